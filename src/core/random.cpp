@@ -1,0 +1,14 @@
+#include "core/random.h"
+
+namespace {
+uint32_t g_randState = 1;
+}
+
+void EngineSeed(uint32_t seed) { g_randState = seed; }
+
+int EngineRand() {
+    g_randState = g_randState * 214013u + 2531011u;
+    return static_cast<int>((g_randState >> 16) & 0x7FFF);
+}
+
+uint32_t EngineRandState() { return g_randState; }

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every test. Arguments are passed on to ctest (for example -L core, or -R TextString).
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/install-deps.sh
+jobs=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON >/dev/null
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 "$@"
