@@ -12,3 +12,9 @@ int EngineRand() {
 }
 
 uint32_t EngineRandState() { return g_randState; }
+
+int RandomBelow(int n) {
+    const auto r = static_cast<uint32_t>(EngineRand() & 0x7FFF);
+    // The product wraps as 32-bit signed arithmetic does on the target; the shift is arithmetic.
+    return static_cast<int32_t>(static_cast<uint32_t>(n) * r) >> 15;
+}

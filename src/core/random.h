@@ -9,3 +9,7 @@ void EngineSeed(uint32_t seed);
 int EngineRand();
 // Current state, for saving and for tests.
 uint32_t EngineRandState();
+
+// A value from 0 to n - 1 for 1 <= n <= 65536, at 15-bit resolution: (n x EngineRand()) >> 15 in
+// 32-bit arithmetic. Always draws one value; 0 and 1 give 0.
+int RandomBelow(int n);

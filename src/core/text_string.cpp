@@ -207,7 +207,9 @@ CTextString& CTextString::AssignString(const CTextString& other) {
     return *this;
 }
 
+// The same result as AssignString: an empty source keeps this string's buffer when it is unshared.
 CTextString& CTextString::operator=(CTextString&& other) noexcept {
+    if (Refs(other.GetData()).load(std::memory_order_relaxed) < 0) return AssignString(other);
     if (this != &other) {
         ReleaseData();
         m_pchData = other.m_pchData;
@@ -463,6 +465,7 @@ int CTextString::ReplaceText(const char* oldText, const char* newText) {
     CTextString oldCopy, newCopy;
     if (PointsInto(oldText, m_pchData, length)) oldText = (oldCopy = CTextString(oldText)).c_str();
     if (PointsInto(newText, m_pchData, length)) newText = (newCopy = CTextString(newText)).c_str();
+    if (newText == nullptr) newText = "";
     int newLength = Strlen(newText);
 
     int count = 0;

@@ -537,6 +537,9 @@ void CTextString::FormatList(const char* format, va_list args) {
             ok = FormatWhole(format, args, plan.nEstimate, result);
         }
     }
-    if (!ok || result.IsEmpty()) result = CTextString();
+    if (!ok || result.IsEmpty()) {
+        AssignBuffer(0, "");  // as assigning an empty string
+        return;
+    }
     *this = std::move(result);
 }

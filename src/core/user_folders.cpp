@@ -1,0 +1,67 @@
+#include "core/user_folders.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/text_string.h"
+#include "core/wide_path.h"
+#include "platform/file_system.h"
+#include "platform/user_environment.h"
+
+namespace {
+
+constexpr char16_t kTitleFolderName[] = u"Velmora Engine - Ashcrest";
+
+CTextString& TitleText() {
+    static CTextString title("Velmora Engine - Ashcrest");
+    return title;
+}
+
+}  // namespace
+
+CTextString GetInstallFolder() {
+    char16_t buffer[260];
+    const uint32_t length = platform::GetCurrentDirectory(260, buffer);
+    if (length == 0 || length >= 260) return CTextString();
+    CTextString folder = Utf16ToUtf8(buffer);
+    folder.ReplaceChar('\\', '/');
+    return folder;
+}
+
+CTextString GetHomeFolder() {
+    std::u16string documents;
+    if (!platform::GetDocumentsFolder(documents)) return CTextString();
+    CTextString folder = Utf16ToUtf8(documents.c_str());
+    if (folder.IsEmpty()) return folder;
+    folder.ReplaceChar('\\', '/');
+    folder += "/";
+    folder += GetTitleText();
+    return folder;
+}
+
+char* GetSystemLocale(char* buffer, int size) {
+    std::string name;
+    if (!platform::GetUserLocaleName(name)) name = "en_US";
+    const size_t dash = name.find('-');
+    if (dash != std::string::npos) name[dash] = '_';
+    if (buffer != nullptr && size > 0) std::strncpy(buffer, name.c_str(), static_cast<size_t>(size));
+    return buffer;
+}
+
+bool CreateDirectoryUtf8(const char* path) {
+    CWidePath wide(path);
+    return platform::CreateDirectory(wide) || platform::GetLastError() != platform::kErrorPathNotFound;
+}
+
+bool RemoveDirectoryUtf8(const char* path) {
+    CWidePath wide(path);
+    if (platform::RemoveDirectory(wide)) return true;
+    const uint32_t error = platform::GetLastError();
+    return error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
+}
+
+const CTextString& GetTitleText() { return TitleText(); }
+
+void SetTitleText(const CTextString& title) { TitleText() = title; }
+
+const char16_t* GetTitleFolderName() { return kTitleFolderName; }
