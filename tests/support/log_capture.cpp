@@ -23,7 +23,7 @@ bool LogCapture::Contains(const std::string& text) const {
     return false;
 }
 
-void LogCapture::Output(void* user, int, int, const char* message) {
+void LogCapture::Output(void* user, int, SDL_LogPriority, const char* message) {
     static_cast<LogCapture*>(user)->m_lines.emplace_back(message);
     std::fprintf(stderr, "%s\n", message);
 }

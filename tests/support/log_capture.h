@@ -1,5 +1,7 @@
 #pragma once
 
+#include <SDL_log.h>
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ public:
     void Clear() { m_lines.clear(); }
 
 private:
-    static void Output(void* user, int category, int priority, const char* message);
+    static void Output(void* user, int category, SDL_LogPriority priority, const char* message);
 
     std::vector<std::string> m_lines;
     void* m_previousFn = nullptr;
