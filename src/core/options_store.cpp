@@ -12,7 +12,7 @@ extern "C" {
 
 #include "core/atomic_file.h"
 #include "core/format_scratch.h"
-#include "core/start_up.h"
+#include "core/user_folders.h"
 #include "core/script_state.h"
 #include "core/text_string.h"
 

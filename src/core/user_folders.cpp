@@ -12,8 +12,17 @@ namespace {
 
 constexpr char16_t kTitleFolderName[] = u"Velmora Engine - Ashcrest";
 
+constexpr char kDefaultTitle[] = "Velmora Engine - Ashcrest";
+
+// The title comes from the installation's settings script and becomes a folder name: it must name
+// one folder inside the documents folder.
+bool IsOneFolderName(const CTextString& name) {
+    if (name.IsEmpty() || name == "." || name == "..") return false;
+    return name.FindChar('/') < 0 && name.FindChar('\\') < 0;
+}
+
 CTextString& TitleText() {
-    static CTextString title("Velmora Engine - Ashcrest");
+    static CTextString title(kDefaultTitle);
     return title;
 }
 
@@ -35,7 +44,7 @@ CTextString GetHomeFolder() {
     if (folder.IsEmpty()) return folder;
     folder.ReplaceChar('\\', '/');
     folder += "/";
-    folder += GetTitleText();
+    folder += IsOneFolderName(GetTitleText()) ? GetTitleText().c_str() : kDefaultTitle;
     return folder;
 }
 

@@ -7,7 +7,8 @@ class CTextString;
 CTextString GetInstallFolder();
 
 // The user folder: the documents folder (made when missing), "/" and the title text; empty when
-// there is no documents folder.
+// there is no documents folder. A title that is empty, "." or "..", or holds a separator, would
+// lead elsewhere: the default title stands in for it.
 CTextString GetHomeFolder();
 
 // The user's locale as "ll_CC" ("en_US" when the system names none), copied as strncpy does: at

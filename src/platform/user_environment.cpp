@@ -62,6 +62,12 @@ bool GetUserLocaleName(std::string& name) {
     std::string locale(value);
     locale = locale.substr(0, locale.find_first_of(".@"));
     if (locale.empty() || locale == "C" || locale == "POSIX") return false;
+    // Callers build folder names from it: letters, digits, '_' and '-' only.
+    for (char c : locale) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-';
+        if (!plain) return false;
+    }
     name = locale;
     return true;
 }

@@ -11,8 +11,9 @@ namespace platform {
 bool GetDocumentsFolder(std::u16string& folder);
 
 // The user's locale as "ll_CC" from the first of LC_ALL, LC_MESSAGES and LANG that is set and not
-// empty, without its code set or modifier ("pt_BR.UTF-8" gives "pt_BR"). False when there is none
-// or it is "C" or "POSIX", so the caller falls back to its default.
+// empty, without its code set or modifier ("pt_BR.UTF-8" gives "pt_BR"). False when there is none,
+// it is "C" or "POSIX", or it holds anything but letters, digits, '_' and '-', so the caller falls
+// back to its default.
 bool GetUserLocaleName(std::string& name);
 
 }  // namespace platform

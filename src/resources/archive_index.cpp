@@ -197,8 +197,9 @@ uint32_t CArchiveWriter::AddTileSet(std::span<const uint8_t> tiles, uint32_t cou
 
 std::vector<uint8_t> CArchiveWriter::Write() const {
     CByteWriter out;
-    const uint32_t tableOffset = kHeaderSize;
-    uint64_t dataOffset = tableOffset + m_files.size() * kFileEntrySize + m_tileSets.size() * kTileSetEntrySize;
+    const uint32_t tableOffset = CArchiveTables::kHeaderSize;
+    uint64_t dataOffset = tableOffset + m_files.size() * CArchiveTables::kFileEntrySize +
+                          m_tileSets.size() * CArchiveTables::kTileSetEntrySize;
     out.Bytes(kArchiveSignature, 8);
     out.U32(uint32_t(m_files.size()));
     out.U32(uint32_t(m_tileSets.size()));

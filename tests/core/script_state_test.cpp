@@ -15,7 +15,7 @@ extern "C" {
 
 namespace {
 
-bool Run(lua_State* L, const char* text) {
+bool RunScript(lua_State* L, const char* text) {
     if (luaL_dostring(L, text) != LUA_OK) {
         ADD_FAILURE() << lua_tostring(L, -1);
         lua_pop(L, 1);
@@ -53,7 +53,7 @@ TEST_F(ScriptStateTest, OnlyTheAllowedLibrariesAreOpen) {
 TEST_F(ScriptStateTest, BootstrapDefinitions) {
     EXPECT_EQ(Type(L, "options"), "table");
     EXPECT_EQ(Type(L, "languages"), "table");
-    ASSERT_TRUE(Run(L,
+    ASSERT_TRUE(RunScript(L,
                     "SetPrivateProfileString('Program Options', 'Cucumber', '1')\n"
                     "SetPrivateProfileString('Program Options', 'Other', '2')\n"
                     "setLanguageVisible('de_DE')\n"
@@ -65,7 +65,7 @@ TEST_F(ScriptStateTest, BootstrapDefinitions) {
 
 TEST_F(ScriptStateTest, PrintLogsEveryArgument) {
     test::LogCapture log;
-    ASSERT_TRUE(Run(L, "print('hello', 42, {})"));
+    ASSERT_TRUE(RunScript(L, "print('hello', 42, {})"));
     EXPECT_TRUE(log.Contains("LPRINT: hello"));
     EXPECT_TRUE(log.Contains("LPRINT: 42"));
     EXPECT_TRUE(log.Contains("Unable to convert arg 3 a table to string"));
@@ -74,6 +74,6 @@ TEST_F(ScriptStateTest, PrintLogsEveryArgument) {
 TEST_F(ScriptStateTest, SectionCallbackRefusesAForeignPointer) {
     test::LogCapture log;
     // A script handing any pointer of its own to the trampoline must not make the engine call it.
-    ASSERT_TRUE(Run(L, "Hollin_GetSectionCallback(nil, 'k', 'v', nil)"));
+    ASSERT_TRUE(RunScript(L, "Hollin_GetSectionCallback(nil, 'k', 'v', nil)"));
     EXPECT_TRUE(log.Contains("no such section walk"));
 }

@@ -54,6 +54,10 @@ TEST(UserFolders, InstallAndHomeFolders) {
     EXPECT_TRUE(test::FileExists(home + "/Documents"));
     SetTitleText("42");
     EXPECT_EQ(GetHomeFolder(), (home + "/Documents/42").c_str());
+    for (const char* unsafe : {"../../outside", "a/b", "a\\b", "..", ".", ""}) {
+        SetTitleText(unsafe);
+        EXPECT_EQ(GetHomeFolder(), (home + "/Documents/Velmora Engine - Ashcrest").c_str()) << unsafe;
+    }
     EXPECT_EQ(Utf16ToUtf8(GetTitleFolderName()), "Velmora Engine - Ashcrest");
     SetTitleText("Velmora Engine - Ashcrest");
 }

@@ -64,6 +64,8 @@ TEST(UserEnvironment, LocaleFromTheEnvironment) {
         {"POSIX", nullptr, "pt_BR", nullptr},
         {nullptr, nullptr, nullptr, nullptr},
         {nullptr, nullptr, "ja", "ja"},
+        {nullptr, nullptr, "../../etc", nullptr},  // cut at the first '.': empty
+        {nullptr, nullptr, "pt/BR", nullptr},      // would name another folder
     };
     for (const Case& c : cases) {
         Environment::Set("LC_ALL", c.all);
