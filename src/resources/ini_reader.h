@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/text_string.h"
+#include "resources/resource.h"
 
 struct CIniPair {
     CTextString m_key;
@@ -55,6 +56,7 @@ public:
     CIniSection* GetSection(size_t index) const { return m_sections[index].get(); }
 
 private:
+    CIniTextRef m_resource;
     std::vector<std::unique_ptr<CIniSection>> m_sections;
     CIniSection* m_pCached = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "resources/random_string_list.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/byte_reader.h"
 #include "core/random.h"
@@ -12,6 +13,15 @@ bool CRandomStringEntry::Read(CByteReader& reader) {
 void CRandomStringList::Clear() {
     m_entries.clear();
     m_nTotalWeight = 0;
+}
+
+int CRandomStringList::Load(const char* name) {
+    Clear();
+    m_resource.SetName(CResourceName(name ? name : ""));
+    const uint8_t* data = m_resource.DemandData();
+    if (!data) return 0;
+    const std::string label = std::string(m_resource.GetName().View()) + ".src";
+    return ParseData({data, size_t(m_resource.DemandSize())}, label);
 }
 
 int CRandomStringList::ParseData(std::span<const uint8_t> data, std::string_view name) {

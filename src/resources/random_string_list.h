@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/resource.h"
+
 class CByteReader;
 
 struct CRandomStringEntry {
@@ -37,6 +39,7 @@ public:
     const CRandomStringEntry& GetEntry(int index) const { return m_entries[index]; }
 
 private:
+    CStringListRef m_resource;
     std::vector<CRandomStringEntry> m_entries;
     int64_t m_nTotalWeight = 0;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text_string.h"
+#include "resources/resource.h"
 
 // A text table (2DA, resource type 1012): labelled columns and rows of text cells with a default
 // value. Every look-up that misses (no table, no such row or column) gives the default value, so
@@ -43,6 +44,8 @@ public:
 
 private:
     void Clear();
+    // The held resource's text; empty when it is missing.
+    bool DemandText(const char* name, CTextString& text);
     const CTextString& Cell(int column, int row) const {
         return m_cells[size_t(row) * size_t(m_nColumns) + size_t(column)];
     }
@@ -50,6 +53,7 @@ private:
     int FindRow(const CTextString& label) const;
     bool Search(const CTextString& text, int& column, int& row, bool includeLabels) const;
 
+    CTextTableRef m_resource;
     std::vector<CTextString> m_columnLabels;  // upper-cased
     std::vector<CTextString> m_rowLabels;     // upper-cased
     std::vector<CTextString> m_cells;         // row-major

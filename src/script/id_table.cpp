@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "resources/resource_types.h"
+
 namespace {
 
 // Above this many slots (and four per entry) the index is a hash map rather than an array.
@@ -72,7 +74,22 @@ void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
 }
 
 CIdTable::CIdTable() = default;
-CIdTable::~CIdTable() = default;
+CIdTable::~CIdTable() { m_resource.Release(); }
+
+std::unique_ptr<CIdTable> CIdTable::CIdTableFromResource(const char* name) {
+    auto table = std::make_unique<CIdTable>();
+    table->Load(name, false);
+    return table;
+}
+
+void CIdTable::Load(const char* name, bool buildIndex) {
+    Clear();
+    m_resource.SetName(CResourceName(name ? name : ""));
+    CResourceText* resource = dynamic_cast<CResourceText*>(m_resource.GetResource());
+    if (!resource || !resource->Demand()) return;
+    const CTextString text = resource->GetText();
+    ParseText(std::string_view(text.c_str(), size_t(text.GetLength())), buildIndex);
+}
 
 void CIdTable::Clear() {
     m_entries.clear();

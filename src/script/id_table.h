@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/text_string.h"
+#include "resources/resource.h"
 
 // One line of an identifier list.
 struct CIdTableEntry {
@@ -47,6 +48,7 @@ public:
 private:
     void Clear();
 
+    CResourceHolder<1008> m_resource;
     std::vector<std::unique_ptr<CIdTableEntry>> m_entries;  // file order
     bool m_indexed = false;
     // m_index[id] when the ids are dense enough for an array; a hash map over the same ids when a
