@@ -176,3 +176,15 @@ TEST(StringTableSource, ParsesTheSampleFormat) {
         EXPECT_NE(error.find("line "), std::string::npos);
     }
 }
+
+TEST(StringTableFile, TheSampleInstallationsTablesAreRealStringTables) {
+    for (const char* table : {"dialog.tlk", "dialogf.tlk"}) {
+        const std::string bytes = test::ReadFile(std::string(TEST_BINARY_DIR) + "/sample/lang/en_US/" + table);
+        CStringTableFile file;
+        ASSERT_TRUE(file.Open(Bytes(bytes), table)) << table;
+        EXPECT_EQ(TextOf(file, 1), "Velmora");
+        CStringTableEntry entry;
+        ASSERT_TRUE(file.GetEntry(11, entry));
+        EXPECT_TRUE(entry.m_wFlags & CStringTableEntry::kHasTokens);
+    }
+}
