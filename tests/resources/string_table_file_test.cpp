@@ -87,7 +87,7 @@ TEST(StringTableFile, RefusesTruncatedAndCraftedFiles) {
         cases.push_back({"huge count", huge, "entry table"});
         std::vector<uint8_t> area = good;
         area[14] = area[15] = area[16] = area[17] = 0xF0;
-        cases.push_back({"text area past the end", area, "text area"});
+        cases.push_back({"text area past the end", area, "text area offset lies past the end of the file at byte offset 14"});
     }
     for (const Case& c : cases) {
         CStringTableFile file;
