@@ -570,7 +570,9 @@ void CTextString::TrimRightChars(const char* set) {
 // ---- comparison ----
 
 bool operator==(const CTextString& a, const CTextString& b) {
-    return a.m_pchData == b.m_pchData || std::strcmp(a.m_pchData, b.m_pchData) == 0;
+    int length = a.GetLength();
+    return a.m_pchData == b.m_pchData ||
+           (length == b.GetLength() && std::memcmp(a.m_pchData, b.m_pchData, static_cast<size_t>(length)) == 0);
 }
 
 bool operator==(const CTextString& a, const char* b) {

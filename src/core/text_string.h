@@ -19,8 +19,9 @@ static_assert(sizeof(CTextStringData) == 12);
 
 // The engine's reference-counted 8-bit string with copy on write. Never a null pointer: an empty
 // string points at one shared empty buffer whose count never changes. Buffers of up to 768 bytes
-// come from nine block pools that are not locked, so strings are created and released on the main
-// thread; copies of one buffer may be released on any thread.
+// come from nine block pools that are not locked, so buffers are made and finally released on the
+// main thread; copies of a buffer the main thread keeps may come and go on any thread, as the count
+// changes atomically.
 class CTextString {
 public:
     CTextString();

@@ -448,6 +448,9 @@ TEST(TextString, ComparisonAndAccess) {
     EXPECT_TRUE(a != "abd");
     EXPECT_TRUE(a != CTextString("ABC"));
     EXPECT_TRUE(CTextString() == static_cast<const char*>(nullptr));
+    // Strings compare by their length, C texts up to their terminator.
+    EXPECT_FALSE(CTextString("a\0b", 3) == CTextString("a\0c", 3));
+    EXPECT_TRUE(CTextString("a\0b", 3) == "a");
     EXPECT_EQ(a[1], 'b');
     EXPECT_EQ(a[size_t{2}], 'c');
     EXPECT_EQ(a.GetAt(0), 'a');
