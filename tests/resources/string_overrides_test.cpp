@@ -3,7 +3,8 @@
 #include <lua.hpp>
 
 #include "core/text_string.h"
-#include "installation.h"
+#include "catalog_fixture.h"
+#include "resources/resource_catalog.h"
 #include "resources/override_strings_file.h"
 #include "resources/resource.h"
 #include "resources/resource_catalog.h"
@@ -13,13 +14,13 @@
 
 namespace {
 
-using test::InstallationTest;
+using test::CatalogTest;
 
-class StringOverridesTest : public InstallationTest {
+class StringOverridesTest : public CatalogTest {
 protected:
     void SetUp() override {
-        InstallationTest::SetUp();
-        Start();
+        CatalogTest::SetUp();
+        dimmInit();
     }
 
     std::string Get(int32_t reference) {

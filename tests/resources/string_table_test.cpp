@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "installation.h"
+#include "catalog_fixture.h"
+#include "resources/resource_catalog.h"
 #include "resources/string_table.h"
 #include "support/log_capture.h"
 #include "writers/string_table_writer.h"
 
 namespace {
 
-using test::InstallationTest;
+using test::CatalogTest;
 
 CStringTableSource Text(const char* text, bool tokens = false) {
     CStringTableSource s;
@@ -16,20 +17,20 @@ CStringTableSource Text(const char* text, bool tokens = false) {
     return s;
 }
 
-class StringTableTest : public InstallationTest {
+class StringTableTest : public CatalogTest {
 protected:
     void SetUp() override {
-        InstallationTest::SetUp();
+        CatalogTest::SetUp();
         g_bStrrefOn = false;
     }
     void TearDown() override {
         g_bStrrefOn = false;
-        InstallationTest::TearDown();
+        CatalogTest::TearDown();
     }
 
     // Writes lang/en_US/<file> with the given strings at references 0.. and starts the catalog.
     void InstallTable(const char* file, std::vector<CStringTableSource> strings) {
-        Install(std::string("lang/en_US/") + file, WriteStringTable(strings));
+        Install(std::string("lang/en_US/") + file, test::Text(WriteStringTable(strings)));
     }
 
     std::string Fetched(int32_t reference, bool noPrefix = false, bool* ok = nullptr) {
@@ -48,7 +49,7 @@ TEST_F(StringTableTest, FetchReadsTheSelectedTableAndRefusesWhatIsOutside) {
     strings[1].m_nFirstVariation = 3;
     strings[1].m_nSecondVariation = 4;
     InstallTable("dialog.tlk", strings);
-    Start();
+    dimmInit();
 
     bool ok = false;
     // 0 and -1 need no table at all.
@@ -89,7 +90,7 @@ TEST_F(StringTableTest, TheAlternativeTableAndTheEngineStringRemap) {
     InstallTable("dialog.tlk", strings);
     strings[7] = Text("alternative wording");
     InstallTable("dialogf.tlk", strings);
-    Start();
+    dimmInit();
     ASSERT_TRUE(m_table.OpenTable(0, "install:/dialog.tlk"));
     ASSERT_TRUE(m_table.OpenTable(1, "install:/dialogf.tlk"));
 
@@ -108,11 +109,11 @@ TEST_F(StringTableTest, CraftedFilesAreRefusedAndLeaveTheTableClosed) {
     std::vector<uint8_t> bytes = WriteStringTable(std::vector<CStringTableSource>{Text("a"), Text("b")});
     std::vector<uint8_t> huge = bytes;
     huge[13] = 0x7F;  // about two billion entries
-    Install("lang/en_US/dialog.tlk", huge);
+    Install("lang/en_US/dialog.tlk", test::Text(huge));
     std::vector<uint8_t> badText = bytes;
     badText[18 + 26 + 25] = 0x40;  // entry 1's length reaches far past the end
-    Install("lang/en_US/dialogf.tlk", badText);
-    Start();
+    Install("lang/en_US/dialogf.tlk", test::Text(badText));
+    dimmInit();
 
     test::LogCapture log;
     EXPECT_FALSE(m_table.OpenTable(0, "install:/dialog.tlk"));
@@ -136,7 +137,7 @@ TEST_F(StringTableTest, ReferenceDebugPrefixAndOverrides) {
     strings[6].m_soundName = "ONLYSND";
     strings[1000] = Text("file text");
     InstallTable("dialog.tlk", strings);
-    Start();
+    dimmInit();
     ASSERT_TRUE(m_table.OpenTable(0, "install:/dialog.tlk"));
     m_table.LoadOverrides();
     m_table.GetOverrides().Set(1000, "override text");
