@@ -5,6 +5,7 @@
 
 #include "catalog_fixture.h"
 #include "core/options_store.h"
+#include "core/script_state.h"
 #include "core/text_string_list.h"
 #include "resources/dlc_registry.h"
 #include "resources/mapped_file.h"
@@ -390,6 +391,30 @@ TEST_F(CatalogTest, MissingArchiveNamesItsDownloadableContent) {
     EXPECT_EQ(dimmMissingArchiveDlc(), 2);
     EXPECT_EQ(Loaded("BASIC", 1005), "ok");
     EXPECT_EQ(dimmMissingArchiveDlc(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample installation ships its resources packed by tools/pack_archive.
+TEST(SampleInstallation, UiScriptsComeFromItsArchive) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+    lua_State* L = CreateScriptState();
+    dimmInit();
+    CResource* includes = dimmFindResource(CResourceName("INCLUDES"), 1033, false);
+    ASSERT_NE(includes, nullptr);
+    EXPECT_NE(includes->m_nLocator, -1);
+    EXPECT_EQ(includes->m_nFolder, -1);
+    lua_getglobal(L, "printIni");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_pop(L, 1);
+    dimmShutdown();
+    lua_close(L);
+    g_pScriptState = nullptr;
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace
