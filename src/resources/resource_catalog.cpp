@@ -521,7 +521,7 @@ void dimmScanFolders(const char* namePattern, const char* extensionPattern) {
         const std::string folder = s.m_search[i].m_path;  // a copy: claims may not touch the list, but be safe
         if (folder.empty()) continue;
         const std::string real = RealPath(folder);
-        SDL_Log("scanning:(%d) %s", int(i), real.c_str());
+        SDL_Log("scanning:(%d) %s\n", int(i), real.c_str());
         if (folder.compare(0, 9, "install:/") == 0) ScanAssets(int(i), std::string_view(folder).substr(9), namePattern, extensionPattern);
         ScanRealFolder(int(i), real, namePattern, extensionPattern);
     }

@@ -348,6 +348,20 @@ TEST_F(CatalogTest, ForgettingTheSaveSetAndMazeAreas) {
     EXPECT_EQ(other->m_nFolder, -1);
 }
 
+TEST_F(CatalogTest, DeviceResetReleasesOnlyDeviceResources) {
+    for (const char* f : {"override/pic.bmp", "override/font.ttf", "override/page.mos", "override/table.2da"})
+        Install(f, "bytes");
+    dimmInit();
+    for (const char* n : {"PIC", "FONT", "PAGE", "TABLE"})
+        for (int type : {1, 1034, 1004, 1012})
+            if (CResource* r = dimmFindResource(CResourceName(n), type, false)) dimmLoadRaw(r);
+    dimmReleaseGpuResources();
+    EXPECT_EQ(dimmFindResource(CResourceName("PIC"), 1, false)->m_pData, nullptr);
+    EXPECT_EQ(dimmFindResource(CResourceName("FONT"), 1034, false)->m_pData, nullptr);
+    EXPECT_EQ(dimmFindResource(CResourceName("PAGE"), 1004, false)->m_pData, nullptr);
+    EXPECT_NE(dimmFindResource(CResourceName("TABLE"), 1012, false)->m_pData, nullptr);
+}
+
 TEST_F(CatalogTest, IncludesRunsAtTheEndWithTheGlobalFunctions) {
     Install("scripts/includes.lua",
             "Velmora_AddDLC('Pack1', 'text', 12, 3.9, 'a', 'b')\n"
