@@ -1,4 +1,5 @@
-// Process entry: the crash handler first, then the game's start-up, which ends the process itself.
+// Process entry: the command line arrives already split, as UTF-8. The crash handler comes first,
+// then the game's start-up, which ends the process itself.
 #include <cstring>
 #include <string>
 #include <unistd.h>

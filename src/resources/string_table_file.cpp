@@ -55,7 +55,7 @@ bool CStringTableFile::Open(std::span<const uint8_t> bytes, std::string_view nam
               reader.CheckTable(CStringTableHeader::kSize, header.m_nEntryCount,
                                 CStringTableEntry::kSize, "entry table");
     if (ok && header.m_nTextAreaOffset > bytes.size()) {
-        reader.Seek(10);
+        reader.Seek(14);
         ok = reader.Fail("text area offset lies past the end of the file");
     }
     if (!ok) {
@@ -73,7 +73,6 @@ void CStringTableFile::Close() {
     m_bytes = {};
     m_name.clear();
     m_header = CStringTableHeader();
-    m_header.m_nEntryCount = 0;
     m_bOpen = false;
 }
 

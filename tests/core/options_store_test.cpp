@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <unistd.h>
 #include <string>
 
 extern "C" {
@@ -11,6 +13,9 @@ extern "C" {
 #include "core/options_store.h"
 #include "core/script_state.h"
 #include "core/text_string.h"
+#include "core/text_string_list.h"
+#include "resources/resource_catalog.h"
+#include "resources/resource_name.h"
 #include "core/user_folders.h"
 #include "ui/global_script_functions.h"
 #include "support/log_capture.h"
@@ -214,13 +219,8 @@ TEST_F(OptionsStoreTest, SampleSettingsFileRoundTripsThroughTheRealInterpreter) 
                                 "table.sort(names)\n"
                                 "io.write(table.concat(names, '#'))\n"));
     const std::string command = "lua5.2 '" + dump + "' '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << out;
+    ASSERT_EQ(test::RunCommand(command, out), 0) << out;
     EXPECT_EQ(out,
               "MOVIES|INTRO|1#"
               "Program Options|Font Name|quote \" and \\ back\nslash#"
@@ -232,4 +232,32 @@ TEST_F(OptionsStoreTest, SampleSettingsFileRoundTripsThroughTheRealInterpreter) 
     LoadOptionsFile("Vastel");
     EXPECT_STREQ(GetOption("Program Options", "Font Name"), "quote \" and \\ back\nslash");
     EXPECT_STREQ(GetOption("Window", "x"), "-12");
+}
+
+TEST_F(OptionsStoreTest, SeenMoviesAreThoseMarkedThatStillExist) {
+    test::TempDir install;
+    char oldCwd[4096];
+    ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
+    ASSERT_EQ(chdir(install.path().c_str()), 0);
+    dimmInitRoots();
+    ASSERT_TRUE(test::WriteFile(install / "movies/intro.mp4", "x"));
+    ASSERT_TRUE(test::WriteFile(install / ("lang/" + std::string(dimmGetLanguage()) + "/movies/langmov.mp4"), "x"));
+    dimmFindResource(CResourceName("REGMOVIE"), 1023, true);
+
+    MarkMovieSeen("INTRO");
+    MarkMovieSeen("LANGMOV");
+    MarkMovieSeen("REGMOVIE");
+    MarkMovieSeen("GONE");
+    SetOption("MOVIES", "ZERO", "0");
+    SetOption("MOVIES", "TEXT", "abc");
+    SetOption("MOVIES", "../INTRO", "1");
+    ASSERT_TRUE(test::WriteFile(install / "zero.mp4", "x"));
+
+    CTextStringList* seen = GetSeenMovies();
+    std::set<std::string> names;
+    for (auto pos = seen->GetHeadPosition(); pos != nullptr;) names.insert(seen->GetNext(pos).c_str());
+    delete seen;
+    EXPECT_EQ(names, (std::set<std::string>{"INTRO", "LANGMOV", "REGMOVIE"}));
+    dimmShutdown();
+    ASSERT_EQ(chdir(oldCwd), 0);
 }

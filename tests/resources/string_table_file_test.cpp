@@ -32,12 +32,7 @@ std::string TextOf(const CStringTableFile& file, uint32_t index) {
 
 std::string RunCommand(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "<failed>" + out;
+    return test::RunCommand(command, out) == 0 ? out : "<failed>" + out;
 }
 
 std::span<const uint8_t> Bytes(const std::string& s) {
@@ -87,7 +82,7 @@ TEST(StringTableFile, RefusesTruncatedAndCraftedFiles) {
         cases.push_back({"huge count", huge, "entry table"});
         std::vector<uint8_t> area = good;
         area[14] = area[15] = area[16] = area[17] = 0xF0;
-        cases.push_back({"text area past the end", area, "text area"});
+        cases.push_back({"text area past the end", area, "text area offset lies past the end of the file at byte offset 14"});
     }
     for (const Case& c : cases) {
         CStringTableFile file;
@@ -174,5 +169,17 @@ TEST(StringTableSource, ParsesTheSampleFormat) {
     for (const char* bad : {"x | a", "1 | a\n0 | b", "1 a", "1 sound=NINECHARS | a", "1 wat | a"}) {
         EXPECT_FALSE(ParseStringTableSource(bad, out, error)) << bad;
         EXPECT_NE(error.find("line "), std::string::npos);
+    }
+}
+
+TEST(StringTableFile, TheSampleInstallationsTablesAreRealStringTables) {
+    for (const char* table : {"dialog.tlk", "dialogf.tlk"}) {
+        const std::string bytes = test::ReadFile(std::string(TEST_BINARY_DIR) + "/sample/lang/en_US/" + table);
+        CStringTableFile file;
+        ASSERT_TRUE(file.Open(Bytes(bytes), table)) << table;
+        EXPECT_EQ(TextOf(file, 1), "Velmora");
+        CStringTableEntry entry;
+        ASSERT_TRUE(file.GetEntry(11, entry));
+        EXPECT_TRUE(entry.m_wFlags & CStringTableEntry::kHasTokens);
     }
 }

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/byte_writer.h"
-#include "installation.h"
+#include "catalog_fixture.h"
+#include "resources/resource_catalog.h"
 #include "resources/ini_reader.h"
 #include "resources/random_string_list.h"
 #include "resources/resource.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-using test::InstallationTest;
+using test::CatalogTest;
 
 std::string Scrambled(const std::string& text) {
     std::string out = "\xFF\xFF";
@@ -19,16 +20,16 @@ std::string Scrambled(const std::string& text) {
     return out;
 }
 
-TEST_F(InstallationTest, TablesIniListsAndIdsLoadByName) {
+TEST_F(CatalogTest, TablesIniListsAndIdsLoadByName) {
     Install("override/Rules.2DA", "2DA V1.0\n*\nA B\nROW1 x y\n");
     Install("override/scramble.2da", Scrambled("2DA V1.0\n0\nVALUE\nONE 1\n"));
     Install("override/Anim.ini", "[general]\nanimation_type=A\n");
     CByteWriter list;
     list.U32(2);
     for (int32_t v : {10, 1, 20, 3}) list.I32(v);
-    Install("override/greet.src", list.Data());
+    Install("override/greet.src", test::Text(list.Data()));
     Install("override/ACTION.IDS", "IDS V1.0\n3 Attack(O:Target*)\n0x10 Wait(I:Seconds*)\n");
-    Start();
+    dimmInit();
 
     CTextTable rules;
     rules.Load("rules");

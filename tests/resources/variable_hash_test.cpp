@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
+#include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "resources/resource_name_hash.h"
 #include "resources/variable_hash.h"
 
 namespace {
@@ -111,4 +116,114 @@ TEST(VariableHash, AFullTableDoublesAndKeepsEveryRecord) {
     full.SetInt("X", 1);
     full.SetInt("Y", 2);
     EXPECT_EQ(full.Find("Z"), nullptr);
+}
+
+TEST(VariableHash, ApplyAsEffectsHandsEveryRecordToTheCreature) {
+    CGameSprite creature;
+    creature.m_id = 0x20001;
+    creature.m_pos = {150, 240};
+    // An earlier variable effect goes first; other timed effects stay.
+    auto* old = new CActiveEffect();
+    old->m_body.m_nOpcode = 187;
+    creature.AddEffect(old, CGameSprite::kTimedEffects, 1, 0);
+    auto* other = new CActiveEffect();
+    other->m_body.m_nOpcode = 12;
+    creature.AddEffect(other, CGameSprite::kTimedEffects, 1, 0);
+
+    CVariableHash locals(8);
+    CVariableRecord r = Record("talked", 3);
+    r.m_nType = 0x8001;
+    r.m_nField2 = 2;
+    r.m_nInteger = -9;
+    r.m_dValue = 41.9;
+    r.SetText("abcdefghIJKLMNOPqrstuvwxYZ");
+    locals.Add(r);
+    CVariableRecord s = Record("short", 1);
+    s.m_dValue = 1e300;  // far outside int: clamped, not undefined
+    s.SetText("ar0100");
+    locals.Add(s);
+    locals.ApplyAsEffects(&creature);
+
+    ASSERT_EQ(creature.m_timedEffects.GetCount(), 3u);
+    const CActiveEffect* talked = nullptr;
+    const CActiveEffect* shortOne = nullptr;
+    int opcode12 = 0;
+    for (const auto& e : creature.m_timedEffects.GetEffects()) {
+        if (e->m_body.m_nOpcode == 12) ++opcode12;
+        if (std::strncmp(e->m_body.m_variableName, "TALKED", 32) == 0) talked = e.get();
+        if (std::strncmp(e->m_body.m_variableName, "SHORT", 32) == 0) shortOne = e.get();
+    }
+    EXPECT_EQ(opcode12, 1);
+    ASSERT_NE(talked, nullptr);
+    ASSERT_NE(shortOne, nullptr);
+    const CEffectBody& b = talked->m_body;
+    EXPECT_EQ(b.m_nOpcode, 187);
+    EXPECT_EQ(b.m_nParam1, 3);
+    EXPECT_EQ(b.m_nParam2, -9);
+    EXPECT_EQ(b.m_nTiming, 9);
+    EXPECT_EQ(b.m_nResistanceFlags, 0x8001);
+    EXPECT_EQ(b.m_nParam3, 2);
+    EXPECT_EQ(b.m_nParam4, 41);
+    EXPECT_EQ(b.m_nSpecial, 1);
+    EXPECT_EQ(b.m_resource.View(), "ABCDEFGH");
+    EXPECT_EQ(b.m_resource2.View(), "IJKLMNOP");
+    EXPECT_EQ(b.m_resource3.View(), "QRSTUVWX");
+    EXPECT_EQ(b.m_nSourceX, 150);
+    EXPECT_EQ(b.m_nSourceY, 240);
+    EXPECT_EQ(talked->m_nSourceId, 0x20001);
+    EXPECT_EQ(shortOne->m_body.m_nParam4, INT32_MAX);
+    EXPECT_EQ(shortOne->m_body.m_resource.View(), "AR0100");
+    EXPECT_FALSE(shortOne->m_body.m_resource2.IsSet());
+
+    // The stored body lays the fields out at the offsets the effect format gives them.
+    CByteWriter w;
+    b.Write(w);
+    ASSERT_EQ(w.Size(), CEffectBody::kSize);
+    CByteReader reader(w.Data(), "effect");
+    int32_t v;
+    const auto at = [&](size_t offset) { return reader.Seek(offset) && reader.I32(v) ? v : -12345; };
+    EXPECT_EQ(at(20), 3);
+    EXPECT_EQ(at(24), -9);
+    EXPECT_EQ(at(28), 9);
+    EXPECT_EQ(at(64), 1);
+    EXPECT_EQ(at(84), 0x8001);
+    EXPECT_EQ(at(88), 2);
+    EXPECT_EQ(at(92), 41);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Data().data()) + 40, 8), "ABCDEFGH");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Data().data()) + 104, 8), "IJKLMNOP");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Data().data()) + 112, 8), "QRSTUVWX");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.Data().data()) + 160, 6), "TALKED");
+    CEffectBody back;
+    CByteReader again(w.Data(), "effect");
+    ASSERT_TRUE(back.Read(again));
+    EXPECT_EQ(back.m_nParam4, 41);
+    EXPECT_EQ(back.m_resource3.View(), "QRSTUVWX");
+
+    // Applying again replaces the variable effects rather than adding to them.
+    locals.ApplyAsEffects(&creature);
+    EXPECT_EQ(creature.m_timedEffects.GetCount(), 3u);
+}
+
+TEST(ResourceNameHash, HoldsTheOverlayAnimations) {
+    CResourceNameHash table;
+    EXPECT_EQ(table.GetSlotCount(), 100);
+    const CResourceNameRecord* fire = table.Find(CResourceName("spfiresr"));
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->m_nLevel, 15);
+    EXPECT_EQ(fire->m_nA, 0);
+    EXPECT_EQ(fire->m_nB, 1);
+    EXPECT_EQ(table.Find(CResourceName("SPARM2"))->m_nLevel, 5);
+    EXPECT_EQ(table.Find(CResourceName("SPCONFUS"))->m_nA, 4);
+    EXPECT_EQ(table.Find(CResourceName("NOTLISTD")), nullptr);
+    EXPECT_EQ(table.Find(CResourceName()), nullptr);
+    // Filling past the slot count doubles the table and keeps every record.
+    for (int i = 0; i < 120; ++i) {
+        char name[9];
+        std::snprintf(name, sizeof name, "X%d", i);
+        table.Add({CResourceName(name), int16_t(i), i, -i});
+    }
+    EXPECT_EQ(table.GetSlotCount(), 200);
+    EXPECT_EQ(table.Find(CResourceName("X119"))->m_nB, -119);
+    EXPECT_EQ(table.Find(CResourceName("DEATHWRD"))->m_nB, 8);
+    EXPECT_EQ(table.Hash(CResourceName("AB")), int((36u * 57u + 93u) % 200u));
 }
