@@ -36,8 +36,9 @@ struct SStreamSlot {
 
 std::vector<SStreamSlot> g_slots;
 
-bool RawFilter(char* name) {
-    // The name becomes the same name with the extension "raw".
+}  // namespace
+
+bool AudioStreamRawFilter(char* name) {
     char* dot = std::strrchr(name, '.');
     char* slash = std::strrchr(name, '/');
     const size_t base = (dot && (!slash || dot > slash)) ? size_t(dot - name) : std::strlen(name);
@@ -45,7 +46,9 @@ bool RawFilter(char* name) {
     return false;
 }
 
-AudioStreamNameFilter g_filter = RawFilter;
+namespace {
+
+AudioStreamNameFilter g_filter = AudioStreamRawFilter;
 
 // The mapped-file streams are the stream files; they are read-only whatever the mode.
 size_t FileRead(void* buffer, size_t size, size_t count, void* file) {

@@ -16,9 +16,11 @@ constexpr int kAudioStreamUpdate = 2;
 constexpr int kAudioStreamText = 0x4000;
 constexpr int kAudioStreamBinary = 0x8000;
 
-// Closes every open stream, installs the filter (null keeps the current one; the first filter
-// renames the file to the extension "raw" and declines) and registers the stream functions as the
-// streaming voices' defaults.
+// The filter in place at start: the name takes the extension "raw" and the stream is read raw.
+bool AudioStreamRawFilter(char* name);
+
+// Closes every open stream, installs the filter (null keeps the current one) and registers the
+// stream functions as the streaming voices' defaults.
 void AudioStreamInit(AudioStreamNameFilter filter);
 // A handle from 1, or -1 when the file does not open.
 int AudioStreamOpen(const char* name, int flags);

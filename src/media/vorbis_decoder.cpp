@@ -13,6 +13,7 @@ struct SVorbisDecoder {
     OggVorbis_File file;
     SVorbisIo io;
     void* source = nullptr;
+    int frameBytes = 2;
     bool open = false;
 };
 
@@ -88,6 +89,7 @@ SVorbisDecoder* VorbisDecoderCreate(void* file, const SVorbisIo& io, int* channe
         return nullptr;
     }
     AudioDecoderRetain();
+    d->frameBytes = 2 * info->channels;
     if (channels) *channels = info->channels;
     if (rate) *rate = int(info->rate);
     if (pcmBytes) *pcmBytes = int64_t(frames) * info->channels * 2;
@@ -96,6 +98,8 @@ SVorbisDecoder* VorbisDecoderCreate(void* file, const SVorbisIo& io, int* channe
 
 int VorbisDecoderRead(SVorbisDecoder* d, uint8_t* buffer, int bytes) {
     if (!d || !d->open || !buffer) return 0;
+    // vorbisfile refuses room for less than one frame as an error; such requests get nothing.
+    bytes -= bytes % d->frameBytes;
     int written = 0;
     while (written < bytes) {
         int section = 0;

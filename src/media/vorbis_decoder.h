@@ -17,8 +17,9 @@ struct SVorbisDecoder;
 // Null when the bytes are not an Ogg Vorbis stream vorbisfile can open; pcmBytes is the 16-bit PCM
 // the stream holds (frames x channels x 2).
 SVorbisDecoder* VorbisDecoderCreate(void* file, const SVorbisIo& io, int* channels, int* rate, int64_t* pcmBytes);
-// 16-bit signed little-endian samples, channels interleaved. Answers the bytes written, 0 at the
-// end; -1 on a decoding error, after which the decoder is closed and reads answer 0.
+// 16-bit signed little-endian samples, channels interleaved, in whole frames. Answers the bytes
+// written, 0 at the end; -1 on a decoding error, after which the decoder is closed and reads
+// answer 0.
 int VorbisDecoderRead(SVorbisDecoder* decoder, uint8_t* buffer, int bytes);
 // Positions the decoder at a PCM frame (sample-exact); false when it cannot seek.
 bool VorbisDecoderSeekFrame(SVorbisDecoder* decoder, int64_t frame);
