@@ -2,6 +2,7 @@
 
 #include <SDL_log.h>
 
+#include "resources/resource_sound.h"
 #include "resources/resource_types.h"
 
 namespace {
@@ -33,6 +34,7 @@ CResourceFactory::CResourceFactory() {
     RegisterGameType(1022, Make<CResourceBiography>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);
 
+    RegisterCoreType(4, Make<CResourceSound>);
     RegisterCoreType(5, Make<CResourceRaw>);
     RegisterCoreType(1029, Make<CResourceText>);
 }
