@@ -138,16 +138,11 @@ SAcmDecoder* AcmDecoderCreate(AcmReadFunction reader, void* userData, int* chann
     d->reader = reader;
     d->userData = userData;
 
-    const uint32_t signature = d->Get(24);
-    const uint32_t version = d->Get(8);
+    // The header is 14 whole bytes at the start of the bit stream.
+    uint8_t header[kAcmHeaderSize];
+    for (uint8_t& b : header) b = uint8_t(d->Get(8));
     SAcmHeader h;
-    h.samples = d->Get(16);
-    h.samples |= d->Get(16) << 16;
-    h.channels = int(d->Get(16));
-    h.rate = int(d->Get(16));
-    h.level = int(d->Get(4));
-    h.rows = int(d->Get(12));
-    if (!HeaderAcceptable(signature, version, h)) return nullptr;
+    if (!AcmParseHeader(header, h)) return nullptr;
 
     d->level = h.level;
     d->cols = 1 << h.level;
