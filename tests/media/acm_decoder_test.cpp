@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "acm_encoder.h"
+#include "writers/acm_encoder.h"
 #include "media/acm_decoder.h"
 
 namespace {

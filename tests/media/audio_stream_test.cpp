@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "acm_encoder.h"
+#include "writers/acm_encoder.h"
 #include "media/acm_decoder.h"
 #include "media/audio_stream.h"
 #include "media/stream_functions.h"

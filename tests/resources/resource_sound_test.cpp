@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "acm_encoder.h"
+#include "writers/acm_encoder.h"
 #include "core/byte_writer.h"
 #include "media/acm_decoder.h"
 #include "resources/resource_catalog.h"

@@ -4,8 +4,8 @@
 
 namespace test {
 
-// Runs a shell command line (fixture tools such as sox, oggenc or ffmpeg); true when it exits 0.
-// Its output is dropped unless the line redirects it.
+// Fixture tools (sox, oggenc, ffmpeg ...) run through RunCommand (temp_dir.h).
+// True when the command line exits 0; its standard output is dropped.
 bool Run(const std::string& command);
 // Runs a command and answers what it printed on standard output; empty when it fails.
 std::string RunOutput(const std::string& command);

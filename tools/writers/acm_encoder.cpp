@@ -1,4 +1,4 @@
-#include "acm_encoder.h"
+#include "writers/acm_encoder.h"
 
 #include <algorithm>
 #include <climits>
