@@ -34,21 +34,21 @@ bool CByteReader::Take(size_t count, const uint8_t*& out) {
 }
 
 bool CByteReader::U8(uint8_t& out) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(1, p)) return false;
     out = p[0];
     return true;
 }
 
 bool CByteReader::U16(uint16_t& out) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(2, p)) return false;
     out = static_cast<uint16_t>(p[0] | (p[1] << 8));
     return true;
 }
 
 bool CByteReader::U32(uint32_t& out) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(4, p)) return false;
     out = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     return true;
@@ -97,14 +97,14 @@ bool CByteReader::F32(float& out) {
 }
 
 bool CByteReader::Bytes(void* out, size_t count) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(count, p)) return false;
     if (count) std::memcpy(out, p, count);
     return true;
 }
 
 bool CByteReader::Text(char* out, size_t fieldSize) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(fieldSize, p)) {
         out[0] = '\0';
         return false;
@@ -117,14 +117,14 @@ bool CByteReader::Text(char* out, size_t fieldSize) {
 }
 
 bool CByteReader::View(size_t count, std::span<const uint8_t>& out) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     if (!Take(count, p)) return false;
     out = std::span<const uint8_t>(p, count);
     return true;
 }
 
 bool CByteReader::Skip(size_t count) {
-    const uint8_t* p;
+    const uint8_t* p = nullptr;
     return Take(count, p);
 }
 

@@ -1,0 +1,26 @@
+-- UI scripts of the sample installation, run once the resource catalog has started.
+
+-- Writes the settings table back as one SetPrivateProfileString call per key, in a stable order,
+-- so that the file rebuilds the table when run after the engine's bootstrap definitions.
+function printIni(file)
+	local sections = {}
+	for name, entries in pairs(options) do
+		if type(name) == "string" and type(entries) == "table" then
+			sections[#sections + 1] = name
+		end
+	end
+	table.sort(sections)
+	for _, section in ipairs(sections) do
+		local keys = {}
+		for key, value in pairs(options[section]) do
+			if type(key) == "string" and (type(value) == "string" or type(value) == "number") then
+				keys[#keys + 1] = key
+			end
+		end
+		table.sort(keys)
+		for _, key in ipairs(keys) do
+			Velmora_WriteINILine(file, string.format("SetPrivateProfileString(%q, %q, %q)\n",
+				section, key, tostring(options[section][key])))
+		end
+	end
+end

@@ -1,0 +1,28 @@
+#pragma once
+
+// The store platform's services. The platform library is not part of this build, so every
+// service answers "not connected": the catalog's workshop sync is done at once, callbacks do
+// nothing, and nothing is recorded or uploaded.
+class CPlatform {
+public:
+    CPlatform();
+    ~CPlatform();
+    CPlatform(const CPlatform&) = delete;
+    CPlatform& operator=(const CPlatform&) = delete;
+
+    bool IsPlatformServiceConnected() const { return m_bConnected; }
+    void RunCallbacks();
+    // Marks the "Workshop Enabled" settings by the subscribed mods; nothing while disconnected.
+    void SyncWorkshopItems();
+    bool IsWorkshopSyncDone() const;
+
+private:
+    bool m_bConnected = false;
+    int m_nNextSubscribedItem = 0;
+    int m_nSubscribedItems = 0;
+};
+
+// The platform services the engine uses: the application object's once it exists, else one of
+// their own (disconnected).
+CPlatform& PlatformServices();
+void SetPlatformServices(CPlatform* platform);

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CResource;
+class CResourceName;
+class CTextStringList;
+struct CFileRecord;
+struct CViewRecord;
+
+// The resource catalog: every resource by name and type, where its bytes come from (a folder of
+// the search list, an entry of a mounted ZIP or mod archive, an archive the index lists, or the
+// in-memory save set), and the virtual roots "install:/" and "home:/". Module state on the main
+// thread; nothing is freed before the process ends (dimmShutdown aside).
+
+// Start-up.
+void dimmInitRoots();
+void dimmInit();
+void dimmSetLanguage(const char* code);
+const char* dimmGetLanguage();
+// The search-list entry at index (0..dimmGetSearchPathCount()-1); false outside.
+bool dimmGetSearchPath(int index, const char** path, int* kind);
+int dimmGetSearchPathCount();
+const char* dimmGetInstallRoot();
+const char* dimmGetHomeRoot();
+// Forgets every resource, archive, folder and root: the state before dimmInitRoots. For tests and
+// an orderly end; the registry's objects are destroyed.
+void dimmShutdown();
+
+// "home:/..." and "install:/..." to file-system paths (case-sensitive prefixes); any other path
+// as it is. The result lives in the formatting scratch ring.
+const char* dimmResolvePath(const char* path);
+
+// Look-up.
+CResource* dimmFindResource(const CResourceName& name, int type, bool create);
+bool dimmResourceExists(const char* name, int type);
+int dimmGetLocator(const CResourceName& name, int type);
+// The names of the registered resources of a type the predicate accepts; the caller owns the list.
+CTextStringList* dimmListResources(int type, bool (*predicate)(CResource*));
+int dimmGetRegisteredCount();
+
+// Loading and releasing.
+const uint8_t* dimmLoadRaw(CResource* resource);
+bool dimmLoadFileIntoResource(CResource* resource, const char* virtualPath, int folderIndex, bool stamp);
+// Takes the bytes: copied when copy is set, else taken over (they must come from malloc).
+void dimmSetResourceData(CResource* resource, void* bytes, int size, bool copy, bool stamp);
+void dimmReleaseData(CResource* resource);
+int dimmGetSaveSetStamp();
+
+// Scanning and forgetting.
+void dimmScanFolders(const char* namePattern, const char* extensionPattern);
+void dimmForgetFolder(int folderIndex);
+void dimmForgetSaveSet();
+void dimmForgetMazeAreas();
+void dimmReleaseGpuResources();
+
+// Files by virtual path.
+bool dimmOpenFile(const char* path, CFileRecord& out);
+bool dimmFileExists(const char* pathOrPattern);
+bool dimmCreatePath(const char* path);
+bool dimmDeleteFile(const char* path);
+bool dimmDeleteFolder(const char* path);
+// Writes folder/name.ext and rescans that name; false when the name is unsafe or the write fails.
+bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size);
+bool dimmDeleteResourceFile(const char* folder, const char* name, int type);
+int dimmMissingArchiveDlc();
+
+// The archive index and its archives.
+void dimmLoadKeyFile(const char* virtualPath);
+bool dimmAppendKeyFile(const uint8_t* bytes, size_t size, int archiveIndex);
+const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size, int* count, CViewRecord* view);
+int dimmGetKeyArchiveCount();
+
+// ZIP and mod archives.
+void dimmMountArchive(const char* path, const char* displayName, bool takePrefix);
+void dimmOnArchiveEntry(int archiveIndex, const char* entryName, uint64_t dataOffset, uint64_t size);
+// Sorts the asset list (directory, name, extension) after mounts.
+void dimmSortAssets();
+int dimmGetAssetCount();
+bool dimmUnzipToFolder(const char* archivePath, const char* folder);
+// The archive handle of the recursion is the minizip writer (a zipFile); pass null at the top.
+bool dimmZipFolder(const char* folder, const char* archivePath, const char* subPath, const char* pattern,
+                   int method, int level, void* archive);
+
+// The saved-resource set and cloud copies.
+bool dimmWriteSaveSet(const char* virtualPath);
+bool dimmReadSaveSet(const char* virtualPath);
+void dimmCopyFromCloud();
+uint64_t dimmReadMetaVersion(const char* path);

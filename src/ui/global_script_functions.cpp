@@ -1,0 +1,72 @@
+#include "ui/global_script_functions.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/options_store.h"
+#include "core/script_state.h"
+#include "resources/dlc_registry.h"
+
+namespace {
+
+// Velmora_WriteINILine (file, text): writes a line of the settings file. Only the file the settings
+// store lent to printIni is accepted, so a script cannot hand the engine a pointer of its own.
+int Velmora_WriteINILine(lua_State* L) {
+    void* handle = lua_touserdata(L, 1);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, 2, &length);
+    FILE* file = OptionsFileBeingWritten();
+    if (file == nullptr || handle != file) return luaL_error(L, "Velmora_WriteINILine: not an open settings file");
+    if (text != nullptr && length > 0 && std::fwrite(text, 1, length, file) != length)
+        return luaL_error(L, "Velmora_WriteINILine: write failed");
+    return 0;
+}
+
+// Script numbers become ints by truncation, kept inside the int range.
+int TruncateToInt(lua_Number value) {
+    if (std::isnan(value)) return 0;
+    if (value >= double(INT_MAX)) return INT_MAX;
+    if (value <= double(INT_MIN)) return INT_MIN;
+    return int(value);
+}
+
+// Velmora_AddDLC (name, text, string reference, number, text, text): declares a pack. Every
+// argument is read before anything is built, since a bad one leaves through the script's error.
+int Velmora_AddDLC(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const char* text = luaL_optstring(L, 2, "");
+    const int displayName = TruncateToInt(luaL_optnumber(L, 3, 0));
+    const int value = TruncateToInt(luaL_optnumber(L, 4, 0));
+    const char* text2 = luaL_optstring(L, 5, "");
+    const char* text3 = luaL_optstring(L, 6, "");
+    DlcRegistry().AddDlc(name, text, displayName, value, text2, text3);
+    return 0;
+}
+
+// Velmora_AddDLCContent (content name, record number): names content of a pack (-1: of none).
+int Velmora_AddDLCContent(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int record = TruncateToInt(luaL_checknumber(L, 2));
+    DlcRegistry().AddContent(name, record);
+    return 0;
+}
+
+const luaL_Reg kGlobalFunctions[] = {
+    {"Velmora_WriteINILine", Velmora_WriteINILine},
+    {"Velmora_AddDLC", Velmora_AddDLC},
+    {"Velmora_AddDLCContent", Velmora_AddDLCContent},
+};
+
+}  // namespace
+
+void RegisterGlobalScriptFunctions() {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    for (const luaL_Reg& f : kGlobalFunctions) lua_register(L, f.name, f.func);
+}

@@ -1,0 +1,55 @@
+#include "ui/ui_script_file.h"
+
+#include <SDL.h>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/script_state.h"
+#include "core/text_string.h"
+#include "core/user_folders.h"
+#include "resources/resource.h"
+#include "resources/resource_catalog.h"
+#include "resources/resource_types.h"
+
+namespace {
+
+// A message box only where there is a display to show it on; the log always has the text.
+void ShowScriptError(const char* text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetNumVideoDisplays() > 0)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, GetTitleText().c_str(), text, SDL_GL_GetCurrentWindow());
+}
+
+}  // namespace
+
+void UIRunScriptFile(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (!L || !name) return;
+    const std::string fileName = std::string(name) + ".lua";
+    CResource* resource = dimmFindResource(CResourceName(name), 1033, false);
+    if (!resource) return;
+    CResourceText* script = dynamic_cast<CResourceText*>(resource);
+    if (!script || !script->Demand()) {
+        SDL_Log("can't load %s", fileName.c_str());
+        return;
+    }
+    const CTextString& text = script->m_text;
+    const int top = lua_gettop(L);
+    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), fileName.c_str(), "t") != LUA_OK) {
+        const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        ShowScriptError(error.c_str());
+        SDL_Log("Err: %s", error.c_str());
+    } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        if (lua_isstring(L, -1)) {
+            const std::string error = lua_tostring(L, -1);
+            ShowScriptError(error.c_str());
+            SDL_Log("Error [%s] in %s", error.c_str(), fileName.c_str());
+        }
+    }
+    lua_settop(L, top);
+    dimmReleaseData(resource);
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/options_store.h"
+#include "core/script_state.h"
+#include "core/text_string.h"
+#include "core/user_folders.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Each test gets a fresh script state and a fresh home folder.
+class OptionsStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", m_home.path().c_str(), 1);
+        unsetenv("XDG_DOCUMENTS_DIR");
+        SetTitleText(CTextString("Options Test"));
+        L = CreateScriptState();
+        ASSERT_NE(L, nullptr);
+        m_homeFolder = GetHomeFolder().c_str();
+        ASSERT_FALSE(m_homeFolder.empty());
+    }
+    void TearDown() override {
+        EXPECT_EQ(lua_gettop(L), 0) << "the store must leave the script stack as it found it";
+        lua_close(L);
+        g_pScriptState = nullptr;
+    }
+    void Run(const char* text) {
+        if (luaL_dostring(L, text) != LUA_OK) {
+            ADD_FAILURE() << lua_tostring(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+    std::string HomeFile(const char* name) const { return m_homeFolder + "/" + name; }
+
+    test::TempDir m_home;
+    std::string m_homeFolder;
+    lua_State* L = nullptr;
+};
+
+void Collect(const char* key, const char* value, void* user) {
+    *static_cast<std::string*>(user) += std::string(key) + "=" + value + ";";
+}
+
+}  // namespace
+
+TEST_F(OptionsStoreTest, GetSetRemove) {
+    EXPECT_EQ(GetOption("New", "Key"), nullptr);
+    SetOption("New", "Key", "value");
+    ASSERT_NE(GetOption("New", "Key"), nullptr);
+    EXPECT_STREQ(GetOption("New", "Key"), "value");
+    EXPECT_TRUE(OptionsChanged());
+
+    struct IntCase {
+        const char* stored;
+        int expected;
+    } ints[] = {{"42abc", 42}, {"abc", 0}, {"-7", -7}, {"", 0}};
+    for (const IntCase& c : ints) {
+        SetOption("Ints", "k", c.stored);
+        EXPECT_EQ(GetOptionInt("Ints", "k", 99), c.expected) << c.stored;
+    }
+    EXPECT_EQ(GetOptionInt("Ints", "absent", 99), 99);
+
+    SetOptionDefault("New", "Key", "other");
+    EXPECT_STREQ(GetOption("New", "Key"), "value");
+    SetOptionDefault("New", "Key2", "other");
+    EXPECT_STREQ(GetOption("New", "Key2"), "other");
+
+    RemoveOption("New", "Key");
+    EXPECT_EQ(GetOption("New", "Key"), nullptr);
+    RemoveOption("Missing Section", "Key");  // changes nothing, leaves the stack alone
+    Run("assert(options['Missing Section'] == nil)");
+}
+
+TEST_F(OptionsStoreTest, ValuesTheScriptsStore) {
+    Run("options['Graphics'] = {Gamma = 120, Flag = true}; options['NotASection'] = 5");
+    EXPECT_STREQ(GetOption("Graphics", "Gamma"), "120");
+    EXPECT_EQ(GetOption("Graphics", "Flag"), nullptr);
+    EXPECT_EQ(GetOption("NotASection", "x"), nullptr);
+    // A section name holding a plain value becomes a section when a key is set in it.
+    SetOption("NotASection", "x", "1");
+    EXPECT_STREQ(GetOption("NotASection", "x"), "1");
+}
+
+TEST_F(OptionsStoreTest, GetOptionTextIsAlwaysTerminated) {
+    SetOption("S", "k", "abcdef");
+    char buffer[4] = {'x', 'x', 'x', 'x'};
+    GetOptionText("S", "k", "dflt", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "abc");
+    GetOptionText("S", "absent", "de", buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "de");
+}
+
+TEST_F(OptionsStoreTest, SectionWalk) {
+    SetOption("Walk", "a", "1");
+    SetOption("Walk", "b", "2");
+    std::string seen;
+    ForEachOptionInSection("Walk", Collect, &seen);
+    EXPECT_TRUE(seen == "a=1;b=2;" || seen == "b=2;a=1;") << seen;
+    std::string none;
+    ForEachOptionInSection("Nothing", Collect, &none);
+    EXPECT_EQ(none, "");
+}
+
+TEST_F(OptionsStoreTest, LegacyImport) {
+    test::LogCapture log;
+    ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.ini"),
+                                "[Program Options]\n"
+                                "'Program Options','Maximum Frame Rate','60'\n"
+                                "'Graphics','Gamma','120',\n"  // three commas: a fourth nil argument
+                                "'Bad','line'\n"
+                                "'Inject','k','v'); os = nil; ('x\n"
+                                "'Esc','k','it\\'s'\n"));
+    LoadOptionsFile("Vastel");
+    EXPECT_TRUE(log.Contains("status: 1"));
+    EXPECT_TRUE(log.Contains("error: "));
+    EXPECT_STREQ(GetOption("Program Options", "Maximum Frame Rate"), "60");
+    EXPECT_STREQ(GetOption("Graphics", "Gamma"), "120");
+    EXPECT_STREQ(GetOption("Esc", "k"), "it's");
+    EXPECT_EQ(GetOption("Bad", "line"), nullptr);
+    EXPECT_EQ(GetOption("Inject", "k"), nullptr);
+    EXPECT_FALSE(OptionsChanged()) << "imported values are saved with the next change";
+}
+
+TEST_F(OptionsStoreTest, SettingsFileRunsAsDataOnly) {
+    test::LogCapture log;
+    ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.lua"),
+                                "#!first line skipped\n"
+                                "SetPrivateProfileString('A', 'k', 'v')\n"
+                                "evil = (print ~= nil)\n"));
+    LoadOptionsFile("Vastel");
+    EXPECT_TRUE(log.Contains("status: 0"));
+    EXPECT_STREQ(GetOption("A", "k"), "v");
+    Run("assert(evil == nil, 'the settings file reached the globals')");
+
+    // Binary chunks are refused.
+    ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.lua"), std::string("\x1bLua\x52\x00", 6)));
+    log.Clear();
+    LoadOptionsFile("Vastel");
+    EXPECT_TRUE(log.Contains("status: 1"));
+}
+
+TEST_F(OptionsStoreTest, SaveGoesThroughPrintIniAndKeepsTheOldFileOnFailure) {
+    const std::string path = HomeFile("Vastel.lua");
+    ASSERT_TRUE(test::WriteFile(path, "SetPrivateProfileString('Old', 'k', 'v')\n"));
+
+    // No printIni: nothing is written, the old file stays and the change is still pending.
+    SetOption("New", "k", "v");
+    SaveOptionsFile();
+    EXPECT_EQ(test::ReadFile(path), "SetPrivateProfileString('Old', 'k', 'v')\n");
+    EXPECT_TRUE(OptionsChanged());
+    EXPECT_FALSE(test::FileExists(path + ".tmp"));
+
+    // A printIni that fails half-way leaves the old file too.
+    Run("function printIni(f) error('disk full') end");
+    SaveOptionsFile();
+    EXPECT_EQ(test::ReadFile(path), "SetPrivateProfileString('Old', 'k', 'v')\n");
+    EXPECT_TRUE(OptionsChanged());
+
+    // A printIni that writes through a handle it was not lent writes nothing.
+    lua_pushcfunction(L, [](lua_State* L) -> int {
+        const bool lent = lua_touserdata(L, 1) == OptionsFileBeingWritten();
+        lua_pushboolean(L, lent);
+        return 1;
+    });
+    lua_setglobal(L, "isLent");
+    Run("function printIni(f) assert(isLent(f)); assert(not isLent(nil)) end");
+    SaveOptionsFile();
+    EXPECT_FALSE(OptionsChanged());
+    EXPECT_EQ(test::ReadFile(path), "");
+    SaveOptionsFile();  // nothing changed: nothing written
+}
