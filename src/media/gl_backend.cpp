@@ -521,9 +521,10 @@ void CGLBackend::DeviceDeleteTexture(int slot) {
 }
 
 // One-channel slots hold luminance for the programs; the fixed path keeps the channel as alpha so
-// that modulating by the vertex colour draws coverage (glyphs) rather than dark boxes.
-uint32_t CGLBackend::PixelFormat(int slot) const {
-    if (Slot(slot).oneChannel) return m_bShaders ? GL_LUMINANCE : GL_ALPHA;
+// that modulating by the vertex colour draws coverage (glyphs) rather than dark boxes. An alpha
+// texture always takes four-channel pixels (a movie's converted alpha plane).
+uint32_t CGLBackend::PixelFormat(int slot, bool toAlpha) const {
+    if (Slot(slot).oneChannel && !toAlpha) return m_bShaders ? GL_LUMINANCE : GL_ALPHA;
     return GL_RGBA;
 }
 
@@ -550,9 +551,10 @@ void CGLBackend::DeviceUploadImage(int slot, int width, int height, const void* 
     s.width = storedWidth;
     s.height = storedHeight;
     BindForUpload(slot, toAlpha);
-    const GLenum internal = PixelFormat(slot);
-    const GLenum format = s.oneChannel ? internal : m_nUploadFormat;
-    const GLenum type = s.oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
+    const GLenum internal = PixelFormat(slot, toAlpha);
+    const bool oneChannel = internal != GL_RGBA;
+    const GLenum format = oneChannel ? internal : m_nUploadFormat;
+    const GLenum type = oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
     if (storedWidth == width && storedHeight == height) {
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, format, type, pixels);
     } else {
@@ -566,10 +568,11 @@ void CGLBackend::DeviceUploadImage(int slot, int width, int height, const void* 
 void CGLBackend::DeviceUploadSubImage(int slot, int x, int y, int width, int height, const void* pixels,
                                       bool toAlpha) {
     SGLEntryPoints& gl = *m_pGL;
-    const SRenderSlot& s = Slot(slot);
     BindForUpload(slot, toAlpha);
-    const GLenum format = s.oneChannel ? PixelFormat(slot) : m_nUploadFormat;
-    const GLenum type = s.oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
+    const GLenum internal = PixelFormat(slot, toAlpha);
+    const bool oneChannel = internal != GL_RGBA;
+    const GLenum format = oneChannel ? internal : m_nUploadFormat;
+    const GLenum type = oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
     gl.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, type, pixels);
     if (toAlpha) gl.glActiveTexture(GL_TEXTURE0);
 }

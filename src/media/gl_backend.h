@@ -78,7 +78,7 @@ private:
     void SetFilter(int filterOverride, int slot);
     // Binds the slot's texture on unit 0 or its alpha texture on unit 1 for an upload.
     void BindForUpload(int slot, bool toAlpha);
-    uint32_t PixelFormat(int slot) const;
+    uint32_t PixelFormat(int slot, bool toAlpha) const;
     const SProgram& Current() const { return m_programs[m_nCurrentProgram]; }
     void SetupVertexArrays();
     [[noreturn]] void FailShaders();

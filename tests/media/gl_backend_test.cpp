@@ -174,26 +174,33 @@ TEST_F(FixedPathTest, AlphaTextureGivesTheAlphaAndTheTextureTheColour) {
     EXPECT_EQ(At(frame, 6, 1), Rgba(0, 255, 0));
 }
 
-TEST_F(RenderTest, AlphaTextureOnTheShaderPath) {
-    const int slot = RenderCreateTexture(kRenderNearest, false, kRenderClamp, true);
+TEST_F(RenderTest, VideoAlphaComesFromTheAlphaTextureOnTheShaderPath) {
+    // A 2 x 2 grey video frame (luma 235, no chroma) whose alpha texture clears the right column.
+    std::vector<uint8_t> planes(2 * 3, 128);
+    planes[0] = planes[1] = planes[2] = planes[3] = 235;
+    const int slot = RenderCreateTexture(kRenderNearest, true, kRenderClamp, true);
     RenderBindTexture(slot);
-    const std::vector<uint8_t> colour = Texels({Rgba(255, 0, 0), Rgba(255, 0, 0)});
-    const std::vector<uint8_t> alpha = Texels({Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 0)});
-    RenderTextureImage(2, 1, colour.data(), false);
-    RenderTextureImage(2, 1, alpha.data(), true);
-    FillRect(0, 0, 64, 64, Rgba(0, 255, 0));
+    RenderTextureImage(2, 3, planes.data(), false);
+    const std::vector<uint8_t> alpha = Texels({Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 0), Rgba(0, 0, 0, 255), Rgba(0, 0, 0, 0)});
+    RenderTextureImage(2, 2, alpha.data(), true);
+    FillRect(0, 0, 64, 64, Rgba(0, 0, 255));
     RenderBindTexture(slot);
+    RenderSetDrawMode(3);
     RenderEnable(kRenderBlend);
     RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
     RenderSetColor(Rgba(255, 255, 255));
-    Quad(0, 0, 8, 4, 0, 0, 2, 1);
-    // A slot without alpha texture right after: unit 1 must read as opaque again.
-    MakeTexture(1, 1, {Rgba(0, 0, 255)});
-    Quad(0, 8, 8, 4, 0, 0, 1, 1);
+    Quad(0, 0, 8, 8, 0, 0, 2, 2);
+    // A frame without alpha texture right after: unit 1 must read as opaque again.
+    const int plain = RenderCreateTexture(kRenderNearest, true, kRenderClamp, false);
+    RenderBindTexture(plain);
+    RenderTextureImage(2, 3, planes.data(), false);
+    Quad(0, 8, 8, 8, 0, 0, 2, 2);
     const auto frame = ReadFrame();
-    EXPECT_EQ(At(frame, 1, 1), Rgba(255, 0, 0));
-    EXPECT_EQ(At(frame, 6, 1), Rgba(0, 255, 0));
-    EXPECT_EQ(At(frame, 6, 9), Rgba(0, 0, 255));
+    for (auto [x, y] : {std::pair{1, 1}, {6, 9}}) {
+        EXPECT_GE(R(At(frame, x, y)), 253) << x << "," << y;  // luma 235 is white, chroma 128 none
+        EXPECT_GE(G(At(frame, x, y)), 253) << x << "," << y;
+    }
+    EXPECT_EQ(At(frame, 6, 1), Rgba(0, 0, 255));
 }
 
 TEST(GLBackendRules, ClampModeAndShaderPathFollowTheVersion) {
