@@ -378,7 +378,7 @@ void CGLBackend::DeviceProgram(int program, uint32_t second) {
     if (!m_bShaders) return;
     SGLEntryPoints& gl = *m_pGL;
     // Program 2 (post-processing) is never built: its batches draw plainly.
-    m_nCurrentProgram = m_programs[program].object ? program : 0;
+    m_nCurrentProgram = (program < kProgramCount && m_programs[program].object) ? program : 0;
     const SProgram& p = Current();
     gl.glUseProgram(p.object);
     if (p.uniforms[kScreenHeight] >= 0) gl.glUniform1f(p.uniforms[kScreenHeight], float(m_nScreenHeight));
