@@ -1,7 +1,4 @@
-// Process entry.
-#include <SDL.h>
+// Process entry: the command line arrives already split, as UTF-8.
+#include "core/game_main.h"
 
-int main(int argc, char** argv) {
-    SDL_Log("Velmora engine: the foundation is built; start-up ends here until the application object exists");
-    return 0;
-}
+int main(int argc, char** argv) { return GameMain(argc, argv); }

@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cmath>
-#include <climits>
 #include <cstdlib>
 
 extern "C" {
@@ -47,14 +45,6 @@ void RunText(lua_State* L, const char* text) {
     }
 }
 
-// Integer of a script number, truncated; out-of-range values clamp rather than overflow.
-int TruncateToInt(lua_Number n) {
-    if (std::isnan(n)) return 0;
-    if (n >= static_cast<lua_Number>(INT_MAX)) return INT_MAX;
-    if (n <= static_cast<lua_Number>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(n);
-}
-
 }  // namespace
 
 int ShowOutOfMemoryBox() {
@@ -92,7 +82,7 @@ bool LoadEngineSettings() {
                     GetTitleText().c_str());
     }
     lua_getglobal(L, "engine_mode");
-    if (lua_isnumber(L, -1)) g_nEngineMode = TruncateToInt(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) g_nEngineMode = ScriptNumberToInt(lua_tonumber(L, -1));
     lua_settop(L, 0);
     return true;
 }

@@ -13,8 +13,10 @@ extern "C" {
 #include "core/atomic_file.h"
 #include "core/format_scratch.h"
 #include "core/user_folders.h"
+#include "resources/resource_catalog.h"
 #include "core/script_state.h"
 #include "core/text_string.h"
+#include "core/text_string_list.h"
 
 namespace {
 
@@ -323,3 +325,38 @@ bool OptionsChanged() { return g_bOptionsDirty; }
 FILE* OptionsFileBeingWritten() { return g_pOptionsFileBeingWritten; }
 
 void MarkMovieSeen(const char* movieName) { SetOption("MOVIES", movieName, "1"); }
+
+namespace {
+
+constexpr int kMovieResourceType = 1023;
+
+bool IsPlainMovieName(const char* name) {
+    if (name == nullptr || *name == '\0' || SDL_strstr(name, "..") != nullptr) return false;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':') return false;
+    return true;
+}
+
+// A movie counts while something can still play it: a registered movie resource, or an .mp4 file of
+// the current language or of the installation.
+bool MovieExists(const char* name) {
+    if (dimmResourceExists(name, kMovieResourceType)) return true;
+    // Names from the settings file become file names: only plain names are looked for.
+    if (!IsPlainMovieName(name)) return false;
+    CTextString lower(name);
+    lower.MakeLower();
+    return dimmFileExists(FormatToScratch("install:/lang/%s/movies/%.8s.mp4", dimmGetLanguage(), lower.c_str())) ||
+           dimmFileExists(FormatToScratch("install:/movies/%.8s.mp4", lower.c_str()));
+}
+
+void CollectSeenMovie(const char* key, const char* value, void* user) {
+    if (std::atoi(value) > 0 && MovieExists(key)) static_cast<CTextStringList*>(user)->AddTailText(key);
+}
+
+}  // namespace
+
+CTextStringList* GetSeenMovies() {
+    auto* list = new CTextStringList(10);
+    ForEachOptionInSection("MOVIES", CollectSeenMovie, list);
+    return list;
+}

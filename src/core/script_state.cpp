@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 
+#include <climits>
+#include <cmath>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -109,4 +112,11 @@ lua_State* CreateScriptState() {
 
     g_pScriptState = L;
     return L;
+}
+
+int ScriptNumberToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
 }

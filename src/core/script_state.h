@@ -14,3 +14,6 @@ lua_State* CreateScriptState();
 int ScriptPrintCallback(lua_State* L);
 // The interpreter's panic handler: logs "LUA ERROR: %s".
 int ScriptPanicCallback(lua_State* L);
+
+// A script number as an int: truncated toward zero, kept inside the int range (NaN gives 0).
+int ScriptNumberToInt(double value);

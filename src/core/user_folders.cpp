@@ -1,5 +1,7 @@
 #include "core/user_folders.h"
 
+#include <SDL_stdinc.h>
+
 #include <cstring>
 #include <string>
 
@@ -53,7 +55,8 @@ char* GetSystemLocale(char* buffer, int size) {
     if (!platform::GetUserLocaleName(name)) name = "en_US";
     const size_t dash = name.find('-');
     if (dash != std::string::npos) name[dash] = '_';
-    if (buffer != nullptr && size > 0) std::strncpy(buffer, name.c_str(), static_cast<size_t>(size));
+    // Always terminated: a cut copy that ran on into whatever followed it is no locale name.
+    if (buffer != nullptr && size > 0) SDL_strlcpy(buffer, name.c_str(), static_cast<size_t>(size));
     return buffer;
 }
 

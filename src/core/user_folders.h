@@ -11,8 +11,8 @@ CTextString GetInstallFolder();
 // lead elsewhere: the default title stands in for it.
 CTextString GetHomeFolder();
 
-// The user's locale as "ll_CC" ("en_US" when the system names none), copied as strncpy does: at
-// most size bytes, unterminated when the name does not fit. Returns buffer.
+// The user's locale as "ll_CC" ("en_US" when the system names none), cut to size - 1 bytes and
+// always terminated. Returns buffer.
 char* GetSystemLocale(char* buffer, int size);
 
 // Creates one folder; true unless the path leading to it is missing (an existing folder and any

@@ -1,7 +1,5 @@
 #include "ui/global_script_functions.h"
 
-#include <climits>
-#include <cmath>
 #include <cstdio>
 
 extern "C" {
@@ -28,21 +26,13 @@ int Velmora_WriteINILine(lua_State* L) {
     return 0;
 }
 
-// Script numbers become ints by truncation, kept inside the int range.
-int TruncateToInt(lua_Number value) {
-    if (std::isnan(value)) return 0;
-    if (value >= double(INT_MAX)) return INT_MAX;
-    if (value <= double(INT_MIN)) return INT_MIN;
-    return int(value);
-}
-
 // Velmora_AddDLC (name, text, string reference, number, text, text): declares a pack. Every
 // argument is read before anything is built, since a bad one leaves through the script's error.
 int Velmora_AddDLC(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     const char* text = luaL_optstring(L, 2, "");
-    const int displayName = TruncateToInt(luaL_optnumber(L, 3, 0));
-    const int value = TruncateToInt(luaL_optnumber(L, 4, 0));
+    const int displayName = ScriptNumberToInt(luaL_optnumber(L, 3, 0));
+    const int value = ScriptNumberToInt(luaL_optnumber(L, 4, 0));
     const char* text2 = luaL_optstring(L, 5, "");
     const char* text3 = luaL_optstring(L, 6, "");
     DlcRegistry().AddDlc(name, text, displayName, value, text2, text3);
@@ -52,7 +42,7 @@ int Velmora_AddDLC(lua_State* L) {
 // Velmora_AddDLCContent (content name, record number): names content of a pack (-1: of none).
 int Velmora_AddDLCContent(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    const int record = TruncateToInt(luaL_checknumber(L, 2));
+    const int record = ScriptNumberToInt(luaL_checknumber(L, 2));
     DlcRegistry().AddContent(name, record);
     return 0;
 }

@@ -38,7 +38,9 @@ void UIRunScriptFile(const char* name) {
     }
     const CTextString& text = script->m_text;
     const int top = lua_gettop(L);
-    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), fileName.c_str(), "t") != LUA_OK) {
+    // "@" makes messages name the file as "includes.lua:3:".
+    const std::string chunkName = "@" + fileName;
+    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), chunkName.c_str(), "t") != LUA_OK) {
         const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
         lua_pop(L, 1);
         ShowScriptError(error.c_str());

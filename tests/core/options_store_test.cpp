@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
+#include <unistd.h>
 #include <string>
 
 extern "C" {
@@ -11,7 +13,11 @@ extern "C" {
 #include "core/options_store.h"
 #include "core/script_state.h"
 #include "core/text_string.h"
+#include "core/text_string_list.h"
+#include "resources/resource_catalog.h"
+#include "resources/resource_name.h"
 #include "core/user_folders.h"
+#include "ui/global_script_functions.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -28,6 +34,8 @@ protected:
         ASSERT_NE(L, nullptr);
         m_homeFolder = GetHomeFolder().c_str();
         ASSERT_FALSE(m_homeFolder.empty());
+        // The catalog's start-up makes the user folder; these tests stand in for it.
+        ASSERT_TRUE(CreateDirectoryUtf8(m_homeFolder.c_str()));
     }
     void TearDown() override {
         EXPECT_EQ(lua_gettop(L), 0) << "the store must leave the script stack as it found it";
@@ -178,4 +186,83 @@ TEST_F(OptionsStoreTest, SaveGoesThroughPrintIniAndKeepsTheOldFileOnFailure) {
     EXPECT_FALSE(OptionsChanged());
     EXPECT_EQ(test::ReadFile(path), "");
     SaveOptionsFile();  // nothing changed: nothing written
+}
+
+// The sample installation's printIni writes a file that a stock interpreter loads back into the same
+// table, and that the engine loads back too.
+TEST_F(OptionsStoreTest, SampleSettingsFileRoundTripsThroughTheRealInterpreter) {
+    RegisterGlobalScriptFunctions();
+    const std::string script = std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua";
+    ASSERT_EQ(luaL_dofile(L, script.c_str()), LUA_OK) << lua_tostring(L, -1);
+
+    SetOption("Program Options", "Maximum Frame Rate", "60");
+    SetOption("Program Options", "Font Name", "quote \" and \\ back\nslash");
+    SetOption("Window", "x", "-12");
+    SetOption("MOVIES", "INTRO", "1");
+    SaveOptionsFile();
+    ASSERT_FALSE(OptionsChanged());
+    const std::string path = HomeFile("Vastel.lua");
+    ASSERT_TRUE(test::FileExists(path));
+
+    const std::string dump = HomeFile("dump.lua");
+    ASSERT_TRUE(test::WriteFile(dump,
+                                "options = {}\n"
+                                "function SetPrivateProfileString(s, k, v)\n"
+                                "  if options[s] == nil then options[s] = {} end\n"
+                                "  options[s][k] = v\n"
+                                "end\n"
+                                "dofile(arg[1])\n"
+                                "local names = {}\n"
+                                "for s, t in pairs(options) do for k, v in pairs(t) do\n"
+                                "  names[#names + 1] = string.format('%s|%s|%s', s, k, v)\n"
+                                "end end\n"
+                                "table.sort(names)\n"
+                                "io.write(table.concat(names, '#'))\n"));
+    const std::string command = "lua5.2 '" + dump + "' '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[256];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    EXPECT_EQ(out,
+              "MOVIES|INTRO|1#"
+              "Program Options|Font Name|quote \" and \\ back\nslash#"
+              "Program Options|Maximum Frame Rate|60#"
+              "Window|x|-12");
+
+    // And the engine reads its own file back.
+    Run("options = {}");
+    LoadOptionsFile("Vastel");
+    EXPECT_STREQ(GetOption("Program Options", "Font Name"), "quote \" and \\ back\nslash");
+    EXPECT_STREQ(GetOption("Window", "x"), "-12");
+}
+
+TEST_F(OptionsStoreTest, SeenMoviesAreThoseMarkedThatStillExist) {
+    test::TempDir install;
+    char oldCwd[4096];
+    ASSERT_NE(getcwd(oldCwd, sizeof oldCwd), nullptr);
+    ASSERT_EQ(chdir(install.path().c_str()), 0);
+    dimmInitRoots();
+    ASSERT_TRUE(test::WriteFile(install / "movies/intro.mp4", "x"));
+    ASSERT_TRUE(test::WriteFile(install / ("lang/" + std::string(dimmGetLanguage()) + "/movies/langmov.mp4"), "x"));
+    dimmFindResource(CResourceName("REGMOVIE"), 1023, true);
+
+    MarkMovieSeen("INTRO");
+    MarkMovieSeen("LANGMOV");
+    MarkMovieSeen("REGMOVIE");
+    MarkMovieSeen("GONE");
+    SetOption("MOVIES", "ZERO", "0");
+    SetOption("MOVIES", "TEXT", "abc");
+    SetOption("MOVIES", "../INTRO", "1");
+    ASSERT_TRUE(test::WriteFile(install / "zero.mp4", "x"));
+
+    CTextStringList* seen = GetSeenMovies();
+    std::set<std::string> names;
+    for (auto pos = seen->GetHeadPosition(); pos != nullptr;) names.insert(seen->GetNext(pos).c_str());
+    delete seen;
+    EXPECT_EQ(names, (std::set<std::string>{"INTRO", "LANGMOV", "REGMOVIE"}));
+    dimmShutdown();
+    ASSERT_EQ(chdir(oldCwd), 0);
 }

@@ -28,7 +28,7 @@ TEST(UserFolders, SystemLocale) {
     setenv("LANG", "pt_BR.UTF-8", 1);
     char cut[4] = {'#', '#', '#', '#'};
     GetSystemLocale(cut, 3);
-    EXPECT_EQ(std::string(cut, 4), "pt_#");  // cut, and not terminated by the copy
+    EXPECT_EQ(std::string(cut, 4), std::string("pt\0#", 4));  // cut, and always terminated
     setenv("LANG", "en_US.UTF-8", 1);
 }
 
