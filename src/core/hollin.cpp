@@ -20,6 +20,7 @@ extern "C" {
 #include "core/version.h"
 #include "core/warp.h"
 #include "media/display_mode.h"
+#include "media/render.h"
 #include "media/sound_mixer.h"
 #include "net/multiplayer_network.h"
 #include "resources/resource_factory.h"
@@ -167,7 +168,7 @@ bool CHollin::Initialize() {
     display->Init();
     m_pSoundMixer->Init(12, GetSoundChannelCount());
     m_bSoundOpen = 1;
-    // The back end decides about 24-bit colour; until one exists the option stands.
+    if (m_bBGRA != 0 && !RenderSupportsBgra()) m_bBGRA = 0;
     return true;
 }
 
@@ -206,6 +207,7 @@ void CHollin::ToggleFullScreen() {
         SDL_SetWindowGrab(window, SDL_TRUE);
     }
     display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);
+    RenderResize(display->m_nDrawableWidth, display->m_nDrawableHeight, display->IsFullScreen());
     SetOption("Window", "Full Screen", display->IsFullScreen() ? "1" : "0");
 }
 
@@ -294,6 +296,7 @@ void CHollin::OnResolutionChanged(int width, int height) {
     }
     int actualWidth = width, actualHeight = height;
     display->GetDrawableSize(actualWidth, actualHeight);
+    RenderResize(actualWidth, actualHeight, display->IsFullScreen());
     display->SetViewportOffsetY((actualHeight - height) / 2);
     display->SetViewportOffsetX((actualWidth - width) / 2);
     AfterGameLoaded();
@@ -307,6 +310,8 @@ void CHollin::ShutDownForExit() {
     }
     while (!m_engines.IsEmpty()) static_cast<CWarp*>(m_engines.RemoveHead())->OnExit();
     m_bSoundOpen = 0;
+    // The back end's textures go while its drawing context still exists, before the window.
+    RenderReleaseDeviceTextures();
     m_pDisplayModeView = nullptr;
     m_pDisplayMode.reset();
 }

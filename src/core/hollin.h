@@ -193,6 +193,7 @@ protected:
     std::unique_ptr<CResourceFactory> m_pResourceFactory;
     CDisplayMode* m_pDisplayModeView = nullptr;  // what engines see through s_ppDisplayMode
     bool m_bSwitchListBusy = false;
+    uint64_t m_nTurnStart = 0;  // performance counter at the end of the last frame's sleep
     bool m_bExited = false;
     int m_nExitStatus = 0;
 };

@@ -2,8 +2,10 @@
 // switching and dropped files.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 extern "C" {
 #include <lua.h>
@@ -22,6 +24,7 @@ extern "C" {
 #include "core/wide_path.h"
 #include "core/warp.h"
 #include "media/display_mode.h"
+#include "media/render.h"
 #include "media/sound_mixer.h"
 #include "net/multiplayer_network.h"
 #include "platform/file_system.h"
@@ -255,7 +258,10 @@ int CHollin::PumpEvents() {
             break;
         case SDL_RENDER_DEVICE_RESET:
             dimmReleaseGpuResources();
-            if (display != nullptr) display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);
+            if (display != nullptr) {
+                display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);
+                RenderResize(display->m_nDrawableWidth, display->m_nDrawableHeight, display->IsFullScreen());
+            }
             break;
         case kEventExitRequest:
             Exit(-1, nullptr, 0, nullptr);
@@ -399,6 +405,7 @@ void CHollin::DeliverKeyUp(int key) {
 
 void CHollin::FrameTick() {
     DrainScriptStack();
+    const uint64_t startCounter = SDL_GetPerformanceCounter();
     const Uint32 start = SDL_GetTicks();
     // The path-search service comes with the areas; it takes no time yet.
     m_nFrameTimings[3] = 0;
@@ -423,8 +430,13 @@ void CHollin::FrameTick() {
         }
     }
     if (m_bExited) return;
-    const int budget = int(1000 / (g_nFrameRate != 0 ? g_nFrameRate : 1));
-    if (m_nFrameTimings[0] < budget && !m_bNoClear) SDL_Delay(Uint32(budget - m_nFrameTimings[0]));
+    // The budget is whole milliseconds, but the turn (the event pump included) is measured and the
+    // rest slept to the microsecond: millisecond ticks would lose up to a millisecond a frame.
+    const int64_t budget = int64_t(1000 / (g_nFrameRate != 0 ? g_nFrameRate : 1)) * 1000;
+    const uint64_t turnStart = m_nTurnStart != 0 ? m_nTurnStart : startCounter;
+    const int64_t elapsed = int64_t((SDL_GetPerformanceCounter() - turnStart) * 1000000 / SDL_GetPerformanceFrequency());
+    if (elapsed < budget && !m_bNoClear) std::this_thread::sleep_for(std::chrono::microseconds(budget - elapsed));
+    m_nTurnStart = SDL_GetPerformanceCounter();
 }
 
 void CHollin::FrameUpdate() {
@@ -455,6 +467,7 @@ void CHollin::DrawFrame() {
         m_nDrawsThisSecond = 0;
         m_nLastDrawSecond = now;
     }
+    if (!m_bNoClear) RenderClear();
     m_pActiveEngine->OnWindowExposed();
     if (m_pActiveEngine != nullptr) m_pActiveEngine->OnFrameRender();
     if (m_pActiveEngine != nullptr) m_pActiveEngine->UpdateMenus();

@@ -21,6 +21,7 @@ extern "C" {
 #include "core/text_string_list.h"
 #include "game/vel_game.h"
 #include "media/display_mode.h"
+#include "media/render.h"
 #include "media/sound_mixer.h"
 #include "media/vel_cursor.h"
 #include "messages/message_router.h"
@@ -272,6 +273,7 @@ void CVastelHollin::ApplyOptions() {
     char blur[64];
     GetOptionText("Graphics", "Sprite Blur Amount", "5.0", blur, sizeof blur);
     o.m_fSpriteBlur = float(std::atof(blur));
+    RenderSetSpriteBlur(o.m_fSpriteBlur);
 
     int brightness = GetOptionInt("Program Options", "Brightness Correction", 0);
     if (brightness < 0 || brightness > 5) brightness = 0;

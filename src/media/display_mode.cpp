@@ -6,6 +6,7 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "core/version.h"
+#include "media/render.h"
 
 uint16_t g_nLogicalWidth = 1024;
 uint16_t g_nLogicalHeight = 768;
@@ -66,9 +67,10 @@ void CDisplayMode::LogicalToWindow(int& x, int& y) const {
 }
 
 void CDisplayMode::UpdateCursorScreenshot(bool redrawCursor) {
-    // Screenshots, the cursor and presentation need the render back end; until then a frame
-    // ends with the cursor marked as not drawn, so the next frame draws it afresh.
+    // Screenshots and the cursor's cells come with the video mode's drawing; the frame is
+    // presented through whatever back end has been started.
     if (redrawCursor && g_pHollin != nullptr) g_pHollin->m_bCursorDrawn = 0;
+    RenderPresent();
 }
 
 bool CDisplayMode::IsFullScreen() const {

@@ -12,8 +12,9 @@ extern uint16_t g_nLogicalHeight;
 // centres it in the window, and the end of every drawn frame. The application creates it while it
 // initialises and owns it.
 //
-// Until a render back end exists the window is created hidden and nothing is drawn into it: the
-// main loop runs against its sizes and events.
+// The window is created hidden and without a drawing context, and no back end is started on it
+// yet: the main loop runs against its sizes and events, and its clear and present reach a back end
+// that has not been started.
 class CDisplayMode {
 public:
     CDisplayMode();
