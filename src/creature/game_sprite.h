@@ -4,11 +4,12 @@
 
 #include "core/rectangle.h"
 #include "effects/effect_list.h"
+#include "script/object_specifier.h"
 
 class CActiveEffect;
 
-// A creature placed in an area. So far only what the variable tables hand their records to: its
-// id, its position and its two effect lists.
+// A creature placed in an area. So far only what the variable tables hand their records to (its
+// id, its position and its two effect lists) and what the rule book reads (its object specifier).
 class CGameSprite {
 public:
     static constexpr int kTimedEffects = 1;
@@ -24,6 +25,7 @@ public:
 
     int32_t m_id = -1;
     CPosition m_pos;
+    CObjectSpecifier m_objectSpecifier;
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
 };
