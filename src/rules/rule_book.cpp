@@ -9,8 +9,8 @@
 
 CResourceName g_goldItemName("MISC07");
 int32_t g_nSaveNameCount = 0;
-int32_t g_nRestTicks = 36000;
-int32_t g_nTravelTicks = 18000;
+int32_t g_nRestTickCount = 36000;
+int32_t g_nWorldMapTickCount = 18000;
 
 namespace {
 

@@ -12,7 +12,10 @@
 #include "rules/rule_book_tables.h"
 #include "script/id_table.h"
 
+class CCreatureStats;
 class CGameSprite;
+class CObjectSpecifier;
+class CRuleBook;
 class CRuleBookGame;
 
 // The gold item's resource name: "MISC07", replaced by "COPPER" when a rule book is built in
@@ -22,8 +25,8 @@ extern CResourceName g_goldItemName;
 extern int32_t g_nSaveNameCount;
 // Tick counts read by resting, spawning and the passing of time (36000) and by world-map travel
 // (18000).
-extern int32_t g_nRestTicks;
-extern int32_t g_nTravelTicks;
+extern int32_t g_nRestTickCount;
+extern int32_t g_nWorldMapTickCount;
 // Defaults of the banter timing and of the area-node value, used when the tables give 0 or less;
 // other subsystems may change them.
 extern int32_t g_nBanterFrequency;
@@ -31,6 +34,12 @@ extern int32_t g_nBanterProbability;
 extern int32_t g_nBanterReplayDelay;
 extern int32_t g_nBanterSpecialProbability;
 extern int32_t g_nAreaNodeValue;
+
+// The rule book of the running game, for code that has no game object at hand (the statistic
+// block's derived values). The game object sets it when it has built its rule book and clears it
+// before destroying it; null before that, and then those values read as if every table were empty.
+CRuleBook* GetActiveRuleBook();
+void SetActiveRuleBook(CRuleBook* rules);
 
 // Every rule table of the game, loaded once when the game object is built, with the arrays derived
 // from them at load time and the queries over them. A missing table, row or column answers with
@@ -177,6 +186,18 @@ public:
     bool GetContingencyTarget(int row, uint32_t& first, uint32_t& second) const;
     int32_t GetSummonLimit(int row) const;
     static int32_t DiscardFormattedNumber(int32_t n);
+    // The "RaisDead" cost for the highest level over the creature's classes.
+    int32_t GetRaiseDeadCost(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
+
+    // ---- experience and statistic names ----
+    // Experience needed for a level of a class row; -1 where the table says so.
+    int32_t GetExperienceForLevelRow(const CTextString& classRow, uint8_t level) const;
+    // 0 for class ids other than the single classes 1-6, 11, 12, 19, 20, 21.
+    int32_t GetExperienceForLevel(int classId, uint8_t level) const;
+    // The symbol "STATS" gives the id; empty when none.
+    CTextString GetStatName(int id) const;
+    // The "STATVAL" weight of a statistic name.
+    double GetStatValue(const CTextString& row) const;
 
     CRuleBookGame* GetGame() const { return m_pGame; }
 

@@ -1,13 +1,15 @@
 // Descriptions, character sound sets, conditional text and picture tables, banter timing, bounty
-// and donation chances, hated races, reputation texts, sound environments, fog, area nodes,
-// extended animation speeds, contingencies and summon limits.
+// and donation chances, raise-dead costs, hated races, reputation texts, sound environments, fog,
+// area nodes, extended animation speeds, contingencies and summon limits.
 #include <algorithm>
 
 #include "resources/resource_catalog.h"
 #include "resources/string_table.h"
+#include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"
+#include "script/object_specifier.h"
 
 int32_t g_nBanterFrequency = 600;
 int32_t g_nBanterProbability = 10;
@@ -279,4 +281,14 @@ int32_t CRuleBook::GetSummonLimit(int row) const { return CellNumber(m_tabSUMMLI
 int32_t CRuleBook::DiscardFormattedNumber(int32_t n) {
     (void)DecimalText(n);
     return 0;
+}
+
+// ---- raise dead ----
+
+int32_t CRuleBook::GetRaiseDeadCost(const CObjectSpecifier& specifier, const CCreatureStats& stats) const {
+    int classes[3] = {};
+    const int count = GetClassList(specifier.GetClass(), classes);
+    int highest = 0;
+    for (int i = 0; i < count; ++i) highest = std::max<int>(highest, stats.GetClassLevel(specifier.GetClass(), classes[i]));
+    return TextToInt(m_tabRaisDead.GetAtIndex(0, highest - 1));
 }
