@@ -2,6 +2,8 @@
 
 #include <SDL_log.h>
 
+#include "resources/resource_movie.h"
+#include "resources/resource_sound.h"
 #include "resources/resource_types.h"
 
 namespace {
@@ -31,8 +33,10 @@ CResourceFactory::CResourceFactory() {
     RegisterGameType(1018, Make<CResourceCharacter>);
     for (int type : {1019, 1020, 1021}) RegisterGameType(type, Make<CResourceRaw>);
     RegisterGameType(1022, Make<CResourceBiography>);
+    RegisterGameType(1023, Make<CResourceMovie>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);
 
+    RegisterCoreType(4, Make<CResourceSound>);
     RegisterCoreType(5, Make<CResourceRaw>);
     RegisterCoreType(1029, Make<CResourceText>);
 }

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdlib>
+
 #include "core/byte_writer.h"
 #include "resources/archive_index.h"
 #include "resources/save_set.h"
+#include "writers/acm_encoder.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -59,6 +62,33 @@ int main(int argc, char** argv) {
         saveset::WriteRecord(two, "X.itm", Text(""));
         saveset::WriteRecord(two, "MAZE01.maze", std::vector<uint8_t>(300, 7));
         ok = ok && Put(folder, "two.sav", two.Data());
+    } else if (target == "acm") {
+        std::vector<int16_t> tone(3000);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i * 577) % 16000 - 8000);
+        for (int level : {0, 3, 7}) {
+            SAcmEncodeOptions o;
+            o.level = level;
+            o.rows = level == 7 ? 20 : 33;
+            std::vector<uint8_t> acm;
+            ok = ok && AcmEncode(tone, o, acm) && Put(folder, "level" + std::to_string(level) + ".acm", acm);
+        }
+        for (int filler : {17, 19, 22, 23, 26, 29}) {
+            std::vector<int16_t> small(200);
+            for (size_t i = 0; i < small.size(); ++i) small[i] = int16_t(int(i % 3) - 1);
+            SAcmEncodeOptions o;
+            o.forcedFiller = filler;
+            std::vector<uint8_t> acm;
+            ok = ok && AcmEncode(small, o, acm) && Put(folder, "filler" + std::to_string(filler) + ".acm", acm);
+        }
+    } else if (target == "movie") {
+        // Small movies with sound, with and without alpha, made by ffmpeg.
+        const std::string base = "ffmpeg -v error -y -f lavfi -i ";
+        const std::string sound = " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.4 -c:a libvorbis";
+        ok = ok && std::system((base + "testsrc=size=32x24:rate=10:duration=0.4" + sound +
+                                " -c:v libvpx -auto-alt-ref 0 " + folder + "/plain.webm").c_str()) == 0;
+        ok = ok && std::system((base + "\"testsrc=size=17x9:rate=10:duration=0.4,format=yuva420p,geq=lum='lum(X,Y)':"
+                                "cb='cb(X,Y)':cr='cr(X,Y)':a='255*X/W'\" -c:v libvpx -auto-alt-ref 0 -pix_fmt yuva420p " +
+                                folder + "/alpha.webm").c_str()) == 0;
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

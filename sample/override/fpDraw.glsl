@@ -1,0 +1,22 @@
+// Plain drawing: texel times vertex colour. Slots with a separate alpha texture (video frames) are
+// drawn by the video programs.
+uniform sampler2D uTex;
+uniform float uBrightness;
+uniform float uGamma;
+
+varying vec2 vTc;
+varying vec4 vColor;
+
+vec3 Correct(vec3 c)
+{
+    if (uGamma != 1.0)
+        c = pow(c, vec3(1.0 / uGamma));
+    return c + vec3(uBrightness);
+}
+
+void main()
+{
+    vec4 c = texture2D(uTex, vTc);
+    c *= vColor;
+    gl_FragColor = vec4(Correct(c.rgb), c.a);
+}
