@@ -111,7 +111,8 @@ bool CDisplayMode::Init() {
 
 void CDisplayMode::SetDefaults() {
     m_nGreenShift = 8;
-    const bool bgra = g_pHollin != nullptr && g_pHollin->m_bBGRA != 0;
+    // The application's setting, as handed to the back end when the window opened.
+    const bool bgra = RenderGetBgra();
     m_nRedShift = bgra ? 16 : 0;
     m_nBlueShift = bgra ? 0 : 16;
     m_nRedMask = 0x0000FF;

@@ -418,7 +418,8 @@ void CDisplayMode::DrawWideLine(const SWideLineRequest& q) {
         static constexpr int kV[8] = {0, 32, 0, 32, 0, 32, 0, 32};
         RenderBegin(kRenderTriangleStrip);
         for (int k = 0; k < 8; ++k) {
-            RenderSetTexCoord(kU[k], kV[k]);
+            // Untextured lines keep the white texel that disabling texturing chose.
+            if (q.textured) RenderSetTexCoord(kU[k], kV[k]);
             Vertex(points[k]);
         }
         RenderEnd();
