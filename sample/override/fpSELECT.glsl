@@ -1,0 +1,27 @@
+// Selection outline: a texel that is clear itself but touches a covered neighbour (left, right,
+// above, below) takes the selection colour; everything else stays clear.
+uniform sampler2D uTex;
+uniform vec2 uTcScale;
+uniform vec4 uSelectionColor;
+uniform float uBrightness;
+uniform float uGamma;
+
+varying vec2 vTc;
+varying vec4 vColor;
+
+vec3 Correct(vec3 c)
+{
+    if (uGamma != 1.0)
+        c = pow(c, vec3(1.0 / uGamma));
+    return c + vec3(uBrightness);
+}
+
+void main()
+{
+    vec2 dx = vec2(uTcScale.x, 0.0);
+    vec2 dy = vec2(0.0, uTcScale.y);
+    float around = max(max(texture2D(uTex, vTc - dx).a, texture2D(uTex, vTc + dx).a),
+                       max(texture2D(uTex, vTc - dy).a, texture2D(uTex, vTc + dy).a));
+    float edge = around * (1.0 - texture2D(uTex, vTc).a);
+    gl_FragColor = vec4(Correct(uSelectionColor.rgb), uSelectionColor.a * vColor.a * edge);
+}
