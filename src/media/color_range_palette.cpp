@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 CColorRangePalette::CColorRangePalette() : CColorPalette(kPaletteRanges) { Reset(); }
 
