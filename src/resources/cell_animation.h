@@ -13,6 +13,8 @@ class CCellAnimation : public CResource {
 public:
     static constexpr int kType = 1000;
 
+    CCellAnimation() { m_nType = kType; }
+
     bool Parse(const uint8_t* data) override;
     void ReleaseParsed() override;
 

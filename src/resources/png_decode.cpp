@@ -31,7 +31,8 @@ bool DecodePng(std::span<const uint8_t> data, std::vector<uint8_t>& rgba, int& w
     int channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(data.data(), int(data.size()), &width, &height, &channels, 4);
     if (!pixels) {
-        error = std::string("PNG picture does not decode: ") + stbi_failure_reason();
+        const char* reason = stbi_failure_reason();
+        error = std::string("PNG picture does not decode: ") + (reason && *reason ? reason : "damaged data");
         width = height = 0;
         return false;
     }

@@ -11,6 +11,8 @@ class CResourceBitmap : public CResource {
 public:
     static constexpr int kType = 1;
 
+    CResourceBitmap() { m_nType = kType; }
+
     ~CResourceBitmap() override;
     bool Parse(const uint8_t* data) override;
     // Drops the headers and the expanded pixels and deletes the texture.

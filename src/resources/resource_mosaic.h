@@ -13,6 +13,8 @@ class CResourceMosaic : public CResource {
 public:
     static constexpr int kType = 1004;
 
+    CResourceMosaic() { m_nType = kType; }
+
     ~CResourceMosaic() override;
     bool Parse(const uint8_t* data) override;
     // Deletes the texture and frees the inflated bytes.

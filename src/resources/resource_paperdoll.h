@@ -15,6 +15,8 @@ class CResourceBitmap;
 class CResourcePaperdoll : public CResource {
 public:
     static constexpr int kType = 6;
+
+    CResourcePaperdoll() { m_nType = kType; }
     static constexpr size_t kHeaderSize = 24;
     static constexpr int kRanges = 7;
 

@@ -10,6 +10,8 @@ class CResourcePng : public CResource {
 public:
     static constexpr int kType = 1035;
 
+    CResourcePng() { m_nType = kType; }
+
     ~CResourcePng() override;
     bool Parse(const uint8_t* data) override;
     // Deletes the texture.

@@ -10,6 +10,8 @@
 class CResourceTexturePage : public CResource {
 public:
     static constexpr int kType = 1028;
+
+    CResourceTexturePage() { m_nType = kType; }
     static constexpr int kRecentPages = 128;
     static constexpr int kFilterNearest = 9728;
     static constexpr int kFilterLinear = 9729;

@@ -25,6 +25,8 @@ struct CTileRef {
 class CResourceTiles : public CResource {
 public:
     static constexpr int kType = 1003;
+
+    CResourceTiles() { m_nType = kType; }
     static constexpr size_t kHeaderSize = 24;
     static constexpr int kPaletteTileSize = 5120;
     static constexpr int kTileEdge = 64;
