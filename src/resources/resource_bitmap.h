@@ -32,6 +32,8 @@ public:
     int GetPixelIndex(int x, int y) const { return m_bParsed ? m_layout.GetPixelIndex(x, y) : 0; }
     bool GetPixel(int x, int y, uint32_t& color) const { return m_bParsed && m_layout.GetPixel(x, y, color); }
 
+    const CBitmapLayout& Layout() const { return m_layout; }
+
     // Texture slot of the uploaded picture (0 none).
     int m_nTexture = 0;
 

@@ -23,6 +23,7 @@
 #include "resources/resource_tiles.h"
 #include "resources/texture_page_layout.h"
 #include "support/local_resource.h"
+#include "support/temp_dir.h"
 #include "support/log_capture.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
@@ -807,6 +808,23 @@ TEST(Png, DamagedPicturesAreRefused) {
     int w = 0, h = 0;
     std::string error;
     EXPECT_FALSE(DecodePng(wide, back, w, h, error));
+}
+
+TEST(ImageResources, SamplePicturesParse) {
+    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    for (const char* name : {"MPALETTE.bmp", "MPAL256.bmp"}) {
+        CResourceBitmap b;
+        ASSERT_TRUE(LoadLocal(b, test::ReadFile(folder + name))) << name;
+        int w = 0, h = 0;
+        b.GetSize(w, h);
+        EXPECT_EQ(b.GetBitsPerPixel(), 24) << name;
+        EXPECT_EQ(w, std::string(name) == "MPALETTE.bmp" ? 12 : 256) << name;
+        EXPECT_EQ(h, 64) << name;
+    }
+    CCellAnimation numbers;
+    ASSERT_TRUE(LoadLocal(numbers, test::ReadFile(folder + "NUMBERS.bam")));
+    EXPECT_EQ(numbers.Layout().CycleCount(), 2);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(numbers.GetFrame(1, i), numbers.GetFrame(0, 9 - i)) << i;
 }
 
 TEST(ImageResources, FactoryMakesEachPictureClass) {

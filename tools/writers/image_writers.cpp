@@ -8,8 +8,8 @@
 #include "core/byte_writer.h"
 #include "resources/bitmap_layout.h"
 #include "resources/mosaic_layout.h"
-#include "resources/resource_paperdoll.h"
-#include "resources/resource_tiles.h"
+#include "resources/paperdoll_layout.h"
+#include "resources/tile_set_layout.h"
 #include "resources/texture_page_layout.h"
 
 #define STB_DXT_IMPLEMENTATION
@@ -174,7 +174,7 @@ std::vector<uint8_t> WriteMosaicV2(uint32_t width, uint32_t height, std::span<co
 // ---- tile sets ----
 
 std::vector<uint8_t> WriteTileSet(std::span<const uint8_t> tiles, uint32_t count, uint32_t tileSize) {
-    CResourceTiles::SHeader h;
+    CTileSetLayout::SHeader h;
     h.m_nCount = count;
     h.m_nTileSize = tileSize;
     CByteWriter w;
@@ -187,7 +187,7 @@ std::vector<uint8_t> MakePaletteTile(std::span<const uint8_t> palette, std::span
     std::vector<uint8_t> tile(palette.begin(), palette.end());
     tile.resize(1024);
     tile.insert(tile.end(), pixels.begin(), pixels.end());
-    tile.resize(CResourceTiles::kPaletteTileSize);
+    tile.resize(CTileSetLayout::kPaletteTileSize);
     return tile;
 }
 
@@ -334,7 +334,7 @@ std::vector<uint8_t> WriteBitmap(const CBitmapSource& source) {
 // ---- paper dolls and PNG pictures ----
 
 std::vector<uint8_t> WritePaperdoll(uint32_t width, uint32_t height, std::span<const uint8_t> pairs) {
-    CResourcePaperdoll::SHeader h;
+    CPaperdollLayout::SHeader h;
     h.m_nWidth = width;
     h.m_nHeight = height;
     CByteWriter w;
