@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -801,13 +802,51 @@ TEST(Png, DamagedPicturesAreRefused) {
     png.m_pszName = "BROKEN";
     EXPECT_FALSE(LoadLocal(png, std::vector<uint8_t>(good.begin(), good.begin() + 30)));
     EXPECT_TRUE(log.Contains("BROKEN.png"));
-    // Too wide to be decoded: refused from its header, before any pixel memory.
-    std::vector<uint8_t> wide = good;
-    wide[16] = 0x40;
-    std::vector<uint8_t> back;
-    int w = 0, h = 0;
-    std::string error;
-    EXPECT_FALSE(DecodePng(wide, back, w, h, error));
+    struct SCase {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* why;
+    } cases[] = {
+        // The decoder would allocate what a data chunk states before reading it.
+        {"a chunk past the end", [](std::vector<uint8_t>& b) { PutU32(b, 33, 0xF0FFFF7F); }, "runs past the end"},
+        // The decoder would allocate the picture before finding its data short.
+        {"a picture its data cannot hold", [](std::vector<uint8_t>& b) { b[16] = 0x1F; b[20] = 0x1F; }, "cannot hold"},
+        {"too wide", [](std::vector<uint8_t>& b) { b[16] = 0x40; }, "cannot hold"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::vector<uint8_t> back;
+        int w = 0, h = 0;
+        std::string error;
+        EXPECT_FALSE(DecodePng(bytes, back, w, h, error)) << c.name;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(Png, ImageMagickPicturesDecodeToItsPixels) {
+    test::TempDir dir;
+    const std::string source = "/usr/bin/convert -size 33x21 xc: -channel R -fx i/w -channel G -fx j/h "
+                               "-channel B -fx '(i*j%5)/5' +channel ";
+    const char* options[] = {"-depth 8 PNG32:", "-type palette PNG8:", "-colorspace gray -depth 8 PNG:", "-interlace PNG PNG24:",
+                             "-alpha set -channel A -fx 'i/w' +channel -depth 16 PNG64:"};
+    for (const char* o : options) {
+        const std::string png = dir / "x.png", rgba = dir / "x.rgba";
+        ASSERT_EQ(std::system((source + o + "'" + png + "'").c_str()), 0) << o;
+        ASSERT_EQ(std::system(("/usr/bin/convert '" + png + "' -depth 8 rgba:'" + rgba + "'").c_str()), 0) << o;
+        const std::string file = test::ReadFile(png), want = test::ReadFile(rgba);
+        std::vector<uint8_t> got;
+        int w = 0, h = 0;
+        std::string error;
+        ASSERT_TRUE(DecodePng({reinterpret_cast<const uint8_t*>(file.data()), file.size()}, got, w, h, error)) << o << error;
+        EXPECT_EQ(w, 33);
+        EXPECT_EQ(h, 21);
+        ASSERT_EQ(got.size(), want.size()) << o;
+        int off = 0;
+        for (size_t i = 0; i < got.size(); ++i) off = std::max(off, std::abs(int(got[i]) - int(uint8_t(want[i]))));
+        // 16-bit channels come down to 8 bits by truncation in one and rounding in the other.
+        EXPECT_LE(off, std::string(o).find("16") != std::string::npos ? 1 : 0) << o;
+    }
 }
 
 TEST(ImageResources, SamplePicturesParse) {
