@@ -1,7 +1,6 @@
-// Plain drawing: texel times vertex colour. A slot's separate alpha texture sits on unit 1; with
-// none there, the empty unit reads as opaque.
+// Plain drawing: texel times vertex colour. Slots with a separate alpha texture (video frames) are
+// drawn by the video programs.
 uniform sampler2D uTex;
-uniform sampler2D uTex2;
 uniform float uBrightness;
 uniform float uGamma;
 
@@ -18,7 +17,6 @@ vec3 Correct(vec3 c)
 void main()
 {
     vec4 c = texture2D(uTex, vTc);
-    c.a *= texture2D(uTex2, vTc).a;
     c *= vColor;
     gl_FragColor = vec4(Correct(c.rgb), c.a);
 }

@@ -1,7 +1,6 @@
 // Toned drawing: the drawn colour moves towards its grey value tinted by the tone's colour, by the
 // tone's fourth value (0 keeps the colour, 1 is fully toned: greyscale, sepia).
 uniform sampler2D uTex;
-uniform sampler2D uTex2;
 uniform vec4 uColorTone;
 uniform float uBrightness;
 uniform float uGamma;
@@ -19,7 +18,6 @@ vec3 Correct(vec3 c)
 void main()
 {
     vec4 c = texture2D(uTex, vTc);
-    c.a *= texture2D(uTex2, vTc).a;
     c *= vColor;
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
     vec3 toned = mix(c.rgb, clamp(grey * uColorTone.rgb, 0.0, 1.0), uColorTone.a);

@@ -1,5 +1,7 @@
 // Video frames: one one-channel texture holds the luma plane in its upper two thirds, the U plane
 // below it on the left and the V plane beside it (each half size). BT.601 studio range to RGB.
+// A movie with an alpha channel has it in the slot's alpha texture on unit 1; without one the
+// empty unit reads as opaque.
 uniform sampler2D uTex;
 uniform sampler2D uTex2;
 uniform float uBrightness;

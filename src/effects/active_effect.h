@@ -15,9 +15,25 @@ public:
     CActiveEffect(const CActiveEffect&) = delete;
     CActiveEffect& operator=(const CActiveEffect&) = delete;
 
+    // A new effect equal to this one, owned by the caller. Each opcode's class returns its own kind.
+    virtual CActiveEffect* Copy() const;
     // Called when the effect is taken off its target, before it is deleted.
     virtual void OnRemove(CGameSprite* target);
 
+    // The duplicate test: opcode, both parameters, timing, duration, source point, source id,
+    // target type, both probabilities and power are equal.
+    bool SameParameters(const CActiveEffect& other) const;
+
     CEffectBody m_body;
     int32_t m_nSourceId = -1;
+    // Set on an effect kept in an immunity list: an arriving effect matches it by opcode alone, by
+    // opcode and second parameter, by opcode and first parameter, or by opcode and resource.
+    int32_t m_nMatchOpcode = 0;
+    int32_t m_nMatchParam2 = 0;
+    int32_t m_nMatchParam1 = 0;
+    int32_t m_nMatchResource = 0;
+
+protected:
+    // The base part of a copy: the body and the run-time members.
+    void CopyInto(CActiveEffect& copy) const;
 };

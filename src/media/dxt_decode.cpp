@@ -7,16 +7,13 @@
 
 namespace {
 
-// Exact rounding of v x 255 / 31 and v x 255 / 63.
-int Expand5(int v) {
-    const int t = 255 * v + 16;
-    return (t + (t >> 5)) >> 5;
-}
+// The decoding follows the driver's (Mesa's) so that the software path gives the very pixels of
+// the compressed upload: 5 and 6 bits expand by bit replication, and the interpolated values are
+// 8.8 fixed-point steps from the first end towards the second.
+int Expand5(int v) { return (v << 3) | (v >> 2); }
+int Expand6(int v) { return (v << 2) | (v >> 4); }
 
-int Expand6(int v) {
-    const int t = 255 * v + 32;
-    return (t + (t >> 6)) >> 6;
-}
+int Lerp(int a, int b, int weight) { return a + (((b - a) * weight) >> 8); }
 
 struct SColor {
     int r, g, b;
@@ -52,10 +49,10 @@ void DecodeDxtColorBlock(std::span<const uint8_t, 8> block, bool dxt1, const uin
     SColor palette[4] = {a, b};
     uint8_t alpha[4] = {255, 255, 255, 255};
     if (!dxt1 || c0 > c1) {
-        palette[2] = {(2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3};
-        palette[3] = {(a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3};
+        palette[2] = {Lerp(a.r, b.r, 85), Lerp(a.g, b.g, 85), Lerp(a.b, b.b, 85)};
+        palette[3] = {Lerp(a.r, b.r, 170), Lerp(a.g, b.g, 170), Lerp(a.b, b.b, 170)};
     } else {
-        palette[2] = {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2};
+        palette[2] = {(a.r + b.r + 1) / 2, (a.g + b.g + 1) / 2, (a.b + b.b + 1) / 2};
         palette[3] = {0, 0, 0};
         alpha[3] = 0;
     }
@@ -90,9 +87,9 @@ void DecodeDxt5Block(std::span<const uint8_t, 16> block, DxtBlockPixels& out) {
     const uint64_t bits = uint64_t(low) | (uint64_t(high) << 16);
     int values[8] = {a0, a1};
     if (a0 > a1) {
-        for (int k = 2; k < 8; ++k) values[k] = ((8 - k) * a0 + (k - 1) * a1) / 7;
+        for (int k = 2; k < 8; ++k) values[k] = Lerp(a0, a1, (k - 1) * 255 / 7);
     } else {
-        for (int k = 2; k < 6; ++k) values[k] = ((6 - k) * a0 + (k - 1) * a1) / 5;
+        for (int k = 2; k < 6; ++k) values[k] = Lerp(a0, a1, (k - 1) * 51);
         values[6] = 0;
         values[7] = 255;
     }

@@ -40,19 +40,6 @@ constexpr GLenum kBlendFactors[10] = {GL_ZERO,           GL_ONE,       GL_DST_CO
 
 constexpr GLenum kPrimitives[4] = {GL_POINTS, GL_LINES, GL_TRIANGLES, GL_TRIANGLE_STRIP};
 
-// A whole word of a space-separated extension list.
-bool HasExtension(const char* list, std::string_view name) {
-    if (!list) return false;
-    std::string_view rest(list);
-    while (!rest.empty()) {
-        const size_t space = rest.find(' ');
-        if (rest.substr(0, space) == name) return true;
-        if (space == std::string_view::npos) break;
-        rest.remove_prefix(space + 1);
-    }
-    return false;
-}
-
 int NextPowerOfTwo(int v) {
     int p = 1;
     while (p < v) p <<= 1;
@@ -80,6 +67,36 @@ void ShowErrorBox(const char* text, SDL_Window* window) {
 
 }  // namespace
 
+SGLVersion GLParseVersion(const char* version) {
+    SGLVersion v;
+    if (version && std::strlen(version) >= 3) {
+        v.major = version[0] - '0';
+        v.minor = version[2] - '0';
+    }
+    return v;
+}
+
+bool GLHasExtension(const char* extensions, const char* name) {
+    if (!extensions) return false;
+    std::string_view rest(extensions);
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        if (rest.substr(0, space) == name) return true;
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
+    return false;
+}
+
+bool GLShaderPathOn(int shadersOption, bool haveShaderEntryPoints, SGLVersion version, const char* extensions) {
+    return shadersOption != 0 && haveShaderEntryPoints &&
+           (version.major >= 2 || GLHasExtension(extensions, "GL_ARB_shader_objects"));
+}
+
+int GLClampMode(SGLVersion version) {
+    return (version.major <= 1 && version.minor < 2) ? GL_CLAMP : GL_CLAMP_TO_EDGE;
+}
+
 CGLBackend::CGLBackend() : m_pGL(new SGLEntryPoints()) {}
 
 CGLBackend::~CGLBackend() = default;
@@ -101,21 +118,19 @@ bool CGLBackend::Init(SDL_Window* window) {
         SDL_Log("OpenGL: no version string");
         return false;
     }
-    m_nMajor = version[0] - '0';
-    m_nMinor = version[2] - '0';
+    m_version = GLParseVersion(version);
     SetOption("Graphics", "version", FormatToScratch("OpenGL version %s - build XXXX", version));
     const char* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
     const char* vendor = reinterpret_cast<const char*>(gl.glGetString(GL_VENDOR));
     SetOption("Graphics", "renderer", renderer ? renderer : "");
     SetOption("Graphics", "vendor", vendor ? vendor : "");
 
-    m_bShaders = GetOptionInt("Graphics", "Shaders", 1) != 0 && GLHasShaderEntryPoints(gl) &&
-                 (m_nMajor >= 2 || HasExtension(extensions, "GL_ARB_shader_objects"));
+    m_bShaders = GLShaderPathOn(GetOptionInt("Graphics", "Shaders", 1), GLHasShaderEntryPoints(gl), m_version, extensions);
     // Compressed upload exists from OpenGL 1.3 on; the DXT formats need the extension as well.
-    m_bHasS3TC = gl.glCompressedTexImage2D != nullptr && HasExtension(extensions, "GL_EXT_texture_compression_s3tc");
+    m_bHasS3TC = gl.glCompressedTexImage2D != nullptr && GLHasExtension(extensions, "GL_EXT_texture_compression_s3tc");
     const bool bgra = GetOptionInt("Graphics", "BGRA", 1) != 0;
     m_nUploadFormat = bgra ? GL_BGRA : GL_RGBA;
-    m_nUploadType = (bgra && (m_nMajor > 1 || m_nMinor > 1)) ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
+    m_nUploadType = (bgra && (m_version.major > 1 || m_version.minor > 1)) ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
 
     m_bStarted = true;
     ClearSlots();
@@ -363,7 +378,7 @@ void CGLBackend::DeviceProgram(int program, uint32_t second) {
     if (!m_bShaders) return;
     SGLEntryPoints& gl = *m_pGL;
     // Program 2 (post-processing) is never built: its batches draw plainly.
-    m_nCurrentProgram = m_programs[program].object ? program : 0;
+    m_nCurrentProgram = (program < kProgramCount && m_programs[program].object) ? program : 0;
     const SProgram& p = Current();
     gl.glUseProgram(p.object);
     if (p.uniforms[kScreenHeight] >= 0) gl.glUniform1f(p.uniforms[kScreenHeight], float(m_nScreenHeight));
@@ -494,7 +509,7 @@ void CGLBackend::DeviceCreateTexture(int slot) {
     m_alphaTextures[slot] = 0;
     if (s.hasAlphaTexture) gl.glGenTextures(1, &m_alphaTextures[slot]);
     if (s.wrap == kRenderRepeat) m_wrap[slot] = GL_REPEAT;
-    else m_wrap[slot] = (m_nMajor <= 1 && m_nMinor < 2) ? GL_CLAMP : GL_CLAMP_TO_EDGE;
+    else m_wrap[slot] = GLClampMode(m_version);
 }
 
 void CGLBackend::DeviceDeleteTexture(int slot) {
@@ -506,9 +521,10 @@ void CGLBackend::DeviceDeleteTexture(int slot) {
 }
 
 // One-channel slots hold luminance for the programs; the fixed path keeps the channel as alpha so
-// that modulating by the vertex colour draws coverage (glyphs) rather than dark boxes.
-uint32_t CGLBackend::PixelFormat(int slot) const {
-    if (Slot(slot).oneChannel) return m_bShaders ? GL_LUMINANCE : GL_ALPHA;
+// that modulating by the vertex colour draws coverage (glyphs) rather than dark boxes. An alpha
+// texture always takes four-channel pixels (a movie's converted alpha plane).
+uint32_t CGLBackend::PixelFormat(int slot, bool toAlpha) const {
+    if (Slot(slot).oneChannel && !toAlpha) return m_bShaders ? GL_LUMINANCE : GL_ALPHA;
     return GL_RGBA;
 }
 
@@ -535,9 +551,10 @@ void CGLBackend::DeviceUploadImage(int slot, int width, int height, const void* 
     s.width = storedWidth;
     s.height = storedHeight;
     BindForUpload(slot, toAlpha);
-    const GLenum internal = PixelFormat(slot);
-    const GLenum format = s.oneChannel ? internal : m_nUploadFormat;
-    const GLenum type = s.oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
+    const GLenum internal = PixelFormat(slot, toAlpha);
+    const bool oneChannel = internal != GL_RGBA;
+    const GLenum format = oneChannel ? internal : m_nUploadFormat;
+    const GLenum type = oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
     if (storedWidth == width && storedHeight == height) {
         gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), width, height, 0, format, type, pixels);
     } else {
@@ -551,10 +568,11 @@ void CGLBackend::DeviceUploadImage(int slot, int width, int height, const void* 
 void CGLBackend::DeviceUploadSubImage(int slot, int x, int y, int width, int height, const void* pixels,
                                       bool toAlpha) {
     SGLEntryPoints& gl = *m_pGL;
-    const SRenderSlot& s = Slot(slot);
     BindForUpload(slot, toAlpha);
-    const GLenum format = s.oneChannel ? PixelFormat(slot) : m_nUploadFormat;
-    const GLenum type = s.oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
+    const GLenum internal = PixelFormat(slot, toAlpha);
+    const bool oneChannel = internal != GL_RGBA;
+    const GLenum format = oneChannel ? internal : m_nUploadFormat;
+    const GLenum type = oneChannel ? GL_UNSIGNED_BYTE : m_nUploadType;
     gl.glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format, type, pixels);
     if (toAlpha) gl.glActiveTexture(GL_TEXTURE0);
 }

@@ -6,6 +6,10 @@
 #include "media/render_backend.h"
 
 struct SGLEntryPoints;
+struct SGLVersion {
+    int major = 0;
+    int minor = 0;
+};
 
 // The OpenGL back end of the render interface: client-side vertex arrays, one draw per batch, and
 // GLSL programs built at start-up from the shader resources, or the fixed-function texture
@@ -43,8 +47,7 @@ public:
     const SGLEntryPoints& EntryPoints() const { return *m_pGL; }
     uint32_t TextureName(int slot) const { return m_textures[slot]; }
 
-    int m_nMajor = 0;
-    int m_nMinor = 0;
+    SGLVersion m_version;
     bool m_bShaders = false;
     bool m_bHasS3TC = false;
     uint32_t m_nUploadFormat = 0;
@@ -75,7 +78,7 @@ private:
     void SetFilter(int filterOverride, int slot);
     // Binds the slot's texture on unit 0 or its alpha texture on unit 1 for an upload.
     void BindForUpload(int slot, bool toAlpha);
-    uint32_t PixelFormat(int slot) const;
+    uint32_t PixelFormat(int slot, bool toAlpha) const;
     const SProgram& Current() const { return m_programs[m_nCurrentProgram]; }
     void SetupVertexArrays();
     [[noreturn]] void FailShaders();
@@ -92,3 +95,12 @@ private:
 
 // The one OpenGL back end of the process.
 CGLBackend& GetGLBackend();
+
+// The start-up decisions, from the driver's strings.
+// The first and third characters of GL_VERSION.
+SGLVersion GLParseVersion(const char* version);
+bool GLHasExtension(const char* extensions, const char* name);
+// The "Shaders" option, the shader entry points, and below version 2 the shader-objects extension.
+bool GLShaderPathOn(int shadersOption, bool haveShaderEntryPoints, SGLVersion version, const char* extensions);
+// GL_CLAMP on 1.0 and 1.1, else GL_CLAMP_TO_EDGE.
+int GLClampMode(SGLVersion version);

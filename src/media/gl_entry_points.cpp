@@ -14,9 +14,9 @@ void Load(T& slot, const char* name) {
 
 bool GLLoadEntryPoints(SGLEntryPoints& gl) {
     gl = SGLEntryPoints();
-#define ENGINE_GL_LOAD(name) Load(gl.name, #name);
-#define ENGINE_GL_LOAD_PAIR(name, fallback) \
-    Load(gl.name, #name);                   \
+#define ENGINE_GL_LOAD(name, ...) Load(gl.name, #name);
+#define ENGINE_GL_LOAD_PAIR(name, type, fallback) \
+    Load(gl.name, #name);                         \
     if (!gl.name) Load(gl.name, fallback);
     ENGINE_GL_CORE(ENGINE_GL_LOAD)
     ENGINE_GL_PAIRS(ENGINE_GL_LOAD_PAIR)
@@ -37,7 +37,7 @@ bool GLLoadEntryPoints(SGLEntryPoints& gl) {
 }
 
 bool GLHasShaderEntryPoints(const SGLEntryPoints& gl) {
-#define ENGINE_GL_PRESENT(name) &&gl.name != nullptr
+#define ENGINE_GL_PRESENT(name, type) &&gl.name != nullptr
     return true ENGINE_GL_SHADER(ENGINE_GL_PRESENT);
 #undef ENGINE_GL_PRESENT
 }

@@ -17,4 +17,9 @@ struct FolderEntry {
 // False when the folder cannot be opened (missing, not a folder, no access).
 bool ListFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
+// The same, one entry at a time and without copying names (for folders of many files). The name
+// is valid during the call only.
+using FolderVisitor = void (*)(const char* name, bool isFile, bool isFolder, void* user);
+bool VisitFolder(const std::string& folder, FolderVisitor visit, void* user);
+
 }  // namespace platform

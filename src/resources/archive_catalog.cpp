@@ -33,7 +33,7 @@ void dimmLoadKeyFile(const char* virtualPath) {
     CViewRecord view;
     if (!virtualPath || !dimmOpenFile(virtualPath, file) || !dimmMapView(file, 0, 0, view)) {
         if (file.IsOpen()) dimmCloseFileRecord(file);
-        SDL_Log("can't open hollin.key!!");
+        SDL_Log("can't open hollin.key!!\n");
         return;
     }
     CArchiveIndex index;
@@ -103,6 +103,7 @@ bool dimmAppendKeyFile(const uint8_t* bytes, size_t size, int archiveIndex) {
 const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size, int* count, CViewRecord* view) {
     SState& s = State();
     s.m_nFailedArchive = -1;
+    if (!view) return nullptr;  // the mapping lives in the caller's view record
     const uint32_t index = LocatorArchive(locator);
     if (index >= s.m_keyArchives.size()) return nullptr;
     SKeyArchive& archive = s.m_keyArchives[index];
@@ -142,10 +143,8 @@ const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size
     if (entry.m_nMappedSize == 0 || entry.m_nMappedSize > uint64_t(INT32_MAX)) return nullptr;
     CViewRecord mapped;
     if (!dimmMapView(archive.m_file, entry.m_nOffset, entry.m_nMappedSize, mapped)) return nullptr;
-    if (view) {
-        dimmUnmapView(*view);
-        *view = mapped;
-    }
+    dimmUnmapView(*view);
+    *view = mapped;
     if (offset) *offset = uint32_t(entry.m_nOffset);
     if (size) *size = int(entry.m_nSize);
     if (count) *count = int(entry.m_nCount);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -60,10 +59,25 @@ struct SRegistryKey {
         return m_nType != o.m_nType ? m_nType < o.m_nType : m_nName < o.m_nName;
     }
 };
-struct SRegistryKeyHash {
-    size_t operator()(const SRegistryKey& k) const {
-        return std::hash<uint64_t>()(k.m_nName * 0x9E3779B97F4A7C15ull ^ uint64_t(uint32_t(k.m_nType)));
-    }
+
+// Exact look-up by name and type beside the sorted registry: scans look up every file they meet,
+// in folder order, which is random to the registry. Open addressing; entries are never removed.
+class CRegistryIndex {
+public:
+    CResource* Find(const SRegistryKey& key) const;
+    // Keeps the first resource given for a key.
+    void Insert(const SRegistryKey& key, CResource* resource);
+    void Clear();
+
+private:
+    struct SSlot {
+        SRegistryKey m_key;
+        CResource* m_pResource = nullptr;
+    };
+    static size_t Hash(const SRegistryKey& key);
+    void Grow();
+    std::vector<SSlot> m_slots;
+    size_t m_nCount = 0;
 };
 
 struct SState {
@@ -76,10 +90,11 @@ struct SState {
     // Sorted by type, then name; m_keys runs parallel to m_registry.
     std::vector<CResource*> m_registry;
     std::vector<SRegistryKey> m_keys;
-    // While a scan or an index append runs, new resources wait here and are merged at its end.
+    CRegistryIndex m_index;
+    // While a scan or an index append runs, new resources wait here for their place in the sorted
+    // registry and are merged at its end (the index finds them meanwhile).
     int m_nBatchDepth = 0;
     std::vector<CResource*> m_pending;
-    std::unordered_map<SRegistryKey, CResource*, SRegistryKeyHash> m_pendingIndex;
 
     std::vector<SZipArchive> m_zips;
     std::vector<SAsset> m_assets;

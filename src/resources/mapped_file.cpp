@@ -14,7 +14,7 @@ bool dimmCreateFileMapping(const char* resolvedPath, CFileRecord& out) {
     int error = 0;
     const int fd = platform::OpenFileForMapping(resolvedPath, &size, &error);
     if (fd < 0) {
-        SDL_Log("[CreateFileMapping] %s %d", resolvedPath, error);
+        SDL_Log("[CreateFileMapping] %s %d\n", resolvedPath, error);
         return false;
     }
     out.m_hFile = fd;
@@ -30,13 +30,13 @@ bool dimmMapView(const CFileRecord& file, uint64_t offset, uint64_t size, CViewR
     // The wanted bytes must lie inside the window and the file: touching a page past the end of a
     // mapped file faults.
     if (offset > length || size > length - offset) {
-        SDL_Log("[MapViewOfFile] %d: %llu bytes at %llu lie outside %llu", EINVAL, (unsigned long long)size,
+        SDL_Log("view refused: %llu bytes at %llu lie outside the %llu bytes of the file", (unsigned long long)size,
                 (unsigned long long)offset, (unsigned long long)length);
         return false;
     }
     const uint64_t start = file.m_nBaseOffset + offset;
     if (start > file.m_nFileSize || size > file.m_nFileSize - start) {
-        SDL_Log("[MapViewOfFile] %d: the window lies outside its file", EINVAL);
+        SDL_Log("view refused: the window lies outside its file");
         return false;
     }
     out.m_nSize = size_t(size);
@@ -48,7 +48,7 @@ bool dimmMapView(const CFileRecord& file, uint64_t offset, uint64_t size, CViewR
     void* base = nullptr;
     int error = 0;
     if (!platform::MapFileView(file.m_hFile, viewStart, size_t(viewEnd - viewStart), &base, &error)) {
-        SDL_Log("[MapViewOfFile] %d", error);
+        SDL_Log("[MapViewOfFile] %d\n", error);
         out = CViewRecord();
         return false;
     }

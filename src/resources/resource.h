@@ -63,6 +63,9 @@ protected:
     CResourceName m_name;
 };
 
+// The handle side of every holder (Release).
+using CResourceHandle = CResourceHolderBase;
+
 template <int TType>
 class CResourceHolder : public CResourceHolderBase {
 public:

@@ -99,12 +99,65 @@ bool ResourceFilePath(std::string_view folder, std::string_view name, int type, 
     return true;
 }
 
+size_t CRegistryIndex::Hash(const SRegistryKey& key) {
+    // MurmurHash3's finaliser: names differ mostly in their last characters, and every bit must
+    // reach the low bits the table uses.
+    uint64_t h = key.m_nName ^ (uint64_t(uint32_t(key.m_nType)) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return size_t(h);
+}
+
+CResource* CRegistryIndex::Find(const SRegistryKey& key) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        const SSlot& slot = m_slots[i];
+        if (!slot.m_pResource) return nullptr;
+        if (slot.m_key == key) return slot.m_pResource;
+    }
+}
+
+void CRegistryIndex::Insert(const SRegistryKey& key, CResource* resource) {
+    if ((m_nCount + 1) * 2 > m_slots.size()) Grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        SSlot& slot = m_slots[i];
+        if (!slot.m_pResource) {
+            slot.m_key = key;
+            slot.m_pResource = resource;
+            ++m_nCount;
+            return;
+        }
+        if (slot.m_key == key) return;
+    }
+}
+
+void CRegistryIndex::Grow() {
+    std::vector<SSlot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    m_nCount = 0;
+    for (const SSlot& slot : old)
+        if (slot.m_pResource) Insert(slot.m_key, slot.m_pResource);
+}
+
+void CRegistryIndex::Clear() {
+    std::vector<SSlot>().swap(m_slots);
+    m_nCount = 0;
+}
+
 void BeginBatch() { ++State().m_nBatchDepth; }
 
 void AppendUnsorted(CResource* resource) {
     SState& s = State();
+    const SRegistryKey key = KeyOf(CResourceName(resource->m_pszName), resource->m_nType);
     s.m_registry.push_back(resource);
-    s.m_keys.push_back(KeyOf(CResourceName(resource->m_pszName), resource->m_nType));
+    s.m_keys.push_back(key);
+    s.m_index.Insert(key, resource);
 }
 
 void SortRegistry() {
@@ -127,7 +180,6 @@ void EndBatch() {
     if (--s.m_nBatchDepth > 0 || s.m_pending.empty()) return;
     std::vector<CResource*> pending;
     pending.swap(s.m_pending);
-    s.m_pendingIndex.clear();
     std::vector<SRegistryKey> pendingKeys;
     pendingKeys.reserve(pending.size());
     for (CResource* r : pending) pendingKeys.push_back(KeyOf(CResourceName(r->m_pszName), r->m_nType));
@@ -230,32 +282,41 @@ void ScanAssets(int index, std::string_view directory, const char* namePattern, 
     }
 }
 
-void ScanRealFolder(int index, const std::string& realFolder, const char* namePattern, const char* extensionPattern) {
-    std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(realFolder, entries)) return;
-    const bool everything = (!namePattern || std::strcmp(namePattern, "*") == 0) &&
-                            (!extensionPattern || std::strcmp(extensionPattern, "*") == 0);
+struct SFolderScan {
+    int index;
+    const std::string* realFolder;
+    bool everything;
     std::string pattern;
-    if (!everything) pattern = std::string(namePattern ? namePattern : "*") + "." + (extensionPattern ? extensionPattern : "*");
-    for (const platform::FolderEntry& e : entries) {
-        if (!e.isFile) continue;
-        const size_t dot = e.name.rfind('.');
-        if (dot == std::string::npos || dot == 0) continue;
-        if (!everything && !platform::MatchesWildcard(pattern, e.name)) continue;
-        const std::string_view title = std::string_view(e.name).substr(0, dot);
-        const int type = dimmExtensionToType(std::string_view(e.name).substr(dot + 1));
-        if (type == 0) continue;
-        if (title.size() > size_t(CResourceName::kLength)) {
-            SDL_Log("skipping %s/%s: a resource name has at most eight characters", realFolder.c_str(), e.name.c_str());
-            continue;
-        }
-        if (!IsSafeFileName(title)) {
-            SDL_Log("skipping %s/%s: not a resource name", realFolder.c_str(), e.name.c_str());
-            continue;
-        }
-        CResource* r = dimmFindResource(CResourceName(title), type, true);
-        Claim(r, index, -1);
+};
+
+void ScanFolderEntry(const char* name, bool isFile, bool, void* user) {
+    const SFolderScan& scan = *static_cast<SFolderScan*>(user);
+    if (!isFile) return;
+    const std::string_view file(name);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return;
+    if (!scan.everything && !platform::MatchesWildcard(scan.pattern, file)) return;
+    const int type = dimmExtensionToType(file.substr(dot + 1));
+    if (type == 0) return;
+    const std::string_view title = file.substr(0, dot);
+    if (title.size() > size_t(CResourceName::kLength)) {
+        SDL_Log("skipping %s/%s: a resource name has at most eight characters", scan.realFolder->c_str(), name);
+        return;
     }
+    if (!IsSafeFileName(title)) {
+        SDL_Log("skipping %s/%s: not a resource name", scan.realFolder->c_str(), name);
+        return;
+    }
+    Claim(dimmFindResource(CResourceName(title), type, true), scan.index, -1);
+}
+
+void ScanRealFolder(int index, const std::string& realFolder, const char* namePattern, const char* extensionPattern) {
+    SFolderScan scan{index, &realFolder, true, {}};
+    scan.everything = (!namePattern || std::strcmp(namePattern, "*") == 0) &&
+                      (!extensionPattern || std::strcmp(extensionPattern, "*") == 0);
+    if (!scan.everything)
+        scan.pattern = std::string(namePattern ? namePattern : "*") + "." + (extensionPattern ? extensionPattern : "*");
+    platform::VisitFolder(realFolder, ScanFolderEntry, &scan);
 }
 
 }  // namespace
@@ -315,15 +376,27 @@ void BuildSearchList(bool withOverrides) {
 
 // ---- look-up ----
 
+namespace {
+
+// Where a key goes in the sorted registry (a binary search without data-dependent branches).
+size_t LowerBound(const std::vector<SRegistryKey>& keys, const SRegistryKey& key) {
+    const SRegistryKey* base = keys.data();
+    size_t n = keys.size();
+    if (n == 0) return 0;
+    while (n > 1) {
+        const size_t half = n / 2;
+        base = (base[half - 1] < key) ? base + half : base;
+        n -= half;
+    }
+    return size_t(base - keys.data()) + ((*base < key) ? 1 : 0);
+}
+
+}  // namespace
+
 CResource* dimmFindResource(const CResourceName& name, int type, bool create) {
     SState& s = State();
     const SRegistryKey key = KeyOf(name, type);
-    auto it = std::lower_bound(s.m_keys.begin(), s.m_keys.end(), key);
-    if (it != s.m_keys.end() && *it == key) return s.m_registry[size_t(it - s.m_keys.begin())];
-    if (s.m_nBatchDepth > 0) {
-        auto p = s.m_pendingIndex.find(key);
-        if (p != s.m_pendingIndex.end()) return p->second;
-    }
+    if (CResource* found = s.m_index.Find(key)) return found;
     if (!create) return nullptr;
     CResource* r = ResourceFactory().Create(type);
     r->m_nType = type;
@@ -331,11 +404,11 @@ CResource* dimmFindResource(const CResourceName& name, int type, bool create) {
     r->m_nLocator = -1;
     r->m_nZipEntry = -1;
     r->m_nFolder = -1;
+    s.m_index.Insert(key, r);
     if (s.m_nBatchDepth > 0) {
         s.m_pending.push_back(r);
-        s.m_pendingIndex.emplace(key, r);
     } else {
-        const size_t at = size_t(it - s.m_keys.begin());
+        const size_t at = LowerBound(s.m_keys, key);
         if (s.m_registry.size() == s.m_registry.capacity()) {
             s.m_registry.reserve(s.m_registry.size() + 16);
             s.m_keys.reserve(s.m_registry.capacity());
@@ -448,7 +521,7 @@ void dimmScanFolders(const char* namePattern, const char* extensionPattern) {
         const std::string folder = s.m_search[i].m_path;  // a copy: claims may not touch the list, but be safe
         if (folder.empty()) continue;
         const std::string real = RealPath(folder);
-        SDL_Log("scanning:(%d) %s", int(i), real.c_str());
+        SDL_Log("scanning:(%d) %s\n", int(i), real.c_str());
         if (folder.compare(0, 9, "install:/") == 0) ScanAssets(int(i), std::string_view(folder).substr(9), namePattern, extensionPattern);
         ScanRealFolder(int(i), real, namePattern, extensionPattern);
     }
@@ -545,7 +618,7 @@ void dimmShutdown() {
     s.m_registry.clear();
     s.m_keys.clear();
     s.m_pending.clear();
-    s.m_pendingIndex.clear();
+    s.m_index.Clear();
     s.m_nBatchDepth = 0;
     s.m_search.clear();
     s.m_assets.clear();

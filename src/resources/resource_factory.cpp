@@ -5,8 +5,10 @@
 #include "resources/cell_animation.h"
 #include "resources/resource_bitmap.h"
 #include "resources/resource_mosaic.h"
+#include "resources/resource_movie.h"
 #include "resources/resource_paperdoll.h"
 #include "resources/resource_png.h"
+#include "resources/resource_sound.h"
 #include "resources/resource_texture_page.h"
 #include "resources/resource_tiles.h"
 #include "resources/resource_types.h"
@@ -38,9 +40,11 @@ CResourceFactory::CResourceFactory() {
     RegisterGameType(1018, Make<CResourceCharacter>);
     for (int type : {1019, 1020, 1021}) RegisterGameType(type, Make<CResourceRaw>);
     RegisterGameType(1022, Make<CResourceBiography>);
+    RegisterGameType(1023, Make<CResourceMovie>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);
 
     RegisterCoreType(1, Make<CResourceBitmap>);
+    RegisterCoreType(4, Make<CResourceSound>);
     RegisterCoreType(5, Make<CResourceRaw>);
     RegisterCoreType(6, Make<CResourcePaperdoll>);
     RegisterCoreType(1000, Make<CCellAnimation>);

@@ -126,27 +126,40 @@ const char* dimmTypeToExtension(int type) {
     return "";
 }
 
-int dimmExtensionToType(std::string_view extension) {
-    // At most four characters count; a two-character extension compares two ("bs").
-    char key[4] = {};
-    size_t n = 0;
-    for (; n < extension.size() && n < 4 && extension[n] != 0; ++n) key[n] = LowerAscii(extension[n]);
-    if (n == 0) return 0;
-    // Four bytes compared, zero-padded; a text that ends at its third character compares its
-    // first two with the first two of every entry, first match in table order.
-    const size_t compare = (n == 2) ? 2 : 4;
-    for (const STypeExtension& e : kTypeTable) {
-        const size_t len = std::strlen(e.extension);
-        bool same = true;
-        for (size_t i = 0; i < compare && same; ++i) {
-            char a = i < n ? key[i] : 0;
-            char b = i < len ? e.extension[i] : 0;
-            same = (a == b);
-        }
-        if (same) return e.type;
+namespace {
+
+// The extensions packed into four lower-case bytes, for the comparison of four characters at once.
+constexpr uint32_t Pack(const char* text) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4 && text[i]; ++i) v |= uint32_t(uint8_t(text[i])) << (8 * i);
+    return v;
+}
+
+struct SPackedTable {
+    uint32_t keys[sizeof kTypeTable / sizeof kTypeTable[0]];
+    constexpr SPackedTable() : keys() {
+        for (size_t i = 0; i < sizeof kTypeTable / sizeof kTypeTable[0]; ++i) keys[i] = Pack(kTypeTable[i].extension);
     }
+};
+constexpr SPackedTable kPacked;
+
+int dimmExtensionToTypeImpl(std::string_view extension) {
+    // Four bytes compared, zero-padded; a text that ends at its third character compares its first
+    // two with the first two of every entry, first match in table order.
+    uint32_t key = 0;
+    size_t n = 0;
+    for (; n < extension.size() && n < 4 && extension[n] != 0; ++n)
+        key |= uint32_t(uint8_t(LowerAscii(extension[n]))) << (8 * n);
+    if (n == 0) return 0;
+    const uint32_t mask = (n == 2) ? 0xFFFFu : 0xFFFFFFFFu;
+    for (size_t i = 0; i < sizeof kTypeTable / sizeof kTypeTable[0]; ++i)
+        if ((kPacked.keys[i] & mask) == key) return kTypeTable[i].type;
     return 0;
 }
+
+}  // namespace
+
+int dimmExtensionToType(std::string_view extension) { return dimmExtensionToTypeImpl(extension); }
 
 int dimmExtensionToType(const char* extension) {
     return extension ? dimmExtensionToType(std::string_view(extension)) : 0;

@@ -1,5 +1,6 @@
 #include "resources/save_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -57,15 +58,37 @@ bool CRecordReader::Next(SRecord& out) {
 }
 
 bool Inflate(const SRecord& record, std::vector<uint8_t>& out) {
-    out.resize(record.m_nUncompressedSize);
-    unsigned long produced = out.size();
-    // zlib needs a non-null destination even for an empty result.
-    uint8_t dummy = 0;
-    int rc = UncompressBuffer(out.empty() ? &dummy : out.data(), &produced, record.m_compressed.data(),
-                              record.m_compressed.size());
-    if (rc != Z_OK) return false;
-    out.resize(produced);
-    return true;
+    // Inflated in steps, so memory follows the bytes that really come out rather than the size the
+    // record declares; more than declared is an error, as it is for zlib's uncompress.
+    out.clear();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(record.m_compressed.data());
+    z.avail_in = uInt(record.m_compressed.size());
+    constexpr size_t kStep = 64 * 1024;
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const size_t have = out.size();
+        const size_t room = std::min<size_t>(kStep, size_t(record.m_nUncompressedSize) - have);
+        if (room == 0) {
+            // Declared size reached: the stream must end here.
+            uint8_t probe;
+            z.next_out = &probe;
+            z.avail_out = 1;
+            rc = inflate(&z, Z_FINISH);
+            if (rc == Z_STREAM_END && z.avail_out == 1) break;
+            rc = Z_BUF_ERROR;
+            break;
+        }
+        out.resize(have + room);
+        z.next_out = out.data() + have;
+        z.avail_out = uInt(room);
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.resize(have + room - z.avail_out);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // input ended before the stream did
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
 }
 
 void WriteHeader(CByteWriter& out) { out.Bytes(kSignature, kSignatureSize); }

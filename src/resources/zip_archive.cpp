@@ -257,7 +257,7 @@ void dimmMountArchive(const char* path, const char* displayName, bool takePrefix
         where.m_nFileNumber = pos.num_of_file;
         AddAsset(archiveIndex, entry, where);
     }
-    SDL_Log("mounting archive: %s", Intern(displayName));
+    SDL_Log("mounting archive: %s\n", Intern(displayName));
     if (hasModKey && unzLocateFile(zip, "mod.key", 2) == UNZ_OK) {
         unz_file_info64 info;
         std::vector<uint8_t> key;
@@ -346,7 +346,7 @@ bool dimmUnzipToFolder(const char* archivePath, const char* folder) {
             ok = false;
             continue;
         }
-        SDL_Log("File: %s", entry.c_str());
+        SDL_Log("File: %s\n", entry.c_str());
         if (!WriteFileReplacing(target, bytes.data(), bytes.size())) {
             SDL_Log("can't write %s", target.c_str());
             ok = false;

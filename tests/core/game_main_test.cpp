@@ -143,13 +143,8 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
     const std::string command = "cd '" + install.path() + "' && HOME='" + home.path() +
                                 "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen '" +
                                 TEST_BINARY_DIR + "/velmora' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[512];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    const int status = pclose(pipe);
+    const int status = test::RunCommand(command, out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
     const size_t loaded = out.find("status: 0");
     const size_t harness = out.find("LPRINT: cucumber loaded: " + install.path() + "/tests/");

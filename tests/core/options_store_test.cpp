@@ -219,13 +219,8 @@ TEST_F(OptionsStoreTest, SampleSettingsFileRoundTripsThroughTheRealInterpreter) 
                                 "table.sort(names)\n"
                                 "io.write(table.concat(names, '#'))\n"));
     const std::string command = "lua5.2 '" + dump + "' '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string out;
-    char chunk[256];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0) << out;
+    ASSERT_EQ(test::RunCommand(command, out), 0) << out;
     EXPECT_EQ(out,
               "MOVIES|INTRO|1#"
               "Program Options|Font Name|quote \" and \\ back\nslash#"

@@ -88,6 +88,7 @@ bool GLTest::Start() {
     RenderSetViewportRect(0, 0, kWidth, kHeight);
     RenderSetOrtho(0, kWidth, kHeight, 0, 0);
     RenderClear();
+    RenderPresent();  // tests start with an empty frame
     return true;
 }
 

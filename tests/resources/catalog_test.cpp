@@ -5,6 +5,7 @@
 
 #include "catalog_fixture.h"
 #include "core/options_store.h"
+#include "core/script_state.h"
 #include "core/text_string_list.h"
 #include "resources/dlc_registry.h"
 #include "resources/mapped_file.h"
@@ -347,6 +348,20 @@ TEST_F(CatalogTest, ForgettingTheSaveSetAndMazeAreas) {
     EXPECT_EQ(other->m_nFolder, -1);
 }
 
+TEST_F(CatalogTest, DeviceResetReleasesOnlyDeviceResources) {
+    for (const char* f : {"override/pic.bmp", "override/font.ttf", "override/page.mos", "override/table.2da"})
+        Install(f, "bytes");
+    dimmInit();
+    for (const char* n : {"PIC", "FONT", "PAGE", "TABLE"})
+        for (int type : {1, 1034, 1004, 1012})
+            if (CResource* r = dimmFindResource(CResourceName(n), type, false)) dimmLoadRaw(r);
+    dimmReleaseGpuResources();
+    EXPECT_EQ(dimmFindResource(CResourceName("PIC"), 1, false)->m_pData, nullptr);
+    EXPECT_EQ(dimmFindResource(CResourceName("FONT"), 1034, false)->m_pData, nullptr);
+    EXPECT_EQ(dimmFindResource(CResourceName("PAGE"), 1004, false)->m_pData, nullptr);
+    EXPECT_NE(dimmFindResource(CResourceName("TABLE"), 1012, false)->m_pData, nullptr);
+}
+
 TEST_F(CatalogTest, IncludesRunsAtTheEndWithTheGlobalFunctions) {
     Install("scripts/includes.lua",
             "Velmora_AddDLC('Pack1', 'text', 12, 3.9, 'a', 'b')\n"
@@ -390,6 +405,30 @@ TEST_F(CatalogTest, MissingArchiveNamesItsDownloadableContent) {
     EXPECT_EQ(dimmMissingArchiveDlc(), 2);
     EXPECT_EQ(Loaded("BASIC", 1005), "ok");
     EXPECT_EQ(dimmMissingArchiveDlc(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample installation ships its resources packed by tools/pack_archive.
+TEST(SampleInstallation, UiScriptsComeFromItsArchive) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+    lua_State* L = CreateScriptState();
+    dimmInit();
+    CResource* includes = dimmFindResource(CResourceName("INCLUDES"), 1033, false);
+    ASSERT_NE(includes, nullptr);
+    EXPECT_NE(includes->m_nLocator, -1);
+    EXPECT_EQ(includes->m_nFolder, -1);
+    lua_getglobal(L, "printIni");
+    EXPECT_TRUE(lua_isfunction(L, -1));
+    lua_pop(L, 1);
+    dimmShutdown();
+    lua_close(L);
+    g_pScriptState = nullptr;
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

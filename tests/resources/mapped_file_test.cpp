@@ -70,7 +70,7 @@ TEST_F(CatalogTest, ViewsAreAlignedAndStayInsideTheFile) {
     test::LogCapture log;
     EXPECT_FALSE(dimmMapView(file, page * 3, 101, view));
     EXPECT_FALSE(dimmMapView(file, uint64_t(1) << 40, 1, view));
-    EXPECT_TRUE(log.Contains("[MapViewOfFile]"));
+    EXPECT_TRUE(log.Contains("view refused"));
     // A window onto part of the file: offsets count from its start, and it bounds the view.
     CFileRecord window = file;
     window.m_nBaseOffset = 1000;

@@ -59,7 +59,7 @@ TEST(ResourceTypes, ExtensionTable) {
     } cases[] = {
         {"itm", 1005}, {"ITM", 1005}, {"Menu", 1032}, {"menu", 1032}, {"bs", 1017}, {"BS", 1017},
         {"pvrz", 1028}, {"pvrzx", 1028}, {"2da", 1012}, {"lua", 1033}, {"maze", 2052}, {"xyz", 0},
-        {"", 0}, {"itmx", 0}, {"glsl", 1029}, {"ini", 2050},
+        {"", 0}, {"itmx", 0}, {"glsl", 1029}, {"ini", 2050}, {"ch", 1002}, {"b", 0},
     };
     for (const SCase& c : cases) EXPECT_EQ(dimmExtensionToType(c.extension), c.type) << c.extension;
     EXPECT_STREQ(dimmTypeToExtension(1005), "itm");
@@ -69,7 +69,9 @@ TEST(ResourceTypes, ExtensionTable) {
     // Every known type maps back to itself.
     for (int type = 0; type < 3000; ++type) {
         const char* ext = dimmTypeToExtension(type);
-        if (*ext && std::strlen(ext) != 2) EXPECT_EQ(dimmExtensionToType(ext), type) << ext;
+        if (*ext) {
+            EXPECT_EQ(dimmExtensionToType(ext), type) << ext;
+        }
     }
 }
 
@@ -102,6 +104,36 @@ TEST(ResourceHelpers, NamesWithPathPiecesAreUnsafe) {
     EXPECT_TRUE(IsSafeRelativePath("data/x.bif"));
     for (const char* bad : {"/data/x.bif", "data//x.bif", "data/../x.bif", "data/", "c:/x"})
         EXPECT_FALSE(IsSafeRelativePath(bad)) << bad;
+}
+
+}  // namespace
+
+#include "resources/engine_constants.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(ResourceHelpers, CopyFileReplacesTheDestination) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteFile(dir / "From.txt", "new bytes"));
+    ASSERT_TRUE(test::WriteFile(dir / "to.txt", "old"));
+    EXPECT_TRUE(CopyFileUtf8((dir / "from.txt").c_str(), (dir / "TO.TXT").c_str()));
+    EXPECT_EQ(test::ReadFile(dir / "to.txt"), "new bytes");
+    EXPECT_FALSE(CopyFileUtf8((dir / "missing.txt").c_str(), (dir / "to.txt").c_str()));
+    EXPECT_FALSE(CopyFileUtf8((dir / "from.txt").c_str(), (dir / "no/such/folder/x.txt").c_str()));
+    EXPECT_EQ(test::ReadFile(dir / "to.txt"), "new bytes");
+}
+
+TEST(EngineConstants, ExistBeforeMain) {
+    EXPECT_STREQ(g_sKeywordResponse.c_str(), "RESPONSE");
+    EXPECT_STREQ(g_sSpawnKeys[0].c_str(), "spawn_main");
+    EXPECT_STREQ(g_sSpawnKeys[kSpawnKeyCount - 1].c_str(), "disable_renderer");
+    EXPECT_TRUE(g_itemSounds[0].m_first == CResourceName("GAM_14A"));
+    EXPECT_TRUE(g_itemSounds[kItemSoundPairCount - 1].m_second == CResourceName("Z_NORD4"));
+    EXPECT_TRUE(g_areaAmbientSounds[2] == CResourceName("AMB_E13F"));
+    EXPECT_EQ(g_nTravelTicks, 135000);
+    EXPECT_EQ(g_nTicksPerHour, 4500);
+    EXPECT_TRUE(g_sEngineName.IsEmpty());
 }
 
 }  // namespace

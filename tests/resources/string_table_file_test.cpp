@@ -32,12 +32,7 @@ std::string TextOf(const CStringTableFile& file, uint32_t index) {
 
 std::string RunCommand(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    return pclose(pipe) == 0 ? out : "<failed>" + out;
+    return test::RunCommand(command, out) == 0 ? out : "<failed>" + out;
 }
 
 std::span<const uint8_t> Bytes(const std::string& s) {

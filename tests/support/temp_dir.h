@@ -26,4 +26,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// Runs a shell command, collecting its standard output; returns the status pclose reports (-1 when
+// the command could not be started).
+int RunCommand(const std::string& command, std::string& output);
+
 }  // namespace test

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "core/text_string.h"
+
+// A creature's weighting of its statistics: each statistic's value times the weight the rule
+// book's "STATVAL" table gives its name, summed, with every name and value recorded.
+class CStatWeighting {
+public:
+    struct SEntry {
+        CTextString m_name;
+        double m_value = 0;
+    };
+
+    // Adds value x weight(name) to the sum and records the name and value. Without an active
+    // rule book every weight is 0.
+    void Add(double& sum, const CTextString& name, double value);
+
+    std::vector<SEntry> m_entries;
+};

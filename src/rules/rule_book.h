@@ -1,0 +1,259 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/text_string.h"
+#include "resources/resource_name.h"
+#include "resources/text_table.h"
+#include "rules/item_slot_group.h"
+#include "rules/rule_book_tables.h"
+#include "script/id_table.h"
+
+class CCreatureStats;
+class CGameSprite;
+class CObjectSpecifier;
+class CRuleBook;
+class CRuleBookGame;
+
+// The gold item's resource name: "MISC07", replaced by "COPPER" when a rule book is built in
+// engine mode 3.
+extern CResourceName g_goldItemName;
+// Row count of "SAVENAME", stored when the rule book loads it.
+extern int32_t g_nSaveNameCount;
+// Tick counts read by resting, spawning and the passing of time (36000) and by world-map travel
+// (18000).
+extern int32_t g_nRestTickCount;
+extern int32_t g_nWorldMapTickCount;
+// Defaults of the banter timing and of the area-node value, used when the tables give 0 or less;
+// other subsystems may change them.
+extern int32_t g_nBanterFrequency;
+extern int32_t g_nBanterProbability;
+extern int32_t g_nBanterReplayDelay;
+extern int32_t g_nBanterSpecialProbability;
+extern int32_t g_nAreaNodeValue;
+
+// The rule book of the running game, for code that has no game object at hand (the statistic
+// block's derived values). The game object sets it when it has built its rule book and clears it
+// before destroying it; null before that, and then those values read as if every table were empty.
+CRuleBook* GetActiveRuleBook();
+void SetActiveRuleBook(CRuleBook* rules);
+
+// Every rule table of the game, loaded once when the game object is built, with the arrays derived
+// from them at load time and the queries over them. A missing table, row or column answers with
+// the table's default value, so no query fails. No base class, no virtual operations.
+class CRuleBook {
+public:
+    static constexpr int kItemSlotGroupCount = 23;
+    // Stands for all groups where a group number is asked, and for "no group" in answers.
+    static constexpr int kAllItemSlotGroups = 23;
+    static constexpr int kKitTableSlots = 256;
+    static constexpr int kDamageTypeCount = 16;
+    static constexpr int kSpeechPairCount = 50;
+    static constexpr int kAngleCount = 360;
+
+    // One entry of the load list: a text table or an identifier list and the resource it is loaded
+    // from, in load order.
+    struct STableEntry {
+        const char* m_pszName;
+        CTextTable CRuleBook::*m_pTable;  // null for an identifier list
+        CIdTable CRuleBook::*m_pIds;      // null for a text table
+        bool m_bIndexed;
+    };
+    static std::span<const STableEntry> GetTableList();
+
+    // Builds every member, then loads the tables from the resource catalog; never fails. The game
+    // object may be null (flags 0, no texts).
+    explicit CRuleBook(CRuleBookGame* game = nullptr);
+    ~CRuleBook();
+    CRuleBook(const CRuleBook&) = delete;
+    CRuleBook& operator=(const CRuleBook&) = delete;
+
+    void LoadItemSlotGroups();
+    void SortItemSlotGroups();
+    // Switches the campaign-dependent tables to a campaign (a row label of "CAMPAIGN"); false, and
+    // nothing changed, when "CAMPAIGN" does not describe it.
+    bool LoadCampaignTables(const CTextString& campaign);
+    // Loads the campaign-dependent tables under their own names again.
+    void ResetCampaignTables();
+
+    // ---- classes, kits, races and alignments ----
+    CTextString GetClassRowName(int classId, uint32_t kit) const;
+    static CTextString GetRaceRowName(int raceId);
+    static CTextString GetAlignmentColumnName(int alignment);
+    // Component classes of a class id (count 1 to 3) into classes[0..count - 1].
+    static int GetClassList(int classId, int classes[3]);
+    static bool GetMultiClassId(int classA, int classB, int& multiClass);
+    int GetKitClass(uint32_t kit) const;
+    int GetKitProficiencyColumn(int classId, uint32_t kit) const;
+    const CTextTable* GetClassAbilityTable(int classId, uint32_t kit) const;
+    static int32_t GetKitSchool(uint32_t kit);
+
+    int32_t GetClassTextCell2(int classId, uint32_t kit, uint32_t flags) const;
+    int32_t GetClassTextCell3(int classId, uint32_t kit, uint32_t flags) const;
+    int32_t GetClassTextCell4(int classId, uint32_t kit, uint32_t flags) const;
+    int32_t GetClassTextCell5(int classId, uint32_t kit, uint32_t flags) const;
+    int32_t GetClassTextCell7(int classId, uint32_t kit, uint32_t flags) const;
+    int32_t GetClassTextCell8(int classId, uint32_t kit, uint32_t flags) const;
+    // The class title with the string table's tokens "FIGHTERTYPE" and "MAGESCHOOL" set; returns the
+    // kit. The creature (may be null) gives the race.
+    uint32_t GetClassTitleLower(int classId, uint32_t kit, uint32_t flags, CTextString& out,
+                                const CGameSprite* creature) const;
+    uint32_t GetClassTitleMixed(int classId, uint32_t kit, uint32_t flags, CTextString& out,
+                                const CGameSprite* creature) const;
+    bool IsFallenClass(int classId, uint32_t kit) const;
+
+    static int32_t GetAlignmentNameStrref(int alignment);
+    static int32_t GetAlignmentDescriptionStrref(int alignment);
+    void GetAlignmentDescription(int alignment, CTextString& out) const;
+    void GetGenderText(int gender, CTextString& out) const;
+    static bool IsAlignmentUsable(uint32_t exclusionFlags, int alignment);
+    int32_t GetAlignmentAllowed(int classId, int alignment, uint32_t kit) const;
+    bool IsClassAllowedForRace(int classId, int raceId) const;
+    bool IsDualClassAllowed(int classId, int targetClass, uint32_t kit) const;
+    // Six bytes: strength, dexterity, constitution, intelligence, wisdom, charisma.
+    void GetDualClassSourceMinimums(int classId, uint32_t kit, uint8_t minimums[6]) const;
+    void GetDualClassTargetMinimums(int classId, uint32_t kit, uint8_t minimums[6]) const;
+    int32_t GetRaceTextStrref(int raceId) const;
+    int32_t GetRaceTextCell3(int raceId) const;
+    int32_t GetRaceTextCell4(int raceId) const;
+    void GetRaceText(int raceId, CTextString& out) const;
+    CTextString GetRaceFeat(int raceId) const;
+    int32_t GetRaceThac0Bonus(int n, int raceId) const;
+
+    // ---- item-slot groups and item tables ----
+    int32_t GetItemSlotCount(int group) const;
+    int32_t GetItemSlot(int group, int index) const;
+    int32_t GetItemSlotAltIndex(int group, int index) const;
+    int32_t GetItemSlotKey(int group, int index) const;
+    int GetItemSlotGroup(int32_t slot) const;
+    int32_t FindItemSlotPosition(int group, int32_t slot) const;
+    int32_t GetItemSlotAltIndexOf(int32_t slot) const;
+    int32_t GetItemSlotKeyOf(int32_t slot) const;
+    int GetItemSlotGroupByOrder(int32_t order) const;
+
+    // The item's own sound (engine mode 3, when set) or its type's sound from "ITEMTYPE".
+    CResourceName GetItemDropSound(int itemType, const CResourceName& ownSound) const;
+    CResourceName GetItemTakeSound(int itemType, const CResourceName& ownSound) const;
+    int32_t GetItemTypeSlot(int itemType) const;
+    int32_t GetItemUseFlag(int row) const;
+    int32_t GetItemUseStrref(int row) const;
+    CTextString GetItemUseUser(int row) const;
+    // 0 for no item (null).
+    int32_t IsItemExcluded(const CResourceName* item) const;
+    void ResolveRandomTreasure(CResourceName& name) const;
+    int32_t FindItemSpecRow(const CResourceName& name, uint32_t mask) const;
+    int32_t GetStealSlotValue(int row) const;
+    void ApplyStorePriceModifiers(int charisma, int reputation, uint32_t& price) const;
+
+    // ---- texts, sounds and world tables ----
+    void GetStatDescription(int n, CTextString& out) const;
+    void GetMovieDescription(const CTextString& row, CTextString& out) const;
+    void GetScriptDescription(const CTextString& script, CTextString& title,
+                              CTextString& description) const;
+    int32_t GetNumberedRowValue(const CResourceName& name, int n) const;
+    uint32_t GetCharacterSoundValue(const CTextString& soundSet, int index, int gender) const;
+    bool GetCharacterSoundResRef(CTextString& suffix, int index) const;
+    std::vector<int32_t> SelectConditionalText(const char* tableName, int raceId, int classId,
+                                               int value, CResourceName& resource) const;
+    void SelectConditionalResources(const char* tableName, int raceId, int classId, int value,
+                                    CResourceName& resource,
+                                    std::vector<CResourceName>& resources) const;
+    int32_t GetConditionalSong(const char* tableName) const;
+    int32_t GetBanterFrequency() const;
+    int32_t GetBanterProbability() const;
+    int32_t GetBanterReplayDelay() const;
+    int32_t GetBanterSpecialProbability() const;
+    int32_t GetBountyChance(int n) const;
+    int32_t GetDonationRumor(int32_t amount) const;
+    int32_t GetHatedRaceCell0(int row) const;
+    int32_t GetHatedRaceCell1(int row) const;
+    int32_t GetHatedRaceCell2(int row) const;
+    int32_t GetHatedRaceEntry(int raceId) const;
+    int32_t GetReputationTextStrref(int row) const;
+    bool GetSoundEnvironment(const CTextString& areaType, int32_t& environment, float& damping,
+                             float& decay, float& volume, float& reverb) const;
+    // Colours 0x00BBGGRR.
+    bool GetFogColors(int row, int32_t& contrast, uint32_t& inner, uint32_t& outer, float& alpha,
+                      int32_t& preDisperseSeconds) const;
+    bool GetFogMotion(int row, int32_t& amount, int32_t& duration, int32_t& x, int32_t& y,
+                      float& u, float& v) const;
+    int32_t GetAreaNodeValue(const CResourceName& area) const;
+    int32_t GetExtSpeed(int animationId, int32_t fallback) const;
+    bool GetContingencyCondition(int row, uint32_t& first, uint32_t& second) const;
+    bool GetContingencyTarget(int row, uint32_t& first, uint32_t& second) const;
+    int32_t GetSummonLimit(int row) const;
+    static int32_t DiscardFormattedNumber(int32_t n);
+    // The "RaisDead" cost for the highest level over the creature's classes.
+    int32_t GetRaiseDeadCost(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
+
+    // ---- experience and statistic names ----
+    // Experience needed for a level of a class row; -1 where the table says so.
+    int32_t GetExperienceForLevelRow(const CTextString& classRow, uint8_t level) const;
+    // 0 for class ids other than the single classes 1-6, 11, 12, 19, 20, 21.
+    int32_t GetExperienceForLevel(int classId, uint8_t level) const;
+    // The symbol "STATS" gives the id; empty when none.
+    CTextString GetStatName(int id) const;
+    // The "STATVAL" weight of a statistic name.
+    double GetStatValue(const CTextString& row) const;
+
+    CRuleBookGame* GetGame() const { return m_pGame; }
+
+    // ---- members, in load order ----
+    ItemSlotGroup m_itemSlotGroups[kItemSlotGroupCount];
+    int32_t m_nItemSlotTotal = 0;
+
+#define RULE_BOOK_DECLARE_TABLE(member, name) CTextTable m_tab##member;
+#define RULE_BOOK_DECLARE_IDS(member, name, indexed) CIdTable m_ids##member;
+    RULE_BOOK_TABLES(RULE_BOOK_DECLARE_TABLE, RULE_BOOK_DECLARE_IDS)
+#undef RULE_BOOK_DECLARE_TABLE
+#undef RULE_BOOK_DECLARE_IDS
+
+    // Slot i: the ability table of "KitList" row i + 1; null where no row names one.
+    std::unique_ptr<CTextTable> m_kitTables[kKitTableSlots];
+    // One table per row of "SMTABLES", loaded from the resource its first value column names.
+    std::unique_ptr<CTextTable[]> m_pScriptTables;
+    int32_t m_nScriptTableCount = 0;
+
+    // From "PPBEHAVE" rows 0-2 and "CONCENTR" row 0.
+    uint8_t m_nPartyBehaviour[3] = {};
+    int32_t m_nConcentration = 0;
+
+    // "DMGTYPES" rows 0-15.
+    CResourceName m_damageTypeFirst[kDamageTypeCount];
+    CResourceName m_damageTypeSecond[kDamageTypeCount];
+    CResourceName m_damageTypeThird[kDamageTypeCount];
+    int32_t m_nDamageTypeValue[kDamageTypeCount] = {};
+
+    // "SPEECH" rows 0-49.
+    int32_t m_nSpeechFirst[kSpeechPairCount] = {};
+    int32_t m_nSpeechSecond[kSpeechPairCount] = {};
+
+    // By whole degrees.
+    double m_sine[kAngleCount] = {};
+    double m_sineScaled[kAngleCount] = {};  // 0.75 x sine
+    double m_cosine[kAngleCount] = {};
+    double m_cosineScaled[kAngleCount] = {};  // 0.75 x cosine
+
+private:
+    // The text of a string reference from the game's string table; empty without one.
+    CTextString FetchText(int32_t reference) const;
+    // The "CLASTEXT" number family: column of the first row that matches (class, kit, variant).
+    int32_t FindClassTextCell(int column, int classId, uint32_t kit, uint32_t flags,
+                              bool retryWithoutKit) const;
+    uint32_t GetClassTitle(int classId, uint32_t kit, uint32_t flags, CTextString& out,
+                           const CGameSprite* creature, bool mixed) const;
+    void GetDualClassMinimums(const CTextTable& table, int classId, uint32_t kit,
+                              uint8_t minimums[6]) const;
+    int32_t GetRaceTextCell(int column, int raceId) const;
+    // A kit value with bit 0x4000 and other bits names a "KitList" row; true when that row's class
+    // column (the default value for a row that is not there) equals the class id.
+    bool FindOwnKitListRow(int classId, uint32_t kit, int32_t& row) const;
+    void WalkConditionalTable(const CTextTable& table, int raceId, int classId, int value,
+                              CResourceName& resource, std::vector<int32_t>* numbers,
+                              std::vector<CResourceName>* resources) const;
+
+    CRuleBookGame* m_pGame;
+};

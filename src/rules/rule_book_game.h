@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+class CStringTable;
+class CTextString;
+class CVariableHash;
+
+// What the rule book reads of the game object that owns it (and, through it, of the application):
+// the game object fills this in and hands it to its rule book. Until the game object exists, and
+// in tests, a default one stands in: every flag 0, no global variables, no string table (fetched
+// texts are empty) and campaign start values go nowhere.
+class CRuleBookGame {
+public:
+    virtual ~CRuleBookGame() = default;
+
+    // CVelGame::LoadCampaignStartValues: reads the campaign's start values ("START_XP", ...) from
+    // the named rule table.
+    virtual void LoadCampaignStartValues(const CTextString& tableName) {}
+
+    // Set while the expansion campaign runs: selects the "25" columns and "NPCLvl25".
+    int32_t m_bExpansion = 0;
+    // 1 selects the start table "STARTXJ".
+    int32_t m_nAlternativeStart = 0;
+    // "Maximum HP": non-zero when every hit die gives its maximum.
+    int32_t m_nMaximumHP = 0;
+    // The game's global variables ("CHAPTER" ...).
+    CVariableHash* m_pGlobals = nullptr;
+    // The application's string table, through which the rule book fetches its texts and sets the
+    // tokens of class titles and script descriptions.
+    CStringTable* m_pStringTable = nullptr;
+};

@@ -1,0 +1,51 @@
+#include "rules/table_values.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/text_string.h"
+#include "resources/text_table.h"
+
+namespace {
+
+// strtoll saturates where atol would overflow; the low 32 bits are what a 32-bit long keeps of a
+// value in range, and the saturated ends give the extreme 32-bit values.
+int64_t ParseDecimal(const CTextString& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+int32_t Clamp32(int64_t v) {
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return int32_t(v);
+}
+
+}  // namespace
+
+int32_t TextToInt(const CTextString& text) { return Clamp32(ParseDecimal(text)); }
+
+uint32_t TextToUnsigned(const CTextString& text) {
+    const int64_t v = ParseDecimal(text);
+    if (v > int64_t(UINT32_MAX)) return UINT32_MAX;
+    if (v < INT32_MIN) return uint32_t(INT32_MIN);
+    return uint32_t(v);
+}
+
+uint32_t TextToHex(const CTextString& text) {
+    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 16);
+    return v > UINT32_MAX ? UINT32_MAX : uint32_t(v);
+}
+
+double TextToDouble(const CTextString& text) { return std::strtod(text.c_str(), nullptr); }
+
+CTextString DecimalText(int64_t value) {
+    CTextString text;
+    text.Format("%lld", static_cast<long long>(value));
+    return text;
+}
+
+int FindColumnIndex(const CTextTable& table, const char* label) {
+    CTextString wanted(label);
+    wanted.MakeUpper();
+    for (int c = 0; c < table.GetColumnCount(); ++c)
+        if (table.GetColumnLabel(c) == wanted) return c;
+    return -1;
+}

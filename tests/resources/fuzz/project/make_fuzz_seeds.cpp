@@ -1,0 +1,97 @@
+// make_fuzz_seeds TARGET FOLDER: writes seed inputs for one fuzz target with the engine's writers.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <cstdlib>
+
+#include "core/byte_writer.h"
+#include "resources/archive_index.h"
+#include "resources/save_set.h"
+#include "writers/acm_encoder.h"
+
+namespace {
+
+bool Put(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie FOLDER\n");
+        return 2;
+    }
+    const std::string target = argv[1], folder = argv[2];
+    bool ok = true;
+    if (target == "archive_index") {
+        CArchiveIndex empty;
+        CByteWriter a;
+        empty.Write(a);
+        ok = ok && Put(folder, "empty.key", a.Data());
+        CArchiveIndex index;
+        index.m_archives = {{1000, "data/base.bif", 1}, {2000, "data/areas.bif", 2}};
+        index.m_resources = {{CResourceName("AR0100"), 1010, MakeLocator(1, 0, 0)},
+                             {CResourceName("SWORD1"), 1005, MakeLocator(0, 0, 3)},
+                             {CResourceName("TILES"), 1003, MakeLocator(1, 1, 0)}};
+        CByteWriter b;
+        index.Write(b);
+        ok = ok && Put(folder, "three.key", b.Data());
+    } else if (target == "archive") {
+        CArchiveWriter small;
+        small.AddFile(Text("ITM V1  item"), 1005);
+        ok = ok && Put(folder, "one.bif", small.Write());
+        CArchiveWriter mixed;
+        for (int i = 0; i < 5; ++i) mixed.AddFile(Text("file " + std::to_string(i)), 1012);
+        mixed.AddTileSet(Text("aaaabbbbccccdddd"), 4, 4, 1003);
+        mixed.AddTileSet(Text("xy"), 2, 1, 1003);
+        ok = ok && Put(folder, "mixed.bif", mixed.Write());
+    } else if (target == "save_set") {
+        CByteWriter one;
+        saveset::WriteHeader(one);
+        saveset::WriteRecord(one, "AR0100.are", Text("AREAV1.0 some area bytes, some area bytes"));
+        ok = ok && Put(folder, "one.sav", one.Data());
+        CByteWriter two;
+        saveset::WriteHeader(two);
+        saveset::WriteRecord(two, "X.itm", Text(""));
+        saveset::WriteRecord(two, "MAZE01.maze", std::vector<uint8_t>(300, 7));
+        ok = ok && Put(folder, "two.sav", two.Data());
+    } else if (target == "acm") {
+        std::vector<int16_t> tone(3000);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i * 577) % 16000 - 8000);
+        for (int level : {0, 3, 7}) {
+            SAcmEncodeOptions o;
+            o.level = level;
+            o.rows = level == 7 ? 20 : 33;
+            std::vector<uint8_t> acm;
+            ok = ok && AcmEncode(tone, o, acm) && Put(folder, "level" + std::to_string(level) + ".acm", acm);
+        }
+        for (int filler : {17, 19, 22, 23, 26, 29}) {
+            std::vector<int16_t> small(200);
+            for (size_t i = 0; i < small.size(); ++i) small[i] = int16_t(int(i % 3) - 1);
+            SAcmEncodeOptions o;
+            o.forcedFiller = filler;
+            std::vector<uint8_t> acm;
+            ok = ok && AcmEncode(small, o, acm) && Put(folder, "filler" + std::to_string(filler) + ".acm", acm);
+        }
+    } else if (target == "movie") {
+        // Small movies with sound, with and without alpha, made by ffmpeg.
+        const std::string base = "ffmpeg -v error -y -f lavfi -i ";
+        const std::string sound = " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=0.4 -c:a libvorbis";
+        ok = ok && std::system((base + "testsrc=size=32x24:rate=10:duration=0.4" + sound +
+                                " -c:v libvpx -auto-alt-ref 0 " + folder + "/plain.webm").c_str()) == 0;
+        ok = ok && std::system((base + "\"testsrc=size=17x9:rate=10:duration=0.4,format=yuva420p,geq=lum='lum(X,Y)':"
+                                "cb='cb(X,Y)':cr='cr(X,Y)':a='255*X/W'\" -c:v libvpx -auto-alt-ref 0 -pix_fmt yuva420p " +
+                                folder + "/alpha.webm").c_str()) == 0;
+    } else {
+        std::fprintf(stderr, "unknown target %s\n", target.c_str());
+        return 2;
+    }
+    return ok ? 0 : 1;
+}

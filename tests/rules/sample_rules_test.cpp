@@ -1,0 +1,115 @@
+// The sample installation's rule tables, read through the catalog as the engine reads them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/script_state.h"
+#include "creature/game_sprite.h"
+#include "resources/dlc_registry.h"
+#include "resources/resource_catalog.h"
+#include "resources/string_table.h"
+#include "rules/rule_book.h"
+#include "rules/rule_book_game.h"
+#include "rules/table_values.h"
+
+namespace {
+
+class SampleRulesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_oldDirectory = cwd;
+        ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+        L = CreateScriptState();
+        ASSERT_NE(L, nullptr);
+        dimmInitRoots();
+        m_home = dimmGetHomeRoot();
+        dimmInit();
+        ASSERT_TRUE(m_strings.OpenTable(0, "install:/dialog.tlk"));
+        m_game.m_pStringTable = &m_strings;
+        m_rules = std::make_unique<CRuleBook>(&m_game);
+    }
+    void TearDown() override {
+        m_rules.reset();
+        dimmShutdown();
+        DlcRegistry().Clear();
+        if (L) lua_close(L);
+        g_pScriptState = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_home, ignored);
+        (void)chdir(m_oldDirectory.c_str());
+    }
+
+    lua_State* L = nullptr;
+    std::string m_oldDirectory;
+    std::string m_home;
+    CStringTable m_strings;
+    CRuleBookGame m_game;
+    std::unique_ptr<CRuleBook> m_rules;
+};
+
+TEST_F(SampleRulesTest, ClassesRacesAndKitsAnswerFromTheSampleTables) {
+    const CRuleBook& rules = *m_rules;
+    EXPECT_EQ(rules.GetKitClass(0x4001), 2);
+    EXPECT_STREQ(rules.GetClassRowName(2, 0x4001), "SHIELDWARDEN");
+    EXPECT_STREQ(rules.GetClassRowName(1, 0x4002), "ASHCALLER");
+    EXPECT_EQ(rules.GetKitProficiencyColumn(2, 0x4001), 60);
+    const CTextTable* abilities = rules.GetClassAbilityTable(2, 0x4001);
+    ASSERT_NE(abilities, nullptr);
+    EXPECT_STREQ(abilities->GetAt("1", "ABILITY1"), "SPSW01");
+
+    CGameSprite elf;
+    elf.m_objectSpecifier.m_nRace = 2;
+    CTextString text;
+    rules.GetClassTitleLower(1, 0x4000, 0, text, &elf);
+    EXPECT_STREQ(text, "mage");
+    rules.GetClassTitleMixed(2, 0x4001, 0, text, &elf);
+    EXPECT_STREQ(text, "Shieldwarden");
+    rules.GetRaceText(4, text);
+    EXPECT_STREQ(text, "Dwarf");
+    EXPECT_TRUE(rules.IsClassAllowedForRace(7, 2));
+    EXPECT_FALSE(rules.IsClassAllowedForRace(1, 4));
+    EXPECT_EQ(rules.GetAlignmentAllowed(2, 0x13, 0x4001), 0);
+    EXPECT_EQ(rules.GetAlignmentAllowed(2, 0x13, 0x4000), 1);
+}
+
+TEST_F(SampleRulesTest, LevelsHitPointsAndSavesAreFilled) {
+    const CRuleBook& rules = *m_rules;
+    for (const char* row : {"MAGE", "FIGHTER", "CLERIC", "THIEF"}) {
+        int32_t last = -1;
+        for (int level = 1; level <= 20; ++level) {
+            const int32_t xp = TextToInt(rules.m_tabXPLevel.GetAt(DecimalText(level), row));
+            EXPECT_GT(xp, last) << row << " " << level;
+            last = xp;
+        }
+        const CTextString hp = rules.m_tabHPCLASS.GetAt("TABLE", row);
+        CTextTable table;
+        table.Load(hp);
+        EXPECT_EQ(table.GetRowCount(), 20) << hp.c_str();
+        EXPECT_GT(TextToInt(rules.m_tabTHAC0.GetAt("1", row)), TextToInt(rules.m_tabTHAC0.GetAt("20", row)));
+    }
+    for (const CTextTable* saves : {&rules.m_tabSaveWar, &rules.m_tabSavePrs, &rules.m_tabSaveWiz, &rules.m_tabSaveRog})
+        for (const char* row : {"DEATH", "WANDS", "POLY", "BREATH", "SPELL"})
+            EXPECT_GE(TextToInt(saves->GetAt("20", row)), 2) << row;
+    ASSERT_NE(rules.m_idsSTATS.FindById(44), nullptr);
+    EXPECT_STREQ(rules.m_idsSTATS.FindById(44)->m_symbol, "EXPERIENCE");
+}
+
+TEST_F(SampleRulesTest, InventorySlotGroups) {
+    const CRuleBook& rules = *m_rules;
+    EXPECT_EQ(rules.GetItemSlotCount(4), 4);
+    EXPECT_EQ(rules.GetItemSlot(4, 0), 5);
+    EXPECT_EQ(rules.GetItemSlotCount(10), 16);
+    EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 34);
+    EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 4);  // weapons rank first
+    EXPECT_EQ(rules.m_itemSlotGroups[10].order, -1);
+    EXPECT_EQ(rules.GetItemTypeSlot(20), 5);
+}
+
+}  // namespace

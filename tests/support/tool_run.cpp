@@ -1,0 +1,32 @@
+#include "tool_run.h"
+
+#include <sys/wait.h>
+
+#include "temp_dir.h"
+
+namespace test {
+
+namespace {
+bool Succeeded(int status) { return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+}  // namespace
+
+bool Run(const std::string& command) {
+    std::string output;
+    return Succeeded(RunCommand(command, output));
+}
+
+std::string RunOutput(const std::string& command) {
+    std::string output;
+    return Succeeded(RunCommand(command, output)) ? output : std::string();
+}
+
+std::string Quote(const std::string& path) {
+    std::string q = "'";
+    for (char c : path) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+}  // namespace test
