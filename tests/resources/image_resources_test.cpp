@@ -442,6 +442,18 @@ TEST_F(TileSets, ArchiveTileSetsHaveNoHeader) {
     EXPECT_FALSE(set->GetPageEntry(2, page, x, y));
 }
 
+TEST_F(TileSets, MosaicPagesAreLookedUpByNumberAndRemembered) {
+    EXPECT_EQ(GetMosaicPage(3), nullptr);
+    CResource* three = dimmFindResource(CResourceName("mos0003"), CResourceTexturePage::kType, true);
+    EXPECT_EQ(GetMosaicPage(3), three) << "a miss is looked up again";
+    CResource* far = dimmFindResource(CResourceName("MOS0100"), CResourceTexturePage::kType, true);
+    EXPECT_EQ(GetMosaicPage(100), far);
+    EXPECT_EQ(GetMosaicPage(3), three);
+    EXPECT_EQ(GetMosaicPage(-1), nullptr);
+    CResource* big = dimmFindResource(CResourceName("mos12345"), CResourceTexturePage::kType, true);
+    EXPECT_EQ(GetMosaicPage(12345), big) << "found, though not remembered";
+}
+
 TEST(TileSet, DamagedLooseFilesAreRefused) {
     const std::vector<uint8_t> good = WriteTileSet(std::vector<uint8_t>(24, 1), 2, 12);
     struct SCase {
