@@ -21,6 +21,7 @@ extern "C" {
 #include "media/display_mode.h"
 #include "media/draw_primitives.h"
 #include "media/gl_backend.h"
+#include "media/image_base.h"
 #include "media/movie_render_hooks.h"
 #include "media/render.h"
 #include "resources/resource_catalog.h"
@@ -124,11 +125,14 @@ TEST(DisplayCoordinates, CentringScalesAndColours) {
     RenderSetBgra(true);
     d.SetDefaults();
     EXPECT_EQ(d.PackColor(0x00332211u), 0x112233u);
+    EXPECT_EQ(g_imageDisplay.Pack(0x11, 0x22, 0x33), 0x112233u) << "palette resolution packs alike";
     EXPECT_EQ(d.m_nDisplayTextureCount, 128);
     RenderSetBgra(false);
     d.SetDefaults();
     EXPECT_EQ(d.PackColor(0x00332211u), 0x332211u);
+    EXPECT_EQ(g_imageDisplay.Pack(0x11, 0x22, 0x33), 0x332211u);
     RenderSetBgra(true);
+    g_imageDisplay = CImageDisplay();
     EXPECT_EQ(d.m_nRedMask, 0x0000FFu);
     EXPECT_EQ(d.m_nBlueMask, 0xFF0000u);
 }
@@ -235,6 +239,7 @@ protected:
     void TearDown() override {
         g_nLogicalWidth = 1024;
         g_nLogicalHeight = 768;
+        g_imageDisplay = CImageDisplay();
         RenderTest::TearDown();
     }
     void Quadrants() {

@@ -9,6 +9,7 @@
 #include "gl_fixture.h"
 #include "media/display_mode.h"
 #include "media/draw_primitives.h"
+#include "media/image_base.h"
 #include "media/polygon.h"
 #include "media/render.h"
 #include "media/render_backend.h"
@@ -60,6 +61,7 @@ protected:
     void TearDown() override {
         g_nLogicalWidth = 1024;
         g_nLogicalHeight = 768;
+        g_imageDisplay = CImageDisplay();
         RenderTest::TearDown();
     }
     // Logical units of two window pixels.
