@@ -63,9 +63,8 @@ void Apply(CDisplayMode& d, const SGeometry& g) {
     d.m_nViewportOffsetY = g.offsetY;
 }
 
-// With a letterbox offset, logical -> window -> logical returns the starting point, up to the
-// truncations: at most one logical unit per window pixel they lose (two when the window is smaller
-// than the logical screen).
+// With a letterbox offset, logical -> window -> logical returns the starting point up to what the
+// two truncations lose: one unit, two where the window is smaller than the logical screen.
 TEST(DisplayCoordinates, RoundTripsThroughTheWindow) {
     const SGeometry cases[] = {{2600, 1000, 200, 0, 1996, 768},
                                {1000, 750, 0, 125, 1024, 768},
