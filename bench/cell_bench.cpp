@@ -1,7 +1,7 @@
 // A 64-frame run-length cell animation decoded and drawn through CCellImage::Render, against
 // copying the same decoded pixels with memcpy into the scratch texture and drawing the same quads,
-// in one run on the offscreen driver. The two alternate, five times each; the ratio of their best
-// times is printed.
+// in one run on the offscreen driver. The two alternate, five times each; the ratios of their best
+// wall-clock and main-thread CPU times are printed.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -170,9 +170,12 @@ public:
             const std::string kind = name.substr(0, name.find('/', name.find('/') + 1));
             double& best = m_best[kind];
             if (best == 0 || r.GetAdjustedRealTime() < best) best = r.GetAdjustedRealTime();
+            double& bestCpu = m_bestCpu[kind];
+            if (bestCpu == 0 || r.GetAdjustedCPUTime() < bestCpu) bestCpu = r.GetAdjustedCPUTime();
         }
     }
     std::map<std::string, double> m_best;
+    std::map<std::string, double> m_bestCpu;  // the main thread's share; the driver rasterises on threads of its own
 };
 
 }  // namespace
@@ -192,9 +195,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double decode = reporter.m_best[kDecode];
     const double copy = reporter.m_best[kCopy];
+    const double decodeCpu = reporter.m_bestCpu[kDecode];
+    const double copyCpu = reporter.m_bestCpu[kCopy];
     if (decode > 0 && copy > 0)
-        std::printf("cell decode and draw / memcpy and draw, best times for 64 frames: %.3f ms / %.3f ms = %.2fx\n",
-                    decode, copy, decode / copy);
+        std::printf("cell decode and draw / memcpy and draw, best times for 64 frames: %.3f ms / %.3f ms = %.2fx"
+                    " (main-thread CPU %.3f ms / %.3f ms = %.2fx)\n",
+                    decode, copy, decode / copy, decodeCpu, copyCpu, decodeCpu / copyCpu);
     g_cell.m_animation.Release();
     RenderReleaseDeviceTextures();
     benchmark::Shutdown();

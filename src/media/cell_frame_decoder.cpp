@@ -103,10 +103,13 @@ void AddBorder(const SCellBlitTarget& target, const SPlacement& p) {
     }
 }
 
-// Fully visible run-length frame, normal mode, transparent pixels untouched: one pass over the
-// stream, runs of the transparent index skipped whole.
-void DecodeFast(const SCellFrameSource& frame, const SCellBlitTarget& target, const SPlacement& p,
-                const uint32_t* palette) {
+// A fully visible run-length frame in normal mode, in one pass over the stream. Without clear,
+// every pixel that is not transparent gets its colour and runs of the transparent index are
+// skipped whole (the fast path). With clear, the general rule in the same single pass: runs become
+// 0, and so do pixels that resolve to the key or 0.
+template <bool kClear>
+void DecodeStream(const SCellFrameSource& frame, const SCellBlitTarget& target, const SPlacement& p,
+                  const uint32_t* palette) {
     const uint8_t* data = frame.m_data.data();
     const uint8_t* const end = data + frame.m_data.size();
     const uint8_t transparent = frame.m_nTransparent;
@@ -117,19 +120,38 @@ void DecodeFast(const SCellFrameSource& frame, const SCellBlitTarget& target, co
     uint64_t covered = 0;
     ptrdiff_t rowOffset = 0;
     int col = 0;
+    auto clearRun = [&](uint64_t n) {
+        while (n) {
+            const int k = int(std::min<uint64_t>(n, uint64_t(w - col)));
+            std::memset(origin + rowOffset + ptrdiff_t(col) * 4, 0, size_t(k) * 4);
+            n -= uint64_t(k);
+            if ((col += k) == w) {
+                col = 0;
+                rowOffset += pitch;
+            }
+        }
+    };
     while (covered < total && data < end) {
         const uint8_t b = *data++;
         if (b == transparent) {
-            if (data == end) break;
-            const int n = *data++ + 1;
-            covered += uint64_t(n);
-            col += n;
-            if (col >= w) {
-                rowOffset += ptrdiff_t(col / w) * pitch;
-                col %= w;
+            const int n = data == end ? 1 : *data++ + 1;
+            const uint64_t run = std::min<uint64_t>(uint64_t(n), total - covered);
+            covered += run;
+            if constexpr (kClear) {
+                clearRun(run);
+            } else {
+                col += int(run);
+                if (col >= w) {
+                    rowOffset += ptrdiff_t(col / w) * pitch;
+                    col %= w;
+                }
             }
         } else {
-            reinterpret_cast<uint32_t*>(origin + rowOffset)[col] = palette[b];
+            uint32_t c = palette[b];
+            if constexpr (kClear) {
+                if (c == kResolvedKey) c = 0;
+            }
+            reinterpret_cast<uint32_t*>(origin + rowOffset)[col] = c;
             ++covered;
             if (++col == w) {
                 col = 0;
@@ -137,6 +159,8 @@ void DecodeFast(const SCellFrameSource& frame, const SCellBlitTarget& target, co
             }
         }
     }
+    // A stream that ends early leaves the rest transparent.
+    if constexpr (kClear) clearRun(total - covered);
 }
 
 template <typename Table>
@@ -223,8 +247,9 @@ bool DecodeCellFrame(const SCellFrameSource& frame, const SCellBlitTarget& targe
     const CRectangle& v = p.visible;
     const bool whole = v.left == 0 && v.top == 0 && v.right == frame.m_nWidth && v.bottom == frame.m_nHeight;
     const uint8_t transparent = frame.m_nTransparent;
-    if (frame.m_bRunLength && whole && !maskMode && !(flags & kDrawClearTransparent)) {
-        DecodeFast(frame, target, p, palette);
+    if (frame.m_bRunLength && whole && !maskMode) {
+        if (flags & kDrawClearTransparent) DecodeStream<true>(frame, target, p, palette);
+        else DecodeStream<false>(frame, target, p, palette);
     } else if (maskMode) {
         // Transparent pixels fade what lies under them by the index; the frame's own pixels leave it.
         const uint32_t scale = transparent;

@@ -2,6 +2,7 @@
 // against what the frame's indexes and palette say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -531,9 +532,21 @@ TEST_F(CellDrawing, PolygonsHalveTheAlphaOfTheFrameUnderThem) {
     }
 }
 
-TEST_F(CellDrawing, IntoScratchDrawsNoQuad) {
-    LocalCell cell(OneFrame(4, 4, 0, 0, true));
-    ASSERT_TRUE(cell.image.Render(10, 10, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawIntoScratch, -1));
+TEST_F(CellDrawing, IntoScratchDrawsNoQuadAndTheBlockHasItsBorder) {
+    const std::vector<uint8_t> pic = Picture(4, 3, 7);
+    LocalCell cell(OneFrame(4, 3, 0, 0, true, pic));
+    ASSERT_TRUE(cell.image.Render(10, 10, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawIntoScratch | kDrawNearest, -1));
+    // The block is 6 x 5 with the frame at (1, 1) and its edges copied around it.
+    const SScratchTexture& s = RenderActiveBackend().Scratch(0);
+    EXPECT_EQ(s.nextX - s.areaX, 6);
+    EXPECT_EQ(s.rowHeight, 5);
+    const uint8_t* block = s.pixels.get() + size_t(s.areaY) * 4096 + size_t(s.areaX) * 4;
+    auto at = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(block + y * 4096)[x]; };
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const int fx = std::clamp(x - 1, 0, 3), fy = std::clamp(y - 1, 0, 2);
+            EXPECT_EQ(at(x, y), g_resolvedPalette[pic[size_t(fy * 4 + fx)]]) << x << "," << y;
+        }
     const auto frame = ReadFrame();
     EXPECT_EQ(At(frame, 12, 12), kBackground);
 }
