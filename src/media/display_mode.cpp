@@ -8,6 +8,7 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "core/version.h"
+#include "media/image_base.h"
 #include "media/render.h"
 
 uint16_t g_nLogicalWidth = 1024;
@@ -111,13 +112,19 @@ bool CDisplayMode::Init() {
 
 void CDisplayMode::SetDefaults() {
     m_nGreenShift = 8;
-    const bool bgra = g_pHollin != nullptr && g_pHollin->m_bBGRA != 0;
+    // The application's setting, as handed to the back end when the window opened.
+    const bool bgra = RenderGetBgra();
     m_nRedShift = bgra ? 16 : 0;
     m_nBlueShift = bgra ? 0 : 16;
     m_nRedMask = 0x0000FF;
     m_nGreenMask = 0x00FF00;
     m_nBlueMask = 0xFF0000;
     m_nDisplayTextureCount = RenderGetDisplayTextureCount();
+    // Palette resolution packs colours in this layout.
+    g_imageDisplay.m_nRedShift = m_nRedShift;
+    g_imageDisplay.m_nGreenShift = m_nGreenShift;
+    g_imageDisplay.m_nBlueShift = m_nBlueShift;
+    g_imageDisplay.m_nGlobalTint = m_nGlobalTint;
 }
 
 void CDisplayMode::PassScreenSize() const {

@@ -112,6 +112,15 @@ void CDisplayMode::FillRectOpaque(uint32_t colour, const CRectangle& rect) {
     DrawFilledRectangle(rect, rect);
 }
 
+void CDisplayMode::DrawFadeOverlay(const CRectangle& rect) {
+    RenderDisable(kRenderTexture2D);
+    Blended();
+    const float length = g_nFadeLength != 0 ? float(g_nFadeLength) : 1.0f;
+    const float opacity = std::clamp(1.0f - float(m_nFadeStep) / length, 0.0f, 1.0f);
+    RenderSetColor(TranslateColor(0) | uint32_t(opacity * 255.0f) << 24);
+    DrawFilledRectangle(rect, rect);
+}
+
 void CDisplayMode::ClearToBlack() {
     CRectangle screen;
     screen.right = g_nLogicalWidth;
@@ -418,7 +427,8 @@ void CDisplayMode::DrawWideLine(const SWideLineRequest& q) {
         static constexpr int kV[8] = {0, 32, 0, 32, 0, 32, 0, 32};
         RenderBegin(kRenderTriangleStrip);
         for (int k = 0; k < 8; ++k) {
-            RenderSetTexCoord(kU[k], kV[k]);
+            // Untextured lines keep the white texel that disabling texturing chose.
+            if (q.textured) RenderSetTexCoord(kU[k], kV[k]);
             Vertex(points[k]);
         }
         RenderEnd();

@@ -275,10 +275,14 @@ bool PointInPolygon(const CPosition& point, const CPosition* points, int count) 
         const CPosition& prev = points[(i - 1 + count) % count];
         int64_t crossing;
         if (a.x == px) {
-            // Where the outline only touches the line at this vertex, it does not cross it.
+            // Where the outline only touches the line at this vertex, it does not cross it; the
+            // vertex itself still lies on the outline.
             const bool bothLeft = b.x < px && prev.x < px;
             const bool bothRight = b.x > px && prev.x > px;
-            if (bothLeft || bothRight) continue;
+            if (bothLeft || bothRight) {
+                if (a.y == py) return true;
+                continue;
+            }
             crossing = a.y;
         } else if (strictlyBetween(px, a.x, b.x)) {
             crossing = crossingBetween(a, b);
@@ -330,11 +334,7 @@ double Degrees(int64_t x, int64_t y) { return std::atan2(double(y), double(x)) *
 
 bool VectorWithinAngle(const CPosition& vector, uint16_t angle, const CPosition& reference) {
     if (reference.x == 0 && reference.y == 0) return true;
-    double difference = Degrees(vector.x, vector.y) - Degrees(reference.x, reference.y);
-    // Directions a whole number of degrees apart must not lose one to rounding when truncated.
-    const double nearest = std::round(difference);
-    if (std::fabs(difference - nearest) < 1e-9) difference = nearest;
-    int d = int(difference);
+    int d = int(Degrees(vector.x, vector.y) - Degrees(reference.x, reference.y));
     while (d < -180) d += 360;
     while (d >= 180) d -= 360;
     return std::abs(d) <= angle / 2;
