@@ -20,6 +20,7 @@
 #include "media/draw_flags.h"
 #include "media/gl_backend.h"
 #include "media/gl_entry_points.h"
+#include "media/image_base.h"
 #include "media/render.h"
 #include "resources/cell_animation.h"
 #include "resources/resource.h"
@@ -96,6 +97,11 @@ bool Setup() {
     RenderResize(kWidth, kHeight, false);
     RenderSetViewportRect(0, 0, kWidth, kHeight);
     RenderSetOrtho(0, kWidth, kHeight, 0, 0);
+    // Pictures in the upload order, as the video mode packs them.
+    if (RenderGetBgra()) {
+        g_imageDisplay.m_nRedShift = 16;
+        g_imageDisplay.m_nBlueShift = 0;
+    }
 
     const std::vector<uint8_t> bytes = MakeAnimation();
     void* copy = std::malloc(bytes.size());

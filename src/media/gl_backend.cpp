@@ -14,7 +14,6 @@
 #include "core/user_folders.h"
 #include "media/dxt_decode.h"
 #include "media/gl_entry_points.h"
-#include "media/image_base.h"
 #include "media/render.h"
 #include "resources/resource.h"
 #include "resources/resource_catalog.h"
@@ -131,10 +130,6 @@ bool CGLBackend::Init(SDL_Window* window) {
     m_bHasS3TC = gl.glCompressedTexImage2D != nullptr && GLHasExtension(extensions, "GL_EXT_texture_compression_s3tc");
     const bool bgra = RenderGetBgra();
     m_nUploadFormat = bgra ? GL_BGRA : GL_RGBA;
-    // Pictures are packed in the channel order of the uploads.
-    g_imageDisplay.m_nRedShift = bgra ? 16 : 0;
-    g_imageDisplay.m_nGreenShift = 8;
-    g_imageDisplay.m_nBlueShift = bgra ? 0 : 16;
     m_nUploadType = (bgra && (m_version.major > 1 || m_version.minor > 1)) ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
 
     m_bStarted = true;

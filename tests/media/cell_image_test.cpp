@@ -16,6 +16,7 @@
 #include "media/color_range_palette.h"
 #include "media/display_mode.h"
 #include "media/draw_flags.h"
+#include "media/image_base.h"
 #include "media/polygon.h"
 #include "media/render.h"
 #include "media/render_backend.h"
@@ -385,12 +386,14 @@ struct CellDrawing : RenderTest {
 
     void SetUp() override {
         RenderTest::SetUp();
+        MatchPixelLayout();
         g_nLogicalWidth = kWidth;
         g_nLogicalHeight = kHeight;
         FillRect(0, 0, kWidth, kHeight, kBackground);
     }
     void TearDown() override {
         ReleaseAllTexturePages();
+        g_imageDisplay = CImageDisplay();
         RenderTest::TearDown();
     }
 

@@ -10,6 +10,7 @@
 #include "media/background_image.h"
 #include "media/bitmap_image.h"
 #include "media/draw_flags.h"
+#include "media/image_base.h"
 #include "media/mosaic_image.h"
 #include "media/png_image.h"
 #include "media/render.h"
@@ -62,10 +63,12 @@ uint32_t PaletteColour(int i) { return Rgba(i, 255 - i, (3 * i) & 0xFF); }
 struct PictureDrawing : RenderTest {
     void SetUp() override {
         RenderTest::SetUp();
+        MatchPixelLayout();
         FillRect(0, 0, kWidth, kHeight, kBackground);
     }
     void TearDown() override {
         ReleaseAllTexturePages();
+        g_imageDisplay = CImageDisplay();
         RenderTest::TearDown();
     }
     static CRectangle Screen() { return {0, 0, kWidth, kHeight}; }
