@@ -143,6 +143,11 @@ TEST(CellFrameRules, SequencesOutsideTheAnimationAndEmptyOnes) {
     EXPECT_TRUE(c.IsFrameInSequence());
     EXPECT_FALSE(c.LockFrame());
     EXPECT_EQ(c.GetFrame(), 0);
+    c.SetLoop(false);
+    c.SetFrame(7);
+    EXPECT_FALSE(c.LockFrame());
+    EXPECT_EQ(c.GetFrame(), 0) << "not -1: the last frame of no frames";
+    c.SetLoop(true);
 
     c.SetSequence(0);
     c.SetFrame(4);
@@ -377,6 +382,12 @@ TEST(SharedPalettes, SharedLuminanceDrawsAtTheTopLeftItIsGiven) {
     EXPECT_EQ(pixels[0], 0u);
     EXPECT_EQ(pixels[1] >> 24, 1u);
     EXPECT_EQ(pixels[2] >> 24, 255u);
+    // Blended with the centre at (0, 0): frame pixel 0 would land left of the buffer.
+    auto two = std::make_unique<uint32_t[]>(2);
+    two[0] = two[1] = 0xFFFFFFFFu;
+    ASSERT_TRUE(cell.BlendLuminanceAt(reinterpret_cast<uint8_t*>(two.get()), 8, 0, 0));
+    EXPECT_EQ(two[0] >> 24, 255u) << "frame pixel 1 (table 0) at x 0";
+    EXPECT_EQ(two[0] & 0xFFFFFF, g_resolvedPalette[2] & 0xFFFFFF);
 }
 
 // ---- drawing ----

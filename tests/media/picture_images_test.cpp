@@ -30,8 +30,8 @@ namespace {
 
 constexpr uint32_t kBackground = Rgba(0, 0, 200);
 
-// A picture of distinct colours: (x, y) -> red 20 + 9x, green 30 + 11y, blue 250 - 7x.
-uint32_t PictureColour(int x, int y) { return Rgba(20 + 9 * x, 30 + 11 * y, 250 - 7 * x); }
+// A picture of distinct colours: (x, y) -> red 20 + 9x, green 30 + 11y, blue 250 - 7x (each a byte).
+uint32_t PictureColour(int x, int y) { return Rgba((20 + 9 * x) & 0xFF, (30 + 11 * y) & 0xFF, (250 - 7 * x) & 0xFF); }
 
 CBitmapSource Bitmap24(int w, int h) {
     CBitmapSource s;
@@ -186,6 +186,16 @@ TEST_F(PictureDrawing, BitmapAlphaBlendsWithFlagOneAndStretches) {
     EXPECT_EQ(At(frame, 30, 31), Rgba(255, 0, 0));
     EXPECT_EQ(At(frame, 35, 31), Rgba(0, 255, 0));
     EXPECT_EQ(At(frame, 36, 31), kBackground);
+}
+
+TEST_F(PictureDrawing, BitmapsWiderThanTheScratchTextureDrawFromTheirOwn) {
+    Register<CResourceBitmap>("WIDE", WriteBitmap(Bitmap24(1100, 2)));
+    CBitmapImage image(CResourceName("WIDE"));
+    ASSERT_TRUE(image.Render(-1090, 10, Screen(), 0));
+    const auto frame = ReadFrame();
+    EXPECT_EQ(At(frame, 0, 10), PictureColour(1090, 0));
+    EXPECT_EQ(At(frame, 9, 11), PictureColour(1099, 1));
+    EXPECT_EQ(At(frame, 10, 10), kBackground);
 }
 
 TEST_F(PictureDrawing, BitmapsWithoutAResourceDrawNothing) {
