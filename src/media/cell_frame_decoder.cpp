@@ -103,10 +103,10 @@ void AddBorder(const SCellBlitTarget& target, const SPlacement& p) {
     }
 }
 
-// A fully visible run-length frame in normal mode, in one pass over the stream. Without clear,
-// every pixel that is not transparent gets its colour and runs of the transparent index are
-// skipped whole (the fast path). With clear, the general rule in the same single pass: runs become
-// 0, and so do pixels that resolve to the key or 0.
+// A fully visible run-length frame in normal mode, in one pass over the stream: runs of the
+// transparent index are skipped whole (the fast path), or become 0 with clear. Pixels that resolve
+// to the key or 0 (the shadow entry with shadows off) are left alone, or become 0 with clear: in
+// the display's area other cells' pixels may lie under them.
 template <bool kClear>
 void DecodeStream(const SCellFrameSource& frame, const SCellBlitTarget& target, const SPlacement& p,
                   const uint32_t* palette) {
@@ -147,11 +147,10 @@ void DecodeStream(const SCellFrameSource& frame, const SCellBlitTarget& target, 
                 }
             }
         } else {
-            uint32_t c = palette[b];
-            if constexpr (kClear) {
-                if (c == kResolvedKey) c = 0;
-            }
-            reinterpret_cast<uint32_t*>(origin + rowOffset)[col] = c;
+            const uint32_t c = palette[b];
+            uint32_t& out = reinterpret_cast<uint32_t*>(origin + rowOffset)[col];
+            if (c != kResolvedKey && c != 0) out = c;
+            else if constexpr (kClear) out = 0;
             ++covered;
             if (++col == w) {
                 col = 0;

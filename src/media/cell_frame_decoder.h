@@ -37,10 +37,10 @@ struct SCellBlitTarget {
 // The part of a width x height frame that a target shows, in frame coordinates; false when empty.
 bool CellVisibleRect(int width, int height, const SCellBlitTarget& target, CRectangle& visible);
 
-// Decodes the frame through a resolved palette. Fully visible run-length frames (no mask, flag
-// 0x100 clear) take the fast path: every pixel that is not transparent gets its colour and runs of
-// the transparent index are skipped. Otherwise a pixel gets its colour unless it is transparent or
+// Decodes the frame through a resolved palette: a pixel gets its colour unless it is transparent or
 // resolves to the key (0x0000FF00) or 0; those become 0 with flag 0x100 and are left alone without.
+// Fully visible run-length frames outside mask mode are decoded in one pass over the stream, runs
+// of the transparent index skipped (or cleared) whole.
 // In mask mode transparent pixels keep their colour bytes with alpha x index >> 8 and the others
 // are left alone. Flag 0x4000 moves the frame by (1, 1) and copies a one-pixel border around it
 // from its edges: the target must hold the extra two rows and columns. False when nothing could

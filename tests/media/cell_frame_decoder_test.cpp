@@ -73,8 +73,6 @@ void Reference(Canvas& c, const std::vector<uint8_t>& indexes, int w, int h, boo
             }
         }
     if (v1x < 0) return;
-    const bool whole = v0x == 0 && v0y == 0 && v1x == w - 1 && v1y == h - 1;
-    const bool fast = runLength && whole && !mask && !(flags & kDrawClearTransparent);
     const int shift = (flags & kDrawBorder) ? 1 : 0;
     for (int y = v0y; y <= v1y; ++y)
         for (int x = v0x; x <= v1x; ++x) {
@@ -83,8 +81,6 @@ void Reference(Canvas& c, const std::vector<uint8_t>& indexes, int w, int h, boo
             const uint8_t i = indexes[size_t(y * w + x)];
             if (mask) {
                 if (i == r) out = (out & 0xFFFFFF) | (((out >> 24) * r >> 8) << 24);
-            } else if (fast) {
-                if (i != r) out = palette[i];
             } else if (i != r && palette[i] != kKey && palette[i] != 0) {
                 out = palette[i];
             } else if (flags & kDrawClearTransparent) {
@@ -125,13 +121,12 @@ TEST(CellFrameDecoder, ClearFlagWritesZeroForTransparentAndKeyedPixels) {
         const std::vector<uint8_t> data = runLength ? std::vector<uint8_t>{0, 0, 3, 4, 5} : raw;
         for (uint32_t flags : {0u, kDrawClearTransparent}) {
             Canvas c(4, 1);
-            // Clipped by one pixel so that run-length frames take the general path too.
             DecodeCellFrame(Frame(data, 4, 1, runLength, 0), c.Target(0, 0, {0, 0, 4, 1}), flags, false, palette.data());
+            // Run-length frames take the one-pass path: it treats keyed and black pixels alike.
             const uint32_t t = flags ? 0 : kUntouched;
-            const bool fast = runLength && !flags;
             EXPECT_EQ(c.At(0, 0), t);
-            EXPECT_EQ(c.At(1, 0), fast ? kKey : t) << "the fast path writes every colour that is not transparent";
-            EXPECT_EQ(c.At(2, 0), fast ? 0u : t);
+            EXPECT_EQ(c.At(1, 0), t);
+            EXPECT_EQ(c.At(2, 0), t);
             EXPECT_EQ(c.At(3, 0), palette[5]);
         }
     }

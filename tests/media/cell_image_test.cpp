@@ -613,6 +613,20 @@ TEST_F(CellDrawing, DrawLockedFrameStaysInsideTheArea) {
     EXPECT_NE(reinterpret_cast<uint32_t*>(pixels + 3 * pitch)[3], 0u);
 }
 
+TEST_F(CellDrawing, ShadowsOffLeaveWhatIsInTheAreaUnderThem) {
+    // A second cell decoded into the display's area over the first: its shadow pixel (entry 1
+    // resolved to 0) leaves the first cell's pixel as it was.
+    LocalCell cell(OneFrame(2, 1, 0, 0, true, {1, 3}));
+    cell.image.SetShadow(false);
+    uint8_t* pixels = RenderAllocScratch(4, 4, kRenderLinear);
+    auto at = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(pixels + y * RenderGetScratchPitch())[x]; };
+    at(0, 0) = at(1, 0) = 0xFF102030u;
+    ASSERT_TRUE(cell.image.DrawLockedFrame(0, 0, {0, 0, 4, 4}, kDrawIntoScratch, -1, false));
+    EXPECT_EQ(g_resolvedPalette[1], 0u);
+    EXPECT_EQ(at(0, 0), 0xFF102030u);
+    EXPECT_EQ(at(1, 0), g_resolvedPalette[3]);
+}
+
 TEST_F(CellDrawing, ReusedPaletteMasksTheArea) {
     // In mask mode the area keeps its pixels under the frame and loses what lies under its
     // transparent pixels (compressed colour 0: alpha x 0).
