@@ -14,6 +14,7 @@ extern "C" {
 #include "core/options_store.h"
 #include "core/script_state.h"
 #include "media/gl_backend.h"
+#include "media/image_base.h"
 #include "media/render.h"
 #include "resources/resource_catalog.h"
 
@@ -95,6 +96,14 @@ std::vector<uint8_t> GLTest::Texels(const std::vector<uint32_t>& rgba) {
         else out.insert(out.end(), {r, g, b, a});
     }
     return out;
+}
+
+void GLTest::MatchPixelLayout() {
+    g_imageDisplay = CImageDisplay();
+    if (GetGLBackend().m_nUploadFormat == GL_BGRA) {
+        g_imageDisplay.m_nRedShift = 16;
+        g_imageDisplay.m_nBlueShift = 0;
+    }
 }
 
 int GLTest::MakeTexture(int width, int height, const std::vector<uint32_t>& rgba, int filter) {

@@ -46,6 +46,8 @@ protected:
 
     // Texel bytes in the upload order of four-channel images (BGRA when that setting is on).
     static std::vector<uint8_t> Texels(const std::vector<uint32_t>& rgba);
+    // Packs pictures in the back end's upload order, as the video mode does (g_imageDisplay).
+    static void MatchPixelLayout();
     // A slot holding the image, nearest filtering, clamped, bound.
     static int MakeTexture(int width, int height, const std::vector<uint32_t>& rgba, int filter = 0x2600);
 
