@@ -134,8 +134,8 @@ TEST_F(SoundTest, APlayedSoundIsHeardWhenItPlays) {
     auto sound = Sound("TONE", 2);
     EXPECT_EQ(sound->GetDurationMs(), 500);
     PumpUntil(0.4);
-    const double played = Now();
     ASSERT_TRUE(sound->Play(false));
+    const double played = Now();
     EXPECT_TRUE(sound->IsPlaying(false));
     EXPECT_EQ(m_mixer->GetPlayingVoiceCount(), 1);
     PumpUntil(1.3);
@@ -382,12 +382,13 @@ TEST_F(SoundTest, FireAndForgetPlaysOnAfterTheObjectIsGone) {
     InstallSound("CLICK", Tone(900, 0.5), 1, 22050);
     Start();
     PumpUntil(0.3);
-    const double played = Now();
+    double played = 0;
     {
         CSoundSample click(CResourceName("CLICK"), 0, 6, 0, 0);
         ASSERT_TRUE(click.SetChannel(6, nullptr));
         ASSERT_TRUE(click.SetFireAndForget(true));
         ASSERT_TRUE(click.Play(false));
+        played = Now();
     }
     EXPECT_EQ(m_mixer->GetPlayingVoiceCount(), 1);
     PumpUntil(0.6, true);
