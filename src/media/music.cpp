@@ -62,6 +62,11 @@ struct SMusic {
     std::string folder;
     std::string extension = "acm";
     MusicLogHook log = nullptr;
+
+    // The program ends without closing the mixer: the segment file being read is let go here.
+    ~SMusic() {
+        if (segmentStream != -1) AudioStreamClose(segmentStream);
+    }
 };
 
 void DefaultLog(const char* text) { SDL_Log("%s", text); }
