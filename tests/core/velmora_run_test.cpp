@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "process_runner.h"
 #include "support/temp_dir.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -23,13 +26,14 @@ protected:
         ASSERT_TRUE(test::FileExists(m_install / "engine.lua"));
     }
 
-    bool Run(const std::string& script) {
+    bool Run(const std::string& script, const std::vector<std::string>& more = {}) {
         if (!test::WriteFile(m_tests / "cucumber.lua", script)) return false;
+        std::vector<std::string> environment = {"HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "DISPLAY",
+                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=offscreen",
+                                                "SDL_AUDIODRIVER=dummy", "CUCUMBER_TEST_ROOT=" + m_tests.path()};
+        environment.insert(environment.end(), more.begin(), more.end());
         return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
-                             m_install.path(),
-                             {"HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "DISPLAY", "WAYLAND_DISPLAY",
-                              "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                              "CUCUMBER_TEST_ROOT=" + m_tests.path()});
+                             m_install.path(), environment);
     }
 
     std::string Documents() const { return m_home / "Documents"; }
@@ -91,4 +95,24 @@ end
     EXPECT_NE(report.find("backtrace:"), std::string::npos);
     EXPECT_NE(report.find("velmora"), std::string::npos);
     EXPECT_NE(report.find("[stack]"), std::string::npos);
+}
+
+// The sample installation's start screen plays its menu theme: the playlist's segments, synthesised
+// at build time, are heard from the first second on.
+TEST_F(VelmoraRun, TheSampleInstallationPlaysItsMenuMusic) {
+    test::WaveCapture wave(m_tests);
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 140 then Velmora_ShutdownGame() end
+end
+)",
+                    {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    const test::SSoxStat music = test::SoxStat(wave.Path(), 1.0, 1.5);
+    ASSERT_TRUE(music.ok) << m_child.Output();
+    EXPECT_GT(music.rms, 0.01);
 }
