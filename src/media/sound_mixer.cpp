@@ -211,6 +211,11 @@ void CSoundMixer::Init(int maxVoices, int highestChannel) {
         return;
     }
     s.enabled = true;
+    // Started again over an open device: the music starts afresh too.
+    if (s.musicReady) {
+        MusicShutdown();
+        StreamShutdown();
+    }
     s.musicReady = false;
     if (StreamInit(4, 32768, 22050) == kStreamOk && MusicInit(DecodeEveryStream) == kMusicOk) {
         MusicSetLogHook(DiscardText);

@@ -269,6 +269,18 @@ void MarkStopped(SStreamVoice& v) {
     }
 }
 
+void FreeVoiceNow(SStreamVoice* voice) {
+    SLayer& l = Layer();
+    SStreamVoice& v = *voice;
+    if (v.source) alSourceStop(v.source);
+    MarkStopped(v);
+    if (v.functions.close && v.handle != -1) v.functions.close(v.handle);
+    v.handle = -1;
+    DeleteAl(v);
+    RemoveFade(voice);
+    l.voices.erase(std::find_if(l.voices.begin(), l.voices.end(), [voice](const auto& p) { return p.get() == voice; }));
+}
+
 }  // namespace
 
 void StreamSetPositionSource(StreamPositionSource source) { Layer().positionSource = source; }
@@ -280,7 +292,7 @@ int StreamInit(int bufferCount, int bufferSize, int rate) {
     // Whole stereo frames.
     l.bufferSize = std::max(bufferSize - bufferSize % 4, 4);
     l.defaultRate = rate > 0 ? rate : 22050;
-    l.voices.clear();
+    while (!l.voices.empty()) FreeVoiceNow(l.voices.front().get());
     l.fades.clear();
     l.playing = 0;
     l.initialised = alcGetCurrentContext() != nullptr;
@@ -291,7 +303,7 @@ int StreamInit(int bufferCount, int bufferSize, int rate) {
 
 void StreamShutdown() {
     SLayer& l = Layer();
-    while (!l.voices.empty()) StreamFreeVoice(l.voices.front().get());
+    while (!l.voices.empty()) FreeVoiceNow(l.voices.front().get());
     l.fades.clear();
     l.playing = 0;
     l.initialised = false;
@@ -537,15 +549,7 @@ int StreamPositionRangeCount(SStreamVoice* voice) { return Check(voice) == kStre
 
 int StreamFreeVoice(SStreamVoice* voice) {
     if (const int e = Check(voice)) return Result(e);
-    SLayer& l = Layer();
-    SStreamVoice& v = *voice;
-    if (v.source) alSourceStop(v.source);
-    MarkStopped(v);
-    if (v.functions.close && v.handle != -1) v.functions.close(v.handle);
-    v.handle = -1;
-    DeleteAl(v);
-    RemoveFade(voice);
-    l.voices.erase(std::find_if(l.voices.begin(), l.voices.end(), [voice](const auto& p) { return p.get() == voice; }));
+    FreeVoiceNow(voice);
     return Result(kStreamOk);
 }
 

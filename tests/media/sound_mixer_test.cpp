@@ -8,6 +8,7 @@
 
 #include "core/options_store.h"
 #include "core/random.h"
+#include "media/movie_audio_queue.h"
 #include "media/sound_mixer.h"
 #include "media/sound_sample.h"
 #include "media/stream_voice.h"
@@ -496,4 +497,23 @@ TEST_F(SoundTest, AnAmbientOfOneNamePlaysOnce) {
     EXPECT_TRUE(near.Stop());
     m_mixer->ServiceVoices();  // now the far one may have the voice
     EXPECT_TRUE(far.IsPlaying(true));
+}
+
+// The mixer's device and context are the ones every other sound of the engine plays on: a movie's
+// own source among them.
+TEST_F(SoundTest, MoviesPlayOnTheMixersContext) {
+    CMovieAudioQueue before;
+    EXPECT_FALSE(before.Create());
+    Start();
+    CMovieAudioQueue movie;
+    ASSERT_TRUE(movie.Create());
+    movie.Queue(std::vector<int16_t>(4410 * 2, 1000), 2, 22050);
+    EXPECT_TRUE(movie.IsPlaying());
+    movie.Destroy();
+    // Started again over the open device, the mixer keeps it and starts its music afresh.
+    m_mixer->Init(8, 21);
+    EXPECT_TRUE(m_mixer->IsEnabled());
+    EXPECT_TRUE(m_mixer->IsMusicReady());
+    EXPECT_EQ(StreamVoiceCount(), 0);
+    EXPECT_EQ(m_mixer->GetMaxVoices(), 8);
 }
