@@ -166,7 +166,7 @@ void CSoundSample::SetVolume(int volume) {
         return;
     }
     if (!s.positional || s.is3D) {
-        alSourcef(s.source, AL_GAIN, float(cv * volume / 100) / 100.0f);
+        alSourcef(s.source, AL_GAIN, float(int64_t(cv) * volume / 100) / 100.0f);
         return;
     }
     if (!s.owner) return;
@@ -176,7 +176,7 @@ void CSoundSample::SetVolume(int volume) {
         StopSilently();
         return;
     }
-    alSourcef(s.source, AL_GAIN, float(cv * volume / 100 * s.distanceVolume / 100) / 100.0f);
+    alSourcef(s.source, AL_GAIN, float(int64_t(cv) * volume / 100 * s.distanceVolume / 100) / 100.0f);
 }
 
 int CSoundSample::GetVolume() const { return m_pState->volume; }
@@ -443,9 +443,9 @@ bool CSoundSample::CreateSource(int channelVolume) {
     s.sourceCreated = true;
     const bool use3D = g_pHollin && g_pHollin->IsEnvironmentalAudioOn() &&
                        g_pHollin->IsEnvironmentalChannel(s.channel) && !(s.propertyFlags & kPropertyNever3D);
-    const int percent = channelVolume * s.playVolume / 100;
+    const int64_t percent = int64_t(channelVolume) * s.playVolume / 100;
     if (!use3D) {
-        const int p = s.positional ? percent * s.distanceVolume / 100 : percent;
+        const int64_t p = s.positional ? percent * s.distanceVolume / 100 : percent;
         alSourcef(s.source, AL_GAIN, float(p) / 100.0f);
         alSourcei(s.source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(s.source, AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -479,7 +479,7 @@ int CSoundSample::UpdateGain() {
     }
     if (s.playVolume == 0 || cv == 0) return StopSilently();
     if (!s.positional || s.is3D) {
-        alSourcef(s.source, AL_GAIN, float(cv * s.playVolume) / 10000.0f);
+        alSourcef(s.source, AL_GAIN, float(int64_t(cv) * s.playVolume) / 10000.0f);
         return 1;
     }
     if (!s.owner) return 0;
@@ -490,7 +490,7 @@ int CSoundSample::UpdateGain() {
     const int dv = DistanceVolume(s.x, s.y, lx, ly, s.range, inRange);
     if (inRange) {
         s.distanceVolume = dv;
-        alSourcef(s.source, AL_GAIN, float(cv * s.playVolume * dv) / 1000000.0f);
+        alSourcef(s.source, AL_GAIN, float(int64_t(cv) * s.playVolume * dv) / 1000000.0f);
         return 1;
     }
     if (s.distanceVolume == 0) return 1;

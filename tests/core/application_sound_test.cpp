@@ -57,7 +57,8 @@ protected:
         Install("music/mn/mntheme.acm", acm);
     }
     void InstallTone(const char* name, double frequency, double seconds) {
-        Install(std::string("override/") + name + ".wav", WriteRiffWave(SynthTone(frequency, seconds, 22050, 1, 0.25), 1, 22050));
+        Install(std::string("override/") + name + ".wav",
+                WriteRiffWave(SynthTone(frequency, seconds, 22050, 1, 0.25), 1, 22050));
     }
     CSoundMixer& Mixer() { return *m_app->GetSoundMixer(); }
     float Gain(const CSoundSample& s) {
