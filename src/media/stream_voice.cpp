@@ -472,9 +472,6 @@ int StreamStop(SStreamVoice* voice) {
 
 bool StreamIsPlaying(SStreamVoice* voice) { return Check(voice) == kStreamOk && (voice->stateFlags & kStatePlaying); }
 bool StreamIsPaused(SStreamVoice* voice) { return Check(voice) == kStreamOk && (voice->stateFlags & kStatePaused); }
-bool StreamIsFinished(SStreamVoice* voice) {
-    return Check(voice) == kStreamOk && (voice->stateFlags & kStateFinished);
-}
 bool StreamDataEnded(SStreamVoice* voice) { return Check(voice) == kStreamOk && (voice->dataFlags & kDataEnded); }
 
 int StreamSetVolume(SStreamVoice* voice, int volume) {

@@ -76,7 +76,6 @@ int StreamResume(SStreamVoice* voice);
 int StreamStop(SStreamVoice* voice);
 bool StreamIsPlaying(SStreamVoice* voice);
 bool StreamIsPaused(SStreamVoice* voice);
-bool StreamIsFinished(SStreamVoice* voice);
 // The voice's data ended: what is queued is the last of it.
 bool StreamDataEnded(SStreamVoice* voice);
 // 0..32767, scaled by the master volume.

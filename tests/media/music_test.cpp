@@ -385,3 +385,30 @@ TEST_F(MusicTest, AStoppedSongResumesWhereItStopped) {
     EXPECT_EQ(MusicGetPlayingSegment(), 0);
     EXPECT_NEAR(MusicGetSegmentOffset(), 0, 4000);
 }
+
+// Playlists are outside data: junk, huge counts, overlong lines and names that are not file names
+// give songs with what could be read, never a crash.
+TEST_F(MusicTest, MalformedPlaylistsGiveWhatCanBeRead) {
+    std::string junk = "zz\n";
+    for (int i = 0; i < 300; ++i) junk += char(i % 256);
+    Playlist("junk.mus", junk);
+    Playlist("huge.mus", "hg\n99999\n" + std::string(1000, 'x') + " hg x\nb ../../etc passwd\n");
+    Playlist("empty.mus", "");
+    Playlist("nocount.mus", "nc\n");
+    Playlist("negative.mus", "ng\n-4\na\n");
+    Start();
+    Load({"junk.mus", "huge.mus", "empty.mus", "nocount.mus", "negative.mus"});
+    EXPECT_STREQ(MusicGetPrefix(0), "zz");
+    // The 1000-character line is read as four lines of at most 255: segments "xxxxxxx" four times,
+    // then "b", whose pair names a song that does not exist.
+    EXPECT_EQ(MusicGetSegmentCount(1), 5);
+    EXPECT_STREQ(MusicGetSegmentName(1, 0), "xxxxxxx");
+    EXPECT_STREQ(MusicGetSegmentName(1, 4), "b");
+    char path[300];
+    EXPECT_FALSE(MusicSegmentFileName(1, "../../etc", path, sizeof path));
+    EXPECT_EQ(MusicGetSegmentCount(2), 0);
+    EXPECT_EQ(MusicGetSegmentCount(3), 0);
+    EXPECT_EQ(MusicGetSegmentCount(4), 0);
+    for (int song = 0; song < 5; ++song) EXPECT_FALSE(MusicSegmentExists(song, 0, 0)) << song;
+    EXPECT_EQ(forceSong(1, 0, 0), kMusicBadSong);
+}

@@ -517,3 +517,22 @@ TEST_F(SoundTest, MoviesPlayOnTheMixersContext) {
     EXPECT_EQ(StreamVoiceCount(), 0);
     EXPECT_EQ(m_mixer->GetMaxVoices(), 8);
 }
+
+// Properties records are outside data: a short one is ignored, extreme values stay in range.
+TEST_F(SoundTest, MalformedPropertiesAreIgnoredOrBounded) {
+    InstallSound("SHORTP", Tone(500, 0.5), 1, 22050);
+    InstallFile("override/SHORTP.wfx", std::vector<uint8_t>(10, 0xFF));
+    InstallSound("WIDE", Tone(500, 0.5), 1, 22050);
+    InstallProperties("WIDE", 0xFFFFFFFFu, CSoundSample::kPropertyRange | CSoundSample::kPropertyVolumeVariation, 7,
+                      0xFFFFFFF0u);
+    Start();
+    auto shortp = Sound("SHORTP", 2);
+    ASSERT_TRUE(shortp->Play(false));
+    EXPECT_EQ(shortp->GetRange(), 768);
+    EXPECT_FALSE(shortp->IsDucking());
+    auto wide = Sound("WIDE", 2);
+    ASSERT_TRUE(wide->Play(false));
+    EXPECT_EQ(wide->GetRange(), 0x7FFFFFFF);
+    EXPECT_GE(wide->GetPlayVolume(), 1);
+    EXPECT_LE(wide->GetPlayVolume(), 100);
+}
