@@ -275,7 +275,7 @@ void CVastelHollin::ApplyOptions() {
     int gamma = GetOptionInt("Graphics", "Gamma", 100);
     gamma = gamma < 50 ? 50 : (gamma > 190 ? 190 : gamma);
     o.m_nGamma = gamma;
-    if (m_pDisplayMode != nullptr) m_pDisplayMode->m_fGamma = float(gamma) / 100.0f;
+    if (m_pDisplayMode != nullptr) m_pDisplayMode->SetGamma(float(gamma) / 100.0f);
 
     char blur[64];
     GetOptionText("Graphics", "Sprite Blur Amount", "5.0", blur, sizeof blur);
@@ -285,7 +285,7 @@ void CVastelHollin::ApplyOptions() {
     int brightness = GetOptionInt("Program Options", "Brightness Correction", 0);
     if (brightness < 0 || brightness > 5) brightness = 0;
     o.m_nBrightnessCorrection = brightness;
-    if (m_pDisplayMode != nullptr) m_pDisplayMode->m_nBrightnessCorrection = uint8_t(brightness);
+    if (m_pDisplayMode != nullptr) m_pDisplayMode->SetBrightnessCorrection(uint8_t(brightness));
 
     int buffer = GetOptionInt("Program Options", "String Buffer", 512);
     if (buffer < 1 || buffer > 32767) buffer = 512;

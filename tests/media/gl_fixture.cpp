@@ -1,7 +1,6 @@
 #include "gl_fixture.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,22 +17,7 @@ extern "C" {
 #include "media/render.h"
 #include "resources/resource_catalog.h"
 
-// Mesa's driver allocates for the life of the process; these are its modules and nothing else.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace test {
-
-void KeepMesaLoaded() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0",
-                             MESA_LIB_DIR "/libGLX_mesa.so.0"}) {
-        if (!dlopen(path, RTLD_NOW | RTLD_NODELETE)) ADD_FAILURE() << "cannot keep " << path << ": " << dlerror();
-    }
-}
 
 void GLTest::SetUp() {
     KeepMesaLoaded();
@@ -64,6 +48,7 @@ void GLTest::SetUp() {
 void GLTest::TearDown() {
     RenderReleaseDeviceTextures();
     RenderSelectBackend(kRenderBackendOpenGL);
+    RenderSetBgra(true);
     if (m_context) SDL_GL_DeleteContext(m_context);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 
 struct SDL_Window;
@@ -20,9 +21,6 @@ inline int R(uint32_t c) { return int(c & 0xFF); }
 inline int G(uint32_t c) { return int((c >> 8) & 0xFF); }
 inline int B(uint32_t c) { return int((c >> 16) & 0xFF); }
 inline int A(uint32_t c) { return int(c >> 24); }
-
-// Loads Mesa's driver modules so that they stay loaded until the leak report; before SDL starts.
-void KeepMesaLoaded();
 
 // A hidden SDL window with an OpenGL context on the offscreen driver (Mesa llvmpipe), an
 // installation folder whose override folder holds the sample shader sources, the script state
