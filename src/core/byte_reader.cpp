@@ -54,6 +54,27 @@ bool CByteReader::U32(uint32_t& out) {
     return true;
 }
 
+bool CByteReader::U16Big(uint16_t& out) {
+    const uint8_t* p = nullptr;
+    if (!Take(2, p)) return false;
+    out = static_cast<uint16_t>((p[0] << 8) | p[1]);
+    return true;
+}
+
+bool CByteReader::U32Big(uint32_t& out) {
+    const uint8_t* p = nullptr;
+    if (!Take(4, p)) return false;
+    out = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    return true;
+}
+
+bool CByteReader::I16Big(int16_t& out) {
+    uint16_t v;
+    if (!U16Big(v)) return false;
+    out = static_cast<int16_t>(v);
+    return true;
+}
+
 bool CByteReader::U64(uint64_t& out) {
     uint32_t lo, hi;
     if (!U32(lo) || !U32(hi)) return false;

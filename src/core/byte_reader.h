@@ -23,6 +23,10 @@ public:
     bool I32(int32_t& out);
     bool I64(int64_t& out);
     bool F32(float& out);
+    // Big-endian values, for the formats that store them so (TrueType fonts).
+    bool U16Big(uint16_t& out);
+    bool U32Big(uint32_t& out);
+    bool I16Big(int16_t& out);
     bool Bytes(void* out, size_t count);
     // A fixed text field of fieldSize bytes: copies up to the first NUL or the field's end into out
     // (out must hold fieldSize + 1 bytes) and always terminates it; the reader moves by fieldSize.

@@ -11,6 +11,15 @@ void CByteWriter::U32(uint32_t v) {
     for (int i = 0; i < 4; ++i) m_data.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+void CByteWriter::U16Big(uint16_t v) {
+    m_data.push_back(static_cast<uint8_t>(v >> 8));
+    m_data.push_back(static_cast<uint8_t>(v));
+}
+
+void CByteWriter::U32Big(uint32_t v) {
+    for (int i = 3; i >= 0; --i) m_data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 void CByteWriter::U64(uint64_t v) {
     U32(static_cast<uint32_t>(v));
     U32(static_cast<uint32_t>(v >> 32));
@@ -35,4 +44,8 @@ void CByteWriter::Text(std::string_view text, size_t fieldSize) {
 
 void CByteWriter::PatchU32(size_t offset, uint32_t v) {
     for (int i = 0; i < 4; ++i) m_data[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void CByteWriter::PatchU32Big(size_t offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) m_data[offset + i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
 }

@@ -18,6 +18,10 @@ public:
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void I64(int64_t v) { U64(static_cast<uint64_t>(v)); }
     void F32(float v);
+    // Big-endian values (TrueType fonts).
+    void U16Big(uint16_t v);
+    void U32Big(uint32_t v);
+    void I16Big(int16_t v) { U16Big(static_cast<uint16_t>(v)); }
     void Bytes(const void* data, size_t count);
     void Bytes(std::span<const uint8_t> data) { Bytes(data.data(), data.size()); }
     // A fixed text field: the text cut to fieldSize bytes, padded with NULs to fieldSize.
@@ -25,6 +29,7 @@ public:
     void Zeros(size_t count) { m_data.insert(m_data.end(), count, 0); }
     // Overwrites 4 bytes written earlier (offsets and sizes known only later).
     void PatchU32(size_t offset, uint32_t v);
+    void PatchU32Big(size_t offset, uint32_t v);
 
     size_t Size() const { return m_data.size(); }
     const std::vector<uint8_t>& Data() const { return m_data; }

@@ -20,6 +20,7 @@ extern "C" {
 #include "core/version.h"
 #include "core/warp.h"
 #include "media/display_mode.h"
+#include "media/font_face.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
 #include "net/multiplayer_network.h"
@@ -208,6 +209,7 @@ void CHollin::ToggleFullScreen() {
     }
     display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);
     RenderResize(display->m_nDrawableWidth, display->m_nDrawableHeight, display->IsFullScreen());
+    ResetFontTextures();
     SetOption("Window", "Full Screen", display->IsFullScreen() ? "1" : "0");
 }
 
@@ -301,6 +303,7 @@ void CHollin::OnResolutionChanged(int width, int height) {
     display->SetViewportOffsetX((actualWidth - width) / 2);
     AfterGameLoaded();
     if (m_pActiveEngine != nullptr) m_pActiveEngine->OnWindowExposed();
+    ResetFontTextures();
 }
 
 void CHollin::ShutDownForExit() {

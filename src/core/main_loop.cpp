@@ -24,6 +24,7 @@ extern "C" {
 #include "core/wide_path.h"
 #include "core/warp.h"
 #include "media/display_mode.h"
+#include "media/font_face.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
 #include "media/stream_voice.h"
@@ -263,6 +264,7 @@ int CHollin::PumpEvents() {
                 display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);
                 RenderResize(display->m_nDrawableWidth, display->m_nDrawableHeight, display->IsFullScreen());
             }
+            ResetFontTextures();
             break;
         case kEventExitRequest:
             Exit(-1, nullptr, 0, nullptr);

@@ -21,6 +21,7 @@ extern "C" {
 #include "core/text_string_list.h"
 #include "game/vel_game.h"
 #include "media/display_mode.h"
+#include "media/font.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
 #include "media/sound_sample.h"
@@ -103,7 +104,8 @@ CVastelHollin::CVastelHollin(int argc, char** argv)
     : CHollin(argc, argv),
       m_pStringTable(std::make_unique<CStringTable>()),
       m_pMultiplayerMessages(std::make_unique<CMultiplayerMessages>()),
-      m_pMessageRouter(std::make_unique<CMessageRouter>()) {
+      m_pMessageRouter(std::make_unique<CMessageRouter>()),
+      m_pFont(std::make_unique<CFont>()) {
     g_pVastelHollin = this;
     GetOptionText("Program Options", "Font Name", "", m_szFontName, sizeof m_szFontName);
     m_bFirstRun = GetOptionInt("Program Options", "First Run", 1);
@@ -327,6 +329,8 @@ void CVastelHollin::ApplyOptions() {
     o.m_bUseDoubleSizeCursors = GetOptionInt("Graphics", "Use Double Size Cursors", 0);
     o.m_bSynchronizedAIUpdates = GetOptionInt("Program Options", "Synchronized AI Updates", 1);
 }
+
+void CVastelHollin::LoadDefaultFont() { m_pFont->Load(g_nEngineMode == 3 ? "BOOKMANI" : "STONESML"); }
 
 void CVastelHollin::SaveOptions() {
     SetOption("Program Options", "Font Name", m_szFontName);

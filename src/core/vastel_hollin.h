@@ -32,6 +32,7 @@ class CScreenWorld;
 class CScreenWorldMap;
 class CStringTable;
 class CVastelProjector;
+class CFont;
 class CVelCursor;
 class CVelGame;
 
@@ -68,6 +69,8 @@ public:
     int GetSoundChannelCount() override { return 21; }
     int GetMovieAttenuation() override;
     void ApplyOptions() override;
+    // The application font: "BOOKMANI" in engine mode 3, else "STONESML".
+    void LoadDefaultFont() override;
     void ApplyGameVolumes() override;
     int GetGameSpyPort() override;
     int GetMultiplayerPort() override;
@@ -90,6 +93,7 @@ public:
     bool IsTouchUI() const { return m_bTouchUI != 0; }
 
     CVelCursor* GetCursor() const { return m_pCursor.get(); }
+    CFont& GetFont() { return *m_pFont; }
     CVelGame* GetGame() const { return m_pGame.get(); }
     CStringTable& GetStringTable() { return *m_pStringTable; }
     CMessageRouter& GetMessageRouter() { return *m_pMessageRouter; }
@@ -163,6 +167,7 @@ public:
     int m_bLoggingOn = 0;
     int m_bAlternateSRCurve = 0;
     int m_nSRCurveRadius = 768;
+    std::unique_ptr<CFont> m_pFont;
 };
 
 // The application object, as this product's code sees it.

@@ -17,6 +17,7 @@ public:
     // The interface-state value of the game-over sequence: the interface is hidden.
     static constexpr uint32_t kStateInterfaceHidden = 0x1016E;
     static constexpr int kPortraitPlaces = 6;
+    static constexpr int kKeyBindingCount = 500;
 
     CVelGame();
     ~CVelGame();
@@ -51,4 +52,8 @@ public:
     // row's song. The session sets both; without them the menus play a fixed song.
     std::unique_ptr<CTextTable> m_pMusicTable;
     CTextString m_sMusicRow;
+    // The key bindings the UI scripts load, by binding index: the key code (0 none) and whether
+    // the binding needs Ctrl.
+    int32_t m_keyBindingCodes[kKeyBindingCount] = {};
+    uint8_t m_keyBindingCtrl[kKeyBindingCount] = {};
 };

@@ -8,8 +8,13 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "core/version.h"
+#include "media/cell_image.h"
+#include "media/draw_flags.h"
+#include "media/font_face.h"
 #include "media/image_base.h"
 #include "media/render.h"
+#include "resources/cell_animation.h"
+#include "resources/resource_name.h"
 
 uint16_t g_nLogicalWidth = 1024;
 uint16_t g_nLogicalHeight = 768;
@@ -99,6 +104,7 @@ bool CDisplayMode::CreateWindow(const char* title) {
     GetDrawableSize(m_nDrawableWidth, m_nDrawableHeight);
     PassScreenSize();
     RenderResize(windowWidth, windowHeight, fullScreen == 1);
+    ResetFontTextures();
     RenderClear();
     RenderPresent();
     return true;
@@ -287,24 +293,65 @@ void CDisplayMode::UpdateCursorScreenshot(bool redrawCursor) {
     RenderPresent();
 }
 
+bool CDisplayMode::SetCursorCellResource(CCellImage* cell, const CResourceName& name, int count) {
+    if (cell == nullptr) return false;
+    cell->m_animation.SetName(name);
+    if (cell->m_animation.GetResource() == nullptr) return false;
+    return SetCursorCell(cell, count);
+}
+
 bool CDisplayMode::DrawCursor() {
     if (g_pHollin != nullptr && g_pHollin->m_bCursorDrawn != 0) return false;
     if (m_pCursorCell != nullptr && m_nCursorShown != 0) {
         if (g_pHollin != nullptr) g_pHollin->m_bCursorDrawn = 1;
         const int x = g_pHollin != nullptr ? g_pHollin->m_nLastMouseX : 0;
         const int y = g_pHollin != nullptr ? g_pHollin->m_nLastMouseY : 0;
-        if (m_pTooltip != nullptr) {
-            CRectangle screen;
-            screen.right = g_nLogicalWidth;
-            screen.bottom = g_nLogicalHeight;
-            m_pTooltip->Render(x, y, screen, 0);
+        CRectangle screen;
+        screen.right = g_nLogicalWidth;
+        screen.bottom = g_nLogicalHeight;
+        if (m_pTooltip != nullptr) m_pTooltip->Render(x, y, screen, nullptr, 0, 0, 255);
+        const bool touch = g_pHollin != nullptr && g_pHollin->m_bTouchUI != 0;
+        if (!touch) {
+            if (SetHardwareCursor(m_pCursorCell, m_nCursorCount)) return true;
+        } else {
+            // Touch shows no pointer, only what is carried.
+            const CResourceName name = m_pCursorCell->m_animation.GetName();
+            if (name.EqualsText("CURSORS") || name.EqualsText("CURS2X")) return true;
         }
-        if (g_pHollin == nullptr || g_pHollin->m_bTouchUI == 0) return SetHardwareCursor(m_pCursorCell, m_nCursorCount);
-        // Drawing a cell as the software cursor comes with the cell images.
-        return false;
+        m_pCursorCell->GetFrameRect(x, y, screen, m_rCursor, m_nCursorCount > 0);
+        DrawCellWithCount(m_pCursorCell, m_nCursorCount, x, y, screen);
+        return true;
     }
     if (g_pHollin == nullptr || g_pHollin->m_bMouseInside != 0) SDL_ShowCursor(SDL_DISABLE);
     return false;
+}
+
+namespace {
+
+// Where the count's digits go over a frame of the cell (top-left corners, relative to the frame's).
+std::vector<SCountDigit> CountDigits(CCellImage& digits, int count, int frameWidth, int frameHeight) {
+    int widths[10] = {}, heights[10] = {};
+    for (int d = 0; d < 10; ++d) digits.GetFrameSizeAt(0, d, widths[d], heights[d]);
+    return LayoutCountDigits(count, frameWidth, frameHeight, widths, heights);
+}
+
+}  // namespace
+
+void CDisplayMode::DrawCellWithCount(CCellImage* cell, int count, int x, int y, const CRectangle& clip) {
+    if (cell == nullptr) return;
+    cell->Render(x, y, clip, nullptr, 0, uint32_t(m_nCursorBlitFlags), -1);
+    if (count <= 0) return;
+    int width = 0, height = 0, cx = 0, cy = 0;
+    if (!cell->GetFrameSize(width, height) || !cell->GetFrameCenter(cx, cy)) return;
+    CCellImage digits(CResourceName("NUMBER"));
+    digits.SetSequence(0);
+    digits.SetTintColor(cell->GetTintColor());
+    for (const SCountDigit& d : CountDigits(digits, count, width, height)) {
+        digits.SetFrame(d.digit);
+        int dx = 0, dy = 0;
+        digits.GetFrameCenter(dx, dy);
+        digits.Render(x - cx + d.x + dx, y - cy + d.y + dy, clip, nullptr, 0, uint32_t(m_nCursorBlitFlags), -1);
+    }
 }
 
 bool CDisplayMode::SetHardwareCursor(CCellImage* cell, int count) {
@@ -316,9 +363,74 @@ bool CDisplayMode::SetHardwareCursor(CCellImage* cell, int count) {
         SDL_ShowCursor(SDL_DISABLE);
         return false;
     }
-    // A system cursor is built from the cell's frame, which comes with the cell images: until then
-    // the software cursor is needed.
-    return false;
+    CCellAnimation* animation = cell->GetAnimation();
+    if (animation == nullptr) return false;
+    const CResource* resource = cell->m_animation.GetResource();
+    if (m_pSystemCursor != nullptr && m_pLastCursorCell == cell && m_nLastCursorCount == count &&
+        m_nLastCursorFrame == cell->GetFrame() && m_nLastCursorSequence == cell->GetSequence() &&
+        m_pLastCursorResource == resource && m_nLastCursorLocator == resource->m_nLocator &&
+        m_nLastCursorFlags == m_nCursorBlitFlags) {
+        SDL_ShowCursor(SDL_ENABLE);
+        return true;
+    }
+    // Frames on texture pages have no pixels to copy.
+    if (animation->Layout().Version() == 2) return false;
+    if (!cell->LockFrame()) return false;
+    int frameWidth = 0, frameHeight = 0, cx = 0, cy = 0;
+    cell->GetFrameSize(frameWidth, frameHeight, true);
+    cell->GetFrameCenter(cx, cy, true);
+    cell->ClearLock();
+    const int width = std::max(frameWidth, 32), height = std::max(frameHeight, 32);
+    if (m_pCursorSurface == nullptr || m_pCursorSurface->w < width || m_pCursorSurface->h < height) {
+        if (m_pCursorSurface != nullptr) SDL_FreeSurface(m_pCursorSurface);
+        const bool bgra = RenderGetBgra();
+        m_pCursorSurface = SDL_CreateRGBSurface(0, width, height, 32, bgra ? 0xFF0000u : 0x0000FFu, 0x00FF00u,
+                                                bgra ? 0x0000FFu : 0xFF0000u, 0xFF000000u);
+        if (m_pCursorSurface == nullptr) return false;
+    }
+    SDL_Surface* surface = m_pCursorSurface;
+    SDL_FillRect(surface, nullptr, 0);
+    const uint32_t flags = uint32_t(m_nCursorBlitFlags) | kDrawTransparentKey;
+    const CRectangle bounds{0, 0, surface->w, surface->h};
+    if (SDL_LockSurface(surface) != 0) return false;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    cell->ApplyPalette(flags);
+    cell->RenderAt(pixels, surface->pitch, cx, cy, bounds, flags | kDrawClearTransparent, CPosition{});
+    if (count > 0) {
+        CCellImage digits(CResourceName("NUMBER"));
+        digits.SetSequence(0);
+        digits.SetTintColor(cell->GetTintColor());
+        for (const SCountDigit& d : CountDigits(digits, count, frameWidth, frameHeight)) {
+            digits.SetFrame(d.digit);
+            int dx = 0, dy = 0;
+            digits.GetFrameCenter(dx, dy);
+            digits.ApplyPalette(flags);
+            digits.RenderAt(pixels, surface->pitch, d.x + dx, d.y + dy, bounds, flags | kDrawClearTransparent,
+                            CPosition{});
+        }
+    }
+    SDL_UnlockSurface(surface);
+    const int hotX = std::clamp(cx, 0, 32), hotY = std::clamp(cy, 0, 32);
+    SDL_Cursor* made = SDL_CreateColorCursor(surface, hotX, hotY);
+    if (made == nullptr) {
+        // The drawn cursor stands in; the old system cursor stays current but hidden, and the
+        // next frame tries again.
+        m_pLastCursorCell = nullptr;
+        SDL_ShowCursor(SDL_DISABLE);
+        return false;
+    }
+    SDL_SetCursor(made);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (m_pSystemCursor != nullptr) SDL_FreeCursor(m_pSystemCursor);
+    m_pSystemCursor = made;
+    m_pLastCursorCell = cell;
+    m_nLastCursorCount = count;
+    m_nLastCursorFrame = cell->GetFrame();
+    m_nLastCursorSequence = cell->GetSequence();
+    m_nLastCursorLocator = resource->m_nLocator;
+    m_pLastCursorResource = resource;
+    m_nLastCursorFlags = m_nCursorBlitFlags;
+    return true;
 }
 
 // ---- window ----

@@ -11,6 +11,8 @@ struct SDL_Surface;
 struct SDL_Window;
 class CCellImage;
 class CPolygon;
+class CResource;
+class CResourceName;
 
 // The logical screen in which every screen, menu and world view lays itself out.
 extern uint16_t g_nLogicalWidth;
@@ -44,13 +46,6 @@ struct SSelectionMarker {
     int32_t x = 0, y = 0;
     int16_t halfWidth = 0, halfHeight = 0;
     int16_t extraWidth = 0, extraHeight = 0;
-};
-
-// What the display draws at the pointer before the cursor (the tooltip).
-class CCursorPicture {
-public:
-    virtual ~CCursorPicture() = default;
-    virtual void Render(int x, int y, const CRectangle& clip, uint32_t flags) = 0;
 };
 
 // Where the digits of a cursor count go: digit frame `digit` at (x, y) of the cursor frame.
@@ -121,9 +116,16 @@ public:
 
     // ---- cursor ----
     bool SetCursorCell(CCellImage* cell, int count);
+    // Points the cell at the named animation and makes it the cursor; false (nothing changed but
+    // the cell's animation) when there is no such resource.
+    bool SetCursorCellResource(CCellImage* cell, const CResourceName& name, int count);
     // The last step of a drawn frame: the pending screenshot, the cursor when asked, presentation.
     void UpdateCursorScreenshot(bool redrawCursor);
+    // The tooltip, then the cursor: as the system cursor where one can be made, else drawn.
     bool DrawCursor();
+    // The cell with its centre at (x, y) and the count's digits (from "NUMBER") in its lower right.
+    void DrawCellWithCount(CCellImage* cell, int count, int x, int y, const CRectangle& clip);
+    // True when no drawn cursor is needed: none is wanted, or the system cursor shows the cell.
     bool SetHardwareCursor(CCellImage* cell, int count);
 
     // ---- rectangles (drawing.cpp) ----
@@ -200,7 +202,8 @@ public:
     bool m_bRedrawEntireScreen = true;
     bool m_bHardwareCursorAllowed = true;
     CCellImage* m_pCursorCell = nullptr;
-    CCursorPicture* m_pTooltip = nullptr;
+    // Drawn at the pointer before the cursor (the tooltip), through its render operation.
+    CCellImage* m_pTooltip = nullptr;
     bool m_bScreenshotPending = false;
     uint32_t m_nCreationTime = 0;
     uint32_t m_nGlobalTint = 0xFFFFFF;
@@ -219,6 +222,8 @@ public:
     int32_t m_nLastCursorCount = 0;
     int32_t m_nLastCursorFlags = 0;
     int32_t m_nLastCursorLocator = -1;
+    // Loose files share the locator -1: the resource itself tells two animations apart.
+    const CResource* m_pLastCursorResource = nullptr;
     SDL_Cursor* m_pSystemCursor = nullptr;
     SDL_Surface* m_pCursorSurface = nullptr;
     int32_t m_nFadeDelay = 0;

@@ -4,6 +4,7 @@
 
 #include "resources/cell_animation.h"
 #include "resources/resource_bitmap.h"
+#include "resources/resource_font.h"
 #include "resources/resource_mosaic.h"
 #include "resources/resource_movie.h"
 #include "resources/resource_paperdoll.h"
@@ -51,6 +52,7 @@ CResourceFactory::CResourceFactory() {
     RegisterCoreType(1003, Make<CResourceTiles>);
     RegisterCoreType(1004, Make<CResourceMosaic>);
     RegisterCoreType(1028, Make<CResourceTexturePage>);
+    RegisterCoreType(1034, Make<CResourceFont>);
     RegisterCoreType(1035, Make<CResourcePng>);
     RegisterCoreType(1029, Make<CResourceText>);
 }

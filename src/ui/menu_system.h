@@ -24,3 +24,13 @@ bool UIIsTopMenuModal();
 // The name of the menu on top of the stack, or null.
 const char* UIGetTopMenuName();
 int UIGetMenuStackDepth();
+
+// The menus' frame art and tooltip boxes, which the text and the cursor draw through. Both come
+// with the menus' texture pages and fonts; until those are loaded nothing is drawn, as when a
+// page cannot be loaded.
+// A framed box of kind 0-6 with the alpha, cut by the clip rectangle (x, y, width, height).
+void UIDrawFrame(int kind, int x, int y, int width, int height, int alpha, int clipX, int clipY, int clipWidth,
+                 int clipHeight);
+// A tooltip box with the text at (x, y); style 0 or 2, the box rectangle, the screen's size.
+void UIDrawTooltip(int x, int y, const char* text, int style, int boxX, int boxY, int boxWidth, int boxHeight, int a,
+                   int b, int screenWidth, int screenHeight, int alpha);
