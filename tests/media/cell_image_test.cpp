@@ -505,7 +505,10 @@ TEST_F(CellDrawing, BlendFlagsAndCallerAlpha) {
         {kDrawBrightenBlend, -1, Rgba(std::min(255, mul(r, br) + br), std::min(255, mul(g, bg) + bg),
                                       std::min(255, mul(b, bb) + bb))},
         {kDrawMultiplyBlend, -1, Rgba(mul(r, br), mul(g, bg), mul(b, bb))},
+        {kDrawScreenBlend | kDrawBrightenBlend, -1, Rgba(std::min(255, mul(r, r) + br), std::min(255, mul(g, g) + bg),
+                                                         std::min(255, mul(b, b) + bb))},
         {kDrawCallerAlpha, 0, Rgba(br, bg, bb)},
+        {kDrawCallerAlpha, 128, Rgba(mul(r, 128) + mul(br, 127), mul(g, 128) + mul(bg, 127), mul(b, 128) + mul(bb, 127))},
     };
     for (const Case& k : cases) {
         LocalCell cell(OneFrame(1, 1, 0, 0, false, {2}));
@@ -515,6 +518,18 @@ TEST_F(CellDrawing, BlendFlagsAndCallerAlpha) {
             EXPECT_NEAR(int((got >> (8 * c)) & 0xFF), int((k.want >> (8 * c)) & 0xFF), 1) << std::hex << k.flags;
         FillRect(0, 0, kWidth, kHeight, kBackground);
     }
+}
+
+TEST_F(CellDrawing, HalfShadowsAndTheCallersColour) {
+    LocalCell cell(OneFrame(2, 1, 0, 0, false, {1, 2}));
+    ASSERT_TRUE(cell.image.Render(3, 3, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawHalfShadow | kDrawNearest, -1));
+    RenderSetColor(Rgba(255, 0, 0));
+    ASSERT_TRUE(cell.image.Render(3, 5, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawKeepColor | kDrawNearest, -1));
+    const auto frame = ReadFrame();
+    EXPECT_NEAR(B(At(frame, 3, 3)), 200 * 128 / 255, 1) << "black at alpha 127";
+    EXPECT_EQ(R(At(frame, 3, 3)), 0);
+    const std::vector<uint8_t> palette = TestPalette();
+    EXPECT_EQ(At(frame, 4, 5), Rgba(palette[10], 0, 0)) << "modulated by the caller's red";
 }
 
 TEST_F(CellDrawing, ColourFlagsActThroughThePalette) {
@@ -691,6 +706,16 @@ TEST_F(CellDrawing, TexturePageFramesDrawTheirPieces) {
     EXPECT_EQ(At(frame, 15, 7), Rgba(0, 255, 0));
     EXPECT_EQ(At(frame, 16, 4), kBackground);
     EXPECT_EQ(At(frame, 4, 8), kBackground);
+
+    // Greyscale and sepia pages draw through the toned program.
+    for (auto [flags, tone] : {std::pair{kDrawGreyscale, 1}, {kDrawSepia, 2}}) {
+        ASSERT_TRUE(cell.Render(20, 20, {0, 0, kWidth, kHeight}, nullptr, 0, flags, -1));
+        const CRenderBackend& backend = RenderActiveBackend();
+        const uint32_t state = backend.Batch(backend.BatchCount() - 1).state;
+        EXPECT_EQ(render::ProgramOf(state), 1);
+        EXPECT_EQ(render::ToneOf(state), tone);
+        EXPECT_EQ(render::ProgramOf(backend.State()), 0) << "draw mode 0 afterwards";
+    }
 
     // Tinted and multiplied.
     FillRect(0, 0, kWidth, kHeight, Rgba(128, 128, 128));
