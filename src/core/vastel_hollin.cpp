@@ -23,6 +23,7 @@ extern "C" {
 #include "media/display_mode.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
+#include "media/sound_sample.h"
 #include "media/vel_cursor.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
@@ -90,6 +91,12 @@ CTextString FetchString(int32_t reference) {
     CStringFetchResult result;
     if (g_pVastelHollin == nullptr || !g_pVastelHollin->GetStringTable().Fetch(reference, result)) return CTextString();
     return result.m_text;
+}
+
+void PlayInterfaceSound(const char* name) {
+    CSoundSample sound(CResourceName(name != nullptr ? name : ""), 0, 6, 0, 0);
+    if (!sound.SetChannel(6, nullptr) || !sound.SetFireAndForget(true)) return;
+    sound.Play(false);
 }
 
 CVastelHollin::CVastelHollin(int argc, char** argv)
@@ -419,6 +426,13 @@ bool CVastelHollin::IsInterfaceHidden() {
 
 void CVastelHollin::CheckGUISong() {
     if (m_pSoundMixer->GetCurrentSong() != -1 || m_pGame == nullptr) return;
+    if (m_pGame->m_pMusicTable != nullptr) {
+        const CTextString value = m_pGame->m_pMusicTable->GetAt(CTextString("MUSIC"), m_pGame->m_sMusicRow);
+        if (!TextEquals(value, "") && !TextEquals(value, "*")) {
+            m_pSoundMixer->StartSong(std::atoi(value.c_str()), 1, false);
+            return;
+        }
+    }
     int song;
     if (g_nEngineMode == 1)
         song = m_pGame->m_bFirstCampaignFlag == 0 ? (m_pGame->m_bSecondCampaignFlag != 0 ? 106 : 33) : 81;

@@ -3,6 +3,7 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "media/sound_mixer.h"
+#include "resources/text_table.h"
 
 CVelGame::CVelGame() {
     m_options.m_bEnvironmentalAudio = GetOptionInt("Game Options", "Environmental Audio", 1);

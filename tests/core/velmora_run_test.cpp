@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -30,7 +32,8 @@ protected:
 
     // Headless unless a display is named; the window draws through Mesa, kept loaded to the end.
     // With a display SDL's desktop-bus client loses a buffer inside libdbus when no bus answers.
-    bool Run(const std::string& script, const std::string& display = std::string(), bool offscreen = true) {
+    bool Run(const std::string& script, const std::string& display = std::string(), bool offscreen = true,
+             const std::vector<std::string>& more = {}) {
         if (!test::WriteFile(m_tests / "cucumber.lua", script)) return false;
         if (!test::WriteFile(m_tests / "lsan.supp", "leak:libdbus-1.so\n")) return false;
         std::vector<std::string> environment = {
@@ -43,6 +46,7 @@ protected:
             environment.push_back("DISPLAY=" + display);
             environment.push_back("LSAN_OPTIONS=suppressions=" + (m_tests / "lsan.supp"));
         }
+        environment.insert(environment.end(), more.begin(), more.end());
         return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                              m_install.path(), environment);
     }
@@ -156,4 +160,24 @@ end
     EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
     server.Signal(SIGTERM);
     server.Wait(10000);
+}
+
+// The sample installation's start screen plays its menu theme: the playlist's segments, synthesised
+// at build time, are heard from the first second on.
+TEST_F(VelmoraRun, TheSampleInstallationPlaysItsMenuMusic) {
+    test::WaveCapture wave(m_tests);
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 140 then Velmora_ShutdownGame() end
+end
+)",
+                    std::string(), true, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    const test::SSoxStat music = test::SoxStat(wave.Path(), 1.0, 1.5);
+    ASSERT_TRUE(music.ok) << m_child.Output();
+    EXPECT_GT(music.rms, 0.01);
 }
