@@ -8,6 +8,7 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "core/version.h"
+#include "media/cell_image.h"
 #include "media/image_base.h"
 #include "media/render.h"
 
@@ -209,6 +210,14 @@ uint8_t* CDisplayMode::AllocScratchForRect(const CRectangle& rect, uint32_t flag
     uint8_t* area = RenderAllocScratch(rect.right - rect.left, rect.bottom - rect.top, filter);
     m_rClip = rect;
     return area;
+}
+
+bool CDisplayMode::BlitCellFrame(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {
+    return cell.DrawLockedFrame(x, y, m_rClip, flags | 0x40, transparency, false);
+}
+
+bool CDisplayMode::BlitCellFrameSamePalette(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {
+    return cell.DrawLockedFrame(x, y, m_rClip, flags | 0x40, transparency, true);
 }
 
 void CDisplayMode::DrawEllipseRelative(const CPosition& point, const CPosition& radii, uint32_t colour) {

@@ -741,5 +741,32 @@ TEST_F(CellDrawing, LuminanceCellsDrawWithTheirBrightnessAsOpacity) {
     EXPECT_NEAR(R(At(frame, 12, 10)), 110 * 128 / 255, 1);
 }
 
+TEST_F(CellDrawing, TheDisplaysCellBlitsDrawIntoItsReservedArea) {
+    // The display reserves an area for its clip rectangle and blits a cell's frame into it, once
+    // resolving the cell's palette and once through the palette already resolved (mask mode).
+    CDisplayMode display;
+    const std::vector<uint8_t> pic = Picture(6, 5);
+    LocalCell cell(OneFrame(6, 5, 2, 2, true, pic));
+    uint8_t* pixels = display.AllocScratchForRect(CRectangle{30, 40, 50, 52}, 0);
+    ASSERT_NE(pixels, nullptr);
+    const int pitch = RenderGetScratchPitch();
+    auto at = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(pixels + y * pitch)[x]; };
+    g_resolvedPalette[pic[0]] = 0;  // stale: the blit resolves the palette itself
+    ASSERT_TRUE(display.BlitCellFrame(cell.image, 4, 3, 0, -1));
+    const std::vector<uint32_t> resolved(g_resolvedPalette, g_resolvedPalette + 256);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int fx = x - 2, fy = y - 1;
+            const uint8_t i = fx >= 0 && fy >= 0 && fx < 6 && fy < 5 ? pic[size_t(fy * 6 + fx)] : 0;
+            EXPECT_EQ(at(x, y), i ? resolved[i] : 0u) << x << "," << y;
+        }
+    // Through the palette as it stands (not resolved again), in mask mode: the frame's own pixels
+    // leave the area as it is.
+    g_resolvedPalette[pic[0]] = 0xFF0000FFu;
+    ASSERT_TRUE(display.BlitCellFrameSamePalette(cell.image, 4, 3, 0, -1));
+    EXPECT_EQ(g_resolvedPalette[pic[0]], 0xFF0000FFu);
+    EXPECT_EQ(at(2, 1), resolved[pic[0]]);
+}
+
 }  // namespace
 }  // namespace test
