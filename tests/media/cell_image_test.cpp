@@ -761,11 +761,14 @@ TEST_F(CellDrawing, TheDisplaysCellBlitsDrawIntoItsReservedArea) {
             EXPECT_EQ(at(x, y), i ? resolved[i] : 0u) << x << "," << y;
         }
     // Through the palette as it stands (not resolved again), in mask mode: the frame's own pixels
-    // leave the area as it is.
-    g_resolvedPalette[pic[0]] = 0xFF0000FFu;
+    // leave the area as it is and what lies under its transparent pixels loses its alpha.
+    const uint8_t inner = pic[1 * 6 + 1];  // frame pixel (1, 1), area pixel (3, 2)
+    g_resolvedPalette[inner] = 0xFF0000FFu;
+    at(2, 1) = 0xFF102030u;  // under the transparent frame pixel (0, 0)
     ASSERT_TRUE(display.BlitCellFrameSamePalette(cell.image, 4, 3, 0, -1));
-    EXPECT_EQ(g_resolvedPalette[pic[0]], 0xFF0000FFu);
-    EXPECT_EQ(at(2, 1), resolved[pic[0]]);
+    EXPECT_EQ(g_resolvedPalette[inner], 0xFF0000FFu);
+    EXPECT_EQ(at(3, 2), resolved[inner]);
+    EXPECT_EQ(at(2, 1), 0x00102030u);
 }
 
 }  // namespace
