@@ -17,6 +17,14 @@ public:
     // CVelGame::LoadCampaignStartValues: reads the campaign's start values ("START_XP", ...) from
     // the named rule table.
     virtual void LoadCampaignStartValues(const CTextString& tableName) {}
+    // CVelGame::CountSummonedAllies: summoned allies in the current area.
+    virtual int CountSummonedAllies() const { return 0; }
+
+    // CTimerWorld: the world clock in ticks (4,500 a game hour) and whether time runs.
+    static constexpr uint32_t kTicksPerHour = 4500;
+    uint32_t GetCurrentHour() const { return (m_nGameTime / kTicksPerHour) % 24; }
+    uint32_t m_nGameTime = 0;
+    bool m_bTimeRunning = false;
 
     // Set while the expansion campaign runs: selects the "25" columns and "NPCLvl25".
     int32_t m_bExpansion = 0;
