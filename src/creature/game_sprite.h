@@ -3,13 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/text_string.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 
 class CActiveEffect;
+class CCreatureAnimation;
 class CCreatureStats;
+class CItemInstance;
+class CSpellFileRef;
 
 // A creature placed in an area. So far what the variable tables hand their records to (its id,
 // its position and its two effect lists), what the rules read of it (object specifier, stored
@@ -22,6 +26,9 @@ public:
     // The stored statistics record: the creature resource's bytes after its signature and version.
     static constexpr size_t kStoredStatsSize = 616;
     static constexpr uint32_t kStateDead = 0x800;
+    static constexpr int kInventorySlots = 40;
+    // The slots after the equipment where given items go first.
+    static constexpr int kFirstBackpackSlot = 18;
 
     CGameSprite();
     ~CGameSprite() override;
@@ -32,6 +39,22 @@ public:
     // The working block while the stats-selection flag is set, the second block otherwise.
     CCreatureStats& GetActiveStats() { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
     const CCreatureStats& GetActiveStats() const { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
+
+    // Puts the item (ownership passes) into the first empty backpack slot; with none free it is
+    // dropped (kept in m_dropped until areas hold ground piles).
+    void GiveItemInstance(CItemInstance* item);
+    CItemInstance* GetItemInSlot(int slot) const;
+    // The slot becomes the selected weapon slot, with the first ability of its item that exists.
+    void SelectWeaponSlot(int slot);
+    // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
+    // ability of type 2 or 4 for any item but a shield (type 12).
+    int HasTwoHandedOrRangedWeapon(int itemType) const;
+    // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
+    // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
+    int GetCasterLevel(const CSpellFileRef& spell) const;
+    // The effect pass at once: the working block from the stored record, the bonus block cleared
+    // and added in.
+    void RefreshState();
 
     // Fields of the stored statistics record.
     uint32_t GetStoredFlags() const { return StoredU32(0x08); }
@@ -67,6 +90,20 @@ public:
     uint8_t m_nAnimationSize = 0;
     uint8_t m_nCreatureByte = 0;
 
+    // The animation (may be null) and its id: bits 12-15 all set for the game's own animation type,
+    // 2 in bits 8-11 for the robed figures.
+    std::unique_ptr<CCreatureAnimation> m_pAnimation;
+    uint16_t m_nAnimationId = 0;
+    // The inventory by slot number, null where empty.
+    std::unique_ptr<CItemInstance> m_inventory[kInventorySlots];
+    std::vector<std::unique_ptr<CItemInstance>> m_dropped;
+    int16_t m_nSelectedWeaponSlot = -1;
+    int16_t m_nSelectedWeaponAbility = 0;
+    // Equip re-entrancy: set while an item is being equipped; a nested request asks for another
+    // appearance pass.
+    bool m_bEquipping = false;
+    bool m_bEquipAgain = false;
+    bool m_bEffectsChanged = false;
 
 private:
     uint32_t StoredU32(size_t offset) const {

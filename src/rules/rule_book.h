@@ -14,6 +14,7 @@
 
 class CCreatureStats;
 class CGameSprite;
+class CItemInstance;
 class CObjectSpecifier;
 class CRuleBook;
 class CRuleBookGame;
@@ -146,14 +147,14 @@ public:
     int GetItemSlotGroupByOrder(int32_t order) const;
 
     // The item's own sound (engine mode 3, when set) or its type's sound from "ITEMTYPE".
-    CResourceName GetItemDropSound(int itemType, const CResourceName& ownSound) const;
-    CResourceName GetItemTakeSound(int itemType, const CResourceName& ownSound) const;
+    CResourceName GetItemDropSound(const CItemInstance& item) const;
+    CResourceName GetItemTakeSound(const CItemInstance& item) const;
     int32_t GetItemTypeSlot(int itemType) const;
     int32_t GetItemUseFlag(int row) const;
     int32_t GetItemUseStrref(int row) const;
     CTextString GetItemUseUser(int row) const;
     // 0 for no item (null).
-    int32_t IsItemExcluded(const CResourceName* item) const;
+    int32_t IsItemExcluded(const CItemInstance* item) const;
     void ResolveRandomTreasure(CResourceName& name) const;
     int32_t FindItemSpecRow(const CResourceName& name, uint32_t mask) const;
     int32_t GetStealSlotValue(int row) const;
@@ -314,6 +315,9 @@ public:
     void GetIntoxicationValues(int constitution, int32_t& first, int32_t& second, int32_t& third) const;
 
     // ---- new characters, party start and campaign tables ----
+    // The "25StWeap" items into their slots (through the game's checks) or the inventory; column 53
+    // when useColumn53 is set, else the kit's proficiency column.
+    void GiveStartingEquipment(CGameSprite& creature, bool useColumn53) const;
     int32_t RollStartingGold(const CGameSprite& creature) const;
     uint8_t GetStartingReputation(int alignment) const;
     CResourceName GetStartingWeapon(int classId) const;
@@ -375,9 +379,10 @@ public:
     double m_cosine[kAngleCount] = {};
     double m_cosineScaled[kAngleCount] = {};  // 0.75 x cosine
 
-private:
     // The text of a string reference from the game's string table; empty without one.
     CTextString FetchText(int32_t reference) const;
+
+private:
     // The "CLASTEXT" number family: column of the first row that matches (class, kit, variant).
     int32_t FindClassTextCell(int column, int classId, uint32_t kit, uint32_t flags,
                               bool retryWithoutKit) const;

@@ -117,3 +117,57 @@ CTextString CRuleBook::GetStatName(int id) const {
 
 double CRuleBook::GetStatValue(const CTextString& row) const { return TextToDouble(m_tabSTATVAL.GetAt("VALUE", row)); }
 
+#include "resources/resource_catalog.h"
+#include "rules/item_instance.h"
+
+namespace {
+
+// "25StWeap" rows with a slot: the item-slot group and entry.
+bool StartingSlot(int row, int& group, int& entry) {
+    static constexpr struct {
+        int m_nRow, m_nGroup, m_nEntry;
+    } kSlots[] = {{0, 1, 0},   {1, 8, 0},   {2, 6, 0},   {4, 7, 0},   {5, 7, 1},   {6, 4, 0},
+                  {7, 3, 0},   {8, 0, 0},   {9, 5, 0},   {10, 2, 0},  {11, 10, 0}, {12, 10, 1},
+                  {13, 10, 2}, {14, 11, 0}, {15, 11, 0}, {16, 11, 0}, {19, 14, 0}};
+    for (const auto& s : kSlots)
+        if (s.m_nRow == row) {
+            group = s.m_nGroup;
+            entry = s.m_nEntry;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void CRuleBook::GiveStartingEquipment(CGameSprite& creature, bool useColumn53) const {
+    int first = creature.m_objectSpecifier.GetClass(), second = first;
+    creature.m_objectSpecifier.GetClassComponents(first, second);
+    const int column = useColumn53 ? 53 : GetKitProficiencyColumn(first, creature.GetKit());
+    const CTextTable& table = m_tab25StWeap;
+    for (int row = 0; row < table.GetRowCount(); ++row) {
+        const CTextString cell = table.GetAtIndex(column, row);
+        if (cell == table.GetDefault()) continue;
+        const int comma = cell.FindChar(',');
+        const CResourceName name(comma < 0 ? cell : cell.Left(comma));
+        const CTextString countText = comma < 0 ? CTextString() : cell.Mid(comma + 1, cell.GetLength() - comma - 1);
+        const int32_t count = countText.IsEmpty() ? 1 : TextToInt(countText);
+        if (!dimmResourceExists(name.GetText().c_str(), 1005)) continue;
+        auto* item = new CItemInstance();
+        item->ConstructFromRecord(name, uint16_t(count), 0, 0, 0, 0);
+        item->m_dwFlags |= CItemInstance::kIdentified;
+        int group = 0, entry = 0;
+        if (StartingSlot(row, group, entry)) {
+            const int32_t slot = GetItemSlot(group, entry);
+            CTextString error;
+            if (slot >= 0 && !creature.GetItemInSlot(slot) && m_pGame &&
+                m_pGame->CheckItemUse(creature, slot, *item, error) &&
+                m_pGame->CheckItemForSlot(creature, slot, item, error)) {
+                if (group == 14 && entry == 0) creature.SelectWeaponSlot(slot);
+                delete item;  // null once the slot took it
+                continue;
+            }
+        }
+        creature.GiveItemInstance(item);
+    }
+}

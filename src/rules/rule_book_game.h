@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CGameSprite;
+class CItemInstance;
 class CStringTable;
 class CTextString;
 class CVariableHash;
@@ -17,6 +19,15 @@ public:
     // CVelGame::LoadCampaignStartValues: reads the campaign's start values ("START_XP", ...) from
     // the named rule table.
     virtual void LoadCampaignStartValues(const CTextString& tableName) {}
+    // CVelGame::CheckItemUse: false, with an error text, when the character may not use the item.
+    virtual bool CheckItemUse(const CGameSprite& creature, int slot, const CItemInstance& item, CTextString& error) {
+        return true;
+    }
+    // CVelGame::CheckItemForSlot: false, with an error text, when the item may not go into the slot;
+    // otherwise it goes there (the creature takes it over) and is worn.
+    virtual bool CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString& error);
+    // CVelGame::GetStoreItemTint: the tint picture of the item in store lists.
+    virtual CTextString GetStoreItemTint(const CItemInstance& item) const;
     // CVelGame::CountSummonedAllies: summoned allies in the current area.
     virtual int CountSummonedAllies() const { return 0; }
 
