@@ -1,10 +1,7 @@
 #include "core/command_line.h"
+#include "core/text_scan.h"
 
 namespace {
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 void UnescapeQuotes(char* word) {
     char* out = word;
@@ -21,7 +18,7 @@ int SplitCommandLine(char* text, char** argv) {
     int count = 0;
     char* p = text;
     while (p != nullptr && *p != '\0') {
-        while (IsSpace(*p)) ++p;
+        while (IsWhiteSpace(*p)) ++p;
         if (*p == '\0') break;
         char* start;
         if (*p == '"') {
@@ -31,7 +28,7 @@ int SplitCommandLine(char* text, char** argv) {
             while (*p != '\0' && !(*p == '"' && p[-1] != '\\')) ++p;
         } else {
             start = p;
-            while (*p != '\0' && !IsSpace(*p)) ++p;
+            while (*p != '\0' && !IsWhiteSpace(*p)) ++p;
         }
         const bool more = *p != '\0';
         if (argv != nullptr) {

@@ -18,6 +18,9 @@ int luaopen_mime_core(lua_State* L);
 #include "core/script_state.h"
 #include "core/text_string.h"
 #include "core/user_folders.h"
+#include "core/vastel_hollin.h"
+#include "platform/crash_handler.h"
+#include "platform/message_box.h"
 #include "resources/mapped_file.h"
 #include "resources/resource_catalog.h"
 #include "ui/lua_console.h"
@@ -48,9 +51,7 @@ void RunText(lua_State* L, const char* text) {
 }  // namespace
 
 int ShowOutOfMemoryBox() {
-    SDL_Log("Fatal Error: Out of memory - aborting");
-    if (SDL_GetNumVideoDisplays() > 0)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Fatal Error", "Out of memory - aborting", nullptr);
+    platform::ShowMessageBox(platform::MessageBoxKind::Error, "Fatal Error", "Out of memory - aborting");
     return 0;
 }
 
@@ -130,8 +131,15 @@ int GameMain(int argc, char** argv) {
     dimmInitRoots();
     LoadEngineSettings();
     LoadOptionsFile("Vastel");
+    if (const char* support = GetOption("Program Options", "Support Address")) platform::SetCrashSupportAddress(support);
 
-    if (GetOptionInt("Program Options", "Cucumber", 0) != 0) StartTestHarness();
+    // Never destroyed: the process ends inside the application's exit operation.
+    CVastelHollin* app = new CVastelHollin(argc, argv);
+    app->Init();
+    if (GetOptionInt("Program Options", "Cucumber", 0) != 0) {
+        StartTestHarness();
+        app->m_bTestMode = 1;
+    }
     RunConsoleAutoScript();
 
     lua_State* L = g_pScriptState;
@@ -141,8 +149,11 @@ int GameMain(int argc, char** argv) {
         if (const char* error = lua_tostring(L, -1)) SDL_Log("Error: %s", error);
         lua_pop(L, 1);
     }
-    SDL_Log("%s: start-up ends here until the application object and the main loop exist",
-            GetTitleText().c_str());
-    SDL_Quit();
-    return 0;
+    // Touch reaches the engine only as mouse events unless the touch interface is on.
+    if (!app->IsTouchUI()) {
+        SDL_EventState(SDL_FINGERMOTION, SDL_IGNORE);
+        SDL_EventState(SDL_FINGERUP, SDL_IGNORE);
+        SDL_EventState(SDL_FINGERDOWN, SDL_IGNORE);
+    }
+    return app->RunMainLoop();
 }

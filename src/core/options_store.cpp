@@ -14,6 +14,8 @@ extern "C" {
 #include "core/format_scratch.h"
 #include "core/user_folders.h"
 #include "resources/resource_catalog.h"
+#include "resources/text_table.h"
+#include "rules/rule_book.h"
 #include "core/script_state.h"
 #include "core/text_string.h"
 #include "core/text_string_list.h"
@@ -337,10 +339,14 @@ bool IsPlainMovieName(const char* name) {
     return true;
 }
 
-// A movie counts while something can still play it: a registered movie resource, or an .mp4 file of
-// the current language or of the installation.
+// A movie counts while something can still play it: a registered movie resource, a redirection in
+// the game's movie-sound table, or an .mp4 file of the current language or of the installation.
 bool MovieExists(const char* name) {
     if (dimmResourceExists(name, kMovieResourceType)) return true;
+    if (const CRuleBook* rules = GetActiveRuleBook()) {
+        const CTextTable& table = rules->m_tabMVESND;
+        if (table.GetAt(CTextString("OVERRIDE"), CTextString(name)) != table.GetDefault()) return true;
+    }
     // Names from the settings file become file names: only plain names are looked for.
     if (!IsPlainMovieName(name)) return false;
     CTextString lower(name);

@@ -1,4 +1,5 @@
 #include "core/text_string.h"
+#include "core/text_scan.h"
 
 #include <atomic>
 #include <bit>
@@ -66,10 +67,6 @@ std::atomic_ref<int32_t> Refs(const CTextStringData* pData) {
 }
 
 int Strlen(const char* text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
-
-bool IsWhiteSpace(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
 
 // Bytes of this string's own buffer may be passed back in (s.AppendText(s.c_str() + 1)); where an
 // operation rewrites the buffer in place such an argument is copied first.

@@ -148,8 +148,10 @@ struct CMovieDecoder::SState {
                 pcm.resize(size_t(n) * size_t(channels));
                 for (int c = 0; c < channels; ++c)
                     for (int i = 0; i < n; ++i) {
-                        const int v = int(std::floor(samples[c][i] * 32767.0f));
-                        pcm[size_t(i) * size_t(channels) + size_t(c)] = int16_t(std::clamp(v, -32768, 32767));
+                        // Damaged streams decode to any float, NaN included: clamp before converting.
+                        const float scaled = samples[c][i] * 32767.0f;
+                        const float v = scaled == scaled ? std::clamp(std::floor(scaled), -32768.0f, 32767.0f) : 0.0f;
+                        pcm[size_t(i) * size_t(channels) + size_t(c)] = int16_t(v);
                     }
                 vorbis_synthesis_read(&dsp, n);
                 audioFrames += n;

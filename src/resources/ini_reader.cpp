@@ -1,22 +1,9 @@
 #include "resources/ini_reader.h"
+#include "core/text_scan.h"
 
 #include <strings.h>
 
 namespace {
-
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-    while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 CTextString ToText(std::string_view s) {
     return CTextString(s.data(), static_cast<int>(s.size()));
@@ -72,12 +59,12 @@ int CIniReader::ParseText(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view() : text.substr(end);
         while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
 
-        const std::string_view line = TrimRight(TrimLeft(raw));
+        const std::string_view line = TrimWhiteRight(TrimWhiteLeft(raw));
         if (line.size() <= 2 || line.front() == '/' || line.front() == ';') continue;
         if (line.front() == '[') {
             const size_t close = line.find(']', 1);
             if (close != std::string_view::npos) {
-                const CTextString name = ToText(TrimRight(TrimLeft(line.substr(1, close - 1))));
+                const CTextString name = ToText(TrimWhiteRight(TrimWhiteLeft(line.substr(1, close - 1))));
                 current = FindSection(name.c_str());
                 if (!current) {
                     m_sections.push_back(std::make_unique<CIniSection>(name));
@@ -89,8 +76,8 @@ int CIniReader::ParseText(std::string_view text) {
         const size_t equals = line.find('=');
         if (equals == std::string_view::npos || equals == 0 || equals >= line.size() - 1) continue;
         if (!current) continue;
-        current->SetValue(ToText(TrimRight(line.substr(0, equals))),
-                          ToText(TrimLeft(line.substr(equals + 1))));
+        current->SetValue(ToText(TrimWhiteRight(line.substr(0, equals))),
+                          ToText(TrimWhiteLeft(line.substr(equals + 1))));
         ++count;
     }
     m_pCached = m_sections.empty() ? nullptr : m_sections.front().get();

@@ -1,4 +1,5 @@
 #include "resources/override_strings_file.h"
+#include "core/text_scan.h"
 
 #include <cstring>
 
@@ -56,10 +57,6 @@ void COverrideTextBlock::Write(CByteWriter& writer) const {
 }
 
 namespace {
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool ReadCurrentForm(CByteReader& reader, const COverrideStringsHeader& header,
                      std::vector<COverrideString>& out) {
@@ -121,7 +118,7 @@ bool ReadOlderForm(CByteReader& reader, const COverrideStringsHeader& header,
             offset = block.m_nNext;
         }
         size_t keep = text.size();
-        while (keep > 0 && IsSpace(text[keep - 1])) --keep;
+        while (keep > 0 && IsWhiteSpace(text[keep - 1])) --keep;
         text.resize(keep);
         out.push_back({entry.m_nReference, std::move(text)});
     }

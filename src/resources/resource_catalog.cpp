@@ -19,9 +19,11 @@
 
 namespace catalog {
 
+// Never destroyed: the catalog and its resources live until the process ends, and the process
+// ends with exit(), after which a destroyed registry would leave its resources unreachable.
 SState& State() {
-    static SState state;
-    return state;
+    static SState* state = new SState;
+    return *state;
 }
 
 const char* Intern(std::string_view text) {

@@ -2,8 +2,15 @@
 
 #include <SDL_log.h>
 
+#include "resources/cell_animation.h"
+#include "resources/resource_bitmap.h"
+#include "resources/resource_mosaic.h"
 #include "resources/resource_movie.h"
+#include "resources/resource_paperdoll.h"
+#include "resources/resource_png.h"
 #include "resources/resource_sound.h"
+#include "resources/resource_texture_page.h"
+#include "resources/resource_tiles.h"
 #include "resources/resource_types.h"
 
 namespace {
@@ -36,8 +43,15 @@ CResourceFactory::CResourceFactory() {
     RegisterGameType(1023, Make<CResourceMovie>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);
 
+    RegisterCoreType(1, Make<CResourceBitmap>);
     RegisterCoreType(4, Make<CResourceSound>);
     RegisterCoreType(5, Make<CResourceRaw>);
+    RegisterCoreType(6, Make<CResourcePaperdoll>);
+    RegisterCoreType(1000, Make<CCellAnimation>);
+    RegisterCoreType(1003, Make<CResourceTiles>);
+    RegisterCoreType(1004, Make<CResourceMosaic>);
+    RegisterCoreType(1028, Make<CResourceTexturePage>);
+    RegisterCoreType(1035, Make<CResourcePng>);
     RegisterCoreType(1029, Make<CResourceText>);
 }
 

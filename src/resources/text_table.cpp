@@ -1,4 +1,5 @@
 #include "resources/text_table.h"
+#include "core/text_scan.h"
 
 #include <cstdlib>
 #include <string>
@@ -9,24 +10,6 @@ namespace {
 
 // Counts are 16-bit: a table never holds more rows or columns than that can count.
 constexpr size_t kMaxCount = 32767;
-
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-// The text before the next line feed; text moves past it (to the end when there is none).
-std::string_view TakeLine(std::string_view& text) {
-    const size_t lf = text.find('\n');
-    const std::string_view line = text.substr(0, lf);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-    return line;
-}
 
 // The next token between blanks (runs of blanks are one separator); empty at the end.
 std::string_view TakeToken(std::string_view& text) {
@@ -63,8 +46,8 @@ std::string_view ReadHead(std::string& copy, std::string_view text, CTextString&
     std::string_view rest = copy;
     const size_t lf = rest.find('\n');
     rest = lf == std::string_view::npos ? std::string_view() : rest.substr(lf + 1);
-    defaultValue = ToText(Trim(TakeLine(rest)));
-    labels = Trim(TakeLine(rest));
+    defaultValue = ToText(TrimWhite(TakeLine(rest)));
+    labels = TrimWhite(TakeLine(rest));
     return rest;
 }
 
@@ -145,7 +128,7 @@ void CTextTable::ParseTextVariant(std::string_view text) {
     while (!labels.empty() && m_columnLabels.size() < kMaxCount) {
         const size_t blank = labels.find(' ');
         m_columnLabels.push_back(ToUpperText(labels.substr(0, blank)));
-        labels = blank == std::string_view::npos ? std::string_view() : Trim(labels.substr(blank));
+        labels = blank == std::string_view::npos ? std::string_view() : TrimWhite(labels.substr(blank));
     }
     m_nColumns = static_cast<int16_t>(m_columnLabels.size());
 
@@ -160,7 +143,7 @@ void CTextTable::ParseTextVariant(std::string_view text) {
         m_rowLabels.push_back(ToUpperText(line.substr(0, blank)));
         if (m_nColumns == 0) continue;
         std::string_view value =
-            blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank + 1));
+            blank == std::string_view::npos ? std::string_view() : TrimWhite(line.substr(blank + 1));
         CTextString* cells = &m_cells[r * size_t(m_nColumns)];
         cells[0] = ToText(value);
         TakeToken(value);  // the first token is part of column 0 only

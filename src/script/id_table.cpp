@@ -1,4 +1,5 @@
 #include "script/id_table.h"
+#include "core/text_scan.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,16 +11,6 @@ namespace {
 // Above this many slots (and four per entry) the index is a hash map rather than an array.
 constexpr uint32_t kDenseIndexSlots = 65536;
 constexpr size_t kMaxWord = 255;
-
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsWhite(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsWhite(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 int DigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -36,7 +27,7 @@ CTextString ToText(std::string_view s) {
 
 void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
     size_t i = 0;
-    while (i < line.size() && IsWhite(line[i])) ++i;
+    while (i < line.size() && IsWhiteSpace(line[i])) ++i;
     bool negative = false;
     if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
     int base = 10;
@@ -67,9 +58,9 @@ void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
     const uint64_t bits = negative ? uint64_t(0) - value : value;
     id = static_cast<int32_t>(static_cast<uint32_t>(bits));
 
-    while (i < line.size() && IsWhite(line[i])) ++i;
+    while (i < line.size() && IsWhiteSpace(line[i])) ++i;
     const size_t wordStart = i;
-    while (i < line.size() && !IsWhite(line[i]) && i - wordStart < kMaxWord) ++i;
+    while (i < line.size() && !IsWhiteSpace(line[i]) && i - wordStart < kMaxWord) ++i;
     if (i > wordStart) word = ToText(line.substr(wordStart, i - wordStart));
 }
 
@@ -117,9 +108,9 @@ void CIdTable::ParseText(std::string_view text, bool buildIndex) {
 
         auto entry = std::make_unique<CIdTableEntry>();
         entry->m_id = id;
-        const std::string_view symbol = Trim(std::string_view(word.c_str(), size_t(word.GetLength())));
+        const std::string_view symbol = TrimWhite(std::string_view(word.c_str(), size_t(word.GetLength())));
         entry->m_symbol = ToText(symbol);
-        entry->m_name = ToText(Trim(symbol.substr(0, symbol.find('('))));
+        entry->m_name = ToText(TrimWhite(symbol.substr(0, symbol.find('('))));
         m_entries.push_back(std::move(entry));
         highest = std::max(highest, id);
         anyNegative = anyNegative || id < 0;
@@ -152,7 +143,7 @@ const CIdTableEntry* CIdTable::FindById(int32_t id) const {
 
 const CIdTableEntry* CIdTable::FindBySymbol(const char* text, bool caseSensitive) const {
     if (!text) return nullptr;
-    CTextString wanted = ToText(Trim(text));
+    CTextString wanted = ToText(TrimWhite(text));
     if (!caseSensitive) wanted.MakeUpper();
     for (const std::unique_ptr<CIdTableEntry>& entry : m_entries) {
         if (caseSensitive) {

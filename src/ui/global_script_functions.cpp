@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "core/options_store.h"
+#include "core/vastel_hollin.h"
 #include "core/script_state.h"
 #include "resources/dlc_registry.h"
 
@@ -47,10 +48,17 @@ int Velmora_AddDLCContent(lua_State* L) {
     return 0;
 }
 
+// Velmora_ShutdownGame (): the orderly end of the program, with the options written back.
+int Velmora_ShutdownGame(lua_State* L) {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->ExitWithSave(-1, nullptr, 0, nullptr);
+    return 0;
+}
+
 const luaL_Reg kGlobalFunctions[] = {
     {"Velmora_WriteINILine", Velmora_WriteINILine},
     {"Velmora_AddDLC", Velmora_AddDLC},
     {"Velmora_AddDLCContent", Velmora_AddDLCContent},
+    {"Velmora_ShutdownGame", Velmora_ShutdownGame},
 };
 
 }  // namespace

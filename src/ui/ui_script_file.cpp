@@ -11,6 +11,7 @@ extern "C" {
 #include "core/script_state.h"
 #include "core/text_string.h"
 #include "core/user_folders.h"
+#include "platform/message_box.h"
 #include "resources/resource.h"
 #include "resources/resource_catalog.h"
 #include "resources/resource_types.h"
@@ -19,7 +20,7 @@ namespace {
 
 // A message box only where there is a display to show it on; the log always has the text.
 void ShowScriptError(const char* text) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetNumVideoDisplays() > 0)
+    if (platform::DisplayExists())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, GetTitleText().c_str(), text, SDL_GL_GetCurrentWindow());
 }
 

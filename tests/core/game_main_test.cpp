@@ -138,9 +138,12 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
     ASSERT_TRUE(test::WriteFile(install / "engine.lua", "engine_name = 'Start Test'\nengine_mode = 3\n"));
     ASSERT_TRUE(test::WriteFile(home / "Documents/Start Test/Vastel.lua",
                                 "SetPrivateProfileString('Program Options', 'Cucumber', '1')\n"));
-    ASSERT_TRUE(test::WriteFile(install / "tests/cucumber.lua", "print('cucumber loaded: ' .. contentPath)\n"));
+    // The harness ends the program at its first frame.
+    ASSERT_TRUE(test::WriteFile(install / "tests/cucumber.lua",
+                                "print('cucumber loaded: ' .. contentPath)\n"
+                                "function tick_cucumber() Velmora_ShutdownGame() end\n"));
     ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
-    const std::string command = "cd '" + install.path() + "' && HOME='" + home.path() +
+    const std::string command = "cd '" + install.path() + "' && timeout 60 env HOME='" + home.path() +
                                 "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen '" +
                                 TEST_BINARY_DIR + "/velmora' 2>&1";
     std::string out;

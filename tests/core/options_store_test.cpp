@@ -16,6 +16,7 @@ extern "C" {
 #include "core/text_string_list.h"
 #include "resources/resource_catalog.h"
 #include "resources/resource_name.h"
+#include "rules/rule_book.h"
 #include "core/user_folders.h"
 #include "ui/global_script_functions.h"
 #include "support/log_capture.h"
@@ -248,6 +249,12 @@ TEST_F(OptionsStoreTest, SeenMoviesAreThoseMarkedThatStillExist) {
     MarkMovieSeen("LANGMOV");
     MarkMovieSeen("REGMOVIE");
     MarkMovieSeen("GONE");
+    MarkMovieSeen("REDIRECT");
+    MarkMovieSeen("NOREDIR");
+    // The movie-sound table of the rules redirects a movie that has no file of its own.
+    CRuleBook rules;
+    rules.m_tabMVESND.ParseText("2DA V1.0\n*\n        OVERRIDE SOUND_OVERRIDE\nREDIRECT INTRO    *\nNOREDIR  *        *\n");
+    SetActiveRuleBook(&rules);
     SetOption("MOVIES", "ZERO", "0");
     SetOption("MOVIES", "TEXT", "abc");
     SetOption("MOVIES", "../INTRO", "1");
@@ -257,7 +264,8 @@ TEST_F(OptionsStoreTest, SeenMoviesAreThoseMarkedThatStillExist) {
     std::set<std::string> names;
     for (auto pos = seen->GetHeadPosition(); pos != nullptr;) names.insert(seen->GetNext(pos).c_str());
     delete seen;
-    EXPECT_EQ(names, (std::set<std::string>{"INTRO", "LANGMOV", "REGMOVIE"}));
+    SetActiveRuleBook(nullptr);
+    EXPECT_EQ(names, (std::set<std::string>{"INTRO", "LANGMOV", "REGMOVIE", "REDIRECT"}));
     dimmShutdown();
     ASSERT_EQ(chdir(oldCwd), 0);
 }

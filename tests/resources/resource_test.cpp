@@ -38,7 +38,7 @@ TEST(ResourceFactory, MakesTheClassOfEachType) {
         {2051, [](CResource* r) { return dynamic_cast<CResourceWithValue*>(r) != nullptr; }},
         {1001, [](CResource* r) { return dynamic_cast<CResourceTileMap*>(r) != nullptr; }},
         {1014, [](CResource* r) { return dynamic_cast<CResourceStore*>(r) != nullptr; }},
-        {1, [](CResource* r) { return typeid(*r) == typeid(CResource); }},
+        {2, [](CResource* r) { return typeid(*r) == typeid(CResource); }},
         {4242, [](CResource* r) { return typeid(*r) == typeid(CResource); }},
     };
     for (const SCase& c : cases) {

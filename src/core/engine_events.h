@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The engine's own event numbers in the media library's event queue, beside the library's own.
+enum : uint32_t {
+    // Touch gestures, laid out as a touch-finger event with x and y in window pixels.
+    kEventZoom = 0x803,
+    kEventPan = 0x804,
+    kEventTap = 0x805,
+    kEventDoubleTap = 0x806,
+    kEventLongPress = 0x807,
+    // Queued by the platform services; the event pump ignores it.
+    kEventPlatformNotice = 0x108,
+    // Ends the program through the application's exit operation.
+    kEventExitRequest = 0x8001,
+    // Built each frame for the menu system, never queued.
+    kEventMenuTick = 0x8002,
+};

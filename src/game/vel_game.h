@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/game_options.h"
+
+class CSoundMixer;
+
+// The game object: the session's options, state and party. It is made once by the application
+// after the screens; the rule tables, areas, world timer, world map and journal it owns come with
+// the game-session subsystem. Until a game is started or loaded the party is empty.
+class CVelGame {
+public:
+    // The interface-state value of the game-over sequence: the interface is hidden.
+    static constexpr uint32_t kStateInterfaceHidden = 0x1016E;
+    static constexpr int kPortraitPlaces = 6;
+
+    CVelGame();
+    ~CVelGame();
+    CVelGame(const CVelGame&) = delete;
+    CVelGame& operator=(const CVelGame&) = delete;
+
+    // Music and channel volumes from the option block, each times factor.
+    void ApplyVolumes(CSoundMixer& mixer, float factor);
+    // Writes the game options the block holds back to the settings store.
+    void WriteOptions();
+    bool GetJournalOpenable() const { return m_bGameLoaded; }
+    // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
+    int GetPortraitSlotOfId(int32_t id) const;
+    // Whether the game may be paused now: a game runs and is not paused already.
+    bool CanPause() const { return m_bGameLoaded && !m_bPaused; }
+    int IsEnvironmentalChannel(int channel) const;
+
+    CGameOptions m_options;
+    uint32_t m_nState = 0;
+    bool m_bGameLoaded = false;
+    bool m_bPaused = false;
+    int32_t m_nPartySize = 0;
+    int32_t m_partyIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
+    // The kind the engines pass to the cursor; 4 leaves them their own.
+    uint8_t m_nTemporaryCursor = 4;
+    uint32_t m_nHalfRateCounter = 0;
+    int32_t m_nTouchZoomStep = 0;
+    int32_t m_bFirstCampaignFlag = 0;
+    int32_t m_bSecondCampaignFlag = 0;
+    bool m_bSettingsResend = false;
+};

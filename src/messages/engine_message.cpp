@@ -1,0 +1,3 @@
+#include "messages/engine_message.h"
+
+CEngineMessage::~CEngineMessage() = default;

@@ -1,0 +1,52 @@
+#include "resources/cell_animation.h"
+
+#include <SDL_log.h>
+
+#include <string>
+
+#include "resources/inflate_bounded.h"
+
+namespace {
+
+std::string Label(const CResource& r) {
+    return std::string(r.m_pszName ? r.m_pszName : "") + "." + dimmTypeToExtension(r.m_nType);
+}
+
+}  // namespace
+
+bool CCellAnimation::Parse(const uint8_t* data) {
+    ReleaseParsed();
+    if (!data) return false;
+    std::span<const uint8_t> bytes(data, size_t(m_nSize > 0 ? m_nSize : 0));
+    std::string error;
+    const std::string label = Label(*this);
+    if (compressed_image::IsCompressed(bytes)) {
+        if (!compressed_image::Inflate(bytes, m_inflated, error)) {
+            SDL_Log("%s: %s", label.c_str(), error.c_str());
+            return false;
+        }
+        bytes = m_inflated;
+    }
+    if (!m_layout.Read(bytes, label, error)) {
+        SDL_Log("%s", error.c_str());
+        m_inflated.clear();
+        return false;
+    }
+    return true;
+}
+
+void CCellAnimation::ReleaseParsed() {
+    m_layout.Clear();
+    m_inflated = std::vector<uint8_t>();
+}
+
+const uint8_t* CCellAnimation::GetFrameData(const SCellFrame* frame) const {
+    // Every frame's offset was checked against the data when it was read.
+    if (!m_bParsed || !frame || m_layout.Version() != 1) return nullptr;
+    return m_layout.Data().data() + frame->DataOffset();
+}
+
+uint8_t* CCellAnimation::GetPalette() const {
+    // Palettes borrow the table in place; the bytes are the resource's own (heap or a private mapping).
+    return const_cast<uint8_t*>(m_layout.GetPalette());
+}

@@ -1,0 +1,14 @@
+#include "screens/screen_boot.h"
+
+#include "core/vastel_hollin.h"
+#include "screens/screen_start.h"
+
+CScreenBoot::CScreenBoot() = default;
+CScreenBoot::~CScreenBoot() = default;
+
+void CScreenBoot::EngineActivated() {
+    CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr;
+    if (start == nullptr) return;
+    start->m_nState = 3;
+    SelectEngine(start);
+}

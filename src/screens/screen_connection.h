@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// Joining and hosting network games.
+class CScreenConnection : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    CScreenConnection();
+    ~CScreenConnection() override;
+};

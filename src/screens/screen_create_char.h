@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// Character generation and level-up.
+class CScreenCreateChar : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    CScreenCreateChar();
+    ~CScreenCreateChar() override;
+};

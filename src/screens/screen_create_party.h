@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// Party creation for a new game.
+class CScreenCreateParty : public CKeyedEngine<kBasicKeyBindings> {
+public:
+    CScreenCreateParty();
+    ~CScreenCreateParty() override;
+};

@@ -1,0 +1,12 @@
+#include "screens/screen_inventory.h"
+
+#include "core/hollin.h"
+
+CScreenInventory::CScreenInventory() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenInventory::~CScreenInventory() = default;
+
+void CScreenInventory::Refresh() {
+    if (g_pHollin != nullptr && g_pHollin->IsMultiplayer()) return;
+    m_bRefreshPending = true;
+}

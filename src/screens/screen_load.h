@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// The list of saved games to load.
+class CScreenLoad : public CKeyedEngine<kBasicKeyBindings> {
+public:
+    CScreenLoad();
+    ~CScreenLoad() override;
+};

@@ -1,0 +1,5 @@
+#include "screens/screen_map.h"
+
+CScreenMap::CScreenMap() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenMap::~CScreenMap() = default;

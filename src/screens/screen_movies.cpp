@@ -1,0 +1,5 @@
+#include "screens/screen_movies.h"
+
+CScreenMovies::CScreenMovies() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenMovies::~CScreenMovies() = default;

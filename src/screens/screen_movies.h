@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// The list of movies seen.
+class CScreenMovies : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    CScreenMovies();
+    ~CScreenMovies() override;
+};

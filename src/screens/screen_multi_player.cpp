@@ -1,0 +1,5 @@
+#include "screens/screen_multi_player.h"
+
+CScreenMultiPlayer::CScreenMultiPlayer() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenMultiPlayer::~CScreenMultiPlayer() = default;

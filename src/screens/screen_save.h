@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/vastel_engine.h"
+
+// The list of saved games to save over.
+class CScreenSave : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    CScreenSave();
+    ~CScreenSave() override;
+};

@@ -1,0 +1,5 @@
+#include "screens/screen_wiz_spell.h"
+
+CScreenWizSpell::CScreenWizSpell() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenWizSpell::~CScreenWizSpell() = default;

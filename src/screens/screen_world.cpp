@@ -1,0 +1,19 @@
+#include "screens/screen_world.h"
+
+#include "core/vastel_hollin.h"
+#include "game/vel_game.h"
+
+CScreenWorld::CScreenWorld() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenWorld::~CScreenWorld() = default;
+
+void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game == nullptr || !game->m_bGameLoaded) return;
+    game->m_bPaused = !game->m_bPaused;
+}
+
+void CScreenWorld::DisplayText(const CTextString& speaker, const CTextString& text, int32_t, int) {
+    if (m_textLines.size() >= size_t(kMaxTextLines)) m_textLines.erase(m_textLines.begin());
+    m_textLines.push_back(speaker.IsEmpty() ? text : speaker + ": " + text);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "core/text_string.h"
+#include "core/vastel_engine.h"
+
+// The world screen: the game's main view, with its text area.
+class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    static constexpr int kMaxTextLines = 512;
+
+    CScreenWorld();
+    ~CScreenWorld() override;
+
+    // Pauses a running game or resumes a paused one.
+    void TogglePauseGame(int a, int b, void* c, int d, int e);
+    // A line of the text area; the oldest lines go beyond kMaxTextLines.
+    void DisplayText(const CTextString& speaker, const CTextString& text, int32_t colour, int flag);
+    bool HighlightEnabled() const { return m_bHighlight; }
+
+    bool m_bDebug = false;
+    bool m_bHighlight = false;
+    bool m_bHideCursor = false;
+    std::vector<CTextString> m_textLines;
+};

@@ -1,0 +1,5 @@
+#include "screens/screen_world_map.h"
+
+CScreenWorldMap::CScreenWorldMap() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+
+CScreenWorldMap::~CScreenWorldMap() = default;

@@ -1,0 +1,5 @@
+#include "screens/vastel_projector.h"
+
+CVastelProjector::CVastelProjector() = default;
+
+CVastelProjector::~CVastelProjector() = default;

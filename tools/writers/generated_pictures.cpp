@@ -1,0 +1,79 @@
+#include "writers/generated_pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Hue (degrees), value 0..1 -> red, green, blue bytes at full saturation.
+void Hue(double degrees, double value, uint8_t& r, uint8_t& g, uint8_t& b) {
+    const double h = std::fmod(degrees, 360.0) / 60.0;
+    const double x = 1.0 - std::fabs(std::fmod(h, 2.0) - 1.0);
+    double rr = 0, gg = 0, bb = 0;
+    switch (int(h)) {
+    case 0: rr = 1, gg = x; break;
+    case 1: rr = x, gg = 1; break;
+    case 2: gg = 1, bb = x; break;
+    case 3: gg = x, bb = 1; break;
+    case 4: rr = x, bb = 1; break;
+    default: rr = 1, bb = x; break;
+    }
+    r = uint8_t(std::lround(rr * value * 255));
+    g = uint8_t(std::lround(gg * value * 255));
+    b = uint8_t(std::lround(bb * value * 255));
+}
+
+// Rows of the 3 x 5 digits, three bits a row, the leftmost the highest.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+}  // namespace
+
+std::vector<uint8_t> MakeRampPalette() {
+    std::vector<uint8_t> p(256 * 4, 0);
+    p[1] = 255;  // entry 0: blue 0, green 255, red 0
+    for (int i = 2; i < 256; ++i) {
+        uint8_t r, g, b;
+        Hue(i * 7.0, 0.25 + 0.75 * (i - 2) / 253.0, r, g, b);
+        p[size_t(i) * 4] = b;
+        p[size_t(i) * 4 + 1] = g;
+        p[size_t(i) * 4 + 2] = r;
+    }
+    return p;
+}
+
+std::vector<uint8_t> MakeHueGradients(int width, int rows) {
+    std::vector<uint8_t> out(size_t(width) * size_t(rows) * 3);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t r, g, b;
+            Hue(360.0 * y / std::max(rows, 1), 0.15 + 0.85 * x / std::max(width - 1, 1), r, g, b);
+            uint8_t* p = out.data() + (size_t(y) * width + x) * 3;
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return out;
+}
+
+void DrawNumber(std::span<uint8_t> pixels, int width, int height, int x, int y, int number, uint8_t index, int scale) {
+    const std::string text = std::to_string(number);
+    for (size_t k = 0; k < text.size(); ++k) {
+        const uint8_t* glyph = kDigits[text[k] - '0'];
+        for (int row = 0; row < 5 * scale; ++row)
+            for (int column = 0; column < 3 * scale; ++column) {
+                if (!(glyph[row / scale] & (4 >> (column / scale)))) continue;
+                const int px = x + int(k) * 4 * scale + column, py = y + row;
+                if (px >= 0 && py >= 0 && px < width && py < height) pixels[size_t(py) * width + px] = index;
+            }
+    }
+}
+
+void FillCircle(std::span<uint8_t> pixels, int width, int height, int cx, int cy, int radius, uint8_t index) {
+    for (int y = std::max(0, cy - radius); y < std::min(height, cy + radius + 1); ++y)
+        for (int x = std::max(0, cx - radius); x < std::min(width, cx + radius + 1); ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) pixels[size_t(y) * width + x] = index;
+}

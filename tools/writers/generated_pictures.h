@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Pictures made from nothing: palettes, gradients, shapes and numbers, for fixtures and the
+// sample installation.
+
+// 256 palette entries (blue, green, red, alpha 0): entry 0 the transparent key, 1 black shadow,
+// then a ramp through the hues with rising brightness.
+std::vector<uint8_t> MakeRampPalette();
+// A 24-bit gradient picture (blue, green, red bytes, rows from the top): row r runs from dark to
+// light in hue r x 360 / rows.
+std::vector<uint8_t> MakeHueGradients(int width, int rows);
+// Writes the decimal number into an index picture with a 3 x 5 digit font scaled by scale; pixels
+// outside the picture are skipped.
+void DrawNumber(std::span<uint8_t> pixels, int width, int height, int x, int y, int number, uint8_t index, int scale = 1);
+// A filled circle of index into the picture.
+void FillCircle(std::span<uint8_t> pixels, int width, int height, int cx, int cy, int radius, uint8_t index);
