@@ -49,6 +49,8 @@ public:
     // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
     // ability of type 2 or 4 for any item but a shield (type 12).
     int HasTwoHandedOrRangedWeapon(int itemType) const;
+    void SetSequence(uint8_t sequence) { m_nSequence = sequence; }
+    bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
     // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
     // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
     int GetCasterLevel(const CSpellFileRef& spell) const;
@@ -104,6 +106,16 @@ public:
     bool m_bEquipping = false;
     bool m_bEquipAgain = false;
     bool m_bEffectsChanged = false;
+
+    // Bit 0x80000000: held by the cinematic freeze.
+    uint32_t m_dwFlags = 0;
+    uint8_t m_nSequence = 0;
+    // The two target fields the freeze clears.
+    int32_t m_nTargetIds[2] = {-1, -1};
+    // The spell being cast, the missiles it has left and the casting field.
+    int32_t m_nPendingSpellId = -1;
+    int32_t m_nMissileCounter = 0;
+    int32_t m_nCastingField = 0;
 
 private:
     uint32_t StoredU32(size_t offset) const {

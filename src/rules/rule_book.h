@@ -288,6 +288,8 @@ public:
                                int32_t* thac0Right, int32_t* thac0Left, int32_t* acBase, int32_t* acMissile,
                                int32_t* speed, int32_t* criticalRoll) const;
     int32_t GetClassWeaponValue(const CTextString& classRow, int weaponProficiency) const;
+    // The party's special characters by their companion index, everyone else by "NUMWSLOT".
+    int32_t GetWeaponSlotCount(int classId, uint32_t kit, const CGameSprite& creature) const;
     CResourceName GetMonkFist(int level) const;
 
     // ---- thieving skills, lore and ability tables ----

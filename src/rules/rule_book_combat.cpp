@@ -5,6 +5,7 @@
 
 #include "creature/game_sprite.h"
 #include "resources/string_table.h"
+#include "rules/duskmantle.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
@@ -279,6 +280,18 @@ int32_t CRuleBook::GetClassWeaponValue(const CTextString& classRow, int id) cons
     default: break;
     }
     return Number(m_tabCLASWEAP.GetAt(column, classRow));
+}
+
+int32_t CRuleBook::GetWeaponSlotCount(int classId, uint32_t kit, const CGameSprite& creature) const {
+    switch (CDuskmantle::GetCompanionIndex(creature.m_scriptName.c_str())) {
+    case 0: case 4: case 5: return 4;
+    case 7: return 1;
+    case 1: case 2: case 3: case 6: return 2;
+    default: break;
+    }
+    const CTextString row = GetClassRowName(classId, kit);
+    if (row.IsEmpty()) return 4;
+    return Number(m_tabNUMWSLOT.GetAt("SLOTS", row));
 }
 
 CResourceName CRuleBook::GetMonkFist(int level) const { return CResourceName(m_tabMONKFIST.GetAtIndex(0, level - 1)); }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <list>
 
+#include <vector>
+
 #include "script/script_action.h"
+#include "script/script_trigger.h"
 #include "world/game_entity.h"
 
 class CActiveEffect;
@@ -20,10 +23,14 @@ public:
     // Takes ownership of the effect; an object without effect lists lets it go.
     virtual void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh);
 
+    // A trigger that has fired for this object, for its scripts to test.
+    virtual void AddTrigger(const CScriptTrigger& trigger) { m_triggers.push_back(trigger); }
+
     const CScriptAction& GetCurrentAction() const { return m_currentAction; }
     const std::list<CScriptAction>& GetActionQueue() const { return m_actions; }
 
     CScriptAction m_currentAction;
     std::list<CScriptAction> m_actions;
     int32_t m_nActionCounter = 0;
+    std::vector<CScriptTrigger> m_triggers;
 };
