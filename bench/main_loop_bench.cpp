@@ -1,5 +1,6 @@
-// 400 frames of the idle main loop at 40 frames per second, headless: the frame rate it holds and
-// the share of one core it uses (user + system time over wall time), printed after the table.
+// 400 frames of the idle main loop at 40 frames per second, headless (each frame cleared and
+// presented through the OpenGL back end on Mesa's llvmpipe): the frame rate it holds and the share
+// of one core it uses (user + system time over wall time), printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -44,7 +45,8 @@ double CpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// A home and an installation folder of their own, with the sample's settings writer.
+// A home and an installation folder of their own, with the sample's settings writer and the shaders
+// of the window's back end.
 struct SWorld {
     fs::path root = fs::temp_directory_path() / ("velmora-bench-" + std::to_string(getpid()));
     SWorld() {
@@ -52,6 +54,11 @@ struct SWorld {
         fs::create_directories(root / "install/scripts");
         fs::copy_file(fs::path(BENCH_SOURCE_DIR) / "sample/scripts/includes.lua", root / "install/scripts/includes.lua",
                       fs::copy_options::overwrite_existing);
+        fs::create_directories(root / "install/override");
+        for (const auto& entry : fs::directory_iterator(fs::path(BENCH_SOURCE_DIR) / "sample/override"))
+            if (entry.path().extension() == ".glsl")
+                fs::copy_file(entry.path(), root / "install/override" / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
         setenv("HOME", (root / "home").c_str(), 1);
         unsetenv("XDG_DOCUMENTS_DIR");
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -26,6 +26,7 @@ extern "C" {
 #include "media/display_mode.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
+#include "media/stream_voice.h"
 #include "net/multiplayer_network.h"
 #include "platform/file_system.h"
 #include "resources/resource_catalog.h"
@@ -409,6 +410,7 @@ void CHollin::FrameTick() {
     const Uint32 start = SDL_GetTicks();
     // The path-search service comes with the areas; it takes no time yet.
     m_nFrameTimings[3] = 0;
+    MusicService();
     Uint32 t = SDL_GetTicks();
     FrameUpdate();
     m_nFrameTimings[1] = int(SDL_GetTicks() - t);

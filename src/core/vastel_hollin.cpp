@@ -23,6 +23,7 @@ extern "C" {
 #include "media/display_mode.h"
 #include "media/render.h"
 #include "media/sound_mixer.h"
+#include "media/sound_sample.h"
 #include "media/vel_cursor.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
@@ -93,6 +94,12 @@ CTextString FetchString(int32_t reference) {
     CStringFetchResult result;
     if (g_pVastelHollin == nullptr || !g_pVastelHollin->GetStringTable().Fetch(reference, result)) return CTextString();
     return result.m_text;
+}
+
+void PlayInterfaceSound(const char* name) {
+    CSoundSample sound(CResourceName(name != nullptr ? name : ""), 0, 6, 0, 0);
+    if (!sound.SetChannel(6, nullptr) || !sound.SetFireAndForget(true)) return;
+    sound.Play(false);
 }
 
 CVastelHollin::CVastelHollin(int argc, char** argv)
@@ -274,7 +281,7 @@ void CVastelHollin::ApplyOptions() {
     int gamma = GetOptionInt("Graphics", "Gamma", 100);
     gamma = gamma < 50 ? 50 : (gamma > 190 ? 190 : gamma);
     o.m_nGamma = gamma;
-    if (m_pDisplayMode != nullptr) m_pDisplayMode->m_fGamma = float(gamma) / 100.0f;
+    if (m_pDisplayMode != nullptr) m_pDisplayMode->SetGamma(float(gamma) / 100.0f);
 
     char blur[64];
     GetOptionText("Graphics", "Sprite Blur Amount", "5.0", blur, sizeof blur);
@@ -284,7 +291,7 @@ void CVastelHollin::ApplyOptions() {
     int brightness = GetOptionInt("Program Options", "Brightness Correction", 0);
     if (brightness < 0 || brightness > 5) brightness = 0;
     o.m_nBrightnessCorrection = brightness;
-    if (m_pDisplayMode != nullptr) m_pDisplayMode->m_nBrightnessCorrection = uint8_t(brightness);
+    if (m_pDisplayMode != nullptr) m_pDisplayMode->SetBrightnessCorrection(uint8_t(brightness));
 
     int buffer = GetOptionInt("Program Options", "String Buffer", 512);
     if (buffer < 1 || buffer > 32767) buffer = 512;
@@ -425,6 +432,13 @@ bool CVastelHollin::IsInterfaceHidden() {
 
 void CVastelHollin::CheckGUISong() {
     if (m_pSoundMixer->GetCurrentSong() != -1 || m_pGame == nullptr) return;
+    if (m_pGame->m_pMusicTable != nullptr) {
+        const CTextString value = m_pGame->m_pMusicTable->GetAt(CTextString("MUSIC"), m_pGame->m_sMusicRow);
+        if (!TextEquals(value, "") && !TextEquals(value, "*")) {
+            m_pSoundMixer->StartSong(std::atoi(value.c_str()), 1, false);
+            return;
+        }
+    }
     int song;
     if (g_nEngineMode == 1)
         song = m_pGame->m_bFirstCampaignFlag == 0 ? (m_pGame->m_bSecondCampaignFlag != 0 ? 106 : 33) : 81;

@@ -173,3 +173,7 @@ extern CVastelHollin* g_pVastelHollin;
 
 // The text of a string reference from the application's string table (sound ignored).
 CTextString FetchString(int32_t reference);
+
+// Plays a sound resource once on the interface channel (6), without position; it plays to its end
+// whatever happens to the caller.
+void PlayInterfaceSound(const char* name);

@@ -4,6 +4,7 @@
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "media/sound_mixer.h"
+#include "resources/text_table.h"
 #include "rules/rule_book.h"
 
 CVelGame::CVelGame(CStringTable* strings) {

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/text_string.h"
 #include "game/game_options.h"
 #include "rules/rule_book_game.h"
 
 class CRuleBook;
 class CSoundMixer;
 class CStringTable;
+class CTextTable;
 
 // The game object: the session's options, state and party. It is made once by the application
 // after the screens; the rule tables, areas, world timer, world map and journal it owns come with
@@ -59,6 +61,10 @@ public:
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
     bool m_bSettingsResend = false;
+    // The music table (column "MUSIC") and the row of the place now shown: the menus play that
+    // row's song. The session sets both; without them the menus play a fixed song.
+    std::unique_ptr<CTextTable> m_pMusicTable;
+    CTextString m_sMusicRow;
 
 private:
     std::unique_ptr<CRuleBook> m_pRuleBook;

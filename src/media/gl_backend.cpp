@@ -128,7 +128,7 @@ bool CGLBackend::Init(SDL_Window* window) {
     m_bShaders = GLShaderPathOn(GetOptionInt("Graphics", "Shaders", 1), GLHasShaderEntryPoints(gl), m_version, extensions);
     // Compressed upload exists from OpenGL 1.3 on; the DXT formats need the extension as well.
     m_bHasS3TC = gl.glCompressedTexImage2D != nullptr && GLHasExtension(extensions, "GL_EXT_texture_compression_s3tc");
-    const bool bgra = GetOptionInt("Graphics", "BGRA", 1) != 0;
+    const bool bgra = RenderGetBgra();
     m_nUploadFormat = bgra ? GL_BGRA : GL_RGBA;
     m_nUploadType = (bgra && (m_version.major > 1 || m_version.minor > 1)) ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
 
@@ -330,15 +330,20 @@ void CGLBackend::Present() {
     ReleasePendingSlots();
 }
 
-void CGLBackend::ReadPixels(int x, int y, int width, int height, uint8_t* out) {
-    if (!m_bStarted || width <= 0 || height <= 0 || !out) return;
+bool CGLBackend::ReadPixels(int x, int y, int width, int height, uint8_t* out) {
+    if (!m_bStarted || width <= 0 || height <= 0 || !out) return false;
     SGLEntryPoints& gl = *m_pGL;
     Flush();
     gl.glFinish();
+    // Errors left by earlier calls must not be taken for the read's.
+    for (int i = 0; i < 32 && gl.glGetError() != GL_NO_ERROR; ++i) {
+    }
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    const bool read = gl.glGetError() == GL_NO_ERROR;
     gl.glClearDepth(1.0);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return read;
 }
 
 void CGLBackend::SetScissorRect(int x, int y, int width, int height) {

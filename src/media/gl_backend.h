@@ -33,7 +33,7 @@ public:
     void Release() override;
     void Resize(int width, int height, bool fullScreen) override;
     void Present() override;
-    void ReadPixels(int x, int y, int width, int height, uint8_t* out) override;
+    bool ReadPixels(int x, int y, int width, int height, uint8_t* out) override;
     void SetScissorRect(int x, int y, int width, int height) override;
     void SetViewportRect(int x, int y, int width, int height) override;
     void SetTextureImage(int width, int height, int kind, int byteSize, const void* data) override;

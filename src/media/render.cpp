@@ -4,11 +4,14 @@
 
 #include "core/rectangle.h"
 #include "media/gl_backend.h"
+#include "media/movie_render_hooks.h"
+#include "media/render_movie_renderer.h"
 #include "media/render_backend.h"
 
 namespace {
 
 int g_nBackendId = kRenderBackendOpenGL;
+bool g_bBgra = true;
 
 CRenderBackend& B() { return RenderActiveBackend(); }
 
@@ -25,14 +28,24 @@ bool RenderInit(SDL_Window* window) {
         SDL_Log("render: the Direct3D 9 back end is not part of this build");
         return false;
     }
-    return B().Init(window);
+    if (!B().Init(window)) return false;
+    // Movies draw through the interface from now on.
+    SetMovieRenderer(RenderMovieRenderer());
+    return true;
 }
 
 void RenderResize(int width, int height, bool fullScreen) { B().Resize(width, height, fullScreen); }
 void RenderClear() { B().Clear(); }
 void RenderPresent() { B().Present(); }
-void RenderReadPixels(int x, int y, int width, int height, uint8_t* out) { B().ReadPixels(x, y, width, height, out); }
-void RenderReleaseDeviceTextures() { B().Release(); }
+bool RenderReadPixels(int x, int y, int width, int height, uint8_t* out) {
+    return B().ReadPixels(x, y, width, height, out);
+}
+void RenderReleaseDeviceTextures() {
+    if (MovieRenderer() == RenderMovieRenderer()) SetMovieRenderer(nullptr);
+    B().Release();
+}
+void RenderSetBgra(bool bgra) { g_bBgra = bgra; }
+bool RenderGetBgra() { return g_bBgra; }
 bool RenderSupportsBgra() { return true; }
 bool RenderHasShaders() { return B().IsStarted() && B().HasShaders(); }
 bool RenderHasFramebuffer() { return B().IsStarted() && B().HasFramebuffer(); }

@@ -64,8 +64,9 @@ bool RenderInit(SDL_Window* window);
 void RenderResize(int width, int height, bool fullScreen);
 void RenderClear();
 void RenderPresent();
-// Rows of RGBA bytes from the bottom up into out (width x height x 4 bytes).
-void RenderReadPixels(int x, int y, int width, int height, uint8_t* out);
+// Rows of RGBA bytes from the bottom up into out (width x height x 4 bytes); false when nothing
+// could be read (no back end, an empty rectangle, a device error).
+bool RenderReadPixels(int x, int y, int width, int height, uint8_t* out);
 // At the end: frees every texture slot and device object of the back end; a later RenderInit
 // starts afresh.
 void RenderReleaseDeviceTextures();
@@ -74,6 +75,11 @@ bool RenderHasShaders();
 bool RenderHasFramebuffer();
 int RenderGetScratchPitch();
 int RenderGetDisplayTextureCount();
+
+// The application's byte order of 32-bit pixels (its "Graphics"/"BGRA" setting), passed by the video
+// mode before the back end starts; on until then.
+void RenderSetBgra(bool bgra);
+bool RenderGetBgra();
 
 // The screen geometry and colour correction the video mode owns; it passes them on when they change.
 void RenderSetScreenSize(int drawableWidth, int drawableHeight, int logicalWidth, int logicalHeight);

@@ -130,7 +130,7 @@ public:
     virtual void Release() = 0;
     virtual void Resize(int width, int height, bool fullScreen) = 0;
     virtual void Present() = 0;
-    virtual void ReadPixels(int x, int y, int width, int height, uint8_t* out) = 0;
+    virtual bool ReadPixels(int x, int y, int width, int height, uint8_t* out) = 0;
     virtual void SetScissorRect(int x, int y, int width, int height) = 0;
     virtual void SetViewportRect(int x, int y, int width, int height) = 0;
     virtual void SetTextureImage(int width, int height, int kind, int byteSize, const void* data) = 0;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -90,6 +91,11 @@ public:
     // The frame of a cycle, or null: an index outside the cycle, a cycle without frames, and in the
     // first version a first index or lookup value of 0xFFFF give null.
     const SCellFrame* GetFrame(int cycle, int index) const;
+    // Whether the entry is one of this layout's frames (a lock taken before a release is not).
+    bool OwnsFrame(const SCellFrame* frame) const {
+        const std::less<const SCellFrame*> before;
+        return frame && !m_frames.empty() && !before(frame, m_frames.data()) && before(frame, m_frames.data() + m_frames.size());
+    }
     // First version: the 256-entry palette (blue, green, red, alpha) and the compressed colour.
     const uint8_t* GetPalette() const { return m_pPalette; }
     uint8_t GetCompressedColor() const { return m_v1.m_nCompressedColor; }

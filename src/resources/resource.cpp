@@ -49,6 +49,22 @@ void CResourceHolderBase::SetName(const CResourceName& name, int type) {
     m_name = m_pResource ? name : CResourceName();
 }
 
+void CResourceHolderBase::SetNameCreating(const CResourceName& name, int type) {
+    if (name == m_name) return;
+    m_pResource = nullptr;
+    if (!name.IsSet()) {
+        m_name = CResourceName();
+        return;
+    }
+    m_pResource = dimmFindResource(name, type, true);
+    m_name = m_pResource ? name : CResourceName();
+}
+
+void CResourceHolderBase::Attach(CResource* resource) {
+    m_pResource = resource;
+    m_name = resource ? resource->GetName() : CResourceName();
+}
+
 bool DescrambleText(uint8_t* bytes, int& length) {
     if (!bytes || length < 2 || bytes[0] != 0xFF || bytes[1] != 0xFF) return false;
     std::memmove(bytes, bytes + 2, size_t(length - 2));

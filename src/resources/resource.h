@@ -50,6 +50,10 @@ inline const uint8_t* DemandResource(CResource* resource) { return resource ? re
 class CResourceHolderBase {
 public:
     void SetName(const CResourceName& name, int type);
+    // As SetName, but a name the catalog does not know yet is registered (with nothing to load).
+    void SetNameCreating(const CResourceName& name, int type);
+    // Holds a resource made elsewhere (possibly unregistered), under its own name.
+    void Attach(CResource* resource);
     const uint8_t* DemandData() const { return m_pResource ? m_pResource->Demand() : nullptr; }
     int DemandSize() const { return (m_pResource && m_pResource->Demand()) ? m_pResource->m_nSize : 0; }
     // Lets the resource go; the name stays and the data stays loaded in the catalog.

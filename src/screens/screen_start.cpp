@@ -1,5 +1,14 @@
 #include "screens/screen_start.h"
 
+#include "core/vastel_hollin.h"
+#include "ui/menu_system.h"
+
 CScreenStart::CScreenStart() { InitBasicKeyBindings(m_keyTable.m_keys); }
 
 CScreenStart::~CScreenStart() = default;
+
+void CScreenStart::EngineActivated() {
+    // The start menu's opening script starts the menu music; while no start menu is loaded the
+    // screen starts it in the menu's place.
+    if (!UIIsMenuLoaded("START") && g_pVastelHollin != nullptr) g_pVastelHollin->CheckGUISong();
+}

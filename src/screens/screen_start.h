@@ -8,6 +8,8 @@ public:
     CScreenStart();
     ~CScreenStart() override;
 
+    void EngineActivated() override;
+
     // The state word, which the start screen reports as its screen mode.
     int GetScreenMode() override { return m_nState; }
 

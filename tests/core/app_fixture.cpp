@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <lua.hpp>
 
 #include "core/frame_rate.h"
@@ -9,6 +11,7 @@
 #include "core/script_state.h"
 #include "core/user_folders.h"
 #include "resources/resource_catalog.h"
+#include "support/mesa_modules.h"
 
 namespace test {
 
@@ -75,11 +78,19 @@ void AppTest::SetUp() {
     const std::string includes = ReadFile(std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua");
     ASSERT_FALSE(includes.empty());
     ASSERT_TRUE(WriteFile(m_install / "scripts/includes.lua", includes));
+    // The window draws through the OpenGL back end, whose programs are the sample's shaders.
+    std::filesystem::create_directories(m_install / "override");
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/sample/override"))
+        if (entry.path().extension() == ".glsl")
+            std::filesystem::copy_file(entry.path(), m_install / ("override/" + entry.path().filename().string()));
+    KeepMesaLoaded();
     ASSERT_EQ(chdir(m_install.path().c_str()), 0);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS), 0) << SDL_GetError();
     SetTitleText(CTextString("Loop Test"));
     L = CreateScriptState();
     ASSERT_NE(L, nullptr);
+    // Test windows stay windows; the full-screen start has a test of its own.
+    SetOption("Window", "Full Screen", "0");
     g_nFrameRate = 30;
     s_nEnds = 0;
     s_nEndStatus = -100;

@@ -12,6 +12,8 @@
 #include "core/options_store.h"
 #include "game/vel_game.h"
 #include "media/display_mode.h"
+#include "media/render.h"
+#include "media/render_backend.h"
 #include "media/sound_mixer.h"
 #include "messages/multiplayer_messages.h"
 #include "resources/resource_catalog.h"
@@ -271,6 +273,62 @@ TEST_F(AppTest, PlayerSlotPacketsWithASlotOutside0To5ChangeNothing) {
     EXPECT_EQ(slot.m_nThird, 30);
     EXPECT_EQ(m_app->m_nLocalPlayerByte, 9);
     EXPECT_EQ(m_app->m_playerSlots.m_nLocalSlot, 4);
+}
+
+// A size change letterboxes the logical screen: aspect clamped to 4/3 .. 2.6, the logical screen
+// 768 high when the window is small or the UI scales, else the drawable size; the back end gets
+// the sizes and the picture is centred.
+TEST_F(AppTest, ResizingLetterboxesTheLogicalScreen) {
+    Start();
+    CDisplayMode* d = m_app->GetDisplayMode();
+    ASSERT_NE(d, nullptr);
+    struct SCase {
+        int width, height;
+        const char* scaleUi;
+        int drawableWidth, drawableHeight, logicalWidth, logicalHeight, offsetX, offsetY;
+    } cases[] = {
+        {1000, 1000, "1", 1000, 750, 1024, 768, 0, 125},   {1000, 1000, "0", 1000, 750, 1024, 768, 0, 125},
+        {3000, 1000, "1", 2600, 1000, 1996, 768, 200, 0},  {3000, 1000, "0", 2600, 1000, 2600, 1000, 200, 0},
+        {1920, 1080, "0", 1920, 1080, 1920, 1080, 0, 0},   {1920, 1080, "1", 1920, 1080, 1365, 768, 0, 0},
+        {800, 600, "0", 800, 600, 1024, 768, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " scale " << c.scaleUi);
+        SetOption("Graphics", "Scale UI", c.scaleUi);
+        SDL_SetWindowSize(d->GetWindow(), c.width, c.height);
+        m_app->OnResolutionChanged(c.width, c.height);
+        EXPECT_EQ(d->m_nDrawableWidth, c.drawableWidth);
+        EXPECT_EQ(d->m_nDrawableHeight, c.drawableHeight);
+        EXPECT_EQ(g_nLogicalWidth, c.logicalWidth);
+        EXPECT_EQ(g_nLogicalHeight, c.logicalHeight);
+        EXPECT_EQ(d->m_nViewportOffsetX, c.offsetX);
+        EXPECT_EQ(d->m_nViewportOffsetY, c.offsetY);
+        EXPECT_EQ(RenderActiveBackend().DrawableWidth(), c.drawableWidth);
+        EXPECT_EQ(RenderActiveBackend().LogicalHeight(), c.logicalHeight);
+    }
+}
+
+// Drawn over the whole logical screen, a square window shows the picture between two bars.
+TEST_F(AppTest, ASquareWindowShowsThePictureBetweenBars) {
+    SetOption("Window", "w", "400");
+    SetOption("Window", "h", "400");
+    Start();
+    CDisplayMode* d = m_app->GetDisplayMode();
+    ASSERT_EQ(d->m_nViewportOffsetY, 50);
+    ASSERT_EQ(g_nLogicalWidth, 1024);
+    d->FillRectOpaque(0xFFFFFFFFu, {0, 0, 1024, 768});
+    std::vector<uint8_t> frame(400 * 400 * 4);
+    ASSERT_TRUE(RenderReadPixels(0, 0, 400, 400, frame.data()));
+    for (int y = 0; y < 400; ++y)
+        ASSERT_EQ(frame[size_t(y * 400 + 200) * 4], (y >= 50 && y < 350) ? 255 : 0) << y;
+}
+
+// "Full Screen" defaults to 1: the window opens full screen.
+TEST_F(AppTest, TheWindowOpensFullScreenByDefault) {
+    RemoveOption("Window", "Full Screen");
+    Start();
+    EXPECT_TRUE(m_app->GetDisplayMode()->IsFullScreen());
+    EXPECT_STREQ(GetOption("Window", "Full Screen"), "1");
 }
 
 #include "core/engine_mode.h"

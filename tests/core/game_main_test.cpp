@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" {
@@ -19,6 +20,7 @@ extern "C" {
 #include "core/user_folders.h"
 #include "resources/resource_catalog.h"
 #include "support/log_capture.h"
+#include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -143,8 +145,14 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
                                 "print('cucumber loaded: ' .. contentPath)\n"
                                 "function tick_cucumber() Velmora_ShutdownGame() end\n"));
     ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
+    // The window's back end builds its programs from the sample's shaders.
+    std::filesystem::create_directories(install / "override");
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/sample/override"))
+        if (entry.path().extension() == ".glsl")
+            std::filesystem::copy_file(entry.path(), install / ("override/" + entry.path().filename().string()));
     const std::string command = "cd '" + install.path() + "' && timeout 60 env HOME='" + home.path() +
-                                "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen '" +
+                                "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen " +
+                                "LD_PRELOAD='" + test::MesaPreload() + "' '" +
                                 TEST_BINARY_DIR + "/velmora' 2>&1";
     std::string out;
     const int status = test::RunCommand(command, out);

@@ -442,6 +442,7 @@ TEST_F(AppTest, ErrorsEndWithANonZeroStatus) {
 TEST_F(AppTest, WithoutAnInitialScreenTheMainLoopEndsWithAnError) {
     m_app = std::make_unique<CVastelHollin>(0, nullptr);
     m_app->LoadWindowOptions();
+    dimmInit();  // the back end's shaders
     ASSERT_TRUE(m_app->Initialize());
     m_app->PrepareMainLoop();
     EXPECT_EQ(s_nEndStatus, 1);

@@ -3,12 +3,19 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "process_runner.h"
+#include "support/mesa_modules.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -23,13 +30,25 @@ protected:
         ASSERT_TRUE(test::FileExists(m_install / "engine.lua"));
     }
 
-    bool Run(const std::string& script) {
+    // Headless unless a display is named; the window draws through Mesa, kept loaded to the end.
+    // With a display SDL's desktop-bus client loses a buffer inside libdbus when no bus answers.
+    bool Run(const std::string& script, const std::string& display = std::string(), bool offscreen = true,
+             const std::vector<std::string>& more = {}) {
         if (!test::WriteFile(m_tests / "cucumber.lua", script)) return false;
+        if (!test::WriteFile(m_tests / "lsan.supp", "leak:libdbus-1.so\n")) return false;
+        std::vector<std::string> environment = {
+            "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+            "CUCUMBER_TEST_ROOT=" + m_tests.path(), "LD_PRELOAD=" + test::MesaPreload(),
+            offscreen ? std::string("SDL_VIDEODRIVER=offscreen") : std::string("SDL_VIDEODRIVER")};
+        if (display.empty()) {
+            environment.push_back("DISPLAY");
+        } else {
+            environment.push_back("DISPLAY=" + display);
+            environment.push_back("LSAN_OPTIONS=suppressions=" + (m_tests / "lsan.supp"));
+        }
+        environment.insert(environment.end(), more.begin(), more.end());
         return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
-                             m_install.path(),
-                             {"HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "DISPLAY", "WAYLAND_DISPLAY",
-                              "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
-                              "CUCUMBER_TEST_ROOT=" + m_tests.path()});
+                             m_install.path(), environment);
     }
 
     std::string Documents() const { return m_home / "Documents"; }
@@ -91,4 +110,74 @@ end
     EXPECT_NE(report.find("backtrace:"), std::string::npos);
     EXPECT_NE(report.find("velmora"), std::string::npos);
     EXPECT_NE(report.find("[stack]"), std::string::npos);
+}
+
+namespace {
+
+// Whether the X server shows a window of that name, asked for up to a few seconds.
+bool ShowsWindow(const std::string& display, const std::string& name, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        const std::string tree = test::RunOutput("xwininfo -display " + display + " -root -tree");
+        if (tree.find("\"" + name + "\"") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+}  // namespace
+
+// With a display the engine opens a real window there; under the offscreen driver it opens none,
+// whatever display there is.
+TEST_F(VelmoraRun, AWindowShowsOnTheDisplayButNotUnderTheOffscreenDriver) {
+    test::ChildProcess server;
+    ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                             m_tests.path(), {}));
+    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
+    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    const char* script = R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 10 then print("shown") end
+end
+)";
+    const std::string title = "Velmora Sample - v3.1.3.0";
+
+    ASSERT_TRUE(Run(script, display, false));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
+    EXPECT_TRUE(ShowsWindow(display, title, 25)) << test::RunOutput("xwininfo -display " + display + " -root -tree");
+    m_child.Signal(SIGINT);
+    int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+
+    ASSERT_TRUE(Run(script, display, true));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
+    EXPECT_FALSE(ShowsWindow(display, title, 3));
+    m_child.Signal(SIGINT);
+    status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    server.Signal(SIGTERM);
+    server.Wait(10000);
+}
+
+// The sample installation's start screen plays its menu theme: the playlist's segments, synthesised
+// at build time, are heard from the first second on.
+TEST_F(VelmoraRun, TheSampleInstallationPlaysItsMenuMusic) {
+    test::WaveCapture wave(m_tests);
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 140 then Velmora_ShutdownGame() end
+end
+)",
+                    std::string(), true, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    const test::SSoxStat music = test::SoxStat(wave.Path(), 1.0, 1.5);
+    ASSERT_TRUE(music.ok) << m_child.Output();
+    EXPECT_GT(music.rms, 0.01);
 }

@@ -51,7 +51,7 @@ TEST_F(StartupTest, RecordsTheDriverAndLogsItsFeatures) {
 }
 
 TEST_F(StartupTest, RgbaUploadWhenTheBgraSettingIsOff) {
-    SetOption("Graphics", "BGRA", "0");
+    RenderSetBgra(false);
     LogCapture log;
     ASSERT_TRUE(Start());
     EXPECT_TRUE(log.Contains("gl.uploadFormat: 0x1908\ngl.uploadType: 0x1401"));

@@ -1,7 +1,6 @@
 #include "gl_fixture.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,25 +14,11 @@ extern "C" {
 #include "core/options_store.h"
 #include "core/script_state.h"
 #include "media/gl_backend.h"
+#include "media/image_base.h"
 #include "media/render.h"
 #include "resources/resource_catalog.h"
 
-// Mesa's driver allocates for the life of the process; these are its modules and nothing else.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace test {
-
-void KeepMesaLoaded() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0",
-                             MESA_LIB_DIR "/libGLX_mesa.so.0"}) {
-        if (!dlopen(path, RTLD_NOW | RTLD_NODELETE)) ADD_FAILURE() << "cannot keep " << path << ": " << dlerror();
-    }
-}
 
 void GLTest::SetUp() {
     KeepMesaLoaded();
@@ -64,6 +49,7 @@ void GLTest::SetUp() {
 void GLTest::TearDown() {
     RenderReleaseDeviceTextures();
     RenderSelectBackend(kRenderBackendOpenGL);
+    RenderSetBgra(true);
     if (m_context) SDL_GL_DeleteContext(m_context);
     if (m_window) SDL_DestroyWindow(m_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -110,6 +96,14 @@ std::vector<uint8_t> GLTest::Texels(const std::vector<uint32_t>& rgba) {
         else out.insert(out.end(), {r, g, b, a});
     }
     return out;
+}
+
+void GLTest::MatchPixelLayout() {
+    g_imageDisplay = CImageDisplay();
+    if (GetGLBackend().m_nUploadFormat == GL_BGRA) {
+        g_imageDisplay.m_nRedShift = 16;
+        g_imageDisplay.m_nBlueShift = 0;
+    }
 }
 
 int GLTest::MakeTexture(int width, int height, const std::vector<uint32_t>& rgba, int filter) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 
 struct SDL_Window;
@@ -20,9 +21,6 @@ inline int R(uint32_t c) { return int(c & 0xFF); }
 inline int G(uint32_t c) { return int((c >> 8) & 0xFF); }
 inline int B(uint32_t c) { return int((c >> 16) & 0xFF); }
 inline int A(uint32_t c) { return int(c >> 24); }
-
-// Loads Mesa's driver modules so that they stay loaded until the leak report; before SDL starts.
-void KeepMesaLoaded();
 
 // A hidden SDL window with an OpenGL context on the offscreen driver (Mesa llvmpipe), an
 // installation folder whose override folder holds the sample shader sources, the script state
@@ -48,6 +46,8 @@ protected:
 
     // Texel bytes in the upload order of four-channel images (BGRA when that setting is on).
     static std::vector<uint8_t> Texels(const std::vector<uint32_t>& rgba);
+    // Packs pictures in the back end's upload order, as the video mode does (g_imageDisplay).
+    static void MatchPixelLayout();
     // A slot holding the image, nearest filtering, clamped, bound.
     static int MakeTexture(int width, int height, const std::vector<uint32_t>& rgba, int filter = 0x2600);
 

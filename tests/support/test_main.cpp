@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "temp_dir.h"
 
@@ -14,5 +15,10 @@ int main(int argc, char** argv) {
     setenv("LANG", "en_US.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
+    // No sound device unless a test asks for one (wave_capture.h): tests never reach the machine's
+    // speakers and run the same with or without them.
+    const std::string openal = home / "alsoft-none.conf";
+    test::WriteFile(openal, "[general]\ndrivers=none\n");
+    setenv("ALSOFT_CONF", openal.c_str(), 1);
     return RUN_ALL_TESTS();
 }

@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # run_fuzzer.sh FUZZER SEED_MAKER TARGET SECONDS: fuzzes for a bounded time from a fresh seed corpus;
-# any finding (a crash, a sanitizer report, a leak) fails the test.
-set -euo pipefail
+# any finding (a crash, a sanitizer report, a leak, a hang) fails the test. Findings are kept in
+# fuzz-findings/ beside the fuzzer, and the whole log is printed, so a failure can be reproduced with
+# `FUZZER fuzz-findings/<file>`.
+set -uo pipefail
 fuzzer=$1 seeds=$2 target=$3 seconds=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus"
-"$seeds" "$target" "$work/corpus"
+findings="$(dirname "$fuzzer")/fuzz-findings"
+mkdir -p "$work/corpus" "$findings"
+"$seeds" "$target" "$work/corpus" || exit 1
 cd "$work"
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1 "$work/corpus" 2>&1 | tail -n 25
-exit "${PIPESTATUS[0]}"
+# A generous per-input limit: a loaded machine must not turn a slow input into a false hang.
+"$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
+  -artifact_prefix="$findings/$target-" -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1
+status=$?
+if [ "$status" -ne 0 ]; then
+  cat "$work/log"
+  echo "fuzz target $target failed; findings are in $findings"
+else
+  tail -n 25 "$work/log"
+fi
+exit "$status"

@@ -1,0 +1,214 @@
+// A 64-frame run-length cell animation decoded and drawn through CCellImage::Render, against
+// copying the same decoded pixels with memcpy into the scratch texture and drawing the same quads,
+// in one run on the offscreen driver. The two alternate, five times each; the ratios of their best
+// wall-clock and main-thread CPU times are printed.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/rectangle.h"
+#include "media/cell_image.h"
+#include "media/draw_flags.h"
+#include "media/gl_backend.h"
+#include "media/gl_entry_points.h"
+#include "media/image_base.h"
+#include "media/render.h"
+#include "resources/cell_animation.h"
+#include "resources/resource.h"
+#include "resources/resource_catalog.h"
+#include "resources/resource_name.h"
+#include "writers/generated_pictures.h"
+#include "writers/image_writers.h"
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
+}
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kFrames = 64;
+constexpr int kFrameSize = 96;
+constexpr int kBlock = kFrameSize + 2;  // with the one-pixel border the cell draw adds
+constexpr uint32_t kFlags = kDrawNearest;
+
+SDL_Window* g_window = nullptr;
+CCellAnimation g_animation;
+CCellImage g_cell;
+std::vector<std::vector<uint32_t>> g_decoded;  // each frame's block as the cell draw decodes it
+
+bool RegisterShaders() {
+    for (const char* name : {"vpDraw", "vpYUV", "fpDraw", "fpTone", "fpYUV", "fpYUVGRY", "fpSprite", "fpFONT",
+                             "fpSELECT", "fpSEAM"}) {
+        std::ifstream in(std::string(BENCH_SOURCE_DIR "/sample/override/") + name + ".glsl", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string bytes = text.str();
+        if (bytes.empty()) return false;
+        CResource* r = dimmFindResource(CResourceName(name), 1029, true);
+        dimmSetResourceData(r, const_cast<char*>(bytes.data()), int(bytes.size()), true, false);
+    }
+    return true;
+}
+
+// Circles that grow over the animation with the frame number written over them: long runs of the
+// transparent index around opaque shapes, as creature cells have.
+std::vector<uint8_t> MakeAnimation() {
+    CCellAnimationSource s;
+    s.m_palette = MakeRampPalette();
+    std::vector<uint16_t> cycle;
+    for (int i = 0; i < kFrames; ++i) {
+        CCellFrameSource f;
+        f.m_nWidth = f.m_nHeight = kFrameSize;
+        f.m_nCenterX = f.m_nCenterY = kFrameSize / 2;
+        f.m_pixels.assign(size_t(kFrameSize) * kFrameSize, 0);
+        FillCircle(f.m_pixels, kFrameSize, kFrameSize, kFrameSize / 2, kFrameSize / 2, 16 + i / 3, uint8_t(20 + i));
+        FillCircle(f.m_pixels, kFrameSize, kFrameSize, kFrameSize / 3, kFrameSize / 3, 8, uint8_t(200 - i));
+        DrawNumber(f.m_pixels, kFrameSize, kFrameSize, 30, 36, i, 250, 4);
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(i));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+bool Setup() {
+    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
+        dlopen(path, RTLD_NOW | RTLD_NODELETE);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    g_window = SDL_CreateWindow("cell bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!g_window || !SDL_GL_CreateContext(g_window)) return false;
+    if (!RegisterShaders() || !RenderInit(g_window)) return false;
+    RenderResize(kWidth, kHeight, false);
+    RenderSetViewportRect(0, 0, kWidth, kHeight);
+    RenderSetOrtho(0, kWidth, kHeight, 0, 0);
+    // Pictures in the upload order, as the video mode packs them.
+    if (RenderGetBgra()) {
+        g_imageDisplay.m_nRedShift = 16;
+        g_imageDisplay.m_nBlueShift = 0;
+    }
+
+    const std::vector<uint8_t> bytes = MakeAnimation();
+    void* copy = std::malloc(bytes.size());
+    std::memcpy(copy, bytes.data(), bytes.size());
+    dimmSetResourceData(&g_animation, copy, int(bytes.size()), false, false);
+    if (!g_animation.Demand()) return false;
+    g_cell.m_animation.Attach(&g_animation);
+
+    // The blocks the cell draw makes, decoded once here (through the same path) for the copy.
+    for (int i = 0; i < kFrames; ++i) {
+        g_cell.SetFrame(i);
+        std::vector<uint32_t> block(size_t(kBlock) * kBlock, 0);
+        g_cell.ApplyPalette(kFlags | kDrawTransparentKey | kDrawBorder);
+        if (!g_cell.BlitFrame(reinterpret_cast<uint8_t*>(block.data()), kBlock * 4, CPosition{0, 0},
+                              CRectangle{0, 0, kFrameSize, kFrameSize}, kFlags | kDrawTransparentKey | kDrawBorder |
+                              kDrawClearTransparent, CPosition{0, 0}, false))
+            return false;
+        g_decoded.push_back(std::move(block));
+    }
+    return true;
+}
+
+int FrameX(int i) { return 60 + (i % 10) * 100; }
+int FrameY(int i) { return 60 + (i / 10) * 100; }
+
+void Finish() {
+    RenderPresent();
+    GetGLBackend().EntryPoints().glFinish();
+}
+
+void BM_DecodeAndDraw(benchmark::State& state) {
+    const CRectangle screen{0, 0, kWidth, kHeight};
+    for (auto _ : state) {
+        RenderClear();
+        for (int i = 0; i < kFrames; ++i) {
+            g_cell.SetFrame(i);
+            g_cell.Render(FrameX(i), FrameY(i), screen, nullptr, 0, kFlags, -1);
+        }
+        Finish();
+    }
+}
+
+void BM_MemcpyAndDraw(benchmark::State& state) {
+    const CRectangle screen{0, 0, kWidth, kHeight};
+    const int pitch = RenderGetScratchPitch();
+    for (auto _ : state) {
+        RenderClear();
+        for (int i = 0; i < kFrames; ++i) {
+            uint8_t* area = RenderAllocScratch(kBlock, kBlock, kRenderNearest);
+            for (int y = 0; y < kBlock; ++y)
+                std::memcpy(area + size_t(y) * size_t(pitch), g_decoded[size_t(i)].data() + size_t(y) * kBlock, kBlock * 4);
+            RenderSetColor(0xFFFFFFFFu);
+            const int x = FrameX(i) - kFrameSize / 2, y = FrameY(i) - kFrameSize / 2;
+            DrawScreenTextureQuad(x, y, CRectangle{0, 0, kFrameSize, kFrameSize}, kFrameSize, kFrameSize, screen, screen,
+                                  kFlags | kDrawBorder);
+        }
+        Finish();
+    }
+}
+
+constexpr int kPairs = 5;
+const char kDecode[] = "DecodeAndDraw/64frames";
+const char kCopy[] = "MemcpyAndDraw/64frames";
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.benchmark_name();
+            const std::string kind = name.substr(0, name.find('/', name.find('/') + 1));
+            double& best = m_best[kind];
+            if (best == 0 || r.GetAdjustedRealTime() < best) best = r.GetAdjustedRealTime();
+            double& bestCpu = m_bestCpu[kind];
+            if (bestCpu == 0 || r.GetAdjustedCPUTime() < bestCpu) bestCpu = r.GetAdjustedCPUTime();
+        }
+    }
+    std::map<std::string, double> m_best;
+    std::map<std::string, double> m_bestCpu;  // the main thread's share; the driver rasterises on threads of its own
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!Setup()) {
+        std::fprintf(stderr, "cell bench: no OpenGL window or no animation (%s)\n", SDL_GetError());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        const std::string n = "/" + std::to_string(pair);
+        benchmark::RegisterBenchmark((kDecode + n).c_str(), BM_DecodeAndDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
+        benchmark::RegisterBenchmark((kCopy + n).c_str(), BM_MemcpyAndDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
+    }
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double decode = reporter.m_best[kDecode];
+    const double copy = reporter.m_best[kCopy];
+    const double decodeCpu = reporter.m_bestCpu[kDecode];
+    const double copyCpu = reporter.m_bestCpu[kCopy];
+    if (decode > 0 && copy > 0)
+        std::printf("cell decode and draw / memcpy and draw, best times for 64 frames: %.3f ms / %.3f ms = %.2fx"
+                    " (main-thread CPU %.3f ms / %.3f ms = %.2fx)\n",
+                    decode, copy, decode / copy, decodeCpu, copyCpu, decodeCpu / copyCpu);
+    g_cell.m_animation.Release();
+    RenderReleaseDeviceTextures();
+    benchmark::Shutdown();
+    return 0;
+}

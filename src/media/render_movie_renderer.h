@@ -1,0 +1,6 @@
+#pragma once
+
+class CMovieRenderer;
+
+// Movies' drawing over the render interface; installed while a back end runs.
+CMovieRenderer* RenderMovieRenderer();
