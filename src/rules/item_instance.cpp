@@ -15,6 +15,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "media/sound_sample.h"
 #include "resources/resource_types.h"
 #include "rules/item_file.h"
 #include "rules/rule_book.h"
@@ -73,8 +74,13 @@ void CStoredItemRecord::Write(CByteWriter& w) const {
 
 // ---- construction ----
 
-CItemInstance::CItemInstance() = default;
+CItemInstance::CItemInstance() { MakeSounds(); }
 CItemInstance::~CItemInstance() { Clear(); }
+
+void CItemInstance::MakeSounds() {
+    m_pDropSound = std::make_unique<CSoundSample>();
+    m_pTakeSound = std::make_unique<CSoundSample>();
+}
 
 void CItemInstance::DeleteUsabilityEffects() {
     for (CPointerList::Position p = m_usabilityEffects.GetHeadPosition(); p;)
@@ -84,6 +90,7 @@ void CItemInstance::DeleteUsabilityEffects() {
 
 void CItemInstance::Clear() {
     DeleteUsabilityEffects();
+    MakeSounds();
     m_resource.Release();
     m_resource.SetName(CResourceName());
     m_nAbilityCount = 0;

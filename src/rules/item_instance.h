@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/pointer_list.h"
@@ -15,6 +16,7 @@ class CByteWriter;
 class CGameEntity;
 class CGameSprite;
 class CResourceItem;
+class CSoundSample;
 struct CItemFileHeader;
 struct lua_State;
 
@@ -52,7 +54,8 @@ public:
     // From a received 20-byte record; false (the empty item) when fewer bytes arrived.
     bool ConstructFromMessage(std::span<const uint8_t> record);
     void ConstructCopy(const CItemInstance& other);
-    // The usability list emptied, the resource let go; usages 1, 1, 1, expiry 0; flags kept.
+    // The usability list emptied, the two sounds made anew, the resource let go; usages 1, 1, 1,
+    // expiry 0; flags kept.
     void Clear();
     void SetResRef(const CResourceName& name);
     bool IsValid() const;
@@ -125,9 +128,9 @@ public:
     void PushItemTable(lua_State* L) const;
     CTextString BuildDescription() const;
 
-    // The item's own drop and take sounds, by name; empty unless set (the item file has none).
-    CResourceName m_dropSound;
-    CResourceName m_takeSound;
+    // The item's own drop and take sounds; no sound unless given one (the item file names none).
+    CSoundSample& GetDropSound() const { return *m_pDropSound; }
+    CSoundSample& GetTakeSound() const { return *m_pTakeSound; }
     uint16_t m_nUsage[3] = {1, 1, 1};
     uint16_t m_nExpiry = 0;
     uint32_t m_dwFlags = 0;
@@ -139,7 +142,11 @@ private:
     bool Header(CItemFileHeader& header) const;
     void DeleteUsabilityEffects();
 
+    void MakeSounds();
+
     CItemFileRef m_resource;
+    std::unique_ptr<CSoundSample> m_pDropSound;
+    std::unique_ptr<CSoundSample> m_pTakeSound;
     mutable int m_nAbilityCount = 0;
     CPointerList m_usabilityEffects{10};
 };

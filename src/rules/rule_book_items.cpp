@@ -3,6 +3,7 @@
 #include "core/engine_mode.h"
 #include "core/random.h"
 #include "rules/rule_book.h"
+#include "media/sound_sample.h"
 #include "rules/item_instance.h"
 #include "rules/table_values.h"
 
@@ -77,12 +78,12 @@ int CRuleBook::GetItemSlotGroupByOrder(int32_t order) const {
 // ---- item tables ----
 
 CResourceName CRuleBook::GetItemDropSound(const CItemInstance& item) const {
-    if (g_nEngineMode == 3 && item.m_dropSound.IsSet()) return item.m_dropSound;
+    if (g_nEngineMode == 3 && item.GetDropSound().GetResourceName().IsSet()) return item.GetDropSound().GetResourceName();
     return CResourceName(m_tabITEMTYPE.GetAt("DROPSOUND", DecimalText(item.GetItemType())));
 }
 
 CResourceName CRuleBook::GetItemTakeSound(const CItemInstance& item) const {
-    if (g_nEngineMode == 3 && item.m_takeSound.IsSet()) return item.m_takeSound;
+    if (g_nEngineMode == 3 && item.GetTakeSound().GetResourceName().IsSet()) return item.GetTakeSound().GetResourceName();
     return CResourceName(m_tabITEMTYPE.GetAt("TAKESOUND", DecimalText(item.GetItemType())));
 }
 

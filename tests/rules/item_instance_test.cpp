@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "creature_fixture.h"
 #include "effects/active_effect.h"
+#include "media/sound_sample.h"
 #include "items_fixture.h"
 #include "resources/resource_catalog.h"
 #include "resources/resource_types.h"
@@ -503,13 +504,14 @@ TEST_F(WearingTest, OffHandItemsAndTwoHandedWeapons) {
 TEST_F(WearingTest, ItemSoundsAndExclusionTakeTheItem) {
     Table("ITEMTYPE", "*", "DROPSOUND TAKESOUND SLOT", {"20 SWRD_D SWRD_T 5"});
     Table("itemexcl", "0", "VALUE", {"SWORD 2"});
+    Raw("OWN_T.wav", "RIFF");
     for (int mode : {1, 3}) {
         g_nEngineMode = mode;
         const CRuleBook& rules = BuildActive();
         CItemInstance sword;
         sword.ConstructFromRecord(CResourceName("SWORD"), 1, 0, 0, 0, 0);
         EXPECT_STREQ(rules.GetItemDropSound(sword).GetText().c_str(), "SWRD_D");
-        sword.m_takeSound = CResourceName("OWN_T");
+        sword.GetTakeSound().SetResource(CResourceName("OWN_T"));
         EXPECT_STREQ(rules.GetItemTakeSound(sword).GetText().c_str(), mode == 3 ? "OWN_T" : "SWRD_T");
         EXPECT_EQ(rules.IsItemExcluded(&sword), 2);
         EXPECT_EQ(rules.IsItemExcluded(nullptr), 0);
