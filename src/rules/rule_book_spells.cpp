@@ -164,7 +164,7 @@ bool CRuleBook::CheckSpellProtectionAt(int row, const CGameSprite* target, const
     const int32_t r = GetSplProtRelation(row);
     if (w == -1) w = value;
     const uint32_t uw = uint32_t(w);
-    const CObjectSpecifier& spec = target->m_objectSpecifier;
+    const CObjectSpecifier& specifier = target->m_objectSpecifier;
     const CCreatureStats& stats = target->GetActiveStats();
     // Mod data can make rows refer to each other in a loop: past the bound the whole condition
     // fails, whatever negations lie above.
@@ -194,31 +194,31 @@ bool CRuleBook::CheckSpellProtectionAt(int row, const CGameSprite* target, const
         return int32_t(h) >= w || int32_t(h) <= r;
     }
     case 265: {
-        const int c = spec.GetClass();
+        const int c = specifier.GetClass();
         if (c != 4 && c != 9 && c != 10 && c != 13 && c != 15) return false;
         return stats.GetRogueLevel(c) >= 7 && !(stats.m_dwStateFlags & 0x20) &&
                int32_t(target->m_nCreatureByte) >= stats.GetStat(12);
     }
-    case 266: return CompareValues(spec.IsSameSide(g_partySpecifier) ? 1 : 0, uw, r);
-    case 267: return CompareValues(spec.m_nGeneral, uw, r);
-    case 268: return CompareValues(spec.m_nRace, uw, r);
+    case 266: return CompareValues(specifier.IsSameSide(g_partySpecifier) ? 1 : 0, uw, r);
+    case 267: return CompareValues(specifier.m_nGeneral, uw, r);
+    case 268: return CompareValues(specifier.m_nRace, uw, r);
     case 269:
         if (w >= 202 && w <= 209 && (r == 1 || r == 5)) {
             CObjectSpecifier pattern;
             pattern.m_nClass = uint8_t(w);
-            return spec.MatchesObjectType(pattern) == (r == 1);
+            return specifier.MatchesObjectType(pattern) == (r == 1);
         }
-        return CompareValues(spec.m_nClass, uw, r);
-    case 270: return CompareValues(spec.m_nSpecific, uw, r);
-    case 271: return CompareValues(spec.m_nGender, uw, r);
-    case 272: return CompareValues(spec.m_nAlignment, uw, r);
+        return CompareValues(specifier.m_nClass, uw, r);
+    case 270: return CompareValues(specifier.m_nSpecific, uw, r);
+    case 271: return CompareValues(specifier.m_nGender, uw, r);
+    case 272: return CompareValues(specifier.m_nAlignment, uw, r);
     case 273: return CompareValues(stats.m_dwStateFlags, uw, r);
     case 274: return CompareValues(stats.TestStateBit(w) ? 1 : 0, 1, r);
     case 275:
     case 276:
         if (!caster) return false;
-        return CompareValues((stat == 275 ? spec.IsSameSide(caster->m_objectSpecifier)
-                                          : spec.IsOpposingSide(caster->m_objectSpecifier))
+        return CompareValues((stat == 275 ? specifier.IsSameSide(caster->m_objectSpecifier)
+                                          : specifier.IsOpposingSide(caster->m_objectSpecifier))
                                  ? 1
                                  : 0,
                              uw, r);
