@@ -23,7 +23,7 @@ enum class EKind : uint8_t {
 
 constexpr char kFlagChars[] = "-+ #0'";
 
-struct SSpec {
+struct SConversion {
     const char* pBegin = nullptr;  // the '%'
     const char* pLength = nullptr;
     const char* pEnd = nullptr;    // behind the conversion character
@@ -47,61 +47,61 @@ int ParseNumber(const char*& p) {
 }
 
 // p points at a '%' that does not start "%%".
-void ParseSpec(const char* p, SSpec& spec) {
-    spec = SSpec{};
-    spec.pBegin = p++;
+void ParseConversion(const char* p, SConversion& cs) {
+    cs = SConversion{};
+    cs.pBegin = p++;
     for (const char* f; *p != '\0' && (f = std::strchr(kFlagChars, *p)) != nullptr; ++p) {
-        spec.nFlags |= 1u << (f - kFlagChars);
+        cs.nFlags |= 1u << (f - kFlagChars);
     }
     if (*p == '*') {
-        spec.bWidthStar = true;
+        cs.bWidthStar = true;
         ++p;
     } else {
-        spec.nWidth = ParseNumber(p);
+        cs.nWidth = ParseNumber(p);
     }
     if (*p == '.') {
-        spec.bHasPrecision = true;
+        cs.bHasPrecision = true;
         ++p;
         if (*p == '*') {
-            spec.bPrecisionStar = true;
+            cs.bPrecisionStar = true;
             ++p;
         } else {
-            spec.nPrecision = ParseNumber(p);
+            cs.nPrecision = ParseNumber(p);
         }
     }
-    spec.pLength = p;
+    cs.pLength = p;
     switch (*p) {
     case 'I':
         if (p[1] == '6' && p[2] == '4') {
-            spec.eLength = ELength::I64;
+            cs.eLength = ELength::I64;
             p += 3;
         }
         break;
     case 'h':
-        spec.eLength = p[1] == 'h' ? ELength::Hh : ELength::H;
+        cs.eLength = p[1] == 'h' ? ELength::Hh : ELength::H;
         p += p[1] == 'h' ? 2 : 1;
         break;
     case 'l':
-        spec.eLength = p[1] == 'l' ? ELength::Ll : ELength::L;
+        cs.eLength = p[1] == 'l' ? ELength::Ll : ELength::L;
         p += p[1] == 'l' ? 2 : 1;
         break;
-    case 'q': spec.eLength = ELength::Ll; ++p; break;
-    case 'L': spec.eLength = ELength::BigL; ++p; break;
-    case 'j': spec.eLength = ELength::J; ++p; break;
+    case 'q': cs.eLength = ELength::Ll; ++p; break;
+    case 'L': cs.eLength = ELength::BigL; ++p; break;
+    case 'j': cs.eLength = ELength::J; ++p; break;
     case 'z':
-    case 'Z': spec.eLength = ELength::Z; ++p; break;
-    case 't': spec.eLength = ELength::T; ++p; break;
+    case 'Z': cs.eLength = ELength::Z; ++p; break;
+    case 't': cs.eLength = ELength::T; ++p; break;
     default: break;
     }
-    spec.chConv = *p;
+    cs.chConv = *p;
     if (*p != '\0') ++p;
-    spec.pEnd = p;
+    cs.pEnd = p;
 }
 
-EKind KindOf(const SSpec& spec) {
-    switch (spec.chConv) {
+EKind KindOf(const SConversion& cs) {
+    switch (cs.chConv) {
     case 'd': case 'i': case 'o': case 'u': case 'x': case 'X':
-        switch (spec.eLength) {
+        switch (cs.eLength) {
         case ELength::L: return EKind::Long;
         case ELength::Ll: case ELength::I64: case ELength::BigL: return EKind::LongLong;
         case ELength::J: return EKind::IntMax;
@@ -109,12 +109,12 @@ EKind KindOf(const SSpec& spec) {
         case ELength::T: return EKind::PtrDiff;
         default: return EKind::Int;
         }
-    case 'c': return spec.eLength == ELength::L ? EKind::WideChar : EKind::Int;
-    case 'C': return spec.eLength == ELength::H ? EKind::Int : EKind::WideChar;
-    case 's': return spec.eLength == ELength::L ? EKind::WideText : EKind::NarrowText;
-    case 'S': return spec.eLength == ELength::H ? EKind::NarrowText : EKind::WideText;
+    case 'c': return cs.eLength == ELength::L ? EKind::WideChar : EKind::Int;
+    case 'C': return cs.eLength == ELength::H ? EKind::Int : EKind::WideChar;
+    case 's': return cs.eLength == ELength::L ? EKind::WideText : EKind::NarrowText;
+    case 'S': return cs.eLength == ELength::H ? EKind::NarrowText : EKind::WideText;
     case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
-        return spec.eLength == ELength::BigL ? EKind::LongDouble : EKind::Double;
+        return cs.eLength == ELength::BigL ? EKind::LongDouble : EKind::Double;
     case 'p': case 'n': return EKind::Pointer;
     default: return EKind::None;
     }
@@ -123,14 +123,14 @@ EKind KindOf(const SSpec& spec) {
 bool IsTextOrChar(char conv) { return conv == 's' || conv == 'S' || conv == 'c' || conv == 'C'; }
 
 // A conversion the C library is given in another spelling.
-bool NeedsRewrite(const SSpec& spec) {
-    return spec.eLength == ELength::I64 || (spec.eLength == ELength::H && IsTextOrChar(spec.chConv));
+bool NeedsRewrite(const SConversion& cs) {
+    return cs.eLength == ELength::I64 || (cs.eLength == ELength::H && IsTextOrChar(cs.chConv));
 }
 
 // A conversion formatted by us rather than by the C library (%n too: its count must cover what we
 // wrote, and a rewritten format sits in writable memory, where a hardened library refuses %n).
-bool IsOwnConversion(const SSpec& spec, EKind kind) {
-    return kind == EKind::WideText || kind == EKind::WideChar || spec.chConv == 'n';
+bool IsOwnConversion(const SConversion& cs, EKind kind) {
+    return kind == EKind::WideText || kind == EKind::WideChar || cs.chConv == 'n';
 }
 
 struct SArgs {
@@ -142,10 +142,10 @@ struct SWidthPrecision {
     int nPrecision;  // -1 when none
 };
 
-SWidthPrecision TakeWidthPrecision(const SSpec& spec, SArgs& args) {
-    SWidthPrecision wp{spec.nWidth, spec.bHasPrecision ? spec.nPrecision : -1};
-    if (spec.bWidthStar) wp.nWidth = va_arg(args.ap, int);
-    if (spec.bPrecisionStar) {
+SWidthPrecision TakeWidthPrecision(const SConversion& cs, SArgs& args) {
+    SWidthPrecision wp{cs.nWidth, cs.bHasPrecision ? cs.nPrecision : -1};
+    if (cs.bWidthStar) wp.nWidth = va_arg(args.ap, int);
+    if (cs.bPrecisionStar) {
         wp.nPrecision = va_arg(args.ap, int);
         if (wp.nPrecision < 0) wp.nPrecision = -1;
     }
@@ -161,16 +161,16 @@ int Utf16Length(const char16_t* text) {
 int64_t Max(int64_t a, int64_t b) { return a > b ? a : b; }
 
 // The pre-pass size of one conversion; takes its arguments.
-int64_t SizeConversion(const SSpec& spec, SArgs& args) {
-    SWidthPrecision wp = TakeWidthPrecision(spec, args);
+int64_t SizeConversion(const SConversion& cs, SArgs& args) {
+    SWidthPrecision wp = TakeWidthPrecision(cs, args);
     int64_t width = wp.nWidth < 0 ? -static_cast<int64_t>(wp.nWidth) : wp.nWidth;
     bool hasPrecision = wp.nPrecision >= 0;
     int64_t precision = hasPrecision ? wp.nPrecision : 0;
     int64_t size = 0;
-    switch (KindOf(spec)) {
+    switch (KindOf(cs)) {
     case EKind::Int:
         (void)va_arg(args.ap, int);
-        size = spec.chConv == 'c' || spec.chConv == 'C' ? 2 : Max(32, width + precision);
+        size = cs.chConv == 'c' || cs.chConv == 'C' ? 2 : Max(32, width + precision);
         break;
     case EKind::Long: (void)va_arg(args.ap, long); size = Max(32, width + precision); break;
     case EKind::LongLong: (void)va_arg(args.ap, long long); size = Max(32, width + precision); break;
@@ -181,7 +181,7 @@ int64_t SizeConversion(const SSpec& spec, SArgs& args) {
     case EKind::NarrowText:
     case EKind::WideText: {
         int64_t length;
-        if (KindOf(spec) == EKind::NarrowText) {
+        if (KindOf(cs) == EKind::NarrowText) {
             const char* text = va_arg(args.ap, const char*);
             length = text == nullptr ? 6 : static_cast<int64_t>(std::strlen(text));
         } else {
@@ -194,7 +194,7 @@ int64_t SizeConversion(const SSpec& spec, SArgs& args) {
     }
     case EKind::Double: {
         double value = va_arg(args.ap, double);
-        if (spec.chConv == 'f' || spec.chConv == 'F') {
+        if (cs.chConv == 'f' || cs.chConv == 'F') {
             size = std::snprintf(nullptr, 0, "%*.*f", static_cast<int>(width), static_cast<int>(precision) + 6, value);
         } else {
             size = Max(128, width + precision);
@@ -203,7 +203,7 @@ int64_t SizeConversion(const SSpec& spec, SArgs& args) {
     }
     case EKind::LongDouble: {
         long double value = va_arg(args.ap, long double);
-        if (spec.chConv == 'f' || spec.chConv == 'F') {
+        if (cs.chConv == 'f' || cs.chConv == 'F') {
             size = std::snprintf(nullptr, 0, "%*.*Lf", static_cast<int>(width), static_cast<int>(precision) + 6, value);
         } else {
             size = Max(128, width + precision);
@@ -212,16 +212,16 @@ int64_t SizeConversion(const SSpec& spec, SArgs& args) {
     }
     case EKind::Pointer:
         (void)va_arg(args.ap, void*);
-        size = spec.chConv == 'n' ? 0 : Max(32, width + precision);
+        size = cs.chConv == 'n' ? 0 : Max(32, width + precision);
         break;
     case EKind::None:
         // Unknown conversions are copied as they stand.
-        size = spec.pEnd - spec.pBegin;
+        size = cs.pEnd - cs.pBegin;
         break;
     }
     if (size < 0) size = 0;
     if (size < width) size = width;
-    if (spec.nFlags & (1u << 3)) size += 2;  // '#'
+    if (cs.nFlags & (1u << 3)) size += 2;  // '#'
     return size;
 }
 
@@ -243,12 +243,12 @@ SPlan PrePass(const char* format, va_list argList) {
             ++plan.nEstimate;
             p += 2;
         } else {
-            SSpec spec;
-            ParseSpec(p, spec);
-            plan.nEstimate += SizeConversion(spec, args);
-            plan.bRewrite = plan.bRewrite || NeedsRewrite(spec);
-            plan.bOwnConversions = plan.bOwnConversions || IsOwnConversion(spec, KindOf(spec));
-            p = spec.pEnd;
+            SConversion cs;
+            ParseConversion(p, cs);
+            plan.nEstimate += SizeConversion(cs, args);
+            plan.bRewrite = plan.bRewrite || NeedsRewrite(cs);
+            plan.bOwnConversions = plan.bOwnConversions || IsOwnConversion(cs, KindOf(cs));
+            p = cs.pEnd;
         }
     }
     va_end(args.ap);
@@ -263,10 +263,10 @@ void SkipArguments(const char* begin, const char* end, SArgs& args) {
         } else if (p[1] == '%') {
             p += 2;
         } else {
-            SSpec spec;
-            ParseSpec(p, spec);
-            SizeConversion(spec, args);
-            p = spec.pEnd;
+            SConversion cs;
+            ParseConversion(p, cs);
+            SizeConversion(cs, args);
+            p = cs.pEnd;
         }
     }
 }
@@ -283,24 +283,24 @@ CTextString TranslateFormat(const char* begin, const char* end) {
             p += n;
             continue;
         }
-        SSpec spec;
-        ParseSpec(p, spec);
-        std::memcpy(pOut, p, static_cast<size_t>(spec.pLength - p));
-        pOut += spec.pLength - p;
-        char conv = spec.chConv;
-        const char* pConv = spec.chConv == '\0' ? spec.pEnd : spec.pEnd - 1;
-        if (spec.eLength == ELength::I64) {
+        SConversion cs;
+        ParseConversion(p, cs);
+        std::memcpy(pOut, p, static_cast<size_t>(cs.pLength - p));
+        pOut += cs.pLength - p;
+        char conv = cs.chConv;
+        const char* pConv = cs.chConv == '\0' ? cs.pEnd : cs.pEnd - 1;
+        if (cs.eLength == ELength::I64) {
             *pOut++ = 'l';
             *pOut++ = 'l';
-        } else if (spec.eLength == ELength::H && IsTextOrChar(conv)) {
+        } else if (cs.eLength == ELength::H && IsTextOrChar(conv)) {
             // "hs", "hS", "hc", "hC" are 8-bit texts and characters.
             conv = conv == 'S' ? 's' : conv == 'C' ? 'c' : conv;
         } else {
-            std::memcpy(pOut, spec.pLength, static_cast<size_t>(pConv - spec.pLength));
-            pOut += pConv - spec.pLength;
+            std::memcpy(pOut, cs.pLength, static_cast<size_t>(pConv - cs.pLength));
+            pOut += pConv - cs.pLength;
         }
         if (conv != '\0') *pOut++ = conv;
-        p = spec.pEnd;
+        p = cs.pEnd;
     }
     out.CommitBuffer(static_cast<int>(pOut - out.c_str()));
     return out;
@@ -403,21 +403,21 @@ CTextString Utf16ToUtf8(const char16_t* text) {
 }
 
 // A conversion spelled with our flags and '*' for the width (and precision) we pass.
-void SimpleFormat(const SSpec& spec, const char* tail, char* out) {
+void SimpleFormat(const SConversion& cs, const char* tail, char* out) {
     *out++ = '%';
     for (int i = 0; kFlagChars[i] != '\0'; ++i) {
-        if (spec.nFlags & (1u << i)) *out++ = kFlagChars[i];
+        if (cs.nFlags & (1u << i)) *out++ = kFlagChars[i];
     }
     std::strcpy(out, tail);
 }
 
-bool WriteOwnConversion(const SSpec& spec, EKind kind, SArgs& args, CFormatWriter& writer) {
-    SWidthPrecision wp = TakeWidthPrecision(spec, args);
+bool WriteOwnConversion(const SConversion& cs, EKind kind, SArgs& args, CFormatWriter& writer) {
+    SWidthPrecision wp = TakeWidthPrecision(cs, args);
     char format[16];
-    if (spec.chConv == 'n') {
+    if (cs.chConv == 'n') {
         void* p = va_arg(args.ap, void*);
         int64_t n = writer.GetLength();
-        switch (spec.eLength) {
+        switch (cs.eLength) {
         case ELength::Hh: *static_cast<signed char*>(p) = static_cast<signed char>(n); break;
         case ELength::H: *static_cast<short*>(p) = static_cast<short>(n); break;
         case ELength::L: *static_cast<long*>(p) = static_cast<long>(n); break;
@@ -432,16 +432,16 @@ bool WriteOwnConversion(const SSpec& spec, EKind kind, SArgs& args, CFormatWrite
     if (kind == EKind::WideChar) {
         int unit = va_arg(args.ap, int);
         if (unit == 0) {
-            SimpleFormat(spec, "*c", format);
+            SimpleFormat(cs, "*c", format);
             return writer.Write(format, wp.nWidth, 0);
         }
         char utf8[5];
         utf8[EncodeUtf8(static_cast<char32_t>(unit), utf8)] = '\0';
-        SimpleFormat(spec, "*s", format);
+        SimpleFormat(cs, "*s", format);
         return writer.Write(format, wp.nWidth, utf8);
     }
     const char16_t* text = va_arg(args.ap, const char16_t*);
-    SimpleFormat(spec, "*.*s", format);
+    SimpleFormat(cs, "*.*s", format);
     if (text == nullptr) return writer.Write(format, wp.nWidth, wp.nPrecision, static_cast<const char*>(nullptr));
     CTextString utf8 = Utf16ToUtf8(text);
     int length = utf8.GetLength();
@@ -476,15 +476,15 @@ bool FormatByConversion(const char* format, va_list argList, int64_t estimate, C
             p += 2;
             continue;
         }
-        SSpec spec;
-        ParseSpec(p, spec);
-        EKind kind = KindOf(spec);
-        if (IsOwnConversion(spec, kind)) {
+        SConversion cs;
+        ParseConversion(p, cs);
+        EKind kind = KindOf(cs);
+        if (IsOwnConversion(cs, kind)) {
             flush(runStart, p);
-            ok = ok && WriteOwnConversion(spec, kind, args, writer);
-            runStart = spec.pEnd;
+            ok = ok && WriteOwnConversion(cs, kind, args, writer);
+            runStart = cs.pEnd;
         }
-        p = spec.pEnd;
+        p = cs.pEnd;
     }
     flush(runStart, p);
     va_end(args.ap);

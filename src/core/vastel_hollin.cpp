@@ -32,6 +32,8 @@ extern "C" {
 #include "resources/resource_catalog.h"
 #include "resources/string_table.h"
 #include "resources/text_table.h"
+#include "rules/duskmantle.h"
+#include "rules/rule_book.h"
 #include "screens/screen_boot.h"
 #include "screens/screen_chapter.h"
 #include "screens/screen_character.h"
@@ -54,6 +56,7 @@ extern "C" {
 #include "screens/screen_world.h"
 #include "screens/screen_world_map.h"
 #include "screens/vastel_projector.h"
+#include "ui/game_rules_bindings.h"
 #include "ui/menu_system.h"
 
 CVastelHollin* g_pVastelHollin = nullptr;
@@ -128,6 +131,7 @@ CVastelHollin::~CVastelHollin() {
     m_engines.RemoveAll();
     m_pActiveEngine = nullptr;
     m_pInitialEngine = nullptr;
+    m_pGameRules.reset();
     m_pGame.reset();
     m_pEngineMovies.reset();
     m_pEngineChapter.reset();
@@ -196,7 +200,9 @@ void CVastelHollin::Init() {
     m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     m_pEngineChapter = std::make_unique<CScreenChapter>();
     m_pEngineMovies = std::make_unique<CScreenMovies>();
-    m_pGame = std::make_unique<CVelGame>();
+    m_pGame = std::make_unique<CVelGame>(m_pStringTable.get());
+    m_pGameRules.reset(CreateGameRules(&m_pGame->GetRuleBook()));
+    RegisterGameRulesGlobal(g_pScriptState);
 
     m_pInitialEngine = m_pEngineBoot.get();
     CWarp* const screens[kScreenCount] = {

@@ -34,6 +34,7 @@ class CStringTable;
 class CVastelProjector;
 class CFont;
 class CVelCursor;
+class CDuskmantle;
 class CVelGame;
 
 // What a multiplayer wait or load loop shows and counts.
@@ -126,6 +127,8 @@ public:
     // ---- members, in the order the design keeps them ----
     std::unique_ptr<CVelCursor> m_pCursor;
     std::unique_ptr<CVelGame> m_pGame;
+    // The game-specific rules of engine mode 3 (g_QRM); null in the other modes.
+    std::unique_ptr<CDuskmantle> m_pGameRules;
     std::unique_ptr<CScreenBoot> m_pEngineBoot;
     std::unique_ptr<CVastelProjector> m_pEngineProjector;
     std::unique_ptr<CScreenSplash> m_pEngineSplash;

@@ -1,14 +1,79 @@
 #include "creature/game_sprite.h"
 
+#include <algorithm>
+
 #include "effects/active_effect.h"
+#include "game/object_id_table.h"
+#include "animation/creature_animation.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
+#include "rules/spell_file.h"
 
 CGameSprite::CGameSprite()
-    : m_pWorkingStats(std::make_unique<CCreatureStats>()),
+    : CGameScriptedObject(kTypeCreature),
+      m_pWorkingStats(std::make_unique<CCreatureStats>()),
       m_pSecondStats(std::make_unique<CCreatureStats>()),
       m_pBonusStats(std::make_unique<CCreatureStats>()) {}
 CGameSprite::~CGameSprite() = default;
 
 void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
     (list == kEquippedEffects ? m_equippedEffects : m_timedEffects).AddTail(effect);
+}
+
+CGameSprite* FindCreatureById(int32_t id) {
+    CGameEntity* object = nullptr;
+    if (GetObjectIdTable().Lookup(id, object) != CObjectIdTable::kFound) return nullptr;
+    if (object->GetObjectType() != CGameEntity::kTypeCreature) return nullptr;
+    return static_cast<CGameSprite*>(object);
+}
+
+void CGameSprite::GiveItemInstance(CItemInstance* item) {
+    if (!item) return;
+    for (int slot = kFirstBackpackSlot; slot < kInventorySlots; ++slot)
+        if (!m_inventory[slot]) {
+            m_inventory[slot].reset(item);
+            return;
+        }
+    m_dropped.emplace_back(item);
+}
+
+CItemInstance* CGameSprite::GetItemInSlot(int slot) const {
+    return slot >= 0 && slot < kInventorySlots ? m_inventory[slot].get() : nullptr;
+}
+
+void CGameSprite::SelectWeaponSlot(int slot) {
+    m_nSelectedWeaponSlot = int16_t(slot);
+    m_nSelectedWeaponAbility = 0;
+    if (CItemInstance* item = GetItemInSlot(slot))
+        for (int i = 0; i < item->GetAbilityCount(); ++i)
+            if (item->GetAbility(i)) {
+                m_nSelectedWeaponAbility = int16_t(i);
+                break;
+            }
+}
+
+int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
+    const CItemInstance* weapon = GetItemInSlot(m_nSelectedWeaponSlot);
+    if (!weapon || !weapon->IsValid()) return 0;
+    if (weapon->GetFlags() & 0x82) return 1;
+    if (itemType == 12) return 0;
+    const uint8_t* ability = weapon->GetAbility(m_nSelectedWeaponAbility);
+    return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
+}
+
+void CGameSprite::RefreshState() {
+    m_pWorkingStats->LoadFromCreature(std::span<const uint8_t>(m_storedStats, kStoredStatsSize), nullptr, nullptr);
+    m_pBonusStats->Clear();
+    m_pWorkingStats->AddBonuses(*m_pBonusStats);
+    m_bEffectsChanged = false;
+}
+
+int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
+    const CCreatureStats& stats = GetActiveStats();
+    const int classId = m_objectSpecifier.GetClass();
+    switch (spell.GetSpellType()) {
+    case 1: return std::max(1, stats.GetArcaneCastingLevel(classId));
+    case 2: return stats.GetPriestCasterLevel(classId);
+    default: return stats.GetHighestLevel(classId);
+    }
 }

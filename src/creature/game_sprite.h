@@ -1,38 +1,79 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "core/rectangle.h"
+#include "core/text_string.h"
 #include "effects/effect_list.h"
-#include "script/object_specifier.h"
+#include "world/game_scripted_object.h"
 
 class CActiveEffect;
+class CCreatureAnimation;
 class CCreatureStats;
+class CItemInstance;
+class CSpellFileRef;
 
-// A creature placed in an area. So far only what the variable tables hand their records to (its
-// id, its position and its two effect lists), what the rule book reads (its object specifier) and
-// its statistic blocks.
-class CGameSprite {
+// A creature placed in an area. So far what the variable tables hand their records to (its id,
+// its position and its two effect lists), what the rules read of it (object specifier, stored
+// statistics, kit, script name, colours) and its statistic blocks.
+class CGameSprite : public CGameScriptedObject {
 public:
     static constexpr int kTimedEffects = 1;
     static constexpr int kEquippedEffects = 2;
+    static constexpr int kColorCount = 7;
+    // The stored statistics record: the creature resource's bytes after its signature and version.
+    static constexpr size_t kStoredStatsSize = 616;
+    static constexpr uint32_t kStateDead = 0x800;
+    static constexpr int kInventorySlots = 40;
+    // The slots after the equipment where given items go first.
+    static constexpr int kFirstBackpackSlot = 18;
 
     CGameSprite();
-    virtual ~CGameSprite();
-    CGameSprite(const CGameSprite&) = delete;
-    CGameSprite& operator=(const CGameSprite&) = delete;
+    ~CGameSprite() override;
 
     // Takes ownership of the effect and puts it on the timed (1) or equipped (2) list.
-    virtual void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh);
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
 
     // The working block while the stats-selection flag is set, the second block otherwise.
     CCreatureStats& GetActiveStats() { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
     const CCreatureStats& GetActiveStats() const { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
 
-    int32_t m_id = -1;
-    CPosition m_pos;
-    CObjectSpecifier m_objectSpecifier;
+    // Puts the item (ownership passes) into the first empty backpack slot; with none free it is
+    // dropped (kept in m_dropped until areas hold ground piles).
+    void GiveItemInstance(CItemInstance* item);
+    CItemInstance* GetItemInSlot(int slot) const;
+    // The slot becomes the selected weapon slot, with the first ability of its item that exists.
+    void SelectWeaponSlot(int slot);
+    // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
+    // ability of type 2 or 4 for any item but a shield (type 12).
+    int HasTwoHandedOrRangedWeapon(int itemType) const;
+    void SetSequence(uint8_t sequence) { m_nSequence = sequence; }
+    bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
+    // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
+    // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
+    int GetCasterLevel(const CSpellFileRef& spell) const;
+    // The effect pass at once: the working block from the stored record, the bonus block cleared
+    // and added in.
+    void RefreshState();
+
+    // Fields of the stored statistics record.
+    uint32_t GetStoredFlags() const { return StoredU32(0x08); }
+    uint32_t GetStoredStateFlags() const { return StoredU32(0x18); }
+    void SetStoredStateFlags(uint32_t flags) { SetStoredU32(0x18, flags); }
+    void SetStoredFlags(uint32_t flags) { SetStoredU32(0x08, flags); }
+
+    // The kit as one value: the first kit field in the high half, the second in the low half.
+    uint32_t GetKit() const { return (uint32_t(m_nKit[0]) << 16) | m_nKit[1]; }
+    void SetKit(uint32_t kit) {
+        m_nKit[0] = uint16_t(kit >> 16);
+        m_nKit[1] = uint16_t(kit);
+    }
+    uint32_t GetKitUsabilityMask() const { return m_dwKitUsabilityMask; }
+    // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
+    uint8_t GetAlignment() const { return m_objectSpecifier.m_nAlignment; }
+
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
     // The three statistic blocks: the working block the effect pass rebuilds, the second block
@@ -41,4 +82,51 @@ public:
     std::unique_ptr<CCreatureStats> m_pSecondStats;
     std::unique_ptr<CCreatureStats> m_pBonusStats;
     uint8_t m_bUseWorkingStats = 1;
+
+    uint8_t m_storedStats[kStoredStatsSize] = {};
+    CTextString m_scriptName;
+    uint16_t m_nKit[2] = {0, 0x4000};
+    uint32_t m_dwKitUsabilityMask = 0;
+    uint8_t m_colors[kColorCount] = {};
+    // The animation's size value and the byte that spell protections compare with statistic 12.
+    uint8_t m_nAnimationSize = 0;
+    uint8_t m_nCreatureByte = 0;
+
+    // The animation (may be null) and its id: bits 12-15 all set for the game's own animation type,
+    // 2 in bits 8-11 for the robed figures.
+    std::unique_ptr<CCreatureAnimation> m_pAnimation;
+    uint16_t m_nAnimationId = 0;
+    // The inventory by slot number, null where empty.
+    std::unique_ptr<CItemInstance> m_inventory[kInventorySlots];
+    std::vector<std::unique_ptr<CItemInstance>> m_dropped;
+    int16_t m_nSelectedWeaponSlot = -1;
+    int16_t m_nSelectedWeaponAbility = 0;
+    // Equip re-entrancy: set while an item is being equipped; a nested request asks for another
+    // appearance pass.
+    bool m_bEquipping = false;
+    bool m_bEquipAgain = false;
+    bool m_bEffectsChanged = false;
+
+    // Bit 0x80000000: held by the cinematic freeze.
+    uint32_t m_dwFlags = 0;
+    uint8_t m_nSequence = 0;
+    // The two target fields the freeze clears.
+    int32_t m_nTargetIds[2] = {-1, -1};
+    // The spell being cast, the missiles it has left and the casting field.
+    int32_t m_nPendingSpellId = -1;
+    int32_t m_nMissileCounter = 0;
+    int32_t m_nCastingField = 0;
+
+private:
+    uint32_t StoredU32(size_t offset) const {
+        return uint32_t(m_storedStats[offset]) | (uint32_t(m_storedStats[offset + 1]) << 8) |
+               (uint32_t(m_storedStats[offset + 2]) << 16) | (uint32_t(m_storedStats[offset + 3]) << 24);
+    }
+    void SetStoredU32(size_t offset, uint32_t v) {
+        for (int i = 0; i < 4; ++i) m_storedStats[offset + size_t(i)] = uint8_t(v >> (8 * i));
+    }
 };
+
+// The creature an object id names in the object-id table; null when the id is stale or names
+// something else.
+CGameSprite* FindCreatureById(int32_t id);

@@ -5,6 +5,8 @@
 #include "effects/effect_body.h"
 
 class CGameSprite;
+struct CEffectBlock;
+struct CPosition;
 
 // An effect: its body and the run-time members. Each opcode's class derives from it; an effect is
 // deleted through its virtual destructor.
@@ -14,6 +16,15 @@ public:
     virtual ~CActiveEffect();
     CActiveEffect(const CActiveEffect&) = delete;
     CActiveEffect& operator=(const CActiveEffect&) = delete;
+
+    // Opcodes an effect object can be made for.
+    static constexpr int kOpcodeCount = 384;
+
+    // The effect factory: a new effect object for a file's effect block, owned by the caller; null
+    // for an opcode outside 0..383. Until the opcodes have classes of their own, every opcode makes
+    // a plain effect carrying the block.
+    static CActiveEffect* Create(const CEffectBlock& block, const CPosition& source, int32_t sourceId,
+                                 const CPosition& target, int32_t extraValue);
 
     // A new effect equal to this one, owned by the caller. Each opcode's class returns its own kind.
     virtual CActiveEffect* Copy() const;
@@ -26,6 +37,8 @@ public:
 
     CEffectBody m_body;
     int32_t m_nSourceId = -1;
+    // The factory's last argument, kept with the effect (the wearer of an item's effects).
+    int32_t m_nExtraValue = -1;
     // Set on an effect kept in an immunity list: an arriving effect matches it by opcode alone, by
     // opcode and second parameter, by opcode and first parameter, or by opcode and resource.
     int32_t m_nMatchOpcode = 0;

@@ -1,16 +1,24 @@
 #include "game/vel_game.h"
 
+#include "core/engine_mode.h"
 #include "core/options_store.h"
 #include "core/text_string.h"
 #include "media/sound_mixer.h"
 #include "resources/text_table.h"
+#include "rules/rule_book.h"
 
-CVelGame::CVelGame() {
+CVelGame::CVelGame(CStringTable* strings) {
     m_options.m_bEnvironmentalAudio = GetOptionInt("Game Options", "Environmental Audio", 1);
     m_options.m_bHotkeysOnToolTips = GetOptionInt("Game Options", "Hotkeys On Tooltips", 1);
+    m_nMaximumHP = GetOptionInt("Game Options", "Maximum HP", g_nEngineMode == 3 ? 0 : 1);
+    m_pStringTable = strings;
+    m_pRuleBook = std::make_unique<CRuleBook>(this);
+    SetActiveRuleBook(m_pRuleBook.get());
 }
 
-CVelGame::~CVelGame() = default;
+CVelGame::~CVelGame() {
+    if (GetActiveRuleBook() == m_pRuleBook.get()) SetActiveRuleBook(nullptr);
+}
 
 void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
     const CGameOptions& o = m_options;

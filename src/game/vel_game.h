@@ -5,22 +5,28 @@
 
 #include "core/text_string.h"
 #include "game/game_options.h"
+#include "rules/rule_book_game.h"
 
+class CRuleBook;
 class CSoundMixer;
+class CStringTable;
 class CTextTable;
 
 // The game object: the session's options, state and party. It is made once by the application
 // after the screens; the rule tables, areas, world timer, world map and journal it owns come with
-// the game-session subsystem. Until a game is started or loaded the party is empty.
-class CVelGame {
+// the game-session subsystem. Until a game is started or loaded the party is empty. It is what its
+// rule book and the game-specific rules read of the session.
+class CVelGame : public CRuleBookGame {
 public:
     // The interface-state value of the game-over sequence: the interface is hidden.
     static constexpr uint32_t kStateInterfaceHidden = 0x1016E;
     static constexpr int kPortraitPlaces = 6;
     static constexpr int kKeyBindingCount = 500;
 
-    CVelGame();
-    ~CVelGame();
+    // Builds the rule book over the catalog, fetching its texts through the string table (may be
+    // null), and makes it the active one.
+    explicit CVelGame(CStringTable* strings = nullptr);
+    ~CVelGame() override;
     CVelGame(const CVelGame&) = delete;
     CVelGame& operator=(const CVelGame&) = delete;
 
@@ -34,6 +40,14 @@ public:
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameLoaded && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    CRuleBook& GetRuleBook() const { return *m_pRuleBook; }
+    int GetPartyCount() const override { return m_nPartySize; }
+    int32_t GetPartyId(int place) const override {
+        return place >= 0 && place < m_nPartySize && place < kPortraitPlaces ? m_partyIds[place] : -1;
+    }
+    bool IsPaused() const override { return m_bPaused; }
+    uint32_t GetInterfaceState() const override { return m_nState; }
 
     CGameOptions m_options;
     uint32_t m_nState = 0;
@@ -52,8 +66,14 @@ public:
     // row's song. The session sets both; without them the menus play a fixed song.
     std::unique_ptr<CTextTable> m_pMusicTable;
     CTextString m_sMusicRow;
+<<<<<<< HEAD
     // The key bindings the UI scripts load, by binding index: the key code (0 none) and whether
     // the binding needs Ctrl.
     int32_t m_keyBindingCodes[kKeyBindingCount] = {};
     uint8_t m_keyBindingCtrl[kKeyBindingCount] = {};
+=======
+
+private:
+    std::unique_ptr<CRuleBook> m_pRuleBook;
+>>>>>>> main
 };

@@ -164,7 +164,7 @@ void DecodeStream(const SCellFrameSource& frame, const SCellBlitTarget& target, 
 
 template <typename Table>
 inline int AlphaOf(Table t) {
-    return std::min(255, 256 - int(t));
+    return int(std::clamp<int64_t>(256 - int64_t(t), 0, 255));
 }
 
 template <typename Table>
@@ -199,7 +199,7 @@ bool Blend(const SCellFrameSource& frame, const SCellBlitTarget& target, const u
             const uint32_t c = palette[index];
             // Entry 1 is set to the key when shadows are off: those pixels stay as they are.
             if (c == kResolvedKey) continue;
-            const uint32_t t = uint32_t(table[index]) & 0x1FF;
+            const uint32_t t = std::min<uint32_t>(uint32_t(table[index]), 256);
             const uint32_t d = out[i];
             uint32_t result = setAlpha ? uint32_t(AlphaOf(t)) << 24 : (d & 0xFF000000u);
             for (int shift = 0; shift < 24; shift += 8) {

@@ -217,6 +217,14 @@ uint8_t* CDisplayMode::AllocScratchForRect(const CRectangle& rect, uint32_t flag
     return area;
 }
 
+bool CDisplayMode::BlitCellFrame(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {
+    return cell.DrawLockedFrame(x, y, m_rClip, flags | 0x40, transparency, false);
+}
+
+bool CDisplayMode::BlitCellFrameSamePalette(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {
+    return cell.DrawLockedFrame(x, y, m_rClip, flags | 0x40, transparency, true);
+}
+
 void CDisplayMode::DrawEllipseRelative(const CPosition& point, const CPosition& radii, uint32_t colour) {
     CPosition at;
     at.x = point.x + m_rClip.left;

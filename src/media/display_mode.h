@@ -104,6 +104,11 @@ public:
     // makes the rectangle the clip rectangle; null when the area cannot be had.
     uint8_t* AllocScratchForRect(const CRectangle& rect, uint32_t flags);
     int PrepareCellDraw() { return 1; }
+    // The cell's locked frame into the area reserved for the clip rectangle, its centre at (x, y)
+    // inside it (flags | 0x40), resolving the cell's palette first with the given transparency.
+    bool BlitCellFrame(CCellImage& cell, int x, int y, uint32_t flags, int transparency);
+    // The same through the palette already resolved, in mask mode.
+    bool BlitCellFrameSamePalette(CCellImage& cell, int x, int y, uint32_t flags, int transparency);
     void DrawEllipseRelative(const CPosition& point, const CPosition& radii, uint32_t colour);
 
     // ---- fades ----

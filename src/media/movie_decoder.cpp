@@ -240,7 +240,11 @@ bool CMovieDecoder::Open(std::span<const uint8_t> bytes, const SConfig& config) 
     }
     if (s->audioTrack >= 0) {
         const SWebmTrack& t = s->demuxer.Tracks()[size_t(s->audioTrack)];
-        if (t.codec == "A_VORBIS") {
+        if (t.codec == "A_VORBIS" && !(t.rate >= 1.0 && t.rate <= 384000.0)) {
+            // A damaged header can state any rate; one that no int or device holds is refused.
+            SDL_Log("movie: audio track rate %g cannot be played", t.rate);
+            s->audioTrack = -1;
+        } else if (t.codec == "A_VORBIS") {
             s->rate = int(t.rate);
             s->channels = t.channels;
         } else {

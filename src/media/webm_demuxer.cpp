@@ -7,6 +7,7 @@
 
 #include <SDL_log.h>
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 
@@ -136,8 +137,13 @@ struct CWebmDemuxer::SState : public webm::Callback {
         *action = webm::Action::kRead;
         building = SWebmPacket();
         building.track = index;
-        const int64_t ticks = int64_t(clusterTimecode) + block.timecode;
-        building.timestampNs = ticks * int64_t(timecodeScale);
+        // Timecodes and the scale come from the file: a product past 64 bits saturates.
+        int64_t ticks = 0, ns = 0;
+        if (__builtin_add_overflow(int64_t(clusterTimecode), int64_t(block.timecode), &ticks))
+            ticks = block.timecode < 0 ? INT64_MIN : INT64_MAX;
+        if (__builtin_mul_overflow(ticks, int64_t(timecodeScale), &ns) || timecodeScale > uint64_t(INT64_MAX))
+            ns = ticks < 0 ? INT64_MIN : INT64_MAX;
+        building.timestampNs = ns;
         inBlock = true;
         return Status(Status::kOkCompleted);
     }

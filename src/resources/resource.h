@@ -84,7 +84,6 @@ using CGameFileRef = CResourceHolder<1013>;
 using CStoreFileRef = CResourceHolder<1014>;
 using CWorldMapFileRef = CResourceHolder<1015>;
 using CBitmapFileRef = CResourceHolder<1>;
-using CSpellFileRef = CResourceHolder<1006>;
 using CCellAnimationRef = CResourceHolder<1000>;
 using CMosaicRef = CResourceHolder<1004>;
 using CPngRef = CResourceHolder<1035>;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/byte_reader.h"
+#include "resources/ability_layout.h"
 
 namespace {
 
@@ -63,38 +64,17 @@ bool CResourceSigned::Parse(const uint8_t* data) { return CheckSignature(data); 
 
 bool CResourceAbilities::Parse(const uint8_t* data) {
     if (!CheckSignature(data)) return false;
-    CByteReader r(Bytes(data, m_nSize), ResourceLabel(*this));
-    uint32_t abilityOffset = 0, effectOffset = 0;
-    uint16_t abilityCount = 0, headerEffects = 0;
-    r.Seek(100);
-    r.U32(abilityOffset);
-    r.U16(abilityCount);
-    r.U32(effectOffset);
-    r.Seek(112);
-    r.U16(headerEffects);
-    if (r.Failed()) return Refuse(*this, r);
-    if (!r.CheckTable(abilityOffset, abilityCount, size_t(m_nAbilitySize), "ability table")) return Refuse(*this, r);
-    const uint32_t effectsInData =
-        effectOffset <= uint32_t(m_nSize) ? (uint32_t(m_nSize) - effectOffset) / kEffectSize : 0;
-    uint32_t needed = headerEffects;
-    for (uint32_t i = 0; i < abilityCount; ++i) {
-        uint16_t count = 0, first = 0;
-        r.Seek(abilityOffset + size_t(i) * m_nAbilitySize + 30);
-        r.U16(count);
-        r.U16(first);
-        if (count) needed = std::max(needed, uint32_t(first) + count);
+    SAbilityLayout layout;
+    std::string error;
+    if (!CheckAbilityLayout(Bytes(data, m_nSize), size_t(m_nAbilitySize), ResourceLabel(*this), layout, error)) {
+        SDL_Log("%s", error.c_str());
+        return false;
     }
-    if (r.Failed()) return Refuse(*this, r);
-    if (needed > effectsInData) {
-        r.Seek(effectOffset <= uint32_t(m_nSize) ? effectOffset : 0);
-        r.Fail("effect table of " + std::to_string(needed) + " blocks lies outside the data");
-        return Refuse(*this, r);
-    }
-    m_pAbilities = data + abilityOffset;
-    m_pEffects = effectsInData ? data + effectOffset : nullptr;
-    m_nAbilityCount = abilityCount;
-    m_nHeaderEffectCount = headerEffects;
-    m_nEffectCount = effectsInData;
+    m_pAbilities = data + layout.m_nAbilityOffset;
+    m_pEffects = layout.m_nEffectCount ? data + layout.m_nEffectOffset : nullptr;
+    m_nAbilityCount = layout.m_nAbilityCount;
+    m_nHeaderEffectCount = layout.m_nHeaderEffectCount;
+    m_nEffectCount = layout.m_nEffectCount;
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 class CCreatureStats;
 class CGameSprite;
+class CItemInstance;
 class CObjectSpecifier;
 class CRuleBook;
 class CRuleBookGame;
@@ -34,6 +35,17 @@ extern int32_t g_nBanterProbability;
 extern int32_t g_nBanterReplayDelay;
 extern int32_t g_nBanterSpecialProbability;
 extern int32_t g_nAreaNodeValue;
+// The experience cap of every class, whatever "xpcap" allows; other subsystems may change it.
+extern int32_t g_nExperienceCap;
+
+// One row of a class's level-up ability list.
+struct LevelUpAbilityEntry {
+    CResourceName m_resource;
+    int32_t m_nValue = -1;
+    CTextString m_text;
+    int32_t m_nValues[3] = {};
+    CTextString m_texts[3];
+};
 
 // The rule book of the running game, for code that has no game object at hand (the statistic
 // block's derived values). The game object sets it when it has built its rule book and clears it
@@ -135,14 +147,14 @@ public:
     int GetItemSlotGroupByOrder(int32_t order) const;
 
     // The item's own sound (engine mode 3, when set) or its type's sound from "ITEMTYPE".
-    CResourceName GetItemDropSound(int itemType, const CResourceName& ownSound) const;
-    CResourceName GetItemTakeSound(int itemType, const CResourceName& ownSound) const;
+    CResourceName GetItemDropSound(const CItemInstance& item) const;
+    CResourceName GetItemTakeSound(const CItemInstance& item) const;
     int32_t GetItemTypeSlot(int itemType) const;
     int32_t GetItemUseFlag(int row) const;
     int32_t GetItemUseStrref(int row) const;
     CTextString GetItemUseUser(int row) const;
     // 0 for no item (null).
-    int32_t IsItemExcluded(const CResourceName* item) const;
+    int32_t IsItemExcluded(const CItemInstance* item) const;
     void ResolveRandomTreasure(CResourceName& name) const;
     int32_t FindItemSpecRow(const CResourceName& name, uint32_t mask) const;
     int32_t GetStealSlotValue(int row) const;
@@ -189,11 +201,143 @@ public:
     // The "RaisDead" cost for the highest level over the creature's classes.
     int32_t GetRaiseDeadCost(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
 
-    // ---- experience and statistic names ----
+    // ---- experience, levels and hit points ----
     // Experience needed for a level of a class row; -1 where the table says so.
     int32_t GetExperienceForLevelRow(const CTextString& classRow, uint8_t level) const;
     // 0 for class ids other than the single classes 1-6, 11, 12, 19, 20, 21.
     int32_t GetExperienceForLevel(int classId, uint8_t level) const;
+    // Raises (never lowers) the class levels the experience allows.
+    void SetLevelsFromExperience(const CObjectSpecifier& specifier, CCreatureStats& stats) const;
+    void SetClassLevelFromExperience(int classId, int wantedClass, const CObjectSpecifier& specifier,
+                                     CCreatureStats& stats) const;
+    int32_t GetExperienceCap(const CObjectSpecifier& specifier) const;
+    const CTextTable& GetNpcLevelTable() const;
+    void GetConHitPointBonus(int classId, int constitution, int32_t& bonus, int32_t& minimumRoll) const;
+    int32_t GetConHitPointCell4(int constitution) const;
+    int32_t GetConHitPointTotal(const CObjectSpecifier& specifier, const CCreatureStats& stats,
+                                int constitution) const;
+    int32_t GetLevelHitPoints(const CObjectSpecifier& specifier, const CCreatureStats& oldStats,
+                              const CCreatureStats& newStats, int constitution) const;
+    int32_t GetClassHitPoints(int classId, int wantedClass, const CCreatureStats& oldStats,
+                              const CCreatureStats& newStats, int32_t minimumRoll, int divisor,
+                              bool withKit) const;
+    int32_t GetPaladinDoubleLevel(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
+    // 0 to 24; flags: 1, with 0x20 for a high mage and 0x10 for a high priest component.
+    int32_t GetLevelUpAbilityCount(const CObjectSpecifier& specifier, const CCreatureStats& oldStats,
+                                   const CCreatureStats& newStats, uint32_t& flags) const;
+    void GetLevelUpTableName(const CGameSprite& creature, CTextString& name) const;
+    // Null when the creature has no list or its list has no entry.
+    std::unique_ptr<std::vector<LevelUpAbilityEntry>> LoadLevelUpAbilityList(const CGameSprite& creature) const;
+
+    // ---- spell slots, spell names and spell protections ----
+    // The empty name for an index of 50 or more.
+    static CResourceName MakeWizardSpellResRef(int spellLevel, int index);
+    static CResourceName MakePriestSpellResRef(int spellLevel, int index);
+    int32_t GetMaxArcaneSpells(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit,
+                               int spellLevel) const;
+    int32_t GetMaxPriestSpells(const CObjectSpecifier& specifier, const CCreatureStats& stats, int spellLevel,
+                               int32_t& wisdomBonus) const;
+    int32_t GetMaxRangerSpells(const CObjectSpecifier& specifier, const CCreatureStats& stats, int spellLevel) const;
+    int32_t GetPriestSpellsValue(int n) const;
+    CResourceName GetAutoPriestSpell(int spellLevel, int index) const;
+    int32_t GetClassSpellAbilityCell(int row, int column) const;
+    const CTextTable& GetSummonTable(int n) const;
+    bool IsSpellHidden(const CResourceName& spell) const;
+    bool IsSpellRemoved(const CResourceName& spell) const;
+    void GetSpellDescription(int row, CTextString& out) const;
+    CTextString GetSpellSoundEffect(int row) const;
+    static bool CompareValues(uint32_t a, uint32_t b, int relation);
+    int32_t GetSplProtStat(int row) const;
+    int32_t GetSplProtValue(int row) const;
+    int32_t GetSplProtRelation(int row) const;
+    // Rows that refer to other rows are followed kSpellProtectionDepth deep at most; past that a
+    // condition does not hold.
+    static constexpr int kSpellProtectionDepth = 16;
+    bool CheckSpellProtection(int row, const CGameSprite* target, const CGameSprite* caster, int32_t value) const;
+    int32_t FindEyeProtectionRow(const CGameSprite& target, int32_t& number, const CTextString& name, int32_t a,
+                                 int32_t b) const;
+
+    // ---- attack rolls, saving throws, proficiencies and weapon styles ----
+    int32_t GetClassThac0(int classId, int wantedClass, const CCreatureStats& stats) const;
+    int32_t GetThac0(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
+    int32_t GetClassThac0Bonus(const CGameSprite& creature) const;
+    int32_t GetClassSavingThrows(int classId, int wantedClass, const CCreatureStats& stats,
+                                 const CTextString& row) const;
+    int32_t GetSavingThrow(const CObjectSpecifier& specifier, const CCreatureStats& stats, int constitution,
+                           const CTextString& row) const;
+    int32_t GetBackstabMultiplier(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;
+    int32_t GetSneakAttackDice(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;
+    int32_t GetCripplingStrikeValue(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;
+    bool GetsProficiencyAttacks(int classId, uint32_t kit) const;
+    int32_t GetUnarmedDivisor(int classId, uint32_t kit) const;
+    int32_t GetZeroSkillThac0(int classId, uint32_t kit) const;
+    int32_t GetProficiencyAttacksPerRound(const CObjectSpecifier& specifier, const CCreatureStats& stats,
+                                          int proficiencyLevel) const;
+    int32_t GetProficiencyId(int row) const;
+    int32_t GetProficiencyNameStrref(int id) const;
+    int32_t GetProficiencyLevelTexts(int id) const;
+    int32_t GetMaxProficiencyPoints(int classId, int firstClass, int secondClass, bool dual, int id,
+                                    uint32_t kit) const;
+    int32_t GetMaxProficiencyPerLevel(int level, int classId) const;
+    uint32_t GetProficiencySlotsBetween(int classId, uint32_t oldLevel, uint32_t newLevel) const;
+    uint32_t GetProficiencySlots(const CObjectSpecifier& specifier, const CCreatureStats& oldStats,
+                                 const CCreatureStats& newStats, bool secondClass) const;
+    // Each given pointer receives its column: damage right, damage left, THAC0 right, THAC0 left, AC
+    // base, AC missile, speed, critical roll.
+    void GetWeaponStyleBonuses(int styleId, int proficiencyLevel, int32_t* damageRight, int32_t* damageLeft,
+                               int32_t* thac0Right, int32_t* thac0Left, int32_t* acBase, int32_t* acMissile,
+                               int32_t* speed, int32_t* criticalRoll) const;
+    int32_t GetClassWeaponValue(const CTextString& classRow, int weaponProficiency) const;
+    // The party's special characters by their companion index, everyone else by "NUMWSLOT".
+    int32_t GetWeaponSlotCount(int classId, uint32_t kit, const CGameSprite& creature) const;
+    CResourceName GetMonkFist(int level) const;
+
+    // ---- thieving skills, lore and ability tables ----
+    static constexpr int kThiefSkillCount = 7;
+    void GetRaceThiefSkills(const CObjectSpecifier& specifier, const CCreatureStats& stats,
+                            int32_t skills[kThiefSkillCount]) const;
+    void AddRaceThiefSkillBonuses(const CObjectSpecifier& specifier, const CCreatureStats& stats,
+                                  int16_t skills[kThiefSkillCount]) const;
+    // classOverride 0: the creature's own classes.
+    int32_t GetThiefSkillClassBonus(const CGameSprite& creature, const CTextString& skill,
+                                    uint8_t classOverride) const;
+    int32_t GetThiefSkillStartPoints(const CGameSprite& creature) const;
+    int32_t GetThiefSkillClassStartPoints(const CGameSprite& creature) const;
+    int32_t GetThiefSkillLevelPoints(const CGameSprite& creature) const;
+    int32_t GetClassSkillValue(const CGameSprite& creature, const CTextString& row) const;
+    int32_t GetTrapLimit(const CGameSprite& creature) const;
+    void GetBardPickPockets(int level, uint8_t& out) const;
+    void GetRangerMoveSilently(int level, uint8_t& out) const;
+    void GetShamanDetectIllusion(int level, uint8_t& out) const;
+    static void ClearSkillModifiers(const CGameSprite& creature, uint8_t out[kThiefSkillCount]);
+    int32_t GetLoreValue(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
+    int32_t GetLoreBonus(int first, int second) const;
+    int32_t GetIntModCell1(const CCreatureStats& stats) const;
+    int32_t GetIntModCell2(const CCreatureStats& stats) const;
+    void GetIntoxicationValues(int constitution, int32_t& first, int32_t& second, int32_t& third) const;
+
+    // ---- new characters, party start and campaign tables ----
+    // The "25StWeap" items into their slots (through the game's checks) or the inventory; column 53
+    // when useColumn53 is set, else the kit's proficiency column.
+    void GiveStartingEquipment(CGameSprite& creature, bool useColumn53) const;
+    int32_t RollStartingGold(const CGameSprite& creature) const;
+    uint8_t GetStartingReputation(int alignment) const;
+    CResourceName GetStartingWeapon(int classId) const;
+    void GetDefaultColors(CGameSprite& creature) const;
+    CResourceName GetFamiliar(int alignment) const;
+    void GetStartArea(CResourceName& area, int32_t& x, int32_t& y) const;
+    void GetMultiplayerStartArea(CResourceName& area, int32_t& x, int32_t& y) const;
+    void GetTutorialStartArea(CResourceName& area, int32_t& x, int32_t& y) const;
+    void GetStartPosition(int slot, int32_t& x, int32_t& y) const;
+    void GetMultiplayerStartPosition(int slot, int32_t& x, int32_t& y) const;
+    void GetTutorialStartPosition(int slot, int32_t& x, int32_t& y) const;
+    CResourceName GetPresetPartyMember(int slot) const;
+    CTextString GetPartyAiScript(const CGameSprite& creature) const;
+    CTextString GetInteractionDialogFile(const CTextString& row) const;
+    CTextString GetDreamScriptFile(const CTextString& row) const;
+    CTextString GetJoinDialogFile(const CTextString& row) const;
+    CTextString GetPostDialogFile(const CTextString& row) const;
+    CTextString GetAchievementCell(const CTextString& row) const;
     // The symbol "STATS" gives the id; empty when none.
     CTextString GetStatName(int id) const;
     // The "STATVAL" weight of a statistic name.
@@ -237,9 +381,10 @@ public:
     double m_cosine[kAngleCount] = {};
     double m_cosineScaled[kAngleCount] = {};  // 0.75 x cosine
 
-private:
     // The text of a string reference from the game's string table; empty without one.
     CTextString FetchText(int32_t reference) const;
+
+private:
     // The "CLASTEXT" number family: column of the first row that matches (class, kit, variant).
     int32_t FindClassTextCell(int column, int classId, uint32_t kit, uint32_t flags,
                               bool retryWithoutKit) const;
@@ -251,6 +396,15 @@ private:
     // A kit value with bit 0x4000 and other bits names a "KitList" row; true when that row's class
     // column (the default value for a row that is not there) equals the class id.
     bool FindOwnKitListRow(int classId, uint32_t kit, int32_t& row) const;
+    bool CheckSpellProtectionAt(int row, const CGameSprite* target, const CGameSprite* caster, int32_t value,
+                                int depth, bool& exceeded) const;
+    int32_t SumClassHitPoints(const CTextString& tableRow, uint32_t oldLevel, uint32_t newLevel,
+                              int32_t minimumRoll, int divisor) const;
+    // The "Backstab" family: the largest cell over the creature's classes at their levels.
+    int32_t GetClassLevelTableValue(const CTextTable& table, int levelLimit, const CObjectSpecifier& specifier,
+                                    const CCreatureStats& stats, uint32_t kit) const;
+    void ReadStartArea(const char* suffix, CResourceName& area, int32_t& x, int32_t& y) const;
+    void ReadStartPosition(const char* suffix, int slot, int32_t& x, int32_t& y) const;
     void WalkConditionalTable(const CTextTable& table, int raceId, int classId, int value,
                               CResourceName& resource, std::vector<int32_t>* numbers,
                               std::vector<CResourceName>* resources) const;

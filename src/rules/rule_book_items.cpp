@@ -3,6 +3,8 @@
 #include "core/engine_mode.h"
 #include "core/random.h"
 #include "rules/rule_book.h"
+#include "media/sound_sample.h"
+#include "rules/item_instance.h"
 #include "rules/table_values.h"
 
 namespace {
@@ -75,14 +77,14 @@ int CRuleBook::GetItemSlotGroupByOrder(int32_t order) const {
 
 // ---- item tables ----
 
-CResourceName CRuleBook::GetItemDropSound(int itemType, const CResourceName& ownSound) const {
-    if (g_nEngineMode == 3 && ownSound.IsSet()) return ownSound;
-    return CResourceName(m_tabITEMTYPE.GetAt("DROPSOUND", DecimalText(itemType)));
+CResourceName CRuleBook::GetItemDropSound(const CItemInstance& item) const {
+    if (g_nEngineMode == 3 && item.GetDropSound().GetResourceName().IsSet()) return item.GetDropSound().GetResourceName();
+    return CResourceName(m_tabITEMTYPE.GetAt("DROPSOUND", DecimalText(item.GetItemType())));
 }
 
-CResourceName CRuleBook::GetItemTakeSound(int itemType, const CResourceName& ownSound) const {
-    if (g_nEngineMode == 3 && ownSound.IsSet()) return ownSound;
-    return CResourceName(m_tabITEMTYPE.GetAt("TAKESOUND", DecimalText(itemType)));
+CResourceName CRuleBook::GetItemTakeSound(const CItemInstance& item) const {
+    if (g_nEngineMode == 3 && item.GetTakeSound().GetResourceName().IsSet()) return item.GetTakeSound().GetResourceName();
+    return CResourceName(m_tabITEMTYPE.GetAt("TAKESOUND", DecimalText(item.GetItemType())));
 }
 
 int32_t CRuleBook::GetItemTypeSlot(int itemType) const {
@@ -101,9 +103,9 @@ CTextString CRuleBook::GetItemUseUser(int row) const {
     return m_tabITEM_USE.GetAtIndex(FindColumnIndex(m_tabITEM_USE, "USER"), row);
 }
 
-int32_t CRuleBook::IsItemExcluded(const CResourceName* item) const {
+int32_t CRuleBook::IsItemExcluded(const CItemInstance* item) const {
     if (!item) return 0;
-    return TextToInt(m_tabitemexcl.GetAt("VALUE", item->GetText()));
+    return TextToInt(m_tabitemexcl.GetAt("VALUE", item->GetResRef().GetText()));
 }
 
 void CRuleBook::ResolveRandomTreasure(CResourceName& name) const {

@@ -46,3 +46,86 @@ bool CObjectSpecifier::SameTypeAndInstance(const CObjectSpecifier& other) const 
            m_nGender == other.m_nGender && m_nAlignment == other.m_nAlignment &&
            m_nInstance == other.m_nInstance;
 }
+
+// ---- class components and sides ----
+
+#include "creature/game_sprite.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+
+namespace {
+
+CObjectSpecifier MakePartySpecifier() {
+    CObjectSpecifier s;
+    s.m_nEA = 2;
+    return s;
+}
+
+const CGameSprite* FindCreature(int32_t id) { return FindCreatureById(id); }
+
+bool InClassList(int classId, int wanted) {
+    int classes[3];
+    const int n = CRuleBook::GetClassList(classId, classes);
+    for (int i = 0; i < n; ++i)
+        if (classes[i] == wanted) return true;
+    return false;
+}
+
+// The dual-classed creature's two classes: the former from its flags, the current the other
+// component of its two-class id.
+bool DualComponents(const CGameSprite& creature, int classId, int& first, int& second) {
+    const int former = DualClassFormerClass(creature.GetStoredFlags());
+    if (former == 0) return false;
+    int classes[3];
+    if (CRuleBook::GetClassList(classId, classes) != 2) return false;
+    if (classes[0] != former && classes[1] != former) return false;
+    first = classes[0] == former ? classes[1] : classes[0];
+    second = former;
+    return true;
+}
+
+}  // namespace
+
+const CObjectSpecifier g_partySpecifier = MakePartySpecifier();
+
+int DualClassFormerClass(uint32_t flags) {
+    if (flags & 0x8) return 2;
+    if (flags & 0x10) return 1;
+    if (flags & 0x20) return 3;
+    if (flags & 0x40) return 4;
+    if (flags & 0x80) return 11;
+    if (flags & 0x100) return 12;
+    return 0;
+}
+
+int CObjectSpecifier::GetClassComponents(int& first, int& second) const {
+    if (m_nInstance == -1) return -1;
+    const CGameSprite* creature = FindCreature(m_nInstance);
+    if (!creature) return -1;
+    if (!DualComponents(*creature, m_nClass, first, second)) first = second = m_nClass;
+    return 0;
+}
+
+bool CObjectSpecifier::IsDualClassed() const {
+    int first = 0, second = 0;
+    return GetClassComponents(first, second) == 0 && first != second;
+}
+
+bool CObjectSpecifier::HasClass(int wanted, bool dualTest) const {
+    int first = 0, second = 0;
+    if (GetClassComponents(first, second) != 0 || first == second)
+        return m_nClass == wanted || (m_nClass >= 1 && m_nClass <= 21 && InClassList(m_nClass, wanted));
+    if (first == wanted) return true;
+    if (second != wanted) return false;
+    if (!dualTest) return true;
+    const CCreatureStats& stats = FindCreature(m_nInstance)->GetActiveStats();
+    return stats.GetClassLevel(m_nClass, first) > stats.GetClassLevel(m_nClass, second);
+}
+
+bool CObjectSpecifier::IsSameSide(const CObjectSpecifier& other) const {
+    return (m_nEA <= 30 && other.m_nEA <= 30) || (m_nEA >= 200 && other.m_nEA >= 200);
+}
+
+bool CObjectSpecifier::IsOpposingSide(const CObjectSpecifier& other) const {
+    return (m_nEA <= 30 && other.m_nEA >= 200) || (m_nEA >= 200 && other.m_nEA <= 30);
+}

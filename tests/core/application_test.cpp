@@ -330,3 +330,29 @@ TEST_F(AppTest, TheWindowOpensFullScreenByDefault) {
     EXPECT_TRUE(m_app->GetDisplayMode()->IsFullScreen());
     EXPECT_STREQ(GetOption("Window", "Full Screen"), "1");
 }
+
+#include "core/engine_mode.h"
+#include "core/script_state.h"
+#include "rules/duskmantle.h"
+#include "rules/rule_book.h"
+
+namespace {
+
+TEST_F(AppTest, TheGameObjectBuildsTheRulesAndModeThreeItsOwnRulesObject) {
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 3;
+    Start();
+    CVelGame& game = *m_app->GetGame();
+    EXPECT_EQ(GetActiveRuleBook(), &game.GetRuleBook());
+    EXPECT_EQ(game.GetRuleBook().GetGame(), &game);
+    ASSERT_NE(g_QRM, nullptr);
+    lua_getglobal(g_pScriptState, "g_QRM");
+    EXPECT_TRUE(lua_istable(g_pScriptState, -1));
+    lua_pop(g_pScriptState, 1);
+    m_app.reset();
+    EXPECT_EQ(g_QRM, nullptr);
+    EXPECT_EQ(GetActiveRuleBook(), nullptr);
+    g_nEngineMode = mode;
+}
+
+}  // namespace

@@ -505,7 +505,10 @@ TEST_F(CellDrawing, BlendFlagsAndCallerAlpha) {
         {kDrawBrightenBlend, -1, Rgba(std::min(255, mul(r, br) + br), std::min(255, mul(g, bg) + bg),
                                       std::min(255, mul(b, bb) + bb))},
         {kDrawMultiplyBlend, -1, Rgba(mul(r, br), mul(g, bg), mul(b, bb))},
+        {kDrawScreenBlend | kDrawBrightenBlend, -1, Rgba(std::min(255, mul(r, r) + br), std::min(255, mul(g, g) + bg),
+                                                         std::min(255, mul(b, b) + bb))},
         {kDrawCallerAlpha, 0, Rgba(br, bg, bb)},
+        {kDrawCallerAlpha, 128, Rgba(mul(r, 128) + mul(br, 127), mul(g, 128) + mul(bg, 127), mul(b, 128) + mul(bb, 127))},
     };
     for (const Case& k : cases) {
         LocalCell cell(OneFrame(1, 1, 0, 0, false, {2}));
@@ -515,6 +518,18 @@ TEST_F(CellDrawing, BlendFlagsAndCallerAlpha) {
             EXPECT_NEAR(int((got >> (8 * c)) & 0xFF), int((k.want >> (8 * c)) & 0xFF), 1) << std::hex << k.flags;
         FillRect(0, 0, kWidth, kHeight, kBackground);
     }
+}
+
+TEST_F(CellDrawing, HalfShadowsAndTheCallersColour) {
+    LocalCell cell(OneFrame(2, 1, 0, 0, false, {1, 2}));
+    ASSERT_TRUE(cell.image.Render(3, 3, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawHalfShadow | kDrawNearest, -1));
+    RenderSetColor(Rgba(255, 0, 0));
+    ASSERT_TRUE(cell.image.Render(3, 5, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawKeepColor | kDrawNearest, -1));
+    const auto frame = ReadFrame();
+    EXPECT_NEAR(B(At(frame, 3, 3)), 200 * 128 / 255, 1) << "black at alpha 127";
+    EXPECT_EQ(R(At(frame, 3, 3)), 0);
+    const std::vector<uint8_t> palette = TestPalette();
+    EXPECT_EQ(At(frame, 4, 5), Rgba(palette[10], 0, 0)) << "modulated by the caller's red";
 }
 
 TEST_F(CellDrawing, ColourFlagsActThroughThePalette) {
@@ -692,6 +707,16 @@ TEST_F(CellDrawing, TexturePageFramesDrawTheirPieces) {
     EXPECT_EQ(At(frame, 16, 4), kBackground);
     EXPECT_EQ(At(frame, 4, 8), kBackground);
 
+    // Greyscale and sepia pages draw through the toned program.
+    for (auto [flags, tone] : {std::pair{kDrawGreyscale, 1}, {kDrawSepia, 2}}) {
+        ASSERT_TRUE(cell.Render(20, 20, {0, 0, kWidth, kHeight}, nullptr, 0, flags, -1));
+        const CRenderBackend& backend = RenderActiveBackend();
+        const uint32_t state = backend.Batch(backend.BatchCount() - 1).state;
+        EXPECT_EQ(render::ProgramOf(state), 1);
+        EXPECT_EQ(render::ToneOf(state), tone);
+        EXPECT_EQ(render::ProgramOf(backend.State()), 0) << "draw mode 0 afterwards";
+    }
+
     // Tinted and multiplied.
     FillRect(0, 0, kWidth, kHeight, Rgba(128, 128, 128));
     cell.SetTintColor(0x000080FF);
@@ -714,6 +739,36 @@ TEST_F(CellDrawing, LuminanceCellsDrawWithTheirBrightnessAsOpacity) {
     EXPECT_NEAR(R(At(frame, 10, 10)), 0, 1);
     EXPECT_NEAR(R(At(frame, 11, 10)), 200, 1);
     EXPECT_NEAR(R(At(frame, 12, 10)), 110 * 128 / 255, 1);
+}
+
+TEST_F(CellDrawing, TheDisplaysCellBlitsDrawIntoItsReservedArea) {
+    // The display reserves an area for its clip rectangle and blits a cell's frame into it, once
+    // resolving the cell's palette and once through the palette already resolved (mask mode).
+    CDisplayMode display;
+    const std::vector<uint8_t> pic = Picture(6, 5);
+    LocalCell cell(OneFrame(6, 5, 2, 2, true, pic));
+    uint8_t* pixels = display.AllocScratchForRect(CRectangle{30, 40, 50, 52}, 0);
+    ASSERT_NE(pixels, nullptr);
+    const int pitch = RenderGetScratchPitch();
+    auto at = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(pixels + y * pitch)[x]; };
+    g_resolvedPalette[pic[0]] = 0;  // stale: the blit resolves the palette itself
+    ASSERT_TRUE(display.BlitCellFrame(cell.image, 4, 3, 0, -1));
+    const std::vector<uint32_t> resolved(g_resolvedPalette, g_resolvedPalette + 256);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int fx = x - 2, fy = y - 1;
+            const uint8_t i = fx >= 0 && fy >= 0 && fx < 6 && fy < 5 ? pic[size_t(fy * 6 + fx)] : 0;
+            EXPECT_EQ(at(x, y), i ? resolved[i] : 0u) << x << "," << y;
+        }
+    // Through the palette as it stands (not resolved again), in mask mode: the frame's own pixels
+    // leave the area as it is and what lies under its transparent pixels loses its alpha.
+    const uint8_t inner = pic[1 * 6 + 1];  // frame pixel (1, 1), area pixel (3, 2)
+    g_resolvedPalette[inner] = 0xFF0000FFu;
+    at(2, 1) = 0xFF102030u;  // under the transparent frame pixel (0, 0)
+    ASSERT_TRUE(display.BlitCellFrameSamePalette(cell.image, 4, 3, 0, -1));
+    EXPECT_EQ(g_resolvedPalette[inner], 0xFF0000FFu);
+    EXPECT_EQ(at(3, 2), resolved[inner]);
+    EXPECT_EQ(at(2, 1), 0x00102030u);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(ResourceTypes, TileMapTablesAreChecked) {
 TEST_F(CatalogTest, HoldersFollowTheirName) {
     Install("override/SPWI101.spl", "SPL V1  ");
     dimmInit();
-    CSpellFileRef spell(CResourceName("spwi101"));
+    CResourceHolder<1006> spell(CResourceName("spwi101"));
     EXPECT_NE(spell.GetResource(), nullptr);
     EXPECT_TRUE(spell.GetName() == CResourceName("SPWI101"));
     CResource* held = spell.GetResource();

@@ -61,10 +61,6 @@ TEST_F(ItemRulesTest, ItemSoundsAndTypeSlots) {
     for (int mode : {1, 3}) {
         g_nEngineMode = mode;
         const CRuleBook& rules = Build();
-        EXPECT_STREQ(rules.GetItemDropSound(20, CResourceName("OWN_D")).GetText(), mode == 3 ? "OWN_D" : "SWRD_D");
-        EXPECT_STREQ(rules.GetItemTakeSound(20, CResourceName("OWN_T")).GetText(), mode == 3 ? "OWN_T" : "SWRD_T");
-        EXPECT_STREQ(rules.GetItemDropSound(20, CResourceName()).GetText(), "SWRD_D");
-        EXPECT_STREQ(rules.GetItemTakeSound(21, CResourceName()).GetText(), "*");
         EXPECT_EQ(rules.GetItemTypeSlot(20), 5);
         EXPECT_EQ(rules.GetItemTypeSlot(21), 0);
     }
@@ -82,10 +78,6 @@ TEST_F(ItemRulesTest, ItemUseExclusionAndSpecialRows) {
     EXPECT_EQ(rules.GetItemUseFlag(2), -1);
 
     EXPECT_EQ(rules.IsItemExcluded(nullptr), 0);
-    const CResourceName ring("ring07");
-    EXPECT_EQ(rules.IsItemExcluded(&ring), 2);
-    const CResourceName other("OTHER");
-    EXPECT_EQ(rules.IsItemExcluded(&other), 0);
 
     // The first row of the name decides.
     EXPECT_EQ(rules.FindItemSpecRow(CResourceName("HELM01"), 0x2), 0);

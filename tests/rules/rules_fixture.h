@@ -16,7 +16,9 @@ namespace test {
 class RecordingGame : public CRuleBookGame {
 public:
     void LoadCampaignStartValues(const CTextString& tableName) override { m_starts.push_back(tableName.c_str()); }
+    int CountSummonedAllies() const override { return m_nAllies; }
     std::vector<std::string> m_starts;
+    int m_nAllies = 0;
 };
 
 // An installation of generated rule tables: Table() writes override/<name>.2da, Strings() the

@@ -113,3 +113,32 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
 }
 
 }  // namespace
+
+#include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "rules/spell_file.h"
+
+namespace {
+
+TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
+    SetActiveRuleBook(m_rules.get());
+    CShop store;
+    store.LoadFromResource(CResourceName("STORE01"));
+    ASSERT_EQ(store.GetStockEntryCount(), 4);
+    CItemInstance sword;
+    int32_t saleText = 0;
+    ASSERT_TRUE(store.TakeItem(0, sword, saleText));
+    EXPECT_STREQ(m_rules->FetchText(sword.GetNameStrref()).c_str(), "Emberforged Shortsword");
+    EXPECT_TRUE(store.WillBuyItem(sword));
+    EXPECT_EQ(store.GetBuyPrice(sword), 12u);  // 40 at 50 % less 2 x 10 for the two in stock
+    EXPECT_EQ(store.GetStockCount(2), 0xFFFFu);
+    CItemInstance coins;
+    coins.ConstructFromRecord(CResourceName("50*20"), 1, 0, 0, 0, 0);
+    EXPECT_TRUE(coins.GetResRef() == CResourceName("COPPER"));
+    const CSpellFileRef dart(CResourceName("SPWI101"));
+    EXPECT_STREQ(m_rules->FetchText(dart.GetNameStrref()).c_str(), "Cinder Dart");
+    EXPECT_EQ(dart.GetSpellLevel(), 1);
+    SetActiveRuleBook(nullptr);
+}
+
+}  // namespace

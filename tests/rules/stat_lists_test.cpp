@@ -142,18 +142,18 @@ TEST(StatLists, SpecifierListsAndLookups) {
     EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 0);
 
     CObjectSpecifierList a, b;
-    auto spec = [](uint8_t ea, uint8_t race, int32_t id) {
+    auto specifier = [](uint8_t ea, uint8_t race, int32_t id) {
         auto* s = new CObjectSpecifier();
         s->m_nEA = ea;
         s->m_nRace = race;
         s->m_nInstance = id;
         return s;
     };
-    a.Add(spec(255, 1, 7));
-    a.Add(spec(2, 0, -1));
-    b.Add(spec(255, 1, 7));
+    a.Add(specifier(255, 1, 7));
+    a.Add(specifier(2, 0, -1));
+    b.Add(specifier(255, 1, 7));
     EXPECT_FALSE(CObjectSpecifierList::Equals(a, b));
-    b.Add(spec(2, 0, -1));
+    b.Add(specifier(2, 0, -1));
     EXPECT_TRUE(CObjectSpecifierList::Equals(a, b));
     b.At(b.GetTailPosition())->m_nInstance = 8;
     EXPECT_FALSE(CObjectSpecifierList::Equals(a, b));

@@ -9,6 +9,7 @@
 #include "resources/archive_index.h"
 #include "resources/save_set.h"
 #include "writers/acm_encoder.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -89,6 +90,38 @@ int main(int argc, char** argv) {
         ok = ok && std::system((base + "\"testsrc=size=17x9:rate=10:duration=0.4,format=yuva420p,geq=lum='lum(X,Y)':"
                                 "cb='cb(X,Y)':cr='cr(X,Y)':a='255*X/W'\" -c:v libvpx -auto-alt-ref 0 -pix_fmt yuva420p " +
                                 folder + "/alpha.webm").c_str()) == 0;
+    } else if (target == "item" || target == "spell") {
+        CEffectBlock block;
+        block.m_nOpcode = 12;
+        for (int abilities = 0; abilities < 3; ++abilities) {
+            std::vector<std::vector<CEffectBlock>> effects(size_t(abilities), std::vector<CEffectBlock>(2, block));
+            std::vector<uint8_t> bytes;
+            if (target == "item") {
+                SItemFile item;
+                item.m_abilities.resize(size_t(abilities));
+                item.m_abilityEffects = effects;
+                item.m_headerEffects = {block};
+                bytes = WriteItemFile(item);
+            } else {
+                SSpellFile spell;
+                spell.m_abilities.resize(size_t(abilities));
+                spell.m_abilityEffects = effects;
+                spell.m_castingEffects = {block};
+                bytes = WriteSpellFile(spell);
+            }
+            ok = ok && Put(folder, target + std::to_string(abilities), bytes);
+        }
+    } else if (target == "store") {
+        CStoreFileContents store = MakeStore(1, 150, 50, 10);
+        CStoreStockEntry entry;
+        entry.m_name = CResourceName("SWORD1");
+        entry.m_nCount = 3;
+        store.m_stock = {entry, entry};
+        store.m_purchased = {20, 5};
+        store.m_drinks = {{CResourceName("ALE"), 5, 2, 30}};
+        store.m_cures = {{CResourceName("SPPR103"), 100}};
+        ok = ok && Put(folder, "new.sto", WriteStoreFile(store)) && Put(folder, "old.sto", WriteStoreFile(store, true)) &&
+             Put(folder, "empty.sto", WriteStoreFile(MakeStore(5, 0, 0, 0)));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "resources/resource_name.h"
+
+class CByteReader;
+class CByteWriter;
+
+// The 48-byte effect block of item and spell files: an effect as the file stores it, before it
+// becomes an effect object.
+struct CEffectBlock {
+    static constexpr size_t kSize = 48;
+    static constexpr uint16_t kUsabilityOpcode = 319;
+
+    uint16_t m_nOpcode = 0;
+    uint8_t m_nTargetType = 0;
+    uint8_t m_nPower = 0;
+    int32_t m_nParam1 = 0;
+    int32_t m_nParam2 = 0;
+    uint8_t m_nTiming = 0;
+    uint8_t m_nResistance = 0;  // dispel/resistance bits
+    int32_t m_nDuration = 0;
+    uint8_t m_nProbability1 = 100;
+    uint8_t m_nProbability2 = 0;
+    CResourceName m_resource;
+    int32_t m_nDiceCount = 0;
+    int32_t m_nDiceSides = 0;
+    int32_t m_nSaveType = 0;
+    int32_t m_nSaveBonus = 0;
+    int32_t m_nSpecial = 0;
+
+    bool Read(CByteReader& reader);
+    void Write(CByteWriter& writer) const;
+    // From kSize bytes that a parsed resource has already located.
+    static CEffectBlock FromBytes(const uint8_t* bytes);
+};

@@ -1,0 +1,193 @@
+// The game-specific rules object: construction, angle tables, companions and the bestiary cache.
+#include "rules/duskmantle.h"
+
+#include <cmath>
+#include <strings.h>
+
+#include "core/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+#include "rules/rule_book_game.h"
+#include "rules/table_values.h"
+#include "script/object_specifier.h"
+
+CDuskmantle* g_QRM = nullptr;
+
+namespace {
+
+// The protagonist and the seven companions by script name, with the index every companion rule
+// keys on, in table order.
+constexpr struct {
+    const char* m_pszScriptName;
+    int m_nIndex;
+} kCompanionTable[CDuskmantle::kCompanions] = {
+    {"WARDEN", 0}, {"SEVRIN", 1}, {"ODALYS", 7}, {"BRANNOCK", 3},
+    {"ILSE", 2},   {"TOMAS", 6},  {"VEYRA", 4},  {"CORVIN", 5},
+};
+
+// The radian factor of the tables, kept as the game has it rather than the exact pi / 180.
+constexpr double kRadiansPerDegree = 0.017453292519444445;
+
+int AngleIndex(int degrees) {
+    if (degrees < 0) return degrees + 360;
+    if (degrees >= 360) return degrees - 360;
+    return degrees;
+}
+
+bool IsLiving(const CGameSprite& creature) { return !(creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead); }
+
+}  // namespace
+
+CDuskmantle* CreateGameRules(const CRuleBook* rules) {
+    if (g_nEngineMode != 3) return nullptr;
+    return new CDuskmantle(rules);
+}
+
+CDuskmantle::CDuskmantle(const CRuleBook* rules) : m_pRules(rules) {
+    ResetBestiaryCache();
+    g_QRM = this;
+    for (int d = 0; d < kAngles; ++d) {
+        const double radians = d * kRadiansPerDegree;
+        m_sinTable[d] = std::sin(radians);
+        m_sinTableScaled[d] = std::sin(radians) * 0.25 * 3;
+        m_cosTable[d] = std::cos(radians);
+        m_cosTableScaled[d] = std::cos(radians) * 0.25 * 3;
+    }
+}
+
+CDuskmantle::~CDuskmantle() {
+    if (g_QRM == this) g_QRM = nullptr;
+}
+
+CRuleBookGame* CDuskmantle::Game() const { return m_pRules ? m_pRules->GetGame() : nullptr; }
+
+void CDuskmantle::ResetBestiaryCache() {
+    for (int32_t& entry : m_bestiaryKnown) entry = -1;
+}
+
+void CDuskmantle::ResetCinematicState() {
+    m_nFreezeValue = 0;
+    m_nFreezeOwner = -1;
+    m_bFreezeActive = 0;
+    m_bFreezeRefused = 0;
+    m_frozenObjects.clear();
+}
+
+double CDuskmantle::CosDegrees(int degrees) const { return m_cosTable[AngleIndex(degrees)]; }
+double CDuskmantle::SinScaledDegrees(int degrees) const { return m_sinTableScaled[AngleIndex(degrees)]; }
+
+// ---- companions ----
+
+int CDuskmantle::GetCompanionIndex(const char* scriptName) {
+    if (!scriptName) return -1;
+    for (const auto& c : kCompanionTable)
+        if (strcasecmp(scriptName, c.m_pszScriptName) == 0) return c.m_nIndex;
+    return -1;
+}
+
+const char* CDuskmantle::GetCompanionScriptName(int index) {
+    for (const auto& c : kCompanionTable)
+        if (c.m_nIndex == index) return c.m_pszScriptName;
+    return nullptr;
+}
+
+bool CDuskmantle::IsCompanionInParty(int index) const {
+    const CRuleBookGame* game = Game();
+    if (!game) return false;
+    for (int place = 0; place < game->GetPartyCount() && place < 6; ++place)
+        if (const CGameSprite* member = FindCreatureById(game->GetPartyId(place)))
+            if (GetCompanionIndex(member->m_scriptName.c_str()) == index) return true;
+    return false;
+}
+
+bool CDuskmantle::MatchesLivingPartyMember(const CObjectSpecifier& specifier) const {
+    const CRuleBookGame* game = Game();
+    if (!game) return false;
+    if (specifier.m_nInstance != -1)
+        for (int place = 0; place < game->GetPartyCount(); ++place)
+            if (game->GetPartyId(place) == specifier.m_nInstance) {
+                const CGameSprite* member = FindCreatureById(specifier.m_nInstance);
+                return member && IsLiving(*member);
+            }
+    auto matches = [&](int32_t id) {
+        const CGameSprite* c = FindCreatureById(id);
+        return c && IsLiving(*c) && c->m_objectSpecifier.MatchesObjectType(specifier);
+    };
+    if (specifier.m_nInstance == -1)
+        for (int place = 0; place < game->GetPartyCount(); ++place)
+            if (matches(game->GetPartyId(place))) return true;
+    for (int32_t id : game->m_secondCreatures)
+        if (matches(id)) return true;
+    return false;
+}
+
+bool CDuskmantle::HasThiefSkills(const CGameSprite& creature) {
+    switch (GetCompanionIndex(creature.m_scriptName.c_str())) {
+    case 0: return creature.m_objectSpecifier.GetClass() == 4;
+    case 1: return true;
+    default: return false;
+    }
+}
+
+int32_t CDuskmantle::GetCompanionTextStrref(const CGameSprite& creature) {
+    static constexpr int32_t kTexts[kCompanions] = {38787, 39424, 39427, 39426, 39428, 39429, 39423, 39425};
+    const int index = GetCompanionIndex(creature.m_scriptName.c_str());
+    return index >= 0 ? kTexts[index] : -1;
+}
+
+int CDuskmantle::GetAlignmentFrame(uint8_t alignment) {
+    switch (alignment) {
+    case 0x12: return 1;
+    case 0x13: return 2;
+    case 0x21: return 3;
+    case 0x22: return 4;
+    case 0x23: return 5;
+    case 0x31: return 6;
+    case 0x32: return 7;
+    case 0x33: return 8;
+    default: return 0;
+    }
+}
+
+int32_t CDuskmantle::GetCharacterRace(const CGameSprite& creature) const {
+    if (!m_pRules) return 0;
+    return TextToInt(m_pRules->m_tabQRMCHAR.GetAt("RACE", creature.m_scriptName));
+}
+
+int32_t CDuskmantle::GetProtagonistLevelValue() const {
+    const CRuleBookGame* game = Game();
+    if (!game || game->GetPartyCount() == 0) return 14;
+    const CGameSprite* first = FindCreatureById(game->GetPartyId(0));
+    if (!first) return 14;
+    return 14 + first->GetActiveStats().GetClassLevel(first->m_objectSpecifier.GetClass(), 2);
+}
+
+// ---- bestiary ----
+
+bool CDuskmantle::GetBestiaryKnown(int n) {
+    const bool cached = n >= 0 && n < kBestiaryEntries;
+    if (cached && m_bestiaryKnown[n] != -1) return m_bestiaryKnown[n] == 1;
+    CTextString name;
+    name.Format("%s%d", "BESTIARY_KNOWN_", n);
+    int32_t value = 0;
+    if (const CRuleBookGame* game = Game())
+        if (game->m_pGlobals)
+            if (const CVariableRecord* v = game->m_pGlobals->Find(name.c_str())) value = v->m_nValue;
+    if (cached) m_bestiaryKnown[n] = value == 1 ? 1 : 0;
+    return value == 1;
+}
+
+void CDuskmantle::SetBestiaryKnown(int n) {
+    const bool cached = n >= 0 && n < kBestiaryEntries;
+    if (cached && m_bestiaryKnown[n] == 1) return;
+    CRuleBookGame* game = Game();
+    if (!game) return;
+    const CGameSprite* selected = FindCreatureById(game->GetFirstSelectedId());
+    if (!selected) return;
+    CTextString name;
+    name.Format("%s%d", "BESTIARY_KNOWN_", n);
+    game->SendSetVariable(selected->m_id, "GLOBAL", name, 1);
+    if (cached) m_bestiaryKnown[n] = 1;
+}

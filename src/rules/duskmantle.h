@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "resources/resource_name.h"
+#include "script/script_action.h"
+
+class CGameArea;
+class CGameEntity;
+class CGameSprite;
+class CObjectSpecifier;
+class CRuleBook;
+class CRuleBookGame;
+
+// The rules of the game of engine mode 3 that the shared code does not know: made once during the
+// application's initialisation in that mode and kept until the process ends, reached through
+// g_QRM. Shared code calls it at fixed hook points behind a test of the engine mode.
+class CDuskmantle {
+public:
+    static constexpr int kActionButtons = 12;
+    static constexpr int kBestiaryEntries = 256;
+    static constexpr int kAngles = 360;
+    static constexpr int kCompanions = 8;
+
+    // An action-bar button as this object fills it at construction.
+    struct SButton {
+        CResourceName m_icon;
+        int32_t m_nText = -1;
+        CResourceName m_second;
+        int32_t m_nValue = -1;
+        int16_t m_nCount = 0;
+        int16_t m_nShorts[3] = {-1, -1, -1};
+        CResourceName m_ability;
+        int32_t m_nValue2 = -1;
+        uint8_t m_nBytes[2] = {0, 1};
+    };
+
+    // An object held by the freeze: the action it was doing, its flag word (creatures) and its id.
+    struct SFrozenObject {
+        CScriptAction m_savedAction;
+        uint32_t m_dwFlags = 0;
+        int32_t m_nId = -1;
+    };
+
+    // What a special projectile's hit roll is asked with.
+    struct SProjectileHit {
+        int32_t m_nSourceId = -1;
+        int32_t m_nTargetId = -1;
+        int16_t m_nBonus = 0;
+        bool m_bFeedback = false;
+    };
+
+    // Stores itself in g_QRM. The rule book gives the tables and, through its game, the session.
+    explicit CDuskmantle(const CRuleBook* rules);
+    ~CDuskmantle();
+    CDuskmantle(const CDuskmantle&) = delete;
+    CDuskmantle& operator=(const CDuskmantle&) = delete;
+
+    void ResetBestiaryCache();
+    // The freeze forgotten (records dropped, not restored); the world screen calls it on entry.
+    void ResetCinematicState();
+
+    // Valid for -360..719 degrees.
+    double CosDegrees(int degrees) const;
+    double SinScaledDegrees(int degrees) const;
+
+    // ---- companions ----
+    static int GetCompanionIndex(const char* scriptName);
+    static const char* GetCompanionScriptName(int index);
+    bool IsCompanionInParty(int index) const;
+    bool MatchesLivingPartyMember(const CObjectSpecifier& specifier) const;
+    static bool HasThiefSkills(const CGameSprite& creature);
+    static int32_t GetCompanionTextStrref(const CGameSprite& creature);
+    static int GetAlignmentFrame(uint8_t alignment);
+    int32_t GetCharacterRace(const CGameSprite& creature) const;
+    int32_t GetProtagonistLevelValue() const;
+
+    // ---- bestiary ----
+    // Entries outside 0..255 have no cache slot: they are asked every time.
+    bool GetBestiaryKnown(int n);
+    void SetBestiaryKnown(int n);
+
+    // ---- combat and cinematic hooks ----
+    void SetCinematicFreeze(CGameArea* area, int32_t value, bool pauseMusic, int32_t ownerId);
+    // A freeze whose owner has gone without ending it is ended here; areas call it as they update,
+    // and a new freeze checks it first.
+    void ReleaseOrphanedFreeze(CGameArea* area);
+    void SetPendingMode(int32_t mode);
+    int RollProjectileHit(const SProjectileHit& record, int32_t& outCritical);
+    int RollProjectileHitDefault(const SProjectileHit& record, int32_t& outCritical);
+    // baseToHit -127: the source's own to-hit value (a creature) or the option's default.
+    int ResolveAttackRoll(CGameEntity* source, CGameEntity* target, int32_t& outCritical, int16_t bonus,
+                          int32_t baseToHit, bool feedback);
+    bool CreateOverrideMissile(CGameSprite& target, int32_t casterId);
+    void SendHitTriggers(int32_t sourceId, int32_t targetId);
+    // "HIT_0" + the damage type's digit + the armour letter; false when the type or armour has none.
+    bool GetArmorHitSound(uint32_t damageType, const CGameSprite& creature, CResourceName& sound) const;
+    void PlayArmorHitSound(uint32_t damageType, CGameSprite& creature);
+    bool IsInDarkness(const CGameSprite& creature) const;
+    static bool MatchesTargetIds(int kind, CGameEntity* object, int32_t value);
+    static bool IsSpecialProjectile(int projectileId);
+
+    SButton m_actionButtons[kActionButtons];
+    int32_t m_bestiaryKnown[kBestiaryEntries];
+    int32_t m_nFreezeValue = 0;
+    int32_t m_nFreezeOwner = -1;
+    std::vector<SFrozenObject> m_frozenObjects;
+    int32_t m_bFreezeActive = 0;
+    int32_t m_bFreezeRefused = 0;
+    double m_sinTable[kAngles];
+    double m_sinTableScaled[kAngles];
+    double m_cosTable[kAngles];
+    double m_cosTableScaled[kAngles];
+
+private:
+    CRuleBookGame* Game() const;
+    void EndFreeze(CGameArea* area, bool resumeMusic);
+
+    const CRuleBook* m_pRules;
+};
+
+// The rules object of engine mode 3; null in the other modes.
+extern CDuskmantle* g_QRM;
+
+// Made by the application's initialisation in engine mode 3 only (null otherwise): the object is
+// kept until the process ends.
+CDuskmantle* CreateGameRules(const CRuleBook* rules);

@@ -1,0 +1,29 @@
+#include "rules/rule_book_game.h"
+
+#include "core/text_string.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "resources/variable_hash.h"
+#include "rules/item_instance.h"
+#include "script/script_trigger.h"
+#include "world/game_scripted_object.h"
+
+bool CRuleBookGame::CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString&) {
+    if (!item || slot < 0 || slot >= CGameSprite::kInventorySlots || creature.m_inventory[slot]) return false;
+    creature.m_inventory[slot].reset(item);
+    item->Equip(creature, slot, false);
+    item = nullptr;
+    return true;
+}
+
+CTextString CRuleBookGame::GetStoreItemTint(const CItemInstance&) const { return CTextString(); }
+
+void CRuleBookGame::SendSetVariable(int32_t, const char*, const CTextString& name, int32_t value) {
+    if (m_pGlobals) m_pGlobals->SetInt(name.c_str(), value);
+}
+
+void CRuleBookGame::SendAddTrigger(const CScriptTrigger& trigger, int32_t, int32_t targetId) {
+    CGameEntity* target = nullptr;
+    if (GetObjectIdTable().Lookup(targetId, target) == CObjectIdTable::kFound && target->IsScripted())
+        static_cast<CGameScriptedObject*>(target)->AddTrigger(trigger);
+}

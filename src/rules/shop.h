@@ -1,0 +1,74 @@
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "resources/resource_name.h"
+#include "rules/store_file.h"
+
+class CItemInstance;
+
+// A store in memory: its header block, stock, the item types it buys and its drinks and cures.
+// Loaded from its store resource and written back into it after every change, so stock lasts
+// across visits and saved games. Store type 5 keeps a container's contents.
+class CShop {
+public:
+    static constexpr uint32_t kContainerType = 5;
+    static constexpr uint32_t kFlagIdentifies = 0x80;
+    static constexpr uint32_t kFlagNoReputation = 0x2000;
+    static constexpr int kNotFound = INT_MAX;
+
+    CShop();
+    ~CShop();
+    CShop(const CShop&) = delete;
+    CShop& operator=(const CShop&) = delete;
+
+    void ConstructFromResRef(const CResourceName& name);
+    void Clear();
+    // A missing, unreadable or malformed store leaves the store empty.
+    void LoadFromResource(const CResourceName& name);
+    bool WriteToResource();
+    // The registered store of that name from the first search folder: its signature becomes "STOO".
+    static void TagStoreResource(const CResourceName& name);
+
+    int AddItem(const CItemInstance& item);
+    int AddItemWithOptions(const CItemInstance& item, uint32_t options);
+    bool TakeItem(int index, CItemInstance& item, int32_t& saleText);
+    bool MarkStockItem(int index, bool clearInfinite);
+    void ReplaceStockEntry(int index, const CResourceName& name);
+    void PruneStock();
+    void Restock();
+
+    CResourceName GetItemResRef(int index) const;
+    const CStoreStockEntry* GetStockEntry(int index) const;
+    CStoreStockEntry* GetStockEntry(int index);
+    uint32_t GetStockCount(int index) const;
+    int GetStockEntryCount() const { return int(m_stock.size()); }
+    uint32_t GetTotalStock() const;
+    int FindItemIndex(const CResourceName& name, bool checkIdentified, bool identified) const;
+    bool GetDrink(int index, CResourceName& name, uint32_t& price, uint32_t& percentage) const;
+    bool GetCure(int index, CResourceName& spell, uint32_t& price) const;
+
+    bool WillBuyItem(const CItemInstance& item) const;
+    bool CanIdentifyItem(const CItemInstance& item) const;
+    uint32_t GetSellPrice(const CItemInstance& item, int charisma, int reputation) const;
+    uint32_t GetBuyPrice(const CItemInstance& item) const;
+
+    uint32_t GetHeader(size_t fileOffset) const { return m_contents.HeaderU32(fileOffset); }
+    void SetHeader(size_t fileOffset, uint32_t value) { m_contents.SetHeaderU32(fileOffset, value); }
+    uint32_t GetStoreType() const { return GetHeader(store_file::kStoreType); }
+
+    CResourceName m_name;
+    // What the last load found: the signature and version words and whether the store came from a
+    // search folder or the save set.
+    uint32_t m_nSignature = 0;
+    uint32_t m_nVersion = 0;
+    bool m_bFromFolder = false;
+
+private:
+    bool IsOutOfRange(int index) const { return index < 0 || size_t(index) >= m_stock.size(); }
+
+    CStoreFileContents m_contents;
+    std::vector<CStoreStockEntry>& m_stock = m_contents.m_stock;
+};

@@ -1,0 +1,25 @@
+#include "world/game_area.h"
+
+#include "projectiles/missile.h"
+
+CGameArea::CGameArea() = default;
+CGameArea::~CGameArea() = default;
+
+void CGameArea::CollectObjectIds(std::vector<int32_t>& ids) const {
+    ids.insert(ids.end(), m_mainObjects.begin(), m_mainObjects.end());
+    ids.insert(ids.end(), m_backObjects.begin(), m_backObjects.end());
+}
+
+uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const {
+    if (m_nLightMapWidth <= 0 || m_lightMap.empty()) return m_nAmbientLight;
+    const int32_t x = point.x / kLightCell, y = (point.y - height) / kLightCell;
+    const int32_t rows = int32_t(m_lightMap.size()) / m_nLightMapWidth;
+    if (x < 0 || y < 0 || x >= m_nLightMapWidth || y >= rows) return m_nAmbientLight;
+    return m_lightMap[size_t(y) * size_t(m_nLightMapWidth) + size_t(x)] & 0xFFFFFF;
+}
+
+int32_t CGameArea::GetHeightOffset(const CPosition&, int) const { return 0; }
+
+void CGameArea::AddMissile(CMissile* missile) {
+    if (missile) m_missiles.emplace_back(missile);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/rectangle.h"
+#include "script/object_specifier.h"
+
+class CGameArea;
+
+// Base of everything placed in an area: its type byte, id, position, area and object specifier.
+// Objects refer to each other by id through the object-id table, never by pointer.
+class CGameEntity {
+public:
+    static constexpr uint8_t kTypeCreature = 0x31;
+
+    explicit CGameEntity(uint8_t objectType) : m_nObjectType(objectType) {}
+    virtual ~CGameEntity();
+    CGameEntity(const CGameEntity&) = delete;
+    CGameEntity& operator=(const CGameEntity&) = delete;
+
+    // Bit 0 set: the object runs scripts (a CGameScriptedObject).
+    virtual uint8_t GetObjectType() const { return m_nObjectType; }
+    virtual CObjectSpecifier& GetObjectSpecifier() { return m_objectSpecifier; }
+    bool IsScripted() const { return (GetObjectType() & 1) != 0; }
+
+    int32_t m_id = -1;
+    CPosition m_pos;
+    CGameArea* m_pArea = nullptr;
+    CObjectSpecifier m_objectSpecifier;
+    // An object that travels with this one (null when none), and this object's 16-bit flag word.
+    CGameEntity* m_pAttached = nullptr;
+    uint16_t m_nEntityFlags = 0;
+
+private:
+    uint8_t m_nObjectType;
+};

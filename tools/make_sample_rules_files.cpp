@@ -1,0 +1,128 @@
+// make_sample_rules_files FOLDER: writes the sample installation's first items, spell and store
+// into FOLDER (its override folder) with the engine's own writers.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "writers/item_writer.h"
+
+namespace {
+
+bool Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temp = path + ".tmp";
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) return false;
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price, uint16_t maxStack, uint32_t weight,
+               const char* icon) {
+    SItemFile item;
+    CItemFileHeader& h = item.m_header;
+    h.m_nItemType = type;
+    h.m_nUnidentifiedName = h.m_nIdentifiedName = name;
+    h.m_nUnidentifiedDescription = h.m_nIdentifiedDescription = description;
+    h.m_nPrice = price;
+    h.m_nMaxStack = maxStack;
+    h.m_nWeight = weight;
+    h.m_icon = CResourceName(icon);
+    return item;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    bool ok = true;
+
+    SItemFile sword = Item(19, 300, 301, 40, 1, 3, "ISWSM01");
+    sword.m_header.m_animation[0] = 'S';
+    sword.m_header.m_animation[1] = 'S';
+    sword.m_header.m_nProficiency = 89;
+    CItemAbility cut;
+    cut.m_nType = 1;
+    cut.m_nDiceSides = 6;
+    cut.m_nDiceThrown = 1;
+    cut.m_nDamageType = 3;
+    cut.m_nMeleeAnimation[0] = 40;
+    cut.m_nMeleeAnimation[1] = 30;
+    cut.m_nMeleeAnimation[2] = 30;
+    sword.m_abilities = {cut};
+    ok = ok && Put(folder + "/SWSM01.itm", WriteItemFile(sword));
+
+    SItemFile arrows = Item(5, 302, 303, 1, 40, 0, "IARROW01");
+    CItemAbility shot;
+    shot.m_nType = 2;
+    shot.m_nDiceSides = 6;
+    shot.m_nDiceThrown = 1;
+    arrows.m_abilities = {shot};
+    ok = ok && Put(folder + "/ARROW01.itm", WriteItemFile(arrows));
+
+    ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
+
+    SItemFile cloak = Item(32, 306, 307, 25, 1, 2, "ICLOAK01");
+    CEffectBlock warmth;
+    warmth.m_nOpcode = 28;  // cold resistance while worn
+    warmth.m_nTiming = 2;
+    warmth.m_nParam1 = 10;
+    cloak.m_headerEffects = {warmth};
+    ok = ok && Put(folder + "/CLOAK01.itm", WriteItemFile(cloak));
+
+    SItemFile potion = Item(9, 308, 309, 30, 10, 0, "IPOTN01");
+    CItemAbility drink;
+    drink.m_nType = 3;
+    drink.m_nCharges = 1;
+    drink.m_nChargeDepletion = 1;
+    CEffectBlock heal;
+    heal.m_nOpcode = 17;
+    heal.m_nParam1 = 8;
+    potion.m_abilities = {drink};
+    potion.m_abilityEffects = {{heal}};
+    ok = ok && Put(folder + "/POTN01.itm", WriteItemFile(potion));
+
+    SSpellFile dart;
+    dart.m_header.m_nName = 310;
+    dart.m_header.m_nDescription = 311;
+    dart.m_header.m_nSpellType = 1;
+    dart.m_header.m_nSchool = 2;
+    dart.m_header.m_nLevel = 1;
+    dart.m_header.m_icon = CResourceName("SPWI101C");
+    CSpellAbility cast;
+    cast.m_nType = 2;
+    cast.m_nRange = 30;
+    CEffectBlock burn;
+    burn.m_nOpcode = 12;
+    burn.m_nDiceCount = 1;
+    burn.m_nDiceSides = 4;
+    dart.m_abilities = {cast};
+    dart.m_abilityEffects = {{burn}};
+    ok = ok && Put(folder + "/SPWI101.spl", WriteSpellFile(dart));
+
+    CStoreFileContents store = MakeStore(1, 150, 50, 10, 20, 0x80);
+    auto entry = [](const char* name, uint32_t count, uint16_t unit, bool infinite) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = count;
+        e.m_nUsage[0] = unit;
+        e.m_dwFlags = 1;
+        e.m_dwInfinite = infinite ? 1 : 0;
+        return e;
+    };
+    store.m_stock = {entry("SWSM01", 2, 1, false), entry("ARROW01", 5, 20, false), entry("POTN01", 1, 1, true),
+                     entry("CLOAK01", 1, 1, false)};
+    store.m_stock[0].m_nRestockInterval = 24;
+    store.m_stock[0].m_nRestockAmount = 1;
+    store.m_stock[0].m_nRestockLimit = 3;
+    store.m_purchased = {19, 5, 9, 32};
+    store.m_drinks = {{CResourceName(""), 312, 2, 20}};
+    ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
+
+    if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
+    return ok ? 0 : 1;
+}
