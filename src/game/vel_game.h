@@ -66,14 +66,11 @@ public:
     // row's song. The session sets both; without them the menus play a fixed song.
     std::unique_ptr<CTextTable> m_pMusicTable;
     CTextString m_sMusicRow;
-<<<<<<< HEAD
     // The key bindings the UI scripts load, by binding index: the key code (0 none) and whether
     // the binding needs Ctrl.
     int32_t m_keyBindingCodes[kKeyBindingCount] = {};
     uint8_t m_keyBindingCtrl[kKeyBindingCount] = {};
-=======
 
 private:
     std::unique_ptr<CRuleBook> m_pRuleBook;
->>>>>>> main
 };
