@@ -42,6 +42,7 @@ struct SGlyphState {
     uint8_t state = 0;  // 0 unseen, 1 being checked, 2 checked
     SBounds bounds;     // of the outline's vertices in the rasteriser's coordinates
     int64_t vertices = 0;
+    int levels = 0;  // of components below this glyph, however the glyph was reached
 };
 
 std::string Format(const char* format, int a = 0, int b = 0) {
@@ -526,6 +527,9 @@ bool CFontChecker::CheckCompositeGlyph(int glyph, CByteReader& g, int depth, SGl
                     }
             }
             out.vertices += child.vertices;
+            out.levels = std::max(out.levels, child.levels + 1);
+            if (out.levels > kMaxComponentDepth)
+                return g.Fail(Format("components nested more than %d deep", kMaxComponentDepth));
             if (out.vertices > kMaxGlyphVertices) return g.Fail(Format("glyph %d has too many outline points", glyph));
         }
         more = (flags & 32) != 0;

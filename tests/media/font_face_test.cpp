@@ -15,6 +15,7 @@
 #include "media/font_face.h"
 #include "media/font_file_check.h"
 #include "media/render.h"
+#include "media/utf8_text.h"
 #include "support/log_capture.h"
 
 // The rasteriser's own answers, from a copy of it private to this file.
@@ -154,7 +155,12 @@ TEST(FontFileCheck, DamagedStructuresAreRefused) {
         {"search values past the segments",
          patched([](auto& f) { PutU16(f, Table(f, "cmap") + GetU32(f, Table(f, "cmap") + 8) + 12, 0x4000); })},
         {"no Unicode map", patched([](auto& f) { PutU16(f, Table(f, "cmap") + 4, 1); })},
-        {"glyph data past its glyph", from([](auto& s) { s.glyphs[kTestGlyphLetter].contours[0].resize(400); })},
+        {"glyph data past its glyph", patched([](auto& f) {
+             const uint32_t loca = Table(f, "loca");
+             const uint32_t start = GetU32(f, loca + 4 * kTestGlyphLetter);
+             const uint32_t end = GetU32(f, loca + 4 * (kTestGlyphLetter + 1));
+             PutU32(f, loca + 4 * (kTestGlyphLetter + 1), start + ((end - start) / 2 & ~1u));
+         })},
         {"contour ends out of order", from([](auto& s) {
              s.glyphs[kTestGlyphLetter].contours.push_back({});
              s.glyphs[kTestGlyphLetter].contours.push_back({{1, 1, true}});
@@ -398,7 +404,7 @@ TEST_F(FontSheets, GlyphsArePackedPaddedToFours) {
 }
 
 TEST_F(FontSheets, SixteenSheetsAtMost) {
-    // Boxes 630 pixels high at size 79: one a sheet.
+    // Boxes 615 pixels high at size 79 (105 pixels to 1,024 units): one a sheet.
     STrueTypeFontSource s = TestFontSource();
     for (uint16_t i = 0; i < 17; ++i) {
         s.glyphs.push_back(MakeBoxGlyph(0, 0, 6000, 6000, 6000));
@@ -421,21 +427,21 @@ TEST_F(FontSheets, SixteenSheetsAtMost) {
     const SGlyphEntry& refused = face->Entry(table, face->GlyphIndex(0xE010));
     EXPECT_FALSE(refused.m_bHasBitmap);
     EXPECT_TRUE(refused.m_bRasterized) << "not tried again at every draw";
-    EXPECT_EQ(refused.m_nAdvance, 630);
+    EXPECT_EQ(refused.m_nAdvance, int(std::lround(6000 * 105 / 1024.0)));
     EXPECT_EQ(face->GetCurrentSheet(), 15);
     // A small glyph still finds room on the last sheet, beside its glyph.
     face->AddGlyphToSheet('#', 79);
     const SGlyphEntry& small = face->Entry(table, kTestGlyphSmall);
     EXPECT_TRUE(small.m_bHasBitmap);
     EXPECT_EQ(small.m_nSheet, 15);
-    EXPECT_GE(small.m_nSheetX, 632);
+    EXPECT_GE(small.m_nSheetX, face->Entry(table, face->GlyphIndex(0xE00F)).m_nWidth);
     // A glyph larger than a sheet is measured but never packed.
     log.Clear();
     face->AddGlyphToSheet(0xE100, 79);
     const SGlyphEntry& large = face->Entry(table, face->GlyphIndex(0xE100));
     EXPECT_FALSE(large.m_bHasBitmap);
     EXPECT_TRUE(large.m_bRasterized);
-    EXPECT_EQ(large.m_nAdvance, 1260);
+    EXPECT_EQ(large.m_nAdvance, int(std::lround(12000 * 105 / 1024.0)));
     EXPECT_FALSE(log.Contains("Font Error"));
 }
 

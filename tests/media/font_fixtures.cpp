@@ -1,8 +1,5 @@
 #include "font_fixtures.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "media/font_face.h"
 
 namespace test {
@@ -42,11 +39,6 @@ STrueTypeFontSource TestFontSource() {
 }
 
 std::vector<uint8_t> TestFont() { return WriteTrueTypeFont(TestFontSource()); }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 CTestFace::CTestFace(const char* name, std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {
     m_pFace = CFontFace::Create(name, m_bytes.data(), int(m_bytes.size()));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/media_fixtures.h"
 #include "writers/true_type_writer.h"
 
 class CFontFace;
@@ -32,8 +33,6 @@ constexpr uint16_t kTestGlyphComposite = 4;
 constexpr uint16_t kTestGlyphA = 5;
 constexpr uint16_t kTestGlyphV = 6;
 constexpr uint16_t kTestGlyphSmall = 7;
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // A face over bytes the fixture keeps; released with it.
 class CTestFace {
