@@ -77,6 +77,8 @@ end
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("LPRINT: harness at " + m_tests.path() + "/"), std::string::npos) << out;
     EXPECT_NE(out.find("Velmora Sample v3.1.3.0"), std::string::npos) << out;
+    // The application font of engine mode 3, a TrueType font of the installation.
+    EXPECT_NE(out.find("Font: loaded font BOOKMANI"), std::string::npos) << out;
     for (int i = 1; i <= 12; ++i)
         EXPECT_NE(out.find("LPRINT: tick " + std::to_string(i) + " v3.1.3.0\n"), std::string::npos) << i;
     EXPECT_EQ(out.find("LPRINT: tick 13 "), std::string::npos);
