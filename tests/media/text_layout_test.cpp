@@ -259,6 +259,8 @@ TEST_F(TextLayout, FittingShrinksToTheFitRectangles) {
         EXPECT_EQ(used, again.used);
         EXPECT_EQ(lines, again.lines);
     }
+    EXPECT_EQ(CFont::LayoutInBox("a b", {0, 0, 13, 100}, big, 0, 0, m_face.get(), 12, false), 2);
+    EXPECT_EQ(CFont::LayoutInBox("a b", {0, 0, 13, 16}, big, 0, kTextFitToText, m_face.get(), 12, false), 2);
     // The rectangles come back in window pixels.
     RenderSetScreenSize(2048, 1536, 1024, 768);
     STextRect rect{10, 20, 300, 400}, clip{1, 2, 3, 4};
@@ -581,6 +583,11 @@ TEST_F(TextDrawing, ColourCodesChangeTheColour) {
         EXPECT_EQ(RenderSetColor(kWhite), kGreen);
         ExpectFrame(c.boxes);
     }
+    // Digits are read as they stand: no second "0x", sign or blank is taken in.
+    FillRect(0, 0, kWidth, kHeight, kWhite);
+    RenderSetColor(kGreen);
+    Draw("^0x0x00FF00a", {0, 0, 64, 64});
+    ExpectFrame({Letter(0, 2, 0, kBlack)}, kWhite);
 }
 
 TEST_F(TextDrawing, ShadowIsBlackBelowRightWithoutCodes) {
