@@ -474,7 +474,7 @@ int CFont::HitTestText(const char* text, const STextRect& rectIn, const STextRec
         if (py >= ToLogicalY(top + lineHeight)) continue;
         if (ToLogicalX(lineX + r.m_nX) > px) return i - 2;
     }
-    // A text without a code point has only the position before its first line's end.
+    // An empty text has one position, 0, whichever side of its line's end the point lies.
     return ToLogicalX(lineX + lineWidth) > px ? std::max(used - 3, 0) : used - 2;
 }
 
