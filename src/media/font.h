@@ -60,8 +60,11 @@ public:
     uint32_t GetColor() const { return m_nColor; }
     void SetTint(uint32_t colour) { m_nTint = colour; }
     void SetScale(int percent) { m_nScale = percent; }
-    // Point size x scale / 100.
-    int DrawingSize() const { return m_nPointSize * m_nScale / 100; }
+    // Point size x scale / 100, kept inside the int range.
+    int DrawingSize() const {
+        const int64_t size = int64_t(m_nPointSize) * m_nScale / 100;
+        return size > INT32_MAX ? INT32_MAX : size < INT32_MIN ? INT32_MIN : int(size);
+    }
     bool IsBitmapFont() const { return m_pCell != nullptr; }
     // The face of the TrueType resource, demanded; null for bitmap fonts or when it cannot be loaded.
     CFontFace* GetFace() const;

@@ -40,8 +40,11 @@ int RoundUp4(int v) { return (v + 3) & ~3; }
 
 bool IsBlank(int codePoint) { return codePoint == 32 || codePoint == 9; }
 
-// The pixel height the face is scaled to at a point size.
-int PixelHeight(int size) { return 4 * size / 3; }
+// The pixel height the face is scaled to at a point size; sizes past the metrics are measured as
+// the nearest size they have, as the lines they stand in are.
+int PixelHeight(int size) { return 4 * CFontFace::ClampSize(size) / 3; }
+
+int BlankAdvance(int size) { return 2 * CFontFace::ClampSize(size) / 5; }
 
 }  // namespace
 
@@ -264,7 +267,7 @@ void CFontFace::PrepareGlyph(int codePoint, int size, SGlyphEntry* table) {
     e.m_nSheet = m_nCurrentSheet;
     e.m_bHasBitmap = 0;
     if (IsBlank(codePoint)) {
-        e.m_nAdvance = 2 * size / 5;
+        e.m_nAdvance = BlankAdvance(size);
         return;
     }
     // The missing glyph is drawn as a box: it is measured as that box, so that a text keeps its
@@ -315,7 +318,7 @@ void CFontFace::AddGlyphToSheet(int codePoint, int size) {
     if (IsBlank(codePoint)) {
         e.m_nGlyph = glyph;
         e.m_bHasBitmap = 0;
-        e.m_nAdvance = 2 * size / 5;
+        e.m_nAdvance = BlankAdvance(size);
         e.m_bRasterized = 1;
         return;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "core/rectangle.h"
@@ -26,6 +27,13 @@ constexpr int kHexCodeLength = 10;  // "0x" and eight digits after the '^'
 constexpr uint32_t kSelectionFill = 0xA00000A0u;
 constexpr uint32_t kSelectedGlyph = 0xFF000000u;
 constexpr uint32_t kCaretColour = 0xFF1010FFu;
+
+// Pixel and logical values far outside the int range (a huge size or width scaled up) saturate.
+int Saturate(float v) {
+    if (!(v > float(INT32_MIN))) return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    return int(v);
+}
 
 int Decode(const char* text) {
     const char* p = text;
@@ -50,16 +58,37 @@ int ColourCodeLength(const char* afterCaret) {
     return 0;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The eight characters after "^0x", read up to the first that is not a hexadecimal digit.
+uint32_t HexColour(const char* digits) {
+    uint32_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int d = HexDigit(digits[i]);
+        if (d < 0) break;
+        value = value << 4 | uint32_t(d);
+    }
+    return value;
+}
+
 STextRect ToWindow(const STextRect& r) {
     const CRectangle w = LogicalToWindowRect(RectFromPositionAndSize(r.x, r.y, r.width, r.height));
     return STextRect{w.left, w.top, w.right - w.left, w.bottom - w.top};
 }
 
 int SizeToPixels(int size, bool minimumSize) {
-    int n = int(LogicalToWindowY(float(size)));
+    int n = CFontFace::ClampSize(Saturate(LogicalToWindowY(float(size))));
     if (minimumSize && n <= 10) n = 10;
-    return CFontFace::ClampSize(n);
+    return n;
 }
+
+// With the unbounded height the text hangs from the rectangle's top.
+int VerticalAlignment(const STextRect& rect, int vertical) { return rect.height == 0xFFFFFF ? 0 : vertical; }
 
 int LineX(int x, int width, int lineWidth, int horizontal) {
     switch (horizontal & 3) {
@@ -81,8 +110,8 @@ int VerticalOffset(CFontFace* face, int size, int vertical, int rectHeight, int 
     }
 }
 
-int ToLogicalX(int v) { return int(WindowToLogicalX(float(v))); }
-int ToLogicalY(int v) { return int(WindowToLogicalY(float(v))); }
+int ToLogicalX(int v) { return Saturate(WindowToLogicalX(float(v))); }
+int ToLogicalY(int v) { return Saturate(WindowToLogicalY(float(v))); }
 
 }  // namespace
 
@@ -98,6 +127,8 @@ int CFont::LayoutText(STextRecord* records, int capacity, int& used, const char*
         return 0;
     }
     if (capacity < 2) return 0;
+    // Glyphs are measured at the size whose metrics the lines use.
+    size = CFontFace::ClampSize(size);
     SGlyphEntry* table = face->GetSizeEntry(size);
     if (table == nullptr) return 0;
     const float scale = face->Metrics(size).m_fScale;
@@ -256,9 +287,9 @@ int CFont::DrawTextRun(const char* text, const STextRect& rectIn, const STextRec
     STextRect rect = rectIn, clip = clipIn;
     int n = size, lines = 0, used = 0;
     STextReach reach;
-    if (rectIn.height == 0xFFFFFF) vertical = 0;
     const int textHeight =
         FitText(text, rect, clip, horizontal, vertical, face, n, g_textLayout, lines, used, reach, indent, minimumSize);
+    vertical = VerticalAlignment(rectIn, vertical);
     if (smooth) fy += LogicalToWindowY(float(rectIn.y)) - float(rect.y);
     else fx = fy = 0.0f;
     if (lines == 0) return 0;
@@ -290,6 +321,7 @@ int CFont::DrawGlyphRun(int x, int y, int width, const STextRect& clip, const ST
                         int horizontal, CFontFace* face, int size, int caret, int caretCharacter, int selectionStart,
                         int selectionEnd, bool colourCodes, bool indent, float fx, float fy) {
     if (face == nullptr || records == nullptr) return 0;
+    size = CFontFace::ClampSize(size);
     SGlyphEntry* table = face->GetSizeEntry(size);
     if (table == nullptr) return 0;
     const SFontMetrics& m = face->Metrics(size);
@@ -333,10 +365,7 @@ int CFont::DrawGlyphRun(int x, int y, int width, const STextRect& clip, const ST
                         const int code = Decode(r.m_pText + 1);
                         colour = code == '-' ? start : FontColorFromCode(code);
                     } else {
-                        char digits[9] = {};
-                        std::strncpy(digits, r.m_pText + 3, 8);
-                        const uint32_t value = uint32_t(std::strtoul(digits, nullptr, 16));
-                        colour = (colour & 0xFF000000u) | (value & 0x00FFFFFFu);
+                        colour = (colour & 0xFF000000u) | (HexColour(r.m_pText + 3) & 0x00FFFFFFu);
                     }
                 }
                 // The code's own records are not drawn.
@@ -390,7 +419,7 @@ int CFont::MeasureTextHeight(CFontFace* face, int width, const char* text, int s
     const int n = SizeToPixels(size, minimumSize);
     int used = 0;
     STextReach reach;
-    const int lines = LayoutText(g_textLayout, kTextLayoutCapacity, used, text, int(LogicalToWindowX(float(width))),
+    const int lines = LayoutText(g_textLayout, kTextLayoutCapacity, used, text, Saturate(LogicalToWindowX(float(width))),
                                  face, n, 0, reach, indent);
     return int(std::ceil(WindowToLogicalY(float(lines * face->LineHeightPixels(n)))));
 }
@@ -400,8 +429,8 @@ int CFont::MeasureTextWidth(CFontFace* face, int width, const char* text, int si
     const int n = SizeToPixels(size, minimumSize);
     int used = 0;
     STextReach reach;
-    LayoutText(g_textLayout, kTextLayoutCapacity, used, text, int(LogicalToWindowX(float(width))), face, n, 0, reach,
-               false);
+    LayoutText(g_textLayout, kTextLayoutCapacity, used, text, Saturate(LogicalToWindowX(float(width))), face, n, 0,
+               reach, false);
     return ToLogicalX(g_textLayout[0].m_nX);
 }
 
@@ -420,10 +449,10 @@ int CFont::HitTestText(const char* text, const STextRect& rectIn, const STextRec
     STextRect rect = rectIn, clip = clipIn;
     int n = size, lines = 0, used = 0;
     STextReach reach;
-    if (rectIn.height == 0xFFFFFF) vertical = 0;
     const int textHeight =
         FitText(text, rect, clip, horizontal, vertical, face, n, g_textLayout, lines, used, reach, false, false);
     if (lines == 0 || used < 2) return 0;
+    vertical = VerticalAlignment(rectIn, vertical);
     const int o = VerticalOffset(face, n, vertical, rect.height, textHeight, reach);
     const int lineHeight = face->LineHeightPixels(n);
     int top = rect.y + o, lineX = rect.x, lineWidth = 0;
@@ -445,15 +474,18 @@ int CFont::HitTestText(const char* text, const STextRect& rectIn, const STextRec
         if (py >= ToLogicalY(top + lineHeight)) continue;
         if (ToLogicalX(lineX + r.m_nX) > px) return i - 2;
     }
-    return ToLogicalX(lineX + lineWidth) > px ? used - 3 : used - 2;
+    // An empty text has one position, 0, whichever side of its line's end the point lies.
+    return ToLogicalX(lineX + lineWidth) > px ? std::max(used - 3, 0) : used - 2;
 }
 
 int TextFadeAlpha(int top, int bottom, const STextRect& clip, int alpha) {
-    int overshoot = 0;
-    if (bottom > clip.y + clip.height) overshoot = bottom - (clip.y + clip.height);
-    else if (top < clip.y) overshoot = clip.y - top;
+    const int64_t clipBottom = int64_t(clip.y) + clip.height;
+    int64_t overshoot = 0;
+    if (bottom > clipBottom) overshoot = bottom - clipBottom;
+    else if (top < clip.y) overshoot = int64_t(clip.y) - top;
     if (overshoot == 0) return alpha;
+    // A line without height that lies outside has nothing left to show.
     if (bottom <= top) return 0;
-    const int faded = int(float(alpha) * (1.0f - float(overshoot) / float(bottom - top)));
-    return faded < 0 || faded > 255 ? 0 : faded;
+    const double faded = double(alpha) * (1.0 - double(overshoot) / double(int64_t(bottom) - top));
+    return faded < 0.0 || faded >= 256.0 ? 0 : int(faded);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,7 +246,15 @@ TEST(FontFace, SizesScaleByFourThirdsAndSpacesAdvanceTwoFifths) {
     EXPECT_EQ(face->Entry(table, face->GlyphIndex(' ')).m_nAdvance, 12);
     face->PrepareGlyph('\t', 30, table);
     EXPECT_EQ(face->Entry(table, face->GlyphIndex('\t')).m_nAdvance, 12);
-    // Sizes outside the metrics take the nearest row.
+    // Sizes outside the metrics take the nearest row, and glyphs are measured at it.
+    for (int size : {79, 80, 1 << 29, INT32_MAX}) {
+        SGlyphEntry* sized = face->GetSizeEntry(size);
+        ASSERT_NE(sized, nullptr);
+        face->PrepareGlyph('a', size, sized);
+        face->PrepareGlyph(' ', size, sized);
+        EXPECT_EQ(face->Entry(sized, kTestGlyphLetter).m_nAdvance, 66) << size;
+        EXPECT_EQ(face->Entry(sized, kTestGlyphSpace).m_nAdvance, 31) << size;
+    }
     EXPECT_EQ(face->LineHeightPixels(500), face->LineHeightPixels(79));
     EXPECT_EQ(face->LineHeightPixels(0), face->LineHeightPixels(1));
     EXPECT_EQ(face->LineHeightPixels(-7), face->LineHeightPixels(1));
@@ -263,10 +272,15 @@ TEST(FontFace, TheEightyFirstSizeIsRefused) {
                              "maximum number of supported point sizes (80)"));
     EXPECT_EQ(face->GetSizeCount(), 80);
     EXPECT_NE(face->GetSizeEntry(7), nullptr) << "sizes already there still answer";
+    // With every slot taken by sizes the layout never asks for, a text is not laid out.
+    CTestFace full("TESTFONT", TestFont());
+    ASSERT_NE(full.get(), nullptr);
+    for (int size = 100; size < 180; ++size) ASSERT_NE(full->GetSizeEntry(size), nullptr);
     int used = 0;
     STextReach reach;
     STextRecord records[8];
-    EXPECT_EQ(CFont::LayoutText(records, 8, used, "ab", 100, face.get(), 81, 0, reach, false), 0);
+    EXPECT_EQ(CFont::LayoutText(records, 8, used, "ab", 100, full.get(), 12, 0, reach, false), 0);
+    EXPECT_EQ(used, 1);
 }
 
 TEST(FontFace, CodePointsOfOneSlotAreAllKept) {
