@@ -1,0 +1,361 @@
+// The mouse cursor's kinds, the icon and tooltip cursors and the tooltip's texts, over an
+// application object with a display (no window), its game object and world screen, and the sound
+// mixer on OpenAL Soft's wave driver.
+#include <gtest/gtest.h>
+
+#include <SDL_keycode.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/script_state.h"
+#include "core/vastel_hollin.h"
+#include "game/vel_game.h"
+#include "media/display_mode.h"
+#include "media/sound_mixer.h"
+#include "media/vel_cursor.h"
+#include "resources/resource_catalog.h"
+#include "resources/string_table.h"
+#include "screens/screen_world.h"
+#include "sound_fixture.h"
+#include "support/media_fixtures.h"
+#include "support/temp_dir.h"
+#include "support/wave_capture.h"
+#include "writers/image_writers.h"
+#include "writers/sound_writer.h"
+#include "writers/string_table_writer.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t kHighlightFlags = 0xA0000;
+
+// cycles cycles of frames frames each, 8 x 8 pictures of one colour centred at (4, 4).
+std::vector<uint8_t> Cells(int cycles, int frames) {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    for (int i = 2; i < 256; ++i) s.m_palette[size_t(i) * 4 + 2] = uint8_t(i);
+    for (int f = 0; f < frames; ++f) {
+        CCellFrameSource frame;
+        frame.m_nWidth = frame.m_nHeight = 8;
+        frame.m_nCenterX = frame.m_nCenterY = 4;
+        frame.m_pixels.assign(64, uint8_t(10 + f));
+        s.m_frames.push_back(frame);
+    }
+    for (int c = 0; c < cycles; ++c) {
+        std::vector<uint16_t> lookup;
+        for (int f = 0; f < frames; ++f) lookup.push_back(uint16_t(f));
+        s.m_cycles.push_back(lookup);
+    }
+    return WriteCellAnimation(s);
+}
+
+class CursorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_oldDirectory = cwd;
+        ASSERT_EQ(chdir(m_install.path().c_str()), 0);
+        m_wave = std::make_unique<WaveCapture>(m_install);
+        L = CreateScriptState();
+        ASSERT_NE(L, nullptr);
+        Put("override/CURSORS.bam", Cells(54, 3));
+        Put("override/CURSARW.bam", Cells(8, 2));
+        Put("override/NOICON.bam", Cells(1, 1));
+        Put("override/ICON1.bam", Cells(1, 4));
+        Put("override/PAPER.wav", WriteRiffWave(Tone(440, 0.5), 1, 22050));
+        Put("override/CURS2X.bam", Cells(54, 3));
+        // The channels' base volumes (the mixer's start-up reads them).
+        Put("override/SNDCHANN.2da", ReadBytes(TEST_SOURCE_DIR "/sample/override/SNDCHANN.2da"));
+        std::vector<CStringTableSource> strings(3);
+        strings[1].m_text = "Strg+";
+        strings[2].m_text = "A hint";
+        Put("dialog.tlk", WriteStringTable(strings));
+        dimmInit();
+
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pDisplayMode = std::make_unique<CDisplayMode>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        CSoundMixer& mixer = *m_app->GetSoundMixer();
+        mixer.Init(12, 21);
+        ASSERT_TRUE(mixer.IsEnabled()) << "the wave device did not open";
+        for (int c = 0; c <= 20; ++c) mixer.SetChannelVolume(c, 100);
+        m_cursor = std::make_unique<CVelCursor>();
+        m_cursor->LoadCursors();
+    }
+
+    void TearDown() override {
+        m_cursor.reset();
+        m_app.reset();
+        dimmShutdown();
+        if (L != nullptr) lua_close(L);
+        g_pScriptState = nullptr;
+        (void)chdir(m_oldDirectory.c_str());
+    }
+
+    void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(WriteFile(m_install / relative, std::string(bytes.begin(), bytes.end()))) << relative;
+    }
+
+    CDisplayMode& Display() { return *m_app->GetDisplayMode(); }
+    CVelGame& Game() { return *m_app->GetGame(); }
+
+    TempDir m_install;
+    std::unique_ptr<WaveCapture> m_wave;
+    lua_State* L = nullptr;
+    std::unique_ptr<CVastelHollin> m_app;
+    std::unique_ptr<CVelCursor> m_cursor;
+
+private:
+    std::string m_oldDirectory;
+};
+
+TEST_F(CursorTest, LoadingNamesTheCellsAndDoubleSizeTakesCurs2x) {
+    EXPECT_EQ(m_cursor->m_bEnabled, 1);
+    EXPECT_TRUE(m_cursor->m_normalCell.m_animation.GetName().EqualsText("CURSORS"));
+    EXPECT_TRUE(m_cursor->m_scrollCell.m_animation.GetName().EqualsText("CURSARW"));
+    EXPECT_EQ(m_cursor->GetCursor(), CVelCursor::kNone);
+    Game().m_options.m_bUseDoubleSizeCursors = 1;
+    CVelCursor doubled;
+    doubled.LoadCursors();
+    EXPECT_TRUE(doubled.m_normalCell.m_animation.GetName().EqualsText("CURS2X"));
+}
+
+TEST_F(CursorTest, TheSameKindAndCountAgainOnlyResetsTheTint) {
+    CDisplayMode& d = Display();
+    EXPECT_EQ(m_cursor->SetCursor(4, false, 3), 4);
+    EXPECT_EQ(d.m_pCursorCell, &m_cursor->m_normalCell);
+    EXPECT_EQ(d.m_nCursorCount, 3);
+    EXPECT_EQ(d.m_nCursorShown, 1);
+
+    // What the second call would undo: a drawn cursor, a later frame, the highlight, a tooltip.
+    m_app->m_bCursorDrawn = 1;
+    m_cursor->m_normalCell.SetFrame(2);
+    m_cursor->SetHighlight(true);
+    d.m_pTooltip = &m_cursor->m_toolTip;
+    EXPECT_EQ(m_cursor->SetCursor(4, false, 3), 4);
+    EXPECT_EQ(m_cursor->m_normalCell.GetTintColor(), 0xFFFFFFu);
+    EXPECT_EQ(d.m_nCursorBlitFlags & kHighlightFlags, 0);
+    EXPECT_EQ(m_cursor->m_normalCell.GetFrame(), 2);
+    EXPECT_EQ(m_app->m_bCursorDrawn, 1);
+    EXPECT_EQ(d.m_pTooltip, &m_cursor->m_toolTip);
+
+    // Forced, the tooltip picture goes; the normal cell with its count stays as it is.
+    m_cursor->SetCursor(4, true, 3);
+    EXPECT_EQ(d.m_pTooltip, nullptr);
+    EXPECT_EQ(m_cursor->m_normalCell.GetFrame(), 2);
+
+    // Another count starts the animation over and asks for a redraw.
+    m_cursor->SetCursor(4, false, 5);
+    EXPECT_EQ(d.m_nCursorCount, 5);
+    EXPECT_EQ(m_cursor->m_normalCell.GetFrame(), 0);
+    EXPECT_EQ(m_app->m_bCursorDrawn, 0);
+}
+
+TEST_F(CursorTest, UpdateShowsTheSequenceOfTheKind) {
+    struct Case {
+        int kind;
+        bool pressed;
+        bool shown;
+        int sequence;
+    };
+    const Case cases[] = {{0, false, true, 0},   {10, false, true, 10}, {10, true, true, 11}, {52, true, true, 53},
+                          {5, false, false, 0},  {-1, false, false, 0}, {54, false, false, 0}, {99, false, false, 0},
+                          {103, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.pressed ? " pressed" : ""));
+        m_cursor->m_bPressed = c.pressed ? 1 : 0;
+        m_cursor->SetCursor(c.kind, true, -1);
+        ASSERT_EQ(Display().m_pCursorCell, &m_cursor->m_normalCell);
+        m_cursor->m_normalCell.SetFrame(0);
+        m_app->m_bCursorDrawn = 1;
+        m_cursor->Update();
+        if (c.shown) {
+            EXPECT_EQ(Display().m_pCursorCell, &m_cursor->m_normalCell);
+            EXPECT_EQ(m_cursor->m_normalCell.GetSequence(), c.sequence);
+            EXPECT_EQ(m_cursor->m_normalCell.GetFrame(), 1);
+            EXPECT_EQ(m_app->m_bCursorDrawn, 0);
+        } else {
+            EXPECT_EQ(Display().m_pCursorCell, nullptr);
+            EXPECT_EQ(Display().m_nCursorShown, 0);
+        }
+    }
+}
+
+TEST_F(CursorTest, ScrollDirectionsChooseTheirSequences) {
+    const int sequences[][2] = {{0, 2}, {1, 1}, {2, 0}, {3, 7}, {4, 6}, {5, 5}, {6, 4}, {7, 3}, {9, 3}, {-1, 3}};
+    for (const auto& [direction, sequence] : sequences) {
+        SCOPED_TRACE(testing::Message() << "direction " << direction);
+        m_cursor->m_nScrollDirection = direction;
+        m_cursor->SetCursor(CVelCursor::kScroll, false, 7);
+        EXPECT_EQ(Display().m_pCursorCell, &m_cursor->m_scrollCell);
+        EXPECT_EQ(Display().m_nCursorCount, -1);
+        EXPECT_EQ(m_cursor->m_scrollCell.GetSequence(), sequence);
+        m_cursor->m_scrollCell.SetSequence(0);
+        m_cursor->Update();
+        EXPECT_EQ(m_cursor->m_scrollCell.GetSequence(), sequence);
+    }
+    // Shown already: the frame runs on.
+    EXPECT_EQ(m_cursor->m_scrollCell.GetFrame(), 10);
+}
+
+TEST_F(CursorTest, HiddenWhileDisabledOrWhileTheWorldHidesIt) {
+    m_cursor->m_bEnabled = 0;
+    m_cursor->SetCursor(0, false, -1);
+    m_cursor->Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    EXPECT_EQ(Display().m_nCursorShown, 0);
+
+    // Enabled again, the engines ask for the same kind: it comes back although nothing changed.
+    m_cursor->m_bEnabled = 1;
+    m_cursor->SetCursor(0, false, -1);
+    EXPECT_EQ(Display().m_pCursorCell, &m_cursor->m_normalCell);
+    EXPECT_EQ(Display().m_nCursorShown, 1);
+
+    m_app->GetEngineWorld()->m_bHideCursor = true;
+    m_cursor->Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    m_app->GetEngineWorld()->m_bHideCursor = false;
+
+    // Without a display nothing is touched.
+    m_cursor->SetCursor(2, false, -1);
+    std::unique_ptr<CDisplayMode> display = std::move(m_app->m_pDisplayMode);
+    m_cursor->m_bEnabled = 0;
+    m_cursor->Update();
+    EXPECT_EQ(display->m_pCursorCell, &m_cursor->m_normalCell);
+    m_app->m_pDisplayMode = std::move(display);
+}
+
+TEST_F(CursorTest, IconCursorsAndTheFallBackToNoIcon) {
+    CDisplayMode& d = Display();
+    m_cursor->SetCursor(6, false, -1);
+    EXPECT_EQ(m_cursor->SetIconCursor(CResourceName("ICON1"), true, 2), 6);
+    EXPECT_EQ(m_cursor->GetCursor(), CVelCursor::kIcon);
+    EXPECT_EQ(d.m_pCursorCell, &m_cursor->m_iconCell);
+    EXPECT_EQ(d.m_nCursorCount, 2);
+    EXPECT_EQ(m_cursor->m_bIconCentred, 1);
+    m_cursor->Update();
+    m_cursor->Update();
+    EXPECT_EQ(m_cursor->m_iconCell.GetFrame(), 2) << "a centred icon animates";
+    m_cursor->SetIconCursor(CResourceName("ICON1"), false, 2);
+    m_cursor->Update();
+    EXPECT_EQ(m_cursor->m_iconCell.GetFrame(), 2) << "an icon not centred holds its frame";
+
+    m_app->m_bCursorDrawn = 1;
+    m_cursor->SetHighlight(true);
+    EXPECT_EQ(m_cursor->SetIconCursor(CResourceName("GONE"), true, 4), CVelCursor::kIcon);
+    EXPECT_TRUE(m_cursor->m_iconCell.m_animation.GetName().EqualsText("NOICON"));
+    EXPECT_EQ(m_cursor->GetCursor(), CVelCursor::kNormal);
+    EXPECT_EQ(d.m_pCursorCell, &m_cursor->m_normalCell);
+    EXPECT_EQ(d.m_nCursorCount, -1);
+    EXPECT_EQ(d.m_nCursorShown, 1);
+    EXPECT_EQ(d.m_nCursorBlitFlags & kHighlightFlags, 0);
+    EXPECT_EQ(m_cursor->m_iconCell.GetTintColor(), 0xFFFFFFu);
+    EXPECT_EQ(m_app->m_bCursorDrawn, 0);
+}
+
+TEST_F(CursorTest, HighlightTintsTheCellOfTheKindAndSetsTheBlitFlags) {
+    CDisplayMode& d = Display();
+    d.m_nCursorBlitFlags = 0x1;
+    m_cursor->SetCursor(CVelCursor::kScroll, false, -1);
+    m_cursor->SetHighlight(true);
+    EXPECT_EQ(m_cursor->m_scrollCell.GetTintColor(), 0xB4B4B4u);
+    EXPECT_EQ(m_cursor->m_normalCell.GetTintColor(), 0xFFFFFFu);
+    EXPECT_EQ(d.m_nCursorBlitFlags, 0xA0001);
+    m_cursor->SetHighlight(false);
+    EXPECT_EQ(m_cursor->m_scrollCell.GetTintColor(), 0xFFFFFFu);
+    EXPECT_EQ(d.m_nCursorBlitFlags, 0x1);
+}
+
+TEST_F(CursorTest, TheTooltipCursorPlaysPaperOnTheInterfaceChannel) {
+    // The text switches the game's temporary cursor to the tooltip unless the world highlights or
+    // the touch interface is on.
+    m_cursor->m_toolTip.m_bBox = 1;
+    m_cursor->ShowToolTip(-1, CTextString());
+    EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 1) << "nothing to show";
+    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    m_app->GetEngineWorld()->m_bHighlight = true;
+    m_cursor->ShowToolTip(-1, CTextString("Open the door"));
+    EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 0);
+    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    m_app->GetEngineWorld()->m_bHighlight = false;
+    m_app->m_bTouchUI = 1;
+    m_cursor->ShowToolTip(-1, CTextString("Open the door"));
+    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    m_app->m_bTouchUI = 0;
+    m_cursor->ShowToolTip(-1, CTextString("Open the door"));
+    EXPECT_EQ(Game().m_nTemporaryCursor, CVelCursor::kToolTip);
+    EXPECT_STREQ(m_cursor->m_toolTip.m_sText.c_str(), "Open the door");
+
+    m_cursor->SetCursor(0, false, -1);
+    m_cursor->SetCursor(CVelCursor::kToolTip, false, -1);
+    EXPECT_EQ(Display().m_pTooltip, &m_cursor->m_toolTip);
+    EXPECT_EQ(Display().m_nCursorShown, 1);
+    EXPECT_EQ(Display().m_pCursorCell, &m_cursor->m_normalCell) << "the pointer stays under the tooltip";
+    EXPECT_EQ(m_cursor->m_toolTip.m_sound.GetChannel(), 6);
+    EXPECT_TRUE(m_cursor->m_toolTip.m_sound.IsPlaying(false));
+    EXPECT_TRUE(m_cursor->m_toolTip.m_sound.GetResourceName().EqualsText("PAPER"));
+}
+
+TEST_F(CursorTest, TooltipTextsJoinTheStringAndTheText) {
+    struct Case {
+        int32_t reference;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {{-1, "Take", "Take"}, {2, "Take", "A hint\nTake"}, {2, "", "A hint"},
+                          {77, "Take", "Take"}, {-1, "", ""},               {0, "Take", "Take"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reference << " " << c.text);
+        m_cursor->m_toolTip.m_sText = "old";
+        m_cursor->m_toolTip.SetText(c.reference, CTextString(c.text));
+        EXPECT_STREQ(m_cursor->m_toolTip.m_sText.c_str(), c.expected);
+    }
+}
+
+TEST_F(CursorTest, TooltipPrefixesNameTheBoundKey) {
+    CVelGame& game = Game();
+    game.m_keyBindingCodes[3] = SDLK_a;
+    game.m_keyBindingCodes[4] = SDLK_F5;
+    game.m_keyBindingCtrl[4] = 1;
+    game.m_keyBindingCodes[5] = SDLK_SPACE;
+    game.m_keyBindingCodes[6] = 0;
+    struct Case {
+        const char* text;
+        int first, second;
+        const char* expected;
+    };
+    const Case cases[] = {{"Map", 3, -1, "A : "},    {"Map", 5, 3, "A : "},       {"Map", 6, -1, "Map : "},
+                          {"", -1, -1, ""},          {"Map", 4, -1, "CTRL-F5 : "}, {"Map", 500, 3, "A : "},
+                          {"Map", 3, 4, "A : "},     {"Map", -1, 4, "CTRL-F5 : "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " " << c.first << " " << c.second);
+        EXPECT_STREQ(CVelToolTip::FormatTooltipPrefix(CTextString(c.text), c.first, c.second).c_str(), c.expected);
+    }
+
+    // The Ctrl prefix has a string of its own; an empty one counts as missing.
+    std::vector<int32_t> remap(0x3A4, 0);
+    remap[0x3A3] = 1;
+    m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(remap.size()), remap.data());
+    EXPECT_STREQ(CVelToolTip::FormatTooltipPrefix(CTextString("Map"), 4, -1).c_str(), "Strg+F5 : ");
+    remap[0x3A3] = 0;
+    m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(remap.size()), remap.data());
+    EXPECT_STREQ(CVelToolTip::FormatTooltipPrefix(CTextString("Map"), 4, -1).c_str(), "CTRL-F5 : ");
+
+    game.m_options.m_bHotkeysOnToolTips = 0;
+    EXPECT_STREQ(CVelToolTip::FormatTooltipPrefix(CTextString("Map"), 3, -1).c_str(), "");
+}
+
+}  // namespace
+}  // namespace test
