@@ -3,7 +3,7 @@
 // mixer on OpenAL Soft's wave driver.
 #include <gtest/gtest.h>
 
-#include <SDL_keycode.h>
+#include <SDL.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,13 +14,18 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/hollin.h"
 #include "core/script_state.h"
 #include "core/vastel_hollin.h"
 #include "game/vel_game.h"
+#include "gl_fixture.h"
+#include "media/cell_image.h"
 #include "media/display_mode.h"
+#include "media/image_base.h"
 #include "media/sound_mixer.h"
 #include "media/vel_cursor.h"
 #include "resources/resource_catalog.h"
+#include "resources/resource_texture_page.h"
 #include "resources/string_table.h"
 #include "screens/screen_world.h"
 #include "sound_fixture.h"
@@ -355,6 +360,166 @@ TEST_F(CursorTest, TooltipPrefixesNameTheBoundKey) {
 
     game.m_options.m_bHotkeysOnToolTips = 0;
     EXPECT_STREQ(CVelToolTip::FormatTooltipPrefix(CTextString("Map"), 3, -1).c_str(), "");
+}
+
+
+// ---- the cursor the display draws ----
+
+// Palette entry i (from 2) is red i, green 255 - i, blue i x 37.
+std::vector<uint8_t> DrawPalette() {
+    std::vector<uint8_t> p(1024, 0);
+    for (int i = 2; i < 256; ++i) {
+        p[size_t(i) * 4] = uint8_t((i * 37) & 0xFF);
+        p[size_t(i) * 4 + 1] = uint8_t(255 - i);
+        p[size_t(i) * 4 + 2] = uint8_t(i);
+    }
+    return p;
+}
+
+uint32_t PaletteColour(int i) { return Rgba(i, 255 - i, (i * 37) & 0xFF); }
+
+// A 6 x 5 cursor centred at (2, 2): a transparent top row and left column, index 40 + x + 6y elsewhere.
+std::vector<uint8_t> CursorCells() {
+    CCellAnimationSource s;
+    s.m_palette = DrawPalette();
+    CCellFrameSource f;
+    f.m_nWidth = 6;
+    f.m_nHeight = 5;
+    f.m_nCenterX = f.m_nCenterY = 2;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) f.m_pixels.push_back(x == 0 || y == 0 ? 0 : uint8_t(40 + x + 6 * y));
+    s.m_frames.push_back(f);
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
+// Digits 0-9 of 3 x 5, each of index 20 + its value, their top-left corner as the centre.
+std::vector<uint8_t> DigitCells() {
+    CCellAnimationSource s;
+    s.m_palette = DrawPalette();
+    std::vector<uint16_t> cycle;
+    for (int d = 0; d < 10; ++d) {
+        CCellFrameSource f;
+        f.m_nWidth = 3;
+        f.m_nHeight = 5;
+        f.m_pixels.assign(15, uint8_t(20 + d));
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(d));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+class DrawnCursor : public GLTest {
+protected:
+    static constexpr uint32_t kBackground = Rgba(0, 0, 200);
+
+    void SetUp() override {
+        GLTest::SetUp();
+        for (auto [name, bytes] : {std::pair{"CURSORS", CursorCells()}, {"NUMBER", DigitCells()}})
+            ASSERT_TRUE(WriteFile(m_install / ("override/" + std::string(name) + ".bam"),
+                                  std::string(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(Start());
+        MatchPixelLayout();
+        g_nLogicalWidth = kWidth;
+        g_nLogicalHeight = kHeight;
+        FillRect(0, 0, kWidth, kHeight, kBackground);
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CHollin>(1, argv);
+        m_app->m_nLastMouseX = 20;
+        m_app->m_nLastMouseY = 30;
+    }
+    void TearDown() override {
+        m_app.reset();
+        ReleaseAllTexturePages();
+        g_imageDisplay = CImageDisplay();
+        g_nLogicalWidth = 1024;
+        g_nLogicalHeight = 768;
+        GLTest::TearDown();
+    }
+
+    std::unique_ptr<CHollin> m_app;
+};
+
+TEST_F(DrawnCursor, TheCellAtThePointerWithTheCountInItsLowerRight) {
+    CDisplayMode display;
+    display.m_bHardwareCursorAllowed = false;
+    CCellImage cell(CResourceName("CURSORS"));
+    display.SetCursorCell(&cell, 10);
+    display.m_nCursorShown = 1;
+    ASSERT_TRUE(display.DrawCursor());
+    EXPECT_EQ(m_app->m_bCursorDrawn, 1);
+    // The frame's rectangle, reaching 16 right of and below the pointer for the count.
+    EXPECT_EQ(display.m_rCursor.left, 18);
+    EXPECT_EQ(display.m_rCursor.top, 28);
+    EXPECT_EQ(display.m_rCursor.right, 36);
+    EXPECT_EQ(display.m_rCursor.bottom, 46);
+    auto frame = ReadFrame();
+    EXPECT_EQ(At(frame, 18, 28), kBackground);
+    EXPECT_EQ(At(frame, 19, 29), PaletteColour(40 + 1 + 6));
+    EXPECT_EQ(At(frame, 23, 32), PaletteColour(40 + 5 + 24));
+    // Over a frame raised to 32 x 32: "0" ends 2 left of its right edge, "1" before it, both with
+    // their bottoms 2 above its bottom.
+    EXPECT_EQ(At(frame, 18 + 27, 28 + 25), PaletteColour(20));
+    EXPECT_EQ(At(frame, 18 + 29, 28 + 29), PaletteColour(20));
+    EXPECT_EQ(At(frame, 18 + 30, 28 + 27), kBackground);
+    EXPECT_EQ(At(frame, 18 + 26, 28 + 27), PaletteColour(21));
+    EXPECT_EQ(At(frame, 18 + 24, 28 + 27), PaletteColour(21));
+    EXPECT_EQ(At(frame, 18 + 23, 28 + 27), kBackground);
+    EXPECT_EQ(At(frame, 18 + 27, 28 + 24), kBackground);
+
+    // Drawn once a frame.
+    EXPECT_FALSE(display.DrawCursor());
+
+    // No count, no digits; the touch interface draws no pointer.
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    display.SetCursorCell(&cell, 0);
+    m_app->m_bCursorDrawn = 0;
+    ASSERT_TRUE(display.DrawCursor());
+    frame = ReadFrame();
+    EXPECT_EQ(At(frame, 19, 29), PaletteColour(47));
+    EXPECT_EQ(At(frame, 18 + 27, 28 + 27), kBackground);
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    m_app->m_bTouchUI = 1;
+    m_app->m_bCursorDrawn = 0;
+    EXPECT_TRUE(display.DrawCursor());
+    EXPECT_EQ(At(ReadFrame(), 19, 29), kBackground);
+
+    // Nothing to show.
+    display.m_nCursorShown = 0;
+    m_app->m_bCursorDrawn = 0;
+    EXPECT_FALSE(display.DrawCursor());
+}
+
+TEST_F(DrawnCursor, TheSystemCursorPictureHoldsTheFrameAndTheCount) {
+    CDisplayMode display;
+    EXPECT_TRUE(display.SetHardwareCursor(nullptr, 0)) << "no cursor needs no drawing";
+    CCellImage cell(CResourceName("CURSORS"));
+    display.m_bHardwareCursorAllowed = false;
+    EXPECT_FALSE(display.SetHardwareCursor(&cell, 12));
+    display.m_bHardwareCursorAllowed = true;
+    const bool made = display.SetHardwareCursor(&cell, 12);
+    SDL_Surface* surface = display.m_pCursorSurface;
+    ASSERT_NE(surface, nullptr);
+    ASSERT_GE(surface->w, 32);
+    ASSERT_GE(surface->h, 32);
+    auto colour = [&](int x, int y) {
+        const uint32_t pixel = static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+        uint8_t r = 0, g = 0, b = 0, a = 0;
+        SDL_GetRGBA(pixel, surface->format, &r, &g, &b, &a);
+        return Rgba(r, g, b, a);
+    };
+    // The frame with its centre at its own centre point: its top-left corner at (0, 0).
+    EXPECT_EQ(A(colour(0, 0)), 0);
+    EXPECT_EQ(colour(1, 1), PaletteColour(47));
+    EXPECT_EQ(A(colour(6, 1)), 0);
+    // "2" ends 2 left of the right edge, "1" before it.
+    EXPECT_EQ(colour(27, 25), PaletteColour(22));
+    EXPECT_EQ(colour(24, 29), PaletteColour(21));
+    EXPECT_EQ(A(colour(23, 27)), 0);
+    EXPECT_EQ(A(colour(30, 27)), 0);
+    if (made) EXPECT_TRUE(display.SetHardwareCursor(&cell, 12)) << "unchanged: the cursor made last stands";
 }
 
 }  // namespace
