@@ -25,7 +25,11 @@ extern "C" {
 #include "media/sound_mixer.h"
 #include "media/vel_cursor.h"
 #include "resources/resource_catalog.h"
+#include "resources/cell_animation.h"
 #include "resources/resource_texture_page.h"
+#include "resources/texture_page_layout.h"
+#include "support/local_resource.h"
+#include "ui/menu_frames.h"
 #include "resources/string_table.h"
 #include "screens/screen_world.h"
 #include "sound_fixture.h"
@@ -520,6 +524,41 @@ TEST_F(DrawnCursor, TheSystemCursorPictureHoldsTheFrameAndTheCount) {
     EXPECT_EQ(A(colour(23, 27)), 0);
     EXPECT_EQ(A(colour(30, 27)), 0);
     if (made) EXPECT_TRUE(display.SetHardwareCursor(&cell, 12)) << "unchanged: the cursor made last stands";
+}
+
+// The sample installation's cursors, digits and frame pages have what the cursor and the menus ask for.
+TEST(SampleCursorPictures, TheCellsHaveTheirSequencesAndThePagesTheirSizes) {
+    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    const std::pair<const char*, int> cells[] = {
+        {"CURSORS.bam", 54}, {"CURS2X.bam", 54}, {"CURSARW.bam", 8}, {"NOICON.bam", 1}, {"NUMBER.bam", 1}};
+    for (const auto& [name, cycles] : cells) {
+        SCOPED_TRACE(name);
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + name)));
+        ASSERT_EQ(animation.Layout().CycleCount(), cycles);
+        for (int c = 0; c < cycles; ++c) EXPECT_NE(animation.Layout().GetFrame(c, 0), nullptr) << c;
+    }
+    // The count's digits and the weight's unit mark: eleven frames small enough for a cursor.
+    CCellAnimation digits;
+    ASSERT_TRUE(LoadLocal(digits, ReadFile(folder + "NUMBER.bam")));
+    ASSERT_EQ(digits.Layout().GetCycle(0)->m_nFrameCount, 11);
+    for (int d = 0; d < 11; ++d) {
+        const SCellFrame* f = digits.Layout().GetFrame(0, d);
+        ASSERT_NE(f, nullptr);
+        EXPECT_LE(f->m_nWidth, 8);
+        EXPECT_LE(f->m_nHeight, 10);
+    }
+    for (int style = 0; style < kFrameStyleCount; ++style) {
+        const SFrameStyle& s = UIGetFrameStyle(style);
+        SCOPED_TRACE(s.m_pszTexture);
+        const std::string bytes = ReadFile(folder + s.m_pszTexture + ".pvrz");
+        CTexturePageLayout page;
+        std::string error;
+        ASSERT_TRUE(page.Read({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, s.m_pszTexture, error))
+            << error;
+        EXPECT_EQ(int(page.m_header.m_nWidth), s.m_nWidth);
+        EXPECT_EQ(int(page.m_header.m_nHeight), s.m_nHeight);
+    }
 }
 
 }  // namespace
