@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/engine_mode.h"
 #include "core/rectangle.h"
 #include "media/display_mode.h"
 #include "media/gl_fixture.h"
@@ -177,6 +178,43 @@ TEST(TooltipPlacement, KindsPlaceTheBoxAgainstTheAnchor) {
         EXPECT_EQ(box.right, c.want.right);
         EXPECT_EQ(box.bottom, c.want.bottom);
     }
+}
+
+// The tooltip box is framed with style 5 outside engine mode 3 only: from 30 left of and 5 above
+// the text rectangle to its right and bottom edges.
+TEST_F(MenuFrames, TheTooltipBoxIsFramedOutsideModeThree) {
+    MakePage("BOX6", 64, [](int, int) { return kRed; });
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 1;
+    UIDrawTooltipBox("", 40, 20, 60, 40, 255, 0xFFFFFF);
+    auto frame = ReadFrame();
+    ExpectNear(frame, 10, 15, kRed);
+    ExpectNear(frame, 59, 39, kRed);
+    EXPECT_EQ(At(frame, 9, 15), kBackground);
+    EXPECT_EQ(At(frame, 10, 14), kBackground);
+    EXPECT_EQ(At(frame, 60, 30), kBackground);
+    EXPECT_EQ(At(frame, 30, 40), kBackground);
+
+    // Placed by the pointer: above it from its left edge, at least 64 x 32 for a short text.
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    RenderSetColor(0xFFFFFFFFu);
+    g_nLogicalWidth = kWidth;
+    g_nLogicalHeight = kHeight;
+    UIDrawTooltip(-20, 60, "", 0, 0, 0, 0, 0, 0, 0, kWidth, kHeight, 255);
+    frame = ReadFrame();
+    // The box (-20, 28)-(44, 60), framed from 30 left of it.
+    ExpectNear(frame, 0, 23, kRed);
+    ExpectNear(frame, 43, 59, kRed);
+    EXPECT_EQ(At(frame, 44, 40), kBackground);
+    EXPECT_EQ(At(frame, 10, 22), kBackground);
+    g_nLogicalWidth = 1024;
+    g_nLogicalHeight = 768;
+
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    g_nEngineMode = 3;
+    UIDrawTooltipBox("", 40, 20, 60, 40, 255, 0xFFFFFF);
+    EXPECT_EQ(At(ReadFrame(), 30, 30), kBackground);
+    g_nEngineMode = mode;
 }
 
 }  // namespace
