@@ -1,10 +1,16 @@
 // make_sample_pictures FOLDER: the sample installation's generated pictures, written into FOLDER:
-// the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row), and
-// NUMBERS.bam, a cell animation whose frames show their own numbers.
+// the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row),
+// NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
+// (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
+// icon that is missing), the small digits NUMBER.bam and the menus' frame pages BOX*.pvrz.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/menu_frames.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 
@@ -52,6 +58,163 @@ std::vector<uint8_t> Numbers() {
     return WriteCellAnimation(s);
 }
 
+// ---- cursors ----
+
+// The cursors' own colours: 0 the key, 1 shadow, then outline, white, pressed grey, the box of a
+// missing icon and its cross, the digits' ground, and eight marks that tell the shapes apart.
+constexpr uint8_t kOutline = 2, kWhite = 3, kGrey = 4, kBoxGround = 5, kCross = 6, kDigitGround = 7, kMarks = 8;
+
+std::vector<uint8_t> CursorPalette() {
+    std::vector<uint8_t> p(1024, 0);
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        p[size_t(i) * 4] = b;
+        p[size_t(i) * 4 + 1] = g;
+        p[size_t(i) * 4 + 2] = r;
+    };
+    set(0, 0, 255, 0);
+    set(kOutline, 8, 8, 8);
+    set(kWhite, 250, 246, 232);
+    set(kGrey, 150, 146, 136);
+    set(kBoxGround, 60, 56, 52);
+    set(kCross, 200, 30, 30);
+    set(kDigitGround, 20, 18, 16);
+    const uint8_t marks[8][3] = {{230, 190, 60}, {80, 170, 230}, {110, 200, 90}, {220, 90, 200},
+                                 {240, 130, 40}, {90, 220, 210}, {200, 60, 60}, {160, 120, 240}};
+    for (int i = 0; i < 8; ++i) set(kMarks + i, marks[i][0], marks[i][1], marks[i][2]);
+    return p;
+}
+
+// A w x h frame of index pixels from a shape test (inside or not at each pixel), filled with
+// fill and outlined (the outside pixels next to the shape) in the outline colour.
+CCellFrameSource Shape(int w, int h, int cx, int cy, uint8_t fill, const std::function<bool(int, int)>& inside) {
+    CCellFrameSource f;
+    f.m_nWidth = uint16_t(w);
+    f.m_nHeight = uint16_t(h);
+    f.m_nCenterX = int16_t(cx);
+    f.m_nCenterY = int16_t(cy);
+    f.m_pixels.assign(size_t(w * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (inside(x, y)) {
+                f.m_pixels[size_t(y * w + x)] = fill;
+                continue;
+            }
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (inside(x + dx, y + dy)) f.m_pixels[size_t(y * w + x)] = kOutline;
+        }
+    return f;
+}
+
+// The pointer: an arrow from its tip at the top-left corner, the hot spot; scale 2 for the double
+// size. Each of the 27 shapes carries a mark of its own in the lower right; the pressed variant
+// (the odd sequence) is grey.
+std::vector<uint8_t> Cursors(int scale) {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    const int size = 20 * scale;
+    for (int shape = 0; shape < 27; ++shape)
+        for (int pressed = 0; pressed < 2; ++pressed) {
+            auto arrow = [scale](int x, int y) {
+                x /= scale;
+                y /= scale;
+                if (x < 1 || y < 1) return false;
+                const bool head = y <= 12 && x <= y * 2 / 3 + 1 && x <= 13 - y / 2;
+                const bool tail = y > 8 && y <= 16 && x >= (y - 8) / 2 + 3 && x <= (y - 8) / 2 + 5;
+                return head || tail;
+            };
+            CCellFrameSource f = Shape(size, size, scale, scale, pressed ? kGrey : kWhite, arrow);
+            const uint8_t mark = uint8_t(kMarks + shape % 8);
+            for (int y = 14 * scale; y < 18 * scale; ++y)
+                for (int x = 13 * scale; x < 13 * scale + (1 + shape / 8) * 2 * scale && x < size; ++x)
+                    f.m_pixels[size_t(y * size + x)] = mark;
+            s.m_frames.push_back(f);
+            s.m_cycles.push_back({uint16_t(s.m_frames.size() - 1)});
+        }
+    return WriteCellAnimation(s);
+}
+
+// The scroll arrows: sequence n points at n x 45 degrees (0 right, counting clockwise on screen),
+// centred.
+std::vector<uint8_t> ScrollArrows() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    constexpr int kSize = 24;
+    for (int n = 0; n < 8; ++n) {
+        const double a = n * 3.14159265358979 / 4.0;
+        auto inside = [a](int x, int y) {
+            // Back into the frame of an arrow pointing right from the centre.
+            const double dx = x - 12 + 0.5, dy = y - 12 + 0.5;
+            const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+            const bool head = u >= 2 && u <= 10 && std::fabs(v) <= (10 - u) * 0.8;
+            const bool shaft = u >= -8 && u < 2 && std::fabs(v) <= 2;
+            return head || shaft;
+        };
+        s.m_frames.push_back(Shape(kSize, kSize, 12, 12, kWhite, inside));
+        s.m_cycles.push_back({uint16_t(n)});
+    }
+    return WriteCellAnimation(s);
+}
+
+// A dark box with a red cross, centred.
+std::vector<uint8_t> NoIcon() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    CCellFrameSource f = Shape(32, 32, 16, 16, kBoxGround, [](int x, int y) { return x >= 2 && y >= 2 && x < 30 && y < 30; });
+    for (int i = 6; i < 26; ++i)
+        for (int t = 0; t < 2; ++t) {
+            f.m_pixels[size_t(i * 32 + i + t)] = kCross;
+            f.m_pixels[size_t(i * 32 + 31 - i - t)] = kCross;
+        }
+    s.m_frames.push_back(f);
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
+// The small digits drawn over cursors and weights: frames 0-9 the digits, 10 the weight's unit
+// mark, 5 x 7 each on a dark ground, anchored at their top-left corner.
+std::vector<uint8_t> SmallDigits() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    std::vector<uint16_t> cycle;
+    for (int n = 0; n <= 10; ++n) {
+        CCellFrameSource f;
+        f.m_nWidth = 5;
+        f.m_nHeight = 7;
+        f.m_pixels.assign(35, kDigitGround);
+        if (n < 10) {
+            DrawNumber(f.m_pixels, 5, 7, 1, 1, n, kWhite);
+        } else {
+            for (int x = 1; x < 4; ++x) f.m_pixels[size_t(5 * 5 + x)] = kWhite;
+            f.m_pixels[size_t(4 * 5 + 2)] = kWhite;
+        }
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(n));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+// ---- the menus' frame pages ----
+
+// A page of a frame style at the style's size: a dark rim, a gold band as wide as the style's top
+// edge is high (at most 12), and a translucent parchment ground inside.
+std::vector<uint8_t> FramePage(const SFrameStyle& style) {
+    const int w = style.m_nWidth, h = style.m_nHeight;
+    const int band = std::clamp(int(style.m_pieces[SFrameStyle::kTop].height) / 2, 2, 12);
+    std::vector<uint8_t> rgba;
+    rgba.reserve(size_t(w * h * 4));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int d = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));
+            if (d < 1) rgba.insert(rgba.end(), {30, 22, 12, 255});
+            else if (d < band) rgba.insert(rgba.end(), {uint8_t(170 + 40 * (d & 1)), 130, 50, 255});
+            else if (d < band + 1) rgba.insert(rgba.end(), {60, 44, 24, 255});
+            else rgba.insert(rgba.end(), {222, 204, 160, 224});
+        }
+    return WriteTexturePage(11, w, h, rgba);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +223,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    const bool ok = Put(folder + "/MPALETTE.bmp", Gradients(12, 64)) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
-                    Put(folder + "/NUMBERS.bam", Numbers());
+    bool ok = Put(folder + "/MPALETTE.bmp", Gradients(12, 64)) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
+              Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
+              Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
+              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits());
+    for (int style = 0; ok && style < kFrameStyleCount; ++style) {
+        const SFrameStyle& s = UIGetFrameStyle(style);
+        ok = Put(folder + "/" + s.m_pszTexture + ".pvrz", FramePage(s));
+    }
     return ok ? 0 : 1;
 }

@@ -49,8 +49,10 @@ CTextString CVelToolTip::FormatTooltipPrefix(const CTextString& text, int firstK
         if (key == 0 || key == SDLK_SPACE) return false;
         result = SDL_GetKeyName(SDL_Keycode(key));
         if (game->m_keyBindingCtrl[index] != 0) {
+            // A string without text is as good as none.
             CStringFetchResult ctrl;
-            const bool translated = g_pVastelHollin->GetStringTable().Fetch(kCtrlPrefixString, ctrl);
+            const bool translated =
+                g_pVastelHollin->GetStringTable().Fetch(kCtrlPrefixString, ctrl) && !ctrl.m_text.IsEmpty();
             result = CTextString::ConcatStrings(translated ? ctrl.m_text : CTextString("CTRL-"), result);
         }
         return true;

@@ -61,7 +61,3 @@ const char* UIGetTopMenuName() {
 }
 
 int UIGetMenuStackDepth() { return int(Menus().m_stack.size()); }
-
-void UIDrawFrame(int, int, int, int, int, int, int, int, int, int) {}
-
-void UIDrawTooltip(int, int, const char*, int, int, int, int, int, int, int, int, int, int) {}

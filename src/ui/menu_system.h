@@ -25,12 +25,14 @@ bool UIIsTopMenuModal();
 const char* UIGetTopMenuName();
 int UIGetMenuStackDepth();
 
-// The menus' frame art and tooltip boxes, which the text and the cursor draw through. Both come
-// with the menus' texture pages and fonts; until those are loaded nothing is drawn, as when a
+// The menus' frame art and tooltip boxes, which the text and the cursor draw through (menu_frames.cpp).
+// A framed box of style 0-6 (another number is style 0) from the style's texture page, in the
+// current colour with the alpha, cut by the clip rectangle (x, y, width, height); nothing when the
 // page cannot be loaded.
-// A framed box of kind 0-6 with the alpha, cut by the clip rectangle (x, y, width, height).
 void UIDrawFrame(int kind, int x, int y, int width, int height, int alpha, int clipX, int clipY, int clipWidth,
                  int clipHeight);
-// A tooltip box with the text at (x, y); style 0 or 2, the box rectangle, the screen's size.
-void UIDrawTooltip(int x, int y, const char* text, int style, int boxX, int boxY, int boxWidth, int boxHeight, int a,
-                   int b, int screenWidth, int screenHeight, int alpha);
+// The tooltip box with the text for the pointer at (x, y): placement kind 0-3 (see UIPlaceTooltip)
+// against the anchor rectangle, inside the bounds (x, y, width, height); the paper sound plays
+// when the text differs from the one drawn last.
+void UIDrawTooltip(int x, int y, const char* text, int style, int boxX, int boxY, int boxWidth, int boxHeight,
+                   int boundsX, int boundsY, int boundsWidth, int boundsHeight, int alpha);
