@@ -17,18 +17,13 @@
 // that check refuses.
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STBRP_STATIC
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#define STBTT_assert(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #include <stb/stb_rect_pack.h>
-#include <stb/stb_truetype.h>
 #pragma GCC diagnostic pop
+// After the packer, which the rasteriser then uses instead of its own.
+#define STBTT_assert(x) ((void)0)
+#include "media/stb_truetype_static.h"
 
 std::vector<CFontFace*> g_fontFaces;
 

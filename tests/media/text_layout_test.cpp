@@ -23,16 +23,7 @@ extern "C" {
 #include "media/render.h"
 
 // The rasteriser's own answers, from a copy of it private to this file.
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include <stb/stb_truetype.h>
-#pragma GCC diagnostic pop
+#include "media/stb_truetype_static.h"
 
 namespace test {
 namespace {
