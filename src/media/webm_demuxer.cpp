@@ -62,6 +62,9 @@ struct CWebmDemuxer::SState : public webm::Callback {
     bool sawCluster = false;
     uint64_t timecodeScale = 1000000;
     uint64_t clusterTimecode = 0;
+    // The parser has ended (the data's end or an error); the packets it left are still handed out.
+    bool finished = false;
+    bool failed = false;
 
     int TrackIndex(uint64_t number) const {
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -207,6 +210,7 @@ bool CWebmDemuxer::Open(std::span<const uint8_t> bytes) {
         m_pState.reset();
         return false;
     }
+    m_pState->finished = !stopped;
     if (m_pState->tracks.empty()) {
         m_pState.reset();
         return false;
@@ -218,11 +222,15 @@ CWebmDemuxer::ENext CWebmDemuxer::Next(SWebmPacket& out) {
     if (!m_pState) return ENext::kError;
     SState& s = *m_pState;
     while (s.ready.empty()) {
+        if (s.finished) return s.failed ? ENext::kError : ENext::kEnd;
         s.reader.m_bHold = false;
         const Status status = s.parser.Feed(&s, &s.reader);
-        if (!s.ready.empty()) break;
-        if (status.completed_ok() || status.code == Status::kEndOfFile) return ENext::kEnd;
-        if (status.code != Status::kWouldBlock) return ENext::kError;
+        // The parser must not be fed again once it has ended: resumed after the end of the data
+        // it asserts on its own state.
+        if (status.code != Status::kWouldBlock) {
+            s.finished = true;
+            s.failed = !status.completed_ok() && status.code != Status::kEndOfFile;
+        }
     }
     out = std::move(s.ready.front());
     s.ready.pop_front();

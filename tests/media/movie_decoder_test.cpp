@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -185,7 +187,15 @@ TEST_F(MovieDecoderTest, AlphaStream) {
 TEST_F(MovieDecoderTest, TruncatedAndCraftedMovies) {
     const std::vector<uint8_t> good = test::ReadBytes(Movie("t.webm", 48, 32, 10, 1.0, true, true));
     ASSERT_GT(good.size(), 400u);
-    for (size_t n = 0; n < good.size(); n += good.size() / 60 + 1) {
+    // Every cut inside the first cluster's head too: the parser then ends inside an element
+    // before any packet, and must not be fed again.
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < good.size(); n += good.size() / 60 + 1) cuts.push_back(n);
+    const uint8_t cluster[] = {0x1F, 0x43, 0xB6, 0x75};
+    const auto first = std::search(good.begin(), good.end(), std::begin(cluster), std::end(cluster));
+    ASSERT_NE(first, good.end());
+    for (size_t n = size_t(first - good.begin()); n < size_t(first - good.begin()) + 16; ++n) cuts.push_back(n);
+    for (size_t n : cuts) {
         SCOPED_TRACE(n);
         const std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
         CMovieDecoder d;
@@ -193,6 +203,17 @@ TEST_F(MovieDecoderTest, TruncatedAndCraftedMovies) {
         SRecorder sink;
         PlayAll(d, sink);
         EXPECT_LE(sink.pictures.size(), 10u);
+    }
+    // A cues element closing the file whose last child's four-byte ID has only three bytes left in
+    // it: the parser ends inside the element and must not be fed again.
+    std::vector<uint8_t> open = std::vector<uint8_t>(good.begin(), first);
+    for (uint8_t b : {0x1C, 0x53, 0xBB, 0x6B, 0x83, 0x13, 0x7B, 0x33}) open.push_back(b);
+    {
+        CMovieDecoder d;
+        ASSERT_TRUE(d.Open(open, CMovieDecoder::SConfig()));
+        SRecorder sink;
+        PlayAll(d, sink);
+        EXPECT_TRUE(sink.pictures.empty());
     }
     uint32_t seed = 7;
     for (int round = 0; round < 150; ++round) {
