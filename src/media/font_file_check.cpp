@@ -396,8 +396,12 @@ bool CFontChecker::CheckGlyph(int glyph, int depth) {
     if (length > 0) {
         if (length < 10) return FailAt(start, Format("glyph %d is shorter than its header", glyph));
         CByteReader g;
-        int16_t contours = 0;
-        if (!m_r.Sub(start, length, g) || !g.I16Big(contours)) return false;
+        int16_t contours = 0, xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        if (!m_r.Sub(start, length, g) || !g.I16Big(contours) || !g.I16Big(xMin) || !g.I16Big(yMin) ||
+            !g.I16Big(xMax) || !g.I16Big(yMax))
+            return false;
+        // The rasteriser sizes a glyph's bitmap from this box: turned inside out, the size is negative.
+        if (xMax < xMin || yMax < yMin) return FailAt(start, Format("glyph %d has a box turned inside out", glyph));
         bool ok = true;
         if (contours > 0) ok = CheckSimpleGlyph(glyph, g, contours, result);
         else if (contours < 0) ok = CheckCompositeGlyph(glyph, g, depth, result);

@@ -147,6 +147,10 @@ TEST(FontFileCheck, DamagedStructuresAreRefused) {
         {"search values past the segments",
          patched([](auto& f) { PutU16(f, Table(f, "cmap") + GetU32(f, Table(f, "cmap") + 8) + 12, 0x4000); })},
         {"no Unicode map", patched([](auto& f) { PutU16(f, Table(f, "cmap") + 4, 1); })},
+        {"a glyph box turned inside out", patched([](auto& f) {
+             const uint32_t glyph = Table(f, "glyf") + GetU32(f, Table(f, "loca") + 4 * kTestGlyphLetter);
+             PutU16(f, glyph + 6, uint16_t(-5));  // xMax left of xMin
+         })},
         {"glyph data past its glyph", patched([](auto& f) {
              const uint32_t loca = Table(f, "loca");
              const uint32_t start = GetU32(f, loca + 4 * kTestGlyphLetter);

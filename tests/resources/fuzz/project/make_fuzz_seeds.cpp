@@ -10,6 +10,7 @@
 #include "resources/save_set.h"
 #include "writers/acm_encoder.h"
 #include "writers/item_writer.h"
+#include "writers/true_type_writer.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -122,6 +123,29 @@ int main(int argc, char** argv) {
         store.m_cures = {{CResourceName("SPPR103"), 100}};
         ok = ok && Put(folder, "new.sto", WriteStoreFile(store)) && Put(folder, "old.sto", WriteStoreFile(store, true)) &&
              Put(folder, "empty.sto", WriteStoreFile(MakeStore(5, 0, 0, 0)));
+    } else if (target == "font") {
+        // Simple and composite outlines (one scaled, one with curves), kerning, a collection.
+        STrueTypeFontSource font;
+        font.glyphs.push_back(MakeBoxGlyph(50, 0, 450, 700, 500));
+        STrueTypeGlyph space;
+        space.advance = 250;
+        font.glyphs.push_back(space);
+        font.glyphs.push_back(MakeBoxGlyph(100, -100, 600, 750, 650));
+        STrueTypeGlyph curve;
+        curve.contours.push_back({{0, 0, true}, {300, 700, false}, {600, 0, true}, {300, -200, false}});
+        curve.advance = 640;
+        font.glyphs.push_back(curve);
+        STrueTypeGlyph composite;
+        composite.components.push_back({2, 10, 20, 0.0f});
+        composite.components.push_back({3, 0, 0, 0.5f});
+        composite.advance = 700;
+        font.glyphs.push_back(composite);
+        font.characters = {{32, 1}, {'A', 2}, {'V', 3}, {'a', 4}, {0x4E00, 2}};
+        font.kerning = {{2, 3, -80}, {3, 2, -40}};
+        ok = ok && Put(folder, "font.ttf", WriteTrueTypeFont(font));
+        font.collection = true;
+        font.kerning.clear();
+        ok = ok && Put(folder, "collection.ttc", WriteTrueTypeFont(font));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
