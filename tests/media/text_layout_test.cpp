@@ -21,6 +21,7 @@ extern "C" {
 #include "media/font.h"
 #include "media/font_face.h"
 #include "media/render.h"
+#include "writers/image_writers.h"
 
 // The rasteriser's own answers, from a copy of it private to this file.
 #include "media/stb_truetype_static.h"
@@ -687,6 +688,61 @@ TEST_F(FontDrawing, TheFontsColourTimesItsTint) {
     EXPECT_EQ(font.GetLineHeight(), largest);
     font.SetScale(INT_MIN);
     EXPECT_EQ(font.GetLineHeight(), 1) << "size 1";
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// A cell font: 'A' (sequence 64) a 6 x 9 frame, 'B' (sequence 65) an 8 x 11 one, both white.
+std::vector<uint8_t> CellFont() {
+    CCellAnimationSource cell;
+    cell.m_palette.assign(1024, 0);
+    for (int i = 0; i < 4; ++i) cell.m_palette[4 + size_t(i)] = 0xFF;
+    cell.m_frames = {{6, 9, 0, 0, std::vector<uint8_t>(54, 1), false}, {8, 11, 0, 0, std::vector<uint8_t>(88, 1), false}};
+    cell.m_cycles.assign(66, {});
+    cell.m_cycles[64] = {0};
+    cell.m_cycles[65] = {1};
+    return WriteCellAnimation(cell);
+}
+
+TEST_F(FontDrawing, DecorativeAndUnmatchedFontsAreCellFonts) {
+    const std::vector<uint8_t> ttf = TestFont(), cell = CellFont();
+    for (const char* name : {"INITIALS", "PLAIN"})
+        ASSERT_TRUE(WriteFile(m_install / ("override/" + std::string(name) + ".bam"), std::string(cell.begin(), cell.end())));
+    // A TrueType font of the decorative name does not replace its cell.
+    ASSERT_TRUE(WriteFile(m_install / "override/INITIALS.ttf", std::string(ttf.begin(), ttf.end())));
+    ASSERT_TRUE(Start());
+    MatchPixelLayout();
+    CFont initials, plain;
+    initials.Load("INITIALS");
+    plain.Load("PLAIN");
+    for (CFont* font : {&initials, &plain}) {
+        EXPECT_TRUE(font->IsBitmapFont());
+        EXPECT_EQ(font->GetFace(), nullptr);
+        EXPECT_EQ(font->GetLineHeight(), 11);  // frame 0 of sequence 65
+        EXPECT_EQ(font->GetTextHeight("AB\nAB", 100, false), 11);
+        // Byte b is sequence b - 1; a byte without a sequence takes no room.
+        EXPECT_EQ(font->GetTextWidth("ABA", 100, false), 20);
+        EXPECT_EQ(font->GetTextWidth("AZ", 100, false), 6);
+    }
+    EXPECT_EQ(initials.GetColor(), 0x00008CB9u);
+    EXPECT_EQ(plain.GetColor(), 0x00FFFFFFu);
+
+    // Drawn side by side from the rectangle's corner, white times the font's colour.
+    const STextRect clip{0, 0, kWidth, kHeight};
+    EXPECT_EQ(initials.DrawTextInRect("AB", 10, 10, 100, 40, clip, 0, 0, false, false, 255, false, 0, 0, false), 11);
+    const std::vector<uint32_t> frame = ReadFrame();
+    for (const auto& [x, y] : {std::pair{12, 12}, std::pair{18, 19}}) {
+        SCOPED_TRACE(testing::Message() << x << "," << y);
+        EXPECT_EQ(R(At(frame, x, y)), 0xB9 * 255 >> 8);
+        EXPECT_EQ(G(At(frame, x, y)), 0x8C * 255 >> 8);
+        EXPECT_EQ(B(At(frame, x, y)), 0x00);
+    }
+    EXPECT_EQ(R(At(frame, 12, 20)), 0) << "'A' is 9 high";
+    EXPECT_EQ(R(At(frame, 24, 12)), 0) << "'B' ends 14 along";
 }
 
 }  // namespace
