@@ -336,11 +336,28 @@ bool CDisplayMode::DrawCursor() {
 
 namespace {
 
-// Where the count's digits go over a frame of the cell (top-left corners, relative to the frame's).
-std::vector<SCountDigit> CountDigits(CCellImage& digits, int count, int frameWidth, int frameHeight) {
+// A digit frame of the count and where its centre goes, relative to the cursor frame's top-left corner.
+struct SPlacedDigit {
+    int frame;
+    int x;
+    int y;
+};
+
+// The count's digits over a frame of the cursor cell, from digits (sequence 0, the cursor's tint).
+std::vector<SPlacedDigit> PlaceCountDigits(CCellImage& digits, const CCellImage& cell, int count, int frameWidth,
+                                           int frameHeight) {
+    digits.SetSequence(0);
+    digits.SetTintColor(cell.GetTintColor());
     int widths[10] = {}, heights[10] = {};
     for (int d = 0; d < 10; ++d) digits.GetFrameSizeAt(0, d, widths[d], heights[d]);
-    return LayoutCountDigits(count, frameWidth, frameHeight, widths, heights);
+    std::vector<SPlacedDigit> out;
+    for (const SCountDigit& d : LayoutCountDigits(count, frameWidth, frameHeight, widths, heights)) {
+        digits.SetFrame(d.digit);
+        int dx = 0, dy = 0;
+        digits.GetFrameCenter(dx, dy);
+        out.push_back({d.digit, d.x + dx, d.y + dy});
+    }
+    return out;
 }
 
 }  // namespace
@@ -352,13 +369,9 @@ void CDisplayMode::DrawCellWithCount(CCellImage* cell, int count, int x, int y, 
     int width = 0, height = 0, cx = 0, cy = 0;
     if (!cell->GetFrameSize(width, height) || !cell->GetFrameCenter(cx, cy)) return;
     CCellImage digits(CResourceName("NUMBER"));
-    digits.SetSequence(0);
-    digits.SetTintColor(cell->GetTintColor());
-    for (const SCountDigit& d : CountDigits(digits, count, width, height)) {
-        digits.SetFrame(d.digit);
-        int dx = 0, dy = 0;
-        digits.GetFrameCenter(dx, dy);
-        digits.Render(x - cx + d.x + dx, y - cy + d.y + dy, clip, nullptr, 0, uint32_t(m_nCursorBlitFlags), -1);
+    for (const SPlacedDigit& d : PlaceCountDigits(digits, *cell, count, width, height)) {
+        digits.SetFrame(d.frame);
+        digits.Render(x - cx + d.x, y - cy + d.y, clip, nullptr, 0, uint32_t(m_nCursorBlitFlags), -1);
     }
 }
 
@@ -406,15 +419,10 @@ bool CDisplayMode::SetHardwareCursor(CCellImage* cell, int count) {
     cell->RenderAt(pixels, surface->pitch, cx, cy, bounds, flags | kDrawClearTransparent, CPosition{});
     if (count > 0) {
         CCellImage digits(CResourceName("NUMBER"));
-        digits.SetSequence(0);
-        digits.SetTintColor(cell->GetTintColor());
-        for (const SCountDigit& d : CountDigits(digits, count, frameWidth, frameHeight)) {
-            digits.SetFrame(d.digit);
-            int dx = 0, dy = 0;
-            digits.GetFrameCenter(dx, dy);
+        for (const SPlacedDigit& d : PlaceCountDigits(digits, *cell, count, frameWidth, frameHeight)) {
+            digits.SetFrame(d.frame);
             digits.ApplyPalette(flags);
-            digits.RenderAt(pixels, surface->pitch, d.x + dx, d.y + dy, bounds, flags | kDrawClearTransparent,
-                            CPosition{});
+            digits.RenderAt(pixels, surface->pitch, d.x, d.y, bounds, flags | kDrawClearTransparent, CPosition{});
         }
     }
     SDL_UnlockSurface(surface);
