@@ -5,21 +5,6 @@
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
 
-namespace {
-
-bool ReadName(CByteReader& reader, CResourceName& name) {
-    char bytes[CResourceName::kLength];
-    if (!reader.Bytes(bytes, sizeof bytes)) return false;
-    name.AssignView(std::string_view(bytes, strnlen(bytes, sizeof bytes)));
-    return true;
-}
-
-void WriteName(CByteWriter& writer, const CResourceName& name) {
-    writer.Bytes(name.Bytes(), CResourceName::kLength);
-}
-
-}  // namespace
-
 void CEffectBody::Reset() {
     *this = CEffectBody();
     std::memcpy(m_signature, "EFF V2.0", sizeof m_signature);
@@ -30,15 +15,15 @@ bool CEffectBody::Read(CByteReader& reader) {
            reader.I32(m_nTargetType) && reader.I32(m_nPower) && reader.I32(m_nParam1) &&
            reader.I32(m_nParam2) && reader.I32(m_nTiming) && reader.I32(m_nDuration) &&
            reader.U16(m_nProbability1) && reader.U16(m_nProbability2) &&
-           ReadName(reader, m_resource) && reader.I32(m_nDiceCount) && reader.I32(m_nDiceSides) &&
+           ReadResourceName(reader, m_resource) && reader.I32(m_nDiceCount) && reader.I32(m_nDiceSides) &&
            reader.I32(m_nSaveType) && reader.I32(m_nSaveBonus) && reader.I32(m_nSpecial) &&
            reader.I32(m_nSchool) && reader.I32(m_nTargetRole) && reader.I32(m_nMinLevel) &&
            reader.I32(m_nMaxLevel) && reader.I32(m_nResistanceFlags) && reader.I32(m_nParam3) &&
            reader.I32(m_nParam4) && reader.I32(m_nParam5) && reader.I32(m_nCreationTime) &&
-           ReadName(reader, m_resource2) && ReadName(reader, m_resource3) &&
+           ReadResourceName(reader, m_resource2) && ReadResourceName(reader, m_resource3) &&
            reader.I32(m_nSourceX) && reader.I32(m_nSourceY) && reader.I32(m_nTargetX) &&
            reader.I32(m_nTargetY) && reader.I32(m_nSourceType) &&
-           ReadName(reader, m_sourceResource) && reader.I32(m_nSourceFlags) &&
+           ReadResourceName(reader, m_sourceResource) && reader.I32(m_nSourceFlags) &&
            reader.I32(m_nProjectile) && reader.I32(m_nSlot) &&
            reader.Bytes(m_variableName, sizeof m_variableName) && reader.I32(m_nCasterLevel) &&
            reader.I32(m_nFirstApply) && reader.I32(m_nSecondaryType) &&
@@ -51,15 +36,15 @@ void CEffectBody::Write(CByteWriter& writer) const {
         writer.I32(v);
     writer.U16(m_nProbability1);
     writer.U16(m_nProbability2);
-    WriteName(writer, m_resource);
+    WriteResourceName(writer, m_resource);
     for (int32_t v : {m_nDiceCount, m_nDiceSides, m_nSaveType, m_nSaveBonus, m_nSpecial, m_nSchool,
                       m_nTargetRole, m_nMinLevel, m_nMaxLevel, m_nResistanceFlags, m_nParam3,
                       m_nParam4, m_nParam5, m_nCreationTime})
         writer.I32(v);
-    WriteName(writer, m_resource2);
-    WriteName(writer, m_resource3);
+    WriteResourceName(writer, m_resource2);
+    WriteResourceName(writer, m_resource3);
     for (int32_t v : {m_nSourceX, m_nSourceY, m_nTargetX, m_nTargetY, m_nSourceType}) writer.I32(v);
-    WriteName(writer, m_sourceResource);
+    WriteResourceName(writer, m_sourceResource);
     for (int32_t v : {m_nSourceFlags, m_nProjectile, m_nSlot}) writer.I32(v);
     writer.Bytes(m_variableName, sizeof m_variableName);
     for (int32_t v : {m_nCasterLevel, m_nFirstApply, m_nSecondaryType}) writer.I32(v);

@@ -8,6 +8,7 @@
 #include "media/display_mode.h"
 #include "media/draw_flags.h"
 #include "media/draw_primitives.h"
+#include "media/mosaic_image.h"
 #include "media/polygon.h"
 #include "media/render.h"
 #include "media/render_backend.h"
@@ -345,21 +346,7 @@ bool CCellImage::DrawFromTexturePages(int x, int y, const CRectangle& destinatio
     for (uint32_t i = 0; i < frame.PieceCount(); ++i) {
         STexturePiece piece;
         if (!layout.GetPiece(frame.FirstPiece() + i, piece)) continue;
-        CResourceTexturePage* page = GetMosaicPage(piece.m_nPage);
-        if (!page || !page->DemandTexture() || !page->m_nTexture) continue;
-        RenderBindTexture(page->m_nTexture);
-        const CRectangle texels{piece.m_nSourceX, piece.m_nSourceY, piece.m_nSourceX + piece.m_nWidth,
-                                piece.m_nSourceY + piece.m_nHeight};
-        if (flags & kDrawStretch) {
-            const float x0 = float(x) + float(piece.m_nTargetX) * scaleX;
-            const float y0 = float(y) + float(piece.m_nTargetY) * scaleY;
-            DrawTexturedQuadFloatClipped(x0, y0, x0 + float(piece.m_nWidth) * scaleX,
-                                         y0 + float(piece.m_nHeight) * scaleY, texels, destination);
-        } else {
-            const int x0 = x + piece.m_nTargetX, y0 = y + piece.m_nTargetY;
-            DrawTexturedQuadClipped(CRectangle{x0, y0, x0 + piece.m_nWidth, y0 + piece.m_nHeight}, texels,
-                                    destination);
-        }
+        DrawTexturePagePiece(piece, x, y, (flags & kDrawStretch) != 0, scaleX, scaleY, destination);
     }
     RenderSetDrawMode(0);
     ClearLock();

@@ -7,6 +7,24 @@
 #include "resources/resource_mosaic.h"
 #include "resources/resource_texture_page.h"
 
+void DrawTexturePagePiece(const STexturePiece& piece, int x, int y, bool stretch, float scaleX, float scaleY,
+                          const CRectangle& clip) {
+    CResourceTexturePage* page = GetMosaicPage(piece.m_nPage);
+    if (!page || !page->DemandTexture() || !page->m_nTexture) return;
+    RenderBindTexture(page->m_nTexture);
+    const CRectangle texels{piece.m_nSourceX, piece.m_nSourceY, piece.m_nSourceX + piece.m_nWidth,
+                            piece.m_nSourceY + piece.m_nHeight};
+    if (stretch) {
+        const float x0 = float(x) + float(piece.m_nTargetX) * scaleX;
+        const float y0 = float(y) + float(piece.m_nTargetY) * scaleY;
+        DrawTexturedQuadFloatClipped(x0, y0, x0 + float(piece.m_nWidth) * scaleX, y0 + float(piece.m_nHeight) * scaleY,
+                                     texels, clip);
+    } else {
+        const int x0 = x + piece.m_nTargetX, y0 = y + piece.m_nTargetY;
+        DrawTexturedQuadClipped(CRectangle{x0, y0, x0 + piece.m_nWidth, y0 + piece.m_nHeight}, texels, clip);
+    }
+}
+
 CMosaicImage::CMosaicImage() = default;
 CMosaicImage::~CMosaicImage() = default;
 
@@ -55,20 +73,7 @@ bool CMosaicImage::Render(int x, int y, const CRectangle& destination, const CRe
     for (uint32_t i = 0; i < layout.PieceCount(); ++i) {
         STexturePiece piece;
         if (!layout.GetPiece(i, piece)) continue;
-        CResourceTexturePage* page = GetMosaicPage(piece.m_nPage);
-        if (!page || !page->DemandTexture() || !page->m_nTexture) continue;
-        RenderBindTexture(page->m_nTexture);
-        const CRectangle texels{piece.m_nSourceX, piece.m_nSourceY, piece.m_nSourceX + piece.m_nWidth,
-                                piece.m_nSourceY + piece.m_nHeight};
-        if (flags & kDrawStretch) {
-            const float x0 = float(x) + float(piece.m_nTargetX) * scaleX;
-            const float y0 = float(y) + float(piece.m_nTargetY) * scaleY;
-            DrawTexturedQuadFloatClipped(x0, y0, x0 + float(piece.m_nWidth) * scaleX,
-                                         y0 + float(piece.m_nHeight) * scaleY, texels, clip);
-        } else {
-            const int x0 = x + piece.m_nTargetX, y0 = y + piece.m_nTargetY;
-            DrawTexturedQuadClipped(CRectangle{x0, y0, x0 + piece.m_nWidth, y0 + piece.m_nHeight}, texels, clip);
-        }
+        DrawTexturePagePiece(piece, x, y, (flags & kDrawStretch) != 0, scaleX, scaleY, clip);
     }
     return true;
 }

@@ -7,6 +7,13 @@
 
 class CResourceMosaic;
 struct CRectangle;
+struct STexturePiece;
+
+// One piece of a texture page placed at (x, y) plus its target offset, scaled by (scaleX, scaleY)
+// when stretched, cut by the clip; nothing when its page has no texture. Mosaics and the frames of
+// second-version animations are drawn from such pieces.
+void DrawTexturePagePiece(const STexturePiece& piece, int x, int y, bool stretch, float scaleX, float scaleY,
+                          const CRectangle& clip);
 
 // A mosaic background: the first version drawn from the texture its resource made, the second from
 // pieces of texture pages.

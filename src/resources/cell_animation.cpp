@@ -6,27 +6,14 @@
 
 #include "resources/inflate_bounded.h"
 
-namespace {
-
-std::string Label(const CResource& r) {
-    return std::string(r.m_pszName ? r.m_pszName : "") + "." + dimmTypeToExtension(r.m_nType);
-}
-
-}  // namespace
 
 bool CCellAnimation::Parse(const uint8_t* data) {
     ReleaseParsed();
     if (!data) return false;
     std::span<const uint8_t> bytes(data, size_t(m_nSize > 0 ? m_nSize : 0));
     std::string error;
-    const std::string label = Label(*this);
-    if (compressed_image::IsCompressed(bytes)) {
-        if (!compressed_image::Inflate(bytes, m_inflated, error)) {
-            SDL_Log("%s: %s", label.c_str(), error.c_str());
-            return false;
-        }
-        bytes = m_inflated;
-    }
+    const std::string label = GetFileName();
+    if (!compressed_image::Unwrap(bytes, m_inflated, label)) return false;
     if (!m_layout.Read(bytes, label, error)) {
         SDL_Log("%s", error.c_str());
         m_inflated.clear();

@@ -1,5 +1,6 @@
 #include "resources/inflate_bounded.h"
 
+#include <SDL_log.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,6 +72,17 @@ bool Inflate(std::span<const uint8_t> data, std::vector<uint8_t>& out, std::stri
         return false;
     }
     return InflateBounded(data.subspan(kHeaderSize), size, out, error);
+}
+
+bool Unwrap(std::span<const uint8_t>& bytes, std::vector<uint8_t>& out, const std::string& label) {
+    if (!IsCompressed(bytes)) return true;
+    std::string error;
+    if (!Inflate(bytes, out, error)) {
+        SDL_Log("%s: %s", label.c_str(), error.c_str());
+        return false;
+    }
+    bytes = out;
+    return true;
 }
 
 }  // namespace compressed_image

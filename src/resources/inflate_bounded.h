@@ -21,5 +21,8 @@ constexpr uint32_t kMaxInflatedSize = 256u << 20;
 inline bool IsCompressed(std::span<const uint8_t> data) { return data.size() >= 4 && data[3] == 'C'; }
 // The plain format's bytes; false with the reason (short header, broken stream, size over the cap).
 bool Inflate(std::span<const uint8_t> data, std::vector<uint8_t>& out, std::string& error);
+// A wrapped picture's bytes inflated into out and bytes pointed at them; plain bytes stay as they
+// are. False, logged under the label, when the wrapper cannot be inflated.
+bool Unwrap(std::span<const uint8_t>& bytes, std::vector<uint8_t>& out, const std::string& label);
 
 }  // namespace compressed_image

@@ -13,6 +13,13 @@ const uint8_t kTextScrambleKey[64] = {
     0x93, 0x2A, 0x7C, 0xE1, 0x56, 0xBF, 0x18, 0x8B, 0x43, 0xDA, 0x6D, 0x30, 0xF8, 0x15, 0xAE, 0x61,
 };
 
+std::string CResource::GetFileName() const {
+    std::string out = m_pszName ? m_pszName : "";
+    out += '.';
+    out += dimmTypeToExtension(m_nType);
+    return out;
+}
+
 CResource::~CResource() {
     // Registered resources are never destroyed; this serves local values (saved games read whole).
     if (m_bOwned) std::free(m_pData);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "resources/mapped_file.h"
 #include "resources/resource_name.h"
@@ -21,6 +22,8 @@ public:
     // Drops what Parse built.
     virtual void ReleaseParsed();
     CResourceName GetName() const { return CResourceName(m_pszName ? m_pszName : ""); }
+    // "NAME.ext": how log lines and readers name the resource.
+    std::string GetFileName() const;
 
     // The data once parsed: loads the bytes when needed and parses them; null when they cannot be
     // loaded or do not parse (bytes that fail stay loaded, and the next demand parses again).

@@ -14,7 +14,7 @@ bool CResourceBitmap::Parse(const uint8_t* data) {
     m_layout.Clear();
     if (!data) return false;
     std::string error;
-    const std::string label = std::string(m_pszName ? m_pszName : "") + "." + dimmTypeToExtension(m_nType);
+    const std::string label = GetFileName();
     if (!m_layout.Read({data, size_t(m_nSize > 0 ? m_nSize : 0)}, label, error)) {
         SDL_Log("%s", error.c_str());
         return false;

@@ -17,14 +17,8 @@ bool CResourceMosaic::Parse(const uint8_t* data) {
     if (!data) return false;
     std::span<const uint8_t> bytes(data, size_t(m_nSize > 0 ? m_nSize : 0));
     std::string error;
-    const std::string label = std::string(m_pszName ? m_pszName : "") + "." + dimmTypeToExtension(m_nType);
-    if (compressed_image::IsCompressed(bytes)) {
-        if (!compressed_image::Inflate(bytes, m_inflated, error)) {
-            SDL_Log("%s: %s", label.c_str(), error.c_str());
-            return false;
-        }
-        bytes = m_inflated;
-    }
+    const std::string label = GetFileName();
+    if (!compressed_image::Unwrap(bytes, m_inflated, label)) return false;
     if (!m_layout.Read(bytes, label, error)) {
         SDL_Log("%s", error.c_str());
         m_inflated.clear();

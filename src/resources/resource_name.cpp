@@ -1,5 +1,7 @@
 #include "resources/resource_name.h"
 
+#include "core/byte_reader.h"
+#include "core/byte_writer.h"
 #include "core/text_string.h"
 
 namespace {
@@ -163,4 +165,15 @@ int dimmExtensionToType(std::string_view extension) { return dimmExtensionToType
 
 int dimmExtensionToType(const char* extension) {
     return extension ? dimmExtensionToType(std::string_view(extension)) : 0;
+}
+
+bool ReadResourceName(CByteReader& reader, CResourceName& name) {
+    char bytes[CResourceName::kLength];
+    if (!reader.Bytes(bytes, sizeof bytes)) return false;
+    name.AssignView(std::string_view(bytes, strnlen(bytes, sizeof bytes)));
+    return true;
+}
+
+void WriteResourceName(CByteWriter& writer, const CResourceName& name) {
+    writer.Bytes(name.Bytes(), CResourceName::kLength);
 }

@@ -62,6 +62,12 @@ private:
 };
 static_assert(sizeof(CResourceName) == 8);
 
+class CByteReader;
+class CByteWriter;
+// A name stored in a file as 8 bytes, padded with zeros.
+bool ReadResourceName(CByteReader& reader, CResourceName& name);
+void WriteResourceName(CByteWriter& writer, const CResourceName& name);
+
 // Resource type numbers and their file extensions ("" for an unknown type).
 const char* dimmTypeToExtension(int type);
 // 0 for an unknown extension; the first four characters count, compared without regard to case.

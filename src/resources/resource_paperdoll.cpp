@@ -13,7 +13,7 @@
 bool CResourcePaperdoll::Parse(const uint8_t* data) {
     m_layout = CPaperdollLayout();
     if (!data) return false;
-    const std::string label = std::string(m_pszName ? m_pszName : "") + "." + dimmTypeToExtension(m_nType);
+    const std::string label = GetFileName();
     std::string error;
     if (!m_layout.Read({data, size_t(m_nSize > 0 ? m_nSize : 0)}, label, error)) {
         SDL_Log("%s", error.c_str());

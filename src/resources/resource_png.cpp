@@ -20,7 +20,7 @@ bool CResourcePng::Parse(const uint8_t* data) {
     std::vector<uint8_t> pixels;
     std::string error;
     if (!DecodePng({data, size_t(m_nSize > 0 ? m_nSize : 0)}, pixels, m_nWidth, m_nHeight, error)) {
-        SDL_Log("%s.%s: %s", m_pszName ? m_pszName : "", dimmTypeToExtension(m_nType), error.c_str());
+        SDL_Log("%s: %s", GetFileName().c_str(), error.c_str());
         return false;
     }
     // Four-channel uploads take blue first while the back end uploads BGRA (its default).

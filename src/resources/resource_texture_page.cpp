@@ -72,7 +72,7 @@ const uint8_t* CResourceTexturePage::DemandTexture() {
     DeleteTexture();
     CTexturePageLayout page;
     std::string error;
-    const std::string label = std::string(m_pszName ? m_pszName : "") + "." + dimmTypeToExtension(m_nType);
+    const std::string label = GetFileName();
     if (!page.Read({data, size_t(m_nSize > 0 ? m_nSize : 0)}, label, error)) {
         SDL_Log("%s", error.c_str());
         return data;

@@ -21,7 +21,7 @@ bool CResourceTiles::Parse(const uint8_t* data) {
         m_layout.SetTiles({data, size_t(uint64_t(count) * size)}, count, size);
         return true;
     }
-    const std::string label = std::string(m_pszName ? m_pszName : "") + "." + dimmTypeToExtension(m_nType);
+    const std::string label = GetFileName();
     std::string error;
     if (!m_layout.ReadLoose({data, size_t(m_nSize > 0 ? m_nSize : 0)}, label, error)) {
         SDL_Log("%s", error.c_str());

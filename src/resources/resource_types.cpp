@@ -14,15 +14,8 @@ std::span<const uint8_t> Bytes(const uint8_t* data, int size) {
 }
 
 bool Refuse(const CResource& r, const CByteReader& reader) {
-    SDL_Log("%s.%s: %s", r.m_pszName ? r.m_pszName : "", dimmTypeToExtension(r.m_nType), reader.Error().c_str());
+    SDL_Log("%s: %s", r.GetFileName().c_str(), reader.Error().c_str());
     return false;
-}
-
-std::string ResourceLabel(const CResource& r) {
-    std::string label = r.m_pszName ? r.m_pszName : "";
-    label += '.';
-    label += dimmTypeToExtension(r.m_nType);
-    return label;
 }
 
 }  // namespace
@@ -66,7 +59,7 @@ bool CResourceAbilities::Parse(const uint8_t* data) {
     if (!CheckSignature(data)) return false;
     SAbilityLayout layout;
     std::string error;
-    if (!CheckAbilityLayout(Bytes(data, m_nSize), size_t(m_nAbilitySize), ResourceLabel(*this), layout, error)) {
+    if (!CheckAbilityLayout(Bytes(data, m_nSize), size_t(m_nAbilitySize), GetFileName(), layout, error)) {
         SDL_Log("%s", error.c_str());
         return false;
     }
@@ -118,7 +111,7 @@ uint32_t CResourceTileMap::U32At(const uint8_t* p) const {
 
 bool CResourceTileMap::Parse(const uint8_t* data) {
     if (!CheckSignature(data)) return false;
-    CByteReader r(Bytes(data, m_nSize), ResourceLabel(*this));
+    CByteReader r(Bytes(data, m_nSize), GetFileName());
     uint32_t overlays = 0, doors = 0, overlayOffset = 0, secondaryOffset = 0, doorOffset = 0;
     r.Seek(8);
     r.U32(overlays);
@@ -215,7 +208,7 @@ const uint8_t* CResourceTileMap::GetSecondaryTable(int which, int* bytesLeft) co
 
 bool CResourceLayout::Parse(const uint8_t* data) {
     if (!CheckSignature(data)) return false;
-    CByteReader r(Bytes(data, m_nSize), ResourceLabel(*this));
+    CByteReader r(Bytes(data, m_nSize), GetFileName());
     uint32_t controls = 0, windows = 0;
     r.Seek(12);
     r.U32(controls);

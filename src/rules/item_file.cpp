@@ -6,29 +6,16 @@
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
 
-namespace {
-
-bool ReadName(CByteReader& r, CResourceName& name) {
-    char bytes[CResourceName::kLength];
-    if (!r.Bytes(bytes, sizeof bytes)) return false;
-    name.AssignView(std::string_view(bytes, strnlen(bytes, sizeof bytes)));
-    return true;
-}
-
-void WriteName(CByteWriter& w, const CResourceName& name) { w.Bytes(name.Bytes(), CResourceName::kLength); }
-
-}  // namespace
-
 bool CItemFileHeader::Read(CByteReader& r) {
     return r.Bytes(m_signature, 4) && r.Bytes(m_version, 4) && r.I32(m_nUnidentifiedName) &&
-           r.I32(m_nIdentifiedName) && ReadName(r, m_replacement) && r.U32(m_dwFlags) && r.U16(m_nItemType) &&
+           r.I32(m_nIdentifiedName) && ReadResourceName(r, m_replacement) && r.U32(m_dwFlags) && r.U16(m_nItemType) &&
            r.U32(m_dwUsability) && r.Bytes(m_animation, 2) && r.U16(m_nMinLevel) && r.U16(m_nMinStrength) &&
            r.U8(m_nMinStrengthBonus) && r.U8(m_nKitUsability1) && r.U8(m_nMinIntelligence) &&
            r.U8(m_nKitUsability2) && r.U8(m_nMinDexterity) && r.U8(m_nKitUsability3) && r.U8(m_nMinWisdom) &&
            r.U8(m_nKitUsability4) && r.U8(m_nMinConstitution) && r.U8(m_nProficiency) && r.U16(m_nMinCharisma) &&
-           r.U32(m_nPrice) && r.U16(m_nMaxStack) && ReadName(r, m_icon) && r.U16(m_nLoreToIdentify) &&
-           ReadName(r, m_groundIcon) && r.U32(m_nWeight) && r.I32(m_nUnidentifiedDescription) &&
-           r.I32(m_nIdentifiedDescription) && ReadName(r, m_descriptionIcon) && r.U32(m_nEnchantment) &&
+           r.U32(m_nPrice) && r.U16(m_nMaxStack) && ReadResourceName(r, m_icon) && r.U16(m_nLoreToIdentify) &&
+           ReadResourceName(r, m_groundIcon) && r.U32(m_nWeight) && r.I32(m_nUnidentifiedDescription) &&
+           r.I32(m_nIdentifiedDescription) && ReadResourceName(r, m_descriptionIcon) && r.U32(m_nEnchantment) &&
            r.U32(m_nAbilityOffset) && r.U16(m_nAbilityCount) && r.U32(m_nEffectOffset) &&
            r.U16(m_nFirstHeaderEffect) && r.U16(m_nHeaderEffectCount);
 }
@@ -38,7 +25,7 @@ void CItemFileHeader::Write(CByteWriter& w) const {
     w.Bytes(m_version, 4);
     w.I32(m_nUnidentifiedName);
     w.I32(m_nIdentifiedName);
-    WriteName(w, m_replacement);
+    WriteResourceName(w, m_replacement);
     w.U32(m_dwFlags);
     w.U16(m_nItemType);
     w.U32(m_dwUsability);
@@ -51,13 +38,13 @@ void CItemFileHeader::Write(CByteWriter& w) const {
     w.U16(m_nMinCharisma);
     w.U32(m_nPrice);
     w.U16(m_nMaxStack);
-    WriteName(w, m_icon);
+    WriteResourceName(w, m_icon);
     w.U16(m_nLoreToIdentify);
-    WriteName(w, m_groundIcon);
+    WriteResourceName(w, m_groundIcon);
     w.U32(m_nWeight);
     w.I32(m_nUnidentifiedDescription);
     w.I32(m_nIdentifiedDescription);
-    WriteName(w, m_descriptionIcon);
+    WriteResourceName(w, m_descriptionIcon);
     w.U32(m_nEnchantment);
     w.U32(m_nAbilityOffset);
     w.U16(m_nAbilityCount);
@@ -68,7 +55,7 @@ void CItemFileHeader::Write(CByteWriter& w) const {
 
 bool CItemAbility::Read(CByteReader& r) {
     return r.U8(m_nType) && r.U8(m_nIdentifyRequirement) && r.U8(m_nLocation) && r.U8(m_nAltDiceSides) &&
-           ReadName(r, m_useIcon) && r.U8(m_nTargetType) && r.U8(m_nTargetCount) && r.U16(m_nRange) &&
+           ReadResourceName(r, m_useIcon) && r.U8(m_nTargetType) && r.U8(m_nTargetCount) && r.U16(m_nRange) &&
            r.U8(m_nLauncherRequired) && r.U8(m_nAltDiceThrown) && r.U8(m_nSpeedFactor) && r.U8(m_nAltDamageBonus) &&
            r.I16(m_nToHitBonus) && r.U8(m_nDiceSides) && r.U8(m_nSchool) && r.U8(m_nDiceThrown) &&
            r.U8(m_nSecondaryType) && r.I16(m_nDamageBonus) && r.U16(m_nDamageType) && r.U16(m_nEffectCount) &&
@@ -80,7 +67,7 @@ bool CItemAbility::Read(CByteReader& r) {
 
 void CItemAbility::Write(CByteWriter& w) const {
     for (uint8_t b : {m_nType, m_nIdentifyRequirement, m_nLocation, m_nAltDiceSides}) w.U8(b);
-    WriteName(w, m_useIcon);
+    WriteResourceName(w, m_useIcon);
     w.U8(m_nTargetType);
     w.U8(m_nTargetCount);
     w.U16(m_nRange);

@@ -5,24 +5,11 @@
 #include "core/byte_reader.h"
 #include "core/byte_writer.h"
 
-namespace {
-
-bool ReadName(CByteReader& r, CResourceName& name) {
-    char bytes[CResourceName::kLength];
-    if (!r.Bytes(bytes, sizeof bytes)) return false;
-    name.AssignView(std::string_view(bytes, strnlen(bytes, sizeof bytes)));
-    return true;
-}
-
-void WriteName(CByteWriter& w, const CResourceName& name) { w.Bytes(name.Bytes(), CResourceName::kLength); }
-
-}  // namespace
-
 bool CStoreStockEntry::Read(CByteReader& r, bool oldVersion) {
     *this = CStoreStockEntry();
     m_nSaleText = 0;
-    if (!(ReadName(r, m_name) && r.U16(m_nExpiry) && r.U16(m_nUsage[0]) && r.U16(m_nUsage[1]) && r.U16(m_nUsage[2]) &&
-          r.U32(m_dwFlags) && r.U32(m_nCount) && r.U32(m_dwInfinite)))
+    if (!(ReadResourceName(r, m_name) && r.U16(m_nExpiry) && r.U16(m_nUsage[0]) && r.U16(m_nUsage[1]) &&
+          r.U16(m_nUsage[2]) && r.U32(m_dwFlags) && r.U32(m_nCount) && r.U32(m_dwInfinite)))
         return false;
     if (oldVersion) return true;
     return r.I32(m_nSaleText) && r.Bytes(m_carried32, sizeof m_carried32) && r.U32(m_nLastRestock) &&
@@ -31,7 +18,7 @@ bool CStoreStockEntry::Read(CByteReader& r, bool oldVersion) {
 }
 
 void CStoreStockEntry::Write(CByteWriter& w, bool oldVersion) const {
-    WriteName(w, m_name);
+    WriteResourceName(w, m_name);
     w.U16(m_nExpiry);
     for (uint16_t u : m_nUsage) w.U16(u);
     w.U32(m_dwFlags);
@@ -48,20 +35,20 @@ void CStoreStockEntry::Write(CByteWriter& w, bool oldVersion) const {
 }
 
 bool CStoreDrink::Read(CByteReader& r) {
-    return ReadName(r, m_resource) && r.I32(m_nName) && r.U32(m_nPrice) && r.U32(m_nPercentage);
+    return ReadResourceName(r, m_resource) && r.I32(m_nName) && r.U32(m_nPrice) && r.U32(m_nPercentage);
 }
 
 void CStoreDrink::Write(CByteWriter& w) const {
-    WriteName(w, m_resource);
+    WriteResourceName(w, m_resource);
     w.I32(m_nName);
     w.U32(m_nPrice);
     w.U32(m_nPercentage);
 }
 
-bool CStoreCure::Read(CByteReader& r) { return ReadName(r, m_spell) && r.U32(m_nPrice); }
+bool CStoreCure::Read(CByteReader& r) { return ReadResourceName(r, m_spell) && r.U32(m_nPrice); }
 
 void CStoreCure::Write(CByteWriter& w) const {
-    WriteName(w, m_spell);
+    WriteResourceName(w, m_spell);
     w.U32(m_nPrice);
 }
 
