@@ -93,6 +93,15 @@ bool PathExists(const char* virtualPath) {
     return !path.IsEmpty() && platform::GetFileAttributes(path) != platform::kInvalidAttributes;
 }
 
+// The modifier keys and the Caps Lock state go to the screens that ask for them.
+void PassModifierKey(CWarp* engine, SDL_Keycode key, Uint16 mod, int pressed) {
+    if (engine == nullptr) return;
+    if (engine->WantsCtrl() && (key == SDLK_LCTRL || key == SDLK_RCTRL)) engine->OnCtrl(pressed);
+    if (engine->WantsShift() && (key == SDLK_LSHIFT || key == SDLK_RSHIFT)) engine->OnShift(pressed);
+    if (engine->WantsAlt() && (key == SDLK_LALT || key == SDLK_RALT)) engine->OnAlt(pressed);
+    if (engine->WantsCapsLock()) engine->OnCapsLock((mod & KMOD_CAPS) != 0 ? 1 : 0);
+}
+
 }  // namespace
 
 bool FindFreeNumberedFolder(const char* parent, int first, int end, const char* name, CTextString& folder) {
@@ -167,12 +176,7 @@ int CHollin::PumpEvents() {
         case SDL_KEYDOWN: {
             const SDL_Keycode key = e.key.keysym.sym;
             const Uint16 mod = e.key.keysym.mod;
-            if (engine != nullptr) {
-                if (engine->WantsCtrl() && (key == SDLK_LCTRL || key == SDLK_RCTRL)) engine->OnCtrl(1);
-                if (engine->WantsShift() && (key == SDLK_LSHIFT || key == SDLK_RSHIFT)) engine->OnShift(1);
-                if (engine->WantsAlt() && (key == SDLK_LALT || key == SDLK_RALT)) engine->OnAlt(1);
-                if (engine->WantsCapsLock()) engine->OnCapsLock((mod & KMOD_CAPS) != 0 ? 1 : 0);
-            }
+            PassModifierKey(engine, key, mod, 1);
             const bool gui = (mod & KMOD_GUI) != 0;
             const bool alt = (mod & KMOD_ALT) != 0;
             if (key == SDLK_q && gui) {
@@ -191,12 +195,7 @@ int CHollin::PumpEvents() {
         case SDL_KEYUP: {
             const SDL_Keycode key = e.key.keysym.sym;
             const Uint16 mod = e.key.keysym.mod;
-            if (engine != nullptr) {
-                if (engine->WantsCtrl() && (key == SDLK_LCTRL || key == SDLK_RCTRL)) engine->OnCtrl(0);
-                if (engine->WantsShift() && (key == SDLK_LSHIFT || key == SDLK_RSHIFT)) engine->OnShift(0);
-                if (engine->WantsAlt() && (key == SDLK_LALT || key == SDLK_RALT)) engine->OnAlt(0);
-                if (engine->WantsCapsLock()) engine->OnCapsLock((mod & KMOD_CAPS) != 0 ? 1 : 0);
-            }
+            PassModifierKey(engine, key, mod, 0);
             const bool gui = (mod & KMOD_GUI) != 0;
             if ((key == SDLK_h || key == SDLK_m) && (gui || display == nullptr || !display->HasKeyboardFocus())) break;
             if (key == SDLK_F4 && (mod & KMOD_ALT) != 0) {
