@@ -24,12 +24,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/byte_writer.h"
-#include "core/random.h"
-#include "core/script_state.h"
-#include "resources/archive_index.h"
+#include "core/types/byte_writer.h"
+#include "core/types/random.h"
+#include "core/settings/script_state.h"
+#include "resources/catalog/archive_index.h"
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 
 namespace {
 

@@ -20,11 +20,11 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/frame_rate.h"
-#include "core/script_state.h"
-#include "core/user_folders.h"
-#include "core/vastel_hollin.h"
-#include "resources/resource_catalog.h"
+#include "core/app/frame_rate.h"
+#include "core/settings/script_state.h"
+#include "core/files/user_folders.h"
+#include "core/app/vastel_hollin.h"
+#include "resources/catalog/resource_catalog.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "media/audio_stream.h"
-#include "media/movie_decoder.h"
+#include "media/sound/audio_stream.h"
+#include "media/movie/movie_decoder.h"
 
 namespace {
 

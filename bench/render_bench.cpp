@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "media/gl_backend.h"
-#include "media/gl_entry_points.h"
-#include "media/render.h"
-#include "media/render_backend.h"
+#include "media/video/gl_backend.h"
+#include "media/video/gl_entry_points.h"
+#include "media/video/render.h"
+#include "media/video/render_backend.h"
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_name.h"
 
 extern "C" const char* __lsan_default_suppressions() {

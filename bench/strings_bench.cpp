@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/text_map.h"
-#include "core/text_string.h"
+#include "core/types/text_map.h"
+#include "core/types/text_string.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/game_main.h"
-#include "core/text_string.h"
-#include "core/user_folders.h"
-#include "core/wide_path.h"
+#include "core/app/game_main.h"
+#include "core/types/text_string.h"
+#include "core/files/user_folders.h"
+#include "core/files/wide_path.h"
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
 #include "platform/user_environment.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_writer.h"
-#include "resources/archive_index.h"
+#include "core/types/byte_writer.h"
+#include "resources/catalog/archive_index.h"
 #include "resources/resource_helpers.h"
 #include "resources/resource_name.h"
 

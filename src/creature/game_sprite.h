@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 
 // A creature's weighting of its statistics: each statistic's value times the weight the rule
 // book's "STATVAL" table gives its name, summed, with every name and value recorded.

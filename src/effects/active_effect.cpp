@@ -1,6 +1,6 @@
 #include "effects/active_effect.h"
 
-#include "core/rectangle.h"
+#include "core/types/rectangle.h"
 #include "effects/effect_block.h"
 
 CActiveEffect::CActiveEffect() { m_body.Reset(); }

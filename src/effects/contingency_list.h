@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/pointer_list.h"
+#include "core/types/pointer_list.h"
 #include "resources/resource_name.h"
 #include "script/object_specifier.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <span>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 
 bool CEffectBlock::Read(CByteReader& r) {
     char name[CResourceName::kLength];

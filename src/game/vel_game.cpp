@@ -1,10 +1,10 @@
 #include "game/vel_game.h"
 
-#include "core/engine_mode.h"
-#include "core/options_store.h"
-#include "core/text_string.h"
-#include "media/sound_mixer.h"
-#include "resources/text_table.h"
+#include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
+#include "core/types/text_string.h"
+#include "media/sound/sound_mixer.h"
+#include "resources/text/text_table.h"
 #include "rules/rule_book.h"
 
 CVelGame::CVelGame(CStringTable* strings) {

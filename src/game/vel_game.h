@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "game/game_options.h"
 #include "rules/rule_book_game.h"
 

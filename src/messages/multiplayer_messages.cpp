@@ -1,6 +1,6 @@
 #include "messages/multiplayer_messages.h"
 
-#include "core/hollin.h"
+#include "core/app/hollin.h"
 
 CMultiplayerMessages::CMultiplayerMessages() = default;
 CMultiplayerMessages::~CMultiplayerMessages() = default;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 
 // Process-wide: "Program Options"/"Force Local IP", read by the application at start.
 extern bool g_bForceLocalIP;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/byte_reader.h"
+#include "core/types/byte_reader.h"
 
 bool CheckAbilityLayout(std::span<const uint8_t> data, size_t abilitySize, std::string_view name, SAbilityLayout& out,
                         std::string& error) {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "resources/resource_name.h"
 
 // Constants built before the game's main function and destroyed at exit in reverse order. Each

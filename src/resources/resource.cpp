@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 
 // The engine's own key for scrambled texts; stored files rely on it, so it never changes.
 const uint8_t kTextScrambleKey[64] = {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "resources/mapped_file.h"
+#include "resources/catalog/mapped_file.h"
 #include "resources/resource_name.h"
 
 // A resource known to the catalog by name and type; once demanded, the holder of its bytes and of

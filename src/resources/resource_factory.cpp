@@ -2,16 +2,16 @@
 
 #include <SDL_log.h>
 
-#include "resources/cell_animation.h"
-#include "resources/resource_bitmap.h"
-#include "resources/resource_font.h"
-#include "resources/resource_mosaic.h"
-#include "resources/resource_movie.h"
-#include "resources/resource_paperdoll.h"
-#include "resources/resource_png.h"
-#include "resources/resource_sound.h"
-#include "resources/resource_texture_page.h"
-#include "resources/resource_tiles.h"
+#include "resources/image/cell_animation.h"
+#include "resources/image/resource_bitmap.h"
+#include "resources/media/resource_font.h"
+#include "resources/image/resource_mosaic.h"
+#include "resources/media/resource_movie.h"
+#include "resources/image/resource_paperdoll.h"
+#include "resources/image/resource_png.h"
+#include "resources/media/resource_sound.h"
+#include "resources/image/resource_texture_page.h"
+#include "resources/image/resource_tiles.h"
 #include "resources/resource_types.h"
 
 namespace {

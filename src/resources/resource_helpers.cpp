@@ -4,7 +4,7 @@
 #include <string>
 #include <zlib.h>
 
-#include "core/random.h"
+#include "core/types/random.h"
 #include "platform/path_resolver.h"
 
 namespace {

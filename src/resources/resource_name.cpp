@@ -1,8 +1,8 @@
 #include "resources/resource_name.h"
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
-#include "core/text_string.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "core/types/text_string.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "core/byte_reader.h"
+#include "core/types/byte_reader.h"
 #include "resources/ability_layout.h"
 
 namespace {

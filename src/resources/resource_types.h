@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "resources/resource.h"
 
 // The typed resources of the game's record formats: what their Parse checks and what they expose.

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "resources/resource_name.h"

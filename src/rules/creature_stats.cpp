@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
-#include "core/engine_mode.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "core/app/engine_mode.h"
 
 namespace {
 

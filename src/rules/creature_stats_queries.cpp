@@ -2,7 +2,7 @@
 // levels and experience, caster levels, casting time, conditional bonuses, weighting, state bits.
 #include <algorithm>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "creature/stat_weighting.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -2,12 +2,12 @@
 // missiles, hit triggers, armour hit sounds and darkness.
 #include <algorithm>
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "projectiles/missile.h"
-#include "resources/ini_reader.h"
+#include "resources/text/ini_reader.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"

@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "effects/active_effect.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

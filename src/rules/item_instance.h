@@ -5,9 +5,9 @@
 #include <memory>
 #include <span>
 
-#include "core/pointer_list.h"
-#include "core/rectangle.h"
-#include "core/text_string.h"
+#include "core/types/pointer_list.h"
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
 #include "resources/resource.h"
 
 class CActiveEffect;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/engine_mode.h"
-#include "resources/string_table.h"
+#include "core/app/engine_mode.h"
+#include "resources/text/string_table.h"
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"
 

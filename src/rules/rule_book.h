@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "resources/resource_name.h"
-#include "resources/text_table.h"
+#include "resources/text/text_table.h"
 #include "rules/item_slot_group.h"
 #include "rules/rule_book_tables.h"
 #include "script/id_table.h"

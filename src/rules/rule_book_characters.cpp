@@ -1,7 +1,7 @@
 // New characters, party start, campaign tables and statistic names.
 #include <cctype>
 
-#include "core/random.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
@@ -117,7 +117,7 @@ CTextString CRuleBook::GetStatName(int id) const {
 
 double CRuleBook::GetStatValue(const CTextString& row) const { return TextToDouble(m_tabSTATVAL.GetAt("VALUE", row)); }
 
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "rules/item_instance.h"
 
 namespace {

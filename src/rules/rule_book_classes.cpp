@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "creature/game_sprite.h"
-#include "resources/string_table.h"
+#include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"

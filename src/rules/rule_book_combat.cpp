@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "creature/game_sprite.h"
-#include "resources/string_table.h"
+#include "resources/text/string_table.h"
 #include "rules/duskmantle.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -1,6 +1,6 @@
 #include "rules/rule_book_game.h"
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "resources/variable_hash.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/rectangle.h"
-#include "core/text_string.h"
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
 #include "resources/resource_name.h"
 
 class CGameArea;

@@ -1,9 +1,9 @@
 // Item-slot groups and the small item tables: item-type sounds and slots, item-use rules, excluded
 // items, random treasure, special items, steal slots and store prices.
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "rules/rule_book.h"
-#include "media/sound_sample.h"
+#include "media/sound/sound_sample.h"
 #include "rules/item_instance.h"
 #include "rules/table_values.h"
 

@@ -1,10 +1,10 @@
 // Experience, levels and hit points.
 #include <algorithm>
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

@@ -1,7 +1,7 @@
 // Thieving skills, lore and other ability tables.
 #include <algorithm>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"

@@ -3,8 +3,8 @@
 // area nodes, extended animation speeds, contingencies and summon limits.
 #include <algorithm>
 
-#include "resources/resource_catalog.h"
-#include "resources/string_table.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

@@ -9,7 +9,7 @@
 #include <SDL_log.h>
 
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <span>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 
 bool CSpellFileHeader::Read(CByteReader& r) {
     return r.Bytes(m_signature, 4) && r.Bytes(m_version, 4) && r.I32(m_nName) && r.Bytes(m_carried0C, 4) &&

@@ -1,8 +1,8 @@
 // The spell holder's accessors and the effects that spell abilities make.
 #include <span>
 
-#include "core/byte_reader.h"
-#include "core/rectangle.h"
+#include "core/types/byte_reader.h"
+#include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"

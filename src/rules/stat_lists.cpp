@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 
 CResourceEffectRecord* CloneElement(const CResourceEffectRecord& e) {
     auto* copy = new CResourceEffectRecord();

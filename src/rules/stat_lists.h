@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "core/pointer_list.h"
+#include "core/types/pointer_list.h"
 #include "effects/active_effect.h"
 #include "resources/resource_name.h"
 #include "script/object_specifier.h"

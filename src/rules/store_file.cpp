@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 
 bool CStoreStockEntry::Read(CByteReader& r, bool oldVersion) {
     *this = CStoreStockEntry();

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/text_string.h"
-#include "resources/text_table.h"
+#include "core/types/text_string.h"
+#include "resources/text/text_table.h"
 
 namespace {
 

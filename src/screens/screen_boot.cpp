@@ -1,6 +1,6 @@
 #include "screens/screen_boot.h"
 
-#include "core/vastel_hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "screens/screen_start.h"
 
 CScreenBoot::CScreenBoot() = default;

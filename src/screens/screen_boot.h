@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // The initial engine: activating it hands over to the start screen at once.
 class CScreenBoot : public CVastelEngine {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // Character generation and level-up.
 class CScreenCreateChar : public CKeyedEngine<kDefaultKeyBindings> {

@@ -1,6 +1,6 @@
 #include "screens/screen_inventory.h"
 
-#include "core/hollin.h"
+#include "core/app/hollin.h"
 
 CScreenInventory::CScreenInventory() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 

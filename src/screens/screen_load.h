@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // The list of saved games to load.
 class CScreenLoad : public CKeyedEngine<kBasicKeyBindings> {

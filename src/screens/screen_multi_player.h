@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // The lobby of a network game, with its chat.
 class CScreenMultiPlayer : public CKeyedEngine<kDefaultKeyBindings> {

@@ -1,6 +1,6 @@
 #include "screens/screen_start.h"
 
-#include "core/vastel_hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "ui/menu_system.h"
 
 CScreenStart::CScreenStart() { InitBasicKeyBindings(m_keyTable.m_keys); }

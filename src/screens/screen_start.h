@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // The start screen, the first one the player sees.
 class CScreenStart : public CKeyedEngine<kBasicKeyBindings> {

@@ -1,6 +1,6 @@
 #include "screens/screen_world.h"
 
-#include "core/vastel_hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 
 CScreenWorld::CScreenWorld() { InitDefaultKeyBindings(m_keyTable.m_keys); }

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/text_string.h"
-#include "core/vastel_engine.h"
+#include "core/types/text_string.h"
+#include "core/app/vastel_engine.h"
 
 // The world screen: the game's main view, with its text area.
 class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {

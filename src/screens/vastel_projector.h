@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/vastel_engine.h"
+#include "core/app/vastel_engine.h"
 
 // The movie projector: plays movies at once or from its play queue.
 class CVastelProjector : public CVastelEngine {

@@ -1,5 +1,5 @@
 #include "script/id_table.h"
-#include "core/text_scan.h"
+#include "core/types/text_scan.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 #include "resources/resource.h"
 
 // One line of an identifier list.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/text_string.h"
+#include "core/types/text_string.h"
 
 // A script's description of an object: a name, the type values (EA, General, Race, Class, Specific,
 // Gender, Alignment), an instance id and up to five nested object functions. As a pattern, a type

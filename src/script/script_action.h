@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/rectangle.h"
-#include "core/text_string.h"
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
 #include "script/object_specifier.h"
 
 // One action of a scripted object's queue: the action id with its object and value arguments.

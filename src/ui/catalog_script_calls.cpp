@@ -6,7 +6,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/script_state.h"
+#include "core/settings/script_state.h"
 
 void UIOfferLanguage(const char* code) {
     lua_State* L = g_pScriptState;

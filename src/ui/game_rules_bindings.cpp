@@ -5,7 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/script_state.h"
+#include "core/settings/script_state.h"
 #include "rules/duskmantle.h"
 
 namespace {

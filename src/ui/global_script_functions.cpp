@@ -7,10 +7,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/options_store.h"
-#include "core/vastel_hollin.h"
-#include "core/script_state.h"
-#include "resources/dlc_registry.h"
+#include "core/settings/options_store.h"
+#include "core/app/vastel_hollin.h"
+#include "core/settings/script_state.h"
+#include "resources/catalog/dlc_registry.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
-#include "core/engine_mode.h"
-#include "core/options_store.h"
-#include "core/vastel_hollin.h"
+#include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
+#include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "media/display_mode.h"
-#include "media/draw_primitives.h"
-#include "media/font.h"
-#include "media/render.h"
-#include "resources/resource_catalog.h"
+#include "media/video/display_mode.h"
+#include "media/video/draw_primitives.h"
+#include "media/text/font.h"
+#include "media/video/render.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_name.h"
-#include "resources/resource_texture_page.h"
+#include "resources/image/resource_texture_page.h"
 #include "ui/menu_system.h"
 
 namespace {

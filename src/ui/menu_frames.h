@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/rectangle.h"
+#include "core/types/rectangle.h"
 
 // The menus' nine-part frame styles and the tooltip box drawn with them. UIDrawFrame and
 // UIDrawTooltip, which the text and the cursor call, are declared with the menu system.

@@ -8,12 +8,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/script_state.h"
-#include "core/text_string.h"
-#include "core/user_folders.h"
+#include "core/settings/script_state.h"
+#include "core/types/text_string.h"
+#include "core/files/user_folders.h"
 #include "platform/message_box.h"
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/rectangle.h"
+#include "core/types/rectangle.h"
 #include "resources/resource_name.h"
 
 class CMissile;

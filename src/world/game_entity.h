@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/rectangle.h"
+#include "core/types/rectangle.h"
 #include "script/object_specifier.h"
 
 class CGameArea;

@@ -6,11 +6,11 @@
 
 #include <lua.hpp>
 
-#include "core/frame_rate.h"
-#include "core/options_store.h"
-#include "core/script_state.h"
-#include "core/user_folders.h"
-#include "resources/resource_catalog.h"
+#include "core/app/frame_rate.h"
+#include "core/settings/options_store.h"
+#include "core/settings/script_state.h"
+#include "core/files/user_folders.h"
+#include "resources/catalog/resource_catalog.h"
 #include "support/mesa_modules.h"
 
 namespace test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/vastel_engine.h"
-#include "core/vastel_hollin.h"
+#include "core/app/vastel_engine.h"
+#include "core/app/vastel_hollin.h"
 #include "support/temp_dir.h"
 
 struct lua_State;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_list.h"

@@ -1,6 +1,6 @@
 #include "font_fixtures.h"
 
-#include "media/font_face.h"
+#include "media/text/font_face.h"
 
 namespace test {
 

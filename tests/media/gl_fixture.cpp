@@ -11,12 +11,12 @@ extern "C" {
 
 #include <SDL_opengl.h>
 
-#include "core/options_store.h"
-#include "core/script_state.h"
-#include "media/gl_backend.h"
-#include "media/image_base.h"
-#include "media/render.h"
-#include "resources/resource_catalog.h"
+#include "core/settings/options_store.h"
+#include "core/settings/script_state.h"
+#include "media/video/gl_backend.h"
+#include "media/image/image_base.h"
+#include "media/video/render.h"
+#include "resources/catalog/resource_catalog.h"
 
 namespace test {
 

@@ -10,10 +10,10 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/script_state.h"
-#include "media/stream_voice.h"
-#include "resources/dlc_registry.h"
-#include "resources/resource_catalog.h"
+#include "core/settings/script_state.h"
+#include "media/sound/stream_voice.h"
+#include "resources/catalog/dlc_registry.h"
+#include "resources/catalog/resource_catalog.h"
 #include "writers/sound_writer.h"
 
 namespace test {

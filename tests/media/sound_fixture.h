@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/sound_mixer.h"
+#include "media/sound/sound_mixer.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
 

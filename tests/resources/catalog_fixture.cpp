@@ -8,12 +8,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/byte_writer.h"
-#include "core/script_state.h"
-#include "resources/archive_index.h"
-#include "resources/dlc_registry.h"
+#include "core/types/byte_writer.h"
+#include "core/settings/script_state.h"
+#include "resources/catalog/archive_index.h"
+#include "resources/catalog/dlc_registry.h"
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 
 namespace test {
 

@@ -5,12 +5,12 @@
 #include <random>
 #include <string>
 
-#include "core/byte_writer.h"
-#include "resources/ini_reader.h"
-#include "resources/override_strings_file.h"
-#include "resources/random_string_list.h"
-#include "resources/string_table_file.h"
-#include "resources/text_table.h"
+#include "core/types/byte_writer.h"
+#include "resources/text/ini_reader.h"
+#include "resources/text/override_strings_file.h"
+#include "resources/text/random_string_list.h"
+#include "resources/text/string_table_file.h"
+#include "resources/text/text_table.h"
 #include "script/id_table.h"
 #include "writers/string_table_writer.h"
 

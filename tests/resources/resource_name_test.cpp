@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/random.h"
-#include "core/text_string.h"
+#include "core/types/random.h"
+#include "core/types/text_string.h"
 #include "resources/resource_helpers.h"
 #include "resources/resource_name.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "catalog_fixture.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_writer.h"
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_factory.h"
 #include "resources/resource_types.h"
 #include "support/log_capture.h"

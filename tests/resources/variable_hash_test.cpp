@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/byte_reader.h"
-#include "core/byte_writer.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "resources/resource_name_hash.h"

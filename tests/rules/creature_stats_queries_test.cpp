@@ -2,7 +2,7 @@
 // conditional bonuses, colour overrides, weighting and state bits.
 #include <gtest/gtest.h>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "creature/stat_weighting.h"
 #include "rules/creature_stats.h"
 #include "rules_fixture.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
 #include "support/temp_dir.h"
 

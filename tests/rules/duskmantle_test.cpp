@@ -8,12 +8,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature_fixture.h"
 #include "items_fixture.h"
 #include "projectiles/missile.h"
-#include "resources/ini_reader.h"
+#include "resources/text/ini_reader.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"

@@ -5,7 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "items_fixture.h"
 #include "rules/item_instance.h"
 

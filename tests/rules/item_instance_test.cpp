@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "animation/creature_animation.h"
-#include "core/byte_writer.h"
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/types/byte_writer.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature_fixture.h"
 #include "effects/active_effect.h"
-#include "media/sound_sample.h"
+#include "media/sound/sound_sample.h"
 #include "items_fixture.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "rules/item_instance.h"
 

@@ -2,8 +2,8 @@
 // new characters.
 #include <gtest/gtest.h>
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature_fixture.h"
 #include "rules_fixture.h"
 

@@ -1,8 +1,8 @@
 // Item-slot group queries and the item tables.
 #include <gtest/gtest.h>
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Experience, levels, hit points and level-up abilities.
 #include <gtest/gtest.h>
 
-#include "core/engine_mode.h"
-#include "core/random.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature_fixture.h"
 #include "rules/creature_stats.h"
 #include "rules_fixture.h"

@@ -1,7 +1,7 @@
 // Spell slots, spell names and spell protections.
 #include <gtest/gtest.h>
 
-#include "core/engine_mode.h"
+#include "core/app/engine_mode.h"
 #include "creature_fixture.h"
 #include "resources/variable_hash.h"
 #include "rules_fixture.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "core/engine_mode.h"
-#include "resources/resource_catalog.h"
+#include "core/app/engine_mode.h"
+#include "resources/catalog/resource_catalog.h"
 #include "rules_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "rules_fixture.h"
 
-#include "core/engine_mode.h"
-#include "resources/resource_catalog.h"
+#include "core/app/engine_mode.h"
+#include "resources/catalog/resource_catalog.h"
 #include "writers/string_table_writer.h"
 
 namespace test {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../resources/catalog_fixture.h"
-#include "resources/string_table.h"
+#include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
 

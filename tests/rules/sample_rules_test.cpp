@@ -8,11 +8,11 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/script_state.h"
+#include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
-#include "resources/dlc_registry.h"
-#include "resources/resource_catalog.h"
-#include "resources/string_table.h"
+#include "resources/catalog/dlc_registry.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"

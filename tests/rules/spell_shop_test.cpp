@@ -3,11 +3,11 @@
 
 #include <climits>
 
-#include "core/byte_writer.h"
+#include "core/types/byte_writer.h"
 #include "creature_fixture.h"
 #include "effects/active_effect.h"
 #include "items_fixture.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/spell_file.h"

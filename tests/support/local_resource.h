@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "resources/resource.h"
-#include "resources/resource_catalog.h"
+#include "resources/catalog/resource_catalog.h"
 
 namespace test {
 

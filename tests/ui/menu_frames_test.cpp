@@ -6,15 +6,15 @@
 #include <functional>
 #include <vector>
 
-#include "core/engine_mode.h"
-#include "core/rectangle.h"
-#include "media/display_mode.h"
+#include "core/app/engine_mode.h"
+#include "core/types/rectangle.h"
+#include "media/video/display_mode.h"
 #include "media/gl_fixture.h"
-#include "media/image_base.h"
-#include "media/render.h"
-#include "resources/resource_catalog.h"
+#include "media/image/image_base.h"
+#include "media/video/render.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_name.h"
-#include "resources/resource_texture_page.h"
+#include "resources/image/resource_texture_page.h"
 #include "support/local_resource.h"
 #include "ui/menu_frames.h"
 #include "ui/menu_system.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/byte_writer.h"
+#include "core/types/byte_writer.h"
 
 void CAcmBitWriter::Put(uint32_t value, int bits) {
     for (int i = 0; i < bits; ++i) {

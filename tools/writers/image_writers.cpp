@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_writer.h"
-#include "resources/bitmap_layout.h"
-#include "resources/mosaic_layout.h"
-#include "resources/paperdoll_layout.h"
-#include "resources/tile_set_layout.h"
-#include "resources/texture_page_layout.h"
+#include "core/types/byte_writer.h"
+#include "resources/image/bitmap_layout.h"
+#include "resources/image/mosaic_layout.h"
+#include "resources/image/paperdoll_layout.h"
+#include "resources/image/tile_set_layout.h"
+#include "resources/image/texture_page_layout.h"
 
 #define STB_DXT_IMPLEMENTATION
 #define STB_DXT_STATIC

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/cell_animation_layout.h"
-#include "resources/texture_piece.h"
+#include "resources/image/cell_animation_layout.h"
+#include "resources/image/texture_piece.h"
 
 // Writers of the engine's picture formats, over the record layouts their readers use: fixtures of
 // the tests and the pictures of the sample installation. Pixel arrays are rows from the top.

@@ -1,6 +1,6 @@
 #include "writers/item_writer.h"
 
-#include "core/byte_writer.h"
+#include "core/types/byte_writer.h"
 
 namespace {
 

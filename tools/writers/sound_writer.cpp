@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/byte_writer.h"
-#include "resources/resource_sound.h"
+#include "core/types/byte_writer.h"
+#include "resources/media/resource_sound.h"
 
 std::vector<uint8_t> WriteRiffWave(std::span<const int16_t> samples, int channels, int rate) {
     CByteWriter w;

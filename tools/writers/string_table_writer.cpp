@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/byte_writer.h"
-#include "resources/override_strings_file.h"
-#include "resources/string_table_file.h"
+#include "core/types/byte_writer.h"
+#include "resources/text/override_strings_file.h"
+#include "resources/text/string_table_file.h"
 
 std::vector<uint8_t> WriteStringTable(std::span<const CStringTableSource> strings,
                                       uint16_t language) {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "core/byte_writer.h"
+#include "core/types/byte_writer.h"
 
 namespace {
 

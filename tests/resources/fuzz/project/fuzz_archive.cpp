@@ -1,6 +1,6 @@
 // An archive's entry tables over any bytes: every entry the reader accepts lies inside the file, so
 // touching all its bytes stays inside the buffer (AddressSanitizer watches).
-#include "resources/archive_index.h"
+#include "resources/catalog/archive_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < CArchiveTables::kHeaderSize) return 0;

@@ -1,8 +1,8 @@
 // The archive index reader over any bytes; what it accepts must come back the same through the writer.
 #include <cstdlib>
 
-#include "core/byte_writer.h"
-#include "resources/archive_index.h"
+#include "core/types/byte_writer.h"
+#include "resources/catalog/archive_index.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CArchiveIndex index;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "media/font_file_check.h"
+#include "media/text/font_file_check.h"
 
 #define STBTT_assert(x) ((void)0)
-#include "media/stb_truetype_static.h"
+#include "media/text/stb_truetype_static.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact copy, so that a read past the end is seen, as past a loaded resource's bytes.

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "media/movie_decoder.h"
+#include "media/movie/movie_decoder.h"
 
 namespace {
 

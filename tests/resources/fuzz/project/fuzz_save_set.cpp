@@ -2,8 +2,8 @@
 // comes back the same through the writer.
 #include <cstdlib>
 
-#include "core/byte_writer.h"
-#include "resources/save_set.h"
+#include "core/types/byte_writer.h"
+#include "resources/catalog/save_set.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/byte_reader.h"
+#include "core/types/byte_reader.h"
 #include "effects/effect_block.h"
 #include "resources/ability_layout.h"
 #include "rules/spell_file.h"

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "core/byte_writer.h"
-#include "resources/archive_index.h"
-#include "resources/save_set.h"
+#include "core/types/byte_writer.h"
+#include "resources/catalog/archive_index.h"
+#include "resources/catalog/save_set.h"
 #include "writers/acm_encoder.h"
 #include "writers/item_writer.h"
 #include "writers/true_type_writer.h"

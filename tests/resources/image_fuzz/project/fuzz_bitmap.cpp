@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "resources/bitmap_layout.h"
+#include "resources/image/bitmap_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CBitmapLayout l;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/inflate_bounded.h"
-#include "resources/mosaic_layout.h"
+#include "resources/catalog/inflate_bounded.h"
+#include "resources/image/mosaic_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/byte_writer.h"
-#include "resources/bitmap_layout.h"
-#include "resources/paperdoll_layout.h"
+#include "core/types/byte_writer.h"
+#include "resources/image/bitmap_layout.h"
+#include "resources/image/paperdoll_layout.h"
 
 namespace {
 

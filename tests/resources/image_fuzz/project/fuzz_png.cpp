@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/png_decode.h"
+#include "resources/image/png_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> rgba;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "media/dxt_decode.h"
-#include "resources/texture_page_layout.h"
+#include "media/video/dxt_decode.h"
+#include "resources/image/texture_page_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTexturePageLayout page;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "resources/tile_set_layout.h"
+#include "resources/image/tile_set_layout.h"
 
 namespace {
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/app/warp.h"
+
+class CTextString;
+
+inline constexpr int kDefaultKeyBindings = 104;
+inline constexpr int kBasicKeyBindings = 5;
+
+// The game's screen base: the party's selected and picked portrait places, the transfer of state
+// between screens on a switch, the menus' share of input and drawing, and the half-rate game tick.
+class CVastelEngine : public CWarp {
+public:
+    CVastelEngine();
+    ~CVastelEngine() override;
+
+    void PauseGame() override;
+    void SelectEngine(CWarp* engine) override;
+    bool OnEvent(const SDL_Event& event) override;
+    void UpdateTimers() override;
+    void UpdateMenus() override;
+
+    virtual int GetSelectedCharacter();
+    virtual int GetPickedCharacter();
+    virtual void SetSelectedCharacter(int index) { m_nSelectedCharacter = index; }
+    virtual void SetPickedCharacter(int index) { m_nPickedCharacter = index; }
+    virtual void OnPortraitLClick(int index) { SetSelectedCharacter(index); }
+    virtual void OnPortraitRClick(int index) {}
+    virtual void OnPortraitDblClick(int index, int flags) {}
+    virtual void OnRestButtonClick() {}
+    virtual void UpdateCursor(int kind);
+    virtual void UpdatePortraits(int argument);
+    virtual void UpdatePortrait(int argument, int place, bool present) {}
+    virtual void OnLeaveEngine() {}
+    virtual void OnCharacterChanged(int32_t objectId);
+    virtual void GetTransferState(CTextString& text, int& value);
+    virtual void SetTransferState(const CTextString& text, int value) {}
+
+    // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
+    // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.
+    void OnLeftPanelButtonClick(int button);
+
+    int m_nSelectedCharacter = 0;
+    int m_nPickedCharacter = -1;
+};
+
+// A screen with a key table of N entries.
+template <int N>
+class CKeyedEngine : public CVastelEngine {
+public:
+    uint16_t GetNumVirtualKeys() override { return N; }
+    CKeyBinding* GetVirtualKeys() override { return m_keyTable.m_keys; }
+    int* GetVirtualKeyBuffer() override { return m_keyTable.m_buffer; }
+
+protected:
+    CKeyTable<N> m_keyTable;
+};
+
+// The standard key table of the in-game screens.
+void InitDefaultKeyBindings(CKeyBinding* table);
+// The five keys of the front-end screens: Escape, Enter, Print Screen, '8' and Tab.
+void InitBasicKeyBindings(CKeyBinding* table);

@@ -1,0 +1,20 @@
+#include "core/types/random.h"
+
+namespace {
+uint32_t g_randState = 1;
+}
+
+void EngineSeed(uint32_t seed) { g_randState = seed; }
+
+int EngineRand() {
+    g_randState = g_randState * 214013u + 2531011u;
+    return static_cast<int>((g_randState >> 16) & 0x7FFF);
+}
+
+uint32_t EngineRandState() { return g_randState; }
+
+int RandomBelow(int n) {
+    const auto r = static_cast<uint32_t>(EngineRand() & 0x7FFF);
+    // The product wraps as 32-bit signed arithmetic does on the target; the shift is arithmetic.
+    return static_cast<int32_t>(static_cast<uint32_t>(n) * r) >> 15;
+}

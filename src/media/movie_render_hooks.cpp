@@ -1,8 +1,0 @@
-#include "media/movie_render_hooks.h"
-
-namespace {
-CMovieRenderer* g_pMovieRenderer = nullptr;
-}
-
-CMovieRenderer* MovieRenderer() { return g_pMovieRenderer; }
-void SetMovieRenderer(CMovieRenderer* renderer) { g_pMovieRenderer = renderer; }

@@ -1,0 +1,138 @@
+#pragma once
+
+// The catalog's module state, shared by its source files only.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "resources/catalog/archive_index.h"
+#include "resources/catalog/mapped_file.h"
+#include "resources/resource_name.h"
+
+class CResource;
+
+namespace catalog {
+
+struct SSearchEntry {
+    std::string m_path;  // virtual folder path; empty for the save set
+    int m_nKind = 0;
+};
+
+// A file inside a mounted archive.
+struct SAsset {
+    int m_nArchive = 0;
+    const char* m_pDirectory = "";
+    const char* m_pName = "";
+    const char* m_pExtension = "";
+    uint64_t m_nOffset = 0;            // of the stored bytes in the archive file
+    uint64_t m_nSize = 0;              // stored (compressed) size
+    uint64_t m_nUncompressedSize = 0;
+    int m_nMethod = 0;                 // 0 stored, 8 deflated
+    uint64_t m_nDirectoryPos = 0;      // the entry's place in the central directory, for inflating
+    uint64_t m_nFileNumber = 0;
+};
+
+struct SZipArchive {
+    const char* m_pName = "";
+    std::string m_realPath;
+    CFileRecord m_file;
+    void* m_pReader = nullptr;  // minizip reader, opened on the first compressed entry
+};
+
+// An archive the index lists, opened on first use.
+struct SKeyArchive {
+    const char* m_pName = "";
+    CFileRecord m_file;
+    bool m_bTablesLoaded = false;
+    CArchiveTables::SHeader m_header;
+    CViewRecord m_tables;
+};
+
+struct SRegistryKey {
+    uint64_t m_nName = 0;  // the name's bytes folded to lower case, first byte highest
+    int m_nType = 0;
+    bool operator==(const SRegistryKey& o) const { return m_nName == o.m_nName && m_nType == o.m_nType; }
+    bool operator<(const SRegistryKey& o) const {
+        return m_nType != o.m_nType ? m_nType < o.m_nType : m_nName < o.m_nName;
+    }
+};
+
+// Exact look-up by name and type beside the sorted registry: scans look up every file they meet,
+// in folder order, which is random to the registry. Open addressing; entries are never removed.
+class CRegistryIndex {
+public:
+    CResource* Find(const SRegistryKey& key) const;
+    // Keeps the first resource given for a key.
+    void Insert(const SRegistryKey& key, CResource* resource);
+    void Clear();
+
+private:
+    struct SSlot {
+        SRegistryKey m_key;
+        CResource* m_pResource = nullptr;
+    };
+    static size_t Hash(const SRegistryKey& key);
+    void Grow();
+    std::vector<SSlot> m_slots;
+    size_t m_nCount = 0;
+};
+
+struct SState {
+    std::string m_installRoot;
+    std::string m_homeRoot;
+    char m_language[16] = {};
+    std::vector<SSearchEntry> m_search;
+    int m_nSaveSetStamp = -1;
+
+    // Sorted by type, then name; m_keys runs parallel to m_registry.
+    std::vector<CResource*> m_registry;
+    std::vector<SRegistryKey> m_keys;
+    CRegistryIndex m_index;
+    // While a scan or an index append runs, new resources wait here for their place in the sorted
+    // registry and are merged at its end (the index finds them meanwhile).
+    int m_nBatchDepth = 0;
+    std::vector<CResource*> m_pending;
+
+    std::vector<SZipArchive> m_zips;
+    std::vector<SAsset> m_assets;
+    bool m_bAssetsSorted = true;
+    std::vector<SKeyArchive> m_keyArchives;
+    std::string m_mountPrefix;
+    int m_nFailedArchive = -1;
+
+    std::unordered_set<std::string> m_interned;
+};
+
+SState& State();
+
+// One lasting copy of each distinct text.
+const char* Intern(std::string_view text);
+SRegistryKey KeyOf(const CResourceName& name, int type);
+
+// The file-system path of a virtual path, resolved without regard to case.
+std::string RealPath(std::string_view virtualPath);
+// The file-system form of a virtual path, before case resolution.
+std::string ResolveVirtual(std::string_view path);
+bool RealFileExists(const std::string& realPath);
+
+void BeginBatch();
+void EndBatch();
+// Adds a resource made elsewhere (index reading) at the end; SortRegistry puts it in place.
+void AppendUnsorted(CResource* resource);
+void SortRegistry();
+
+// The asset of a directory, name and extension (without regard to case), -1 when none.
+int FindAsset(std::string_view directory, std::string_view name, std::string_view extension);
+// Loads an asset's bytes into the resource: mapped when stored, inflated when compressed.
+bool LoadAsset(CResource* resource, int assetIndex);
+// The whole file at a real path into malloc'd memory (at least one byte allocated).
+bool ReadWholeFile(const std::string& realPath, uint8_t*& data, size_t& size);
+// Folder/name.ext of a resource, refusing names with path pieces (logged).
+bool ResourceFilePath(std::string_view folder, std::string_view name, int type, std::string& out);
+
+void CloseArchives();
+
+}  // namespace catalog

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/app/engine_mode.h"
+#include "core/app/game_main.h"
+#include "core/settings/script_state.h"
+#include "core/types/text_string.h"
+#include "core/files/user_folders.h"
+#include "resources/catalog/resource_catalog.h"
+#include "support/log_capture.h"
+#include "support/mesa_modules.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Start-up steps run in a fresh installation folder (the working folder) with a fresh script state.
+class StartUpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(m_oldCwd, sizeof m_oldCwd), nullptr);
+        ASSERT_EQ(chdir(m_install.path().c_str()), 0);
+        SetTitleText(CTextString("Velmora Engine - Ashcrest"));
+        g_nEngineMode = 3;
+        ASSERT_NE(CreateScriptState(), nullptr);
+        dimmInitRoots();
+    }
+    void TearDown() override {
+        dimmShutdown();
+        lua_close(g_pScriptState);
+        g_pScriptState = nullptr;
+        SetTitleText(CTextString("Velmora Engine - Ashcrest"));
+        g_nEngineMode = 3;
+        unsetenv("CUCUMBER_TEST_ROOT");
+        ASSERT_EQ(chdir(m_oldCwd), 0);
+    }
+    std::string Global(const char* name) {
+        lua_getglobal(g_pScriptState, name);
+        std::string text = lua_isstring(g_pScriptState, -1) ? lua_tostring(g_pScriptState, -1)
+                                                             : luaL_typename(g_pScriptState, -1);
+        lua_pop(g_pScriptState, 1);
+        return text;
+    }
+
+    test::TempDir m_install;
+    char m_oldCwd[4096];
+};
+
+}  // namespace
+
+TEST_F(StartUpTest, EngineSettingsCases) {
+    struct Case {
+        const char* script;  // null: no engine.lua at all
+        bool ok;
+        const char* title;
+        int mode;
+    } cases[] = {
+        {nullptr, false, "Velmora Engine - Ashcrest", 3},
+        {"engine_name = 42\nengine_mode = '3'\n", true, "42", 3},
+        {"engine_name = 'My Game'\nengine_mode = 1.9\n", true, "My Game", 1},
+        {"engine_mode = 2\n", true, "Velmora Engine - Ashcrest", 2},
+        {"engine_name = {}\nengine_mode = 'x'\n", true, "Velmora Engine - Ashcrest", 3},
+        {"engine_name = 'Broken'\nthis is not a script\n", false, "Velmora Engine - Ashcrest", 3},
+        {"error('stop')\n", false, "Velmora Engine - Ashcrest", 3},
+        {"engine_name = '../escape'\n", true, "Velmora Engine - Ashcrest", 3},
+        {"engine_name = 'a/b'\n", true, "Velmora Engine - Ashcrest", 3},
+        {"engine_mode = 1e100\n", true, "Velmora Engine - Ashcrest", 2147483647},
+    };
+    for (const Case& c : cases) {
+        SetTitleText(CTextString("Velmora Engine - Ashcrest"));
+        g_nEngineMode = 3;
+        lua_close(g_pScriptState);  // globals of an earlier case must not carry over
+        ASSERT_NE(CreateScriptState(), nullptr);
+        std::remove((m_install / "engine.lua").c_str());
+        if (c.script != nullptr) ASSERT_TRUE(test::WriteFile(m_install / "engine.lua", c.script));
+        test::LogCapture log;
+        EXPECT_EQ(LoadEngineSettings(), c.ok) << (c.script ? c.script : "(none)");
+        EXPECT_STREQ(GetTitleText().c_str(), c.title) << (c.script ? c.script : "(none)");
+        EXPECT_EQ(g_nEngineMode, c.mode) << (c.script ? c.script : "(none)");
+        EXPECT_EQ(lua_gettop(g_pScriptState), 0);
+        if (!c.ok) EXPECT_TRUE(log.Contains("Unable to initialize engine settings"));
+        if (c.script == nullptr) EXPECT_TRUE(log.Contains("can't open engine.lua!!"));
+    }
+    // Without engine.lua the user folder is named after the built-in title.
+    std::remove((m_install / "engine.lua").c_str());
+    LoadEngineSettings();
+    const std::string home = GetHomeFolder().c_str();
+    EXPECT_EQ(home.substr(home.size() - 26), "/Velmora Engine - Ashcrest");
+}
+
+TEST_F(StartUpTest, TestHarnessFromTheRootFolder) {
+    EXPECT_EQ(Global("contentPath"), "nil");
+    EXPECT_EQ(Global("package"), "nil");
+    test::TempDir root;
+    // The root holds a quote and a bracket: it is handed over as a value, never pasted into script text.
+    const std::string folder = root / "it's ]] here";
+    ASSERT_TRUE(test::WriteFile(folder + "/cucumber.lua",
+                                "local lpeg = require('lpeg')\n"
+                                "local socket = require('socket.core')\n"
+                                "local mime = require('mime.core')\n"
+                                "assert(lpeg.match(lpeg.P('ab'), 'abc') == 3)\n"
+                                "assert(type(socket.gettime) == 'function' and type(mime.b64) == 'function')\n"
+                                "assert(io.output() == nil and os.getenv('HOME') == nil)\n"
+                                "print('harness at ' .. contentPath)\n"
+                                "function tick_cucumber() end\n"));
+    setenv("CUCUMBER_TEST_ROOT", folder.c_str(), 1);
+    test::LogCapture log;
+    StartTestHarness();
+    EXPECT_TRUE(log.Contains("LPRINT: harness at " + folder + "/")) << "harness output missing";
+    EXPECT_EQ(Global("tick_cucumber"), "function");
+    EXPECT_EQ(lua_gettop(g_pScriptState), 0);
+}
+
+TEST_F(StartUpTest, TestHarnessFromTheHomeFolderAndItsErrors) {
+    const std::string home = GetHomeFolder().c_str();
+    ASSERT_TRUE(test::WriteFile(home + "/tests/cucumber.lua", "print(contentPath)\nerror('boom')\n"));
+    test::LogCapture log;
+    StartTestHarness();
+    EXPECT_TRUE(log.Contains("LPRINT: " + home + "/tests/"));
+    EXPECT_TRUE(log.Contains("Error ["));
+    EXPECT_TRUE(log.Contains("boom"));
+    EXPECT_EQ(lua_gettop(g_pScriptState), 0);
+}
+
+// The real executable in an installation folder of its own: start-up runs its steps in order.
+TEST(StartUpProcess, RunsInAnInstallationFolder) {
+    test::TempDir install;
+    test::TempDir home;
+    ASSERT_TRUE(test::WriteFile(install / "engine.lua", "engine_name = 'Start Test'\nengine_mode = 3\n"));
+    ASSERT_TRUE(test::WriteFile(home / "Documents/Start Test/Vastel.lua",
+                                "SetPrivateProfileString('Program Options', 'Cucumber', '1')\n"));
+    // The harness ends the program at its first frame.
+    ASSERT_TRUE(test::WriteFile(install / "tests/cucumber.lua",
+                                "print('cucumber loaded: ' .. contentPath)\n"
+                                "function tick_cucumber() Velmora_ShutdownGame() end\n"));
+    ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
+    // The window's back end builds its programs from the sample's shaders.
+    std::filesystem::create_directories(install / "override");
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/sample/override"))
+        if (entry.path().extension() == ".glsl")
+            std::filesystem::copy_file(entry.path(), install / ("override/" + entry.path().filename().string()));
+    const std::string command = "cd '" + install.path() + "' && timeout 60 env HOME='" + home.path() +
+                                "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen " +
+                                "LD_PRELOAD='" + test::MesaPreload() + "' '" +
+                                TEST_BINARY_DIR + "/velmora' 2>&1";
+    std::string out;
+    const int status = test::RunCommand(command, out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    const size_t loaded = out.find("status: 0");
+    const size_t harness = out.find("LPRINT: cucumber loaded: " + install.path() + "/tests/");
+    const size_t autorun = out.find("LPRINT: auto-run file");
+    const size_t init = out.find("Error calling onInitComplete()");
+    EXPECT_NE(loaded, std::string::npos) << out;
+    EXPECT_NE(harness, std::string::npos) << out;
+    EXPECT_NE(autorun, std::string::npos) << out;
+    EXPECT_NE(init, std::string::npos) << out;
+    EXPECT_LT(loaded, harness);
+    EXPECT_LT(harness, autorun);
+    EXPECT_LT(autorun, init);
+}

@@ -1,0 +1,185 @@
+// The real executable in a copy of the sample installation, headless, driven by the test harness.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "support/mesa_modules.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "support/wave_capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class VelmoraRun : public testing::Test {
+protected:
+    void SetUp() override {
+        std::error_code ec;
+        fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(), fs::copy_options::recursive, ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_TRUE(test::FileExists(m_install / "engine.lua"));
+    }
+
+    // Headless unless a display is named; the window draws through Mesa, kept loaded to the end.
+    // With a display SDL's desktop-bus client loses a buffer inside libdbus when no bus answers.
+    bool Run(const std::string& script, const std::string& display = std::string(), bool offscreen = true,
+             const std::vector<std::string>& more = {}) {
+        if (!test::WriteFile(m_tests / "cucumber.lua", script)) return false;
+        if (!test::WriteFile(m_tests / "lsan.supp", "leak:libdbus-1.so\n")) return false;
+        std::vector<std::string> environment = {
+            "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy",
+            "CUCUMBER_TEST_ROOT=" + m_tests.path(), "LD_PRELOAD=" + test::MesaPreload(),
+            offscreen ? std::string("SDL_VIDEODRIVER=offscreen") : std::string("SDL_VIDEODRIVER")};
+        if (display.empty()) {
+            environment.push_back("DISPLAY");
+        } else {
+            environment.push_back("DISPLAY=" + display);
+            environment.push_back("LSAN_OPTIONS=suppressions=" + (m_tests / "lsan.supp"));
+        }
+        environment.insert(environment.end(), more.begin(), more.end());
+        return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+                             m_install.path(), environment);
+    }
+
+    std::string Documents() const { return m_home / "Documents"; }
+
+    test::TempDir m_install;
+    test::TempDir m_home;
+    test::TempDir m_tests;
+    test::ChildProcess m_child;
+};
+
+}  // namespace
+
+TEST_F(VelmoraRun, TheHarnessTicksEveryFrameAndEndsTheProgram) {
+    ASSERT_TRUE(Run(R"(
+print("harness at " .. contentPath)
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    print("tick " .. frames .. " " .. versionString)
+    if frames == 12 then Velmora_ShutdownGame() end
+end
+)"));
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("LPRINT: harness at " + m_tests.path() + "/"), std::string::npos) << out;
+    EXPECT_NE(out.find("Velmora Sample v3.1.3.0"), std::string::npos) << out;
+    // The application font of engine mode 3, a TrueType font of the installation.
+    EXPECT_NE(out.find("Font: loaded font BOOKMANI"), std::string::npos) << out;
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_NE(out.find("LPRINT: tick " + std::to_string(i) + " v3.1.3.0\n"), std::string::npos) << i;
+    EXPECT_EQ(out.find("LPRINT: tick 13 "), std::string::npos);
+    EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
+    // The options were written back on the way out.
+    const std::string settings = test::ReadFile(Documents() + "/Velmora Sample/Vastel.lua");
+    EXPECT_NE(settings.find("SetPrivateProfileString(\"Program Options\", \"Cucumber\", \"1\")"), std::string::npos)
+        << settings;
+    EXPECT_NE(settings.find("SetPrivateProfileString(\"Program Options\", \"Maximum Frame Rate\", \"40\")"),
+              std::string::npos);
+}
+
+TEST_F(VelmoraRun, ACrashWritesACrashFileAndEndsWithANonZeroStatus) {
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 3 then print("running") end
+end
+)"));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: running", 60000)) << m_child.Output();
+    m_child.Signal(SIGSEGV);
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGSEGV);
+    const std::string dump = Documents() + "/Velmora Engine - Ashcrest/crash/dump.3.1.3.0.0000.dmp";
+    EXPECT_NE(out.find("Crash: SIGSEGV, written to " + dump), std::string::npos) << out;
+    const std::string report = test::ReadFile(dump);
+    EXPECT_NE(report.find("signal 11 (SIGSEGV)"), std::string::npos) << report;
+    EXPECT_NE(report.find("backtrace:"), std::string::npos);
+    EXPECT_NE(report.find("velmora"), std::string::npos);
+    EXPECT_NE(report.find("[stack]"), std::string::npos);
+}
+
+namespace {
+
+// Whether the X server shows a window of that name, asked for up to a few seconds.
+bool ShowsWindow(const std::string& display, const std::string& name, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        const std::string tree = test::RunOutput("xwininfo -display " + display + " -root -tree");
+        if (tree.find("\"" + name + "\"") != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+}  // namespace
+
+// With a display the engine opens a real window there; under the offscreen driver it opens none,
+// whatever display there is.
+TEST_F(VelmoraRun, AWindowShowsOnTheDisplayButNotUnderTheOffscreenDriver) {
+    test::ChildProcess server;
+    ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
+                             m_tests.path(), {}));
+    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
+    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    const char* script = R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 10 then print("shown") end
+end
+)";
+    const std::string title = "Velmora Sample - v3.1.3.0";
+
+    ASSERT_TRUE(Run(script, display, false));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
+    EXPECT_TRUE(ShowsWindow(display, title, 25)) << test::RunOutput("xwininfo -display " + display + " -root -tree");
+    m_child.Signal(SIGINT);
+    int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+
+    ASSERT_TRUE(Run(script, display, true));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
+    EXPECT_FALSE(ShowsWindow(display, title, 3));
+    m_child.Signal(SIGINT);
+    status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    server.Signal(SIGTERM);
+    server.Wait(10000);
+}
+
+// The sample installation's start screen plays its menu theme: the playlist's segments, synthesised
+// at build time, are heard from the first second on.
+TEST_F(VelmoraRun, TheSampleInstallationPlaysItsMenuMusic) {
+    test::WaveCapture wave(m_tests);
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 140 then Velmora_ShutdownGame() end
+end
+)",
+                    std::string(), true, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    const test::SSoxStat music = test::SoxStat(wave.Path(), 1.0, 1.5);
+    ASSERT_TRUE(music.ok) << m_child.Output();
+    EXPECT_GT(music.rms, 0.01);
+}
