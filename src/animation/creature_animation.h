@@ -7,6 +7,8 @@
 class CCreatureAnimation {
 public:
     virtual ~CCreatureAnimation() = default;
+    // False while the animation has taken its creature out of reach of searches.
+    virtual bool IsPresent() const { return true; }
     // One letter; '1' is none.
     virtual void SetArmorCode(char letter, const uint8_t* colors) = 0;
     // An empty code is none.

@@ -10,7 +10,7 @@ class CGameEntity;
 class CObjectIdTable {
 public:
     static constexpr int kSlots = 32767;
-    enum LookupResult { kFound = 0, kStale = 1, kInvalid = 2 };
+    enum LookupResult { kFound = 0, kStale = 2, kInvalid = 3 };
 
     CObjectIdTable();
     ~CObjectIdTable();

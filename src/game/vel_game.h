@@ -5,8 +5,11 @@
 
 #include "core/types/text_string.h"
 #include "game/game_options.h"
+#include "game/selected_group.h"
+#include "resources/variable_hash.h"
 #include "rules/rule_book_game.h"
 
+class CGameArea;
 class CRuleBook;
 class CSoundMixer;
 class CStringTable;
@@ -48,6 +51,36 @@ public:
     }
     bool IsPaused() const override { return m_bPaused; }
     uint32_t GetInterfaceState() const override { return m_nState; }
+
+    // ---- the party, selection and areas as the scripts' object functions read them ----
+    static constexpr int kAreaSlots = 12;
+    // The id in a party slot 0-5; -1 for an empty slot and for any other slot.
+    int32_t GetCharacterIdBySlot(int slot) const;
+    // The id of a character-list entry (portrait order); -1 beyond the count.
+    int32_t GetCharacterListId(int index) const;
+    // Party slot 0; in engine mode 2 the remembered leader while it lives, else the first living
+    // member of the party slots, which is remembered.
+    int32_t GetLeaderId();
+    // The living member of the character list that a criterion picks: 1 lowest and 2 highest level
+    // (non-fighters, resp. fighters, winning ties), 3 most and 4 least damaged, 5 the first male
+    // fighter type else the highest-levelled male, 6 highest and 7 lowest armour class. -1 when
+    // none qualifies.
+    int32_t PickPartyMember(int criterion) const;
+    // The area in the visible area slot, null when that slot is empty.
+    CGameArea* GetVisibleArea() const { return m_nVisibleArea < kAreaSlots ? m_apAreas[m_nVisibleArea] : nullptr; }
+    int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
+
+    // The party by party slot (the portrait order is m_partyIds).
+    int32_t m_aPartyIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
+    // The loaded areas by slot and the slot shown on screen.
+    CGameArea* m_apAreas[kAreaSlots] = {};
+    uint8_t m_nVisibleArea = 0;
+    CSelectedGroup m_selectedGroup;
+    // The party slot of the familiar's master.
+    int32_t m_nScriptFlagB = 0;
+    int32_t m_nStoredLeaderId = -1;
+    // Creature script names to ids.
+    CVariableHash m_namedCreatures{512};
 
     CGameOptions m_options;
     uint32_t m_nState = 0;

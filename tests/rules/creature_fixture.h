@@ -12,9 +12,9 @@ namespace test {
 struct RegisteredCreature {
     explicit RegisteredCreature(uint8_t classId = 2, uint8_t race = 1) {
         GetObjectIdTable().Add(&creature);
-        creature.m_objectSpecifier.m_nClass = classId;
-        creature.m_objectSpecifier.m_nRace = race;
-        creature.m_objectSpecifier.m_nInstance = creature.m_id;
+        creature.m_objectSpecifier.m_class = classId;
+        creature.m_objectSpecifier.m_race = race;
+        creature.m_objectSpecifier.m_instanceID = creature.m_id;
     }
     ~RegisteredCreature() { GetObjectIdTable().Remove(creature.m_id); }
     RegisteredCreature(const RegisteredCreature&) = delete;
