@@ -62,6 +62,16 @@ bool IsSearchCandidate(CGameEntity& object, const CObjectSpecifier& specifier, i
     return FitsSpecifier(object, specifier, false);
 }
 
+// Visits the objects of a layer list in order, passing over ids that no longer resolve, until
+// visit answers false.
+template <typename TVisit>
+void ForEachObject(CPointerList& layer, TVisit visit) {
+    for (CPointerList::Position p = layer.GetHeadPosition(); p;) {
+        const int32_t id = LayerId(layer.GetNext(p));
+        if (CGameEntity* object = Resolve(id); object && !visit(*object, id)) return;
+    }
+}
+
 // The n + 1 best candidates, best first. Ties go after the stored ones unless newBeforeEqual.
 class CRankedIds {
 public:
@@ -150,19 +160,16 @@ int32_t CGameArea::GetNearestObjects(const CPosition& point, const CObjectSpecif
                                      const uint8_t* terrain, bool lineOfSight, int searchFlag, int n) {
     CRankedIds ranked(n, false, true);
     const int64_t centreY = ScaledY(point.y), r = range;
-    for (CPointerList::Position p = m_lLayer[0].GetHeadPosition(); p;) {
-        const int32_t id = LayerId(m_lLayer[0].GetNext(p));
-        CGameEntity* object = Resolve(id);
-        if (!object) continue;
-        const int64_t objectY = ScaledY(object->m_pos.y);
-        if (centreY - objectY > r) continue;
-        if (objectY - centreY > r) break;  // the layer is sorted by y
-        const int64_t distance = RangeDistance(point, object->m_pos);
-        if (distance > r * r || !IsSearchCandidate(*object, specifier, searchFlag)) continue;
-        if (!ranked.WouldEnter(distance)) continue;
-        if (lineOfSight && !HasLineOfSight(point, object->m_pos, terrain, range)) continue;
+    ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
+        const int64_t objectY = ScaledY(object.m_pos.y);
+        if (objectY - centreY > r) return false;  // the layer is sorted by y
+        const int64_t distance = RangeDistance(point, object.m_pos);
+        if (centreY - objectY > r || distance > r * r || !IsSearchCandidate(object, specifier, searchFlag)) return true;
+        if (!ranked.WouldEnter(distance)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, range)) return true;
         ranked.Insert(distance, id);
-    }
+        return true;
+    });
     return ranked.At(n);
 }
 
@@ -207,18 +214,17 @@ int32_t CGameArea::GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t 
     std::vector<std::pair<int64_t, int32_t>> recorded;
     int32_t nearest = -1;
     int64_t best = int64_t(radius) * radius + 1;
-    for (CPointerList::Position p = m_lLayer[0].GetHeadPosition(); p;) {
-        const int32_t id = LayerId(m_lLayer[0].GetNext(p));
-        CGameEntity* object = Resolve(id);
-        if (!object || object->GetObjectType() != CGameEntity::kTypeDoor || !object->m_posLayerNode) continue;
-        if (static_cast<CGameDoor*>(object)->m_dwFlags & excludedFlags) continue;
-        const int64_t distance = RangeDistance(source->m_pos, object->m_pos);
+    ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
+        if (object.GetObjectType() != CGameEntity::kTypeDoor || !object.m_posLayerNode) return true;
+        if (static_cast<CGameDoor&>(object).m_dwFlags & excludedFlags) return true;
+        const int64_t distance = RangeDistance(source->m_pos, object.m_pos);
         if (recorded.size() < kMaxRecordedDoors) recorded.emplace_back(distance, id);
         if (distance < best) {
             best = distance;
             nearest = id;
         }
-    }
+        return true;
+    });
     if (n < 0 || recorded.size() <= size_t(n)) return nearest;
     std::stable_sort(recorded.begin(), recorded.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -229,16 +235,14 @@ void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpeci
                                       const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                       bool matchFlag, bool includeDead) {
     const int64_t centreY = ScaledY(point.y), r = radius;
-    for (CPointerList::Position p = m_lLayer[1].GetHeadPosition(); p;) {
-        const int32_t id = LayerId(m_lLayer[1].GetNext(p));
-        CGameEntity* object = Resolve(id);
-        if (!object) continue;
-        const int64_t objectY = ScaledY(object->m_pos.y);
-        if (centreY - objectY > r || objectY - centreY > r) continue;  // not sorted: no early stop
-        if (RangeDistance(point, object->m_pos) > r * r) continue;
-        if (!FitsSpecifier(*object, specifier, matchFlag) || !PassesCreatureFilter(*object)) continue;
-        if (!includeDead && (CreatureState(*object) & kStateDead)) continue;
-        if (lineOfSight && !HasLineOfSight(point, object->m_pos, terrain, radius)) continue;
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        const int64_t objectY = ScaledY(object.m_pos.y);
+        // The back layer is not sorted by y: no early stop.
+        if (centreY - objectY > r || objectY - centreY > r || RangeDistance(point, object.m_pos) > r * r) return true;
+        if (!FitsSpecifier(object, specifier, matchFlag) || !PassesCreatureFilter(object)) return true;
+        if (!includeDead && (CreatureState(object) & kStateDead)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, radius)) return true;
         out.push_back(id);
-    }
+        return true;
+    });
 }
