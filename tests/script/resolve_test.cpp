@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../world/area_fixture.h"
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
@@ -210,6 +211,20 @@ TEST_F(ResolveTest, NamesIdsAndSelectionDecideBeforeTheFunctions) {
 
     CGameScriptedObject unregistered(0x01);
     EXPECT_EQ(Resolve(Pattern({1}), &unregistered), kNothing);
+}
+
+TEST_F(ResolveTest, TheLeaderIsPartySlotOneOrInEngineModeTwoTheFirstLivingMember) {
+    CVelGame& game = Game();
+    s->GetActiveStats().m_dwStateFlags = CGameSprite::kStateDead;
+    EXPECT_EQ(game.GetLeaderId(), s->m_id) << "engine mode 3: whoever stands in slot 1";
+    const int oldMode = g_nEngineMode;
+    g_nEngineMode = 2;
+    game.m_nStoredLeaderId = s->m_id;
+    EXPECT_EQ(game.GetLeaderId(), p2->m_id) << "the remembered leader is dead";
+    EXPECT_EQ(game.m_nStoredLeaderId, p2->m_id);
+    s->GetActiveStats().m_dwStateFlags = 0;
+    EXPECT_EQ(game.GetLeaderId(), p2->m_id) << "the remembered leader lives";
+    g_nEngineMode = oldMode;
 }
 
 TEST_F(ResolveTest, TheGameRunnerHasNoAreaButTheVisibleOnesNames) {
