@@ -56,3 +56,15 @@ void UIRunScriptFile(const char* name) {
     lua_settop(L, top);
     dimmReleaseData(resource);
 }
+
+bool UIRunScriptText(const char* text, bool quiet) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || text == nullptr) return false;
+    if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        if (!quiet)
+            SDL_Log("Error running \"%s\": %s", text, lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "");
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}

@@ -139,7 +139,7 @@ TEST_F(AppTest, SoundSuspendsAndResumesOnce) {
 TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 3;
+    game.m_nCharacterCount = 3;
     CScreenWorld& world = *m_app->GetEngineWorld();
     world.SetSelectedCharacter(4);
     world.SetPickedCharacter(3);
@@ -153,7 +153,7 @@ TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
 TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 4;
+    game.m_nCharacterCount = 4;
     m_app->SelectEngine(m_app->GetEngineWorld());
     m_app->GetEngineWorld()->SetSelectedCharacter(2);
     m_app->GetEngineWorld()->OnLeftPanelButtonClick(3);
