@@ -35,6 +35,16 @@ int32_t LocalPlayer() {
     return network != nullptr ? network->m_nOwnPlayerId : 0;
 }
 
+template <typename TNotice>
+void FreeNotices(TNotice*& head, TNotice*& tail, int16_t& count) {
+    while (TNotice* notice = head) {
+        head = notice->m_pNext;
+        delete notice;
+    }
+    tail = nullptr;
+    count = 0;
+}
+
 void SetClaimed(CGameEntity& object, bool claimed) {
     if (object.GetObjectType() == CGameEntity::kTypeCreature) static_cast<CGameSprite&>(object).m_bClaimed = claimed;
 }
@@ -216,23 +226,9 @@ void CRemoteIdMap::FreeNodes() {
         }
 }
 
-void CRemoteIdMap::FreeRemapNotices() {
-    while (SRemapNotice* notice = m_pRemapHead) {
-        m_pRemapHead = notice->m_pNext;
-        delete notice;
-    }
-    m_pRemapTail = nullptr;
-    m_nRemapCount = 0;
-}
+void CRemoteIdMap::FreeRemapNotices() { FreeNotices(m_pRemapHead, m_pRemapTail, m_nRemapCount); }
 
-void CRemoteIdMap::FreeRemovalNotices() {
-    while (SRemovalNotice* notice = m_pRemovalHead) {
-        m_pRemovalHead = notice->m_pNext;
-        delete notice;
-    }
-    m_pRemovalTail = nullptr;
-    m_nRemovalCount = 0;
-}
+void CRemoteIdMap::FreeRemovalNotices() { FreeNotices(m_pRemovalHead, m_pRemovalTail, m_nRemovalCount); }
 
 int CRemoteIdMap::Clear() {
     FreeNodes();
