@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "net/dp_wrapper.h"
 #include "net/session_packets.h"
 #include "net/session_password.h"
 #include "net/session_transport.h"
-#include "session_fixture.h"
+#include "net/session_fixture.h"
 #include "ui/session_script_calls.h"
 
 namespace {

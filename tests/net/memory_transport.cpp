@@ -1,4 +1,4 @@
-#include "memory_transport.h"
+#include "net/memory_transport.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "session_fixture.h"
+#include "net/session_fixture.h"
 
 extern "C" {
 #include <lua.h>

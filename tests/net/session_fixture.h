@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_transport.h"
+#include "net/memory_transport.h"
 #include "net/dp_wrapper.h"
 
 struct lua_State;
