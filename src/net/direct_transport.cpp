@@ -73,7 +73,8 @@ void CDirectPeer::PopReceived() {
 }
 
 void CDirectPeer::Disconnect() {
-    if (m_pPeer) enet_peer_disconnect(m_pPeer, 0);
+    // After what is queued for the peer, so that a refusal still reaches it.
+    if (m_pPeer) enet_peer_disconnect_later(m_pPeer, 0);
     m_pPeer = nullptr;
 }
 

@@ -133,8 +133,8 @@ void DPWrapper::HandleEvent(CSessionEvent& event) {
             SendMetadata(event.m_pPeer);
         } else {
             // The join request waits for the host's first metadata, which brings the nonce it
-            // answers (Connect sends it).
-            m_pServerPeer = event.m_pPeer;
+            // answers (Connect sends it). A client has one connection: the first one counts.
+            if (!m_pServerPeer) m_pServerPeer = event.m_pPeer;
         }
         break;
     case CSessionEvent::kDisconnect:

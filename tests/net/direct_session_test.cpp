@@ -148,7 +148,7 @@ TEST_F(DirectSessionTest, CraftedPacketsBeforeJoiningChangeNothing) {
     const std::string decoded = Decode(capture, {"--from", "host", "--password", "amber gate"});
     EXPECT_NE(decoded.find("METADATA 1 "), std::string::npos) << decoded;
     EXPECT_NE(decoded.find("PLAYER 1 Host  1"), std::string::npos) << decoded;
-    EXPECT_EQ(decoded.find("DATA"), std::string::npos) << decoded;
+    EXPECT_EQ(decoded.find("\nDATA "), std::string::npos) << decoded;
     // A genuine joiner afterwards gets id 2: nothing the probe sent took a record.
     auto wren = StartClient(Loopback(), "Wren", {"--password", "amber gate"});
     EXPECT_TRUE(wren->WaitForOutput("@ PLAYER 2", kWaitMs)) << wren->Output();

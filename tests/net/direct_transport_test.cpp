@@ -97,9 +97,9 @@ TEST_F(DirectTransportTest, AddsItsEntryAtTheListsLength) {
 
 TEST_F(DirectTransportTest, WhatLeavesItInactive) {
     test::LogCapture log;
+    CDirectTransport transport;
     Run("mp_sessions = { {name = '127.0.0.1:70000'}, {name = '127.0.0.1', port = 0, max_players = 6},"
         " {port = 47630, max_players = 0}, {}, {name = 'no-such-host.invalid'} }");
-    CDirectTransport transport;
     transport.Join(1, "Wren");
     EXPECT_FALSE(transport.IsActive());
     EXPECT_TRUE(log.Contains("the port is not a number in 1..65535"));
@@ -163,9 +163,10 @@ private:
 TEST_F(DirectTransportTest, HostAndClientOverLoopback) {
     const int port = test::FreeUdpPort();
     ASSERT_GT(port, 0);
+    // Each adds its "direct" entry at the list's length: the sessions are written afterwards.
+    CDirectTransport host, client, late;
     Run(("mp_sessions = { {port = " + std::to_string(port) + ", max_players = 2}, {name = '127.0.0.1:" +
          std::to_string(port) + "'} }").c_str());
-    CDirectTransport host, client, late;
     CEventPump pump({&host, &client, &late});
     host.Host(1, "Host");
     ASSERT_TRUE(host.IsActive());

@@ -64,8 +64,8 @@ TEST_F(DPWrapperTest, HandshakeSendsItsControlPacketsInOrder) {
     EXPECT_EQ(Players(1), 2);
     EXPECT_EQ(Players(client.m_nIndex), 2);
     EXPECT_NE(client->GetHostPeer(), nullptr);
-    EXPECT_TRUE(log.Contains("PLAYER: 1 Host\n"));
-    EXPECT_TRUE(log.Contains("Send metadata packet\n"));
+    EXPECT_TRUE(log.Contains("PLAYER: 1 Host"));
+    EXPECT_TRUE(log.Contains("Send metadata packet"));
 }
 
 TEST_F(DPWrapperTest, ClientCannotClaimToBeTheHost) {
@@ -221,17 +221,18 @@ TEST_F(DPWrapperTest, LeavingSendsDestroyPacketsThroughTheHost) {
     StartHost();
     SSide& a = JoinedClient("a", "Wren");
     SSide& b = JoinedClient("b", "Tamsin");
-    // What the network object's close does: destroy the own player, then close.
+    // What the network object's close does first: destroy the own player.
     a->DestroyPlayer(a->GetOwnId());
-    a->Close();
     Pump();
     // One type 10 for each record left in the leaver's table, all to the host.
     EXPECT_EQ(m_network.ControlTypes("a", "host"), (Types{2, 4, 10, 10}));
-    EXPECT_TRUE(log.Contains("Send player destory packet\n"));
+    EXPECT_TRUE(log.Contains("Send player destory packet"));
     EXPECT_EQ(Names(*m_pHost->m_wrapper), (std::vector<std::string>{"1:Host", "3:Tamsin"}));
     EXPECT_EQ(m_network.ControlTypes("host", "b").back(), kControlDestroyPlayer);
     EXPECT_EQ(Names(*b.m_wrapper), (std::vector<std::string>{"1:Host", "3:Tamsin"}));
     EXPECT_EQ(Players(1), 2);
+    // The host dropped the connection: the leaver is disconnected.
+    EXPECT_EQ(a->GetJoinState(), DPWrapper::kJoinDisconnected);
 }
 
 TEST_F(DPWrapperTest, LostConnectionDestroysThePlayer) {
@@ -288,6 +289,8 @@ TEST_F(DPWrapperTest, HostDropsWhatAPeerMayNotSend) {
     auto* aPeer = static_cast<test::CMemoryPeer*>(a->GetHostPeer());
     const auto before = Names(*m_pHost->m_wrapper);
     const size_t toB = Sent("host", "b", 0).size() + Sent("host", "b", 1).size();
+    std::vector<uint8_t> cutRequest = ControlBytes(kControlJoinRequest);
+    cutRequest.resize(10);
     struct SCrafted {
         test::CMemoryPeer* peer;
         uint8_t channel;
@@ -296,7 +299,7 @@ TEST_F(DPWrapperTest, HostDropsWhatAPeerMayNotSend) {
     const SCrafted crafted[] = {
         {aPeer, 1, {0x02}},                                    // shorter than a type
         {aPeer, 1, {0x0A, 0x00, 0x03}},                        // type 10 cut short
-        {aPeer, 1, std::vector<uint8_t>(ControlBytes(kControlJoinRequest).begin(), ControlBytes(kControlJoinRequest).begin() + 10)},
+        {aPeer, 1, cutRequest},
         {aPeer, 1, ControlBytes(kControlPlayerInfo, 3, "Usurper", 1)},  // host-to-client types
         {aPeer, 1, ControlBytes(kControlMetadata, 6)},
         {aPeer, 1, ControlBytes(kControlJoinAccepted, 4)},
@@ -320,12 +323,12 @@ TEST_F(DPWrapperTest, HostDropsWhatAPeerMayNotSend) {
     SendRaw(aPeer, 0, DataBytes(2, 3, "genuine"));
     Pump();
     EXPECT_EQ(Sent("host", "b", 0).size(), 1u);
+    SendRaw(aPeer, 1, ControlBytes(11));
+    Pump();
+    EXPECT_TRUE(log.Contains("UNKNOWN PACKET: 11"));
     SendRaw(aPeer, 1, ControlBytes(kControlDestroyPlayer, 2));
     Pump();
     EXPECT_EQ(Names(*m_pHost->m_wrapper), (std::vector<std::string>{"1:Host", "3:Tamsin"}));
-    SendRaw(aPeer, 1, ControlBytes(11));
-    Pump();
-    EXPECT_TRUE(log.Contains("UNKNOWN PACKET: 11\n"));
 }
 
 TEST_F(DPWrapperTest, ClientTakesOnlyTheHostsPackets) {

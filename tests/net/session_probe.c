@@ -80,9 +80,9 @@ static void send_data(ENetPeer* peer, int32_t from, int32_t to, const char* text
 }
 
 /* Services until an event of the kind (and, for receives, a control packet of the type) arrives
- * for the peer, capturing every packet on the way. Answers the packet's first value for receives,
- * 0 for others, -1 when the wait ran out. */
-static int32_t wait_for(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type) {
+ * for the peer, capturing every packet on the way. Answers 1 when it came (with the packet's first
+ * value for receives), 0 when the wait ran out. */
+static int await_value(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type, int32_t* out) {
     const long end = now_ms() + kWaitMs;
     while (now_ms() < end) {
         ENetEvent e;
@@ -95,12 +95,26 @@ static int32_t wait_for(ENetHost* host, ENetPeer* peer, ENetEventType kind, int 
             if (p->dataLength >= 6) value = (int32_t)get32(p->data + 2);
             const int match = kind == ENET_EVENT_TYPE_RECEIVE && e.peer == peer && e.channelID == kControl && got == type;
             enet_packet_destroy(e.packet);
-            if (match) return value;
+            if (match) {
+                *out = value;
+                return 1;
+            }
             continue;
         }
-        if (e.type == kind && (peer == NULL || e.peer == peer)) return 0;
+        if (e.type == kind && (peer == NULL || e.peer == peer)) return 1;
     }
-    return -1;
+    return 0;
+}
+
+/* await_value for the value: the packet's first value, or -1 when nothing came. */
+static int32_t wait_for(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type) {
+    int32_t value = 0;
+    return await_value(host, peer, kind, type, &value) ? value : -1;
+}
+
+static int arrived(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type) {
+    int32_t value = 0;
+    return await_value(host, peer, kind, type, &value);
 }
 
 static ENetPeer* connect_to(ENetHost* host, int port) {
@@ -108,9 +122,9 @@ static ENetPeer* connect_to(ENetHost* host, int port) {
     enet_address_set_host(&address, "127.0.0.1");
     address.port = (enet_uint16)port;
     ENetPeer* peer = enet_host_connect(host, &address, 2, 0);
-    if (!peer || wait_for(host, peer, ENET_EVENT_TYPE_CONNECT, 0) != 0) return NULL;
+    if (!peer || !arrived(host, peer, ENET_EVENT_TYPE_CONNECT, 0)) return NULL;
     /* The host's first words: its player list and the metadata. */
-    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 1) < 0) return NULL;
+    if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 1)) return NULL;
     return peer;
 }
 
@@ -181,10 +195,10 @@ static int password_probe(ENetHost* host, int port) {
     send_data(peer, 1, 1, "spoof-early");
     for (int attempt = 1; attempt <= 3; ++attempt) {
         send_control(peer, 2, kRecord, 1, "guess", 0);
-        if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 7) < 0) return 5;
+        if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 7)) return 5;
         say("REFUSED", attempt);
     }
-    if (wait_for(host, peer, ENET_EVENT_TYPE_DISCONNECT, 0) != 0) return 6;
+    if (!arrived(host, peer, ENET_EVENT_TYPE_DISCONNECT, 0)) return 6;
     say("DISCONNECTED", 1);
     return 0;
 }
@@ -216,7 +230,7 @@ static int member_probe(ENetHost* host, int port) {
     send_data(peer, id, 1, "probe-to-host");
     send_control(peer, 4, kRecord, id, "Probe", 0);
     if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 7;
-    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 1) < 0) return 8;
+    if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 1)) return 8;
     say("DONE", id);
     settle(host);
     return 0;
