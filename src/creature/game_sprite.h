@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
+#include "creature/sprite_transfer_record.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 
@@ -44,6 +45,14 @@ public:
     // dropped (kept in m_dropped until areas hold ground piles).
     void GiveItemInstance(CItemInstance* item);
     CItemInstance* GetItemInSlot(int slot) const;
+    // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
+    // stay (flag 0x1000000).
+    void DestroyItemInSlot(int slot, bool keep);
+    // Held (state non-zero) during a conversation, with its value.
+    void SetHoldState(int32_t state, int32_t value) {
+        m_nHoldState = state;
+        m_nHoldValue = value;
+    }
     // The slot becomes the selected weapon slot, with the first ability of its item that exists.
     void SelectWeaponSlot(int slot);
     // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
@@ -116,6 +125,11 @@ public:
     int32_t m_nPendingSpellId = -1;
     int32_t m_nMissileCounter = 0;
     int32_t m_nCastingField = 0;
+    int32_t m_nHoldState = 0;
+    int32_t m_nHoldValue = -1;
+    // Set when the host has taken the creature over from the player whose machine built it.
+    bool m_bClaimed = false;
+    CSpriteTransferRecord m_transferRecord;
 
 private:
     uint32_t StoredU32(size_t offset) const {

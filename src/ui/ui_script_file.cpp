@@ -71,6 +71,18 @@ void UIRunScriptFile(const char* name) {
     dimmReleaseData(resource);
 }
 
+bool UIRunScriptText(const char* text, bool quiet) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || text == nullptr) return false;
+    if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        if (!quiet)
+            SDL_Log("Error running \"%s\": %s", text, lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "");
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
 // Only values the state keeps are used here, so an error inside cannot leak anything.
 int UITracebackHandler(lua_State* L) {
     const char* message = lua_tostring(L, 1);

@@ -12,6 +12,10 @@ struct lua_State;
 // is not there; compile and run errors are shown and logged.
 void UIRunScriptFile(const char* name);
 
+// Runs a statement of the program's own in the script state; false when it fails, the error
+// logged unless quiet.
+bool UIRunScriptText(const char* text, bool quiet = false);
+
 // Menu chunks: registry references of compiled script functions, 0 for none. Every call runs
 // protected under UITracebackHandler, so a failing chunk logs its message with a traceback and
 // yields the evaluation's error value; the script stack is left as it was found.

@@ -190,5 +190,5 @@ void CVelCursor::ShowToolTip(int32_t reference, const CTextString& text) {
     if (app == nullptr) return;
     const CScreenWorld* world = app->GetEngineWorld();
     if (!app->IsTouchUI() && !(world != nullptr && world->HighlightEnabled()) && !m_toolTip.m_sText.IsEmpty())
-        if (CVelGame* game = app->GetGame()) game->m_nTemporaryCursor = uint8_t(kToolTip);
+        if (CVelGame* game = app->GetGame()) game->m_nTempCursor = uint8_t(kToolTip);
 }

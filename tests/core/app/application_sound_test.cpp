@@ -135,7 +135,7 @@ TEST_F(AppSoundTest, InterfaceSoundsPlayOnceAtTheInterfaceVolume) {
     PlayInterfaceSound("NOSUCH");
     EXPECT_EQ(mixer.GetPlayingVoiceCount(), 1);
     // The game-over state hides the interface: an interface sound then lowers the others.
-    m_app->GetGame()->m_nState = CVelGame::kStateInterfaceHidden;
+    m_app->GetGame()->m_nInterfaceState = CVelGame::kStateInterfaceHidden;
     PlayInterfaceSound("CLICK");
     EXPECT_EQ(mixer.GetDuckCount(), 1);
     SDL_Delay(400);

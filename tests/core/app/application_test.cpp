@@ -142,7 +142,7 @@ TEST_F(AppTest, SoundSuspendsAndResumesOnce) {
 TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 3;
+    game.m_nCharacterCount = 3;
     CScreenWorld& world = *m_app->GetEngineWorld();
     world.SetSelectedCharacter(4);
     world.SetPickedCharacter(3);
@@ -156,7 +156,7 @@ TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
 TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 4;
+    game.m_nCharacterCount = 4;
     m_app->SelectEngine(m_app->GetEngineWorld());
     m_app->GetEngineWorld()->SetSelectedCharacter(2);
     m_app->GetEngineWorld()->OnLeftPanelButtonClick(3);
@@ -192,7 +192,7 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     };
     world.OnLeftPanelButtonClick(2);
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
-    game.m_bGameLoaded = true;
+    game.m_bGameInProgress = 1;
     world.OnLeftPanelButtonClick(2);
     EXPECT_TRUE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 1);
@@ -200,7 +200,7 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 0);
     world.OnLeftPanelButtonClick(2);
-    game.m_bGameLoaded = false;
+    game.m_bGameInProgress = 0;
     world.SelectEngine(m_app->GetEngineInventory());
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 0);

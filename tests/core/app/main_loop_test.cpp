@@ -405,7 +405,7 @@ TEST_F(AppTest, AWindowCloseWithAQuitMenuAsksFirst) {
     g_uiStagingMenu.m_szName = "CHAT";
     ASSERT_TRUE(UIFinishMenu());
     RunLua("function Velmora_SetOverlay(name) overlayAsked = name end");
-    m_app->GetGame()->m_nState = CVelGame::kStateInterfaceHidden;
+    m_app->GetGame()->m_nInterfaceState = CVelGame::kStateInterfaceHidden;
     UISetInterfaceHidden(1);
     m_app->GetCursor()->m_bEnabled = 0;
     g_pUiOverlayMenu = UIFindMenu("CHAT", 0, 0);

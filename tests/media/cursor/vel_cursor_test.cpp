@@ -320,18 +320,18 @@ TEST_F(CursorTest, TheTooltipCursorPlaysPaperOnTheInterfaceChannel) {
     m_cursor->m_toolTip.m_bBox = 1;
     m_cursor->ShowToolTip(-1, CTextString());
     EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 1) << "nothing to show";
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->GetEngineWorld()->m_bHighlight = true;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
     EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 0);
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->GetEngineWorld()->m_bHighlight = false;
     m_app->m_bTouchUI = 1;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->m_bTouchUI = 0;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
-    EXPECT_EQ(Game().m_nTemporaryCursor, CVelCursor::kToolTip);
+    EXPECT_EQ(Game().m_nTempCursor, CVelCursor::kToolTip);
     EXPECT_STREQ(m_cursor->m_toolTip.m_sText.c_str(), "Open the door");
 
     m_cursor->SetCursor(0, false, -1);
