@@ -7,7 +7,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "animation/animation_holder.h"
@@ -15,16 +14,11 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
-#include "core/settings/script_state.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
 #include "support/tool_run.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
-
-extern "C" {
-#include <lua.h>
-}
 
 namespace {
 
@@ -414,26 +408,8 @@ TEST_F(AnimationBaseTest, SharedBodiesWorkOnTheCurrentImage) {
 
 // ---- the sample installation ----
 
-class SampleScheduleTest : public testing::Test {
+class SampleScheduleTest : public test::SampleInstallationTest {
 protected:
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_oldDirectory = cwd;
-        ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
-        L = CreateScriptState();
-        ASSERT_NE(L, nullptr);
-        dimmInitRoots();
-        dimmInit();
-    }
-    void TearDown() override {
-        dimmShutdown();
-        if (L) lua_close(L);
-        g_pScriptState = nullptr;
-        (void)chdir(m_oldDirectory.c_str());
-    }
-    lua_State* L = nullptr;
-    std::string m_oldDirectory;
     ModeGuard m_mode;
 };
 
