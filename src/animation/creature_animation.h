@@ -200,7 +200,7 @@ protected:
     static bool IsFrameInSequenceOf(CCellImage& image);
     static void NextFrameOf(CCellImage& image);
     static void PreviousFrameOf(CCellImage& image);
-    // Part 0 answers the prefix, other parts nothing.
+    // The body (part 0) answers the prefix, other parts nothing.
     static void GetPartResRefOf(const CTextString& prefix, CTextString& name, int32_t part);
     static bool GetCurrentResRefsOf(const CCellImage& image, CTextString& first, CTextString& second,
                                     CTextString& third, CTextString& fourth);
