@@ -20,6 +20,7 @@ extern "C" {
 #include "screens/screen_wiz_spell.h"
 #include "screens/screen_world.h"
 #include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
 
 namespace {
 

@@ -58,6 +58,8 @@ extern "C" {
 #include "screens/vastel_projector.h"
 #include "ui/game_rules_bindings.h"
 #include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 
 CVastelHollin* g_pVastelHollin = nullptr;
 
@@ -371,7 +373,7 @@ int CVastelHollin::GetMultiplayerPort() { return GetOptionInt("Multiplayer", "Po
 
 int CVastelHollin::ConfirmQuit() {
     // Without a quit menu to end the program, the request ends it at once.
-    if (!UIIsMenuLoaded("QuitMenu")) return 1;
+    if (UIFindMenu("QuitMenu", 0, 0) == nullptr) return 1;
     if (IsInterfaceHidden()) {
         UISetInterfaceHidden(0);
         if (m_pCursor != nullptr) {
@@ -380,7 +382,7 @@ int CVastelHollin::ConfirmQuit() {
         }
     }
     if (lua_State* L = g_pScriptState) {
-        if (const char* name = UIGetTopMenuName())
+        if (const char* name = UIGetOverlayMenuName())
             lua_pushstring(L, name);
         else
             lua_pushnil(L);

@@ -7,7 +7,7 @@
 #include "media/video/display_mode.h"
 #include "media/image/draw_flags.h"
 #include "screens/screen_world.h"
-#include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
 
 namespace {
 

@@ -30,6 +30,8 @@ extern "C" {
 #include "resources/image/texture_page_layout.h"
 #include "support/local_resource.h"
 #include "ui/menu_frames.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "resources/text/string_table.h"
 #include "screens/screen_world.h"
 #include "media/sound_fixture.h"
@@ -244,6 +246,31 @@ TEST_F(CursorTest, HiddenWhileDisabledOrWhileTheWorldHidesIt) {
     m_cursor->Update();
     EXPECT_EQ(display->m_pCursorCell, &m_cursor->m_normalCell);
     m_app->m_pDisplayMode = std::move(display);
+}
+
+// A modal menu needs the pointer: its push brings the normal cursor back and each frame keeps it,
+// although the cursor is disabled.
+TEST_F(CursorTest, AModalMenuShowsTheCursorWhileItIsDisabled) {
+    m_app->m_pCursor = std::move(m_cursor);
+    CVelCursor& cursor = *m_app->m_pCursor;
+    cursor.m_bEnabled = 0;
+    cursor.SetCursor(4, false, -1);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    g_uiStagingMenu.m_szName = "ASK";
+    g_uiStagingMenu.m_pModal = UIValue{UIValue::kInteger, 1, {}};
+    ASSERT_TRUE(UIFinishMenu());
+    ASSERT_TRUE(UIPushMenu("ASK"));
+    EXPECT_EQ(cursor.GetCursor(), CVelCursor::kNormal);
+    EXPECT_EQ(Display().m_pCursorCell, &cursor.m_normalCell);
+    EXPECT_EQ(Display().m_nCursorShown, 1);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, &cursor.m_normalCell);
+    UIPopMenu(nullptr);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    UIClearMenus();
+    m_cursor = std::move(m_app->m_pCursor);
 }
 
 TEST_F(CursorTest, IconCursorsAndTheFallBackToNoIcon) {
