@@ -20,6 +20,11 @@ void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
     (list == kEquippedEffects ? m_equippedEffects : m_timedEffects).AddTail(effect);
 }
 
+uint16_t CGameSprite::GetAnimationId() const {
+    if (m_animation.m_pAnimation) return m_animation.m_pAnimation->m_nAnimationId;
+    return uint16_t(GetStoredAnimationId());
+}
+
 CGameSprite* FindCreatureById(int32_t id) {
     CGameEntity* object = FindObjectById(id);
     if (object == nullptr || object->GetObjectType() != CGameEntity::kTypeCreature) return nullptr;

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "animation/animation_holder.h"
 #include "core/types/text_string.h"
 #include "creature/sprite_transfer_record.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 
 class CActiveEffect;
-class CCreatureAnimation;
 class CCreatureStats;
 class CItemInstance;
 class CSpellFileRef;
@@ -72,6 +72,11 @@ public:
     uint32_t GetStoredStateFlags() const { return StoredU32(0x18); }
     void SetStoredStateFlags(uint32_t flags) { SetStoredU32(0x18, flags); }
     void SetStoredFlags(uint32_t flags) { SetStoredU32(0x08, flags); }
+    uint32_t GetStoredAnimationId() const { return StoredU32(0x20); }
+    void SetStoredAnimationId(uint32_t id) { SetStoredU32(0x20, id); }
+    // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
+    // the game's own animation type, 2 in bits 8-11 for the robed figures.
+    uint16_t GetAnimationId() const;
 
     // The kit as one value: the first kit field in the high half, the second in the low half.
     uint32_t GetKit() const { return (uint32_t(m_nKit[0]) << 16) | m_nKit[1]; }
@@ -97,14 +102,11 @@ public:
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
-    // The animation's size value and the byte that spell protections compare with statistic 12.
-    uint8_t m_nAnimationSize = 0;
+    // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
-    // The animation (may be null) and its id: bits 12-15 all set for the game's own animation type,
-    // 2 in bits 8-11 for the robed figures.
-    std::unique_ptr<CCreatureAnimation> m_pAnimation;
-    uint16_t m_nAnimationId = 0;
+    // The animation (may be null) with the creature's overrides of it.
+    CAnimationHolder m_animation;
     // The inventory by slot number, null where empty.
     std::unique_ptr<CItemInstance> m_inventory[kInventorySlots];
     std::vector<std::unique_ptr<CItemInstance>> m_dropped;

@@ -10,6 +10,7 @@
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
 #include "writers/acm_encoder.h"
+#include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/true_type_writer.h"
 
@@ -28,7 +29,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -179,6 +180,22 @@ int main(int argc, char** argv) {
         record(client, 1, 1, control(kControlJoinRefused, 0, ""));
         record(client, 1 | 0x18, 0, {});
         ok = ok && Put(folder, "client.bin", client);
+    } else if (target == "animation_description") {
+        // The descriptions of the animation tests: the [general] keys, a written description and
+        // resource lists.
+        const std::string keys = WriteIniText(
+            {{"general",
+              {{"Move_Scale", "5"}, {"MOVEMENT", "6"}, {"mov", "9"}, {"ellipse", "20"}, {"color_blood2", "12"},
+               {"color_chunks", "255"}, {"sound_freq", "-5"}, {"sound_ref", "abcdefghij"}, {"personal_space", "300"},
+               {"cast_frame", "70000"}, {"height_offset", "40"}, {"outline", "0"}, {"walk", "WAL_09"},
+               {"walking", "*"}, {"new_palette", "pal1"}, {"combat_round_4", "cr1"}, {"combat_round_5", "CR1"}}},
+             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}}});
+        const std::string written =
+            "[general]\nanimation_type=7000\nmove_scale=200\nellipse=26\ncolor_blood=250\ncolor_chunks=7\n"
+            "sound_freq=-3\nsound_death=FAL_02B\npersonal_space=4\ncast_frame=65535\nbrightest=1\n"
+            "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
+        ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
+             Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
