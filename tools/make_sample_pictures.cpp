@@ -2,7 +2,8 @@
 // the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row),
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
-// icon that is missing), the small digits NUMBER.bam and the menus' frame pages BOX*.pvrz.
+// icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz and the
+// combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,19 @@ std::vector<uint8_t> Numbers() {
         s.m_cycles[1].push_back(uint16_t(9 - n));
     }
     return WriteCellAnimation(s);
+}
+
+// The schedule of n attacks a round: one column for each tick of the sample's round (51 ticks in
+// engine mode 3, the last one included), one row for each of the 11 variants.
+std::vector<uint8_t> CombatRoundSchedule(int attacks) {
+    constexpr int kTicks = 52;
+    CBitmapSource s;
+    s.m_nBits = 8;
+    s.m_nWidth = kTicks;
+    s.m_nHeight = 11;
+    s.m_palette = MakeRampPalette();
+    s.m_pixels = MakeCombatRoundSchedule(attacks, kTicks);
+    return WriteBitmap(s);
 }
 
 // ---- cursors ----
@@ -227,6 +241,8 @@ int main(int argc, char** argv) {
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits());
+    for (int attacks = 1; ok && attacks <= 5; ++attacks)
+        ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {
         const SFrameStyle& s = UIGetFrameStyle(style);
         ok = Put(folder + "/" + s.m_pszTexture + ".pvrz", FramePage(s));

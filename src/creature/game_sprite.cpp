@@ -20,10 +20,14 @@ void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
     (list == kEquippedEffects ? m_equippedEffects : m_timedEffects).AddTail(effect);
 }
 
+uint16_t CGameSprite::GetAnimationId() const {
+    if (m_animation.m_pAnimation) return m_animation.m_pAnimation->m_nAnimationId;
+    return uint16_t(GetStoredAnimationId());
+}
+
 CGameSprite* FindCreatureById(int32_t id) {
-    CGameEntity* object = nullptr;
-    if (GetObjectIdTable().Lookup(id, object) != CObjectIdTable::kFound) return nullptr;
-    if (object->GetObjectType() != CGameEntity::kTypeCreature) return nullptr;
+    CGameEntity* object = FindObjectById(id);
+    if (object == nullptr || object->GetObjectType() != CGameEntity::kTypeCreature) return nullptr;
     return static_cast<CGameSprite*>(object);
 }
 
@@ -39,6 +43,13 @@ void CGameSprite::GiveItemInstance(CItemInstance* item) {
 
 CItemInstance* CGameSprite::GetItemInSlot(int slot) const {
     return slot >= 0 && slot < kInventorySlots ? m_inventory[slot].get() : nullptr;
+}
+
+void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
+    CItemInstance* item = GetItemInSlot(slot);
+    if (item == nullptr || (keep && (item->GetFlags() & 0x1000000) != 0)) return;
+    item->Unequip(*this, slot, true, false);
+    m_inventory[slot].reset();
 }
 
 void CGameSprite::SelectWeaponSlot(int slot) {

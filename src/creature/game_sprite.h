@@ -5,12 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "animation/animation_holder.h"
 #include "core/types/text_string.h"
+#include "creature/sprite_transfer_record.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 
 class CActiveEffect;
-class CCreatureAnimation;
 class CCreatureStats;
 class CItemInstance;
 class CSpellFileRef;
@@ -44,6 +45,14 @@ public:
     // dropped (kept in m_dropped until areas hold ground piles).
     void GiveItemInstance(CItemInstance* item);
     CItemInstance* GetItemInSlot(int slot) const;
+    // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
+    // stay (flag 0x1000000).
+    void DestroyItemInSlot(int slot, bool keep);
+    // Held (state non-zero) during a conversation, with its value.
+    void SetHoldState(int32_t state, int32_t value) {
+        m_nHoldState = state;
+        m_nHoldValue = value;
+    }
     // The slot becomes the selected weapon slot, with the first ability of its item that exists.
     void SelectWeaponSlot(int slot);
     // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
@@ -64,6 +73,11 @@ public:
     int16_t GetStoredHitPoints() const { return int16_t(StoredU32(0x1C)); }
     void SetStoredStateFlags(uint32_t flags) { SetStoredU32(0x18, flags); }
     void SetStoredFlags(uint32_t flags) { SetStoredU32(0x08, flags); }
+    uint32_t GetStoredAnimationId() const { return StoredU32(0x20); }
+    void SetStoredAnimationId(uint32_t id) { SetStoredU32(0x20, id); }
+    // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
+    // the game's own animation type, 2 in bits 8-11 for the robed figures.
+    uint16_t GetAnimationId() const;
 
     // The kit as one value: the first kit field in the high half, the second in the low half.
     uint32_t GetKit() const { return (uint32_t(m_nKit[0]) << 16) | m_nKit[1]; }
@@ -89,14 +103,11 @@ public:
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
-    // The animation's size value and the byte that spell protections compare with statistic 12.
-    uint8_t m_nAnimationSize = 0;
+    // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
-    // The animation (may be null) and its id: bits 12-15 all set for the game's own animation type,
-    // 2 in bits 8-11 for the robed figures.
-    std::unique_ptr<CCreatureAnimation> m_pAnimation;
-    uint16_t m_nAnimationId = 0;
+    // The animation (may be null) with the creature's overrides of it.
+    CAnimationHolder m_animation;
     // The inventory by slot number, null where empty.
     std::unique_ptr<CItemInstance> m_inventory[kInventorySlots];
     std::vector<std::unique_ptr<CItemInstance>> m_dropped;
@@ -124,6 +135,11 @@ public:
     int32_t m_nPendingSpellId = -1;
     int32_t m_nMissileCounter = 0;
     int32_t m_nCastingField = 0;
+    int32_t m_nHoldState = 0;
+    int32_t m_nHoldValue = -1;
+    // Set when the host has taken the creature over from the player whose machine built it.
+    bool m_bClaimed = false;
+    CSpriteTransferRecord m_transferRecord;
 
 private:
     uint32_t StoredU32(size_t offset) const {

@@ -4,15 +4,16 @@
 
 #include "core/types/pointer_list.h"
 
-// The creatures the player has selected, by id, in portrait order. So far what the scripts' object
-// functions read of it.
+// The creatures the player has selected, by id in portrait order.
 class CSelectedGroup {
 public:
-    // The first member; -1 when the group is empty.
-    int32_t GetFirstId() const {
-        return m_lstMembers.IsEmpty() ? -1 : int32_t(reinterpret_cast<intptr_t>(m_lstMembers.GetHead()));
-    }
+    int GetCount() const { return m_lstMembers.GetCount(); }
+    // The first member, -1 when none.
+    int32_t GetFirstId() const;
+    bool Contains(int32_t id) const;
 
+    // Set whenever membership or order changes.
     int32_t m_bChanged = 0;
+    // Ids stored as pointer-sized values.
     CPointerList m_lstMembers;
 };

@@ -1,25 +1,313 @@
 #include "game/vel_game.h"
 
+#include <new>
+
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
+#include "core/types/object_base.h"
 #include "core/types/text_string.h"
 #include "creature/game_sprite.h"
+#include "media/image/bitmap_image.h"
+#include "media/image/cell_image.h"
+#include "media/image/color_palette.h"
 #include "media/sound/sound_mixer.h"
+#include "media/sound/sound_sample.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/resource_name_hash.h"
+#include "resources/text/ini_reader.h"
 #include "resources/text/text_table.h"
+#include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/shop.h"
+#include "screens/screen_character.h"
+#include "screens/screen_inventory.h"
+#include "screens/screen_journal.h"
+#include "screens/screen_map.h"
+#include "screens/screen_options.h"
+#include "screens/screen_priest_spell.h"
+#include "screens/screen_store.h"
+#include "screens/screen_wiz_spell.h"
+#include "screens/screen_world.h"
+#include "script/id_table.h"
+#include "script/script_compiler.h"
+#include "script/script_trigger.h"
+#include "ui/ui_script_file.h"
+#include "world/game_area.h"
+#include "world/game_entity.h"
+#include "world/game_scripted_object.h"
+#include "world/path_search.h"
 
-CVelGame::CVelGame(CStringTable* strings) {
+namespace {
+
+constexpr int32_t kEndingGameText = 0xF0051E;
+constexpr int kEndingGameTotal = 5000000;
+constexpr int kEndingGameStage = 555555;
+constexpr int kSavedGameType = 1013;
+constexpr int16_t kPartyLostTrigger = 262;
+
+int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
+
+}  // namespace
+
+CVelGame::CVelGame(CStringTable* strings)
+    : m_paletteSet("pal"),
+      m_masterPalette(std::make_unique<CBitmapImage>(CResourceName("MPALETTE"), 24)),
+      m_remoteIds(100),
+      m_globalVariables(std::make_unique<CVariableHash>(512)),
+      m_namedCreatures(std::make_unique<CVariableHash>(512)),
+      m_soundA(std::make_unique<CSoundSample>()),
+      m_soundB(std::make_unique<CSoundSample>()),
+      m_senderTriggers(std::make_unique<CIdTable>()),
+      m_palettes(std::make_unique<CColorPalette[]>(2)),
+      m_resData(std::make_unique<CIniReader>()),
+      m_sResDataName("resdata"),
+      m_overlayAnimations(std::make_unique<CResourceNameHash>()) {
+    m_pStringTable = strings;
+    m_pGlobals = m_globalVariables.get();
+    m_ruleTables = std::make_unique<CRuleBook>(this);
+    SetActiveRuleBook(m_ruleTables.get());
+    CObjectIdTable::AttachGame(this);
+    // m_options keeps the defaults of its present readers until the options are read whole.
     m_options.m_bEnvironmentalAudio = GetOptionInt("Game Options", "Environmental Audio", 1);
     m_options.m_bHotkeysOnToolTips = GetOptionInt("Game Options", "Hotkeys On Tooltips", 1);
     m_nMaximumHP = GetOptionInt("Game Options", "Maximum HP", g_nEngineMode == 3 ? 0 : 1);
-    m_pStringTable = strings;
-    m_pRuleBook = std::make_unique<CRuleBook>(this);
-    SetActiveRuleBook(m_pRuleBook.get());
+
+    m_objectIds.Empty();
+    m_pPathSearchMemory.reset(new (std::nothrow) void*[size_t(kPathGridWidth) * kPathGridHeight]());
+    if (m_pPathSearchMemory != nullptr) m_pPathSearch = std::make_unique<CPathSearch>(m_pPathSearchMemory.get());
+    m_locatorCell = std::make_unique<CCellImage>(CResourceName(g_nEngineMode == 3 ? "WMCPNTR" : "locater"));
+    m_senderTriggers->Load("SVTRIOBJ", false);
+    m_resData->Load(m_sResDataName.c_str());
 }
 
 CVelGame::~CVelGame() {
-    if (GetActiveRuleBook() == m_pRuleBook.get()) SetActiveRuleBook(nullptr);
+    if (m_bGameInProgress) {
+        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+        DestroyGame(false, false);
+    }
+    m_bShuttingDown = 1;
+    m_pPathSearch.reset();
+    m_pPathSearchMemory.reset();
+    m_lstAllies.RemoveAll();
+    m_lstFamiliars.RemoveAll();
+    FreeOwnedLists();
+    while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
+    DestroyAreas();
+    m_remoteIds.Clear();
+    m_remoteIds.m_pBuckets.reset();
+    m_remoteIds.m_nBuckets = 0;
+    m_objectIds.DeleteAllObjects();
+    m_paletteSet.Release();
+    if (CObjectIdTable::GetAttachedGame() == this) CObjectIdTable::AttachGame(nullptr);
+    if (GetActiveRuleBook() == m_ruleTables.get()) SetActiveRuleBook(nullptr);
+}
+
+void CVelGame::FreeOwnedLists() {
+    for (auto& row : m_aFamiliarLists)
+        for (CPointerList& list : row) list.DeleteAllObjects();
+    m_lstPartyLocations.DeleteAllObjects();
+    m_lstPartyLocations2.DeleteAllObjects();
+    m_lstPendingTargetPoints.DeleteAllObjects();
+    m_lstAreaStatesA.DeleteAllObjects();
+    m_lstAreaStatesB.DeleteAllObjects();
+    m_lstDropPiles.DeleteAllObjects();
+    for (CObjectBase*& object : m_apOwnedObjects) {
+        delete object;
+        object = nullptr;
+    }
+}
+
+void CVelGame::DestroyAreas() {
+    for (CGameArea*& area : m_apAreas) {
+        if (area == m_pActiveArea) m_pActiveArea = nullptr;
+        delete area;
+        area = nullptr;
+    }
+}
+
+void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
+    CVastelHollin* app = g_pVastelHollin;
+    CAppWaitState* wait = app != nullptr ? &app->m_waitState : nullptr;
+    const bool showProgress = withProgress && !noProgressScreen;
+    const bool advance = withProgress || noProgressScreen;
+    if (showProgress && wait != nullptr) {
+        wait->m_nProgressCaption = kEndingGameText;
+        wait->m_nProgressDone = 0;
+        wait->m_nProgressTotal = kEndingGameTotal;
+        wait->m_bProgressShown = 1;
+    }
+    // Between the stages the music keeps its volume so that it streams on.
+    auto stage = [&] {
+        if (advance && wait != nullptr) wait->m_nProgressDone += kEndingGameStage;
+        if (app != nullptr && app->GetSoundMixer() != nullptr) app->GetSoundMixer()->SetMusicVolume(m_options.m_nVolumeMusic);
+    };
+
+    m_bTearingDown = 1;
+    CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
+    if (world != nullptr && !m_bPaused) world->TogglePauseGame(0, 0, nullptr, 0, 0);
+    stage();
+
+    TruncateParty(0);
+    stage();
+
+    DestroyAreas();
+    m_nVisibleArea = 0;
+    stage();
+
+    ClearDropPiles();
+    while (!m_lstGlobalCreatures.IsEmpty()) {
+        const int32_t id = IdOf(m_lstGlobalCreatures.RemoveHead());
+        CGameEntity* creature = FindObjectById(id);
+        m_objectIds.Remove(id);
+        delete creature;
+    }
+    stage();
+
+    for (auto& row : m_aFamiliarLists)
+        for (CPointerList& list : row) list.DeleteAllObjects();
+    m_lstPartyLocations.DeleteAllObjects();
+    m_lstPartyLocations2.DeleteAllObjects();
+    m_lstPendingTargetPoints.DeleteAllObjects();
+    m_lstPendingTargets.RemoveAll();
+    stage();
+
+    m_nTempCursor = 4;
+    m_nState = 0;
+    m_nStateItem = -1;
+    m_nIconIndex = 255;
+    m_nAnimationSearchStart = 49;
+    m_bPathSearchEnabled = 1;
+    m_nAnimationSearchLast = -1;
+    m_bGameInProgress = 0;
+    for (CObjectBase*& object : m_apOwnedObjects) {
+        delete object;
+        object = nullptr;
+    }
+    stage();
+
+    m_selectedGroup.m_lstMembers.RemoveAll();
+    m_selectedGroup.m_bChanged = 1;
+    m_lstAllies.RemoveAll();
+    m_lstFamiliars.RemoveAll();
+    if (app != nullptr) app->NotifyEnginesGameEnded();
+    stage();
+
+    m_objectIds.DestroyAll();
+    stage();
+
+    m_nSaveRequest = 0;
+    m_areaBackground = CBackgroundImage();
+    m_pDialogCompiler.reset();
+    for (std::unique_ptr<CShop>& store : m_apStoreCache)
+        if (store != nullptr) {
+            store->Clear();
+            store.reset();
+        }
+    if (app != nullptr) app->GetMessageRouter().DeleteQueuedMessages();
+    m_lstAreaStatesA.DeleteAllObjects();
+    m_lstAreaStatesB.DeleteAllObjects();
+    m_bTearingDown = 0;
+    stage();
+
+    if (showProgress && wait != nullptr) {
+        wait->m_nProgressDone = wait->m_nProgressTotal;
+        wait->m_bProgressShown = 0;
+    }
+
+    // The start screen in its state 1 is in the middle of a load and keeps the save set.
+    CWarp* active = app != nullptr ? app->GetActiveEngine() : nullptr;
+    if (active == nullptr || active->GetScreenMode() != 1) {
+        if (CResource* saved = dimmFindResource(CResourceName("VASTEL"), kSavedGameType, false))
+            dimmReleaseData(saved);
+        dimmForgetSaveSet();
+        m_maze.Reset();
+    }
+
+    if (g_nEngineMode == 3) {
+        if (world != nullptr) world->m_combatLog.clear();
+        UIRunScriptText("clearCombatLog()", true);
+    }
+}
+
+void CVelGame::TruncateParty(int from) {
+    // The portrait order has six slots; 6 empties nothing but sets the count.
+    if (from < 0 || from > kPortraitPlaces) return;
+    for (int i = from; i < kPortraitPlaces; ++i) {
+        UpdatePortraitOnScreens(i, false);
+        const int32_t id = m_aPortraitIds[i];
+        if (CGameEntity* creature = FindObjectById(id)) {
+            creature->RemoveFromArea();
+            m_objectIds.Remove(id);
+            delete creature;
+        }
+        m_aPortraitIds[i] = -1;
+    }
+    for (int i = from; i < kPortraitPlaces; ++i) m_aPartyIds[i] = -1;
+    m_nCharacterCount = int16_t(from);
+    if (from == 0) m_nStoredLeaderId = -1;
+}
+
+void CVelGame::UpdatePortraitOnScreens(int slot, bool present) {
+    CVastelHollin* app = g_pVastelHollin;
+    if (app == nullptr) return;
+    CVastelEngine* const screens[] = {app->GetEngineCharacter(),   app->GetEngineInventory(), app->GetEngineJournal(),
+                                      app->GetEngineMap(),         app->GetEngineOptions(),   app->GetEnginePriestSpell(),
+                                      app->GetEngineWizSpell(),    app->GetEngineStore(),     app->GetEngineWorld()};
+    for (CVastelEngine* screen : screens)
+        if (screen != nullptr) screen->UpdatePortrait(1, slot, present);
+}
+
+void CVelGame::QueueObjectForDeletion(CGameEntity* object) {
+    if (object != nullptr) m_lstDeferredDeletes.AddTail(object);
+}
+
+void CVelGame::ClearDropPiles() {
+    m_lstDropPiles.DeleteAllObjects();
+    m_sDropPileArea = CTextString();
+    m_nDropPileX = 0;
+    m_nDropPileY = 0;
+}
+
+CGameArea* CVelGame::GetAreaByResRef(const CTextString& name) const {
+    const CResourceName wanted(name);
+    for (CGameArea* area : m_apAreas)
+        if (area != nullptr && area->m_resName == wanted) return area;
+    return nullptr;
+}
+
+bool CVelGame::IsAreaOwnedBy(int32_t playerId) const {
+    for (const CGameArea* area : m_apAreas)
+        if (area != nullptr && area->m_nOwnerPlayerId == playerId) return true;
+    return false;
+}
+
+bool CVelGame::AnyLoadedAreaHasFlag() const {
+    if (g_nEngineMode == 3) return false;
+    for (const CGameArea* area : m_apAreas)
+        if (area != nullptr && (area->m_nAreaFlags & 0x40) != 0) return true;
+    return false;
+}
+
+void CVelGame::CheckPartyLost() {
+    if (m_bPartyDeathNoticed) return;
+    const CGameEntity* leader = m_nCharacterCount > 0 ? FindObjectById(m_aPortraitIds[0]) : nullptr;
+    if (leader == nullptr || leader->m_pArea == nullptr) return;
+    CGameEntity* runner = FindObjectById(leader->m_pArea->m_iAreaScript);
+    if (runner == nullptr || !runner->IsScripted()) return;
+    CScriptTrigger trigger(kPartyLostTrigger, CObjectSpecifier(), 0);
+    static_cast<CGameScriptedObject*>(runner)->AddTrigger(trigger);
+    m_bPartyDeathNoticed = 1;
+}
+
+void CVelGame::SetState(int32_t state, int32_t value) {
+    m_nState = int16_t(state);
+    m_nStateValue = value;
+    m_lstPendingTargets.RemoveAll();
 }
 
 void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
@@ -45,8 +333,8 @@ void CVelGame::WriteOptions() {
 
 int CVelGame::GetPortraitSlotOfId(int32_t id) const {
     if (id == -1) return -1;
-    for (int place = 0; place < m_nPartySize && place < kPortraitPlaces; ++place)
-        if (m_partyIds[place] == id) return place;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+        if (m_aPortraitIds[place] == id) return place;
     return -1;
 }
 
@@ -72,7 +360,7 @@ int32_t CVelGame::GetCharacterIdBySlot(int slot) const {
 }
 
 int32_t CVelGame::GetCharacterListId(int index) const {
-    return index >= 0 && index < m_nPartySize && index < kPortraitPlaces ? m_partyIds[index] : -1;
+    return index >= 0 && index < m_nCharacterCount && index < kPortraitPlaces ? m_aPortraitIds[index] : -1;
 }
 
 int32_t CVelGame::GetLeaderId() {
@@ -99,7 +387,7 @@ int32_t CVelGame::PickPartyMember(int criterion) const {
     }
     int kept = -1;
     bool keptFighter = false;
-    for (int i = 0; i < m_nPartySize && i < kPortraitPlaces; ++i) {
+    for (int i = 0; i < m_nCharacterCount && i < kPortraitPlaces; ++i) {
         const CGameSprite* member = FindCreatureById(GetCharacterListId(i));
         if (!member || !IsLiving(*member)) continue;
         const CCreatureStats& stats = member->GetActiveStats();

@@ -3,28 +3,64 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/types/pointer_array.h"
+#include "core/types/pointer_list.h"
 #include "core/types/text_string.h"
 #include "game/game_options.h"
+#include "game/object_id_table.h"
+#include "game/palette_set.h"
+#include "game/quest_log.h"
+#include "game/remote_id_map.h"
 #include "game/selected_group.h"
-#include "resources/variable_hash.h"
+#include "game/timer_world.h"
+#include "game/travel_map.h"
+#include "game/vel_button_array.h"
+#include "media/image/background_image.h"
+#include "net/multiplayer_settings.h"
+#include "net/player_permissions.h"
+#include "resources/resource_name.h"
 #include "rules/rule_book_game.h"
+#include "world/maze_layout.h"
 
+class CBitmapImage;
+class CCellImage;
+class CColorPalette;
 class CGameArea;
+class CGameEntity;
+class CIdTable;
+class CIniReader;
+class CObjectBase;
+class CPathSearch;
+class CResourceNameHash;
 class CRuleBook;
+class CScriptCompiler;
+class CShop;
 class CSoundMixer;
+class CSoundSample;
 class CStringTable;
 class CTextTable;
+class CVariableHash;
 
-// The game object: the session's options, state and party. It is made once by the application
-// after the screens; the rule tables, areas, world timer, world map and journal it owns come with
-// the game-session subsystem. Until a game is started or loaded the party is empty. It is what its
-// rule book and the game-specific rules read of the session.
+// The game object: everything that belongs to the game being played rather than to the program.
+// The application makes it once, after the screens, and keeps it for the life of the process; a
+// new or loaded game is put into it and taken out again by DestroyGame. It is also what its rule
+// book and the game-specific rules read of the session.
+//
+// Members are kept in the order of the design. Lists marked "owned" hold objects derived from
+// CObjectBase, which DestroyGame deletes; id lists hold ids as pointer-sized values.
 class CVelGame : public CRuleBookGame {
 public:
-    // The interface-state value of the game-over sequence: the interface is hidden.
-    static constexpr uint32_t kStateInterfaceHidden = 0x1016E;
+    // The interface state of the game-over sequence: the interface is hidden.
+    static constexpr int32_t kStateInterfaceHidden = 0x1016E;
     static constexpr int kPortraitPlaces = 6;
+    static constexpr int kAreaSlots = 12;
+    static constexpr int kOwnedObjectSlots = 100;
+    static constexpr int kStoreCacheSlots = 12;
+    static constexpr int kFamiliarGroups = 9;
     static constexpr int kKeyBindingCount = 500;
+    // The path search's grid, in cells.
+    static constexpr int kPathGridWidth = 320;
+    static constexpr int kPathGridHeight = 320;
 
     // Builds the rule book over the catalog, fetching its texts through the string table (may be
     // null), and makes it the active one.
@@ -33,27 +69,54 @@ public:
     CVelGame(const CVelGame&) = delete;
     CVelGame& operator=(const CVelGame&) = delete;
 
+    // Ends the current game and returns every game member to its empty state. withProgress shows
+    // the progress display unless noProgressScreen is set.
+    void DestroyGame(bool withProgress, bool noProgressScreen);
+    // Empties the portrait order from the slot on (0..6): the characters there leave their areas
+    // and the game; the party slots from the same index are emptied.
+    void TruncateParty(int from);
+    // The first loaded area (slot order) of that resource name; null when none.
+    CGameArea* GetAreaByResRef(const CTextString& name) const;
+    bool IsAreaOwnedBy(int32_t playerId) const;
+    // Outside engine mode 3: a loaded area has area flag 0x40.
+    bool AnyLoadedAreaHasFlag() const;
+    // Once per lost party: trigger 262 to the script runner of the leader's area.
+    void CheckPartyLost();
+    // Tells the in-game screens about a portrait slot, in their fixed order.
+    void UpdatePortraitOnScreens(int slot, bool present);
+    // The object is deleted at the end of the frame.
+    void QueueObjectForDeletion(CGameEntity* object);
+    // Frees the item piles waiting for an area.
+    void ClearDropPiles();
+
+    CTimerWorld& GetWorldTimer() { return m_worldTimer; }
+    CGameOptions& GetOptions() { return m_options; }
+    CVelButtonArray& GetButtonArray() { return m_actionBar; }
+    CRuleBook& GetRuleBook() const { return *m_ruleTables; }
+
     // Music and channel volumes from the option block, each times factor.
     void ApplyVolumes(CSoundMixer& mixer, float factor);
     // Writes the game options the block holds back to the settings store.
     void WriteOptions();
-    bool GetJournalOpenable() const { return m_bGameLoaded; }
+    bool GetJournalOpenable() const { return m_bGameInProgress != 0; }
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
     // Whether the game may be paused now: a game runs and is not paused already.
-    bool CanPause() const { return m_bGameLoaded && !m_bPaused; }
+    bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
 
-    CRuleBook& GetRuleBook() const { return *m_pRuleBook; }
-    int GetPartyCount() const override { return m_nPartySize; }
+    // ---- what the rule book and the game-specific rules read ----
+    int GetPartyCount() const override { return m_nCharacterCount; }
     int32_t GetPartyId(int place) const override {
-        return place >= 0 && place < m_nPartySize && place < kPortraitPlaces ? m_partyIds[place] : -1;
+        return place >= 0 && place < m_nCharacterCount && place < kPortraitPlaces ? m_aPortraitIds[place] : -1;
     }
-    bool IsPaused() const override { return m_bPaused; }
-    uint32_t GetInterfaceState() const override { return m_nState; }
+    int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
+    bool IsPaused() const override { return m_bPaused != 0; }
+    uint32_t GetInterfaceState() const override { return uint32_t(m_nInterfaceState); }
+    // The input state and its value; the pending targets are dropped.
+    void SetState(int32_t state, int32_t value) override;
 
-    // ---- the party, selection and areas as the scripts' object functions read them ----
-    static constexpr int kAreaSlots = 12;
+    // ---- the party and the areas as the scripts' object functions read them ----
     // The id in a party slot 0-5; -1 for an empty slot and for any other slot.
     int32_t GetCharacterIdBySlot(int slot) const;
     // The id of a character-list entry (portrait order); -1 beyond the count.
@@ -68,28 +131,148 @@ public:
     int32_t PickPartyMember(int criterion) const;
     // The area in the visible area slot, null when that slot is empty.
     CGameArea* GetVisibleArea() const { return m_nVisibleArea < kAreaSlots ? m_apAreas[m_nVisibleArea] : nullptr; }
-    int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
 
-    // The party by party slot (the portrait order is m_partyIds).
-    int32_t m_aPartyIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
-    // The loaded areas by slot and the slot shown on screen.
-    CGameArea* m_apAreas[kAreaSlots] = {};
-    uint8_t m_nVisibleArea = 0;
-    CSelectedGroup m_selectedGroup;
-    // The party slot of the familiar's master.
-    int32_t m_nScriptFlagB = 0;
-    int32_t m_nStoredLeaderId = -1;
-    // Creature script names to ids.
-    CVariableHash m_namedCreatures{512};
-
-    CGameOptions m_options;
-    uint32_t m_nState = 0;
-    bool m_bGameLoaded = false;
-    bool m_bPaused = false;
-    int32_t m_nPartySize = 0;
-    int32_t m_partyIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
+    // ---- members, in the order of the design ----
+    std::unique_ptr<CRuleBook> m_ruleTables;
+    CMazeLayout m_maze;
+    CTimerWorld m_worldTimer;
+    int32_t m_bGameInProgress = 0;
+    uint8_t m_bCreatingGameObjects = 0;
+    uint8_t m_bLoadingRemoteArea = 0;
+    uint8_t m_bAreaLoadStep = 0;
+    int32_t m_nRemoteAreaOwner = 0;
+    uint32_t m_nRemoteAreaFirstSerial = 0;
+    uint8_t m_bNewGame = 0;
+    // Set while the game tears down: removals are not announced to the other players.
+    uint8_t m_bTearingDown = 0;
+    uint8_t m_bPendingLoad = 0;
+    uint8_t m_bPartyTransferring = 0;
+    int32_t m_bPartyLost = 0;
+    CPointerList m_lstPendingTargets;
+    CPointerList m_lstPendingTargetPoints;  // owned
+    int16_t m_nState = 0;
+    int32_t m_nStateItem = -1;
+    uint8_t m_nIconIndex = 255;
+    CResourceName m_iconResRef;
     // The kind the engines pass to the cursor; 4 leaves them their own.
-    uint8_t m_nTemporaryCursor = 4;
+    uint8_t m_nTempCursor = 4;
+    int32_t m_nOpenContainerId = -1;
+    int32_t m_nContainerUserId = -1;
+    int32_t m_nStateValue = 0;
+    CPlayerPermissions m_defaultPermissions;
+    CMultiplayerSettings m_multiplayerSettings;
+    int32_t m_aPlayerModes[6] = {-1, -1, -1, -1, -1, -1};
+    CVelButtonArray m_actionBar;
+    CBackgroundImage m_areaBackground;
+    int32_t m_nSaveRequest = 0;
+    CTextString m_sSaveRequestName;
+    CPaletteSet m_paletteSet;
+    std::unique_ptr<CBitmapImage> m_masterPalette;
+    CObjectIdTable m_objectIds;
+    CRemoteIdMap m_remoteIds;
+    uint8_t m_nVisibleArea = 0;
+    uint8_t m_bVisibleAreaRestored = 0;
+    CGameArea* m_apAreas[kAreaSlots] = {};  // owned
+    CGameArea* m_pActiveArea = nullptr;
+    int32_t m_aPartyIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
+    int32_t m_aPortraitIds[kPortraitPlaces] = {-1, -1, -1, -1, -1, -1};
+    int16_t m_nCharacterCount = 0;
+    CPointerList m_lstGlobalCreatures;
+    CPointerArray m_aOverflowIds;
+    int16_t m_nOverflowCount = 0;
+    int16_t m_nReputation = 0;
+    std::unique_ptr<CPathSearch> m_pPathSearch;
+    std::unique_ptr<void*[]> m_pPathSearchMemory;
+    CSelectedGroup m_selectedGroup;
+    CPointerList m_lstAllies;
+    CPointerList m_lstFamiliars;
+    CResourceName m_aDefaultFamiliars[kFamiliarGroups];
+    CPointerList m_aFamiliarLists[kFamiliarGroups][kFamiliarGroups];  // owned
+    int32_t m_nScriptFlagA = 0;
+    int32_t m_nScriptFlagB = 0;
+    CTextString m_sSaveName;
+    int32_t m_nScriptFlagC = 0;
+    int32_t m_nInterfaceState = -1;
+    CResourceName m_currentAreaResRef;
+    int32_t m_nCurrentAreaValue = 0;
+    int32_t m_nPartyGold = 0;
+    int16_t m_nFormation = 1;
+    int16_t m_aQuickFormations[5] = {-1, -1, -1, -1, -1};
+    CObjectBase* m_apOwnedObjects[kOwnedObjectSlots] = {};  // owned
+    int32_t m_nGameModeFlags = 0;
+    int16_t m_nResetValue = 0;
+    int32_t m_nCutsceneState = 0;
+    int32_t m_nGameOverState = 0;
+    CGameOptions m_options;
+    CQuestLog m_questLog;
+    CTravelMap m_worldMap;
+    std::unique_ptr<CVariableHash> m_globalVariables;
+    std::unique_ptr<CVariableHash> m_namedCreatures;
+    CTextString m_sSoundA;
+    std::unique_ptr<CSoundSample> m_soundA;
+    CTextString m_sSoundB;
+    std::unique_ptr<CSoundSample> m_soundB;
+    uint8_t m_bPaused = 0;
+    std::unique_ptr<CCellImage> m_locatorCell;
+    CPointerList m_lstGroupPathsA;
+    CPointerList m_lstGroupPathsB;
+    int32_t m_bPathSearchEnabled = 1;
+    int32_t m_bShuttingDown = 0;
+    CPointerList m_lstDeferredDeletes;  // CGameEntity objects, owned
+    int16_t m_nAnimationSearchStart = 49;
+    int16_t m_nAnimationSearchLast = -1;
+    std::unique_ptr<CIdTable> m_senderTriggers;
+    int32_t m_nStoredLeaderId = -1;
+    uint8_t m_bPartyAI = 0;
+    uint8_t m_bMapNotesFlag = 0;
+    uint8_t m_bAreaTransfer = 0;
+    CResourceName m_transferResRef;
+    int32_t m_nProgressA = 0;
+    int32_t m_nProgressB = 0;
+    int32_t m_nLastLoadTime = 0;
+    int32_t m_nRealTime = 0;
+    int32_t m_nZoomValue = 0;
+    int32_t m_nUserZoom = 0;
+    // Point x, point y and object id of the last ordered target.
+    int32_t m_pendingTarget[3] = {};
+    std::unique_ptr<CColorPalette[]> m_palettes;
+    uint8_t m_bPartyDeathNoticed = 0;
+    uint8_t m_bRestFlag = 0;
+    CPointerList m_lstAreaStatesA;  // owned
+    CPointerList m_lstAreaStatesB;  // owned
+    CPointerList m_lstDropPiles;    // owned
+    CTextString m_sDropPileArea;
+    int32_t m_nDropPileX = 0;
+    int32_t m_nDropPileY = 0;
+    int32_t m_bTutorial = 0;
+    int32_t m_nExpansionFlags = 0;
+    int32_t m_nCampaignFlags = 0;
+    int32_t m_nGameScriptRunnerId = 0;
+    int32_t m_nTimeStopTicks = 0;
+    int32_t m_nTimeStopActorId = 0;
+    int32_t m_nTimeStopDrawTicks = 0;
+    int32_t m_nAreaDrawTicks = 0;
+    std::unique_ptr<CScriptCompiler> m_pDialogCompiler;
+    std::unique_ptr<CShop> m_apStoreCache[kStoreCacheSlots];
+    uint8_t m_aStoreCacheUses[kStoreCacheSlots] = {};
+    CTextString m_asPaperDollNames[4];
+    uint8_t m_aPaperDollColors[4][7] = {};
+    int32_t m_bScriptRest = 0;
+    // The expansion flag is the rule book's m_bExpansionActive.
+    int32_t m_bWorldMapAdditions = 0;
+    CTextString m_sCampaign;
+    int32_t m_bCampaignSet = 0;
+    int32_t m_bFactionFlagsValid = 0;
+    int32_t m_nFactionFlags = 0;
+    std::unique_ptr<CIniReader> m_resData;
+    CTextString m_sResDataName;
+    int32_t m_nResDataValue = 0;
+    int32_t m_nFrameEndRequest = 0;
+    CPointerList m_lstPartyLocations;   // owned
+    CPointerList m_lstPartyLocations2;  // owned
+    std::unique_ptr<CResourceNameHash> m_overlayAnimations;
+
+    // ---- kept for the application and the screens ----
     uint32_t m_nHalfRateCounter = 0;
     int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
@@ -105,5 +288,6 @@ public:
     uint8_t m_keyBindingCtrl[kKeyBindingCount] = {};
 
 private:
-    std::unique_ptr<CRuleBook> m_pRuleBook;
+    void FreeOwnedLists();
+    void DestroyAreas();
 };

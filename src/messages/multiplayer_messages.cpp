@@ -1,6 +1,11 @@
 #include "messages/multiplayer_messages.h"
 
 #include "core/app/hollin.h"
+#include "game/object_id_table.h"
+#include "game/remote_id_map.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "world/game_entity.h"
 
 CMultiplayerMessages::CMultiplayerMessages() = default;
 CMultiplayerMessages::~CMultiplayerMessages() = default;
@@ -33,3 +38,13 @@ bool CMultiplayerMessages::AddDepartedPlayer(int32_t playerId) {
 
 // The session's packets arrive with the network subsystem; nothing to service before.
 void CMultiplayerMessages::Service() {}
+
+void CMultiplayerMessages::AnnounceObjectRemoval(int32_t id) {
+    CVelGame* game = CObjectIdTable::GetAttachedGame();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (game == nullptr || network == nullptr || !network->IsSessionActive() || game->m_bTearingDown) return;
+    const CGameEntity* object = FindObjectById(id);
+    if (object == nullptr || object->m_ownerPlayerId != network->m_nOwnPlayerId) return;
+    // A client's request to the host travels with the session transport, which is not there yet.
+    if (network->IsHost()) game->m_remoteIds.QueueRemovalNotice(object->m_ownerPlayerId, object->m_ownerObjectId);
+}

@@ -4,7 +4,7 @@
 
 class CHollin;
 
-// The multiplayer messages of a session: player-slot state, departed players.
+// The multiplayer messages of a session: player-slot state, departed players, removed objects.
 class CMultiplayerMessages {
 public:
     static constexpr int kDepartedSlots = 6;
@@ -21,8 +21,15 @@ public:
     bool AddDepartedPlayer(int32_t playerId);
     // The per-frame service while a session runs.
     void Service();
+    // A locally owned object leaves: the host queues its removal notice for the other players.
+    // Nothing while the game tears down or for an object another player owns.
+    void AnnounceObjectRemoval(int32_t id);
 
     int32_t m_departedPlayers[kDepartedSlots] = {};
     bool m_bDepartedChanged = false;
     bool m_bConnectionClosed = false;
+    // Set while a copy of another player's new object is built, and while an object is removed
+    // on another player's behalf: the object-id table then neither maps nor announces it.
+    bool m_bBuildingRemoteObject = false;
+    bool m_bRemovingRemoteObject = false;
 };

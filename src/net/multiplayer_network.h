@@ -23,10 +23,24 @@ public:
     void Update();
     // The slot (0..5) of a player id, -1 when none; unconnected slots count only with the flag.
     int GetSlotOfPlayer(int32_t playerId, bool includeUnconnected) const;
+    // The player id of a connected slot, 0 for an empty, unconnected or unknown slot.
+    int32_t GetPlayerIdOfSlot(int slot) const;
+    bool IsSessionActive() const { return m_bSessionActive == 1; }
+    bool IsHost() const { return m_bHosting == 1; }
+    // Leaves the session; unless forced the application is asked first and may end it itself.
+    void Disconnect(bool forced);
+    // Ends an active session: the application is told, then every session field is cleared.
+    void CloseSession();
 
     uint8_t m_bSessionActive = 0;
     uint8_t m_bHosting = 0;
+    // This machine's player, 0 when none.
+    int32_t m_nOwnPlayerId = 0;
     CTextString m_sOwnPlayerName;
     int32_t m_playerIds[kPlayerSlots] = {};       // 0 = empty slot
     uint8_t m_playerConnected[kPlayerSlots] = {};
+    int m_nHostSlot = -1;
 };
+
+// The application's network object; null while there is no application.
+CMultiplayerNetwork* GetApplicationNetwork();

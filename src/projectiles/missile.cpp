@@ -1,5 +1,6 @@
 #include "projectiles/missile.h"
 
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "world/game_area.h"
 
@@ -16,5 +17,6 @@ void CMissile::Launch(CGameArea& area, int32_t targetId, int32_t sourceId, const
 
 int32_t CMissile::GetTargetRadius(const CGameEntity* target) {
     if (!target || target->GetObjectType() != CGameEntity::kTypeCreature) return 0;
-    return static_cast<const CGameSprite*>(target)->m_nAnimationSize;
+    CCreatureAnimation* animation = static_cast<const CGameSprite*>(target)->m_animation.m_pAnimation.get();
+    return animation ? animation->GetTargetRadius() : 0;
 }

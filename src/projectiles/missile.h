@@ -20,7 +20,8 @@ public:
     // Puts the projectile into the area (which takes it) on its way from the source to the target.
     virtual void Launch(CGameArea& area, int32_t targetId, int32_t sourceId, const CPosition& source,
                         int32_t targetRadius, int32_t flags);
-    // How near the target the projectile arrives: the target's size.
+    // How near the target the projectile arrives: the radius of a creature's animation (0 for
+    // other objects and creatures without one).
     static int32_t GetTargetRadius(const CGameEntity* target);
 
     CResourceName m_resource;

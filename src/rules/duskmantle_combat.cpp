@@ -261,7 +261,7 @@ void CDuskmantle::SendHitTriggers(int32_t sourceId, int32_t targetId) {
 bool CDuskmantle::GetArmorHitSound(uint32_t damageType, const CGameSprite& creature, CResourceName& sound) const {
     const CRuleBookGame* game = Game();
     if (!game || !game->m_pArmorIni) return false;
-    const CTextString section = DecimalText(int(creature.m_nAnimationId) - 0xF000);
+    const CTextString section = DecimalText(int(creature.GetAnimationId()) - 0xF000);
     const CIniPair* pair = game->m_pArmorIni->FindValue(section.c_str(), "armor");
     if (!pair) return false;
     char digit = 0;

@@ -385,14 +385,14 @@ int CItemInstance::GetEquipKind(CTextString& code, const CGameSprite* creature) 
     if (!Header(h)) return 0;
     const char c0 = h.m_animation[0], c1 = h.m_animation[1];
     auto armourRule = [&]() {
-        const bool robed = creature && ((creature->m_nAnimationId >> 8) & 0xF) == 2;
+        const bool robed = creature && ((creature->GetAnimationId() >> 8) & 0xF) == 2;
         const bool takesLetter = c1 == 'W' ? robed : !robed;
         code = CTextString(takesLetter ? c0 : '1', 1);
     };
     auto letters = [&]() { code = CTextString(h.m_animation, int(strnlen(h.m_animation, 2))); };
     const int type = h.m_nItemType;
     int kind = 0;
-    const bool ownAnimation = creature && (creature->m_nAnimationId & 0xF000) == 0xF000;
+    const bool ownAnimation = creature && (creature->GetAnimationId() & 0xF000) == 0xF000;
     if (ownAnimation || type <= 38) {
         switch (type) {
         case 2:
@@ -435,24 +435,28 @@ int CItemInstance::Equip(CGameSprite& creature, int slot, bool skipEffects) {
         ownsGuard = true;
         creature.m_bEquipping = true;
     }
-    if (creature.m_pAnimation) {
+    if (creature.m_animation.m_pAnimation) {
         CTextString code;
         const int kind = GetEquipKind(code, &creature);
-        CCreatureAnimation& animation = *creature.m_pAnimation;
+        CCreatureAnimation& animation = *creature.m_animation.m_pAnimation;
         switch (kind) {
         case 1: animation.SetArmorCode(code.IsEmpty() ? '1' : code[0], creature.m_colors); break;
-        case 2: animation.SetHeadgearCode(code.c_str(), creature.m_colors); break;
+        case 2: animation.SetHelmetCode(code.c_str(), creature.m_colors); break;
         case 3: animation.SetShieldCode(code.c_str(), creature.m_colors); break;
         case 4: {
             int index = creature.m_nSelectedWeaponAbility;
             if (offHand && index >= GetAbilityCount()) index = 0;
             if (const uint8_t* record = GetAbility(index)) {
                 const CItemAbility ability = CItemAbility::FromBytes(record);
+                // The six values from the record's melee weights on: the weights and the shooting styles.
+                const uint16_t values[6] = {ability.m_nMeleeAnimation[0], ability.m_nMeleeAnimation[1],
+                                            ability.m_nMeleeAnimation[2], ability.m_nAmmunition[0],
+                                            ability.m_nAmmunition[1], ability.m_nAmmunition[2]};
                 if (offHand) {
                     code += "O";
-                    animation.SetWeaponCode(code.c_str(), creature.m_colors, GetFlags() | 0x400, ability.m_nMeleeAnimation);
+                    animation.SetWeaponCode(code.c_str(), creature.m_colors, GetFlags() | 0x400, values);
                 } else {
-                    animation.SetWeaponCode(code.c_str(), creature.m_colors, GetFlags(), ability.m_nMeleeAnimation);
+                    animation.SetWeaponCode(code.c_str(), creature.m_colors, GetFlags(), values);
                 }
             }
             break;
@@ -505,16 +509,16 @@ void CItemInstance::Unequip(CGameSprite& creature, int slot, bool refresh, bool 
                 if (refresh && !(game && game->m_bTimeRunning)) creature.RefreshState();
             }
         }
-    if (creature.m_pAnimation) {
+    if (creature.m_animation.m_pAnimation) {
         static constexpr uint8_t kNoColors[8] = {};
-        static constexpr uint16_t kMelee[3] = {34, 33, 33};
+        static constexpr uint16_t kBareHands[6] = {34, 33, 33, 0, 0, 0};
         CTextString code;
-        CCreatureAnimation& animation = *creature.m_pAnimation;
+        CCreatureAnimation& animation = *creature.m_animation.m_pAnimation;
         switch (GetEquipKind(code, &creature)) {
         case 1: animation.SetArmorCode('1', creature.m_colors); break;
-        case 2: animation.SetHeadgearCode("", kNoColors); break;
+        case 2: animation.SetHelmetCode("", kNoColors); break;
         case 3: animation.SetShieldCode("", kNoColors); break;
-        case 4: animation.SetWeaponCode("", kNoColors, InGroup(kOffHandGroup, slot) ? 0x400 : 0, kMelee); break;
+        case 4: animation.SetWeaponCode("", kNoColors, InGroup(kOffHandGroup, slot) ? 0x400 : 0, kBareHands); break;
         default: break;
         }
     }

@@ -89,7 +89,7 @@ CTextString CRuleBook::GetPartyAiScript(const CGameSprite& creature) const {
 }
 
 namespace {
-bool Expansion(const CRuleBookGame* game) { return game && game->m_bExpansion; }
+bool Expansion(const CRuleBookGame* game) { return game && game->m_bExpansionActive; }
 }  // namespace
 
 CTextString CRuleBook::GetInteractionDialogFile(const CTextString& row) const {

@@ -98,7 +98,7 @@ public:
     bool m_bTimeRunning = false;
 
     // Set while the expansion campaign runs: selects the "25" columns and "NPCLvl25".
-    int32_t m_bExpansion = 0;
+    int32_t m_bExpansionActive = 0;
     // 1 selects the start table "STARTXJ".
     int32_t m_nAlternativeStart = 0;
     // "Maximum HP": non-zero when every hit die gives its maximum.

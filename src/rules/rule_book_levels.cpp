@@ -115,7 +115,7 @@ int32_t CRuleBook::GetExperienceCap(const CObjectSpecifier& specifier) const {
 }
 
 const CTextTable& CRuleBook::GetNpcLevelTable() const {
-    return (m_pGame && m_pGame->m_bExpansion) ? m_tabNPCLvl25 : m_tabNPCLevel;
+    return (m_pGame && m_pGame->m_bExpansionActive) ? m_tabNPCLvl25 : m_tabNPCLevel;
 }
 
 void CRuleBook::GetConHitPointBonus(int classId, int constitution, int32_t& bonus, int32_t& minimumRoll) const {

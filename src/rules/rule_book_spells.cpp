@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "resources/variable_hash.h"
@@ -178,7 +179,7 @@ bool CRuleBook::CheckSpellProtectionAt(int row, const CGameSprite* target, const
     switch (stat) {
     case 256: return caster && (target == caster || target->m_id == caster->m_id);
     case 257: return !caster || (target != caster && target->m_id != caster->m_id);
-    case 258: return CompareValues(target->m_nAnimationSize, uw, r);
+    case 258: return CompareValues(CCreatureAnimation::GetAnimationSizeValue(target->m_animation), uw, r);
     case 259: return sub(r) || sub(w);
     case 260: {
         const bool a = sub(r), b = sub(w);

@@ -9,7 +9,7 @@ CScreenWorld::~CScreenWorld() = default;
 
 void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (game == nullptr || !game->m_bGameLoaded) return;
+    if (game == nullptr || !game->m_bGameInProgress) return;
     game->m_bPaused = !game->m_bPaused;
 }
 

@@ -23,4 +23,6 @@ public:
     bool m_bHighlight = false;
     bool m_bHideCursor = false;
     std::vector<CTextString> m_textLines;
+    // The combat log's lines; a game's end empties it in engine mode 3.
+    std::vector<CTextString> m_combatLog;
 };

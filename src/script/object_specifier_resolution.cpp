@@ -19,11 +19,6 @@ constexpr uint32_t kExcludedDoorFlags = 0x83;
 
 CVelGame* Game() { return g_pVastelHollin ? g_pVastelHollin->GetGame() : nullptr; }
 
-CGameEntity* Lookup(int32_t id) {
-    CGameEntity* object = nullptr;
-    return GetObjectIdTable().Lookup(id, object) == CObjectIdTable::kFound ? object : nullptr;
-}
-
 CObjectSpecifier OwnSpecifierWithId(CGameEntity& object) {
     CObjectSpecifier s = object.GetObjectSpecifier();
     s.m_instanceID = object.m_id;
@@ -129,7 +124,7 @@ private:
         return Look(true);
     }
     bool SelectedObject(int32_t id) {
-        CGameEntity* object = Lookup(id);
+        CGameEntity* object = FindObjectById(id);
         if (!object) return false;
         m_working = OwnSpecifierWithId(*object);
         return true;
@@ -215,11 +210,11 @@ void CObjectSpecifier::Resolve(CGameScriptedObject& scripted) {
         const std::string_view key(name.c_str(), size_t(name.GetLength()));
         CGameArea* area = NameTableArea(scripted, game);
         CVariableRecord* record = area ? area->m_cObjectNames.Find(key) : nullptr;
-        if (!record && game) record = game->m_namedCreatures.Find(key);
+        if (!record && game && game->m_namedCreatures) record = game->m_namedCreatures->Find(key);
         if (!record) return Assign(g_nothingSpecifier);
         // A negative stored id names nobody: the pattern resolves as if it had no name.
         if (record->m_nValue >= 0) {
-            resolution.m_pCurrent = Lookup(record->m_nValue);
+            resolution.m_pCurrent = FindObjectById(record->m_nValue);
             if (!resolution.m_pCurrent) return Assign(g_nothingSpecifier);
             resolution.m_working = OwnSpecifierWithId(*resolution.m_pCurrent);
             resolution.m_working.m_name = name;
@@ -231,7 +226,7 @@ void CObjectSpecifier::Resolve(CGameScriptedObject& scripted) {
         return;
     }
     if (!named) {
-        resolution.m_pCurrent = Lookup(scripted.m_id);
+        resolution.m_pCurrent = FindObjectById(scripted.m_id);
         if (!resolution.m_pCurrent) return Assign(g_nothingSpecifier);
     }
     if (m_instanceID >= 0) return;
@@ -272,7 +267,7 @@ CGameEntity* CObjectSpecifier::FindNearestMatch(CGameScriptedObject& viewer, boo
             if (!back.empty()) candidate = back.front();
         }
     }
-    CGameEntity* found = Lookup(candidate);
+    CGameEntity* found = FindObjectById(candidate);
     if (!found) return nullptr;
     if (m_general != 0 && m_general != found->GetObjectSpecifier().m_general) return nullptr;
     return found;

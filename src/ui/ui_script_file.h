@@ -1,5 +1,63 @@
 #pragma once
 
+#include <cstdint>
+
+#include "core/types/text_string.h"
+#include "ui/menus/ui_value.h"
+
+struct CUIMenu;
+struct lua_State;
+
 // Runs the UI script "<name>.lua" (type 1033) found through the resource catalog: nothing when it
 // is not there; compile and run errors are shown and logged.
 void UIRunScriptFile(const char* name);
+
+// Runs a statement of the program's own in the script state; false when it fails, the error
+// logged unless quiet.
+bool UIRunScriptText(const char* text, bool quiet = false);
+
+// Menu chunks: registry references of compiled script functions, 0 for none. Every call runs
+// protected under UITracebackHandler, so a failing chunk logs its message with a traceback and
+// yields the evaluation's error value; the script stack is left as it was found.
+
+// The message handler of every chunk call: logs "%s\n%s\n" with the error and a traceback and
+// hands the error back to the protected call.
+int UITracebackHandler(lua_State* L);
+
+void UIRunChunk(int32_t reference);
+// The result as a number: 0 for anything else and on error.
+double UIEvalChunkReal(int32_t reference);
+// The result truncated toward zero; a boolean gives 0 or 1, anything else and an error 0.
+int32_t UIEvalChunkInt(int32_t reference);
+// A copy of the text (a number gives its text); empty for anything else and on error.
+CTextString UIEvalChunkText(int32_t reference);
+// The address of a user value; null for anything else and on error.
+void* UIEvalChunkPointer(int32_t reference);
+void UIRunMenuOnOpen(const CUIMenu& menu);
+void UIRunMenuOnClose(const CUIMenu& menu);
+
+// A property's value in the form the caller expects: an absent value gives 0, 0.0 or the empty
+// text, an expression its result, a constant itself. A constant of the other form (text where a
+// number is wanted, and the reverse) is not converted and gives the same as an absent value.
+double UIValueAsReal(const UIValueSlot& value);
+int32_t UIValueAsInt(const UIValueSlot& value);
+CTextString UIValueAsText(const UIValueSlot& value);
+
+// Defines the global function `name` returning the expression and refers to it. Text that does
+// not compile defines nothing and gives a reference that names no function, so running it fails.
+UIValue UIMakeExpressionChunk(const char* expression, const char* name);
+// The text passed through the UI scripts' function t; without t, or when t fails or answers
+// something that is not text, the text itself.
+UIValue UITranslate(const char* text);
+// The hexadecimal colour text of the script table fontcolors under the name; -1 when the entry is
+// not text.
+int32_t UILookupFontColor(const char* name);
+// "LEFT" or "TOP" 0, "RIGHT" or "BOTTOM" 1, anything else 2, without regard to letter case.
+int32_t UIParseAlignment(const char* word);
+
+// Script globals as the engine reads and writes them: raw, so that no metamethod runs outside a
+// protected call.
+void UIPushScriptGlobal(lua_State* L, const char* name);
+// Pops the value on top of the stack into the global.
+void UISetScriptGlobal(lua_State* L, const char* name);
+void UISetScriptInt(const char* name, int32_t value);

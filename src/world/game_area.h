@@ -67,7 +67,15 @@ public:
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
 
-    CResourceName m_name;
+    CResourceName m_resName;
+    // The area flags of its file header (bit 0 forbids saving).
+    uint32_t m_nAreaFlags = 0;
+    // In a session: the player that owns the area, and the serial of the first object id handed
+    // out while it was built (-1 none).
+    int32_t m_nOwnerPlayerId = 0;
+    int16_t m_nFirstObjectSerial = -1;
+    // The id of the area's script runner, -1 none.
+    int32_t m_iAreaScript = -1;
     uint16_t m_wFlags = 0;
     uint16_t m_wFlags2 = 0;
     // Cleared when a cinematic freeze starts and ends.

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/animation_holder.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
@@ -28,25 +29,22 @@ int64_t RangeDistance(const CPosition& a, const CPosition& b) {
     return dx * dx + dy * dy;
 }
 
-CGameEntity* Resolve(int32_t id) {
-    CGameEntity* object = nullptr;
-    return GetObjectIdTable().Lookup(id, object) == CObjectIdTable::kFound ? object : nullptr;
+CGameSprite* AsCreature(CGameEntity& object) {
+    return object.GetObjectType() == CGameEntity::kTypeCreature ? static_cast<CGameSprite*>(&object) : nullptr;
 }
 
-const CGameSprite* AsCreature(const CGameEntity& object) {
-    return object.GetObjectType() == CGameEntity::kTypeCreature ? static_cast<const CGameSprite*>(&object) : nullptr;
-}
-
-// Creatures count only while scheduled, active and present; other kinds always pass.
-bool PassesCreatureFilter(const CGameEntity& object) {
-    const CGameSprite* creature = AsCreature(object);
+// Creatures count only while scheduled, active and emerged (an animation can take its creature out
+// of reach); other kinds always pass.
+bool PassesCreatureFilter(CGameEntity& object) {
+    CGameSprite* creature = AsCreature(object);
     if (!creature) return true;
     if (!creature->m_bActiveBySchedule || !creature->m_bActive || !creature->m_bActiveInArea || !creature->m_bActive3)
         return false;
-    return !creature->m_pAnimation || creature->m_pAnimation->IsPresent();
+    CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get();
+    return !animation || animation->IsEmerged();
 }
 
-uint32_t CreatureState(const CGameEntity& object) {
+uint32_t CreatureState(CGameEntity& object) {
     const CGameSprite* creature = AsCreature(object);
     return creature ? creature->GetActiveStats().m_dwStateFlags : 0;
 }
@@ -68,7 +66,7 @@ template <typename TVisit>
 void ForEachObject(CPointerList& layer, TVisit visit) {
     for (CPointerList::Position p = layer.GetHeadPosition(); p;) {
         const int32_t id = LayerId(layer.GetNext(p));
-        if (CGameEntity* object = Resolve(id); object && !visit(*object, id)) return;
+        if (CGameEntity* object = FindObjectById(id); object && !visit(*object, id)) return;
     }
 }
 
@@ -114,7 +112,7 @@ void WalkOutFromNode(CPointerList& layer, CPointerList::Position node, const CPo
         direction == 0 ? layer.GetPrev(p) : layer.GetNext(p);
         while (p) {
             const int32_t id = LayerId(direction == 0 ? layer.GetPrev(p) : layer.GetNext(p));
-            CGameEntity* object = Resolve(id);
+            CGameEntity* object = FindObjectById(id);
             if (!object || !object->m_posLayerNode) continue;
             const int64_t dy = ScaledY(object->m_pos.y) - ScaledY(centre.y);
             if (dy * dy >= limit) break;
@@ -175,7 +173,7 @@ int32_t CGameArea::GetNearestObjects(const CPosition& point, const CObjectSpecif
 
 int32_t CGameArea::GetNearestObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
                                     const uint8_t* terrain, bool lineOfSight, int searchFlag, int n) {
-    CGameEntity* source = Resolve(sourceId);
+    CGameEntity* source = FindObjectById(sourceId);
     if (!source) return -1;
     if (source->m_pArea != this || source->m_nDrawLayer != 0 || !source->m_posLayerNode)
         return GetNearestObjects(source->m_pos, specifier, range, terrain, lineOfSight, searchFlag, n);
@@ -193,7 +191,7 @@ int32_t CGameArea::GetNearestObject(int32_t sourceId, const CObjectSpecifier& sp
 
 int32_t CGameArea::GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
                                             const uint8_t* terrain, bool lineOfSight, int searchFlag, int n) {
-    CGameEntity* source = Resolve(sourceId);
+    CGameEntity* source = FindObjectById(sourceId);
     // The walk starts at the source's node; a source outside the main list has none to start from.
     if (!source || source->m_pArea != this || source->m_nDrawLayer != 0 || !source->m_posLayerNode) return -1;
     const CPosition centre = source->m_pos;
@@ -209,7 +207,7 @@ int32_t CGameArea::GetNthFarthestFromObject(int32_t sourceId, const CObjectSpeci
 }
 
 int32_t CGameArea::GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t excludedFlags, int n) {
-    CGameEntity* source = Resolve(sourceId);
+    CGameEntity* source = FindObjectById(sourceId);
     if (!source || source->m_pArea != this || source->m_nDrawLayer != 0 || !source->m_posLayerNode) return -1;
     std::vector<std::pair<int64_t, int32_t>> recorded;
     int32_t nearest = -1;

@@ -13,6 +13,12 @@ constexpr uint8_t kSightTerrain[CGameScriptedObject::kTerrainClasses] = {
 
 CGameEntity::~CGameEntity() = default;
 
+void CGameEntity::RemoveFromArea() {
+    if (m_pArea == nullptr) return;
+    m_pArea = nullptr;
+    m_pos = CPosition{-1, -1};
+}
+
 CGameScriptedObject::CGameScriptedObject(uint8_t objectType) : CGameEntity(objectType) {
     for (CObjectSpecifier& remembered : m_rememberedObjects) remembered = g_nothingSpecifier;
 }

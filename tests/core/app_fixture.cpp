@@ -12,6 +12,8 @@
 #include "core/files/user_folders.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/mesa_modules.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 
 namespace test {
 
@@ -101,6 +103,9 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    // The menus are the process's: the next test starts without them.
+    UIClearMenus();
+    g_pUiOverlayMenu = nullptr;
     m_app.reset();
     dimmShutdown();
     if (L != nullptr) lua_close(L);

@@ -39,6 +39,28 @@ void CatalogTest::TearDown() {
     (void)chdir(m_oldDirectory.c_str());
 }
 
+void SampleInstallationTest::SetUp() {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    m_oldDirectory = cwd;
+    ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+    L = CreateScriptState();
+    ASSERT_NE(L, nullptr);
+    dimmInitRoots();
+    m_home = dimmGetHomeRoot();
+    dimmInit();
+}
+
+void SampleInstallationTest::TearDown() {
+    dimmShutdown();
+    DlcRegistry().Clear();
+    if (L) lua_close(L);
+    g_pScriptState = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(m_home, ignored);
+    (void)chdir(m_oldDirectory.c_str());
+}
+
 void CatalogTest::Install(const std::string& relative, const std::string& bytes) {
     ASSERT_TRUE(WriteFile(InstallPath(relative), bytes)) << relative;
 }

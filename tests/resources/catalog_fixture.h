@@ -38,6 +38,20 @@ private:
     std::string m_oldDirectory;
 };
 
+// The built sample installation as the current directory, a fresh script state and the catalog
+// started over it; everything is forgotten again afterwards (the home folder emptied too).
+class SampleInstallationTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    lua_State* L = nullptr;
+    std::string m_home;
+
+private:
+    std::string m_oldDirectory;
+};
+
 // Archive index and archive bytes made by the engine's writers.
 struct SKeyFixture {
     struct SEntry {

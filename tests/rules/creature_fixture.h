@@ -11,10 +11,10 @@ namespace test {
 // A creature entered in the object-id table for its lifetime, so that rules find it by its id.
 struct RegisteredCreature {
     explicit RegisteredCreature(uint8_t classId = 2, uint8_t race = 1) {
-        GetObjectIdTable().Add(&creature);
+        int32_t id = -1;
+        GetObjectIdTable().Add(id, &creature);
         creature.m_objectSpecifier.m_class = classId;
         creature.m_objectSpecifier.m_race = race;
-        creature.m_objectSpecifier.m_instanceID = creature.m_id;
     }
     ~RegisteredCreature() { GetObjectIdTable().Remove(creature.m_id); }
     RegisteredCreature(const RegisteredCreature&) = delete;

@@ -8,6 +8,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "creature_fixture.h"
@@ -21,6 +22,9 @@ extern "C" {
 #include "world/game_area.h"
 
 namespace {
+
+// An animation with the base's answers.
+class PlainAnimation : public CCreatureAnimation {};
 
 using test::ItemsTest;
 using test::RegisteredCreature;
@@ -389,7 +393,7 @@ TEST_F(DuskmantleTest, HitTriggersSoundsAndTargetConditions) {
                   {0xF001, 0x1000000, "HIT_01C"}, {0xF001, 0x200000, nullptr}, {0xF002, 0, nullptr},
                   {0xF003, 0, nullptr}};
     for (const SCase& c : sounds) {
-        target.creature.m_nAnimationId = c.animation;
+        target.creature.SetStoredAnimationId(c.animation);
         CResourceName sound;
         EXPECT_EQ(q.GetArmorHitSound(c.damage, target.creature, sound), c.sound != nullptr) << c.damage;
         if (c.sound) EXPECT_STREQ(sound.GetText().c_str(), c.sound);
@@ -445,7 +449,7 @@ TEST_F(DuskmantleTest, OverrideMissilesReplaceTheCastersShot) {
     CGameArea area;
     RegisteredCreature caster(1), target(2), stranger(1);
     caster.creature.m_pArea = &area;
-    target.creature.m_nAnimationSize = 3;
+    target.creature.m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
     m_game.m_party = {caster.creature.m_id};
     caster.creature.m_nPendingSpellId = 2207;
     caster.creature.m_nMissileCounter = 2;
@@ -455,7 +459,7 @@ TEST_F(DuskmantleTest, OverrideMissilesReplaceTheCastersShot) {
     EXPECT_NE(dynamic_cast<CMissileIceKnife*>(area.m_missiles[0].get()), nullptr);
     EXPECT_STREQ(area.m_missiles[0]->m_resource.GetText().c_str(), "S025PROJ");
     EXPECT_EQ(area.m_missiles[0]->m_nTargetId, target.creature.m_id);
-    EXPECT_EQ(area.m_missiles[0]->m_nTargetRadius, 3);
+    EXPECT_EQ(area.m_missiles[0]->m_nTargetRadius, 35);  // the animation's radius
     EXPECT_EQ(caster.creature.m_nMissileCounter, 1);
     EXPECT_EQ(caster.creature.m_nSequence, 2);
     EXPECT_EQ(caster.creature.m_nCastingField, 0);

@@ -378,10 +378,12 @@ TEST_F(RandomTreasureTest, TwoDrawsPickTheColumn) {
 class RecordingAnimation : public CCreatureAnimation {
 public:
     void SetArmorCode(char letter, const uint8_t*) override { m_calls.push_back(std::string("armor ") + letter); }
-    void SetHeadgearCode(const char* code, const uint8_t*) override { m_calls.push_back(std::string("helm ") + code); }
+    void SetHelmetCode(const char* code, const uint8_t*) override { m_calls.push_back(std::string("helm ") + code); }
     void SetShieldCode(const char* code, const uint8_t*) override { m_calls.push_back(std::string("shield ") + code); }
-    void SetWeaponCode(const char* code, const uint8_t*, uint32_t flags, const uint16_t* melee) override {
-        m_calls.push_back(std::string("weapon ") + code + " " + std::to_string(flags) + " " + std::to_string(melee[0]));
+    void SetWeaponCode(const char* code, const uint8_t*, uint32_t flags, std::span<const uint16_t, 6> values) override {
+        std::string call = std::string("weapon ") + code + " " + std::to_string(flags);
+        for (size_t i = 0; i < values.size(); ++i) call += (i ? "," : " ") + std::to_string(values[i]);
+        m_calls.push_back(call);
     }
     std::vector<std::string> m_calls;
 };
@@ -414,6 +416,7 @@ protected:
         sword.m_header.m_animation[1] = '1';
         CItemAbility melee = Ability(1);
         melee.m_nMeleeAnimation[0] = 40;
+        melee.m_nAmmunition[2] = 7;
         sword.m_abilities = {melee};
         Item("SWORD", sword);
         auto bow = Simple(15);
@@ -449,7 +452,7 @@ TEST_F(WearingTest, AppearanceKinds) {
     };
     for (const SCase& c : cases) {
         CGameSprite creature;
-        creature.m_nAnimationId = c.animationId;
+        creature.SetStoredAnimationId(c.animationId);
         CItemInstance item;
         item.ConstructFromRecord(CResourceName(c.item), 1, 0, 0, 0, 0);
         CTextString code;
@@ -462,8 +465,9 @@ TEST_F(WearingTest, EquipSetsAppearanceAndEffectsAndUnequipTakesThemBack) {
     BuildActive();
     RegisteredCreature wearer(2);
     auto* animation = new RecordingAnimation();
-    wearer.creature.m_pAnimation.reset(animation);
-    wearer.creature.m_nAnimationId = 0x6000;
+    wearer.creature.m_animation.m_pAnimation.reset(animation);
+    animation->m_nAnimationId = 0x6000;
+    wearer.creature.SetStoredAnimationId(0x6200);  // the animation shown decides: no robe here
     CItemInstance* plate = Put(wearer.creature, 1, "PLATE");
     EXPECT_EQ(plate->Equip(wearer.creature, 1, false), 0);
     EXPECT_EQ(wearer.creature.m_equippedEffects.GetCount(), 1u);
@@ -478,7 +482,10 @@ TEST_F(WearingTest, EquipSetsAppearanceAndEffectsAndUnequipTakesThemBack) {
     EXPECT_EQ(wearer.creature.m_equippedEffects.GetCount(), 0u);
     EXPECT_EQ(wearer.creature.m_timedEffects.GetCount(), 1u);  // only while-worn effects go
     EXPECT_FALSE(wearer.creature.m_bEffectsChanged);          // refreshed at once: time is stopped
-    const std::vector<std::string> calls = {"armor 4", "armor 1"};
+    CItemInstance* helm = Put(wearer.creature, 2, "HELM");
+    EXPECT_EQ(helm->Equip(wearer.creature, 2, false), 0);
+    helm->Unequip(wearer.creature, 2, true, false);
+    const std::vector<std::string> calls = {"armor 4", "armor 1", "helm H1", "helm "};
     EXPECT_EQ(animation->m_calls, calls);
 }
 
@@ -486,7 +493,7 @@ TEST_F(WearingTest, OffHandItemsAndTwoHandedWeapons) {
     BuildActive();
     RegisteredCreature archer(2);
     auto* animation = new RecordingAnimation();
-    archer.creature.m_pAnimation.reset(animation);
+    archer.creature.m_animation.m_pAnimation.reset(animation);
     Put(archer.creature, 10, "BOW");
     archer.creature.SelectWeaponSlot(10);
     CItemInstance* shield = Put(archer.creature, 9, "SHIELD");
@@ -496,9 +503,9 @@ TEST_F(WearingTest, OffHandItemsAndTwoHandedWeapons) {
     Put(archer.creature, 10, "SWORD");
     archer.creature.SelectWeaponSlot(10);
     EXPECT_EQ(sword->Equip(archer.creature, 9, false), 0);
-    EXPECT_EQ(animation->m_calls.back(), "weapon S1O " + std::to_string(0x400) + " 40");
+    EXPECT_EQ(animation->m_calls.back(), "weapon S1O " + std::to_string(0x400) + " 40,0,0,0,0,7");
     sword->Unequip(archer.creature, 9, false, false);
-    EXPECT_EQ(animation->m_calls.back(), "weapon  " + std::to_string(0x400) + " 34");
+    EXPECT_EQ(animation->m_calls.back(), "weapon  " + std::to_string(0x400) + " 34,33,33,0,0,0");
 }
 
 TEST_F(WearingTest, ItemSoundsAndExclusionTakeTheItem) {

@@ -278,7 +278,7 @@ TEST_F(CombatRulesTest, NewCharacterTables) {
     EXPECT_STREQ(rules.GetPartyAiScript(fighter.creature).c_str(), "DEFAI");
     EXPECT_STREQ(rules.GetInteractionDialogFile("ALDREN").c_str(), "ALDI");
     EXPECT_STREQ(rules.GetJoinDialogFile("ALDREN").c_str(), "J");
-    m_game.m_bExpansion = 1;
+    m_game.m_bExpansionActive = 1;
     EXPECT_STREQ(rules.GetInteractionDialogFile("ALDREN").c_str(), "25ALDI");
     EXPECT_STREQ(rules.GetDreamScriptFile("ALDREN").c_str(), "25D");
     EXPECT_STREQ(rules.GetPostDialogFile("ALDREN").c_str(), "25P");

@@ -114,7 +114,7 @@ TEST_F(SpellProtectionTest, ConditionsByStatistic) {
     Table("SPLPROT", "0", "STAT VALUE RELATION",
           {"0 256 0 0", "1 257 0 0", "2 268 6 1", "3 1 20 3", "4 261 -1 1", "5 0x10C 3 1", "6 274 42 1",
            "7 269 205 1", "8 269 205 5", "9 272 0x13 1", "10 259 3 2", "11 260 3 2", "12 275 1 1", "13 276 1 1",
-           "14 65535 0 0", "15 278 2 4", "16 277 1 4", "17 266 1 1"});
+           "14 65535 0 0", "15 278 2 4", "16 277 1 4", "17 266 1 1", "18 258 3 1"});
     const CRuleBook& rules = Build();
     RegisteredCreature target(4, 6), caster(2, 1);
     target.Stats().m_nMaxHitPoints = 30;
@@ -123,6 +123,8 @@ TEST_F(SpellProtectionTest, ConditionsByStatistic) {
     target.creature.m_objectSpecifier.m_EA = 255;
     caster.creature.m_objectSpecifier.m_alignment = 0x23;
     caster.creature.m_objectSpecifier.m_EA = 2;
+    target.creature.m_animation.m_nFlags = CAnimationHolder::kPersonalSpaceOverridden;  // size 3
+    target.creature.m_animation.m_nPersonalSpace = 3;
     const CGameSprite* t = &target.creature;
     const CGameSprite* c = &caster.creature;
     struct SCase {
@@ -137,7 +139,7 @@ TEST_F(SpellProtectionTest, ConditionsByStatistic) {
         {5, c, 0, false},  // automatic base: 0x10C is statistic 268, race 6 == 3 fails
         {6, c, 0, true},   {7, c, 0, true},  {8, c, 0, false}, {9, c, 0, true},
         {10, c, 0, true},  {11, c, 0, false}, {12, c, 0, false}, {13, c, 0, true},
-        {14, c, 0, false}, {15, c, 0, false}, {16, c, 0, false}, {17, c, 0, false},
+        {14, c, 0, false}, {15, c, 0, false}, {16, c, 0, false}, {17, c, 0, false}, {18, c, 0, true},
     };
     for (const SCase& k : cases) EXPECT_EQ(rules.CheckSpellProtection(k.row, t, k.caster, k.value), k.result) << k.row;
     EXPECT_TRUE(rules.CheckSpellProtection(0, nullptr, c, 0));

@@ -1,17 +1,11 @@
 // The sample installation's rule tables, read through the catalog as the engine reads them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <memory>
 
-extern "C" {
-#include <lua.h>
-}
-
-#include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
-#include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/catalog_fixture.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
@@ -19,36 +13,19 @@ extern "C" {
 
 namespace {
 
-class SampleRulesTest : public testing::Test {
+class SampleRulesTest : public test::SampleInstallationTest {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        m_oldDirectory = cwd;
-        ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
-        L = CreateScriptState();
-        ASSERT_NE(L, nullptr);
-        dimmInitRoots();
-        m_home = dimmGetHomeRoot();
-        dimmInit();
+        SampleInstallationTest::SetUp();
         ASSERT_TRUE(m_strings.OpenTable(0, "install:/dialog.tlk"));
         m_game.m_pStringTable = &m_strings;
         m_rules = std::make_unique<CRuleBook>(&m_game);
     }
     void TearDown() override {
         m_rules.reset();
-        dimmShutdown();
-        DlcRegistry().Clear();
-        if (L) lua_close(L);
-        g_pScriptState = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(m_home, ignored);
-        (void)chdir(m_oldDirectory.c_str());
+        SampleInstallationTest::TearDown();
     }
 
-    lua_State* L = nullptr;
-    std::string m_oldDirectory;
-    std::string m_home;
     CStringTable m_strings;
     CRuleBookGame m_game;
     std::unique_ptr<CRuleBook> m_rules;

@@ -75,19 +75,22 @@ protected:
         statue->m_objectSpecifier.m_EA = 128;
         areaRunner = &Scripted(CGameEntity::kTypeAreaScriptRunner, 0, 0, 1);
         gameRunner = std::make_unique<CGameScriptedObject>(CGameEntity::kTypeGameScriptRunner);
-        GetObjectIdTable().Add(gameRunner.get());
+        int32_t runnerId = -1;
+        GetObjectIdTable().Add(runnerId, gameRunner.get());
 
         game.m_aPartyIds[0] = s->m_id;
         game.m_aPartyIds[2] = p2->m_id;
-        game.m_partyIds[0] = s->m_id;
-        game.m_partyIds[1] = p2->m_id;
-        game.m_nPartySize = 2;
+        game.m_aPortraitIds[0] = s->m_id;
+        game.m_aPortraitIds[1] = p2->m_id;
+        game.m_nCharacterCount = 2;
         game.m_selectedGroup.m_lstMembers.AddTail(LayerEntry(p2->m_id));
         game.m_nScriptFlagB = 2;
         s->m_rememberedObjects[0] = e2->m_objectSpecifier;
     }
     void TearDown() override {
+        // The game deletes whatever is still in the id table when it goes.
         GetObjectIdTable().Remove(gameRunner->m_id);
+        RemoveObjects();
         Game().m_apAreas[0] = nullptr;
         m_app.reset();
         AreaTest::TearDown();
@@ -186,7 +189,7 @@ TEST_F(ResolveTest, EveryFunctionFamilyResolvesForTheObjectThatAsks) {
 TEST_F(ResolveTest, NamesIdsAndSelectionDecideBeforeTheFunctions) {
     m_area->m_cObjectNames.SetInt("WARDEN", ally->m_id);
     m_area->m_cObjectNames.SetInt("GHOST", -1);
-    Game().m_namedCreatures.SetInt("HERALD", e3->m_id);
+    Game().m_namedCreatures->SetInt("HERALD", e3->m_id);
     ally->m_rememberedObjects[0] = e3->m_objectSpecifier;
 
     CObjectSpecifier warden = Pattern({}, 0, "warden");

@@ -29,10 +29,14 @@ protected:
         m_area = std::make_unique<CGameArea>();
     }
     void TearDown() override {
-        for (const std::unique_ptr<CGameEntity>& object : m_objects) GetObjectIdTable().Remove(object->m_id);
-        m_objects.clear();
+        RemoveObjects();
         m_area.reset();
         CatalogTest::TearDown();
+    }
+    // Takes every placed object out of the id table and deletes it.
+    void RemoveObjects() {
+        for (const std::unique_ptr<CGameEntity>& object : m_objects) GetObjectIdTable().Remove(object->m_id);
+        m_objects.clear();
     }
 
     // The terrain bitmap "TESTSR" with the wall cells, then the catalog and the area's maps.
@@ -55,8 +59,8 @@ protected:
     template <typename T>
     T& Place(std::unique_ptr<T> object, int x, int y, uint8_t layer = 0, CGameArea* area = nullptr) {
         T& placed = *object;
-        GetObjectIdTable().Add(&placed);
-        placed.m_objectSpecifier.m_instanceID = placed.m_id;
+        int32_t id = -1;
+        GetObjectIdTable().Add(id, &placed);
         if (!area) area = m_area.get();
         placed.m_pArea = area;
         placed.m_pos = CPosition{x, y};

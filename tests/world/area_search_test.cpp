@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "animation/animation_holder.h"
 #include "animation/creature_animation.h"
 #include "area_fixture.h"
 #include "core/app/engine_mode.h"
@@ -11,14 +12,10 @@
 
 namespace {
 
-// An animation that has taken its creature out of reach.
-class CAbsentAnimation : public CCreatureAnimation {
+// An animation that has taken its creature out of reach (under ground).
+class CHiddenAnimation : public CCreatureAnimation {
 public:
-    bool IsPresent() const override { return false; }
-    void SetArmorCode(char, const uint8_t*) override {}
-    void SetHeadgearCode(const char*, const uint8_t*) override {}
-    void SetShieldCode(const char*, const uint8_t*) override {}
-    void SetWeaponCode(const char*, const uint8_t*, uint32_t, const uint16_t*) override {}
+    int32_t IsEmerged() override { return 0; }
 };
 
 CObjectSpecifier EA(uint8_t ea) { return CObjectSpecifier(ea, 0, 0, 0, 0, 0, 0, -1); }
@@ -29,7 +26,7 @@ protected:
     void SetUp() override {
         AreaTest::SetUp();
         // From an empty table the first object placed gets id 0, like the first object of a game.
-        GetObjectIdTable().Reset();
+        GetObjectIdTable().Empty();
     }
     const uint8_t* Sight() const { return m_sight.GetSightTerrainTable(); }
     CGameScriptedObject m_sight{0x01};
@@ -113,7 +110,7 @@ TEST_F(AreaSearchTest, SearchesPassOverWhatMayNotBeFound) {
     target(1);
     target(2).m_bActive = 0;
     target(3).m_bActiveBySchedule = 0;
-    target(4).m_pAnimation = std::make_unique<CAbsentAnimation>();
+    target(4).m_animation.m_pAnimation = std::make_unique<CHiddenAnimation>();
     target(5).GetActiveStats().m_dwStateFlags = 0x10;
     target(6, 250, 100);  // behind the wall at cell (10, 8)
     CGameSprite& unset = target(7, 130, 300);

@@ -77,3 +77,12 @@ void FillCircle(std::span<uint8_t> pixels, int width, int height, int cx, int cy
         for (int x = std::max(0, cx - radius); x < std::min(width, cx + radius + 1); ++x)
             if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) pixels[size_t(y) * width + x] = index;
 }
+
+std::vector<uint8_t> MakeCombatRoundSchedule(int attacks, int width) {
+    constexpr int kVariants = 11;
+    std::vector<uint8_t> pixels(size_t(width) * kVariants, 0);
+    if (attacks <= 0 || width <= 0) return pixels;
+    for (int variant = 0; variant < kVariants; ++variant)
+        for (int k = 0; k < attacks; ++k) pixels[size_t(variant * width + (variant + k * width / attacks) % width)] = 1;
+    return pixels;
+}

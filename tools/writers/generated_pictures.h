@@ -18,3 +18,7 @@ std::vector<uint8_t> MakeHueGradients(int width, int rows);
 void DrawNumber(std::span<uint8_t> pixels, int width, int height, int x, int y, int number, uint8_t index, int scale = 1);
 // A filled circle of index into the picture.
 void FillCircle(std::span<uint8_t> pixels, int width, int height, int cx, int cy, int radius, uint8_t index);
+// A combat-round schedule for a number of attacks a round: width ticks (columns) by 11 variant
+// rows of index pixels; each row marks that many ticks with index 1, spread evenly over the row and
+// shifted by the row's variant, and leaves the rest 0.
+std::vector<uint8_t> MakeCombatRoundSchedule(int attacks, int width);

@@ -20,6 +20,7 @@ extern "C" {
 #include "screens/screen_wiz_spell.h"
 #include "screens/screen_world.h"
 #include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame(
 
 int PartySize() {
     const CVelGame* game = Game();
-    return game != nullptr ? game->m_nPartySize : 0;
+    return game != nullptr ? game->m_nCharacterCount : 0;
 }
 
 void SetShowJournal(int value) {
@@ -47,7 +48,7 @@ void CVastelEngine::PauseGame() {
     CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
     const CVelGame* game = Game();
     if (world == nullptr || game == nullptr || !game->CanPause()) return;
-    if (game->m_nState == CVelGame::kStateInterfaceHidden) return;
+    if (game->m_nInterfaceState == CVelGame::kStateInterfaceHidden) return;
     world->TogglePauseGame(1, 1, nullptr, 1, 0);
 }
 
@@ -100,7 +101,7 @@ int CVastelEngine::GetPickedCharacter() {
 void CVastelEngine::UpdateCursor(int kind) {
     if (g_pVastelHollin == nullptr || g_pVastelHollin->GetCursor() == nullptr) return;
     const CVelGame* game = Game();
-    const int gameKind = game != nullptr ? game->m_nTemporaryCursor : 4;
+    const int gameKind = game != nullptr ? game->m_nTempCursor : 4;
     g_pVastelHollin->GetCursor()->SetCursor(gameKind == 4 ? kind : gameKind);
 }
 

@@ -58,24 +58,15 @@ extern "C" {
 #include "screens/vastel_projector.h"
 #include "ui/game_rules_bindings.h"
 #include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "ui/ui_script_file.h"
 
 CVastelHollin* g_pVastelHollin = nullptr;
 
 namespace {
 
 constexpr int kEngineStrings = 1887;
-
-// Runs a statement of the program's own in the script state; false (logged) when it fails.
-bool RunScriptText(const char* text) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr) return false;
-    if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-        SDL_Log("Error running \"%s\": %s", text, lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "");
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
-}
 
 void SetIntOption(const char* section, const char* key, int value) {
     char text[16];
@@ -241,7 +232,7 @@ CTextString CVastelHollin::GetProductShortName() {
 }
 
 void CVastelHollin::OnSessionClosed() {
-    RunScriptText("Velmora_SetOverlay(nil)");
+    UIRunScriptText("Velmora_SetOverlay(nil)");
     m_bSessionClosed = 1;
 }
 
@@ -326,7 +317,7 @@ void CVastelHollin::ApplyOptions() {
     o.m_bCloudSavesEnabled = GetOptionInt("Program Options", "Cloud Saves Enabled", 0);
     char text[32];
     SDL_snprintf(text, sizeof text, "cloudEnabled = %d", o.m_bCloudSavesEnabled);
-    RunScriptText(text);
+    UIRunScriptText(text);
 
     o.m_bNeverShowNuisanceYEL = GetOptionInt("Program Options", "Never Show Nuisance YEL", 0);
     o.m_nActiveCampaign = GetOptionInt("Program Options", "Active Campaign", 0);
@@ -371,7 +362,7 @@ int CVastelHollin::GetMultiplayerPort() { return GetOptionInt("Multiplayer", "Po
 
 int CVastelHollin::ConfirmQuit() {
     // Without a quit menu to end the program, the request ends it at once.
-    if (!UIIsMenuLoaded("QuitMenu")) return 1;
+    if (UIFindMenu("QuitMenu", 0, 0) == nullptr) return 1;
     if (IsInterfaceHidden()) {
         UISetInterfaceHidden(0);
         if (m_pCursor != nullptr) {
@@ -380,13 +371,13 @@ int CVastelHollin::ConfirmQuit() {
         }
     }
     if (lua_State* L = g_pScriptState) {
-        if (const char* name = UIGetTopMenuName())
+        if (const char* name = UIGetOverlayMenuName())
             lua_pushstring(L, name);
         else
             lua_pushnil(L);
         lua_setglobal(L, "oldOverlayMenuName");
     }
-    return RunScriptText("Velmora_SetOverlay('QuitMenu')") ? 0 : 1;
+    return UIRunScriptText("Velmora_SetOverlay('QuitMenu')") ? 0 : 1;
 }
 
 void CVastelHollin::ExitWithSave(int code, const char* sourceFile, int line, const char* message) {
@@ -431,7 +422,7 @@ int CVastelHollin::IsEnvironmentalAudioOn() {
 }
 
 bool CVastelHollin::IsInterfaceHidden() {
-    return m_pGame != nullptr && m_pGame->m_nState == CVelGame::kStateInterfaceHidden;
+    return m_pGame != nullptr && m_pGame->m_nInterfaceState == CVelGame::kStateInterfaceHidden;
 }
 
 void CVastelHollin::CheckGUISong() {

@@ -37,13 +37,22 @@ class CVelCursor;
 class CDuskmantle;
 class CVelGame;
 
-// What a multiplayer wait or load loop shows and counts.
+// What a long operation or a multiplayer wait shows and counts: the progress display (done of
+// total, under a caption string reference), the waiting flag with its message, the closing
+// synchronisation's waiting flag and the countdown in seconds.
 struct CAppWaitState {
     CPointerList m_lists[3];
-    int m_counters[6] = {};
+    int m_bWaiting = 0;
+    int m_nProgressDone = 0;
+    int m_nProgressTotal = 0;
+    int m_nWaitMessage = 0;
+    int m_bClosingWait = 0;
+    int m_nCountdown = 0;
     int m_nCount = 0;
-    int m_bFlag = 0;
-    void Clear() { m_counters[0] = 0; }
+    int m_bRedraw = 0;
+    int m_bProgressShown = 0;
+    int32_t m_nProgressCaption = -1;
+    void Clear() { m_bWaiting = 0; }
 };
 
 // The application object of this product: the screens and the game object, the string table,

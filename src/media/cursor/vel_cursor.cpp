@@ -7,7 +7,7 @@
 #include "media/video/display_mode.h"
 #include "media/image/draw_flags.h"
 #include "screens/screen_world.h"
-#include "ui/menu_system.h"
+#include "ui/menus/menu_stack.h"
 
 namespace {
 
@@ -190,5 +190,5 @@ void CVelCursor::ShowToolTip(int32_t reference, const CTextString& text) {
     if (app == nullptr) return;
     const CScreenWorld* world = app->GetEngineWorld();
     if (!app->IsTouchUI() && !(world != nullptr && world->HighlightEnabled()) && !m_toolTip.m_sText.IsEmpty())
-        if (CVelGame* game = app->GetGame()) game->m_nTemporaryCursor = uint8_t(kToolTip);
+        if (CVelGame* game = app->GetGame()) game->m_nTempCursor = uint8_t(kToolTip);
 }

@@ -37,18 +37,6 @@ void CIniReader::Clear() {
     m_pCached = nullptr;
 }
 
-int CIniReader::Load(const char* name) {
-    Clear();
-    m_resource.SetName(CResourceName(name ? name : ""));
-    const uint8_t* data = m_resource.DemandData();
-    const int count =
-        data ? ParseText(std::string_view(reinterpret_cast<const char*>(data),
-                                          size_t(m_resource.DemandSize())))
-             : 0;
-    m_resource.Release();
-    return count;
-}
-
 int CIniReader::ParseText(std::string_view text) {
     Clear();
     int count = 0;

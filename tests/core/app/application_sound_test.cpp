@@ -18,6 +18,8 @@
 #include "resources/text/text_table.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "writers/acm_encoder.h"
 #include "writers/sound_writer.h"
 
@@ -133,13 +135,47 @@ TEST_F(AppSoundTest, InterfaceSoundsPlayOnceAtTheInterfaceVolume) {
     PlayInterfaceSound("NOSUCH");
     EXPECT_EQ(mixer.GetPlayingVoiceCount(), 1);
     // The game-over state hides the interface: an interface sound then lowers the others.
-    m_app->GetGame()->m_nState = CVelGame::kStateInterfaceHidden;
+    m_app->GetGame()->m_nInterfaceState = CVelGame::kStateInterfaceHidden;
     PlayInterfaceSound("CLICK");
     EXPECT_EQ(mixer.GetDuckCount(), 1);
     SDL_Delay(400);
     mixer.ServiceVoices();
     EXPECT_EQ(mixer.GetPlayingVoiceCount(), 0);
     EXPECT_EQ(mixer.GetDuckCount(), 0);
+}
+
+// A menu with popupSound plays the sounds the scripts name when it opens and closes; others, and
+// a name that is not set, play nothing.
+TEST_F(AppSoundTest, PopupMenusPlayTheirOpenAndCloseSounds) {
+    InstallTone("OPEN", 500, 0.3);
+    InstallTone("SHUT", 700, 0.3);
+    Start();
+    CSoundMixer& mixer = Mixer();
+    g_uiStagingMenu.m_szName = "LOUD";
+    g_uiStagingMenu.m_pPopupSound = UIValue{UIValue::kInteger, 1, {}};
+    ASSERT_TRUE(UIFinishMenu());
+    g_uiStagingMenu.m_szName = "QUIET";
+    ASSERT_TRUE(UIFinishMenu());
+    RunLua("popupSoundOpen = 'OPEN' popupSoundClose = 'SHUT'");
+    UIPushMenu("QUIET");
+    UIPopMenu("QUIET");
+    EXPECT_EQ(mixer.GetPlayingVoiceCount(), 0);
+    UIPushMenu("LOUD");
+    EXPECT_EQ(mixer.GetPlayingVoiceCount(), 1);
+    UIPopMenu("LOUD");
+    EXPECT_EQ(mixer.GetPlayingVoiceCount(), 2);
+    RunLua("popupSoundOpen = nil");
+    UIPushMenu("LOUD");
+    EXPECT_EQ(mixer.GetPlayingVoiceCount(), 2);
+}
+
+// A loaded start menu starts the menu music from its own script: the screen leaves it alone.
+TEST_F(AppSoundTest, ALoadedStartMenuLeavesTheMusicToItsScript) {
+    InstallSongs(83, {3, 82});
+    g_uiStagingMenu.m_szName = "Start";
+    ASSERT_TRUE(UIFinishMenu());
+    Start();
+    EXPECT_EQ(Mixer().GetCurrentSong(), -1);
 }
 
 TEST_F(AppSoundTest, VolumesAndTheMasterGainFollowTheOptionsAndTheFocus) {

@@ -9,6 +9,7 @@
 
 #include "core/app_fixture.h"
 #include "core/app/dropped_file.h"
+#include "core/app/engine_mode.h"
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
@@ -22,6 +23,8 @@
 #include "screens/screen_options.h"
 #include "screens/screen_world.h"
 #include "support/temp_dir.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 
 using test::AppTest;
 
@@ -139,7 +142,7 @@ TEST_F(AppTest, SoundSuspendsAndResumesOnce) {
 TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 3;
+    game.m_nCharacterCount = 3;
     CScreenWorld& world = *m_app->GetEngineWorld();
     world.SetSelectedCharacter(4);
     world.SetPickedCharacter(3);
@@ -153,7 +156,7 @@ TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
 TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
     Start();
     CVelGame& game = *m_app->GetGame();
-    game.m_nPartySize = 4;
+    game.m_nCharacterCount = 4;
     m_app->SelectEngine(m_app->GetEngineWorld());
     m_app->GetEngineWorld()->SetSelectedCharacter(2);
     m_app->GetEngineWorld()->OnLeftPanelButtonClick(3);
@@ -169,6 +172,39 @@ TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineOptions());
     EXPECT_EQ(m_app->GetEngineOptions()->m_fPanelValue, 0.0f);
     EXPECT_EQ(m_app->GetEngineOptions()->m_pPreviousEngine, m_app->GetEngineWorld());
+}
+
+// Outside engine mode 3 the journal button opens and closes the JOURNAL menu while a journal may be
+// opened, and a switch of screens closes it once it may not.
+TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
+    Start();
+    g_uiStagingMenu.m_szName = "JOURNAL";
+    ASSERT_TRUE(UIFinishMenu());
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 1;
+    CVelGame& game = *m_app->GetGame();
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    const auto shown = [&] {
+        lua_getglobal(L, "showJournal");
+        const int value = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return value;
+    };
+    world.OnLeftPanelButtonClick(2);
+    EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
+    game.m_bGameInProgress = 1;
+    world.OnLeftPanelButtonClick(2);
+    EXPECT_TRUE(UIIsMenuOnStack("JOURNAL"));
+    EXPECT_EQ(shown(), 1);
+    world.OnLeftPanelButtonClick(2);
+    EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
+    EXPECT_EQ(shown(), 0);
+    world.OnLeftPanelButtonClick(2);
+    game.m_bGameInProgress = 0;
+    world.SelectEngine(m_app->GetEngineInventory());
+    EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
+    EXPECT_EQ(shown(), 0);
+    g_nEngineMode = mode;
 }
 
 TEST_F(AppTest, ShowMessageWritesToTheWorldTextArea) {

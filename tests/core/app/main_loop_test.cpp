@@ -20,6 +20,8 @@
 #include "screens/screen_boot.h"
 #include "screens/screen_start.h"
 #include "support/log_capture.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 
 using test::AppTest;
 using test::CRecordingEngine;
@@ -390,6 +392,43 @@ TEST_F(AppTest, AWindowCloseEndsTheProgramWithoutAQuitMenu) {
     EXPECT_TRUE(m_app->HasExited());
     EXPECT_EQ(m_app->GetDisplayMode(), nullptr);
     EXPECT_EQ(m_app->GetEngines().GetCount(), 0);
+}
+
+// With a quit menu loaded (found without regard to case) a window close opens it as the overlay
+// and remembers the overlay it replaces; the program goes on and the interface shows again.
+TEST_F(AppTest, AWindowCloseWithAQuitMenuAsksFirst) {
+    Start();
+    CRecordingEngine e;
+    Activate(e);
+    g_uiStagingMenu.m_szName = "QUITMENU";
+    ASSERT_TRUE(UIFinishMenu());
+    g_uiStagingMenu.m_szName = "CHAT";
+    ASSERT_TRUE(UIFinishMenu());
+    RunLua("function Velmora_SetOverlay(name) overlayAsked = name end");
+    m_app->GetGame()->m_nInterfaceState = CVelGame::kStateInterfaceHidden;
+    UISetInterfaceHidden(1);
+    m_app->GetCursor()->m_bEnabled = 0;
+    g_pUiOverlayMenu = UIFindMenu("CHAT", 0, 0);
+    PushType(SDL_QUIT);
+    Pump();
+    EXPECT_EQ(s_nEnds, 0);
+    EXPECT_FALSE(m_app->HasExited());
+    EXPECT_FALSE(UIIsInterfaceHidden());
+    EXPECT_EQ(m_app->GetCursor()->m_bEnabled, 1);
+    lua_getglobal(L, "oldOverlayMenuName");
+    EXPECT_STREQ(lua_tostring(L, -1), "CHAT");
+    lua_getglobal(L, "overlayAsked");
+    EXPECT_STREQ(lua_tostring(L, -1), "QuitMenu");
+    lua_pop(L, 2);
+
+    // No overlay: the name is nil.
+    g_pUiOverlayMenu = nullptr;
+    PushType(SDL_QUIT);
+    Pump();
+    lua_getglobal(L, "oldOverlayMenuName");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    EXPECT_EQ(s_nEnds, 0);
 }
 
 TEST_F(AppTest, EveryQuitPathEndsWithStatusZero) {

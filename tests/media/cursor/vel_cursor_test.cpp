@@ -30,6 +30,8 @@ extern "C" {
 #include "resources/image/texture_page_layout.h"
 #include "support/local_resource.h"
 #include "ui/menu_frames.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "resources/text/string_table.h"
 #include "screens/screen_world.h"
 #include "media/sound_fixture.h"
@@ -246,6 +248,31 @@ TEST_F(CursorTest, HiddenWhileDisabledOrWhileTheWorldHidesIt) {
     m_app->m_pDisplayMode = std::move(display);
 }
 
+// A modal menu needs the pointer: its push brings the normal cursor back and each frame keeps it,
+// although the cursor is disabled.
+TEST_F(CursorTest, AModalMenuShowsTheCursorWhileItIsDisabled) {
+    m_app->m_pCursor = std::move(m_cursor);
+    CVelCursor& cursor = *m_app->m_pCursor;
+    cursor.m_bEnabled = 0;
+    cursor.SetCursor(4, false, -1);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    g_uiStagingMenu.m_szName = "ASK";
+    g_uiStagingMenu.m_pModal = UIValue{UIValue::kInteger, 1, {}};
+    ASSERT_TRUE(UIFinishMenu());
+    ASSERT_TRUE(UIPushMenu("ASK"));
+    EXPECT_EQ(cursor.GetCursor(), CVelCursor::kNormal);
+    EXPECT_EQ(Display().m_pCursorCell, &cursor.m_normalCell);
+    EXPECT_EQ(Display().m_nCursorShown, 1);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, &cursor.m_normalCell);
+    UIPopMenu(nullptr);
+    cursor.Update();
+    EXPECT_EQ(Display().m_pCursorCell, nullptr);
+    UIClearMenus();
+    m_cursor = std::move(m_app->m_pCursor);
+}
+
 TEST_F(CursorTest, IconCursorsAndTheFallBackToNoIcon) {
     CDisplayMode& d = Display();
     m_cursor->SetCursor(6, false, -1);
@@ -293,18 +320,18 @@ TEST_F(CursorTest, TheTooltipCursorPlaysPaperOnTheInterfaceChannel) {
     m_cursor->m_toolTip.m_bBox = 1;
     m_cursor->ShowToolTip(-1, CTextString());
     EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 1) << "nothing to show";
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->GetEngineWorld()->m_bHighlight = true;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
     EXPECT_EQ(m_cursor->m_toolTip.m_bBox, 0);
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->GetEngineWorld()->m_bHighlight = false;
     m_app->m_bTouchUI = 1;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
-    EXPECT_EQ(Game().m_nTemporaryCursor, 4);
+    EXPECT_EQ(Game().m_nTempCursor, 4);
     m_app->m_bTouchUI = 0;
     m_cursor->ShowToolTip(-1, CTextString("Open the door"));
-    EXPECT_EQ(Game().m_nTemporaryCursor, CVelCursor::kToolTip);
+    EXPECT_EQ(Game().m_nTempCursor, CVelCursor::kToolTip);
     EXPECT_STREQ(m_cursor->m_toolTip.m_sText.c_str(), "Open the door");
 
     m_cursor->SetCursor(0, false, -1);

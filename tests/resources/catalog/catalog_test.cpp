@@ -385,6 +385,9 @@ TEST_F(CatalogTest, ScriptErrorsAreLogged) {
     log.Clear();
     UIRunScriptFile("failing");
     EXPECT_TRUE(log.Contains("Error [failing.lua:1: boom] in failing.lua"));
+    // Run or not, the script is released and the script stack left as it was.
+    EXPECT_EQ(dimmFindResource(CResourceName("failing"), 1033, false)->m_pData, nullptr);
+    EXPECT_EQ(lua_gettop(L), 0);
     log.Clear();
     UIRunScriptFile("binary");
     EXPECT_TRUE(log.Contains("Err: "));

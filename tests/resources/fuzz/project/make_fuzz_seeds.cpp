@@ -6,9 +6,11 @@
 #include <cstdlib>
 
 #include "core/types/byte_writer.h"
+#include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
 #include "writers/acm_encoder.h"
+#include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/true_type_writer.h"
 
@@ -27,7 +29,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|id_table FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -146,6 +148,54 @@ int main(int argc, char** argv) {
         font.collection = true;
         font.kerning.clear();
         ok = ok && Put(folder, "collection.ttc", WriteTrueTypeFont(font));
+    } else if (target == "session") {
+        // Receive events for the session fuzzer: a flags byte, then records of a selector byte
+        // (target, peer, kind), a channel byte, a length byte and the packet.
+        auto record = [](std::vector<uint8_t>& out, uint8_t selector, uint8_t channel, const std::vector<uint8_t>& bytes) {
+            out.push_back(selector);
+            out.push_back(channel);
+            out.push_back(static_cast<uint8_t>(bytes.size()));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        };
+        auto control = [](uint16_t type, int32_t value, const char* name) {
+            SControlPacket packet;
+            packet.m_nType = type;
+            packet.m_nValue = value;
+            packet.m_nPlayerCount = value;
+            SetControlText(packet.m_name, name);
+            return WriteControlPacket(packet);
+        };
+        const std::vector<uint8_t> hello = {'M', 1, 2};
+        std::vector<uint8_t> host = {1};
+        record(host, 0, 0, WriteDataPacket(2, 1, hello));
+        record(host, 0, 0, WriteDataPacket(3, 2, hello));
+        record(host, 0, 1, control(kControlPlayerUpdate, 2, "Wren"));
+        record(host, 2, 1, control(kControlJoinRequest, 1, "direct"));
+        record(host, 0, 1, control(kControlDestroyPlayer, 2, ""));
+        ok = ok && Put(folder, "host.bin", host);
+        std::vector<uint8_t> client = {0};
+        record(client, 1, 1, control(kControlPlayerInfo, 4, "Tamsin"));
+        record(client, 1, 1, control(kControlMetadata, 3, ""));
+        record(client, 1, 0, WriteDataPacket(1, 2, hello));
+        record(client, 1, 1, control(kControlJoinRefused, 0, ""));
+        record(client, 1 | 0x18, 0, {});
+        ok = ok && Put(folder, "client.bin", client);
+    } else if (target == "animation_description") {
+        // The descriptions of the animation tests: the [general] keys, a written description and
+        // resource lists.
+        const std::string keys = WriteIniText(
+            {{"general",
+              {{"Move_Scale", "5"}, {"MOVEMENT", "6"}, {"mov", "9"}, {"ellipse", "20"}, {"color_blood2", "12"},
+               {"color_chunks", "255"}, {"sound_freq", "-5"}, {"sound_ref", "abcdefghij"}, {"personal_space", "300"},
+               {"cast_frame", "70000"}, {"height_offset", "40"}, {"outline", "0"}, {"walk", "WAL_09"},
+               {"walking", "*"}, {"new_palette", "pal1"}, {"combat_round_4", "cr1"}, {"combat_round_5", "CR1"}}},
+             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}}});
+        const std::string written =
+            "[general]\nanimation_type=7000\nmove_scale=200\nellipse=26\ncolor_blood=250\ncolor_chunks=7\n"
+            "sound_freq=-3\nsound_death=FAL_02B\npersonal_space=4\ncast_frame=65535\nbrightest=1\n"
+            "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
+        ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
+             Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
     } else if (target == "id_table") {
         // A header, signed, hexadecimal and octal numbers, bracketed signatures, a number alone.
         ok = ok && Put(folder, "trigger.ids",

@@ -1,0 +1,129 @@
+#include "animation/animation_description.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
+
+namespace {
+
+constexpr uint32_t Code(const char (&text)[5]) {
+    return (uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
+            (uint32_t(uint8_t(text[3])) << 24)) &
+           0xDFDFDFDFu;
+}
+
+// Byte-wise, as the description's keys are compared whatever their encoding.
+bool EqualsLower(const char* key, const char* lower) {
+    for (; *key != 0 && *lower != 0; ++key, ++lower) {
+        const char c = (*key >= 'A' && *key <= 'Z') ? char(*key - 'A' + 'a') : *key;
+        if (c != *lower) return false;
+    }
+    return *key == 0 && *lower == 0;
+}
+
+bool IsDelimiter(char c, const char* delimiters) { return c != 0 && std::strchr(delimiters, c) != nullptr; }
+
+// Blanks, tabs, line feeds and carriage returns only (or nothing at all).
+bool IsBlankToken(const char* token) {
+    for (; *token != 0; ++token)
+        if (*token != ' ' && *token != '\t' && *token != '\n' && *token != '\r') return false;
+    return true;
+}
+
+}  // namespace
+
+uint32_t PackFourCharsUpper(const char* text) {
+    if (text == nullptr) return 0;
+    uint32_t code = 0;
+    for (int i = 0; i < 4 && text[i] != 0; ++i) code |= uint32_t(uint8_t(text[i]) & 0xDF) << (8 * i);
+    return code;
+}
+
+const char* NextToken(char* destination, size_t size, const char* source, const char* delimiters, bool skip) {
+    if (destination == nullptr || source == nullptr || size == 0) return nullptr;
+    if (delimiters == nullptr) delimiters = "";
+    size_t written = 0;
+    auto put = [&](char c) {
+        if (written + 1 < size) destination[written++] = c;
+    };
+    const char* p = source;
+    if (skip)
+        for (; IsDelimiter(*p, delimiters); ++p) put(*p);
+    for (; *p != 0 && !IsDelimiter(*p, delimiters); ++p) put(*p);
+    destination[written] = 0;
+    if (*p == 0) return p;
+    if (!skip) return p + 1;
+    while (IsDelimiter(*p, delimiters)) ++p;
+    return p;
+}
+
+void SplitResRefList(const char* value, CResourceName names[4], int& count) {
+    count = 0;
+    if (value == nullptr) return;
+    char token[256];
+    const char* p = value;
+    while (count < 4) {
+        p = NextToken(token, sizeof token, p, ",; \t", true);
+        if (IsBlankToken(token) || (token[0] == '/' && token[1] == '/')) break;
+        names[count++] = CResourceName(std::string_view(token));
+    }
+}
+
+EGeneralKey MatchGeneralKey(const char* key, int& index) {
+    index = 0;
+    switch (PackFourCharsUpper(key)) {
+    case Code("MOVE"): return EGeneralKey::kMoveScale;
+    case Code("ELLI"): return EGeneralKey::kEllipse;
+    case Code("COLO"):
+        if (EqualsLower(key, "color_blood")) return EGeneralKey::kColorBlood;
+        if (EqualsLower(key, "color_chunks")) return EGeneralKey::kColorChunks;
+        return EGeneralKey::kNone;
+    case Code("SOUN"):
+        if (EqualsLower(key, "sound_freq")) return EGeneralKey::kSoundFreq;
+        if (EqualsLower(key, "sound_ref")) return EGeneralKey::kSoundRef;
+        return EGeneralKey::kNone;
+    case Code("PERS"): return EGeneralKey::kPersonalSpace;
+    case Code("CAST"): return EGeneralKey::kCastFrame;
+    case Code("BRIG"): return EGeneralKey::kBrightest;
+    case Code("MULT"): return EGeneralKey::kMultiplyBlend;
+    case Code("LIGH"): return EGeneralKey::kLightSource;
+    case Code("HEIG"): return EGeneralKey::kHeight;
+    case Code("OUTL"): return EGeneralKey::kOutline;
+    case Code("WALK"): return EGeneralKey::kWalkSound;
+    case Code("NEW_"): return EGeneralKey::kNewPalette;
+    case Code("COMB"): {
+        static constexpr const char* kRounds[5] = {"combat_round_0", "combat_round_1", "combat_round_2",
+                                                   "combat_round_3", "combat_round_4"};
+        for (int n = 0; n < 5; ++n)
+            if (EqualsLower(key, kRounds[n])) {
+                index = n;
+                return EGeneralKey::kCombatRound;
+            }
+        return EGeneralKey::kNone;
+    }
+    default: return EGeneralKey::kNone;
+    }
+}
+
+int ReadWalkSound(const CTextString& value, CTextString& walkSound, SoundExistsFunction exists) {
+    walkSound = value;
+    walkSound.TrimRight();
+    walkSound.MakeUpper();
+    if (walkSound == "*" || walkSound == "-") return -1;
+    // Every name is built in a blank-padded buffer, so a prefix shorter than six characters is
+    // never read past its end.
+    char name[9] = "        ";
+    const int length = walkSound.GetLength();
+    std::memcpy(name, walkSound.c_str(), size_t(length < 6 ? length : 6));
+    int count = 0;
+    for (int i = 0; i < 10; ++i) {
+        name[6] = i == 0 ? 0 : char(64 + i);
+        name[7] = 0;
+        if (exists == nullptr || !exists(name)) break;
+        ++count;
+    }
+    if (length < 8) walkSound += ' ';
+    return count;
+}

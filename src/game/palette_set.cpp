@@ -1,0 +1,39 @@
+#include "game/palette_set.h"
+
+#include <cstdio>
+
+#include "media/image/bitmap_image.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource_name.h"
+
+namespace {
+constexpr int kBitmapType = 1;
+}
+
+CPaletteSet::CPaletteSet(const char* base) {
+    for (int n = kFirst; n <= kLast; ++n) {
+        char name[CResourceName::kLength + 8];
+        std::snprintf(name, sizeof name, "%s%d", base, n);
+        if (!dimmResourceExists(name, kBitmapType)) continue;
+        char partner[sizeof name + 1];
+        std::snprintf(partner, sizeof partner, "%sc", name);
+        m_images[n - kFirst][0] = std::make_unique<CBitmapImage>(CResourceName(name));
+        m_images[n - kFirst][1] = std::make_unique<CBitmapImage>(CResourceName(partner));
+        ++m_nCount;
+    }
+}
+
+CPaletteSet::~CPaletteSet() = default;
+
+CBitmapImage* CPaletteSet::GetImage(int n, int variant) const {
+    if (n < kFirst || n > kLast) return nullptr;
+    return m_images[n - kFirst][variant == 1 ? 1 : 0].get();
+}
+
+void CPaletteSet::Release() {
+    for (auto& pair : m_images) {
+        pair[0].reset();
+        pair[1].reset();
+    }
+    m_nCount = 0;
+}

@@ -1,0 +1,5 @@
+#include "game/vel_button_array.h"
+
+CVelButtonArray::CVelButtonArray() {
+    for (int32_t& kind : m_kinds) kind = kEmptyKind;
+}

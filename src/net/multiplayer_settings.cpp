@@ -1,0 +1,33 @@
+#include "net/multiplayer_settings.h"
+
+#include "net/multiplayer_network.h"
+
+CMultiplayerSettings::CMultiplayerSettings() { Reset(); }
+
+void CMultiplayerSettings::Reset() {
+    auto only7 = [](CPlayerPermissions& p) {
+        for (int n = 0; n < CPlayerPermissions::kPermissionCount; ++n) p.m_permissions[n] = n == 7 ? 1 : 0;
+    };
+    for (int n = 0; n < CPlayerPermissions::kPermissionCount; ++n) m_slotPermissions[0].m_permissions[n] = 1;
+    for (int slot = 1; slot < kSlots; ++slot) only7(m_slotPermissions[slot]);
+    only7(m_defaultPermissions);
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const int32_t owner = network != nullptr && network->IsHost() ? network->m_nOwnPlayerId : 0;
+    for (int i = 0; i < kSlots; ++i) {
+        m_playerList[i] = 0;
+        m_characterOwners[i] = owner;
+    }
+}
+
+int CMultiplayerSettings::GetCharacterOwnerSlot(int character) {
+    if (character < 0 || character >= kSlots) return -1;
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr) return -1;
+    const int slot = network->GetSlotOfPlayer(m_characterOwners[character], false);
+    if (slot != -1) return slot;
+    const int host = network->m_nHostSlot;
+    const int32_t hostId = network->GetPlayerIdOfSlot(host);
+    if (hostId == 0) return -1;
+    m_characterOwners[character] = hostId;
+    return host;
+}

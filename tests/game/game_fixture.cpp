@@ -1,0 +1,58 @@
+#include "game_fixture.h"
+
+#include "game/object_id_table.h"
+#include "core/app/engine_mode.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/screen_world.h"
+
+namespace test {
+
+void GameTest::SetUp() {
+    CatalogTest::SetUp();
+    m_nOldEngineMode = g_nEngineMode;
+    GetObjectIdTable().Empty();
+}
+
+void GameTest::TearDown() {
+    m_app.reset();
+    GetObjectIdTable().Empty();
+    g_nEngineMode = m_nOldEngineMode;
+    CatalogTest::TearDown();
+}
+
+void GameTest::Start() {
+    dimmInit();
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    m_app = std::make_unique<CVastelHollin>(1, argv);
+    m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    m_app->m_pGame = std::make_unique<CVelGame>();
+}
+
+void GameTest::OpenSession(bool host, int32_t ownId, int32_t otherId) {
+    CMultiplayerNetwork& n = Network();
+    n.m_bSessionActive = 1;
+    n.m_bHosting = host ? 1 : 0;
+    n.m_nOwnPlayerId = ownId;
+    n.m_playerIds[0] = host ? ownId : otherId;
+    n.m_playerIds[1] = host ? otherId : ownId;
+    n.m_playerConnected[0] = n.m_playerConnected[1] = 1;
+    n.m_nHostSlot = 0;
+}
+
+CGameSprite* GameTest::NewCreature() {
+    auto* creature = new CGameSprite();
+    int32_t id = -1;
+    EXPECT_EQ(GetObjectIdTable().Add(id, creature), CObjectIdTable::kDone);
+    return creature;
+}
+
+CGameArea* GameTest::NewArea(int slot, const char* name) {
+    auto* area = new CGameArea();
+    area->m_resName = CResourceName(name);
+    delete Game().m_apAreas[slot];
+    Game().m_apAreas[slot] = area;
+    return area;
+}
+
+}  // namespace test

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "../resources/catalog_fixture.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "world/game_area.h"
+
+namespace test {
+
+// An installation of the test's files, the application object without its window, its game
+// object and world screen. The object-id table starts empty.
+class GameTest : public CatalogTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the catalog over the files installed so far and builds the application and game.
+    void Start();
+    CVelGame& Game() { return *m_app->GetGame(); }
+    CMultiplayerNetwork& Network() { return m_app->GetNetwork(); }
+    // A session with this machine's player in slot 0 (the host's slot when hosting) and a second
+    // connected player in slot 1.
+    void OpenSession(bool host, int32_t ownId = 1, int32_t otherId = 2);
+    // A creature in the object-id table, which owns it.
+    CGameSprite* NewCreature();
+    // An area the game owns, in a slot.
+    CGameArea* NewArea(int slot, const char* name);
+
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldEngineMode = 3;
+};
+
+}  // namespace test

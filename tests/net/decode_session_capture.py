@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Decodes a session probe's capture from the packet tables alone, independently of the engine.
+
+Each record: byte 'S' (the probe sent it) or 'R' (it received it), channel byte, 32-bit
+little-endian length, the bytes. Prints one line per received packet and exits 1 when a packet
+breaks the tables: a wrong size, a type the sender may not send, a metadata packet without a nonce
+or with reserved bytes past it, the password's bytes anywhere, or a proof that is not
+HMAC-SHA256(nonce, password) zero-padded.
+
+usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
+"""
+import argparse
+import hashlib
+import hmac
+import struct
+import sys
+
+RECORD = 136
+# type: (name, payload size, sender)
+TYPES = {
+    1: ("METADATA", RECORD, "host"),
+    2: ("JOIN_REQUEST", RECORD, "client"),
+    3: ("PLAYER", RECORD, "host"),
+    4: ("UPDATE", RECORD, "client"),
+    5: ("UPDATE_ACK", 4, "host"),
+    6: ("ACCEPTED", 4, "host"),
+    7: ("REFUSED", 0, "host"),
+    10: ("DESTROY", 4, "both"),
+}
+
+
+def text(field):
+    return field.split(b"\0", 1)[0].decode("utf-8", "replace")
+
+
+def records(data):
+    at = 0
+    while at < len(data):
+        if at + 6 > len(data):
+            raise ValueError("capture cut inside a record header at %d" % at)
+        direction, channel, length = struct.unpack_from("<cBI", data, at)
+        at += 6
+        if at + length > len(data):
+            raise ValueError("capture cut inside a packet at %d" % at)
+        yield direction.decode(), channel, data[at:at + length]
+        at += length
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("capture")
+    parser.add_argument("--from", dest="sender", required=True, choices=["host", "client"])
+    parser.add_argument("--password", default="")
+    parser.add_argument("--nonce", default="")
+    args = parser.parse_args()
+    data = open(args.capture, "rb").read()
+    secret = args.password.encode()
+    faults = []
+    for direction, channel, packet in records(data):
+        if direction != "R":
+            continue
+        if secret and secret in packet:
+            faults.append("the password's bytes in a received packet")
+        if channel == 0:
+            if len(packet) < 8:
+                faults.append("data packet of %d bytes" % len(packet))
+                continue
+            sender, addressee = struct.unpack_from("<ii", packet)
+            print("DATA %d %d %s" % (sender, addressee, packet[8:].decode("utf-8", "replace")))
+            continue
+        if channel != 1 or len(packet) < 2:
+            faults.append("packet of %d bytes on channel %d" % (len(packet), channel))
+            continue
+        (kind,) = struct.unpack_from("<H", packet)
+        if kind not in TYPES:
+            faults.append("unknown type %d" % kind)
+            continue
+        name, size, sender = TYPES[kind]
+        if sender not in (args.sender, "both"):
+            faults.append("type %d from the %s" % (kind, args.sender))
+        if len(packet) != 2 + size:
+            faults.append("type %d of %d bytes" % (kind, len(packet)))
+            continue
+        body = packet[2:]
+        if kind == 1:
+            nonce, rest, count = body[:32], body[32:132], struct.unpack_from("<i", body, 132)[0]
+            if not any(nonce):
+                faults.append("metadata without a nonce")
+            if any(rest):
+                faults.append("metadata with reserved bytes past the nonce")
+            print("METADATA %d %s" % (count, nonce.hex()))
+        elif kind in (2, 3, 4):
+            value, name_field, second, flags = struct.unpack_from("<i64s64sI", body)
+            if kind == 2:
+                proof = second
+                verdict = "unchecked"
+                if args.nonce:
+                    expected = hmac.new(secret, bytes.fromhex(args.nonce), hashlib.sha256).digest() + bytes(32)
+                    verdict = "proof-ok" if hmac.compare_digest(expected, proof) else "proof-wrong"
+                    if verdict != "proof-ok":
+                        faults.append("join request whose proof does not answer the nonce")
+                print("JOIN_REQUEST %d %s %s" % (value, text(name_field), verdict))
+            else:
+                print("%s %d %s %s %d" % (name, value, text(name_field), text(second), flags))
+        elif size == 4:
+            print("%s %d" % (name, struct.unpack_from("<i", body)[0]))
+        else:
+            print(name)
+    for fault in faults:
+        print("FAULT " + fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

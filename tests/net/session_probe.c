@@ -1,0 +1,285 @@
+/* session_probe: a peer on the system's ENet that speaks the session wire format itself, to show
+ * what a host sends and that crafted packets change nothing. Every packet it sends or receives is
+ * written to a capture file (byte 'S' or 'R', channel byte, 32-bit little-endian length, bytes) for
+ * the independent decoder. Reports on standard output as "@ ..." lines.
+ *
+ *   session_probe capture-host PORT CAPTURE NONCE_HEX   act as a host and capture one join request
+ *   session_probe password PORT CAPTURE                 crafted packets, then three wrong answers
+ *   session_probe member PORT CAPTURE                   join, then spoofed and foreign packets
+ *   session_probe crowd PORT CAPTURE                    six joins against a session of six ids
+ */
+#include <enet/enet.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+enum { kData = 0, kControl = 1, kRecord = 136, kWaitMs = 30000 };
+
+static FILE* g_capture;
+
+static void say(const char* text, int value) {
+    printf("@ %s %d\n", text, value);
+    fflush(stdout);
+}
+
+static long now_ms(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+static void put32(uint8_t* at, uint32_t v) {
+    at[0] = (uint8_t)v;
+    at[1] = (uint8_t)(v >> 8);
+    at[2] = (uint8_t)(v >> 16);
+    at[3] = (uint8_t)(v >> 24);
+}
+
+static uint32_t get32(const uint8_t* at) {
+    return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+}
+
+static void capture(char direction, int channel, const uint8_t* data, size_t length) {
+    uint8_t head[6];
+    head[0] = (uint8_t)direction;
+    head[1] = (uint8_t)channel;
+    put32(head + 2, (uint32_t)length);
+    fwrite(head, 1, sizeof head, g_capture);
+    fwrite(data, 1, length, g_capture);
+    fflush(g_capture);
+}
+
+static void send_bytes(ENetPeer* peer, int channel, const uint8_t* data, size_t length) {
+    capture('S', channel, data, length);
+    enet_peer_send(peer, (enet_uint8)channel, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
+}
+
+/* A control packet: type, then a payload of the given size whose first word is value. */
+static void send_control(ENetPeer* peer, uint16_t type, size_t payload, int32_t value, const char* name, uint32_t flags) {
+    uint8_t bytes[2 + kRecord];
+    memset(bytes, 0, sizeof bytes);
+    bytes[0] = (uint8_t)type;
+    bytes[1] = (uint8_t)(type >> 8);
+    if (payload >= 4) put32(bytes + 2, (uint32_t)value);
+    if (payload == kRecord) {
+        if (name) strncpy((char*)bytes + 6, name, 63);
+        put32(bytes + 2 + 132, flags);
+    }
+    send_bytes(peer, kControl, bytes, 2 + payload);
+}
+
+static void send_data(ENetPeer* peer, int32_t from, int32_t to, const char* text) {
+    uint8_t bytes[256];
+    const size_t length = strlen(text);
+    put32(bytes, (uint32_t)from);
+    put32(bytes + 4, (uint32_t)to);
+    memcpy(bytes + 8, text, length);
+    send_bytes(peer, kData, bytes, 8 + length);
+}
+
+/* Services until an event of the kind (and, for receives, a control packet of the type) arrives
+ * for the peer, capturing every packet on the way. Answers 1 when it came (with the packet's first
+ * value for receives), 0 when the wait ran out. */
+static int await_value(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type, int32_t* out) {
+    const long end = now_ms() + kWaitMs;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0) continue;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            const ENetPacket* p = e.packet;
+            capture('R', e.channelID, p->data, p->dataLength);
+            int32_t value = 0;
+            const int got = p->dataLength >= 2 ? (p->data[0] | (p->data[1] << 8)) : -1;
+            if (p->dataLength >= 6) value = (int32_t)get32(p->data + 2);
+            const int match = kind == ENET_EVENT_TYPE_RECEIVE && e.peer == peer && e.channelID == kControl && got == type;
+            enet_packet_destroy(e.packet);
+            if (match) {
+                *out = value;
+                return 1;
+            }
+            continue;
+        }
+        if (e.type == kind && (peer == NULL || e.peer == peer)) return 1;
+    }
+    return 0;
+}
+
+/* await_value for the value: the packet's first value, or -1 when nothing came. */
+static int32_t wait_for(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type) {
+    int32_t value = 0;
+    return await_value(host, peer, kind, type, &value) ? value : -1;
+}
+
+static int arrived(ENetHost* host, ENetPeer* peer, ENetEventType kind, int type) {
+    int32_t value = 0;
+    return await_value(host, peer, kind, type, &value);
+}
+
+static ENetPeer* connect_to(ENetHost* host, int port) {
+    ENetAddress address;
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = (enet_uint16)port;
+    ENetPeer* peer = enet_host_connect(host, &address, 2, 0);
+    if (!peer || !arrived(host, peer, ENET_EVENT_TYPE_CONNECT, 0)) return NULL;
+    /* The host's first words: its player list and the metadata. */
+    if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 1)) return NULL;
+    return peer;
+}
+
+/* Lets the host take what was sent before the next step. */
+static void settle(ENetHost* host) {
+    ENetEvent e;
+    const long end = now_ms() + 300;
+    while (now_ms() < end)
+        if (enet_host_service(host, &e, 20) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
+            capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+            enet_packet_destroy(e.packet);
+        }
+}
+
+static int capture_host(int port, const char* nonceHex) {
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = (enet_uint16)port;
+    ENetHost* host = enet_host_create(&address, 1, 2, 0, 0);
+    if (!host) return 3;
+    say("LISTENING", port);
+    const long end = now_ms() + kWaitMs;
+    ENetPeer* peer = NULL;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0) continue;
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+            peer = e.peer;
+            uint8_t meta[2 + kRecord];
+            memset(meta, 0, sizeof meta);
+            meta[0] = 1;
+            for (int i = 0; i < 32; ++i) {
+                unsigned byte = 0;
+                sscanf(nonceHex + 2 * i, "%2x", &byte);
+                meta[2 + i] = (uint8_t)byte;
+            }
+            put32(meta + 2 + 132, 1);
+            send_bytes(peer, kControl, meta, sizeof meta);
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+            capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+            const int request = e.channelID == kControl && e.packet->dataLength >= 2 && e.packet->data[0] == 2;
+            enet_packet_destroy(e.packet);
+            if (request) {
+                say("REQUEST", 2);
+                send_control(peer, 7, 0, 0, NULL, 0);
+                enet_host_flush(host);
+                enet_peer_disconnect_later(peer, 0);
+                settle(host);
+                enet_host_destroy(host);
+                return 0;
+            }
+        }
+    }
+    enet_host_destroy(host);
+    return 4;
+}
+
+static int password_probe(ENetHost* host, int port) {
+    ENetPeer* peer = connect_to(host, port);
+    if (!peer) return 4;
+    const uint8_t tiny[1] = {2};
+    send_bytes(peer, kControl, tiny, 1);
+    uint8_t cut[10] = {2, 0, 1};
+    send_bytes(peer, kControl, cut, sizeof cut);
+    send_control(peer, 1, kRecord, 0, NULL, 0);
+    send_control(peer, 3, kRecord, 5, "Usurper", 1);
+    send_control(peer, 6, 4, 5, NULL, 0);
+    send_data(peer, 1, 1, "spoof-early");
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        send_control(peer, 2, kRecord, 1, "guess", 0);
+        if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 7)) return 5;
+        say("REFUSED", attempt);
+    }
+    if (!arrived(host, peer, ENET_EVENT_TYPE_DISCONNECT, 0)) return 6;
+    say("DISCONNECTED", 1);
+    return 0;
+}
+
+static int member_probe(ENetHost* host, int port) {
+    ENetPeer* peer = connect_to(host, port);
+    if (!peer) return 4;
+    send_control(peer, 2, kRecord, 1, "probe", 0);
+    const int32_t id = wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 6);
+    if (id <= 0) return 5;
+    say("ACCEPTED", id);
+    send_control(peer, 4, kRecord, id, "Probe", 1);
+    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 6;
+    /* Another player's sender id, the host's, a cut packet, foreign control types, another
+     * player's destroy, and a second join from a peer that joined. */
+    send_data(peer, 2, 1, "spoof-as-wren");
+    send_data(peer, 1, 2, "spoof-as-host");
+    const uint8_t cut[5] = {(uint8_t)id, 0, 0, 0, 2};
+    send_bytes(peer, kData, cut, sizeof cut);
+    send_control(peer, 3, kRecord, 2, "Usurper", 1);
+    send_control(peer, 1, kRecord, 0, NULL, 0);
+    send_control(peer, 6, 4, 2, NULL, 0);
+    send_control(peer, 10, 4, 2, NULL, 0);
+    send_control(peer, 10, 4, 1, NULL, 0);
+    send_control(peer, 2, kRecord, 1, "again", 0);
+    settle(host);
+    /* The genuine ones after them go through; the list the update brings shows the host's table. */
+    send_data(peer, id, 2, "probe-to-wren");
+    send_data(peer, id, 1, "probe-to-host");
+    send_control(peer, 4, kRecord, id, "Probe", 0);
+    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 7;
+    if (!arrived(host, peer, ENET_EVENT_TYPE_RECEIVE, 1)) return 8;
+    say("DONE", id);
+    settle(host);
+    return 0;
+}
+
+static int crowd_probe(ENetHost* host, int port) {
+    int accepted = 0;
+    for (int i = 0; i < 6; ++i) {
+        ENetPeer* peer = connect_to(host, port);
+        if (!peer) return 4;
+        send_control(peer, 2, kRecord, 1, "crowd", 0);
+        const long end = now_ms() + kWaitMs;
+        int answer = 0;
+        while (!answer && now_ms() < end) {
+            ENetEvent e;
+            if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+            if (e.peer == peer && e.channelID == kControl && e.packet->dataLength >= 2)
+                if (e.packet->data[0] == 6 || e.packet->data[0] == 7) answer = e.packet->data[0];
+            enet_packet_destroy(e.packet);
+        }
+        if (answer == 6) say("ACCEPTED", ++accepted);
+        else if (answer == 7) say("REFUSED", i + 1);
+        else return 5;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 4 || enet_initialize() != 0) {
+        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd PORT CAPTURE [NONCE_HEX]\n");
+        return 2;
+    }
+    const int port = atoi(argv[2]);
+    g_capture = fopen(argv[3], "wb");
+    if (!g_capture) return 2;
+    int status = 2;
+    if (strcmp(argv[1], "capture-host") == 0 && argc == 5 && strlen(argv[4]) == 64) {
+        status = capture_host(port, argv[4]);
+    } else {
+        ENetHost* host = enet_host_create(NULL, 8, 2, 0, 0);
+        if (!host) return 3;
+        if (strcmp(argv[1], "password") == 0) status = password_probe(host, port);
+        else if (strcmp(argv[1], "member") == 0) status = member_probe(host, port);
+        else if (strcmp(argv[1], "crowd") == 0) status = crowd_probe(host, port);
+        enet_host_destroy(host);
+    }
+    fclose(g_capture);
+    enet_deinitialize();
+    say("STATUS", status);
+    return status;
+}

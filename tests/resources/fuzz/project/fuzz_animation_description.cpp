@@ -1,0 +1,68 @@
+// Animation descriptions over any bytes: the text through the INI reader, then every pair through
+// the [general] key matching, the number reading and the walking-sound reading; the text and every
+// value also go through the list splitting and the token reader with small destinations. Tokens
+// stay inside their buffers, answers point into the source, and counts stay in their ranges.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "animation/animation_description.h"
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
+#include "resources/text/ini_reader.h"
+#include "rules/table_values.h"
+
+namespace {
+
+// Some names exist and some do not, so runs of variants of every length come up.
+bool SomeSoundsExist(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length > 8) std::abort();
+    return length > 0 && uint8_t(name[length - 1]) % 3 != 0;
+}
+
+void Tokens(const char* value) {
+    const size_t end = std::strlen(value);
+    for (size_t size : {size_t(1), size_t(2), size_t(9), size_t(256)})
+        for (bool skip : {false, true}) {
+            char token[256];
+            const char* p = value;
+            for (int guard = 0; guard < 64 && *p != 0; ++guard) {
+                const char* next = NextToken(token, size, p, ",; \t", skip);
+                if (next == nullptr || next < p || next > value + end || std::strlen(token) >= size) std::abort();
+                if (next == p) break;
+                p = next;
+            }
+        }
+    CResourceName names[4];
+    int count = -1;
+    SplitResRefList(value, names, count);
+    if (count < 0 || count > 4) std::abort();
+    for (int i = 0; i < count; ++i)
+        if (!names[i].IsSet()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Tokens(text.c_str());
+    CIniReader ini;
+    ini.ParseText(text);
+    for (size_t s = 0; s < ini.GetSectionCount(); ++s)
+        for (const CIniPair& pair : ini.GetSection(s)->GetPairs()) {
+            (void)PackFourCharsUpper(pair.m_key.c_str());
+            int index = -1;
+            const EGeneralKey key = MatchGeneralKey(pair.m_key.c_str(), index);
+            if (index < 0 || index > 4 || (key != EGeneralKey::kCombatRound && index != 0)) std::abort();
+            volatile int32_t number = TextToInt(pair.m_value);
+            (void)number;
+            (void)CResourceName(pair.m_value);
+            CTextString walk;
+            const int count = ReadWalkSound(pair.m_value, walk, SomeSoundsExist);
+            if (count < -1 || count > 10) std::abort();
+            if (count >= 0 && walk.GetLength() < 8 && (walk.IsEmpty() || walk[walk.GetLength() - 1] != ' ')) std::abort();
+            Tokens(pair.m_value.c_str());
+        }
+    return 0;
+}
