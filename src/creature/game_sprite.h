@@ -70,6 +70,7 @@ public:
     // Fields of the stored statistics record.
     uint32_t GetStoredFlags() const { return StoredU32(0x08); }
     uint32_t GetStoredStateFlags() const { return StoredU32(0x18); }
+    int16_t GetStoredHitPoints() const { return int16_t(StoredU32(0x1C)); }
     void SetStoredStateFlags(uint32_t flags) { SetStoredU32(0x18, flags); }
     void SetStoredFlags(uint32_t flags) { SetStoredU32(0x08, flags); }
     uint32_t GetStoredAnimationId() const { return StoredU32(0x20); }
@@ -86,7 +87,7 @@ public:
     }
     uint32_t GetKitUsabilityMask() const { return m_dwKitUsabilityMask; }
     // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
-    uint8_t GetAlignment() const { return m_objectSpecifier.m_nAlignment; }
+    uint8_t GetAlignment() const { return m_objectSpecifier.m_alignment; }
 
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
@@ -117,6 +118,13 @@ public:
     bool m_bEquipping = false;
     bool m_bEquipAgain = false;
     bool m_bEffectsChanged = false;
+
+    // The activity flags: all four set, the creature is found by the area's searches. The first
+    // follows the creature's hours, the others scripts and the area.
+    int32_t m_bActiveBySchedule = 1;
+    int32_t m_bActive = 1;
+    int32_t m_bActiveInArea = 1;
+    int32_t m_bActive3 = 1;
 
     // Bit 0x80000000: held by the cinematic freeze.
     uint32_t m_dwFlags = 0;

@@ -102,7 +102,7 @@ int CObjectIdTable::Add(int32_t& id, CGameEntity* object) {
     }
     if (object == nullptr) return kDone;
     CObjectSpecifier specifier = object->GetObjectSpecifier();
-    specifier.m_nInstance = id;
+    specifier.m_instanceID = id;
     object->SetObjectSpecifier(specifier);
     object->m_id = id;
     MapNewId(t, id, serial, *object);
@@ -145,7 +145,7 @@ int CObjectIdTable::Replace(int32_t id, CGameEntity* object) {
     entry.m_pObject = object;
     if (object != nullptr) {
         CObjectSpecifier specifier = object->GetObjectSpecifier();
-        specifier.m_nInstance = id;
+        specifier.m_instanceID = id;
         object->SetObjectSpecifier(specifier);
     }
     return kDone;

@@ -116,6 +116,22 @@ public:
     // The input state and its value; the pending targets are dropped.
     void SetState(int32_t state, int32_t value) override;
 
+    // ---- the party and the areas as the scripts' object functions read them ----
+    // The id in a party slot 0-5; -1 for an empty slot and for any other slot.
+    int32_t GetCharacterIdBySlot(int slot) const;
+    // The id of a character-list entry (portrait order); -1 beyond the count.
+    int32_t GetCharacterListId(int index) const;
+    // Party slot 0; in engine mode 2 the remembered leader while it lives, else the first living
+    // member of the party slots, which is remembered.
+    int32_t GetLeaderId();
+    // The living member of the character list that a criterion picks: 1 lowest and 2 highest level
+    // (non-fighters, resp. fighters, winning ties), 3 most and 4 least damaged, 5 the first male
+    // fighter type else the highest-levelled male, 6 highest and 7 lowest armour class. -1 when
+    // none qualifies.
+    int32_t PickPartyMember(int criterion) const;
+    // The area in the visible area slot, null when that slot is empty.
+    CGameArea* GetVisibleArea() const { return m_nVisibleArea < kAreaSlots ? m_apAreas[m_nVisibleArea] : nullptr; }
+
     // ---- members, in the order of the design ----
     std::unique_ptr<CRuleBook> m_ruleTables;
     CMazeLayout m_maze;

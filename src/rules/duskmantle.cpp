@@ -105,17 +105,17 @@ bool CDuskmantle::IsCompanionInParty(int index) const {
 bool CDuskmantle::MatchesLivingPartyMember(const CObjectSpecifier& specifier) const {
     const CRuleBookGame* game = Game();
     if (!game) return false;
-    if (specifier.m_nInstance != -1)
+    if (specifier.m_instanceID != -1)
         for (int place = 0; place < game->GetPartyCount(); ++place)
-            if (game->GetPartyId(place) == specifier.m_nInstance) {
-                const CGameSprite* member = FindCreatureById(specifier.m_nInstance);
+            if (game->GetPartyId(place) == specifier.m_instanceID) {
+                const CGameSprite* member = FindCreatureById(specifier.m_instanceID);
                 return member && IsLiving(*member);
             }
     auto matches = [&](int32_t id) {
         const CGameSprite* c = FindCreatureById(id);
         return c && IsLiving(*c) && c->m_objectSpecifier.MatchesObjectType(specifier);
     };
-    if (specifier.m_nInstance == -1)
+    if (specifier.m_instanceID == -1)
         for (int place = 0; place < game->GetPartyCount(); ++place)
             if (matches(game->GetPartyId(place))) return true;
     for (int32_t id : game->m_secondCreatures)

@@ -251,7 +251,7 @@ void CDuskmantle::SendHitTriggers(int32_t sourceId, int32_t targetId) {
     CGameEntity* source = Lookup(sourceId);
     if (!source) return;
     CObjectSpecifier named = source->m_objectSpecifier;
-    named.m_nInstance = sourceId;
+    named.m_instanceID = sourceId;
     game->SendAddTrigger(CScriptTrigger(32, named), sourceId, targetId);
     game->SendAddTrigger(CScriptTrigger(2, named), sourceId, targetId);
 }
@@ -319,12 +319,12 @@ bool CDuskmantle::MatchesTargetIds(int kind, CGameEntity* object, int32_t value)
     if (!object) return false;
     const CObjectSpecifier& s = object->m_objectSpecifier;
     switch (kind) {
-    case 2: return s.m_nEA == value;
-    case 3: return s.m_nGeneral == value;
-    case 4: return s.m_nRace == value;
-    case 6: return s.m_nSpecific == value;
-    case 7: return s.m_nGender == value;
-    case 8: return s.m_nAlignment == value;
+    case 2: return s.m_EA == value;
+    case 3: return s.m_general == value;
+    case 4: return s.m_race == value;
+    case 6: return s.m_specific == value;
+    case 7: return s.m_gender == value;
+    case 8: return s.m_alignment == value;
     case 9: {
         const CGameSprite* creature = AsCreature(object);
         return creature && int32_t(creature->GetKit()) == value;
@@ -332,10 +332,10 @@ bool CDuskmantle::MatchesTargetIds(int kind, CGameEntity* object, int32_t value)
     case 5:
         if (value >= 202 && value <= 209) {
             CObjectSpecifier pattern;
-            pattern.m_nClass = uint8_t(value);
+            pattern.m_class = uint8_t(value);
             return s.MatchesObjectType(pattern);
         }
-        return s.m_nClass == value;
+        return s.m_class == value;
     default: return false;
     }
 }

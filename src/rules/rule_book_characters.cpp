@@ -39,7 +39,7 @@ CResourceName CRuleBook::GetStartingWeapon(int classId) const {
 
 void CRuleBook::GetDefaultColors(CGameSprite& creature) const {
     const CTextString classRow = GetClassRowName(creature.m_objectSpecifier.GetClass(), creature.GetKit());
-    const CTextString raceRow = GetRaceRowName(creature.m_objectSpecifier.m_nRace);
+    const CTextString raceRow = GetRaceRowName(creature.m_objectSpecifier.m_race);
     static constexpr struct {
         const char* m_pszRow;
         int m_nEntry;

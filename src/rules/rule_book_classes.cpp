@@ -286,7 +286,7 @@ int32_t CRuleBook::GetClassTextCell8(int classId, uint32_t kit, uint32_t flags) 
 uint32_t CRuleBook::GetClassTitle(int classId, uint32_t kit, uint32_t flags, CTextString& out,
                                   const CGameSprite* creature, bool mixed) const {
     CStringTable* strings = StringTableOf(m_pGame);
-    const int raceId = creature ? creature->m_objectSpecifier.m_nRace : 0;
+    const int raceId = creature ? creature->m_objectSpecifier.m_race : 0;
     const CTextString raceRow = GetRaceRowName(raceId);
 
     // A fighter type named through the race's kit table.

@@ -29,7 +29,7 @@ void ForEachCombatClass(const CObjectSpecifier& specifier, const CCreatureStats&
     if (!IsKnownClass(classId)) return visit(classId, 2);
     int first = classId, second = classId;
     specifier.GetClassComponents(first, second);
-    if (first != second && !specifier.HasClass(second, true)) return visit(classId, first);
+    if (first != second && !specifier.HasClass(second)) return visit(classId, first);
     int classes[3];
     const int n = CRuleBook::GetClassList(classId, classes);
     for (int i = 0; i < n; ++i) visit(classId, classes[i]);
@@ -47,7 +47,7 @@ int32_t CRuleBook::GetClassThac0(int classId, int wanted, const CCreatureStats& 
 int32_t CRuleBook::GetThac0(const CObjectSpecifier& specifier, const CCreatureStats& stats) const {
     int32_t best = INT32_MAX;
     ForEachCombatClass(specifier, stats, [&](int classId, int c) { best = std::min(best, GetClassThac0(classId, c, stats)); });
-    if (const CGameSprite* creature = FindCreatureById(specifier.m_nInstance))
+    if (const CGameSprite* creature = FindCreatureById(specifier.m_instanceID))
         best = std::max(0, best + GetClassThac0Bonus(*creature));
     return best;
 }
@@ -75,8 +75,8 @@ int32_t CRuleBook::GetSavingThrow(const CObjectSpecifier& specifier, const CCrea
     ForEachCombatClass(specifier, stats,
                        [&](int classId, int c) { best = std::min(best, GetClassSavingThrows(classId, c, stats, row)); });
     const CTextString column = DecimalText(constitution);
-    if (specifier.m_nRace == 4 || specifier.m_nRace == 5) best -= Number(m_tabSaveCnDH.GetAt(column, row));
-    else if (specifier.m_nRace == 6) best -= Number(m_tabSaveCnG.GetAt(column, row));
+    if (specifier.m_race == 4 || specifier.m_race == 5) best -= Number(m_tabSaveCnDH.GetAt(column, row));
+    else if (specifier.m_race == 6) best -= Number(m_tabSaveCnG.GetAt(column, row));
     return std::clamp(best, 0, 20);
 }
 
@@ -92,7 +92,7 @@ int32_t CRuleBook::GetClassLevelTableValue(const CTextTable& table, int limit, c
     specifier.GetClassComponents(first, second);
     if (first != second) {
         int32_t value = cell(first, GetClassRowName(first, kNoKit));
-        if (specifier.HasClass(second, true)) value = std::max(value, cell(second, GetClassRowName(second, kit)));
+        if (specifier.HasClass(second)) value = std::max(value, cell(second, GetClassRowName(second, kit)));
         return value;
     }
     int classes[3];
@@ -137,7 +137,7 @@ int32_t CRuleBook::GetProficiencyAttacksPerRound(const CObjectSpecifier& specifi
     int level = 0;
     if (first != second && !stats.m_bTripleClass) {
         if (GetsProficiencyAttacks(first, 0)) level = stats.GetClassLevel(classId, first);
-        if (specifier.HasClass(second, true) && GetsProficiencyAttacks(second, 0))
+        if (specifier.HasClass(second) && GetsProficiencyAttacks(second, 0))
             level = std::max<int>(level, stats.GetClassLevel(classId, second));
         if (level == 0) return 0;
     } else {

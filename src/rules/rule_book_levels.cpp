@@ -151,7 +151,7 @@ int32_t CRuleBook::GetConHitPointTotal(const CObjectSpecifier& specifier, const 
     }
     const int32_t l1 = stats.GetClassLevel(classId, first), l2 = stats.GetClassLevel(classId, second);
     const int32_t b1 = bonusOf(first), b2 = bonusOf(second);
-    const bool again = specifier.HasClass(second, true);
+    const bool again = specifier.HasClass(second);
     if (g_nEngineMode == 3) return b2 * l2 + (again ? (l1 - l2) * b1 : 0);
     const int32_t c1 = LevelCap(first, true), c2 = LevelCap(second, true);
     int32_t total = b2 * std::min(l2, c2);

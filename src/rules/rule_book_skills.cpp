@@ -28,9 +28,9 @@ void Components(const CGameSprite& creature, int& first, int& second) {
 
 void CRuleBook::GetRaceThiefSkills(const CObjectSpecifier& specifier, const CCreatureStats& stats,
                                    int32_t skills[kThiefSkillCount]) const {
-    const CGameSprite* creature = FindCreatureById(specifier.m_nInstance);
+    const CGameSprite* creature = FindCreatureById(specifier.m_instanceID);
     if (!creature) return;
-    const CTextString race = GetRaceRowName(specifier.m_nRace);
+    const CTextString race = GetRaceRowName(specifier.m_race);
     const CTextString dexterity = DecimalText(stats.GetStat(40));
     for (int i = 0; i < kThiefSkillCount; ++i)
         skills[i] = TextToInt(m_tabSKillRac.GetAt(kSkillColumns[i], race)) +
@@ -109,7 +109,7 @@ int32_t CRuleBook::GetLoreValue(const CObjectSpecifier& specifier, const CCreatu
     int32_t value = 0;
     if (first != second) {
         value = lore(first);
-        if (specifier.HasClass(second, true)) value = std::max(value, lore(second));
+        if (specifier.HasClass(second)) value = std::max(value, lore(second));
     } else if (stats.m_bTripleClass) {
         value = std::max({lore(2), lore(1), lore(4)});
     } else {
@@ -118,7 +118,7 @@ int32_t CRuleBook::GetLoreValue(const CObjectSpecifier& specifier, const CCreatu
         for (int i = 0; i < n; ++i) value = std::max(value, lore(classes[i]));
     }
     if (classId == 5) {
-        const CGameSprite* creature = FindCreatureById(specifier.m_nInstance);
+        const CGameSprite* creature = FindCreatureById(specifier.m_instanceID);
         if (creature && (creature->GetKitUsabilityMask() & 0x200000)) value /= 2;
     }
     return std::min(value, 250);

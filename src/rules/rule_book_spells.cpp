@@ -48,15 +48,15 @@ int32_t CRuleBook::GetMaxArcaneSpells(const CObjectSpecifier& specifier, const C
                                       int spellLevel) const {
     const int classId = specifier.GetClass();
     int32_t best = 0;
-    if (specifier.HasClass(19, true)) {
+    if (specifier.HasClass(19)) {
         const CTextTable& table = kit == 0x4023 ? m_tabMXSPLDD : m_tabMxSplSRC;
         int32_t count = Cell(table, spellLevel, stats.GetWizardLevel(classId));
         if (!(kit & 0x4000) && count > 0) ++count;
         best = std::max(best, count);
     }
-    if (specifier.HasClass(1, true))
+    if (specifier.HasClass(1))
         best = std::max(best, Cell(m_tabMxSplWiz, spellLevel, std::min<uint32_t>(stats.GetWizardLevel(classId), 30)));
-    if (specifier.HasClass(5, true)) best = std::max(best, Cell(m_tabMxSplBrd, spellLevel, stats.GetRogueLevel(classId)));
+    if (specifier.HasClass(5)) best = std::max(best, Cell(m_tabMxSplBrd, spellLevel, stats.GetRogueLevel(classId)));
     return best;
 }
 
@@ -66,18 +66,18 @@ int32_t CRuleBook::GetMaxPriestSpells(const CObjectSpecifier& specifier, const C
     wisdomBonus = 0;
     int32_t result = 0;
     const uint32_t priestLevel = stats.GetPriestLevel(classId);
-    if (specifier.HasClass(3, true) || specifier.HasClass(11, true)) {
-        const bool cleric = specifier.HasClass(3, true);
+    if (specifier.HasClass(3) || specifier.HasClass(11)) {
+        const bool cleric = specifier.HasClass(3);
         const uint32_t row = cleric && g_nEngineMode == 3 ? std::min<uint32_t>(priestLevel, 21) : priestLevel;
         const int32_t count = Cell(cleric ? m_tabMxSplPrs : m_tabMxSplDru, spellLevel, row);
         if (count > 0) {
             result = count;
             wisdomBonus = Cell(m_tabMxSplWIS, spellLevel, uint32_t(stats.GetStat(39)));
         }
-    } else if (specifier.HasClass(21, true)) {
+    } else if (specifier.HasClass(21)) {
         result = std::max(0, Cell(m_tabMxSplSHM, spellLevel, priestLevel));
     }
-    const CGameSprite* creature = FindCreatureById(specifier.m_nInstance);
+    const CGameSprite* creature = FindCreatureById(specifier.m_instanceID);
     const uint32_t kitMask = creature ? creature->GetKitUsabilityMask() : 0;
     auto halfCaster = [&](const CTextTable& table) {
         const int32_t count = Cell(table, spellLevel, stats.GetFighterLevel(classId));
@@ -86,14 +86,14 @@ int32_t CRuleBook::GetMaxPriestSpells(const CObjectSpecifier& specifier, const C
             wisdomBonus = 0;
         }
     };
-    if (specifier.HasClass(6, true) && !(kitMask & 0x10)) halfCaster(m_tabMxSplPal);
-    if (specifier.HasClass(12, true)) halfCaster(m_tabMxSplRan);
+    if (specifier.HasClass(6) && !(kitMask & 0x10)) halfCaster(m_tabMxSplPal);
+    if (specifier.HasClass(12)) halfCaster(m_tabMxSplRan);
     return result;
 }
 
 int32_t CRuleBook::GetMaxRangerSpells(const CObjectSpecifier& specifier, const CCreatureStats& stats,
                                       int spellLevel) const {
-    if (!specifier.HasClass(12, true)) return 0;
+    if (!specifier.HasClass(12)) return 0;
     return Cell(m_tabMxSplRan, spellLevel, stats.GetFighterLevel(specifier.GetClass()));
 }
 
@@ -201,18 +201,18 @@ bool CRuleBook::CheckSpellProtectionAt(int row, const CGameSprite* target, const
                int32_t(target->m_nCreatureByte) >= stats.GetStat(12);
     }
     case 266: return CompareValues(specifier.IsSameSide(g_partySpecifier) ? 1 : 0, uw, r);
-    case 267: return CompareValues(specifier.m_nGeneral, uw, r);
-    case 268: return CompareValues(specifier.m_nRace, uw, r);
+    case 267: return CompareValues(specifier.m_general, uw, r);
+    case 268: return CompareValues(specifier.m_race, uw, r);
     case 269:
         if (w >= 202 && w <= 209 && (r == 1 || r == 5)) {
             CObjectSpecifier pattern;
-            pattern.m_nClass = uint8_t(w);
+            pattern.m_class = uint8_t(w);
             return specifier.MatchesObjectType(pattern) == (r == 1);
         }
-        return CompareValues(specifier.m_nClass, uw, r);
-    case 270: return CompareValues(specifier.m_nSpecific, uw, r);
-    case 271: return CompareValues(specifier.m_nGender, uw, r);
-    case 272: return CompareValues(specifier.m_nAlignment, uw, r);
+        return CompareValues(specifier.m_class, uw, r);
+    case 270: return CompareValues(specifier.m_specific, uw, r);
+    case 271: return CompareValues(specifier.m_gender, uw, r);
+    case 272: return CompareValues(specifier.m_alignment, uw, r);
     case 273: return CompareValues(stats.m_dwStateFlags, uw, r);
     case 274: return CompareValues(stats.TestStateBit(w) ? 1 : 0, 1, r);
     case 275:

@@ -178,7 +178,7 @@ bool CStatSpecifierList<T>::Equals(const CStatSpecifierList& a, const CStatSpeci
 {
     if (a.GetCount() != b.GetCount()) return false;
     for (CPointerList::Position pa = a.GetHeadPosition(), pb = b.GetHeadPosition(); pa && pb;)
-        if (!a.Next(pa)->SameTypeAndInstance(*b.Next(pb))) return false;
+        if (!a.Next(pa)->EqualsTypeAndId(*b.Next(pb))) return false;
     return true;
 }
 

@@ -1,10 +1,9 @@
 #include "script/id_table.h"
-#include "core/types/text_scan.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "resources/resource_types.h"
+#include "core/types/text_scan.h"
 
 namespace {
 
@@ -26,6 +25,8 @@ CTextString ToText(std::string_view s) {
 }  // namespace
 
 void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
+    // The conversion reads a C string: a line ends at its first NUL.
+    line = line.substr(0, line.find('\0'));
     size_t i = 0;
     while (i < line.size() && IsWhiteSpace(line[i])) ++i;
     bool negative = false;
@@ -67,21 +68,6 @@ void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
 CIdTable::CIdTable() = default;
 CIdTable::~CIdTable() { m_resource.Release(); }
 
-std::unique_ptr<CIdTable> CIdTable::CIdTableFromResource(const char* name) {
-    auto table = std::make_unique<CIdTable>();
-    table->Load(name, false);
-    return table;
-}
-
-void CIdTable::Load(const char* name, bool buildIndex) {
-    Clear();
-    m_resource.SetName(CResourceName(name ? name : ""));
-    CResourceText* resource = dynamic_cast<CResourceText*>(m_resource.GetResource());
-    if (!resource || !resource->Demand()) return;
-    const CTextString text = resource->GetText();
-    ParseText(std::string_view(text.c_str(), size_t(text.GetLength())), buildIndex);
-}
-
 void CIdTable::Clear() {
     m_entries.clear();
     m_index.clear();
@@ -96,14 +82,16 @@ void CIdTable::ParseText(std::string_view text, bool buildIndex) {
     if (header == std::string_view::npos) return;
     text.remove_prefix(header + 1);
 
+    // The number keeps its value from the line before when a line has none; the word starts
+    // empty on every line.
     int32_t id = 0;
-    CTextString word;
     int32_t highest = 0;
     bool anyNegative = false;
     while (!text.empty()) {
         const size_t lf = text.find('\n');
         const std::string_view line = text.substr(0, lf);
         text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+        CTextString word;
         ScanIdLine(line, id, word);
 
         auto entry = std::make_unique<CIdTableEntry>();

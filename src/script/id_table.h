@@ -59,6 +59,7 @@ private:
 };
 
 // Reads one line as "%i %s" would: an optionally signed decimal, "0x" hexadecimal or leading-0
-// octal number, then a word of at most 255 characters. A part that cannot be read keeps its value
-// (the number first: when it fails, the word is not read either).
+// octal number, then a word of at most 255 characters; nothing after a NUL byte is read. A part
+// that cannot be read keeps its value (the number first: when it fails, the word is not read
+// either).
 void ScanIdLine(std::string_view line, int32_t& id, CTextString& word);

@@ -3,15 +3,128 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "rules/creature_stats.h"
+
 namespace {
 
 bool FieldFits(uint8_t object, uint8_t pattern) { return pattern == 0 || pattern == object; }
 
-bool OneOf(uint8_t value, std::initializer_list<uint8_t> set) {
-    return std::find(set.begin(), set.end(), value) != set.end();
+bool OneOf(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
+
+bool EAFits(uint8_t object, uint8_t pattern, bool ea253) {
+    using S = CObjectSpecifier;
+    if (ea253 && object == S::kEAOutsider)
+        return OneOf(pattern, {0, S::kEAOutsider, S::kEAAnything, 2, S::kEAGoodCutoff, S::kEAEvilCutoff, S::kEANotGood,
+                               S::kEANotEvil});
+    if (pattern == 0 || pattern == object || pattern == S::kEAAnything) return true;
+    switch (pattern) {
+    case S::kEAGoodCutoff: return object <= S::kEAGoodCutoff;
+    case S::kEAEvilCutoff: return object >= S::kEAEvilCutoff;
+    case S::kEANotGood: return object >= S::kEANotGood;
+    case S::kEANotEvil: return object <= S::kEANotEvil;
+    case S::kEAGoodOrEvil: return object < S::kEANotGood || object > S::kEANotEvil;
+    default: return false;
+    }
+}
+
+// The two axes are separate: 1-3 name the low nibble, 0x10-0x30 the high one.
+bool AlignmentFits(uint8_t object, uint8_t pattern) {
+    if (pattern == 0 || pattern == object) return true;
+    if (pattern >= 1 && pattern <= 3) return (object & 0x0F) == pattern;
+    if (pattern == 0x10 || pattern == 0x20 || pattern == 0x30) return (object & 0xF0) == pattern;
+    return false;
+}
+
+// Script names compare without blanks and without regard to letter case.
+CTextString NameKey(const CTextString& name) {
+    CTextString key = name;
+    while (key.FindChar(' ') >= 0) key.Delete(key.FindChar(' '));
+    key.MakeUpper();
+    return key;
+}
+
+struct SClassSplit {
+    uint8_t m_class;
+    uint32_t m_firstBit;
+    int m_first[2];
+    uint32_t m_secondBit;
+    int m_second[2];
+};
+
+// Per combined class, two dual-class flags in the order they are tested, each naming the earlier
+// component: (current, earlier).
+constexpr SClassSplit kClassSplits[] = {
+    {7, 0x08, {1, 2}, 0x10, {2, 1}},   {8, 0x08, {3, 2}, 0x20, {2, 3}},   {9, 0x08, {4, 2}, 0x40, {2, 4}},
+    {13, 0x10, {4, 1}, 0x40, {1, 4}},  {14, 0x20, {1, 3}, 0x10, {3, 1}},  {15, 0x20, {4, 3}, 0x40, {3, 4}},
+    {16, 0x08, {11, 2}, 0x80, {2, 11}}, {18, 0x20, {12, 3}, 0x100, {3, 12}},
+};
+
+// The classes an object of a class counts as when its history is not known.
+bool ClassHolds(int classId, int wanted) {
+    switch (classId) {
+    case 7: return OneOf(wanted, {2, 1});
+    case 8: return OneOf(wanted, {2, 3});
+    case 9: return OneOf(wanted, {2, 4});
+    case 10: return OneOf(wanted, {2, 1, 4});
+    case 13: return OneOf(wanted, {1, 4});
+    case 14: return OneOf(wanted, {3, 1});
+    case 15: return OneOf(wanted, {3, 4});
+    case 16: return OneOf(wanted, {2, 11});
+    case 17: return OneOf(wanted, {2, 1, 3});
+    case 18: return OneOf(wanted, {3, 12});
+    case 1: case 2: case 3: case 4: case 5: case 6: case 11: case 12: case 19: case 20: case 21:
+        return wanted == classId;
+    default: return false;
+    }
+}
+
+CObjectSpecifier MakeSpecifier(uint8_t types, int32_t id, uint8_t ea) {
+    return CObjectSpecifier(ea, types, types, types, types, types, types, id);
 }
 
 }  // namespace
+
+const CObjectSpecifier g_anySpecifier;
+const CObjectSpecifier g_nothingSpecifier = MakeSpecifier(255, -1, 255);
+const CObjectSpecifier g_defaultEntitySpecifier = MakeSpecifier(255, int32_t(0x80000000u), 127);
+const CObjectSpecifier g_partySpecifier(2, 0, 0, 0, 0, 0, 0, -1);
+
+CObjectSpecifier::CObjectSpecifier(uint8_t ea, uint8_t general, uint8_t race, uint8_t classId, uint8_t specific,
+                                   uint8_t gender, uint8_t alignment, int32_t instanceID)
+    : m_EA(ea),
+      m_general(general),
+      m_race(race),
+      m_class(classId),
+      m_instanceID(instanceID),
+      m_specific(specific),
+      m_gender(gender),
+      m_alignment(alignment) {}
+
+CObjectSpecifier CObjectSpecifier::CObjectSpecifierWithName(uint8_t ea, uint8_t general, uint8_t race,
+                                                            uint8_t classId, uint8_t specific, uint8_t gender,
+                                                            uint8_t alignment, int32_t instanceID,
+                                                            const uint8_t functions[kFunctionCount],
+                                                            const CTextString& name) {
+    CObjectSpecifier s(ea, general, race, classId, specific, gender, alignment, instanceID);
+    s.SetObjectFunctions(functions);
+    s.m_name = name;
+    return s;
+}
+
+void CObjectSpecifier::SetObjectFunctions(const uint8_t functions[kFunctionCount]) {
+    std::copy(functions, functions + kFunctionCount, m_functions);
+}
+
+bool CObjectSpecifier::EqualsTypes(const CObjectSpecifier& o) const {
+    return m_EA == o.m_EA && m_general == o.m_general && m_race == o.m_race && m_class == o.m_class &&
+           m_specific == o.m_specific && m_gender == o.m_gender && m_alignment == o.m_alignment;
+}
+
+bool CObjectSpecifier::EqualsTypeAndId(const CObjectSpecifier& o) const {
+    return EqualsTypes(o) && m_instanceID == o.m_instanceID;
+}
 
 bool ClassFitsPattern(uint8_t objectClass, uint8_t patternClass) {
     switch (patternClass) {
@@ -32,100 +145,64 @@ bool ClassFitsPattern(uint8_t objectClass, uint8_t patternClass) {
     }
 }
 
-bool CObjectSpecifier::MatchesObjectType(const CObjectSpecifier& pattern) const {
-    if (!FieldFits(m_nEA, pattern.m_nEA) || !FieldFits(m_nGeneral, pattern.m_nGeneral) ||
-        !FieldFits(m_nRace, pattern.m_nRace) || !FieldFits(m_nSpecific, pattern.m_nSpecific) ||
-        !FieldFits(m_nGender, pattern.m_nGender) || !FieldFits(m_nAlignment, pattern.m_nAlignment))
+bool CObjectSpecifier::MatchesObjectType(const CObjectSpecifier& p, bool allowDefault, bool refuseDefault,
+                                         bool ea253) const {
+    if (EqualsTypeAndId(g_nothingSpecifier)) return p.EqualsTypeAndId(*this);
+    const bool carriesDefault = EqualsTypes(g_defaultEntitySpecifier);
+    if (carriesDefault && !allowDefault && p.EqualsTypeAndId(g_anySpecifier)) return false;
+    if (carriesDefault && refuseDefault) return false;
+    if (!EAFits(m_EA, p.m_EA, ea253)) return false;
+    if (!FieldFits(m_general, p.m_general) || !FieldFits(m_race, p.m_race) || !FieldFits(m_specific, p.m_specific) ||
+        !FieldFits(m_gender, p.m_gender))
         return false;
-    return FieldFits(m_nClass, pattern.m_nClass) || ClassFitsPattern(m_nClass, pattern.m_nClass);
-}
-
-bool CObjectSpecifier::SameTypeAndInstance(const CObjectSpecifier& other) const {
-    return m_nEA == other.m_nEA && m_nGeneral == other.m_nGeneral && m_nRace == other.m_nRace &&
-           m_nClass == other.m_nClass && m_nSpecific == other.m_nSpecific &&
-           m_nGender == other.m_nGender && m_nAlignment == other.m_nAlignment &&
-           m_nInstance == other.m_nInstance;
+    if (!FieldFits(m_class, p.m_class) && !ClassFitsPattern(m_class, p.m_class)) return false;
+    if (!AlignmentFits(m_alignment, p.m_alignment)) return false;
+    return p.m_name.IsEmpty() || NameKey(m_name) == NameKey(p.m_name);
 }
 
 // ---- class components and sides ----
 
-#include "creature/game_sprite.h"
-#include "rules/creature_stats.h"
-#include "rules/rule_book.h"
-
-namespace {
-
-CObjectSpecifier MakePartySpecifier() {
-    CObjectSpecifier s;
-    s.m_nEA = 2;
-    return s;
+void CObjectSpecifier::GetClassComponents(int& first, int& second) const {
+    first = second = m_class;
+    if (m_instanceID == -1) return;
+    const CGameSprite* creature = FindCreatureById(m_instanceID);
+    if (!creature) return;
+    const uint32_t flags = creature->GetStoredFlags();
+    for (const SClassSplit& split : kClassSplits) {
+        if (split.m_class != m_class) continue;
+        const int* pair = (flags & split.m_firstBit) ? split.m_first : (flags & split.m_secondBit) ? split.m_second : nullptr;
+        if (pair) {
+            first = pair[0];
+            second = pair[1];
+        }
+        return;
+    }
 }
 
-const CGameSprite* FindCreature(int32_t id) { return FindCreatureById(id); }
-
-bool InClassList(int classId, int wanted) {
-    int classes[3];
-    const int n = CRuleBook::GetClassList(classId, classes);
-    for (int i = 0; i < n; ++i)
-        if (classes[i] == wanted) return true;
-    return false;
-}
-
-// The dual-classed creature's two classes: the former from its flags, the current the other
-// component of its two-class id.
-bool DualComponents(const CGameSprite& creature, int classId, int& first, int& second) {
-    const int former = DualClassFormerClass(creature.GetStoredFlags());
-    if (former == 0) return false;
-    int classes[3];
-    if (CRuleBook::GetClassList(classId, classes) != 2) return false;
-    if (classes[0] != former && classes[1] != former) return false;
-    first = classes[0] == former ? classes[1] : classes[0];
-    second = former;
-    return true;
-}
-
-}  // namespace
-
-const CObjectSpecifier g_partySpecifier = MakePartySpecifier();
-
-int DualClassFormerClass(uint32_t flags) {
-    if (flags & 0x8) return 2;
-    if (flags & 0x10) return 1;
-    if (flags & 0x20) return 3;
-    if (flags & 0x40) return 4;
-    if (flags & 0x80) return 11;
-    if (flags & 0x100) return 12;
-    return 0;
-}
-
-int CObjectSpecifier::GetClassComponents(int& first, int& second) const {
-    if (m_nInstance == -1) return -1;
-    const CGameSprite* creature = FindCreature(m_nInstance);
-    if (!creature) return -1;
-    if (!DualComponents(*creature, m_nClass, first, second)) first = second = m_nClass;
-    return 0;
-}
-
-bool CObjectSpecifier::IsDualClassed() const {
+bool CObjectSpecifier::HasClass(int wanted) const {
     int first = 0, second = 0;
-    return GetClassComponents(first, second) == 0 && first != second;
-}
-
-bool CObjectSpecifier::HasClass(int wanted, bool dualTest) const {
-    int first = 0, second = 0;
-    if (GetClassComponents(first, second) != 0 || first == second)
-        return m_nClass == wanted || (m_nClass >= 1 && m_nClass <= 21 && InClassList(m_nClass, wanted));
-    if (first == wanted) return true;
-    if (second != wanted) return false;
-    if (!dualTest) return true;
-    const CCreatureStats& stats = FindCreature(m_nInstance)->GetActiveStats();
-    return stats.GetClassLevel(m_nClass, first) > stats.GetClassLevel(m_nClass, second);
+    GetClassComponents(first, second);
+    if (first == m_class) return ClassHolds(m_class, wanted);
+    const CGameSprite* creature = FindCreatureById(m_instanceID);
+    if (!creature) return false;
+    if (wanted == first) return true;
+    if (wanted != second) return false;
+    const CCreatureStats& stats = creature->GetActiveStats();
+    return stats.GetClassLevel(m_class, first) > stats.GetClassLevel(m_class, second);
 }
 
 bool CObjectSpecifier::IsSameSide(const CObjectSpecifier& other) const {
-    return (m_nEA <= 30 && other.m_nEA <= 30) || (m_nEA >= 200 && other.m_nEA >= 200);
+    return (m_EA <= kEAGoodCutoff && other.m_EA <= kEAGoodCutoff) ||
+           (m_EA >= kEAEvilCutoff && other.m_EA >= kEAEvilCutoff);
 }
 
 bool CObjectSpecifier::IsOpposingSide(const CObjectSpecifier& other) const {
-    return (m_nEA <= 30 && other.m_nEA >= 200) || (m_nEA >= 200 && other.m_nEA <= 30);
+    return (m_EA <= kEAGoodCutoff && other.m_EA >= kEAEvilCutoff) ||
+           (m_EA >= kEAEvilCutoff && other.m_EA <= kEAGoodCutoff);
+}
+
+CObjectSpecifier CObjectSpecifier::GetEnemySpecifier() const {
+    CObjectSpecifier enemy;
+    enemy.m_EA = m_EA <= kEANotEvil ? kEAEvilCutoff : kEAGoodCutoff;
+    return enemy;
 }

@@ -6,8 +6,9 @@ CGameArea::CGameArea() = default;
 CGameArea::~CGameArea() = default;
 
 void CGameArea::CollectObjectIds(std::vector<int32_t>& ids) const {
-    ids.insert(ids.end(), m_mainObjects.begin(), m_mainObjects.end());
-    ids.insert(ids.end(), m_backObjects.begin(), m_backObjects.end());
+    for (int layer = 0; layer <= 2; ++layer)
+        for (CPointerList::Position p = m_lLayer[layer].GetHeadPosition(); p;)
+            ids.push_back(LayerId(m_lLayer[layer].GetNext(p)));
 }
 
 uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "script/object_specifier.h"
 
@@ -11,7 +12,10 @@ class CGameArea;
 // Objects refer to each other by id through the object-id table, never by pointer.
 class CGameEntity {
 public:
+    static constexpr uint8_t kTypeDoor = 0x21;
     static constexpr uint8_t kTypeCreature = 0x31;
+    static constexpr uint8_t kTypeAreaScriptRunner = 0x61;
+    static constexpr uint8_t kTypeGameScriptRunner = 0x71;
 
     explicit CGameEntity(uint8_t objectType) : m_nObjectType(objectType) {}
     virtual ~CGameEntity();
@@ -35,6 +39,9 @@ public:
     CGameArea* m_pArea = nullptr;
     uint8_t m_nDrawLayer = 0;
     CObjectSpecifier m_objectSpecifier;
+    // The node of the area's layer list that holds this object's id; null until the area has
+    // inserted it.
+    CPointerList::Position m_posLayerNode = nullptr;
     // An object that travels with this one (null when none), and this object's 16-bit flag word.
     CGameEntity* m_pAttached = nullptr;
     uint16_t m_nEntityFlags = 0;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <list>
-
 #include <vector>
 
 #include "script/script_action.h"
@@ -11,10 +10,14 @@
 
 class CActiveEffect;
 
-// An object that runs scripts: its current action and the queue of actions after it.
+// An object that runs scripts: its current action and the queue of actions after it, and the
+// objects it remembers from the trigger events it received.
 class CGameScriptedObject : public CGameEntity {
 public:
-    explicit CGameScriptedObject(uint8_t objectType) : CGameEntity(objectType) {}
+    static constexpr int kRememberedObjects = 13;
+    static constexpr int kTerrainClasses = 16;
+
+    explicit CGameScriptedObject(uint8_t objectType);
     ~CGameScriptedObject() override;
 
     virtual void ClearActionQueue() { m_actions.clear(); }
@@ -26,6 +29,14 @@ public:
     // A trigger that has fired for this object, for its scripts to test.
     virtual void AddTrigger(const CScriptTrigger& trigger) { m_triggers.push_back(trigger); }
 
+    // The range the object's searches reach: the area's range factor (signed 16-bit) x 32; 0 with
+    // no area.
+    virtual int32_t GetDefaultVisualRange() const;
+    // Cost per terrain class for lines of sight: 255 blocks (classes 0, 10 and 13), 5 is open.
+    virtual const uint8_t* GetSightTerrainTable() const;
+    // Passed to the area searches: whether creatures in state 0x10 may be found.
+    virtual int GetSearchFlag() const { return 1; }
+
     const CScriptAction& GetCurrentAction() const { return m_currentAction; }
     const std::list<CScriptAction>& GetActionQueue() const { return m_actions; }
 
@@ -33,4 +44,7 @@ public:
     std::list<CScriptAction> m_actions;
     int32_t m_nActionCounter = 0;
     std::vector<CScriptTrigger> m_triggers;
+    // Slot 0 the last attacker, then the objects of the event kinds that fill them; each starts as
+    // the nothing specifier.
+    CObjectSpecifier m_rememberedObjects[kRememberedObjects];
 };

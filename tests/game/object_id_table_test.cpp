@@ -44,13 +44,13 @@ protected:
 
 TEST_F(ObjectIdTableTest, TheFirstIdsAreSlotAndSerialAndReachTheirObjects) {
     CGameEntity a(0x10), b(0x10);
-    a.m_objectSpecifier.m_nEA = 7;
+    a.m_objectSpecifier.m_EA = 7;
     EXPECT_EQ(Add(&a), 0);
     EXPECT_EQ(Add(&b), 0x00010001);
     EXPECT_EQ(a.m_id, 0);
-    EXPECT_EQ(a.m_objectSpecifier.m_nInstance, 0);
-    EXPECT_EQ(a.m_objectSpecifier.m_nEA, 7);  // the rest of the specifier stays
-    EXPECT_EQ(b.m_objectSpecifier.m_nInstance, 0x00010001);
+    EXPECT_EQ(a.m_objectSpecifier.m_instanceID, 0);
+    EXPECT_EQ(a.m_objectSpecifier.m_EA, 7);  // the rest of the specifier stays
+    EXPECT_EQ(b.m_objectSpecifier.m_instanceID, 0x00010001);
     CGameEntity* out = nullptr;
     EXPECT_EQ(T().Lookup(0x00010001, out), CObjectIdTable::kFound);
     EXPECT_EQ(out, &b);
@@ -121,7 +121,7 @@ TEST_F(ObjectIdTableTest, ReplaceDeletesTheOldObjectAndKeepsTheId) {
     CGameEntity* out = nullptr;
     EXPECT_EQ(T().Lookup(id, out), CObjectIdTable::kFound);
     EXPECT_EQ(out, replacement);
-    EXPECT_EQ(replacement->m_objectSpecifier.m_nInstance, id);
+    EXPECT_EQ(replacement->m_objectSpecifier.m_instanceID, id);
 
     // An object whose destructor gives its id up: the replacement is not put into a freed slot.
     replacement->m_onDestroy = [id] { GetObjectIdTable().Remove(id); };

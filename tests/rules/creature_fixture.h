@@ -13,8 +13,8 @@ struct RegisteredCreature {
     explicit RegisteredCreature(uint8_t classId = 2, uint8_t race = 1) {
         int32_t id = -1;
         GetObjectIdTable().Add(id, &creature);
-        creature.m_objectSpecifier.m_nClass = classId;
-        creature.m_objectSpecifier.m_nRace = race;
+        creature.m_objectSpecifier.m_class = classId;
+        creature.m_objectSpecifier.m_race = race;
     }
     ~RegisteredCreature() { GetObjectIdTable().Remove(creature.m_id); }
     RegisteredCreature(const RegisteredCreature&) = delete;

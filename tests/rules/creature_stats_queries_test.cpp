@@ -280,10 +280,10 @@ TEST_F(StatRulesTest, WeightedValueAndRaiseDeadCost) {
     EXPECT_STREQ(rules.GetStatName(44), "XP");
 
     CObjectSpecifier specifier;
-    specifier.m_nClass = 7;  // fighter/mage: the higher of both levels
+    specifier.m_class = 7;  // fighter/mage: the higher of both levels
     Levels(s, 1, 3, 0);
     EXPECT_EQ(rules.GetRaiseDeadCost(specifier, s), 300);
-    specifier.m_nClass = 2;
+    specifier.m_class = 2;
     EXPECT_EQ(rules.GetRaiseDeadCost(specifier, s), 100);
     Levels(s, 9, 0, 0);
     EXPECT_EQ(rules.GetRaiseDeadCost(specifier, s), -1);

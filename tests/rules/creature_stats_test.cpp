@@ -411,7 +411,7 @@ TEST_F(StatsTest, AssignCopiesFieldsRecordsAndListsByTheirRules) {
     withEffect->m_pEffect->m_body.m_nParam1 = 17;
     source.m_resourceEffects7.Add(withEffect);
     auto* specifier = new CObjectSpecifier();
-    specifier->m_nRace = 4;
+    specifier->m_race = 4;
     specifier->m_name = "Guard";
     source.m_specifiers.Add(specifier);
     AddValue(source.m_lists13[2], -9);
@@ -460,7 +460,7 @@ TEST_F(StatsTest, AssignCopiesFieldsRecordsAndListsByTheirRules) {
     EXPECT_EQ(copied->m_nValue, 3);
     const CObjectSpecifier* copiedSpecifier = copy.m_specifiers.At(copy.m_specifiers.GetHeadPosition());
     EXPECT_NE(copiedSpecifier, specifier);
-    EXPECT_EQ(copiedSpecifier->m_nRace, 4);
+    EXPECT_EQ(copiedSpecifier->m_race, 4);
     EXPECT_STREQ(copiedSpecifier->m_name, "Guard");
     EXPECT_EQ(ValueAt(copy.m_lists13[2], copy.m_lists13[2].GetHeadPosition()), -9);
     EXPECT_EQ(copy.m_pairLists[3].At(copy.m_pairLists[3].GetHeadPosition())->m_nSecond, 6);

@@ -57,7 +57,7 @@ protected:
         FAIL() << "no seed";
     }
     void Place(CGameArea& area, RegisteredCreature& c) {
-        area.m_mainObjects.push_back(c.creature.m_id);
+        area.m_lLayer[0].AddTail(LayerEntry(c.creature.m_id));
         c.creature.m_pArea = &area;
     }
 
@@ -119,7 +119,7 @@ TEST_F(DuskmantleTest, CompanionsAndSmallQueries) {
     hero.creature.m_scriptName = "WARDEN";
     thiefCompanion.creature.m_scriptName = "SEVRIN";
     EXPECT_TRUE(CDuskmantle::HasThiefSkills(hero.creature));
-    hero.creature.m_objectSpecifier.m_nClass = 2;
+    hero.creature.m_objectSpecifier.m_class = 2;
     EXPECT_FALSE(CDuskmantle::HasThiefSkills(hero.creature));
     EXPECT_TRUE(CDuskmantle::HasThiefSkills(thiefCompanion.creature));
     EXPECT_FALSE(CDuskmantle::HasThiefSkills(other.creature));
@@ -133,12 +133,12 @@ TEST_F(DuskmantleTest, CompanionsAndSmallQueries) {
     EXPECT_FALSE(q.IsCompanionInParty(5));
 
     CObjectSpecifier byId;
-    byId.m_nInstance = thiefCompanion.creature.m_id;
+    byId.m_instanceID = thiefCompanion.creature.m_id;
     EXPECT_TRUE(q.MatchesLivingPartyMember(byId));
     thiefCompanion.Stats().m_dwStateFlags |= 0x800;
     EXPECT_FALSE(q.MatchesLivingPartyMember(byId));
     CObjectSpecifier fighters;
-    fighters.m_nClass = 2;
+    fighters.m_class = 2;
     EXPECT_TRUE(q.MatchesLivingPartyMember(fighters));  // the hero
     hero.Stats().m_dwStateFlags |= 0x800;
     EXPECT_FALSE(q.MatchesLivingPartyMember(fighters));
@@ -201,7 +201,7 @@ protected:
         m_dead.creature.SetStoredStateFlags(0x800);
         m_dead.creature.SetCurrentAction(CScriptAction(40));
         m_area.m_nFreezeValue = 9;
-        m_area.m_backObjects.push_back(int32_t(0x7FFE0000));  // an id that is not there
+        m_area.m_lLayer[1].AddTail(LayerEntry(int32_t(0x7FFE0000)));  // an id that is not there
     }
     CGameArea m_area;
     RegisteredCreature m_walker{2}, m_caster{1}, m_dead{2};
@@ -378,7 +378,7 @@ TEST_F(DuskmantleTest, HitTriggersSoundsAndTargetConditions) {
     ASSERT_EQ(target.creature.m_triggers.size(), 2u);
     EXPECT_EQ(target.creature.m_triggers[0].m_nTriggerId, 32);
     EXPECT_EQ(target.creature.m_triggers[1].m_nTriggerId, 2);
-    EXPECT_EQ(target.creature.m_triggers[0].m_object.m_nInstance, source.creature.m_id);
+    EXPECT_EQ(target.creature.m_triggers[0].m_object.m_instanceID, source.creature.m_id);
     m_game.m_bNoHitTriggers = true;
     q.SendHitTriggers(source.creature.m_id, target.creature.m_id);
     m_game.m_bNoHitTriggers = false;
@@ -399,9 +399,9 @@ TEST_F(DuskmantleTest, HitTriggersSoundsAndTargetConditions) {
         if (c.sound) EXPECT_STREQ(sound.GetText().c_str(), c.sound);
     }
 
-    target.creature.m_objectSpecifier.m_nEA = 255;
-    target.creature.m_objectSpecifier.m_nGeneral = 1;
-    target.creature.m_objectSpecifier.m_nClass = 9;
+    target.creature.m_objectSpecifier.m_EA = 255;
+    target.creature.m_objectSpecifier.m_general = 1;
+    target.creature.m_objectSpecifier.m_class = 9;
     target.creature.SetKit(0x00010004);
     struct SKind {
         int kind;

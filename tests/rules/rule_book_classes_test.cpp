@@ -239,7 +239,7 @@ TEST_F(ClassRulesTest, ClassTitlesSetTheFighterTypeAndMageSchoolTokens) {
     CRuleBook& rules = Build();
 
     CGameSprite elf;
-    elf.m_objectSpecifier.m_nRace = 2;
+    elf.m_objectSpecifier.m_race = 2;
     CTextString title;
     EXPECT_EQ(rules.GetClassTitleLower(2, 0x4000, 0, title, &elf), 0x4000u);
     EXPECT_STREQ(title, "elven blade of abjurer");
@@ -249,7 +249,7 @@ TEST_F(ClassRulesTest, ClassTitlesSetTheFighterTypeAndMageSchoolTokens) {
     // A human: the kit table names a table whose first cell is "0", and race column 1 of
     // "MGSRCREQ" row 0 says "1": no fighter type, no school.
     CGameSprite human;
-    human.m_objectSpecifier.m_nRace = 1;
+    human.m_objectSpecifier.m_race = 1;
     rules.GetClassTitleLower(2, 0x4000, 0, title, &human);
     EXPECT_STREQ(title, "warrior of ");
     rules.GetClassTitleMixed(2, 0x4000, 0, title, &human);

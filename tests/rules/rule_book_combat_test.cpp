@@ -28,7 +28,7 @@ TEST_F(CombatRulesTest, Thac0TakesTheBestClassAndTheKitBonus) {
     kensai.Stats().m_nLevel1 = 1;
     EXPECT_EQ(rules.GetClassThac0(2, 2, kensai.Stats()), 20);
     CGameSprite unregistered;  // not found by id: no bonus
-    unregistered.m_objectSpecifier.m_nClass = 2;
+    unregistered.m_objectSpecifier.m_class = 2;
     unregistered.GetActiveStats().m_nLevel1 = 9;
     EXPECT_EQ(rules.GetThac0(unregistered.m_objectSpecifier, unregistered.GetActiveStats()), 12);
     RegisteredCreature dual(9);  // a former fighter 9 now thief 5: the fighter does not count yet

@@ -119,10 +119,10 @@ TEST_F(SpellProtectionTest, ConditionsByStatistic) {
     RegisteredCreature target(4, 6), caster(2, 1);
     target.Stats().m_nMaxHitPoints = 30;
     target.Stats().SetStateBit(42);
-    target.creature.m_objectSpecifier.m_nAlignment = 0x13;
-    target.creature.m_objectSpecifier.m_nEA = 255;
-    caster.creature.m_objectSpecifier.m_nAlignment = 0x23;
-    caster.creature.m_objectSpecifier.m_nEA = 2;
+    target.creature.m_objectSpecifier.m_alignment = 0x13;
+    target.creature.m_objectSpecifier.m_EA = 255;
+    caster.creature.m_objectSpecifier.m_alignment = 0x23;
+    caster.creature.m_objectSpecifier.m_EA = 2;
     target.creature.m_animation.m_nFlags = CAnimationHolder::kPersonalSpaceOverridden;  // size 3
     target.creature.m_animation.m_nPersonalSpace = 3;
     const CGameSprite* t = &target.creature;

@@ -42,7 +42,7 @@ TEST_F(SampleRulesTest, ClassesRacesAndKitsAnswerFromTheSampleTables) {
     EXPECT_STREQ(abilities->GetAt("1", "ABILITY1"), "SPSW01");
 
     CGameSprite elf;
-    elf.m_objectSpecifier.m_nRace = 2;
+    elf.m_objectSpecifier.m_race = 2;
     CTextString text;
     rules.GetClassTitleLower(1, 0x4000, 0, text, &elf);
     EXPECT_STREQ(text, "mage");

@@ -84,7 +84,7 @@ TEST(StatLists, AttackPropertiesMergeIntoTheQuery) {
         r->m_dwFlags = flags;
         r->m_dwMask = mask;
         r->m_nLevel = level;
-        r->m_specifier.m_nRace = race;
+        r->m_specifier.m_race = race;
         list.Add(r);
     };
     add(-1, 0, 0x2, 0x10, 3, 0);  // applies to everything
@@ -112,10 +112,10 @@ TEST(StatLists, AttackPropertiesMergeIntoTheQuery) {
     // The record's specifier is the object and the given one the pattern: a pattern that asks for
     // race 2 takes only the record for race 2.
     CProtectionRecord elf;
-    target.m_nRace = 2;
+    target.m_race = 2;
     MergeMatchingAttackEntries(list, target, 8, 0, elf);
     EXPECT_EQ(elf.m_dwFlags, 0x1u);
-    target.m_nRace = 0;
+    target.m_race = 0;
     CProtectionRecord any;
     MergeMatchingAttackEntries(list, target, 99, 0, any);
     EXPECT_EQ(any.m_dwFlags, 0x3u);
@@ -124,29 +124,29 @@ TEST(StatLists, AttackPropertiesMergeIntoTheQuery) {
 TEST(StatLists, SpecifierListsAndLookups) {
     CStatSpecifierList<CSpecifierValueRecord> bonuses;
     auto* orcs = new CSpecifierValueRecord();
-    orcs->m_specifier.m_nRace = 9;
+    orcs->m_specifier.m_race = 9;
     orcs->m_nValue = 3;
     bonuses.Add(orcs);
     auto* mages = new CSpecifierValueRecord();
-    mages->m_specifier.m_nClass = 7;
+    mages->m_specifier.m_class = 7;
     mages->m_nValue = 5;
     bonuses.Add(mages);
 
     CObjectSpecifier pattern;
-    pattern.m_nRace = 9;
+    pattern.m_race = 9;
     EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 3);
     pattern = CObjectSpecifier();
-    pattern.m_nClass = 202;  // any mage: fits the fighter/mage record
+    pattern.m_class = 202;  // any mage: fits the fighter/mage record
     EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 5);
-    pattern.m_nClass = 3;
+    pattern.m_class = 3;
     EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 0);
 
     CObjectSpecifierList a, b;
     auto specifier = [](uint8_t ea, uint8_t race, int32_t id) {
         auto* s = new CObjectSpecifier();
-        s->m_nEA = ea;
-        s->m_nRace = race;
-        s->m_nInstance = id;
+        s->m_EA = ea;
+        s->m_race = race;
+        s->m_instanceID = id;
         return s;
     };
     a.Add(specifier(255, 1, 7));
@@ -155,13 +155,15 @@ TEST(StatLists, SpecifierListsAndLookups) {
     EXPECT_FALSE(CObjectSpecifierList::Equals(a, b));
     b.Add(specifier(2, 0, -1));
     EXPECT_TRUE(CObjectSpecifierList::Equals(a, b));
-    b.At(b.GetTailPosition())->m_nInstance = 8;
+    b.At(b.GetTailPosition())->m_instanceID = 8;
     EXPECT_FALSE(CObjectSpecifierList::Equals(a, b));
 
     CObjectSpecifier enemy;
-    enemy.m_nEA = 2;
+    enemy.m_EA = 2;
     EXPECT_TRUE(a.AnyMatches(enemy));
-    enemy.m_nEA = 30;
+    enemy.m_EA = 30;  // the group of every EA up to 30
+    EXPECT_TRUE(a.AnyMatches(enemy));
+    enemy.m_EA = 3;
     EXPECT_FALSE(a.AnyMatches(enemy));
 }
 

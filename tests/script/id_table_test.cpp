@@ -21,12 +21,15 @@ TEST(IdTable, ReadsNumbersAndWordsAfterTheHeader) {
     EXPECT_STREQ(t.GetEntry(0).m_name, "Alignment");
     EXPECT_EQ(t.GetEntry(1).m_id, -16);
     EXPECT_EQ(t.GetEntry(2).m_id, 8);
-    // A number alone keeps the word of the line before; an empty line and one without a number
-    // repeat the previous entry.
+    // A number alone makes an empty symbol; an empty line and one without a number repeat the
+    // previous number.
     EXPECT_EQ(t.GetEntry(3).m_id, 7);
-    EXPECT_STREQ(t.GetEntry(3).m_symbol, "Octal");
-    EXPECT_EQ(t.GetEntry(4).m_id, 7);
-    EXPECT_EQ(t.GetEntry(5).m_id, 7);
+    EXPECT_STREQ(t.GetEntry(3).m_symbol, "");
+    EXPECT_STREQ(t.GetEntry(3).m_name, "");
+    for (size_t i : {4u, 5u}) {
+        EXPECT_EQ(t.GetEntry(i).m_id, 7);
+        EXPECT_STREQ(t.GetEntry(i).m_symbol, "");
+    }
     EXPECT_EQ(t.GetEntry(6).m_id, 12);
     EXPECT_FALSE(t.IsIndexed());  // a negative id: never indexed
     EXPECT_EQ(t.FindById(-16), &t.GetEntry(1));
@@ -62,6 +65,14 @@ TEST(IdTable, ScanFollowsTheCLibraryNumberRules) {
     EXPECT_STREQ(word, "keep");
     ScanIdLine("5 " + std::string(300, 'w'), id, word);
     EXPECT_EQ(word.GetLength(), 255);
+    // Read as a C string: a NUL ends the line, inside the word as before the number.
+    word = "";
+    ScanIdLine(std::string_view("6 ab\0cd", 7), id, word);
+    EXPECT_EQ(id, 6);
+    EXPECT_STREQ(word, "ab");
+    EXPECT_EQ(word.GetLength(), 2);
+    ScanIdLine(std::string_view("\0 9 nine", 8), id, word);
+    EXPECT_EQ(id, 6);
 }
 
 TEST(IdTable, IndexedLookUpTakesTheLaterLineAndNeverAnswersZero) {

@@ -29,7 +29,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -196,6 +196,12 @@ int main(int argc, char** argv) {
             "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
         ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
              Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
+    } else if (target == "id_table") {
+        // A header, signed, hexadecimal and octal numbers, bracketed signatures, a number alone.
+        ok = ok && Put(folder, "trigger.ids",
+                       Text("IDS\n0x4001 Attacked(O:Object*,I:Style*AStyles)\r\n-2 Minus\n010 Octal\n7\n\n"
+                            "0x0030 ActionListEmpty()\n")) &&
+             Put(folder, "ea.ids", Text("EA\n0 ANYONE\n2 PC\n30 GOODCUTOFF\n200 EVILCUTOFF\n255 ENEMY"));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
