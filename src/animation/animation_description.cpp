@@ -127,3 +127,49 @@ int ReadWalkSound(const CTextString& value, CTextString& walkSound, SoundExistsF
     if (length < 8) walkSound += ' ';
     return count;
 }
+
+int MatchSoundKey(const char* key, bool& frame) {
+    frame = false;
+    if (key == nullptr) return -1;
+    char lower[256];
+    size_t n = 0;
+    for (; key[n] != 0 && n + 1 < sizeof lower; ++n)
+        lower[n] = (key[n] >= 'A' && key[n] <= 'Z') ? char(key[n] - 'A' + 'a') : key[n];
+    lower[n] = 0;
+    // A key cut by the buffer is longer than any whole-key text, so only its code and its first
+    // part can match, as they would uncut.
+    frame = std::strstr(lower, "_frame") != nullptr;
+    switch (PackFourCharsUpper(key)) {
+    case Code("ATTA"):
+        if (EqualsLower(key, "attack") || EqualsLower(key, "attack_frame")) return 0;
+        if (EqualsLower(key, "attack_slash") || EqualsLower(key, "attack_slash_frame")) return 11;
+        if (EqualsLower(key, "attack_backslash") || EqualsLower(key, "attack_backslash_frame")) return 12;
+        if (EqualsLower(key, "attack_jab") || EqualsLower(key, "attack_jab_frame")) return 13;
+        return -1;
+    case Code("AWAK"): return 1;
+    case Code("CAST"): return 2;
+    case Code("CONJ"): return 3;
+    case Code("DAMA"): return 4;
+    case Code("DIE\0"): return EqualsLower(key, "die") ? 5 : -1;
+    case Code("HEAD"): return 6;
+    case Code("READ"): return 7;
+    case Code("SHOO"): return 8;
+    case Code("TWIT"): return 9;
+    case Code("WALK"): return 10;
+    case Code("EMER"): return 14;
+    case Code("HIDE"): return 15;
+    case Code("SLEE"): return 16;
+    case Code("BATT"): return 17;
+    case Code("SELE"): return 18;
+    case Code("FALL"): return 19;
+    default: return -1;
+    }
+}
+
+void MakeWalkSoundVariant(const char* base, int count, int k, CResourceName& name) {
+    char text[8] = "      ";
+    for (int i = 0; i < 6 && base != nullptr && base[i] != 0; ++i) text[i] = base[i];
+    text[6] = k == count - 1 ? 0 : char('a' + k);
+    text[7] = 0;
+    name = CResourceName(std::string_view(text));
+}

@@ -57,3 +57,13 @@ using SoundExistsFunction = bool (*)(const char* name);
 // the names "PREFIX", "PREFIXA" .. "PREFIXI" exist in a row (PREFIX the first six characters,
 // blank-padded), 0 to 10, and a text shorter than eight characters gets one blank appended.
 int ReadWalkSound(const CTextString& value, CTextString& walkSound, SoundExistsFunction exists);
+
+// The sequence-sound list (0 to 19) a [sounds] key fills, -1 for keys the reader ignores; frame is
+// set for keys holding "_frame", which set the entries' frames instead of their names.
+int MatchSoundKey(const char* key, bool& frame);
+
+// One of a walking sound's variants: the first six characters of base (blank-padded, never read
+// past its end) followed by the letter 'a' + k, or by nothing for the last variant (k = count - 1).
+// The seventh character is where the description reader counted the variants, so nothing after it
+// is kept.
+void MakeWalkSoundVariant(const char* base, int count, int k, CResourceName& name);

@@ -32,6 +32,9 @@ public:
     bool GetSequenceAndFrame(int32_t& cycle, int32_t& frame) override {
         return GetSequenceAndFrameOf(m_body, cycle, frame);
     }
+    void GetWalkSound(CResourceName& name, int32_t terrain) override {
+        GetWalkSoundOf(name, terrain, kStandardWalkSounds);
+    }
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override {
         CCreatureAnimation::WriteIniDescription(text, length);
         CTextString lines;
