@@ -148,6 +148,11 @@ public:
     virtual void SetResRefList(const CResourceName* names, int32_t count);
 
     // ---- other operations ----
+    // A new animation of the type the id's family chooses (the caller owns it), its sequence
+    // sounds read; null when it cannot be made. The facing is taken as its low 16 bits modulo 16;
+    // extra and flag are only for the game-specific type.
+    static CCreatureAnimation* Create(uint16_t animationId, const uint8_t* colors, int32_t facing, void* extra,
+                                      int32_t flag);
     // Fills the sequence-sound lists from the [sounds] section of the id's description, else from
     // the 2DA named by m_soundRef. Never removes entries: reading again appends or overwrites.
     void ReadSoundIni();
