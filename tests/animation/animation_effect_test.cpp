@@ -233,6 +233,44 @@ TEST_F(EffectTest, FallingVisualsStartHiddenAndDropFromTheirHeight) {
     EXPECT_EQ(a->m_bVisible, 0) << "group 2 plays once, then it hides";
 }
 
+TEST_F(EffectTest, TheLastStormGroupHoldsAndThePartResourceResetsTheGroup) {
+    Describe(0x0F01, {{"general", {}}, {"effect", {{"resref", "tstorm"}, {"delta_z", "10"}}}});
+    Cell("TSTORM", {2, 2, 2});
+    Cell("TONE", {3});
+    dimmInit();
+    std::unique_ptr<CAnimationEffect> a = MakeEffect(0x0F01);
+    std::vector<int> seen;
+    for (int tick = 0; tick < 8; ++tick) {
+        a->NextFrame();
+        seen.push_back(a->m_nCycleGroup * 10 + a->m_body.GetFrame());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 10, 11, 20, 21, 20, 21, 20})) << "bit 0 set, bit 4 clear: the groups in turn";
+    EXPECT_EQ(a->m_bVisible, 1);
+
+    // A resource with fewer cycles than the group: back to group 0, frame 0.
+    a->SetPartResource(CResourceName("TONE"), 0, 0);
+    EXPECT_EQ(a->m_nCycleGroup, 0);
+    EXPECT_EQ(a->m_body.GetSequence(), 0);
+    EXPECT_EQ(a->m_body.GetFrame(), 0);
+    CTextString part;
+    a->GetPartResRef(part, 0);
+    EXPECT_STREQ(part.c_str(), "TONE");
+
+    // The bounding rectangle: a height of 0 means the fall height; mirrored facings lie the other
+    // way from the position.
+    a->m_nFallHeight = 30;
+    CRectangle r;
+    a->GetBoundingRect(r, CPosition{100, 200}, CPosition{5, 7}, 0, 20, 12);
+    EXPECT_EQ(r.left, 95);
+    EXPECT_EQ(r.top, 200 - 7 - 30);
+    EXPECT_EQ(r.right, 115);
+    EXPECT_EQ(r.bottom, 200 - 7 - 30 + 12);
+    a->SetDirection(9);
+    a->GetBoundingRect(r, CPosition{100, 200}, CPosition{5, 7}, -4, 20, 12);
+    EXPECT_EQ(r.left, 100 + 5 - 20);
+    EXPECT_EQ(r.top, 200 - 7 - 4);
+}
+
 TEST_F(EffectTest, StormsAdvanceOnAboutFourTicksInFive) {
     Cell("SPSTRMVA", {7});
     Cell("SPSTRMVB", {7});
