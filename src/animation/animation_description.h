@@ -13,6 +13,12 @@ class CTextString;
 // The first up to four characters, the first in the lowest byte, each byte ANDed with 0xDF; 0 for
 // a null or empty text.
 uint32_t PackFourCharsUpper(const char* text);
+// The code of a four-letter key text, as PackFourCharsUpper makes it, for switch labels.
+constexpr uint32_t KeyCode(const char (&text)[5]) {
+    return (uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
+            (uint32_t(uint8_t(text[3])) << 24)) &
+           0xDFDFDFDFu;
+}
 
 // Copies one token of source into destination (size bytes, always terminated; a longer token is
 // cut, the source is still read past it). Skip set: delimiters before the first other character

@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
-            (uint32_t(uint8_t(text[3])) << 24)) &
-           0xDFDFDFDFu;
-}
-
 // Odds from one draw each: (r x 3) < 32768 is one in three, its complement two in three.
 bool OneInThree() { return EngineRand() * 3 < 32768; }
 bool TwoInThree() { return EngineRand() * 3 >= 32768; }
@@ -420,12 +414,7 @@ int32_t CAnimationEffect::GetFrameExtent(CRectangle& rect, CPosition& centre, in
     }
     rect = CRectangle{0, 0, whole.right - whole.left, whole.bottom - whole.top};
     centre = CPosition{-whole.left, -whole.top};
-    const int32_t widening = m_bOutline ? 12 : 2;
-    rect.right += widening;
-    rect.bottom += widening;
-    centre.x += widening / 2;
-    centre.y += widening / 2;
-    return widening / 2;
+    return WidenForOutline(rect, centre);
 }
 
 void CAnimationEffect::GetBoundingRect(CRectangle& rect, const CPosition& position, const CPosition& centre,
@@ -509,12 +498,12 @@ bool CAnimationEffect::ReadIniDescription(const char* name) {
     bool random = false;
     for (const CIniPair& pair : section->GetPairs()) {
         switch (PackFourCharsUpper(pair.m_key.c_str())) {
-        case Code("RESR"): SetCellName(m_body, CResourceName(pair.m_value)); break;
-        case Code("SHAD"): SetCellName(m_shadow, CResourceName(pair.m_value)); break;
-        case Code("TRAN"): m_bTranslucent = uint8_t(TextToInt(pair.m_value)); break;
-        case Code("DELT"): m_nDeltaZ = uint16_t(TextToInt(pair.m_value)); break;
-        case Code("RAND"): random = true; break;
-        case Code("NEW_"): SetBitmapName(m_newPalette, CResourceName(pair.m_value)); break;
+        case KeyCode("RESR"): SetCellName(m_body, CResourceName(pair.m_value)); break;
+        case KeyCode("SHAD"): SetCellName(m_shadow, CResourceName(pair.m_value)); break;
+        case KeyCode("TRAN"): m_bTranslucent = uint8_t(TextToInt(pair.m_value)); break;
+        case KeyCode("DELT"): m_nDeltaZ = uint16_t(TextToInt(pair.m_value)); break;
+        case KeyCode("RAND"): random = true; break;
+        case KeyCode("NEW_"): SetBitmapName(m_newPalette, CResourceName(pair.m_value)); break;
         default: break;
         }
     }

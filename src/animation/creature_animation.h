@@ -211,6 +211,9 @@ protected:
     // does.
     void AppendIniSection(std::unique_ptr<char[]>& text, size_t& length, const char* section, const CTextString& lines);
 
+    // Grows a frame extent for the outline (12, else 2) and moves the centre by half; answers
+    // the half.
+    int32_t WidenForOutline(CRectangle& rect, CPosition& centre) const;
     // The bodies the types that step one current image share.
     int32_t GetFrameExtentOf(CCellImage& image, CRectangle& rect, CPosition& centre);
     static bool IsFirstFrameOf(const CCellImage& image);

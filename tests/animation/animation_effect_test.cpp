@@ -9,6 +9,7 @@
 
 #include "animation/animation_effect.h"
 #include "animation/animation_factory.h"
+#include "animation_types.h"
 #include "core/types/random.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-class Lcg {
-public:
-    explicit Lcg(uint32_t seed) : m_state(seed) {}
-    int Next() {
-        m_state = m_state * 214013u + 2531011u;
-        return int((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    uint32_t m_state;
-};
+using test::Lcg;
 
 // Cycles of the given frame counts; frame f of a cycle is a w x h block of index 2 + f with its
 // centre at (cx, cy).

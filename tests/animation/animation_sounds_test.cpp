@@ -24,19 +24,7 @@
 namespace {
 
 using test::BodyAnimation;
-
-// The engine generator's draws, computed here from its definition.
-class Lcg {
-public:
-    explicit Lcg(uint32_t seed) : m_state(seed) {}
-    int Next() {
-        m_state = m_state * 214013u + 2531011u;
-        return int((m_state >> 16) & 0x7FFF);
-    }
-
-private:
-    uint32_t m_state;
-};
+using test::Lcg;
 
 CRandomSoundList List(std::initializer_list<std::pair<const char*, int>> entries) {
     CRandomSoundList list;

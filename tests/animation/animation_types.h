@@ -5,6 +5,19 @@
 
 namespace test {
 
+// The engine generator's draws, computed from its definition, for the tests to foresee.
+class Lcg {
+public:
+    explicit Lcg(uint32_t seed) : m_state(seed) {}
+    int Next() {
+        m_state = m_state * 214013u + 2531011u;
+        return int((m_state >> 16) & 0x7FFF);
+    }
+
+private:
+    uint32_t m_state;
+};
+
 // A type that keeps every answer of the base.
 class PlainAnimation : public CCreatureAnimation {
 public:
