@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/vastel_hollin.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "animation/creature_animation.h"
@@ -23,6 +24,12 @@ void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
 uint16_t CGameSprite::GetAnimationId() const {
     if (m_animation.m_pAnimation) return m_animation.m_pAnimation->m_nAnimationId;
     return uint16_t(GetStoredAnimationId());
+}
+
+const CTextString& CGameSprite::GetName() {
+    const int32_t reference = int32_t(StoredU32(0x00));
+    if (reference != -1) m_name = FetchString(reference);
+    return m_name;
 }
 
 CGameSprite* FindCreatureById(int32_t id) {
