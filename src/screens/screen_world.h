@@ -25,4 +25,6 @@ public:
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
+    // 0: a ground or group order cancels the selected creatures' current actions first.
+    int32_t m_nOrderMode = 0;
 };
