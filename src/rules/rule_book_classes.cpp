@@ -160,9 +160,9 @@ int CRuleBook::GetClassList(int classId, int classes[3]) {
     case 16: return set({2, 11});
     case 17: return set({2, 1, 3});
     case 18: return set({3, 12});
-    // The shaman is a single class like the others of 19 and up.
-    case 1: case 2: case 3: case 4: case 5: case 6: case 11: case 12: case 19: case 20: case 21:
+    case 1: case 2: case 3: case 4: case 5: case 6: case 11: case 12: case 19: case 20:
         return set({classId});
+    // Every other id, the shaman's 21 among them, counts as the single class 2.
     default: return set({2});
     }
 }

@@ -17,6 +17,7 @@
 #include "media/sound/sound_mixer.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
+#include "support/loopback_device.h"
 #include "support/tool_run.h"
 #include "support/wave_capture.h"
 #include "writers/ini_writer.h"
@@ -255,14 +256,16 @@ TEST(WalkingSounds, TheCommonRules) {
     EXPECT_EQ(Name(name), "AB    A");
 }
 
-// A sequence sound made by sox plays once through the wave driver when its frame comes.
+// A sequence sound made by sox plays once when its frame comes, heard through a loopback device
+// that renders 50 ms between the ticks.
 class SequenceSoundHeard : public test::CatalogTest {};
 
 TEST_F(SequenceSoundHeard, OnceAtItsFrame) {
     const std::string tone = InstallPath("override/TONE.wav");
     Install("override/placeholder.txt", "");
     ASSERT_TRUE(test::Run("sox -n -r 22050 -c 1 -b 16 " + test::Quote(tone) + " synth 0.2 sine 440 vol 0.5"));
-    test::WaveCapture wave(m_install);
+    test::LoopbackDevice device;
+    device.ServeTheMixer();
     dimmInit();
     auto mixer = std::make_unique<CSoundMixer>();
     mixer->Init(12, 21);
@@ -271,7 +274,6 @@ TEST_F(SequenceSoundHeard, OnceAtItsFrame) {
     int area = 0;  // stands for the creature's area as the owner of its sounds
     mixer->SetActiveOwner(&area);
     mixer->SetListenerPosition(100, 100, 0);
-    const auto start = std::chrono::steady_clock::now();
 
     CGameSprite creature;
     creature.m_pArea = reinterpret_cast<CGameArea*>(&area);
@@ -284,18 +286,21 @@ TEST_F(SequenceSoundHeard, OnceAtItsFrame) {
     for (int frame = 0; frame < 10; ++frame) {
         a.m_body.SetFrame(frame % 5);
         EXPECT_EQ(a.PlaySequenceSound(&creature), frame >= 3) << frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        device.Render(test::LoopbackDevice::kRate / 20);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    mixer->Close();
-    const std::vector<double> envelope = test::SoxEnvelope(wave.Path(), 0.01);
+    device.Render(test::LoopbackDevice::kRate * 2 / 5);
+    const double played = device.Seconds();
+    mixer->Close();  // closes the device
+    device.Forget();
+    const std::string output = m_install.path() + "/mixer-output.wav";
+    ASSERT_TRUE(device.Write(output));
+    const std::vector<double> envelope = test::SoxEnvelope(output, 0.01);
     const double first = test::FirstAbove(envelope, 0.01, 0.05);
     const double last = test::LastAbove(envelope, 0.01, 0.05);
-    ASSERT_GE(first, 0) << "no tone in " << wave.Path();
+    ASSERT_GE(first, 0) << "no tone in " << output;
     EXPECT_NEAR(last - first, 0.2, 0.05) << "one tone of 0.2 s, not two";
     EXPECT_LT(first, played);
-    const test::SSoxStat stat = test::SoxStat(wave.Path(), first + 0.05, 0.1, 1);
+    const test::SSoxStat stat = test::SoxStat(output, first + 0.05, 0.1, 1);
     ASSERT_TRUE(stat.ok);
     EXPECT_NEAR(stat.frequency, 440, 30);
 }

@@ -1,10 +1,8 @@
 #include "sound_fixture.h"
 
-#include <SDL_timer.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <thread>
 
 extern "C" {
 #include <lua.h>
@@ -25,12 +23,13 @@ void SoundTest::SetUp() {
     ASSERT_EQ(chdir(m_install.path().c_str()), 0);
     L = CreateScriptState();
     ASSERT_NE(L, nullptr);
-    m_wave = std::make_unique<WaveCapture>(m_install);
+    m_output = m_install / "mixer-output.wav";
     m_mixer = std::make_unique<CSoundMixer>();
 }
 
 void SoundTest::TearDown() {
     Finish();
+    LoopbackDevice::StopServingTheMixer();
     m_mixer.reset();
     std::error_code ignored;
     const std::string home = dimmGetHomeRoot() ? dimmGetHomeRoot() : "";
@@ -57,15 +56,11 @@ void SoundTest::InstallProperties(const std::string& name, uint32_t radius, uint
 
 void SoundTest::Start(int maxVoices) {
     dimmInit();
+    m_device.ServeTheMixer();
     m_mixer->Init(maxVoices, 21);
-    m_start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(m_mixer->IsEnabled()) << "the wave device did not open";
+    ASSERT_TRUE(m_mixer->IsEnabled()) << "the loopback device did not open";
     for (int c = 0; c <= 20; ++c) m_mixer->SetChannelVolume(c, 100);
     m_mixer->SetMusicVolume(100);
-}
-
-double SoundTest::Now() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
 }
 
 void SoundTest::PumpUntil(double seconds, bool serviceVoices) {
@@ -73,31 +68,33 @@ void SoundTest::PumpUntil(double seconds, bool serviceVoices) {
         MusicService();
         m_mixer->ServiceMusic();
         if (serviceVoices) m_mixer->ServiceVoices();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_device.Render(LoopbackDevice::kRate / 200);
     }
 }
 
 void SoundTest::Finish() {
     if (m_bFinished || !m_mixer) return;
     m_bFinished = true;
-    m_mixer->Close();
+    m_mixer->Close();  // closes the device
+    m_device.Forget();
+    EXPECT_TRUE(m_device.Write(m_output)) << m_output;
 }
 
 double SoundTest::Rms(double start, double seconds, int channel) const {
-    const SSoxStat s = SoxStat(m_wave->Path(), start, seconds, channel);
-    EXPECT_TRUE(s.ok) << "sox could not measure " << m_wave->Path();
+    const SSoxStat s = SoxStat(m_output, start, seconds, channel);
+    EXPECT_TRUE(s.ok) << "sox could not measure " << m_output;
     return s.rms;
 }
 
 double SoundTest::Mean(double start, double seconds, int channel) const {
-    const SSoxStat s = SoxStat(m_wave->Path(), start, seconds, channel);
-    EXPECT_TRUE(s.ok) << "sox could not measure " << m_wave->Path();
+    const SSoxStat s = SoxStat(m_output, start, seconds, channel);
+    EXPECT_TRUE(s.ok) << "sox could not measure " << m_output;
     return s.mean;
 }
 
 double SoundTest::Frequency(double start, double seconds) const {
-    const SSoxStat s = SoxStat(m_wave->Path(), start, seconds, 1);
-    EXPECT_TRUE(s.ok) << "sox could not measure " << m_wave->Path();
+    const SSoxStat s = SoxStat(m_output, start, seconds, 1);
+    EXPECT_TRUE(s.ok) << "sox could not measure " << m_output;
     return s.frequency;
 }
 

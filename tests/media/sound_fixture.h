@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "media/sound/sound_mixer.h"
+#include "support/loopback_device.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
 
@@ -16,9 +16,10 @@ struct lua_State;
 
 namespace test {
 
-// The mixer over OpenAL Soft's wave driver in an installation folder of its own: sounds are put in
-// its override folder before Start, and the written file is measured once Finish has closed the
-// device. Times are seconds since the device opened, which is where the file starts.
+// The mixer over OpenAL Soft's loopback device in an installation folder of its own: sounds are put
+// in its override folder before Start, and the rendered sound is measured once Finish has closed
+// the device. Times are seconds of sound rendered since the device opened, which is where the file
+// starts: the test's clock, the fades' clock and the file agree on every machine and under any load.
 class SoundTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -32,11 +33,13 @@ protected:
 
     // Opens the catalog and the mixer (channels 0..21, as the application asks).
     void Start(int maxVoices = 12);
-    double Now() const;
-    // Runs the frame-tick services (fades, music refills) until the time given.
+    double Now() const { return m_device.Seconds(); }
+    // Runs the frame-tick services (fades, music refills) every 5 ms of sound, rendering in between,
+    // until the time given.
     void PumpUntil(double seconds, bool serviceVoices = false);
-    // Closes the mixer: the file is complete.
+    // Closes the mixer and writes the file of what was rendered.
     void Finish();
+    const std::string& Output() const { return m_output; }
 
     // Level of the written file over [start, start + seconds).
     double Rms(double start, double seconds, int channel = 0) const;
@@ -44,13 +47,13 @@ protected:
     double Frequency(double start, double seconds) const;
 
     TempDir m_install;
-    std::unique_ptr<WaveCapture> m_wave;
+    LoopbackDevice m_device;
     std::unique_ptr<CSoundMixer> m_mixer;
     lua_State* L = nullptr;
 
 private:
     std::string m_oldDirectory;
-    std::chrono::steady_clock::time_point m_start;
+    std::string m_output;
     bool m_bFinished = false;
 };
 

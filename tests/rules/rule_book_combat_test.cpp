@@ -226,7 +226,7 @@ TEST_F(CombatRulesTest, LoreIntelligenceAndIntoxication) {
 TEST_F(CombatRulesTest, NewCharacterTables) {
     Table("StrtGold", "0", "SIDES ROLLS MODIFIER MULTIPLIER", {"FIGHTER 6 3 1 10"});
     Table("repstart", "0", "VALUE", {"L_G 12", "C_E 300"});
-    Table("STWEAPON", "*", "WEAPON", {"FIGHTER SW1H01"});
+    Table("STWEAPON", "*", "WEAPON", {"FIGHTER BLADE01"});
     Table("FAMILIAR", "*", "FAMILIAR", {"L_G FAMPSD"});
     Table("CLASCOLR", "0", "FIGHTER", {"METAL 1", "MINOR_CLOTH 2", "MAIN_CLOTH 3", "LEATHER 4", "ARMOR 5"});
     Table("RACECOLR", "0", "ELF", {"SKIN 6", "HAIR 7"});
@@ -252,7 +252,7 @@ TEST_F(CombatRulesTest, NewCharacterTables) {
     }
     EXPECT_EQ(rules.GetStartingReputation(0x11), 12);
     EXPECT_EQ(rules.GetStartingReputation(0x33), 300 & 0xFF);
-    EXPECT_STREQ(rules.GetStartingWeapon(2).GetText().c_str(), "SW1H01");
+    EXPECT_STREQ(rules.GetStartingWeapon(2).GetText().c_str(), "BLADE01");
     EXPECT_STREQ(rules.GetFamiliar(0x11).GetText().c_str(), "FAMPSD");
     rules.GetDefaultColors(fighter.creature);
     const uint8_t colors[7] = {1, 2, 3, 6, 4, 5, 7};

@@ -126,11 +126,11 @@ TEST_F(LevelRulesTest, ConstitutionBonusesByClassKindAndMode) {
 class HitPointTest : public LevelRulesTest {
 protected:
     void InstallDice() {
-        Table("HPCLASS", "*", "TABLE", {"FIGHTER HPWAR", "MAGE HPWIZ", "THIEF HPROG"});
-        Table("HPWAR", "0", "SIDES ROLLS MODIFIER",
+        Table("HPCLASS", "*", "TABLE", {"FIGHTER HPFIGHT", "MAGE HPMAGE", "THIEF HPTHIEF"});
+        Table("HPFIGHT", "0", "SIDES ROLLS MODIFIER",
               {"1 10 1 0", "2 10 1 0", "3 10 1 0", "4 10 1 0", "20 0 0 3"});
-        Table("HPWIZ", "0", "SIDES ROLLS MODIFIER", {"1 4 1 0", "2 4 1 0", "3 4 1 0", "4 4 1 0", "5 0 0 2"});
-        Table("HPROG", "0", "SIDES ROLLS MODIFIER", {"1 6 1 0", "2 6 1 0", "3 6 1 0"});
+        Table("HPMAGE", "0", "SIDES ROLLS MODIFIER", {"1 4 1 0", "2 4 1 0", "3 4 1 0", "4 4 1 0", "5 0 0 2"});
+        Table("HPTHIEF", "0", "SIDES ROLLS MODIFIER", {"1 6 1 0", "2 6 1 0", "3 6 1 0"});
         Table("HPCONBon", "0", "WARRIOR OTHER MIN_ROLL STARTING_HP", {"10 0 0 0 5", "16 2 1 4 6"});
     }
 };

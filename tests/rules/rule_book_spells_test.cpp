@@ -89,7 +89,7 @@ TEST_F(SpellRulesTest, ArcaneAndDivineSlots) {
 TEST_F(SpellRulesTest, SpellTablesAndTexts) {
     Table("SplAutoP", "NONE", "A B", {"0 SPPR101 SPPR201", "1 SPPR102 *"});
     Table("HIDESPL", "0", "IS_HIDDEN IS_REMOVED", {"SPWI101 1 0", "SPWI102 0 1"});
-    Table("SpelDesc", "*", "DESCRIPTION SOUND_EFFECT", {"3 5 CAS_M01"});
+    Table("SpelDesc", "*", "DESCRIPTION SOUND_EFFECT", {"3 5 CHANT01"});
     Table("SPELLS", "0", "1 2", {"PRIEST 4 9"});
     Strings({{5, "A bolt of light."}});
     const CRuleBook& rules = Build();
@@ -103,7 +103,7 @@ TEST_F(SpellRulesTest, SpellTablesAndTexts) {
     CTextString text;
     rules.GetSpellDescription(3, text);
     EXPECT_STREQ(text.c_str(), "A bolt of light.");
-    EXPECT_STREQ(rules.GetSpellSoundEffect(3).c_str(), "CAS_M01");
+    EXPECT_STREQ(rules.GetSpellSoundEffect(3).c_str(), "CHANT01");
     EXPECT_EQ(rules.GetPriestSpellsValue(2), 9);
     EXPECT_EQ(&rules.GetSummonTable(5), &rules.m_tabMONSUM01);
 }

@@ -22,7 +22,7 @@ SSpellFile Fireball() {
     CSpellFileHeader& h = s.m_header;
     h.m_nName = 31;
     h.m_nDescription = 32;
-    h.m_completionSound = CResourceName("CAS_M03");
+    h.m_completionSound = CResourceName("CHANT03");
     h.m_dwFlags = 0x4000;
     h.m_nSpellType = 1;
     h.m_dwExclusion = 0x80;
@@ -65,7 +65,7 @@ TEST_F(ItemsTest, SpellAccessorsReadTheWrittenSpell) {
     EXPECT_TRUE(spell.IsValid());
     EXPECT_EQ(spell.GetNameStrref(), 31);
     EXPECT_EQ(spell.GetDescriptionStrref(), 32);
-    EXPECT_STREQ(spell.GetCompletionSound().GetText().c_str(), "CAS_M03");
+    EXPECT_STREQ(spell.GetCompletionSound().GetText().c_str(), "CHANT03");
     EXPECT_EQ(spell.GetFlags(), 0x4000u);
     EXPECT_EQ(spell.GetSpellType(), 1);
     EXPECT_EQ(spell.GetExclusionFlags(), 0x80u);

@@ -20,5 +20,10 @@ int main(int argc, char** argv) {
     const std::string openal = home / "alsoft-none.conf";
     test::WriteFile(openal, "[general]\ndrivers=none\n");
     setenv("ALSOFT_CONF", openal.c_str(), 1);
+    // Mesa's llvmpipe starts rasteriser threads with every context and ends them with it.
+    // LeakSanitizer stops the world at exit and its tracer can crash on threads that come and go
+    // meanwhile; drawing in the calling thread leaves none. Set before SDL or Mesa start, and
+    // passed on to the programs the tests run.
+    setenv("LP_NUM_THREADS", "0", 1);
     return RUN_ALL_TESTS();
 }

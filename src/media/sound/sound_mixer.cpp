@@ -188,6 +188,12 @@ CSoundMixer::~CSoundMixer() {
 
 CSoundMixer* CSoundMixer::Get() { return g_pMixer; }
 
+namespace {
+CSoundMixer::DeviceOpener g_deviceOpener = nullptr;
+}
+
+void CSoundMixer::SetDeviceOpener(DeviceOpener opener) { g_deviceOpener = opener; }
+
 void CSoundMixer::Init(int maxVoices, int highestChannel) {
     SState& s = *m_pState;
     s.highestChannel = -1;
@@ -199,9 +205,10 @@ void CSoundMixer::Init(int maxVoices, int highestChannel) {
     s.enabled = false;
     if (GetOptionInt("Program Options", "Disable Sound", 0) != 0) return;
     if (!s.device) {
-        s.device = alcOpenDevice(nullptr);
+        const ALCint* attributes = nullptr;
+        s.device = g_deviceOpener ? g_deviceOpener(&attributes) : alcOpenDevice(nullptr);
         if (s.device) {
-            s.context = alcCreateContext(s.device, nullptr);
+            s.context = alcCreateContext(s.device, attributes);
             if (s.context) alcMakeContextCurrent(s.context);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <AL/alc.h>
+
 #include <memory>
 
 class CSoundSample;
@@ -31,6 +33,11 @@ public:
 
     // The mixer every sound plays through: the one made last and not yet destroyed.
     static CSoundMixer* Get();
+
+    // Opens the device Init plays through and names the attributes of its context (null: the
+    // defaults). Null restores the system's default device; tests render through one of their own.
+    using DeviceOpener = ALCdevice* (*)(const ALCint** attributes);
+    static void SetDeviceOpener(DeviceOpener opener);
 
     // Channels 0..highestChannel at their defaults, then the device, the music module and the
     // listener. With the music ready, the application loads its song list and channel table.

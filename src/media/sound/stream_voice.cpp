@@ -77,11 +77,17 @@ struct SLayer {
     std::vector<SFadeEntry> fades;                       // newest first
     StreamPositionSource positionSource = nullptr;
     void (*trace)(const char*) = nullptr;
+    uint32_t (*clock)() = nullptr;
 };
 
 SLayer& Layer() {
     static SLayer layer;
     return layer;
+}
+
+uint32_t Ticks() {
+    const SLayer& l = Layer();
+    return l.clock ? l.clock() : SDL_GetTicks();
 }
 
 int Result(int code) {
@@ -285,6 +291,7 @@ void FreeVoiceNow(SStreamVoice* voice) {
 
 void StreamSetPositionSource(StreamPositionSource source) { Layer().positionSource = source; }
 void StreamSetTraceHook(void (*hook)(const char*)) { Layer().trace = hook; }
+void StreamSetClock(uint32_t (*clock)()) { Layer().clock = clock; }
 
 int StreamInit(int bufferCount, int bufferSize, int rate) {
     SLayer& l = Layer();
@@ -517,7 +524,7 @@ int StreamAddFade(SStreamVoice* voice, int durationMs, int target, int mode) {
     entry->start = StreamGetVolume(voice);
     entry->mode = mode;
     entry->duration = std::max(durationMs, 1);
-    entry->end = SDL_GetTicks() + uint32_t(entry->duration);
+    entry->end = Ticks() + uint32_t(entry->duration);
     voice->stateFlags |= kStateFading;
     if (!(voice->stateFlags & kStatePlaying)) StreamStart(voice);
     return Result(kStreamOk);
@@ -553,7 +560,7 @@ int StreamFreeVoice(SStreamVoice* voice) {
 void MusicService() {
     SLayer& l = Layer();
     if (!l.initialised) return;
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = Ticks();
     // An event may force a new song, which frees voices and adds fades: each entry is taken off the
     // list before its event runs, and the walk starts over after every event.
     bool again = true;

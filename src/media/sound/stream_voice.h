@@ -5,6 +5,8 @@
 // fades its volume over time and reports its end through an event function. Every operation
 // answers one of the result codes below and keeps it as the layer's last error.
 
+#include <cstdint>
+
 struct SStreamVoice;
 
 constexpr int kStreamOk = 0;
@@ -48,6 +50,9 @@ using StreamPositionSource = void (*)(SStreamPositionReport& report);
 void StreamSetPositionSource(StreamPositionSource source);
 // Receives the layer's trace lines ("Set Position %d\n"); null drops them.
 void StreamSetTraceHook(void (*hook)(const char* text));
+// The milliseconds fades run on; null is SDL's tick count. A test drives it from the samples its
+// device has rendered, so fades follow the sound rather than the wall clock.
+void StreamSetClock(uint32_t (*clock)());
 
 // Needs a current OpenAL context (else 1).
 int StreamInit(int bufferCount, int bufferSize, int rate);

@@ -1,6 +1,7 @@
 // The application object's sound: the song and channel tables it loads when the mixer starts, the
 // menu music, interface sounds, the volumes and master gain it applies, environmental audio and
-// the suspend and resume of the device, over OpenAL Soft's wave driver.
+// the suspend and resume of the device, over OpenAL Soft's loopback device: time passes for the
+// sound only as the test renders it.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -16,6 +17,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
 #include "resources/text/text_table.h"
+#include "support/loopback_device.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
 #include "ui/menus/menu_stack.h"
@@ -29,7 +31,7 @@ class AppSoundTest : public test::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        m_wave = std::make_unique<test::WaveCapture>(m_install);
+        m_loopback.ServeTheMixer();
         // Every channel at full base volume (a missing table would give them all 0).
         std::string channels = "2DA V1.0\n0\n     VOLUME\n";
         for (int c = 0; c <= 20; ++c) channels += std::to_string(c) + " 100\n";
@@ -69,7 +71,11 @@ protected:
         return g;
     }
 
-    std::unique_ptr<test::WaveCapture> m_wave;
+    // Plays on for the milliseconds given.
+    void Render(int ms) { m_loopback.Render(test::LoopbackDevice::kRate * ms / 1000); }
+    std::string Output() const { return m_install / "mixer-output.wav"; }
+
+    test::LoopbackDevice m_loopback;
 };
 
 }  // namespace
@@ -138,7 +144,7 @@ TEST_F(AppSoundTest, InterfaceSoundsPlayOnceAtTheInterfaceVolume) {
     m_app->GetGame()->m_nInterfaceState = CVelGame::kStateInterfaceHidden;
     PlayInterfaceSound("CLICK");
     EXPECT_EQ(mixer.GetDuckCount(), 1);
-    SDL_Delay(400);
+    Render(400);
     mixer.ServiceVoices();
     EXPECT_EQ(mixer.GetPlayingVoiceCount(), 0);
     EXPECT_EQ(mixer.GetDuckCount(), 0);
@@ -216,28 +222,30 @@ TEST_F(AppSoundTest, EnvironmentalAudioPlacesSoundsInSpace) {
     CSoundSample spatial(CResourceName("LEFT"), 2000, 2, 0, 0), flat(CResourceName("LEFT"), 2000, 6, 0, 0);
     ASSERT_TRUE(spatial.SetChannel(2, &area));
     ASSERT_TRUE(flat.SetChannel(6, &area));
-    SDL_Delay(200);
+    Render(200);
     ASSERT_TRUE(spatial.PlayAt(700, 1000, 0, false));
     EXPECT_TRUE(spatial.Is3D());
-    SDL_Delay(700);
+    Render(700);
     ASSERT_TRUE(flat.PlayAt(700, 1000, 0, false));
     EXPECT_FALSE(flat.Is3D());
-    SDL_Delay(700);
+    Render(700);
     m_app->GetGame()->m_options.m_bEnvironmentalAudio = 0;
     ASSERT_TRUE(spatial.PlayAt(700, 1000, 0, false));
     EXPECT_FALSE(spatial.Is3D());
-    SDL_Delay(700);
+    Render(700);
     mixer.Close();
+    m_loopback.Forget();
+    ASSERT_TRUE(m_loopback.Write(Output()));
 
-    const std::vector<double> envelope = test::SoxEnvelope(m_wave->Path(), 0.01);
+    const std::vector<double> envelope = test::SoxEnvelope(Output(), 0.01);
     const double first = test::FirstAbove(envelope, 0.01, 0.005);
     ASSERT_GE(first, 0);
-    const double left = test::SoxStat(m_wave->Path(), first + 0.1, 0.3, 1).rms;
-    const double right = test::SoxStat(m_wave->Path(), first + 0.1, 0.3, 2).rms;
+    const double left = test::SoxStat(Output(), first + 0.1, 0.3, 1).rms;
+    const double right = test::SoxStat(Output(), first + 0.1, 0.3, 2).rms;
     EXPECT_GT(left, 2 * right);
     for (double later : {first + 0.7, first + 1.4}) {
-        const double l = test::SoxStat(m_wave->Path(), later + 0.1, 0.3, 1).rms;
-        const double r = test::SoxStat(m_wave->Path(), later + 0.1, 0.3, 2).rms;
+        const double l = test::SoxStat(Output(), later + 0.1, 0.3, 1).rms;
+        const double r = test::SoxStat(Output(), later + 0.1, 0.3, 2).rms;
         ASSERT_GT(l, 0.01);
         EXPECT_NEAR(l / r, 1.0, 0.05) << later;
     }
@@ -267,6 +275,10 @@ TEST_F(AppSoundTest, TheFrameTickRunsTheMusicFades) {
     CSoundMixer& mixer = Mixer();
     ASSERT_TRUE(mixer.StartSong(3, 5, true));  // a fade of 200 ms
     EXPECT_EQ(MusicGetCurrentSong(), 82);
-    for (int i = 0; i < 15 && MusicGetCurrentSong() != 3; ++i) m_app->FrameTick();
+    // Frames of 25 ms of sound each: the fade ends at the eighth.
+    for (int i = 0; i < 15 && MusicGetCurrentSong() != 3; ++i) {
+        Render(25);
+        m_app->FrameTick();
+    }
     EXPECT_EQ(MusicGetCurrentSong(), 3);
 }

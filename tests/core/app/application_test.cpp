@@ -257,18 +257,18 @@ TEST_F(AppTest, DroppedSavesGoIntoTheNextFreeNumberedFolder) {
     Start();
     test::TempDir downloads;
     ASSERT_TRUE(test::WriteFile(m_homeFolder + "/save/100000000-x/keep", "old save"));
-    const std::string save = MakeArchive(downloads, "x.kv1save", "BALDUR.GAM", "new save");
+    const std::string save = MakeArchive(downloads, "x.kv1save", "VASTEL.GAM", "new save");
     PushDrop(save);
     Pump();
-    EXPECT_EQ(test::ReadFile(m_homeFolder + "/save/100000001-x/BALDUR.GAM"), "new save");
+    EXPECT_EQ(test::ReadFile(m_homeFolder + "/save/100000001-x/VASTEL.GAM"), "new save");
     EXPECT_EQ(test::ReadFile(m_homeFolder + "/save/100000000-x/keep"), "old save");
-    EXPECT_FALSE(test::FileExists(m_homeFolder + "/save/100000000-x/BALDUR.GAM"));
+    EXPECT_FALSE(test::FileExists(m_homeFolder + "/save/100000000-x/VASTEL.GAM"));
     EXPECT_TRUE(test::FileExists(save));
 
-    const std::string mp = MakeArchive(downloads, "y.kv2mpxjsave", "BALDUR.GAM", "mp");
+    const std::string mp = MakeArchive(downloads, "y.kv2mpxjsave", "VASTEL.GAM", "mp");
     PushDrop(mp);
     Pump();
-    EXPECT_EQ(test::ReadFile(m_homeFolder + "/mpxjsave/100000000-y/BALDUR.GAM"), "mp");
+    EXPECT_EQ(test::ReadFile(m_homeFolder + "/mpxjsave/100000000-y/VASTEL.GAM"), "mp");
 }
 
 TEST_F(AppTest, DroppedFilesOfOtherKindsAreLeftAlone) {

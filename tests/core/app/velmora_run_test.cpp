@@ -116,13 +116,15 @@ end
 
 namespace {
 
-// Whether the X server shows a window of that name, asked for up to a few seconds.
-bool ShowsWindow(const std::string& display, const std::string& name, int tries) {
-    for (int i = 0; i < tries; ++i) {
+// Whether the X server shows a window of that name, asked until it does or the wait runs out: a
+// busy machine only makes the answer later.
+bool ShowsWindow(const std::string& display, const std::string& name, int waitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    do {
         const std::string tree = test::RunOutput("xwininfo -display " + display + " -root -tree");
         if (tree.find("\"" + name + "\"") != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    } while (std::chrono::steady_clock::now() < end);
     return false;
 }
 
@@ -136,27 +138,32 @@ TEST_F(VelmoraRun, AWindowShowsOnTheDisplayButNotUnderTheOffscreenDriver) {
                              m_tests.path(), {}));
     ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
     const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    // The program runs until the test has looked, then ends itself: the file the test writes tells
+    // it to, so no signal races the program's own start and end.
     const char* script = R"(
 local frames = 0
 function tick_cucumber()
     frames = frames + 1
     if frames == 10 then print("shown") end
+    if frames > 10 and loadfile(contentPath .. "stop.lua") then Velmora_ShutdownGame() end
 end
 )";
     const std::string title = "Velmora Sample - v3.1.3.0";
 
     ASSERT_TRUE(Run(script, display, false));
     ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
-    EXPECT_TRUE(ShowsWindow(display, title, 25)) << test::RunOutput("xwininfo -display " + display + " -root -tree");
-    m_child.Signal(SIGINT);
+    EXPECT_TRUE(ShowsWindow(display, title, 60000)) << test::RunOutput("xwininfo -display " + display + " -root -tree");
+    ASSERT_TRUE(test::WriteFile(m_tests / "stop.lua", "return true\n"));
     int status = m_child.Wait(60000);
     ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
 
+    std::filesystem::remove(m_tests / "stop.lua");
     ASSERT_TRUE(Run(script, display, true));
     ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown", 60000)) << m_child.Output();
-    EXPECT_FALSE(ShowsWindow(display, title, 3));
-    m_child.Signal(SIGINT);
+    // The window would have been made before the first frame: one look suffices.
+    EXPECT_FALSE(ShowsWindow(display, title, 0));
+    ASSERT_TRUE(test::WriteFile(m_tests / "stop.lua", "return true\n"));
     status = m_child.Wait(60000);
     ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
@@ -165,7 +172,7 @@ end
 }
 
 // The sample installation's start screen plays its menu theme: the playlist's segments, synthesised
-// at build time, are heard from the first second on.
+// at build time, are heard for as long as the start screen shows.
 TEST_F(VelmoraRun, TheSampleInstallationPlaysItsMenuMusic) {
     test::WaveCapture wave(m_tests);
     ASSERT_TRUE(Run(R"(
@@ -179,7 +186,12 @@ end
     const int status = m_child.Wait(60000);
     ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
     EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
-    const test::SSoxStat music = test::SoxStat(wave.Path(), 1.0, 1.5);
+    // The device's file runs on the wall clock and a busy machine starts the program late in it:
+    // the music is measured from where it is first heard.
+    const std::vector<double> envelope = test::SoxEnvelope(wave.Path(), 0.01);
+    const double first = test::FirstAbove(envelope, 0.01, 0.005);
+    ASSERT_GE(first, 0) << m_child.Output();
+    const test::SSoxStat music = test::SoxStat(wave.Path(), first, 1.5);
     ASSERT_TRUE(music.ok) << m_child.Output();
     EXPECT_GT(music.rms, 0.01);
 }

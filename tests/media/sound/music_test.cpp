@@ -1,5 +1,5 @@
 // The music module and the mixer's music controls: playlists as written, the order of segments
-// through transitions and endings (read byte for byte from the module), and what the wave device
+// through transitions and endings (read byte for byte from the module), and what the device
 // plays (measured with sox).
 #include <gtest/gtest.h>
 
@@ -267,7 +267,7 @@ TEST_F(MusicTest, TheMixerStartsOnlySongsItCanPlay) {
     EXPECT_FALSE(MusicHasVoice());
 }
 
-// ---- what the wave device plays ----
+// ---- what the device plays ----
 
 // Three segments in order, the last of them heard to its end before the music stops.
 TEST_F(MusicTest, SegmentsFollowThePlaylistAndTheLastIsHeardToItsEnd) {
@@ -282,7 +282,7 @@ TEST_F(MusicTest, SegmentsFollowThePlaylistAndTheLastIsHeardToItsEnd) {
     PumpUntil(3.3);
     EXPECT_FALSE(MusicHasVoice());
     Finish();
-    const std::vector<double> envelope = test::SoxEnvelope(m_wave->Path(), 0.01);
+    const std::vector<double> envelope = test::SoxEnvelope(Output(), 0.01);
     const double start = test::FirstAbove(envelope, 0.01, 0.02);
     ASSERT_GE(start, 0.15);  // the song starts once its first buffers are decoded
     EXPECT_NEAR(Frequency(start + 0.2, 0.4), 300, 15);

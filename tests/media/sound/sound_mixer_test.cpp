@@ -1,5 +1,5 @@
-// The sound mixer and the sound objects over OpenAL Soft's wave driver: what is heard, when and how
-// loud, measured with sox in the file the device wrote.
+// The sound mixer and the sound objects over OpenAL Soft's loopback device: what is heard, when and how
+// loud, measured with sox in the file of what it rendered.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
@@ -82,7 +82,7 @@ TEST_F(SoundTest, DisableSoundKeepsTheDeviceClosed) {
     EXPECT_FALSE(m_mixer->IsEnabled());
     EXPECT_FALSE(m_mixer->StartSong(0, 1, true));
     m_mixer->Close();
-    EXPECT_FALSE(test::FileExists(m_wave->Path()));
+    EXPECT_FALSE(test::FileExists(Output()));
 }
 
 TEST_F(SoundTest, ChannelModesVolumesAndDucking) {
@@ -143,7 +143,7 @@ TEST_F(SoundTest, APlayedSoundIsHeardWhenItPlays) {
     EXPECT_FALSE(sound->IsPlaying(false));
     Finish();
 
-    const std::vector<double> envelope = test::SoxEnvelope(m_wave->Path(), 0.01);
+    const std::vector<double> envelope = test::SoxEnvelope(Output(), 0.01);
     EXPECT_NEAR(test::FirstAbove(envelope, 0.01, 0.02), played, 0.06);
     EXPECT_NEAR(test::LastAbove(envelope, 0.01, 0.02), played + 0.5, 0.08);
     EXPECT_LT(Rms(0.0, played - 0.05), 0.001);
@@ -397,7 +397,7 @@ TEST_F(SoundTest, FireAndForgetPlaysOnAfterTheObjectIsGone) {
     PumpUntil(1.0, true);
     EXPECT_EQ(m_mixer->GetPlayingVoiceCount(), 0);
     Finish();
-    const std::vector<double> envelope = test::SoxEnvelope(m_wave->Path(), 0.01);
+    const std::vector<double> envelope = test::SoxEnvelope(Output(), 0.01);
     EXPECT_NEAR(test::LastAbove(envelope, 0.01, 0.02), played + 0.5, 0.08);
 }
 

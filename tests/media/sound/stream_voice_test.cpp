@@ -1,17 +1,16 @@
 // The streaming voices: their result codes, the position map, fades and the end of the data,
-// played through OpenAL Soft's wave driver and measured with sox.
+// played through OpenAL Soft's loopback device and measured with sox.
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "media/sound/stream_position_map.h"
 #include "media/sound/stream_voice.h"
+#include "support/loopback_device.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
 
@@ -71,18 +70,17 @@ TEST(StreamVoice, WithoutTheLayerEveryCallAnswersNotInitialised) {
 
 namespace {
 
-// A wave device, the layer over it, and a voice whose data is a tone made on the fly.
+// A loopback device, the layer over it, and a voice whose data is a tone made on the fly. Time is
+// the sound rendered: the services run every 5 ms of it.
 class StreamVoiceTest : public testing::Test {
 protected:
     static constexpr int kRate = 88200;  // 352,800 bytes a second: the 512 KiB primed last 1.49 s
 
     void SetUp() override {
-        m_wave = std::make_unique<test::WaveCapture>(m_dir);
-        m_device = alcOpenDevice(nullptr);
+        m_device = m_loopback.Open();
         ASSERT_NE(m_device, nullptr);
-        m_context = alcCreateContext(m_device, nullptr);
+        m_context = alcCreateContext(m_device, test::LoopbackDevice::Attributes());
         alcMakeContextCurrent(m_context);
-        m_start = std::chrono::steady_clock::now();
         ASSERT_EQ(StreamInit(4, 32768, kRate), kStreamOk);
         s_nTotal = 0;
         s_nDelivered = 0;
@@ -97,17 +95,19 @@ protected:
         StreamShutdown();
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(m_context);
-        alcCloseDevice(m_device);
+        m_loopback.Close();
         m_context = nullptr;
+        EXPECT_TRUE(m_loopback.Write(Output()));
     }
-    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    double Now() const { return m_loopback.Seconds(); }
     void ServiceUntil(double t) {
         while (Now() < t) {
             MusicService();
             StreamService();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            m_loopback.Render(test::LoopbackDevice::kRate / 200);
         }
     }
+    std::string Output() const { return m_dir / "stream-output.wav"; }
 
     static int Open(const char*, int) { return 7; }
     // A 600 Hz tone, s_nTotal bytes of it.
@@ -136,10 +136,9 @@ protected:
     }
 
     test::TempDir m_dir;
-    std::unique_ptr<test::WaveCapture> m_wave;
+    test::LoopbackDevice m_loopback;
     ALCdevice* m_device = nullptr;
     ALCcontext* m_context = nullptr;
-    std::chrono::steady_clock::time_point m_start;
     static int64_t s_nTotal;
     static int64_t s_nDelivered;
     static std::vector<int> s_events;
@@ -200,7 +199,7 @@ TEST_F(StreamVoiceTest, AShortReadEndsTheVoiceOnlyWhenItsQueueHasPlayed) {
     Close();
 
     // Everything that was read is heard: 544,288 bytes are 1.543 s of sound.
-    const std::vector<double> envelope = test::SoxEnvelope(m_wave->Path(), 0.01);
+    const std::vector<double> envelope = test::SoxEnvelope(Output(), 0.01);
     const double first = test::FirstAbove(envelope, 0.01, 0.05);
     const double last = test::LastAbove(envelope, 0.01, 0.05);
     ASSERT_GE(first, 0);
@@ -225,21 +224,21 @@ TEST_F(StreamVoiceTest, AFadeRampsDownPausesAndRestoresTheVolume) {
     // A fade of no length lasts one millisecond.
     ASSERT_EQ(StreamResume(v), kStreamOk);
     ASSERT_EQ(StreamAddFade(v, 0, 0, 1), kStreamOk);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    m_loopback.Render(test::LoopbackDevice::kRate / 200);
     MusicService();
     EXPECT_EQ(s_events.size(), 2u);
     Close();
 
     // Full level before, a straight fall to half way and on to silence.
-    const double level = test::SoxStat(m_wave->Path(), fadeStart - 0.3, 0.2).rms;
+    const double level = test::SoxStat(Output(), fadeStart - 0.3, 0.2).rms;
     ASSERT_GT(level, 0.05);
-    const double quarter = test::SoxStat(m_wave->Path(), fadeStart + 0.18, 0.04).rms;
-    const double half = test::SoxStat(m_wave->Path(), fadeStart + 0.38, 0.04).rms;
-    const double late = test::SoxStat(m_wave->Path(), fadeStart + 0.68, 0.04).rms;
+    const double quarter = test::SoxStat(Output(), fadeStart + 0.18, 0.04).rms;
+    const double half = test::SoxStat(Output(), fadeStart + 0.38, 0.04).rms;
+    const double late = test::SoxStat(Output(), fadeStart + 0.68, 0.04).rms;
     EXPECT_NEAR(quarter / level, 0.75, 0.1);
     EXPECT_NEAR(half / level, 0.5, 0.1);
     EXPECT_NEAR(late / level, 0.15, 0.1);
-    EXPECT_LT(test::SoxStat(m_wave->Path(), fadeStart + 0.85, 0.1).rms, 0.01);
+    EXPECT_LT(test::SoxStat(Output(), fadeStart + 0.85, 0.1).rms, 0.01);
 }
 
 namespace {

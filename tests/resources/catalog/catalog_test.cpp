@@ -64,11 +64,11 @@ TEST_F(CatalogTest, LaterFoldersWinAndLooseFilesBeatTheIndex) {
 
 TEST_F(CatalogTest, MixedCaseFoldersAndFilesAreFound) {
     Install("OverRide/Sword1.ItM", "sword");
-    Install("Scripts/Baldur.BCS", "script");
+    Install("Scripts/Vastel.BCS", "script");
     Install("Lang/en_US/Sounds/Hello.WAV", "hello");
     dimmInit();
     EXPECT_EQ(Loaded("SWORD1", 1005), "sword");
-    EXPECT_EQ(Loaded("baldur", 1007), "script");
+    EXPECT_EQ(Loaded("vastel", 1007), "script");
     EXPECT_EQ(Loaded("HELLO", 4), "hello");
 }
 

@@ -155,21 +155,21 @@ TEST_F(StringTableTest, ReferenceDebugPrefixAndOverrides) {
 
 TEST(StringTableTokens, SubstitutionRules) {
     CStringTable table;
-    table.GetTokens().GetOrAdd("CHARNAME") = "Imoen";
+    table.GetTokens().GetOrAdd("CHARNAME") = "Wenna";
     const uint16_t tokens = 4;
     struct Case {
         const char* text;
         const char* expected;
     };
     const Case cases[] = {
-        {"Word<CHARNAME>[a span]\r\n\n", "WordImoen"},
+        {"Word<CHARNAME>[a span]\r\n\n", "WordWenna"},
         {"a \\<CHARNAME> b", "a <CHARNAME> b"},
         {"\\[x] \\\\ end\\", "[x] \\ end"},
         {"cut <CHARNAME", "cut "},
         {"cut [span", "cut "},
         {"<charname> is case-sensitive", " is case-sensitive"},
         {"line\r\none\n\n", "line\none"},
-        {"Grüße <CHARNAME>", "Grüße Imoen"},
+        {"Grüße <CHARNAME>", "Grüße Wenna"},
         {"stray \x80 byte", "stray \xBF byte"},
         {"cut short \xC3", "cut short "},
     };

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the benchmarks in an optimised build of their own (build/bench:
+# Release, no sanitizers, no tests), runs every one and prints one table of the ratios they measure,
+# each with its aim. Each benchmark's whole output is kept in build/bench/results/<name>.txt.
+set -uo pipefail
+cd "$(dirname "$0")"
+./tools/install-deps.sh || exit 1
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_SANITIZE=OFF -DENGINE_TESTS=OFF \
+  -DENGINE_BENCH=ON >/dev/null || exit 1
+cmake --build build/bench -j "$(nproc)" || exit 1
+results=build/bench/results
+mkdir -p "$results"
+
+# name | lines of its output that hold a ratio (extended regex) | aim
+benchmarks=(
+  "strings|^  .* [0-9.]+$|engine time / standard time, no aim set"
+  "catalog|\\(aim: |at most 3 (look-up), at most 2 (scans)"
+  "archive_read|of cat's throughput|peak memory|at least 0.5 of cat's throughput; peak memory at most the largest entry and a little"
+  "main_loop|idle frames at|within 2 % of the rate, under 5 % of one core"
+  "render|render interface / hand-written|at most 1.5"
+  "cell|cell decode and draw /|ratio printed, no aim set"
+  "media|^  .* [0-9.]+$|engine time / tool time, no aim set"
+  "object_ids|object-id look-up time /|ratio printed, no aim set"
+)
+
+table=""
+failed=0
+for entry in "${benchmarks[@]}"; do
+  IFS='|' read -r name pattern aim more <<<"$entry"
+  # archive_read has two patterns: the last field is always the aim.
+  if [ -n "${more:-}" ]; then pattern="$pattern|$aim"; aim="$more"; fi
+  exe=build/bench/bench/bench_$name
+  echo "== bench_$name" >&2
+  if ! "$exe" >"$results/$name.txt" 2>&1; then
+    echo "bench_$name ended with an error (see $results/$name.txt)" >&2
+    failed=1
+  fi
+  # Without the console's colour codes.
+  lines=$(sed -e 's/\x1b\[[0-9;]*m//g' "$results/$name.txt" | grep -E "$pattern" | sed -e 's/^ *//')
+  [ -z "$lines" ] && lines="(no ratio printed; see $results/$name.txt)"
+  while IFS= read -r line; do
+    table+=$(printf '%-13s %-110s  aim: %s' "$name" "$line" "$aim")$'\n'
+  done <<<"$lines"
+done
+
+echo
+printf '%-13s %-110s  %s\n' "benchmark" "ratio" "aim"
+printf '%s' "$table"
+exit $failed
