@@ -42,7 +42,8 @@ SWaveFormat SWaveFormat::Pcm(int channels, int rate, int bits) {
     f.nChannels = uint16_t(channels);
     f.nSamplesPerSec = uint32_t(rate);
     f.wBitsPerSample = uint16_t(bits);
-    f.nBlockAlign = uint16_t(channels * bits / 8);
+    // In 32 unsigned bits: a WAVC header may hold any 16-bit channel and bit counts.
+    f.nBlockAlign = uint16_t(uint32_t(uint16_t(channels)) * uint16_t(bits) / 8);
     f.nAvgBytesPerSec = uint32_t(rate) * f.nBlockAlign;
     f.cbSize = 0;
     return f;

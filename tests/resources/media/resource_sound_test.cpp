@@ -112,6 +112,18 @@ TEST(ResourceSound, WavcDescribesAndDecodes) {
     EXPECT_EQ(s->GetDataSize(), 0);
 }
 
+// The header's channel and bit counts are any 16-bit values: the block align is their product / 8
+// cut to its 16-bit field, without overflow on the way.
+TEST(ResourceSound, WavcBlockAlignFromTheLargestCounts) {
+    SAcmEncodeOptions o;
+    std::vector<uint8_t> acm;
+    ASSERT_TRUE(AcmEncode(Ramp(100), o, acm));
+    auto s = Load(WriteWavc(acm, 200, 65535, 65519, 22050));
+    ASSERT_TRUE(s->m_bParsed);
+    EXPECT_EQ(s->GetFormat()->nBlockAlign, 49154);  // 65535 x 65519 / 8 = 536,723,458
+    EXPECT_EQ(s->GetFormat()->nAvgBytesPerSec, 22050u * 49154u);
+}
+
 // WAV files as sox writes them: the format comes from the "fmt " chunk and the data is copied.
 TEST(ResourceSound, RiffFromSox) {
     test::TempDir dir;

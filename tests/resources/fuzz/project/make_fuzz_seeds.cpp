@@ -9,12 +9,16 @@
 #include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
+#include "resources/text/override_strings_file.h"
+#include "resources/variable_hash.h"
 #include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
+#include "writers/sound_writer.h"
+#include "writers/string_table_writer.h"
 #include "writers/true_type_writer.h"
 
 namespace {
@@ -32,7 +36,9 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table|compiled_script|menu FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
+                             "animation_description|id_table|compiled_script|menu|text_table|ini_text|string_list|string_table|"
+                             "override_strings|variable_records|sound FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -264,6 +270,91 @@ int main(int argc, char** argv) {
         for (int c; sample != nullptr && (c = std::fgetc(sample)) != EOF;) text += char(c);
         if (sample != nullptr) std::fclose(sample);
         ok = ok && !text.empty() && Put(folder, "sample.menu", Text(text));
+    } else if (target == "text_table") {
+        // Tabs and blanks, CR LF and LF, short and long rows, an indented row, a repeated label.
+        ok = ok && Put(folder, "rules.2da",
+                       Text("2DA V1.0\r\n  DEF  \r\n\tA  B\tC\r\nX 1 2 3 4\r\ny\tone two\r\n"
+                            " indented 9 9\r\n\r\nX again 5\r\n")) &&
+             Put(folder, "numbers.2da", Text("2DA\n12\nA B C\nX 1 2 3\n-5 0x10 -0 +7\n")) &&
+             Put(folder, "variant.2da",
+                 Text("INI\nnone\nWHOLE SECOND THIRD\nkey  alpha beta  gamma \n\nsolo\nlast\tq r s t\n"));
+    } else if (target == "ini_text") {
+        const std::string written = WriteIniText(
+            {{"general", {{"animation_type", "7000"}, {"move_scale", "5"}, {"sound_ref", "SNDREF1"}}},
+             {"Body", {{"list", "A,B;C D,E"}, {"empty", "="}}},
+             {"GENERAL", {{"Move_Scale", "6"}}}});
+        ok = ok && Put(folder, "written.ini", Text(written)) &&
+             Put(folder, "hand.ini",
+                 Text("; a comment\r\nloose=before any section\r\n  [ spaced name ]  \r\n key = value with = sign \r\n"
+                      "//skipped=1\r\n[x\r\nab\r\n=novalue\r\nnokey=\r\n[[nested]\r\nk=v\n\n\r[ ]\nlast=1"));
+    } else if (target == "string_list") {
+        // A count, then reference and weight pairs: zero and negative weights count as one; a count
+        // past the entries present.
+        auto list = [](uint32_t count, std::initializer_list<std::pair<int32_t, int32_t>> entries) {
+            CByteWriter w;
+            w.U32(count);
+            for (const auto& [reference, weight] : entries) {
+                w.I32(reference);
+                w.I32(weight);
+            }
+            return w.Take();
+        };
+        ok = ok && Put(folder, "three.src", list(3, {{100, 1}, {101, 5}, {102, 2}})) &&
+             Put(folder, "odd.src", list(9, {{7, 0}, {8, -4}, {-1, 0x7FFFFFFF}, {9, 0x7FFFFFFF}})) &&
+             Put(folder, "empty.src", list(0, {}));
+    } else if (target == "string_table") {
+        std::vector<CStringTableSource> strings;
+        std::string error;
+        ok = ok && ParseStringTableSource("0 | <CHARNAME> greets you\n1 sound=VOICE01 first=3 second=9 | Well met.\n"
+                                          "3 tokens | Line one\\nline two\n4 sound=EIGHTCHR |\n",
+                                          strings, error) &&
+             Put(folder, "four.tlk", WriteStringTable(strings, 3)) && Put(folder, "empty.tlk", WriteStringTable({}));
+    } else if (target == "override_strings") {
+        // The fuzzer's input: a flags byte (bit 0: a TOT is there), the TOH size as two bytes, the
+        // TOH and the TOT.
+        auto input = [](bool haveTot, const std::vector<uint8_t>& toh, const std::vector<uint8_t>& tot) {
+            std::vector<uint8_t> out = {uint8_t(haveTot), uint8_t(toh.size()), uint8_t(toh.size() >> 8)};
+            out.insert(out.end(), toh.begin(), toh.end());
+            out.insert(out.end(), tot.begin(), tot.end());
+            return out;
+        };
+        const std::vector<COverrideString> strings = {
+            {12, "First override"}, {0xF00001, ""}, {13, std::string(600, 'w') + " past one block"}};
+        std::vector<uint8_t> toh, tot;
+        WriteOverrideStringsV1(strings, toh, tot);
+        ok = ok && Put(folder, "current", input(false, WriteOverrideStrings(strings), {})) &&
+             Put(folder, "older", input(true, toh, tot)) && Put(folder, "older-alone", input(false, toh, {}));
+    } else if (target == "variable_records") {
+        // A table of three slots, then records: a repeated name in other spellings, blanks, a name of
+        // all 32 bytes, an all-blank name, a text.
+        CByteWriter w;
+        w.U8(3);
+        const char* names[] = {"CHAPTER", "chapter", "Global Var 1", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "   ", "X"};
+        int32_t value = 1;
+        for (const char* name : names) {
+            CVariableRecord record;
+            record.SetName(name);
+            record.SetText(value == 3 ? "SPWI101 SPWI102 text" : "");
+            record.m_nType = uint16_t(value);
+            record.m_nValue = value * 7;
+            record.m_dValue = value * 1.5;
+            record.Write(w);
+            ++value;
+        }
+        ok = ok && Put(folder, "records.var", w.Take());
+    } else if (target == "sound") {
+        // A WAVC around an ACM stream, RIFF WAVE files (mono and stereo), and Ogg Vorbis made by
+        // oggenc from one of them.
+        const std::vector<int16_t> tone = SynthTone(440, 0.05, 22050, 1, 0.5);
+        const std::vector<int16_t> stereo = SynthTone(660, 0.03, 11025, 2, 0.3);
+        std::vector<uint8_t> acm;
+        SAcmEncodeOptions o;
+        o.level = 3;
+        ok = ok && AcmEncode(tone, o, acm) &&
+             Put(folder, "tone.wavc", WriteWavc(acm, uint32_t(tone.size() * 2), 1, 16, 22050)) &&
+             Put(folder, "tone.wav", WriteRiffWave(tone, 1, 22050)) &&
+             Put(folder, "stereo.wav", WriteRiffWave(stereo, 2, 11025));
+        ok = ok && std::system(("oggenc -Q -o " + folder + "/tone.ogg " + folder + "/tone.wav").c_str()) == 0;
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
