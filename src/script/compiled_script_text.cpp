@@ -1,7 +1,6 @@
 // The reader of the compiled text. Sections open and close with the same two-letter token and its
 // line feed; everything is found by searching, so a damaged text gives a partial script. This file
 // needs no catalog and no world, so the fuzz targets build it alone.
-#include <climits>
 #include <cstdint>
 #include <string_view>
 
@@ -70,12 +69,7 @@ public:
         bool negative = false;
         if (i < m_text.size() && (m_text[i] == '+' || m_text[i] == '-')) negative = m_text[i++] == '-';
         const size_t digits = i;
-        const uint64_t limit = negative ? uint64_t(LLONG_MAX) + 1 : uint64_t(LLONG_MAX);
-        uint64_t magnitude = 0;
-        for (; i < m_text.size() && m_text[i] >= '0' && m_text[i] <= '9'; ++i) {
-            const uint64_t digit = uint64_t(m_text[i] - '0');
-            magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
-        }
+        const uint64_t magnitude = ScanSaturatingDigits(m_text, i, 10, negative);
         if (i == digits) {
             m_failed = true;
             return false;

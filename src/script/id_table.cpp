@@ -11,13 +11,6 @@ namespace {
 constexpr uint32_t kDenseIndexSlots = 65536;
 constexpr size_t kMaxWord = 255;
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
-
 CTextString ToText(std::string_view s) {
     return CTextString(s.data(), static_cast<int>(s.size()));
 }
@@ -41,20 +34,8 @@ void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {
         }
     }
     // As the C library reads it: a 64-bit value that saturates, then cut to the 32-bit int.
-    uint64_t value = 0;
-    bool saturated = false;
     const size_t digitsStart = i;
-    const uint64_t limit = negative ? uint64_t(LLONG_MAX) + 1 : uint64_t(LLONG_MAX);
-    for (; i < line.size() && DigitValue(line[i]) < base; ++i) {
-        const uint64_t digit = uint64_t(DigitValue(line[i]));
-        if (saturated) continue;
-        if (value > (limit - digit) / uint64_t(base)) {
-            saturated = true;
-            value = limit;
-        } else {
-            value = value * uint64_t(base) + digit;
-        }
-    }
+    const uint64_t value = ScanSaturatingDigits(line, i, base, negative);
     if (i == digitsStart) return;
     const uint64_t bits = negative ? uint64_t(0) - value : value;
     id = static_cast<int32_t>(static_cast<uint32_t>(bits));
