@@ -162,8 +162,8 @@ CGameScriptedObject::~CGameScriptedObject() = default;
 
 void CGameScriptedObject::ClearAllActions(int) {
     m_actions.clear();
-    m_triggers.clear();
-    m_currentAction = CScriptAction();
+    m_pendingTriggers.clear();
+    m_currentAction = g_emptyAction;
 }
 
 int32_t CGameScriptedObject::GetDefaultVisualRange() const {

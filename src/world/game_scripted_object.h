@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <list>
-#include <vector>
+#include <memory>
 
 #include "script/script_action.h"
 #include "script/script_trigger.h"
@@ -24,6 +24,9 @@ public:
     explicit CGameScriptedObject(uint8_t objectType);
     ~CGameScriptedObject() override;
 
+    // 24: a status trigger's truth for this object, 0 or non-zero, on a copy the caller owns.
+    // Ids without a test answer 0; the tests come with the status-trigger switch.
+    int32_t EvaluateStatusTrigger(const CScriptTrigger&) override { return 0; }
     // 25
     virtual void ClearActionQueue() { m_actions.clear(); }
     // 26: the overhead text of the text actions.
@@ -75,7 +78,9 @@ public:
     virtual CRectangle GetBoundingRect() const { return CRectangle{m_pos.x, m_pos.y, m_pos.x, m_pos.y}; }
 
     // A trigger that has fired for this object, for its scripts to test.
-    virtual void AddTrigger(const CScriptTrigger& trigger) { m_triggers.push_back(trigger); }
+    virtual void AddTrigger(const CScriptTrigger& trigger) {
+        m_pendingTriggers.push_back(std::make_unique<CScriptTrigger>(trigger));
+    }
 
     const CScriptAction& GetCurrentAction() const { return m_currentAction; }
     const std::list<CScriptAction>& GetActionQueue() const { return m_actions; }
@@ -83,7 +88,10 @@ public:
     CScriptAction m_currentAction;
     std::list<CScriptAction> m_actions;
     int32_t m_nActionCounter = 0;
-    std::vector<CScriptTrigger> m_triggers;
+    // The trigger events received since the last script run.
+    CScriptTriggerList m_pendingTriggers;
+    // The response weight forced for the next pick; -1 none.
+    int32_t m_forcedResponse = -1;
     // Slot 0 the last attacker, then the objects of the event kinds that fill them; each starts as
     // the nothing specifier.
     CObjectSpecifier m_rememberedObjects[kRememberedObjects];

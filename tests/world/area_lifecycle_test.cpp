@@ -26,7 +26,7 @@ protected:
     }
     static bool MovesTo(const CGameSprite* creature, int x, int y) {
         const auto& queue = creature->GetActionQueue();
-        return !queue.empty() && queue.front().GetActionId() == CSelectedGroup::kActionMoveTo &&
+        return !queue.empty() && queue.front().m_actionID == CSelectedGroup::kActionMoveTo &&
                queue.front().m_point.EqualsXY(x, y);
     }
     void SetState(int16_t state) { Game().m_nState = state; }
@@ -43,7 +43,7 @@ TEST_F(EntityReactions, AGroupOrderInTheNormalStateMovesTheSelectionOnceAtTheSam
     one->m_currentAction = CScriptAction(3);
     m_target->OnGroupOrder(CPosition{200, 150});
     EXPECT_TRUE(MovesTo(one, 200, 150));
-    EXPECT_EQ(one->GetCurrentAction().GetActionId(), 0);  // order mode 0 cancels the action first
+    EXPECT_EQ(one->GetCurrentAction().m_actionID, 0);  // order mode 0 cancels the action first
     EXPECT_TRUE(LastOrderIs(200, 150, -1));
     EXPECT_EQ(Game().m_selectedGroup.m_bChanged, 0);
 
@@ -55,7 +55,7 @@ TEST_F(EntityReactions, AGroupOrderInTheNormalStateMovesTheSelectionOnceAtTheSam
     one->m_currentAction = CScriptAction(3);
     m_target->OnGroupOrder(CPosition{200, 150});
     EXPECT_EQ(one->GetActionQueue().size(), 2u);
-    EXPECT_EQ(one->GetCurrentAction().GetActionId(), 3);  // order mode 1 keeps it
+    EXPECT_EQ(one->GetCurrentAction().m_actionID, 3);  // order mode 1 keeps it
 }
 
 TEST_F(EntityReactions, SeveralSelectedMoveToTheDragStartWhileAFormationIsDragged) {
