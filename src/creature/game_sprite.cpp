@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "effects/active_effect.h"
 #include "core/app/vastel_hollin.h"
+#include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "animation/creature_animation.h"
@@ -31,6 +31,12 @@ int CGameSprite::GetSoundChannel() const {
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     const int slot = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
     return slot >= 0 ? slot + 8 : 14;
+}
+
+const CTextString& CGameSprite::GetName() {
+    const int32_t reference = int32_t(StoredU32(0x00));
+    if (reference != -1) m_name = FetchString(reference);
+    return m_name;
 }
 
 CGameSprite* FindCreatureById(int32_t id) {

@@ -88,6 +88,9 @@ public:
         m_nKit[1] = uint16_t(kit);
     }
     uint32_t GetKitUsabilityMask() const { return m_dwKitUsabilityMask; }
+    // The text of the long-name string reference, kept in m_name; without a reference (-1) the
+    // name kept.
+    const CTextString& GetName();
     // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
     uint8_t GetAlignment() const { return m_objectSpecifier.m_alignment; }
 
@@ -102,6 +105,7 @@ public:
 
     uint8_t m_storedStats[kStoredStatsSize] = {};
     CTextString m_scriptName;
+    CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};

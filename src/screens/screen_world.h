@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/types/text_string.h"
@@ -18,6 +19,10 @@ public:
     // A line of the text area; the oldest lines go beyond kMaxTextLines.
     void DisplayText(const CTextString& speaker, const CTextString& text, int32_t colour, int flag);
     bool HighlightEnabled() const { return m_bHighlight; }
+    // With the application's interface-hiding option on: hides the interface unless it is hidden,
+    // and shows it again when it is.
+    void ApplyInterfaceHiding();
+    void UnhideInterface();
 
     bool m_bDebug = false;
     bool m_bHighlight = false;
@@ -27,4 +32,8 @@ public:
     std::vector<CTextString> m_combatLog;
     // 0: a ground or group order cancels the selected creatures' current actions first.
     int32_t m_nOrderMode = 0;
+    // How many stops of the clock showed the hidden interface; each start takes one back.
+    uint8_t m_nHideSuspendCount = 0;
+    // Ticks of the last clock jump, which the next world update lets every loaded area pass.
+    uint32_t m_nPendingTimeStep = 0;
 };

@@ -100,6 +100,17 @@ public:
     int32_t GetHeightOffset(const CPosition& point, int layer) const;
     // Takes ownership of a launched projectile.
     void AddMissile(CMissile* missile);
+
+    // ---- the ambient loops as the world clock drives them ----
+    // Until the songs block and the loops' sounds are built, only the loops' levels follow: both
+    // loops count as full volume (100).
+    // The full day state: the day loop at its volume, the night loop silent; night the reverse.
+    void StartDayAmbientLoop();
+    void StartNightAmbientLoop();
+    // A dawn (dusk) step: level is the share of daylight in 256ths.
+    void SetDayAmbientFade(uint8_t level, bool flag);
+    void SetNightAmbientFade(uint8_t level, bool flag);
+
     // ---- searches and line tests ----
     // Distances count a vertical difference as 4/3 of a horizontal one. The searches test a
     // creature only while it is active and present, and one in state 0x10 only with searchFlag.
