@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/types/random.h"
+#include "time_reporter.h"
 #include "game/object_id_table.h"
 #include "world/game_area.h"
 #include "world/game_entity.h"
@@ -84,25 +82,12 @@ void Resort_StableSort(benchmark::State& state) {
 BENCHMARK(Resort_UpdateObjectLists);
 BENCHMARK(Resort_StableSort);
 
-class CResortReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CResortReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double area = reporter.m_times["Resort_UpdateObjectLists"];
-    const double plain = reporter.m_times["Resort_StableSort"];
-    if (plain > 0) std::printf("\nmain-layer re-sort time / std::stable_sort time: %.2f\n", area / plain);
+    CTimeReporter reporter;
+    if (!RunWithTimes(argc, argv, reporter)) return 1;
+    reporter.PrintRatio("main-layer re-sort time / std::stable_sort time", "Resort_UpdateObjectLists", "Resort_StableSort");
     benchmark::Shutdown();
     return 0;
 }
