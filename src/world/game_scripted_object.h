@@ -24,9 +24,6 @@ public:
     explicit CGameScriptedObject(uint8_t objectType);
     ~CGameScriptedObject() override;
 
-    // 24: a status trigger's truth for this object, 0 or non-zero, on a copy the caller owns.
-    // Ids without a test answer 0; the tests come with the status-trigger switch.
-    int32_t EvaluateStatusTrigger(const CScriptTrigger&) override { return 0; }
     // 25
     virtual void ClearActionQueue() { m_actions.clear(); }
     // 26: the overhead text of the text actions.
