@@ -3,13 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/types/random.h"
+#include "time_reporter.h"
 #include "game/object_id_table.h"
 #include "world/game_entity.h"
 
@@ -86,25 +84,12 @@ void Lookup_PlainArray(benchmark::State& state) {
 BENCHMARK(Lookup_ObjectIdTable);
 BENCHMARK(Lookup_PlainArray);
 
-class CLookupReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    }
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CLookupReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double table = reporter.m_times["Lookup_ObjectIdTable"];
-    const double plain = reporter.m_times["Lookup_PlainArray"];
-    if (plain > 0) std::printf("\nobject-id look-up time / plain array read time: %.2f\n", table / plain);
+    CTimeReporter reporter;
+    if (!RunWithTimes(argc, argv, reporter)) return 1;
+    reporter.PrintRatio("object-id look-up time / plain array read time", "Lookup_ObjectIdTable", "Lookup_PlainArray");
     benchmark::Shutdown();
     return 0;
 }

@@ -32,9 +32,7 @@ void CSelectedGroup::MoveTo(const CPosition& point, int16_t, const CPosition&, i
     for (CPointerList::Position p = m_lstMembers.GetHeadPosition(); p;) {
         CGameScriptedObject* member = ScriptedMember(m_lstMembers.GetNext(p));
         if (member == nullptr) continue;
-        CScriptAction move(kActionMoveTo, moveValue);
-        move.m_point = point;
-        member->InsertAction(move);
+        member->InsertAction(CScriptAction(kActionMoveTo, point, moveValue, 0));
     }
 }
 

@@ -30,10 +30,10 @@ public:
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
+    // 0: a ground or group order cancels the selected creatures' current actions first.
+    int32_t m_nOrderMode = 0;
     // How many stops of the clock showed the hidden interface; each start takes one back.
     uint8_t m_nHideSuspendCount = 0;
     // Ticks of the last clock jump, which the next world update lets every loaded area pass.
     uint32_t m_nPendingTimeStep = 0;
-    // 0: a ground or group order cancels the selected creatures' current actions first.
-    int32_t m_nOrderMode = 0;
 };

@@ -163,7 +163,7 @@ CGameScriptedObject::~CGameScriptedObject() = default;
 void CGameScriptedObject::ClearAllActions(int) {
     m_actions.clear();
     m_pendingTriggers.clear();
-    m_currentAction = CScriptAction();
+    m_currentAction = g_emptyAction;
 }
 
 int32_t CGameScriptedObject::GetDefaultVisualRange() const {
