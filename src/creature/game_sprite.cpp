@@ -5,6 +5,7 @@
 #include "core/app/vastel_hollin.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
+#include "game/vel_game.h"
 #include "animation/creature_animation.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -30,6 +31,12 @@ const CTextString& CGameSprite::GetName() {
     const int32_t reference = int32_t(StoredU32(0x00));
     if (reference != -1) m_name = FetchString(reference);
     return m_name;
+}
+
+int CGameSprite::GetSoundChannel() const {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    const int slot = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
+    return slot >= 0 ? slot + 8 : 14;
 }
 
 CGameSprite* FindCreatureById(int32_t id) {

@@ -103,7 +103,7 @@ void CDuskmantle::SetCinematicFreeze(CGameArea* area, int32_t value, bool pauseM
                 record.m_dwFlags = creature->m_dwFlags;
                 creature->m_dwFlags |= kFrozenFlag;
             }
-            if (IsUninterruptible(scripted->GetCurrentAction().GetActionId())) {
+            if (IsUninterruptible(scripted->GetCurrentAction().m_actionID)) {
                 record.m_savedAction = scripted->GetCurrentAction();
                 scripted->AddAction(CScriptAction(kWaitAction, kWaitForever));
                 scripted->AddAction(CScriptAction(kFollowUpAction));
