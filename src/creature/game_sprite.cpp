@@ -27,16 +27,16 @@ uint16_t CGameSprite::GetAnimationId() const {
     return uint16_t(GetStoredAnimationId());
 }
 
-const CTextString& CGameSprite::GetName() {
-    const int32_t reference = int32_t(StoredU32(0x00));
-    if (reference != -1) m_name = FetchString(reference);
-    return m_name;
-}
-
 int CGameSprite::GetSoundChannel() const {
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     const int slot = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
     return slot >= 0 ? slot + 8 : 14;
+}
+
+const CTextString& CGameSprite::GetName() {
+    const int32_t reference = int32_t(StoredU32(0x00));
+    if (reference != -1) m_name = FetchString(reference);
+    return m_name;
 }
 
 CGameSprite* FindCreatureById(int32_t id) {
