@@ -175,7 +175,7 @@ TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
 }
 
 // Outside engine mode 3 the journal button opens and closes the JOURNAL menu while a journal may be
-// opened, and a switch of screens closes it once it may not.
+// opened (the world or the area-map screen is active), and a switch to another screen closes it.
 TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     Start();
     g_uiStagingMenu.m_szName = "JOURNAL";
@@ -190,9 +190,11 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
         lua_pop(L, 1);
         return value;
     };
+    m_app->m_pActiveEngine = nullptr;
     world.OnLeftPanelButtonClick(2);
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
     game.m_bGameInProgress = 1;
+    m_app->m_pActiveEngine = &world;
     world.OnLeftPanelButtonClick(2);
     EXPECT_TRUE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 1);
