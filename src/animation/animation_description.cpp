@@ -8,12 +8,6 @@
 
 namespace {
 
-constexpr uint32_t Code(const char (&text)[5]) {
-    return (uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
-            (uint32_t(uint8_t(text[3])) << 24)) &
-           0xDFDFDFDFu;
-}
-
 // Byte-wise, as the description's keys are compared whatever their encoding.
 bool EqualsLower(const char* key, const char* lower) {
     for (; *key != 0 && *lower != 0; ++key, ++lower) {
@@ -74,26 +68,26 @@ void SplitResRefList(const char* value, CResourceName names[4], int& count) {
 EGeneralKey MatchGeneralKey(const char* key, int& index) {
     index = 0;
     switch (PackFourCharsUpper(key)) {
-    case Code("MOVE"): return EGeneralKey::kMoveScale;
-    case Code("ELLI"): return EGeneralKey::kEllipse;
-    case Code("COLO"):
+    case KeyCode("MOVE"): return EGeneralKey::kMoveScale;
+    case KeyCode("ELLI"): return EGeneralKey::kEllipse;
+    case KeyCode("COLO"):
         if (EqualsLower(key, "color_blood")) return EGeneralKey::kColorBlood;
         if (EqualsLower(key, "color_chunks")) return EGeneralKey::kColorChunks;
         return EGeneralKey::kNone;
-    case Code("SOUN"):
+    case KeyCode("SOUN"):
         if (EqualsLower(key, "sound_freq")) return EGeneralKey::kSoundFreq;
         if (EqualsLower(key, "sound_ref")) return EGeneralKey::kSoundRef;
         return EGeneralKey::kNone;
-    case Code("PERS"): return EGeneralKey::kPersonalSpace;
-    case Code("CAST"): return EGeneralKey::kCastFrame;
-    case Code("BRIG"): return EGeneralKey::kBrightest;
-    case Code("MULT"): return EGeneralKey::kMultiplyBlend;
-    case Code("LIGH"): return EGeneralKey::kLightSource;
-    case Code("HEIG"): return EGeneralKey::kHeight;
-    case Code("OUTL"): return EGeneralKey::kOutline;
-    case Code("WALK"): return EGeneralKey::kWalkSound;
-    case Code("NEW_"): return EGeneralKey::kNewPalette;
-    case Code("COMB"): {
+    case KeyCode("PERS"): return EGeneralKey::kPersonalSpace;
+    case KeyCode("CAST"): return EGeneralKey::kCastFrame;
+    case KeyCode("BRIG"): return EGeneralKey::kBrightest;
+    case KeyCode("MULT"): return EGeneralKey::kMultiplyBlend;
+    case KeyCode("LIGH"): return EGeneralKey::kLightSource;
+    case KeyCode("HEIG"): return EGeneralKey::kHeight;
+    case KeyCode("OUTL"): return EGeneralKey::kOutline;
+    case KeyCode("WALK"): return EGeneralKey::kWalkSound;
+    case KeyCode("NEW_"): return EGeneralKey::kNewPalette;
+    case KeyCode("COMB"): {
         static constexpr const char* kRounds[5] = {"combat_round_0", "combat_round_1", "combat_round_2",
                                                    "combat_round_3", "combat_round_4"};
         for (int n = 0; n < 5; ++n)
@@ -126,4 +120,50 @@ int ReadWalkSound(const CTextString& value, CTextString& walkSound, SoundExistsF
     }
     if (length < 8) walkSound += ' ';
     return count;
+}
+
+int MatchSoundKey(const char* key, bool& frame) {
+    frame = false;
+    if (key == nullptr) return -1;
+    char lower[256];
+    size_t n = 0;
+    for (; key[n] != 0 && n + 1 < sizeof lower; ++n)
+        lower[n] = (key[n] >= 'A' && key[n] <= 'Z') ? char(key[n] - 'A' + 'a') : key[n];
+    lower[n] = 0;
+    // A key cut by the buffer is longer than any whole-key text, so only its code and its first
+    // part can match, as they would uncut.
+    frame = std::strstr(lower, "_frame") != nullptr;
+    switch (PackFourCharsUpper(key)) {
+    case KeyCode("ATTA"):
+        if (EqualsLower(key, "attack") || EqualsLower(key, "attack_frame")) return 0;
+        if (EqualsLower(key, "attack_slash") || EqualsLower(key, "attack_slash_frame")) return 11;
+        if (EqualsLower(key, "attack_backslash") || EqualsLower(key, "attack_backslash_frame")) return 12;
+        if (EqualsLower(key, "attack_jab") || EqualsLower(key, "attack_jab_frame")) return 13;
+        return -1;
+    case KeyCode("AWAK"): return 1;
+    case KeyCode("CAST"): return 2;
+    case KeyCode("CONJ"): return 3;
+    case KeyCode("DAMA"): return 4;
+    case KeyCode("DIE\0"): return EqualsLower(key, "die") ? 5 : -1;
+    case KeyCode("HEAD"): return 6;
+    case KeyCode("READ"): return 7;
+    case KeyCode("SHOO"): return 8;
+    case KeyCode("TWIT"): return 9;
+    case KeyCode("WALK"): return 10;
+    case KeyCode("EMER"): return 14;
+    case KeyCode("HIDE"): return 15;
+    case KeyCode("SLEE"): return 16;
+    case KeyCode("BATT"): return 17;
+    case KeyCode("SELE"): return 18;
+    case KeyCode("FALL"): return 19;
+    default: return -1;
+    }
+}
+
+void MakeWalkSoundVariant(const char* base, int count, int k, CResourceName& name) {
+    char text[8] = "      ";
+    for (int i = 0; i < 6 && base != nullptr && base[i] != 0; ++i) text[i] = base[i];
+    text[6] = k == count - 1 ? 0 : char('a' + k);
+    text[7] = 0;
+    name = CResourceName(std::string_view(text));
 }

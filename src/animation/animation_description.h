@@ -13,6 +13,12 @@ class CTextString;
 // The first up to four characters, the first in the lowest byte, each byte ANDed with 0xDF; 0 for
 // a null or empty text.
 uint32_t PackFourCharsUpper(const char* text);
+// The code of a four-letter key text, as PackFourCharsUpper makes it, for switch labels.
+constexpr uint32_t KeyCode(const char (&text)[5]) {
+    return (uint32_t(uint8_t(text[0])) | (uint32_t(uint8_t(text[1])) << 8) | (uint32_t(uint8_t(text[2])) << 16) |
+            (uint32_t(uint8_t(text[3])) << 24)) &
+           0xDFDFDFDFu;
+}
 
 // Copies one token of source into destination (size bytes, always terminated; a longer token is
 // cut, the source is still read past it). Skip set: delimiters before the first other character
@@ -57,3 +63,13 @@ using SoundExistsFunction = bool (*)(const char* name);
 // the names "PREFIX", "PREFIXA" .. "PREFIXI" exist in a row (PREFIX the first six characters,
 // blank-padded), 0 to 10, and a text shorter than eight characters gets one blank appended.
 int ReadWalkSound(const CTextString& value, CTextString& walkSound, SoundExistsFunction exists);
+
+// The sequence-sound list (0 to 19) a [sounds] key fills, -1 for keys the reader ignores; frame is
+// set for keys holding "_frame", which set the entries' frames instead of their names.
+int MatchSoundKey(const char* key, bool& frame);
+
+// One of a walking sound's variants: the first six characters of base (blank-padded, never read
+// past its end) followed by the letter 'a' + k, or by nothing for the last variant (k = count - 1).
+// The seventh character is where the description reader counted the variants, so nothing after it
+// is kept.
+void MakeWalkSoundVariant(const char* base, int count, int k, CResourceName& name);

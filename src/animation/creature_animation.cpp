@@ -139,6 +139,10 @@ int32_t CCreatureAnimation::GetFrameExtentOf(CCellImage& image, CRectangle& rect
     rect = CRectangle{0, 0, width, height};
     centre = CPosition{x, y};
     if (m_nHeight == 0) m_nHeight = height;
+    return WidenForOutline(rect, centre);
+}
+
+int32_t CCreatureAnimation::WidenForOutline(CRectangle& rect, CPosition& centre) const {
     const int32_t widening = m_bOutline ? 12 : 2;
     rect.right += widening;
     rect.bottom += widening;

@@ -15,6 +15,7 @@ class CAnimationHolder;
 class CCellImage;
 class CColorPalette;
 class CGameArea;
+class CGameSprite;
 class CIniSection;
 class CVelmora;
 
@@ -147,6 +148,23 @@ public:
     virtual void SetResRefList(const CResourceName* names, int32_t count);
 
     // ---- other operations ----
+    // A new animation of the type the id's family chooses (the caller owns it), its sequence
+    // sounds read; null when it cannot be made. The facing is taken as its low 16 bits modulo 16;
+    // extra and flag are only for the game-specific type.
+    static CCreatureAnimation* Create(uint16_t animationId, const uint8_t* colors, int32_t facing, void* extra,
+                                      int32_t flag);
+    // Fills the sequence-sound lists from the [sounds] section of the id's description, else from
+    // the 2DA named by m_soundRef. Never removes entries: reading again appends or overwrites.
+    void ReadSoundIni();
+    // Chooses the sound of list n (0 to 19) for the sequence starting.
+    void PickSequenceSound(int32_t list);
+    // Once a tick: the creature's sequence list at the current frame, then a pending battle cry or
+    // selection sound, whose flag is cleared once its list has played. Answers the last list's
+    // answer.
+    bool PlaySequenceSound(CGameSprite* creature);
+    // The walking-sound terrain table most types use: a prefix (four variants each) by terrain
+    // code 0 to 15, null for none.
+    static const char* const kStandardWalkSounds[16];
     // Applies every pair of a description's [general] section in file order; false without it.
     bool ReadGeneralIni(const CIniSection* section);
     // The holder's override byte while its personal space is overridden, else the animation's
@@ -193,6 +211,9 @@ protected:
     // does.
     void AppendIniSection(std::unique_ptr<char[]>& text, size_t& length, const char* section, const CTextString& lines);
 
+    // Grows a frame extent for the outline (12, else 2) and moves the centre by half; answers
+    // the half.
+    int32_t WidenForOutline(CRectangle& rect, CPosition& centre) const;
     // The bodies the types that step one current image share.
     int32_t GetFrameExtentOf(CCellImage& image, CRectangle& rect, CPosition& centre);
     static bool IsFirstFrameOf(const CCellImage& image);
@@ -200,6 +221,9 @@ protected:
     static bool IsFrameInSequenceOf(CCellImage& image);
     static void NextFrameOf(CCellImage& image);
     static void PreviousFrameOf(CCellImage& image);
+    // The walking sound of the common rules: none for "-"; a variant of the description's own
+    // prefix when it has variants; otherwise a variant of the terrain table's prefix (four each).
+    void GetWalkSoundOf(CResourceName& name, int32_t terrain, const char* const table[16]);
     // The body (part 0) answers the prefix, other parts nothing.
     static void GetPartResRefOf(const CTextString& prefix, CTextString& name, int32_t part);
     static bool GetCurrentResRefsOf(const CCellImage& image, CTextString& first, CTextString& second,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/app/vastel_hollin.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
+#include "game/vel_game.h"
 #include "animation/creature_animation.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -23,6 +25,18 @@ void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
 uint16_t CGameSprite::GetAnimationId() const {
     if (m_animation.m_pAnimation) return m_animation.m_pAnimation->m_nAnimationId;
     return uint16_t(GetStoredAnimationId());
+}
+
+int CGameSprite::GetSoundChannel() const {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    const int slot = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
+    return slot >= 0 ? slot + 8 : 14;
+}
+
+const CTextString& CGameSprite::GetName() {
+    const int32_t reference = int32_t(StoredU32(0x00));
+    if (reference != -1) m_name = FetchString(reference);
+    return m_name;
 }
 
 CGameSprite* FindCreatureById(int32_t id) {

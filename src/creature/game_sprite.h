@@ -59,6 +59,8 @@ public:
     // ability of type 2 or 4 for any item but a shield (type 12).
     int HasTwoHandedOrRangedWeapon(int itemType) const;
     void SetSequence(uint8_t sequence) { m_nSequence = sequence; }
+    // The channel of the creature's own sounds: its portrait place + 8 in the party, else 14.
+    int GetSoundChannel() const;
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
     // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
     // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
@@ -86,6 +88,9 @@ public:
         m_nKit[1] = uint16_t(kit);
     }
     uint32_t GetKitUsabilityMask() const { return m_dwKitUsabilityMask; }
+    // The text of the long-name string reference, kept in m_name; without a reference (-1) the
+    // name kept.
+    const CTextString& GetName();
     // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
     uint8_t GetAlignment() const { return m_objectSpecifier.m_alignment; }
 
@@ -100,6 +105,7 @@ public:
 
     uint8_t m_storedStats[kStoredStatsSize] = {};
     CTextString m_scriptName;
+    CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
@@ -129,6 +135,9 @@ public:
     // Bit 0x80000000: held by the cinematic freeze.
     uint32_t m_dwFlags = 0;
     uint8_t m_nSequence = 0;
+    // Sounds of the animation asked for and not yet played: the battle cry and the selection sound.
+    uint8_t m_bBattleCryPending = 0;
+    uint8_t m_bSelectionSoundPending = 0;
     // The two target fields the freeze clears.
     int32_t m_nTargetIds[2] = {-1, -1};
     // The spell being cast, the missiles it has left and the casting field.

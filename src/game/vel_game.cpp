@@ -368,9 +368,12 @@ int32_t CVelGame::GetLeaderId() {
     if (const CGameSprite* leader = FindCreatureById(m_nStoredLeaderId); leader && IsLiving(*leader))
         return m_nStoredLeaderId;
     for (int32_t id : m_aPartyIds) {
-        const CGameSprite* member = FindCreatureById(id);
+        CGameSprite* member = FindCreatureById(id);
         if (!member || !IsLiving(*member)) continue;
-        m_nStoredLeaderId = id;
+        if (id != m_nStoredLeaderId) {
+            SetProtagonistTokens(*member);
+            m_nStoredLeaderId = id;
+        }
         return id;
     }
     return -1;

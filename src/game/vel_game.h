@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/types/object_base.h"
 #include "core/types/pointer_array.h"
 #include "core/types/pointer_list.h"
 #include "core/types/text_string.h"
@@ -22,11 +23,13 @@
 #include "rules/rule_book_game.h"
 #include "world/maze_layout.h"
 
+class CAnimationHolder;
 class CBitmapImage;
 class CCellImage;
 class CColorPalette;
 class CGameArea;
 class CGameEntity;
+class CGameSprite;
 class CIdTable;
 class CIniReader;
 class CObjectBase;
@@ -40,6 +43,12 @@ class CSoundSample;
 class CStringTable;
 class CTextTable;
 class CVariableHash;
+
+// An element of the familiar lists: a familiar's resource name.
+struct CFamiliarName : CObjectBase {
+    explicit CFamiliarName(const CResourceName& name) : m_name(name) {}
+    CResourceName m_name;
+};
 
 // The game object: everything that belongs to the game being played rather than to the program.
 // The application makes it once, after the screens, and keeps it for the life of the process; a
@@ -98,12 +107,50 @@ public:
     void ApplyVolumes(CSoundMixer& mixer, float factor);
     // Writes the game options the block holds back to the settings store.
     void WriteOptions();
-    bool GetJournalOpenable() const { return m_bGameInProgress != 0; }
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    // ---- services: the party, allies, familiars, stores and small look-ups ----
+    // Bit i for each portrait place whose id resolves and, in a session, whose creature this
+    // player owns.
+    uint8_t GetLocalPartyMask() const;
+    // The party slot 0-5 that holds the id; -1 for -1 or when absent.
+    int GetCharacterSlotOfId(int32_t id) const;
+    bool IsAlly(int32_t id) const;
+    // Allies that resolve, stand in an area and whose gender value is 6 or 9.
+    int CountSummonedAllies() const override;
+    // Allies that resolve, with gender value 5 and animation 0x7F3B or 0x7F3C.
+    int CountAlliesOfAnimation() const;
+    // (high nibble x 3 + low nibble - 4) as a byte: 0 lawful good .. 8 chaotic evil, 9 or more
+    // invalid.
+    static uint8_t GetAlignmentIndex(uint8_t alignment);
+    // 0 counts as 1 and 10 or more as 9; the index is that level minus one.
+    static int GetFamiliarLevelIndex(int level);
+    // Draws a familiar of the level and alignment: the alignment's default when its list is empty,
+    // else a random element taken out of the list (and out of the other players' lists). An
+    // alignment of 0 or an invalid index gives an empty name.
+    void ChooseFamiliar(int level, uint8_t alignment, CResourceName& name);
+    // Takes the first equal name out of the list; indexes beyond the lists are ignored.
+    void RemoveFamiliarName(const CResourceName& name, int alignmentIndex, int levelIndex);
+    // The first cached store of that name, null when none.
+    CShop* FindCachedStore(const CResourceName& name) const;
+    // The engine string of a feedback line kind, -1 for kinds without one; in engine mode 3 the
+    // game-specific rules answer from the creature's script name.
+    int32_t GetFeedbackStrref(const CTextString& name, int kind) const;
+    int32_t GetAreaTravelStrref(const CResourceName&) const { return 0xF0051C; }
+    // The active screen is the world screen or the area-map screen.
+    bool GetJournalOpenable() const;
+    CMazeLayout::SRecord* GetMazeData() { return &m_maze.m_record; }
+    // The global variable "Appearance", 0 when it is not set.
+    int32_t GetAppearanceVariable() const;
+    // The animation is of the ankheg range (0x3000 to 0x3FFF).
+    static bool IsAnkhegAnimation(const CAnimationHolder& animation);
+    // Rewrites the protagonist's text tokens from the creature and has the UI rebuild its quest
+    // table.
+    void SetProtagonistTokens(CGameSprite& creature);
 
     // ---- what the rule book and the game-specific rules read ----
     int GetPartyCount() const override { return m_nCharacterCount; }
@@ -113,6 +160,8 @@ public:
     int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
     bool IsPaused() const override { return m_bPaused != 0; }
     uint32_t GetInterfaceState() const override { return uint32_t(m_nInterfaceState); }
+    uint32_t GetGameTime() const override { return m_worldTimer.m_gameTime; }
+    bool IsGameTimeRunning() const override { return m_worldTimer.m_bActive != 0; }
     // The input state and its value; the pending targets are dropped.
     void SetState(int32_t state, int32_t value) override;
 

@@ -1,12 +1,27 @@
 #include "messages/message_router.h"
 
 #include "messages/engine_message.h"
+#include "net/multiplayer_network.h"
+
+namespace {
+
+constexpr uint8_t kRouteOthersOnly = 5;
+constexpr int kLocalOnly = 1;
+
+}  // namespace
 
 CMessageRouter::CMessageRouter() = default;
 CMessageRouter::~CMessageRouter() = default;
 
 void CMessageRouter::SendMessage(CEngineMessage* message, int flags) {
     if (message == nullptr) return;
+    if (message->m_nRoute == kRouteOthersOnly) {
+        std::unique_ptr<CEngineMessage> owned(message);
+        const CMultiplayerNetwork* network = GetApplicationNetwork();
+        if ((flags & kLocalOnly) == 0 && network != nullptr && network->IsSessionActive())
+            m_outgoing.push_back(std::move(owned));
+        return;
+    }
     m_queue.emplace_back(message);
 }
 

@@ -1,10 +1,13 @@
 #include "messages/multiplayer_messages.h"
 
 #include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
+#include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "screens/screen_world.h"
 #include "world/game_entity.h"
 
 CMultiplayerMessages::CMultiplayerMessages() = default;
@@ -47,4 +50,57 @@ void CMultiplayerMessages::AnnounceObjectRemoval(int32_t id) {
     if (object == nullptr || object->m_ownerPlayerId != network->m_nOwnPlayerId) return;
     // A client's request to the host travels with the session transport, which is not there yet.
     if (network->IsHost()) game->m_remoteIds.QueueRemovalNotice(object->m_ownerPlayerId, object->m_ownerObjectId);
+}
+
+namespace {
+
+constexpr uint32_t kTimeTolerance = 5;
+
+CTimerWorld* WorldTimer() {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr ? &game->GetWorldTimer() : nullptr;
+}
+
+}  // namespace
+
+void CMultiplayerMessages::SendPacketTc(uint32_t ticks) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost()) return;
+    CByteWriter writer;
+    writer.U8('T');
+    writer.U8('c');
+    writer.U32(ticks);
+    m_outgoing.push_back({true, writer.Take()});
+}
+
+bool CMultiplayerMessages::SendPacketTt(uint32_t time, uint8_t jump) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return false;
+    CByteWriter writer;
+    writer.U8('T');
+    writer.U8('t');
+    writer.U32(time);
+    writer.U8(jump);
+    m_outgoing.push_back({false, writer.Take()});
+    return true;
+}
+
+void CMultiplayerMessages::OnPacketTc(uint32_t ticks) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CTimerWorld* timer = WorldTimer();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || timer == nullptr) return;
+    timer->AddTime(ticks);
+}
+
+void CMultiplayerMessages::OnPacketTt(uint32_t time, uint8_t jump) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CTimerWorld* timer = WorldTimer();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost() || timer == nullptr) return;
+    const uint32_t before = timer->m_gameTime;
+    const int64_t drift = int64_t(before) - int64_t(time);
+    if (jump != 1 && drift >= -int64_t(kTimeTolerance) && drift <= int64_t(kTimeTolerance)) return;
+    timer->m_gameTime = time;
+    timer->UpdateDayNight();
+    if (jump == 1 && g_pVastelHollin->GetEngineWorld() != nullptr)
+        g_pVastelHollin->GetEngineWorld()->m_nPendingTimeStep = time - before;
 }

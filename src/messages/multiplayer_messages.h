@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CHollin;
 
@@ -24,6 +25,25 @@ public:
     // A locally owned object leaves: the host queues its removal notice for the other players.
     // Nothing while the game tears down or for an object another player owns.
     void AnnounceObjectRemoval(int32_t id);
+
+    // ---- the clock ----
+    // A client asks the host for a clock jump: 'T' 'c' with the tick count. Nothing without a host.
+    void SendPacketTc(uint32_t ticks);
+    // The host sends the time to all others: 'T' 't' with the time and the jump flag. False outside
+    // a session or on a client.
+    bool SendPacketTt(uint32_t time, uint8_t jump);
+    // The host adds a client's requested ticks as a jump of its own; ignored elsewhere.
+    void OnPacketTc(uint32_t ticks);
+    // A client follows the host's time when it is a jump or differs by more than 5 ticks; a jump
+    // also becomes the world screen's pending time step.
+    void OnPacketTt(uint32_t time, uint8_t jump);
+
+    // A two-letter packet waiting for the session transport: to the host or to all others.
+    struct SOutgoingPacket {
+        bool m_bToHost = false;
+        std::vector<uint8_t> m_bytes;
+    };
+    std::vector<SOutgoingPacket> m_outgoing;
 
     int32_t m_departedPlayers[kDepartedSlots] = {};
     bool m_bDepartedChanged = false;

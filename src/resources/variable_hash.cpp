@@ -1,14 +1,10 @@
 #include "resources/variable_hash.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "creature/game_sprite.h"
-#include "effects/active_effect.h"
-#include "resources/resource_name.h"
 
 namespace {
 
@@ -168,46 +164,4 @@ int16_t CVariableHash::ExportRecords(std::unique_ptr<CVariableRecord[]>& out, in
         if (!m_records[i].IsFree()) out[n++] = m_records[i];
     count = static_cast<int16_t>(used);
     return count;
-}
-
-namespace {
-
-// A saved double may hold anything; the conversion to int is defined only inside int's range.
-int32_t DoubleToInt(double value) {
-    if (!(value == value)) return 0;  // NaN
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
-void CVariableHash::ApplyAsEffects(CGameSprite* creature) const {
-    if (!creature) return;
-    constexpr int kOpcodeVariable = 187;
-    constexpr int kTimingMode = 9;
-    creature->m_timedEffects.RemoveMatching(creature, kOpcodeVariable, nullptr, -1, CResourceName());
-    for (int i = 0; i < m_nSlots; ++i) {
-        const CVariableRecord& record = m_records[i];
-        if (record.IsFree()) continue;
-        auto* effect = new CActiveEffect();
-        CEffectBody& body = effect->m_body;
-        body.m_nOpcode = kOpcodeVariable;
-        std::memcpy(body.m_variableName, record.m_name, sizeof body.m_variableName);
-        body.m_nResistanceFlags = record.m_nType;
-        body.m_nParam3 = record.m_nField2;
-        body.m_nParam2 = record.m_nInteger;
-        body.m_nParam1 = record.m_nValue;
-        body.m_nParam4 = DoubleToInt(record.m_dValue);
-        body.m_nTiming = kTimingMode;
-        const std::string_view text = record.GetText();
-        body.m_resource = CResourceName(text.substr(0, std::min<size_t>(8, text.size())));
-        if (text.size() > 8) body.m_resource2 = CResourceName(text.substr(8, 8));
-        if (text.size() > 16) body.m_resource3 = CResourceName(text.substr(16, 8));
-        body.m_nSpecial = 1;
-        body.m_nSourceX = creature->m_pos.x;
-        body.m_nSourceY = creature->m_pos.y;
-        effect->m_nSourceId = creature->m_id;
-        creature->AddEffect(effect, CGameSprite::kTimedEffects, 1, 0);
-    }
 }

@@ -72,6 +72,9 @@ public:
     bool MatchesLivingPartyMember(const CObjectSpecifier& specifier) const;
     static bool HasThiefSkills(const CGameSprite& creature);
     static int32_t GetCompanionTextStrref(const CGameSprite& creature);
+    // The engine string of a feedback line kind (0-66) for the companion of a script name; -1 for
+    // other names, other kinds, and the kinds whose strings are not known here yet.
+    static int32_t GetCompanionFeedbackStrref(const char* scriptName, int kind);
     static int GetAlignmentFrame(uint8_t alignment);
     int32_t GetCharacterRace(const CGameSprite& creature) const;
     int32_t GetProtagonistLevelValue() const;

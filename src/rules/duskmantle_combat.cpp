@@ -103,7 +103,7 @@ void CDuskmantle::SetCinematicFreeze(CGameArea* area, int32_t value, bool pauseM
                 record.m_dwFlags = creature->m_dwFlags;
                 creature->m_dwFlags |= kFrozenFlag;
             }
-            if (IsUninterruptible(scripted->GetCurrentAction().GetActionId())) {
+            if (IsUninterruptible(scripted->GetCurrentAction().m_actionID)) {
                 record.m_savedAction = scripted->GetCurrentAction();
                 scripted->AddAction(CScriptAction(kWaitAction, kWaitForever));
                 scripted->AddAction(CScriptAction(kFollowUpAction));
@@ -301,7 +301,7 @@ bool CDuskmantle::IsInDarkness(const CGameSprite& creature) const {
         return false;
     }
     if (checkTime) {
-        const uint32_t time = (game ? game->m_nGameTime : 0) % 108000;
+        const uint32_t time = (game ? game->GetGameTime() : 0) % 108000;
         if (time >= 27000 && time <= 98999) return false;
     }
     const uint32_t light = area->GetLightColor(creature.m_pos, area->GetHeightOffset(creature.m_pos, 0));

@@ -211,7 +211,7 @@ void CItemInstance::SetUsageCount(int n, int value) {
 void CItemInstance::SetExpiry(int value) {
     if (value >= 1 && value <= 255) {
         const CRuleBookGame* game = ActiveGame();
-        const uint32_t hour = game ? game->m_nGameTime / 15 / 60 / 5 : 0;
+        const uint32_t hour = game ? game->GetGameTime() / 15 / 60 / 5 : 0;
         m_nExpiry = uint16_t(hour + 24u * uint32_t(value) + 255u);
         return;
     }
@@ -506,7 +506,7 @@ void CItemInstance::Unequip(CGameSprite& creature, int slot, bool refresh, bool 
             if (item->GetHeaderEffectCount() > 0) {
                 creature.m_bEffectsChanged = true;
                 const CRuleBookGame* game = ActiveGame();
-                if (refresh && !(game && game->m_bTimeRunning)) creature.RefreshState();
+                if (refresh && !(game && game->IsGameTimeRunning())) creature.RefreshState();
             }
         }
     if (creature.m_animation.m_pAnimation) {

@@ -91,9 +91,12 @@ public:
     // Armour sounds by animation: section (animation id - 0xF000), key "armor".
     CIniReader* m_pArmorIni = nullptr;
 
-    // CTimerWorld: the world clock in ticks (4,500 a game hour) and whether time runs.
+    // The world clock in ticks (4,500 a game hour) and whether time runs: the game object answers
+    // from its world timer, the stand-in from the two members below.
     static constexpr uint32_t kTicksPerHour = 4500;
-    uint32_t GetCurrentHour() const { return (m_nGameTime / kTicksPerHour) % 24; }
+    virtual uint32_t GetGameTime() const { return m_nGameTime; }
+    virtual bool IsGameTimeRunning() const { return m_bTimeRunning; }
+    uint32_t GetCurrentHour() const { return (GetGameTime() / kTicksPerHour) % 24; }
     uint32_t m_nGameTime = 0;
     bool m_bTimeRunning = false;
 

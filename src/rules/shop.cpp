@@ -22,7 +22,7 @@ constexpr uint32_t kTicksPerHour = 4500;
 
 uint32_t GameTime() {
     const CRuleBook* rules = GetActiveRuleBook();
-    return rules && rules->GetGame() ? rules->GetGame()->m_nGameTime : 0;
+    return rules && rules->GetGame() ? rules->GetGame()->GetGameTime() : 0;
 }
 
 uint32_t Word(const char bytes[4]) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/types/text_string.h"
@@ -18,6 +19,10 @@ public:
     // A line of the text area; the oldest lines go beyond kMaxTextLines.
     void DisplayText(const CTextString& speaker, const CTextString& text, int32_t colour, int flag);
     bool HighlightEnabled() const { return m_bHighlight; }
+    // With the application's interface-hiding option on: hides the interface unless it is hidden,
+    // and shows it again when it is.
+    void ApplyInterfaceHiding();
+    void UnhideInterface();
 
     bool m_bDebug = false;
     bool m_bHighlight = false;
@@ -25,4 +30,8 @@ public:
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
+    // How many stops of the clock showed the hidden interface; each start takes one back.
+    uint8_t m_nHideSuspendCount = 0;
+    // Ticks of the last clock jump, which the next world update lets every loaded area pass.
+    uint32_t m_nPendingTimeStep = 0;
 };

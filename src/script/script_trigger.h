@@ -1,18 +1,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "core/types/text_string.h"
 #include "script/object_specifier.h"
 
-// A trigger as scripts test it: its id and the object it names.
+// One trigger of a condition, and the record of a trigger event an object receives. An id with bit
+// 0x4000 is a status trigger (the object is asked); any other is matched against pending events.
 class CScriptTrigger {
 public:
-    CScriptTrigger() = default;
-    // CScriptTriggerForObject: a trigger naming an object.
-    CScriptTrigger(int16_t id, const CObjectSpecifier& object, int32_t first = 0)
-        : m_nTriggerId(id), m_object(object), m_nInt1(first) {}
+    static constexpr int16_t kStatusBit = 0x4000;
+    static constexpr int32_t kFlagNegate = 0x1;
+    static constexpr int32_t kFlagProcessed = 0x4;
 
-    int16_t m_nTriggerId = 0;
-    CObjectSpecifier m_object;
-    int32_t m_nInt1 = 0;
+    CScriptTrigger() = default;
+    CScriptTrigger(int16_t id, int32_t parameter1) : m_triggerID(id), m_parameter1(parameter1) {}
+    // CScriptTriggerForObject.
+    CScriptTrigger(int16_t id, const CObjectSpecifier& specifier, int32_t parameter1 = 0)
+        : m_triggerID(id), m_parameter1(parameter1), m_specifier(specifier) {}
+
+    bool IsStatusTrigger() const { return (m_triggerID & kStatusBit) != 0; }
+    // Called on a pending event: it has the trigger's id, the trigger's first parameter is 0 or
+    // equal to the event's, and the event's object fits the trigger's specifier.
+    bool MatchesEvent(const CScriptTrigger& trigger) const;
+
+    int16_t m_triggerID = 0;
+    int32_t m_parameter1 = 0;
+    CObjectSpecifier m_specifier;
+    int32_t m_flags = 0;
+    int32_t m_parameter2 = 0;
+    int32_t m_parameter3 = 0;
+    CTextString m_text1;
+    CTextString m_text2;
 };
+
+// Owned triggers in order: a condition's, and an object's pending events.
+using CScriptTriggerList = std::vector<std::unique_ptr<CScriptTrigger>>;

@@ -37,6 +37,16 @@ public:
     // Takes ownership of a launched projectile.
     void AddMissile(CMissile* missile);
 
+    // ---- the ambient loops as the world clock drives them ----
+    // Until the songs block and the loops' sounds are built, only the loops' levels follow: both
+    // loops count as full volume (100).
+    // The full day state: the day loop at its volume, the night loop silent; night the reverse.
+    void StartDayAmbientLoop();
+    void StartNightAmbientLoop();
+    // A dawn (dusk) step: level is the share of daylight in 256ths.
+    void SetDayAmbientFade(uint8_t level, bool flag);
+    void SetNightAmbientFade(uint8_t level, bool flag);
+
     // ---- searches and line tests ----
     // Distances count a vertical difference as 4/3 of a horizontal one. The searches test a
     // creature only while it is active and present, and one in state 0x10 only with searchFlag.
@@ -68,6 +78,11 @@ public:
                                bool includeDead = false);
 
     CResourceName m_resName;
+    // Set once the area has been built from its data; the world clock leaves it alone until then.
+    uint8_t m_bLoaded = 0;
+    // The ambient loops' current levels, in the percent scale of their volumes.
+    int16_t m_nDayAmbientLevel = 0;
+    int16_t m_nNightAmbientLevel = 0;
     // The area flags of its file header (bit 0 forbids saving).
     uint32_t m_nAreaFlags = 0;
     // In a session: the player that owns the area, and the serial of the first object id handed

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <list>
-#include <vector>
+#include <memory>
 
 #include "script/script_action.h"
 #include "script/script_trigger.h"
@@ -20,6 +20,9 @@ public:
     explicit CGameScriptedObject(uint8_t objectType);
     ~CGameScriptedObject() override;
 
+    // A status trigger's truth for this object, 0 or non-zero, on a copy the caller owns. Ids
+    // without a test answer 0; the tests come with the status-trigger switch.
+    virtual int32_t EvaluateStatusTrigger(const CScriptTrigger&) { return 0; }
     virtual void ClearActionQueue() { m_actions.clear(); }
     virtual void AddAction(const CScriptAction& action) { m_actions.push_back(action); }
     virtual void SetCurrentAction(const CScriptAction& action) { m_currentAction = action; }
@@ -27,7 +30,9 @@ public:
     virtual void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh);
 
     // A trigger that has fired for this object, for its scripts to test.
-    virtual void AddTrigger(const CScriptTrigger& trigger) { m_triggers.push_back(trigger); }
+    virtual void AddTrigger(const CScriptTrigger& trigger) {
+        m_pendingTriggers.push_back(std::make_unique<CScriptTrigger>(trigger));
+    }
 
     // The range the object's searches reach: the area's range factor (signed 16-bit) x 32; 0 with
     // no area.
@@ -43,7 +48,10 @@ public:
     CScriptAction m_currentAction;
     std::list<CScriptAction> m_actions;
     int32_t m_nActionCounter = 0;
-    std::vector<CScriptTrigger> m_triggers;
+    // The trigger events received since the last script run.
+    CScriptTriggerList m_pendingTriggers;
+    // The response weight forced for the next pick; -1 none.
+    int32_t m_forcedResponse = -1;
     // Slot 0 the last attacker, then the objects of the event kinds that fill them; each starts as
     // the nothing specifier.
     CObjectSpecifier m_rememberedObjects[kRememberedObjects];

@@ -2,10 +2,59 @@
 
 #include <cstdint>
 
-// An area's viewport: so far the size of the world it shows.
+#include "core/types/rectangle.h"
+
+class CCellImage;
+class CDisplayMode;
+
+// An area's viewport: the size of the world it shows, where the view lies, and the cell drawing
+// through which animations compose a frame and put it into the world view.
 class CVelmora {
 public:
+    // ---- cell composition, always in this order: begin, clip, cells, walls, end, then the
+    // composition is put on screen (DrawImageMirrored) ----
+    // Remembers the frame rectangle, the world point and the hot spot of a composition; false
+    // while nothing can be drawn (no surface).
+    bool BeginCellDraw(const CRectangle& frame, uint32_t flags, const CPosition& point, const CPosition& hot);
+    // Reserves the surface's composition area of the rectangle's size (nearest filtering with bit
+    // 27), cleared, and makes the rectangle the surface's clip.
+    bool SetDrawClip(const CRectangle& rect, uint32_t flags);
+    // The cell's locked frame into the composition with its centre at (hotX, hotY).
+    int DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency);
+    // Cuts the walls in front of the sprite out of the composition; false when nothing was cut
+    // (the view has no wall data yet, or the pass is switched off).
+    bool DrawCellClipped(int32_t x, int32_t y, int32_t heightOffset, const CPosition& hot, const CRectangle& frame,
+                         int32_t mode, uint32_t flags);
+    // Finishes the composition; drawn, when given, receives the composition's rectangle at point.
+    void EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& point);
+    // Puts the composition (frame's size) on screen with the hot spot at the screen point of world
+    // (x, y): the hot spot mirrored first as flags 0x10 and 0x20 say, clip given relative to the
+    // hot spot, and nothing outside the view rectangle.
+    int DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY, uint32_t flags,
+                          const CRectangle& clip);
+
+    // The screen point of a world point as drawing places it: the view rectangle's corner plus
+    // the offset from the drawn origin.
+    CPosition WorldToDrawPoint(int32_t x, int32_t y) const;
+    CPosition GetViewPosition() const { return m_ptViewPosition; }
+
     // The area in pixels: the tile map's width and height times 64.
     int32_t m_nAreaWidth = 0;
     int32_t m_nAreaHeight = 0;
+    // The world point at the view rectangle's top-left corner, and that point as the frame's tile
+    // pass saw it (what drawing translates by).
+    CPosition m_ptViewPosition;
+    CPosition m_ptDrawnOrigin;
+    // Where the world is drawn, in logical screen units.
+    CRectangle m_rView;
+    uint8_t m_bWallOcclusion = 1;
+    // The frame's drawing surface; null while the view draws nothing.
+    CDisplayMode* m_pSurface = nullptr;
+
+private:
+    bool IsFadedOut() const;
+
+    CRectangle m_rCompositionFrame;
+    CPosition m_ptCompositionPoint;
+    CPosition m_ptCompositionHot;
 };

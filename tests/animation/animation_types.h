@@ -5,6 +5,19 @@
 
 namespace test {
 
+// The engine generator's draws, computed from its definition, for the tests to foresee.
+class Lcg {
+public:
+    explicit Lcg(uint32_t seed) : m_state(seed) {}
+    int Next() {
+        m_state = m_state * 214013u + 2531011u;
+        return int((m_state >> 16) & 0x7FFF);
+    }
+
+private:
+    uint32_t m_state;
+};
+
 // A type that keeps every answer of the base.
 class PlainAnimation : public CCreatureAnimation {
 public:
@@ -31,6 +44,9 @@ public:
     }
     bool GetSequenceAndFrame(int32_t& cycle, int32_t& frame) override {
         return GetSequenceAndFrameOf(m_body, cycle, frame);
+    }
+    void GetWalkSound(CResourceName& name, int32_t terrain) override {
+        GetWalkSoundOf(name, terrain, kStandardWalkSounds);
     }
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override {
         CCreatureAnimation::WriteIniDescription(text, length);

@@ -368,9 +368,9 @@ TEST_F(VelGameTest, ALostPartyIsNoticedOnceByTheLeadersAreaScript) {
     area->m_iAreaScript = runnerId;
     g.CheckPartyLost();
     g.CheckPartyLost();
-    ASSERT_EQ(runner->m_triggers.size(), 1u);
-    EXPECT_EQ(runner->m_triggers[0].m_nTriggerId, 262);
-    EXPECT_EQ(runner->m_triggers[0].m_nInt1, 0);
+    ASSERT_EQ(runner->m_pendingTriggers.size(), 1u);
+    EXPECT_EQ(runner->m_pendingTriggers[0]->m_triggerID, 262);
+    EXPECT_EQ(runner->m_pendingTriggers[0]->m_parameter1, 0);
     EXPECT_EQ(g.m_bPartyDeathNoticed, 1);
     leader->m_pArea = nullptr;
 }

@@ -216,17 +216,17 @@ TEST_F(FreezeTest, AFreezeHoldsEveryObjectAndItsOwnerEndsIt) {
     ASSERT_EQ(q.m_frozenObjects.size(), 3u);
     CGameSprite& walker = m_walker.creature;
     EXPECT_EQ(walker.m_dwFlags, 0x80000010u);
-    EXPECT_EQ(walker.GetCurrentAction().GetActionId(), 63);
-    EXPECT_EQ(walker.GetCurrentAction().m_nInt1, 0x7fffffff);
+    EXPECT_EQ(walker.GetCurrentAction().m_actionID, 63);
+    EXPECT_EQ(walker.GetCurrentAction().m_parameter1, 0x7fffffff);
     EXPECT_TRUE(walker.GetActionQueue().empty());
     EXPECT_EQ(walker.m_nSequence, 7);
     CGameSprite& caster = m_caster.creature;
-    EXPECT_EQ(caster.GetCurrentAction().GetActionId(), 31);  // keeps its spell, then waits
+    EXPECT_EQ(caster.GetCurrentAction().m_actionID, 31);  // keeps its spell, then waits
     ASSERT_EQ(caster.GetActionQueue().size(), 2u);
-    EXPECT_EQ(caster.GetActionQueue().front().GetActionId(), 63);
-    EXPECT_EQ(caster.GetActionQueue().back().GetActionId(), 133);
+    EXPECT_EQ(caster.GetActionQueue().front().m_actionID, 63);
+    EXPECT_EQ(caster.GetActionQueue().back().m_actionID, 133);
     EXPECT_EQ(m_dead.creature.m_dwFlags, 0u);  // the dead are not marked
-    EXPECT_EQ(m_dead.creature.GetCurrentAction().GetActionId(), 63);
+    EXPECT_EQ(m_dead.creature.GetCurrentAction().m_actionID, 63);
 
     // A second start, and an end from a third owner, change nothing.
     q.SetCinematicFreeze(&m_area, 9, false, second.creature.m_id);
@@ -243,11 +243,11 @@ TEST_F(FreezeTest, AFreezeHoldsEveryObjectAndItsOwnerEndsIt) {
     EXPECT_EQ(m_game.m_nInterfaceFlags, -1);
     EXPECT_TRUE(q.m_frozenObjects.empty());
     EXPECT_EQ(walker.m_dwFlags, 0x10u);
-    EXPECT_EQ(walker.GetCurrentAction().GetActionId(), 23);
-    EXPECT_EQ(walker.GetCurrentAction().m_nInt1, 5);
-    EXPECT_EQ(caster.GetCurrentAction().GetActionId(), 31);
+    EXPECT_EQ(walker.GetCurrentAction().m_actionID, 23);
+    EXPECT_EQ(walker.GetCurrentAction().m_parameter1, 5);
+    EXPECT_EQ(caster.GetCurrentAction().m_actionID, 31);
     EXPECT_TRUE(caster.GetActionQueue().empty());
-    EXPECT_EQ(m_dead.creature.GetCurrentAction().GetActionId(), 40);
+    EXPECT_EQ(m_dead.creature.GetCurrentAction().m_actionID, 40);
 }
 
 TEST_F(FreezeTest, PausedRefusedAndResetFreezes) {
@@ -293,7 +293,7 @@ TEST_F(FreezeTest, AFreezeWhoseOwnerIsGoneIsReleased) {
     q.ReleaseOrphanedFreeze(&m_area);
     EXPECT_EQ(q.m_bFreezeActive, 0);
     EXPECT_EQ(m_walker.creature.m_dwFlags, 0x10u);
-    EXPECT_EQ(m_walker.creature.GetCurrentAction().GetActionId(), 23);
+    EXPECT_EQ(m_walker.creature.GetCurrentAction().m_actionID, 23);
     // And a new freeze is not blocked by an owner that has gone.
     auto second = std::make_unique<RegisteredCreature>(2);
     q.SetCinematicFreeze(&m_area, 5, false, second->creature.m_id);
@@ -370,15 +370,15 @@ TEST_F(DuskmantleTest, HitTriggersSoundsAndTargetConditions) {
     CDuskmantle& q = Make();
     RegisteredCreature source(2), target(2);
     q.SendHitTriggers(source.creature.m_id, target.creature.m_id);
-    ASSERT_EQ(target.creature.m_triggers.size(), 2u);
-    EXPECT_EQ(target.creature.m_triggers[0].m_nTriggerId, 32);
-    EXPECT_EQ(target.creature.m_triggers[1].m_nTriggerId, 2);
-    EXPECT_EQ(target.creature.m_triggers[0].m_object.m_instanceID, source.creature.m_id);
+    ASSERT_EQ(target.creature.m_pendingTriggers.size(), 2u);
+    EXPECT_EQ(target.creature.m_pendingTriggers[0]->m_triggerID, 32);
+    EXPECT_EQ(target.creature.m_pendingTriggers[1]->m_triggerID, 2);
+    EXPECT_EQ(target.creature.m_pendingTriggers[0]->m_specifier.m_instanceID, source.creature.m_id);
     m_game.m_bNoHitTriggers = true;
     q.SendHitTriggers(source.creature.m_id, target.creature.m_id);
     m_game.m_bNoHitTriggers = false;
     q.SendHitTriggers(0x12340000, target.creature.m_id);
-    EXPECT_EQ(target.creature.m_triggers.size(), 2u);
+    EXPECT_EQ(target.creature.m_pendingTriggers.size(), 2u);
 
     struct SCase {
         uint16_t animation;

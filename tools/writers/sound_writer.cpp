@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/types/byte_writer.h"
-#include "resources/media/resource_sound.h"
+#include "resources/media/sound_layout.h"
 
 std::vector<uint8_t> WriteRiffWave(std::span<const int16_t> samples, int channels, int rate) {
     CByteWriter w;

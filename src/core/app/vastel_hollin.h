@@ -178,6 +178,9 @@ public:
     int m_bNewGui = 0;
     int m_bLoggingOn = 0;
     int m_bAlternateSRCurve = 0;
+    // The interface-hiding option: while on, the world screen keeps the interface hidden except
+    // where an operation needs it shown.
+    int m_bInterfaceHiding = 0;
     int m_nSRCurveRadius = 768;
     std::unique_ptr<CFont> m_pFont;
 };

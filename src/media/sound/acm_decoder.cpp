@@ -15,6 +15,8 @@ constexpr int kInputSize = 512;
 // rewrites the part it uses before its fillers run, and decoding runs on one thread.
 int g_nLiveDecoders = 0;
 std::unique_ptr<int16_t[]> g_pAmplitudes;
+// Entries each side of the middle that the last block filled (the rest are 0).
+int g_nAmplitudeExtent = 0;
 
 inline int16_t Wrap16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 // The synthesis works on 32-bit integers that wrap as the stored format's arithmetic does.
@@ -26,6 +28,7 @@ bool RetainTable() {
     if (g_nLiveDecoders == 0) {
         g_pAmplitudes.reset(new (std::nothrow) int16_t[65536]());
         if (!g_pAmplitudes) return false;
+        g_nAmplitudeExtent = 0;
     }
     ++g_nLiveDecoders;
     return true;
@@ -332,6 +335,12 @@ bool DecodeBlock(SAcmDecoder& d) {
     const int n = 1 << p;
     for (int i = 0; i < n; ++i) g_pAmplitudes[size_t(32768 + i)] = Wrap16(int64_t(i) * v);
     for (int i = 1; i <= n; ++i) g_pAmplitudes[size_t(32768 - i)] = Wrap16(-int64_t(i) * v);
+    // A filler may index past this block's range. What a wider block (of this stream or of another
+    // decoder) left there reads as 0, as in a fresh table, so a stream decodes the same whatever was
+    // decoded before it.
+    for (int i = n; i < g_nAmplitudeExtent; ++i) g_pAmplitudes[size_t(32768 + i)] = 0;
+    for (int i = n + 1; i <= g_nAmplitudeExtent; ++i) g_pAmplitudes[size_t(32768 - i)] = 0;
+    g_nAmplitudeExtent = n;
     for (int c = 0; c < d.cols; ++c)
         if (!FillColumn(d, int(d.Get(5)), d.block.get() + c)) return false;
     if (d.level > 0) Reconstruct(d);

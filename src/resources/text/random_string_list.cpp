@@ -15,15 +15,6 @@ void CRandomStringList::Clear() {
     m_nTotalWeight = 0;
 }
 
-int CRandomStringList::Load(const char* name) {
-    Clear();
-    m_resource.SetName(CResourceName(name ? name : ""));
-    const uint8_t* data = m_resource.DemandData();
-    if (!data) return 0;
-    const std::string label = std::string(m_resource.GetName().View()) + ".src";
-    return ParseData({data, size_t(m_resource.DemandSize())}, label);
-}
-
 int CRandomStringList::ParseData(std::span<const uint8_t> data, std::string_view name) {
     Clear();
     CByteReader reader(data, name);

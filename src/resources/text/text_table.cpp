@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "resources/resource_types.h"
 
 namespace {
 
@@ -55,26 +54,6 @@ std::string_view ReadHead(std::string& copy, std::string_view text, CTextString&
 
 CTextTable::CTextTable() = default;
 CTextTable::~CTextTable() { m_resource.Release(); }
-
-bool CTextTable::DemandText(const char* name, CTextString& text) {
-    Clear();
-    m_resource.SetName(CResourceName(name ? name : ""));
-    CResourceText* resource = dynamic_cast<CResourceText*>(m_resource.GetResource());
-    if (!resource || !resource->Demand()) return false;
-    text = resource->GetText();
-    return true;
-}
-
-void CTextTable::Load(const char* name) {
-    CTextString text;
-    if (DemandText(name, text)) ParseText(std::string_view(text.c_str(), size_t(text.GetLength())));
-}
-
-void CTextTable::LoadVariant(const char* name) {
-    CTextString text;
-    if (DemandText(name, text))
-        ParseTextVariant(std::string_view(text.c_str(), size_t(text.GetLength())));
-}
 
 void CTextTable::Clear() {
     m_columnLabels.clear();

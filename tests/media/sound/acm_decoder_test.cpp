@@ -193,6 +193,43 @@ TEST(AcmDecoder, ValuesWrapToSixteenBits) {
     EXPECT_EQ(DecodeAll(w.Finish()), (std::vector<int16_t>{-5536, -30000}));
 }
 
+// A filler may index past its block's amplitudes: what a wider block left there (earlier in the
+// stream, or in another decoder alive meanwhile) reads as 0, so a stream decodes the same whatever
+// was decoded before it.
+TEST(AcmDecoder, EntriesPastTheBlockRangeReadAsZero) {
+    auto block = [](CAcmBitWriter& w, int p, int index) {
+        w.Put(uint32_t(p), 4);
+        w.Put(3, 16);
+        w.Put(16, 5);  // linear over 16 bits: A[u - 32768]
+        w.Put(uint32_t(index + 32768), 16);
+    };
+    CAcmBitWriter narrow;
+    AcmWriteHeader(narrow, 1, 1, 22050, 0, 1);
+    block(narrow, 0, 1000);
+    const std::vector<uint8_t> narrowBytes = narrow.Finish();
+    EXPECT_EQ(DecodeAll(narrowBytes), (std::vector<int16_t>{0}));
+
+    CAcmBitWriter wideThenNarrow;
+    AcmWriteHeader(wideThenNarrow, 4, 1, 22050, 0, 1);
+    block(wideThenNarrow, 15, 1000);
+    block(wideThenNarrow, 0, 1000);
+    block(wideThenNarrow, 15, -2000);
+    block(wideThenNarrow, 0, -2000);
+    EXPECT_EQ(DecodeAll(wideThenNarrow.Finish()), (std::vector<int16_t>{3000, 0, -6000, 0}));
+
+    // A wide block decoded by a decoder that stays alive, then the narrow stream.
+    CAcmBitWriter wide;
+    AcmWriteHeader(wide, 1, 1, 22050, 0, 1);
+    block(wide, 15, 1000);
+    SMemory m{wide.Finish()};
+    SAcmDecoder* d = AcmDecoderCreate(MemoryReader, &m, nullptr, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    uint8_t out[2] = {};
+    ASSERT_EQ(AcmDecoderRead(d, out, 2), 2);
+    EXPECT_EQ(DecodeAll(narrowBytes), (std::vector<int16_t>{0}));
+    AcmDecoderFree(d);
+}
+
 // Codes past the last combination of the grouped fillers decode as all digits 0.
 TEST(AcmDecoder, GroupedCodesBeyondTheLastCombination) {
     struct SCase {

@@ -1,5 +1,6 @@
 // Animation descriptions over any bytes: the text through the INI reader, then every pair through
-// the [general] key matching, the number reading and the walking-sound reading; the text and every
+// the [general] and [sounds] key matching, the number reading, the walking-sound reading and the
+// building of its variants; the text and every
 // value also go through the list splitting and the token reader with small destinations. Tokens
 // stay inside their buffers, answers point into the source, and counts stay in their ranges.
 #include <cstdlib>
@@ -58,9 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             volatile int32_t number = TextToInt(pair.m_value);
             (void)number;
             (void)CResourceName(pair.m_value);
+            bool frame = false;
+            const int list = MatchSoundKey(pair.m_key.c_str(), frame);
+            if (list < -1 || list > 19) std::abort();
             CTextString walk;
             const int count = ReadWalkSound(pair.m_value, walk, SomeSoundsExist);
             if (count < -1 || count > 10) std::abort();
+            for (int k = 0; k < count; ++k) {
+                CResourceName variant;
+                MakeWalkSoundVariant(walk.c_str(), count, k, variant);
+                if (variant.GetText().GetLength() > 7) std::abort();
+            }
             if (count >= 0 && walk.GetLength() < 8 && (walk.IsEmpty() || walk[walk.GetLength() - 1] != ' ')) std::abort();
             Tokens(pair.m_value.c_str());
         }

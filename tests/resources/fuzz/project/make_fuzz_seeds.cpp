@@ -9,7 +9,9 @@
 #include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
+#include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
+#include "writers/compiled_script_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/true_type_writer.h"
@@ -29,7 +31,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table|compiled_script FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -202,6 +204,41 @@ int main(int argc, char** argv) {
                        Text("IDS\n0x4001 Attacked(O:Object*,I:Style*AStyles)\r\n-2 Minus\n010 Octal\n7\n\n"
                             "0x0030 ActionListEmpty()\n")) &&
              Put(folder, "ea.ids", Text("EA\n0 ANYONE\n2 PC\n30 GOODCUTOFF\n200 EVILCUTOFF\n255 ENEMY"));
+    } else if (target == "compiled_script") {
+        // An OR group, a selection and a named object; a continued response with a point and texts.
+        CObjectSpecifier guard;
+        guard.m_EA = 2;
+        guard.m_specific = 7;
+        guard.m_gender = 1;
+        guard.m_alignment = 0x11;
+        guard.m_name = "Guard";
+        guard.m_functions[0] = 10;
+        CScriptCondition condition;
+        condition.AddTriggerCopy(CScriptTrigger(CScriptCondition::kOrTrigger, 2));
+        condition.AddTriggerCopy(CScriptTrigger(0x4001, guard, 3));
+        condition.AddTriggerCopy(CScriptTrigger(CScriptCondition::kSelectObjectTrigger, guard));
+        CScriptTrigger event(5, guard, -1);
+        event.m_flags = 1;
+        event.m_text1 = "GLOBAL";
+        event.m_text2 = "Door open";
+        condition.AddTriggerCopy(event);
+        CScriptAction action(CScriptResponseSet::kContinueAction, CPosition{320, -12}, 4, 70000);
+        action.m_actorSpecifier = guard;
+        action.m_text1 = "MYAREA";
+        CScriptResponse response;
+        response.m_weight = 60;
+        response.AddActionCopy(action);
+        response.AddActionCopy(CScriptAction(3, guard, 1, 2, 3));
+        CScriptResponseSet set;
+        set.AddResponseCopy(response);
+        response.m_weight = 40;
+        set.AddResponseCopy(response);
+        CCompiledScript script;
+        script.AddBlock(condition, set);
+        script.AddBlock(CScriptCondition(), CScriptResponseSet());
+        std::string text;
+        ok = ok && WriteCompiledScript(script, text) && Put(folder, "script.bcs", Text(text)) &&
+             Put(folder, "open.bcs", Text(text.substr(0, text.size() / 2)));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -1,0 +1,79 @@
+#include "animation/animation_factory.h"
+
+#include <new>
+
+#include "animation/animation_effect.h"
+#include "animation/creature_animation.h"
+
+namespace {
+
+bool IsNewStyleCharacter(int n) { return n <= 3 || n == 5; }
+
+bool IsNewMonster(int n, int b) {
+    switch (n) {
+    case 0:
+    case 1:
+    case 5:
+    case 12:
+    case 14: return b >= 2;
+    case 4:
+    case 7: return b >= 3;
+    case 2: return b >= 4;
+    case 3:
+    case 15: return true;
+    case 9:
+    case 10: return b >= 5;
+    case 11: return b >= 7;
+    default: return false;  // 6, 8, 13
+    }
+}
+
+}  // namespace
+
+EAnimationType SelectAnimationType(uint16_t animationId) {
+    const int n = (animationId >> 8) & 0xF, b = animationId & 0xF;
+    switch (animationId & 0xF000) {
+    case 0x0000: return EAnimationType::kEffect;
+    case 0x1000:
+        if (n < 2) return EAnimationType::kMonsterQuadrant;
+        return n == 3 ? EAnimationType::kMultiNew : EAnimationType::kMonsterMulti;
+    case 0x2000: return EAnimationType::kMonsterLayeredSpell;
+    case 0x3000: return EAnimationType::kMonsterAnkheg;
+    case 0x4000: return EAnimationType::kTownStatic;
+    case 0x5000:
+    case 0x6000: return IsNewStyleCharacter(n) ? EAnimationType::kCharacter : EAnimationType::kCharacterOld;
+    case 0x7000: return IsNewMonster(n, b) ? EAnimationType::kMonster : EAnimationType::kMonsterOld;
+    case 0x8000: return EAnimationType::kMonsterLayered;
+    case 0x9000: return EAnimationType::kMonsterLarge;
+    case 0xA000: return EAnimationType::kMonsterLarge16;
+    case 0xB000: return EAnimationType::kAmbientStatic;
+    case 0xC000: return EAnimationType::kAmbient;
+    case 0xD000: return EAnimationType::kFlying;
+    case 0xE000: return EAnimationType::kMonsterHarlow;
+    default: return EAnimationType::kMonsterDuskmantle;
+    }
+}
+
+const char* GetAnimationSection(EAnimationType type) {
+    static constexpr const char* kSections[] = {
+        "effect",          "monster_quadrant", "multi_new",       "monster_multi", "monster_layered_spell",
+        "monster_ankheg",  "town_static",      "character",       "character_old", "monster",
+        "monster_old",     "monster_layered",  "monster_large",   "monster_large16", "ambient_static",
+        "ambient",         "flying",           "monster_harlow",  "monster_duskmantle",
+    };
+    return kSections[size_t(type)];
+}
+
+CCreatureAnimation* CCreatureAnimation::Create(uint16_t animationId, const uint8_t* colors, int32_t facing, void*,
+                                               int32_t) {
+    const uint16_t direction = uint16_t(uint16_t(facing) % kDirectionValues);
+    CCreatureAnimation* animation = nullptr;
+    switch (SelectAnimationType(animationId)) {
+    case EAnimationType::kEffect: animation = new (std::nothrow) CAnimationEffect(animationId, colors, direction); break;
+    default: break;  // the other types are not built yet
+    }
+    if (animation == nullptr) return nullptr;
+    animation->m_nAnimationId = animationId;
+    animation->ReadSoundIni();
+    return animation;
+}

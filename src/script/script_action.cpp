@@ -1,0 +1,3 @@
+#include "script/script_action.h"
+
+const CScriptAction g_emptyAction;

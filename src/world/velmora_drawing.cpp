@@ -1,0 +1,97 @@
+#include <algorithm>
+#include <cstring>
+
+#include "core/app/engine_mode.h"
+#include "media/image/cell_image.h"
+#include "media/image/draw_flags.h"
+#include "media/video/display_mode.h"
+#include "media/video/render.h"
+#include "world/velmora.h"
+
+namespace {
+
+constexpr uint32_t kDrawMirrorX = 0x10;
+constexpr uint32_t kDrawMirrorY = 0x20;
+constexpr uint32_t kDrawWorldPoint = 0x80;
+constexpr uint32_t kDrawNoTint = 0x10000;
+constexpr uint32_t kDrawOwnTint = 0x20000;
+
+int ScratchFilterOf(uint32_t flags) { return (flags & kDrawNearest) ? kRenderNearest : kRenderLinear; }
+
+}  // namespace
+
+bool CVelmora::IsFadedOut() const { return m_pSurface != nullptr && m_pSurface->IsFadedOut(); }
+
+CPosition CVelmora::WorldToDrawPoint(int32_t x, int32_t y) const {
+    return CPosition{m_rView.left + x - m_ptDrawnOrigin.x, m_rView.top + y - m_ptDrawnOrigin.y};
+}
+
+bool CVelmora::BeginCellDraw(const CRectangle& frame, uint32_t flags, const CPosition& point, const CPosition& hot) {
+    if (m_pSurface == nullptr) return false;
+    m_rCompositionFrame = frame;
+    // Without a world point the composition is placed by the caller alone.
+    m_ptCompositionPoint = (flags & kDrawWorldPoint) ? WorldToDrawPoint(point.x, point.y) : CPosition{};
+    m_ptCompositionHot = (flags & kDrawWorldPoint) ? hot : CPosition{};
+    return true;
+}
+
+bool CVelmora::SetDrawClip(const CRectangle& rect, uint32_t flags) {
+    if (m_pSurface == nullptr) return false;
+    const CRectangle area{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+    uint8_t* pixels = m_pSurface->AllocScratchForRect(area, flags);
+    if (pixels == nullptr) return false;
+    // The area holds whatever was composed in it last.
+    const int pitch = RenderGetScratchPitch();
+    for (int y = 0; y < area.bottom; ++y) std::memset(pixels + size_t(y) * size_t(pitch), 0, size_t(area.right) * 4);
+    return true;
+}
+
+int CVelmora::DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency) {
+    if (m_pSurface == nullptr) return 0;
+    if (IsFadedOut()) return 1;
+    const uint32_t tint = cell.GetTintColor();
+    // Engine mode 3 draws untinted unless the caller asks for the image's tint.
+    const bool untinted = !(flags & kDrawNoTint) && g_nEngineMode == 3 && !(flags & kDrawOwnTint);
+    if (untinted) cell.SetTintColor(0xFFFFFF);
+    const bool drawn = m_pSurface->BlitCellFrame(cell, hotX, hotY, flags, transparency);
+    if (untinted) cell.SetTintColor(tint);
+    return drawn ? 1 : 0;
+}
+
+bool CVelmora::DrawCellClipped(int32_t, int32_t, int32_t, const CPosition&, const CRectangle&, int32_t, uint32_t) {
+    if (!m_bWallOcclusion) return false;
+    if (IsFadedOut()) return true;
+    // The wall polygons come with the tile map, which this view does not hold yet.
+    return false;
+}
+
+void CVelmora::EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& point) {
+    if (m_pSurface != nullptr) m_pSurface->FillPolygonSpans(flags, nullptr, point);
+    if (drawn != nullptr) {
+        const int32_t w = m_rCompositionFrame.right - m_rCompositionFrame.left;
+        const int32_t h = m_rCompositionFrame.bottom - m_rCompositionFrame.top;
+        *drawn = CRectangle{point.x, point.y, point.x + w, point.y + h};
+    }
+}
+
+int CVelmora::DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY,
+                                uint32_t flags, const CRectangle& clip) {
+    if (m_pSurface == nullptr) return 0;
+    if (IsFadedOut()) return 1;
+    const int32_t w = frame.right - frame.left, h = frame.bottom - frame.top;
+    if (w <= 0 || h <= 0) return 1;
+    if (flags & kDrawMirrorX) hotX = w - hotX;
+    if (flags & kDrawMirrorY) hotY = h - hotY;
+    // A foot point just outside the view still places the sprite where it is, clipped below.
+    const CPosition at = WorldToDrawPoint(x, y);
+    const int32_t left = at.x - hotX, top = at.y - hotY;
+    const CRectangle moved{clip.left + left, clip.top + top, clip.right + left, clip.bottom + top};
+    CRectangle visible;
+    if (!visible.IntersectRect(moved, m_rView) || visible.IsEmpty()) return 1;
+    // The composition area is the scratch texture's last area.
+    if (RenderAllocScratch(0, 0, ScratchFilterOf(flags)) == nullptr) return 0;
+    RenderEnable(kRenderTexture2D);
+    RenderSetColor(0xFFFFFFFFu);
+    DrawScreenTextureQuad(left, top, CRectangle{0, 0, w, h}, w, h, visible, visible, flags);
+    return 1;
+}
