@@ -46,11 +46,7 @@ CAnimationEffect::CAnimationEffect(uint16_t animationId, const uint8_t* colors, 
     SetDirection(int16_t(facing));
 }
 
-CAnimationEffect::~CAnimationEffect() {
-    // The images borrow the palette: they go first.
-    m_pCurrentImage = nullptr;
-    m_pShadowImage = nullptr;
-}
+CAnimationEffect::~CAnimationEffect() = default;
 
 // ---- construction ----
 

@@ -3,3 +3,5 @@
 CVelButtonArray::CVelButtonArray() {
     for (int32_t& kind : m_kinds) kind = kEmptyKind;
 }
+
+void CVelButtonArray::RefreshState() { m_bRedraw = 1; }

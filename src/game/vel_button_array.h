@@ -8,8 +8,14 @@ class CVelButtonArray {
 public:
     static constexpr int kButtons = 12;
     static constexpr int32_t kEmptyKind = 100;
+    // The default bar.
+    static constexpr int32_t kDefaultState = 100;
 
     CVelButtonArray();
+
+    // Applies the current state again, keeping the previous one. The numbered layouts come with
+    // the bar's buttons; a state without one of its own only has the buttons redrawn.
+    void RefreshState();
 
     int32_t m_kinds[kButtons];
     int32_t m_nCurrentState = 0;
@@ -20,4 +26,6 @@ public:
     int32_t m_nSpellListToggle = 1;
     // The last pressed button.
     int32_t m_nLastButton = 0;
+    // Set when the buttons are to be drawn anew.
+    int32_t m_bRedraw = 0;
 };

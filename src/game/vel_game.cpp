@@ -280,6 +280,12 @@ CGameArea* CVelGame::GetAreaByResRef(const CTextString& name) const {
     return nullptr;
 }
 
+int CVelGame::GetAreaSlotOf(const CGameArea* area) const {
+    for (int slot = 0; slot < kAreaSlots; ++slot)
+        if (area != nullptr && m_apAreas[slot] == area) return slot;
+    return -1;
+}
+
 bool CVelGame::IsAreaOwnedBy(int32_t playerId) const {
     for (const CGameArea* area : m_apAreas)
         if (area != nullptr && area->m_nOwnerPlayerId == playerId) return true;

@@ -180,6 +180,12 @@ public:
     int32_t PickPartyMember(int criterion) const;
     // The area in the visible area slot, null when that slot is empty.
     CGameArea* GetVisibleArea() const { return m_nVisibleArea < kAreaSlots ? m_apAreas[m_nVisibleArea] : nullptr; }
+    // The area slot (0-11) shown on screen; nothing else changes.
+    void SetVisibleArea(uint8_t slot) { m_nVisibleArea = slot; }
+    // The area slot that holds the area, -1 when none does.
+    int GetAreaSlotOf(const CGameArea* area) const;
+    // The last ordered point (and its object) becomes none.
+    void ForgetLastOrderPoint() { m_pendingTarget[0] = m_pendingTarget[1] = m_pendingTarget[2] = -1; }
 
     // ---- members, in the order of the design ----
     std::unique_ptr<CRuleBook> m_ruleTables;
@@ -282,8 +288,10 @@ public:
     int32_t m_nRealTime = 0;
     int32_t m_nZoomValue = 0;
     int32_t m_nUserZoom = 0;
-    // Point x, point y and object id of the last ordered target.
+    // Point x, point y and object id of the last ordered target (the last order point).
     int32_t m_pendingTarget[3] = {};
+    // While set the areas' input reset leaves the cursor alone.
+    uint8_t m_bCursorHold = 0;
     std::unique_ptr<CColorPalette[]> m_palettes;
     uint8_t m_bPartyDeathNoticed = 0;
     uint8_t m_bRestFlag = 0;

@@ -34,4 +34,6 @@ public:
     uint8_t m_nHideSuspendCount = 0;
     // Ticks of the last clock jump, which the next world update lets every loaded area pass.
     uint32_t m_nPendingTimeStep = 0;
+    // 0: a ground or group order cancels the selected creatures' current actions first.
+    int32_t m_nOrderMode = 0;
 };

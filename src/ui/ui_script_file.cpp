@@ -13,20 +13,9 @@ extern "C" {
 #include "core/files/user_folders.h"
 #include "core/settings/script_state.h"
 #include "platform/message_box.h"
-#include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/resource_types.h"
 #include "ui/menus/ui_menu.h"
 
 namespace {
-
-constexpr int kScriptType = 1033;
-
-// A message box only where there is a display to show it on; the log always has the text.
-void ShowScriptError(const char* text) {
-    if (platform::DisplayExists())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, GetTitleText().c_str(), text, SDL_GL_GetCurrentWindow());
-}
 
 // Calls the chunk protected under the traceback handler, leaving `results` results on the stack;
 // false when there is no chunk or it failed (the handler has logged it). The caller restores the
@@ -40,35 +29,10 @@ bool CallChunk(lua_State* L, int32_t reference, int results) {
 
 }  // namespace
 
-void UIRunScriptFile(const char* name) {
-    lua_State* L = g_pScriptState;
-    if (!L || !name) return;
-    const std::string fileName = std::string(name) + ".lua";
-    CResource* resource = dimmFindResource(CResourceName(name), kScriptType, false);
-    if (!resource) return;
-    CResourceText* script = dynamic_cast<CResourceText*>(resource);
-    if (!script || !script->Demand()) {
-        SDL_Log("can't load %s", fileName.c_str());
-        return;
-    }
-    const CTextString& text = script->m_text;
-    const int top = lua_gettop(L);
-    // "@" makes messages name the file as "includes.lua:3:".
-    const std::string chunkName = "@" + fileName;
-    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), chunkName.c_str(), "t") != LUA_OK) {
-        const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 1);
-        ShowScriptError(error.c_str());
-        SDL_Log("Err: %s", error.c_str());
-    } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
-        if (lua_isstring(L, -1)) {
-            const std::string error = lua_tostring(L, -1);
-            ShowScriptError(error.c_str());
-            SDL_Log("Error [%s] in %s", error.c_str(), fileName.c_str());
-        }
-    }
-    lua_settop(L, top);
-    dimmReleaseData(resource);
+// A message box only where there is a display to show it on; the log always has the text.
+void UIShowScriptError(const char* text) {
+    if (platform::DisplayExists())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, GetTitleText().c_str(), text, SDL_GL_GetCurrentWindow());
 }
 
 bool UIRunScriptText(const char* text, bool quiet) {
@@ -187,23 +151,29 @@ CTextString UIValueAsText(const UIValueSlot& value) {
     }
 }
 
+int32_t UIDefineChunkFunction(const char* text, size_t length, const char* name, bool run) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || text == nullptr || name == nullptr) return LUA_REFNIL;
+    const int top = lua_gettop(L);
+    // Only a definition that compiled and ran is read back: a global of the same name left from
+    // earlier menus must not stand in for it.
+    if (luaL_loadbufferx(L, text, length, name, "t") == LUA_OK && run && lua_pcall(L, 0, 0, 0) == LUA_OK)
+        UIPushScriptGlobal(L, name);
+    else
+        lua_pushnil(L);
+    const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, top);
+    return reference;
+}
+
 UIValue UIMakeExpressionChunk(const char* expression, const char* name) {
     UIValue value;
     value.m_nKind = UIValue::kExpression;
     value.m_nValue = LUA_REFNIL;
     lua_State* L = g_pScriptState;
     if (L == nullptr || expression == nullptr || name == nullptr) return value;
-    const int top = lua_gettop(L);
-    const char* text = lua_pushfstring(L, "function %s () return %s end", name, expression);
-    const size_t length = lua_rawlen(L, -1);
-    // Only a definition that compiled and ran is read back: a global of the same name left from
-    // earlier menus must not stand in for it.
-    if (luaL_loadbufferx(L, text, length, name, "t") == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK)
-        UIPushScriptGlobal(L, name);
-    else
-        lua_pushnil(L);
-    value.m_nValue = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_settop(L, top);
+    const std::string text = std::string("function ") + name + " () return " + expression + " end";
+    value.m_nValue = UIDefineChunkFunction(text.c_str(), text.size(), name, true);
     return value;
 }
 

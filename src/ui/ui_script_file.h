@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/types/text_string.h"
@@ -11,6 +12,9 @@ struct lua_State;
 // Runs the UI script "<name>.lua" (type 1033) found through the resource catalog: nothing when it
 // is not there; compile and run errors are shown and logged.
 void UIRunScriptFile(const char* name);
+
+// Shows a script error in a message box (error icon, the engine's title) where a display exists.
+void UIShowScriptError(const char* text);
 
 // Runs a statement of the program's own in the script state; false when it fails, the error
 // logged unless quiet.
@@ -43,6 +47,10 @@ double UIValueAsReal(const UIValueSlot& value);
 int32_t UIValueAsInt(const UIValueSlot& value);
 CTextString UIValueAsText(const UIValueSlot& value);
 
+// Compiles a chunk text that defines the global function `name` and, with run, runs it and refers
+// to the function read back from the globals. Text that does not compile or run, or is only
+// compiled, gives a reference that names no function, so running it fails.
+int32_t UIDefineChunkFunction(const char* text, size_t length, const char* name, bool run);
 // Defines the global function `name` returning the expression and refers to it. Text that does
 // not compile defines nothing and gives a reference that names no function, so running it fails.
 UIValue UIMakeExpressionChunk(const char* expression, const char* name);

@@ -6,27 +6,91 @@
 
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
+#include "core/types/object_base.h"
+#include "core/types/text_string.h"
+#include "media/image/bitmap_image.h"
+#include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
+#include "resources/text/ini_reader.h"
 #include "resources/variable_hash.h"
+#include "world/area_note_list.h"
 #include "world/path_grid.h"
 #include "world/sight_map.h"
 #include "world/velmora.h"
 
+class CGameEntity;
+class CGameMarkerLayer;
 class CMissile;
 class CObjectSpecifier;
+class COverheadText;
+class CResourceTileMap;
+class CSpawnIni;
+class CVelGame;
 
-// An area: so far what the rules object reads and writes of it (its name, flag words, the objects
-// placed in it, its light), the projectiles flying in it, and the object searches and line test
-// that scripts ask of it.
+// One entrance of an area: its name (up to 32 characters), point and facing.
+struct CAreaEntrance : CObjectBase {
+    CTextString m_sName;
+    CPosition m_point;
+    int16_t m_nFacing = 0;
+};
+
+// One loaded map: its copies of the area file's blocks, its viewport, search map and visibility
+// map, and the four draw-layer lists through which it knows the objects placed in it. The lists
+// hold object ids, never pointers; every walk looks each id up again and skips ids that no longer
+// resolve. Changes to a layer are queued (ids to add, list nodes to remove) and applied by
+// UpdateObjectLists at the start of the area's update.
 class CGameArea {
 public:
     static constexpr int kLayers = 4;
     static constexpr int kScriptNameSlots = 512;
+    static constexpr int kVariableSlots = 512;
+    static constexpr int kTerrainClasses = 16;
+    static constexpr int kEffectCounters = 7;
+    static constexpr uint8_t kNotCounted = 0xFF;
+    static constexpr uint8_t kSettleTicks = 8;
 
-    CGameArea();
+    explicit CGameArea(uint8_t areaSlot = 0);
     ~CGameArea();
     CGameArea(const CGameArea&) = delete;
     CGameArea& operator=(const CGameArea&) = delete;
+
+    // ---- the layer lists ----
+    // Queues the id for insertion into layer 0-3 and returns the queue's node; any other layer
+    // queues nothing and answers null.
+    CPointerList::Position AddObjectToLayer(int32_t id, uint8_t layer);
+    // Queues the layer node for removal. In a session an id still queued for insertion on that
+    // layer only has its queued insertion taken back.
+    void RemoveObjectFromLayer(CPointerList::Position node, uint8_t layer, int32_t id);
+    // Applies the queues: the main layer's additions merged by y (new objects first on equal y)
+    // into its kept order, which is put right when it re-sorts; the back layer by kind; layers 2
+    // and 3 just before their last node. Nothing is applied when the sort array cannot be had.
+    void UpdateObjectLists();
+    // Takes every object out of the area and frees the area's loaded data.
+    void Unload();
+    // Leaves the world view's modes: no selection rectangle or formation drag, the move cursor
+    // (unless the game holds the cursor), no current sound area, no settle countdown.
+    void ResetInputState();
+
+    // The body mark of the pair of search-map cells under the point (0 or 1 in the high nibble).
+    void MarkCellOccupied(const CPosition& point);
+    void ClearCellOccupied(const CPosition& point);
+    // The body marks, all clear: one byte per search-map cell. False when they cannot be had.
+    bool CreateCellFlags();
+    // The mark byte of the point's cell pair; null outside the map or before the marks exist.
+    uint8_t* GetCellFlags(const CPosition& point);
+
+    // ---- the marker layers ----
+    // Appends the creature's id to each marker layer that exists, below first.
+    void AddCreatureMarker(int32_t id);
+    // Takes the first entry equal to the id off each marker layer.
+    void RemoveCreatureMarker(int32_t id);
+
+    // ---- orders on the ground ----
+    // A ground order in game state 0 (the other states come with the world-view input).
+    void OnGroundClick(const CPosition& point);
+    // The selected group's move to a point in game state 0; a repeated order at the last order
+    // point is ignored until the selection changes.
+    void OrderGroupToPoint(const CPosition& point);
 
     // The ids of layers 0, 1 and 2 in list order, appended to the list.
     void CollectObjectIds(std::vector<int32_t>& ids) const;
@@ -77,20 +141,114 @@ public:
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
 
-    CResourceName m_resName;
-    // Set once the area has been built from its data; the world clock leaves it alone until then.
+    // ---- copies of the area file's blocks ----
+    uint8_t m_header[76] = {};
+    uint32_t m_bNightVariant = 0;
+    uint8_t m_songs[144] = {};
+    uint8_t m_restInterruptions[228] = {};
+    CPointerList m_lEntrances;  // CAreaEntrance, owned
+
+    // ---- identity and state ----
+    uint8_t m_nAreaSlot;
+    // Party characters in the area; kNotCounted while not counted.
+    uint8_t m_nCharactersPresent = 0;
     uint8_t m_bLoaded = 0;
-    // The ambient loops' current levels, in the percent scale of their volumes.
+    CResourceName m_resName;
+    CResourceName m_restMovieDay;
+    CResourceName m_restMovieNight;
+    uint8_t m_nOverlayAlpha = 0;
+    CResourceTileMap* m_pTileMap = nullptr;
+    CVelGame* m_pGame;
+
+    // ---- input and hover ----
+    int32_t m_nScrollDirection = 0;
+    int32_t m_nKeyScrollDirection = 0;
+    int32_t m_bSelectionMode = 0;
+    int32_t m_bPickHighlight = 0;
+    int32_t m_iPressedObject = -1;
+    int32_t m_iHoverObject = -1;
+    int32_t m_iLastHoverObject = -1;
+    int32_t m_iHoverLinked = -1;
+    int32_t m_bHoverFound = 0;
+    uint32_t m_nHoverStamp = 0;
+    int32_t m_nHoverTicks = 0;
+    CPosition m_ptCursor;
+
+    // ---- maps and images ----
+    CBitmapImage m_bmLightMap;
+    std::unique_ptr<CBitmapImage> m_pbmNightLightMap;
+    CBitmapImage m_bmHeightMap;
+    CGameMarkerLayer* m_pMarkersBelow = nullptr;
+    CGameMarkerLayer* m_pMarkersAbove = nullptr;
+    uint8_t m_nSettleTicks = 0;
+    CRectangle m_rSelection{-1, -1, -1, -1};
+    CPosition m_ptDragStart{-1, -1};
+    int32_t m_bFormationDrag = 0;
+    uint8_t m_terrainWalk[kTerrainClasses];
+    uint8_t m_terrainSecond[kTerrainClasses];
+    // The id of the area's script runner, -1 none.
+    int32_t m_iAreaScript = -1;
+    int32_t m_bFirstEntryHandled = 0;
+    CAreaNoteList m_notes;
+    CVelmora m_cViewport;
+    CPathGrid m_cSearchMap;
+    CSightMap m_cSightMap;
+    // One body-mark byte per pair of search-map cells.
+    std::unique_ptr<uint8_t[]> m_pCellFlags;
+    size_t m_nCellFlagsSize = 0;
+    int32_t m_bSongCycleStarted = 0;
+    int32_t m_nSongDelay = 80;
+
+    // ---- object lists ----
+    // The draw layers: 0 the main list, kept sorted by y; 1 the back list; 2 the front list; 3.
+    CPointerList m_lLayer[kLayers];
+    // Ids queued for insertion and layer nodes queued for removal, one list per layer.
+    CPointerList m_lPendingAdd[kLayers];
+    CPointerList m_lPendingRemove[kLayers];
+    CPointerList m_lTiledObjects;
+    CPointerList m_lOverheadTexts;  // COverheadText, owned
+    CPointerList m_lOneFrame;
+
+    // ---- further state ----
+    int32_t m_iOverheadFloatText = -1;
+    CPointerList m_lTransferLeaving;
+    CPosition m_ptLastView{-1, -1};
+    CVariableHash m_cVariables{kVariableSlots};
+    // Object script names to ids.
+    CVariableHash m_cObjectNames{kScriptNameSlots};
+    uint16_t m_nSongType = 0xFFFF;
+    int32_t m_nBattleTimer = -45;
+    int32_t m_nBattleHold = 0;
+    int16_t m_nFadeTicks = 0;
+    int16_t m_nFadeTotal = 0;
+    uint32_t m_rgbFade = 0;
+    CPointerList m_lTimedViewers;
+    CPointerList m_lContainerSync;
+    int32_t m_effectCounters[kEffectCounters] = {};
+    CIniReader m_spawnIni;
+    CTextString m_sSpawnIniName;
+    CIniReader m_spawnIni2;
+    CTextString m_sSpawnIni2Name;
+    std::unique_ptr<CSpawnIni> m_pSpawnIni;
+    int32_t m_nAreaNodeValue = 0;
+    int32_t m_nLightMapCellWidth = 0;
+    int32_t m_nLightMapCellHeight = 0;
+    std::unique_ptr<CBitmapImage> m_pBackground;
+    int32_t m_bDormant;
+    int32_t m_bHideMarkers = 0;
+    CSoundSample m_sndDayAmbient;
+    CSoundSample m_sndNightAmbient;
+    uint8_t m_nAmbientVolume = 100;
     int16_t m_nDayAmbientLevel = 0;
     int16_t m_nNightAmbientLevel = 0;
+
+    // ---- what the rules object and the scripts read so far ----
     // The area flags of its file header (bit 0 forbids saving).
     uint32_t m_nAreaFlags = 0;
     // In a session: the player that owns the area, and the serial of the first object id handed
     // out while it was built (-1 none).
     int32_t m_nOwnerPlayerId = 0;
     int16_t m_nFirstObjectSerial = -1;
-    // The id of the area's script runner, -1 none.
-    int32_t m_iAreaScript = -1;
     uint16_t m_wFlags = 0;
     uint16_t m_wFlags2 = 0;
     // Cleared when a cinematic freeze starts and ends.
@@ -101,15 +259,6 @@ public:
     std::vector<uint32_t> m_lightMap;
     int32_t m_nLightMapWidth = 0;
     std::vector<std::unique_ptr<CMissile>> m_missiles;
-
-    // The draw layers: object ids, never pointers. Layer 0 is the main list, kept sorted by y;
-    // layer 1 the back list.
-    CPointerList m_lLayer[kLayers];
-    CVelmora m_cViewport;
-    CPathGrid m_cSearchMap;
-    CSightMap m_cSightMap;
-    // Object script names to ids.
-    CVariableHash m_cObjectNames{kScriptNameSlots};
 };
 
 // Ids stand in a layer list in place of pointers.

@@ -57,6 +57,7 @@ extern "C" {
 #include "screens/screen_world_map.h"
 #include "screens/vastel_projector.h"
 #include "ui/menu_system.h"
+#include "ui/menus/menu_loader.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/ui_script_file.h"
@@ -66,6 +67,7 @@ CVastelHollin* g_pVastelHollin = nullptr;
 namespace {
 
 constexpr int kEngineStrings = 1887;
+constexpr int kMenuResourceType = 1032;
 
 void SetIntOption(const char* section, const char* key, int value) {
     char text[16];
@@ -154,6 +156,7 @@ void CVastelHollin::Init() {
     LoadFontOptions();
     dimmInit();
     LoadStrings();
+    LoadMenus();
 
     if (lua_State* L = g_pScriptState) {
         lua_getglobal(L, "buildQuestsTable");
@@ -203,6 +206,17 @@ void CVastelHollin::Init() {
         m_pEngineChapter.get(),    m_pEngineMovies.get(),
     };
     for (CWarp* screen : screens) RegisterEngine(screen);
+}
+
+void CVastelHollin::LoadMenus() {
+    CResource* resource = dimmFindResource(CResourceName("UI"), kMenuResourceType, false);
+    if (resource == nullptr) return;
+    UILoadMenus(resource);
+    lua_State* L = g_pScriptState;
+    if (L != nullptr && lua_gettop(L) > 0 && !lua_isnil(L, -1)) {
+        SDL_Log("Error loading menu: %s", lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : luaL_typename(L, -1));
+        lua_pop(L, 1);
+    }
 }
 
 void CVastelHollin::LoadStrings() {

@@ -95,6 +95,8 @@ public:
     // case, then Exit.
     virtual void ExitWithSave(int code, const char* sourceFile, int line, const char* message);
 
+    // The menu resource "UI", when there is one, read into the menu table.
+    void LoadMenus();
     void LoadStrings();
     void SaveOptions();
     void CheckGUISong();

@@ -14,6 +14,7 @@ extern "C" {
 #include "media/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_loader.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "ui/ui_script_file.h"
@@ -216,7 +217,7 @@ void UIRestoreMenuStack() {
 void UIReloadMenus() {
     UISaveMenuStack();
     UIClearMenus();
-    // Reading the menu file again belongs between the clear and the restore, with the loader.
+    UILoadMenusAgain();
     UIRestoreMenuStack();
 }
 

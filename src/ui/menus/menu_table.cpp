@@ -125,7 +125,18 @@ void UIFreeItem(CUIMenuItem* item) {
     LiveItems().erase(item);
 }
 
+void UIFreeAllItems() {
+    for (const auto& [address, item] : LiveItems()) UIForgetItem(item.get());
+    LiveItems().clear();
+}
+
 bool UIIsLiveItem(const void* item) { return item != nullptr && LiveItems().count(item) != 0; }
+
+CTextString UIListRowTableName(const CUIMenuItem& item) {
+    CTextString name;
+    name.Format("list%p", static_cast<const void*>(&item.m_nTable));
+    return name;
+}
 
 void UIRetranslateMenus() {
     // Kept text belongs to the shown value only while that is a translated constant.

@@ -33,9 +33,14 @@ void UIBuildNameTable();
 CUIMenuItem* UIFinishItem();
 // Frees an item made by UIFinishItem, after the input state forgets it.
 void UIFreeItem(CUIMenuItem* item);
+// Frees every item UIFinishItem made, for a harness that reads many texts in one process; the menu
+// table must be cleared first.
+void UIFreeAllItems();
 // True for an item UIFinishItem made and UIFreeItem has not freed: how item addresses that come
 // back from scripts are checked.
 bool UIIsLiveItem(const void* item);
+// The name of a List's row table, the script global "list%p" of the address of its table field.
+CTextString UIListRowTableName(const CUIMenuItem& item);
 // Translates every kept item text and tooltip again through the scripts' t (after a change of
 // language). A text shown as a number or an expression stays as it is.
 void UIRetranslateMenus();

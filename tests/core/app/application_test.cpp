@@ -176,14 +176,13 @@ TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
 }
 
 // Outside engine mode 3 the journal button opens and closes the JOURNAL menu while a journal may be
-// opened, and a switch of screens closes it once it may not.
+// opened (the world or the map screen is active), and a switch of screens closes it once it may not.
 TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     Start();
     g_uiStagingMenu.m_szName = "JOURNAL";
     ASSERT_TRUE(UIFinishMenu());
     const int mode = g_nEngineMode;
     g_nEngineMode = 1;
-    CVelGame& game = *m_app->GetGame();
     CScreenWorld& world = *m_app->GetEngineWorld();
     const auto shown = [&] {
         lua_getglobal(L, "showJournal");
@@ -191,9 +190,11 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
         lua_pop(L, 1);
         return value;
     };
+    ASSERT_NE(m_app->GetActiveEngine(), &world);
     world.OnLeftPanelButtonClick(2);
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
-    game.m_bGameInProgress = 1;
+    m_app->GetActiveEngine()->SelectEngine(&world);
+    ASSERT_EQ(m_app->GetActiveEngine(), &world);
     world.OnLeftPanelButtonClick(2);
     EXPECT_TRUE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 1);
@@ -201,7 +202,6 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 0);
     world.OnLeftPanelButtonClick(2);
-    game.m_bGameInProgress = 0;
     world.SelectEngine(m_app->GetEngineInventory());
     EXPECT_FALSE(UIIsMenuOnStack("JOURNAL"));
     EXPECT_EQ(shown(), 0);

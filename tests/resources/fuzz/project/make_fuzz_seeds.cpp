@@ -14,6 +14,7 @@
 #include "writers/compiled_script_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
+#include "writers/menu_writer.h"
 #include "writers/true_type_writer.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table|compiled_script FOLDER\n");
+        std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|animation_description|id_table|compiled_script|menu FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -239,6 +240,30 @@ int main(int argc, char** argv) {
         std::string text;
         ok = ok && WriteCompiledScript(script, text) && Put(folder, "script.bcs", Text(text)) &&
              Put(folder, "open.bcs", Text(text.substr(0, text.size() / 2)));
+    } else if (target == "menu") {
+        // Every item kind and property group, a List with columns, nested items, inline chunks, and
+        // texts cut short or broken as the tests' fixtures are.
+        const std::string all = WriteMenuText(
+            {MenuBlock("menu", {MenuProperty("name 'ALL' panel 1 state -2 modal opacity 200 onopen \"x = 1\" "
+                                             "align center top size 0 0 ignoreEsc popupSound lua 'p'"),
+                                MenuBlock("button", {MenuProperty("area -5 - -5 0.5"), MenuProperty("text 'A' text 5"),
+                                                     MenuProperty("text color 1 2 3 4 text style 'normal'"),
+                                                     MenuBlock("text", {MenuProperty("name inner")}),
+                                                     MenuProperty("tooltip force top boundingPoints 0,0 10,0 10,10"),
+                                                     MenuProperty("action \"Velmora_PopMenu('ALL')\" slotinfo 'S'")}),
+                                MenuBlock("list", {MenuBlock("column", {MenuProperty("width 40 width lua 'w'"),
+                                                                        MenuBlock("label", {MenuProperty("name c")})}),
+                                                   MenuProperty("var 'rows' rowheight dynamic scrollbar hide 1")}),
+                                MenuBlock("template", {MenuBlock("slot", {MenuProperty("spellinfo 'P'")})})})},
+            MenuInlineChunk("fontcolors = { normal = 'FF00FF00' }") + "-- comment\n");
+        ok = ok && Put(folder, "all.menu", Text(all)) && Put(folder, "cut.menu", Text(all.substr(0, all.size() / 2))) &&
+             Put(folder, "broken.menu", Text("} menu { name 'A' } label { name a } } menu { name \"B\" label { `error('x')` }")) &&
+             Put(folder, "deep.menu", Text("menu { name 'D' " + std::string(300, '{') + "label {"));
+        FILE* sample = std::fopen(ENGINE_SOURCE_DIR "/sample/scripts/UI.menu", "rb");
+        std::string text;
+        for (int c; sample != nullptr && (c = std::fgetc(sample)) != EOF;) text += char(c);
+        if (sample != nullptr) std::fclose(sample);
+        ok = ok && !text.empty() && Put(folder, "sample.menu", Text(text));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -1,0 +1,7 @@
+#pragma once
+
+// The controller of an area's spawn INI. The area owns it; the spawn INI's loading makes it.
+class CSpawnIni {
+public:
+    virtual ~CSpawnIni() = default;
+};
