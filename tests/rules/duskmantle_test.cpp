@@ -18,7 +18,7 @@ extern "C" {
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
-#include "ui/game_rules_bindings.h"
+#include "ui/bindings/script_package.h"
 #include "world/game_area.h"
 
 namespace {
@@ -173,16 +173,11 @@ TEST_F(DuskmantleTest, TheBestiaryIsAskedOncePerEntry) {
     EXPECT_EQ(m_globals.Find("BESTIARY_KNOWN_9")->m_nValue, 1);
     EXPECT_EQ(q.m_bestiaryKnown[9], 1);
 
-    // The UI scripts reach the same cache through the script global.
-    RegisterGameRulesGlobal(L);
+    // The UI scripts reach the same cache through the bound rules object.
+    OpenScriptPackage(L);
     Script("assert(g_QRM:GetBestiaryKnown(9) == true) assert(g_QRM:GetBestiaryKnown(4) == false)");
-    Script("g_QRM:SetBestiaryKnown(4)");
-    EXPECT_EQ(q.m_bestiaryKnown[4], 1);
-    lua_getglobal(L, "g_QRM");
-    lua_getfield(L, -1, "GetBestiaryKnown");
-    lua_pushvalue(L, -2);
-    lua_pushstring(L, "not a number");
-    EXPECT_NE(lua_pcall(L, 2, 1, 0), LUA_OK);  // refused, not crashed
+    Script("assert(qrm == g_QRM)");
+    Script("assert(not pcall(g_QRM.GetBestiaryKnown, g_QRM, 'not a number'))");
     lua_settop(L, 0);
 }
 

@@ -107,6 +107,8 @@ public:
     void ResetInputState();
     bool IsMultiplayer() const;
     bool IsHosting() const;
+    // The double-size cursor is drawn by the engine itself on every Linux desktop.
+    bool SupportsDblSizeCursor() const { return true; }
 
     CWarp* GetActiveEngine() const { return m_pActiveEngine; }
     CSoundMixer* GetSoundMixer() const { return m_pSoundMixer.get(); }

@@ -56,7 +56,6 @@ extern "C" {
 #include "screens/screen_world.h"
 #include "screens/screen_world_map.h"
 #include "screens/vastel_projector.h"
-#include "ui/game_rules_bindings.h"
 #include "ui/menu_system.h"
 #include "ui/menus/menu_loader.h"
 #include "ui/menus/menu_stack.h"
@@ -196,7 +195,6 @@ void CVastelHollin::Init() {
     m_pEngineMovies = std::make_unique<CScreenMovies>();
     m_pGame = std::make_unique<CVelGame>(m_pStringTable.get());
     m_pGameRules.reset(CreateGameRules(&m_pGame->GetRuleBook()));
-    RegisterGameRulesGlobal(g_pScriptState);
 
     m_pInitialEngine = m_pEngineBoot.get();
     CWarp* const screens[kScreenCount] = {

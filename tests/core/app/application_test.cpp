@@ -23,6 +23,7 @@
 #include "screens/screen_options.h"
 #include "screens/screen_world.h"
 #include "support/temp_dir.h"
+#include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 
@@ -382,8 +383,9 @@ TEST_F(AppTest, TheGameObjectBuildsTheRulesAndModeThreeItsOwnRulesObject) {
     EXPECT_EQ(GetActiveRuleBook(), &game.GetRuleBook());
     EXPECT_EQ(game.GetRuleBook().GetGame(), &game);
     ASSERT_NE(g_QRM, nullptr);
+    OpenScriptPackage(g_pScriptState);
     lua_getglobal(g_pScriptState, "g_QRM");
-    EXPECT_TRUE(lua_istable(g_pScriptState, -1));
+    EXPECT_TRUE(lua_isuserdata(g_pScriptState, -1));
     lua_pop(g_pScriptState, 1);
     m_app.reset();
     EXPECT_EQ(g_QRM, nullptr);

@@ -195,3 +195,27 @@ end
     ASSERT_TRUE(music.ok) << m_child.Output();
     EXPECT_GT(music.rms, 0.01);
 }
+
+// The console's start-up opens the binding package before the start-up hook runs: the hook finds
+// the application object, its screens, the game's members and the console object.
+TEST_F(VelmoraRun, TheStartUpHookFindsTheBoundObjects) {
+    ASSERT_TRUE(Run(R"(
+function onInitComplete()
+    local found = {}
+    for _, name in ipairs({'e', 'worldScreen', 'mixer', 'game', 'timer', 'gameOptions', 'C'}) do
+        found[#found + 1] = name .. '=' .. tostring(_G[name] ~= nil)
+    end
+    print('bound ' .. table.concat(found, ' '))
+    print('same ' .. tostring(worldScreen == e:GetEngineWorld() and timer == game:GetWorldTimer()))
+end
+function tick_cucumber() Velmora_ShutdownGame() end
+)"));
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("LPRINT: bound e=true worldScreen=true mixer=true game=true timer=true gameOptions=true C=true\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("LPRINT: same true\n"), std::string::npos) << out;
+}

@@ -1,0 +1,385 @@
+// The application, its screen bases, the sound mixer, the game clock, the rules object and the
+// platform services as script classes.
+#include <SDL.h>
+
+#include <iterator>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/app/platform_services.h"
+#include "core/app/version.h"
+#include "core/app/vastel_engine.h"
+#include "core/app/vastel_hollin.h"
+#include "game/timer_world.h"
+#include "media/sound/sound_mixer.h"
+#include "media/video/display_mode.h"
+#include "rules/duskmantle.h"
+#include "screens/screen_chapter.h"
+#include "screens/screen_character.h"
+#include "screens/screen_connection.h"
+#include "screens/screen_create_char.h"
+#include "screens/screen_create_party.h"
+#include "screens/screen_inventory.h"
+#include "screens/screen_journal.h"
+#include "screens/screen_load.h"
+#include "screens/screen_map.h"
+#include "screens/screen_movies.h"
+#include "screens/screen_multi_player.h"
+#include "screens/screen_options.h"
+#include "screens/screen_priest_spell.h"
+#include "screens/screen_save.h"
+#include "screens/screen_start.h"
+#include "screens/screen_store.h"
+#include "screens/screen_wiz_spell.h"
+#include "screens/screen_world.h"
+#include "screens/screen_world_map.h"
+#include "screens/vastel_projector.h"
+#include "ui/bindings/class_bindings.h"
+#include "ui/bindings/script_binding_runtime.h"
+
+namespace {
+
+// A method with no argument beyond the object: the object, tested and required.
+template <class T>
+T* PlainSelf(lua_State* L, const char* name, const char* className) {
+    CBindCall call(L, name);
+    T* self = call.Self<T>(className);
+    call.End();
+    call.RequireSelf(self);
+    return self;
+}
+
+// ---- CHollin ----
+
+int IsMultiplayer(lua_State* L) {
+    lua_pushboolean(L, PlainSelf<CHollin>(L, "IsMultiplayer", "CHollin")->IsMultiplayer());
+    return 1;
+}
+
+int IsHosting(lua_State* L) {
+    lua_pushboolean(L, PlainSelf<CHollin>(L, "IsHosting", "CHollin")->IsHosting());
+    return 1;
+}
+
+int HasDirectX(lua_State* L) {
+    PlainSelf<CHollin>(L, "HasDirectX", "CHollin");
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int SupportsDblSizeCursor(lua_State* L) {
+    lua_pushboolean(L, PlainSelf<CHollin>(L, "SupportsDblSizeCursor", "CHollin")->SupportsDblSizeCursor());
+    return 1;
+}
+
+// ---- CVastelHollin ----
+
+constexpr const char* kApp = "CVastelHollin";
+
+int SetDisableBrightest(lua_State* L) {
+    CBindCall call(L, "SetDisableBrightest");
+    CVastelHollin* self = call.Self<CVastelHollin>(kApp);
+    call.Number();  // tested and converted, then dropped
+    call.End();
+    call.RequireSelf(self);
+    return 0;
+}
+
+int GetObjectGame(lua_State* L) {
+    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetObjectGame", kApp)->GetGame(), "CVelGame");
+    return 1;
+}
+
+int GetSoundMixer(lua_State* L) {
+    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetSoundMixer", kApp)->GetSoundMixer(), "CSoundMixer");
+    return 1;
+}
+
+int GetActiveEngine(lua_State* L) {
+    CWarp* active = PlainSelf<CVastelHollin>(L, "GetActiveEngine", kApp)->GetActiveEngine();
+    BindPushObject(L, dynamic_cast<CVastelEngine*>(active), "CVastelEngine");
+    return 1;
+}
+
+// One screen getter: the application's member pushed under the screen's class.
+template <auto Getter>
+int ScreenGetter(lua_State* L, const char* name, const char* className) {
+    BindPushObject(L, (PlainSelf<CVastelHollin>(L, name, kApp)->*Getter)(), className);
+    return 1;
+}
+
+#define VEL_SCREEN_GETTER(Name, Class)                                                         \
+    int Name(lua_State* L) { return ScreenGetter<&CVastelHollin::Name>(L, #Name, #Class); }
+VEL_SCREEN_GETTER(GetEngineStart, CScreenStart)
+VEL_SCREEN_GETTER(GetEngineCreateChar, CScreenCreateChar)
+VEL_SCREEN_GETTER(GetEngineCharacter, CScreenCharacter)
+VEL_SCREEN_GETTER(GetEngineConnection, CScreenConnection)
+VEL_SCREEN_GETTER(GetEngineWizSpell, CScreenWizSpell)
+VEL_SCREEN_GETTER(GetEnginePriestSpell, CScreenPriestSpell)
+VEL_SCREEN_GETTER(GetEngineWorld, CScreenWorld)
+VEL_SCREEN_GETTER(GetEngineMovies, CScreenMovies)
+VEL_SCREEN_GETTER(GetEngineMap, CScreenMap)
+VEL_SCREEN_GETTER(GetEngineWorldMap, CScreenWorldMap)
+VEL_SCREEN_GETTER(GetEngineJournal, CScreenJournal)
+VEL_SCREEN_GETTER(GetEngineInventory, CScreenInventory)
+VEL_SCREEN_GETTER(GetEngineOptions, CScreenOptions)
+VEL_SCREEN_GETTER(GetEngineMultiPlayer, CScreenMultiPlayer)
+VEL_SCREEN_GETTER(GetEngineChapter, CScreenChapter)
+VEL_SCREEN_GETTER(GetEngineLoad, CScreenLoad)
+VEL_SCREEN_GETTER(GetEngineSave, CScreenSave)
+VEL_SCREEN_GETTER(GetEngineStore, CScreenStore)
+VEL_SCREEN_GETTER(GetEngineCreateParty, CScreenCreateParty)
+VEL_SCREEN_GETTER(GetEngineProjector, CVastelProjector)
+#undef VEL_SCREEN_GETTER
+
+int GetObjectCursor(lua_State* L) {
+    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetObjectCursor", kApp)->GetCursor(), "CVelCursor");
+    return 1;
+}
+
+int FullScreen(lua_State* L) {
+    CVastelHollin* self = PlainSelf<CVastelHollin>(L, "FullScreen", kApp);
+    SDL_Window* window = self->GetDisplayMode() != nullptr ? self->GetDisplayMode()->GetWindow() : nullptr;
+    lua_pushboolean(L, window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0);
+    return 1;
+}
+
+int CheckGUISong(lua_State* L) {
+    PlainSelf<CVastelHollin>(L, "CheckGUISong", kApp)->CheckGUISong();
+    return 0;
+}
+
+int IsTouchUI(lua_State* L) {
+    lua_pushboolean(L, PlainSelf<CVastelHollin>(L, "IsTouchUI", kApp)->IsTouchUI());
+    return 1;
+}
+
+int GetDriveModeEnabled(lua_State* L) {
+    PlainSelf<CVastelHollin>(L, "GetDriveModeEnabled", kApp);
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+int GetVersionStringStatic(lua_State* L) {
+    CBindCall call(L, "GetVersionString");
+    call.ClassTable(kApp);
+    call.End();
+    {
+        const CTextString version = GetVersionString();
+        lua_pushstring(L, version.c_str());
+    }
+    return 1;
+}
+
+int RestoreHidden(lua_State* L) {
+    PlainSelf<CVastelHollin>(L, "RestoreHidden", kApp)->RestoreHidden();
+    return 0;
+}
+
+// ---- CVastelEngine ----
+
+constexpr const char* kScreen = "CVastelEngine";
+
+int OnRestButtonClick(lua_State* L) {
+    PlainSelf<CVastelEngine>(L, "OnRestButtonClick", kScreen)->OnRestButtonClick();
+    return 0;
+}
+
+int OnLeftPanelButtonClick(lua_State* L) {
+    CBindCall call(L, "OnLeftPanelButtonClick");
+    CVastelEngine* self = call.Self<CVastelEngine>(kScreen);
+    const int32_t button = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    self->OnLeftPanelButtonClick(button);
+    return 0;
+}
+
+int SelectEngine(lua_State* L) {
+    CBindCall call(L, "SelectEngine");
+    CVastelEngine* self = call.Self<CVastelEngine>(kScreen);
+    CWarp* next = call.Object<CWarp>("CWarp");
+    call.End();
+    call.RequireSelf(self);
+    self->SelectEngine(next);
+    return 0;
+}
+
+// ---- CDuskmantle ----
+
+int GetBestiaryKnown(lua_State* L) {
+    CBindCall call(L, "GetBestiaryKnown");
+    CDuskmantle* self = call.Self<CDuskmantle>("CDuskmantle");
+    const int32_t entry = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    lua_pushboolean(L, self->GetBestiaryKnown(entry));
+    return 1;
+}
+
+// ---- CSoundMixer ----
+
+int StartSong(lua_State* L) {
+    CBindCall call(L, "StartSong");
+    CSoundMixer* self = call.Self<CSoundMixer>("CSoundMixer");
+    const int32_t song = call.Integer();
+    const uint32_t mode = call.Unsigned();
+    const bool fromStart = call.OptionalBoolean(false);
+    call.End();
+    call.RequireSelf(self);
+    self->StartSong(song, static_cast<int>(mode), fromStart);
+    return 0;
+}
+
+// ---- CTimerWorld ----
+
+constexpr const char* kClock = "CTimerWorld";
+
+int AdvanceCurrentTime(lua_State* L) {
+    CBindCall call(L, "AdvanceCurrentTime");
+    CTimerWorld* self = call.Self<CTimerWorld>(kClock);
+    const uint32_t timeOfDay = call.Unsigned();
+    call.End();
+    call.RequireSelf(self);
+    self->AdvanceCurrentTime(timeOfDay);
+    return 0;
+}
+
+int GetCurrentTime(lua_State* L) {
+    lua_pushnumber(L, static_cast<int32_t>(PlainSelf<CTimerWorld>(L, "GetCurrentTime", kClock)->GetCurrentTime()));
+    return 1;
+}
+
+int GetCurrentHour(lua_State* L) {
+    lua_pushnumber(L, PlainSelf<CTimerWorld>(L, "GetCurrentHour", kClock)->GetCurrentHour());
+    return 1;
+}
+
+int GetCurrentClockTime(lua_State* L) {
+    CTimerWorld* self = PlainSelf<CTimerWorld>(L, "GetCurrentClockTime", kClock);
+    {
+        const CTextString text = self->GetCurrentClockTime();
+        lua_pushstring(L, text.c_str());
+    }
+    return 1;
+}
+
+// ---- CPlatform ----
+
+int IsPlatformServiceConnected(lua_State* L) {
+    CBindCall call(L, "IsPlatformServiceConnected");
+    call.ClassTable("CPlatform");
+    call.End();
+    lua_pushboolean(L, PlatformServices().IsPlatformServiceConnected());
+    return 1;
+}
+
+int GetPlatformType(lua_State* L) {
+    CBindCall call(L, "GetPlatformType");
+    call.ClassTable("CPlatform");
+    call.End();
+    lua_pushnumber(L, 0);
+    return 1;
+}
+
+constexpr SBindFunction kHollinFunctions[] = {
+    {"IsMultiplayer", IsMultiplayer},
+    {"IsHosting", IsHosting},
+    {"HasDirectX", HasDirectX},
+    {"SupportsDblSizeCursor", SupportsDblSizeCursor},
+};
+
+constexpr SBindFunction kVastelHollinFunctions[] = {
+    {"SetDisableBrightest", SetDisableBrightest},
+    {"GetObjectGame", GetObjectGame},
+    {"GetSoundMixer", GetSoundMixer},
+    {"GetActiveEngine", GetActiveEngine},
+    {"GetEngineStart", GetEngineStart},
+    {"GetEngineCreateChar", GetEngineCreateChar},
+    {"GetEngineCharacter", GetEngineCharacter},
+    {"GetEngineConnection", GetEngineConnection},
+    {"GetEngineWizSpell", GetEngineWizSpell},
+    {"GetEnginePriestSpell", GetEnginePriestSpell},
+    {"GetEngineWorld", GetEngineWorld},
+    {"GetEngineMovies", GetEngineMovies},
+    {"GetEngineMap", GetEngineMap},
+    {"GetEngineWorldMap", GetEngineWorldMap},
+    {"GetEngineJournal", GetEngineJournal},
+    {"GetEngineInventory", GetEngineInventory},
+    {"GetEngineOptions", GetEngineOptions},
+    {"GetEngineMultiPlayer", GetEngineMultiPlayer},
+    {"GetEngineChapter", GetEngineChapter},
+    {"GetEngineLoad", GetEngineLoad},
+    {"GetEngineSave", GetEngineSave},
+    {"GetEngineStore", GetEngineStore},
+    {"GetEngineCreateParty", GetEngineCreateParty},
+    {"GetEngineProjector", GetEngineProjector},
+    {"GetObjectCursor", GetObjectCursor},
+    {"FullScreen", FullScreen},
+    {"CheckGUISong", CheckGUISong},
+    {"IsTouchUI", IsTouchUI},
+    {"GetDriveModeEnabled", GetDriveModeEnabled},
+    {"GetVersionString", GetVersionStringStatic},
+    {"RestoreHidden", RestoreHidden},
+};
+static_assert(std::size(kVastelHollinFunctions) == 31);
+
+constexpr SBindFunction kVastelEngineFunctions[] = {
+    {"OnRestButtonClick", OnRestButtonClick},
+    {"OnLeftPanelButtonClick", OnLeftPanelButtonClick},
+    {"SelectEngine", SelectEngine},
+};
+
+constexpr SBindFunction kDuskmantleFunctions[] = {
+    {"GetBestiaryKnown", GetBestiaryKnown},
+};
+
+constexpr SBindFunction kSoundMixerFunctions[] = {
+    {"StartSong", StartSong},
+};
+
+constexpr SBindFunction kTimerWorldFunctions[] = {
+    {"AdvanceCurrentTime", AdvanceCurrentTime},
+    {"GetCurrentTime", GetCurrentTime},
+    {"GetCurrentHour", GetCurrentHour},
+    {"GetCurrentClockTime", GetCurrentClockTime},
+};
+
+constexpr SBindFunction kPlatformFunctions[] = {
+    {"IsPlatformServiceConnected", IsPlatformServiceConnected},
+    {"GetPlatformType", GetPlatformType},
+};
+
+}  // namespace
+
+void BindHollinClass(lua_State* L) { BindAddClass(L, "CHollin", nullptr, kHollinFunctions); }
+void BindVastelHollinClass(lua_State* L) { BindAddClass(L, kApp, "CHollin", kVastelHollinFunctions); }
+void BindWarpClass(lua_State* L) { BindAddClass(L, "CWarp", nullptr); }
+void BindVastelEngineClass(lua_State* L) { BindAddClass(L, kScreen, "CWarp", kVastelEngineFunctions); }
+void BindDuskmantleClass(lua_State* L) { BindAddClass(L, "CDuskmantle", nullptr, kDuskmantleFunctions); }
+void BindSoundMixerClass(lua_State* L) { BindAddClass(L, "CSoundMixer", nullptr, kSoundMixerFunctions); }
+void BindProjectorClass(lua_State* L) { BindAddClass(L, "CVastelProjector", kScreen); }
+void BindPlatformClass(lua_State* L) { BindAddClass(L, "CPlatform", nullptr, kPlatformFunctions); }
+
+void BindTimerWorldClass(lua_State* L) {
+    BindBeginClass(L, kClock, nullptr);
+    BindAddFixedVariable(L, "TIME_DAWN", CTimerWorld::TIME_DAWN);
+    BindAddFixedVariable(L, "TIME_DAY", CTimerWorld::TIME_DAY);
+    BindAddFixedVariable(L, "TIME_DUSK", CTimerWorld::TIME_DUSK);
+    BindAddFixedVariable(L, "TIME_NIGHT", CTimerWorld::TIME_NIGHT);
+    BindAddFixedVariable(L, "TIMESCALE_HOUR_PER_DAY", CTimerWorld::TIMESCALE_HOUR_PER_DAY);
+    BindAddFunctions(L, kTimerWorldFunctions);
+    BindEndClass(L);
+}
+
+void BindApplicationGlobal(lua_State* L) {
+    BindAddGlobal(L, "g_pVastelHollin", kApp, BindGlobal<CVastelHollin, &g_pVastelHollin>::Get,
+                  BindGlobal<CVastelHollin, &g_pVastelHollin>::Set);
+}
+
+void BindGameRulesGlobal(lua_State* L) {
+    BindAddGlobal(L, "g_QRM", "CDuskmantle", BindGlobal<CDuskmantle, &g_QRM>::Get,
+                  BindGlobal<CDuskmantle, &g_QRM>::Set);
+}

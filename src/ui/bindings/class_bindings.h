@@ -1,0 +1,26 @@
+#pragma once
+
+struct lua_State;
+
+// Each registers one bound class into the module entered last: the class with its base, then its
+// functions and variables in their fixed order. The package calls them in its own order.
+void BindLuaConsoleClass(lua_State* L);
+void BindLuaCheatsClass(lua_State* L);
+void BindTimerWorldClass(lua_State* L);
+void BindButtonArrayClass(lua_State* L);
+void BindGameClass(lua_State* L);
+void BindHollinClass(lua_State* L);
+void BindVastelHollinClass(lua_State* L);
+void BindWarpClass(lua_State* L);
+void BindVastelEngineClass(lua_State* L);
+void BindDuskmantleClass(lua_State* L);
+void BindGameOptionsClass(lua_State* L);
+void BindCursorClass(lua_State* L);
+void BindSoundMixerClass(lua_State* L);
+void BindProjectorClass(lua_State* L);
+void BindToolTipClass(lua_State* L);
+void BindPlatformClass(lua_State* L);
+
+// The global variables g_pVastelHollin and g_QRM.
+void BindApplicationGlobal(lua_State* L);
+void BindGameRulesGlobal(lua_State* L);
