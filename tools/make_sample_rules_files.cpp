@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     bool ok = true;
 
-    SItemFile sword = Item(19, 300, 301, 40, 1, 3, "ISWSM01");
+    SItemFile sword = Item(19, 300, 301, 40, 1, 3, "IEDGE01");
     sword.m_header.m_animation[0] = 'S';
     sword.m_header.m_animation[1] = 'S';
     sword.m_header.m_nProficiency = 89;
@@ -54,27 +54,27 @@ int main(int argc, char** argv) {
     cut.m_nMeleeAnimation[1] = 30;
     cut.m_nMeleeAnimation[2] = 30;
     sword.m_abilities = {cut};
-    ok = ok && Put(folder + "/SWSM01.itm", WriteItemFile(sword));
+    ok = ok && Put(folder + "/EDGE01.itm", WriteItemFile(sword));
 
-    SItemFile arrows = Item(5, 302, 303, 1, 40, 0, "IARROW01");
+    SItemFile arrows = Item(5, 302, 303, 1, 40, 0, "ISHAFT01");
     CItemAbility shot;
     shot.m_nType = 2;
     shot.m_nDiceSides = 6;
     shot.m_nDiceThrown = 1;
     arrows.m_abilities = {shot};
-    ok = ok && Put(folder + "/ARROW01.itm", WriteItemFile(arrows));
+    ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
 
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
 
-    SItemFile cloak = Item(32, 306, 307, 25, 1, 2, "ICLOAK01");
+    SItemFile cloak = Item(32, 306, 307, 25, 1, 2, "IMANTL01");
     CEffectBlock warmth;
     warmth.m_nOpcode = 28;  // cold resistance while worn
     warmth.m_nTiming = 2;
     warmth.m_nParam1 = 10;
     cloak.m_headerEffects = {warmth};
-    ok = ok && Put(folder + "/CLOAK01.itm", WriteItemFile(cloak));
+    ok = ok && Put(folder + "/MANTLE01.itm", WriteItemFile(cloak));
 
-    SItemFile potion = Item(9, 308, 309, 30, 10, 0, "IPOTN01");
+    SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
     CItemAbility drink;
     drink.m_nType = 3;
     drink.m_nCharges = 1;
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     heal.m_nParam1 = 8;
     potion.m_abilities = {drink};
     potion.m_abilityEffects = {{heal}};
-    ok = ok && Put(folder + "/POTN01.itm", WriteItemFile(potion));
+    ok = ok && Put(folder + "/TONIC01.itm", WriteItemFile(potion));
 
     SSpellFile dart;
     dart.m_header.m_nName = 310;
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
         e.m_dwInfinite = infinite ? 1 : 0;
         return e;
     };
-    store.m_stock = {entry("SWSM01", 2, 1, false), entry("ARROW01", 5, 20, false), entry("POTN01", 1, 1, true),
-                     entry("CLOAK01", 1, 1, false)};
+    store.m_stock = {entry("EDGE01", 2, 1, false), entry("SHAFT01", 5, 20, false), entry("TONIC01", 1, 1, true),
+                     entry("MANTLE01", 1, 1, false)};
     store.m_stock[0].m_nRestockInterval = 24;
     store.m_stock[0].m_nRestockAmount = 1;
     store.m_stock[0].m_nRestockLimit = 3;

@@ -308,14 +308,14 @@ protected:
         ItemsTest::SetUp();
         Item("COPPER", Simple(0, 1, 9999));
         Item("MISC07", Simple(0, 1, 9999));
-        Item("GEM01", Simple(34, 50, 10));
+        Item("JADE01", Simple(34, 50, 10));
         Item("BOLT", Simple(31, 1, 80));
         std::string cells;
         for (int c = 0; c < 19; ++c) cells += " C" + std::to_string(c);
         Table("RNDTREAS", "*", cells.substr(1),
               {"0 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20 50*20",
                "1 35 35 35 35 35 35 35 35 35 35 35 35 35 35 35 35 35 35 35",
-               "2 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01 GEM01",
+               "2 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01 JADE01",
                "3 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40 BOLT*40",
                "4 * * * * * * * * * * * * * * * * * * *",
                "5 300 300 300 300 300 300 300 300 300 300 300 300 300 300 300 300 300 300 300",
@@ -340,7 +340,7 @@ TEST_F(RandomTreasureTest, TableRowsAndCellForms) {
         EXPECT_LE(gold.m_nUsage[0], 20);
     }
     EXPECT_EQ(Make("RNDTRE02").m_nUsage[0], 35);
-    EXPECT_TRUE(Make("rndtre03").GetResRef() == CResourceName("GEM01"));
+    EXPECT_TRUE(Make("rndtre03").GetResRef() == CResourceName("JADE01"));
     CItemInstance& bolts = Make("RNDTRE04");
     EXPECT_TRUE(bolts.GetResRef() == CResourceName("BOLT"));
     EXPECT_EQ(bolts.m_nUsage[0], 40);
@@ -353,14 +353,14 @@ TEST_F(RandomTreasureTest, TableRowsAndCellForms) {
     EXPECT_FALSE(Make("RNDTRE09").IsValid());
     EXPECT_FALSE(Make("RNDTRE").IsValid());
     // The substitution table comes first; its answer is caught by the tables after it.
-    EXPECT_TRUE(Make("TREASX").GetResRef() == CResourceName("GEM01"));
+    EXPECT_TRUE(Make("TREASX").GetResRef() == CResourceName("JADE01"));
     // Names that are plain amounts or counted names.
     EXPECT_EQ(Make("25").m_nUsage[0], 25);
     EXPECT_TRUE(m_item.GetResRef() == CResourceName("COPPER"));
     g_nEngineMode = 1;
     g_goldItemName = CResourceName("MISC07");
     EXPECT_TRUE(Make("25").GetResRef() == CResourceName("MISC07"));
-    EXPECT_EQ(Make("GEM01*7").m_nUsage[0], 7);
+    EXPECT_EQ(Make("JADE01*7").m_nUsage[0], 7);
 }
 
 TEST_F(RandomTreasureTest, TwoDrawsPickTheColumn) {

@@ -69,7 +69,7 @@ TEST_F(ItemRulesTest, ItemSoundsAndTypeSlots) {
 TEST_F(ItemRulesTest, ItemUseExclusionAndSpecialRows) {
     Table("ITEM_USE", "-1", "USER STRREF FLAG", {"0 ALDRIC 1234 2", "1 BRENNA 77 9"});
     Table("itemexcl", "0", "VALUE", {"BLADE01 1", "RING07 2"});
-    Table("ITEMSPEC", "0", "MASK", {"HELM01 6", "HELM01 1", "AMUL03 0"});
+    Table("ITEMSPEC", "0", "MASK", {"CASQUE01 6", "CASQUE01 1", "TORC03 0"});
     Table("SLTSTEAL", "-2", "VALUE", {"0 10", "1 0"});
     const CRuleBook& rules = Build();
     EXPECT_EQ(rules.GetItemUseFlag(1), 9);
@@ -80,9 +80,9 @@ TEST_F(ItemRulesTest, ItemUseExclusionAndSpecialRows) {
     EXPECT_EQ(rules.IsItemExcluded(nullptr), 0);
 
     // The first row of the name decides.
-    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("HELM01"), 0x2), 0);
-    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("AMUL03"), 0xFF), 0);
-    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("HELM01"), 0x1), 0);
+    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("CASQUE01"), 0x2), 0);
+    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("TORC03"), 0xFF), 0);
+    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("CASQUE01"), 0x1), 0);
     EXPECT_EQ(rules.FindItemSpecRow(CResourceName("NONE"), 0xFF), -1);
 
     EXPECT_EQ(rules.GetStealSlotValue(0), 10);
@@ -90,15 +90,15 @@ TEST_F(ItemRulesTest, ItemUseExclusionAndSpecialRows) {
 }
 
 TEST_F(ItemRulesTest, SpecialRowsAnswerWithTheirIndex) {
-    Table("ITEMSPEC", "0", "MASK", {"HELM01 6", "RING02 8"});
+    Table("ITEMSPEC", "0", "MASK", {"CASQUE01 6", "BAND02 8"});
     const CRuleBook& rules = Build();
-    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("RING02"), 0x8), 1);
-    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("RING02"), 0x7), 0);
+    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("BAND02"), 0x8), 1);
+    EXPECT_EQ(rules.FindItemSpecRow(CResourceName("BAND02"), 0x7), 0);
 }
 
 TEST_F(ItemRulesTest, RandomTreasureChoosesAmongTheLeadingCells) {
     Table("RNDTRES", "*", "A B C",
-          {"TREAS1 GEM01 GEM02 * GEM04", "TREAS2 OLD", "TREAS2 RING1 RING2 RING3 RING4", "TREAS3 * X"});
+          {"TREAS1 JADE01 JADE02 * JADE04", "TREAS2 OLD", "TREAS2 BAND1 BAND2 BAND3 BAND4", "TREAS3 * X"});
     const CRuleBook& rules = Build();
     struct SCase {
         const char* name;
@@ -107,8 +107,8 @@ TEST_F(ItemRulesTest, RandomTreasureChoosesAmongTheLeadingCells) {
     };
     // Seed 1 gives 41 first: the first cell.
     const SCase cases[] = {
-        {"TREAS1", 1, "GEM01"},
-        {"TREAS2", 1, "RING1"},  // the last row of the name
+        {"TREAS1", 1, "JADE01"},
+        {"TREAS2", 1, "BAND1"},  // the last row of the name
         {"NOROW", 1, "NOROW"},   // no row: the name stays
         {"TREAS3", 1, "*"},      // no leading cells: the first cell is taken as it is
     };
@@ -123,14 +123,14 @@ TEST_F(ItemRulesTest, RandomTreasureChoosesAmongTheLeadingCells) {
     EngineRand();  // 41; the next is 18467
     CResourceName name("TREAS1");
     rules.ResolveRandomTreasure(name);
-    EXPECT_STREQ(name.GetText(), "GEM02");
+    EXPECT_STREQ(name.GetText(), "JADE02");
     // Without an end every cell counts, the unlabelled last column too: 18467 of 32768 picks the
     // third of four.
     EngineSeed(1);
     EngineRand();
     name = CResourceName("TREAS2");
     rules.ResolveRandomTreasure(name);
-    EXPECT_STREQ(name.GetText(), "RING3");
+    EXPECT_STREQ(name.GetText(), "BAND3");
 }
 
 TEST_F(ItemRulesTest, StorePricesScaleByReputationAndCharisma) {

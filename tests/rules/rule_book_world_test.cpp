@@ -34,12 +34,12 @@ TEST_F(RulesTest, DescriptionsFetchTheirTexts) {
 }
 
 TEST_F(RulesTest, NumberedRowsOfTheTooltipTable) {
-    Table("TOOLTIP", "-1", "1 2 3", {"WAND01 100 200 300"});
+    Table("TOOLTIP", "-1", "1 2 3", {"ROD01 100 200 300"});
     const CRuleBook& rules = Build();
-    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("WAND01"), 0), 100);
-    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("WAND01"), 2), 300);
-    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("WAND01"), 3), -1);
-    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("WAND02"), 0), -1);
+    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("ROD01"), 0), 100);
+    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("ROD01"), 2), 300);
+    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("ROD01"), 3), -1);
+    EXPECT_EQ(rules.GetNumberedRowValue(CResourceName("ROD02"), 0), -1);
 }
 
 TEST_F(RulesTest, CharacterSoundsFromTheSoundSetTableOrTheSoundResources) {

@@ -208,11 +208,11 @@ TEST(StatLists, ResourceAndKeyedRecordsHandOutClones) {
 
 TEST(StatLists, ResourceListsPairsAndValues) {
     CStatRecordList<CResourceValueRecord> list;
-    list.Add(new CResourceValueRecord{CResourceName("POTN01"), 1, 0});
-    list.Add(new CResourceValueRecord{CResourceName("POTN01"), 2, 1});
-    EXPECT_EQ(ResRefListFind(list, CResourceName("POTN01"), false)->m_nValue, 1);
-    EXPECT_EQ(ResRefListFind(list, CResourceName("POTN01"), true)->m_nValue, 2);
-    EXPECT_FALSE(ResRefListContains(list, CResourceName("POTN02"), false));
+    list.Add(new CResourceValueRecord{CResourceName("TONIC01"), 1, 0});
+    list.Add(new CResourceValueRecord{CResourceName("TONIC01"), 2, 1});
+    EXPECT_EQ(ResRefListFind(list, CResourceName("TONIC01"), false)->m_nValue, 1);
+    EXPECT_EQ(ResRefListFind(list, CResourceName("TONIC01"), true)->m_nValue, 2);
+    EXPECT_FALSE(ResRefListContains(list, CResourceName("TONIC02"), false));
 
     CStatRecordList<CStatPair> pairs;
     pairs.Add(new CStatPair{4, 9});
