@@ -5,6 +5,7 @@
 #include "core/app/vastel_hollin.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
+#include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "animation/creature_animation.h"
 #include "rules/creature_stats.h"
@@ -13,10 +14,18 @@
 
 CGameSprite::CGameSprite()
     : CGameScriptedObject(kTypeCreature),
-      m_pWorkingStats(std::make_unique<CCreatureStats>()),
-      m_pSecondStats(std::make_unique<CCreatureStats>()),
-      m_pBonusStats(std::make_unique<CCreatureStats>()) {}
+      m_derivedStats(std::make_unique<CCreatureStats>()),
+      m_tempStats(std::make_unique<CCreatureStats>()),
+      m_bonusStats(std::make_unique<CCreatureStats>()) {
+    std::copy(std::begin(kDefaultWalkTerrain), std::end(kDefaultWalkTerrain), m_walkTerrain);
+    std::copy(std::begin(kDefaultSightTerrain), std::end(kDefaultSightTerrain), m_sightTerrain);
+    std::copy(std::begin(kDefaultSightTerrain), std::end(kDefaultSightTerrain), m_terrain3);
+}
 CGameSprite::~CGameSprite() = default;
+
+bool CGameSprite::IsActiveAtTime(uint32_t activeHours, uint32_t gameTime) {
+    return (activeHours >> CTimerWorld::HourOfDayAt(gameTime) & 1) != 0;
+}
 
 void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
     (list == kEquippedEffects ? m_equippedEffects : m_timedEffects).AddTail(effect);
@@ -87,9 +96,9 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
 }
 
 void CGameSprite::RefreshState() {
-    m_pWorkingStats->LoadFromCreature(std::span<const uint8_t>(m_storedStats, kStoredStatsSize), nullptr, nullptr);
-    m_pBonusStats->Clear();
-    m_pWorkingStats->AddBonuses(*m_pBonusStats);
+    m_derivedStats->LoadFromCreature(std::span<const uint8_t>(m_storedStats, kStoredStatsSize), nullptr, nullptr);
+    m_bonusStats->Clear();
+    m_derivedStats->AddBonuses(*m_bonusStats);
     m_bEffectsChanged = false;
 }
 

@@ -8,6 +8,7 @@
 #include "animation/animation_holder.h"
 #include "core/types/text_string.h"
 #include "creature/sprite_transfer_record.h"
+#include "resources/resource_name.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 
@@ -31,15 +32,27 @@ public:
     // The slots after the equipment where given items go first.
     static constexpr int kFirstBackpackSlot = 18;
 
+    static constexpr size_t kTerrainTableSize = 16;
+    // Terrain-class costs, 0xFF impassable: the engine's defaults for walking and for sight.
+    static constexpr uint8_t kDefaultWalkTerrain[kTerrainTableSize] = {
+        0xFF, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 0xFF, 5, 0xFF, 0xFF, 0xFF, 5};
+    static constexpr uint8_t kDefaultSightTerrain[kTerrainTableSize] = {
+        0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
+    static constexpr uint32_t kNeverRemoved = 0xFFFFFFFF;
+
     CGameSprite();
     ~CGameSprite() override;
+
+    // Whether a creature with these active hours (bit h for hour h) is present at the game time;
+    // the hour turns half an hour early, as the world clock's nearest hour does.
+    static bool IsActiveAtTime(uint32_t activeHours, uint32_t gameTime);
 
     // Takes ownership of the effect and puts it on the timed (1) or equipped (2) list.
     void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
 
-    // The working block while the stats-selection flag is set, the second block otherwise.
-    CCreatureStats& GetActiveStats() { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
-    const CCreatureStats& GetActiveStats() const { return m_bUseWorkingStats ? *m_pWorkingStats : *m_pSecondStats; }
+    // The derived block in normal use; the second block while the state refresh rebuilds the first.
+    CCreatureStats& GetActiveStats() { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
+    const CCreatureStats& GetActiveStats() const { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
 
     // Puts the item (ownership passes) into the first empty backpack slot; with none free it is
     // dropped (kept in m_dropped until areas hold ground piles).
@@ -94,14 +107,98 @@ public:
     // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
     uint8_t GetAlignment() const { return m_objectSpecifier.m_alignment; }
 
+    // Identity and the values the creator hands over.
+    CResourceName m_resRef;
+    int16_t m_nAreaCountFlag = 0;
+    uint32_t m_removalTime = kNeverRemoved;
+    int16_t m_moveRestrictDistance = 0;
+    int16_t m_moveRestrictDistanceToObject = 0;
+    int32_t m_startPoint[2] = {-1, -1};
+    uint32_t m_activeHours = 0xFFFFFF;
+    int32_t m_talkCount = 0;
+    CResourceName m_specificScript;
+    // Written back with the area as the first letter of the resource name.
+    uint8_t m_resRefLetter = '*';
+
+    // Facing (0-15) and walking.
+    int16_t m_nWantedFacing = 0;
+    int16_t m_nFacing = 0;
+    int16_t m_nTurnDir = 0;
+    int16_t m_nTurnBoost = 0;
+    std::unique_ptr<uint32_t[]> m_pathSteps;
+    int16_t m_nPathSteps = 0;
+    int16_t m_nPathStep = 0;
+    uint8_t m_bNewPath = 0;
+    double m_glideSteps = 0;
+    double m_glideStep = 1.0;
+    int32_t m_glideCentre[2] = {0, 0};
+    int32_t m_glideStart[2] = {0, 0};
+    int16_t m_glideRadius = 0;
+    int8_t m_glideMode = 0;
+    int32_t m_footprintSize = 0;
+    int32_t m_bFootprintSet = 0;
+    uint8_t m_relocateCountdown = 0;
+    int32_t m_relocateCell[2] = {-1, -1};
+    uint8_t m_walkTerrain[kTerrainTableSize] = {};
+    uint8_t m_sightTerrain[kTerrainTableSize] = {};
+    uint8_t m_terrain3[kTerrainTableSize] = {};
+
+    // Selection, hover and the timers of the update.
+    int32_t m_bSelected = 0;
+    int32_t m_bHovered = 0;
+    uint8_t m_bCountedDarkSight = 0;
+    int32_t m_orderDestination[2] = {-1, -1};
+    int32_t m_bDestinationMarker = 0;
+    int32_t m_bHostileSeen = 0;
+    int32_t m_bAnimates = 0;
+    int32_t m_bounceSpeed = 0;
+    uint16_t m_bounceCount = 3;
+    // Five rolls 1-20, two 0-99 and two 0-19, rolled anew every running update.
+    uint8_t m_rolls[9] = {};
+    int16_t m_flashTimer = 0;
+    int16_t m_pulseTimer = 0;
+    uint32_t m_pulseColor = 0x1E1EFF;
+    int32_t m_bDeathFlash = 0;
+    int32_t m_actionBarTimer = 0;
+    int32_t m_refreshTimer = 0;
+    int32_t m_cooldown = 0;
+    int32_t m_shortTimer = 0;
+    int16_t m_dialogueTimer = 0;
+    int16_t m_lastSentHitPoints = 0;
+    int32_t m_bUpdatePending = 0;
+    int32_t m_updateDelay = 0;
+    int32_t m_bFirstUpdate = 1;
+    int32_t m_bRefreshPending = 1;
+    uint8_t m_bStateCheck = 0;
+    uint8_t m_bLocal = 0;
+    int32_t m_bSeenCheckDone = 0;
+    int32_t m_bRemoveRequest = 0;
+    int32_t m_bToMainLayer = 0;
+    int32_t m_bToBackLayer = 0;
+    uint8_t m_bTransitionMark = 0;
+    int32_t m_conHitPoints = 0;
+    uint32_t m_creationTime = 0;
+    uint8_t m_bIsClone = 0;
+    int32_t m_bMinHitPoints = 0;
+    int32_t m_linkedObjectId = -1;
+    // In units of 32 pixels.
+    uint8_t m_visualRangeFactor = 14;
+    int32_t m_nMoveHoldCount = 0;
+    uint8_t m_bTalkable = 1;
+    int32_t m_portraitFrameTimer = 0;
+    int32_t m_portraitPause = 0;
+    uint8_t m_lastSeenPartyCount = 0;
+    uint8_t m_bGlobal = 0;
+    CResourceName m_globalAreaName;
+
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
-    // The three statistic blocks: the working block the effect pass rebuilds, the second block
-    // that receives copies of it, and the bonus block effects add to within a pass.
-    std::unique_ptr<CCreatureStats> m_pWorkingStats;
-    std::unique_ptr<CCreatureStats> m_pSecondStats;
-    std::unique_ptr<CCreatureStats> m_pBonusStats;
-    uint8_t m_bUseWorkingStats = 1;
+    // The three statistic blocks: the derived block the state refresh rebuilds, the second block
+    // that stands in for it meanwhile, and the bonus block effects add to within a pass.
+    std::unique_ptr<CCreatureStats> m_derivedStats;
+    std::unique_ptr<CCreatureStats> m_tempStats;
+    std::unique_ptr<CCreatureStats> m_bonusStats;
+    int32_t m_bUseDerivedStats = 1;
 
     uint8_t m_storedStats[kStoredStatsSize] = {};
     CTextString m_scriptName;

@@ -43,7 +43,8 @@ public:
     uint32_t GetTimeOfDay() const { return m_gameTime % kTicksPerDay; }
     uint32_t GetCurrentHour() const { return GetTimeOfDay() / kTicksPerHour; }
     // The nearest hour: from half past 23 on it reads 0.
-    uint32_t GetHourOfDay() const { return (m_gameTime + kTicksPerHour / 2) % kTicksPerDay / kTicksPerHour; }
+    uint32_t GetHourOfDay() const { return HourOfDayAt(m_gameTime); }
+    static constexpr uint32_t HourOfDayAt(uint32_t time) { return (time + kTicksPerHour / 2) % kTicksPerDay / kTicksPerHour; }
     bool IsDawn() const { return GetTimeOfDay() >= TIME_DAWN && GetTimeOfDay() < TIME_DAY; }
     bool IsDay() const { return GetTimeOfDay() >= TIME_DAY && GetTimeOfDay() < TIME_DUSK; }
     bool IsDusk() const { return GetTimeOfDay() >= TIME_DUSK && GetTimeOfDay() < TIME_NIGHT; }

@@ -195,7 +195,7 @@ void CVelGame::SetProtagonistTokens(CGameSprite& creature) {
     for (const SGenderedToken& t : kGenderedTokens) tokens.GetOrAdd(t.token) = FetchString(gender == 2 ? t.female : t.other);
 
     const CTextTable& table = m_ruleTables->m_tabTOKENTXT;
-    const CCreatureStats& stats = *creature.m_pWorkingStats;
+    const CCreatureStats& stats = *creature.m_derivedStats;
     for (int row = 0; row < table.GetRowCount(); ++row) {
         if (std::atoi(table.GetAtIndex(1, row).c_str()) == 0) continue;
         const int16_t statId = int16_t(std::atoi(table.GetAtIndex(2, row).c_str()));

@@ -112,7 +112,7 @@ TEST_F(VelGameServicesTest, ProtagonistTokensFollowGenderAndTheTokenTable) {
                  {3, 13, 1, "seasoned", "other"}};
     for (const Case& c : cases) {
         creature->m_objectSpecifier.m_gender = c.gender;
-        creature->m_pWorkingStats->m_nLevel1 = c.level;
+        creature->m_derivedStats->m_nLevel1 = c.level;
         Game().SetProtagonistTokens(*creature);
         EXPECT_EQ(m_app->GetStringTable().GetSelectedTable(), c.table) << int(c.gender);
         EXPECT_EQ(Token("EXPERT"), c.expert) << c.level;
