@@ -73,3 +73,42 @@ void UIDrawFocusFrame(int x, int y, int width, int height) {
     Ring(outer, colour, band, colour);
     RenderPopState();
 }
+
+uint32_t UIProgressBarColour(double fraction, uint32_t colour, uint32_t full, bool greyscale) {
+    uint32_t c = fraction == 1.0 ? full : colour;
+    if (greyscale) {
+        const uint32_t grey =
+            uint32_t((double(c & 0xFF) + double((c >> 8) & 0xFF) + double((c >> 16) & 0xFF)) * 0.33);
+        c = (c & 0xFF000000u) | grey | grey << 8 | grey << 16;
+    }
+    return c;
+}
+
+void UIDrawProgressBar(int left, int top, int right, int bottom, double fraction, uint32_t colour) {
+    const uint32_t c = colour | 0xFF000000u;
+    uint32_t d = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) d |= uint32_t(std::max(int((c >> shift) & 0xFF) - 60, 0)) << shift;
+    const int q = (bottom - top) / 4;
+    const int xs[8] = {left, left, left + q, left + q, right - q, right - q, right, right};
+    const int ys[8] = {top + q, bottom - q, top, bottom, top, bottom, top + q, bottom - q};
+    const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
+    // Outwards from the centre; a point on a centre line stays on it.
+    auto out = [](int v, double centre) { return v < centre ? v - 2 : v > centre ? v + 2 : v; };
+    const double end = left + (right - left) * fraction;
+
+    RenderPushState();
+    Untextured(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    RenderBegin(kRenderTriangleStrip);
+    for (int i = 0; i < 8; ++i) Vertex(out(xs[i], cx), out(ys[i], cy), 0xFF323232u);
+    RenderEnd();
+    RenderBegin(kRenderTriangleStrip);
+    for (int i = 0; i < 8; ++i) Vertex(xs[i], ys[i], 0xFF646464u);
+    RenderEnd();
+    RenderBegin(kRenderTriangleStrip);
+    for (int i = 0; i < 8; ++i) {
+        RenderSetColor(ys[i] > cy ? d : c);
+        RenderVertexF(float(std::min(double(xs[i]), end)), float(ys[i]));
+    }
+    RenderEnd();
+    RenderPopState();
+}

@@ -16,3 +16,11 @@ void UIDrawGlow(int x, int y, int width, int height, bool pulsing);
 // pixels, its alpha from g_nUiFocusGlow, which this raises. Nothing when the rectangle inset by 4
 // is empty. Render state kept.
 void UIDrawFocusFrame(int x, int y, int width, int height);
+
+// The progress bar's colour (0xAABBGGRR) for a fraction already limited to 1: the full colour at
+// exactly 1, then grey (each channel x 0.33 summed into all three) when greyscale.
+uint32_t UIProgressBarColour(double fraction, uint32_t colour, uint32_t full, bool greyscale);
+// The progress bar in the rectangle (left, top, right, bottom): an octagon with a shadow 2 pixels
+// out, a frame, and the fill up to the fraction of the width, the colour above the middle and the
+// colour darkened by 60 a channel below it. Render state kept.
+void UIDrawProgressBar(int left, int top, int right, int bottom, double fraction, uint32_t colour);

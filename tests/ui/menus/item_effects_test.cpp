@@ -70,5 +70,47 @@ TEST_F(ItemEffects, FocusFrameBandFromTheGlowStrength) {
     g_nUiFocusGlow = 0;
 }
 
+TEST(ProgressBarColour, FullAtOneAndGreyWhenAsked) {
+    constexpr uint32_t red = Rgba(255, 0, 0), blue = Rgba(0, 0, 200);
+    struct {
+        double fraction;
+        uint32_t full;
+        bool greyscale;
+        uint32_t want;
+    } const cases[] = {
+        {0.99, blue, false, red},
+        {1.0, blue, false, blue},
+        {1.0, 0, false, 0},  // no full colour: black, drawn opaque
+        {0.5, blue, true, Rgba(84, 84, 84)},
+        {1.0, blue, true, Rgba(66, 66, 66)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UIProgressBarColour(c.fraction, red, c.full, c.greyscale), c.want) << c.fraction;
+}
+
+// Half full in red over blue: the fill's top in red darkening downwards, the frame's grey beyond
+// it, the shadow 2 pixels out; a full bar of colour 0 is opaque black.
+TEST_F(ItemEffects, ProgressBarShadowFrameAndFill) {
+    FillRect(0, 0, kWidth, kHeight, Rgba(0, 0, 255));
+    RenderEnable(kRenderTexture2D);
+    RenderDisable(kRenderBlend);
+    UIDrawProgressBar(4, 20, 60, 44, 0.5, Rgba(255, 0, 0, 0));
+    ExpectStateKept();
+    auto frame = ReadFrame();
+    const uint32_t top = At(frame, 20, 21), bottom = At(frame, 20, 42);
+    EXPECT_GE(R(top), 230);
+    EXPECT_LE(R(bottom), 215);
+    EXPECT_GE(R(bottom), 190);
+    EXPECT_EQ(G(top) + B(top) + G(bottom) + B(bottom), 0);
+    EXPECT_EQ(At(frame, 40, 32), Rgba(100, 100, 100));
+    EXPECT_EQ(At(frame, 2, 32), Rgba(50, 50, 50));
+    EXPECT_EQ(At(frame, 1, 32), Rgba(0, 0, 255));
+
+    FillRect(0, 0, kWidth, kHeight, Rgba(0, 0, 255));
+    UIDrawProgressBar(4, 20, 60, 44, 1.0, 0);
+    frame = ReadFrame();
+    EXPECT_EQ(At(frame, 50, 32), Rgba(0, 0, 0));
+}
+
 }  // namespace
 }  // namespace test
