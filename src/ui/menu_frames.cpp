@@ -1,6 +1,7 @@
 #include "ui/menu_frames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/app/engine_mode.h"
@@ -15,6 +16,7 @@
 #include "resources/resource_name.h"
 #include "resources/image/resource_texture_page.h"
 #include "ui/menu_system.h"
+#include "ui/menus/ui_menu.h"
 
 namespace {
 
@@ -262,4 +264,21 @@ void UIDrawTooltip(int x, int y, const char* text, int style, int boxX, int boxY
     const CRectangle box = UIPlaceTooltip(style, x, y, Box(boxX, boxY, boxWidth, boxHeight),
                                           Box(boundsX, boundsY, boundsWidth, boundsHeight), width, height);
     UIDrawTooltipBox(shown, box.left, box.top, box.right, box.bottom, alpha, font.GetColor());
+}
+
+void UIFillRect(const UIRect& rect, uint32_t colour, const UIRect& clip) {
+    // 64-bit edges: a script may give sizes whose sum leaves the 32-bit range.
+    const int64_t left = std::max<int64_t>(rect.x, clip.x), top = std::max<int64_t>(rect.y, clip.y);
+    const int64_t right = std::min<int64_t>(int64_t(rect.x) + rect.width, int64_t(clip.x) + clip.width);
+    const int64_t bottom = std::min<int64_t>(int64_t(rect.y) + rect.height, int64_t(clip.y) + clip.height);
+    if (left >= right || top >= bottom) return;
+    RenderDisable(kRenderTexture2D);
+    RenderEnable(kRenderBlend);
+    RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    RenderSetColor(colour);
+    const int l = int(left), t = int(top), r = int(right), b = int(bottom);
+    const int xs[6] = {l, r, r, l, r, l}, ys[6] = {t, t, b, t, b, b};
+    RenderBegin(kRenderTriangles);
+    for (int i = 0; i < 6; ++i) RenderVertex(xs[i], ys[i]);
+    RenderEnd();
 }

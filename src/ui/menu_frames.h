@@ -4,6 +4,8 @@
 
 #include "core/types/rectangle.h"
 
+struct UIRect;
+
 // The menus' nine-part frame styles and the tooltip box drawn with them. UIDrawFrame and
 // UIDrawTooltip, which the text and the cursor call, are declared with the menu system.
 
@@ -62,3 +64,7 @@ CRectangle UIPlaceTooltip(int kind, int x, int y, const CRectangle& anchor, cons
 // The box around the text rectangle (left, top, right, bottom) and the text in it, with the
 // alpha and the colour (0x00BBGGRR).
 void UIDrawTooltipBox(const char* text, int left, int top, int right, int bottom, int alpha, uint32_t colour);
+
+// The part of the rectangle inside the clip (both x, y, width, height) filled untextured in the
+// colour (0xAABBGGRR), blended by its alpha. Blending and texturing stay as set here.
+void UIFillRect(const UIRect& rect, uint32_t colour, const UIRect& clip);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -18,6 +19,7 @@
 #include "support/local_resource.h"
 #include "ui/menu_frames.h"
 #include "ui/menu_system.h"
+#include "ui/menus/ui_menu.h"
 #include "writers/image_writers.h"
 
 namespace test {
@@ -215,6 +217,26 @@ TEST_F(MenuFrames, TheTooltipBoxIsFramedOutsideModeThree) {
     UIDrawTooltipBox("", 40, 20, 60, 40, 255, 0xFFFFFF);
     EXPECT_EQ(At(ReadFrame(), 30, 30), kBackground);
     g_nEngineMode = mode;
+}
+
+// A fill covers only its overlap with the clip, blended by its alpha: the menus' darkening at
+// 176 leaves 79/255 of what is under it. Rectangles that only touch the clip draw nothing.
+TEST_F(MenuFrames, FillCoversTheOverlapWithTheClipBlended) {
+    UIFillRect(UIRect{10, 10, 30, 30}, 0xB0000000u, UIRect{20, 0, kWidth, 20});
+    UIFillRect(UIRect{0, 50, 10, 10}, kRed, UIRect{10, 50, 10, 10});
+    UIFillRect(UIRect{50, 0, 10, 10}, kRed, UIRect{50, 10, 10, 10});
+    UIFillRect(UIRect{44, 44, 10, 10}, kGreen, UIRect{0, 0, kWidth, kHeight});
+    const auto frame = ReadFrame();
+    for (const auto& [x, y] : {std::pair{20, 10}, std::pair{39, 19}}) {
+        const uint32_t got = At(frame, x, y);
+        EXPECT_EQ(R(got) + G(got), 0);
+        EXPECT_NEAR(B(got), 200 * 79 / 255, 1) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{19, 15}, std::pair{40, 15}, std::pair{25, 9}, std::pair{25, 20},
+                               std::pair{5, 55}, std::pair{55, 5}, std::pair{43, 43}, std::pair{54, 54}})
+        EXPECT_EQ(At(frame, x, y), kBackground) << x << "," << y;
+    EXPECT_EQ(At(frame, 44, 44), kGreen);
+    EXPECT_EQ(At(frame, 53, 53), kGreen);
 }
 
 }  // namespace
