@@ -1,7 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+// One source line with everything but letters, digits and the marks of the script syntax dropped,
+// cut at the first "//". Blanks go inside quoted texts too.
+std::string NormalizeScriptLine(std::string_view line);
 
 // The layout a parameter signature falls into, and how many parameters the comma check expects.
 struct CSignatureLayout {

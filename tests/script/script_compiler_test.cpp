@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "script/script_compiler.h"
@@ -110,4 +111,30 @@ TEST(ScriptSignature, ClassifiesEveryLayout) {
         EXPECT_EQ(got.m_layout, c.layout) << c.signature;
         EXPECT_EQ(got.m_count, c.count) << c.signature;
     }
+}
+
+TEST(ScriptLine, NormalizingKeepsLettersDigitsAndTheSyntaxMarks) {
+    struct Case {
+        std::string_view line;
+        std::string_view normalized;
+    };
+    const Case cases[] = {
+        {"  IF\r", "IF"},
+        {"\tSetGlobal(\"a b\", \"Area\" ,1)  ", "SetGlobal(\"ab\",\"Area\",1)"},
+        {"RESPONSE #50", "RESPONSE#50"},
+        {"!See([2.3],-1)*_", "!See([2.3],-1)*_"},
+        {"Wait(1):+'=;{}<>?%&$@~`^|\\", "Wait(1)"},
+        {"END // done", "END"},
+        {"// a whole comment", ""},
+        {"Say(\"http://x\")", "Say(\"http"},  // the comment starts inside the quotes too
+        {"a/b / /c", "a/b//c"},                 // slashes apart in the source are no comment
+        {"x///y", "x"},
+        {"/", "/"},
+        {"", ""},
+        {"   ", ""},
+        // Bytes from 0x80 up count as letters, so UTF-8 names stay whole.
+        {"Name(\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\")", "Name(\"\xC3\xA9t\xC3\xA9\xE2\x82\xAC\")"},
+        {std::string_view("a\0b", 3), "ab"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NormalizeScriptLine(c.line), c.normalized) << c.line;
 }
