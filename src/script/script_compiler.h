@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
+
 // One source line with everything but letters, digits and the marks of the script syntax dropped,
 // cut at the first "//". Blanks go inside quoted texts too.
 std::string NormalizeScriptLine(std::string_view line);
@@ -15,8 +18,8 @@ struct CSignatureLayout {
 };
 
 // The script compiler: turns condition and action texts into triggers and responses. So far it
-// holds the grammar of the parameter signatures that the "TRIGGER" and "ACTION" lists carry; the
-// game holds one for the dialogue's script texts.
+// holds the grammar of the parameter signatures that the "TRIGGER" and "ACTION" lists carry, the
+// point syntax and the error text; the game holds one for the dialogue's script texts.
 class CScriptCompiler {
 public:
     // Field n (from 1) of the signature's parameter list, trimmed; empty past the last field.
@@ -28,4 +31,12 @@ public:
     // True when the first two parameters are named "name*" and "area*", letter case aside.
     static bool IsNameAreaSignature(std::string_view signature);
     static CSignatureLayout ClassifySignature(std::string_view signature);
+
+    // Appends the message and the line it was found on to m_errors; nothing stops a compile.
+    void ReportError(std::string_view message);
+    // A point written "[X.Y]"; (0, 0) and a report when either coordinate is missing.
+    CPosition ParsePoint(std::string_view text);
+
+    int32_t m_lineNumber = 0;
+    CTextString m_errors;
 };

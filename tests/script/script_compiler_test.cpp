@@ -138,3 +138,34 @@ TEST(ScriptLine, NormalizingKeepsLettersDigitsAndTheSyntaxMarks) {
     };
     for (const Case& c : cases) EXPECT_EQ(NormalizeScriptLine(c.line), c.normalized) << c.line;
 }
+
+TEST(ScriptPoint, ReadsBracketedPointsAndReportsMalformedOnes) {
+    struct Case {
+        std::string_view text;
+        int32_t x, y;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"[10.20]", 10, 20, false},
+        {"[-5.3]", -5, 3, false},
+        {"[70000.1]", 70000 - 65536, 1, false},  // the low 16 bits, sign-extended
+        {"[40000.-70000]", 40000 - 65536, -70000 + 65536, false},
+        {"(1.2)", 1, 2, false},   // the brackets themselves are never examined
+        {"[a.7]", 0, 7, false},   // a coordinate without digits reads as 0
+        {"[1]", 0, 0, true},      // no "."
+        {"[]", 0, 0, true},
+        {"[", 0, 0, true},
+        {"", 0, 0, true},
+        {"[.5]", 0, 0, true},     // empty x
+        {"[5.]", 0, 0, true},     // empty y
+    };
+    for (const Case& c : cases) {
+        CScriptCompiler compiler;
+        compiler.m_lineNumber = 12;
+        const CPosition p = compiler.ParsePoint(c.text);
+        EXPECT_EQ(p.x, c.x) << c.text;
+        EXPECT_EQ(p.y, c.y) << c.text;
+        EXPECT_STREQ(compiler.m_errors, c.reported ? "Illegal Point.  Proper format: [X.Y] Line Number:12\n" : "")
+            << c.text;
+    }
+}
