@@ -6,13 +6,9 @@
 
 #include "core/types/text_scan.h"
 #include "script/script_compiler.h"
+#include "script/script_text.h"
 
 namespace {
-
-std::string_view TextAfter(std::string_view text, char c) {
-    const size_t at = text.find(c);
-    return at == std::string_view::npos ? std::string_view{} : text.substr(at + 1);
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -26,7 +22,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 // The name of a parameter: everything after its first ":", the asterisk and list name included.
-std::string_view ParameterName(std::string_view parameter) { return TextAfter(parameter, ':'); }
+std::string_view ParameterName(std::string_view parameter) { return TextAfterCharacter(parameter, ':'); }
 
 struct Row {
     std::string_view letters;  // one letter per examined parameter
@@ -57,7 +53,7 @@ constexpr std::array<Row, 40> kRows = {{
 }  // namespace
 
 std::string_view CScriptCompiler::GetSignatureParameter(std::string_view signature, int n) {
-    std::string_view list = TrimWhite(TextAfter(signature, '('));
+    std::string_view list = TrimWhite(TextAfterCharacter(signature, '('));
     if (!list.empty()) list.remove_suffix(1);  // the closing parenthesis
     if (n < 1) return {};
     for (int field = 1; field < n; ++field) {
@@ -73,7 +69,7 @@ std::string_view CScriptCompiler::ParameterType(std::string_view parameter) {
 }
 
 std::string_view CScriptCompiler::ParameterListName(std::string_view parameter) {
-    return TextAfter(parameter, '*');
+    return TextAfterCharacter(parameter, '*');
 }
 
 bool CScriptCompiler::IsNameAreaSignature(std::string_view signature) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "script/script_compiler.h"
+#include "script/script_text.h"
 
 TEST(ScriptSignature, SplitsParametersLettersAndListNames) {
     constexpr std::string_view sig = " Give( O:Whom* , I:Kind*Race,S:Label*, I:Count*) ";
@@ -168,4 +169,19 @@ TEST(ScriptPoint, ReadsBracketedPointsAndReportsMalformedOnes) {
         EXPECT_STREQ(compiler.m_errors, c.reported ? "Illegal Point.  Proper format: [X.Y] Line Number:12\n" : "")
             << c.text;
     }
+}
+
+TEST(ScriptText, CutsAtCharactersAndTokens) {
+    EXPECT_EQ(TextBeforeCharacter("See(x)", '('), "See");
+    EXPECT_EQ(TextBeforeCharacter("See", '('), "See");
+    EXPECT_EQ(TextAfterCharacter("See(x(y)", '('), "x(y)");
+    EXPECT_EQ(TextAfterCharacter("See", '('), "");
+
+    std::string_view text = "a OB b OB c";
+    EXPECT_EQ(TextBeforeToken(text, "OB", false), "a ");
+    EXPECT_EQ(text, "a OB b OB c");
+    EXPECT_EQ(TextBeforeToken(text, "OB", true), "a ");
+    EXPECT_EQ(text, " b OB c");
+    EXPECT_EQ(TextBeforeToken(text, "XX", true), " b OB c");  // no token: all of it, nothing cut
+    EXPECT_EQ(text, " b OB c");
 }
