@@ -6,6 +6,7 @@
 
 #include "core/types/text_scan.h"
 #include "script/compiled_script.h"
+#include "script/script_text.h"
 
 namespace {
 
@@ -17,30 +18,6 @@ constexpr std::string_view kResponseSet = "RS\n";
 constexpr std::string_view kResponse = "RE\n";
 constexpr std::string_view kAction = "AC\n";
 constexpr std::string_view kObject = "OB\n";
-
-// The text between the first occurrence of the token in rest and the next; rest moves past the
-// second. No occurrence: empty, nothing consumed. No closing occurrence: the rest of the text,
-// all consumed, so that every loop over sections ends.
-std::string_view TakeSection(std::string_view& rest, std::string_view token) {
-    const size_t open = rest.find(token);
-    if (open == std::string_view::npos) return {};
-    const size_t start = open + token.size();
-    const size_t close = rest.find(token, start);
-    if (close == std::string_view::npos) {
-        const std::string_view section = rest.substr(start);
-        rest = {};
-        return section;
-    }
-    const std::string_view section = rest.substr(start, close - start);
-    rest = rest.substr(close + token.size());
-    return section;
-}
-
-// The text up to the token's first occurrence, or all of it when the token does not occur (so that
-// a response without actions keeps its weight).
-std::string_view TextBefore(std::string_view text, std::string_view token) {
-    return text.substr(0, text.find(token));
-}
 
 // The next double-quoted text in rest, which moves past it; an unclosed quote runs to the end.
 // False (and nothing changes) when no quote is left.
@@ -104,7 +81,7 @@ CObjectSpecifier ReadObject(std::string_view section) {
 
 CScriptTrigger ReadTrigger(std::string_view section) {
     CScriptTrigger trigger(0, 0);
-    CNumberScan scan(TextBefore(section, kObject));
+    CNumberScan scan(TextBeforeToken(section, kObject, false));
     scan.Into(trigger.m_triggerID);
     scan.Into(trigger.m_parameter1);
     scan.Into(trigger.m_flags);
@@ -119,7 +96,7 @@ CScriptTrigger ReadTrigger(std::string_view section) {
 }
 
 void ReadAction(std::string_view section, CScriptAction& action) {
-    CNumberScan id(TextBefore(section, kObject));
+    CNumberScan id(TextBeforeToken(section, kObject, false));
     id.Into(action.m_actionID);
     std::string_view rest = section;
     for (CObjectSpecifier* object : {&action.m_actorSpecifier, &action.m_targetSpecifier, &action.m_thirdSpecifier})
@@ -135,7 +112,7 @@ void ReadAction(std::string_view section, CScriptAction& action) {
 }
 
 void ReadResponse(std::string_view section, CScriptResponse& response) {
-    CNumberScan weight(TextBefore(section, kAction));
+    CNumberScan weight(TextBeforeToken(section, kAction, false));
     weight.Into(response.m_weight);
     CScriptAction working = g_emptyAction;
     for (std::string_view rest = section;;) {
