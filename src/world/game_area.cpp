@@ -357,26 +357,20 @@ void CGameArea::AddMissile(CMissile* missile) {
     if (missile) m_missiles.emplace_back(missile);
 }
 
-namespace {
-
-// The loops' volumes until the songs block is read.
-constexpr int kAmbientVolume = 100;
-
-}  // namespace
-
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;
-    m_nDayAmbientLevel = kAmbientVolume;
+    m_nDayAmbientLevel = m_nAmbientVolume;
 }
 
 void CGameArea::StartNightAmbientLoop() {
     m_nDayAmbientLevel = 0;
-    m_nNightAmbientLevel = kAmbientVolume;
+    m_nNightAmbientLevel = m_nAmbientVolume;
 }
 
 void CGameArea::SetDayAmbientFade(uint8_t level, bool) {
-    m_nDayAmbientLevel = int16_t(level * kAmbientVolume / 256);
-    m_nNightAmbientLevel = int16_t(kAmbientVolume - kAmbientVolume * level / 256);
+    const int volume = m_nAmbientVolume;
+    m_nDayAmbientLevel = int16_t(level * volume / 256);
+    m_nNightAmbientLevel = int16_t(volume - volume * level / 256);
 }
 
 void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) { SetDayAmbientFade(level, flag); }

@@ -102,8 +102,8 @@ public:
     void AddMissile(CMissile* missile);
 
     // ---- the ambient loops as the world clock drives them ----
-    // Until the songs block and the loops' sounds are built, only the loops' levels follow: both
-    // loops count as full volume (100).
+    // Until the songs block and the loops' sounds are built, only the loops' levels follow, on the
+    // area's one ambient volume (`m_nAmbientVolume`).
     // The full day state: the day loop at its volume, the night loop silent; night the reverse.
     void StartDayAmbientLoop();
     void StartNightAmbientLoop();
