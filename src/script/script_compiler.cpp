@@ -73,6 +73,13 @@ void CScriptCompiler::CompileActionText(std::string_view text) {
     CompileLines(text);
 }
 
+void CScriptCompiler::CompileScriptText(std::string_view text) {
+    Reset();
+    CompileLines(text);
+    // Without its END the last block would be lost without a word.
+    if (m_mode != 0) ReportError("Missing END at the end of the script.");
+}
+
 void CScriptCompiler::CompileLines(std::string_view text) {
     while (!text.empty()) {
         const std::string_view line = TakeLine(text);

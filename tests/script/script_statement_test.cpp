@@ -317,6 +317,16 @@ TEST_F(CompilerTest, KeywordsInEveryModeGiveTheirExactErrors) {
     }
 }
 
+TEST_F(CompilerTest, AWholeScriptCollectsItsBlocksAndReportsOneLeftOpen) {
+    CScriptCompiler c;
+    c.CompileScriptText("IF\n!Tr5()\nTHEN\nRESPONSE #70\nAct6(1)\nEND\n\nIF\nTr4(Myself)\nTHEN\nRESPONSE #1\nAct6(2)");
+    EXPECT_EQ(test::DumpScript(*c.m_script), "B T16389,0,1,0,0,'','',* |S70 R70 A6,*,*,*,1,0,0,0,0,'',''");
+    EXPECT_EQ(Errors(c), "Missing END at the end of the script. Line Number:12\n");
+    c.CompileScriptText("IF\nTr5()\nTHEN\nRESPONSE #1\nEND\n");
+    EXPECT_EQ(c.m_script->m_blocks.size(), 1u);
+    EXPECT_EQ(Errors(c), "");
+}
+
 TEST_F(CompilerTest, ObjectsNameTypesAndNestFunctionsInnermostFirst) {
     struct Case {
         const char* text;
