@@ -15,6 +15,7 @@
 #include "writers/acm_encoder.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
+#include "writers/game_file_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -325,6 +326,14 @@ int main(int argc, char** argv) {
         WriteOverrideStringsV1(strings, toh, tot);
         ok = ok && Put(folder, "current", input(false, WriteOverrideStrings(strings), {})) &&
              Put(folder, "older", input(true, toh, tot)) && Put(folder, "older-alone", input(false, toh, {}));
+    } else if (target == "game_file") {
+        // A full game, one without familiars or anybody but a party of one, and an empty one.
+        gamefile::CGameFileLayout sparse = MakeFixtureGameFile(4, 1, 0);
+        sparse.m_bHasFamiliars = false;
+        sparse.m_journal.clear();
+        ok = ok && Put(folder, "full.gam", WriteGameFile(MakeFixtureGameFile(2, 4, 2))) &&
+             Put(folder, "sparse.gam", WriteGameFile(sparse)) &&
+             Put(folder, "empty.gam", WriteGameFile(MakeFixtureGameFile(9, 0, 0)));
     } else if (target == "variable_records") {
         // A table of three slots, then records: a repeated name in other spellings, blanks, a name of
         // all 32 bytes, an all-blank name, a text.
