@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,10 +15,14 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
+#include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/image/png_decode.h"
 #include "resources/image/resource_bitmap.h"
 #include "resources/resource_name.h"
 #include "support/local_resource.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "ui/menu_system.h"
 #include "ui/menus/bitmap_holders.h"
 #include "ui/menus/menu_draw.h"
@@ -365,6 +372,49 @@ TEST_F(MenuDraw, TickDrawsBackgroundStackAndOverlay) {
     EXPECT_EQ(At(frame, 48, 48), Rgba(255, 0, 0));
     EXPECT_EQ(At(frame, 24, 24), Rgba(0, 255, 0));
     EXPECT_EQ(At(frame, 8, 8), Rgba(0, 0, 255));
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// The engine's own capture of a drawn menu is a sound PNG holding what the menu drew.
+TEST_F(MenuDraw, ScreenshotOfAMenuPassesPngcheck) {
+    Load("menu { name 'M' modal label { area 8 8 16 16 fill 255 0 0 255 } button { area 32 8 16 8 bam 'CELLS' } }");
+    UIPushMenu("M");
+    CDisplayMode display;
+    display.m_nDrawableWidth = kWidth;
+    display.m_nDrawableHeight = kHeight;
+    display.SetDefaults();
+    display.ResetViewport();
+    std::filesystem::remove_all(dimmResolvePath("home:/ScrnShot"));
+    FillRect(0, 0, kWidth, kHeight, kWhite);
+    UIDrawMenu(&Find("M"), CRectangle{0, 0, kWidth, kHeight});
+    ASSERT_TRUE(display.TakeScreenshot());
+
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(dimmResolvePath("home:/ScrnShot")))
+        shots.push_back(entry.path().string());
+    ASSERT_EQ(shots.size(), 1u);
+    std::string out;
+    EXPECT_EQ(RunCommand("pngcheck -v " + Quote(shots[0]) + " 2>&1", out), 0) << out;
+    EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+    std::ifstream in(shots[0], std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(DecodePng(png, pixels, w, h, error)) << error;
+    ASSERT_EQ(w, kWidth);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = pixels.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return Rgba(p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(at(12, 12), Rgba(255, 0, 0));
+    EXPECT_EQ(at(36, 12), FrameColour(0));
+    EXPECT_TRUE(Near(at(60, 60), Grey(79))) << std::hex << at(60, 60);
 }
 
 }  // namespace
