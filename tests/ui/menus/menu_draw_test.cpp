@@ -3,6 +3,8 @@
 // scrolling, the scroll bar's parts, the slider knob, bitmap holders and the transition fade.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -415,6 +417,38 @@ TEST_F(MenuDraw, ScreenshotOfAMenuPassesPngcheck) {
     EXPECT_EQ(at(12, 12), Rgba(255, 0, 0));
     EXPECT_EQ(at(36, 12), FrameColour(0));
     EXPECT_TRUE(Near(at(60, 60), Grey(79))) << std::hex << at(60, 60);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+bool IgnoreEvent(CUIMenu*, const UIRect&, const SDL_Event&) { return false; }
+
+// While a drag runs, its cell is drawn centred on the drag rectangle, placed from the drag's menu.
+TEST_F(MenuDraw, DragImageCentredOnTheDragRectangle) {
+    Load("menu { name 'M' offset 4 2 label { area 0 0 60 60 } }");
+    UIPushMenu("M");
+    g_pfnUiDrag = IgnoreEvent;
+    g_pUiDragMenu = &Find("M");
+    g_uiDrag.m_nX = 20;
+    g_uiDrag.m_nY = 10;
+    g_uiDrag.m_nWidth = 16;
+    g_uiDrag.m_nHeight = 20;
+    g_uiDrag.m_szImage = "WHITE";
+    FillRect(0, 0, kWidth, kHeight, kBlack);
+    UIDrawDragAndFade(CRectangle{0, 0, kWidth, kHeight});
+    const auto frame = ReadFrame();
+    // The rectangle is (24, 12) 16 x 20; the 8 x 8 frame goes at (28, 18).
+    EXPECT_EQ(At(frame, 28, 18), kWhite);
+    EXPECT_EQ(At(frame, 35, 25), kWhite);
+    EXPECT_EQ(At(frame, 27, 18), kBlack);
+    EXPECT_EQ(At(frame, 36, 25), kBlack);
+    EXPECT_EQ(At(frame, 28, 17), kBlack);
+    UIClearDrag();
+    g_pfnUiDrag = nullptr;
 }
 
 }  // namespace
