@@ -24,6 +24,7 @@
 #include "world/maze_layout.h"
 
 class CAnimationHolder;
+struct CRectangle;
 class CBitmapImage;
 class CCellImage;
 class CColorPalette;
@@ -118,6 +119,14 @@ public:
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    // ---- the party's drawers for menu items (they draw nothing yet) ----
+    void DrawColorChoiceStrip(const CRectangle& rect, int kind);
+    void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
+    void DrawHealthBar(int slot, const CRectangle& rect);
+    // flag nonzero: every equipment layer; 0: the body only.
+    void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
