@@ -369,6 +369,22 @@ TEST(AreaFile, CraftedImagesAreRefusedWithTheOffset) {
     }
 }
 
+TEST(AreaFile, RunsThatShareThePoolPastWhatTheWriterCanStoreAreRefused) {
+    CAreaBuilder b = FullArea();
+    b.Area().m_regions[0].m_runs[0].resize(40000);
+    std::vector<uint8_t> image = b.Write();
+    CAreaFile a;
+    ASSERT_TRUE(Read(image, a));
+    // The door's closed outline names the region's 40,000 vertices too: 80,000 in all.
+    const size_t door = SectionOffset(image, EAreaSection::kDoors);
+    PutU32(image, door + 0x34, 16);
+    PutU16(image, door + 0x32, 40000);
+    std::string error;
+    EXPECT_FALSE(Read(image, a, &error));
+    EXPECT_NE(error.find("at byte offset " + std::to_string(SectionOffset(image, EAreaSection::kRegions) + 0x2C)),
+              std::string::npos) << error;
+}
+
 TEST(AreaFile, EveryTruncationIsRefused) {
     const std::vector<uint8_t> image = FullArea().Write();
     for (size_t n = 0; n < image.size(); ++n) {
