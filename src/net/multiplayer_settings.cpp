@@ -31,3 +31,9 @@ int CMultiplayerSettings::GetCharacterOwnerSlot(int character) {
     m_characterOwners[character] = hostId;
     return host;
 }
+
+int CMultiplayerSettings::GetPermission(int slot, int number) const {
+    if (number < 0 || number >= CPlayerPermissions::kPermissionCount || slot < -1 || slot >= kSlots) return 0;
+    const CPlayerPermissions& permissions = slot == -1 ? m_defaultPermissions : m_slotPermissions[slot];
+    return permissions.m_permissions[number];
+}

@@ -19,9 +19,14 @@ public:
     // otherwise the host takes the character and its slot is the answer; -1 without a host.
     int GetCharacterOwnerSlot(int character);
 
+    // Permission 0-7 of a player slot as stored; slot -1 gives the defaults. 0 outside both.
+    int GetPermission(int slot, int number) const;
+
     CPlayerPermissions m_slotPermissions[kSlots];
     CPlayerPermissions m_defaultPermissions;
     int32_t m_playerList[kSlots] = {};
     // Player ids, 0 = nobody.
     int32_t m_characterOwners[kSlots] = {};
+    // Which characters players may bring in.
+    uint8_t m_nImportSetting = 0;
 };
