@@ -13,6 +13,7 @@
 #include "resources/variable_hash.h"
 #include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
+#include "writers/area_writer.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area FOLDER
+");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -389,6 +391,23 @@ int main(int argc, char** argv) {
         named.m_header.SetScriptName("Seed Walker");
         named.m_header.m_dialogue = CResourceName("DSEED");
         ok = ok && Put(folder, "named.cre", WriteCreatureFileImage(named));
+    } else if (target == "area") {
+        // An area of songs only, and one with an actor, a door, a region, a container with items, a
+        // tiled object, entrances, variables and explored cells.
+        CAreaBuilder songs("SEEDSONG");
+        const int32_t numbers[] = {1, 2, -1, 3};
+        songs.SetSongs(numbers, "AMBDAY", 80);
+        CAreaBuilder full("SEEDFULL");
+        full.AddActor("SEEDGD", 100, 120, {'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
+        full.AddEntrance("Entry", 10, 20, 4);
+        full.AddVariable("SEEDVAR", 5);
+        const size_t cells[] = {0, 3, 12};
+        full.SetExplored(20, cells);
+        full.AddDoor("Door", "DOOR01", 1, {{0, 0}, {9, 0}, {9, 9}}, {{1, 1}, {8, 1}, {8, 8}}, {{0, 0}}, {{1, 0}, {1, 1}});
+        full.AddRegion("Exit", 2, {{50, 50}, {80, 50}, {65, 90}}, "SEEDSONG", "Entry");
+        full.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
+        full.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        ok = ok && Put(folder, "songs.are", songs.Write()) && Put(folder, "full.are", full.Write());
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
