@@ -87,7 +87,14 @@ public:
     void TruncateParty(int from);
     // The first loaded area (slot order) of that resource name; null when none.
     CGameArea* GetAreaByResRef(const CTextString& name) const;
-    bool IsAreaOwnedBy(int32_t playerId) const;
+    bool IsAreaOwnerId(int32_t playerId) const;
+    // Whether the game may be saved now; when not, reason takes the refusal's string reference
+    // (else -1). So far: a session's client may not (outside rest mode), nor may anybody during a
+    // conversation.
+    bool CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDialogueDelay, uint8_t areaArgument) const;
+    // The first party member standing in an area gives that area and its position to the session
+    // settings as the party's rejoin place.
+    void GetPartyAreaNames();
     // Outside engine mode 3: a loaded area has area flag 0x40.
     bool AnyLoadedAreaHasFlag() const;
     // Once per lost party: trigger 262 to the script runner of the leader's area.
@@ -207,6 +214,8 @@ public:
     CMazeLayout m_maze;
     CTimerWorld m_worldTimer;
     int32_t m_bGameInProgress = 0;
+    // Set on the host when a player joined; cleared by the return to party set-up.
+    uint8_t m_bPlayerArrived = 0;
     uint8_t m_bCreatingGameObjects = 0;
     uint8_t m_bLoadingRemoteArea = 0;
     uint8_t m_bAreaLoadStep = 0;
