@@ -36,6 +36,7 @@ class CObjectBase;
 class CPathSearch;
 class CResourceNameHash;
 class CRuleBook;
+class CSaveSummary;
 class CScriptCompiler;
 class CShop;
 class CSoundMixer;
@@ -118,6 +119,13 @@ public:
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    // ---- the save lists ----
+    // Pushes a new table describing the save on the script stack (the caller takes it); its
+    // pictures go as light user values, live while the summary lives.
+    void PushSaveSlotInfo(CSaveSummary& summary, int32_t slotIndex);
+    // The name equals, byte for byte, the text of a reserved save name ("SAVENAME", first cell).
+    bool IsReservedSaveName(const CTextString& name) const;
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
