@@ -37,6 +37,7 @@ class CObjectBase;
 class CPathSearch;
 class CResourceNameHash;
 class CRuleBook;
+class CSaveSummary;
 class CScriptCompiler;
 class CShop;
 class CSoundMixer;
@@ -134,6 +135,13 @@ public:
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
     void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
+
+    // ---- the save lists ----
+    // Pushes a new table describing the save on the script stack (the caller takes it); its
+    // pictures go as light user values, live while the summary lives.
+    void PushSaveSlotInfo(CSaveSummary& summary, int32_t slotIndex);
+    // The name equals, byte for byte, the text of a reserved save name ("SAVENAME", first cell).
+    bool IsReservedSaveName(const CTextString& name) const;
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
