@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area FOLDER
-");
+                             "override_strings|variable_records|sound|creature|game_file|area FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
