@@ -5,6 +5,7 @@
 
 #include "core/types/text_string.h"
 #include "core/app/vastel_engine.h"
+#include "game/dialogue.h"
 
 // The world screen: the game's main view, with its text area.
 class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
@@ -43,4 +44,8 @@ public:
     uint8_t m_nHideSuspendCount = 0;
     // Ticks of the last clock jump, which the next world update lets every loaded area pass.
     uint32_t m_nPendingTimeStep = 0;
+    // The conversation on screen: a creature's own dialogue, or the screen's for dialogues that
+    // belong to no creature. Never null, so a creature that goes away points it back here.
+    CDialogue m_defaultDialogue;
+    CDialogue* m_pCurrentDialogue = &m_defaultDialogue;
 };
