@@ -247,6 +247,13 @@ public:
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
 
+    // ---- what the world screen asks ----
+    // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
+    bool CanReceiveOrders(bool force) const;
+    // The portrait's animation advanced; the portrait pictures come with the party bar.
+    void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
+    uint32_t m_nPortraitFrame = 0;
+
 private:
     uint32_t StoredU32(size_t offset) const {
         return uint32_t(m_storedStats[offset]) | (uint32_t(m_storedStats[offset + 1]) << 8) |

@@ -33,4 +33,21 @@ struct CGameOptions {
     int32_t m_bSynchronizedAIUpdates = 1;
     int32_t m_bEnvironmentalAudio = 1;
     int32_t m_bHotkeysOnToolTips = 1;
+    // "Game Options".
+    int32_t m_nBoredTime = 3000;
+    int32_t m_nAutoPauseState = 0;
+    int32_t m_bAutoPauseCenter = 1;
+    int32_t m_bWeatherEnabled = 1;
+    int32_t m_nTutorialState = 1;
+    // The automatic detail reduction: on or off, and the frame-rate percentages below which each
+    // of the game's detail flags takes its reduced value.
+    static constexpr int kDetailFlags = 14;
+    int32_t m_bAutomatedSpeedAdjustment = 0;
+    int32_t m_aSpeedThresholds[kDetailFlags] = {50, 30, 60, 40, 40, 40, 30, 60, 80, 70, 50, 80, 60, 70};
+
+    // Reads the options above from the settings store.
+    void ReadWorldOptions();
 };
+
+// The keys of the detail thresholds, by flag.
+extern const char* const g_aSpeedThresholdKeys[CGameOptions::kDetailFlags];
