@@ -14,13 +14,6 @@ const char* const g_aSpeedThresholdKeys[CGameOptions::kDetailFlags] = {
 
 void CGameOptions::ReadWorldOptions() {
     constexpr const char* kSection = "Game Options";
-    m_nBoredTime = GetOptionInt(kSection, "Bored Timeout", 3000);
-    if (m_nBoredTime == 0) m_nBoredTime = 3000;
-    m_nAutoPauseState = GetOptionInt(kSection, "Auto Pause State", 0);
-    m_bAutoPauseCenter = GetOptionInt(kSection, "Auto Pause Center", 1);
-    m_bWeatherEnabled = GetOptionInt(kSection, "Weather", 1);
-    m_nTutorialState = GetOptionInt(kSection, "Tutorial State", 1);
-    if (uint32_t(m_nTutorialState) > 1) m_nTutorialState = 1;
     m_bAutomatedSpeedAdjustment = GetOptionInt(kSection, "Automated Speed Adjustment", 0);
     const CGameOptions defaults;
     for (int i = 0; i < kDetailFlags; ++i)

@@ -23,6 +23,7 @@
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/ui_script_file.h"
+#include "ui/game_script_calls.h"
 #include "ui/world_script_calls.h"
 #include "world/game_area.h"
 
@@ -236,7 +237,7 @@ void CScreenWorld::EngineDeactivated() {
         if (g_nEngineMode == 1 && g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
             g_pVastelHollin->GetSoundMixer()->DimMusic(true);
     }
-    UICallScriptFunction("popSidebars");
+    UICallScriptFunction("popSidebars", {});
     if (m_bDeathScreenOpen) UIPopMenu("WORLD_DEATH");
     if (m_bCheatConsoleOpen) {
         UIPushMenu("WORLD_ACTIONBAR");
@@ -300,6 +301,8 @@ bool CScreenWorld::SelectionModeEnabled() const {
     const CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
     return area != nullptr && area->m_bSelectionMode != 0;
 }
+
+void CScreenWorld::DrawFrameTimes() {}
 
 void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
     CVelGame* game = Game();
@@ -410,7 +413,7 @@ void CScreenWorld::OnFrameRender() {
         RenderDisableScissor();
     }
     FillLootPanels(*game);
-    UICallScriptFunction("checkAreaTitlePop");
+    UICallScriptFunction("checkAreaTitlePop", {});
 }
 
 // ---- the view ----

@@ -15,6 +15,7 @@
 #include "rules/duskmantle.h"
 #include "screens/screen_start.h"
 #include "screens/screen_world.h"
+#include "ui/game_script_calls.h"
 #include "ui/world_script_calls.h"
 #include "world/game_area.h"
 #include "world/game_scripted_object.h"
@@ -184,7 +185,7 @@ void CScreenWorld::UpdateAreaHover(CVelGame& game, CGameArea& area, bool active)
     const bool hovered = active && game.GetVisibleArea() == &area && !area.m_bInTransition;
     if (hovered) {
         area.m_bHoverFound = 0;
-        const int32_t portrait = UIGetScriptNumber("mouseOverPortrait", -1);
+        const int32_t portrait = UIGetScriptGlobalInt("mouseOverPortrait", -1);
         if (portrait >= 0 && portrait < CVelGame::kPortraitPlaces) {
             const CGameSprite* member = FindCreatureById(game.GetPartyId(portrait));
             if (member != nullptr && (member->m_pArea == &area || member->IsDead())) {
@@ -198,7 +199,7 @@ void CScreenWorld::UpdateAreaHover(CVelGame& game, CGameArea& area, bool active)
     // With someone selected the first selected creature's loot table lists the ground items near
     // it; areas hold no ground piles yet, so either way it lists none.
     UISetLootEmpty("groundItems");
-    const int32_t container = UIGetScriptNumber("mouseOverQuicklootContainer", -1);
+    const int32_t container = UIGetScriptGlobalInt("mouseOverQuicklootContainer", -1);
     if (hovered) {
         area.m_bHoverFound = 0;
         const CGameEntity* object = FindObjectById(container);

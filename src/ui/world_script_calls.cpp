@@ -45,15 +45,6 @@ bool ProtectedCall(lua_State* L, const char* name, int arguments, int results) {
 
 }  // namespace
 
-int32_t UIGetScriptNumber(const char* name, int32_t absent) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr) return absent;
-    UIPushScriptGlobal(L, name);
-    const int32_t value = lua_type(L, -1) == LUA_TNUMBER ? ScriptNumberToInt(lua_tonumber(L, -1)) : absent;
-    lua_pop(L, 1);
-    return value;
-}
-
 void UISetScriptText(const char* name, const char* text) {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;
@@ -73,11 +64,6 @@ void UISetScriptEmptyTable(const char* name) {
     if (L == nullptr) return;
     lua_newtable(L);
     UISetScriptGlobal(L, name);
-}
-
-bool UICallScriptFunction(const char* name) {
-    lua_State* L = g_pScriptState;
-    return L != nullptr && ProtectedCall(L, name, 0, 0);
 }
 
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]) {

@@ -5,19 +5,15 @@
 
 class CItemInstance;
 
-// What the world screen reads and writes of the UI scripts, kept here so that the screens need no
-// script headers. Globals are read and written raw; every call into the scripts is protected, and
-// a failing or missing function is logged and answers as absent.
+// What the world screen reads and writes of the UI scripts beyond the calls of game_script_calls.h,
+// kept here so that the screens need no script headers. Globals are written raw; every call into
+// the scripts is protected, and a failing or missing function is logged and answers as absent.
 
-// A number global truncated toward zero; absent when it is missing or not a number.
-int32_t UIGetScriptNumber(const char* name, int32_t absent);
 void UISetScriptText(const char* name, const char* text);
 // Sets the global to nil.
 void UIClearScriptGlobal(const char* name);
 // Sets the global to a new empty table.
 void UISetScriptEmptyTable(const char* name);
-// Calls the global function without arguments; false when it is missing or fails.
-bool UICallScriptFunction(const char* name);
 // Calls the global function with one text and reads its first four results as numbers (absent or
 // non-numeric results read as 0); false when the function is missing or fails.
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]);
