@@ -98,8 +98,8 @@ CGameSprite::~CGameSprite() {
     m_pathSteps.reset();
     m_localVariables.reset();
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
-        world != nullptr && (world->m_pCurrentDialogue == &m_dialogue || world->m_pCurrentDialogue == &m_dialogueReply))
-        world->m_pCurrentDialogue = &world->m_defaultDialogue;
+        world != nullptr && (world->m_pConversation == &m_dialogue || world->m_pConversation == &m_dialogueReply))
+        world->m_pConversation = &world->m_dialogue;
     m_soundSet.reset();
     ClearSpellsAndInventory(0);
     m_animation.m_pAnimation.reset();

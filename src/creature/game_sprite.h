@@ -361,6 +361,13 @@ public:
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
 
+    // ---- what the world screen asks ----
+    // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
+    bool CanReceiveOrders(bool force) const;
+    // The portrait's animation advanced; the portrait pictures come with the party bar.
+    void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
+    uint32_t m_nPortraitFrame = 0;
+
     uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
     uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }
     void SetStoredU16(size_t offset, uint16_t v) { CreatureStored::SetU16(m_storedStats, offset, v); }

@@ -342,16 +342,16 @@ TEST_F(CreatureConstruction, DestroyingACreatureRedirectsTheWorldScreensDialogue
     for (int which = 0; which < 2; ++which) {
         CGameSprite* creature = Build(Fighter());
         ASSERT_NE(creature, nullptr);
-        world.m_pCurrentDialogue = which == 0 ? &creature->m_dialogue : &creature->m_dialogueReply;
+        world.m_pConversation = which == 0 ? &creature->m_dialogue : &creature->m_dialogueReply;
         creature->RemoveAndDelete();
-        EXPECT_EQ(world.m_pCurrentDialogue, &world.m_defaultDialogue);
+        EXPECT_EQ(world.m_pConversation, &world.m_dialogue);
     }
     CDialogue other;
-    world.m_pCurrentDialogue = &other;
+    world.m_pConversation = &other;
     CGameSprite* creature = Build(Fighter());
     creature->RemoveAndDelete();
-    EXPECT_EQ(world.m_pCurrentDialogue, &other);
-    world.m_pCurrentDialogue = &world.m_defaultDialogue;
+    EXPECT_EQ(world.m_pConversation, &other);
+    world.m_pConversation = &world.m_dialogue;
 }
 
 // Run under LeakSanitizer: whatever a creature owns goes with it.
