@@ -77,10 +77,7 @@ CVelGame::CVelGame(CStringTable* strings)
     m_ruleTables = std::make_unique<CRuleBook>(this);
     SetActiveRuleBook(m_ruleTables.get());
     CObjectIdTable::AttachGame(this);
-    // m_options keeps the defaults of its present readers until the options are read whole.
-    m_options.m_bEnvironmentalAudio = GetOptionInt("Game Options", "Environmental Audio", 1);
-    m_options.m_bHotkeysOnToolTips = GetOptionInt("Game Options", "Hotkeys On Tooltips", 1);
-    m_nMaximumHP = GetOptionInt("Game Options", "Maximum HP", g_nEngineMode == 3 ? 0 : 1);
+    ReadWrittenOptions();
 
     m_objectIds.Empty();
     m_pPathSearchMemory.reset(new (std::nothrow) void*[size_t(kPathGridWidth) * kPathGridHeight]());
@@ -353,16 +350,6 @@ void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
     mixer.SetChannelVolume(6, int(float(o.m_nVolumeSFX) * 0.75f * factor));
     for (int c : {1, 16, 17}) mixer.SetChannelVolume(c, scaled(o.m_nVolumeAmbients));
     mixer.ServiceVoices();
-}
-
-void CVelGame::WriteOptions() {
-    CTextString value;
-    value.Format("%d", m_options.m_bEnvironmentalAudio);
-    SetOption("Game Options", "Environmental Audio", value.c_str());
-    value.Format("%d", m_options.m_bHotkeysOnToolTips);
-    SetOption("Game Options", "Hotkeys On Tooltips", value.c_str());
-    value.Format("%d", m_options.m_bUseDoubleSizeCursors);
-    SetOption("Graphics", "Use Double Size Cursors", value.c_str());
 }
 
 int CVelGame::GetPortraitSlotOfId(int32_t id) const {

@@ -112,8 +112,14 @@ public:
 
     // Music and channel volumes from the option block, each times factor.
     void ApplyVolumes(CSoundMixer& mixer, float factor);
-    // Writes the game options the block holds back to the settings store.
+    // Writes every game option back to the settings store, in its fixed order. "Memory Level" only
+    // while "Memory Access" is on and this machine is no multiplayer client.
     void WriteOptions();
+    // The options WriteOptions stores, read from the settings store (defaults where absent).
+    void ReadWrittenOptions();
+    // On a multiplayer host: the empty slot's default permissions, "Pausing Dialog" and
+    // "Import Character".
+    void WriteMultiplayerPermissions();
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
     // Whether the game may be paused now: a game runs and is not paused already.

@@ -51,3 +51,9 @@ void CMultiplayerSettings::SetRejoinPlace(const CResourceName& area, int32_t x, 
     m_nRejoinX = x;
     m_nRejoinY = y;
 }
+
+int CMultiplayerSettings::GetPermission(int slot, int number) const {
+    if (number < 0 || number >= CPlayerPermissions::kPermissionCount || slot < -1 || slot >= kSlots) return 0;
+    const CPlayerPermissions& permissions = slot == -1 ? m_defaultPermissions : m_slotPermissions[slot];
+    return permissions.m_permissions[number];
+}

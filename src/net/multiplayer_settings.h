@@ -27,6 +27,9 @@ public:
     // Where the party rejoins the game after set-up.
     void SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y);
 
+    // Permission 0-7 of a player slot as stored; slot -1 gives the defaults. 0 outside both.
+    int GetPermission(int slot, int number) const;
+
     CPlayerPermissions m_slotPermissions[kSlots];
     CPlayerPermissions m_defaultPermissions;
     int32_t m_playerList[kSlots] = {};
@@ -36,4 +39,6 @@ public:
     int32_t m_nRejoinX = 0;
     int32_t m_nRejoinY = 0;
     CResourceName m_rejoinArea;
+    // Which characters players may bring in.
+    uint8_t m_nImportSetting = 0;
 };

@@ -14,6 +14,8 @@
 #include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
 #include "writers/compiled_script_writer.h"
+#include "writers/creature_writer.h"
+#include "writers/game_file_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -324,6 +326,14 @@ int main(int argc, char** argv) {
         WriteOverrideStringsV1(strings, toh, tot);
         ok = ok && Put(folder, "current", input(false, WriteOverrideStrings(strings), {})) &&
              Put(folder, "older", input(true, toh, tot)) && Put(folder, "older-alone", input(false, toh, {}));
+    } else if (target == "game_file") {
+        // A full game, one without familiars or anybody but a party of one, and an empty one.
+        gamefile::CGameFileLayout sparse = MakeFixtureGameFile(4, 1, 0);
+        sparse.m_bHasFamiliars = false;
+        sparse.m_journal.clear();
+        ok = ok && Put(folder, "full.gam", WriteGameFile(MakeFixtureGameFile(2, 4, 2))) &&
+             Put(folder, "sparse.gam", WriteGameFile(sparse)) &&
+             Put(folder, "empty.gam", WriteGameFile(MakeFixtureGameFile(9, 0, 0)));
     } else if (target == "variable_records") {
         // A table of three slots, then records: a repeated name in other spellings, blanks, a name of
         // all 32 bytes, an all-blank name, a text.
@@ -355,6 +365,14 @@ int main(int argc, char** argv) {
              Put(folder, "tone.wav", WriteRiffWave(tone, 1, 22050)) &&
              Put(folder, "stereo.wav", WriteRiffWave(stereo, 2, 11025));
         ok = ok && std::system(("oggenc -Q -o " + folder + "/tone.ogg " + folder + "/tone.wav").c_str()) == 0;
+    } else if (target == "creature") {
+        SCreatureFile plain;
+        ok = ok && Put(folder, "plain.cre", WriteCreatureFileImage(plain));
+        SCreatureFile named;
+        named.HitPoints(12, 20).Animation(0x6100).Portraits("SEEDS", "SEEDL").Scripts("A", "B", "C", "D", "E");
+        named.m_header.SetScriptName("Seed Walker");
+        named.m_header.m_dialogue = CResourceName("DSEED");
+        ok = ok && Put(folder, "named.cre", WriteCreatureFileImage(named));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
