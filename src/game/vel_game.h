@@ -24,6 +24,7 @@
 #include "world/maze_layout.h"
 
 class CAnimationHolder;
+struct CRectangle;
 class CBitmapImage;
 class CCellImage;
 class CColorPalette;
@@ -36,6 +37,7 @@ class CObjectBase;
 class CPathSearch;
 class CResourceNameHash;
 class CRuleBook;
+class CSaveSummary;
 class CScriptCompiler;
 class CShop;
 class CSoundMixer;
@@ -125,6 +127,21 @@ public:
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    // ---- the party's drawers for menu items (they draw nothing yet) ----
+    void DrawColorChoiceStrip(const CRectangle& rect, int kind);
+    void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
+    void DrawHealthBar(int slot, const CRectangle& rect);
+    // flag nonzero: every equipment layer; 0: the body only.
+    void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
+
+    // ---- the save lists ----
+    // Pushes a new table describing the save on the script stack (the caller takes it); its
+    // pictures go as light user values, live while the summary lives.
+    void PushSaveSlotInfo(CSaveSummary& summary, int32_t slotIndex);
+    // The name equals, byte for byte, the text of a reserved save name ("SAVENAME", first cell).
+    bool IsReservedSaveName(const CTextString& name) const;
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this

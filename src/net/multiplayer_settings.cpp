@@ -34,6 +34,12 @@ int CMultiplayerSettings::GetCharacterOwnerSlot(int character) {
     return host;
 }
 
+int CMultiplayerSettings::GetPermission(int slot, int number) const {
+    if (number < 0 || number >= CPlayerPermissions::kPermissionCount || slot < -1 || slot >= kSlots) return 0;
+    const CPlayerPermissions& permissions = slot == -1 ? m_defaultPermissions : m_slotPermissions[slot];
+    return permissions.m_permissions[number];
+}
+
 bool CMultiplayerSettings::IsPlayerListed(int32_t playerId) const {
     if (playerId == 0) return false;
     for (int32_t entry : m_playerList)
@@ -50,10 +56,4 @@ void CMultiplayerSettings::SetRejoinPlace(const CResourceName& area, int32_t x, 
     m_rejoinArea = area;
     m_nRejoinX = x;
     m_nRejoinY = y;
-}
-
-int CMultiplayerSettings::GetPermission(int slot, int number) const {
-    if (number < 0 || number >= CPlayerPermissions::kPermissionCount || slot < -1 || slot >= kSlots) return 0;
-    const CPlayerPermissions& permissions = slot == -1 ? m_defaultPermissions : m_slotPermissions[slot];
-    return permissions.m_permissions[number];
 }

@@ -35,10 +35,10 @@ public:
     int32_t m_playerList[kSlots] = {};
     // Player ids, 0 = nobody.
     int32_t m_characterOwners[kSlots] = {};
+    // Which characters players may bring in.
+    uint8_t m_nImportSetting = 0;
     uint8_t m_bFromInGame = 0;
     int32_t m_nRejoinX = 0;
     int32_t m_nRejoinY = 0;
     CResourceName m_rejoinArea;
-    // Which characters players may bring in.
-    uint8_t m_nImportSetting = 0;
 };
