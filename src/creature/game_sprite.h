@@ -7,10 +7,15 @@
 
 #include "animation/animation_holder.h"
 #include "core/types/text_string.h"
+#include "creature/saved_character_fields.h"
 #include "creature/sprite_transfer_record.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
+
+namespace gamefile {
+struct SCharacterRecord;
+}
 
 class CActiveEffect;
 class CCreatureStats;
@@ -246,6 +251,20 @@ public:
     // Set when the host has taken the creature over from the player whose machine built it.
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
+
+    // The saved game's character record (its portrait slot is the game's to fill) and the
+    // creature image that goes with it.
+    void FillSavedCharacterRecord(gamefile::SCharacterRecord& record, int flag, std::vector<uint8_t>& image);
+    // Restores what the record keeps; with place, the creature goes into the record's area (loaded
+    // through the game) at its position with its view, selected when the record says so, unless
+    // the record stands in no area.
+    void ApplySavedCharacterRecord(const gamefile::SCharacterRecord& record, bool place, bool showProgress);
+    // Sets the resource name; its first character, unless '*', becomes the resource letter.
+    void SetResRef(const CResourceName& name);
+    CPartyMemberStatistics m_partyStatistics;
+    CSavedCharacterFields m_savedFields;
+    CResourceName m_dialog;
+    CResourceName m_interactionDialog;
 
 private:
     uint32_t StoredU32(size_t offset) const {

@@ -5,6 +5,7 @@
 
 #include "core/types/text_string.h"
 #include "core/app/vastel_engine.h"
+#include "world/weather.h"
 
 // The world screen: the game's main view, with its text area.
 class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
@@ -36,4 +37,5 @@ public:
     uint8_t m_nHideSuspendCount = 0;
     // Ticks of the last clock jump, which the next world update lets every loaded area pass.
     uint32_t m_nPendingTimeStep = 0;
+    CWeather m_weather;
 };

@@ -1,10 +1,16 @@
 #pragma once
 
 #include "core/app/vastel_engine.h"
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
 
 // The world map.
 class CScreenWorldMap : public CKeyedEngine<kDefaultKeyBindings> {
 public:
     CScreenWorldMap();
     ~CScreenWorldMap() override;
+
+    // When set, the next journey goes to this area and entrance whatever is chosen.
+    CResourceName m_forcedDestination;
+    CTextString m_sForcedEntrance;
 };
