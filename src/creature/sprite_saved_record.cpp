@@ -25,8 +25,9 @@ void CopyArray(uint16_t (&to)[N], const uint16_t (&from)[M], size_t at = 0) {
 }  // namespace
 
 void CGameSprite::FillSavedCharacterRecord(SCharacterRecord& r, int, std::vector<uint8_t>& image) {
-    image.clear();
     r = SCharacterRecord();
+    int16_t facing = 0;
+    WriteCreatureFile(image, facing, 1);
     r.m_wFlags = uint16_t((m_bSelected ? gamefile::kCharacterSelected : 0) |
                           (m_pArea == nullptr ? gamefile::kCharacterInNoArea : 0));
     // The image goes with the record, so the name says it is embedded.

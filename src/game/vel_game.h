@@ -26,6 +26,7 @@
 #include "world/maze_layout.h"
 
 class CAnimationHolder;
+struct CRectangle;
 class CBitmapImage;
 class CCellImage;
 class CColorPalette;
@@ -96,7 +97,14 @@ public:
     void TruncateParty(int from);
     // The first loaded area (slot order) of that resource name; null when none.
     CGameArea* GetAreaByResRef(const CTextString& name) const;
-    bool IsAreaOwnedBy(int32_t playerId) const;
+    bool IsAreaOwnerId(int32_t playerId) const;
+    // Whether the game may be saved now; when not, reason takes the refusal's string reference
+    // (else -1). So far: a session's client may not (outside rest mode), nor may anybody during a
+    // conversation.
+    bool CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDialogueDelay, uint8_t areaArgument) const;
+    // The first party member standing in an area gives that area and its position to the session
+    // settings as the party's rejoin place.
+    void GetPartyAreaNames();
     // Outside engine mode 3: a loaded area has area flag 0x40.
     bool AnyLoadedAreaHasFlag() const;
     // Once per lost party: trigger 262 to the script runner of the leader's area.
@@ -120,6 +128,8 @@ public:
     void WriteOptions();
     // The options WriteOptions stores, read from the settings store (defaults where absent).
     void ReadWrittenOptions();
+    // A multiplayer session runs and this machine is not its host.
+    bool IsClient() const;
     // On a multiplayer host: the empty slot's default permissions, "Pausing Dialog" and
     // "Import Character".
     void WriteMultiplayerPermissions();
@@ -155,6 +165,14 @@ public:
     void AddFamiliar(int32_t id);
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
+
+    // ---- the party's drawers for menu items (they draw nothing yet) ----
+    void DrawColorChoiceStrip(const CRectangle& rect, int kind);
+    void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
+    void DrawHealthBar(int slot, const CRectangle& rect);
+    // flag nonzero: every equipment layer; 0: the body only.
+    void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
 
     // ---- the save lists ----
     // Pushes a new table describing the save on the script stack (the caller takes it); its
@@ -242,6 +260,8 @@ public:
     CMazeLayout m_maze;
     CTimerWorld m_worldTimer;
     int32_t m_bGameInProgress = 0;
+    // Set on the host when a player joined; cleared by the return to party set-up.
+    uint8_t m_bPlayerArrived = 0;
     uint8_t m_bCreatingGameObjects = 0;
     uint8_t m_bLoadingRemoteArea = 0;
     uint8_t m_bAreaLoadStep = 0;

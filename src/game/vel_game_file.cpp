@@ -10,7 +10,6 @@
 #include "game/game_file_layout.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
-#include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
@@ -43,11 +42,6 @@ constexpr const char* kNoArea = "NO_AREA";
 
 int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
 void* AsValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
-bool IsMultiplayerClient() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive() && !network->IsHost();
-}
 
 // A zero record: what an id that no longer resolves leaves.
 SCharacter ZeroCharacter() {
@@ -204,7 +198,12 @@ CGameSprite* BuildCharacter(CObjectIdTable& ids, const SCharacter& c) {
         delete creature;
         return nullptr;
     }
-    (void)data;
+    const std::string source = std::string(name.empty() ? "creature data" : name) + ".CRE";
+    if (!creature->LoadFromCreatureData(data, int32_t(c.m_record.m_nFacing & 0xF), source)) {
+        ids.Remove(id);
+        delete creature;
+        return nullptr;
+    }
     return creature;
 }
 
@@ -397,7 +396,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         break;
     default: break;
     }
-    if (IsMultiplayerClient()) m_bNewGame = h.m_nRealTime == 0 ? 1 : 0;
+    if (IsClient()) m_bNewGame = h.m_nRealTime == 0 ? 1 : 0;
     if (showProgress && characters > 0) AdvanceProgress(kReadProgressEdge);
     return true;
 }

@@ -4,11 +4,15 @@
 #include "core/types/text_string.h"
 #include "resources/resource_name.h"
 
+struct CRectangle;
+
 // The world map.
 class CScreenWorldMap : public CKeyedEngine<kDefaultKeyBindings> {
 public:
     CScreenWorldMap();
     ~CScreenWorldMap() override;
+    // The world map in a menu item's rectangle; nothing yet.
+    void DrawMapInRect(const CRectangle& rect);
 
     // When set, the next journey goes to this area and entrance whatever is chosen.
     CResourceName m_forcedDestination;

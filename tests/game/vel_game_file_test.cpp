@@ -22,6 +22,7 @@ extern "C" {
 #include "screens/screen_world_map.h"
 #include "ui/game_script_calls.h"
 #include "ui/menus/menu_stack.h"
+#include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
 
 using namespace gamefile;
@@ -81,6 +82,7 @@ protected:
         CGameSprite* friendOf = Member(-1, "OTHER", nullptr, CPosition{-1, -1});
         CGameSprite* familiar = Member(-1, "KITTEN", nullptr, CPosition{-1, -1});
         familiar->m_objectSpecifier.m_EA = 3;
+        familiar->m_storedSpecifier.m_EA = 3;
         g.m_lstGlobalCreatures.AddTail(reinterpret_cast<void*>(intptr_t(friendOf->m_id)));
         g.m_lstGlobalCreatures.AddTail(reinterpret_cast<void*>(intptr_t(familiar->m_id)));
         g.m_lstGlobalCreatures.AddTail(reinterpret_cast<void*>(intptr_t(0x7FFF0001)));
@@ -141,7 +143,7 @@ protected:
     }
 };
 
-TEST_F(GameFileTest, DISABLED_ARoundTripRestoresEveryHeaderFieldAndRecord) {
+TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
     MakeGame();
     const std::vector<uint8_t> image = Written();
     CGameFileLayout written;
@@ -292,7 +294,7 @@ TEST_F(GameFileTest, APlainNameRebuildsFromTheInstalledCreatureAndAStarFromTheEm
     ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
     EXPECT_EQ(Game().m_nCharacterCount, 1) << "PLAIN is not installed: skipped, its embedded image ignored";
     EXPECT_EQ(FindCreatureById(Game().m_aPartyIds[1])->m_resRef, CResourceName("*EMBED"));
-    Install("override/PLAIN.cre", "CRE V1.0");
+    Install("override/PLAIN.cre", test::Text(WriteCreatureFileImage(SCreatureFile().Name(77))));
     dimmInit();
     ASSERT_TRUE(ReadIntoEmptiedGame(missing.Write()));
     EXPECT_EQ(Game().m_nCharacterCount, 2);
