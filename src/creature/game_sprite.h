@@ -12,6 +12,7 @@
 #include "core/types/text_string.h"
 #include "creature/creature_file_header.h"
 #include "creature/creature_inventory.h"
+#include "creature/saved_character_fields.h"
 #include "creature/sprite_transfer_record.h"
 #include "creature/usable_ability.h"
 #include "game/dialogue.h"
@@ -21,6 +22,10 @@
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
 #include "world/selection_marker.h"
+
+namespace gamefile {
+struct SCharacterRecord;
+}
 
 class CActiveEffect;
 class CCompiledScript;
@@ -367,6 +372,19 @@ public:
     // The portrait's animation advanced; the portrait pictures come with the party bar.
     void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
     uint32_t m_nPortraitFrame = 0;
+
+    // The saved game's character record (its portrait slot is the game's to fill) and the
+    // creature image that goes with it.
+    void FillSavedCharacterRecord(gamefile::SCharacterRecord& record, int flag, std::vector<uint8_t>& image);
+    // Restores what the record keeps; with place, the creature goes into the record's area (loaded
+    // through the game) at its position with its view, selected when the record says so, unless
+    // the record stands in no area.
+    void ApplySavedCharacterRecord(const gamefile::SCharacterRecord& record, bool place, bool showProgress);
+    // Sets the resource name; its first character, unless '*', becomes the resource letter.
+    void SetResRef(const CResourceName& name);
+    CPartyMemberStatistics m_partyStatistics;
+    CSavedCharacterFields m_savedFields;
+    CResourceName m_interactionDialog;
 
     uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
     uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }

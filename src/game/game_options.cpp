@@ -19,3 +19,8 @@ void CGameOptions::ReadWorldOptions() {
     for (int i = 0; i < kDetailFlags; ++i)
         m_aSpeedThresholds[i] = GetOptionInt(kSection, g_aSpeedThresholdKeys[i], defaults.m_aSpeedThresholds[i]);
 }
+
+void CGameOptions::SetDifficulty(int kind) {
+    static constexpr int32_t kMultipliers[7] = {-50, -50, -25, 0, 50, 100, 100};
+    if (kind >= 1 && kind <= 7) m_nDifficultyMultiplier = kMultipliers[kind - 1];
+}

@@ -108,6 +108,11 @@ struct CGameOptions {
     int32_t m_bUseTouchActionbar = 0;
     int32_t m_bForceDialogPause = 0;
 
+    int32_t m_nDifficultyMultiplier = 0;
+    int32_t m_nMPDifficultyMultiplier = 0;
+    int32_t m_bStoryMode = 0;
+    int32_t m_bNightmareMode = 0;
+
     // The difficulty level 1-5.
     int GetDifficultyLevel() const { return m_nDifficultyLevel; }
 
@@ -119,6 +124,8 @@ struct CGameOptions {
 
     // Reads the speed adjustment's switch and thresholds from the settings store.
     void ReadWorldOptions();
+    // Kinds 1-7 give the multiplier -50, -50, -25, 0, 50, 100, 100; others change nothing.
+    void SetDifficulty(int kind);
 };
 
 // The keys of the detail thresholds, by flag.

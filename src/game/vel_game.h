@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "core/types/object_base.h"
 #include "core/types/pointer_array.h"
@@ -51,6 +53,13 @@ class CVariableHash;
 struct CFamiliarName : CObjectBase {
     explicit CFamiliarName(const CResourceName& name) : m_name(name) {}
     CResourceName m_name;
+};
+
+// An element of the two location lists: an area and a point in it.
+struct CStoredLocation : CObjectBase {
+    CResourceName m_area;
+    uint16_t m_nX = 0;
+    uint16_t m_nY = 0;
 };
 
 // The game object: everything that belongs to the game being played rather than to the program.
@@ -120,6 +129,8 @@ public:
     void WriteOptions();
     // The options WriteOptions stores, read from the settings store (defaults where absent).
     void ReadWrittenOptions();
+    // A multiplayer session runs and this machine is not its host.
+    bool IsClient() const;
     // On a multiplayer host: the empty slot's default permissions, "Pausing Dialog" and
     // "Import Character".
     void WriteMultiplayerPermissions();
@@ -128,6 +139,33 @@ public:
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;
+
+    // ---- the game file ----
+    // The whole game file image of the game as it stands (the game is not changed).
+    void WriteGam(std::vector<uint8_t>& image, bool showProgress);
+    // Restores an emptied game from a game file image. A file that does not hold together is
+    // refused before anything of it is applied (a log line names the resource and the offset);
+    // false then, and when the visible area it names cannot be loaded.
+    bool ReadGam(std::span<const uint8_t> image, bool showProgress, const char* resourceName = "VASTEL.GAM");
+    // The application's progress display advances by the amount.
+    void AdvanceProgress(int amount);
+    // The loaded area of that name, else a free area slot gets it; null when every slot is taken.
+    // Variant 255 picks one of the area-load variants at random.
+    CGameArea* LoadArea(const CResourceName& name, int variant);
+    // The difficulty script variables ("GameDifficulty", "QF_STORY_MODE", "QF_NIGHTMARE_MODE")
+    // taken from, or given to, the global variables, and the difficulty applied.
+    void ApplyDifficultyVariables();
+    // Every row's area of the table joins the world map; the expansion areas count as added.
+    void AddWorldMapAreasFromTable(const char* table);
+    void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
+    // The action bar shows the bar of the current selection.
+    void UpdateActionBarForSelection();
+    // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
+    void ChangeReputation(int32_t value, bool set);
+    // Unless the id is in the party, among the allies or a familiar already.
+    void AddFamiliar(int32_t id);
+    // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
+    uint32_t GetCampaignState() const;
 
     // ---- the party's drawers for menu items (they draw nothing yet) ----
     void DrawColorChoiceStrip(const CRectangle& rect, int kind);
@@ -382,6 +420,18 @@ public:
     CPointerList m_lstPartyLocations;   // owned
     CPointerList m_lstPartyLocations2;  // owned
     std::unique_ptr<CResourceNameHash> m_overlayAnimations;
+
+    // ---- what the game file keeps beside the members above ----
+    // How many variants a loading area picks from: 6, 16 in the expansion campaign.
+    int32_t m_nAreaVariantCount = 6;
+    int32_t m_bExpansionCampaign = 0;
+    int32_t m_nFamiliarOwner = 0;
+    int32_t m_nProtagonistId = -1;
+    // Set while a party member of a game file is built.
+    uint8_t m_bLoadingPartyMember = 0;
+    // The campaign's experience caps, single player and multiplayer.
+    int32_t m_nStartXPCap = 161000;
+    int32_t m_nStartMPXPCap = 2950000;
 
     // ---- kept for the application and the screens ----
     uint32_t m_nHalfRateCounter = 0;

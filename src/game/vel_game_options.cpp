@@ -115,11 +115,6 @@ const SOptionKey kOptionKeys[] = {
     I(kProgram, "Use Touch Actionbar", &O::m_bUseTouchActionbar),
 };
 
-bool IsMultiplayerClient() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive() && !network->IsHost();
-}
-
 void Write(const char* section, const char* key, int64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%d", int(int32_t(value)));
@@ -127,6 +122,11 @@ void Write(const char* section, const char* key, int64_t value) {
 }
 
 }  // namespace
+
+bool CVelGame::IsClient() const {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && !network->IsHost();
+}
 
 void CVelGame::ReadWrittenOptions() {
     CGameOptions& o = m_options;
@@ -161,7 +161,7 @@ void CVelGame::WriteOptions() {
         case EKind::kDifficulty: Write(k.m_section, k.m_key, o.GetDifficultyLevel()); break;
         case EKind::kMemoryLevel:
             // A client's gore setting is the host's to keep.
-            if (o.m_nMemoryAccess != 0 && !IsMultiplayerClient()) Write(k.m_section, k.m_key, int32_t(o.*k.m_uint));
+            if (o.m_nMemoryAccess != 0 && !IsClient()) Write(k.m_section, k.m_key, int32_t(o.*k.m_uint));
             break;
         case EKind::kScriptGlobal: Write(k.m_section, k.m_key, UIGetScriptGlobalInt(k.m_scriptGlobal, 0)); break;
         }

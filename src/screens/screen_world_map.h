@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/app/vastel_engine.h"
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
 
 struct CRectangle;
 
@@ -11,4 +13,8 @@ public:
     ~CScreenWorldMap() override;
     // The world map in a menu item's rectangle; nothing yet.
     void DrawMapInRect(const CRectangle& rect);
+
+    // When set, the next journey goes to this area and entrance whatever is chosen.
+    CResourceName m_forcedDestination;
+    CTextString m_sForcedEntrance;
 };

@@ -4,9 +4,10 @@
 
 class CGameArea;
 
-// The weather controller of the world screen: rain, snow or fog over the visible area. So far its
-// state and the rules that stop a running weather; the storm curve, particles and sounds come with
-// the weather layers.
+// The weather controller of the world screen: rain, snow or fog over the visible area, what comes
+// next, how strongly, and whether the change is under way. So far its state, the rules that stop a
+// running weather and the 16-bit word a saved game keeps; the storm curve, particles and sounds
+// come with the weather layers.
 class CWeather {
 public:
     static constexpr uint8_t kNone = 0;
@@ -24,7 +25,16 @@ public:
     // Stops the current weather.
     void Stop();
 
-    uint8_t m_nState = kNone;
+    // Bits 0-1 the current kind, 2-3 the next kind, 6-7 the intensity, bit 8 the change flag.
+    uint16_t GetSavedBits() const;
+    // Takes the fields from the word and asks for a restart with them.
+    void SetSavedBits(uint16_t bits);
+
+    uint8_t m_nCurrentKind = kNone;
+    uint8_t m_nNextKind = kNone;
+    uint8_t m_nIntensity = 0;
+    uint8_t m_bChanging = 0;
+    uint8_t m_bRestartPending = 0;
     uint8_t m_nStep = 0;
     uint32_t m_nStepStart = 0;
     uint32_t m_nEndTime = 0;

@@ -1,5 +1,7 @@
 #include "writers/game_file_writer.h"
 
+#include "writers/creature_writer.h"
+
 #include <cstdio>
 #include <string>
 
@@ -65,9 +67,11 @@ SCharacter MakeCharacter(SFixtureValues& v, int index, bool party) {
         s.m_aFavouriteWeaponCounts[i] = v.Small(70);
     }
     r.m_soundSet = Name("VOX", v.Next());
-    // A stand-in image: its length differs per character so that misplaced offsets show.
-    c.m_creatureData.resize(40 + size_t(index) * 7 + (party ? 0 : 3));
-    for (uint8_t& b : c.m_creatureData) b = uint8_t(v.Next());
+    // Images that differ per character, so that misplaced offsets show.
+    SCreatureFile creature;
+    creature.HitPoints(int16_t(10 + index), int16_t(20 + index)).Name(uint32_t(1000 + index + (party ? 0 : 50)));
+    creature.Identity(party ? 2 : uint8_t(index == 0 ? 3 : 128), 1, 1, 2, 0, 1, 0x22);
+    c.m_creatureData = WriteCreatureFileImage(creature);
     return c;
 }
 

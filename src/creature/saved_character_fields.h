@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "resources/resource_name.h"
+
+// A party member's statistics: its strongest foe, its time in the party and its kills, and the
+// spells and weapons it uses most.
+struct CPartyMemberStatistics {
+    int32_t m_nStrongestFoe = -1;
+    uint32_t m_nStrongestFoeXP = 0;
+    uint32_t m_nTimeInParty = 0;
+    uint32_t m_nJoinTime = 0;
+    uint8_t m_bInParty = 0;
+    uint32_t m_nChapterKillsXP = 0;
+    uint32_t m_nChapterKills = 0;
+    uint32_t m_nGameKillsXP = 0;
+    uint32_t m_nGameKills = 0;
+    CResourceName m_aFavouriteSpells[4];
+    uint16_t m_aFavouriteSpellCounts[4] = {};
+    CResourceName m_aFavouriteWeapons[4];
+    uint16_t m_aFavouriteWeaponCounts[4] = {};
+};
+
+// What a saved game keeps of a character beside its creature image, held by the creature until
+// the quick buttons, modal actions and counters it stands for are modelled: restored as saved.
+struct CSavedCharacterFields {
+    static constexpr int kCounters = 22;
+
+    uint8_t m_nModalState = 0;
+    int16_t m_nHappiness = 0;
+    // Cleared when the creature is rebuilt from creature data.
+    uint32_t m_aCounters[kCounters] = {};
+    uint16_t m_aQuickItemSlots[5] = {};
+    uint16_t m_aQuickItemAbilities[5] = {};
+    uint16_t m_aQuickWeaponSlots[4] = {};
+    uint16_t m_aQuickWeaponAbilities[4] = {};
+    CResourceName m_aQuickSpells[3];
+    CResourceName m_soundSet;
+};

@@ -1,0 +1,456 @@
+// The game object to and from its game file: WriteGam builds the whole image, ReadGam restores an
+// emptied game from a checked image.
+#include <SDL_log.h>
+
+#include <cstring>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/game_file_layout.h"
+#include "game/vel_game.h"
+#include "media/sound/sound_mixer.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/text/text_table.h"
+#include "resources/variable_hash.h"
+#include "rules/rule_book.h"
+#include "screens/screen_world.h"
+#include "screens/screen_world_map.h"
+#include "ui/game_script_calls.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/ui_script_file.h"
+#include "world/game_area.h"
+
+using namespace gamefile;
+
+namespace {
+
+constexpr int kCreatureType = 1009;
+constexpr int32_t kSecondsToTicks = 15;
+constexpr uint8_t kFamiliarAllegiance = 3;
+constexpr int kWriteProgress = 2500000;
+constexpr int kWriteProgressEdge = 312500;
+constexpr int kWriteProgressCharacters = 2187500;
+constexpr int kReadProgressEmpty = 1250000;
+constexpr int kReadProgressEdge = 156250;
+constexpr int kReadProgressCharacters = 4375000;
+// The stored statistics' own experience.
+constexpr size_t kStoredExperience = 0x10;
+constexpr uint8_t kFamiliarAlignmentCodes[kAlignments] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
+constexpr const char* kNoArea = "NO_AREA";
+
+int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
+void* AsValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+// A zero record: what an id that no longer resolves leaves.
+SCharacter ZeroCharacter() {
+    SCharacter c;
+    c.m_record.m_wPortraitSlot = 0;
+    c.m_record.m_statistics.m_nStrongestFoe = 0;
+    return c;
+}
+
+void CapExperience(CGameSprite& creature, uint32_t cap) {
+    uint32_t xp;
+    std::memcpy(&xp, creature.m_storedStats + kStoredExperience, sizeof xp);
+    if (xp > cap) std::memcpy(creature.m_storedStats + kStoredExperience, &cap, sizeof cap);
+}
+
+void KeepMusicPlaying(const CGameOptions& options) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
+        g_pVastelHollin->GetSoundMixer()->SetMusicVolume(options.m_nVolumeMusic);
+}
+
+}  // namespace
+
+void CVelGame::AdvanceProgress(int amount) {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->m_waitState.m_nProgressDone += amount;
+}
+
+uint32_t CVelGame::GetCampaignState() const {
+    if (g_nEngineMode == 0) return 0;
+    if (m_bExpansionCampaign) return 5;
+    return m_bWorldMapAdditions ? 4 : 3;
+}
+
+// ---- writing ----
+
+void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
+    CGameFileLayout g;
+    SHeader& h = g.m_header;
+    const int characters = [this] {
+        int n = m_lstGlobalCreatures.GetCount();
+        for (int32_t id : m_aPartyIds) n += FindCreatureById(id) != nullptr;
+        return n;
+    }();
+    const int step = characters > 0 ? kWriteProgressCharacters / characters : 0;
+
+    const CGameArea* visible = GetVisibleArea();
+    for (int slot = 0; slot < kPortraitPlaces; ++slot) {
+        CGameSprite* creature = FindCreatureById(m_aPartyIds[slot]);
+        if (creature == nullptr) continue;
+        SCharacter c;
+        creature->FillSavedCharacterRecord(c.m_record, 0, c.m_creatureData);
+        const int portrait = GetPortraitSlotOfId(creature->m_id);
+        c.m_record.m_wPortraitSlot = portrait >= 0 ? uint16_t(portrait) : kNoPortraitSlot;
+        if (creature->m_pArea == nullptr) c.m_record.m_area = CResourceName(kNoArea);
+        if (visible != nullptr && creature->m_pArea == visible) h.m_nVisibleMemberSlot = uint16_t(g.m_party.size());
+        g.m_party.push_back(std::move(c));
+        KeepMusicPlaying(m_options);
+        if (showProgress) AdvanceProgress(step);
+    }
+    for (CPointerList::Position p = m_lstGlobalCreatures.GetHeadPosition(); p != nullptr;) {
+        CGameSprite* creature = FindCreatureById(IdOf(m_lstGlobalCreatures.GetNext(p)));
+        SCharacter c = ZeroCharacter();
+        if (creature != nullptr) {
+            creature->FillSavedCharacterRecord(c.m_record, 0, c.m_creatureData);
+            c.m_record.m_wPortraitSlot = kNoPortraitSlot;
+        }
+        g.m_nonParty.push_back(std::move(c));
+        KeepMusicPlaying(m_options);
+        if (showProgress) AdvanceProgress(step);
+    }
+    if (showProgress) AdvanceProgress(characters > 0 ? kWriteProgressEdge : kWriteProgress);
+
+    std::unique_ptr<CVariableRecord[]> variables;
+    int16_t variableCount = 0;
+    m_globalVariables->ExportRecords(variables, variableCount);
+    g.m_variables.assign(variables.get(), variables.get() + variableCount);
+    m_questLog.WriteEntries(g.m_journal);
+
+    if (m_bExpansionActive) std::memcpy(h.m_version, "V2.1", 4);
+    h.m_nGameSeconds = m_worldTimer.m_gameTime / uint32_t(kSecondsToTicks);
+    h.m_nRealTime = uint32_t(m_nRealTime);
+    h.m_nZoom = uint32_t(m_nZoomValue);
+    h.m_worldMapArea = m_currentAreaResRef;
+    h.m_nWorldMapEntry = m_nCurrentAreaValue;
+    CVastelHollin* app = g_pVastelHollin;
+    if (const CScreenWorldMap* worldMap = app != nullptr ? app->GetEngineWorldMap() : nullptr) {
+        h.m_forcedDestination = worldMap->m_forcedDestination;
+        h.SetForcedEntrance(worldMap->m_sForcedEntrance.c_str());
+    }
+    h.m_worldMapName = m_worldMap.m_resName;
+    h.m_campaign = CResourceName(std::string_view(m_sCampaign.c_str()).substr(0, CResourceName::kLength));
+    if (g_nEngineMode == 3) {
+        h.m_nFormation = uint16_t(m_nFormation);
+    } else {
+        // The lowest button with the current formation; 0 when none has it.
+        for (int i = 4; i >= 0; --i)
+            if (m_aQuickFormations[i] == m_nFormation) h.m_nFormation = uint16_t(i);
+    }
+    for (int i = 0; i < 5; ++i) h.m_aQuickFormations[i] = uint16_t(m_aQuickFormations[i]);
+    h.m_nPartyGold = m_nPartyGold;
+    const CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
+    if (world != nullptr) h.m_nWeatherBits = world->m_weather.GetSavedBits();
+    uint32_t flags = 0;
+    if (!m_bPartyAI) flags |= kInterfaceAiOff;
+    if (UIIsInterfaceHidden()) flags |= kInterfaceHidden;
+    if (UIGetScriptTableInt("sidebarVisible", "LEFT", 1) == 0) flags |= kInterfaceLeftSidebarHidden;
+    if (UIGetScriptTableInt("sidebarVisible", "RIGHT", 1) == 0) flags |= kInterfaceRightSidebarHidden;
+    if (!m_bMapNotesFlag) flags |= kInterfaceMapNotesHidden;
+    h.m_nInterfaceFlags = flags;
+    h.m_nCampaignState = GetCampaignState();
+    h.m_nReputation = int32_t(m_nReputation);
+    h.m_nFamiliarOwner = m_nFamiliarOwner;
+    if (visible != nullptr) h.m_visibleArea = visible->m_resName;
+
+    for (int a = 0; a < kAlignments; ++a) {
+        g.m_familiars.m_aDefaults[a] = m_aDefaultFamiliars[a];
+        for (int level = 0; level < kFamiliarGroups; ++level) {
+            const CPointerList& list = m_aFamiliarLists[a][level];
+            for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;)
+                g.m_aFamiliarExtras[a * kFamiliarGroups + level].push_back(static_cast<CFamiliarName*>(list.GetNext(p))->m_name);
+        }
+    }
+    for (const auto& [from, to] : {std::pair{&m_lstPartyLocations, &g.m_storedLocations},
+                                   std::pair{&m_lstPartyLocations2, &g.m_pocketLocations}})
+        for (CPointerList::Position p = from->GetHeadPosition(); p != nullptr;) {
+            const auto* location = static_cast<const CStoredLocation*>(from->GetNext(p));
+            to->push_back({location->m_area, location->m_nX, location->m_nY});
+        }
+    image = g.Write();
+    if (showProgress && characters > 0) AdvanceProgress(kWriteProgressEdge);
+}
+
+// ---- reading ----
+
+namespace {
+
+// The creature of a record: the installed creature when the record names one plainly, else its
+// embedded image; null when neither gives one.
+CGameSprite* BuildCharacter(CObjectIdTable& ids, const SCharacter& c) {
+    const std::string_view name = c.m_record.GetCreatureResRef();
+    std::span<const uint8_t> data;
+    if (!name.empty() && name[0] != '*') {
+        CResource* resource = dimmFindResource(CResourceName(name), kCreatureType, false);
+        const uint8_t* bytes = DemandResource(resource);
+        if (bytes == nullptr) return nullptr;
+        data = std::span<const uint8_t>(bytes, size_t(resource->m_nSize));
+    } else if (c.m_record.m_nCreatureOffset != 0 && c.m_record.m_nCreatureSize != 0) {
+        data = c.m_creatureData;
+    } else {
+        return nullptr;
+    }
+    auto* creature = new CGameSprite();
+    int32_t id = -1;
+    if (ids.Add(id, creature) != CObjectIdTable::kDone) {
+        delete creature;
+        return nullptr;
+    }
+    const std::string source = std::string(name.empty() ? "creature data" : name) + ".CRE";
+    if (!creature->LoadFromCreatureData(data, int32_t(c.m_record.m_nFacing & 0xF), source)) {
+        ids.Remove(id);
+        delete creature;
+        return nullptr;
+    }
+    return creature;
+}
+
+}  // namespace
+
+bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const char* resourceName) {
+    CGameFileLayout g;
+    std::string error;
+    if (!g.Read(image, resourceName, error)) {
+        SDL_Log("%s", error.c_str());
+        return false;
+    }
+    const SHeader& h = g.m_header;
+    CVastelHollin* app = g_pVastelHollin;
+    CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
+
+    m_nAreaVariantCount = 6;
+    if (h.m_nCampaignState == 4) m_bWorldMapAdditions = 1;
+    if (h.m_nCampaignState == 5) {
+        m_bWorldMapAdditions = 1;
+        m_bExpansionCampaign = 1;
+        m_nAreaVariantCount = 16;
+    }
+    m_worldTimer.m_gameTime = h.m_nGameSeconds * uint32_t(kSecondsToTicks);
+    m_worldTimer.UpdateDayNight();
+    m_nRealTime = int32_t(h.m_nRealTime);
+    m_nZoomValue = int32_t(h.m_nZoom);
+
+    for (int i = 0; i < 5; ++i) m_aQuickFormations[i] = int16_t(h.m_aQuickFormations[i]);
+    // Outside engine mode 3 the file holds a button index; one past the buttons means the first.
+    if (g_nEngineMode == 3) m_nFormation = int16_t(h.m_nFormation);
+    else m_nFormation = m_aQuickFormations[h.m_nFormation < 5 ? h.m_nFormation : 0];
+    m_currentAreaResRef = h.m_worldMapArea;
+    m_nCurrentAreaValue = h.m_nWorldMapEntry;
+    m_nPartyGold = h.m_nPartyGold;
+
+    const bool aiOff = (h.m_nInterfaceFlags & kInterfaceAiOff) != 0;
+    if (aiOff == (m_bPartyAI != 0)) {
+        m_bPartyAI = m_bPartyAI ? 0 : 1;
+        UISetScriptInt("aiButtonToggle", m_bPartyAI);
+    }
+    m_bMapNotesFlag = (h.m_nInterfaceFlags & kInterfaceMapNotesHidden) == 0 ? 1 : 0;
+    m_nReputation = int16_t(uint16_t(h.m_nReputation));
+    m_nFamiliarOwner = h.m_nFamiliarOwner;
+
+    const int characters = int(g.m_party.size() + g.m_nonParty.size());
+    const int step = characters > 0 ? kReadProgressCharacters / characters : 0;
+    if (showProgress && app != nullptr) {
+        app->m_waitState.m_nProgressDone = 0;
+        AdvanceProgress(characters > 0 ? kReadProgressEdge : kReadProgressEmpty);
+    }
+
+    if (CScreenWorldMap* worldMap = app != nullptr ? app->GetEngineWorldMap() : nullptr) {
+        worldMap->m_forcedDestination = h.m_forcedDestination;
+        worldMap->m_sForcedEntrance = CTextString(std::string(h.GetForcedEntrance()).c_str());
+    }
+    if (world != nullptr) world->m_weather.SetSavedBits(h.m_nWeatherBits);
+
+    for (const CVariableRecord& v : g.m_variables) {
+        CVariableRecord fresh;
+        std::memcpy(fresh.m_name, v.m_name, sizeof fresh.m_name);
+        fresh.m_nType = v.m_nType;
+        fresh.m_nField2 = v.m_nField2;
+        fresh.m_nInteger = v.m_nInteger;
+        fresh.m_nValue = v.m_nValue;
+        fresh.m_dValue = v.m_dValue;
+        std::memcpy(fresh.m_text, v.m_text, sizeof fresh.m_text);
+        m_globalVariables->Add(fresh);
+    }
+    ApplyDifficultyVariables();
+
+    auto capExperience = [&](CGameSprite& creature) {
+        if (g_nEngineMode == 3) return;
+        if (h.m_nCampaignState == 0 || h.m_nCampaignState == 1) CapExperience(creature, uint32_t(m_nStartXPCap));
+        else if (h.m_nCampaignState == 3) CapExperience(creature, uint32_t(m_nStartMPXPCap));
+    };
+    auto nameCreature = [&](CGameSprite& creature) { m_namedCreatures->SetInt(creature.m_scriptName.c_str(), creature.m_id); };
+    auto progress = [&] {
+        if (!showProgress) return;
+        AdvanceProgress(step);
+        if (app != nullptr) app->m_waitState.m_bRedraw = 1;
+    };
+
+    for (const SCharacter& c : g.m_nonParty) {
+        progress();
+        CGameSprite* creature = BuildCharacter(m_objectIds, c);
+        if (creature == nullptr) continue;
+        creature->ApplySavedCharacterRecord(c.m_record, false, showProgress);
+        creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
+        m_lstGlobalCreatures.AddTail(AsValue(creature->m_id));
+        if (creature->m_objectSpecifier.m_EA == kFamiliarAllegiance) AddFamiliar(creature->m_id);
+        capExperience(*creature);
+        nameCreature(*creature);
+    }
+
+    if (h.m_visibleArea.IsSet()) {
+        CGameArea* area = LoadArea(h.m_visibleArea, 255);
+        if (area == nullptr) return false;
+        m_nVisibleArea = uint8_t(GetAreaSlotOf(area));
+    }
+
+    int16_t partyCount = 0;
+    for (size_t i = 0; i < g.m_party.size(); ++i) {
+        const SCharacter& c = g.m_party[i];
+        progress();
+        m_bLoadingPartyMember = 1;
+        CGameSprite* creature = BuildCharacter(m_objectIds, c);
+        m_bLoadingPartyMember = 0;
+        if (creature == nullptr) continue;
+        creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
+        const int slot = int(i) < kPortraitPlaces ? int(i) : -1;
+        if (slot >= 0) m_aPartyIds[slot] = creature->m_id;
+        if (c.m_record.m_wPortraitSlot < kPortraitPlaces && partyCount < kPortraitPlaces) {
+            m_aPortraitIds[partyCount++] = creature->m_id;
+            RefreshPortraitOnScreens(partyCount - 1);
+        }
+        creature->ApplySavedCharacterRecord(c.m_record, true, showProgress);
+        if (i == h.m_nVisibleMemberSlot && creature->m_pArea != nullptr) {
+            const int areaSlot = GetAreaSlotOf(creature->m_pArea);
+            if (areaSlot >= 0) m_nVisibleArea = uint8_t(areaSlot);
+        }
+        const CTextString scriptName = creature->m_scriptName;
+        creature->m_interactionDialog = CResourceName(m_ruleTables->GetInteractionDialogFile(scriptName));
+        if (g_nEngineMode != 3) {
+            const CTextString join = m_ruleTables->GetJoinDialogFile(scriptName);
+            if (join == m_ruleTables->m_tabPDIALOG.GetDefault())
+                creature->m_dialog = CResourceName(GetPortraitSlotOfId(creature->m_id) >= 0 ? "MULTIG" : "MULTIJ");
+            else
+                creature->m_dialog = CResourceName(join);
+            capExperience(*creature);
+        }
+        nameCreature(*creature);
+    }
+    m_nCharacterCount = partyCount;
+
+    UpdateActionBarForSelection();
+    for (int32_t id : m_aPartyIds)
+        if (CGameSprite* protagonist = FindCreatureById(id)) {
+            SetProtagonistTokens(*protagonist);
+            m_nProtagonistId = id;
+            break;
+        }
+    if (g_nEngineMode == 1 && h.m_nCampaignState < 3) ChangeReputation(100, true);
+    m_worldTimer.m_gameTime = h.m_nGameSeconds * uint32_t(kSecondsToTicks);
+    m_worldTimer.UpdateDayNight();
+
+    if (world != nullptr) {
+        const bool leftShown = (h.m_nInterfaceFlags & kInterfaceLeftSidebarHidden) == 0;
+        const bool rightShown = (h.m_nInterfaceFlags & kInterfaceRightSidebarHidden) == 0;
+        if ((h.m_nInterfaceFlags & kInterfaceHidden) != 0) UISetInterfaceHidden(1);
+        UISetScriptTableInt("sidebarVisible", "LEFT", leftShown ? 1 : 0);
+        UISetScriptTableInt("sidebarVisible", "RIGHT", rightShown ? 1 : 0);
+    }
+
+    m_questLog.Clear();
+    m_questLog.ReadEntries(g.m_journal, m_worldTimer);
+    for (const CVariableRecord& v : g.m_variables) {
+        const std::string name(v.GetName());
+        UICallScriptFunction("onSetGlobal", {name.c_str(), v.m_nValue});
+    }
+
+    if (g.m_bHasFamiliars) {
+        for (int a = 0; a < kAlignments; ++a) {
+            m_aDefaultFamiliars[a] = g.m_familiars.m_aDefaults[a];
+            for (int level = 0; level < kFamiliarGroups; ++level)
+                for (const CResourceName& extra : g.m_aFamiliarExtras[a * kFamiliarGroups + level])
+                    m_aFamiliarLists[a][level].AddTail(new CFamiliarName(extra));
+        }
+    } else {
+        for (int a = 0; a < kAlignments; ++a) m_aDefaultFamiliars[a] = m_ruleTables->GetFamiliar(kFamiliarAlignmentCodes[a]);
+    }
+    for (const auto& [from, to] : {std::pair{&g.m_storedLocations, &m_lstPartyLocations},
+                                   std::pair{&g.m_pocketLocations, &m_lstPartyLocations2}})
+        for (const SLocation& l : *from) {
+            auto* location = new CStoredLocation;
+            location->m_area = l.m_area;
+            location->m_nX = l.m_nX;
+            location->m_nY = l.m_nY;
+            to->AddTail(location);
+        }
+
+    m_nAreaVariantCount = 6;
+    switch (h.m_nCampaignState) {
+    case 3: AddWorldMapAreasFromTable("XNewArea"); break;
+    case 4: m_bWorldMapAdditions = 1; break;
+    case 5:
+        m_bWorldMapAdditions = 1;
+        m_bExpansionCampaign = 1;
+        m_nAreaVariantCount = 16;
+        break;
+    default: break;
+    }
+    if (IsClient()) m_bNewGame = h.m_nRealTime == 0 ? 1 : 0;
+    if (showProgress && characters > 0) AdvanceProgress(kReadProgressEdge);
+    return true;
+}
+
+// ---- what the reader calls ----
+
+CGameArea* CVelGame::LoadArea(const CResourceName& name, int) {
+    if (!name.IsSet()) return nullptr;
+    if (CGameArea* area = GetAreaByResRef(name.GetText())) return area;
+    for (CGameArea*& slot : m_apAreas)
+        if (slot == nullptr) {
+            slot = new CGameArea();
+            slot->m_resName = name;
+            slot->m_bLoaded = 1;
+            return slot;
+        }
+    return nullptr;
+}
+
+void CVelGame::ApplyDifficultyVariables() {
+    CGameOptions& o = m_options;
+    int32_t level = o.GetDifficultyLevel();
+    if (const CVariableRecord* difficulty = m_globalVariables->Find("GameDifficulty")) {
+        level = difficulty->m_nValue;
+    } else {
+        ++level;
+        m_globalVariables->SetInt("GameDifficulty", level);
+    }
+    o.SetDifficulty(level);
+    o.m_bStoryMode = m_globalVariables->GetInt("QF_STORY_MODE", 0) != 0;
+    if (o.m_bStoryMode) o.m_nDifficultyMultiplier = -50;
+    o.m_bNightmareMode = m_globalVariables->GetInt("QF_NIGHTMARE_MODE", 0) != 0;
+    if (o.m_bNightmareMode) o.m_nDifficultyMultiplier = 100;
+}
+
+void CVelGame::AddWorldMapAreasFromTable(const char* table) {
+    CTextTable rows;
+    rows.Load(table);
+    for (int row = 0; row < rows.GetRowCount(); ++row) m_worldMap.AddArea(CResourceName(rows.GetAtIndex(0, row)));
+    m_bWorldMapAdditions = 1;
+}
+
+void CVelGame::UpdateActionBarForSelection() {
+    m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
+    m_actionBar.m_bRedraw = 1;
+}
+
+void CVelGame::ChangeReputation(int32_t value, bool set) {
+    const int32_t reputation = set ? value : m_nReputation + value;
+    m_nReputation = int16_t(reputation < 10 ? 10 : (reputation > 200 ? 200 : reputation));
+}
+
+void CVelGame::AddFamiliar(int32_t id) {
+    if (GetCharacterSlotOfId(id) >= 0 || GetPortraitSlotOfId(id) >= 0 || IsAlly(id)) return;
+    if (m_lstFamiliars.Find(AsValue(id)) != nullptr) return;
+    m_lstFamiliars.AddTail(AsValue(id));
+}
