@@ -221,7 +221,7 @@ std::vector<uint8_t> AreaFile() {
     SCreatureFile keeper;
     keeper.HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
     keeper.m_header.SetScriptName("SampleKeeper");
-    SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, WriteCreatureFileImage(keeper), 8);
+    SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
