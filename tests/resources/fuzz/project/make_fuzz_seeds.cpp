@@ -40,7 +40,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
-                             "animation_description|id_table|compiled_script|menu|text_table|ini_text|string_list|string_table|"
+                             "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area FOLDER\n");
         return 2;
     }
@@ -208,6 +208,22 @@ int main(int argc, char** argv) {
             "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
         ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
              Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
+    } else if (target == "script_compiler") {
+        // The sample's own scripts, and the statement shapes the compiler's layouts read.
+        for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
+            FILE* f = std::fopen((std::string(ENGINE_SOURCE_DIR) + "/sample/ai/" + name + ".baf").c_str(), "rb");
+            std::string source;
+            for (int c; f && (c = std::fgetc(f)) != EOF;) source.push_back(char(c));
+            if (f) std::fclose(f);
+            ok = ok && !source.empty() && Put(folder, std::string(name) + ".baf", Text("b" + source));
+        }
+        ok = ok && Put(folder, "actions.txt",
+                       Text("a WaitSeconds(2)\nSetVariable(\"n\",\"GLOBAL\",1,2,3)\nPerformAs(Player1,WaitTicks(3))\n"
+                            "RESPONSE #50\nSpellAtObject(\"SPWI101\",NearestEnemyOf(LastAttackerOf(Myself)),1,2,3)\n"
+                            "SetTokenFromVariable(\"x\",\"LOCALS\",\"T\")\nPanViewToPoint([10.20],3)\nEND\nIF")) &&
+             Put(folder, "condition.txt",
+                 Text("c !Exists([HOSTILES.PERSON.HUMAN.FIGHTER])\nVariableIs(\"n\",\"GLOBAL\",3)\nAnyOf(2)\n"
+                      "HoldsItem(\"SWORD\",Player1)\nNearPoint(Myself,1,2,3)\nTHEN\nRESPONSE #10\nEndAction()\nEND"));
     } else if (target == "id_table") {
         // A header, signed, hexadecimal and octal numbers, bracketed signatures, a number alone.
         ok = ok && Put(folder, "trigger.ids",
@@ -381,7 +397,7 @@ int main(int argc, char** argv) {
         const int32_t numbers[] = {1, 2, -1, 3};
         songs.SetSongs(numbers, "AMBDAY", 80);
         CAreaBuilder full("SEEDFULL");
-        full.AddActor("SEEDGD", 100, 120, {'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
+        full.AddActor("SEEDGD", 100, 120, std::vector<uint8_t>{'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
         full.AddEntrance("Entry", 10, 20, 4);
         full.AddVariable("SEEDVAR", 5);
         const size_t cells[] = {0, 3, 12};
