@@ -113,7 +113,7 @@ bool CResourceTileMap::Parse(const uint8_t* data) {
     if (!CheckSignature(data)) return false;
     CByteReader r(Bytes(data, m_nSize), GetFileName());
     uint32_t overlays = 0, doors = 0, overlayOffset = 0, secondaryOffset = 0, doorOffset = 0;
-    r.Seek(8);
+    r.Seek(TileMapLayout::kOverlayCountField);
     r.U32(overlays);
     r.U32(doors);
     r.U32(overlayOffset);
@@ -122,7 +122,7 @@ bool CResourceTileMap::Parse(const uint8_t* data) {
     r.Skip(4);
     if (r.Failed()) return Refuse(*this, r);
     r.CheckTable(overlayOffset, overlays, kOverlaySize, "overlay table");
-    r.CheckTable(secondaryOffset, 1, 20, "secondary header");
+    r.CheckTable(secondaryOffset, 1, TileMapLayout::kSecondaryHeaderSize, "secondary header");
     r.CheckTable(doorOffset, doors, kDoorSize, "door table");
     for (uint32_t i = 0; i < overlays && !r.Failed(); ++i) {
         uint16_t width = 0, height = 0;
@@ -130,7 +130,7 @@ bool CResourceTileMap::Parse(const uint8_t* data) {
         r.Seek(overlayOffset + size_t(i) * kOverlaySize);
         r.U16(width);
         r.U16(height);
-        r.Seek(overlayOffset + size_t(i) * kOverlaySize + 16);
+        r.Seek(overlayOffset + size_t(i) * kOverlaySize + 16);  // the tile-entry offset
         r.U32(tiles);
         if (!r.Failed()) r.CheckTable(tiles, uint64_t(width) * height, kTileEntrySize, "tile entries");
     }
@@ -193,15 +193,16 @@ const uint8_t* CResourceTileMap::GetTileIndexTable(int overlay, int* bytesLeft) 
 }
 
 const uint8_t* CResourceTileMap::GetDoorTileCells(int* bytesLeft) const {
-    return TableAt(m_bParsed ? U32At(m_pData + 28) : uint32_t(-1), bytesLeft);
+    return TableAt(m_bParsed ? U32At(m_pData + TileMapLayout::kDoorTileCellsField) : uint32_t(-1), bytesLeft);
 }
 
 const uint8_t* CResourceTileMap::GetSecondaryIndexTable(int* bytesLeft) const {
-    return TableAt(m_bParsed ? U32At(m_pSecondary + 16) : uint32_t(-1), bytesLeft);
+    return TableAt(m_bParsed ? U32At(m_pSecondary + TileMapLayout::kPolygonIndexTableField) : uint32_t(-1), bytesLeft);
 }
 
 const uint8_t* CResourceTileMap::GetSecondaryTable(int which, int* bytesLeft) const {
-    static constexpr int kOffsets[3] = {12, 4, 8};
+    static constexpr size_t kOffsets[3] = {TileMapLayout::kWallGroupTableField, TileMapLayout::kPolygonTableField,
+                                           TileMapLayout::kVertexTableField};
     if (which < 0 || which > 2) which = 0;
     return TableAt(m_bParsed ? U32At(m_pSecondary + kOffsets[which]) : uint32_t(-1), bytesLeft);
 }

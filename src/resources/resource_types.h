@@ -4,6 +4,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/resource.h"
+#include "resources/tile_map_layout.h"
 
 // The typed resources of the game's record formats: what their Parse checks and what they expose.
 // Offsets and counts read from the data are checked against it when parsing, so the accessors only
@@ -135,9 +136,9 @@ public:
 // the bytes that remain behind them, so that their readers stay inside the data.
 class CResourceTileMap : public CResourceSigned {
 public:
-    static constexpr int kOverlaySize = 24;
-    static constexpr int kTileEntrySize = 10;
-    static constexpr int kDoorSize = 26;
+    static constexpr int kOverlaySize = int(STileMapOverlay::kSize);
+    static constexpr int kTileEntrySize = int(STileMapEntry::kSize);
+    static constexpr int kDoorSize = int(STileMapDoor::kSize);
 
     CResourceTileMap() : CResourceSigned("WED ", "V1.3") {}
     bool Parse(const uint8_t* data) override;
@@ -154,7 +155,8 @@ public:
     const uint8_t* GetTileIndexTable(int overlay, int* bytesLeft = nullptr) const;
     const uint8_t* GetDoorTileCells(int* bytesLeft = nullptr) const;
     const uint8_t* GetSecondaryIndexTable(int* bytesLeft = nullptr) const;
-    const uint8_t* GetSecondaryTable(int which, int* bytesLeft = nullptr) const;  // header bytes 12, 4, 8
+    // The secondary header's wall groups (which 0), wall polygons (1) and vertices (2).
+    const uint8_t* GetSecondaryTable(int which, int* bytesLeft = nullptr) const;
 
 private:
     const uint8_t* TableAt(uint32_t offset, int* bytesLeft) const;

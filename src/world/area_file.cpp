@@ -97,7 +97,7 @@ void CAreaFileHeader::Write(CByteWriter& w) const {
 
 void CAreaActorRecord::SetName(std::string_view name) {
     std::memset(m_name, 0, kNameSize);
-    std::memcpy(m_name, name.data(), std::min(name.size(), kNameSize));
+    if (!name.empty()) std::memcpy(m_name, name.data(), std::min(name.size(), kNameSize));
 }
 
 int32_t CAreaActorRecord::RemovalSecondsToTicks(int32_t seconds) {
@@ -164,7 +164,7 @@ void CAreaActorRecord::Write(CByteWriter& w) const {
 
 void CAreaEntranceRecord::SetName(std::string_view name) {
     std::memset(m_name, 0, kNameSize);
-    std::memcpy(m_name, name.data(), std::min(name.size(), kNameSize));
+    if (!name.empty()) std::memcpy(m_name, name.data(), std::min(name.size(), kNameSize));
 }
 
 bool CAreaEntranceRecord::Read(CByteReader& r) {

@@ -67,7 +67,7 @@ struct CAreaRecordBytes {
     }
     void SetText(size_t offset, size_t size, std::string_view text) {
         std::memset(m_bytes.data() + offset, 0, size);
-        std::memcpy(m_bytes.data() + offset, text.data(), text.size() < size ? text.size() : size);
+        if (!text.empty()) std::memcpy(m_bytes.data() + offset, text.data(), text.size() < size ? text.size() : size);
     }
 
     friend bool operator==(const CAreaRecordBytes&, const CAreaRecordBytes&) = default;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "writers/creature_writer.h"
+
 namespace {
 
 // Left, top, right, bottom of the outline, inclusive, as four u16 at the offset.
@@ -39,6 +41,11 @@ SAreaActor& CAreaBuilder::AddActor(std::string_view creatureName, int16_t x, int
     a.m_record.m_dwActiveHours = 0xFFFFFF;
     a.m_creatureData = std::move(creatureData);
     return a;
+}
+
+SAreaActor& CAreaBuilder::AddActor(std::string_view creatureName, int16_t x, int16_t y, const SCreatureFile& creature,
+                                   uint16_t facing) {
+    return AddActor(creatureName, x, y, WriteCreatureFileImage(creature), facing);
 }
 
 CAreaEntranceRecord& CAreaBuilder::AddEntrance(std::string_view name, uint16_t x, uint16_t y, uint16_t facing) {

@@ -7,6 +7,8 @@
 
 #include "world/area_file.h"
 
+struct SCreatureFile;
+
 // Builds area files for fixtures and the sample installation from what a caller describes; the
 // engine's own layout (WriteAreaFile) places everything. Boxes are taken from the outlines
 // (right and bottom inclusive, as stored).
@@ -19,6 +21,9 @@ public:
     // An actor whose creature is embedded; the resource name's first character becomes the
     // record's resource letter.
     SAreaActor& AddActor(std::string_view creatureName, int16_t x, int16_t y, std::vector<uint8_t> creatureData,
+                         uint16_t facing = 0);
+    // The same with the creature file the creature-file writer makes.
+    SAreaActor& AddActor(std::string_view creatureName, int16_t x, int16_t y, const SCreatureFile& creature,
                          uint16_t facing = 0);
     CAreaEntranceRecord& AddEntrance(std::string_view name, uint16_t x, uint16_t y, uint16_t facing);
     CVariableRecord& AddVariable(std::string_view name, int32_t value);

@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
         const int32_t numbers[] = {1, 2, -1, 3};
         songs.SetSongs(numbers, "AMBDAY", 80);
         CAreaBuilder full("SEEDFULL");
-        full.AddActor("SEEDGD", 100, 120, {'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
+        full.AddActor("SEEDGD", 100, 120, std::vector<uint8_t>{'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
         full.AddEntrance("Entry", 10, 20, 4);
         full.AddVariable("SEEDVAR", 5);
         const size_t cells[] = {0, 3, 12};

@@ -1,0 +1,39 @@
+// make_sample_area FOLDER: writes the sample installation's area into FOLDER: the tile set
+// SAMPLE.tis of generated 64 x 64 tiles, the tile map SAMPLE.wed (20 x 16 tiles, a walled hall with
+// two doors, a pond whose water is animated on overlay 1, line and polygon walls), the light,
+// height and search maps SAMPLELM.bmp, SAMPLEHT.bmp and SAMPLESR.bmp, and the area file SAMPLE.are
+// with its entrances, songs, variables, explored cells, one actor, the two doors and two regions.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "writers/sample_area.h"
+
+namespace {
+
+bool Put(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_sample_area FOLDER\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const SSampleArea area = MakeSampleArea();
+    const bool ok = !area.m_area.empty() && Put(folder, "SAMPLE.tis", area.m_tileSet) &&
+                    Put(folder, "SAMPLE.wed", area.m_tileMap) && Put(folder, "SAMPLELM.bmp", area.m_lightMap) &&
+                    Put(folder, "SAMPLEHT.bmp", area.m_heightMap) && Put(folder, "SAMPLESR.bmp", area.m_searchMap) &&
+                    Put(folder, "SAMPLE.are", area.m_area);
+    if (!ok) {
+        std::fprintf(stderr, "make_sample_area: can't write into %s\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}

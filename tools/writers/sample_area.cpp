@@ -1,0 +1,254 @@
+#include "writers/sample_area.h"
+
+#include <algorithm>
+#include <array>
+
+#include "writers/area_writer.h"
+#include "writers/creature_writer.h"
+#include "writers/image_writers.h"
+#include "writers/tile_map_writer.h"
+
+namespace SampleArea {
+
+// The hall: walls on rows 3 and 10 and columns 4 and 15, doors at (9, 10) and (15, 6).
+constexpr int kHallLeft = 4, kHallRight = 15, kHallTop = 3, kHallBottom = 10;
+constexpr int kSouthDoorColumn = 9, kEastDoorRow = 6;
+
+ETile TileAt(int column, int row) {
+    const bool insideHall = column >= kHallLeft && column <= kHallRight && row >= kHallTop && row <= kHallBottom;
+    if (insideHall) {
+        if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow))
+            return kDoorOpen;
+        if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
+        return kFloor;
+    }
+    if (column >= 1 && column <= 4 && row >= 12 && row <= 14) return kWater0;
+    if (column == kSouthDoorColumn && row > kHallBottom) return kPath;
+    if (row == kEastDoorRow && column > kHallRight) return kPath;
+    return (column * 7 + row * 3) % 5 == 0 ? kGrassFlowers : kGrass;
+}
+
+uint8_t TerrainClassOf(ETile tile) {
+    switch (tile) {
+    case kWall: return kClassWall;
+    case kFloor:
+    case kDoorOpen:
+    case kDoorClosed: return kClassFloor;  // doors block through their cells, not the terrain
+    case kPath: return kClassPath;
+    case kWater0:
+    case kWater1:
+    case kWater2: return kClassWater;
+    default: return kClassGrass;
+    }
+}
+
+}  // namespace SampleArea
+
+namespace {
+
+using namespace SampleArea;
+
+// A small deterministic noise for the generated pictures.
+uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// A 256-entry palette (blue, green, red, alpha) shading from dark to light around one colour.
+std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> p(1024);
+    for (int i = 0; i < 256; ++i) {
+        p[i * 4 + 0] = uint8_t(b * i / 255);
+        p[i * 4 + 1] = uint8_t(g * i / 255);
+        p[i * 4 + 2] = uint8_t(r * i / 255);
+    }
+    return p;
+}
+
+std::vector<uint8_t> MakeTile(ETile tile) {
+    static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
+        {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, {{160, 160, 150}}, {{110, 100, 95}},
+        {{120, 80, 40}}, {{100, 60, 30}}, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}},
+    }};
+    const auto& c = kColours[tile];
+    std::vector<uint8_t> pixels(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            int v = 170 + int(Noise(x, y, tile) % 50);
+            if (tile == kWall && (y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0)) v = 90;  // mortar
+            if (tile == kGrassFlowers && Noise(x / 4, y / 4, 99) % 23 == 0) v = 255;
+            if (tile == kDoorClosed && x > 4 && x < 60) v = (x % 12 == 0) ? 120 : 210;         // planks
+            if (tile == kDoorOpen && x < 8) v = 210;                                           // the leaf, swung open
+            if (tile >= kWater0 && (x + y * 2 + (tile - kWater0) * 8) % 24 < 3) v = 250;        // ripples
+            pixels[y * 64 + x] = uint8_t(v);
+        }
+    return MakePaletteTile(ShadedPalette(c[0], c[1], c[2]), pixels);
+}
+
+std::vector<uint8_t> TileSet() {
+    std::vector<uint8_t> tiles;
+    for (uint16_t t = 0; t < kTileCount; ++t) {
+        const std::vector<uint8_t> tile = MakeTile(ETile(t));
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    return WriteTileSet(tiles, kTileCount, uint32_t(tiles.size() / kTileCount));
+}
+
+SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags = 0) {
+    SWallPolygonSource p;
+    p.m_nFlags = flags;
+    p.m_points = {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
+                  {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
+    return p;
+}
+
+int Cell(int column, int row) { return column + row * kColumns; }
+
+std::vector<uint8_t> TileMap() {
+    STileMapSource s;
+    STileMapOverlaySource base;
+    base.m_nWidth = kColumns, base.m_nHeight = kRows;
+    base.m_tileSet = "SAMPLE";
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const ETile tile = TileAt(column, row);
+            STileMapEntry e;
+            e.m_nFirstLookup = uint16_t(base.m_lookup.size());
+            if (tile == kDoorOpen) e.m_nAlternate = kDoorClosed;
+            if (tile == kWater0) e.m_nOverlayMask = 0x02;  // overlay 1 shows through
+            base.m_entries.push_back(e);
+            base.m_lookup.push_back(tile);
+        }
+    STileMapOverlaySource water;
+    water.m_nWidth = water.m_nHeight = 1;
+    water.m_tileSet = "SAMPLE";
+    STileMapEntry animated;
+    animated.m_nLookupCount = 3;
+    water.m_entries = {animated};
+    water.m_lookup = {kWater0, kWater1, kWater2};
+    s.m_overlays = {base, water};
+
+    // The hall's south and east walls hide what stands behind them; the pond has a low fence.
+    s.m_walls = {Box(256, 640, 575, 703), Box(640, 640, 1023, 703), Box(960, 448, 1023, 639)};
+    SWallPolygonSource fence;
+    fence.m_nFlags = SWallPolygon::kLine;
+    fence.m_points = {{64, 768}, {320, 768}};
+    s.m_walls.push_back(fence);
+
+    STileMapDoorSource south;
+    south.m_name = "DOORS1";
+    south.m_tileCells = {uint16_t(Cell(kSouthDoorColumn, kHallBottom))};
+    south.m_open = {Box(576, 640, 583, 703)};
+    south.m_closed = {Box(576, 640, 639, 703)};
+    STileMapDoorSource east;
+    east.m_name = "DOORE1";
+    east.m_tileCells = {uint16_t(Cell(kHallRight, kEastDoorRow))};
+    east.m_open = {Box(960, 384, 1023, 391)};
+    east.m_closed = {Box(960, 384, 1023, 447)};
+    s.m_doors = {south, east};
+    return WriteTileMap(s);
+}
+
+std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
+    CBitmapSource b;
+    b.m_nBits = 8;
+    b.m_nWidth = width, b.m_nHeight = height;
+    b.m_palette.resize(1024);
+    for (int i = 0; i < 256; ++i) b.m_palette[i * 4] = b.m_palette[i * 4 + 1] = b.m_palette[i * 4 + 2] = uint8_t(i);
+    b.m_pixels = std::move(pixels);
+    return WriteBitmap(b);
+}
+
+// Light and height maps of 16 x 16-pixel cells.
+std::vector<uint8_t> LightMap() {
+    std::vector<uint8_t> p(80 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 80; ++x) p[y * 80 + x] = TileAt(x / 4, y / 4) == kFloor ? 150 : 230;
+    return GreyBitmap(80, 64, p);
+}
+
+std::vector<uint8_t> HeightMap() {
+    std::vector<uint8_t> p(80 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 80; ++x) p[y * 80 + x] = TileAt(x / 4, y / 4) == kWater0 ? 100 : 128;
+    return GreyBitmap(80, 64, p);
+}
+
+// One pixel per 16 x 12 cell: the terrain class in the high nibble.
+std::vector<uint8_t> SearchMap() {
+    std::vector<uint8_t> p(size_t(kSearchColumns) * kSearchRows);
+    for (int y = 0; y < kSearchRows; ++y)
+        for (int x = 0; x < kSearchColumns; ++x) {
+            const int row = std::min((y * 12 + 6) / 64, kRows - 1);
+            p[size_t(y) * kSearchColumns + x] = uint8_t(TerrainClassOf(TileAt((x * 16 + 8) / 64, row)) << 4);
+        }
+    return GreyBitmap(kSearchColumns, kSearchRows, p);
+}
+
+// The search-map cells of a pixel rectangle (right and bottom inclusive).
+std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom) {
+    std::vector<CAreaVertex> cells;
+    for (int y = top / 12; y <= bottom / 12; ++y)
+        for (int x = left / 16; x <= right / 16; ++x) cells.push_back({uint16_t(x), uint16_t(y)});
+    return cells;
+}
+
+std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom) {
+    return {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
+            {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
+}
+
+std::vector<uint8_t> AreaFile() {
+    CAreaBuilder b("SAMPLE");
+    CAreaFile& a = b.Area();
+    a.m_header.m_block[0x48 - 8] = 0x01 | 0x04;  // outdoor, with weather
+    a.m_header.m_block[0x4A - 8] = 10;             // rain
+    a.m_header.m_restMovieDay = CResourceName("SAMPLERD");
+    a.m_header.m_restMovieNight = CResourceName("SAMPLERN");
+    const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
+    b.SetSongs(songs);
+    b.AddEntrance("Entry1", 608, 960, 8);
+    b.AddEntrance("Entry2", 608, 480, 0);
+    b.AddVariable("SAMPLE_VISITS", 0);
+    b.AddVariable("SAMPLE_BELL", 1);
+    b.AddVariable("SAMPLE_LEVER", 0);
+    // The southern half of the visibility map (40 x 32 cells of 32 pixels) is explored.
+    std::vector<size_t> explored;
+    for (size_t cell = 16 * 40; cell < 32 * 40; ++cell) explored.push_back(cell);
+    b.SetExplored(40 * 32, explored);
+
+    SCreatureFile keeper;
+    keeper.HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
+    keeper.m_header.SetScriptName("SampleKeeper");
+    SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
+    actor.m_record.SetName("SampleKeeper");
+    actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+
+    // The south door starts closed, the east door open; the cells block while closed.
+    SAreaDoor& south = b.AddDoor("SampleSouthDoor", "DOORS1", 0, Outline(576, 640, 583, 703),
+                                 Outline(576, 640, 639, 703), CellsOf(576, 640, 583, 703), CellsOf(576, 640, 639, 703));
+    south.m_record.SetField(0x90, 2, 608), south.m_record.SetField(0x92, 2, 730);  // access points
+    south.m_record.SetField(0x94, 2, 608), south.m_record.SetField(0x96, 2, 610);
+    SAreaDoor& east = b.AddDoor("SampleEastDoor", "DOORE1", 1, Outline(960, 384, 1023, 391),
+                                Outline(960, 384, 1023, 447), CellsOf(960, 384, 1023, 391), CellsOf(960, 384, 1023, 443));
+    east.m_record.SetField(0x90, 2, 1050), east.m_record.SetField(0x92, 2, 416);
+    east.m_record.SetField(0x94, 2, 930), east.m_record.SetField(0x96, 2, 416);
+
+    b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", "Entry2");
+    b.AddRegion("SampleHallMiddle", 0, Outline(448, 384, 767, 511));
+    return b.Write();
+}
+
+}  // namespace
+
+SSampleArea MakeSampleArea() {
+    SSampleArea s;
+    s.m_tileSet = TileSet();
+    s.m_tileMap = TileMap();
+    s.m_lightMap = LightMap();
+    s.m_heightMap = HeightMap();
+    s.m_searchMap = SearchMap();
+    s.m_area = AreaFile();
+    return s;
+}

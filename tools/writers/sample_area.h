@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
+// south and east), a path and a pond whose water is animated on overlay 1. Its maps share the
+// stem "SAMPLE"; the tile set and the tile map carry the stem itself.
+namespace SampleArea {
+inline constexpr int kColumns = 20;
+inline constexpr int kRows = 16;
+inline constexpr int kSearchColumns = kColumns * 64 / 16;         // 80
+inline constexpr int kSearchRows = (kRows * 64 + 11) / 12;        // 86
+inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
+// Tiles of the set.
+enum ETile : uint16_t { kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kTileCount };
+// Terrain classes of the search map.
+inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClassPath = 5, kClassWater = 8;
+
+// The tile at a cell of the base overlay.
+ETile TileAt(int column, int row);
+uint8_t TerrainClassOf(ETile tile);
+}  // namespace SampleArea
+
+struct SSampleArea {
+    std::vector<uint8_t> m_tileSet;    // SAMPLE.tis
+    std::vector<uint8_t> m_tileMap;    // SAMPLE.wed
+    std::vector<uint8_t> m_lightMap;   // SAMPLELM.bmp
+    std::vector<uint8_t> m_heightMap;  // SAMPLEHT.bmp
+    std::vector<uint8_t> m_searchMap;  // SAMPLESR.bmp
+    std::vector<uint8_t> m_area;       // SAMPLE.are
+};
+
+SSampleArea MakeSampleArea();
