@@ -111,3 +111,9 @@ int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
     default: return stats.GetHighestLevel(classId);
     }
 }
+
+void CGameSprite::RemoveStateIconCell(int32_t cell) {
+    std::erase(m_stateIconCells, cell);
+}
+
+void CGameSprite::RemoveSpell(const CResourceName&) {}
