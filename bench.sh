@@ -21,6 +21,7 @@ benchmarks=(
   "cell|cell decode and draw /|ratio printed, no aim set"
   "media|^  .* [0-9.]+$|engine time / tool time, no aim set"
   "object_ids|object-id look-up time /|ratio printed, no aim set"
+  "menu_draw|menu draw / direct draw|ratio printed, no aim set"
 )
 
 table=""

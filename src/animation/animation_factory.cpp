@@ -28,7 +28,22 @@ bool IsNewMonster(int n, int b) {
     }
 }
 
+CCreatureAnimation* MakeEffectAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationEffect(animationId, colors, facing);
+}
+
+constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
+
+AnimationTypeMaker g_typeMakers[kTypeCount] = {MakeEffectAnimation};
+
 }  // namespace
+
+AnimationTypeMaker SetAnimationTypeMaker(EAnimationType type, AnimationTypeMaker maker) {
+    AnimationTypeMaker& slot = g_typeMakers[size_t(type)];
+    const AnimationTypeMaker old = slot;
+    slot = maker;
+    return old;
+}
 
 EAnimationType SelectAnimationType(uint16_t animationId) {
     const int n = (animationId >> 8) & 0xF, b = animationId & 0xF;
@@ -67,11 +82,8 @@ const char* GetAnimationSection(EAnimationType type) {
 CCreatureAnimation* CCreatureAnimation::Create(uint16_t animationId, const uint8_t* colors, int32_t facing, void*,
                                                int32_t) {
     const uint16_t direction = uint16_t(uint16_t(facing) % kDirectionValues);
-    CCreatureAnimation* animation = nullptr;
-    switch (SelectAnimationType(animationId)) {
-    case EAnimationType::kEffect: animation = new (std::nothrow) CAnimationEffect(animationId, colors, direction); break;
-    default: break;  // the other types are not built yet
-    }
+    const AnimationTypeMaker maker = g_typeMakers[size_t(SelectAnimationType(animationId))];
+    CCreatureAnimation* animation = maker != nullptr ? maker(animationId, colors, direction) : nullptr;
     if (animation == nullptr) return nullptr;
     animation->m_nAnimationId = animationId;
     animation->ReadSoundIni();

@@ -25,6 +25,15 @@ enum class EAnimationType : uint8_t {
     kMonsterDuskmantle,
 };
 
+class CCreatureAnimation;
+
+// Builds a new animation of one type for an id (the caller owns it); null when it cannot be made.
+using AnimationTypeMaker = CCreatureAnimation* (*)(uint16_t animationId, const uint8_t* colors, uint16_t facing);
+
+// The maker CCreatureAnimation::Create uses for a type; a type without one makes no animation.
+// Answers the maker it replaces, so that a caller can put it back.
+AnimationTypeMaker SetAnimationTypeMaker(EAnimationType type, AnimationTypeMaker maker);
+
 // The type of an id: bits 12-15 the family, split for 0x1000 by n (bits 8-11), for 0x5000 and
 // 0x6000 by the new-style test on n and for 0x7000 by the monster test on n and b (bits 0-3).
 EAnimationType SelectAnimationType(uint16_t animationId);

@@ -3,10 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "animation/animation_holder.h"
 #include "core/types/text_string.h"
+#include "creature/creature_file_header.h"
 #include "creature/sprite_transfer_record.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
@@ -82,18 +85,30 @@ public:
     // and added in.
     void RefreshState();
 
+    // Builds the creature's stored statistics, animation, specifiers and script name from a whole
+    // creature file image, placed at the facing (0-15). Damaged data (shorter than the header, or
+    // another signature) change nothing and answer false after a log line naming the resource
+    // and the byte offset.
+    bool LoadFromCreatureData(std::span<const uint8_t> data, int32_t facing, std::string_view resourceName = {});
+    // The creature as a creature file image (header and stored statistics, the constitution
+    // bonus taken out of the hit points); facing gets the wanted facing. saving: the image goes
+    // into a saved game or an area rather than an export.
+    void WriteCreatureFile(std::vector<uint8_t>& data, int16_t& facing, int saving);
+    // 50: the live specifier and, as the flags say, the second and the stored copy.
+    virtual void SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored);
+
     // Fields of the stored statistics record.
-    uint32_t GetStoredFlags() const { return StoredU32(0x08); }
-    uint32_t GetStoredStateFlags() const { return StoredU32(0x18); }
-    int16_t GetStoredHitPoints() const { return int16_t(StoredU32(0x1C)); }
-    void SetStoredStateFlags(uint32_t flags) { SetStoredU32(0x18, flags); }
-    void SetStoredFlags(uint32_t flags) { SetStoredU32(0x08, flags); }
-    void SetStoredHitPoints(int16_t hitPoints) {
-        m_storedStats[0x1C] = uint8_t(uint16_t(hitPoints));
-        m_storedStats[0x1D] = uint8_t(uint16_t(hitPoints) >> 8);
-    }
-    uint32_t GetStoredAnimationId() const { return StoredU32(0x20); }
-    void SetStoredAnimationId(uint32_t id) { SetStoredU32(0x20, id); }
+    uint32_t GetStoredFlags() const { return StoredU32(CreatureStored::kFlags); }
+    uint32_t GetStoredStateFlags() const { return StoredU32(CreatureStored::kStateFlags); }
+    int16_t GetStoredHitPoints() const { return int16_t(StoredU16(CreatureStored::kHitPoints)); }
+    int16_t GetStoredMaxHitPoints() const { return int16_t(StoredU16(CreatureStored::kMaxHitPoints)); }
+    void SetStoredHitPoints(int16_t v) { SetStoredU16(CreatureStored::kHitPoints, uint16_t(v)); }
+    void SetStoredMaxHitPoints(int16_t v) { SetStoredU16(CreatureStored::kMaxHitPoints, uint16_t(v)); }
+    void SetStoredStateFlags(uint32_t flags) { SetStoredU32(CreatureStored::kStateFlags, flags); }
+    void SetStoredFlags(uint32_t flags) { SetStoredU32(CreatureStored::kFlags, flags); }
+    uint32_t GetStoredAnimationId() const { return StoredU32(CreatureStored::kAnimationId); }
+    void SetStoredAnimationId(uint32_t id) { SetStoredU32(CreatureStored::kAnimationId, id); }
+    CResourceName GetStoredResRef(size_t offset) const;
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;
@@ -219,6 +234,11 @@ public:
     int32_t m_bUseDerivedStats = 1;
 
     uint8_t m_storedStats[kStoredStatsSize] = {};
+    // The specifier as the creature file gives it (m_objectSpecifier is the live one) and a
+    // second copy that keeps the file's General when the creature is dead.
+    CObjectSpecifier m_secondSpecifier;
+    CObjectSpecifier m_storedSpecifier;
+    CResourceName m_dialog;
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
@@ -265,14 +285,21 @@ public:
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
 
-private:
-    uint32_t StoredU32(size_t offset) const {
-        return uint32_t(m_storedStats[offset]) | (uint32_t(m_storedStats[offset + 1]) << 8) |
-               (uint32_t(m_storedStats[offset + 2]) << 16) | (uint32_t(m_storedStats[offset + 3]) << 24);
+    uint16_t StoredU16(size_t offset) const { return uint16_t(m_storedStats[offset] | (m_storedStats[offset + 1] << 8)); }
+    uint32_t StoredU32(size_t offset) const { return StoredU16(offset) | (uint32_t(StoredU16(offset + 2)) << 16); }
+    void SetStoredU16(size_t offset, uint16_t v) {
+        m_storedStats[offset] = uint8_t(v);
+        m_storedStats[offset + 1] = uint8_t(v >> 8);
     }
     void SetStoredU32(size_t offset, uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_storedStats[offset + size_t(i)] = uint8_t(v >> (8 * i));
+        SetStoredU16(offset, uint16_t(v));
+        SetStoredU16(offset + 2, uint16_t(v >> 16));
     }
+
+private:
+    // Outside engine mode 3: colour 255 becomes 0, 200-254 a random entry of its column of the
+    // random-colour table.
+    void ConvertStoredColors();
 };
 
 // The creature an object id names in the object-id table; null when the id is stale or names

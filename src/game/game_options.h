@@ -33,4 +33,81 @@ struct CGameOptions {
     int32_t m_bSynchronizedAIUpdates = 1;
     int32_t m_bEnvironmentalAudio = 1;
     int32_t m_bHotkeysOnToolTips = 1;
+
+    // What the option writer stores back. Members the scripts know carry their script names.
+    uint32_t m_soundFootStepsOn = 1;
+    uint32_t m_gore = 1;
+    // Whether "Memory Level" is read and written at all.
+    int32_t m_nMemoryAccess = 1;
+    uint32_t m_scrollSpeed = 40;
+    uint32_t m_guiFeedBackLevel = 5;
+    int32_t m_nLocatorFeedbackLevel = 3;
+    uint32_t m_nBoredTime = 3000;
+    uint32_t m_bAlwaysDither = 1;
+    uint32_t m_displayVerbalText = 1;
+    uint32_t m_nKeyBoardScrollAmount = 36;
+    uint32_t m_nCommandSoundsFrequency = 2;
+    int32_t m_nSelectionSoundsFrequency = 3;
+    uint32_t m_nEffectTextLevel = 62;
+    uint32_t m_bInfravision = 0;
+    int32_t m_bWeatherEnabled = 1;
+    int32_t m_nCombatUI = 0;
+    int32_t m_bAlwaysRun = 0;
+    uint32_t m_nTutorialState = 1;
+    uint32_t m_nAttackSounds = 1;
+    uint32_t m_nAutoPauseState = 0;
+    uint32_t m_bAutoPauseCenter = 1;
+    // The difficulty level 1-5 ("Difficulty Level").
+    int32_t m_nDifficultyLevel = 3;
+    int32_t m_bSuppressExtraDifficultyDamage = 0;
+    int32_t m_bNoDifficultyXPBonus = 0;
+    uint32_t m_bStupidQuickItemStuff = 1;
+    int32_t m_bRestHealParty = 0;
+    int32_t m_bTerrainHugging = 0;
+    int32_t m_bHPOverHead = 0;
+    int32_t m_bCriticalHitScreenShake = 1;
+    uint16_t m_nAreaEffectsDensity = 100;
+    int32_t m_bDuplicateFloatingText = 1;
+    uint8_t m_nTilesPrecachePercent = 100;
+    int32_t m_bColorCircles = 1;
+    int32_t m_bClassicSelectionCircles = 0;
+    int32_t m_bScaleUI = 1;
+    int32_t m_bZoomLock = 0;
+    int32_t m_bGameworldScaling = 1;
+    int32_t m_bOverConfirmEverything = 0;
+    int32_t m_bShowLearnableSpells = 1;
+    int32_t m_bRenderActions = 1;
+    int32_t m_bConfirmDialog = 0;
+    int32_t m_bDisableBanters = 0;
+    int32_t m_bDisableCosmeticAttacks = 0;
+    int32_t m_bJournalPopups = 1;
+    int32_t m_bRenderTravelRegions = 0;
+    int32_t m_bUseSpriteOutlines = 1;
+    int32_t m_bUseCharacterHighlights = 1;
+    int32_t m_bGreyscaleOnPause = 0;
+    int32_t m_bRenderExploredMap = 1;
+    int32_t m_bShowBlackSpace = 0;
+    int32_t m_bUseLinearScaling = 1;
+    int32_t m_nBackend = 0;
+    int32_t m_bEnableChatMenu = 1;
+    int32_t m_bPausingMap = 0;
+    int32_t m_bExtraFeedback = 0;
+    int32_t m_bFilterGames = 1;
+    int32_t m_bAllLearnSpellInfo = 0;
+    int32_t m_bHardwareMouseCursor = 0;
+    int32_t m_bMaximumHP = 0;
+    int32_t m_bShowCharacterHP = 0;
+    int32_t m_bNightmareBonusXP = 0;
+    int32_t m_bNightmareBonusGold = 0;
+    int32_t m_b3EThiefSneakAttack = 0;
+    int32_t m_bClericRangerSpells = 0;
+    int32_t m_bRangedWeaponSwitching = 1;
+    uint8_t m_nHealthBarSettings = 0;
+    int32_t m_bSmoothAreaTransitions = 1;
+    int32_t m_bShowEnemyHealthStatus = 0;
+    int32_t m_bUseTouchActionbar = 0;
+    int32_t m_bForceDialogPause = 0;
+
+    // The difficulty level 1-5.
+    int GetDifficultyLevel() const { return m_nDifficultyLevel; }
 };

@@ -5,3 +5,9 @@ CVelButtonArray::CVelButtonArray() {
 }
 
 void CVelButtonArray::RefreshState() { m_bRedraw = 1; }
+
+bool CVelButtonArray::DrawButton(const CPosition& point, const CRectangle& clip, bool pressed, int button) {
+    return false;
+}
+
+void CVelButtonArray::DrawSpellButton(const CPosition& point, const CRectangle& clip, bool pressed, int button) {}

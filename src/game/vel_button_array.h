@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+struct CPosition;
+struct CRectangle;
+
 // The in-game action bar: twelve buttons whose set follows a numbered state and the first
 // selected creature.
 class CVelButtonArray {
@@ -16,6 +19,12 @@ public:
     // Applies the current state again, keeping the previous one. The numbered layouts come with
     // the bar's buttons; a state without one of its own only has the buttons redrawn.
     void RefreshState();
+
+    // A button drawn for a menu item at the point, cut by the clip; false when nothing was drawn
+    // (the bar's art is not built yet, so every button reports nothing drawn).
+    bool DrawButton(const CPosition& point, const CRectangle& clip, bool pressed, int button);
+    // The spell icon of the button over it; nothing yet.
+    void DrawSpellButton(const CPosition& point, const CRectangle& clip, bool pressed, int button);
 
     int32_t m_kinds[kButtons];
     int32_t m_nCurrentState = 0;

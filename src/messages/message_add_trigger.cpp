@@ -4,15 +4,12 @@
 #include "world/game_scripted_object.h"
 
 CMessageAddTrigger::CMessageAddTrigger(const CScriptTrigger& trigger, int32_t sourceId, int32_t targetId)
-    : m_trigger(trigger), m_nSourceId(sourceId), m_nTargetId(targetId) {
-    m_nRoute = kRoute;
-    m_nSubtype = kSubtype;
-}
+    : CEngineMessage(sourceId, targetId), m_trigger(trigger) {}
 
 CMessageAddTrigger::~CMessageAddTrigger() = default;
 
 void CMessageAddTrigger::Run() {
-    CGameEntity* target = FindObjectById(m_nTargetId);
+    CGameEntity* target = FindObjectById(m_targetId);
     if (target == nullptr || !target->IsScripted()) return;
     static_cast<CGameScriptedObject*>(target)->AddTrigger(m_trigger);
 }

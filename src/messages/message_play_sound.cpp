@@ -5,10 +5,7 @@
 #include "world/game_entity.h"
 
 CMessagePlaySound::CMessagePlaySound(const CResourceName& sound, bool flag, int32_t sourceId, int32_t targetId)
-    : m_sound(sound), m_bFlag(flag), m_nSourceId(sourceId), m_nTargetId(targetId) {
-    m_nRoute = flag ? 4 : 5;
-    m_nSubtype = kSubtype;
-}
+    : CEngineMessage(sourceId, targetId), m_sound(sound), m_bFlag(flag) {}
 
 CMessagePlaySound::~CMessagePlaySound() = default;
 
@@ -16,7 +13,7 @@ void CMessagePlaySound::Run() {
     if (!m_sound.IsSet()) return;
     CSoundSample sample;
     sample.SetResource(m_sound);
-    CGameEntity* target = FindObjectById(m_nTargetId);
+    CGameEntity* target = FindObjectById(m_targetId);
     // Without its target the sound still plays, unplaced, on the area channel.
     sample.SetChannel(target != nullptr ? m_nChannel : 15, target != nullptr ? target->m_pArea : nullptr);
     if (!sample.IsLooping()) sample.SetFireAndForget(true);

@@ -32,6 +32,7 @@ struct CVariableRecord {
 
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
+    friend bool operator==(const CVariableRecord&, const CVariableRecord&) = default;
 };
 
 // A fixed-size open-addressing table of variable records that doubles when it is full. Names are

@@ -54,24 +54,6 @@ const CPosition kNoPoint{-1, -1};
 
 }  // namespace
 
-// ---- the stored record ----
-
-bool CStoredItemRecord::Read(CByteReader& r) {
-    char name[CResourceName::kLength];
-    if (!(r.Bytes(name, sizeof name) && r.U16(m_nExpiry) && r.U16(m_nUsage[0]) && r.U16(m_nUsage[1]) &&
-          r.U16(m_nUsage[2]) && r.U32(m_dwFlags)))
-        return false;
-    m_name.AssignView(std::string_view(name, strnlen(name, sizeof name)));
-    return true;
-}
-
-void CStoredItemRecord::Write(CByteWriter& w) const {
-    w.Bytes(m_name.Bytes(), CResourceName::kLength);
-    w.U16(m_nExpiry);
-    for (uint16_t u : m_nUsage) w.U16(u);
-    w.U32(m_dwFlags);
-}
-
 // ---- construction ----
 
 CItemInstance::CItemInstance() { MakeSounds(); }

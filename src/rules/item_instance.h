@@ -9,6 +9,7 @@
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
 #include "resources/resource.h"
+#include "rules/stored_item_record.h"
 
 class CActiveEffect;
 class CByteReader;
@@ -21,19 +22,6 @@ struct CItemFileHeader;
 struct lua_State;
 
 using CItemFileRef = CResourceHolder<1005>;
-
-// The per-copy state of an item as creature, area, store and saved-game data and multiplayer
-// messages store it: 20 bytes.
-struct CStoredItemRecord {
-    static constexpr size_t kSize = 20;
-    CResourceName m_name;
-    uint16_t m_nExpiry = 0;
-    uint16_t m_nUsage[3] = {};
-    uint32_t m_dwFlags = 0;
-
-    bool Read(CByteReader& reader);
-    void Write(CByteWriter& writer) const;
-};
 
 // One item as the world holds it: its ITM resource and what the file cannot hold (three usage
 // counts, the expiry, the flags whose bit 0 marks it identified). Everything else is read from the

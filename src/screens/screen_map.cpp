@@ -3,3 +3,5 @@
 CScreenMap::CScreenMap() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 
 CScreenMap::~CScreenMap() = default;
+
+void CScreenMap::DrawAreaMap(const CRectangle& rect) {}

@@ -8,6 +8,8 @@ CScreenWorld::CScreenWorld() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 
 CScreenWorld::~CScreenWorld() = default;
 
+void CScreenWorld::DrawFrameTimes() {}
+
 void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (game == nullptr || !game->m_bGameInProgress) return;

@@ -23,10 +23,17 @@ public:
     // and shows it again when it is.
     void ApplyInterfaceHiding();
     void UnhideInterface();
+    // Whether menu items show the navigation-focus frame while this screen is active.
+    bool IsMenuFocusShown() const { return m_bMenuFocusShown; }
+    // The frame-time bars of a menu item; nothing yet.
+    void DrawFrameTimes();
 
     bool m_bDebug = false;
     bool m_bHighlight = false;
     bool m_bHideCursor = false;
+    bool m_bMenuFocusShown = true;
+    // While set the menus are not drawn.
+    int32_t m_bHold = 0;
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;

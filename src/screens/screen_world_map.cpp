@@ -3,3 +3,5 @@
 CScreenWorldMap::CScreenWorldMap() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 
 CScreenWorldMap::~CScreenWorldMap() = default;
+
+void CScreenWorldMap::DrawMapInRect(const CRectangle& rect) {}

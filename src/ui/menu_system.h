@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 union SDL_Event;
 struct CRectangle;
 
@@ -8,8 +10,14 @@ struct CRectangle;
 
 // The menus' event filter: true when a menu took the event. Menus take no input yet.
 bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen);
-// The per-frame update of the menus on the stack.
+// The menus' pass of the frame, after the active screen has drawn: nothing while the world screen
+// hides the interface or holds the menus; else the tooltip delay counts, and the background menu,
+// the stack bottom to top and the overlay menu are drawn, then the drag image and the fade.
 void UITick();
+// Frames since the hover started, and whether the tooltip is shown (the delay option reached;
+// never with the option at 99).
+extern int32_t g_nUiTooltipDelay;
+extern int32_t g_bUiTooltipShown;
 
 // The menus' frame art and tooltip boxes, which the text and the cursor draw through (menu_frames.cpp).
 // A framed box of style 0-6 (another number is style 0) from the style's texture page, in the

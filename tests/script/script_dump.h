@@ -33,13 +33,15 @@ inline std::string DumpAction(const CScriptAction& a) {
     return s + "," + DumpText(a.m_text1) + "," + DumpText(a.m_text2);
 }
 
+inline std::string DumpTrigger(const CScriptTrigger& t) {
+    std::string s = "T" + std::to_string(t.m_triggerID);
+    for (int32_t v : {t.m_parameter1, t.m_flags, t.m_parameter2, t.m_parameter3}) s += "," + std::to_string(v);
+    return s + "," + DumpText(t.m_text1) + "," + DumpText(t.m_text2) + "," + DumpObject(t.m_specifier);
+}
+
 inline std::string DumpBlock(const CScriptBlock& block) {
     std::string s = "B";
-    for (const auto& t : block.m_condition.m_triggers) {
-        s += " T" + std::to_string(t->m_triggerID);
-        for (int32_t v : {t->m_parameter1, t->m_flags, t->m_parameter2, t->m_parameter3}) s += "," + std::to_string(v);
-        s += "," + DumpText(t->m_text1) + "," + DumpText(t->m_text2) + "," + DumpObject(t->m_specifier);
-    }
+    for (const auto& t : block.m_condition.m_triggers) s += " " + DumpTrigger(*t);
     s += " |S" + std::to_string(block.m_responseSet.m_totalWeight);
     for (const auto& r : block.m_responseSet.m_responses) {
         s += " R" + std::to_string(r->m_weight);

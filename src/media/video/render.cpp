@@ -12,13 +12,16 @@ namespace {
 
 int g_nBackendId = kRenderBackendOpenGL;
 bool g_bBgra = true;
+CRenderBackend* g_pInstalledBackend = nullptr;
 
 CRenderBackend& B() { return RenderActiveBackend(); }
 
 }  // namespace
 
 // Direct3D 9 is not part of this build: its id starts nothing, and OpenGL never stands in for it.
-CRenderBackend& RenderActiveBackend() { return GetGLBackend(); }
+CRenderBackend& RenderActiveBackend() { return g_pInstalledBackend != nullptr ? *g_pInstalledBackend : GetGLBackend(); }
+
+void RenderInstallBackend(CRenderBackend* backend) { g_pInstalledBackend = backend; }
 
 void RenderSelectBackend(int id) { g_nBackendId = id == kRenderBackendDirect3D ? kRenderBackendDirect3D : kRenderBackendOpenGL; }
 int RenderGetBackend() { return g_nBackendId; }

@@ -274,13 +274,17 @@ SScratchTexture* CRenderBackend::ScratchOfSlot(int slot) {
     return nullptr;
 }
 
-void CRenderBackend::PushState() { m_stack.push_back({m_nState, m_nSecond}); }
+void CRenderBackend::PushState() {
+    m_stack.push_back({m_nState, m_nSecond});
+    OnPushState();
+}
 
 void CRenderBackend::PopState() {
     if (m_stack.empty()) {
         SDL_Log("render: state popped more often than pushed");
         return;
     }
+    OnPopState();
     m_nState = m_stack.back().state;
     m_nSecond = m_stack.back().second;
     m_stack.pop_back();

@@ -116,6 +116,8 @@ struct SScratchTexture {
 class CRenderBackend;
 // The back end of the id selected: the only one of this build is OpenGL.
 CRenderBackend& RenderActiveBackend();
+// Routes every Render* call to another back end (a test's recorder); null returns to the build's own.
+void RenderInstallBackend(CRenderBackend* backend);
 
 class CRenderBackend {
 public:
@@ -230,6 +232,9 @@ protected:
     virtual void OnPrimitiveClosed(int first, int count) {}
     // Direct3D clears at once and begins its scene.
     virtual void OnClear() {}
+    // After the state was saved, and before it is restored.
+    virtual void OnPushState() {}
+    virtual void OnPopState() {}
 
     // A fresh frame: counts and state words 0, everything sent at the next flush.
     void ResetFrameState();

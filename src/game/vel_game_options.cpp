@@ -1,0 +1,180 @@
+// The game options as the settings store keeps them: written back in one fixed order, and read
+// from the same table so that writing never replaces a stored value with a default.
+#include <cstdio>
+
+#include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "ui/game_script_calls.h"
+
+namespace {
+
+enum class EKind : uint8_t { kInt, kUInt, kU16, kU8, kMemoryLevel, kDifficulty, kScriptGlobal };
+
+struct SOptionKey {
+    const char* m_section;
+    const char* m_key;
+    EKind m_kind;
+    int32_t CGameOptions::* m_int = nullptr;
+    uint32_t CGameOptions::* m_uint = nullptr;
+    uint16_t CGameOptions::* m_u16 = nullptr;
+    uint8_t CGameOptions::* m_u8 = nullptr;
+    const char* m_scriptGlobal = nullptr;
+};
+
+constexpr const char* kGame = "Game Options";
+constexpr const char* kGraphics = "Graphics";
+constexpr const char* kProgram = "Program Options";
+constexpr const char* kMultiplayer = "Multiplayer";
+
+SOptionKey I(const char* section, const char* key, int32_t CGameOptions::* member) {
+    return {section, key, EKind::kInt, member};
+}
+SOptionKey U(const char* section, const char* key, uint32_t CGameOptions::* member) {
+    return {section, key, EKind::kUInt, nullptr, member};
+}
+
+using O = CGameOptions;
+
+// In the order the settings file gets them.
+const SOptionKey kOptionKeys[] = {
+    U(kGame, "Footsteps", &O::m_soundFootStepsOn),
+    {kGame, "Memory Level", EKind::kMemoryLevel, nullptr, &O::m_gore},
+    U(kGame, "Mouse Scroll Speed", &O::m_scrollSpeed),
+    U(kGame, "GUI Feedback Level", &O::m_guiFeedBackLevel),
+    I(kGame, "Locator Feedback Level", &O::m_nLocatorFeedbackLevel),
+    U(kGame, "Bored Timeout", &O::m_nBoredTime),
+    U(kGame, "Always Dither", &O::m_bAlwaysDither),
+    U(kGame, "Subtitles", &O::m_displayVerbalText),
+    U(kGame, "Keyboard Scroll Speed", &O::m_nKeyBoardScrollAmount),
+    U(kGame, "Command Sounds Frequency", &O::m_nCommandSoundsFrequency),
+    I(kGame, "Selection Sounds Frequency", &O::m_nSelectionSoundsFrequency),
+    U(kGame, "Effect Text Level", &O::m_nEffectTextLevel),
+    U(kGame, "Infravision", &O::m_bInfravision),
+    I(kGame, "Weather", &O::m_bWeatherEnabled),
+    I(kGame, "Combat UI", &O::m_nCombatUI),
+    I(kGame, "Always Run", &O::m_bAlwaysRun),
+    U(kGame, "Tutorial State", &O::m_nTutorialState),
+    U(kGame, "Attack Sounds", &O::m_nAttackSounds),
+    U(kGame, "Auto Pause State", &O::m_nAutoPauseState),
+    U(kGame, "Auto Pause Center", &O::m_bAutoPauseCenter),
+    {kGame, "Difficulty Level", EKind::kDifficulty, &O::m_nDifficultyLevel},
+    I(kGame, "Suppress Extra Difficulty Damage", &O::m_bSuppressExtraDifficultyDamage),
+    I(kGame, "No Difficulty Based XP Bonus", &O::m_bNoDifficultyXPBonus),
+    U(kGame, "Quick Item Mapping", &O::m_bStupidQuickItemStuff),
+    I(kGame, "Environmental Audio", &O::m_bEnvironmentalAudio),
+    I(kGame, "Heal Party on Rest", &O::m_bRestHealParty),
+    I(kGame, "Terrain Hugging", &O::m_bTerrainHugging),
+    I(kGame, "HP Over Head", &O::m_bHPOverHead),
+    I(kGame, "Critical Hit Screen Shake", &O::m_bCriticalHitScreenShake),
+    I(kGame, "Hotkeys On Tooltips", &O::m_bHotkeysOnToolTips),
+    {kGame, "Area Effects Density", EKind::kU16, nullptr, nullptr, &O::m_nAreaEffectsDensity},
+    I(kGame, "Duplicate Floating Text", &O::m_bDuplicateFloatingText),
+    {kGame, "Tiles Precache Percent", EKind::kU8, nullptr, nullptr, nullptr, &O::m_nTilesPrecachePercent},
+    I(kGame, "Color Circles", &O::m_bColorCircles),
+    I(kGame, "Classic Selection Circles", &O::m_bClassicSelectionCircles),
+    I(kGraphics, "Scale UI", &O::m_bScaleUI),
+    I(kGraphics, "Zoom Lock", &O::m_bZoomLock),
+    I(kGraphics, "Gameworld Scaling", &O::m_bGameworldScaling),
+    I(kGame, "Over Confirm Everything", &O::m_bOverConfirmEverything),
+    I(kGame, "Show Learnable Spells", &O::m_bShowLearnableSpells),
+    I(kGame, "Render Actions", &O::m_bRenderActions),
+    I(kGame, "Confirm Dialog", &O::m_bConfirmDialog),
+    I(kMultiplayer, "Disable Banters", &O::m_bDisableBanters),
+    I(kProgram, "Disable Cosmetic Attacks", &O::m_bDisableCosmeticAttacks),
+    I(kGame, "Journal Popups", &O::m_bJournalPopups),
+    I(kGame, "Render Travel Regions", &O::m_bRenderTravelRegions),
+    I(kGraphics, "Use Sprite Outlines", &O::m_bUseSpriteOutlines),
+    I(kGraphics, "Use Character Highlights", &O::m_bUseCharacterHighlights),
+    I(kGraphics, "Greyscale On Pause", &O::m_bGreyscaleOnPause),
+    I(kGame, "Render Explored Map", &O::m_bRenderExploredMap),
+    I(kGraphics, "Show Black Space", &O::m_bShowBlackSpace),
+    I(kGraphics, "Use Linear Scaling", &O::m_bUseLinearScaling),
+    I(kGraphics, "Backend", &O::m_nBackend),
+    I(kGraphics, "Use Double Size Cursors", &O::m_bUseDoubleSizeCursors),
+    I(kMultiplayer, "Enable Chat Menu", &O::m_bEnableChatMenu),
+    I(kGame, "Pausing Map", &O::m_bPausingMap),
+    I(kGame, "Extra Feedback", &O::m_bExtraFeedback),
+    I(kGame, "Filter Games", &O::m_bFilterGames),
+    I(kGame, "All Learn Spell Info", &O::m_bAllLearnSpellInfo),
+    I(kGraphics, "Hardware Mouse Cursor", &O::m_bHardwareMouseCursor),
+    I(kGame, "Maximum HP", &O::m_bMaximumHP),
+    I(kGame, "Show Character HP", &O::m_bShowCharacterHP),
+    I(kGame, "Nightmare Bonus XP", &O::m_bNightmareBonusXP),
+    I(kGame, "Nightmare Bonus Gold", &O::m_bNightmareBonusGold),
+    I(kGame, "3E Thief Sneak Attack", &O::m_b3EThiefSneakAttack),
+    I(kGame, "Cleric Ranger Spells", &O::m_bClericRangerSpells),
+    {kGame, "Message Box Top", EKind::kScriptGlobal, nullptr, nullptr, nullptr, nullptr, "worldMessageBoxTop"},
+    {kGame, "Show Message Box Hint", EKind::kScriptGlobal, nullptr, nullptr, nullptr, nullptr,
+     "worldMessageBoxClickedOnce"},
+    I(kGame, "Ranged Weapon Switching", &O::m_bRangedWeaponSwitching),
+    {kGame, "Health Bar Settings", EKind::kU8, nullptr, nullptr, nullptr, &O::m_nHealthBarSettings},
+    I(kGame, "Smooth Area Transitions", &O::m_bSmoothAreaTransitions),
+    I(kGame, "Show Enemy Health Status", &O::m_bShowEnemyHealthStatus),
+    I(kProgram, "Use Touch Actionbar", &O::m_bUseTouchActionbar),
+};
+
+bool IsMultiplayerClient() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && !network->IsHost();
+}
+
+void Write(const char* section, const char* key, int64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%d", int(int32_t(value)));
+    SetOption(section, key, text);
+}
+
+}  // namespace
+
+void CVelGame::ReadWrittenOptions() {
+    CGameOptions& o = m_options;
+    o.m_nEffectTextLevel = g_nEngineMode == 3 ? 63 : 62;
+    o.m_bMaximumHP = g_nEngineMode == 3 ? 0 : 1;
+    o.m_nMemoryAccess = GetOptionInt(kGame, "Memory Access", 1);
+    for (const SOptionKey& k : kOptionKeys) {
+        switch (k.m_kind) {
+        case EKind::kInt:
+        case EKind::kDifficulty: o.*k.m_int = GetOptionInt(k.m_section, k.m_key, o.*k.m_int); break;
+        case EKind::kUInt: o.*k.m_uint = uint32_t(GetOptionInt(k.m_section, k.m_key, int(o.*k.m_uint))); break;
+        case EKind::kU16: o.*k.m_u16 = uint16_t(GetOptionInt(k.m_section, k.m_key, o.*k.m_u16)); break;
+        case EKind::kU8: o.*k.m_u8 = uint8_t(GetOptionInt(k.m_section, k.m_key, o.*k.m_u8)); break;
+        case EKind::kMemoryLevel:
+            o.*k.m_uint = o.m_nMemoryAccess != 0 ? uint32_t(GetOptionInt(k.m_section, k.m_key, 1)) : 0;
+            break;
+        case EKind::kScriptGlobal: break;
+        }
+    }
+    o.m_bForceDialogPause = GetOptionInt(kGame, "Force Dialog Pause", 0);
+    m_nMaximumHP = o.m_bMaximumHP;
+}
+
+void CVelGame::WriteOptions() {
+    const CGameOptions& o = m_options;
+    for (const SOptionKey& k : kOptionKeys) {
+        switch (k.m_kind) {
+        case EKind::kInt: Write(k.m_section, k.m_key, o.*k.m_int); break;
+        case EKind::kUInt: Write(k.m_section, k.m_key, int32_t(o.*k.m_uint)); break;
+        case EKind::kU16: Write(k.m_section, k.m_key, o.*k.m_u16); break;
+        case EKind::kU8: Write(k.m_section, k.m_key, o.*k.m_u8); break;
+        case EKind::kDifficulty: Write(k.m_section, k.m_key, o.GetDifficultyLevel()); break;
+        case EKind::kMemoryLevel:
+            // A client's gore setting is the host's to keep.
+            if (o.m_nMemoryAccess != 0 && !IsMultiplayerClient()) Write(k.m_section, k.m_key, int32_t(o.*k.m_uint));
+            break;
+        case EKind::kScriptGlobal: Write(k.m_section, k.m_key, UIGetScriptGlobalInt(k.m_scriptGlobal, 0)); break;
+        }
+    }
+}
+
+void CVelGame::WriteMultiplayerPermissions() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return;
+    char permissions[] = "00000000";
+    for (int i = 0; i < CPlayerPermissions::kPermissionCount; ++i)
+        permissions[i] = char('0' + m_multiplayerSettings.GetPermission(-1, i));
+    SetOption(kMultiplayer, "Default Permissions", permissions);
+    Write(kMultiplayer, "Pausing Dialog", m_options.m_bForceDialogPause);
+    Write(kMultiplayer, "Import Character", m_multiplayerSettings.m_nImportSetting);
+}

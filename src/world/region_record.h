@@ -1,0 +1,15 @@
+#pragma once
+
+#include "world/area_record.h"
+
+// The trigger-region record of the area file (196 bytes); its outline is a run of the vertex pool.
+struct CRegionRecord : CAreaRecordBytes<196> {
+    static constexpr size_t kNameOffset = 0x00, kNameSize = 32;
+    static constexpr size_t kKindOffset = 0x20;  // 0 proximity, 1 info, 2 travel
+    static constexpr size_t kBoxOffset = 0x22;   // left, top, right, bottom (u16, inclusive)
+    static constexpr size_t kDestinationOffset = 0x38;
+    static constexpr size_t kEntranceOffset = 0x40, kEntranceSize = 32;
+    static constexpr SAreaRunField kOutline{0x2C, 4, 0x2A, 2, EAreaPool::kVertices};
+    static constexpr std::array<SAreaRunField, 1> kVertexRuns{kOutline};
+};
+static_assert(CRegionRecord::kSize == 196);

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "../support/temp_dir.h"
+#include "core/settings/options_store.h"
+#include "game_fixture.h"
+#include "ui/global_script_functions.h"
+#include "ui/ui_script_file.h"
+
+namespace {
+
+class GameOptionsTest : public test::GameTest {
+protected:
+    // The settings file as a stock interpreter reads it back: "section|key" -> value.
+    std::map<std::string, std::string> SavedSettings() {
+        RegisterGlobalScriptFunctions();
+        const std::string script = std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua";
+        EXPECT_EQ(luaL_dofile(L, script.c_str()), LUA_OK) << lua_tostring(L, -1);
+        SetOption("Program Options", "Marker", "1");
+        SaveOptionsFile();
+        const std::string dump = HomePath("dump.lua");
+        EXPECT_TRUE(test::WriteFile(dump,
+                                    "options = {}\n"
+                                    "function SetPrivateProfileString(s, k, v)\n"
+                                    "  if options[s] == nil then options[s] = {} end\n"
+                                    "  options[s][k] = v\n"
+                                    "end\n"
+                                    "dofile(arg[1])\n"
+                                    "for s, t in pairs(options) do for k, v in pairs(t) do\n"
+                                    "  io.write(s, '|', k, '=', v, '\\n')\n"
+                                    "end end\n"));
+        std::string out;
+        EXPECT_EQ(test::RunCommand("lua5.2 '" + dump + "' '" + HomePath("Vastel.lua") + "'", out), 0) << out;
+        std::map<std::string, std::string> settings;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return settings;
+    }
+};
+
+TEST_F(GameOptionsTest, EveryOptionIsWrittenInItsSectionWithNarrowMembersWidened) {
+    Start();
+    CGameOptions& o = Game().GetOptions();
+    o.m_nAreaEffectsDensity = 250;
+    o.m_nTilesPrecachePercent = 200;
+    o.m_nHealthBarSettings = 0x85;
+    o.m_nDifficultyLevel = 5;
+    o.m_gore = 3;
+    o.m_nBoredTime = 0xFFFFFFFF;
+    o.m_bAlwaysRun = 1;
+    o.m_bDisableBanters = 1;
+    Script("worldMessageBoxTop = 7 worldMessageBoxClickedOnce = 1 options = {}");
+    Game().WriteOptions();
+    auto s = SavedSettings();
+    EXPECT_EQ(s["Game Options|Area Effects Density"], "250");
+    EXPECT_EQ(s["Game Options|Tiles Precache Percent"], "200");
+    EXPECT_EQ(s["Game Options|Health Bar Settings"], "133");
+    EXPECT_EQ(s["Game Options|Difficulty Level"], "5");
+    EXPECT_EQ(s["Game Options|Memory Level"], "3");
+    EXPECT_EQ(s["Game Options|Bored Timeout"], "-1");
+    EXPECT_EQ(s["Game Options|Always Run"], "1");
+    EXPECT_EQ(s["Multiplayer|Disable Banters"], "1");
+    EXPECT_EQ(s["Game Options|Message Box Top"], "7");
+    EXPECT_EQ(s["Game Options|Show Message Box Hint"], "1");
+    EXPECT_EQ(s["Program Options|Use Touch Actionbar"], "0");
+    EXPECT_EQ(s["Graphics|Backend"], "0");
+    EXPECT_EQ(s.count("Multiplayer|Default Permissions"), 0u);
+    int written = 0;
+    for (const auto& [key, value] : s) written += key != "Program Options|Marker";
+    EXPECT_EQ(written, 73);
+    // The script stack is left as found.
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(GameOptionsTest, WritingKeepsStoredValuesTheGameNeverChanged) {
+    SetOption("Game Options", "Always Run", "1");
+    SetOption("Graphics", "Zoom Lock", "1");
+    Start();
+    Game().WriteOptions();
+    auto s = SavedSettings();
+    EXPECT_EQ(s["Game Options|Always Run"], "1");
+    EXPECT_EQ(s["Graphics|Zoom Lock"], "1");
+}
+
+TEST_F(GameOptionsTest, MemoryLevelIsTheHostsOnAClientAndNeverWrittenWithoutMemoryAccess) {
+    struct SCase {
+        const char* what;
+        bool session, host;
+        const char* memoryAccess;
+        const char* expected;
+    } cases[] = {
+        {"single player", false, false, "1", "2"},
+        {"host", true, true, "1", "2"},
+        {"client keeps the old value", true, false, "1", "4"},
+        {"no memory access", false, false, "0", nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script("options = {}");
+        SetOption("Game Options", "Memory Access", c.memoryAccess);
+        if (c.expected == nullptr) RemoveOption("Game Options", "Memory Level");
+        else SetOption("Game Options", "Memory Level", "4");
+        m_app.reset();
+        Start();
+        if (c.session) OpenSession(c.host);
+        Game().GetOptions().m_gore = 2;
+        Game().WriteOptions();
+        auto s = SavedSettings();
+        if (c.expected == nullptr) EXPECT_EQ(s.count("Game Options|Memory Level"), 0u);
+        else EXPECT_EQ(s["Game Options|Memory Level"], c.expected);
+    }
+}
+
+TEST_F(GameOptionsTest, TheHostWritesTheEmptySlotsDefaultPermissions) {
+    Start();
+    Game().WriteMultiplayerPermissions();
+    EXPECT_EQ(GetOption("Multiplayer", "Default Permissions"), nullptr) << "not in a session";
+    OpenSession(false);
+    Game().WriteMultiplayerPermissions();
+    EXPECT_EQ(GetOption("Multiplayer", "Default Permissions"), nullptr) << "a client";
+    OpenSession(true);
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    for (uint8_t& p : settings.m_defaultPermissions.m_permissions) p = 1;
+    settings.m_nImportSetting = 2;
+    Game().GetOptions().m_bForceDialogPause = 1;
+    Game().WriteMultiplayerPermissions();
+    auto s = SavedSettings();
+    EXPECT_EQ(s["Multiplayer|Default Permissions"], "11111111");
+    EXPECT_EQ(s["Multiplayer|Pausing Dialog"], "1");
+    EXPECT_EQ(s["Multiplayer|Import Character"], "2");
+    settings.m_defaultPermissions.m_permissions[2] = 0;
+    Game().WriteMultiplayerPermissions();
+    EXPECT_STREQ(GetOption("Multiplayer", "Default Permissions"), "11011111");
+}
+
+}  // namespace
