@@ -423,6 +423,12 @@ int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
     }
 }
 
+void CGameSprite::RemoveStateIconCell(int32_t cell) {
+    std::erase(m_stateIconCells, cell);
+}
+
+void CGameSprite::RemoveSpell(const CResourceName&) {}
+
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {
     SetObjectSpecifier(specifier);
     if (setSecond) m_secondSpecifier = specifier;

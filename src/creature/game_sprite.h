@@ -282,6 +282,20 @@ public:
 
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
+    // Asked for by effects as they come and go; the state refresh acts on them.
+    int32_t m_bEffectRefresh = 0;
+    int32_t m_bColorRefresh = 0;
+    int32_t m_bPaletteRefresh = 0;
+    int32_t m_bAnimationRefresh = 0;
+    // The state icon cells shown over the portrait.
+    std::vector<int32_t> m_stateIconCells;
+    void RemoveStateIconCell(int32_t cell);
+    // Takes the spell out of the known spells with its memorised copies; the spell lists come with
+    // the spell books, so there is nothing to take out yet.
+    void RemoveSpell(const CResourceName& spell);
+    // The two state members the hold-countdown effect sets.
+    int32_t m_nHoldCountdown = 0;
+    int32_t m_nHoldFlags = 0;
     // The three statistic blocks: the derived block the state refresh rebuilds, the second block
     // that stands in for it meanwhile, and the bonus block effects add to within a pass.
     std::unique_ptr<CCreatureStats> m_derivedStats;

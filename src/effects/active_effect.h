@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "effects/effect_body.h"
+#include "resources/resource_name.h"
 
 class CGameSprite;
 struct CEffectBlock;
@@ -13,23 +14,57 @@ struct CPosition;
 class CActiveEffect {
 public:
     CActiveEffect();
+    // From a 48-byte record: dice selects whether offsets 28 and 32 are dice or a level range.
+    CActiveEffect(const CEffectBlock& record, const CPosition& source, int32_t sourceId, int32_t targetX,
+                  int32_t targetY, bool dice, int32_t originId);
     virtual ~CActiveEffect();
     CActiveEffect(const CActiveEffect&) = delete;
     CActiveEffect& operator=(const CActiveEffect&) = delete;
 
-    // Opcodes an effect object can be made for.
+    // Opcodes with a class of their own; every other opcode makes the unimplemented class.
     static constexpr int kOpcodeCount = 384;
+    static constexpr int kHostileSource = 0x400;
+    // Seconds are capped so that seconds x 15 still fits in 32 bits.
+    static constexpr int32_t kMaxSeconds = 0x8888888;
+    static constexpr int32_t kTimingAbsolute = 4096;
 
-    // The effect factory: a new effect object for a file's effect block, owned by the caller; null
-    // for an opcode outside 0..383. Until the opcodes have classes of their own, every opcode makes
-    // a plain effect carrying the block.
-    static CActiveEffect* Create(const CEffectBlock& block, const CPosition& source, int32_t sourceId,
-                                 const CPosition& target, int32_t extraValue);
+    // The effect factory: a new effect object of the opcode's class, owned by the caller. A -1 at
+    // record offset 32 becomes 0 in the caller's record. The originator is kept, the time applied is
+    // the world's current tick.
+    static CActiveEffect* Create(CEffectBlock& record, const CPosition& source, int32_t sourceId,
+                                 const CPosition& target, int32_t originId);
+    // For a record read just for this effect, which nobody sees change.
+    static CActiveEffect* Create(CEffectBlock&& record, const CPosition& source, int32_t sourceId,
+                                 const CPosition& target, int32_t originId) {
+        return Create(record, source, sourceId, target, originId);
+    }
+    // An effect of the body's opcode, with the body copied in; points and ids -1.
+    static CActiveEffect* CreateFromBody(const CEffectBody& body);
 
-    // A new effect equal to this one, owned by the caller. Each opcode's class returns its own kind.
+    // A new effect of the same class, or null for a class that cannot be copied. The base (an effect
+    // not made by the factory) copies itself whole.
     virtual CActiveEffect* Copy() const;
+    virtual int ApplyEffect(CGameSprite* target);
+    // The timing step: waits, starts, expires or applies. 0 for the reserved marker target.
+    virtual int Process(CGameSprite* target);
+    // Runs when the effect takes hold: makes a hostile effect hostile, then OnAddExtra.
+    virtual void OnAdd(CGameSprite* target);
+    virtual void OnAddExtra(CGameSprite* target);
+    // For an effect rebuilt from a record for a target.
+    virtual void ReApply(CGameSprite* target);
+    // Whether the record form of this effect carries dice (else the level range).
+    virtual bool UsesDice() const;
+    virtual void ShowFeedback(CGameSprite* target);
     // Called when the effect is taken off its target, before it is deleted.
     virtual void OnRemove(CGameSprite* target);
+
+    // Copies the body's fields but the word at 72 and the reserved tail; names stay upper case and
+    // the parent resource follows the source resource.
+    void CopyBody(const CEffectBody& body);
+    // The record form: 0x100 and 0x200 go back into the timing word; dice or levels by UsesDice.
+    CEffectBlock MakeEffectRecord() const;
+    // What a copy takes over from the effect it copies: the run-time members, then the body.
+    void AssignFrom(const CActiveEffect& other);
 
     // The duplicate test: opcode, both parameters, timing, duration, source point, source id,
     // target type, both probabilities and power are equal.
@@ -37,16 +72,31 @@ public:
 
     CEffectBody m_body;
     int32_t m_nSourceId = -1;
-    // The factory's last argument, kept with the effect (the wearer of an item's effects).
-    int32_t m_nExtraValue = -1;
-    // Set on an effect kept in an immunity list: an arriving effect matches it by opcode alone, by
-    // opcode and second parameter, by opcode and first parameter, or by opcode and resource.
+    // Set when the effect is done: its list takes it out, runs OnRemove and deletes it.
+    int32_t m_bDone = 0;
+    // Set by an apply that changed the stored record: the owner runs all its effects once more.
+    int32_t m_bRerun = 0;
+    int32_t m_nInitialDuration = 0;
+    // The four spare integers. On an effect kept in an immunity list they are match flags: an
+    // arriving effect matches it by opcode alone, by opcode and second parameter, by opcode and
+    // first parameter, or by opcode and resource.
     int32_t m_nMatchOpcode = 0;
     int32_t m_nMatchParam2 = 0;
     int32_t m_nMatchParam1 = 0;
     int32_t m_nMatchResource = 0;
+    // The originating object id: where the effect chain started (-1 none); child effects inherit it.
+    int32_t m_nExtraValue = -1;
+    // The spell or item the effect came from; follows the body's source resource on a body copy.
+    CResourceName m_parentResource;
 
 protected:
-    // The base part of a copy: the body and the run-time members.
+    // The base part of a whole copy: the body and the run-time members.
     void CopyInto(CActiveEffect& copy) const;
 };
+
+// Seconds to ticks, capped so that the product fits in 32 bits; negative values wrap as 32-bit
+// arithmetic does.
+constexpr int32_t EffectSecondsToTicks(int32_t seconds) {
+    const int32_t capped = seconds < CActiveEffect::kMaxSeconds ? seconds : CActiveEffect::kMaxSeconds;
+    return int32_t(uint32_t(capped) * 15u);
+}

@@ -9,7 +9,7 @@
 bool CEffectBlock::Read(CByteReader& r) {
     char name[CResourceName::kLength];
     const bool ok = r.U16(m_nOpcode) && r.U8(m_nTargetType) && r.U8(m_nPower) && r.I32(m_nParam1) &&
-                    r.I32(m_nParam2) && r.U8(m_nTiming) && r.U8(m_nResistance) && r.I32(m_nDuration) &&
+                    r.I32(m_nParam2) && r.U16(m_nTiming) && r.I32(m_nDuration) &&
                     r.U8(m_nProbability1) && r.U8(m_nProbability2) && r.Bytes(name, sizeof name) &&
                     r.I32(m_nDiceCount) && r.I32(m_nDiceSides) && r.I32(m_nSaveType) && r.I32(m_nSaveBonus) &&
                     r.I32(m_nSpecial);
@@ -23,8 +23,7 @@ void CEffectBlock::Write(CByteWriter& w) const {
     w.U8(m_nPower);
     w.I32(m_nParam1);
     w.I32(m_nParam2);
-    w.U8(m_nTiming);
-    w.U8(m_nResistance);
+    w.U16(m_nTiming);
     w.I32(m_nDuration);
     w.U8(m_nProbability1);
     w.U8(m_nProbability2);
@@ -41,4 +40,11 @@ CEffectBlock CEffectBlock::FromBytes(const uint8_t* bytes) {
     CByteReader reader(std::span<const uint8_t>(bytes, kSize));
     block.Read(reader);
     return block;
+}
+
+void InitEffectRecord(CEffectBlock& record, uint16_t opcode) {
+    record = CEffectBlock();
+    record.m_nOpcode = opcode;
+    record.m_nProbability1 = 100;
+    record.m_nProbability2 = 0;
 }

@@ -8,8 +8,8 @@
 class CByteReader;
 class CByteWriter;
 
-// The 48-byte effect block of item and spell files: an effect as the file stores it, before it
-// becomes an effect object.
+// The 48-byte effect record: an effect as item and spell files store it and as code builds one on the
+// fly, before it becomes an effect object.
 struct CEffectBlock {
     static constexpr size_t kSize = 48;
     static constexpr uint16_t kUsabilityOpcode = 319;
@@ -19,8 +19,8 @@ struct CEffectBlock {
     uint8_t m_nPower = 0;
     int32_t m_nParam1 = 0;
     int32_t m_nParam2 = 0;
-    uint8_t m_nTiming = 0;
-    uint8_t m_nResistance = 0;  // dispel/resistance bits
+    // The whole 16-bit word: bits 8 and 9 are the dispel and resistance bits, the rest the timing.
+    uint16_t m_nTiming = 0;
     int32_t m_nDuration = 0;
     uint8_t m_nProbability1 = 100;
     uint8_t m_nProbability2 = 0;
@@ -36,3 +36,6 @@ struct CEffectBlock {
     // From kSize bytes that a parsed resource has already located.
     static CEffectBlock FromBytes(const uint8_t* bytes);
 };
+
+// Every byte 0 but the opcode and the first probability (100).
+void InitEffectRecord(CEffectBlock& record, uint16_t opcode);

@@ -331,7 +331,7 @@ void CItemInstance::RebuildUsabilityEffects() {
     for (int i = 0; i < item->GetHeaderEffectCount(); ++i) {
         const uint8_t* bytes = item->GetHeaderEffect(i);
         if (!bytes) continue;
-        const CEffectBlock block = CEffectBlock::FromBytes(bytes);
+        CEffectBlock block = CEffectBlock::FromBytes(bytes);
         if (block.m_nOpcode != CEffectBlock::kUsabilityOpcode) continue;
         if (CActiveEffect* effect = CActiveEffect::Create(block, kNoPoint, -1, kNoPoint, -1))
             m_usabilityEffects.AddTail(effect);

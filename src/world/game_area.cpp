@@ -374,3 +374,5 @@ void CGameArea::SetDayAmbientFade(uint8_t level, bool) {
 }
 
 void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) { SetDayAmbientFade(level, flag); }
+
+void CGameArea::PlaySong(uint16_t kind, int, int) { m_nSongType = kind; }

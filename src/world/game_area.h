@@ -74,6 +74,11 @@ public:
     // The body mark of the pair of search-map cells under the point (0 or 1 in the high nibble).
     void MarkCellOccupied(const CPosition& point);
     void ClearCellOccupied(const CPosition& point);
+    // Turns the area's music to the song kind (3: battle); the music itself follows it.
+    void PlaySong(uint16_t kind, int fade, int flag);
+    // The full-screen background picture; an empty name removes it.
+    void SetBackgroundBitmap(const CResourceName& name) { m_backgroundBitmap = name; }
+    CResourceName m_backgroundBitmap;
     // The body marks, all clear: one byte per search-map cell. False when they cannot be had.
     bool CreateCellFlags();
     // The mark byte of the point's cell pair; null outside the map or before the marks exist.

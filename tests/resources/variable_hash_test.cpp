@@ -150,8 +150,8 @@ TEST(VariableHash, ApplyAsEffectsHandsEveryRecordToTheCreature) {
     int opcode12 = 0;
     for (const auto& e : creature.m_timedEffects.GetEffects()) {
         if (e->m_body.m_nOpcode == 12) ++opcode12;
-        if (std::strncmp(e->m_body.m_variableName, "TALKED", 32) == 0) talked = e.get();
-        if (std::strncmp(e->m_body.m_variableName, "SHORT", 32) == 0) shortOne = e.get();
+        if (std::strncmp(e->m_body.m_variableName, "TALKED", 32) == 0) talked = e;
+        if (std::strncmp(e->m_body.m_variableName, "SHORT", 32) == 0) shortOne = e;
     }
     EXPECT_EQ(opcode12, 1);
     ASSERT_NE(talked, nullptr);

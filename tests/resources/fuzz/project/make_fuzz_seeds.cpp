@@ -17,6 +17,7 @@
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
+#include "writers/effect_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -369,6 +370,23 @@ int main(int argc, char** argv) {
             ++value;
         }
         ok = ok && Put(folder, "records.var", w.Take());
+    } else if (target == "effect_bodies") {
+        // The fuzz target reads its input both ways, so seeds of either form serve.
+        CEffectBody bodies[2];
+        bodies[0].Reset();
+        bodies[0].m_nOpcode = 12;
+        bodies[0].m_resource = CResourceName("SPWI101");
+        bodies[1].Reset();
+        bodies[1].m_nOpcode = 177;
+        bodies[1].m_nTiming = 4096;
+        ok = ok && Put(folder, "bodies.bin", WriteEffectBodies(bodies));
+        CEffectBlock records[3];
+        for (int i = 0; i < 3; ++i) InitEffectRecord(records[i], uint16_t(16 * i));
+        records[1].m_nTiming = 0x301;
+        ok = ok && Put(folder, "records.bin", WriteEffectRecords(records));
+        std::vector<uint8_t> cut = WriteEffectBodies(bodies);
+        cut.resize(cut.size() - 7);
+        ok = ok && Put(folder, "cut.bin", cut);
     } else if (target == "sound") {
         // A WAVC around an ACM stream, RIFF WAVE files (mono and stereo), and Ogg Vorbis made by
         // oggenc from one of them.

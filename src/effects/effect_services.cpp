@@ -1,0 +1,84 @@
+#include "effects/effect_services.h"
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/settings/options_store.h"
+#include "resources/resource_helpers.h"
+#include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/message_add_trigger.h"
+#include "messages/message_play_sound.h"
+#include "messages/message_router.h"
+#include "world/game_area.h"
+
+namespace {
+
+CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
+
+void Send(CEngineMessage* message) {
+    if (g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);
+    else
+        delete message;
+}
+
+constexpr int16_t kTriggerAttackedBy = 2;
+constexpr int16_t kTriggerHitBy = 32;
+
+}  // namespace
+
+uint32_t EffectGameTime() {
+    CVelGame* game = Game();
+    return game != nullptr ? game->GetWorldTimer().GetCurrentTime() : 0;
+}
+
+int EffectEngineMode() { return g_nEngineMode; }
+
+int EffectRoundLength() { return GetOptionInt("Game Options", "Round Length", g_nEngineMode == 3 ? 51 : 100); }
+
+bool EffectTargetIsMarker(CGameSprite* target) {
+    if (target == nullptr) return false;
+    const CObjectSpecifier& s = target->GetObjectSpecifier();
+    return s.m_EA == 127 && s.m_general == 255 && s.m_race == 255 && s.m_class == 255 && s.m_specific == 255 &&
+           s.m_gender == 255 && s.m_alignment == 255 && uint32_t(s.m_instanceID) == 0x80000000u;
+}
+
+bool EffectIsPartyMember(int32_t id) {
+    CVelGame* game = Game();
+    return game != nullptr && id != -1 && game->GetPortraitSlotOfId(id) >= 0;
+}
+
+int32_t EffectRollSum(int count, int sides, int bias) {
+    int32_t sum = 0;
+    for (int i = 0; i < count; ++i) sum += RandomBiasedIndex(sides, bias) + 1;
+    return sum;
+}
+
+void EffectSendHitTriggers(int32_t sourceId, CGameSprite& target, int32_t hitValue) {
+    CGameEntity* source = FindObjectById(sourceId);
+    const CObjectSpecifier who = source != nullptr ? source->GetObjectSpecifier() : CObjectSpecifier();
+    Send(new CMessageAddTrigger(CScriptTrigger(kTriggerHitBy, who, hitValue), sourceId, target.m_id));
+    Send(new CMessageAddTrigger(CScriptTrigger(kTriggerAttackedBy, who), sourceId, target.m_id));
+}
+
+bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target) {
+    const int32_t sourceId = effect.m_nSourceId;
+    CGameEntity* source = sourceId != -1 ? FindObjectById(sourceId) : nullptr;
+    const bool sourceIsCreature = source != nullptr && source->GetObjectType() == CGameEntity::kTypeCreature;
+    if ((EffectEngineMode() != 3 || sourceIsCreature) && target.IsInArea() && target.m_pArea != nullptr) {
+        const bool partyTarget = EffectIsPartyMember(target.m_id);
+        const bool partySource = source != nullptr && source != &target && EffectIsPartyMember(sourceId);
+        if (partyTarget || partySource) target.m_pArea->PlaySong(3, 3, 1);
+    }
+    if (sourceId == -1 || sourceId == target.m_id) return true;
+    if (source == nullptr) return false;
+    EffectSendHitTriggers(sourceId, target, 0);
+    // The dialogue interrupt travels with the conversation messages, which are not built yet.
+    return true;
+}
+
+void EffectSendSound(const char* sound, CGameSprite& target) {
+    Send(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+class CActiveEffect;
+class CGameSprite;
+class CResourceName;
+
+// What effects ask of the game around them, each answering sensibly when no game runs.
+
+// The world timer's current tick, 0 without a game.
+uint32_t EffectGameTime();
+int EffectEngineMode();
+// The combat round in ticks: the "Round Length" option.
+int EffectRoundLength();
+// Whether the target's specifier is the reserved marker (no target at all).
+bool EffectTargetIsMarker(CGameSprite* target);
+// Whether the id names a party member.
+bool EffectIsPartyMember(int32_t id);
+
+// The sum of count rolls of RandomBiasedIndex(sides, bias) + 1.
+int32_t EffectRollSum(int count, int sides, int bias);
+
+// The hostile part of an effect taking hold: battle music, the hit triggers and the dialogue
+// interrupt. False when the effect's source is gone, which ends the add there.
+bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target);
+// Trigger 32 carrying the value, then trigger 2, both naming the source, to the target.
+void EffectSendHitTriggers(int32_t sourceId, CGameSprite& target, int32_t hitValue);
+// A play-sound message from and to the target.
+void EffectSendSound(const char* sound, CGameSprite& target);
