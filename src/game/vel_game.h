@@ -158,8 +158,6 @@ public:
     // Every row's area of the table joins the world map; the expansion areas count as added.
     void AddWorldMapAreasFromTable(const char* table);
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
-    // The action bar shows the bar of the current selection.
-    void UpdateActionBarForSelection();
     // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
     void ChangeReputation(int32_t value, bool set);
     // Unless the id is in the party, among the allies or a familiar already.

@@ -439,11 +439,6 @@ void CVelGame::AddWorldMapAreasFromTable(const char* table) {
     m_bWorldMapAdditions = 1;
 }
 
-void CVelGame::UpdateActionBarForSelection() {
-    m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
-    m_actionBar.m_bRedraw = 1;
-}
-
 void CVelGame::ChangeReputation(int32_t value, bool set) {
     const int32_t reputation = set ? value : m_nReputation + value;
     m_nReputation = int16_t(reputation < 10 ? 10 : (reputation > 200 ? 200 : reputation));
