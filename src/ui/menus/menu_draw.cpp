@@ -127,8 +127,6 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
         UISetScriptInt("instanceId", item.m_nInstanceId);
         if (UIEvalChunkInt(item.m_nEnabled) == 0) return false;
     }
-    // A Template's prototype is only copied, never drawn.
-    if (item.m_nKind == kUIItemTemplate) return true;
     const UIRect itemRect{origin.x + item.m_nX, origin.y + item.m_nY, item.m_nWidth, item.m_nHeight};
     const CRectangle itemBox = UIToRectangle(itemRect), clipBox = UIToRectangle(clip);
     if (item.m_pOpacity) opacity = UIValueAsInt(item.m_pOpacity);
@@ -161,8 +159,8 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
                     clip.y, clip.width, clip.height);
     }
     if (item.m_pBam) UIDrawCellLayer(draw);
-    if (item.m_pPortrait && game != nullptr) {
-        game->DrawPartyPortrait(UIValueAsInt(item.m_pPortrait), itemBox, ActiveIs(WorldScreen()));
+    if (item.m_pPortrait) {
+        if (game != nullptr) game->DrawPartyPortrait(UIValueAsInt(item.m_pPortrait), itemBox, ActiveIs(WorldScreen()));
         if (item.m_pClickable && UIValueAsInt(item.m_pClickable) == 0) UIFillRect(itemRect, 0xAA000000u, clip);
     }
     if (item.m_pHealthBar && game != nullptr) game->DrawHealthBar(UIValueAsInt(item.m_pHealthBar), itemBox);
