@@ -16,7 +16,9 @@ struct SEntry {
     CGameEntity* m_pObject = nullptr;
 };
 
-struct STable {
+}  // namespace
+
+struct CObjectIdTableStore {
     SEntry m_entries[CObjectIdTable::kCapacity];
     int16_t m_nHighestIndex = -1;
     int16_t m_nNextSerial = 0;
@@ -27,10 +29,15 @@ struct STable {
     CVelGame* m_pGame = nullptr;
 };
 
+namespace {
+
+using STable = CObjectIdTableStore;
+
 // Constant-initialised, so that ids work before main and look-ups pay no guard.
 constinit STable s_table{};
+constinit STable* s_pCurrent = &s_table;
 
-STable& Table() { return s_table; }
+STable& Table() { return *s_pCurrent; }
 
 int16_t SlotOf(int32_t id) { return int16_t((uint32_t(id) >> 16) & 0x7FFF); }
 
@@ -207,3 +214,12 @@ CGameEntity* FindObjectById(int32_t id) {
     GetObjectIdTable().Lookup(id, object);
     return object;
 }
+
+CObjectIdTableStore* CObjectIdTable::NewStore() { return new CObjectIdTableStore(); }
+
+void CObjectIdTable::DeleteStore(CObjectIdTableStore* store) {
+    if (store == s_pCurrent) s_pCurrent = &s_table;
+    delete store;
+}
+
+void CObjectIdTable::MakeCurrent(CObjectIdTableStore* store) { s_pCurrent = store != nullptr ? store : &s_table; }

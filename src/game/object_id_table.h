@@ -4,6 +4,7 @@
 
 class CGameEntity;
 class CVelGame;
+struct CObjectIdTableStore;
 
 // The game-wide table of object ids. An id is a 15-bit slot index shifted left by 16 with the
 // slot's 16-bit serial below it; -1 is no object. A removed object's slot is handed out again with
@@ -48,6 +49,13 @@ public:
     // object attaches itself for its lifetime.
     static void AttachGame(CVelGame* game);
     static CVelGame* GetAttachedGame();
+
+    // Tests that run two machines in one process give each machine a table of its own and make
+    // them current in turn; null makes the program's own table current again. An empty store
+    // reads like an emptied table.
+    static CObjectIdTableStore* NewStore();
+    static void DeleteStore(CObjectIdTableStore* store);
+    static void MakeCurrent(CObjectIdTableStore* store);
 
     int16_t GetHighestIndex() const;
     int16_t GetNextSerial() const;

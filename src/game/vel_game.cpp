@@ -13,6 +13,7 @@
 #include "media/image/color_palette.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
+#include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
@@ -45,6 +46,10 @@
 namespace {
 
 constexpr int32_t kEndingGameText = 0xF0051E;
+constexpr int32_t kStateConversation = 386;
+constexpr int32_t kStatePrivateConversation = 1282;
+constexpr int32_t kSaveRefusedClient = 0xF00390;
+constexpr int32_t kSaveRefusedConversation = 0xF00380;
 constexpr int kEndingGameTotal = 5000000;
 constexpr int kEndingGameStage = 555555;
 constexpr int kSavedGameType = 1013;
@@ -283,10 +288,33 @@ int CVelGame::GetAreaSlotOf(const CGameArea* area) const {
     return -1;
 }
 
-bool CVelGame::IsAreaOwnedBy(int32_t playerId) const {
+bool CVelGame::IsAreaOwnerId(int32_t playerId) const {
     for (const CGameArea* area : m_apAreas)
         if (area != nullptr && area->m_nOwnerPlayerId == playerId) return true;
     return false;
+}
+
+bool CVelGame::CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t, uint8_t) const {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (restMode == 0 && network != nullptr && network->IsSessionActive() && !network->IsHost()) {
+        reason = kSaveRefusedClient;
+        return false;
+    }
+    if (m_nInterfaceState == kStateConversation || m_nInterfaceState == kStatePrivateConversation) {
+        reason = kSaveRefusedConversation;
+        return false;
+    }
+    reason = -1;
+    return true;
+}
+
+void CVelGame::GetPartyAreaNames() {
+    for (int slot = 0; slot < kPortraitPlaces; ++slot) {
+        const CGameEntity* member = FindObjectById(GetCharacterIdBySlot(slot));
+        if (member == nullptr || member->m_pArea == nullptr) continue;
+        m_multiplayerSettings.SetRejoinPlace(member->m_pArea->m_resName, member->m_pos.x, member->m_pos.y);
+        return;
+    }
 }
 
 bool CVelGame::AnyLoadedAreaHasFlag() const {

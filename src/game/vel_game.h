@@ -37,6 +37,7 @@ class CObjectBase;
 class CPathSearch;
 class CResourceNameHash;
 class CRuleBook;
+class CSaveSummary;
 class CScriptCompiler;
 class CShop;
 class CSoundMixer;
@@ -87,7 +88,14 @@ public:
     void TruncateParty(int from);
     // The first loaded area (slot order) of that resource name; null when none.
     CGameArea* GetAreaByResRef(const CTextString& name) const;
-    bool IsAreaOwnedBy(int32_t playerId) const;
+    bool IsAreaOwnerId(int32_t playerId) const;
+    // Whether the game may be saved now; when not, reason takes the refusal's string reference
+    // (else -1). So far: a session's client may not (outside rest mode), nor may anybody during a
+    // conversation.
+    bool CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDialogueDelay, uint8_t areaArgument) const;
+    // The first party member standing in an area gives that area and its position to the session
+    // settings as the party's rejoin place.
+    void GetPartyAreaNames();
     // Outside engine mode 3: a loaded area has area flag 0x40.
     bool AnyLoadedAreaHasFlag() const;
     // Once per lost party: trigger 262 to the script runner of the leader's area.
@@ -127,6 +135,13 @@ public:
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
     void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
+
+    // ---- the save lists ----
+    // Pushes a new table describing the save on the script stack (the caller takes it); its
+    // pictures go as light user values, live while the summary lives.
+    void PushSaveSlotInfo(CSaveSummary& summary, int32_t slotIndex);
+    // The name equals, byte for byte, the text of a reserved save name ("SAVENAME", first cell).
+    bool IsReservedSaveName(const CTextString& name) const;
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
@@ -207,6 +222,8 @@ public:
     CMazeLayout m_maze;
     CTimerWorld m_worldTimer;
     int32_t m_bGameInProgress = 0;
+    // Set on the host when a player joined; cleared by the return to party set-up.
+    uint8_t m_bPlayerArrived = 0;
     uint8_t m_bCreatingGameObjects = 0;
     uint8_t m_bLoadingRemoteArea = 0;
     uint8_t m_bAreaLoadStep = 0;

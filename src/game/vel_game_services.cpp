@@ -10,7 +10,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "messages/message_familiar_taken.h"
+#include "messages/message_remove_familiar_choice.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
@@ -134,7 +134,7 @@ void CVelGame::ChooseFamiliar(int level, uint8_t alignment, CResourceName& name)
     delete element;
     if (g_pVastelHollin != nullptr)
         g_pVastelHollin->GetMessageRouter().SendMessage(
-            new CMessageFamiliarTaken(name, alignmentIndex, uint8_t(levelIndex)), 0);
+            new CMessageRemoveFamiliarChoice(name, alignmentIndex, uint8_t(levelIndex)), 0);
 }
 
 void CVelGame::RemoveFamiliarName(const CResourceName& name, int alignmentIndex, int levelIndex) {

@@ -1,49 +1,255 @@
 #include "messages/message_router.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/app/vastel_hollin.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
 #include "messages/engine_message.h"
+#include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "net/multiplayer_settings.h"
+#include "screens/screen_connection.h"
+#include "screens/screen_create_char.h"
+#include "screens/screen_load.h"
+#include "screens/screen_multi_player.h"
+#include "world/game_entity.h"
 
 namespace {
 
-constexpr uint8_t kRouteOthersOnly = 5;
-constexpr int kLocalOnly = 1;
+// The two-letter codes with a receiver, as "major minor" pairs; anything else is dropped.
+constexpr const char* kPacketCodes[] = {
+    "A1", "A2", "Aa", "An", "BS", "DC", "DK", "DR", "Dr", "IR", "Ja", "Jr", "KH", "KR", "KS", "M6", "M9", "MD",
+    "ML", "MN", "MS", "Ma", "Mc", "Mi", "Mj", "Ml", "Mn", "Mp", "Mr", "Ms", "My", "NA", "NE", "NR", "OA", "OC",
+    "OD", "OP", "Oc", "Od", "Os", "PD", "PU", "Pd", "Pu", "QA", "QR", "RC", "RD", "RR", "RS", "SR", "SS", "Tc",
+    "Tt", "Vs", "Ww", "XA", "XP", "XR", "Xr", "bC", "bc", "jA", "jC", "jD", "jE", "jR", "jU", "jc", "jd", "jr",
+    "ju", "kd", "kr", "ks", "mQ", "mR", "ma", "mc", "mr", "ms", "pA", "pP", "pR", "qr", "qs", "rA", "rR", "sP",
+    "sR", "ta", "tc", "tr", "xA", "xR", "xr",
+};
+static_assert(std::size(kPacketCodes) == 97);
+
+// The engine-message kinds a departed player's queue hands to the host: the requests that carry
+// work for an object's owner, and the creature update.
+constexpr uint8_t kHandOverSubTypes[] = {0, 1, 5, 8, 12, 18, 27, 28, 39, 40, 44, 45, 52, 57, 58};
+
+CMultiplayerNetwork* Network() { return GetApplicationNetwork(); }
+
+CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
 }  // namespace
 
 CMessageRouter::CMessageRouter() = default;
-CMessageRouter::~CMessageRouter() = default;
 
-void CMessageRouter::SendMessage(CEngineMessage* message, int flags) {
-    if (message == nullptr) return;
-    if (message->m_nRoute == kRouteOthersOnly) {
+CMessageRouter::~CMessageRouter() { DeleteQueuedMessages(); }
+
+void CMessageRouter::Queue(CEngineMessage* message) { m_queue.emplace_back(message); }
+
+int CMessageRouter::SendMessage(CEngineMessage* message, bool skipNetwork) {
+    if (message == nullptr) return -1;
+    if ((m_dwFlags & kRunImmediately) != 0) {
         std::unique_ptr<CEngineMessage> owned(message);
-        const CMultiplayerNetwork* network = GetApplicationNetwork();
-        if ((flags & kLocalOnly) == 0 && network != nullptr && network->IsSessionActive())
-            m_outgoing.push_back(std::move(owned));
-        return;
+        owned->Run();
+        return -1;
     }
-    m_queue.emplace_back(message);
+    switch (message->GetRoute()) {
+    case CEngineMessage::kRouteToOwner:
+        if (!skipNetwork) return SendToOwner(message);
+        break;
+    case CEngineMessage::kRouteOwnerAnnouncesAllRun:
+        if (!skipNetwork) return SendToPeers(message, true, false);
+        break;
+    case CEngineMessage::kRouteOwnerAnnouncesOthersRun:
+        if (!skipNetwork) return SendToPeers(message, false, false);
+        delete message;
+        return 1;
+    case CEngineMessage::kRouteAllRun:
+        if (!skipNetwork) return SendToPeers(message, true, true);
+        break;
+    case CEngineMessage::kRouteOthersRun:
+        if (!skipNetwork) return SendToPeers(message, false, true);
+        delete message;
+        return 1;
+    case CEngineMessage::kRouteLocal:
+        break;
+    default:
+        return -1;
+    }
+    Queue(message);
+    return 1;
+}
+
+int CMessageRouter::SendToPeers(CEngineMessage* message, bool runHere, bool toAll) {
+    CMultiplayerNetwork* network = Network();
+    bool send = false;
+    if (network != nullptr && network->IsSessionActive()) {
+        const CGameEntity* target = FindObjectById(message->m_targetId);
+        // The byte after the update mask marks an object that must not be announced.
+        send = toAll || (target != nullptr && target->m_ownerPlayerId == network->m_nOwnPlayerId &&
+                         target->m_kindByte == 0);
+    }
+    if (send) {
+        std::vector<uint8_t> payload;
+        message->Marshal(payload);
+        if (!payload.empty())
+            network->SendEngineMessage(CTextString(), CMultiplayerNetwork::kSendReliable | CMultiplayerNetwork::kSendToAll,
+                                       message->GetType(), message->GetSubType(), payload);
+    }
+    if (runHere) Queue(message);
+    else delete message;
+    return 0;
+}
+
+int CMessageRouter::SendToOwner(CEngineMessage* message) {
+    std::unique_ptr<CEngineMessage> owned(message);
+    const CGameEntity* target = message->m_targetId != -1 ? FindObjectById(message->m_targetId) : nullptr;
+    if (target == nullptr) return -1;
+    CMultiplayerNetwork* network = Network();
+    if (network == nullptr || !network->IsSessionActive() || target->m_ownerPlayerId == network->m_nOwnPlayerId) {
+        Queue(owned.release());
+        return 0;
+    }
+    std::vector<uint8_t> payload;
+    message->Marshal(payload);
+    if (payload.empty()) return 0;
+    int32_t recipient = target->m_ownerPlayerId;
+    int slot = network->GetSlotOfPlayer(recipient, false);
+    if (slot == -1) {
+        // Objects of no player belong to the areas' own owner ids; those never go to the host.
+        const CVelGame* game = Game();
+        if (game != nullptr && game->IsAreaOwnerId(recipient)) return -1;
+        recipient = network->GetHostPlayerId();
+        slot = network->GetSlotOfPlayer(recipient, false);
+        if (slot == -1) return -1;
+    }
+    const bool sent = network->SendEngineMessage(network->GetPlayerName(slot), CMultiplayerNetwork::kSendReliable,
+                                                 message->GetType(), message->GetSubType(), payload);
+    if (!sent && recipient == network->m_nOwnPlayerId) Queue(owned.release());
+    return 0;
 }
 
 void CMessageRouter::ProcessMessages() {
-    for (size_t pending = m_queue.size(); pending > 0 && !m_queue.empty(); --pending) {
+    while (!m_queue.empty()) {
         std::unique_ptr<CEngineMessage> message = std::move(m_queue.front());
         m_queue.pop_front();
         message->Run();
     }
+    CMultiplayerNetwork* network = Network();
+    while (network != nullptr && network->IsSessionActive() && network->HasAnyMessage()) {
+        int slot = -1, hostSlot = -1;
+        int32_t sender = 0;
+        std::vector<uint8_t> packet;
+        if (!network->TakeAnyMessage(slot, hostSlot, sender, packet)) break;
+        HandlePacket(slot, packet);
+    }
+    // The host's adoption of departed players' objects, its remote-id notices and the
+    // dialogue-lock countdown follow here with the packets that carry them.
+}
+
+void CMessageRouter::HandlePacket(int slot, std::span<const uint8_t> packet) {
+    if (packet.empty() || g_pVastelHollin == nullptr) return;
+    CMultiplayerMessages& messages = g_pVastelHollin->GetMultiplayerMessages();
+    if (packet[0] != CEngineMessage::kPacketMark) {
+        messages.OnChatLine(slot, packet);
+        return;
+    }
+    if (packet.size() < 3) return;
+    const uint8_t major = packet[1], minor = packet[2];
+    const CMultiplayerNetwork* network = Network();
+    const CVelGame* game = Game();
+    const bool listed = network != nullptr && game != nullptr &&
+                        game->m_multiplayerSettings.IsPlayerListed(network->m_nOwnPlayerId);
+    if (!listed) {
+        // Before this player is listed only the set-up exchange gets through.
+        if (major == 'M' && minor == 'S') messages.OnMultiplayerSettings(slot, packet);
+        else if (major == 'V' && minor == 's') messages.OnVersionCheck(slot, packet);
+        else if (major == 'P' && minor == 'd') messages.OnCharacterData(slot, packet);
+        return;
+    }
+    if (major == CEngineMessage::kTypeEngine) {
+        HandleEngineMessage(packet);
+        return;
+    }
+    if (!IsKnownPacketCode(major, minor)) return;
+    if (major == 'M' && minor == 'S') messages.OnMultiplayerSettings(slot, packet);
+    else if (major == 'V' && minor == 's') messages.OnVersionCheck(slot, packet);
+    else if (major == 'P' && minor == 'd') messages.OnCharacterData(slot, packet);
+    else messages.OnPacket(slot, packet);
+}
+
+void CMessageRouter::HandleEngineMessage(std::span<const uint8_t> packet) {
+    std::unique_ptr<CEngineMessage> message(CreateEngineMessage(packet[2]));
+    if (message != nullptr && message->Unmarshal(packet)) message->Run();
 }
 
 void CMessageRouter::DeleteQueuedMessages() { m_queue.clear(); }
 
-void CMessageRouter::CheckSessionState() {}
-
-bool CMessageRouter::AcceptsHandedOverMessage(const uint8_t* packet, size_t size) {
-    if (packet == nullptr || size < 3 || packet[0] != 0xFF || packet[1] != 'C') return false;
-    switch (packet[2]) {
-    case 0: case 1: case 5: case 8: case 12: case 18: case 27: case 28:
-    case 39: case 40: case 44: case 45: case 52: case 57: case 58:
-        return true;
-    default:
+bool CMessageRouter::IsHandOverMessage(std::span<const uint8_t> packet) {
+    if (packet.size() < 3 || packet[0] != CEngineMessage::kPacketMark || packet[1] != CEngineMessage::kTypeEngine)
         return false;
+    return std::find(std::begin(kHandOverSubTypes), std::end(kHandOverSubTypes), packet[2]) !=
+           std::end(kHandOverSubTypes);
+}
+
+bool CMessageRouter::IsKnownPacketCode(uint8_t major, uint8_t minor) {
+    return std::any_of(std::begin(kPacketCodes), std::end(kPacketCodes), [&](const char* code) {
+        return uint8_t(code[0]) == major && uint8_t(code[1]) == minor;
+    });
+}
+
+void CMessageRouter::CheckMultiplayerState() {
+    CVastelHollin* app = g_pVastelHollin;
+    CMultiplayerNetwork* network = Network();
+    CVelGame* game = Game();
+    if (app == nullptr || network == nullptr || game == nullptr) return;
+    CMultiplayerSettings& settings = game->m_multiplayerSettings;
+    CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer();
+
+    if (network->IsHost()) {
+        int32_t reason = -1;
+        const bool due = (game->m_bPlayerArrived == 1 && game->CanSaveGame(reason, 0, 0, 1)) ||
+                         settings.m_bFromInGame == 1;
+        if (due) {
+            const CWarp* active = app->GetActiveEngine();
+            const bool stay = active != nullptr &&
+                              (active == app->GetEngineLoad() || active == app->GetEngineCreateChar() ||
+                               active == app->GetEngineConnection() ||
+                               (active == lobby && lobby->m_bEnteredFromGame != 0));
+            if (!stay && lobby != nullptr) {
+                game->GetPartyAreaNames();
+                game->m_nTempCursor = 4;
+                lobby->m_bEnteredFromGame = 1;
+                lobby->UpdateChatViewed(1);
+                app->SelectEngine(lobby);
+                settings.SetFromInGame(1);
+            }
+            // The settings for everybody and the request for the party characters go out here
+            // with the packets that carry them.
+            game->m_bPlayerArrived = 0;
+        }
+    }
+    m_bWasFromInGame = settings.m_bFromInGame;
+
+    if (app->m_bLeaveRequested == 1) {
+        app->m_bLeaveRequested = 0;
+        network->Disconnect(true);
+    }
+
+    CMultiplayerMessages& messages = app->GetMultiplayerMessages();
+    if (messages.m_bConnectionClosed) {
+        if (game->m_bGameInProgress != 0) {
+            if (lobby != nullptr) {
+                lobby->Logout();
+                lobby->m_bEnteredFromGame = 0;
+                lobby->UpdateChatViewed(0);
+            }
+            // The connection screen shows the pending network message once it has its popup.
+            if (CScreenConnection* connection = app->GetEngineConnection(); connection != nullptr)
+                app->SelectEngine(connection);
+            // A host still in its session saves the game first; saving comes with saved games.
+            game->DestroyGame(true, false);
+        }
+        if (network->IsSessionActive()) network->Disconnect(true);
+        messages.m_bConnectionClosed = false;
     }
 }

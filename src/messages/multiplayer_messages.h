@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CHollin;
@@ -11,7 +12,18 @@ public:
     static constexpr int kDepartedSlots = 6;
 
     CMultiplayerMessages();
-    ~CMultiplayerMessages();
+    virtual ~CMultiplayerMessages();
+
+    // ---- receivers of the packets the router hands on, each with the sender's slot (-1: the
+    // system queue) so that a receiver can check who may send it; the whole packet ----
+    // A packet whose first byte is not 0xFF.
+    virtual void OnChatLine(int slot, std::span<const uint8_t> packet) {}
+    // "MS", "Vs" and "Pd": the only packets taken before this player is listed.
+    virtual void OnMultiplayerSettings(int slot, std::span<const uint8_t> packet) {}
+    virtual void OnVersionCheck(int slot, std::span<const uint8_t> packet) {}
+    virtual void OnCharacterData(int slot, std::span<const uint8_t> packet) {}
+    // Every other two-letter code with a receiver.
+    virtual void OnPacket(int slot, std::span<const uint8_t> packet) {}
 
     // The decoded player-slot packet of one sender's slot. The slot comes from a peer: a slot
     // outside 0..5 is refused (false) and nothing is stored. The local player's slot also takes

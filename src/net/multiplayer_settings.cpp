@@ -1,6 +1,7 @@
 #include "net/multiplayer_settings.h"
 
 #include "net/multiplayer_network.h"
+#include "ui/ui_script_file.h"
 
 CMultiplayerSettings::CMultiplayerSettings() { Reset(); }
 
@@ -13,6 +14,7 @@ void CMultiplayerSettings::Reset() {
     only7(m_defaultPermissions);
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     const int32_t owner = network != nullptr && network->IsHost() ? network->m_nOwnPlayerId : 0;
+    m_bFromInGame = 0;
     for (int i = 0; i < kSlots; ++i) {
         m_playerList[i] = 0;
         m_characterOwners[i] = owner;
@@ -36,4 +38,22 @@ int CMultiplayerSettings::GetPermission(int slot, int number) const {
     if (number < 0 || number >= CPlayerPermissions::kPermissionCount || slot < -1 || slot >= kSlots) return 0;
     const CPlayerPermissions& permissions = slot == -1 ? m_defaultPermissions : m_slotPermissions[slot];
     return permissions.m_permissions[number];
+}
+
+bool CMultiplayerSettings::IsPlayerListed(int32_t playerId) const {
+    if (playerId == 0) return false;
+    for (int32_t entry : m_playerList)
+        if (entry == playerId) return true;
+    return false;
+}
+
+void CMultiplayerSettings::SetFromInGame(uint8_t flag) {
+    m_bFromInGame = flag;
+    UISetScriptBool("multiplayerFromInGame", flag == 0);
+}
+
+void CMultiplayerSettings::SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y) {
+    m_rejoinArea = area;
+    m_nRejoinX = x;
+    m_nRejoinY = y;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "net/player_permissions.h"
+#include "resources/resource_name.h"
 
 // The shared state of a session that the host owns and the clients mirror: the players'
 // permissions and who controls each of the six party characters.
@@ -18,6 +19,13 @@ public:
     // The slot of the player controlling the party character when that player is connected;
     // otherwise the host takes the character and its slot is the answer; -1 without a host.
     int GetCharacterOwnerSlot(int character);
+    // Whether the id is in the player list (0 never is).
+    bool IsPlayerListed(int32_t playerId) const;
+    // The party is called back from the game to set-up; the scripts see the flag as
+    // multiplayerFromInGame, inverted.
+    void SetFromInGame(uint8_t flag);
+    // Where the party rejoins the game after set-up.
+    void SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y);
 
     // Permission 0-7 of a player slot as stored; slot -1 gives the defaults. 0 outside both.
     int GetPermission(int slot, int number) const;
@@ -29,4 +37,8 @@ public:
     int32_t m_characterOwners[kSlots] = {};
     // Which characters players may bring in.
     uint8_t m_nImportSetting = 0;
+    uint8_t m_bFromInGame = 0;
+    int32_t m_nRejoinX = 0;
+    int32_t m_nRejoinY = 0;
+    CResourceName m_rejoinArea;
 };

@@ -1,6 +1,9 @@
 // The game-specific rules object: construction, angle tables, companions and the bestiary cache.
 #include "rules/duskmantle.h"
 
+#include "game/save_summary.h"
+#include "ui/game_script_calls.h"
+
 #include <cmath>
 #include <strings.h>
 
@@ -205,4 +208,18 @@ void CDuskmantle::SetBestiaryKnown(int n) {
     name.Format("%s%d", "BESTIARY_KNOWN_", n);
     game->SendSetVariable(selected->m_id, "GLOBAL", name, 1);
     if (cached) m_bestiaryKnown[n] = 1;
+}
+
+void CDuskmantle::PushCharacterRecordTable(const CSaveSummary& summary) const {
+    UISetTopTableText("areaName", summary.m_sAreaText.c_str());
+    UISetTopTableInt("alignmentFrame", GetAlignmentFrame(summary.m_nAlignment));
+    UISetTopTableInt("class", m_pRules != nullptr ? m_pRules->GetClassTextCell2(summary.m_nClass, 0x4000, 0) : 0);
+    // The faction fields in their test order; the summary keeps five, so the sixth never matches.
+    const int32_t* f = summary.m_aFactions;
+    int frame = 0;
+    if (f[4] == 1) frame = 4;
+    else if (f[0] == 6) frame = 7;
+    else if (f[1] == 1) frame = 2;
+    else if (f[2] == 1) frame = 3;
+    UISetTopTableInt("factionFrame", frame);
 }

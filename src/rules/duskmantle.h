@@ -16,6 +16,8 @@ class CRuleBookGame;
 // The rules of the game of engine mode 3 that the shared code does not know: made once during the
 // application's initialisation in that mode and kept until the process ends, reached through
 // g_QRM. Shared code calls it at fixed hook points behind a test of the engine mode.
+class CSaveSummary;
+
 class CDuskmantle {
 public:
     static constexpr int kActionButtons = 12;
@@ -76,6 +78,9 @@ public:
     // other names, other kinds, and the kinds whose strings are not known here yet.
     static int32_t GetCompanionFeedbackStrref(const char* scriptName, int kind);
     static int GetAlignmentFrame(uint8_t alignment);
+    // Adds "areaName", "alignmentFrame", "class" and "factionFrame" of a save to the table on top
+    // of the script stack.
+    void PushCharacterRecordTable(const CSaveSummary& summary) const;
     int32_t GetCharacterRace(const CGameSprite& creature) const;
     int32_t GetProtagonistLevelValue() const;
 

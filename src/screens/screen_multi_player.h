@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/app/vastel_engine.h"
 
 // The lobby of a network game, with its chat.
@@ -9,6 +11,10 @@ public:
     ~CScreenMultiPlayer() override;
 
     void UpdateChatViewed(int state) { m_nChatViewed = state; }
+    // Leaves the network game: the host first drops every queued message.
+    void Logout();
 
     int m_nChatViewed = 0;
+    // The party was called back here from a running game.
+    uint8_t m_bEnteredFromGame = 0;
 };

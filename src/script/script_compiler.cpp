@@ -73,6 +73,13 @@ void CScriptCompiler::CompileActionText(std::string_view text) {
     CompileLines(text);
 }
 
+void CScriptCompiler::CompileScriptText(std::string_view text) {
+    Reset();
+    CompileLines(text);
+    // Without its END the last block would be lost without a word.
+    if (m_mode != 0) ReportError("Missing END at the end of the script.");
+}
+
 void CScriptCompiler::CompileLines(std::string_view text) {
     while (!text.empty()) {
         const std::string_view line = TakeLine(text);
@@ -191,7 +198,7 @@ CObjectSpecifier CScriptCompiler::ParseObject(std::string_view text) {
 }
 
 CObjectSpecifier CScriptCompiler::ParseObjectFunction(std::string_view text) {
-    if (!EnterNesting(m_objectDepth)) return g_anySpecifier;
+    if (!EnterNesting(m_objectDepth)) return CObjectSpecifier();  // the any specifier
     std::string_view inner = TextAfterCharacter(text, '(');
     if (!inner.empty()) inner.remove_suffix(1);
     CObjectSpecifier object = ParseObject(inner);
@@ -208,7 +215,7 @@ CObjectSpecifier CScriptCompiler::ParseObjectFunction(std::string_view text) {
 }
 
 CObjectSpecifier CScriptCompiler::ObjectFunctionSpecifier(std::string_view name) {
-    CObjectSpecifier object = g_anySpecifier;
+    CObjectSpecifier object;  // the any specifier
     object.m_functions[0] = LookupObjectFunction(name);
     return object;
 }

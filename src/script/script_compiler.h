@@ -57,6 +57,9 @@ public:
     void CompileConditionText(std::string_view text);
     // The actions of the text collect in m_response (weight 100).
     void CompileActionText(std::string_view text);
+    // A whole script source, block after block, into m_script; a block left open at the end is
+    // reported. What the build compiles the installation's script sources with.
+    void CompileScriptText(std::string_view text);
     // One source line; returns the new mode.
     int16_t ParseLine(std::string_view line);
 

@@ -234,6 +234,13 @@ void UISetScriptGlobal(lua_State* L, const char* name) {
     lua_pop(L, 2);
 }
 
+void UISetScriptBool(const char* name, bool value) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr) return;
+    lua_pushboolean(L, value ? 1 : 0);
+    UISetScriptGlobal(L, name);
+}
+
 void UISetScriptInt(const char* name, int32_t value) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || name == nullptr) return;

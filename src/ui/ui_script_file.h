@@ -69,3 +69,4 @@ void UIPushScriptGlobal(lua_State* L, const char* name);
 // Pops the value on top of the stack into the global.
 void UISetScriptGlobal(lua_State* L, const char* name);
 void UISetScriptInt(const char* name, int32_t value);
+void UISetScriptBool(const char* name, bool value);

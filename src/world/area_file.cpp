@@ -318,6 +318,16 @@ private:
                           f.m_pool == EAreaPool::kItems ? "items" : "vertices", pool.size());
             return FailAt(recordOffset + f.m_nFirstOffset, msg);
         }
+        // Runs that share entries could add up to far more than the pool; the writer can hold no
+        // more than a 16-bit count, so an image it could never store again is refused.
+        uint64_t& total = m_gathered[size_t(f.m_pool)];
+        total += count;
+        if (total > kMaxGathered) {
+            char msg[160];
+            std::snprintf(msg, sizeof msg, "%s %zu: runs name more than %u %s in all", what, index, kMaxGathered,
+                          f.m_pool == EAreaPool::kItems ? "items" : "vertices");
+            return FailAt(recordOffset + f.m_nFirstOffset, msg);
+        }
         out.assign(pool.begin() + std::ptrdiff_t(first), pool.begin() + std::ptrdiff_t(first + count));
         return true;
     }
@@ -391,7 +401,10 @@ private:
         return true;
     }
 
+    static constexpr uint32_t kMaxGathered = 0xFFFF;
+
     CByteReader m_r;
+    uint64_t m_gathered[2] = {};
 };
 
 }  // namespace

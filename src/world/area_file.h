@@ -277,7 +277,8 @@ struct CAreaFile {
 
 // Checks the whole image before anything is taken from it: signature and version, every section
 // and block inside the data (64-bit sums), every actor's embedded creature data and trap's effect
-// data inside it, every run inside its pool. A section of count 0 is skipped whatever its offset;
+// data inside it, every run inside its pool, and the runs of each pool together naming no more
+// than the 65,535 entries the writer can store again. A section of count 0 is skipped whatever its offset;
 // absent song and rest blocks give their defaults; ambient volumes are clamped to 100. On failure
 // the log names the resource and the byte offset, and out is left empty.
 bool ReadAreaFile(std::span<const uint8_t> data, std::string_view name, CAreaFile& out,

@@ -108,8 +108,9 @@ TEST_F(RemoteIdSessionTest, AClaimedCreatureTakesItsNewOwnerAndLosesItsPocketIte
     EXPECT_EQ(creature->m_nHoldState, 0);
     EXPECT_EQ(creature->m_nHoldValue, -1);
     EXPECT_EQ(creature->m_transferRecord.m_bFullUpdate, 1);
-    // Outside a session every claim sends the creature's state.
-    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), before + 2);
+    // Outside a session every claim sends the creature's state, which only the other machines run:
+    // nothing waits here.
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), before);
 }
 
 TEST_F(RemoteIdSessionTest, NewIdsAreMappedByWhoBuildsTheObject) {

@@ -7,13 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "game/object_id_table.h"
-#include "messages/message_familiar_taken.h"
+#include "messages/message_remove_familiar_choice.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
@@ -205,14 +206,13 @@ TEST_F(VelGameServicesTest, ADrawnFamiliarLeavesTheListsHereAndElsewhere) {
     g.ChooseFamiliar(4, 0x13, name);
     EXPECT_STREQ(name.GetText().c_str(), "FAMOWL");
     EXPECT_EQ(Familiars(2, 3), "FAMCAT ");
-    ASSERT_EQ(router.m_outgoing.size(), 1u);
+    // Sent to the other player, never run here.
+    auto& outgoing = Network().m_queues[1].m_outgoing;
+    ASSERT_EQ(outgoing.size(), 1u);
     EXPECT_EQ(router.GetQueuedCount(), 0);
-    const auto& sent = static_cast<const CMessageFamiliarTaken&>(*router.m_outgoing[0]);
-    EXPECT_EQ(sent.m_nRoute, 5);
-    EXPECT_EQ(sent.m_nSubtype, 0x51);
-    EXPECT_STREQ(sent.m_name.GetText().c_str(), "FAMOWL");
-    EXPECT_EQ(sent.m_nAlignmentIndex, 2);
-    EXPECT_EQ(sent.m_nLevelIndex, 3);
+    EXPECT_EQ(outgoing[0].m_data,
+              (std::vector<uint8_t>{0xFF, 'C', 0x51, 'F', 'A', 'M', 'O', 'W', 'L', 0, 0, 2, 3}));
+    EXPECT_TRUE(Network().m_queues[0].m_outgoing.empty());
 
     // The last one empties the list; then the alignment's default.
     Network().m_bSessionActive = 0;
@@ -222,15 +222,15 @@ TEST_F(VelGameServicesTest, ADrawnFamiliarLeavesTheListsHereAndElsewhere) {
     EXPECT_EQ(Familiars(2, 3), "");
     g.ChooseFamiliar(4, 0x13, name);
     EXPECT_STREQ(name.GetText().c_str(), "FAMDOG");
-    EXPECT_EQ(router.m_outgoing.size(), 1u);  // outside a session nothing goes out
+    EXPECT_EQ(outgoing.size(), 1u);  // outside a session nothing goes out
     EXPECT_EQ(router.GetQueuedCount(), 0);
 
     // What another player drew: the first equal name goes; indexes beyond the lists are ignored.
     for (const char* n : {"FAMRAT", "FAMOWL", "FAMRAT"}) AddFamiliar(2, 3, n);
-    CMessageFamiliarTaken(CResourceName("FAMRAT"), 2, 3).Run();
+    CMessageRemoveFamiliarChoice(CResourceName("FAMRAT"), 2, 3).Run();
     EXPECT_EQ(Familiars(2, 3), "FAMOWL FAMRAT ");
-    CMessageFamiliarTaken(CResourceName("FAMOWL"), 9, 3).Run();
-    CMessageFamiliarTaken(CResourceName("FAMOWL"), 2, 200).Run();
+    CMessageRemoveFamiliarChoice(CResourceName("FAMOWL"), 9, 3).Run();
+    CMessageRemoveFamiliarChoice(CResourceName("FAMOWL"), 2, 200).Run();
     EXPECT_EQ(Familiars(2, 3), "FAMOWL FAMRAT ");
 }
 

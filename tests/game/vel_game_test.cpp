@@ -36,6 +36,7 @@ struct CountedSprite : CGameSprite {
 };
 
 struct NoopMessage : CEngineMessage {
+    int16_t GetRoute() const override { return kRouteLocal; }
     void Run() override {}
 };
 
@@ -342,8 +343,8 @@ TEST_F(VelGameTest, AreasAreFoundByNameInSlotOrder) {
     EXPECT_EQ(g.GetAreaByResRef("AR0400"), lower);
     EXPECT_EQ(g.GetAreaByResRef("AR0500"), nullptr);
     last->m_nOwnerPlayerId = -4;
-    EXPECT_TRUE(g.IsAreaOwnedBy(-4));
-    EXPECT_FALSE(g.IsAreaOwnedBy(-5));
+    EXPECT_TRUE(g.IsAreaOwnerId(-4));
+    EXPECT_FALSE(g.IsAreaOwnerId(-5));
     lower->m_nAreaFlags = 0x40;
     g_nEngineMode = 1;
     EXPECT_TRUE(g.AnyLoadedAreaHasFlag());

@@ -92,6 +92,7 @@ protected:
         Install("override/TRIGGER.ids", kTriggers);
         Install("override/OBJECT.ids", "OBJECT\n0 Nothing\n1 Myself\n2 LastAttackerOf\n3 NearestEnemyOf\n4 Player1\n");
         Install("override/MOOD.ids", "MOOD\n7 SEVEN\n-3 Gloomy\n");
+        Install("override/MOODLIST.ids", "MOODLIST\n8 SEVEN\n");  // a list name counts to eight
         Install("override/EA.ids", "EA\n2 PC\n255 ENEMY\n");
         Install("override/GENERAL.ids", "GENERAL\n1 HUMANOID\n");
         dimmInit();
@@ -287,6 +288,8 @@ TEST_F(CompilerTest, KeywordsInEveryModeGiveTheirExactErrors) {
         {false, "THEN\nAct6(1)\nRESPONSE\nAct6(2)", "C: R: 0 A6/2 S:  M2", "Action before any RESPONSE: ignored. Line Number:2\n"},
         {false, "THEN\nRESPONSE #1\nEND\nTr5()\nIF\nTHEN\nTHEN", "C: R: none S: B |S1 R1 M-1",
          "Statement out side of IF END. Line Number:4\nMisplaced THEN. Line Number:7\n"},
+        {false, "THEN\nRESPONSE #1\nEND\nRESPONSE\nEND\nIF\nTr5()", "C: T16389 R: none S: B |S1 R1 M1",
+         "Misplaced RESPONSE. Line Number:4\nMisplaced END. Line Number:5\n"},
         // 'if' is no keyword: a trigger name that is not found.
         {false, "if\nTHEN\nTHEN\nTr5()\nIF\nRESPONSE\nEND\nTHEN", "C: R: none S:  M-1",
          "Trigger:if Not found.  Check for proper brackets. Line Number:1\nMisplaced THEN. Line Number:3\n"
@@ -315,6 +318,16 @@ TEST_F(CompilerTest, KeywordsInEveryModeGiveTheirExactErrors) {
         EXPECT_EQ(State(c), k.state) << k.source;
         EXPECT_EQ(Errors(c), k.errors) << k.source;
     }
+}
+
+TEST_F(CompilerTest, AWholeScriptCollectsItsBlocksAndReportsOneLeftOpen) {
+    CScriptCompiler c;
+    c.CompileScriptText("IF\n!Tr5()\nTHEN\nRESPONSE #70\nAct6(1)\nEND\n\nIF\nTr4(Myself)\nTHEN\nRESPONSE #1\nAct6(2)");
+    EXPECT_EQ(test::DumpScript(*c.m_script), "B T16389,0,1,0,0,'','',* |S70 R70 A6,*,*,*,1,0,0,0,0,'',''");
+    EXPECT_EQ(Errors(c), "Missing END at the end of the script. Line Number:12\n");
+    c.CompileScriptText("IF\nTr5()\nTHEN\nRESPONSE #1\nEND\n");
+    EXPECT_EQ(c.m_script->m_blocks.size(), 1u);
+    EXPECT_EQ(Errors(c), "");
 }
 
 TEST_F(CompilerTest, ObjectsNameTypesAndNestFunctionsInnermostFirst) {
@@ -394,7 +407,7 @@ TEST_F(CompilerTest, IntegersAreSymbolsOfTheirListElseLeadingDecimals) {
     const Case cases[] = {
         {"SEVEN", "Mood", 7},     {" seven ", "MOOD", 7}, {"gloomy", "mood", -3},  {"SEVEN", "", 0},
         {"SEVEN", "NOLIST", 0},   {"0x10", "Mood", 0},    {"-12abc", "Mood", -12}, {"+5", "", 5},
-        {"", "Mood", 0},          {"SEVEN,3", "Mood", 0}, {"4294967297", "", 1},    {"SEVEN", "MOODxxxxx", 0},
+        {"", "Mood", 0},          {"SEVEN,3", "Mood", 0}, {"4294967297", "", 1},    {"SEVEN", "moodlists", 8},
     };
     for (const Case& k : cases) EXPECT_EQ(CScriptCompiler::ResolveInteger(k.text, k.list), k.value) << k.text << " " << k.list;
     CScriptCompiler c;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "world/area_file.h"
 #include "writers/area_writer.h"
 
@@ -368,6 +369,22 @@ TEST(AreaFile, CraftedImagesAreRefusedWithTheOffset) {
     }
 }
 
+TEST(AreaFile, RunsThatShareThePoolPastWhatTheWriterCanStoreAreRefused) {
+    CAreaBuilder b = FullArea();
+    b.Area().m_regions[0].m_runs[0].resize(40000);
+    std::vector<uint8_t> image = b.Write();
+    CAreaFile a;
+    ASSERT_TRUE(Read(image, a));
+    // The door's closed outline names the region's 40,000 vertices too: 80,000 in all.
+    const size_t door = SectionOffset(image, EAreaSection::kDoors);
+    PutU32(image, door + 0x34, 16);
+    PutU16(image, door + 0x32, 40000);
+    std::string error;
+    EXPECT_FALSE(Read(image, a, &error));
+    EXPECT_NE(error.find("at byte offset " + std::to_string(SectionOffset(image, EAreaSection::kRegions) + 0x2C)),
+              std::string::npos) << error;
+}
+
 TEST(AreaFile, EveryTruncationIsRefused) {
     const std::vector<uint8_t> image = FullArea().Write();
     for (size_t n = 0; n < image.size(); ++n) {
@@ -408,4 +425,99 @@ TEST(AreaFile, WriterRefusesCountsTheirFieldsCannotHold) {
         EXPECT_TRUE(out.empty());
         EXPECT_NE(error.find("do not fit"), std::string::npos) << error;
     }
+}
+
+// ---- the independent reader and writer ----
+
+namespace {
+
+const std::string kTool = std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py";
+
+std::string Shell(const std::string& command) {
+    std::string output;
+    EXPECT_EQ(test::RunCommand(command, output), 0) << command;
+    return output;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    const std::string s = test::ReadFile(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+}  // namespace
+
+TEST(AreaFile, IndependentToolReadsTheEngineImageAndWritesItAgainByteForByte) {
+    test::TempDir dir;
+    CAreaBuilder b = FullArea();
+    b.Area().m_actors[0].m_record.m_dwActiveHours = 1;
+    b.Area().m_songs.m_nDayVolume = 150;
+    const std::vector<uint8_t> image = b.Write();
+    ASSERT_TRUE(test::WriteFile(dir / "engine.are", std::string(image.begin(), image.end())));
+    const std::string json = Shell(kTool + " dump " + dir / "engine.are");
+    // Stored forms, field by field: seconds, the rotated hours, the "*" name and its letter.
+    for (const char* field : {"\"removal_time\": 100", "\"active_hours\": 8388608", "\"creature\": \"*ESTGD\"",
+                              "\"letter\": 84", "\"tile_map\": \"TESTMAP\"", "\"stored_time\": 4321",
+                              "\"day_volume\": 150", "\"cells\": [0, 9, 17, 40]", "\"area_script\": \"TESTSCR\"",
+                              "\"runs\": [[[0, 0], [10, 0], [10, 10]], [[20, 20], [30, 20], [30, 30], [20, 30]], "
+                              "[[1, 1], [2, 1]], [[3, 3]]]",
+                              "\"name\": \"ARROWS\"", "\"usage\": [40, 0, 0]", "\"name\": \"COUNTER\"", "\"value\": 12",
+                              "\"tiled_objects\": [816, 1]"})
+        EXPECT_NE(json.find(field), std::string::npos) << field;
+    ASSERT_TRUE(test::WriteFile(dir / "area.json", json));
+    Shell(kTool + " write " + dir / "area.json" + " " + dir / "tool.are");
+    EXPECT_EQ(Shell("cmp " + dir / "engine.are" + " " + dir / "tool.are"), "");
+}
+
+TEST(AreaFile, ReadsWhatTheIndependentWriterWrote) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteFile(dir / "in.json", R"({
+        "tile_map": "toolmap", "stored_time": 77, "area_flags": 1,
+        "songs": {"numbers": [1, 2], "day_ambient": "BIRDS", "day_volume": 120},
+        "explored": {"size": 3, "cells": [1, 23]},
+        "actors": [{"name": "Keeper", "x": 300, "y": -5, "creature": "KEEPER", "letter": 75,
+                    "removal_time": 100, "active_hours": 8388608, "data": "435245205631"}],
+        "entrances": [{"name": "Gate", "x": 12, "y": 34, "facing": 6}],
+        "variables": [{"name": "TOOLVAR", "value": 41}],
+        "doors": [{"runs": [[[1, 2], [3, 4]], [], [[9, 9]], [[8, 8], [7, 7]]]}],
+        "containers": [{"runs": [[[5, 5], [6, 6], [7, 5]]], "items": [{"name": "coin", "usage": [30]}]},
+                       {"runs": [], "items": []}],
+        "regions": [{"runs": [[[100, 100], [120, 100], [110, 130]]]}]
+    })"));
+    Shell(kTool + " write " + dir / "in.json" + " " + dir / "tool.are");
+    CAreaFile a;
+    ASSERT_TRUE(Read(FileBytes(dir / "tool.are"), a));
+    EXPECT_EQ(a.m_header.GetTileMapName().View(), "TOOLMAP");
+    EXPECT_EQ(a.m_header.GetStoredTime(), 77u);
+    EXPECT_EQ(a.m_songs.m_songs[1], 2);
+    EXPECT_EQ(a.m_songs.m_songs[2], -1);
+    EXPECT_EQ(a.m_songs.m_nDayVolume, 100u);
+    EXPECT_TRUE(IsCellExplored(a.m_explored, 23) && !IsCellExplored(a.m_explored, 22));
+    ASSERT_EQ(a.m_actors.size(), 1u);
+    const CAreaActorRecord& actor = a.m_actors[0].m_record;
+    EXPECT_EQ(actor.GetName(), "Keeper");
+    EXPECT_EQ(actor.m_nY, -5);
+    EXPECT_EQ(actor.m_creature.View(), "*EEPER");
+    EXPECT_EQ(actor.m_cResourceLetter, 'K');
+    EXPECT_EQ(actor.m_nRemovalTime, 1500);
+    EXPECT_EQ(actor.m_dwActiveHours, 1u);
+    EXPECT_EQ(a.m_actors[0].m_creatureData, (std::vector<uint8_t>{'C', 'R', 'E', ' ', 'V', '1'}));
+    ASSERT_EQ(a.m_entrances.size(), 1u);
+    EXPECT_EQ(a.m_entrances[0].GetName(), "Gate");
+    EXPECT_EQ(a.m_entrances[0].m_nFacing, 6);
+    ASSERT_EQ(a.m_variables.size(), 1u);
+    EXPECT_EQ(a.m_variables[0].GetName(), "TOOLVAR");
+    EXPECT_EQ(a.m_variables[0].m_nValue, 41);
+    ASSERT_EQ(a.m_doors.size(), 1u);
+    EXPECT_EQ(a.m_doors[0].m_runs[3], (std::vector<CAreaVertex>{{8, 8}, {7, 7}}));
+    EXPECT_TRUE(a.m_doors[0].m_runs[1].empty());
+    ASSERT_EQ(a.m_containers.size(), 2u);
+    ASSERT_EQ(a.m_containers[0].m_items.size(), 1u);
+    EXPECT_EQ(a.m_containers[0].m_items[0].m_name.View(), "COIN");
+    EXPECT_EQ(a.m_containers[0].m_items[0].m_nUsage[0], 30);
+    EXPECT_EQ(a.m_regions[0].m_runs[0].size(), 3u);
+    // The engine writes the same area back as the tool laid it out (with the volume as stored).
+    a.m_songs.m_nDayVolume = 120;
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(WriteAreaFile(a, again));
+    EXPECT_EQ(again, FileBytes(dir / "tool.are"));
 }

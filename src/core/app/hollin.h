@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "core/app/launch_options.h"
 #include "core/types/pointer_list.h"
@@ -48,7 +49,7 @@ public:
     virtual void OnLeaveRequested() {}
     virtual void OnSessionClosed() {}
     // Whether a queued message of a leaving player is moved to the host.
-    virtual bool AcceptsHandedOverMessage(const uint8_t* packet, int size) { return false; }
+    virtual bool IsHandOverMessage(std::span<const uint8_t> packet) { return false; }
     virtual void FrameUpdate();
     virtual void SelectEngine(CWarp* engine);
     // Shuts down and ends the process. An orderly quit passes -1 and no source or message and

@@ -245,11 +245,11 @@ CTextString CVastelHollin::GetProductShortName() {
 
 void CVastelHollin::OnSessionClosed() {
     UIRunScriptText("Velmora_SetOverlay(nil)");
-    m_bSessionClosed = 1;
+    m_pMultiplayerMessages->m_bConnectionClosed = true;
 }
 
-bool CVastelHollin::AcceptsHandedOverMessage(const uint8_t* packet, int size) {
-    return size > 0 && CMessageRouter::AcceptsHandedOverMessage(packet, size_t(size));
+bool CVastelHollin::IsHandOverMessage(std::span<const uint8_t> packet) {
+    return CMessageRouter::IsHandOverMessage(packet);
 }
 
 void CVastelHollin::FrameUpdate() {
@@ -262,7 +262,7 @@ void CVastelHollin::FrameUpdate() {
     screen.right = g_nLogicalWidth;
     screen.bottom = g_nLogicalHeight;
     UIHandleMouseEvent(tick, screen);
-    m_pMessageRouter->CheckSessionState();
+    m_pMessageRouter->CheckMultiplayerState();
 }
 
 int CVastelHollin::GetMovieAttenuation() {

@@ -74,7 +74,7 @@ public:
     void SetLoadProgressFlag(int flag) override { m_nLoadProgress = flag; }
     void OnLeaveRequested() override { m_bLeaveRequested = 1; }
     void OnSessionClosed() override;
-    bool AcceptsHandedOverMessage(const uint8_t* packet, int size) override;
+    bool IsHandOverMessage(std::span<const uint8_t> packet) override;
     void FrameUpdate() override;
     int GetSoundChannelCount() override { return 21; }
     int GetMovieAttenuation() override;
@@ -167,7 +167,6 @@ public:
     std::unique_ptr<CMultiplayerMessages> m_pMultiplayerMessages;
     std::unique_ptr<CMessageRouter> m_pMessageRouter;
     CChatHistory m_chatHistory;
-    uint8_t m_bSessionClosed = 0;
     int m_bLeaveRequested = 0;
     int m_nStartupCounter = 0;
     int m_nLoadProgress = 0;

@@ -283,9 +283,10 @@ namespace {
 class CLoggedMessage : public CEngineMessage {
 public:
     CLoggedMessage(CRecordingEngine& engine, CMessageRouter* router) : m_engine(engine), m_pRouter(router) {}
+    int16_t GetRoute() const override { return kRouteLocal; }
     void Run() override {
         m_engine.Record("message");
-        // A message sent while running waits for the next frame.
+        // A message sent while the queue drains runs in the same drain.
         if (m_pRouter != nullptr) m_pRouter->SendMessage(new CLoggedMessage(m_engine, nullptr), 0);
     }
     CRecordingEngine& m_engine;
@@ -303,9 +304,9 @@ TEST_F(AppTest, TheFrameTickRunsMessagesThenTheScreenThenDrawingThenTheHarness) 
     RunLua("ticks = 0 function tick_cucumber() ticks = ticks + 1 end");
     m_app->GetMessageRouter().SendMessage(new CLoggedMessage(e, &m_app->GetMessageRouter()), 0);
     m_app->FrameTick();
-    EXPECT_EQ(e.Take(), (Calls{"message", "update", "exposed", "render", "menus"}));
+    EXPECT_EQ(e.Take(), (Calls{"message", "message", "update", "exposed", "render", "menus"}));
     m_app->FrameTick();
-    EXPECT_EQ(e.Take(), (Calls{"message", "update", "exposed", "render", "menus"}));
+    EXPECT_EQ(e.Take(), (Calls{"update", "exposed", "render", "menus"}));
     m_app->FrameTick();
     EXPECT_EQ(e.Take(), (Calls{"update", "exposed", "render", "menus"}));
     lua_getglobal(L, "ticks");

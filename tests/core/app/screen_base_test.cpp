@@ -209,14 +209,16 @@ TEST(MessageRouter, HandedOverPackets) {
     for (uint8_t k = 0; k < 64; ++k) {
         const uint8_t packet[] = {0xFF, 'C', k};
         const bool expected = std::find(std::begin(kinds), std::end(kinds), k) != std::end(kinds);
-        EXPECT_EQ(CMessageRouter::AcceptsHandedOverMessage(packet, sizeof packet), expected) << int(k);
+        EXPECT_EQ(CMessageRouter::IsHandOverMessage(packet), expected) << int(k);
     }
     const uint8_t wrongLetter[] = {0xFF, 'D', 0};
     const uint8_t wrongMark[] = {0xFE, 'C', 0};
-    EXPECT_FALSE(CMessageRouter::AcceptsHandedOverMessage(wrongLetter, 3));
-    EXPECT_FALSE(CMessageRouter::AcceptsHandedOverMessage(wrongMark, 3));
-    EXPECT_FALSE(CMessageRouter::AcceptsHandedOverMessage(wrongMark, 2));
-    EXPECT_FALSE(CMessageRouter::AcceptsHandedOverMessage(nullptr, 3));
+    const uint8_t twoLetter[] = {0xFF, 'M', 'S'};
+    EXPECT_FALSE(CMessageRouter::IsHandOverMessage(wrongLetter));
+    EXPECT_FALSE(CMessageRouter::IsHandOverMessage(wrongMark));
+    EXPECT_FALSE(CMessageRouter::IsHandOverMessage(std::span<const uint8_t>(wrongMark, 2)));
+    EXPECT_FALSE(CMessageRouter::IsHandOverMessage({}));
+    EXPECT_FALSE(CMessageRouter::IsHandOverMessage(twoLetter));
 }
 
 TEST(ChatHistory, KeepsTheNewestThirty) {

@@ -13,6 +13,7 @@
 #include "resources/variable_hash.h"
 #include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
+#include "writers/area_writer.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
@@ -39,8 +40,8 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
-                             "animation_description|id_table|compiled_script|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file FOLDER\n");
+                             "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
+                             "override_strings|variable_records|sound|creature|game_file|area FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -207,6 +208,22 @@ int main(int argc, char** argv) {
             "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
         ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
              Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
+    } else if (target == "script_compiler") {
+        // The sample's own scripts, and the statement shapes the compiler's layouts read.
+        for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
+            FILE* f = std::fopen((std::string(ENGINE_SOURCE_DIR) + "/sample/ai/" + name + ".baf").c_str(), "rb");
+            std::string source;
+            for (int c; f && (c = std::fgetc(f)) != EOF;) source.push_back(char(c));
+            if (f) std::fclose(f);
+            ok = ok && !source.empty() && Put(folder, std::string(name) + ".baf", Text("b" + source));
+        }
+        ok = ok && Put(folder, "actions.txt",
+                       Text("a WaitSeconds(2)\nSetVariable(\"n\",\"GLOBAL\",1,2,3)\nPerformAs(Player1,WaitTicks(3))\n"
+                            "RESPONSE #50\nSpellAtObject(\"SPWI101\",NearestEnemyOf(LastAttackerOf(Myself)),1,2,3)\n"
+                            "SetTokenFromVariable(\"x\",\"LOCALS\",\"T\")\nPanViewToPoint([10.20],3)\nEND\nIF")) &&
+             Put(folder, "condition.txt",
+                 Text("c !Exists([HOSTILES.PERSON.HUMAN.FIGHTER])\nVariableIs(\"n\",\"GLOBAL\",3)\nAnyOf(2)\n"
+                      "HoldsItem(\"SWORD\",Player1)\nNearPoint(Myself,1,2,3)\nTHEN\nRESPONSE #10\nEndAction()\nEND"));
     } else if (target == "id_table") {
         // A header, signed, hexadecimal and octal numbers, bracketed signatures, a number alone.
         ok = ok && Put(folder, "trigger.ids",
@@ -373,6 +390,23 @@ int main(int argc, char** argv) {
         named.m_header.SetScriptName("Seed Walker");
         named.m_header.m_dialogue = CResourceName("DSEED");
         ok = ok && Put(folder, "named.cre", WriteCreatureFileImage(named));
+    } else if (target == "area") {
+        // An area of songs only, and one with an actor, a door, a region, a container with items, a
+        // tiled object, entrances, variables and explored cells.
+        CAreaBuilder songs("SEEDSONG");
+        const int32_t numbers[] = {1, 2, -1, 3};
+        songs.SetSongs(numbers, "AMBDAY", 80);
+        CAreaBuilder full("SEEDFULL");
+        full.AddActor("SEEDGD", 100, 120, {'C', 'R', 'E', ' ', 'V', '1', '.', '0'}, 3);
+        full.AddEntrance("Entry", 10, 20, 4);
+        full.AddVariable("SEEDVAR", 5);
+        const size_t cells[] = {0, 3, 12};
+        full.SetExplored(20, cells);
+        full.AddDoor("Door", "DOOR01", 1, {{0, 0}, {9, 0}, {9, 9}}, {{1, 1}, {8, 1}, {8, 8}}, {{0, 0}}, {{1, 0}, {1, 1}});
+        full.AddRegion("Exit", 2, {{50, 50}, {80, 50}, {65, 90}}, "SEEDSONG", "Entry");
+        full.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
+        full.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        ok = ok && Put(folder, "songs.are", songs.Write()) && Put(folder, "full.are", full.Write());
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
