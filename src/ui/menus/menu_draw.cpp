@@ -20,8 +20,8 @@
 #include "screens/screen_world_map.h"
 #include "screens/vastel_projector.h"
 #include "ui/menu_frames.h"
+#include "ui/bitmap_holders.h"
 #include "ui/menu_system.h"
-#include "ui/menus/bitmap_holders.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/item_layers.h"
 #include "ui/menus/menu_input_state.h"
@@ -81,8 +81,10 @@ void DrawMovie(CUIMenuItem& item, const CPosition& origin, const CRectangle& rec
 void DrawBitmapResource(const CUIMenuItem& item, const UIRect& itemRect, const CRectangle& clip) {
     // Only a holder the engine handed out and that still lives is drawn: a script may answer any
     // light user value.
-    CResourceBitmap* holder = UIFindBitmapHolder(UIEvalChunkPointer(item.m_nBitmapRes));
-    if (holder == nullptr) return;
+    void* address = UIEvalChunkPointer(item.m_nBitmapRes);
+    if (!UIIsLiveBitmapHolder(address)) return;
+    // Registered holders are bitmap resources, so only a checked address is turned back.
+    auto* holder = static_cast<CResourceBitmap*>(address);
     CBitmapImage image;
     image.SetResource(holder);
     UIRect destination = itemRect;
