@@ -20,8 +20,8 @@
 #include "screens/screen_world_map.h"
 #include "screens/vastel_projector.h"
 #include "ui/menu_frames.h"
+#include "ui/bitmap_holders.h"
 #include "ui/menu_system.h"
-#include "ui/menus/bitmap_holders.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/item_layers.h"
 #include "ui/menus/menu_input_state.h"
@@ -81,8 +81,10 @@ void DrawMovie(CUIMenuItem& item, const CPosition& origin, const CRectangle& rec
 void DrawBitmapResource(const CUIMenuItem& item, const UIRect& itemRect, const CRectangle& clip) {
     // Only a holder the engine handed out and that still lives is drawn: a script may answer any
     // light user value.
-    CResourceBitmap* holder = UIFindBitmapHolder(UIEvalChunkPointer(item.m_nBitmapRes));
-    if (holder == nullptr) return;
+    void* address = UIEvalChunkPointer(item.m_nBitmapRes);
+    if (!UIIsLiveBitmapHolder(address)) return;
+    // Registered holders are bitmap resources, so only a checked address is turned back.
+    auto* holder = static_cast<CResourceBitmap*>(address);
     CBitmapImage image;
     image.SetResource(holder);
     UIRect destination = itemRect;
@@ -127,8 +129,6 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
         UISetScriptInt("instanceId", item.m_nInstanceId);
         if (UIEvalChunkInt(item.m_nEnabled) == 0) return false;
     }
-    // A Template's prototype is only copied, never drawn.
-    if (item.m_nKind == kUIItemTemplate) return true;
     const UIRect itemRect{origin.x + item.m_nX, origin.y + item.m_nY, item.m_nWidth, item.m_nHeight};
     const CRectangle itemBox = UIToRectangle(itemRect), clipBox = UIToRectangle(clip);
     if (item.m_pOpacity) opacity = UIValueAsInt(item.m_pOpacity);
@@ -161,8 +161,8 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
                     clip.y, clip.width, clip.height);
     }
     if (item.m_pBam) UIDrawCellLayer(draw);
-    if (item.m_pPortrait && game != nullptr) {
-        game->DrawPartyPortrait(UIValueAsInt(item.m_pPortrait), itemBox, ActiveIs(WorldScreen()));
+    if (item.m_pPortrait) {
+        if (game != nullptr) game->DrawPartyPortrait(UIValueAsInt(item.m_pPortrait), itemBox, ActiveIs(WorldScreen()));
         if (item.m_pClickable && UIValueAsInt(item.m_pClickable) == 0) UIFillRect(itemRect, 0xAA000000u, clip);
     }
     if (item.m_pHealthBar && game != nullptr) game->DrawHealthBar(UIValueAsInt(item.m_pHealthBar), itemBox);

@@ -25,8 +25,8 @@ extern "C" {
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "ui/bitmap_holders.h"
 #include "ui/menu_system.h"
-#include "ui/menus/bitmap_holders.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_draw_fixture.h"
 #include "ui/menus/menu_input_state.h"
@@ -279,7 +279,7 @@ TEST_F(MenuDraw, BitmapResourceOnlyFromLiveHolders) {
     } cases[] = {{holder, true, kWhite}, {holder, false, kBlack}, {&stranger, false, kBlack}, {nullptr, false, kBlack}};
     for (const auto& c : cases) {
         if (c.registered) UIRegisterBitmapHolder(holder);
-        else UIReleaseBitmapHolder(holder);
+        else UIForgetBitmapHolder(holder);
         lua_pushlightuserdata(L, c.value);
         lua_setglobal(L, "shot");
         EXPECT_EQ(At(DrawStack(kBlack), 8, 8), c.want) << c.registered;
