@@ -22,6 +22,7 @@ benchmarks=(
   "media|^  .* [0-9.]+$|engine time / tool time, no aim set"
   "object_ids|object-id look-up time /|ratio printed, no aim set"
   "menu_draw|menu draw / direct draw|ratio printed, no aim set"
+  "world_update|world update time /|ratio printed, no aim set"
 )
 
 table=""

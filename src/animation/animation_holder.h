@@ -10,6 +10,8 @@ class CAnimationHolder {
 public:
     // m_nFlags: the override byte replaces the animation's personal space.
     static constexpr uint32_t kPersonalSpaceOverridden = 4;
+    // m_nFlags: m_nColor replaces the animation's colour.
+    static constexpr uint32_t kColorOverridden = 2;
 
     CAnimationHolder();
     ~CAnimationHolder();
@@ -24,4 +26,5 @@ public:
     uint32_t m_nFlags = 0;
     uint16_t m_nRequestedSequence = 0;
     uint8_t m_nPersonalSpace = 0;
+    uint8_t m_nColor = 0;
 };

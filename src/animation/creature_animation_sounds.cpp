@@ -99,7 +99,8 @@ bool CCreatureAnimation::PlaySequenceSound(CGameSprite* creature) {
     int32_t cycle = 0, frame = 0;
     if (!GetSequenceAndFrame(cycle, frame)) frame = 0;
     bool result = false;
-    if (creature->m_nSequence <= SEQ_SLEEP) result = m_sequenceSounds[creature->m_nSequence].PlayChosen(frame, creature);
+    if (creature->m_sequence >= 0 && creature->m_sequence <= SEQ_SLEEP)
+        result = m_sequenceSounds[creature->m_sequence].PlayChosen(frame, creature);
     if (creature->m_bBattleCryPending) {
         result = m_sequenceSounds[17].PlayChosen(-1, creature);
         if (result) {

@@ -54,30 +54,12 @@ void CCreatureFileHeader::Write(CByteWriter& writer) const {
     writer.Bytes(m_dialogue.Bytes(), CResourceName::kLength);
 }
 
-uint16_t CCreatureFileHeader::StoredU16(size_t offset) const {
-    return uint16_t(m_storedStats[offset] | (m_storedStats[offset + 1] << 8));
+CResourceName CreatureStored::GetResRef(const uint8_t* stored, size_t offset) {
+    return CResourceName(std::string_view(reinterpret_cast<const char*>(stored + offset), CResourceName::kLength));
 }
 
-uint32_t CCreatureFileHeader::StoredU32(size_t offset) const {
-    return uint32_t(StoredU16(offset)) | (uint32_t(StoredU16(offset + 2)) << 16);
-}
-
-void CCreatureFileHeader::SetStoredU16(size_t offset, uint16_t v) {
-    m_storedStats[offset] = uint8_t(v);
-    m_storedStats[offset + 1] = uint8_t(v >> 8);
-}
-
-void CCreatureFileHeader::SetStoredU32(size_t offset, uint32_t v) {
-    SetStoredU16(offset, uint16_t(v));
-    SetStoredU16(offset + 2, uint16_t(v >> 16));
-}
-
-CResourceName CCreatureFileHeader::StoredResRef(size_t offset) const {
-    return CResourceName(std::string_view(reinterpret_cast<const char*>(m_storedStats + offset), CResourceName::kLength));
-}
-
-void CCreatureFileHeader::SetStoredResRef(size_t offset, const CResourceName& name) {
-    std::memcpy(m_storedStats + offset, name.Bytes(), CResourceName::kLength);
+void CreatureStored::SetResRef(uint8_t* stored, size_t offset, const CResourceName& name) {
+    std::memcpy(stored + offset, name.Bytes(), CResourceName::kLength);
 }
 
 void CCreatureFileHeader::SetScriptName(const char* name) {

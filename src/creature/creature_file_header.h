@@ -40,6 +40,24 @@ inline constexpr uint32_t kFlagNoCursorItem = 0x20000;
 inline constexpr uint32_t kFlagTopBit = 0x80000000;
 // Extra flags: engine mode 3 keeps the creature at 1 hit point or more.
 inline constexpr uint32_t kExtraMinHitPoints = 0x200;
+
+// Little-endian fields of a stored-statistics block.
+inline uint16_t GetU16(const uint8_t* stored, size_t offset) {
+    return uint16_t(stored[offset] | (stored[offset + 1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* stored, size_t offset) {
+    return GetU16(stored, offset) | (uint32_t(GetU16(stored, offset + 2)) << 16);
+}
+inline void SetU16(uint8_t* stored, size_t offset, uint16_t v) {
+    stored[offset] = uint8_t(v);
+    stored[offset + 1] = uint8_t(v >> 8);
+}
+inline void SetU32(uint8_t* stored, size_t offset, uint32_t v) {
+    SetU16(stored, offset, uint16_t(v));
+    SetU16(stored, offset + 2, uint16_t(v >> 16));
+}
+CResourceName GetResRef(const uint8_t* stored, size_t offset);
+void SetResRef(uint8_t* stored, size_t offset, const CResourceName& name);
 }  // namespace CreatureStored
 
 // The 724-byte header of a creature file ("CRE " "V1.0"): the stored statistics, the identity
@@ -86,12 +104,14 @@ struct CCreatureFileHeader {
 
     // Little-endian fields of the stored statistics.
     uint8_t StoredU8(size_t offset) const { return m_storedStats[offset]; }
-    uint16_t StoredU16(size_t offset) const;
-    uint32_t StoredU32(size_t offset) const;
+    uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
+    uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }
     void SetStoredU8(size_t offset, uint8_t v) { m_storedStats[offset] = v; }
-    void SetStoredU16(size_t offset, uint16_t v);
-    void SetStoredU32(size_t offset, uint32_t v);
-    CResourceName StoredResRef(size_t offset) const;
-    void SetStoredResRef(size_t offset, const CResourceName& name);
+    void SetStoredU16(size_t offset, uint16_t v) { CreatureStored::SetU16(m_storedStats, offset, v); }
+    void SetStoredU32(size_t offset, uint32_t v) { CreatureStored::SetU32(m_storedStats, offset, v); }
+    CResourceName StoredResRef(size_t offset) const { return CreatureStored::GetResRef(m_storedStats, offset); }
+    void SetStoredResRef(size_t offset, const CResourceName& name) {
+        CreatureStored::SetResRef(m_storedStats, offset, name);
+    }
     void SetScriptName(const char* name);
 };

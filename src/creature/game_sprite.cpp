@@ -15,6 +15,12 @@
 #include "game/object_id_table.h"
 #include "game/timer_world.h"
 #include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "creature/creature_spells.h"
+#include "resources/variable_hash.h"
+#include "screens/screen_world.h"
+#include "script/compiled_script.h"
+#include "world/area_file.h"
 #include "animation/creature_animation.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -22,16 +28,311 @@
 #include "rules/table_values.h"
 #include "rules/spell_file.h"
 
-CGameSprite::CGameSprite()
-    : CGameScriptedObject(kTypeCreature),
+namespace {
+
+const CRuleBook* RuleBook() {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr ? &game->GetRuleBook() : nullptr;
+}
+
+// The rules' count of all slots, and never less than any slot a group names, so that every slot
+// number the rules hand out has its place; without rules the fixed slot count.
+int InventorySlotCount() {
+    const CRuleBook* rules = RuleBook();
+    int32_t total = rules != nullptr ? rules->GetItemSlotCount(CRuleBook::kAllItemSlotGroups) : 0;
+    if (total <= 0) return CGameSprite::kInventorySlots;
+    for (const auto& group : rules->m_itemSlotGroups)
+        for (int32_t slot : group.slots) total = std::max(total, slot + 1);
+    return int(total);
+}
+
+constexpr const char* kOverlayNames[CGameSprite::kOverlayCells] = {"Sanctry", "SPEntaCI", "MinorGlb",
+                                                                    "SpShield", "GreaseD", "WebEntD"};
+
+// The stored-statistics field that keeps the name of a script slot's script; 0 for none.
+size_t StoredScriptField(int slot) {
+    switch (slot) {
+    case CGameSprite::kScriptOverride: return CreatureStored::kOverrideScript;
+    case CGameSprite::kScriptClass: return CreatureStored::kClassScript;
+    case CGameSprite::kScriptRace: return CreatureStored::kRaceScript;
+    case CGameSprite::kScriptGeneral: return CreatureStored::kGeneralScript;
+    case CGameSprite::kScriptDefault: return CreatureStored::kDefaultScript;
+    default: return 0;
+    }
+}
+
+CResourceName TrimmedName(std::string_view text, bool left) {
+    const size_t end = text.find('\0');
+    if (end != std::string_view::npos) text = text.substr(0, end);
+    if (left)
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    else
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return CResourceName(text);
+}
+
+}  // namespace
+
+CGameSprite::CGameSprite(uint8_t objectType)
+    : CGameScriptedObject(objectType),
       m_derivedStats(std::make_unique<CCreatureStats>()),
       m_tempStats(std::make_unique<CCreatureStats>()),
-      m_bonusStats(std::make_unique<CCreatureStats>()) {
+      m_bonusStats(std::make_unique<CCreatureStats>()),
+      m_inventory(InventorySlotCount()),
+      m_soundSet(std::make_unique<CSoundSetEntry[]>(kSoundSetSize)),
+      m_statesCell(CResourceName("STATES")) {
+    if (const CRuleBook* rules = RuleBook(); rules != nullptr && rules->GetItemSlotCount(9) > 0)
+        m_inventory.m_selectedWeaponSlot = int16_t(rules->GetItemSlot(9, 0));
     std::copy(std::begin(kDefaultWalkTerrain), std::end(kDefaultWalkTerrain), m_walkTerrain);
     std::copy(std::begin(kDefaultSightTerrain), std::end(kDefaultSightTerrain), m_sightTerrain);
     std::copy(std::begin(kDefaultSightTerrain), std::end(kDefaultSightTerrain), m_terrain3);
 }
-CGameSprite::~CGameSprite() = default;
+
+CGameSprite::CGameSprite() : CGameSprite(kTypeCreature) {}
+
+std::unique_ptr<CGameSprite> CGameSprite::CGameSpriteDefault() {
+    return std::unique_ptr<CGameSprite>(new CGameSprite(ObjectKind::kScripted));
+}
+
+CGameSprite::~CGameSprite() {
+    m_pathSteps.reset();
+    m_localVariables.reset();
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+        world != nullptr && (world->m_pConversation == &m_dialogue || world->m_pConversation == &m_dialogueReply))
+        world->m_pConversation = &world->m_dialogue;
+    m_soundSet.reset();
+    ClearSpellsAndInventory(0);
+    m_animation.m_pAnimation.reset();
+}
+
+void CGameSprite::SetConstructionDefaults(int32_t facing) {
+    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
+    m_glideStep = 1.0;
+    m_currentAction = CScriptAction();
+    m_objectSpecifier = m_secondSpecifier = m_storedSpecifier = g_defaultEntitySpecifier;
+    m_destinationMarker.UpdateStyleCount(0);
+    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
+    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
+    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
+}
+
+CGameSprite* CGameSprite::Create(std::span<const uint8_t> creatureData, int16_t areaCountFlag, uint32_t removalTime,
+                                 int16_t moveRestrictDistance, int16_t moveRestrictDistanceToObject,
+                                 uint32_t activeHours, int32_t startX, int32_t startY, int32_t facing, int loadScripts,
+                                 std::string_view resourceName) {
+    auto* creature = new CGameSprite(kTypeCreature);
+    creature->SetConstructionDefaults(facing);
+    int32_t id = -1;
+    if (GetObjectIdTable().Add(id, creature) != CObjectIdTable::kDone) {
+        delete creature;
+        return nullptr;
+    }
+    if (!creature->ConstructFromData(creatureData, areaCountFlag, removalTime, moveRestrictDistance,
+                                     moveRestrictDistanceToObject, activeHours, startX, startY, facing, loadScripts,
+                                     resourceName)) {
+        creature->RemoveAndDelete();
+        return nullptr;
+    }
+    return creature;
+}
+
+bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaCountFlag, uint32_t removalTime,
+                                    int16_t moveRestrictDistance, int16_t moveRestrictDistanceToObject,
+                                    uint32_t activeHours, int32_t startX, int32_t startY, int32_t facing,
+                                    int loadScripts, std::string_view resourceName) {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    const uint32_t now = game != nullptr ? game->GetGameTime() : 0;
+
+    m_bounceCount = 3;
+    for (int i = 0; i < kOverlayCells; ++i) m_overlayCells[i].m_animation.SetName(CResourceName(kOverlayNames[i]));
+    m_nAreaCountFlag = areaCountFlag;
+    m_removalTime = removalTime;
+    m_moveRestrictDistance = moveRestrictDistance;
+    m_moveRestrictDistanceToObject = moveRestrictDistanceToObject;
+    m_startPoint[0] = startX;
+    m_startPoint[1] = startY;
+    m_activeHours = activeHours;
+    m_bActiveBySchedule = IsActiveAtTime(activeHours, now) ? 1 : 0;
+    m_bActive = m_bActiveInArea = m_bActive3 = 1;
+    std::fill(std::begin(m_storedStats), std::end(m_storedStats), 0);
+    for (int i = 0; i < kMemorizationRecords; ++i) {
+        auto record = std::make_unique<CCreatureMemorizationInfo>();
+        if (i < kPriestLevels) {
+            record->m_level = uint16_t(i);
+            record->m_kind = CCreatureMemorizationInfo::kPriest;
+        } else if (i < kPriestLevels + kWizardLevels) {
+            record->m_level = uint16_t(i - kPriestLevels);
+            record->m_kind = CCreatureMemorizationInfo::kWizard;
+        } else {
+            record->m_kind = CCreatureMemorizationInfo::kInnate;
+        }
+        m_memorizationInfo[i] = std::move(record);
+    }
+    m_creationTime = now;
+    m_conHitPoints = 0;
+    m_localVariables = std::make_unique<CVariableHash>(16);
+    m_linkedObjectId = -1;
+    m_visualRangeFactor = 14;
+
+    if (!LoadFromCreatureData(data, facing, resourceName)) return false;
+    if (loadScripts) LoadScripts();
+
+    GetName();
+    for (CSoundSample& sound : m_sndTurn) sound.SetVariationA(15);
+    m_sndVoice[0].SetVariationA(15);
+
+    m_bAnimates = (GetStoredAnimationId() & 0xF000) != 0 ? 1 : 0;
+    m_bRefreshPending = 1;
+    m_savedWeaponSlot = uint8_t(m_inventory.m_selectedWeaponSlot);
+    m_savedWeaponAbility = uint8_t(m_inventory.m_selectedAbility);
+    SetSequence(kSequencePause);
+    m_bLocal = IsOwnedLocally() ? 1 : 0;
+    m_actionBarTimer = 0;
+    SetStoredFlags(GetStoredFlags() & ~CreatureStored::kFlagTopBit);
+
+    ApplyConstitutionHitPoints();
+    CCreatureStats& active = GetActiveStats();
+    const int averageLevel = m_derivedStats->GetAverageLevel(m_objectSpecifier.GetClass());
+    if (m_derivedStats->m_nMaxHitPoints < averageLevel) m_derivedStats->m_nMaxHitPoints = int16_t(averageLevel);
+    if (GetStoredHitPoints() <= 0 && (active.m_dwStateFlags & (kStateDead | kStateFrozen)) == 0) {
+        SetStoredStateFlags(GetStoredStateFlags() | kStateDead);
+        m_derivedStats->m_dwStateFlags |= kStateDead;
+    }
+
+    if (g_nEngineMode == 3) {
+        const CResourceName large = GetStoredResRef(CreatureStored::kLargePortrait);
+        m_portraitCell.m_animation.SetName(large);
+        if (large.IsSet()) {
+            m_portraitCell.SetSequence(0);
+            m_portraitCell.SetFrame(0);
+            m_portraitFrameTimer = EngineRand() % 61;
+            m_portraitPause = 300 + EngineRand() % 601;
+        }
+    }
+    ReplacePortraitForLeader();
+    return true;
+}
+
+void CGameSprite::ApplyConstitutionHitPoints() {
+    const CRuleBook* rules = RuleBook();
+    if (rules == nullptr) return;
+    CCreatureStats& active = GetActiveStats();
+    const int32_t total = rules->GetConHitPointTotal(m_objectSpecifier, active, active.GetStat(41));
+    const int32_t difference = total - m_conHitPoints;
+    if (difference > 0) {
+        if ((active.m_dwStateFlags & (kStateDead | kStateFrozen)) == 0)
+            SetStoredHitPoints(int16_t(GetStoredHitPoints() + difference));
+        else
+            SetStoredHitPoints(0);
+    }
+    if (difference != 0) {
+        m_derivedStats->m_nMaxHitPoints = int16_t(m_derivedStats->m_nMaxHitPoints + difference);
+        SetStoredMaxHitPoints(int16_t(GetStoredMaxHitPoints() + difference));
+    }
+    m_conHitPoints = total;
+}
+
+void CGameSprite::ReplacePortraitForLeader() {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game == nullptr || g_nEngineMode == 2 || g_pVastelHollin->GetNetwork().IsSessionActive()) return;
+    const CGameSprite* leader = FindCreatureById(game->GetLeaderId());
+    if (leader == nullptr) return;
+    const CResourceName leaderPortrait = leader->GetStoredResRef(CreatureStored::kLargePortrait);
+    const std::string_view leaderName = leaderPortrait.View();
+    const CResourceName own = GetStoredResRef(CreatureStored::kLargePortrait);
+    const std::string_view ownName = own.View();
+    // An empty leader portrait compares nothing: without this an empty portrait of the creature
+    // would take the table's default value.
+    const int n = int(std::min<size_t>(leaderName.size(), 8)) - 1;
+    if (n < 0 || n != int(ownName.size()) - 1 || leaderName.substr(0, size_t(n)) != ownName.substr(0, size_t(n))) return;
+    const CTextString replacement =
+        game->GetRuleBook().m_tabPortrait.GetAt(CTextString("REPLACEMENT"), CTextString(std::string(leaderName).c_str()));
+    const CResourceName name(replacement);
+    SetStoredResRef(CreatureStored::kLargePortrait, name);
+    SetStoredResRef(CreatureStored::kSmallPortrait, name);
+}
+
+int16_t CGameSprite::SetSequence(int16_t sequence) {
+    if ((GetActiveStats().m_dwStateFlags & kStateFrozen) != 0) {
+        if (m_sequence == -1) m_sequence = kSequenceDie;
+    } else {
+        m_sequence = sequence;
+    }
+    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get())
+        animation->SetSequence(uint16_t(m_sequence));
+    return m_sequence;
+}
+
+void CGameSprite::ClearSpellsAndInventory(int flag) {
+    for (CPointerList* lists : {m_knownPriestSpells, m_memorizedPriestSpells})
+        for (int i = 0; i < kPriestLevels; ++i) lists[i].DeleteAllObjects();
+    for (CPointerList* lists : {m_knownWizardSpells, m_memorizedWizardSpells})
+        for (int i = 0; i < kWizardLevels; ++i) lists[i].DeleteAllObjects();
+    m_knownInnateSpells[0].DeleteAllObjects();
+    m_memorizedInnateSpells[0].DeleteAllObjects();
+    for (std::unique_ptr<CCreatureMemorizationInfo>& record : m_memorizationInfo) record.reset();
+    m_inventory.Clear(flag);
+    m_dropped.clear();
+    m_timedEffects.DeleteAll();
+    m_equippedEffects.DeleteAll();
+}
+
+void CGameSprite::SetScript(int16_t slot, CCompiledScript* script) {
+    std::unique_ptr<CCompiledScript> owned(script);
+    if (slot < 0 || slot >= kScriptSlots || slot == 3) return;
+    const CResourceName name = script != nullptr ? script->m_resourceName : CResourceName();
+    if (slot == kScriptSpecific) m_specificScript = name;
+    else if (const size_t field = StoredScriptField(slot); field != 0)
+        SetStoredResRef(field, name);
+    m_scripts[slot] = std::move(owned);
+}
+
+void CGameSprite::LoadScripts() {
+    m_scripts[1].reset();
+    m_scripts[kScriptSpecific].reset();
+    m_scripts[kScriptClass].reset();
+    for (int slot : {kScriptOverride, kScriptClass, kScriptRace, kScriptGeneral, kScriptDefault}) {
+        const size_t field = StoredScriptField(slot);
+        const CResourceName name = TrimmedName(GetStoredResRef(field).View(), false);
+        m_scripts[slot].reset();
+        if (!name.IsSet()) continue;
+        auto script = std::make_unique<CCompiledScript>();
+        script->m_resourceName = name;
+        script->Read(name, slot == kScriptClass);
+        // A class script is read again the other way; an empty one named "none" stays.
+        if (slot == kScriptClass && script->m_blocks.empty()) script->Read(name, false);
+        if (script->m_blocks.empty() && !(slot == kScriptClass && name.EqualsText("NONE"))) continue;
+        m_scripts[slot] = std::move(script);
+    }
+}
+
+void CGameSprite::ApplyAreaActorRecord(const CAreaActorRecord& record) {
+    m_talkCount = int32_t(record.m_nTalkCount);
+    if (record.m_dialog.IsSet()) m_dialog = record.m_dialog;
+    // Record scripts 1-6 by slot: override, general, class, race, default, then the specific one.
+    static constexpr int16_t kRecordSlots[CAreaActorRecord::kScriptNames + 1] = {
+        kScriptOverride, kScriptGeneral, kScriptClass, kScriptRace, kScriptDefault, kScriptSpecific};
+    for (int i = 0; i <= CAreaActorRecord::kScriptNames; ++i) {
+        const CResourceName& stored = i < CAreaActorRecord::kScriptNames ? record.m_scripts[i] : record.m_sixthScript;
+        const CResourceName name = TrimmedName(stored.View(), true);
+        if (!name.IsSet()) continue;
+        SetScript(kRecordSlots[i], CCompiledScript::CCompiledScriptFromResource(name).release());
+    }
+    if (record.m_dwFlags & CAreaActorRecord::kFlagUseName) {
+        const CTextString name(std::string(record.GetName()).c_str());
+        m_scriptName = name;
+        m_objectSpecifier.m_name = name;
+        m_secondSpecifier.m_name = name;
+        m_storedSpecifier.m_name = name;
+    }
+    m_resRefLetter = record.m_cResourceLetter;
+}
+
+bool CGameSprite::IsUnselectable() const {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return m_derivedStats->m_bUnselectable != 0 ||
+           (game != nullptr && game->m_nInterfaceState == CVelGame::kStateInterfaceHidden);
+}
 
 bool CGameSprite::IsActiveAtTime(uint32_t activeHours, uint32_t gameTime) {
     return (activeHours >> CTimerWorld::HourOfDayAt(gameTime) & 1) != 0;
@@ -66,7 +367,7 @@ CGameSprite* FindCreatureById(int32_t id) {
 
 void CGameSprite::GiveItemInstance(CItemInstance* item) {
     if (!item) return;
-    for (int slot = kFirstBackpackSlot; slot < kInventorySlots; ++slot)
+    for (int slot = kFirstBackpackSlot; slot < m_inventory.GetSlotCount(); ++slot)
         if (!m_inventory[slot]) {
             m_inventory[slot].reset(item);
             return;
@@ -75,7 +376,7 @@ void CGameSprite::GiveItemInstance(CItemInstance* item) {
 }
 
 CItemInstance* CGameSprite::GetItemInSlot(int slot) const {
-    return slot >= 0 && slot < kInventorySlots ? m_inventory[slot].get() : nullptr;
+    return m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
 }
 
 void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
@@ -86,22 +387,22 @@ void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
 }
 
 void CGameSprite::SelectWeaponSlot(int slot) {
-    m_nSelectedWeaponSlot = int16_t(slot);
-    m_nSelectedWeaponAbility = 0;
+    m_inventory.m_selectedWeaponSlot = int16_t(slot);
+    m_inventory.m_selectedAbility = 0;
     if (CItemInstance* item = GetItemInSlot(slot))
         for (int i = 0; i < item->GetAbilityCount(); ++i)
             if (item->GetAbility(i)) {
-                m_nSelectedWeaponAbility = int16_t(i);
+                m_inventory.m_selectedAbility = int16_t(i);
                 break;
             }
 }
 
 int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
-    const CItemInstance* weapon = GetItemInSlot(m_nSelectedWeaponSlot);
+    const CItemInstance* weapon = GetItemInSlot(m_inventory.m_selectedWeaponSlot);
     if (!weapon || !weapon->IsValid()) return 0;
     if (weapon->GetFlags() & 0x82) return 1;
     if (itemType == 12) return 0;
-    const uint8_t* ability = weapon->GetAbility(m_nSelectedWeaponAbility);
+    const uint8_t* ability = weapon->GetAbility(m_inventory.m_selectedAbility);
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
@@ -120,10 +421,6 @@ int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
     case 2: return stats.GetPriestCasterLevel(classId);
     default: return stats.GetHighestLevel(classId);
     }
-}
-
-CResourceName CGameSprite::GetStoredResRef(size_t offset) const {
-    return CResourceName(std::string_view(reinterpret_cast<const char*>(m_storedStats + offset), CResourceName::kLength));
 }
 
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {

@@ -8,17 +8,34 @@
 #include <vector>
 
 #include "animation/animation_holder.h"
+#include "core/types/pointer_list.h"
 #include "core/types/text_string.h"
 #include "creature/creature_file_header.h"
+#include "creature/creature_inventory.h"
 #include "creature/sprite_transfer_record.h"
+#include "creature/usable_ability.h"
+#include "game/dialogue.h"
+#include "media/image/cell_image.h"
+#include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
 #include "world/game_scripted_object.h"
+#include "world/selection_marker.h"
 
 class CActiveEffect;
+class CCompiledScript;
+class CCreatureMemorizationInfo;
 class CCreatureStats;
 class CItemInstance;
 class CSpellFileRef;
+class CVariableHash;
+struct CAreaActorRecord;
+
+// One line of a creature's sound set: its subtitle and its sound.
+struct CSoundSetEntry {
+    CTextString m_subtitle;
+    CSoundSample m_sound;
+};
 
 // A creature placed in an area. So far what the variable tables hand their records to (its id,
 // its position and its two effect lists), what the rules read of it (object specifier, stored
@@ -31,6 +48,9 @@ public:
     // The stored statistics record: the creature resource's bytes after its signature and version.
     static constexpr size_t kStoredStatsSize = 616;
     static constexpr uint32_t kStateDead = 0x800;
+    // Two lasting states that freeze the creature: its sequence stays and it gains no hit points.
+    static constexpr uint32_t kStateFrozen = 0x80 | 0x40;
+    // The slot count without rules to size the inventory.
     static constexpr int kInventorySlots = 40;
     // The slots after the equipment where given items go first.
     static constexpr int kFirstBackpackSlot = 18;
@@ -42,9 +62,51 @@ public:
     static constexpr uint8_t kDefaultSightTerrain[kTerrainTableSize] = {
         0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
     static constexpr uint32_t kNeverRemoved = 0xFFFFFFFF;
+    static constexpr int kPriestLevels = 7;
+    static constexpr int kWizardLevels = 9;
+    static constexpr int kMemorizationRecords = kPriestLevels + kWizardLevels + 1;
+    static constexpr int kSoundSetSize = 100;
+    static constexpr int kOverlayCells = 6;
+    static constexpr int kScriptSlots = 8;
+    // Script slots.
+    static constexpr int kScriptOverride = 0;
+    static constexpr int kScriptArea = 1;
+    static constexpr int kScriptSpecific = 2;
+    static constexpr int kScriptClass = 4;
+    static constexpr int kScriptRace = 5;
+    static constexpr int kScriptGeneral = 6;
+    static constexpr int kScriptDefault = 7;
+    static constexpr uint16_t kSequencePause = 6;
+    static constexpr uint16_t kSequenceDie = 5;
 
+    // A creature without creature data, as the least users of a creature build one (no id).
     CGameSprite();
     ~CGameSprite() override;
+
+    // A creature built from creature data (a whole creature file image), given an object id:
+    // null when no id can be had or the data are damaged; the creator treats that as a failed
+    // creation. The object-id table owns the creature. Creators without an area actor pass 0,
+    // kNeverRemoved, 0, 0, all hours, -1, -1, a facing and 1.
+    static CGameSprite* Create(std::span<const uint8_t> creatureData, int16_t areaCountFlag, uint32_t removalTime,
+                               int16_t moveRestrictDistance, int16_t moveRestrictDistanceToObject,
+                               uint32_t activeHours, int32_t startX, int32_t startY, int32_t facing, int loadScripts,
+                               std::string_view resourceName = {});
+    // An empty creature for temporary copies: no creature data, no id, the scripted object's kind.
+    static std::unique_ptr<CGameSprite> CGameSpriteDefault();
+
+    // The talk count, dialogue, scripts, script name and resource letter an area actor gives the
+    // creature it places, right after construction.
+    void ApplyAreaActorRecord(const CAreaActorRecord& record);
+    // The five scripts the stored statistics name, into slots 0 and 4-7; slots 1 and 2 emptied.
+    void LoadScripts();
+    // 37: the slot's script replaced (the old one deleted), its name kept in the stored statistics
+    // or as the specific script.
+    void SetScript(int16_t slot, CCompiledScript* script) override;
+    CCompiledScript* GetScript(int slot) const {
+        return slot >= 0 && slot < kScriptSlots ? m_scripts[slot].get() : nullptr;
+    }
+    // 46: effects made the creature unselectable, or the interface is hidden.
+    bool IsUnselectable() const;
 
     // Whether a creature with these active hours (bit h for hour h) is present at the game time;
     // the hour turns half an hour early, as the world clock's nearest hour does.
@@ -74,7 +136,9 @@ public:
     // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
     // ability of type 2 or 4 for any item but a shield (type 12).
     int HasTwoHandedOrRangedWeapon(int itemType) const;
-    void SetSequence(uint8_t sequence) { m_nSequence = sequence; }
+    // Sets the creature's and the animation's sequence; while a freezing state lasts the current
+    // one stays, an unset one (-1) becoming the die sequence. Answers the sequence now current.
+    int16_t SetSequence(int16_t sequence);
     // The channel of the creature's own sounds: its portrait place + 8 in the party, else 14.
     int GetSoundChannel() const;
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
@@ -108,7 +172,8 @@ public:
     void SetStoredFlags(uint32_t flags) { SetStoredU32(CreatureStored::kFlags, flags); }
     uint32_t GetStoredAnimationId() const { return StoredU32(CreatureStored::kAnimationId); }
     void SetStoredAnimationId(uint32_t id) { SetStoredU32(CreatureStored::kAnimationId, id); }
-    CResourceName GetStoredResRef(size_t offset) const;
+    CResourceName GetStoredResRef(size_t offset) const { return CreatureStored::GetResRef(m_storedStats, offset); }
+    void SetStoredResRef(size_t offset, const CResourceName& name) { CreatureStored::SetResRef(m_storedStats, offset, name); }
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;
@@ -226,6 +291,7 @@ public:
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
     CTextString m_scriptName;
+    std::unique_ptr<CCompiledScript> m_scripts[kScriptSlots];
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
@@ -235,11 +301,35 @@ public:
 
     // The animation (may be null) with the creature's overrides of it.
     CAnimationHolder m_animation;
-    // The inventory by slot number, null where empty.
-    std::unique_ptr<CItemInstance> m_inventory[kInventorySlots];
+    // Spell lists by level (of CCreatureKnownSpell and CCreatureMemorizedSpell) and the
+    // memorization records: priest levels 0-6, wizard 0-8, then the innate record.
+    CPointerList m_knownPriestSpells[kPriestLevels];
+    CPointerList m_knownWizardSpells[kWizardLevels];
+    CPointerList m_knownInnateSpells[1];
+    std::unique_ptr<CCreatureMemorizationInfo> m_memorizationInfo[kMemorizationRecords];
+    CPointerList m_memorizedPriestSpells[kPriestLevels];
+    CPointerList m_memorizedWizardSpells[kWizardLevels];
+    CPointerList m_memorizedInnateSpells[1];
+    CCreatureInventory m_inventory;
     std::vector<std::unique_ptr<CItemInstance>> m_dropped;
-    int16_t m_nSelectedWeaponSlot = -1;
-    int16_t m_nSelectedWeaponAbility = 0;
+    // The selected weapon slot and ability as they were when the creature was built.
+    uint8_t m_savedWeaponSlot = 0;
+    uint8_t m_savedWeaponAbility = 0;
+    CQuickButtons m_quickButtons;
+    CUsableAbility m_buttonAbility;
+    std::unique_ptr<CVariableHash> m_localVariables;
+    CDialogue m_dialogue;
+    CDialogue m_dialogueReply;
+    int32_t m_nSoundSetCount = kSoundSetSize;
+    std::unique_ptr<CSoundSetEntry[]> m_soundSet;
+    CCellImage m_portraitCell;
+    CCellImage m_statesCell;
+    CCellImage m_overlayCells[kOverlayCells];
+    CSoundSample m_sndTurn[2];
+    CSoundSample m_sndVoice[2];
+    CSoundSample m_sndEffects[6];
+    CSelectionMarker m_selectionMarker;
+    CSelectionMarker m_destinationMarker;
     // Equip re-entrancy: set while an item is being equipped; a nested request asks for another
     // appearance pass.
     bool m_bEquipping = false;
@@ -255,7 +345,7 @@ public:
 
     // Bit 0x80000000: held by the cinematic freeze.
     uint32_t m_dwFlags = 0;
-    uint8_t m_nSequence = 0;
+    int16_t m_sequence = 0;
     // Sounds of the animation asked for and not yet played: the battle cry and the selection sound.
     uint8_t m_bBattleCryPending = 0;
     uint8_t m_bSelectionSoundPending = 0;
@@ -271,18 +361,33 @@ public:
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
 
-    uint16_t StoredU16(size_t offset) const { return uint16_t(m_storedStats[offset] | (m_storedStats[offset + 1] << 8)); }
-    uint32_t StoredU32(size_t offset) const { return StoredU16(offset) | (uint32_t(StoredU16(offset + 2)) << 16); }
-    void SetStoredU16(size_t offset, uint16_t v) {
-        m_storedStats[offset] = uint8_t(v);
-        m_storedStats[offset + 1] = uint8_t(v >> 8);
-    }
-    void SetStoredU32(size_t offset, uint32_t v) {
-        SetStoredU16(offset, uint16_t(v));
-        SetStoredU16(offset + 2, uint16_t(v >> 16));
-    }
+    // ---- what the world screen asks ----
+    // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
+    bool CanReceiveOrders(bool force) const;
+    // The portrait's animation advanced; the portrait pictures come with the party bar.
+    void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
+    uint32_t m_nPortraitFrame = 0;
+
+    uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
+    uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }
+    void SetStoredU16(size_t offset, uint16_t v) { CreatureStored::SetU16(m_storedStats, offset, v); }
+    void SetStoredU32(size_t offset, uint32_t v) { CreatureStored::SetU32(m_storedStats, offset, v); }
 
 private:
+    explicit CGameSprite(uint8_t objectType);
+    // The values a new creature starts from before it has an id.
+    void SetConstructionDefaults(int32_t facing);
+    // Everything after the id: the creation values, the data, scripts, name and hit points.
+    bool ConstructFromData(std::span<const uint8_t> data, int16_t areaCountFlag, uint32_t removalTime,
+                           int16_t moveRestrictDistance, int16_t moveRestrictDistanceToObject, uint32_t activeHours,
+                           int32_t startX, int32_t startY, int32_t facing, int loadScripts,
+                           std::string_view resourceName);
+    void ApplyConstitutionHitPoints();
+    // Outside multiplayer and engine mode 2: a portrait that differs from the leader's only in
+    // its last character takes the PORTRAIT table's replacement.
+    void ReplacePortraitForLeader();
+    // Releases the spell lists, memorization records and items.
+    void ClearSpellsAndInventory(int flag);
     // Outside engine mode 3: colour 255 becomes 0, 200-254 a random entry of its column of the
     // random-colour table.
     void ConvertStoredColors();

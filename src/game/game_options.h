@@ -110,4 +110,16 @@ struct CGameOptions {
 
     // The difficulty level 1-5.
     int GetDifficultyLevel() const { return m_nDifficultyLevel; }
+
+    // The automatic detail reduction: on or off, and the frame-rate percentages below which each
+    // of the game's detail flags takes its reduced value.
+    static constexpr int kDetailFlags = 14;
+    int32_t m_bAutomatedSpeedAdjustment = 0;
+    int32_t m_aSpeedThresholds[kDetailFlags] = {50, 30, 60, 40, 40, 40, 30, 60, 80, 70, 50, 80, 60, 70};
+
+    // Reads the speed adjustment's switch and thresholds from the settings store.
+    void ReadWorldOptions();
 };
+
+// The keys of the detail thresholds, by flag.
+extern const char* const g_aSpeedThresholdKeys[CGameOptions::kDetailFlags];

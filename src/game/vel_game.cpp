@@ -176,6 +176,12 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
     m_lstPartyLocations2.DeleteAllObjects();
     m_lstPendingTargetPoints.DeleteAllObjects();
     m_lstPendingTargets.RemoveAll();
+    m_transferWaiting.m_entries.DeleteAllObjects();
+    m_transferDelayed.m_entries.DeleteAllObjects();
+    m_lstWaitingToJoin.RemoveAll();
+    m_bWorldStop = 0;
+    m_nWorldStopCountdown = 0;
+    m_masterArea = CResourceName();
     stage();
 
     m_nTempCursor = 4;

@@ -21,6 +21,7 @@
 #include "net/player_permissions.h"
 #include "resources/resource_name.h"
 #include "rules/rule_book_game.h"
+#include "world/area_transfer_queue.h"
 #include "world/maze_layout.h"
 
 class CAnimationHolder;
@@ -214,6 +215,27 @@ public:
     void SetVisibleArea(uint8_t slot) { m_nVisibleArea = slot; }
     // The area slot that holds the area, -1 when none does.
     int GetAreaSlotOf(const CGameArea* area) const;
+    // ---- what the world update calls ----
+    // The frame's end, after drawing: the objects queued for deletion are deleted.
+    void OnFrameEnd();
+    // The party is lost: the game-over sequence starts (interface hidden, world stopped, the
+    // death countdown running).
+    void OnPartyDeath();
+    // Once per lost party, the death trigger to the leader's area.
+    void SendDeathTrigger() { CheckPartyLost(); }
+    // The death countdown has run out: the world screen's death screen becomes pending.
+    void FinishPartyDeath();
+    // The visible area becomes the active one again.
+    void ResumeVisibleArea();
+    // The portrait's creature becomes the only selected one.
+    void SelectPortraitCharacter(int slot);
+    // The action bar's state chosen again for the selection.
+    void UpdateActionBarForSelection();
+    // The view centres on the portrait's creature when it stands in the visible area.
+    void CenterViewOnPortrait(int slot);
+    // A party member whose state has neither bit 0x800 nor 0x2000 and whose active flag is set.
+    bool IsAnyPartyMemberActive() const;
+
     // The last ordered point (and its object) becomes none.
     void ForgetLastOrderPoint() { m_pendingTarget[0] = m_pendingTarget[1] = m_pendingTarget[2] = -1; }
 
@@ -375,6 +397,21 @@ public:
     // the binding needs Ctrl.
     int32_t m_keyBindingCodes[kKeyBindingCount] = {};
     uint8_t m_keyBindingCtrl[kKeyBindingCount] = {};
+    // Creatures waiting to enter areas that are not loaded, and those entering after a delay.
+    CAreaTransferQueue m_transferWaiting;
+    CAreaTransferQueue m_transferDelayed;
+    // The world stands while set; the countdown clears it (the death countdown is
+    // m_nGameOverState).
+    uint8_t m_bWorldStop = 0;
+    int32_t m_nWorldStopCountdown = 0;
+    // The area the party's story keeps loaded; never unloaded by the world update.
+    CResourceName m_masterArea;
+    // Ids of creatures waiting to join the party.
+    CPointerList m_lstWaitingToJoin;
+    // The detail flags the automatic speed adjustment switches, by threshold index.
+    static constexpr int kDetailFlags = CGameOptions::kDetailFlags;
+    static constexpr uint8_t kDetailDefaults[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};
+    uint8_t m_aDetailFlags[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};
 
 private:
     void FreeOwnedLists();

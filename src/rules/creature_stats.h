@@ -213,6 +213,8 @@ public:
     CStatAttackEntryList m_attackProperties;                      // 30
     CStatRecordList<CConditionalBonus> m_conditionalBonuses;      // 31
     uint32_t m_dwStateBits[8] = {};                               // 32: bit n in word n / 32
+    // Effects make the creature impossible to select while it is set.
+    uint8_t m_bUnselectable = 0;
 
 private:
     void EmptyLists();

@@ -60,6 +60,10 @@ public:
     CDuskmantle& operator=(const CDuskmantle&) = delete;
 
     void ResetBestiaryCache();
+    // The game-over check of the world update, in every engine mode: the leader's global
+    // "Game_Over", when set, gives the world screen its game-over text and flag. It reads only
+    // the game, so it needs no rules object.
+    static bool CheckGameOver();
     // The freeze forgotten (records dropped, not restored); the world screen calls it on entry.
     void ResetCinematicState();
 

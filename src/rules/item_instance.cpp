@@ -426,7 +426,7 @@ int CItemInstance::Equip(CGameSprite& creature, int slot, bool skipEffects) {
         case 2: animation.SetHelmetCode(code.c_str(), creature.m_colors); break;
         case 3: animation.SetShieldCode(code.c_str(), creature.m_colors); break;
         case 4: {
-            int index = creature.m_nSelectedWeaponAbility;
+            int index = creature.m_inventory.m_selectedAbility;
             if (offHand && index >= GetAbilityCount()) index = 0;
             if (const uint8_t* record = GetAbility(index)) {
                 const CItemAbility ability = CItemAbility::FromBytes(record);

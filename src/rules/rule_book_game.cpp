@@ -9,7 +9,7 @@
 #include "world/game_scripted_object.h"
 
 bool CRuleBookGame::CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString&) {
-    if (!item || slot < 0 || slot >= CGameSprite::kInventorySlots || creature.m_inventory[slot]) return false;
+    if (!item || slot < 0 || slot >= creature.m_inventory.GetSlotCount() || creature.m_inventory[slot]) return false;
     creature.m_inventory[slot].reset(item);
     item->Equip(creature, slot, false);
     item = nullptr;

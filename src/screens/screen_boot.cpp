@@ -9,6 +9,6 @@ CScreenBoot::~CScreenBoot() = default;
 void CScreenBoot::EngineActivated() {
     CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr;
     if (start == nullptr) return;
-    start->m_nState = 3;
+    start->m_nEngineState = 3;
     SelectEngine(start);
 }

@@ -3,33 +3,250 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/types/text_string.h"
 #include "core/app/vastel_engine.h"
+#include "core/types/pointer_list.h"
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
+#include "game/dialogue.h"
+#include "resources/resource_name.h"
+#include "world/weather.h"
 
-// The world screen: the game's main view, with its text area.
+class CGameArea;
+class CVelGame;
+
+// The world screen: the game's main view, and the per-frame world update that every in-game
+// screen runs so that the world keeps going behind it.
 class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
 public:
     static constexpr int kMaxTextLines = 512;
+    // Interface-state words: the two cutscene states (the first also a lost party), the two
+    // conversation states and the death screen's.
+    static constexpr int32_t kStateCutscene = 0x1016E;
+    static constexpr int32_t kStateCutsceneB = 0x3016E;
+    static constexpr int32_t kStateDialog = 386;
+    static constexpr int32_t kStateDialogB = 1282;
+    static constexpr int32_t kStateDeath = 0x1000;
+    static constexpr int kPickPartyCandidates = 10;
+    static constexpr int kPanWords = 14;
+    static constexpr int32_t kPauseBroadcastStart = 90;
+    static constexpr int32_t kPauseBroadcastPeriod = 450;
+    static constexpr int32_t kFadeReleaseFrames = 300;
+    static constexpr int kZoomSteps = 10;
 
     CScreenWorld();
     ~CScreenWorld() override;
 
+    // ---- the screen base's operations ----
+    void EngineActivated() override;
+    void EngineDeactivated() override;
+    void OnGameStarted() override;
+    void OnGameEnded() override;
+    void OnCtrl(int down) override { m_nCtrlState = uint8_t(down); }
+    int GetCtrl() override { return m_nCtrlState; }
+    void OnShift(int down) override { m_nShiftState = down; }
+    int GetShift() override { return m_nShiftState; }
+    void OnCapsLock(int state) override { m_nCapsLockState = state; }
+    int GetCapsLock() override { return m_nCapsLockState; }
+    void OnWindowResized(int width, int height) override;
+    void ResetArrowKeyRepeat() override;
+    void SetFastArrowKeyRepeat() override;
+    void OnFrameUpdate() override { UpdateGameWorld(true); }
+    void OnFrameRender() override;
+    int GetSelectedCharacter() override;
+    void OnPortraitLClick(int index) override;
+
+    // ---- the world update ----
+    // One frame of the running game; active when this screen is in front.
+    void UpdateGameWorld(bool active);
+    // Every frame while time runs: the detail flags back to their defaults and, with the option
+    // on at game times that are multiples of 30, reduced where the frame rate falls behind.
+    void ApplySpeedAdjustment();
+    // The area is stored (when it may be) and destroyed; another area with a party member becomes
+    // visible when it was the visible one.
+    void UnloadArea(CGameArea* area);
+    // Whether unloading stores the area into the save set.
+    bool StoresOnUnload(const CGameArea& area) const;
+
+    // ---- the view ----
+    // The stored rectangle while its countdown runs, else the visible area's screen rectangle,
+    // else the whole screen.
+    CRectangle GetViewRectangle() const;
+    // The visible area scrolls to the point over frames x "Maximum Frame Rate" / 24 frames.
+    void ScrollViewTo(const CPosition& point, int16_t frames);
+    void SuspendScrollLock(bool restore);
+    void LockScrollSelected();
+    void StartAutoZoom(bool keepReturn);
+    void ReverseAutoZoom();
+    bool IsAutoZooming() const { return m_bAutoZooming != 0; }
+
+    // ---- commands of the game and the scripts ----
     // Pauses a running game or resumes a paused one.
     void TogglePauseGame(int a, int b, void* c, int d, int e);
     // A line of the text area; the oldest lines go beyond kMaxTextLines.
     void DisplayText(const CTextString& speaker, const CTextString& text, int32_t colour, int flag);
+    bool CheckIfPaused() const;
+    bool GetHardPaused() const { return m_bHardPaused != 0; }
+    bool GetInControlOfDialog() const { return m_bInControlOfDialog != 0; }
+    bool GetScrollLocked() const { return m_nScrollLockId != -1; }
     bool HighlightEnabled() const { return m_bHighlight; }
+    void SetHighlightEnabled(bool on);
+    bool SelectionModeEnabled() const;
+    void ExitStartMenu() {}
     // With the application's interface-hiding option on: hides the interface unless it is hidden,
     // and shows it again when it is.
     void ApplyInterfaceHiding();
     void UnhideInterface();
+    // The death screen at once: time stopped, the death state, "WORLD_DEATH" in engine mode 3.
+    void OpenDeathScreen();
+    // The death screen after the leader's last walk; without that walk at once.
+    void StartDeathSequence();
+    // The next frame plays the movie.
+    void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
+
+    // ---- fields, grouped by role ----
+    // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
+    uint32_t m_panGesture[kPanWords] = {};
+    float GetPanVelocity(int axis) const;
+    void SetPanVelocity(int axis, float value);
+
+    uint8_t m_bSuspended = 0;
+    int32_t m_nIntroDelay = 0;
+    uint8_t m_bLeaderInZE4000 = 0;
+    int32_t m_nLeaderInZE4000Frames = 0;
+    int32_t m_nBoredCount = 0;
+    uint8_t m_bBoredStarted = 0;
+    uint8_t m_bReturnToStart = 0;
+    // The paused flag is the game's (m_bPaused); these are the screen's own.
+    uint8_t m_bHardPaused = 0;
+    uint8_t m_bHostLock = 0;
+    uint8_t m_bPauseRequestedHere = 0;
+    uint8_t m_bPausedForHistory = 0;
+    uint8_t m_bSavedPause = 0;
+    uint8_t m_bMiddleDrag = 0;
+    uint8_t m_bDraggedSincePress = 0;
+    uint8_t m_bPendingCentre = 0;
+    CPosition m_ptPendingCentre;
+
+    CDialogue m_dialogue;
+    CDialogue* m_pConversation = &m_dialogue;
+    CPosition m_ptConversationStart;
+    CResourceName m_conversationArea;
+    int32_t m_nSpeakerId = -1;
+    uint8_t m_bInControlOfDialog = 0;
+    uint8_t m_bDialogWillNotPause = 0;
+    int16_t m_nChosenReply = -1;
+    uint8_t m_bReplyStep = 0;
+
+    CRectangle m_rStoredView;
+    uint8_t m_nStoredViewCountdown = 0;
+    int32_t m_nStoredViewCompanion = 0;
+    int32_t m_nTopContainerRow = 0;
+    int32_t m_nTopGroupRow = 0;
+    uint8_t m_bPanelOpen = 0;
+    int32_t m_nScrollLockId = -1;
+    int32_t m_nSuspendedScrollLockId = -1;
+
+    int32_t m_nBanterSpeakerId = -1;
+    int32_t m_nBanterListenerId = -1;
+    CResourceName m_banterInterjection;
+    int32_t m_nBanterStep = 0;
+    int32_t m_nBanterTarget = 0;
+    uint8_t m_bForcedBanter = 0;
+    int32_t m_nLastBanterSpeakerId = -1;
+    uint8_t m_bForcedRemark = 0;
+    int32_t m_nLastRemarkSpeakerId = -1;
+    CPointerList m_lstRemarks;  // owned
+
+    // Ticks of the last clock jump, which the next world update lets every loaded area pass.
+    uint32_t m_nPendingTimeStep = 0;
+    CResourceName m_pendingMovie;
+    CResourceName m_currentMovie;
+    // Night lighting (A) or day lighting (B) at the next activation.
+    uint8_t m_bEndGameFlagA = 0;
+    uint8_t m_bEndGameFlagB = 0;
+    uint8_t m_bDeathScreenPending = 0;
+    int32_t m_nDeathStrref = -1;
+    // The game-over check's flags: the game is over, and it is over without a text.
+    uint8_t m_bGameOver = 0;
+    uint8_t m_bGameOverSilent = 0;
+    // Set by the end-of-game export: the game ends once every player has synchronised.
+    uint8_t m_bGameEnding = 0;
+
+    int32_t m_nAutoPauseId = -1;
+    int32_t m_nAutoPauseStrref = -1;
+    int32_t m_nAutoPauseValueA = 0;
+    int32_t m_nAutoPauseValueB = 0;
+
+    int32_t m_nPickPartyRemoveId = -1;
+    int32_t m_aPickPartyIds[kPickPartyCandidates] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t m_nPickPartyCount = 0;
+
+    // The host's pending operations.
+    uint8_t m_bPendingTransfer = 0;
+    int32_t m_nPendingTransferTime = -1;
+    CPosition m_ptPendingTransfer;
+    int16_t m_nPendingTransferValue = 0;
+    CTextString m_sPendingTransferArea;
+    CTextString m_sPendingTransferEntry;
+    uint8_t m_bPendingChapter = 0;
+    uint8_t m_nPendingChapter = 255;
+    int32_t m_aPendingChapterValues[2] = {};
+    uint8_t m_bPendingTextScreen = 0;
+    int32_t m_aPendingTextValues[2] = {};
+    uint8_t m_bPendingSyncMovie = 0;
+    CResourceName m_pendingSyncMovie;
+    uint8_t m_bPendingWorldMap = 0;
+    int32_t m_aPendingWorldMap[2] = {};
+    uint8_t m_bPendingRest = 0;
+    int32_t m_aPendingRest[4] = {0, 0, 1, 0};
+    uint8_t m_bPendingPickParty = 0;
+
+    uint32_t m_nPauseTick = 0;
+    uint32_t m_nConversationEndTick = 0;
+    int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
+    int32_t m_nDialogCooldown = 0;
+    int32_t m_nPostDialogStop = 0;
+    int32_t m_nFadeRelease = 0;
+    int32_t m_nBanterHold = 0;
+    int32_t m_nRemarkHold = 0;
+    int32_t m_aCounters[3] = {};
+    int32_t m_bBanterBlock = 0;
+
+    // How many operations keep the interface shown while it is hidden by option; each stop of
+    // the clock that showed the hidden interface counts too.
+    uint8_t m_nHideSuspendCount = 0;
+    bool m_bHighlight = false;
+    int32_t m_bContainerPanelOpen = 0;
+    int32_t m_bConversationShown = 0;
+    int32_t m_bDialogHistoryOpen = 0;
+    int32_t m_bDeathScreenOpen = 0;
+    int32_t m_bCheatConsoleOpen = 0;
+    int32_t m_bPickPartyOpen = 0;
+    // The container the container panel shows.
+    int32_t m_nOpenContainerId = -1;
+
+    uint8_t m_bAutoZooming = 0;
+    float m_fZoomStart = 0.0f;
+    float m_fZoomEnd = 0.0f;
+    CPosition m_ptZoomStart;
+    CPosition m_ptZoomEnd;
+    int32_t m_nZoomStep = 0;
+    float m_fReturnZoom = 0.0f;
+    CPosition m_ptReturnCentre;
+    CRectangle m_rReturnView;
+
+    CWeather m_weather;
+    CPointerList m_lstReleasedObjects;
+
+    uint8_t m_nCtrlState = 0;
+    int m_nShiftState = 0;
+    int m_nCapsLockState = 0;
     // Whether menu items show the navigation-focus frame while this screen is active.
     bool IsMenuFocusShown() const { return m_bMenuFocusShown; }
     // The frame-time bars of a menu item; nothing yet.
     void DrawFrameTimes();
 
     bool m_bDebug = false;
-    bool m_bHighlight = false;
     bool m_bHideCursor = false;
     bool m_bMenuFocusShown = true;
     // While set the menus are not drawn.
@@ -39,8 +256,25 @@ public:
     std::vector<CTextString> m_combatLog;
     // 0: a ground or group order cancels the selected creatures' current actions first.
     int32_t m_nOrderMode = 0;
-    // How many stops of the clock showed the hidden interface; each start takes one back.
-    uint8_t m_nHideSuspendCount = 0;
-    // Ticks of the last clock jump, which the next world update lets every loaded area pass.
-    uint32_t m_nPendingTimeStep = 0;
+
+private:
+    // Every field back to its start value; the broadcast countdown only with all.
+    void ResetFields(bool all);
+    // Steps of the update.
+    void UpdateTimeStopCounters(CVelGame& game);
+    bool UpdateGameEnd(CVelGame& game);
+    void UpdateAreas(CVelGame& game, bool active);
+    void UpdateAreaHover(CVelGame& game, CGameArea& area, bool active);
+    void KeepArea(CVelGame& game, CGameArea*& slot);
+    void UpdateBored(CVelGame& game);
+    void UpdateScrollLock(CVelGame& game);
+    void UpdateDeathCountdown(CVelGame& game, bool& deathFrame);
+    void UpdateAutoPause(CVelGame& game);
+    void UpdateHostOperations(CVelGame& game);
+    void UpdateFadeRelease(CVelGame& game);
+    void StepAutoZoom(CVelGame& game);
+    void ReplayPanInertia();
+    void FillLootPanels(CVelGame& game);
+    void ReadBanterTimings();
+    void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
 };

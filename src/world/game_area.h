@@ -101,6 +101,30 @@ public:
     // Takes ownership of a launched projectile.
     void AddMissile(CMissile* missile);
 
+    // ---- the world update's calls ----
+    // The per-frame update: the layer queues applied, then every object whose update is due
+    // updated, each list from its last entry to its first.
+    void AIUpdate();
+    // Hands a clock jump to every object of layers 2, 0 and 1 (each from its last entry) that
+    // this machine owns.
+    void PassTimeForObjects(int32_t ticks);
+    // The spawn controller's exit event; 0 without a controller.
+    int RunSpawnExitEvent();
+    // The spawn INI's "locals" entries written into the game variables of their names that
+    // exist.
+    void ApplySpawnIniLocals();
+    // Closes and locks the doors of layers 1 and 0 that carry flag 0x2000; answers the doors
+    // visited.
+    int LockDoorsForUnload();
+    // The area's state into the save set; 0 when no image was built.
+    int StoreAsResource();
+    // Makes the area the visible one.
+    void OnActivate();
+    // Draws the area through its viewport.
+    void Render();
+    // The area type flags of the file header (0x0004: weather).
+    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[0x48] | (m_header[0x49] << 8)); }
+
     // ---- the ambient loops as the world clock drives them ----
     // Until the songs block and the loops' sounds are built, only the loops' levels follow, on the
     // area's one ambient volume (`m_nAmbientVolume`).
@@ -251,6 +275,15 @@ public:
     int16_t m_nFirstObjectSerial = -1;
     uint16_t m_wFlags = 0;
     uint16_t m_wFlags2 = 0;
+    // Bit 0: the area is never stored into the save set.
+    uint8_t m_nFlagsByte = 0;
+    // Set while the party is moving into the area, with the game time it began.
+    uint8_t m_bInTransition = 0;
+    uint32_t m_nTransitionTime = 0;
+    // Frames over which the view moves to its scroll destination.
+    uint16_t m_nScrollDuration = 0;
+    // Two flags a script runner is given when its area is left.
+    static constexpr uint32_t kLeavingFlags = 0x3;
     // Cleared when a cinematic freeze starts and ends.
     int32_t m_nFreezeValue = 0;
     uint32_t m_nAmbientLight = 0xFFFFFF;

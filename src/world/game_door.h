@@ -11,7 +11,16 @@ public:
     static constexpr uint32_t kFlagLocked = 0x0002;
     static constexpr uint32_t kFlagSecret = 0x0080;
 
+    // Closed and locked when left by the party, unless forced regardless.
+    static constexpr uint32_t kFlagLockOnLeave = 0x2000;
+
     CGameDoor() : CGameScriptedObject(kTypeDoor) {}
+
+    // With flag 0x2000 or forced: closed and locked.
+    void CloseAndLock(bool forced) {
+        if ((m_dwFlags & kFlagLockOnLeave) == 0 && !forced) return;
+        m_dwFlags = (m_dwFlags & ~kFlagOpen) | kFlagLocked;
+    }
 
     uint32_t m_dwFlags = 0;
 };

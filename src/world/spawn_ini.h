@@ -4,4 +4,6 @@
 class CSpawnIni {
 public:
     virtual ~CSpawnIni() = default;
+    // Fires the event the "exit" key names; the answer of that event.
+    virtual int RunExitEvent() { return 0; }
 };

@@ -7,6 +7,10 @@
 class CCellImage;
 class CDisplayMode;
 
+// Zoom limits shared by every viewport; the world screen sets them from the logical screen size.
+extern float g_fMinZoom;
+extern float g_fMaxZoom;
+
 // An area's viewport: the size of the world it shows, where the view lies, and the cell drawing
 // through which animations compose a frame and put it into the world view.
 class CVelmora {
@@ -38,6 +42,24 @@ public:
     CPosition WorldToDrawPoint(int32_t x, int32_t y) const;
     CPosition GetViewPosition() const { return m_ptViewPosition; }
 
+    // ---- geometry and zoom ----
+    // Stores where the world is drawn; the view rectangle follows it times the zoom.
+    void SetScreenRect(const CRectangle& rect);
+    // The zoom is raised to the minimum (no upper clamp here); a change re-centres the view.
+    void SetZoom(float zoom, bool force);
+    // The view rectangle from the screen rectangle and the zoom, keeping the view centred.
+    void ApplyZoom();
+    // Clamped to the area, stored, and with resetFine the fine position follows.
+    void SetViewPosition(int32_t x, int32_t y, bool resetFine);
+    // Keeps the view inside the area; an area narrower than the view is centred.
+    void ClampViewPosition(int32_t& x, int32_t& y) const;
+    // Each coordinate kept inside the area, unless destinations are unclamped.
+    void SetScrollDestination(const CPosition& point);
+    // The tile textures in use are given up; the visible tiles are built again.
+    void InvalidateTileTextures() { m_bRebuildVisibleTiles = 1; }
+    int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
+    int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
+
     // The area in pixels: the tile map's width and height times 64.
     int32_t m_nAreaWidth = 0;
     int32_t m_nAreaHeight = 0;
@@ -45,8 +67,19 @@ public:
     // pass saw it (what drawing translates by).
     CPosition m_ptViewPosition;
     CPosition m_ptDrawnOrigin;
-    // Where the world is drawn, in logical screen units.
+    // The view rectangle: the screen rectangle times the zoom, in world units. At zoom 1 it is
+    // where the world is drawn, in logical screen units.
     CRectangle m_rView;
+    // Where the world is drawn on the logical screen, as last set.
+    CRectangle m_rScreen;
+    float m_fZoom = 1.0f;
+    uint8_t m_bZoomSet = 0;
+    uint8_t m_bViewMoved = 0;
+    uint8_t m_bUnclampedDestination = 0;
+    uint8_t m_bRebuildVisibleTiles = 0;
+    CPosition m_ptFine;
+    // -1 in x: none.
+    CPosition m_ptScrollDestination{-1, -1};
     uint8_t m_bWallOcclusion = 1;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;

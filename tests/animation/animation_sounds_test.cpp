@@ -180,7 +180,7 @@ TEST(SequenceSounds, TheCreaturesSequenceThenThePendingSounds) {
     BodyAnimation a;
     a.m_sequenceSounds[7].m_entries.push_back({CResourceName("READY1"), 2});
     CGameSprite creature;
-    creature.m_nSequence = 7;
+    creature.m_sequence = 7;
     a.PickSequenceSound(7);
     a.m_body.SetFrame(1);
     EXPECT_FALSE(a.PlaySequenceSound(&creature));
@@ -206,7 +206,7 @@ TEST(SequenceSounds, TheCreaturesSequenceThenThePendingSounds) {
     EXPECT_EQ(creature.m_bSelectionSoundPending, 0);
 
     // Sequences above 16 have no list; the answer is the last list's.
-    creature.m_nSequence = 17;
+    creature.m_sequence = 17;
     EXPECT_FALSE(a.PlaySequenceSound(&creature));
 }
 
@@ -278,7 +278,7 @@ TEST_F(SequenceSoundHeard, OnceAtItsFrame) {
     CGameSprite creature;
     creature.m_pArea = reinterpret_cast<CGameArea*>(&area);
     creature.m_pos = CPosition{100, 100};
-    creature.m_nSequence = 7;
+    creature.m_sequence = 7;
     BodyAnimation a;
     a.m_sequenceSounds[7].m_entries.push_back({CResourceName("TONE"), 3});
     a.PickSequenceSound(7);

@@ -284,7 +284,7 @@ TEST_F(VelGameTest, TheMazeAndTheSaveSetStayWhileTheStartScreenLoads) {
     auto start = std::make_unique<CScreenStart>();
     m_app->m_pActiveEngine = start.get();
     for (int screenState : {1, 3}) {
-        start->m_nState = screenState;
+        start->m_nEngineState = screenState;
         Game().m_maze.m_record.m_bActive = 1;
         Game().DestroyGame(false, false);
         EXPECT_EQ(Game().m_maze.IsActive(), screenState == 1) << screenState;

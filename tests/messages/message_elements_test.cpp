@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "game_fixture.h"
@@ -16,29 +15,13 @@
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
 #include "script/script_action.h"
-#include "support/tool_run.h"
+#include "element_vectors.h"
 #include "writers/item_writer.h"
 
 namespace {
 
 constexpr int32_t kOwner = 5;
 constexpr int32_t kRemote = 0x00030001;
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-std::map<std::string, std::vector<uint8_t>> LoadVectors() {
-    const std::string output = test::RunOutput(std::string("python3 ") + TEST_SOURCE_DIR +
-                                               "/tests/messages/element_vectors.py");
-    std::map<std::string, std::vector<uint8_t>> vectors;
-    std::istringstream lines(output);
-    std::string name, hex;
-    while (lines >> name >> hex) vectors[name] = FromHex(hex);
-    return vectors;
-}
 
 class MessageElementsTest : public test::GameTest {
 protected:
@@ -53,7 +36,7 @@ protected:
         creature->m_ownerObjectId = kRemote;
         m_nLocal = creature->m_id;
         Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
-        m_vectors = LoadVectors();
+        m_vectors = test::LoadElementVectors();
         ASSERT_EQ(m_vectors.size(), 13u);
     }
 

@@ -10,6 +10,8 @@
 
 #include "game_fixture.h"
 #include "route_messages.h"
+#include "element_vectors.h"
+#include "core/types/random.h"
 #include "core/app/platform_services.h"
 #include "game/object_id_table.h"
 #include "messages/engine_message.h"
@@ -317,6 +319,42 @@ TEST_F(TwoMachinesTest, BeforeThePlayerIsListedOnlyTheSetUpExchangeGetsThrough) 
     using E = CRecordingMessages::Entry;
     EXPECT_EQ(m_client.m_pMessages->m_entries,
               (std::vector<E>{E{"settings", 0, "MS"}, E{"version", 0, "Vs"}, E{"character", 0, "Pd"}}));
+}
+
+// Seeded mutations of the element vectors, as packets of every buildable subtype, through the
+// whole intake: nothing may read outside its packet, and nothing received is sent on or queued.
+TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
+    const auto vectors = test::LoadElementVectors();
+    ASSERT_FALSE(vectors.empty());
+    const auto [onHost, onClient] = SharedCreature(1);
+    std::vector<uint8_t> subTypes{kTestSubType};
+    for (int s = 0; s <= kHighestMessageSubType; ++s)
+        if (IsMessageClassRegistered(uint8_t(s)) && s != kTestSubType) subTypes.push_back(uint8_t(s));
+    m_host.MakeCurrent();
+    EngineSeed(37);
+    int packets = 0;
+    for (int round = 0; round < 40; ++round)
+        for (const auto& [name, bytes] : vectors)
+            for (uint8_t subType : subTypes) {
+                std::vector<uint8_t> packet{0xFF, 'C', subType};
+                // A reference that maps here leads half of the packets.
+                if (round % 2 == 0) packet.insert(packet.end(), {1, 0, 0, 0});
+                if (round % 2 == 0)
+                    for (int k = 0; k < 4; ++k) packet.push_back(uint8_t(uint32_t(onHost) >> (8 * k)));
+                packet.insert(packet.end(), bytes.begin(), bytes.end());
+                for (int flips = EngineRand() % 4; flips > 0 && packet.size() > 3; --flips)
+                    packet[3 + size_t(EngineRand()) % (packet.size() - 3)] = uint8_t(EngineRand());
+                const int cut = EngineRand() % 3;
+                if (cut == 1) packet.resize(3 + size_t(EngineRand()) % (packet.size() - 2));
+                if (cut == 2) packet.insert(packet.end(), size_t(EngineRand() % 8), uint8_t(EngineRand()));
+                m_host.Network().ReceivePacket(2, packet);
+                ++packets;
+            }
+    Process(m_host);
+    EXPECT_GT(packets, 1000);
+    EXPECT_FALSE(m_host.Network().HasAnyMessage());
+    EXPECT_EQ(m_host.Router().GetQueuedCount(), 0);
+    EXPECT_EQ(Carry(), 0);
 }
 
 }  // namespace

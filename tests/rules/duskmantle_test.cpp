@@ -219,7 +219,7 @@ TEST_F(FreezeTest, AFreezeHoldsEveryObjectAndItsOwnerEndsIt) {
     EXPECT_EQ(walker.GetCurrentAction().m_actionID, 63);
     EXPECT_EQ(walker.GetCurrentAction().m_parameter1, 0x7fffffff);
     EXPECT_TRUE(walker.GetActionQueue().empty());
-    EXPECT_EQ(walker.m_nSequence, 7);
+    EXPECT_EQ(walker.m_sequence, 7);
     CGameSprite& caster = m_caster.creature;
     EXPECT_EQ(caster.GetCurrentAction().m_actionID, 31);  // keeps its spell, then waits
     ASSERT_EQ(caster.GetActionQueue().size(), 2u);
@@ -456,7 +456,7 @@ TEST_F(DuskmantleTest, OverrideMissilesReplaceTheCastersShot) {
     EXPECT_EQ(area.m_missiles[0]->m_nTargetId, target.creature.m_id);
     EXPECT_EQ(area.m_missiles[0]->m_nTargetRadius, 35);  // the animation's radius
     EXPECT_EQ(caster.creature.m_nMissileCounter, 1);
-    EXPECT_EQ(caster.creature.m_nSequence, 2);
+    EXPECT_EQ(caster.creature.m_sequence, 2);
     EXPECT_EQ(caster.creature.m_nCastingField, 0);
     m_game.m_nGameState = 7;
     caster.creature.m_nPendingSpellId = 2410;

@@ -559,7 +559,7 @@ TEST_F(StartingEquipmentTest, ItemsGoToTheirSlotsOrTheInventory) {
     ASSERT_NE(c.GetItemInSlot(10), nullptr);
     EXPECT_TRUE(c.GetItemInSlot(10)->IsIdentified());
     EXPECT_EQ(c.GetItemInSlot(10)->m_nUsage[0], 1);
-    EXPECT_EQ(c.m_nSelectedWeaponSlot, 10);
+    EXPECT_EQ(c.m_inventory.m_selectedWeaponSlot, 10);
     ASSERT_NE(c.GetItemInSlot(15), nullptr);
     EXPECT_EQ(c.GetItemInSlot(15)->m_nUsage[0], 40);
     ASSERT_NE(c.GetItemInSlot(CGameSprite::kFirstBackpackSlot), nullptr);

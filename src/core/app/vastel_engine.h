@@ -30,6 +30,9 @@ public:
     virtual void OnPortraitRClick(int index) {}
     virtual void OnPortraitDblClick(int index, int flags) {}
     virtual void OnRestButtonClick() {}
+    // The arrow keys' repeat: the application's default, or every frame.
+    virtual void ResetArrowKeyRepeat() {}
+    virtual void SetFastArrowKeyRepeat() {}
     virtual void UpdateCursor(int kind);
     virtual void UpdatePortraits(int argument);
     virtual void UpdatePortrait(int argument, int place, bool present) {}

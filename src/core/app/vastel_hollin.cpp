@@ -337,6 +337,7 @@ void CVastelHollin::ApplyOptions() {
     // Double-size cursors are supported on every system this build runs on.
     o.m_bUseDoubleSizeCursors = GetOptionInt("Graphics", "Use Double Size Cursors", 0);
     o.m_bSynchronizedAIUpdates = GetOptionInt("Program Options", "Synchronized AI Updates", 1);
+    o.ReadWorldOptions();
 }
 
 void CVastelHollin::LoadDefaultFont() { m_pFont->Load(g_nEngineMode == 3 ? "BOOKMANI" : "STONESML"); }

@@ -183,6 +183,8 @@ public:
     // where an operation needs it shown.
     int m_bInterfaceHiding = 0;
     int m_nSRCurveRadius = 768;
+    // Set while the world screen is in front with a game loaded.
+    uint8_t m_bWorldActive = 0;
     std::unique_ptr<CFont> m_pFont;
 };
 

@@ -11,6 +11,8 @@
 #include "core/app/dropped_file.h"
 #include "core/app/engine_mode.h"
 #include "core/settings/options_store.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
@@ -144,7 +146,8 @@ TEST_F(AppTest, PortraitPlacesBeyondThePartyReset) {
     Start();
     CVelGame& game = *m_app->GetGame();
     game.m_nCharacterCount = 3;
-    CScreenWorld& world = *m_app->GetEngineWorld();
+    // The world screen answers from the selection; the base keeps the index it is given.
+    CVastelEngine& world = *m_app->GetEngineInventory();
     world.SetSelectedCharacter(4);
     world.SetPickedCharacter(3);
     EXPECT_EQ(world.GetSelectedCharacter(), 0);
@@ -159,7 +162,15 @@ TEST_F(AppTest, TheLeftPanelSwitchesAndASecondClickReturnsToTheWorld) {
     CVelGame& game = *m_app->GetGame();
     game.m_nCharacterCount = 4;
     m_app->SelectEngine(m_app->GetEngineWorld());
-    m_app->GetEngineWorld()->SetSelectedCharacter(2);
+    // The world screen's selected portrait is that of the first selected creature.
+    CGameSprite* members[3];
+    for (int place = 0; place < 3; ++place) {
+        members[place] = new CGameSprite();
+        int32_t id = -1;
+        ASSERT_EQ(GetObjectIdTable().Add(id, members[place]), CObjectIdTable::kDone);
+        game.m_aPortraitIds[place] = game.m_aPartyIds[place] = id;
+    }
+    game.m_selectedGroup.m_lstMembers.AddTail(reinterpret_cast<void*>(intptr_t(members[2]->m_id)));
     m_app->GetEngineWorld()->OnLeftPanelButtonClick(3);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineInventory());
     EXPECT_EQ(m_app->GetEngineInventory()->m_nSelectedCharacter, 2);

@@ -39,7 +39,7 @@ TEST_F(AppTest, SetUpHandsTheBootScreenOverToTheStartScreen) {
     EXPECT_EQ(m_app->GetEngines().GetHead(), m_app->GetEngineBoot());
     EXPECT_EQ(m_app->GetEngines().GetTail(), m_app->GetEngineMovies());
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
-    EXPECT_EQ(m_app->GetEngineStart()->m_nState, 3);
+    EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 3);
     EXPECT_EQ(m_app->GetEngineStart()->GetScreenMode(), 3);
     EXPECT_EQ(m_app->GetEngineStart()->m_pPreviousEngine, m_app->GetEngineBoot());
     EXPECT_EQ(m_app->m_bEngineReady, 1);

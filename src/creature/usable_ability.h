@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "resources/resource_name.h"
+
+// What an action-bar button invokes: a spell or innate ability (kind 1) or an item's ability
+// (kind 2); -1 none.
+struct CUsableAbilityRef {
+    void Reset() {
+        m_kind = m_slot = m_abilityIndex = -1;
+        m_spellResRef = CResourceName();
+        m_tooltipRef = 0xFFFFFFFF;
+    }
+
+    int16_t m_kind = -1;
+    int16_t m_slot = -1;
+    int16_t m_abilityIndex = -1;
+    CResourceName m_spellResRef;
+    uint8_t m_targetType = 0;
+    uint8_t m_targetCount = 0;
+    uint32_t m_tooltipRef = 0xFFFFFFFF;
+};
+
+// One action-bar button record.
+struct CUsableAbility {
+    void Assign(const CUsableAbility& other) { *this = other; }
+
+    CResourceName m_icon;
+    uint32_t m_nameRef = 0xFFFFFFFF;
+    CResourceName m_launcherIcon;
+    uint32_t m_launcherNameRef = 0xFFFFFFFF;
+    uint16_t m_count = 0;
+    CUsableAbilityRef m_ref;
+    uint8_t m_disabled = 0;
+    uint8_t m_showCount = 1;
+};
+
+// The creature's stored buttons: four weapon, three spell and five item buttons.
+struct CQuickButtons {
+    static constexpr int kWeapons = 4;
+    static constexpr int kSpells = 3;
+    static constexpr int kItems = 5;
+
+    int32_t m_nWeapons = kWeapons;
+    int32_t m_nSpells = kSpells;
+    int32_t m_nItems = kItems;
+    CUsableAbility m_weapons[kWeapons];
+    CUsableAbility m_spells[kSpells];
+    CUsableAbility m_items[kItems];
+};

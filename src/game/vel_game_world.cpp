@@ -1,0 +1,73 @@
+// The game object's share of the per-frame world update.
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "rules/creature_stats.h"
+#include "screens/screen_world.h"
+#include "world/game_area.h"
+
+namespace {
+
+constexpr uint32_t kStateUnable = 0x2000;
+
+CGameSprite* FindCreature(int32_t id) {
+    CGameEntity* object = FindObjectById(id);
+    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
+                                                                                 : nullptr;
+}
+
+}  // namespace
+
+void CVelGame::OnFrameEnd() {
+    while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
+}
+
+void CVelGame::OnPartyDeath() {
+    m_bPartyLost = 1;
+    m_nInterfaceState = kStateInterfaceHidden;
+    m_bWorldStop = 1;
+    m_nGameOverState = g_nEngineMode == 3 ? 150 : 90;
+}
+
+void CVelGame::FinishPartyDeath() {
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        world->m_bDeathScreenPending = 1;
+}
+
+void CVelGame::ResumeVisibleArea() {
+    if (CGameArea* area = GetVisibleArea()) area->OnActivate();
+}
+
+void CVelGame::SelectPortraitCharacter(int slot) {
+    const int32_t id = GetPartyId(slot);
+    if (FindCreature(id) == nullptr) return;
+    m_selectedGroup.m_lstMembers.RemoveAll();
+    m_selectedGroup.m_lstMembers.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
+    m_selectedGroup.m_bChanged = 1;
+}
+
+void CVelGame::UpdateActionBarForSelection() {
+    // The bar's layouts by creature come with its buttons; without a selection it is the default
+    // bar.
+    if (m_selectedGroup.GetCount() == 0) m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
+    m_actionBar.RefreshState();
+}
+
+void CVelGame::CenterViewOnPortrait(int slot) {
+    const CGameSprite* member = FindCreature(GetPartyId(slot));
+    CGameArea* area = GetVisibleArea();
+    if (member == nullptr || area == nullptr || member->m_pArea != area) return;
+    CVelmora& view = area->m_cViewport;
+    view.SetViewPosition(member->m_pos.x - view.GetViewWidth() / 2, member->m_pos.y - view.GetViewHeight() / 2, true);
+}
+
+bool CVelGame::IsAnyPartyMemberActive() const {
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+        const CGameSprite* member = FindCreature(m_aPortraitIds[place]);
+        if (member == nullptr || !member->m_bActive) continue;
+        if ((member->GetActiveStats().m_dwStateFlags & (CGameSprite::kStateDead | kStateUnable)) == 0) return true;
+    }
+    return false;
+}

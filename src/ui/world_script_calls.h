@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+class CItemInstance;
+
+// What the world screen reads and writes of the UI scripts beyond the calls of game_script_calls.h,
+// kept here so that the screens need no script headers. Globals are written raw; every call into
+// the scripts is protected, and a failing or missing function is logged and answers as absent.
+
+void UISetScriptText(const char* name, const char* text);
+// Sets the global to nil.
+void UIClearScriptGlobal(const char* name);
+// Sets the global to a new empty table.
+void UISetScriptEmptyTable(const char* name);
+// Calls the global function with one text and reads its first four results as numbers (absent or
+// non-numeric results read as 0); false when the function is missing or fails.
+bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]);
+
+// The script table `loot` (made when missing): a field becomes an empty table, or a table of the
+// items from index 0 on (an empty slot, or an item that scripts cannot see, is nil).
+void UISetLootEmpty(const char* field);
+void UISetLootItems(const char* field, std::span<CItemInstance* const> items);

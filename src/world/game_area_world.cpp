@@ -1,0 +1,98 @@
+// The area's share of the world update: its per-frame update, clock jumps, and leaving it.
+#include <cstdlib>
+
+#include "core/app/vastel_hollin.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "media/video/display_mode.h"
+#include "world/game_area.h"
+#include "world/game_door.h"
+#include "world/game_entity.h"
+#include "world/spawn_ini.h"
+
+namespace {
+
+uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
+
+// Every object of the list, from its last entry to its first, that still resolves.
+template <typename TVisit>
+void WalkBackward(const CPointerList& list, TVisit visit) {
+    for (CPointerList::Position p = list.GetTailPosition(); p != nullptr;) {
+        const int32_t id = LayerId(list.GetPrev(p));
+        if (CGameEntity* object = FindObjectById(id)) visit(id, *object);
+    }
+}
+
+template <typename TVisit>
+void WalkForward(const CPointerList& list, TVisit visit) {
+    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;) {
+        const int32_t id = LayerId(list.GetNext(p));
+        if (CGameEntity* object = FindObjectById(id)) visit(id, *object);
+    }
+}
+
+}  // namespace
+
+void CGameArea::AIUpdate() {
+    if (!m_bLoaded) return;
+    UpdateObjectLists();
+    if (m_nSettleTicks > 0) --m_nSettleTicks;
+    ++m_nHoverTicks;
+    const bool running = m_pGame != nullptr && m_pGame->m_worldTimer.m_bActive != 0;
+    const uint32_t frame = FrameCounter();
+    // An object's update may end it, so each id is looked up again before its update.
+    const auto update = [&](int32_t id, CGameEntity& object) {
+        if (!object.IsUpdateDue(running, frame)) return;
+        if (CGameEntity* again = FindObjectById(id)) again->AIUpdate();
+    };
+    if (!m_bDormant) WalkBackward(m_lLayer[2], update);
+    WalkBackward(m_lLayer[3], update);
+    WalkBackward(m_lLayer[0], update);
+    WalkBackward(m_lLayer[1], update);
+}
+
+void CGameArea::PassTimeForObjects(int32_t ticks) {
+    m_nBattleHold = 0;
+    for (int layer : {2, 0, 1})
+        WalkBackward(m_lLayer[layer], [&](int32_t, CGameEntity& object) {
+            if (object.IsOwnedLocally()) object.PassTime(ticks);
+        });
+}
+
+int CGameArea::RunSpawnExitEvent() { return m_pSpawnIni != nullptr ? m_pSpawnIni->RunExitEvent() : 0; }
+
+void CGameArea::ApplySpawnIniLocals() {
+    CIniSection* locals = m_spawnIni.FindSection("locals");
+    if (locals == nullptr || m_pGame == nullptr || m_pGame->m_globalVariables == nullptr) return;
+    for (const CIniPair& pair : locals->GetPairs())
+        if (CVariableRecord* variable = m_pGame->m_globalVariables->Find(pair.m_key.c_str()))
+            variable->m_nInteger = int32_t(std::strtol(pair.m_value.c_str(), nullptr, 10));
+}
+
+int CGameArea::LockDoorsForUnload() {
+    int visited = 0;
+    for (int layer : {1, 0})
+        WalkForward(m_lLayer[layer], [&](int32_t, CGameEntity& object) {
+            if (object.GetObjectType() != ObjectKind::kDoor) return;
+            static_cast<CGameDoor&>(object).CloseAndLock(false);
+            ++visited;
+        });
+    return visited;
+}
+
+// The area image is written by the area writer, which areas do not have yet: nothing is stored.
+int CGameArea::StoreAsResource() { return 0; }
+
+void CGameArea::OnActivate() {
+    if (m_pGame == nullptr) return;
+    if (const int slot = m_pGame->GetAreaSlotOf(this); slot >= 0) m_pGame->SetVisibleArea(uint8_t(slot));
+}
+
+void CGameArea::Render() {
+    CDisplayMode* surface = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    for (int layer : {1, 0, 2, 3})
+        WalkForward(m_lLayer[layer], [&](int32_t, CGameEntity& object) { object.Render(this, surface); });
+    // Ids of objects drawn this frame only.
+    WalkForward(m_lOneFrame, [&](int32_t, CGameEntity& object) { object.Render(this, nullptr); });
+    m_lOneFrame.RemoveAll();
+}

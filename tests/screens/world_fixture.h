@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+#include "../game/game_fixture.h"
+#include "screens/screen_world.h"
+
+struct lua_State;
+
+namespace test {
+
+// The world screen over a real game with a real script state that has loaded the UI fixture
+// (world_ui.lua), and the menus the screen pushes. A game is in progress at 40 frames a second.
+class WorldTest : public GameTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CScreenWorld& World() { return *m_app->GetEngineWorld(); }
+    // A loaded 2,000 x 1,500 area in the slot, its view at (0, 0, 1024, 768).
+    CGameArea* LoadedArea(int slot, const char* name);
+    // A party member at the portrait place, standing in the area (none: outside every area).
+    CGameSprite* Member(int place, CGameArea* area, CPosition point = {500, 500});
+    // One frame: the frame counter advances and the world updates.
+    void Frame(bool active = true);
+    void Frames(int count, bool active = true);
+    void Run(const std::string& text);
+    std::string Eval(const std::string& expression);
+    // The recorded script calls since the last Calls, joined by commas.
+    std::string Calls();
+    // The stacked menus' names, bottom first, joined by commas.
+    static std::string Stack();
+
+    lua_State* L = nullptr;
+    unsigned m_nOldFrameRate = 0;
+};
+
+}  // namespace test
