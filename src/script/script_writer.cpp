@@ -24,49 +24,75 @@ std::string_view FullText(const CIdTable& list, int32_t id) {
     return entry ? View(entry->m_symbol) : std::string_view();
 }
 
-// The parameters of one statement, separated by commas as they are written.
-class CParameterWriter {
-public:
-    CParameterWriter(CScriptCompiler& compiler, std::string_view signature)
-        : m_compiler(compiler), m_signature(signature) {}
-
-    void Value(int32_t value, int k) {
-        Next();
-        m_compiler.WriteValue(value, CScriptCompiler::ParameterListName(CScriptCompiler::GetSignatureParameter(m_signature, k)));
-    }
-    void Object(const CObjectSpecifier& specifier) {
-        Next();
-        m_compiler.WriteObject(specifier);
-    }
-    void Point(const CPosition& point) {
-        Next();
-        m_compiler.WritePoint(point.x, point.y);
-    }
-    void Quoted(const CTextString& text) {
-        Next();
-        m_compiler.AppendOutput("\"");
-        m_compiler.AppendOutput(View(text));
-        m_compiler.AppendOutput("\"");
-    }
-    // The stored variable text is the six-column area followed by the name; the compiler reads the
-    // name first and the area second, so the name goes first for the text to compile back unchanged.
-    void Variable(const CTextString& stored) {
-        const std::string_view text = View(stored);
-        const size_t areaLength = std::min<size_t>(6, text.size());
-        Quoted(CTextString(text.data() + areaLength, int(text.size() - areaLength)));
-        Quoted(CTextString(text.data(), int(areaLength)));
-    }
-
-private:
-    void Next() {
-        if (m_any) m_compiler.AppendOutput(",");
-        m_any = true;
-    }
-
-    CScriptCompiler& m_compiler;
-    std::string_view m_signature;
-    bool m_any = false;
+// The fields a statement's parameters come from; a trigger has no third object and no point.
+struct SStatementFields {
+    const CObjectSpecifier& target;
+    const CObjectSpecifier& third;
+    const CTextString& text1;
+    const CTextString& text2;
+    int32_t parameters[3];
+    CPosition point;
 };
+
+// What each layout with a written form writes, one letter per parameter: P point, T target object,
+// H third object, S and s the first and second text quoted, N the variable text (two parameters),
+// 1 to 3 the values. A value is written by the list of the signature parameter in its place.
+struct SWrittenForm {
+    int16_t layout;
+    std::string_view letters;
+};
+constexpr SWrittenForm kTriggerForms[] = {{4, "T"}, {5, ""}, {6, "1"}, {9, "T1"}, {13, "N1"}, {33, "N12"}};
+constexpr SWrittenForm kActionForms[] = {
+    {1, "P"},    {2, "P1"},    {3, "T1H"},  {4, "T"},    {6, "1"},     {7, "TP"},    {8, "TH"},
+    {9, "T1"},   {11, "S"},    {12, "S1"},  {13, "N1"},  {14, "12"},   {20, "S12"},  {21, "S123"},
+    {32, "P12"}, {33, "N12"},  {34, "Ss1"}, {35, "Ss12"}, {36, "123"}, {37, "N123"},
+};
+
+template <size_t N>
+const SWrittenForm* FindForm(const SWrittenForm (&forms)[N], int16_t layout) {
+    for (const SWrittenForm& form : forms)
+        if (form.layout == layout) return &form;
+    return nullptr;
+}
+
+void WriteQuoted(CScriptCompiler& compiler, std::string_view text) {
+    compiler.AppendOutput("\"");
+    compiler.AppendOutput(text);
+    compiler.AppendOutput("\"");
+}
+
+// The parameters of one statement by its written form, separated by commas.
+void WriteParameters(CScriptCompiler& compiler, std::string_view signature, std::string_view letters,
+                     const SStatementFields& fields) {
+    int position = 0;
+    const auto next = [&] {
+        if (position++ > 0) compiler.AppendOutput(",");
+    };
+    for (const char letter : letters) {
+        next();
+        switch (letter) {
+        case 'P': compiler.WritePoint(fields.point.x, fields.point.y); break;
+        case 'T': compiler.WriteObject(fields.target); break;
+        case 'H': compiler.WriteObject(fields.third); break;
+        case 'S': WriteQuoted(compiler, View(fields.text1)); break;
+        case 's': WriteQuoted(compiler, View(fields.text2)); break;
+        case 'N': {
+            // The stored text is the six-column area followed by the name; the compiler reads the
+            // name first and the area second, so the name goes first to compile back unchanged.
+            const std::string_view text = View(fields.text1);
+            const size_t areaLength = std::min<size_t>(6, text.size());
+            WriteQuoted(compiler, text.substr(areaLength));
+            next();
+            WriteQuoted(compiler, text.substr(0, areaLength));
+            break;
+        }
+        default:
+            compiler.WriteValue(fields.parameters[letter - '1'],
+                                CScriptCompiler::ParameterListName(CScriptCompiler::GetSignatureParameter(signature, position)));
+            break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -106,9 +132,7 @@ void CScriptCompiler::WriteObject(const CObjectSpecifier& specifier) {
     }
     const std::string_view name = TrimWhite(View(specifier.m_name));
     if (!name.empty()) {
-        AppendOutput("\"");
-        AppendOutput(name);
-        AppendOutput("\"");
+        WriteQuoted(*this, name);
     } else if (!CObjectSpecifier().MatchesObjectType(specifier, false, false, false)) {
         const uint8_t values[7] = {specifier.m_EA,       specifier.m_general, specifier.m_race,     specifier.m_class,
                                    specifier.m_specific, specifier.m_gender,  specifier.m_alignment};
@@ -128,30 +152,16 @@ void CScriptCompiler::WriteTrigger(const CScriptTrigger& trigger, CGameEntity& o
     if (trigger.m_flags & CScriptTrigger::kFlagNegate) AppendOutput("!");
     AppendOutput(TextBeforeCharacter(signature, '('));
     AppendOutput("(");
-    CParameterWriter p(*this, signature);
-    const int16_t layout = ClassifySignature(signature).m_layout;
-    switch (layout) {
-    case 4: p.Object(trigger.m_specifier); break;
-    case 5: break;
-    case 6: p.Value(trigger.m_parameter1, 1); break;
-    case 9:
-        p.Object(trigger.m_specifier);
-        p.Value(trigger.m_parameter1, 2);
-        break;
-    case 13:
-    case 33:
-        p.Variable(trigger.m_text1);
-        p.Value(trigger.m_parameter1, 3);
-        if (layout == 33) p.Value(trigger.m_parameter2, 4);
-        break;
-    default: {
+    if (const SWrittenForm* form = FindForm(kTriggerForms, ClassifySignature(signature).m_layout)) {
+        const SStatementFields fields{trigger.m_specifier, trigger.m_specifier, trigger.m_text1, trigger.m_text2,
+                                      {trigger.m_parameter1, trigger.m_parameter2, trigger.m_parameter3}, {}};
+        WriteParameters(*this, signature, form->letters, fields);
+    } else {
         // Reported against no source line: the text is being written, not read.
         const int32_t line = m_lineNumber;
         m_lineNumber = 0;
         ReportError("Parser Error: Unknown statement");
         m_lineNumber = line;
-        break;
-    }
     }
     AppendOutput(")\t");
     // The trigger as stored: the comment tells whether it holds, before any negation.
@@ -163,88 +173,13 @@ void CScriptCompiler::WriteAction(const CScriptAction& action) {
     AppendOutput("\t\t");
     AppendOutput(TextBeforeCharacter(signature, '('));
     AppendOutput("(");
-    CParameterWriter p(*this, signature);
-    const CObjectSpecifier& target = action.m_targetSpecifier;
-    const CObjectSpecifier& third = action.m_thirdSpecifier;
     // The actor is never written: an action given to another object comes out as its inner action.
-    switch (ClassifySignature(signature).m_layout) {
-    case 1: p.Point(action.m_point); break;
-    case 2:
-        p.Point(action.m_point);
-        p.Value(action.m_parameter1, 2);
-        break;
-    case 3:
-        p.Object(target);
-        p.Value(action.m_parameter1, 2);
-        p.Object(third);
-        break;
-    case 4: p.Object(target); break;
-    case 6: p.Value(action.m_parameter1, 1); break;
-    case 7:
-        p.Object(target);
-        p.Point(action.m_point);
-        break;
-    case 8:
-        p.Object(target);
-        p.Object(third);
-        break;
-    case 9:
-        p.Object(target);
-        p.Value(action.m_parameter1, 2);
-        break;
-    case 11: p.Quoted(action.m_text1); break;
-    case 12:
-        p.Quoted(action.m_text1);
-        p.Value(action.m_parameter1, 2);
-        break;
-    case 13:
-        p.Variable(action.m_text1);
-        p.Value(action.m_parameter1, 3);
-        break;
-    case 14:
-        p.Value(action.m_parameter1, 1);
-        p.Value(action.m_parameter2, 2);
-        break;
-    case 20:
-        p.Quoted(action.m_text1);
-        p.Value(action.m_parameter1, 2);
-        p.Value(action.m_parameter2, 3);
-        break;
-    case 21:
-        p.Quoted(action.m_text1);
-        p.Value(action.m_parameter1, 2);
-        p.Value(action.m_parameter2, 3);
-        p.Value(action.m_parameter3, 4);
-        break;
-    case 32:
-        p.Point(action.m_point);
-        p.Value(action.m_parameter1, 2);
-        p.Value(action.m_parameter2, 3);
-        break;
-    case 33:
-        p.Variable(action.m_text1);
-        p.Value(action.m_parameter1, 3);
-        p.Value(action.m_parameter2, 4);
-        break;
-    case 34:
-    case 35:
-        p.Quoted(action.m_text1);
-        p.Quoted(action.m_text2);
-        p.Value(action.m_parameter1, 3);
-        if (ClassifySignature(signature).m_layout == 35) p.Value(action.m_parameter2, 4);
-        break;
-    case 36:
-        p.Value(action.m_parameter1, 1);
-        p.Value(action.m_parameter2, 2);
-        p.Value(action.m_parameter3, 3);
-        break;
-    case 37:
-        p.Variable(action.m_text1);
-        p.Value(action.m_parameter1, 3);
-        p.Value(action.m_parameter2, 4);
-        p.Value(action.m_parameter3, 5);
-        break;
-    default: break;  // no written form: empty parentheses, nothing reported
+    // Layouts without a written form leave the parentheses empty without a report.
+    if (const SWrittenForm* form = FindForm(kActionForms, ClassifySignature(signature).m_layout)) {
+        const SStatementFields fields{action.m_targetSpecifier, action.m_thirdSpecifier, action.m_text1,
+                                      action.m_text2, {action.m_parameter1, action.m_parameter2, action.m_parameter3},
+                                      action.m_point};
+        WriteParameters(*this, signature, form->letters, fields);
     }
     AppendOutput(")\n");
 }
