@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::string_view kNotFound = " Not found.  Check for proper brackets.";
 constexpr std::string_view kTooDeep = "Nested too deeply: the rest of the statement is ignored.";
-// The lists the type fields of a bracketed object are resolved against, in field order.
-constexpr const char* kTypeLists[7] = {"EA", "GENERAL", "RACE", "CLASS", "SPECIFIC", "GENDER", "ALIGN"};
 
 // Base-10 value of the leading part of text, as the C library reads it; no digits read as 0.
 int64_t LeadingDecimal(std::string_view text) {

@@ -12,9 +12,11 @@
 #include "script/script_action.h"
 
 class CCompiledScript;
+class CGameEntity;
 class CScriptCondition;
 class CScriptResponse;
 class CScriptResponseSet;
+class CScriptTrigger;
 
 // One source line with everything but letters, digits and the marks of the script syntax dropped,
 // cut at the first "//". Blanks go inside quoted texts too.
@@ -35,6 +37,8 @@ public:
     // Nested object functions and nested action overrides stop here, so that no line can exhaust
     // the stack.
     static constexpr int kMaxNesting = 32;
+    // The lists the type fields of a bracketed object are read and written by, in field order.
+    static constexpr const char* kTypeLists[7] = {"EA", "GENERAL", "RACE", "CLASS", "SPECIFIC", "GENDER", "ALIGN"};
 
     // Loads the three lists from the catalog; a missing list stays empty.
     CScriptCompiler();
@@ -87,6 +91,24 @@ public:
 
     // Appends the message and the line it was found on to m_errors; nothing stops a compile.
     void ReportError(std::string_view message);
+
+    // Source text back from compiled records, appended to m_output in the syntax the compiler reads.
+    // The object answers the status comment of each trigger line.
+    //
+    // Writes the script's source to folder/NAME.baf (created or replaced) with a compiler of its
+    // own, so the lists are read afresh. False, with nothing written, when the resource name is no
+    // plain file name; false too when the file cannot be made or the whole text not written.
+    static bool WriteSourceFile(const CCompiledScript& script, std::string_view folder, CGameEntity& object);
+    void WriteScriptText(const CCompiledScript& script, CGameEntity& object);
+    void WriteResponses(const CScriptResponseSet& responseSet);
+    void WriteTrigger(const CScriptTrigger& trigger, CGameEntity& object);
+    void WriteAction(const CScriptAction& action);
+    void WriteObject(const CObjectSpecifier& specifier);
+    // The entry's full text when the named list (loaded for this one value) has the id, else the
+    // number; an empty list name writes the number.
+    void WriteValue(int32_t value, std::string_view listName);
+    void WritePoint(int32_t x, int32_t y);
+    int32_t AppendOutput(std::string_view text);
 
     int16_t m_mode = 0;
     int32_t m_lineNumber = 0;
