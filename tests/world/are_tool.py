@@ -129,8 +129,8 @@ def read(data):
     vertices = [struct.unpack_from("<HH", r) for r in records("vertices")]
     items = records("items")
 
-    def run(raw, spec, pool, what):
-        first, count = u(spec[1], raw, spec[0]), u(spec[3], raw, spec[2])
+    def run(raw, run_field, pool, what):
+        first, count = u(run_field[1], raw, run_field[0]), u(run_field[3], raw, run_field[2])
         if first + count > len(pool):
             raise ValueError("%s run outside its pool" % what)
         return pool[first:first + count]
@@ -157,7 +157,7 @@ def read(data):
     for name in ("doors", "regions", "containers", "tiled_objects"):
         area[name] = []
         for raw in records(name):
-            obj = {"raw": raw.hex(), "runs": [[list(v) for v in run(raw, spec, vertices, name)] for spec in RUNS[name]]}
+            obj = {"raw": raw.hex(), "runs": [[list(v) for v in run(raw, run_field, vertices, name)] for run_field in RUNS[name]]}
             if name == "containers":
                 obj["items"] = [item_json(i) for i in run(raw, CONTAINER_ITEMS, items, "item")]
             area[name].append(obj)
@@ -243,13 +243,13 @@ def write(area):
         objects[name] = []
         for o in area.get(name, []):
             raw = raw_record(o, SECTION[name][4])
-            for spec, points in zip(RUNS[name], o.get("runs", [])):
-                struct.pack_into("<" + spec[1], raw, spec[0], len(vertices))
-                struct.pack_into("<" + spec[3], raw, spec[2], len(points))
+            for run_field, points in zip(RUNS[name], o.get("runs", [])):
+                struct.pack_into("<" + run_field[1], raw, run_field[0], len(vertices))
+                struct.pack_into("<" + run_field[3], raw, run_field[2], len(points))
                 vertices += [tuple(p) for p in points]
-            for spec in RUNS[name][len(o.get("runs", [])):]:
-                struct.pack_into("<" + spec[1], raw, spec[0], len(vertices))
-                struct.pack_into("<" + spec[3], raw, spec[2], 0)
+            for run_field in RUNS[name][len(o.get("runs", [])):]:
+                struct.pack_into("<" + run_field[1], raw, run_field[0], len(vertices))
+                struct.pack_into("<" + run_field[3], raw, run_field[2], 0)
             objects[name].append(raw)
 
     place("tiled_objects", len(objects["tiled_objects"]))
