@@ -68,23 +68,7 @@ void CGameSprite::FillSavedCharacterRecord(SCharacterRecord& r, int, std::vector
     std::memcpy(&nameReference, m_storedStats, sizeof nameReference);
     if (nameReference == 0xFFFFFFFF) r.SetName(m_name.c_str());
     r.m_nTalkCount = uint32_t(m_talkCount);
-    const CPartyMemberStatistics& s = m_partyStatistics;
-    gamefile::SPartyStatisticsRecord& out = r.m_statistics;
-    out.m_nStrongestFoe = s.m_nStrongestFoe;
-    out.m_nStrongestFoeXP = s.m_nStrongestFoeXP;
-    out.m_nTimeInParty = s.m_nTimeInParty;
-    out.m_nJoinTime = s.m_nJoinTime;
-    out.m_bInParty = s.m_bInParty;
-    out.m_nChapterKillsXP = s.m_nChapterKillsXP;
-    out.m_nChapterKills = s.m_nChapterKills;
-    out.m_nGameKillsXP = s.m_nGameKillsXP;
-    out.m_nGameKills = s.m_nGameKills;
-    for (int i = 0; i < 4; ++i) {
-        out.m_aFavouriteSpells[i] = s.m_aFavouriteSpells[i];
-        out.m_aFavouriteSpellCounts[i] = s.m_aFavouriteSpellCounts[i];
-        out.m_aFavouriteWeapons[i] = s.m_aFavouriteWeapons[i];
-        out.m_aFavouriteWeaponCounts[i] = s.m_aFavouriteWeaponCounts[i];
-    }
+    r.m_statistics = m_partyStatistics;
 }
 
 void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool place, bool) {
@@ -109,24 +93,9 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
     f.m_soundSet = r.m_soundSet;
     if (!r.GetName().empty()) m_name = CTextString(std::string(r.GetName()).c_str());
     m_talkCount = int32_t(r.m_nTalkCount);
-    const gamefile::SPartyStatisticsRecord& in = r.m_statistics;
-    CPartyMemberStatistics& s = m_partyStatistics;
+    m_partyStatistics = r.m_statistics;
     // A foe of 0 is no foe.
-    s.m_nStrongestFoe = in.m_nStrongestFoe == 0 ? -1 : in.m_nStrongestFoe;
-    s.m_nStrongestFoeXP = in.m_nStrongestFoeXP;
-    s.m_nTimeInParty = in.m_nTimeInParty;
-    s.m_nJoinTime = in.m_nJoinTime;
-    s.m_bInParty = in.m_bInParty;
-    s.m_nChapterKillsXP = in.m_nChapterKillsXP;
-    s.m_nChapterKills = in.m_nChapterKills;
-    s.m_nGameKillsXP = in.m_nGameKillsXP;
-    s.m_nGameKills = in.m_nGameKills;
-    for (int i = 0; i < 4; ++i) {
-        s.m_aFavouriteSpells[i] = in.m_aFavouriteSpells[i];
-        s.m_aFavouriteSpellCounts[i] = in.m_aFavouriteSpellCounts[i];
-        s.m_aFavouriteWeapons[i] = in.m_aFavouriteWeapons[i];
-        s.m_aFavouriteWeaponCounts[i] = in.m_aFavouriteWeaponCounts[i];
-    }
+    if (m_partyStatistics.m_nStrongestFoe == 0) m_partyStatistics.m_nStrongestFoe = -1;
     const CPosition point{Coordinate(r.m_nX), Coordinate(r.m_nY)};
     const bool inNoArea = (r.m_wFlags & gamefile::kCharacterInNoArea) != 0;
     if (!inNoArea) m_globalAreaName = r.m_area;

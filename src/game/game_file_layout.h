@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "creature/saved_character_fields.h"
 #include "resources/resource_name.h"
 #include "resources/variable_hash.h"
 
@@ -86,22 +87,8 @@ struct SHeader {
     void Write(CByteWriter& writer) const;
 };
 
-// What a party member's statistics keep in its record.
-struct SPartyStatisticsRecord {
-    int32_t m_nStrongestFoe = -1;
-    uint32_t m_nStrongestFoeXP = 0;
-    uint32_t m_nTimeInParty = 0;
-    uint32_t m_nJoinTime = 0;
-    uint8_t m_bInParty = 0;
-    uint32_t m_nChapterKillsXP = 0;
-    uint32_t m_nChapterKills = 0;
-    uint32_t m_nGameKillsXP = 0;
-    uint32_t m_nGameKills = 0;
-    CResourceName m_aFavouriteSpells[4];
-    uint16_t m_aFavouriteSpellCounts[4] = {};
-    CResourceName m_aFavouriteWeapons[4];
-    uint16_t m_aFavouriteWeaponCounts[4] = {};
-};
+// A party member's statistics are kept in its record as the creature holds them.
+using SPartyStatisticsRecord = CPartyMemberStatistics;
 
 struct SCharacterRecord {
     static constexpr int kCounters = 22;
