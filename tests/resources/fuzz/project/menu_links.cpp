@@ -11,3 +11,5 @@ UIMenuStack g_uiMenuStack;
 int32_t g_bUiDebugMode = 0;
 
 int ScriptNumberToInt(double) { std::abort(); }
+// Only an Edit item held by the pointer ends an edit; no fuzzed menu is ever pressed.
+void UIEndTextEdit() { std::abort(); }
