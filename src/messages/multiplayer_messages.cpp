@@ -6,6 +6,7 @@
 
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
@@ -151,9 +152,12 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
         SDL_Log("resource request of %s: malformed (%zu bytes)", player.c_str(), packet.size());
         return false;
     }
-    const int32_t type = int32_t(uint32_t(packet[3]) | uint32_t(packet[4]) << 8 | uint32_t(packet[5]) << 16 |
-                                 uint32_t(packet[6]) << 24);
-    const std::string name(reinterpret_cast<const char*>(packet.data() + 7), packet.size() - 7);
+    int32_t type = 0;
+    CByteReader reader(packet.subspan(kEnvelope), "RD");
+    std::string name;
+    if (!reader.I32(type)) return false;
+    name.resize(reader.Remaining());
+    if (!reader.Bytes(name.data(), name.size())) return false;
     std::vector<uint8_t> bytes;
     if (type == kOverrideStringsType) {
         if (g_pVastelHollin == nullptr) return false;
