@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "messages/message_play_sound.h"
 #include "messages/message_remove_familiar_choice.h"
 
 CEngineMessage::~CEngineMessage() = default;
@@ -180,6 +181,7 @@ struct SMaker {
     Maker m_make;
 };
 constexpr SMaker kMakers[] = {
+    {CMessagePlaySound::kSubType, &Make<CMessagePlaySound>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
 };
 

@@ -56,6 +56,14 @@ bool ReadTargetReference(CByteReader& reader, int32_t& localId) {
     return reader.I32(owner) && reader.I32(remoteId) && MapReference(owner, remoteId, localId);
 }
 
+bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId) {
+    localId = -1;
+    int32_t owner = 0, remoteId = kNoRemoteId;
+    if (!reader.I32(owner) || !reader.I32(remoteId)) return false;
+    if (IsNoObject(owner, remoteId)) return true;
+    return MapReference(owner, remoteId, localId) || reader.Fail("unknown object reference");
+}
+
 void WriteShortText(CByteWriter& writer, const CTextString& text) {
     const size_t length = std::min<size_t>(size_t(text.GetLength()), 255);
     writer.U8(uint8_t(length));
@@ -114,12 +122,7 @@ bool ReadSpecifierRecord(CByteReader& reader, CObjectSpecifier& specifier) {
     for (uint8_t* value : {&read.m_EA, &read.m_general, &read.m_race, &read.m_class, &read.m_specific,
                            &read.m_gender, &read.m_alignment})
         if (!reader.U8(*value)) return false;
-    // No object travels as (0, -1); any other pair must be known here.
-    int32_t owner = 0, remoteId = kNoRemoteId;
-    if (!reader.I32(owner) || !reader.I32(remoteId)) return false;
-    read.m_instanceID = -1;
-    if (!IsNoObject(owner, remoteId) && !MapReference(owner, remoteId, read.m_instanceID))
-        return reader.Fail("unknown object reference");
+    if (!ReadOptionalTargetReference(reader, read.m_instanceID)) return false;
     if (!reader.Bytes(read.m_functions, CObjectSpecifier::kFunctionCount)) return false;
     specifier = read;
     return true;

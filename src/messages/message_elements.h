@@ -21,6 +21,8 @@ bool WriteTargetReference(CByteWriter& writer, int32_t localId);
 // Maps a received reference to the local id through the game's remote-id map. (0, -1) never
 // maps: false, and localId becomes -1 (also for every other unknown pair and a short read).
 bool ReadTargetReference(CByteReader& reader, int32_t& localId);
+// The same for a reference that may name no object: (0, -1) reads as id -1 and succeeds.
+bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId);
 
 // uint8 length, then the bytes; texts longer than 255 bytes are cut.
 void WriteShortText(CByteWriter& writer, const CTextString& text);

@@ -142,8 +142,13 @@ void CMessageRouter::ProcessMessages() {
         if (!network->TakeAnyMessage(slot, hostSlot, sender, packet)) break;
         HandlePacket(slot, packet);
     }
-    // The host's adoption of departed players' objects, its remote-id notices and the
-    // dialogue-lock countdown follow here with the packets that carry them.
+    if (network == nullptr || g_pVastelHollin == nullptr) return;
+    CMultiplayerMessages& messages = g_pVastelHollin->GetMultiplayerMessages();
+    if (network->IsSessionActive() && network->IsHost()) {
+        messages.AdoptObjectsOfDepartedPlayers();
+        messages.SendRemoteIdChanges();
+    }
+    messages.StepDialogLockCountdown();
 }
 
 void CMessageRouter::HandlePacket(int slot, std::span<const uint8_t> packet) {
