@@ -45,6 +45,13 @@ void WriteSpecifierRecord(CByteWriter& writer, const CObjectSpecifier& specifier
 // An instance reference that does not map fails, except (0, -1), which reads as id -1.
 bool ReadSpecifierRecord(CByteReader& reader, CObjectSpecifier& specifier);
 
+// The two halves of a specifier record, for the one form that puts a field between them: the
+// name and the type values; the instance reference and the object functions.
+void WriteSpecifierHead(CByteWriter& writer, const CObjectSpecifier& specifier);
+void WriteSpecifierTail(CByteWriter& writer, const CObjectSpecifier& specifier);
+bool ReadSpecifierHead(CByteReader& reader, CObjectSpecifier& specifier);
+bool ReadSpecifierTail(CByteReader& reader, CObjectSpecifier& specifier);
+
 // Action id, the three specifiers, three parameters, two texts and the point: 92 bytes plus the
 // names and texts. The internal flags stay on this machine: a read action has them 0, and it
 // fails whole when any of its specifiers fails.

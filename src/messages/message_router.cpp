@@ -258,3 +258,19 @@ void CMessageRouter::CheckMultiplayerState() {
         messages.m_bConnectionClosed = false;
     }
 }
+
+int SendToRouter(CEngineMessage* message, bool skipNetwork) {
+    if (message == nullptr) return -1;
+    if (g_pVastelHollin == nullptr) {
+        delete message;
+        return -1;
+    }
+    // A route outside the table leaves the message with its sender; asked first, since the
+    // router may run and delete the message at once.
+    const int16_t route = message->GetRoute();
+    if (route < CEngineMessage::kRouteToOwner || route > CEngineMessage::kRouteLocal) {
+        delete message;
+        return -1;
+    }
+    return g_pVastelHollin->GetMessageRouter().SendMessage(message, skipNetwork);
+}

@@ -247,6 +247,8 @@ public:
     CPointerList m_lTransferLeaving;
     CPosition m_ptLastView{-1, -1};
     CVariableHash m_cVariables{kVariableSlots};
+    // Set by the schedule of an object that has a current action and more queued.
+    uint8_t m_bHasBusyObjects = 0;
     // Object script names to ids.
     CVariableHash m_cObjectNames{kScriptNameSlots};
     uint16_t m_nSongType = 0xFFFF;
