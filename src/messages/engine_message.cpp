@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "messages/message_add_party_gold.h"
+#include "messages/message_insert_action.h"
 #include "messages/message_remove_familiar_choice.h"
 
 CEngineMessage::~CEngineMessage() = default;
@@ -180,6 +182,9 @@ struct SMaker {
     Maker m_make;
 };
 constexpr SMaker kMakers[] = {
+    {CMessageInsertAction::kSubType, &Make<CMessageInsertAction>},
+    {CMessageAddPartyGold::kSubType, &Make<CMessageAddPartyGold>},
+    {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
 };
 

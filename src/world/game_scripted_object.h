@@ -83,6 +83,8 @@ public:
     const std::list<CScriptAction>& GetActionQueue() const { return m_actions; }
 
     CScriptAction m_currentAction;
+    // Newly queued actions replace the current one when it next reports that it runs.
+    int32_t m_interruptPending = 0;
     std::list<CScriptAction> m_actions;
     int32_t m_nActionCounter = 0;
     // The trigger events received since the last script run.

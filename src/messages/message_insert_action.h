@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+
+#include "messages/engine_message.h"
+#include "script/script_action.h"
+
+class CGameSprite;
+
+// The creature-order messages of the selected group. The stop and the wait signals have no wire
+// form yet; they run where they are made.
+
+// Puts a copy of the action at the head of the target's queue; the new action replaces the
+// current one when that next reports that it runs.
+class CMessageInsertAction : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x00;
+
+    CMessageInsertAction() = default;
+    CMessageInsertAction(const CScriptAction& action, int32_t sourceId, int32_t targetId);
+    ~CMessageInsertAction() override;
+
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, then the action record; nothing for a target that is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A target or specifier that does not map fails the message.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    CScriptAction m_action;
+};
+
+// Stops a creature: its path, pending path search and actions dropped. Given a creature, the stop
+// is made at once, so that the local copy and the remote ones stop together.
+class CMessageClearActions : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x3C;
+    static constexpr int16_t kSequenceReady = 7;
+
+    CMessageClearActions(int32_t sourceId, int32_t targetId, CGameSprite* creature);
+    ~CMessageClearActions() override;
+
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+
+    // The stop itself, for any scripted object.
+    static void Stop(CGameEntity* target);
+};
+
+// Sets (or clears) the wait-signal flag of a creature that waits to follow the one before it.
+class CMessageSetWaitSignal : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x3A;
+
+    CMessageSetWaitSignal(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+    ~CMessageSetWaitSignal() override;
+
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+};
+
+class CMessageClearWaitSignal : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x3D;
+
+    CMessageClearWaitSignal(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+    ~CMessageClearWaitSignal() override;
+
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+};
