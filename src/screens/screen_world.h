@@ -251,6 +251,9 @@ public:
     bool m_bMenuFocusShown = true;
     // While set the menus are not drawn.
     int32_t m_bHold = 0;
+    // Whether the menus' navigation may confirm or use the alternate action on the focused item
+    // while this screen is active: not while it holds the menus.
+    bool AllowsMenuNavigationAction() const { return m_bHold == 0; }
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
