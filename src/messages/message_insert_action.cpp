@@ -56,29 +56,17 @@ CMessageClearActions::~CMessageClearActions() = default;
 void CMessageClearActions::Stop(CGameEntity* target) {
     if (target == nullptr || !target->IsScripted()) return;
     auto* scripted = static_cast<CGameScriptedObject*>(target);
-    if (target->GetObjectType() == ObjectKind::kCreature) {
-        auto* creature = static_cast<CGameSprite*>(target);
-        creature->ClearPath();
-        creature->ClearActionQueue();
-        creature->SetCurrentAction(CScriptAction());
-        creature->SetSequence(kSequenceReady);
-        creature->m_orderDestination[0] = creature->m_orderDestination[1] = -1;
-        return;
-    }
     scripted->ClearActionQueue();
     scripted->SetCurrentAction(CScriptAction());
+    if (target->GetObjectType() != ObjectKind::kCreature) return;
+    auto* creature = static_cast<CGameSprite*>(target);
+    creature->ClearPath();
+    creature->SetSequence(kSequenceReady);
+    creature->m_orderDestination[0] = creature->m_orderDestination[1] = -1;
 }
 
 void CMessageClearActions::Run() { Stop(FindObjectById(m_targetId)); }
 
-CMessageSetWaitSignal::~CMessageSetWaitSignal() = default;
-
-void CMessageSetWaitSignal::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bWaitSignal = 1;
-}
-
-CMessageClearWaitSignal::~CMessageClearWaitSignal() = default;
-
-void CMessageClearWaitSignal::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bWaitSignal = 0;
+void SetCreatureWaitSignal(int32_t creatureId, int32_t value) {
+    if (CGameSprite* creature = Creature(creatureId)) creature->m_bWaitSignal = value;
 }

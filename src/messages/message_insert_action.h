@@ -51,29 +51,20 @@ public:
     static void Stop(CGameEntity* target);
 };
 
-// Sets (or clears) the wait-signal flag of a creature that waits to follow the one before it.
-class CMessageSetWaitSignal : public CEngineMessage {
-public:
-    static constexpr uint8_t kSubType = 0x3A;
+// The wait-signal flag of a creature that waits to follow the one before it becomes the value.
+void SetCreatureWaitSignal(int32_t creatureId, int32_t value);
 
-    CMessageSetWaitSignal(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
-    ~CMessageSetWaitSignal() override;
+template <uint8_t SubType, int32_t Value>
+class CMessageWaitSignal : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = SubType;
+
+    CMessageWaitSignal(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
 
     int16_t GetRoute() const override { return kRouteToOwner; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
-    void Run() override;
+    void Run() override { SetCreatureWaitSignal(m_targetId, Value); }
 };
-
-class CMessageClearWaitSignal : public CEngineMessage {
-public:
-    static constexpr uint8_t kSubType = 0x3D;
-
-    CMessageClearWaitSignal(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
-    ~CMessageClearWaitSignal() override;
-
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
-    void Run() override;
-};
+using CMessageSetWaitSignal = CMessageWaitSignal<0x3A, 1>;
+using CMessageClearWaitSignal = CMessageWaitSignal<0x3D, 0>;

@@ -10,6 +10,7 @@
 #include "game_fixture.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
+#include "messages/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -267,6 +268,25 @@ TEST_F(PartyRosterTest, TheReputationReactionReadsTheRowOfTheReputationOrTheDefa
         Game().ApplyReputationReaction(c.column);
         EXPECT_EQ(Game().m_nReputation, c.after) << c.reputation << " column " << c.column;
     }
+}
+
+TEST_F(PartyRosterTest, ReputationStaysWithinTenAndTwoHundredAndAReceivedChangeIsAdded) {
+    struct Case {
+        int16_t before;
+        int32_t value;
+        bool set;
+        int16_t after;
+    };
+    for (const Case& c : {Case{100, 250, true, 200}, Case{100, 0, true, 10}, Case{100, -20, false, 80},
+                          Case{190, 30, false, 200}, Case{15, -30, false, 10}}) {
+        Game().m_nReputation = c.before;
+        Game().ChangeReputation(c.value, c.set);
+        EXPECT_EQ(Game().m_nReputation, c.after) << c.before << " " << c.value << " " << c.set;
+    }
+    Game().m_nReputation = 100;
+    CMessageChangeReputation(-30, -1, -1).Run();
+    EXPECT_EQ(Game().m_nReputation, 70);
+    EXPECT_FALSE(CMessageChangeReputation::IsApplying());
 }
 
 TEST_F(PartyRosterTest, SlotLookUps) {
