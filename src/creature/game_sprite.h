@@ -411,6 +411,40 @@ public:
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
 
+    // ---- the party and the player's group orders ----
+    // The name reference of the stored statistics; a party member without one (-1) answers its
+    // encoded portrait place, -2 - place.
+    int32_t GetNameStrRef() const;
+    // Party members' sounds go to channel 18, everybody else's to 19.
+    void SetSoundChannels();
+    // Each list of known spells in name order.
+    void SortKnownSpells();
+    // The path steps a leader handed down are dropped.
+    void ClearPathSegments();
+    // The body mark under the creature in its area's search map, set once until cleared.
+    void SetSearchMapFootprint(int32_t size);
+    void ClearSearchMapFootprint(int32_t size);
+    // The sound-set line, as far as the creature has one; the last line said is kept.
+    void PlaySoundSetEntry(int line, int a, int b, int c);
+    // A combat or status report by feedback id; the last id is kept for the message log.
+    void ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text);
+    uint8_t m_nSoundChannelGroup = 19;
+    int32_t m_nLastSoundSetLine = -1;
+    int32_t m_nLastFeedback = -1;
+    // The node of the selected group's list that holds this creature's id.
+    CPointerList::Position m_posSelectionNode = nullptr;
+    // Orders hold the creature's scripts off for a while.
+    int16_t m_nScriptPause = 0;
+    // The object the last order named; orders reset it to none.
+    int32_t m_nOrderObjectId = -1;
+    int32_t m_bOrdered = 0;
+    // Who walks behind this creature in a follow order, and the signal that lets it go.
+    int32_t m_nWaitPartnerId = -1;
+    int32_t m_bWaitSignal = 0;
+    // Path steps handed down by the leader, each with its length.
+    std::vector<std::vector<int32_t>> m_pathSegments;
+    std::vector<int16_t> m_pathSegmentLengths;
+
     uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
     uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }
     void SetStoredU16(size_t offset, uint16_t v) { CreatureStored::SetU16(m_storedStats, offset, v); }

@@ -397,7 +397,7 @@ void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
 
 int CVelGame::GetPortraitSlotOfId(int32_t id) const {
     if (id == -1) return -1;
-    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+    for (int place = 0; place < kPortraitPlaces; ++place)
         if (m_aPortraitIds[place] == id) return place;
     return -1;
 }

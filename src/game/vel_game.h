@@ -160,8 +160,6 @@ public:
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
     // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
     void ChangeReputation(int32_t value, bool set);
-    // Unless the id is in the party, among the allies or a familiar already.
-    void AddFamiliar(int32_t id);
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
 
@@ -225,6 +223,51 @@ public:
     // Rewrites the protagonist's text tokens from the creature and has the UI rebuild its quest
     // table.
     void SetProtagonistTokens(CGameSprite& creature);
+
+    // ---- the party roster ----
+    // Joins the character at portrait place s (-1 or beyond 5: after the others) and in the first
+    // free party slot. 0 when it is in the portrait order already, the party is full, or the id
+    // does not resolve (an ally or familiar has left its list by then).
+    int AddCharacterToParty(int32_t id, int portraitSlot);
+    // Empties party slot p: the character leaves the portrait order, the global creatures and its
+    // area. 0 when the slot is empty or its id no longer resolves.
+    int RemoveCharacterFromSlot(int partySlot);
+    // Takes the character out of the portrait order (the later ones close up) or out of the
+    // overflow list (overflow = 1). 1 when it was found and resolves.
+    int RemoveCharacterFromParty(int32_t id, int& overflow);
+    // Appended unless the id is in the portrait order, among the allies or a familiar already;
+    // 0 as well when the id does not resolve (it stays listed).
+    int AddAlly(int32_t id);
+    int AddFamiliar(int32_t id);
+    // 1 when the id was listed and is removed.
+    int RemoveAlly(int32_t id);
+    int RemoveFamiliar(int32_t id);
+    bool IsFamiliar(int32_t id) const;
+    int AddToOverflow(int32_t id);
+    // In a session only the message to every machine; else added, a loss never below 0.
+    void AddPartyGold(int32_t amount);
+    // The amount with the difficulty's bonus, shared among the living members (the first ones
+    // take the rest), each share as an experience effect. Answers the party count.
+    int AddExperienceToParty(int32_t amount);
+    // A donation's reputation change: the "Reputati" cell at the reputation's row and the column.
+    void ApplyReputationReaction(int column);
+    // The id in party slot 0-5, -1 for any other slot.
+    int32_t GetPartyMemberId(int slot) const;
+    // The first party slot holding the id: -1 finds the first empty slot.
+    int FindCharacterSlot(int32_t id) const;
+    // The first empty backpack slot of the portrait's character, -1 when none.
+    int FindEmptyInventorySlot(int portraitSlot) const;
+    // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
+    uint8_t GetPartyAverageLevel() const;
+    // The container of the id, when it resolves, loses its empty slots.
+    void CompactContainerById(int32_t id);
+    // A notice in the message log: kind 1 gold and 2 experience (signed values) so far.
+    void ShowFeedbackFlash(int16_t kind, int32_t value);
+    // The difficulty's experience multiplier in percent, the session's in a session.
+    int32_t GetDifficultyMultiplier() const;
+    // The first member of the selected group, when it can be looked up, is centred in its area's
+    // view.
+    void CenterOnGroupLeader();
 
     // ---- what the rule book and the game-specific rules read ----
     int GetPartyCount() const override { return m_nCharacterCount; }
@@ -465,6 +508,8 @@ public:
     CResourceName m_masterArea;
     // Ids of creatures waiting to join the party.
     CPointerList m_lstWaitingToJoin;
+    // Ids of the characters that left the portrait order, the latest first.
+    CPointerList m_lstRemovedMembers;
     // The detail flags the automatic speed adjustment switches, by threshold index.
     static constexpr int kDetailFlags = CGameOptions::kDetailFlags;
     static constexpr uint8_t kDetailDefaults[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};

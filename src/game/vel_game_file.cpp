@@ -9,6 +9,8 @@
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
 #include "game/vel_game.h"
+#include "messages/message_add_party_gold.h"
+#include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
@@ -458,12 +460,11 @@ void CVelGame::AddWorldMapAreasFromTable(const char* table) {
 }
 
 void CVelGame::ChangeReputation(int32_t value, bool set) {
-    const int32_t reputation = set ? value : m_nReputation + value;
+    const int32_t change = set ? value - m_nReputation : value;
+    const int32_t reputation = m_nReputation + change;
     m_nReputation = int16_t(reputation < 10 ? 10 : (reputation > 200 ? 200 : reputation));
+    if (CMessageChangeReputation::IsApplying() || g_pVastelHollin == nullptr) return;
+    const int32_t leader = GetLeaderId();
+    g_pVastelHollin->GetMessageRouter().SendMessage(new CMessageChangeReputation(int16_t(change), leader, leader), false);
 }
 
-void CVelGame::AddFamiliar(int32_t id) {
-    if (GetCharacterSlotOfId(id) >= 0 || GetPortraitSlotOfId(id) >= 0 || IsAlly(id)) return;
-    if (m_lstFamiliars.Find(AsValue(id)) != nullptr) return;
-    m_lstFamiliars.AddTail(AsValue(id));
-}

@@ -42,10 +42,10 @@ void CVelGame::ResumeVisibleArea() {
 
 void CVelGame::SelectPortraitCharacter(int slot) {
     const int32_t id = GetPartyId(slot);
-    if (FindCreature(id) == nullptr) return;
+    CGameSprite* creature = FindCreature(id);
+    if (creature == nullptr) return;
     m_selectedGroup.m_lstMembers.RemoveAll();
-    m_selectedGroup.m_lstMembers.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
-    m_selectedGroup.m_bChanged = 1;
+    m_selectedGroup.AddMember(*creature);
 }
 
 void CVelGame::UpdateActionBarForSelection() {

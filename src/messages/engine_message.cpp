@@ -5,6 +5,8 @@
 #include "messages/message_action_queue.h"
 #include "messages/message_add_trigger.h"
 #include "messages/message_play_sound.h"
+#include "messages/message_add_party_gold.h"
+#include "messages/message_creature_stop.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 
@@ -198,6 +200,8 @@ constexpr SMaker kMakers[] = {
     {CMessageSetTriggerObject::kSubType, &Make<CMessageSetTriggerObject>},
     {CMessageAddTrigger::kSubType, &Make<CMessageAddTrigger>},
     {CMessageSetReactionBase::kSubType, &Make<CMessageSetReactionBase>},
+    {CMessageAddPartyGold::kSubType, &Make<CMessageAddPartyGold>},
+    {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
 };

@@ -21,6 +21,7 @@ bool UICallScriptFunction(const char* name, std::initializer_list<UIScriptArg> a
     }
     for (const UIScriptArg& arg : args) {
         if (arg.m_text != nullptr) lua_pushstring(L, arg.m_text);
+        else if (arg.m_bBoolean) lua_pushboolean(L, arg.m_nValue);
         else lua_pushinteger(L, arg.m_nValue);
     }
     // The handler has logged the message and its traceback.

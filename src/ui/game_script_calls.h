@@ -10,8 +10,10 @@
 struct UIScriptArg {
     UIScriptArg(int32_t value) : m_nValue(value) {}
     UIScriptArg(const char* text) : m_text(text) {}
+    UIScriptArg(bool value) : m_nValue(value), m_bBoolean(true) {}
     int32_t m_nValue = 0;
     const char* m_text = nullptr;
+    bool m_bBoolean = false;
 };
 
 // Calls the global function protected under UITracebackHandler and drops its results. A missing

@@ -159,6 +159,11 @@ public:
     // The same around a point.
     int32_t GetNearestObjects(const CPosition& point, const CObjectSpecifier& specifier, int32_t range,
                               const uint8_t* terrain, bool lineOfSight, int searchFlag, int n);
+    // Moves a target cell to the nearest cell within radius (rings out from the cell) that the
+    // area's walking terrain lets a creature stand on; the cell stays when it is open itself.
+    // False when no cell within reach is open; an area without a search map keeps the cell. The
+    // start cell does not limit the search yet.
+    bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
     // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
     // none, and when the source is not in the main list.
     int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,

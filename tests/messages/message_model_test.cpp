@@ -6,6 +6,7 @@
 
 #include "core/types/byte_writer.h"
 #include "messages/engine_message.h"
+#include "messages/message_add_party_gold.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "resources/resource_name.h"
 
@@ -86,6 +87,31 @@ TEST(MessageModel, AFamiliarChoiceTravelsAsItsNameAndTwoIndexes) {
     // Every shorter packet fails.
     for (size_t size = 0; size < packet.size(); ++size)
         EXPECT_FALSE(CMessageRemoveFamiliarChoice().Unmarshal(std::span(packet.data(), size))) << size;
+}
+
+TEST(MessageModel, PartyGoldTravelsAsItsAmountModeAndFeedbackFlagAndAReputationChangeAfterItsTarget) {
+    std::vector<uint8_t> payload;
+    CMessageAddPartyGold(-500, 1, 0).Marshal(payload);
+    EXPECT_EQ(payload, (std::vector<uint8_t>{0x0C, 0xFE, 0xFF, 0xFF, 1, 0}));
+    std::vector<uint8_t> packet{0xFF, 'C', 31};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    CMessageAddPartyGold gold;
+    ASSERT_TRUE(gold.Unmarshal(packet));
+    EXPECT_EQ(gold.m_nAmount, -500);
+    EXPECT_EQ(gold.m_nMode, 1);
+    for (size_t size = 0; size < packet.size(); ++size)
+        EXPECT_FALSE(CMessageAddPartyGold().Unmarshal(std::span(packet.data(), size))) << size;
+
+    // Without its leader the change still names no object: (0, -1), then the change.
+    CMessageChangeReputation(-25, -1, -1).Marshal(payload);
+    EXPECT_EQ(payload, (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xE7, 0xFF}));
+    packet.assign({0xFF, 'C', 36});
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    CMessageChangeReputation change;
+    ASSERT_TRUE(change.Unmarshal(packet));
+    EXPECT_EQ(change.m_nChange, -25);
+    EXPECT_EQ(change.m_targetId, -1);
+    EXPECT_FALSE(CMessageChangeReputation().Unmarshal(std::span(packet.data(), packet.size() - 1)));
 }
 
 }  // namespace

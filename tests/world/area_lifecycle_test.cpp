@@ -25,9 +25,9 @@ protected:
         return creature;
     }
     static bool MovesTo(const CGameSprite* creature, int x, int y) {
-        const auto& queue = creature->GetActionQueue();
-        return !queue.empty() && queue.front().m_actionID == CSelectedGroup::kActionMoveTo &&
-               queue.front().m_point.EqualsXY(x, y);
+        for (const CScriptAction& action : creature->GetActionQueue())
+            if (action.m_actionID == CSelectedGroup::kActionMoveTo) return action.m_point.EqualsXY(x, y);
+        return false;
     }
     void SetState(int16_t state) { Game().m_nState = state; }
     bool LastOrderIs(int x, int y, int extra) const {
@@ -71,8 +71,10 @@ TEST_F(EntityReactions, SeveralSelectedMoveToTheDragStartWhileAFormationIsDragge
         m_area->m_bFormationDrag = c.drag;
         m_area->m_ptDragStart = CPosition{50, 60};
         m_target->OnGroupOrder(CPosition{300, 200});
+        // The leader walks to the point, the other to its place in the formation.
         EXPECT_TRUE(MovesTo(a, c.x, c.y));
-        EXPECT_TRUE(MovesTo(b, c.x, c.y));
+        EXPECT_FALSE(MovesTo(b, c.x, c.y));
+        EXPECT_EQ(b->m_bOrdered, 1);
     }
 }
 

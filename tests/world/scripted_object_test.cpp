@@ -423,7 +423,8 @@ TEST_F(ScriptedObjectTest, APartyMemberAttackedByAnotherMemberKeepsItsAttacker) 
     who.m_instanceID = other.m_id;
     member.AddTrigger(CScriptTrigger(2, who));
     EXPECT_FALSE(member.m_rememberedObjects[0].EqualsTypeAndId(who));
-    Game().m_nCharacterCount = 1;  // the attacker outside the party
+    Game().m_aPortraitIds[1] = -1;  // the attacker outside the party
+    Game().m_nCharacterCount = 1;
     member.AddTrigger(CScriptTrigger(2, who));
     EXPECT_TRUE(member.m_rememberedObjects[0].EqualsTypeAndId(who));
 }

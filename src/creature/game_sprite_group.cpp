@@ -1,0 +1,84 @@
+// What the party roster and the selected group's orders ask of a creature.
+#include <algorithm>
+
+#include "core/app/vastel_hollin.h"
+#include "creature/creature_spells.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "world/game_area.h"
+
+namespace {
+
+constexpr uint8_t kPartyChannels = 18;
+constexpr uint8_t kOtherChannels = 19;
+
+int PortraitSlot(int32_t id) {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr ? game->GetPortraitSlotOfId(id) : -1;
+}
+
+void SortByName(CPointerList& list) {
+    std::vector<void*> entries;
+    for (CPointerList::Position p = list.GetHeadPosition(); p;) entries.push_back(list.GetNext(p));
+    std::stable_sort(entries.begin(), entries.end(), [](void* a, void* b) {
+        const auto* x = static_cast<CCreatureKnownSpell*>(static_cast<CObjectBase*>(a));
+        const auto* y = static_cast<CCreatureKnownSpell*>(static_cast<CObjectBase*>(b));
+        return x->m_resRef.View() < y->m_resRef.View();
+    });
+    list.RemoveAll();
+    for (void* entry : entries) list.AddTail(entry);
+}
+
+// The search-map cell's dynamic flags under a point; null outside the map.
+uint8_t* FootprintFlags(CGameArea* area, const CPosition& point) {
+    if (area == nullptr || point.x < 0 || point.y < 0) return nullptr;
+    CPathGrid& map = area->m_cSearchMap;
+    const CPosition cell{point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight};
+    if (!map.ContainsCell(cell) || !map.m_pDynamicFlags) return nullptr;
+    return &map.m_pDynamicFlags[size_t(cell.y) * size_t(map.m_nGridWidth) + size_t(cell.x)];
+}
+
+}  // namespace
+
+int32_t CGameSprite::GetNameStrRef() const {
+    const int32_t reference = int32_t(StoredU32(CreatureStored::kNameStrRef));
+    if (reference != -1) return reference;
+    const int slot = PortraitSlot(m_id);
+    return slot >= 0 ? -2 - slot : -1;
+}
+
+void CGameSprite::SetSoundChannels() { m_nSoundChannelGroup = PortraitSlot(m_id) >= 0 ? kPartyChannels : kOtherChannels; }
+
+void CGameSprite::SortKnownSpells() {
+    for (CPointerList& list : m_knownPriestSpells) SortByName(list);
+    for (CPointerList& list : m_knownWizardSpells) SortByName(list);
+    for (CPointerList& list : m_knownInnateSpells) SortByName(list);
+}
+
+void CGameSprite::ClearPathSegments() {
+    m_pathSegments.clear();
+    m_pathSegmentLengths.clear();
+}
+
+void CGameSprite::SetSearchMapFootprint(int32_t size) {
+    if (m_bFootprintSet) return;
+    uint8_t* flags = FootprintFlags(m_pArea, m_pos);
+    if (flags == nullptr) return;
+    *flags |= CPathGrid::kSolid;
+    m_bFootprintSet = 1;
+    m_footprintSize = size;
+}
+
+void CGameSprite::ClearSearchMapFootprint(int32_t) {
+    if (!m_bFootprintSet) return;
+    if (uint8_t* flags = FootprintFlags(m_pArea, m_pos)) *flags &= uint8_t(~CPathGrid::kSolid);
+    m_bFootprintSet = 0;
+}
+
+void CGameSprite::PlaySoundSetEntry(int line, int, int, int) {
+    if (line < 0 || line >= m_nSoundSetCount) return;
+    m_nLastSoundSetLine = line;
+    if (m_soundSet && m_soundSet[line].m_sound.GetResourceName().IsSet()) m_soundSet[line].m_sound.Play(false);
+}
+
+void CGameSprite::ShowFeedback(int feedbackId, int, int, int, int, int, const CTextString&) { m_nLastFeedback = feedbackId; }

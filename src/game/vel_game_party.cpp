@@ -1,0 +1,287 @@
+// The party roster: joining and leaving, allies, familiars and the overflow list, the party's gold
+// and experience, the reputation reaction and the look-ups by slot.
+#include <cstdio>
+
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/message_add_effect.h"
+#include "messages/message_add_party_gold.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "resources/text/string_table.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+#include "screens/screen_world.h"
+#include "ui/game_script_calls.h"
+#include "world/game_area.h"
+#include "world/game_container.h"
+
+namespace {
+
+constexpr int kBackpackGroup = 12;
+constexpr uint16_t kOpcodeExperience = 104;
+constexpr uint32_t kNoticeColour = 0xC8FFC8;
+constexpr uint32_t kNoticeEnabled = 0x10;
+constexpr int16_t kNoticeGold = 1;
+constexpr int16_t kNoticeExperience = 2;
+
+void* AsEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+bool RemoveFirst(CPointerList& list, int32_t id) {
+    CPointerList::Position p = list.Find(AsEntry(id));
+    if (p == nullptr) return false;
+    list.RemoveAt(p);
+    return true;
+}
+
+bool InPortraitOrder(const int32_t (&ids)[CVelGame::kPortraitPlaces], int32_t id) {
+    for (int32_t entry : ids)
+        if (entry == id) return true;
+    return false;
+}
+
+bool IsLivingMember(const CGameSprite& creature) {
+    return (creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0;
+}
+
+bool SessionRuns() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
+}
+
+void Send(CEngineMessage* message) {
+    if (g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMessageRouter().SendMessage(message, false);
+    else
+        delete message;
+}
+
+}  // namespace
+
+int CVelGame::AddCharacterToParty(int32_t id, int portraitSlot) {
+    if ((id != -1 && InPortraitOrder(m_aPortraitIds, id)) || m_nCharacterCount >= kPortraitPlaces) return 0;
+    if (IsAlly(id)) RemoveAlly(id);
+    if (IsFamiliar(id)) RemoveFamiliar(id);
+    RemoveFirst(m_lstGlobalCreatures, id);
+    CGameSprite* creature = FindCreatureById(id);
+    if (creature == nullptr) return 0;
+    const int slot = portraitSlot >= 0 && portraitSlot < kPortraitPlaces ? portraitSlot : m_nCharacterCount;
+    m_aPortraitIds[slot] = id;
+    for (int32_t& partySlot : m_aPartyIds)
+        if (partySlot == -1) {
+            partySlot = id;
+            break;
+        }
+    creature->SetSoundChannels();
+    creature->m_interactionDialog = CResourceName(GetRuleBook().GetInteractionDialogFile(creature->m_scriptName));
+    UpdatePortraitOnScreens(slot, true);
+    ++m_nCharacterCount;
+    return 1;
+}
+
+int CVelGame::RemoveCharacterFromSlot(int partySlot) {
+    if (partySlot < 0 || partySlot >= kPortraitPlaces) return 0;
+    const int32_t id = m_aPartyIds[partySlot];
+    if (id == -1) return 0;
+    m_aPartyIds[partySlot] = -1;
+    int overflow = 0;
+    RemoveCharacterFromParty(id, overflow);
+    RemoveFirst(m_lstGlobalCreatures, id);
+    CGameSprite* creature = FindCreatureById(id);
+    if (creature == nullptr) return 0;
+    if (CGameArea* area = creature->m_pArea) {
+        area->m_cSightMap.RemoveViewer(creature->m_pos, creature->GetVisualRange(), creature->m_id, true);
+        if (area->m_nCharactersPresent != 0 && area->m_nCharactersPresent != CGameArea::kNotCounted)
+            --area->m_nCharactersPresent;
+        creature->RemoveFromArea();
+    }
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool hosting = network != nullptr && network->IsSessionActive() && network->IsHost();
+    UICallScriptFunction("clearCharacterSlot", {partySlot + 1, hosting});
+    return 1;
+}
+
+int CVelGame::RemoveCharacterFromParty(int32_t id, int& overflow) {
+    for (int i = 0; i < kPortraitPlaces; ++i) {
+        if (id == -1 || m_aPortraitIds[i] != id) continue;
+        overflow = 0;
+        for (int32_t& partySlot : m_aPartyIds)
+            if (partySlot == id) partySlot = -1;
+        CGameSprite* creature = FindCreatureById(id);
+        if (creature == nullptr) return 0;
+        m_selectedGroup.RemoveMember(*creature);
+        for (int j = i; j + 1 < kPortraitPlaces; ++j) m_aPortraitIds[j] = m_aPortraitIds[j + 1];
+        m_aPortraitIds[kPortraitPlaces - 1] = -1;
+        m_lstRemovedMembers.AddHead(AsEntry(id));
+        if (m_nCharacterCount > 0) --m_nCharacterCount;
+        m_aPortraitIds[m_nCharacterCount] = -1;
+        RefreshPortraitOnScreens(m_nCharacterCount);
+        return 1;
+    }
+    overflow = 0;
+    for (int i = 0; i < m_nOverflowCount && i < m_aOverflowIds.GetSize(); ++i) {
+        if (id == -1 || int32_t(reinterpret_cast<intptr_t>(m_aOverflowIds[i])) != id) continue;
+        if (FindObjectById(id) == nullptr) return 0;
+        overflow = 1;
+        m_aOverflowIds.RemoveAt(i);
+        --m_nOverflowCount;
+        return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+int AddToCompanionList(CVelGame& game, CPointerList& list, int32_t id) {
+    if ((id != -1 && InPortraitOrder(game.m_aPortraitIds, id)) || game.IsAlly(id) || game.IsFamiliar(id)) return 0;
+    list.AddTail(AsEntry(id));
+    CGameSprite* creature = FindCreatureById(id);
+    if (creature == nullptr) return 0;
+    creature->SortKnownSpells();
+    return 1;
+}
+
+}  // namespace
+
+int CVelGame::AddAlly(int32_t id) { return AddToCompanionList(*this, m_lstAllies, id); }
+
+int CVelGame::AddFamiliar(int32_t id) { return AddToCompanionList(*this, m_lstFamiliars, id); }
+
+int CVelGame::RemoveAlly(int32_t id) { return RemoveFirst(m_lstAllies, id) ? 1 : 0; }
+
+int CVelGame::RemoveFamiliar(int32_t id) { return RemoveFirst(m_lstFamiliars, id) ? 1 : 0; }
+
+bool CVelGame::IsFamiliar(int32_t id) const { return m_lstFamiliars.Find(AsEntry(id)) != nullptr; }
+
+int CVelGame::AddToOverflow(int32_t id) {
+    m_aOverflowIds.SetAtGrow(m_nOverflowCount, AsEntry(id));
+    ++m_nOverflowCount;
+    return 1;
+}
+
+void CVelGame::AddPartyGold(int32_t amount) {
+    if (amount == 0) return;
+    if (SessionRuns()) {
+        Send(new CMessageAddPartyGold(amount, 1, 0));
+        return;
+    }
+    if (amount < 0 && int64_t(m_nPartyGold) < -int64_t(amount))
+        m_nPartyGold = 0;
+    else
+        m_nPartyGold = int32_t(uint32_t(m_nPartyGold) + uint32_t(amount));
+}
+
+int32_t CVelGame::GetDifficultyMultiplier() const {
+    return SessionRuns() ? m_options.m_nMPDifficultyMultiplier : m_options.m_nDifficultyMultiplier;
+}
+
+int CVelGame::AddExperienceToParty(int32_t amount) {
+    int32_t total = amount;
+    if (!m_options.m_bNoDifficultyXPBonus) {
+        const int32_t m = GetDifficultyMultiplier();
+        const int32_t f = m < 0 ? int32_t(uint32_t(m) * uint32_t(-2)) : m;
+        total = int32_t(uint32_t(amount) + uint32_t(int32_t(uint32_t(amount) * uint32_t(f)) / 100));
+    }
+    auto living = [this](int place) -> CGameSprite* {
+        CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
+        return member != nullptr && IsLivingMember(*member) ? member : nullptr;
+    };
+    const int count = m_nCharacterCount < kPortraitPlaces ? m_nCharacterCount : kPortraitPlaces;
+    uint32_t n = 0;
+    for (int place = 0; place < count; ++place) n += living(place) != nullptr;
+    if (n == 0) n = 1;
+    const uint32_t share = uint32_t(total) / n;
+    uint32_t rest = uint32_t(total) % n;
+    ShowFeedbackFlash(kNoticeExperience, total);
+    CEffectBlock record;
+    InitEffectRecord(record, kOpcodeExperience);
+    record.m_nTiming = 1;
+    for (int place = 0; place < count; ++place) {
+        CGameSprite* member = living(place);
+        if (member == nullptr) continue;
+        record.m_nParam1 = int32_t(share + (rest > 0 ? 1 : 0));
+        if (rest > 0) --rest;
+        CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+        Send(new CMessageAddEffect(effect, member->m_id, member->m_id));
+    }
+    return m_nCharacterCount;
+}
+
+void CVelGame::ApplyReputationReaction(int column) {
+    const CTextTable& table = GetRuleBook().m_tabReputati;
+    const int row = m_nReputation / 10 - 1;
+    const bool outside = column < 0 || column >= table.GetColumnCount() || row >= table.GetRowCount() ||
+                         m_nReputation / 10 <= 0;
+    const CTextString cell = outside ? table.GetDefault() : table.GetAtIndex(column, row);
+    int value = 0;
+    if (std::sscanf(cell.c_str(), "%d", &value) == 1 && value != 0) ChangeReputation(value, false);
+}
+
+int32_t CVelGame::GetPartyMemberId(int slot) const {
+    return slot >= 0 && slot < kPortraitPlaces ? m_aPartyIds[slot] : -1;
+}
+
+int CVelGame::FindCharacterSlot(int32_t id) const {
+    for (int slot = 0; slot < kPortraitPlaces; ++slot)
+        if (m_aPartyIds[slot] == id) return slot;
+    return -1;
+}
+
+int CVelGame::FindEmptyInventorySlot(int portraitSlot) const {
+    const int32_t id = portraitSlot >= 0 && portraitSlot < m_nCharacterCount && portraitSlot < kPortraitPlaces
+                           ? m_aPortraitIds[portraitSlot]
+                           : -1;
+    const CGameSprite* creature = id != -1 ? FindCreatureById(id) : nullptr;
+    if (creature == nullptr) return -1;
+    const CRuleBook& rules = GetRuleBook();
+    const int32_t count = rules.GetItemSlotCount(kBackpackGroup);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t slot = rules.GetItemSlot(kBackpackGroup, i);
+        if (slot >= 0 && creature->GetItemInSlot(slot) == nullptr) return slot;
+    }
+    return -1;
+}
+
+uint8_t CVelGame::GetPartyAverageLevel() const {
+    if (m_nCharacterCount <= 0) return 1;
+    // Summed wide: six members of level 50 overflow a byte.
+    uint32_t sum = 0;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+        if (const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]))
+            sum += uint8_t(member->GetActiveStats().GetAverageLevel(member->m_objectSpecifier.GetClass()));
+    return uint8_t(sum / uint32_t(m_nCharacterCount));
+}
+
+void CVelGame::CompactContainerById(int32_t id) {
+    CGameEntity* object = FindObjectById(id);
+    if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer)
+        static_cast<CGameContainer*>(object)->CompactItems();
+}
+
+void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
+    if (kind != kNoticeGold && kind != kNoticeExperience) return;
+    if ((m_options.m_nEffectTextLevel & kNoticeEnabled) == 0 || value == 0) return;
+    const bool gold = kind == kNoticeGold;
+    const int32_t reference = gold ? (value > 0 ? 0xF00077 : 0xF00093) : (value > 0 ? 0xF00076 : 0xF00092);
+    const uint32_t shown = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    CStringFetchResult fetched;
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetStringTable().Fetch(reference, fetched);
+    CTextString number;
+    number.Format("%u", shown);
+    const CTextString text = fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number;
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr) world->DisplayText(CTextString(), text, int32_t(kNoticeColour), 0);
+}
+
+void CVelGame::CenterOnGroupLeader() {
+    CGameEntity* leader = FindObjectById(m_selectedGroup.GetFirstId());
+    if (leader == nullptr || leader->m_pArea == nullptr) return;
+    CVelmora& view = leader->m_pArea->m_cViewport;
+    const int32_t w = view.m_rScreen.right - view.m_rScreen.left;
+    const int32_t h = view.m_rScreen.bottom - view.m_rScreen.top;
+    view.SetViewPosition(leader->m_pos.x - w / 2, leader->m_pos.y - h / 2, true);
+}

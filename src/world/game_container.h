@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "world/game_scripted_object.h"
+
+class CItemInstance;
+
+// A container or ground pile placed in an area: so far its item slots.
+class CGameContainer : public CGameScriptedObject {
+public:
+    CGameContainer();
+    ~CGameContainer() override;
+
+    // The slots in order; an emptied slot holds null until the slots are compacted.
+    std::vector<std::unique_ptr<CItemInstance>> m_items;
+
+    // The empty slots are taken out, the others keeping their order.
+    void CompactItems();
+};

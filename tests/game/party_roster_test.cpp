@@ -1,0 +1,338 @@
+// The party roster on a real game object with creatures in a real area: joining and leaving,
+// allies and familiars, gold, shared experience, the reputation reaction and the slot look-ups.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "effects/active_effect.h"
+#include "game/object_id_table.h"
+#include "messages/message_add_party_gold.h"
+#include "messages/message_router.h"
+#include "rules/creature_stats.h"
+#include "rules/item_instance.h"
+#include "screens/screen_world.h"
+#include "world/game_container.h"
+
+namespace {
+
+void* IdValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
+
+class PartyRosterTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\nPACK 12 18 3 0 0\n");
+        Install("override/REPUTATI.2da", "2DA V1.0\n7\n DONATE TAX\nR10 -1 2\nR20 3 4\nR30 0 5\n");
+        Script("cleared = {} function clearCharacterSlot(slot, host) cleared[#cleared + 1] = tostring(slot) .. "
+               "'/' .. tostring(host) end");
+        Start();
+        m_area = NewArea(0, "AR0100");
+    }
+    // A creature placed in the area.
+    CGameSprite* Placed(int x = 100, int y = 100) {
+        CGameSprite* creature = NewCreature();
+        EXPECT_TRUE(creature->AddToArea(m_area, CPosition{x, y}, 0, 0));
+        return creature;
+    }
+    CGameSprite* Joined(int x = 100, int y = 100) {
+        CGameSprite* creature = Placed(x, y);
+        EXPECT_EQ(Game().AddCharacterToParty(creature->m_id, -1), 1);
+        return creature;
+    }
+    static void Kill(CGameSprite& creature) { creature.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead; }
+    std::vector<int32_t> Portraits() { return {std::begin(Game().m_aPortraitIds), std::end(Game().m_aPortraitIds)}; }
+    std::vector<int32_t> PartySlots() { return {std::begin(Game().m_aPartyIds), std::end(Game().m_aPartyIds)}; }
+    std::string Cleared() {
+        std::string all;
+        lua_getglobal(L, "cleared");
+        for (int i = 1; i <= int(lua_rawlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, i);
+            all += std::string(lua_tostring(L, -1)) + " ";
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return all;
+    }
+    // Whether the roster's invariants hold: each id once in the portrait order, none both in the
+    // party and among the allies or familiars, none in both of those lists.
+    void ExpectInvariants() {
+        CVelGame& g = Game();
+        for (int i = 0; i < CVelGame::kPortraitPlaces; ++i) {
+            const int32_t id = g.m_aPortraitIds[i];
+            if (id == -1) continue;
+            for (int j = i + 1; j < CVelGame::kPortraitPlaces; ++j) EXPECT_NE(g.m_aPortraitIds[j], id);
+            EXPECT_FALSE(g.IsAlly(id)) << id;
+            EXPECT_FALSE(g.IsFamiliar(id)) << id;
+        }
+        for (CPointerList::Position p = g.m_lstAllies.GetHeadPosition(); p;)
+            EXPECT_EQ(g.m_lstFamiliars.Find(g.m_lstAllies.GetNext(p)), nullptr);
+    }
+    // The experience effects the router holds, by target, run as they are taken.
+    std::vector<std::pair<int32_t, int32_t>> RunExperience() {
+        std::vector<std::pair<int32_t, int32_t>> shares;
+        m_app->GetMessageRouter().ProcessMessages();
+        for (int32_t id : Game().m_aPortraitIds) {
+            CGameSprite* member = FindCreatureById(id);
+            if (member == nullptr) continue;
+            for (CPointerList::Position p = member->m_timedEffects.GetHeadPosition(); p;) {
+                const auto* effect = static_cast<const CActiveEffect*>(member->m_timedEffects.GetNext(p));
+                if (effect->m_body.m_nOpcode == 104) shares.emplace_back(id, effect->m_body.m_nParam1);
+            }
+        }
+        return shares;
+    }
+
+    CGameArea* m_area = nullptr;
+};
+
+TEST_F(PartyRosterTest, JoiningFillsThePortraitOrderAndTheFirstFreePartySlotUpToSix) {
+    CGameSprite* first = Joined();
+    Game().m_aPartyIds[1] = 777;  // a party slot already taken is passed over
+    CGameSprite* second = Joined();
+    EXPECT_EQ(Portraits(), (std::vector<int32_t>{first->m_id, second->m_id, -1, -1, -1, -1}));
+    EXPECT_EQ(PartySlots(), (std::vector<int32_t>{first->m_id, 777, second->m_id, -1, -1, -1}));
+    EXPECT_EQ(second->m_nSoundChannelGroup, 18);
+    Game().m_aPartyIds[1] = -1;
+
+    EXPECT_EQ(Game().AddCharacterToParty(first->m_id, -1), 0) << "already in the portrait order";
+    for (int i = 0; i < 4; ++i) Joined();
+    CGameSprite* seventh = Placed();
+    const std::vector<int32_t> portraits = Portraits(), slots = PartySlots();
+    EXPECT_EQ(Game().AddCharacterToParty(seventh->m_id, -1), 0);
+    EXPECT_EQ(Game().m_nCharacterCount, 6);
+    EXPECT_EQ(Portraits(), portraits);
+    EXPECT_EQ(PartySlots(), slots);
+    ExpectInvariants();
+}
+
+TEST_F(PartyRosterTest, AnAllyOrFamiliarThatJoinsLeavesItsListFirstAndSlotNineMeansTheCount) {
+    Joined();
+    CGameSprite* ally = Placed();
+    CGameSprite* familiar = Placed();
+    EXPECT_EQ(Game().AddAlly(ally->m_id), 1);
+    EXPECT_EQ(Game().AddFamiliar(familiar->m_id), 1);
+    EXPECT_EQ(Game().AddFamiliar(ally->m_id), 0) << "an ally is no familiar too";
+    Game().m_lstGlobalCreatures.AddTail(IdValue(ally->m_id));
+
+    EXPECT_EQ(Game().AddCharacterToParty(ally->m_id, 9), 1);
+    EXPECT_FALSE(Game().IsAlly(ally->m_id));
+    EXPECT_TRUE(Game().m_lstGlobalCreatures.IsEmpty());
+    EXPECT_EQ(Game().m_aPortraitIds[1], ally->m_id);
+    EXPECT_EQ(Game().AddCharacterToParty(familiar->m_id, 4), 1);
+    EXPECT_FALSE(Game().IsFamiliar(familiar->m_id));
+    EXPECT_EQ(Game().m_aPortraitIds[4], familiar->m_id);
+    EXPECT_EQ(Game().AddAlly(familiar->m_id), 0) << "a party member is no ally";
+    ExpectInvariants();
+
+    // A stale id leaves the allies and then is refused.
+    Game().m_lstAllies.AddTail(IdValue(0x7FFF0001));
+    EXPECT_EQ(Game().AddCharacterToParty(0x7FFF0001, -1), 0);
+    EXPECT_TRUE(Game().m_lstAllies.IsEmpty());
+    // The same id is listed as an ally although it answers 0.
+    EXPECT_EQ(Game().AddAlly(0x7FFF0001), 0);
+    EXPECT_TRUE(Game().IsAlly(0x7FFF0001));
+}
+
+TEST_F(PartyRosterTest, RemovingASlotClosesThePortraitsUpAndTakesTheCharacterOutOfItsArea) {
+    CGameSprite* a = Joined();
+    CGameSprite* b = Joined(200, 100);
+    CGameSprite* c = Joined();
+    m_area->m_cSightMap.AddViewer(b->m_id, b->m_pos, 100);
+    Game().m_selectedGroup.AddMember(*b);
+    Game().m_lstGlobalCreatures.AddTail(IdValue(b->m_id));
+
+    struct Case {
+        uint8_t before, after;
+    };
+    for (const Case& k : {Case{3, 2}, Case{0, 0}, Case{255, 255}}) {
+        SCOPED_TRACE(int(k.before));
+        m_area->m_nCharactersPresent = k.before;
+        if (k.before != 3) {
+            CGameSprite* d = Joined();
+            EXPECT_EQ(Game().RemoveCharacterFromSlot(Game().FindCharacterSlot(d->m_id)), 1);
+        } else {
+            EXPECT_EQ(Game().RemoveCharacterFromSlot(1), 1);
+        }
+        EXPECT_EQ(m_area->m_nCharactersPresent, k.after);
+    }
+    EXPECT_EQ(Portraits(), (std::vector<int32_t>{a->m_id, c->m_id, -1, -1, -1, -1}));
+    EXPECT_EQ(Game().m_aPartyIds[1], -1);
+    EXPECT_EQ(Game().m_nCharacterCount, 2);
+    EXPECT_EQ(b->m_pArea, nullptr);
+    EXPECT_EQ(m_area->m_cSightMap.FindViewer(b->m_id), nullptr);
+    EXPECT_FALSE(Game().m_selectedGroup.Contains(b->m_id));
+    EXPECT_TRUE(Game().m_lstGlobalCreatures.IsEmpty());
+    EXPECT_EQ(Game().m_lstRemovedMembers.GetCount(), 3);
+    EXPECT_EQ(Cleared(), "2/false 2/false 2/false ");
+    EXPECT_EQ(Game().RemoveCharacterFromSlot(1), 0) << "nothing there";
+
+    OpenSession(true);
+    EXPECT_EQ(Game().RemoveCharacterFromSlot(0), 1);
+    EXPECT_EQ(Cleared(), "2/false 2/false 2/false 1/true ");
+    Network().m_bSessionActive = 0;
+}
+
+TEST_F(PartyRosterTest, OverflowCharactersLeaveThroughTheOverflowList) {
+    CGameSprite* spare = Placed();
+    EXPECT_EQ(Game().AddToOverflow(spare->m_id), 1);
+    EXPECT_EQ(Game().AddToOverflow(0x7FFF0002), 1);
+    int overflow = -1;
+    EXPECT_EQ(Game().RemoveCharacterFromParty(0x7FFF0002, overflow), 0) << "stale";
+    EXPECT_EQ(Game().RemoveCharacterFromParty(spare->m_id, overflow), 1);
+    EXPECT_EQ(overflow, 1);
+    EXPECT_EQ(Game().m_nOverflowCount, 1);
+    EXPECT_EQ(Game().RemoveCharacterFromParty(-1, overflow), 0);
+    EXPECT_EQ(overflow, 0);
+}
+
+TEST_F(PartyRosterTest, TruncatingFromZeroEmptiesBothOrdersAndForgetsTheLeader) {
+    Joined();
+    Joined();
+    Game().m_nStoredLeaderId = Game().m_aPortraitIds[0];
+    Game().TruncateParty(0);
+    EXPECT_EQ(Portraits(), std::vector<int32_t>(6, -1));
+    EXPECT_EQ(PartySlots(), std::vector<int32_t>(6, -1));
+    EXPECT_EQ(Game().m_nStoredLeaderId, -1);
+    EXPECT_EQ(Game().m_nCharacterCount, 0);
+}
+
+TEST_F(PartyRosterTest, GoldNeverGoesBelowZeroAndInASessionWaitsForTheMessage) {
+    struct Case {
+        int32_t gold, amount, after;
+    };
+    for (const Case& c : {Case{300, -500, 0}, Case{800, -500, 300}, Case{10, 25, 35}, Case{10, 0, 10}}) {
+        Game().m_nPartyGold = c.gold;
+        Game().AddPartyGold(c.amount);
+        EXPECT_EQ(Game().m_nPartyGold, c.after) << c.gold << " " << c.amount;
+    }
+    OpenSession(true);
+    Game().m_nPartyGold = 300;
+    Game().AddPartyGold(-500);
+    EXPECT_EQ(Game().m_nPartyGold, 300);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Game().m_nPartyGold, 0);
+    Network().m_bSessionActive = 0;
+}
+
+TEST_F(PartyRosterTest, ExperienceTakesTheDifficultyBonusAndIsSharedAmongTheLiving) {
+    CGameSprite* a = Joined();
+    CGameSprite* dead = Joined();
+    CGameSprite* b = Joined();
+    CGameSprite* c = Joined();
+    Kill(*dead);
+    CGameOptions& o = Game().m_options;
+    struct Case {
+        int32_t multiplier;
+        int32_t noBonus;
+        int32_t total;
+    };
+    for (const Case& k : {Case{-25, 0, 150}, Case{50, 0, 150}, Case{50, 1, 100}, Case{0, 0, 100}}) {
+        SCOPED_TRACE(k.multiplier);
+        o.m_nDifficultyMultiplier = k.multiplier;
+        o.m_bNoDifficultyXPBonus = k.noBonus;
+        for (int32_t id : Game().m_aPortraitIds)
+            if (CGameSprite* m = FindCreatureById(id)) m->m_timedEffects.DeleteAll();
+        EXPECT_EQ(Game().AddExperienceToParty(100), 4);
+        const int32_t share = k.total / 3, rest = k.total % 3;
+        EXPECT_EQ(RunExperience(), (std::vector<std::pair<int32_t, int32_t>>{
+                                       {a->m_id, share + (rest > 0)}, {b->m_id, share + (rest > 1)}, {c->m_id, share}}));
+    }
+    const std::vector<CTextString>& lines = m_app->GetEngineWorld()->m_textLines;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(std::string(lines.back().c_str()).find("100"), std::string::npos);
+}
+
+TEST_F(PartyRosterTest, ExperienceOverAnEmptyOrDeadPartyStillReportsTheTotal) {
+    EXPECT_EQ(Game().AddExperienceToParty(100), 0);
+    EXPECT_TRUE(RunExperience().empty());
+    Kill(*Joined());
+    EXPECT_EQ(Game().AddExperienceToParty(100), 1);
+    EXPECT_TRUE(RunExperience().empty());
+}
+
+TEST_F(PartyRosterTest, TheReputationReactionReadsTheRowOfTheReputationOrTheDefaultCell) {
+    struct Case {
+        int16_t reputation;
+        int column;
+        int16_t after;
+    };
+    // Row r = reputation / 10 - 1; the default cell is 7. The tables keep an unlabelled last
+    // column, so the first column beyond is 3.
+    for (const Case& c : {Case{25, 0, 28}, Case{25, 1, 29}, Case{15, 0, 14}, Case{35, 0, 35}, Case{5, 0, 12},
+                          Case{25, 3, 32}, Case{25, -1, 32}, Case{45, 0, 52}}) {
+        Game().m_nReputation = c.reputation;
+        Game().ApplyReputationReaction(c.column);
+        EXPECT_EQ(Game().m_nReputation, c.after) << c.reputation << " column " << c.column;
+    }
+}
+
+TEST_F(PartyRosterTest, ReputationStaysWithinTenAndTwoHundredAndAReceivedChangeIsAdded) {
+    struct Case {
+        int16_t before;
+        int32_t value;
+        bool set;
+        int16_t after;
+    };
+    for (const Case& c : {Case{100, 250, true, 200}, Case{100, 0, true, 10}, Case{100, -20, false, 80},
+                          Case{190, 30, false, 200}, Case{15, -30, false, 10}}) {
+        Game().m_nReputation = c.before;
+        Game().ChangeReputation(c.value, c.set);
+        EXPECT_EQ(Game().m_nReputation, c.after) << c.before << " " << c.value << " " << c.set;
+    }
+    Game().m_nReputation = 100;
+    CMessageChangeReputation(-30, -1, -1).Run();
+    EXPECT_EQ(Game().m_nReputation, 70);
+    EXPECT_FALSE(CMessageChangeReputation::IsApplying());
+}
+
+TEST_F(PartyRosterTest, SlotLookUps) {
+    CGameSprite* a = Joined();
+    EXPECT_EQ(Game().FindCharacterSlot(-1), 1) << "the first empty party slot";
+    EXPECT_EQ(Game().FindCharacterSlot(a->m_id), 0);
+    EXPECT_EQ(Game().GetPartyMemberId(0), a->m_id);
+    EXPECT_EQ(Game().GetPartyMemberId(6), -1);
+    EXPECT_EQ(Game().GetPartyMemberId(-1), -1);
+    EXPECT_EQ(Game().GetCharacterListId(1), -1);
+    EXPECT_EQ(Game().GetPortraitSlotOfId(-1), -1);
+
+    EXPECT_EQ(Game().FindEmptyInventorySlot(0), 18);
+    a->m_inventory[18] = std::make_unique<CItemInstance>();
+    a->m_inventory[19] = std::make_unique<CItemInstance>();
+    EXPECT_EQ(Game().FindEmptyInventorySlot(0), 20);
+    a->m_inventory[20] = std::make_unique<CItemInstance>();
+    EXPECT_EQ(Game().FindEmptyInventorySlot(0), -1);
+    EXPECT_EQ(Game().FindEmptyInventorySlot(1), -1) << "beyond the count";
+}
+
+TEST_F(PartyRosterTest, TheAverageLevelOfSixLevelFiftyCharactersIsFifty) {
+    EXPECT_EQ(Game().GetPartyAverageLevel(), 1) << "an empty party";
+    for (int i = 0; i < 6; ++i) Joined()->GetActiveStats().m_nLevel1 = 50;
+    EXPECT_EQ(Game().GetPartyAverageLevel(), 50);
+}
+
+TEST_F(PartyRosterTest, ObjectsQueuedForDeletionAndContainersCompactedById) {
+    auto* container = new CGameContainer();
+    int32_t id = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(id, container), CObjectIdTable::kDone);
+    container->m_items.push_back(nullptr);
+    container->m_items.push_back(std::make_unique<CItemInstance>());
+    container->m_items.push_back(nullptr);
+    Game().CompactContainerById(id);
+    EXPECT_EQ(container->m_items.size(), 1u);
+
+    Game().QueueObjectForDeletion(nullptr);
+    EXPECT_TRUE(Game().m_lstDeferredDeletes.IsEmpty());
+    CGameSprite* doomed = Placed();
+    doomed->RemoveFromArea();
+    GetObjectIdTable().Remove(doomed->m_id);
+    Game().QueueObjectForDeletion(doomed);
+    EXPECT_EQ(Game().m_lstDeferredDeletes.GetCount(), 1);
+    Game().OnFrameEnd();
+    EXPECT_TRUE(Game().m_lstDeferredDeletes.IsEmpty());
+}
+
+}  // namespace
