@@ -30,9 +30,10 @@
 namespace {
 
 static_assert(sizeof(SDL_Event) == sizeof(uint32_t) * CScreenWorld::kPanWords, "a pan gesture is one event");
-// The pan motion of a gesture event, and the two words after it, which activation clears.
-constexpr size_t kPanVelocityWord = offsetof(SDL_TouchFingerEvent, dx) / sizeof(uint32_t);
-static_assert(offsetof(SDL_TouchFingerEvent, dy) == offsetof(SDL_TouchFingerEvent, dx) + sizeof(float));
+// The pan motion of a gesture event (the finger id's two halves), and the two words after it,
+// which activation clears.
+constexpr size_t kPanVelocityWord = offsetof(SDL_TouchFingerEvent, fingerId) / sizeof(uint32_t);
+static_assert(kPanVelocityWord == 4, "the fifth and sixth words");
 constexpr int kArrowKeys[4] = {0x40000050, 0x40000052, 0x4000004F, 0x40000051};  // left, up, right, down
 constexpr const char* kClosingMenus[] = {"WORLD_ACTIONBAR", "WORLD_CONTAINER", "WORLD_QUICKLOOT", "WORLD_COMBATLOG"};
 
@@ -58,8 +59,7 @@ CScreenWorld::~CScreenWorld() {
 
 void CScreenWorld::ResetFields(bool all) {
     const int32_t countdown = m_nPauseBroadcastCountdown;
-    // The text area, the combat log, the key table and the options' switches are not the game's.
-    std::vector<CTextString> lines = std::move(m_textLines);
+    // The combat log, the key table and the options' switches are not the game's.
     std::vector<CTextString> log = std::move(m_combatLog);
     const bool debug = m_bDebug;
     const int32_t orderMode = m_nOrderMode;
@@ -110,7 +110,7 @@ void CScreenWorld::ResetFields(bool all) {
     m_nAutoPauseValueA = m_nAutoPauseValueB = 0;
     m_nPickPartyRemoveId = -1;
     for (int32_t& id : m_aPickPartyIds) id = -1;
-    m_nPickPartyCount = 0;
+    m_nPickPartyCount = -1;
     m_bPendingTransfer = 0;
     m_nPendingTransferTime = -1;
     m_ptPendingTransfer = CPosition{};
@@ -148,7 +148,6 @@ void CScreenWorld::ResetFields(bool all) {
     m_weather = CWeather{};
     m_bHideCursor = false;
 
-    m_textLines = std::move(lines);
     m_combatLog = std::move(log);
     m_bDebug = debug;
     m_nOrderMode = orderMode;
@@ -308,11 +307,6 @@ void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
     CVelGame* game = Game();
     if (game == nullptr || !game->m_bGameInProgress) return;
     game->m_bPaused = !game->m_bPaused;
-}
-
-void CScreenWorld::DisplayText(const CTextString& speaker, const CTextString& text, int32_t, int) {
-    if (m_textLines.size() >= size_t(kMaxTextLines)) m_textLines.erase(m_textLines.begin());
-    m_textLines.push_back(speaker.IsEmpty() ? text : speaker + ": " + text);
 }
 
 void CScreenWorld::ApplyInterfaceHiding() {
