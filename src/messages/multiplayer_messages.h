@@ -50,6 +50,17 @@ public:
     // also becomes the world screen's pending time step.
     void OnPacketTt(uint32_t time, uint8_t jump);
 
+    // ---- waiting packets and resources ----
+    // Services the network once, then takes the first queued packet 0xFF, major, minor of any
+    // connected player (slots 0 to 5 in order) with the sender's slot. False when none waits.
+    bool TakePendingPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot);
+    // The host answers a player's "RD" (int32 type, then the resource name in the remaining bytes,
+    // at most 8) with "RR" to that player: the name as a short name, the type, the size and the
+    // bytes. Areas, saved games, stores and world maps come from the catalog, type 1011 is the
+    // stored form of the override strings. False, with nothing sent, for a malformed request, a
+    // type that is not served, a resource that is not there, or outside a host.
+    bool OnResourceRequest(int slot, std::span<const uint8_t> packet);
+
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {
         bool m_bToHost = false;

@@ -30,10 +30,9 @@
 namespace {
 
 static_assert(sizeof(SDL_Event) == sizeof(uint32_t) * CScreenWorld::kPanWords, "a pan gesture is one event");
-// The pan motion of a gesture event (the finger id's two halves), and the two words after it,
-// which activation clears.
-constexpr size_t kPanVelocityWord = offsetof(SDL_TouchFingerEvent, fingerId) / sizeof(uint32_t);
-static_assert(kPanVelocityWord == 4, "the fifth and sixth words");
+// The pan motion of a gesture event, and the two words after it, which activation clears.
+constexpr size_t kPanVelocityWord = offsetof(SDL_TouchFingerEvent, dx) / sizeof(uint32_t);
+static_assert(offsetof(SDL_TouchFingerEvent, dy) == offsetof(SDL_TouchFingerEvent, dx) + sizeof(float));
 constexpr int kArrowKeys[4] = {0x40000050, 0x40000052, 0x4000004F, 0x40000051};  // left, up, right, down
 constexpr const char* kClosingMenus[] = {"WORLD_ACTIONBAR", "WORLD_CONTAINER", "WORLD_QUICKLOOT", "WORLD_COMBATLOG"};
 

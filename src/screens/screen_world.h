@@ -173,7 +173,7 @@ public:
     void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
 
     // ---- fields, grouped by role ----
-    // The last pan gesture as its event's words; words 4 and 5 are the pan velocities.
+    // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
     uint32_t m_panGesture[kPanWords] = {};
     float GetPanVelocity(int axis) const;
     void SetPanVelocity(int axis, float value);
@@ -321,6 +321,9 @@ public:
     bool m_bMenuFocusShown = true;
     // While set the menus are not drawn.
     int32_t m_bHold = 0;
+    // Whether the menus' navigation may confirm or use the alternate action on the focused item
+    // while this screen is active: not while it holds the menus.
+    bool AllowsMenuNavigationAction() const { return m_bHold == 0; }
     // Set by a new speaker text: the next continuation starts a paragraph.
     uint8_t m_bFirstContinuation = 0;
     int32_t m_nChatCount = 0;

@@ -12,7 +12,6 @@
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
-#include "platform/touch_gestures.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -21,7 +20,6 @@
 namespace {
 
 constexpr uint32_t kFocusLost = 13;
-constexpr uint32_t kMenuReset = 0x107;
 constexpr int16_t kGameStateFormation = 3;
 constexpr int16_t kActionFollowed = 10;
 constexpr float kWheelStep = 0.05f;
@@ -152,7 +150,8 @@ bool CScreenWorld::OnEvent(const SDL_Event& original) {
     if (original.type == SDL_RENDER_DEVICE_RESET && game != nullptr) game->m_tileTextureCache.ReleaseAll();
     SDL_Event event = original;
     if (event.type == kEventPanInertia) {
-        // Kept for the frame render's replay, and handled now as the pan it stands for.
+        // Kept for the frame render's replay, and handled now as the pan it stands for, marked by
+        // its kind word so that it never ends the pan.
         static_assert(sizeof m_panGesture == sizeof event);
         event.type = kEventPan;
         event.tfinger.touchId = SDL_TouchID(kEventPanInertia);
@@ -168,12 +167,10 @@ bool CScreenWorld::OnEvent(const SDL_Event& original) {
                 area->m_nKeyScrollDirection = 0;
             }
             break;
-        case kMenuReset: {
-            uint32_t words[5];
-            std::memcpy(words, &event, sizeof words);
-            if (words[4] == 0) UIResetInputState();
+        case kEventScreenKeyboard:
+            // The keyboard closed.
+            if (event.user.code == 0) UIResetInputState();
             break;
-        }
         case SDL_MOUSEMOTION:
             if (!OverMenuItem() && m_bMiddleDrag) {
                 int x0 = 0, y0 = 0, x1 = event.motion.xrel, y1 = event.motion.yrel;
@@ -204,7 +201,7 @@ bool CScreenWorld::OnEvent(const SDL_Event& original) {
                                             int(event.tfinger.y * float(g_nLogicalHeight))});
             break;
         case kEventZoom: {
-            const float factor = platform::GestureFirst(event);
+            const float factor = event.tfinger.dx;
             if (view.m_fZoom >= g_fMaxZoom && factor < 0.0f) OnLeftPanelButtonClick(1);
             view.SetZoom(std::clamp(view.m_fZoom * factor, g_fMinZoom, g_fMaxZoom), false);
             return true;
@@ -218,8 +215,9 @@ bool CScreenWorld::OnEvent(const SDL_Event& original) {
                 return true;
             }
             if (area->m_bSelectionMode) break;
-            PanBack(view, platform::GestureFirst(event), platform::GestureSecond(event));
-            if (platform::GestureCode(event) == kEventPan && platform::GestureFirst(event) == 0.0f) area->EndPan();
+            PanBack(view, event.tfinger.dx, event.tfinger.dy);
+            // Its kind word the pan's own type and its phase word 0.
+            if (uint32_t(event.tfinger.touchId) == kEventPan && event.tfinger.fingerId == 0) area->EndPan();
             break;
         }
         case kEventTap: {

@@ -199,20 +199,20 @@ TEST_F(WorldInputTest, PinchesClampAndAnOutwardPinchAtTheMaximumOpensTheMap) {
     EXPECT_FLOAT_EQ(View().m_fZoom, 0.5f);
 }
 
-TEST_F(WorldInputTest, APanMovesTheViewAndEndsOnAZeroValue) {
+TEST_F(WorldInputTest, APanMovesTheViewAndEndsOnAZeroPhase) {
     View().SetZoom(1.5f, true);
     View().SetViewPosition(300, 200, true);
-    ASSERT_TRUE(platform::PostPan(300, 300, 4.0f, -2.0f));
+    ASSERT_TRUE(platform::PostPan(300, 300, 4.0f, -2.0f, 1));
     Pump();
     EXPECT_EQ(View().GetViewPosition().x, 300 - 60);
     EXPECT_EQ(View().GetViewPosition().y, 200 + 30);
     EXPECT_EQ(m_area->m_nPansEnded, 0);
-    ASSERT_TRUE(platform::PostPan(300, 300, 0.0f, 0.0f));
+    ASSERT_TRUE(platform::PostPan(300, 300, 0.0f, 0.0f, 0));
     Pump();
     EXPECT_EQ(m_area->m_nPansEnded, 1);
     // In the formation state a pan starts selection mode with a press at its point.
     Game().m_nState = 3;
-    ASSERT_TRUE(platform::PostPan(120, 80, 4.0f, 4.0f));
+    ASSERT_TRUE(platform::PostPan(120, 80, 4.0f, 4.0f, 1));
     Pump();
     EXPECT_EQ(m_area->m_bSelectionMode, 1);
     EXPECT_EQ(View().GetViewPosition().x, 240);

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/touch_gestures.h"
 #include "core/app/engine_mode.h"
 #include "core/app/frame_rate.h"
 #include "core/settings/options_store.h"
@@ -20,7 +19,7 @@ namespace {
 // A world screen that records the pan motion of every event it is offered.
 struct PanRecordingWorld : CScreenWorld {
     bool OnEvent(const SDL_Event& event) override {
-        replayed.push_back({platform::GestureFirst(event), platform::GestureSecond(event)});
+        replayed.push_back({event.tfinger.dx, event.tfinger.dy});
         return true;
     }
     std::vector<std::pair<float, float>> replayed;
