@@ -377,6 +377,8 @@ public:
     std::unique_ptr<CIdTable> m_senderTriggers;
     int32_t m_nStoredLeaderId = -1;
     uint8_t m_bPartyAI = 0;
+    // Outside engine mode 3 no script pass runs while it is set.
+    uint8_t m_bScriptStop = 0;
     uint8_t m_bMapNotesFlag = 0;
     uint8_t m_bAreaTransfer = 0;
     CResourceName m_transferResRef;

@@ -274,7 +274,10 @@ public:
     uint32_t m_nPauseTick = 0;
     uint32_t m_nConversationEndTick = 0;
     int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
+    // Frames after a conversation ended in which no quick save is taken.
     int32_t m_nDialogCooldown = 0;
+    // Set while a chapter screen takes over.
+    uint8_t m_bScreenSwitch = 0;
     int32_t m_nPostDialogStop = 0;
     int32_t m_nFadeRelease = 0;
     int32_t m_nBanterHold = 0;

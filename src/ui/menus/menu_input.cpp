@@ -116,8 +116,9 @@ bool HandlePress(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event, 
     if (g_pfnUiDrag == nullptr || m->m_nActionDrag == 0) {
         UIPressItem(m, menuRect, point, event);
         g_pUiCaptureMenu = menu;
-        // A gesture is press and release at once.
-        if (g_pfnUiCapture != nullptr && UIIsTapGesture(event.type)) g_pfnUiCapture(menu, menuRect, event);
+        // A gesture is press and release at once, for the handler this press installed.
+        if (g_pfnUiCapture != nullptr && g_pUiCapturedItem == m && UIIsTapGesture(event.type))
+            g_pfnUiCapture(menu, menuRect, event);
     }
     consumed = !(UIIsTapGesture(event.type) && g_pfnUiDrag != nullptr);
     return true;

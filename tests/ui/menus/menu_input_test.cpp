@@ -16,6 +16,7 @@ extern "C" {
 #include "core/app_fixture.h"
 #include "core/settings/options_store.h"
 #include "media/video/display_mode.h"
+#include "screens/screen_world.h"
 #include "ui/menu_system.h"
 #include "ui/menus/item_press.h"
 #include "ui/menus/menu_capture.h"
@@ -279,6 +280,61 @@ TEST_F(MenuInput, PressingALabelLeavesTheActiveItem) {
     EXPECT_EQ(g_pUiActiveItem, &Item("b"));
 }
 
+// While the world screen hides the interface its menus take nothing; other screens keep theirs.
+TEST_F(MenuInput, AnInterfaceHiddenOnTheWorldScreenTakesNoInput) {
+    Load("menu { name 'M' modal label { area 0 0 5 5 } }");
+    Push("M");
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    const CRectangle screen = UIGetSafeZone();
+    UISetInterfaceHidden(1);
+    EXPECT_TRUE(UIHandleMouseEvent(click, screen));
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    EXPECT_FALSE(UIHandleMouseEvent(click, screen));
+    UISetInterfaceHidden(0);
+    EXPECT_TRUE(UIHandleMouseEvent(click, screen));
+}
+
+// The view moves up while the keyboard would cover the field being worked, and back when it
+// closes; a field above the keyboard leaves the view alone.
+TEST_F(MenuInput, TheOnScreenKeyboardKeepsTheWorkedFieldInView) {
+    Load("menu { name 'M' text { name 'low' area 0 680 100 20 } text { name 'high' area 0 10 100 20 } }");
+    Push("M");
+    CDisplayMode* display = m_app->GetDisplayMode();
+    const auto keyboard = [&](int height) {
+        SDL_Event e{};
+        e.type = kEventScreenKeyboard;
+        e.user.code = height;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        Pump();
+    };
+    Button(SDL_MOUSEBUTTONDOWN, 50, 15);
+    const int before = display->m_nViewportOffsetY;
+    keyboard(300);
+    EXPECT_EQ(display->m_nViewportOffsetY, before);
+    Button(SDL_MOUSEBUTTONUP, 50, 15);
+    Button(SDL_MOUSEBUTTONDOWN, 50, 690);
+    keyboard(300);
+    EXPECT_GT(display->m_nViewportOffsetY, 40);
+    keyboard(0);
+    EXPECT_EQ(display->m_nViewportOffsetY, 0);
+}
+
+TEST_F(MenuInput, ThePointTestAnswersForEnabledItemsOfInteractableMenus) {
+    Load("menu { name 'M' interactable lua 'open' label { area 0 0 10 10 }"
+         " label { area 20 0 10 10 enabled 'false' } }");
+    Push("M");
+    const CRectangle zone = UIGetSafeZone();
+    const int x = zone.left, y = zone.top;
+    RunLua("open = 1");
+    EXPECT_TRUE(UIIsPointOverMenuItem(x + 5, y + 5));
+    EXPECT_FALSE(UIIsPointOverMenuItem(x + 25, y + 5));
+    EXPECT_FALSE(UIIsPointOverMenuItem(x + 50, y + 5));
+    RunLua("open = 0");
+    EXPECT_FALSE(UIIsPointOverMenuItem(x + 5, y + 5));
+}
+
 // ---- captures ----
 
 TEST_F(MenuInput, AButtonReleasedOffItClicksNothingAndEndsTheCapture) {
@@ -374,6 +430,27 @@ TEST_F(MenuInput, TheScrollKnobFollowsThePointerAndTheTrackJumps) {
     EXPECT_EQ(g_pfnUiCapture, nullptr);
     Click(50, 70);
     EXPECT_EQ(text.m_nScrollOffset, -100);
+}
+
+// A tap presses and releases at once: the click of a tap, the double click of a double tap.
+TEST_F(MenuInput, GesturesPressAndReleaseAtOnce) {
+    Load("menu { name 'M' button { area 0 0 40 40 action 'record(\"click\")' actiondbl 'record(\"dbl\")'"
+         " actionalt 'record(\"alt\")' } }");
+    Push("M");
+    for (Uint32 type : {kEventTap, kEventDoubleTap, kEventLongPress}) {
+        int x = 20, y = 20;
+        Window(x, y);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.x = float(x);
+        e.tfinger.y = float(y);
+        e.tfinger.fingerId = 1;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        Pump();
+        EXPECT_EQ(g_pfnUiCapture, nullptr);
+    }
+    EXPECT_EQ(Log(), "click,dbl,alt");
+    EXPECT_TRUE(m_screen.Take().empty());
 }
 
 // ---- navigation ----
