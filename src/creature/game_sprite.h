@@ -394,6 +394,10 @@ public:
     // ---- what the world screen asks ----
     // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
     bool CanReceiveOrders(bool force) const;
+    // Whether the creature may speak now: active, not silenced, not helpless or (unless
+    // ignoreDeath) dead, else its talkable flag. out is -1 so far; the schedule, interaction and
+    // freeze tests come with the creature's effects.
+    bool CanSpeak(bool ignoreDeath, int32_t& out) const;
     // The portrait's animation advanced; the portrait pictures come with the party bar.
     void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
     uint32_t m_nPortraitFrame = 0;

@@ -14,6 +14,18 @@ constexpr int32_t kStatTimeStopImmune = 197;
 
 }  // namespace
 
+bool CGameSprite::CanSpeak(bool ignoreDeath, int32_t& out) const {
+    out = -1;
+    if (!m_bActive || !m_bActiveInArea) return false;
+    const uint32_t state = GetActiveStats().m_dwStateFlags;
+    constexpr uint32_t kSilenced = 0x1000;
+    constexpr uint32_t kHelpless = 0x80 | 0x40;
+    constexpr uint32_t kStunned = 0x20;
+    if ((state & (kSilenced | kStunned)) != 0) return false;
+    if (!ignoreDeath && (state & (kStateDeadBit | kHelpless)) != 0) return false;
+    return m_bTalkable != 0;
+}
+
 bool CGameSprite::CanReceiveOrders(bool force) const {
     if (!m_bActiveInArea || !m_bActive) return false;
     if (!force && !IsOwnedLocally()) return false;

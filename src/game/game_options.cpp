@@ -1,6 +1,7 @@
 #include "game/game_options.h"
 
 #include "core/settings/options_store.h"
+#include "media/video/display_mode.h"
 
 bool g_bTranslucentShadows = true;
 int g_nSpriteMirror = 0;
@@ -18,6 +19,12 @@ void CGameOptions::ReadWorldOptions() {
     const CGameOptions defaults;
     for (int i = 0; i < kDetailFlags; ++i)
         m_aSpeedThresholds[i] = GetOptionInt(kSection, g_aSpeedThresholdKeys[i], defaults.m_aSpeedThresholds[i]);
+    m_bDisableDisplayText = GetOptionInt(kSection, "Disable Display Text", 0);
+}
+
+float CGameOptions::GetUIScaleFactor() const {
+    if (m_bGameworldScaling) return g_nLogicalWidth != 0 ? 1024.0f / float(g_nLogicalWidth) : 1.0f;
+    return g_nLogicalHeight != 0 ? 480.0f / float(g_nLogicalHeight) : 1.0f;
 }
 
 void CGameOptions::SetDifficulty(int kind) {

@@ -122,8 +122,16 @@ struct CGameOptions {
     int32_t m_bAutomatedSpeedAdjustment = 0;
     int32_t m_aSpeedThresholds[kDetailFlags] = {50, 30, 60, 40, 40, 40, 30, 60, 80, 70, 50, 80, 60, 70};
 
-    // Reads the speed adjustment's switch and thresholds from the settings store.
+    // Set: no line reaches the message box, the combat log or the overhead texts.
+    int32_t m_bDisableDisplayText = 0;
+
+    // Reads the speed adjustment's switch and thresholds and the display-text switch from the
+    // settings store.
     void ReadWorldOptions();
+    // The zoom while the player's zoom is off or locked, and the default the middle button
+    // returns to: with game-world scaling on the logical screen's share of 1024 columns, else
+    // 480 rows' share of its height.
+    float GetUIScaleFactor() const;
     // Kinds 1-7 give the multiplier -50, -50, -25, 0, 50, 100, 100; others change nothing.
     void SetDifficulty(int kind);
 };

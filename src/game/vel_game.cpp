@@ -83,6 +83,8 @@ CVelGame::CVelGame(CStringTable* strings)
     m_ruleTables = std::make_unique<CRuleBook>(this);
     SetActiveRuleBook(m_ruleTables.get());
     CObjectIdTable::AttachGame(this);
+    // One texture slot per tile the render back end batches at once.
+    m_tileTextureCache.Create(128);
     ReadWrittenOptions();
 
     m_objectIds.Empty();

@@ -25,6 +25,7 @@
 #include "rules/rule_book_game.h"
 #include "world/area_transfer_queue.h"
 #include "world/maze_layout.h"
+#include "world/tile_texture_cache.h"
 
 class CAnimationHolder;
 struct CRectangle;
@@ -510,6 +511,10 @@ public:
     CPointerList m_lstWaitingToJoin;
     // Ids of the characters that left the portrait order, the latest first.
     CPointerList m_lstRemovedMembers;
+    // The tile textures of every viewport.
+    CTileTextureCache m_tileTextureCache;
+    // Portrait places a and b change their characters; the selection keeps portrait order.
+    void SwapPortraitSlots(int a, int b);
     // The detail flags the automatic speed adjustment switches, by threshold index.
     static constexpr int kDetailFlags = CGameOptions::kDetailFlags;
     static constexpr uint8_t kDetailDefaults[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};

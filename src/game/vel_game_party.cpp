@@ -274,7 +274,8 @@ void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
     number.Format("%u", shown);
     const CTextString text = fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
-    if (world != nullptr) world->DisplayText(CTextString(), text, int32_t(kNoticeColour), 0);
+    if (world != nullptr)
+        world->AddMessageText(CTextString(), text, kNoticeColour, kNoticeColour, -1, 0, 0, 0, 0, -1, 0, 52);
 }
 
 void CVelGame::CenterOnGroupLeader() {

@@ -1,4 +1,6 @@
 // The game object's share of the per-frame world update.
+#include <utility>
+
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -46,6 +48,27 @@ void CVelGame::SelectPortraitCharacter(int slot) {
     if (creature == nullptr) return;
     m_selectedGroup.m_lstMembers.RemoveAll();
     m_selectedGroup.AddMember(*creature);
+}
+
+void CVelGame::SwapPortraitSlots(int a, int b) {
+    if (a < 0 || b < 0 || a >= m_nCharacterCount || b >= m_nCharacterCount || a >= kPortraitPlaces ||
+        b >= kPortraitPlaces || a == b)
+        return;
+    std::swap(m_aPortraitIds[a], m_aPortraitIds[b]);
+    // The selection is kept in portrait order.
+    CPointerList& members = m_selectedGroup.m_lstMembers;
+    if (members.IsEmpty()) return;
+    CPointerList sorted;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+        if (m_selectedGroup.Contains(m_aPortraitIds[place]))
+            sorted.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(m_aPortraitIds[place])));
+    for (CPointerList::Position pos = members.GetHeadPosition(); pos != nullptr;) {
+        void* entry = members.GetNext(pos);
+        if (GetPortraitSlotOfId(int32_t(reinterpret_cast<intptr_t>(entry))) < 0) sorted.AddTail(entry);
+    }
+    members.RemoveAll();
+    for (CPointerList::Position pos = sorted.GetHeadPosition(); pos != nullptr;) members.AddTail(sorted.GetNext(pos));
+    m_selectedGroup.m_bChanged = 1;
 }
 
 void CVelGame::UpdateActionBarForSelection() {

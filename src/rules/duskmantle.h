@@ -71,6 +71,13 @@ public:
     double CosDegrees(int degrees) const;
     double SinScaledDegrees(int degrees) const;
 
+    // ---- the conversation panel ----
+    // The visible line of a message-box line for the UI's addDialogMessage: with a name "%s - %s"
+    // (a reply: "    %s %s", the name followed by "."), without one the text alone, each piece in
+    // its colour. An empty name and text show nothing.
+    static void AddDialogMessage(const char* name, const char* text, uint32_t nameColour, uint32_t textColour,
+                                 int32_t marker, bool dialogFlag);
+
     // ---- companions ----
     static int GetCompanionIndex(const char* scriptName);
     static const char* GetCompanionScriptName(int index);

@@ -58,8 +58,7 @@ CScreenWorld::~CScreenWorld() {
 
 void CScreenWorld::ResetFields(bool all) {
     const int32_t countdown = m_nPauseBroadcastCountdown;
-    // The text area, the combat log, the key table and the options' switches are not the game's.
-    std::vector<CTextString> lines = std::move(m_textLines);
+    // The combat log, the key table and the options' switches are not the game's.
     std::vector<CTextString> log = std::move(m_combatLog);
     const bool debug = m_bDebug;
     const int32_t orderMode = m_nOrderMode;
@@ -110,7 +109,7 @@ void CScreenWorld::ResetFields(bool all) {
     m_nAutoPauseValueA = m_nAutoPauseValueB = 0;
     m_nPickPartyRemoveId = -1;
     for (int32_t& id : m_aPickPartyIds) id = -1;
-    m_nPickPartyCount = 0;
+    m_nPickPartyCount = -1;
     m_bPendingTransfer = 0;
     m_nPendingTransferTime = -1;
     m_ptPendingTransfer = CPosition{};
@@ -148,7 +147,6 @@ void CScreenWorld::ResetFields(bool all) {
     m_weather = CWeather{};
     m_bHideCursor = false;
 
-    m_textLines = std::move(lines);
     m_combatLog = std::move(log);
     m_bDebug = debug;
     m_nOrderMode = orderMode;
@@ -308,11 +306,6 @@ void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
     CVelGame* game = Game();
     if (game == nullptr || !game->m_bGameInProgress) return;
     game->m_bPaused = !game->m_bPaused;
-}
-
-void CScreenWorld::DisplayText(const CTextString& speaker, const CTextString& text, int32_t, int) {
-    if (m_textLines.size() >= size_t(kMaxTextLines)) m_textLines.erase(m_textLines.begin());
-    m_textLines.push_back(speaker.IsEmpty() ? text : speaker + ": " + text);
 }
 
 void CScreenWorld::ApplyInterfaceHiding() {

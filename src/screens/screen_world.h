@@ -18,7 +18,6 @@ class CVelGame;
 // screen runs so that the world keeps going behind it.
 class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
 public:
-    static constexpr int kMaxTextLines = 512;
     // Interface-state words: the two cutscene states (the first also a lost party), the two
     // conversation states and the death screen's.
     static constexpr int32_t kStateCutscene = 0x1016E;
@@ -55,6 +54,56 @@ public:
     int GetSelectedCharacter() override;
     void OnPortraitLClick(int index) override;
 
+    // ---- mouse input and gestures ----
+    // Before the menus: the device reset, and while the party takes orders the focus loss, the
+    // middle-button drag, touch fingers and the gestures.
+    bool OnEvent(const SDL_Event& event) override;
+    int WantsMouseMove() override { return 1; }
+    int WantsLButton() override { return 1; }
+    int WantsMButton() override { return 1; }
+    int WantsRButton() override { return 1; }
+    int WantsMouseWheel() override { return 1; }
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnMButtonDown(int x, int y) override;
+    void OnMButtonUp(int x, int y) override;
+    void OnRButtonDblClk(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnMouseWheel(int up, int lines, int step, int flags) override;
+    // The scroll lock follows a creature that is moving or being dragged to: a left press is a
+    // whole click at once and its release does nothing.
+    bool IsScrollFollowing() const;
+
+    // ---- portraits and the pick-party panel ----
+    // In engine mode 3 the leader's place 0 stays: only the refusal shows.
+    void SwapPortraits(int a, int b);
+    void OnSelectionButtonClick();
+    // The panel that lets the player choose who leaves when more characters want the party than
+    // it holds: time stopped, the pick state, the candidates listed, the action bar swapped out.
+    void StartPickParty();
+    void StartPickPartySynchronised();
+    // Once per opening: the members but the leader in portrait order, then the waiting ids.
+    void BuildPickPartyList();
+    // Indexes outside the candidates answer -1, the empty text and false.
+    int32_t GetPickPartyCharacterId(int index) const;
+    CTextString GetPickPartyPortrait(int index) const;
+    int32_t GetPickPartyRemoveCharacterId() const { return m_nPickPartyRemoveId; }
+    bool IsPickPartySpriteDead(int index) const;
+    // The candidate becomes the removal choice, or stops being it; nothing on a session's client
+    // and for an index outside the candidates.
+    void OnPickPartyPortraitButtonClick(int index);
+    bool IsPickPartyRemoveButtonClickable() const;
+    bool IsPickPartyDoneButtonClickable() const;
+    // The chosen candidate leaves the party (its leave action first in its queue) with its
+    // farewell in engine mode 3.
+    void RemoveCharacterFromParty();
+    void RemovePickCandidate(int32_t id);
+    void StopPickParty();
+    void OnPickPartyDoneButtonClick() { StopPickParty(); }
+
     // ---- the world update ----
     // One frame of the running game; active when this screen is in front.
     void UpdateGameWorld(bool active);
@@ -82,8 +131,28 @@ public:
     // ---- commands of the game and the scripts ----
     // Pauses a running game or resumes a paused one.
     void TogglePauseGame(int a, int b, void* c, int d, int e);
-    // A line of the text area; the oldest lines go beyond kMaxTextLines.
-    void DisplayText(const CTextString& speaker, const CTextString& text, int32_t colour, int flag);
+    // ---- the message box, the combat log and the chat ----
+    // Every line shown to the player: by the engine mode and the line's flags into the message
+    // box and the conversation panel, the combat log, an overhead text over its speaker, or
+    // nowhere. flags: 64 a message-box line, 128 a console line, 0 feedback. Always 0.
+    int AddMessageText(const CTextString& name, const CTextString& text, uint32_t nameColour, uint32_t textColour,
+                       int32_t marker, int32_t dialogFlag, int32_t reserved, int32_t continuation, uint32_t flags,
+                       int32_t speakerId, int32_t centre, int32_t duration);
+    // A white feedback line (marker -1: an ordinary line), and a white console line.
+    void DisplayText(const CTextString& name, const CTextString& text, int32_t marker);
+    void DisplayConsoleText(const CTextString& name, const CTextString& text);
+    // The text is the one argument of the script's addCombatLogLine, never script text.
+    void AddCombatLogLine(const CTextString& text);
+    // Appends a line to a text global and counts it in the length global; at the line limit the
+    // oldest line goes and the count stays.
+    void AppendScriptText(const char* textGlobal, const char* lengthGlobal, const CTextString& line);
+    // A chat line into the message box and the chat.
+    void AppendChatText(const CTextString& text);
+    void ClearChat();
+    static CTextString ColourText(uint32_t colour, const CTextString& text);
+    // "<area>: x=<x>, y=<y>" over the point; (-1, -1) is the centre of the view.
+    void GenerateLocationMessage(int32_t x, int32_t y);
+    CTextString GetCurrentTimeString() const;
     bool CheckIfPaused() const;
     bool GetHardPaused() const { return m_bHardPaused != 0; }
     bool GetInControlOfDialog() const { return m_bInControlOfDialog != 0; }
@@ -179,7 +248,8 @@ public:
 
     int32_t m_nPickPartyRemoveId = -1;
     int32_t m_aPickPartyIds[kPickPartyCandidates] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t m_nPickPartyCount = 0;
+    // -1: the list is not built.
+    int32_t m_nPickPartyCount = -1;
 
     // The host's pending operations.
     uint8_t m_bPendingTransfer = 0;
@@ -257,7 +327,9 @@ public:
     // Whether the menus' navigation may confirm or use the alternate action on the focused item
     // while this screen is active: not while it holds the menus.
     bool AllowsMenuNavigationAction() const { return m_bHold == 0; }
-    std::vector<CTextString> m_textLines;
+    // Set by a new speaker text: the next continuation starts a paragraph.
+    uint8_t m_bFirstContinuation = 0;
+    int32_t m_nChatCount = 0;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
     // 0: a ground or group order cancels the selected creatures' current actions first.

@@ -271,7 +271,8 @@ void CScreenWorld::UpdateAutoPause(CVelGame& game) {
         // The reason's text goes out with the display-string messages.
         if (!game.m_bPaused) {
             TogglePauseGame(1, 1, nullptr, 1, 0);
-            if (!game.m_bPaused) DisplayText(CTextString(), FetchString(0xF00004), 0xBED7D7, 0);
+            if (!game.m_bPaused)
+                AddMessageText(CTextString(), FetchString(0xF00004), 0xBED7D7, 0xBED7D7, -1, 0, 0, 0, 0, -1, 0, 52);
         }
         if (game.m_options.m_bAutoPauseCenter) {
             if (const int slot = game.GetPortraitSlotOfId(m_nAutoPauseId); slot >= 0) game.CenterViewOnPortrait(slot);

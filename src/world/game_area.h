@@ -94,6 +94,35 @@ public:
     // Takes the first entry equal to the id off each marker layer.
     void RemoveCreatureMarker(int32_t id);
 
+    // ---- world-view input, at view points (the window point scaled into the view) ----
+    // So far: the press keeps its world point as the drag start and starts the selection
+    // rectangle there; a release within 8 pixels in game state 0 is a ground click at the drag
+    // start, and every release ends the rectangle with the move cursor.
+    void OnSelectPress(const CPosition& point);
+    void OnSelectRelease(const CPosition& point);
+    // Game state 0: the view centres on the point.
+    void OnDoubleClick(const CPosition& point);
+    // Game state 0: the drag start of an order; the release ends a formation drag.
+    void OnOrderPress(const CPosition& point);
+    void OnClickRelease(const CPosition& point);
+    // The cursor's last point; the hover time starts again. An open rectangle's far corner
+    // follows.
+    void OnMouseMove(const CPosition& point);
+    // A touch tap at a world point, and the end of a touch pan: the last tap point, and the pan
+    // count.
+    void OnTap(const CPosition& worldPoint);
+    void EndPan();
+    CPosition m_ptLastTap{-1, -1};
+    int32_t m_nPansEnded = 0;
+    // Entering clears the selection rectangle.
+    void SetSelectionMode(bool on);
+    // The viewport's zoom, then held within the global limits.
+    void SetZoom(float zoom, bool force);
+    // Takes the text: appended, or with replace the owner's other texts end (two texts of kind 4
+    // share one; a kind-5 text gives way to a kind-4 one). log: a copy goes to the combat log.
+    // 1 when there is no text.
+    int AddOverheadText(COverheadText* text, bool replace, bool log);
+
     // ---- orders on the ground ----
     // A ground order in game state 0 (the other states come with the world-view input).
     void OnGroundClick(const CPosition& point);

@@ -16,6 +16,13 @@ public:
 
     int32_t GetOwnerId() const { return m_iOwner; }
     int32_t GetKind() const { return m_nKind; }
+    bool IsExpired() const { return m_bExpired != 0; }
+    // The text ends that many game ticks from now; a negative count stands for its length, at
+    // least 15.
+    void SetExpiry(int32_t ticks);
+    // The per-tick step: a text whose expiry has come is expired.
+    void Update();
+    void SetText(const CTextString& text) { m_text = text; }
 
     CTextString m_text;
     CPosition m_ptAnchor;
@@ -24,4 +31,6 @@ public:
     uint32_t m_rgbColor;
     uint32_t m_dwFlags;
     int32_t m_nKind;
+    uint32_t m_nExpiry = 0;
+    uint8_t m_bExpired = 0;
 };

@@ -47,6 +47,12 @@ public:
     void SetScreenRect(const CRectangle& rect);
     // The zoom is raised to the minimum (no upper clamp here); a change re-centres the view.
     void SetZoom(float zoom, bool force);
+    // The zoom + delta within the global limits, only while the player's zoom is on.
+    void AdjustZoom(float delta);
+    // A point of the screen rectangle mapped proportionally into the view rectangle, each
+    // coordinate at least 0; and that point in world pixels.
+    CPosition WindowPointToView(const CPosition& point) const;
+    CPosition WindowPointToWorld(const CPosition& point) const;
     // The view rectangle from the screen rectangle and the zoom, keeping the view centred.
     void ApplyZoom();
     // Clamped to the area, stored, and with resetFine the fine position follows.
@@ -74,6 +80,8 @@ public:
     CRectangle m_rScreen;
     float m_fZoom = 1.0f;
     uint8_t m_bZoomSet = 0;
+    // The player may zoom (wheel, pinch).
+    uint8_t m_bUserZoom = 1;
     uint8_t m_bViewMoved = 0;
     uint8_t m_bUnclampedDestination = 0;
     uint8_t m_bRebuildVisibleTiles = 0;

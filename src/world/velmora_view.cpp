@@ -37,6 +37,24 @@ void CVelmora::SetZoom(float zoom, bool) {
     ApplyZoom();
 }
 
+void CVelmora::AdjustZoom(float delta) {
+    if (!m_bUserZoom) return;
+    SetZoom(std::clamp(m_fZoom + delta, g_fMinZoom, g_fMaxZoom), false);
+}
+
+CPosition CVelmora::WindowPointToView(const CPosition& point) const {
+    const int64_t sw = std::max(m_rScreen.right - m_rScreen.left, 1);
+    const int64_t sh = std::max(m_rScreen.bottom - m_rScreen.top, 1);
+    const int64_t x = m_rView.left + int64_t(GetViewWidth()) * (point.x - m_rScreen.left) / sw;
+    const int64_t y = m_rView.top + int64_t(GetViewHeight()) * (point.y - m_rScreen.top) / sh;
+    return CPosition{int32_t(std::max<int64_t>(x, 0)), int32_t(std::max<int64_t>(y, 0))};
+}
+
+CPosition CVelmora::WindowPointToWorld(const CPosition& point) const {
+    const CPosition v = WindowPointToView(point);
+    return CPosition{m_ptViewPosition.x + v.x - m_rView.left, m_ptViewPosition.y + v.y - m_rView.top};
+}
+
 void CVelmora::ApplyZoom() {
     const int32_t oldWidth = GetViewWidth();
     const int32_t oldHeight = GetViewHeight();

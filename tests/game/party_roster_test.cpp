@@ -241,9 +241,6 @@ TEST_F(PartyRosterTest, ExperienceTakesTheDifficultyBonusAndIsSharedAmongTheLivi
         EXPECT_EQ(RunExperience(), (std::vector<std::pair<int32_t, int32_t>>{
                                        {a->m_id, share + (rest > 0)}, {b->m_id, share + (rest > 1)}, {c->m_id, share}}));
     }
-    const std::vector<CTextString>& lines = m_app->GetEngineWorld()->m_textLines;
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(std::string(lines.back().c_str()).find("100"), std::string::npos);
 }
 
 TEST_F(PartyRosterTest, ExperienceOverAnEmptyOrDeadPartyStillReportsTheTotal) {

@@ -200,7 +200,11 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
     CGameSprite* b = Member(1, area);
     CGameSprite* c = Member(2, area);
     // Members that take no orders: the counter keeps its value after 2 x 3 draws.
-    for (CGameSprite* member : {a, b, c}) member->m_objectSpecifier.m_EA = 100;
+    // Their own script passes, which draw too, are held off.
+    for (CGameSprite* member : {a, b, c}) {
+        member->m_objectSpecifier.m_EA = 100;
+        member->m_scriptsSuspended = 1;
+    }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;
     Game().m_options.m_nBoredTime = 40;

@@ -17,3 +17,13 @@ function Velmora_GetArea(name) record("Velmora_GetArea " .. name) return rect(ar
 function Velmora_GetAreaScreen(name) record("Velmora_GetAreaScreen " .. name) return rect(areaScreens, name) end
 function Velmora_SetBackground(name) record("Velmora_SetBackground " .. tostring(name)) end
 function Velmora_Log(value) record("Velmora_Log " .. tostring(value)) end
+
+-- The message box's, the conversation panel's and the chat's functions record their arguments
+-- as they arrive.
+function addCombatLogLine(text) record("addCombatLogLine " .. text) end
+function addDialogMessage(line, marker, flag)
+  record("addDialogMessage " .. line .. "|" .. tostring(marker) .. "|" .. tostring(flag))
+end
+function resizeDialog() record("resizeDialog") end
+function updateMPChatPreview(text) record("updateMPChatPreview " .. text) end
+function updateChatViewed() record("updateChatViewed") end

@@ -7,7 +7,8 @@ enum : uint32_t {
     // Touch gestures, laid out as a touch-finger event: x and y the position in window pixels;
     // fingerId the click count of taps, press and hold; for the pan, touchId its kind word (equal
     // to the pan's type while the pan is in progress), fingerId its phase word (0 in progress) and
-    // dx, dy its motion in window pixels.
+    // dx, dy its motion in window pixels; for the pinch, dx its zoom factor (the fingers' last
+    // distance over their distance now).
     kEventZoom = 0x803,
     kEventPan = 0x804,
     kEventTap = 0x805,
@@ -17,6 +18,9 @@ enum : uint32_t {
     // keyboard's height in logical units (0 when it closed). The library gives 0x107 to its own
     // locale event, so this one lives beside the gestures.
     kEventScreenKeyboard = 0x808,
+    // A pan that goes on by itself after the finger has left: laid out as a pan whose dx and dy
+    // are its two velocities. The world screen keeps it and replays it while the velocities decay.
+    kEventPanInertia = 0x809,
     // Queued by the platform services; the event pump ignores it.
     kEventPlatformNotice = 0x108,
     // Ends the program through the application's exit operation.

@@ -467,5 +467,5 @@ void CVastelHollin::ShowMessage(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (m_pEngineWorld != nullptr) m_pEngineWorld->DisplayText(CTextString(), CTextString(text), -1, 0);
+    if (m_pEngineWorld != nullptr) m_pEngineWorld->DisplayText(CTextString(), CTextString(text), -1);
 }

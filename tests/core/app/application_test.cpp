@@ -219,11 +219,17 @@ TEST_F(AppTest, TheJournalButtonTogglesTheJournalMenu) {
     g_nEngineMode = mode;
 }
 
-TEST_F(AppTest, ShowMessageWritesToTheWorldTextArea) {
+TEST_F(AppTest, ShowMessageWritesToTheWorldMessageBox) {
     Start();
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 1;
+    m_app->GetGame()->m_bGameInProgress = 1;
     m_app->ShowMessage("%s %d", "cloud sync", 3);
-    ASSERT_EQ(m_app->GetEngineWorld()->m_textLines.size(), 1u);
-    EXPECT_STREQ(m_app->GetEngineWorld()->m_textLines[0].c_str(), "cloud sync 3");
+    lua_getglobal(L, "worldMessageBoxText");
+    EXPECT_STREQ(lua_tostring(L, -1), "^0xffffffffcloud sync 3^-");
+    lua_pop(L, 1);
+    m_app->GetGame()->m_bGameInProgress = 0;
+    g_nEngineMode = mode;
 }
 
 // ---- dropped files ----
