@@ -266,23 +266,23 @@ void CGameSprite::ClearSpellsAndInventory(int flag) {
 }
 
 void CGameSprite::SetScript(int16_t slot, CCompiledScript* script) {
-    std::unique_ptr<CCompiledScript> owned(script);
-    if (slot < 0 || slot >= kScriptSlots || slot == 3) return;
-    const CResourceName name = script != nullptr ? script->m_resourceName : CResourceName();
-    if (slot == kScriptSpecific) m_specificScript = name;
-    else if (const auto field = StoredScriptField(slot); field != nullptr)
-        m_storedStats.*field = name;
-    m_scripts[slot] = std::move(owned);
+    if (ScriptPositionOfSlot(slot) >= 0) {
+        const CResourceName name = script != nullptr ? script->m_resourceName : CResourceName();
+        if (slot == kScriptSpecific) m_specificScript = name;
+        else if (const auto field = StoredScriptField(slot); field != nullptr)
+            m_storedStats.*field = name;
+    }
+    CGameScriptedObject::SetScript(slot, script);
 }
 
 void CGameSprite::LoadScripts() {
-    m_scripts[1].reset();
-    m_scripts[kScriptSpecific].reset();
-    m_scripts[kScriptClass].reset();
+    m_scripts[ScriptPositionOfSlot(1)].reset();
+    m_scripts[ScriptPositionOfSlot(kScriptSpecific)].reset();
+    m_scripts[ScriptPositionOfSlot(kScriptClass)].reset();
     for (int slot : {kScriptOverride, kScriptClass, kScriptRace, kScriptGeneral, kScriptDefault}) {
         const auto field = StoredScriptField(slot);
         const CResourceName name = TrimmedName((m_storedStats.*field).View(), false);
-        m_scripts[slot].reset();
+        m_scripts[ScriptPositionOfSlot(int16_t(slot))].reset();
         if (!name.IsSet()) continue;
         auto script = std::make_unique<CCompiledScript>();
         script->m_resourceName = name;
@@ -290,7 +290,7 @@ void CGameSprite::LoadScripts() {
         // A class script is read again the other way; an empty one named "none" stays.
         if (slot == kScriptClass && script->m_blocks.empty()) script->Read(name, false);
         if (script->m_blocks.empty() && !(slot == kScriptClass && name.EqualsText("NONE"))) continue;
-        m_scripts[slot] = std::move(script);
+        m_scripts[ScriptPositionOfSlot(int16_t(slot))] = std::move(script);
     }
 }
 

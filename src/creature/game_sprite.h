@@ -107,9 +107,7 @@ public:
     // 37: the slot's script replaced (the old one deleted), its name kept in the stored statistics
     // or as the specific script.
     void SetScript(int16_t slot, CCompiledScript* script) override;
-    CCompiledScript* GetScript(int slot) const {
-        return slot >= 0 && slot < kScriptSlots ? m_scripts[slot].get() : nullptr;
-    }
+    CCompiledScript* GetScript(int slot) const { return GetScriptAtPosition(ScriptPositionOfSlot(int16_t(slot))); }
     // 46: effects made the creature unselectable, or the interface is hidden.
     bool IsUnselectable() const;
 
@@ -333,7 +331,6 @@ public:
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
     CTextString m_scriptName;
-    std::unique_ptr<CCompiledScript> m_scripts[kScriptSlots];
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
@@ -406,6 +403,20 @@ public:
     // Set when the host has taken the creature over from the player whose machine built it.
     bool m_bClaimed = false;
     CSpriteTransferRecord m_transferRecord;
+
+    // 17: the creature leaves its area and stays alive; deleting it is its owner's business.
+    void RemoveFromArea() override { CGameEntity::RemoveFromArea(); }
+    // The walking path is freed; the creature has none afterwards.
+    void ClearPath() {
+        m_pathSteps.reset();
+        m_nPathSteps = 0;
+        m_nPathStep = 0;
+    }
+    // Drops the pending path search; the creature holds none until the path searches hand
+    // requests to creatures.
+    void CancelPathSearch() {}
+    // Its next update sends its state to the other players.
+    int32_t m_bStateChanged = 0;
 
     // ---- what the world screen asks ----
     // Whether the creature takes the player's orders now; force leaves out whose machine owns it.

@@ -8,6 +8,7 @@
 #include "script/object_specifier.h"
 
 class CActiveEffect;
+class CScriptTrigger;
 
 // A stored spell trigger: up to three spells a creature casts by itself when its condition comes
 // true, at its target, with a copy of the effect that set it up. So far only what the statistic
@@ -41,4 +42,9 @@ public:
     void DeleteAll();
     // Empties this list, then appends an entry built and assigned from each of the other's.
     void AssignFrom(const CContingencyList& other);
+    // The creature's contingency step of its trigger processing, and an event that has just
+    // happened to it. Entries fire by casting their spells, which comes with the contingency
+    // effects; until then neither changes an entry.
+    void Update() {}
+    void OnTriggerEvent(const CScriptTrigger&) {}
 };

@@ -46,4 +46,20 @@ void CQuestLog::ReadEntries(std::span<const gamefile::SJournalEntry> entries, CT
         UICallScriptFunction("updateJournalEntry", {int32_t(e.m_nText), int32_t(e.m_nTime), int32_t(e.m_nKind),
                                                     int32_t(e.m_nChapter), time.c_str()});
     }
+    for (int c = 0; c < kChapters; ++c) SortChapter(c);
+}
+
+void CQuestLog::SortChapter(int chapter) {
+    CPointerList& list = m_aChapters[chapter < 0 ? 0 : (chapter >= kChapters ? kChapters - 1 : chapter)];
+    CPointerList sorted;
+    while (!list.IsEmpty()) {
+        auto* entry = static_cast<CQuestEntry*>(list.RemoveHead());
+        CPointerList::Position p = sorted.GetHeadPosition();
+        // The difference, not the comparison, so that times wrapped past 2^31 still order.
+        while (p != nullptr && int32_t(entry->m_nTime - static_cast<const CQuestEntry*>(sorted.GetAt(p))->m_nTime) < 0)
+            sorted.GetNext(p);
+        if (p != nullptr) sorted.InsertBefore(p, entry);
+        else sorted.AddTail(entry);
+    }
+    list.AddTailList(sorted);
 }

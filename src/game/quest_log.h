@@ -34,8 +34,12 @@ public:
     // Chapters in order, each chapter's entries in list order.
     void WriteEntries(std::vector<gamefile::SJournalEntry>& out) const;
     // Appends each entry to its chapter (chapters past the last are skipped), a state of 0 read
-    // as open, and tells the UI script ("updateJournalEntry", protected) with the time as text.
+    // as open, and tells the UI script ("updateJournalEntry", protected) with the time as text;
+    // then sorts every chapter.
     void ReadEntries(std::span<const gamefile::SJournalEntry> entries, CTimerWorld& clock);
+    // Newest first by the signed difference of the times; entries of equal time come out in the
+    // reverse of their previous order. The chapter is clamped to the journal's.
+    void SortChapter(int chapter);
     const CPointerList& GetChapter(int chapter) const { return m_aChapters[chapter]; }
 
 private:

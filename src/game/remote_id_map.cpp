@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "core/app/vastel_hollin.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "core/types/text_string.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -215,6 +218,74 @@ bool CRemoteIdMap::ClaimAfterLoad() {
         SetClaimed(*object, player == local);
         Remap(local, object->m_ownerObjectId, player, object->m_ownerObjectId, 0);
     }
+    return true;
+}
+
+void CRemoteIdMap::AdoptObjectsOf(int32_t playerId) {
+    if (!IsHost() || playerId == 0) return;
+    // The remaps add nodes; the pairs are collected first.
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (int b = 0; b < m_nBuckets; ++b)
+        for (const SNode* n = m_pBuckets[size_t(b)]; n != nullptr; n = n->m_pNext)
+            if (n->m_nOwner == playerId) pairs.emplace_back(n->m_nRemoteId, n->m_nLocalId);
+    const int32_t local = LocalPlayer();
+    for (const auto& [remoteId, localId] : pairs) Remap(playerId, remoteId, local, localId, 0);
+}
+
+void CRemoteIdMap::WriteAdditions(CByteWriter& writer) {
+    writer.I16(m_nAreaClaims);
+    for (int k = 0; k < m_nAreaClaims; ++k) {
+        const std::string_view name = m_aAreaClaimNames[k].View();
+        writer.U8(uint8_t(name.size()));
+        writer.Bytes(name.data(), name.size());
+        writer.I32(m_aAreaClaimOwners[k]);
+        writer.I16(m_aAreaClaimFirstSerials[k]);
+    }
+    writer.I16(m_nRemapCount);
+    for (const SRemapNotice* n = m_pRemapHead; n != nullptr; n = n->m_pNext) {
+        writer.I32(n->m_nOldOwner);
+        writer.I32(n->m_nOldRemoteId);
+        writer.I32(n->m_nNewOwner);
+        writer.I32(n->m_nNewRemoteId);
+        writer.U8(n->m_nFlag);
+    }
+    ClearRemapNotices();
+}
+
+void CRemoteIdMap::WriteRemovals(CByteWriter& writer) {
+    writer.I16(m_nRemovalCount);
+    for (const SRemovalNotice* n = m_pRemovalHead; n != nullptr; n = n->m_pNext) {
+        writer.U32(uint32_t(n->m_nOwner));
+        writer.I32(n->m_nRemoteId);
+    }
+    FreeRemovalNotices();
+}
+
+bool CRemoteIdMap::ApplyAdditions(CByteReader& reader) {
+    int16_t areas = 0;
+    if (!reader.I16(areas) || areas < 0) return false;
+    for (int k = 0; k < areas; ++k) {
+        uint8_t length = 0;
+        int32_t owner = 0;
+        int16_t serial = 0;
+        if (!reader.U8(length) || !reader.Skip(length) || !reader.I32(owner) || !reader.I16(serial)) return false;
+    }
+    int16_t count = 0;
+    if (!reader.I16(count) || count < 0) return false;
+    struct SChange {
+        int32_t m_nOldOwner, m_nOldRemoteId, m_nNewOwner, m_nNewRemoteId;
+        uint8_t m_nFlag;
+    };
+    std::vector<SChange> changes;
+    for (int i = 0; i < count; ++i) {
+        SChange c{};
+        if (!reader.I32(c.m_nOldOwner) || !reader.I32(c.m_nOldRemoteId) || !reader.I32(c.m_nNewOwner) ||
+            !reader.I32(c.m_nNewRemoteId) || !reader.U8(c.m_nFlag))
+            return false;
+        changes.push_back(c);
+    }
+    // The host's take-over flag names its own pair, which the notice already carries as the new one.
+    for (const SChange& c : changes) Remap(c.m_nOldOwner, c.m_nOldRemoteId, c.m_nNewOwner, c.m_nNewRemoteId, 0);
     return true;
 }
 

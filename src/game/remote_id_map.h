@@ -5,6 +5,8 @@
 
 #include "resources/resource_name.h"
 
+class CByteReader;
+class CByteWriter;
 class CGameArea;
 
 // The ids other players of a session use for their objects, (owner player, remote id), mapped to
@@ -60,6 +62,19 @@ public:
     // Host only, after a saved game is loaded: the game's own objects and the party characters go
     // to the players who control them.
     bool ClaimAfterLoad();
+    // Host: every mapped object of the player is handed to the local player (its notices go out
+    // with the next additions block).
+    void AdoptObjectsOf(int32_t playerId);
+    // The additions block: int16 area count, per area claim a short name, int32 owner, int16
+    // first serial; int16 object count, per owner-change notice four int32 and the flag byte.
+    // Writing empties the notices and the claims.
+    void WriteAdditions(CByteWriter& writer);
+    // int16 count, then (uint32 owner, int32 remote id) per removal notice; writing empties them.
+    void WriteRemovals(CByteWriter& writer);
+    // A received additions block, read whole before anything changes: each owner change is made
+    // here for the local copy. The area claims are the host's bookkeeping and are only read. False
+    // (and nothing changed) for a block shorter than its counts.
+    bool ApplyAdditions(CByteReader& reader);
     // Frees every node (the buckets stay), both notice lists and the area claims.
     int Clear();
     int ClearRemapNotices();

@@ -34,7 +34,6 @@ public:
     uint8_t m_nReserved = 0;
     // Faction 5, 1, 2, 3, 4.
     int32_t m_aFactions[kFactions] = {};
-    // The leader's class, and the save's game-file time (100-nanosecond ticks since 1601).
+    // The leader's class.
     uint8_t m_nClass = 0;
-    uint64_t m_nFileTime = 0;
 };

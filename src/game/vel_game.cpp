@@ -8,6 +8,8 @@
 #include "core/types/object_base.h"
 #include "core/types/text_string.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_list.h"
 #include "media/image/bitmap_image.h"
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
@@ -25,10 +27,12 @@
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
+#include "screens/screen_chapter.h"
 #include "screens/screen_character.h"
 #include "screens/screen_inventory.h"
 #include "screens/screen_journal.h"
 #include "screens/screen_map.h"
+#include "screens/screen_movies.h"
 #include "screens/screen_options.h"
 #include "screens/screen_priest_spell.h"
 #include "screens/screen_store.h"
@@ -48,6 +52,8 @@ namespace {
 constexpr int32_t kEndingGameText = 0xF0051E;
 constexpr int32_t kStateConversation = 386;
 constexpr int32_t kStatePrivateConversation = 1282;
+// The interface hidden by a scene that must not be saved in.
+constexpr int32_t kStateSceneHidden = 0x3016E;
 constexpr int32_t kSaveRefusedClient = 0xF00390;
 constexpr int32_t kSaveRefusedConversation = 0xF00380;
 constexpr int kEndingGameTotal = 5000000;
@@ -300,16 +306,47 @@ bool CVelGame::IsAreaOwnerId(int32_t playerId) const {
     return false;
 }
 
-bool CVelGame::CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t, uint8_t) const {
+bool CVelGame::CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDialogueDelay, uint8_t areaArgument) const {
+    constexpr int32_t kRefusedSessionRequest = 0xF0037C;
+    constexpr int32_t kRefusedScene = 0xF0037A;
+    constexpr int32_t kRefusedStore = 0xF0037B;
+    constexpr int32_t kRefusedByEffect = 0xF00378;
+    constexpr int kForbidOpcode = 338;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (restMode == 0 && network != nullptr && network->IsSessionActive() && !network->IsHost()) {
-        reason = kSaveRefusedClient;
+    const CVastelHollin* app = g_pVastelHollin;
+    const CWarp* active = app != nullptr ? app->GetActiveEngine() : nullptr;
+    const CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
+    auto refuse = [&reason](int32_t text) {
+        reason = text;
         return false;
-    }
-    if (m_nInterfaceState == kStateConversation || m_nInterfaceState == kStatePrivateConversation) {
-        reason = kSaveRefusedConversation;
-        return false;
-    }
+    };
+    if (restMode == 0 && network != nullptr && network->IsSessionActive() && !network->IsHost())
+        return refuse(kSaveRefusedClient);
+    if (m_nInterfaceState == kStateConversation || m_nInterfaceState == kStatePrivateConversation)
+        return refuse(kSaveRefusedConversation);
+    if (world != nullptr && world->m_nDialogCooldown > 0 && ignoreDialogueDelay == 0)
+        return refuse(kSaveRefusedConversation);
+    if (m_multiplayerSettings.m_bSessionRequest == 1) return refuse(kRefusedSessionRequest);
+    if ((world != nullptr && world->m_bScreenSwitch == 1) ||
+        (active != nullptr && (active == app->GetEngineMovies() || active == app->GetEngineChapter())) ||
+        m_nInterfaceState == kStateSceneHidden || m_nCutsceneState != 0)
+        return refuse(kRefusedScene);
+    if (restMode == 0 && active != nullptr && active == app->GetEngineStore()) return refuse(kRefusedStore);
+    for (CGameArea* area : m_apAreas)
+        if (area != nullptr && area->m_nCharactersPresent != 0 &&
+            !area->PermitsSaving(reason, restMode != 0, areaArgument != 0))
+            return false;
+    if (restMode == 0)
+        for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+            const CGameEntity* object = FindObjectById(m_aPortraitIds[place]);
+            if (object == nullptr || object->GetObjectType() != CGameEntity::kTypeCreature) continue;
+            const auto& creature = static_cast<const CGameSprite&>(*object);
+            const CActiveEffect* forbid = nullptr;
+            for (int what : {1, 2})
+                for (const CEffectList* list : {&creature.m_timedEffects, &creature.m_equippedEffects})
+                    if (forbid == nullptr) forbid = list->FindByOpcode(kForbidOpcode, what);
+            if (forbid != nullptr) return refuse(forbid->m_body.m_nParam1 != -1 ? forbid->m_body.m_nParam1 : kRefusedByEffect);
+        }
     reason = -1;
     return true;
 }

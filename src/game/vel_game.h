@@ -179,6 +179,13 @@ public:
     void PushSaveSlotInfo(CSaveSummary& summary, int32_t slotIndex);
     // The name equals, byte for byte, the text of a reserved save name ("SAVENAME", first cell).
     bool IsReservedSaveName(const CTextString& name) const;
+    // The folder of a kind of save (1 single player, 2 multiplayer, 3 arenas, 4 and 5 the murkhold
+    // mode's, 6 and 7 the sibling installation's; 0 the kind this game uses); empty when the kind
+    // has none. A campaign's SAVE_DIR counts only as a plain folder name.
+    CTextString GetSaveFolder(int kind) const;
+    // The first time stamp (seconds since 1970) of the named save's game file in the folder of
+    // kind 0; -1 when the name is no plain folder name, or the save or its game file is missing.
+    int64_t GetSaveFileTime(const CTextString& name) const;
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
@@ -369,6 +376,8 @@ public:
     std::unique_ptr<CIdTable> m_senderTriggers;
     int32_t m_nStoredLeaderId = -1;
     uint8_t m_bPartyAI = 0;
+    // Outside engine mode 3 no script pass runs while it is set.
+    uint8_t m_bScriptStop = 0;
     uint8_t m_bMapNotesFlag = 0;
     uint8_t m_bAreaTransfer = 0;
     CResourceName m_transferResRef;

@@ -9,7 +9,9 @@
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
 #include "game/vel_game.h"
+#include "messages/multiplayer_messages.h"
 #include "media/sound/sound_mixer.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
@@ -52,6 +54,16 @@ SCharacter ZeroCharacter() {
 
 void CapExperience(CGameSprite& creature, uint32_t cap) {
     if (creature.m_storedStats.m_nXP > cap) creature.m_storedStats.m_nXP = cap;
+}
+
+// A host answers one waiting resource request of another player per character read, so that a
+// client fetching the game's files is not kept waiting for the whole read.
+void AnswerResourceRequest(CVastelHollin* app) {
+    if (app == nullptr || !app->GetNetwork().IsSessionActive() || !app->GetNetwork().IsHost()) return;
+    std::vector<uint8_t> packet;
+    int slot = -1;
+    if (app->GetMultiplayerMessages().TakePendingPacket('R', 'D', packet, slot))
+        app->GetMultiplayerMessages().OnResourceRequest(slot, packet);
 }
 
 void KeepMusicPlaying(const CGameOptions& options) {
@@ -279,6 +291,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     };
     auto nameCreature = [&](CGameSprite& creature) { m_namedCreatures->SetInt(creature.m_scriptName.c_str(), creature.m_id); };
     auto progress = [&] {
+        AnswerResourceRequest(app);
         if (!showProgress) return;
         AdvanceProgress(step);
         if (app != nullptr) app->m_waitState.m_bRedraw = 1;
@@ -350,7 +363,12 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     if (world != nullptr) {
         const bool leftShown = (h.m_nInterfaceFlags & kInterfaceLeftSidebarHidden) == 0;
         const bool rightShown = (h.m_nInterfaceFlags & kInterfaceRightSidebarHidden) == 0;
-        if ((h.m_nInterfaceFlags & kInterfaceHidden) != 0) UISetInterfaceHidden(1);
+        if ((h.m_nInterfaceFlags & kInterfaceHidden) != 0) {
+            // The view as it was with the interface shown is what the world keeps.
+            const CRectangle view = world->GetViewRectangle();
+            UISetInterfaceHidden(1);
+            world->m_rStoredView = view;
+        }
         UISetScriptTableInt("sidebarVisible", "LEFT", leftShown ? 1 : 0);
         UISetScriptTableInt("sidebarVisible", "RIGHT", rightShown ? 1 : 0);
     }

@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "messages/message_action_queue.h"
+#include "messages/message_add_trigger.h"
+#include "messages/message_play_sound.h"
 #include "messages/message_remove_familiar_choice.h"
+#include "messages/message_script_state.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -180,7 +184,22 @@ struct SMaker {
     Maker m_make;
 };
 constexpr SMaker kMakers[] = {
+    {CMessagePlaySound::kSubType, &Make<CMessagePlaySound>},
+    {CMessageInsertAction::kSubType, &Make<CMessageInsertAction>},
+    {CMessageClearActionQueue::kSubType, &Make<CMessageClearActionQueue>},
+    {CMessageInterruptAction::kSubType, &Make<CMessageInterruptAction>},
+    {CMessageClearTriggers::kSubType, &Make<CMessageClearTriggers>},
+    {CMessageStopAction::kSubType, &Make<CMessageStopAction>},
+    {CMessageQueueAction::kSubType, &Make<CMessageQueueAction>},
+    {CMessageQueueResponse::kSubType, &Make<CMessageQueueResponse>},
+    {CMessageForceScriptPass::kSubType, &Make<CMessageForceScriptPass>},
+    {CMessageSuspendScripts::kSubType, &Make<CMessageSuspendScripts>},
+    {CMessageSetRememberedObject::kSubType, &Make<CMessageSetRememberedObject>},
+    {CMessageSetTriggerObject::kSubType, &Make<CMessageSetTriggerObject>},
+    {CMessageAddTrigger::kSubType, &Make<CMessageAddTrigger>},
+    {CMessageSetReactionBase::kSubType, &Make<CMessageSetReactionBase>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
+    {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -56,6 +56,14 @@ bool ReadTargetReference(CByteReader& reader, int32_t& localId) {
     return reader.I32(owner) && reader.I32(remoteId) && MapReference(owner, remoteId, localId);
 }
 
+bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId) {
+    localId = -1;
+    int32_t owner = 0, remoteId = kNoRemoteId;
+    if (!reader.I32(owner) || !reader.I32(remoteId)) return false;
+    if (IsNoObject(owner, remoteId)) return true;
+    return MapReference(owner, remoteId, localId) || reader.Fail("unknown object reference");
+}
+
 void WriteShortText(CByteWriter& writer, const CTextString& text) {
     const size_t length = std::min<size_t>(size_t(text.GetLength()), 255);
     writer.U8(uint8_t(length));
@@ -99,28 +107,39 @@ bool ReadMessageText(CByteReader& reader, CTextString& text) {
     return ReadBytes(reader, size_t(length), text);
 }
 
-void WriteSpecifierRecord(CByteWriter& writer, const CObjectSpecifier& specifier) {
+void WriteSpecifierHead(CByteWriter& writer, const CObjectSpecifier& specifier) {
     WriteMessageText(writer, specifier.m_name);
     for (uint8_t value : {specifier.m_EA, specifier.m_general, specifier.m_race, specifier.m_class,
                           specifier.m_specific, specifier.m_gender, specifier.m_alignment})
         writer.U8(value);
+}
+
+void WriteSpecifierTail(CByteWriter& writer, const CObjectSpecifier& specifier) {
     WriteTargetReference(writer, specifier.m_instanceID);
     writer.Bytes(specifier.m_functions, CObjectSpecifier::kFunctionCount);
 }
 
+bool ReadSpecifierHead(CByteReader& reader, CObjectSpecifier& specifier) {
+    if (!ReadMessageText(reader, specifier.m_name)) return false;
+    for (uint8_t* value : {&specifier.m_EA, &specifier.m_general, &specifier.m_race, &specifier.m_class,
+                           &specifier.m_specific, &specifier.m_gender, &specifier.m_alignment})
+        if (!reader.U8(*value)) return false;
+    return true;
+}
+
+bool ReadSpecifierTail(CByteReader& reader, CObjectSpecifier& specifier) {
+    if (!ReadOptionalTargetReference(reader, specifier.m_instanceID)) return false;
+    return reader.Bytes(specifier.m_functions, CObjectSpecifier::kFunctionCount);
+}
+
+void WriteSpecifierRecord(CByteWriter& writer, const CObjectSpecifier& specifier) {
+    WriteSpecifierHead(writer, specifier);
+    WriteSpecifierTail(writer, specifier);
+}
+
 bool ReadSpecifierRecord(CByteReader& reader, CObjectSpecifier& specifier) {
     CObjectSpecifier read;
-    if (!ReadMessageText(reader, read.m_name)) return false;
-    for (uint8_t* value : {&read.m_EA, &read.m_general, &read.m_race, &read.m_class, &read.m_specific,
-                           &read.m_gender, &read.m_alignment})
-        if (!reader.U8(*value)) return false;
-    // No object travels as (0, -1); any other pair must be known here.
-    int32_t owner = 0, remoteId = kNoRemoteId;
-    if (!reader.I32(owner) || !reader.I32(remoteId)) return false;
-    read.m_instanceID = -1;
-    if (!IsNoObject(owner, remoteId) && !MapReference(owner, remoteId, read.m_instanceID))
-        return reader.Fail("unknown object reference");
-    if (!reader.Bytes(read.m_functions, CObjectSpecifier::kFunctionCount)) return false;
+    if (!ReadSpecifierHead(reader, read) || !ReadSpecifierTail(reader, read)) return false;
     specifier = read;
     return true;
 }

@@ -21,6 +21,8 @@ bool WriteTargetReference(CByteWriter& writer, int32_t localId);
 // Maps a received reference to the local id through the game's remote-id map. (0, -1) never
 // maps: false, and localId becomes -1 (also for every other unknown pair and a short read).
 bool ReadTargetReference(CByteReader& reader, int32_t& localId);
+// The same for a reference that may name no object: (0, -1) reads as id -1 and succeeds.
+bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId);
 
 // uint8 length, then the bytes; texts longer than 255 bytes are cut.
 void WriteShortText(CByteWriter& writer, const CTextString& text);
@@ -42,6 +44,13 @@ bool ReadMessageText(CByteReader& reader, CTextString& text);
 void WriteSpecifierRecord(CByteWriter& writer, const CObjectSpecifier& specifier);
 // An instance reference that does not map fails, except (0, -1), which reads as id -1.
 bool ReadSpecifierRecord(CByteReader& reader, CObjectSpecifier& specifier);
+
+// The two halves of a specifier record, for the one form that puts a field between them: the
+// name and the type values; the instance reference and the object functions.
+void WriteSpecifierHead(CByteWriter& writer, const CObjectSpecifier& specifier);
+void WriteSpecifierTail(CByteWriter& writer, const CObjectSpecifier& specifier);
+bool ReadSpecifierHead(CByteReader& reader, CObjectSpecifier& specifier);
+bool ReadSpecifierTail(CByteReader& reader, CObjectSpecifier& specifier);
 
 // Action id, the three specifiers, three parameters, two texts and the point: 92 bytes plus the
 // names and texts. The internal flags stay on this machine: a read action has them 0, and it

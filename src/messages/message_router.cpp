@@ -142,8 +142,13 @@ void CMessageRouter::ProcessMessages() {
         if (!network->TakeAnyMessage(slot, hostSlot, sender, packet)) break;
         HandlePacket(slot, packet);
     }
-    // The host's adoption of departed players' objects, its remote-id notices and the
-    // dialogue-lock countdown follow here with the packets that carry them.
+    if (network == nullptr || g_pVastelHollin == nullptr) return;
+    CMultiplayerMessages& messages = g_pVastelHollin->GetMultiplayerMessages();
+    if (network->IsSessionActive() && network->IsHost()) {
+        messages.AdoptObjectsOfDepartedPlayers();
+        messages.SendRemoteIdChanges();
+    }
+    messages.StepDialogLockCountdown();
 }
 
 void CMessageRouter::HandlePacket(int slot, std::span<const uint8_t> packet) {
@@ -252,4 +257,20 @@ void CMessageRouter::CheckMultiplayerState() {
         if (network->IsSessionActive()) network->Disconnect(true);
         messages.m_bConnectionClosed = false;
     }
+}
+
+int SendToRouter(CEngineMessage* message, bool skipNetwork) {
+    if (message == nullptr) return -1;
+    if (g_pVastelHollin == nullptr) {
+        delete message;
+        return -1;
+    }
+    // A route outside the table leaves the message with its sender; asked first, since the
+    // router may run and delete the message at once.
+    const int16_t route = message->GetRoute();
+    if (route < CEngineMessage::kRouteToOwner || route > CEngineMessage::kRouteLocal) {
+        delete message;
+        return -1;
+    }
+    return g_pVastelHollin->GetMessageRouter().SendMessage(message, skipNetwork);
 }

@@ -57,3 +57,7 @@ private:
 
     std::deque<std::unique_ptr<CEngineMessage>> m_queue;
 };
+
+// Hands the message to the application's router (which owns it from then on); without an
+// application the message is deleted unrun. Answers SendMessage's result, -1 without a router.
+int SendToRouter(CEngineMessage* message, bool skipNetwork = false);

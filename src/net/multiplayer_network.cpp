@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app/hollin.h"
+#include "net/dp_wrapper.h"
 
 bool g_bForceLocalIP = false;
 
@@ -23,8 +24,51 @@ CMultiplayerNetwork::CMultiplayerNetwork() {
 
 CMultiplayerNetwork::~CMultiplayerNetwork() = default;
 
-// Outside a session there are no transports to service.
-void CMultiplayerNetwork::Update() {}
+void CMultiplayerNetwork::Update() {
+    if (m_pPacketLayer == nullptr) return;
+    while (m_pPacketLayer->Service()) {
+    }
+    if (!IsSessionActive()) {
+        m_bSessionActive = m_pPacketLayer->IsActive() ? 1 : 0;
+        return;
+    }
+    SendAllPending();
+    ReceivePackets();
+}
+
+void CMultiplayerNetwork::SendAllPending() {
+    if (m_pPacketLayer == nullptr || !IsSessionActive()) return;
+    for (int slot = 0; slot < kPlayerSlots; ++slot) {
+        if (m_playerIds[slot] == 0) continue;
+        CPlayerMessageQueue& queue = m_queues[slot];
+        while (!queue.m_outgoing.empty()) {
+            CMessageRecord record = std::move(queue.m_outgoing.front());
+            queue.m_outgoing.pop_front();
+            if (slot == m_nOwnSlot) {
+                queue.m_incoming.push_back(std::move(record));
+                continue;
+            }
+            m_pPacketLayer->SendData(m_nOwnPlayerId, GetPlayerIdOfSlot(slot), record.m_nFlags, record.m_data.data(),
+                                     record.m_data.size());
+        }
+    }
+}
+
+void CMultiplayerNetwork::ReceivePackets() {
+    if (m_pPacketLayer == nullptr) return;
+    std::vector<uint8_t> buffer(128);
+    for (;;) {
+        int32_t from = 0, to = 0;
+        uint32_t length = uint32_t(buffer.size());
+        int result = m_pPacketLayer->ReceiveData(from, to, buffer.data(), length);
+        if (result == DPWrapper::kResultBufferTooSmall) {
+            buffer.resize(length);
+            continue;
+        }
+        if (result != DPWrapper::kResultOk) return;
+        ReceivePacket(from, std::span<const uint8_t>(buffer.data(), length));
+    }
+}
 
 int CMultiplayerNetwork::GetSlotOfPlayer(int32_t playerId, bool includeUnconnected) const {
     if (playerId == 0) return -1;

@@ -7,6 +7,8 @@
 #include "core/types/text_string.h"
 #include "net/player_message_queue.h"
 
+class DPWrapper;
+
 // Process-wide: "Program Options"/"Force Local IP", read by the application at start.
 extern bool g_bForceLocalIP;
 
@@ -30,8 +32,14 @@ public:
     CMultiplayerNetwork(const CMultiplayerNetwork&) = delete;
     CMultiplayerNetwork& operator=(const CMultiplayerNetwork&) = delete;
 
-    // Once per frame, after drawing.
+    // Once per frame, after drawing: services the packet layer until it has no events left; in a
+    // session then sends every slot's outgoing records and takes every received packet.
     void Update();
+    // Every occupied slot's outgoing records to the packet layer; the local player's own slot
+    // delivers its records to its own incoming list.
+    void SendAllPending();
+    // Every packet the packet layer holds, into the sender's slot queue (ReceivePacket).
+    void ReceivePackets();
     // The slot (0..5) of a player id, -1 when none; unconnected slots count only with the flag.
     int GetSlotOfPlayer(int32_t playerId, bool includeUnconnected) const;
     // The slot of a player name, -1 for the empty name or none.
@@ -88,6 +96,8 @@ public:
     int m_nHostSlot = -1;
     CPlayerMessageQueue m_queues[kPlayerSlots];
     CPlayerMessageQueue m_systemQueue;
+    // The packet layer of the open session, owned by whoever opened it; null without one.
+    DPWrapper* m_pPacketLayer = nullptr;
 };
 
 // The application's network object; null while there is no application.

@@ -1,5 +1,7 @@
 #include "net/multiplayer_settings.h"
 
+#include "core/app/vastel_hollin.h"
+#include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "ui/ui_script_file.h"
 
@@ -50,6 +52,13 @@ bool CMultiplayerSettings::IsPlayerListed(int32_t playerId) const {
 void CMultiplayerSettings::SetFromInGame(uint8_t flag) {
     m_bFromInGame = flag;
     UISetScriptBool("multiplayerFromInGame", flag == 0);
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendFromInGame(flag);
+}
+
+void CMultiplayerSettings::ReleaseDialogLock() {
+    m_bDialogLock = 0;
+    m_nDialogLockHolder = 0;
+    m_nDialogLockFrames = 0;
 }
 
 void CMultiplayerSettings::SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y) {

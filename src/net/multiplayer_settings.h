@@ -22,10 +22,13 @@ public:
     // Whether the id is in the player list (0 never is).
     bool IsPlayerListed(int32_t playerId) const;
     // The party is called back from the game to set-up; the scripts see the flag as
-    // multiplayerFromInGame, inverted.
+    // multiplayerFromInGame, inverted. The host tells the other players ("Ml").
     void SetFromInGame(uint8_t flag);
     // Where the party rejoins the game after set-up.
     void SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y);
+
+    // Frees the dialogue lock: flag, holder and frame counter.
+    void ReleaseDialogLock();
 
     // Permission 0-7 of a player slot as stored; slot -1 gives the defaults. 0 outside both.
     int GetPermission(int slot, int number) const;
@@ -38,7 +41,14 @@ public:
     // Which characters players may bring in.
     uint8_t m_nImportSetting = 0;
     uint8_t m_bFromInGame = 0;
+    // 1 while the host has granted one player's session-wide request: no saving meanwhile.
+    uint8_t m_bSessionRequest = 0;
     int32_t m_nRejoinX = 0;
     int32_t m_nRejoinY = 0;
     CResourceName m_rejoinArea;
+    // One conversation at a time: set while a player holds it, with its player id and the
+    // frames it has been held outside a conversation.
+    uint8_t m_bDialogLock = 0;
+    int32_t m_nDialogLockHolder = 0;
+    int32_t m_nDialogLockFrames = 0;
 };

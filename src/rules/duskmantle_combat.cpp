@@ -110,7 +110,7 @@ void CDuskmantle::SetCinematicFreeze(CGameArea* area, int32_t value, bool pauseM
             } else {
                 scripted->ClearActionQueue();
                 scripted->SetCurrentAction(CScriptAction(kWaitAction, kWaitForever));
-                scripted->m_nActionCounter = 0;
+                scripted->m_actionTicks = 0;
             }
             if (living) {
                 creature->SetSequence(7);

@@ -3,6 +3,8 @@
 #include "core/types/text_string.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "messages/message_add_trigger.h"
+#include "messages/message_router.h"
 #include "resources/variable_hash.h"
 #include "rules/item_instance.h"
 #include "script/script_trigger.h"
@@ -22,8 +24,6 @@ void CRuleBookGame::SendSetVariable(int32_t, const char*, const CTextString& nam
     if (m_pGlobals) m_pGlobals->SetInt(name.c_str(), value);
 }
 
-void CRuleBookGame::SendAddTrigger(const CScriptTrigger& trigger, int32_t, int32_t targetId) {
-    CGameEntity* target = nullptr;
-    if (GetObjectIdTable().Lookup(targetId, target) == CObjectIdTable::kFound && target->IsScripted())
-        static_cast<CGameScriptedObject*>(target)->AddTrigger(trigger);
+void CRuleBookGame::SendAddTrigger(const CScriptTrigger& trigger, int32_t sourceId, int32_t targetId) {
+    SendToRouter(new CMessageAddTrigger(trigger, sourceId, targetId));
 }

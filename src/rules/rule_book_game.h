@@ -55,8 +55,8 @@ public:
     // UISetInterfaceHidden and the music's pause, as the freeze asks for them.
     virtual void SetInterfaceHidden(bool hidden) { m_bInterfaceHidden = hidden; }
     virtual void PauseMusic(bool pause) { m_bMusicPaused = pause; }
-    // The engine messages the rules object sends; run locally they set the variable and add the
-    // trigger to its target.
+    // The engine messages the rules object sends: the variable is still set here until its
+    // message comes; the trigger goes to the router as a CMessageAddTrigger.
     virtual void SendSetVariable(int32_t sourceId, const char* scope, const CTextString& name, int32_t value);
     virtual void SendAddTrigger(const CScriptTrigger& trigger, int32_t sourceId, int32_t targetId);
     // A sound at a point of an area on a mixer channel, played once.

@@ -204,7 +204,10 @@ public:
     uint32_t m_nPauseTick = 0;
     uint32_t m_nConversationEndTick = 0;
     int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
+    // Frames after a conversation ended in which no quick save is taken.
     int32_t m_nDialogCooldown = 0;
+    // Set while a chapter screen takes over.
+    uint8_t m_bScreenSwitch = 0;
     int32_t m_nPostDialogStop = 0;
     int32_t m_nFadeRelease = 0;
     int32_t m_nBanterHold = 0;
@@ -251,6 +254,9 @@ public:
     bool m_bMenuFocusShown = true;
     // While set the menus are not drawn.
     int32_t m_bHold = 0;
+    // Whether the menus' navigation may confirm or use the alternate action on the focused item
+    // while this screen is active: not while it holds the menus.
+    bool AllowsMenuNavigationAction() const { return m_bHold == 0; }
     std::vector<CTextString> m_textLines;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;

@@ -36,6 +36,11 @@ std::string_view FieldsFrom(std::string_view text, int k) {
     return text;
 }
 
+// A value read from a field that runs to the end of the text stops at the next comma, so that a
+// named value followed by further fields is found by its name rather than read as 0; a number reads
+// the same either way.
+std::string_view ValueText(std::string_view x) { return TextBeforeCharacter(x, ','); }
+
 // The text after the first character up to the next double quote: a quoted text's contents.
 std::string_view Str(std::string_view x) { return x.empty() ? x : TextBeforeCharacter(x.substr(1), '"'); }
 
@@ -119,7 +124,7 @@ CScriptAction CScriptCompiler::ParseAction(std::string_view s) {
     const auto p = [&](int k) { return Field(params, k); };
     const auto from = [&](int k) { return FieldsFrom(params, k); };
     const auto integer = [&](std::string_view x, int k) {
-        return ResolveInteger(x, ParameterListName(GetSignatureParameter(signature, k)));
+        return ResolveInteger(ValueText(x), ParameterListName(GetSignatureParameter(signature, k)));
     };
     // A required field that is empty drops everything the layout read; a reported one only warns.
     bool missing = false;
@@ -389,7 +394,7 @@ int32_t CScriptCompiler::ParseTrigger(std::string_view s) {
     // A field that reaches the end of the text still holds the closing parenthesis.
     const auto from = [&](int k) { return WithoutLast(FieldsFrom(params, k)); };
     const auto integer = [&](std::string_view x, int k) {
-        return ResolveInteger(x, ParameterListName(GetSignatureParameter(signature, k)));
+        return ResolveInteger(ValueText(x), ParameterListName(GetSignatureParameter(signature, k)));
     };
     const auto need = [&](std::string_view x, std::string_view message) {
         if (x.empty()) ReportError(message);

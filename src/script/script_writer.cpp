@@ -126,14 +126,20 @@ void CScriptCompiler::WritePoint(int32_t x, int32_t y) {
 void CScriptCompiler::WriteObject(const CObjectSpecifier& specifier) {
     int n = 0;
     while (n < CObjectSpecifier::kFunctionCount && specifier.m_functions[n] != 0) ++n;
-    for (int i = n; i >= 1; --i) {
+    const std::string_view name = TrimWhite(View(specifier.m_name));
+    const bool typed = name.empty() && !CObjectSpecifier().MatchesObjectType(specifier, false, false, false);
+    // The compiler reads an empty inner object as Myself, so "F()" would come back as F(Myself):
+    // a function over nothing is written as its bare name, which compiles back to itself.
+    const int calls = (name.empty() && !typed && n > 0) ? n - 1 : n;
+    for (int i = n; i > n - calls; --i) {
         AppendOutput(TrimWhite(FullText(m_objectIds, specifier.m_functions[i - 1])));
         AppendOutput("(");
     }
-    const std::string_view name = TrimWhite(View(specifier.m_name));
-    if (!name.empty()) {
+    if (calls < n) {
+        AppendOutput(TrimWhite(FullText(m_objectIds, specifier.m_functions[0])));
+    } else if (!name.empty()) {
         WriteQuoted(*this, name);
-    } else if (!CObjectSpecifier().MatchesObjectType(specifier, false, false, false)) {
+    } else if (typed) {
         const uint8_t values[7] = {specifier.m_EA,       specifier.m_general, specifier.m_race,     specifier.m_class,
                                    specifier.m_specific, specifier.m_gender,  specifier.m_alignment};
         AppendOutput("[");
@@ -143,7 +149,7 @@ void CScriptCompiler::WriteObject(const CObjectSpecifier& specifier) {
         }
         AppendOutput("]");
     }
-    for (int i = 0; i < n; ++i) AppendOutput(")");
+    for (int i = 0; i < calls; ++i) AppendOutput(")");
 }
 
 void CScriptCompiler::WriteTrigger(const CScriptTrigger& trigger, CGameEntity& object) {

@@ -1,5 +1,7 @@
 #include "ui/menu_system.h"
 
+#include <SDL.h>
+
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
@@ -7,12 +9,12 @@
 #include "media/video/display_mode.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_draw.h"
+#include "ui/menus/menu_input.h"
+#include "ui/menus/menu_navigation.h"
 #include "ui/menus/menu_stack.h"
 
 int32_t g_nUiTooltipDelay = 0;
 int32_t g_bUiTooltipShown = 0;
-
-bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen) { return false; }
 
 namespace {
 
@@ -24,12 +26,32 @@ bool WorldScreenHoldsMenus() {
     return UIIsInterfaceHidden() || world->m_bHold != 0;
 }
 
-CRectangle SafeZone() {
-    if (g_pHollin != nullptr) return g_pHollin->GetSafeZoneRect();
-    return CRectangle{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)};
+bool IsControllerConfirmPress(const SDL_Event& event) {
+    return event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == SDL_CONTROLLER_BUTTON_A;
+}
+
+bool OfferToMenus(const SDL_Event& event, const CRectangle& screen) {
+    if (UINavigate(event, screen)) return true;
+    if (g_pUiOverlayMenu != nullptr) {
+        // The overlay takes the input from everything below it, whatever it does with it.
+        UIHandleInput(g_pUiOverlayMenu, event, screen);
+        return true;
+    }
+    // A confirm press acts through the navigation when it is released.
+    if (IsControllerConfirmPress(event)) return false;
+    for (int32_t i = g_uiMenuStack.m_nCount - 1; i >= 0; --i) {
+        CUIMenu* menu = UIGetStackMenu(i);
+        if (menu != nullptr && UIHandleInput(menu, event, screen)) return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen) {
+    if (UIIsInterfaceHiddenOnWorld()) return false;
+    return OfferToMenus(event, screen) && !UIIsPassThroughEvent(event);
+}
 
 void UITick() {
     if (WorldScreenHoldsMenus()) return;
@@ -41,7 +63,7 @@ void UITick() {
         ++g_nUiTooltipDelay;
         g_bUiTooltipShown = g_nUiTooltipDelay >= delay ? 1 : 0;
     }
-    const CRectangle safeZone = SafeZone();
+    const CRectangle safeZone = UIGetSafeZone();
     UIDrawMenu(g_pUiBackgroundMenu, safeZone);
     for (int32_t i = 0; CUIMenu* menu = UIGetStackMenu(i); ++i) UIDrawMenu(menu, safeZone);
     UIDrawMenu(g_pUiOverlayMenu, safeZone);

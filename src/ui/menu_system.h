@@ -8,7 +8,10 @@ struct CRectangle;
 // The menu system's face to the screens and the main loop. The menus, their table and their stack
 // live in ui/menus.
 
-// The menus' event filter: true when a menu took the event. Menus take no input yet.
+// The menus' event filter: true when a menu took the event. Menus take no input yet.// The menus' event filter: the navigation first, then the overlay menu alone when one is set, else
+// the stacked menus from the top down until one consumes the event. True when a menu took it and
+// it is not one that always goes on to the screen. Nothing while the world screen hides the
+// interface.
 bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen);
 // The menus' pass of the frame, after the active screen has drawn: nothing while the world screen
 // hides the interface or holds the menus; else the tooltip delay counts, and the background menu,

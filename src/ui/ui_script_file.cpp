@@ -247,3 +247,44 @@ void UISetScriptInt(const char* name, int32_t value) {
     lua_pushinteger(L, value);
     UISetScriptGlobal(L, name);
 }
+
+void UISetScriptReal(const char* name, double value) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr) return;
+    lua_pushnumber(L, value);
+    UISetScriptGlobal(L, name);
+}
+
+double UIGetScriptNumber(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr || *name == '\0') return 0.0;
+    UIPushScriptGlobal(L, name);
+    const double value = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    return value;
+}
+
+CTextString UIGetScriptText(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr || *name == '\0') return CTextString();
+    UIPushScriptGlobal(L, name);
+    const int type = lua_type(L, -1);
+    const CTextString value = type == LUA_TSTRING || type == LUA_TNUMBER ? CTextString(lua_tostring(L, -1)) : CTextString();
+    lua_pop(L, 1);
+    return value;
+}
+
+double UIEvalScriptNumber(const char* expression) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || expression == nullptr || *expression == '\0') return 0.0;
+    CTextString text;
+    text.Format("return %s", expression);
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, UITracebackHandler);
+    double value = 0.0;
+    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), "=position", "t") == LUA_OK &&
+        lua_pcall(L, 0, 1, top + 1) == LUA_OK && lua_type(L, -1) == LUA_TNUMBER)
+        value = lua_tonumber(L, -1);
+    lua_settop(L, top);
+    return value;
+}

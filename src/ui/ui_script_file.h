@@ -69,4 +69,11 @@ void UIPushScriptGlobal(lua_State* L, const char* name);
 // Pops the value on top of the stack into the global.
 void UISetScriptGlobal(lua_State* L, const char* name);
 void UISetScriptInt(const char* name, int32_t value);
+void UISetScriptReal(const char* name, double value);
+// The numeric value of a script global; 0 when it is not a number.
+double UIGetScriptNumber(const char* name);
+// The global as text (a number gives its text); empty for anything else.
+CTextString UIGetScriptText(const char* name);
+// "return <expression>" run protected; 0 when it does not compile, fails or is no number.
+double UIEvalScriptNumber(const char* expression);
 void UISetScriptBool(const char* name, bool value);

@@ -376,3 +376,23 @@ void CGameArea::SetDayAmbientFade(uint8_t level, bool) {
 void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) { SetDayAmbientFade(level, flag); }
 
 void CGameArea::PlaySong(uint16_t kind, int, int) { m_nSongType = kind; }
+
+bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle) {
+    constexpr uint32_t kNoSaving = 0x1;
+    constexpr int32_t kRefusedHere = 0xF00000 + 888;
+    constexpr int32_t kRefusedInBattle = 0xF00000 + 889;
+    if ((m_nAreaFlags & kNoSaving) != 0) {
+        refusalText = kRefusedHere;
+        return false;
+    }
+    if (g_nEngineMode != 3 && battle && (m_nBattleTimer > 0 || m_nBattleHold > 0)) {
+        refusalText = kRefusedInBattle;
+        return false;
+    }
+    for (int layer : {2, 0, 1})
+        for (CPointerList::Position p = m_lLayer[layer].GetTailPosition(); p;)
+            if (CGameEntity* object = FindObjectById(LayerId(m_lLayer[layer].GetPrev(p))))
+                if (!object->PermitsSaving(refusalText, situation, battle)) return false;
+    refusalText = -1;
+    return true;
+}

@@ -76,6 +76,10 @@ public:
     void ClearCellOccupied(const CPosition& point);
     // Turns the area's music to the song kind (3: battle); the music itself follows it.
     void PlaySong(uint16_t kind, int fade, int flag);
+    // Whether the game may be saved while the party is here: not when the area forbids it, nor
+    // (outside engine mode 3, with the battle flag) while battle music runs, nor when one of its
+    // objects refuses; the refusal's text reference is written out (-1 when saving may go on).
+    bool PermitsSaving(int32_t& refusalText, bool situation, bool battle);
     // The full-screen background picture; an empty name removes it.
     void SetBackgroundBitmap(const CResourceName& name) { m_backgroundBitmap = name; }
     CResourceName m_backgroundBitmap;
@@ -243,6 +247,8 @@ public:
     CPointerList m_lTransferLeaving;
     CPosition m_ptLastView{-1, -1};
     CVariableHash m_cVariables{kVariableSlots};
+    // Set by the schedule of an object that has a current action and more queued.
+    uint8_t m_bHasBusyObjects = 0;
     // Object script names to ids.
     CVariableHash m_cObjectNames{kScriptNameSlots};
     uint16_t m_nSongType = 0xFFFF;

@@ -10,6 +10,8 @@ public:
     static constexpr uint32_t kFlagOpen = 0x0001;
     static constexpr uint32_t kFlagLocked = 0x0002;
     static constexpr uint32_t kFlagSecret = 0x0080;
+    // A used door without this flag flashes its outline.
+    static constexpr uint32_t kFlagNoFlash = 0x0004;
 
     // Closed and locked when left by the party, unless forced regardless.
     static constexpr uint32_t kFlagLockOnLeave = 0x2000;
@@ -22,5 +24,10 @@ public:
         m_dwFlags = (m_dwFlags & ~kFlagOpen) | kFlagLocked;
     }
 
+    // The outline flashes while the countdown is above 0. Announcing it to the other machines
+    // comes with the door's messages.
+    void SetFlashTimer(int16_t value) { m_nFlashCountdown = value; }
+
     uint32_t m_dwFlags = 0;
+    int16_t m_nFlashCountdown = 0;
 };

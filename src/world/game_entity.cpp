@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kSightTerrain[CGameScriptedObject::kTerrainClasses] = {
-    255, 5, 5, 5, 5, 5, 5, 5, 5, 5, 255, 5, 5, 255, 5, 5};
-constexpr uint8_t kMoveTerrain[CGameScriptedObject::kTerrainClasses] = {
-    255, 5, 5, 5, 5, 5, 5, 5, 255, 5, 255, 5, 255, 255, 255, 5};
-
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
 CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
@@ -152,36 +147,3 @@ void CGameEntity::SetHoverCursor(const CPosition&) {
         return;
     }
 }
-
-// ---- the scripted base ----
-
-CGameScriptedObject::CGameScriptedObject(uint8_t objectType) : CGameEntity(objectType) {
-    for (CObjectSpecifier& remembered : m_rememberedObjects) remembered = g_nothingSpecifier;
-}
-CGameScriptedObject::~CGameScriptedObject() = default;
-
-void CGameScriptedObject::ClearAllActions(int) {
-    m_actions.clear();
-    m_pendingTriggers.clear();
-    m_currentAction = g_emptyAction;
-}
-
-int32_t CGameScriptedObject::GetDefaultVisualRange() const {
-    return m_pArea ? int32_t(int16_t(m_pArea->m_cSightMap.m_nDefaultSightRadius)) * 32 : 0;
-}
-
-int32_t CGameScriptedObject::GetVisualRange() const {
-    return m_pArea ? int32_t(uint16_t(m_pArea->m_cSightMap.m_nDefaultSightRadius)) * GetOptionInt("Game Options", "Visual Range", 32)
-                   : 0;
-}
-
-int32_t CGameScriptedObject::GetAudibleRange() const {
-    return m_pArea ? int32_t(uint16_t(m_pArea->m_cSightMap.m_nDefaultSightRadius)) * GetOptionInt("Game Options", "Audible Range", 32)
-                   : 0;
-}
-
-const uint8_t* CGameScriptedObject::GetSightTerrainTable() const { return kSightTerrain; }
-
-const uint8_t* CGameScriptedObject::GetTerrainTable() const { return kMoveTerrain; }
-
-void CGameScriptedObject::AddEffect(CActiveEffect* effect, int, int, int) { delete effect; }

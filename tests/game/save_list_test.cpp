@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,7 @@ extern "C" {
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "game_fixture.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
 #include "ui/bitmap_holders.h"
@@ -43,7 +48,6 @@ TEST_F(SaveListTest, EveryFieldOfTheEntryWithPicturesLiveWhileTheSummaryLives) {
         summary.m_sSlotName = "Before the Gate";
         summary.m_sLeaderName = "Wanderer";
         summary.m_sChapterText = "Chapter Two";
-        summary.m_nFileTime = 133000000000000000ull;
         uint8_t picture[4] = {'B', 'M', 0, 0};
         for (int i = 0; i < 3; ++i) dimmSetResourceData(&summary.m_portraits[i], picture, 4, true, false);
         Game().PushSaveSlotInfo(summary, 4);
@@ -54,7 +58,7 @@ TEST_F(SaveListTest, EveryFieldOfTheEntryWithPicturesLiveWhileTheSummaryLives) {
         EXPECT_EQ(Check("entry.sName"), "Wanderer");
         EXPECT_EQ(Check("entry.chapter"), "Chapter Two");
         EXPECT_EQ(Check("entry.slotIndex"), "4");
-        EXPECT_EQ(Check("entry.fileTime == 133000000000000000"), "true");
+        EXPECT_EQ(Check("entry.fileTime"), "-1") << "no such save";
         EXPECT_EQ(Check("type(entry.time)"), "string");
         // No screenshot file: the holder is there all the same, marked empty.
         EXPECT_EQ(Check("type(entry.screenshot)"), "userdata");
@@ -70,6 +74,62 @@ TEST_F(SaveListTest, EveryFieldOfTheEntryWithPicturesLiveWhileTheSummaryLives) {
     }
     EXPECT_FALSE(UIIsLiveBitmapHolder(screenshot));
     lua_settop(L, 0);
+}
+
+TEST_F(SaveListTest, SaveFoldersByKindAndTheFileTimeOfASavesGameFile) {
+    Install("override/CAMPAIGN.2da", "2DA V1.0\n*\n         SAVE_DIR\nLONGROAD LONGSAVE\nSTRAYED  ../out\n");
+    Start();
+    CVelGame& g = Game();
+    const auto folder = [&](int kind) { return std::string(g.GetSaveFolder(kind).c_str()); };
+    EXPECT_EQ(folder(0), "home:/save");
+    EXPECT_EQ(folder(3), "home:/arenas");
+    EXPECT_EQ(folder(6), "") << "the sibling folders are a campaign's";
+    g.m_nCampaignFlags = 1;
+    EXPECT_EQ(folder(0), "home:/xjsave");
+    OpenSession(true);
+    EXPECT_EQ(folder(0), "home:/mpxjsave");
+    g.m_nGameModeFlags = 1;
+    EXPECT_EQ(folder(0), "home:/arenas");
+    g.m_nCampaignFlags = 0;
+    g.m_nGameModeFlags = 0;
+    EXPECT_EQ(folder(0), "home:/mpsave");
+    Network().m_bSessionActive = 0;
+
+    g.m_bCampaignSet = 1;
+    g.m_sCampaign = "LONGROAD";
+    EXPECT_EQ(folder(0), "home:/LONGSAVE");
+    EXPECT_EQ(folder(5), "home:/mpLONGSAVE");
+    EXPECT_EQ(folder(3), "");
+    EXPECT_EQ(folder(7), "home:/../Vastelkeep - Ashcrest/mpsave");
+    g.m_sCampaign = "STRAYED";
+    EXPECT_EQ(folder(1), "") << "a SAVE_DIR that is no plain name gives no folder";
+    g.m_bCampaignSet = 0;
+
+    // Seconds since 1970 as the calendar shows them; UTC keeps the comparison exact.
+    const char* oldZone = std::getenv("TZ");
+    const std::string savedZone = oldZone != nullptr ? oldZone : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::filesystem::path save = std::filesystem::path(dimmResolvePath("home:/save")) / "000000002-By the Ford";
+    std::filesystem::create_directories(save);
+    const int64_t before = int64_t(std::time(nullptr));
+    std::ofstream(save / "VASTEL.gam") << "GAME";  // found whatever the letter case
+    const int64_t after = int64_t(std::time(nullptr));
+    const int64_t time = g.GetSaveFileTime("000000002-By the Ford");
+    EXPECT_GE(time, before - 1);
+    EXPECT_LE(time, after + 1);
+    EXPECT_EQ(g.GetSaveFileTime("000000003-Elsewhere"), -1);
+    EXPECT_EQ(g.GetSaveFileTime("../save/000000002-By the Ford"), -1) << "not a plain name";
+    {
+        CSaveSummary summary;
+        summary.m_sFileName = "000000002-By the Ford";
+        g.PushSaveSlotInfo(summary, 0);
+        EXPECT_EQ(Check("entry.fileTime"), std::to_string(time));
+        lua_settop(L, 0);
+    }
+    if (oldZone != nullptr) ::setenv("TZ", savedZone.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(SaveListTest, EngineModeThreeAddsTheCharacterFields) {

@@ -16,6 +16,8 @@ extern "C" {
 #include "game/game_file_layout.h"
 #include "game/quest_log.h"
 #include "game_fixture.h"
+#include "messages/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "screens/screen_world.h"
@@ -342,6 +344,74 @@ TEST_F(GameFileTest, ScriptHooksRunProtectedAndAFailingOneDoesNotStopTheRead) {
     Script("onSetGlobal = nil updateJournalEntry = 5");
     ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(GameFileTest, TheJournalComesBackSortedAndAHiddenInterfaceKeepsItsShownView) {
+    CGameFileLayout g = MakeFixtureGameFile(14, 0, 0);
+    g.m_header.m_visibleArea = CResourceName();
+    g.m_header.m_nInterfaceFlags |= kInterfaceHidden;
+    // Chapter 3 in file order; times compare by their signed difference, so 100 is newer than a
+    // time just short of the wrap.
+    g.m_journal = {{1, 100, 3, 0, 1, 1}, {2, 300, 3, 0, 1, 1}, {3, 300, 3, 0, 1, 1}, {4, 0xFFFFFF00u, 3, 0, 1, 1},
+                   {5, 50, 7, 0, 1, 1}};
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    world.m_rStoredView = CRectangle{};
+    ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
+    std::vector<uint32_t> order;
+    for (CPointerList::Position p = Game().m_questLog.GetChapter(3).GetHeadPosition(); p != nullptr;)
+        order.push_back(static_cast<const CQuestEntry*>(Game().m_questLog.GetChapter(3).GetNext(p))->m_nText);
+    EXPECT_EQ(order, (std::vector<uint32_t>{3, 2, 1, 4})) << "newest first, equal times reversed";
+    EXPECT_EQ(Game().m_questLog.GetChapter(7).GetCount(), 1);
+
+    EXPECT_TRUE(UIIsInterfaceHidden());
+    const CRectangle shown = world.GetViewRectangle();
+    ASSERT_GT(shown.right, 0);
+    EXPECT_EQ(world.m_rStoredView.left, shown.left);
+    EXPECT_EQ(world.m_rStoredView.top, shown.top);
+    EXPECT_EQ(world.m_rStoredView.right, shown.right);
+    EXPECT_EQ(world.m_rStoredView.bottom, shown.bottom);
+}
+
+TEST_F(GameFileTest, AHostAnswersWaitingResourceRequestsWhileItReads) {
+    const std::string areaBytes = "AREAV1.0 some area bytes";
+    Install("override/SERVED.are", areaBytes);
+    dimmInit();
+    OpenSession(true, 1, 2);
+    CMultiplayerNetwork& n = Network();
+    n.m_playerNames[0] = "Host";
+    n.m_playerNames[1] = "Guest";
+    const auto request = [](int32_t type, std::string_view name) {
+        std::vector<uint8_t> p = {0xFF, 'R', 'D', uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24)};
+        p.insert(p.end(), name.begin(), name.end());
+        return p;
+    };
+    ASSERT_TRUE(n.ReceivePacket(2, request(1010, "SERVED")));
+    ASSERT_TRUE(n.ReceivePacket(2, request(1010, "SERVED")));
+
+    CGameFileLayout g = MakeFixtureGameFile(15, 1, 0);
+    g.m_header.m_visibleArea = CResourceName();
+    ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
+    // One character read, one request answered; the other still waits.
+    ASSERT_EQ(n.m_queues[1].m_outgoing.size(), 1u);
+    EXPECT_EQ(n.m_queues[1].m_incoming.size(), 1u);
+    std::vector<uint8_t> expected = {0xFF, 'R', 'R', 6, 'S', 'E', 'R', 'V', 'E', 'D', 0xF2, 0x03, 0, 0, uint8_t(areaBytes.size()), 0, 0, 0};
+    expected.insert(expected.end(), areaBytes.begin(), areaBytes.end());
+    EXPECT_EQ(n.m_queues[1].m_outgoing[0].m_data, expected);
+
+    // Requests that are answered with nothing.
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    const std::vector<uint8_t> refused[] = {
+        request(1010, ""),           // no name
+        request(1010, "NINECHARS"),  // longer than a resource name
+        request(1009, "SERVED"),     // a type that is not served
+        request(1010, "ABSENT"),     // not in the catalog
+        {0xFF, 'R', 'D', 0xF2},      // cut inside the type
+    };
+    for (const std::vector<uint8_t>& packet : refused) EXPECT_FALSE(messages.OnResourceRequest(1, packet));
+    EXPECT_FALSE(messages.OnResourceRequest(4, request(1010, "SERVED"))) << "an empty slot";
+    n.m_bHosting = 0;
+    EXPECT_FALSE(messages.OnResourceRequest(1, request(1010, "SERVED"))) << "only a host serves";
+    EXPECT_EQ(n.m_queues[1].m_outgoing.size(), 1u);
 }
 
 TEST_F(GameFileTest, HostileFilesAreRefusedBeforeAnythingIsApplied) {

@@ -364,6 +364,7 @@ TEST_F(VelGameTest, ALostPartyIsNoticedOnceByTheLeadersAreaScript) {
     EXPECT_EQ(g.m_bPartyDeathNoticed, 0);
     leader->m_pArea = area;
     auto* runner = new CGameScriptedObject(0x61);
+    runner->m_pendingTriggers.clear();  // its own creation event
     int32_t runnerId = -1;
     GetObjectIdTable().Add(runnerId, runner);
     area->m_iAreaScript = runnerId;

@@ -14,6 +14,7 @@
 #include "core/types/random.h"
 #include "core/app/platform_services.h"
 #include "game/object_id_table.h"
+#include "world/game_scripted_object.h"
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
@@ -218,6 +219,37 @@ TEST_F(TwoMachinesTest, ARequestGoesToTheOwnerOrTheHostOrNowhere) {
     EXPECT_EQ(m_local.m_runs, std::vector<std::string>{"host keeps"});
 }
 
+TEST_F(TwoMachinesTest, AHandedOverActionReachesACreatureTheOtherMachineOwns) {
+    // The test messages travel under subtype 0; the hand-over needs the engine's class there.
+    RegisterEngineMessageClass(kTestSubType, m_oldMaker);
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_client.MakeCurrent();
+    auto* area = new CGameArea();
+    area->m_resName = CResourceName("AR0100");
+    area->m_cObjectNames.SetInt("WARDEN", onClient);
+    delete m_client.Game().m_apAreas[0];
+    m_client.Game().m_apAreas[0] = area;
+    auto* giver = new CGameScriptedObject(ObjectKind::kScripted);
+    int32_t giverId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(giverId, giver), CObjectIdTable::kDone);
+    giver->m_pArea = area;
+    CScriptAction order(5);
+    order.m_actorSpecifier.m_name = "WARDEN";
+    giver->AddAction(order);
+    CScriptAction next;
+    giver->TakeNextAction(next);
+    EXPECT_EQ(next.m_actionID, 0);
+    giver->m_pArea = nullptr;
+    EXPECT_EQ(Carry(), 1) << "to the owner's machine";
+    Process(m_client);
+    EXPECT_TRUE(static_cast<CGameSprite*>(FindObjectById(onClient))->GetActionQueue().empty());
+    Process(m_host);
+    const auto& queue = static_cast<CGameSprite*>(FindObjectById(onHost))->GetActionQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.front().m_actionID, 5);
+    EXPECT_EQ(queue.front().m_internalFlags, 0) << "the keep flag stays behind";
+}
+
 TEST_F(TwoMachinesTest, OnlyTheOwnerAnnounces) {
     const auto [onHost, onClient] = SharedCreature(1);
     // The client does not own it: route 2 runs there only, route 3 nowhere.
@@ -322,7 +354,9 @@ TEST_F(TwoMachinesTest, BeforeThePlayerIsListedOnlyTheSetUpExchangeGetsThrough) 
 }
 
 // Seeded mutations of the element vectors, as packets of every buildable subtype, through the
-// whole intake: nothing may read outside its packet, and nothing received is sent on or queued.
+// whole intake: nothing may read outside its packet, and nothing received is sent on. What the
+// runs send of their own (a stop after an interruption, the reaction base of processed events,
+// the owner announcing a script it was handed) is all that leaves.
 TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     const auto vectors = test::LoadElementVectors();
     ASSERT_FALSE(vectors.empty());
@@ -353,8 +387,14 @@ TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     Process(m_host);
     EXPECT_GT(packets, 1000);
     EXPECT_FALSE(m_host.Network().HasAnyMessage());
-    EXPECT_EQ(m_host.Router().GetQueuedCount(), 0);
-    EXPECT_EQ(Carry(), 0);
+    const std::set<uint8_t> followUps = {20, 64, 122};
+    for (CPlayerMessageQueue& queue : m_host.Network().m_queues)
+        for (const CMessageRecord& record : queue.m_outgoing) {
+            ASSERT_GE(record.m_data.size(), 3u);
+            EXPECT_EQ(followUps.count(record.m_data[2]), 1u) << int(record.m_data[2]);
+        }
+    for (CPlayerMessageQueue& queue : m_host.Network().m_queues) queue.m_outgoing.clear();
+    m_host.Router().DeleteQueuedMessages();
 }
 
 }  // namespace

@@ -369,6 +369,7 @@ TEST_F(DuskmantleTest, HitTriggersSoundsAndTargetConditions) {
     m_game.m_pArmorIni = &armour;
     CDuskmantle& q = Make();
     RegisteredCreature source(2), target(2);
+    target.creature.m_pendingTriggers.clear();  // its own creation event
     q.SendHitTriggers(source.creature.m_id, target.creature.m_id);
     ASSERT_EQ(target.creature.m_pendingTriggers.size(), 2u);
     EXPECT_EQ(target.creature.m_pendingTriggers[0]->m_triggerID, 32);

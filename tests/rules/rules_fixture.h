@@ -9,6 +9,8 @@
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
+#include "game/object_id_table.h"
+#include "world/game_scripted_object.h"
 
 namespace test {
 
@@ -17,6 +19,11 @@ class RecordingGame : public CRuleBookGame {
 public:
     void LoadCampaignStartValues(const CTextString& tableName) override { m_starts.push_back(tableName.c_str()); }
     int CountSummonedAllies() const override { return m_nAllies; }
+    // Without an application to route it, the trigger reaches its target at once.
+    void SendAddTrigger(const CScriptTrigger& trigger, int32_t, int32_t targetId) override {
+        CGameEntity* target = FindObjectById(targetId);
+        if (target != nullptr && target->IsScripted()) static_cast<CGameScriptedObject*>(target)->AddTrigger(trigger);
+    }
     std::vector<std::string> m_starts;
     int m_nAllies = 0;
 };

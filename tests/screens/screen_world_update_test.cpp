@@ -23,7 +23,7 @@ struct RecordingRunner : CGameScriptedObject {
         triggers.push_back(trigger.m_triggerID);
         CGameScriptedObject::AddTrigger(trigger);
     }
-    void ProcessScripts(bool) override { queueAtRun = int(m_actions.size()), ++runs; }
+    void ProcessScripts(bool) override { queueAtRun = int(m_actionQueue.size()), ++runs; }
     std::vector<int> triggers;
     int runs = 0;
     int queueAtRun = -1;

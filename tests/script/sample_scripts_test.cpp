@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <iterator>
 #include <set>
 #include <string>
@@ -11,10 +13,68 @@
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "script_dump.h"
+#include "world/game_entity.h"
 
 namespace {
 
 class SampleScripts : public test::SampleInstallationTest {};
+
+std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
+std::string_view View(const CTextString& t) { return std::string_view(t.c_str(), size_t(t.GetLength())); }
+
+// Source compiled, written, compiled again: equal records, and the same text a second time.
+void ExpectRoundTrip(const std::string& source, const std::string& what) {
+    CGameEntity object;
+    CScriptCompiler first;
+    first.CompileScriptText(source);
+    ASSERT_EQ(Text(first.m_errors), "") << what;
+    ASSERT_FALSE(first.m_script->m_blocks.empty()) << what;
+    CScriptCompiler writer;
+    writer.WriteScriptText(*first.m_script, object);
+    EXPECT_EQ(Text(writer.m_errors), "") << what;
+    const std::string written = Text(writer.m_output);
+    CScriptCompiler second;
+    second.CompileScriptText(written);
+    EXPECT_EQ(Text(second.m_errors), "") << what << "\n" << written;
+    EXPECT_EQ(test::DumpScript(*second.m_script), test::DumpScript(*first.m_script)) << what << "\n" << written;
+    CScriptCompiler again;
+    again.WriteScriptText(*second.m_script, object);
+    EXPECT_EQ(Text(again.m_output), written) << what;
+}
+
+// One statement for a list entry, its parameters made up by letter: objects of every kind the
+// writer forms, values by name where the parameter has a list, variable texts long and short.
+std::string MakeStatement(const CIdTableEntry& entry, int count, int serial) {
+    static const char* const kObjects[] = {"Myself", "NearestEnemyOf(Player1)", "\"Gate\"", "[HOSTILES.PERSON]",
+                                           "NearestEnemyOf(\"Gate\")", "Player1", "NearestEnemyOf([PARTY])"};
+    const std::string_view signature = View(entry.m_symbol);
+    const bool nameArea = CScriptCompiler::IsNameAreaSignature(signature);
+    std::string s = std::string(View(entry.m_name)) + "(";
+    for (int k = 1; k <= count; ++k) {
+        const std::string_view parameter = CScriptCompiler::GetSignatureParameter(signature, k);
+        const std::string_view letter = CScriptCompiler::ParameterType(parameter);
+        if (k > 1) s += ",";
+        if (letter == "P") {
+            s += "[" + std::to_string(3 * k + serial) + ".-" + std::to_string(k) + "]";
+        } else if (letter == "O") {
+            s += kObjects[(serial + k) % std::size(kObjects)];
+        } else if (letter == "S") {
+            if (nameArea && k == 2)
+                s += serial % 2 ? "\"GLOBAL\"" : "\"AB\"";
+            else
+                s += "\"Text" + std::to_string(serial) + "x" + std::to_string(k) + "\"";
+        } else {
+            const std::string list(CScriptCompiler::ParameterListName(parameter).substr(0, 8));
+            CIdTable values;
+            if (!list.empty()) values.Load(list.c_str(), false);
+            if (values.GetCount() > 0)
+                s += View(values.GetEntry(size_t(serial) % values.GetCount()).m_name);
+            else
+                s += std::to_string(37 * k - 50 + serial);
+        }
+    }
+    return s + ")";
+}
 
 TEST_F(SampleScripts, EverySourceCompilesCleanAndReadsBackFromTheInstallation) {
     const std::filesystem::path sources = TEST_SOURCE_DIR "/sample/ai";
@@ -33,6 +93,50 @@ TEST_F(SampleScripts, EverySourceCompilesCleanAndReadsBackFromTheInstallation) {
         EXPECT_EQ(test::DumpScript(*built), test::DumpScript(*compiler.m_script)) << name;
     }
     EXPECT_GE(count, 3);
+}
+
+TEST_F(SampleScripts, SourcesWrittenBackCompileToTheSameRecords) {
+    const std::filesystem::path sources = TEST_SOURCE_DIR "/sample/ai";
+    for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
+        std::ifstream in(sources / (std::string(name) + ".baf"), std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(source.empty()) << name;
+        ExpectRoundTrip(source, name);
+    }
+}
+
+TEST_F(SampleScripts, EveryEntryOfAWrittenLayoutRoundTrips) {
+    const std::set<int> triggerForms = {4, 5, 6, 9, 13, 33};
+    const std::set<int> actionForms = {1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 20, 21, 32, 33, 34, 35, 36, 37};
+    CScriptCompiler lists;
+    std::string source = "IF\n";
+    std::set<int> triggerLayouts, actionLayouts;
+    int serial = 0;
+    for (size_t i = 0; i < lists.m_triggerIds.GetCount(); ++i) {
+        const CIdTableEntry& entry = lists.m_triggerIds.GetEntry(i);
+        const CSignatureLayout layout = CScriptCompiler::ClassifySignature(View(entry.m_symbol));
+        if (!triggerForms.count(layout.m_layout)) continue;
+        triggerLayouts.insert(layout.m_layout);
+        source += (serial % 3 ? "" : "!") + MakeStatement(entry, layout.m_count, serial) + "\n";
+        ++serial;
+    }
+    source += "THEN\nRESPONSE #7\n";
+    for (size_t i = 0; i < lists.m_actionIds.GetCount(); ++i) {
+        const CIdTableEntry& entry = lists.m_actionIds.GetEntry(i);
+        CSignatureLayout layout = CScriptCompiler::ClassifySignature(View(entry.m_symbol));
+        if (layout.m_layout == 18 && (entry.m_id == 297 || entry.m_id == 403)) layout.m_layout = 38;
+        if (!actionForms.count(layout.m_layout)) continue;
+        actionLayouts.insert(layout.m_layout);
+        source += MakeStatement(entry, layout.m_count, serial) + "\n";
+        if (++serial % 25 == 0) source += "RESPONSE #" + std::to_string(serial) + "\n";
+    }
+    source += "END\n";
+    EXPECT_EQ(triggerLayouts, triggerForms);
+    std::set<int> unused;
+    std::set_difference(actionForms.begin(), actionForms.end(), actionLayouts.begin(), actionLayouts.end(),
+                        std::inserter(unused, unused.end()));
+    EXPECT_EQ(unused, (std::set<int>{3, 7}));  // no action of the installation's list takes these
+    ExpectRoundTrip(source, "generated from the installation's lists");
 }
 
 TEST_F(SampleScripts, TheListsNameEachThingOnceAndTogetherUseTheLayouts) {

@@ -112,22 +112,23 @@ TEST_F(WriterTest, ActionsWriteTheirParametersByLayout) {
     const Case cases[] = {
         {"Act1([10.-20])", "Act1([10.-20])"},
         {"Act2([1.2],SEVEN)", "Act2([1.2],SEVEN)"},
-        {"Act3(Player1,3,Myself)", "Act3(Player1(),3,Myself())"},
+        {"Act3(Player1,3,Myself)", "Act3(Player1,3,Myself)"},  // a bare function stays bare
         {"Act4([0])", "Act4()"},   // the any specifier is written as nothing
         {"Act4([30])", "Act4()"},  // so is a group value an all-zero object satisfies
         {"Act4([PC.HUMANOID])", "Act4([PC.HUMANOID.0.0.0.0.0])"},
         {"Act4([ENEMY.9])", "Act4([ENEMY.9.0.0.0.0.0])"},
         {"Act4(\"a b\")", "Act4(\"ab\")"},
         {"Act4(NearestEnemyOf(LastAttackerOf(\"Gate\")))", "Act4(NearestEnemyOf(LastAttackerOf(\"Gate\")))"},
-        {"Act4(NearestEnemyOf(Myself))", "Act4(NearestEnemyOf(Myself()))"},
+        {"Act4(NearestEnemyOf(Myself))", "Act4(NearestEnemyOf(Myself))"},
+        {"Act4(NearestEnemyOf([PC]))", "Act4(NearestEnemyOf([PC.0.0.0.0.0.0]))"},
         {"Act5()", "Act5()"},
         {"Act6(SEVEN)", "Act6(SEVEN)"},  // a value with an entry is written by name
         {"Act6(12)", "Act6(12)"},
         {"Act6(-3)", "Act6(Gloomy)"},
-        {"Act7(Myself,[3.4])", "Act7(Myself(),[3.4])"},
-        {"Act8(Player1,[PC])", "Act8(Player1(),[PC.0.0.0.0.0.0])"},
-        {"Act9(Myself,12)", "Act9(Myself(),12)"},
-        {"Act10(Player1,Act9(Myself,5))", "Act9(Myself(),5)"},  // the actor is lost
+        {"Act7(Myself,[3.4])", "Act7(Myself,[3.4])"},
+        {"Act8(Player1,[PC])", "Act8(Player1,[PC.0.0.0.0.0.0])"},
+        {"Act9(Myself,12)", "Act9(Myself,12)"},
+        {"Act10(Player1,Act9(Myself,5))", "Act9(Myself,5)"},  // the actor is lost
         {"Act11(\"Text here\")", "Act11(\"Texthere\")"},
         {"Act12(\"FILE\",7)", "Act12(\"FILE\",SEVEN)"},
         {"Act13(\"Counter\",\"GLOBAL\",2)", "Act13(\"Counter\",\"GLOBAL\",2)"},
@@ -165,7 +166,7 @@ TEST_F(WriterTest, WholeScriptsWithTriggerCommentsAndResponses) {
     writer.WriteScriptText(*c.m_script, m_probe);
     const std::string expected =
         "IF\n"
-        "\tTr4(Myself())\t// <FALSE>\n"
+        "\tTr4(Myself)\t// <FALSE>\n"
         "\t!Tr5()\t// <TRUE>\n"  // the trigger as stored holds; the negation is not applied
         "\tTr6(SEVEN)\t// <FALSE>\n"
         "\tTr9([PC.0.0.0.0.0.0],Gloomy)\t// <FALSE>\n"
@@ -176,7 +177,7 @@ TEST_F(WriterTest, WholeScriptsWithTriggerCommentsAndResponses) {
         "\t\tAct5()\n"
         "\t\tAct6(1)\n"
         "\tRESPONSE #60\n"
-        "\t\tAct4(Player1())\n"
+        "\t\tAct4(Player1)\n"
         "END\n"
         "\n"
         "IF\n"
@@ -196,15 +197,19 @@ TEST_F(WriterTest, WholeScriptsWithTriggerCommentsAndResponses) {
 }
 
 TEST_F(WriterTest, EveryFullyWrittenLayoutCompilesBackToTheSameRecords) {
+    // Values with a list entry are written by name, also in fields read on past further fields.
     ExpectRoundTrip(
-        "IF\nTr4([PC.HUMANOID])\n!Tr5()\nTr6(SEVEN)\nTr9(NearestEnemyOf(\"Gate\"),-3)\n"
-        "Tr13(\"Counter\",\"GLOBAL\",7)\nTr33(\"x\",\"AB\",1,2)\nTHEN\n"
+        "IF\nTr4([PC.HUMANOID])\n!Tr5()\nTr6(SEVEN)\nTr9(NearestEnemyOf(\"Gate\"),-3)\nTr4(Player1)\n"
+        "Tr9(LastAttackerOf(NearestEnemyOf(Myself)),1)\nTr4(NearestEnemyOf([ENEMY]))\n"
+        "Tr13(\"Counter\",\"GLOBAL\",7)\nTr33(\"x\",\"AB\",1,2)\nTr33(\"Seen\",\"MYAREA\",7,2)\nTHEN\n"
         "RESPONSE #30\nAct1([1.2])\nAct2([3.-4],SEVEN)\nAct3(\"Hero\",3,\"Door\")\nAct4(LastAttackerOf(\"Gate\"))\n"
         "Act6(-3)\nAct7([PC],[3.4])\nAct8([ENEMY],\"Hero\")\nAct9(\"Hero\",12)\nAct11(\"Text\")\n"
         "RESPONSE #70\nAct12(\"FILE\",7)\nAct13(\"Counter\",\"GLOBAL\",2)\nAct13(\"y\",\"LOC\",1)\n"
         "Act14(1,SEVEN)\nAct20(\"FILE\",1,2)\nAct21(\"FILE\",1,2,3)\nAct32([5.6],1,2)\n"
-        "Act33(\"Kills\",\"LOCALS\",4,-3)\nAct34(\"One\",\"Two\",4)\nAct35(\"One\",\"Two\",4,5)\n"
-        "Act36(1,2,3)\nAct37(\"Seen\",\"MYAREA\",1,2,3)\nEND\n",
+        "Act33(\"Kills\",\"LOCALS\",4,-3)\nAct33(\"Kills\",\"LOCALS\",7,-3)\nAct34(\"One\",\"Two\",4)\n"
+        "Act35(\"One\",\"Two\",4,5)\nAct35(\"One\",\"Two\",-3,7)\nAct36(1,2,3)\n"
+        "Act37(\"Seen\",\"MYAREA\",1,2,3)\nAct37(\"Seen\",\"MYAREA\",7,-3,SEVEN)\nAct9(Myself,1)\n"
+        "Act8(Player1,NearestEnemyOf(LastAttackerOf(Myself)))\nEND\n",
         "generated");
 }
 

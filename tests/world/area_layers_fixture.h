@@ -32,10 +32,18 @@ protected:
         return area;
     }
 
+    // A scripted object that, like a creature, stays alive when it leaves its area: these tests
+    // follow the layer lists, not what the kinds do after a removal.
+    class CStayingObject : public CGameScriptedObject {
+    public:
+        explicit CStayingObject(uint8_t kind) : CGameScriptedObject(kind) {}
+        void RemoveFromArea() override { CGameEntity::RemoveFromArea(); }
+    };
+
     // A plain object of the kind (a scripted one for odd kinds), or a creature, registered.
     CGameEntity* New(uint8_t kind) {
         CGameEntity* object = kind == ObjectKind::kCreature ? new CGameSprite()
-                              : (kind & 1)                 ? new CGameScriptedObject(kind)
+                              : (kind & 1)                 ? new CStayingObject(kind)
                                                            : new CGameEntity(kind);
         int32_t id = -1;
         EXPECT_EQ(GetObjectIdTable().Add(id, object), CObjectIdTable::kDone);

@@ -91,7 +91,7 @@ TEST_F(EntityReactions, GroupOrdersOutsideTheNormalState) {
         Game().m_actionBar.m_bRedraw = 0;
         m_area->m_bFormationDrag = 1;
         m_area->m_ptDragStart = CPosition{70, 80};
-        one->m_actions.clear();
+        one->m_actionQueue.clear();
         m_target->OnGroupOrder(CPosition{300, 200});
         EXPECT_EQ(LastOrderIs(-1, -1, -1), c.forgets);
         EXPECT_EQ(MovesTo(one, 70, 80), c.moves);
@@ -120,7 +120,7 @@ TEST_F(EntityReactions, AClickLeavesTheTargetingStatesAndHandsADraggedFormationT
         Game().m_actionBar.m_nCurrentState = 5;
         m_area->m_bFormationDrag = c.drag;
         m_area->m_ptDragStart = CPosition{-1, -1};
-        one->m_actions.clear();
+        one->m_actionQueue.clear();
         m_target->OnClick(CPosition{120, 130});
         EXPECT_EQ(Game().m_nState, c.stateAfter);
         EXPECT_EQ(Game().m_actionBar.m_nCurrentState, c.bar ? CVelButtonArray::kDefaultState : 5);

@@ -176,6 +176,9 @@ public:
     uint8_t m_nKeyRepeatRate = 1;
     int m_nFrameCounter = 0;
     int m_nLastMouseX = 0, m_nLastMouseY = 0;
+    // The pointer's last position in logical units, stored at every motion before any screen or
+    // menu sees it: the point of wheel events and of the menus' frame event.
+    CPosition m_ptPointer;
     CTextString m_fontNames[6];
     int m_bDisplaySubtitles = 1;
     int m_bExitOnError = 0;

@@ -154,6 +154,10 @@ int CHollin::PumpEvents() {
     while (!m_bExited && SDL_PollEvent(&e) != 0) {
         SDropGuard guard{e};
         if (IsTouchMouse(e)) continue;
+        if (e.type == SDL_MOUSEMOTION) {
+            m_ptPointer = CPosition{e.motion.x, e.motion.y};
+            if (m_pDisplayMode != nullptr) m_pDisplayMode->WindowToLogical(m_ptPointer.x, m_ptPointer.y);
+        }
         CWarp* engine = m_pActiveEngine;
         if (engine != nullptr && engine->OnEvent(e) && e.type != SDL_MOUSEMOTION) continue;
         engine = m_pActiveEngine;

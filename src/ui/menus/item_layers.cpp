@@ -40,32 +40,6 @@ int32_t ClampToInt(double value) {
     return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-// The numeric value of a script global; 0 when it is not a number.
-double GlobalNumber(const char* name) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr || name == nullptr || *name == '\0') return 0.0;
-    UIPushScriptGlobal(L, name);
-    const double value = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
-    lua_pop(L, 1);
-    return value;
-}
-
-// "return <expression>" run protected; 0 when it does not compile, fails or is no number.
-double EvalReturn(const CTextString& expression) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr || expression.IsEmpty()) return 0.0;
-    CTextString text;
-    text.Format("return %s", expression.c_str());
-    const int top = lua_gettop(L);
-    lua_pushcfunction(L, UITracebackHandler);
-    double value = 0.0;
-    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), "=position", "t") == LUA_OK &&
-        lua_pcall(L, 0, 1, top + 1) == LUA_OK && lua_type(L, -1) == LUA_TNUMBER)
-        value = lua_tonumber(L, -1);
-    lua_settop(L, top);
-    return value;
-}
-
 // Four one-pixel lines along the rectangle's edges, cut by the clip.
 void Outline(const UIRect& r, uint32_t colour, const UIRect& clip) {
     UIFillRect(UIRect{r.x, r.y, r.width, 1}, colour, clip);
@@ -92,7 +66,7 @@ int32_t ButtonFrame(CUIMenuItem& item, int32_t frame) {
     if (item.m_pClickable && UIValueAsInt(item.m_pClickable) == 0) {
         frame += 3;
     } else if (!item.m_szToggle.IsEmpty()) {
-        frame = GlobalNumber(item.m_szToggle.c_str()) != 0.0 && frame == 0 ? 2 : 0;
+        frame = UIGetScriptNumber(item.m_szToggle.c_str()) != 0.0 && frame == 0 ? 2 : 0;
     }
     lua_State* L = g_pScriptState;
     if (L != nullptr && !item.m_szHighlightGroup.IsEmpty()) {
@@ -126,7 +100,7 @@ void DrawSliderKnob(UIItemDraw& draw, CCellImage& cell, int32_t frame, uint32_t 
     if (positions <= 0) return;
     const double trackLeft = double(draw.rect.x) + item.m_nPadLeft;
     const double step = (double(draw.rect.width) - item.m_nPadLeft - item.m_nPadRight) / positions;
-    const double position = EvalReturn(item.m_szPosition);
+    const double position = UIEvalScriptNumber(item.m_szPosition.c_str());
     int width = 0, height = 0;
     if (g_nEngineMode == 3) {
         width = 29;

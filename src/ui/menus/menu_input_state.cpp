@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "core/settings/script_state.h"
+#include "ui/menus/item_press.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "ui/ui_script_file.h"
@@ -24,6 +25,8 @@ UIHoverRecord g_uiHover;
 CUIMenuItem* g_pUiHoveredItem = nullptr;
 CUIMenuItem* g_pUiActiveItem = nullptr;
 CUIMenuItem* g_pUiNavItem = nullptr;
+int32_t g_bUiWaitingForKey = 0;
+int32_t g_bUiLayoutEditing = 0;
 
 void UIReleaseCapture() {
     g_pfnUiCapture = nullptr;
@@ -42,6 +45,8 @@ void UIClearDrag() {
 void UIClearHover() { g_uiHover = UIHoverRecord{}; }
 
 void UIResetInputState() {
+    // The edited item is the captured Edit item.
+    if (g_pUiCapturedItem != nullptr && g_pUiCapturedItem->m_nKind == kUIItemEdit) UIEndTextEdit();
     UIReleaseCapture();
     UIClearHover();
     UIClearDrag();

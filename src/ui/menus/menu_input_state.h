@@ -55,11 +55,15 @@ extern CUIMenuItem* g_pUiHoveredItem;
 extern CUIMenuItem* g_pUiActiveItem;
 // The keyboard and controller navigation focus.
 extern CUIMenuItem* g_pUiNavItem;
+// Set while a key binding waits for its key: the next key press goes to the script alone.
+extern int32_t g_bUiWaitingForKey;
+// Layout-editing mode: presses move and size items instead of using them.
+extern int32_t g_bUiLayoutEditing;
 
 void UIReleaseCapture();
 void UIClearDrag();
 void UIClearHover();
-// Ends the pointer interaction: the capture, hover and drag records cleared; the hovered item is
+// Ends the pointer interaction: text editing ended, the capture, hover and drag records cleared; the hovered item is
 // left (its actionexit runs with instanceId set, its focused row becomes -1) and forgotten.
 void UIResetInputState();
 // Drops every reference the input state holds to an item that is about to be freed.

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies|effect_factory|messages FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -370,8 +370,13 @@ int main(int argc, char** argv) {
             ++value;
         }
         ok = ok && Put(folder, "records.var", w.Take());
-    } else if (target == "effect_bodies") {
-        // The fuzz target reads its input both ways, so seeds of either form serve.
+    } else if (target == "effect_bodies" || target == "effect_factory") {
+        // The stored-array target reads its input both ways, so seeds of either form serve; the
+        // factory's target takes a form byte first (1 bodies, 0 records).
+        auto form = [&](uint8_t mark, std::vector<uint8_t> bytes) {
+            if (target == "effect_factory") bytes.insert(bytes.begin(), mark);
+            return bytes;
+        };
         CEffectBody bodies[2];
         bodies[0].Reset();
         bodies[0].m_nOpcode = 12;
@@ -379,14 +384,25 @@ int main(int argc, char** argv) {
         bodies[1].Reset();
         bodies[1].m_nOpcode = 177;
         bodies[1].m_nTiming = 4096;
-        ok = ok && Put(folder, "bodies.bin", WriteEffectBodies(bodies));
+        ok = ok && Put(folder, "bodies.bin", form(1, WriteEffectBodies(bodies)));
         CEffectBlock records[3];
         for (int i = 0; i < 3; ++i) InitEffectRecord(records[i], uint16_t(16 * i));
         records[1].m_nTiming = 0x301;
-        ok = ok && Put(folder, "records.bin", WriteEffectRecords(records));
+        ok = ok && Put(folder, "records.bin", form(0, WriteEffectRecords(records)));
         std::vector<uint8_t> cut = WriteEffectBodies(bodies);
         cut.resize(cut.size() - 7);
-        ok = ok && Put(folder, "cut.bin", cut);
+        ok = ok && Put(folder, "cut.bin", form(1, cut));
+    } else if (target == "messages") {
+        // The payload vectors of the independent encoder, as packets of each registered subtype
+        // and of their own index, the set-up codes, a two-letter code and a chat line.
+        const std::string vectors = std::string("python3 ") + ENGINE_SOURCE_DIR + "/tests/messages/element_vectors.py ";
+        for (const char* subType : {"", "33", "52", "81"}) {
+            const std::string sub = folder + "/c" + subType;
+            ok = ok && std::system(("mkdir -p " + sub + " && " + vectors + sub + " " + subType).c_str()) == 0;
+        }
+        for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
+            ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        ok = ok && Put(folder, "chat", Text("Brisk: ready"));
     } else if (target == "sound") {
         // A WAVC around an ACM stream, RIFF WAVE files (mono and stereo), and Ogg Vorbis made by
         // oggenc from one of them.

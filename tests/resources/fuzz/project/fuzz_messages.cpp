@@ -1,0 +1,86 @@
+// Received packets over any bytes, through the router's intake into every message class a receiver
+// can build: the host of a two-player session, with both players listed and one creature of each
+// player mapped, takes each input as a packet from the other player and runs its frame start
+// twice (the second runs what the first one's messages queued). Every packet must be taken.
+#include <SDL_log.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "core/app/vastel_hollin.h"
+#include "core/settings/script_state.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/message_router.h"
+#include "messages/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/screen_world.h"
+
+namespace {
+
+void Quiet(void*, int, SDL_LogPriority, const char*) {}
+
+CVastelHollin* g_pApp = nullptr;
+
+void MapCreature(CVelGame& game, int32_t owner, int32_t remoteId) {
+    auto* creature = new CGameSprite();
+    int32_t id = -1;
+    if (GetObjectIdTable().Add(id, creature) != CObjectIdTable::kDone) std::abort();
+    creature->m_ownerPlayerId = owner;
+    creature->m_ownerObjectId = remoteId;
+    game.m_remoteIds.Add(owner, remoteId, id, false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SDL_LogSetOutputFunction(Quiet, nullptr);
+    // The application keeps its user folders under HOME: a folder of this run's own.
+    char home[] = "/tmp/fuzz_messages_XXXXXX";
+    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
+    g_pScriptState = CreateScriptState();
+    dimmInitRoots();
+    dimmInit();
+    static char name[] = "velmora";
+    static char* argv[] = {name, nullptr};
+    g_pApp = new CVastelHollin(1, argv);
+    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    g_pApp->m_pGame = std::make_unique<CVelGame>();
+
+    CMultiplayerNetwork& network = g_pApp->GetNetwork();
+    network.m_bSessionActive = 1;
+    network.m_bHosting = 1;
+    network.m_nOwnPlayerId = 1;
+    network.m_nOwnSlot = 0;
+    network.m_nHostSlot = 0;
+    const char* names[] = {"Ashen", "Brisk"};
+    CVelGame& game = *g_pApp->GetGame();
+    for (int slot = 0; slot < 2; ++slot) {
+        network.m_playerIds[slot] = slot + 1;
+        network.m_playerNames[slot] = names[slot];
+        network.m_playerConnected[slot] = 1;
+        game.m_multiplayerSettings.m_playerList[slot] = slot + 1;
+    }
+    // References (1, 1) and (2, 7) name objects here; the seeds use them.
+    MapCreature(game, 1, 1);
+    MapCreature(game, 2, 7);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CMultiplayerNetwork& network = g_pApp->GetNetwork();
+    if (!network.ReceivePacket(2, std::span<const uint8_t>(data, size))) std::abort();
+    CMessageRouter& router = g_pApp->GetMessageRouter();
+    router.ProcessMessages();
+    if (network.HasAnyMessage()) std::abort();
+    router.ProcessMessages();
+    // What the runs sent goes nowhere.
+    for (CPlayerMessageQueue& queue : network.m_queues) queue.m_outgoing.clear();
+    g_pApp->GetMultiplayerMessages().m_outgoing.clear();
+    return 0;
+}
