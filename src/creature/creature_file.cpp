@@ -147,17 +147,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
         animation->SetDirection(rounded);
     }
 
-    char scriptName[CCreatureFileHeader::kScriptNameSize + 1] = {};
-    std::memcpy(scriptName, header.m_scriptName, CCreatureFileHeader::kScriptNameSize);
-    const CObjectSpecifier specifier = CObjectSpecifier::CObjectSpecifierWithName(
-        header.m_EA, header.m_general, header.m_race, header.m_class, header.m_specific, header.m_gender,
-        header.m_alignment, m_id, header.m_functions, CTextString(scriptName));
-    SetObjectSpecifierEx(specifier, 1, 1);
-    if (s.m_nStateFlags & kStateDead) {
-        m_objectSpecifier.m_general = 3;
-        m_storedSpecifier.m_general = 3;
-    }
-    m_scriptName = scriptName;
+    ApplyFileIdentity(header);
 
     // Records that name a level without a list are skipped; the header table is 724 bytes in.
     const auto recordOffset = [](uint32_t tableOffset, size_t index, size_t size) {
@@ -220,6 +210,22 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     m_bonusStats->Clear();
     RefreshState();
     return true;
+}
+
+void CGameSprite::ApplyFileIdentity(const CCreatureFileHeader& header) {
+    char scriptName[CCreatureFileHeader::kScriptNameSize + 1] = {};
+    std::memcpy(scriptName, header.m_scriptName, CCreatureFileHeader::kScriptNameSize);
+    SetObjectSpecifierEx(CObjectSpecifier::CObjectSpecifierWithName(header.m_EA, header.m_general, header.m_race,
+                                                                     header.m_class, header.m_specific,
+                                                                     header.m_gender, header.m_alignment, m_id,
+                                                                     header.m_functions, CTextString(scriptName)),
+                         1, 1);
+    // A dead creature is of General 3 to the live and stored specifier; the second keeps the file's.
+    if (m_storedStats.m_nStateFlags & kStateDead) {
+        m_objectSpecifier.m_general = 3;
+        m_storedSpecifier.m_general = 3;
+    }
+    m_scriptName = scriptName;
 }
 
 void CGameSprite::ApplyDifficultyModifiers() {
@@ -484,9 +490,7 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     m_pathSteps.reset();
     m_currentAction = CScriptAction();
     m_quickButtons = CQuickButtons();
-    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
-    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
-    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
+    RollStoredDice();
     const CVelGame* game = Game();
     m_bActiveBySchedule = IsActiveAtTime(m_activeHours, game != nullptr ? game->GetGameTime() : 0) ? 1 : 0;
 
@@ -504,18 +508,7 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     if (g_nEngineMode != 3) ConvertStoredColors();
     std::memcpy(m_colors, m_storedStats.m_colors, kColorCount);
 
-    char scriptName[CCreatureFileHeader::kScriptNameSize + 1] = {};
-    std::memcpy(scriptName, header.m_scriptName, CCreatureFileHeader::kScriptNameSize);
-    SetObjectSpecifierEx(CObjectSpecifier::CObjectSpecifierWithName(header.m_EA, header.m_general, header.m_race,
-                                                                     header.m_class, header.m_specific,
-                                                                     header.m_gender, header.m_alignment, m_id,
-                                                                     header.m_functions, CTextString(scriptName)),
-                         1, 1);
-    if (m_storedStats.m_nStateFlags & kStateDead) {
-        m_objectSpecifier.m_general = 3;
-        m_storedSpecifier.m_general = 3;
-    }
-    m_scriptName = scriptName;
+    ApplyFileIdentity(header);
     m_bLoading = 0;
     LoadDerivedStats(false);
     LoadScripts();

@@ -111,9 +111,7 @@ void CGameSprite::SetConstructionDefaults(int32_t facing) {
     m_currentAction = CScriptAction();
     m_objectSpecifier = m_secondSpecifier = m_storedSpecifier = g_defaultEntitySpecifier;
     m_destinationMarker.UpdateStyleCount(0);
-    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
-    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
-    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
+    RollStoredDice();
 }
 
 CGameSprite* CGameSprite::Create(std::span<const uint8_t> creatureData, int16_t areaCountFlag, uint32_t removalTime,
@@ -455,4 +453,10 @@ void CGameSprite::CreateMemorizationRecords() {
         }
         m_memorizationInfo[i] = std::move(record);
     }
+}
+
+void CGameSprite::RollStoredDice() {
+    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
+    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
+    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
 }

@@ -459,6 +459,10 @@ private:
     void ConvertStoredColors();
     // An empty record for every priest and wizard level and the innate one.
     void CreateMemorizationRecords();
+    // Five rolls 1-20, two 0-99 and two 0-19.
+    void RollStoredDice();
+    // The specifiers and script name from a file's identity bytes.
+    void ApplyFileIdentity(const CCreatureFileHeader& header);
     // The derived block from the stored statistics, with or without the memorization records.
     void LoadDerivedStats(bool withMemorization);
 };

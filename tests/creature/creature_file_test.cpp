@@ -268,10 +268,11 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     EXPECT_EQ(0, std::memcmp(kept.m_colors, colors, 7));
 
     g_nEngineMode = 1;
+    // Seeded after construction, which may draw numbers of its own.
+    CGameSprite creature;
     EngineSeed(7);
     test::Lcg lcg(7);
     const int row0 = ((lcg.Next() * 2) >> 15) + 1, row1 = ((lcg.Next() * 2) >> 15) + 1;
-    CGameSprite creature;
     ASSERT_TRUE(creature.LoadFromCreatureData(bytes, 0));
     const uint8_t expected[7] = {uint8_t(10 + row0), uint8_t(20 + row1), 0, 150, 0, 199, 0};
     for (int i = 0; i < 7; ++i) {

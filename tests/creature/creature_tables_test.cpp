@@ -23,6 +23,7 @@
 #include "support/tool_run.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
+#include "world/area_file.h"
 
 namespace {
 
@@ -501,6 +502,47 @@ TEST_F(CreatureTables, TheLoaderAppliesOrRemovesTheModifiersByTheOption) {
         EXPECT_EQ(creature->m_storedStats.m_bDifficultyApplied, c.wantApplied) << c.what;
         EXPECT_EQ(creature->m_storedStats.m_nHitPoints - creature->m_conHitPoints, c.want) << c.what;
     }
+}
+
+TEST_F(CreatureTables, TheActorRecordClampsThePlaceAndCarriesASavedImage) {
+    Start();
+    g_nEngineMode = 1;
+    CGameArea* area = NewArea(0, "AR0200");
+    area->m_cViewport.m_nAreaWidth = 640;
+    area->m_cViewport.m_nAreaHeight = 480;
+    CGameSprite* creature = Load(WriteCreatureFileImage(Plain()));
+    creature->SetResRef(CResourceName("GUARD"));
+    creature->m_pArea = area;
+    creature->m_pos = {900, -300};
+    creature->m_activeHours = 0x000001;  // hour 0 only: stored rotated into bit 23
+    creature->m_removalTime = 150;
+    creature->m_talkCount = 4;
+    creature->m_storedStats.m_nFlags = 0x80000000u;
+    CAreaActorRecord record;
+    std::vector<uint8_t> image;
+    creature->BuildCreatureImage(record, image);
+    EXPECT_EQ(creature->m_pos.x, 740);
+    EXPECT_EQ(creature->m_pos.y, -100);
+    EXPECT_EQ(creature->m_storedStats.m_nFlags, 0u);
+    EXPECT_EQ(record.m_cResourceLetter, 'G');
+    EXPECT_EQ(record.m_creature.View(), "*UARD");
+    EXPECT_EQ(record.m_nDataSize, image.size());
+    record.m_nDataOffset = CAreaActorRecord::kSize;
+    CByteWriter writer;
+    record.Write(writer);
+    writer.Bytes(image);
+
+    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    const auto f = Decode("actor", writer.Data());
+    EXPECT_EQ(At(f, "x"), "740");
+    EXPECT_EQ(At(f, "y"), std::to_string(uint16_t(-100)));
+    EXPECT_EQ(At(f, "letter"), "G");
+    EXPECT_EQ(At(f, "resource"), "*UARD");
+    EXPECT_EQ(At(f, "hours"), std::to_string(1u << 23));
+    EXPECT_EQ(At(f, "removal_seconds"), "10");
+    EXPECT_EQ(At(f, "talk_count"), "4");
+    EXPECT_EQ(At(f, "name"), "Tesk Harrow");
+    EXPECT_EQ(At(f, "image_signature"), "CRE V1.0");
 }
 
 TEST_F(CreatureTables, TheIdentityRecordCarriesTheResourceLetterOrTheCopysIds) {
