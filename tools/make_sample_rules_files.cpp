@@ -1,9 +1,10 @@
-// make_sample_rules_files FOLDER: writes the sample installation's first items, spell and store
-// into FOLDER (its override folder) with the engine's own writers.
+// make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store and
+// creature into FOLDER (its override folder) with the engine's own writers.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 
 namespace {
@@ -73,6 +74,16 @@ int main(int argc, char** argv) {
     warmth.m_nParam1 = 10;
     cloak.m_headerEffects = {warmth};
     ok = ok && Put(folder + "/MANTLE01.itm", WriteItemFile(cloak));
+
+    // A wayfarer of the game's own animation family carrying the sword in the first weapon slot.
+    SCreatureFile walker;
+    walker.Name(320).HitPoints(18, 18).Animation(0xF100).Level(3, 14).Identity(128, 1, 1, 2, 0, 1, 0x22);
+    walker.m_header.m_storedStats.m_nItemSlotCount = 38;
+    walker.m_header.m_storedStats.m_nEffectVersion = 1;
+    walker.m_header.m_storedStats.m_nFacingTestValue = 4;
+    walker.m_header.SetScriptName("Orrin");
+    walker.Item(10, "EDGE01").SelectedWeapon(0, 0);
+    ok = ok && Put(folder + "/SMPLWALK.cre", WriteCreatureFileImage(walker));
 
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
     CItemAbility drink;

@@ -50,14 +50,14 @@ constexpr const char* kOverlayNames[CGameSprite::kOverlayCells] = {"Sanctry", "S
                                                                     "SpShield", "GreaseD", "WebEntD"};
 
 // The stored-statistics field that keeps the name of a script slot's script; 0 for none.
-size_t StoredScriptField(int slot) {
+CResourceName CCreatureBaseStats::*StoredScriptField(int slot) {
     switch (slot) {
-    case CGameSprite::kScriptOverride: return CreatureStored::kOverrideScript;
-    case CGameSprite::kScriptClass: return CreatureStored::kClassScript;
-    case CGameSprite::kScriptRace: return CreatureStored::kRaceScript;
-    case CGameSprite::kScriptGeneral: return CreatureStored::kGeneralScript;
-    case CGameSprite::kScriptDefault: return CreatureStored::kDefaultScript;
-    default: return 0;
+    case CGameSprite::kScriptOverride: return &CCreatureBaseStats::m_resOverrideScript;
+    case CGameSprite::kScriptClass: return &CCreatureBaseStats::m_resClassScript;
+    case CGameSprite::kScriptRace: return &CCreatureBaseStats::m_resRaceScript;
+    case CGameSprite::kScriptGeneral: return &CCreatureBaseStats::m_resGeneralScript;
+    case CGameSprite::kScriptDefault: return &CCreatureBaseStats::m_resDefaultScript;
+    default: return nullptr;
     }
 }
 
@@ -111,9 +111,7 @@ void CGameSprite::SetConstructionDefaults(int32_t facing) {
     m_currentAction = CScriptAction();
     m_objectSpecifier = m_secondSpecifier = m_storedSpecifier = g_defaultEntitySpecifier;
     m_destinationMarker.UpdateStyleCount(0);
-    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
-    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
-    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
+    RollStoredDice();
 }
 
 CGameSprite* CGameSprite::Create(std::span<const uint8_t> creatureData, int16_t areaCountFlag, uint32_t removalTime,
@@ -154,20 +152,8 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     m_activeHours = activeHours;
     m_bActiveBySchedule = IsActiveAtTime(activeHours, now) ? 1 : 0;
     m_bActive = m_bActiveInArea = m_bActive3 = 1;
-    std::fill(std::begin(m_storedStats), std::end(m_storedStats), 0);
-    for (int i = 0; i < kMemorizationRecords; ++i) {
-        auto record = std::make_unique<CCreatureMemorizationInfo>();
-        if (i < kPriestLevels) {
-            record->m_level = uint16_t(i);
-            record->m_kind = CCreatureMemorizationInfo::kPriest;
-        } else if (i < kPriestLevels + kWizardLevels) {
-            record->m_level = uint16_t(i - kPriestLevels);
-            record->m_kind = CCreatureMemorizationInfo::kWizard;
-        } else {
-            record->m_kind = CCreatureMemorizationInfo::kInnate;
-        }
-        m_memorizationInfo[i] = std::move(record);
-    }
+    m_storedStats = CCreatureBaseStats();
+    CreateMemorizationRecords();
     m_creationTime = now;
     m_conHitPoints = 0;
     m_localVariables = std::make_unique<CVariableHash>(16);
@@ -200,7 +186,7 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     }
 
     if (g_nEngineMode == 3) {
-        const CResourceName large = GetStoredResRef(CreatureStored::kLargePortrait);
+        const CResourceName large = m_storedStats.m_resLargePortrait;
         m_portraitCell.m_animation.SetName(large);
         if (large.IsSet()) {
             m_portraitCell.SetSequence(0);
@@ -237,9 +223,9 @@ void CGameSprite::ReplacePortraitForLeader() {
     if (game == nullptr || g_nEngineMode == 2 || g_pVastelHollin->GetNetwork().IsSessionActive()) return;
     const CGameSprite* leader = FindCreatureById(game->GetLeaderId());
     if (leader == nullptr) return;
-    const CResourceName leaderPortrait = leader->GetStoredResRef(CreatureStored::kLargePortrait);
+    const CResourceName leaderPortrait = leader->m_storedStats.m_resLargePortrait;
     const std::string_view leaderName = leaderPortrait.View();
-    const CResourceName own = GetStoredResRef(CreatureStored::kLargePortrait);
+    const CResourceName own = m_storedStats.m_resLargePortrait;
     const std::string_view ownName = own.View();
     // An empty leader portrait compares nothing: without this an empty portrait of the creature
     // would take the table's default value.
@@ -248,8 +234,8 @@ void CGameSprite::ReplacePortraitForLeader() {
     const CTextString replacement =
         game->GetRuleBook().m_tabPortrait.GetAt(CTextString("REPLACEMENT"), CTextString(std::string(leaderName).c_str()));
     const CResourceName name(replacement);
-    SetStoredResRef(CreatureStored::kLargePortrait, name);
-    SetStoredResRef(CreatureStored::kSmallPortrait, name);
+    m_storedStats.m_resLargePortrait = name;
+    m_storedStats.m_resSmallPortrait = name;
 }
 
 int16_t CGameSprite::SetSequence(int16_t sequence) {
@@ -270,7 +256,7 @@ void CGameSprite::ClearSpellsAndInventory(int flag) {
         for (int i = 0; i < kWizardLevels; ++i) lists[i].DeleteAllObjects();
     m_knownInnateSpells[0].DeleteAllObjects();
     m_memorizedInnateSpells[0].DeleteAllObjects();
-    for (std::unique_ptr<CCreatureMemorizationInfo>& record : m_memorizationInfo) record.reset();
+    for (std::unique_ptr<CCreatureSpellSlots>& record : m_memorizationInfo) record.reset();
     m_inventory.Clear(flag);
     m_dropped.clear();
     m_timedEffects.DeleteAll();
@@ -281,8 +267,8 @@ void CGameSprite::SetScript(int16_t slot, CCompiledScript* script) {
     if (ScriptPositionOfSlot(slot) >= 0) {
         const CResourceName name = script != nullptr ? script->m_resourceName : CResourceName();
         if (slot == kScriptSpecific) m_specificScript = name;
-        else if (const size_t field = StoredScriptField(slot); field != 0)
-            SetStoredResRef(field, name);
+        else if (const auto field = StoredScriptField(slot); field != nullptr)
+            m_storedStats.*field = name;
     }
     CGameScriptedObject::SetScript(slot, script);
 }
@@ -292,8 +278,8 @@ void CGameSprite::LoadScripts() {
     m_scripts[ScriptPositionOfSlot(kScriptSpecific)].reset();
     m_scripts[ScriptPositionOfSlot(kScriptClass)].reset();
     for (int slot : {kScriptOverride, kScriptClass, kScriptRace, kScriptGeneral, kScriptDefault}) {
-        const size_t field = StoredScriptField(slot);
-        const CResourceName name = TrimmedName(GetStoredResRef(field).View(), false);
+        const auto field = StoredScriptField(slot);
+        const CResourceName name = TrimmedName((m_storedStats.*field).View(), false);
         m_scripts[ScriptPositionOfSlot(int16_t(slot))].reset();
         if (!name.IsSet()) continue;
         auto script = std::make_unique<CCompiledScript>();
@@ -354,7 +340,7 @@ int CGameSprite::GetSoundChannel() const {
 }
 
 const CTextString& CGameSprite::GetName() {
-    const int32_t reference = int32_t(StoredU32(CreatureStored::kNameStrRef));
+    const int32_t reference = int32_t(m_storedStats.m_nNameStrRef);
     if (reference != -1) m_name = FetchString(reference);
     return m_name;
 }
@@ -407,7 +393,7 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
 }
 
 void CGameSprite::RefreshState() {
-    m_derivedStats->LoadFromCreature(std::span<const uint8_t>(m_storedStats, kStoredStatsSize), nullptr, nullptr);
+    LoadDerivedStats(false);
     m_bonusStats->Clear();
     m_derivedStats->AddBonuses(*m_bonusStats);
     m_bEffectsChanged = false;
@@ -435,99 +421,42 @@ void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int se
     if (setStored) m_storedSpecifier = specifier;
 }
 
-void CGameSprite::ConvertStoredColors() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    const CTextTable* table = game != nullptr ? &game->GetRuleBook().m_tabRandColr : nullptr;
-    for (int i = 0; i < kColorCount; ++i) {
-        uint8_t& color = m_storedStats[CreatureStored::kColors + size_t(i)];
-        if (color == 255) {
-            color = 0;
-            continue;
+void CGameSprite::SetMonkFists() {
+    const CRuleBook* rules = RuleBook();
+    if (rules == nullptr) return;
+    const int level = GetActiveStats().GetClassLevel(m_objectSpecifier.GetClass(), 20);
+    for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupFists); ++i) {
+        const int slot = rules->GetItemSlot(CCreatureInventory::kGroupFists, i);
+        if (!m_inventory.IsSlot(slot)) continue;
+        const bool selected = slot == m_inventory.m_selectedWeaponSlot;
+        if (selected && m_inventory[slot]) m_inventory[slot]->Unequip(*this, slot, true, false);
+        auto fist = std::make_unique<CItemInstance>();
+        fist->ConstructFromRecord(rules->GetMonkFist(level), 0, 0, 0, 0, 0);
+        m_inventory[slot] = std::move(fist);
+        if (selected) m_inventory[slot]->Equip(*this, slot, false);
+    }
+    m_storedStats.m_nNumberOfAttacks = 1;
+    m_storedStats.m_nACMissileMod = int16_t(-(level / 3));
+}
+
+void CGameSprite::CreateMemorizationRecords() {
+    for (int i = 0; i < kMemorizationRecords; ++i) {
+        auto record = std::make_unique<CCreatureSpellSlots>();
+        if (i < kPriestLevels) {
+            record->m_level = uint16_t(i);
+            record->m_kind = CCreatureSpellSlots::kPriest;
+        } else if (i < kPriestLevels + kWizardLevels) {
+            record->m_level = uint16_t(i - kPriestLevels);
+            record->m_kind = CCreatureSpellSlots::kWizard;
+        } else {
+            record->m_kind = CCreatureSpellSlots::kInnate;
         }
-        if (color < 200) continue;
-        int column = -1;
-        if (table != nullptr)
-            for (int c = 0; c < table->GetColumnCount(); ++c)
-                if (TextToInt(table->GetColumnLabel(c)) == color) {
-                    column = c;
-                    break;
-                }
-        if (column < 0) {
-            color = table != nullptr ? uint8_t(TextToInt(table->GetDefault())) : 0;
-            continue;
-        }
-        const int row = ((EngineRand() & 0x7FFF) * (table->GetRowCount() - 1) >> 15) + 1;
-        color = uint8_t(table->GetIntAt(column, row));
+        m_memorizationInfo[i] = std::move(record);
     }
 }
 
-bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t facing, std::string_view resourceName) {
-    const std::string name = !resourceName.empty() ? std::string(resourceName)
-                             : m_resRef.IsSet()    ? std::string(m_resRef.View()) + ".CRE"
-                                                   : std::string("creature data");
-    CByteReader reader(data, name);
-    CCreatureFileHeader header;
-    if (!header.Read(reader)) {
-        SDL_Log("%s", reader.Error().c_str());
-        return false;
-    }
-    std::memcpy(m_storedStats, header.m_storedStats, kStoredStatsSize);
-
-    uint32_t flags = GetStoredFlags();
-    if (flags & CreatureStored::kFlagNoCursorItem) SetStoredFlags(flags & ~CreatureStored::kFlagCursorItem);
-    if (m_storedStats[CreatureStored::kFacingTestValue] == 0) m_storedStats[CreatureStored::kFacingTestValue] = 4;
-    const uint32_t extraFlags = StoredU32(CreatureStored::kExtraFlags);
-    if (g_nEngineMode == 3 && (extraFlags & CreatureStored::kExtraMinHitPoints) != 0) m_bMinHitPoints = 1;
-    if (g_nEngineMode != 3) ConvertStoredColors();
-    std::memcpy(m_colors, m_storedStats + CreatureStored::kColors, kColorCount);
-
-    m_animation.m_pAnimation.reset(CCreatureAnimation::Create(uint16_t(GetStoredAnimationId()), m_colors, facing,
-                                                              nullptr, int32_t(extraFlags & 2)));
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get(); animation && animation->GetListType() == 2) {
-        const int16_t rounded = int16_t(((facing + 2) & ~3) % 16);
-        m_nFacing = m_nWantedFacing = rounded;
-        animation->SetDirection(rounded);
-    }
-
-    char scriptName[CCreatureFileHeader::kScriptNameSize + 1] = {};
-    std::memcpy(scriptName, header.m_scriptName, CCreatureFileHeader::kScriptNameSize);
-    const CObjectSpecifier specifier = CObjectSpecifier::CObjectSpecifierWithName(
-        header.m_EA, header.m_general, header.m_race, header.m_class, header.m_specific, header.m_gender,
-        header.m_alignment, m_id, header.m_functions, CTextString(scriptName));
-    SetObjectSpecifierEx(specifier, 1, 1);
-    if (GetStoredStateFlags() & kStateDead) {
-        m_objectSpecifier.m_general = 3;
-        m_storedSpecifier.m_general = 3;
-    }
-    m_scriptName = scriptName;
-    m_dialog = header.m_dialogue;
-
-    m_bonusStats->Clear();
-    RefreshState();
-    m_tempStats->Assign(*m_derivedStats);
-    return true;
-}
-
-void CGameSprite::WriteCreatureFile(std::vector<uint8_t>& data, int16_t& facing, int) {
-    CCreatureFileHeader header;
-    std::memcpy(header.m_storedStats, m_storedStats, kStoredStatsSize);
-    // The constitution bonus is the engine's own addition, never part of an image.
-    header.SetStoredU16(CreatureStored::kHitPoints, uint16_t(GetStoredHitPoints() - m_conHitPoints));
-    header.SetStoredU16(CreatureStored::kMaxHitPoints, uint16_t(GetStoredMaxHitPoints() - m_conHitPoints));
-    header.SetStoredU8(CreatureStored::kEffectVersion, 1);
-    header.m_EA = m_storedSpecifier.m_EA;
-    header.m_general = m_secondSpecifier.m_general;
-    header.m_race = m_storedSpecifier.m_race;
-    header.m_class = m_storedSpecifier.GetClass();
-    header.m_specific = m_storedSpecifier.m_specific;
-    header.m_gender = m_storedSpecifier.m_gender;
-    header.m_alignment = GetAlignment();
-    header.m_instanceID = m_storedSpecifier.m_instanceID;
-    std::memcpy(header.m_functions, m_storedSpecifier.m_functions, CCreatureFileHeader::kFunctionCount);
-    header.SetScriptName(m_scriptName.c_str());
-    header.m_dialogue = m_dialog;
-    CByteWriter writer;
-    header.Write(writer);
-    data = writer.Take();
-    facing = m_nWantedFacing;
+void CGameSprite::RollStoredDice() {
+    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
+    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
+    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
 }

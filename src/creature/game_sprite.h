@@ -29,7 +29,7 @@ struct SCharacterRecord;
 
 class CActiveEffect;
 class CCompiledScript;
-class CCreatureMemorizationInfo;
+class CCreatureSpellSlots;
 class CCreatureStats;
 class CItemInstance;
 class CSpellFileRef;
@@ -51,7 +51,7 @@ public:
     static constexpr int kEquippedEffects = 2;
     static constexpr int kColorCount = 7;
     // The stored statistics record: the creature resource's bytes after its signature and version.
-    static constexpr size_t kStoredStatsSize = 616;
+    static constexpr size_t kStoredStatsSize = CCreatureBaseStats::kSize;
     static constexpr uint32_t kStateDead = 0x800;
     // Two lasting states that freeze the creature: its sequence stays and it gains no hit points.
     static constexpr uint32_t kStateFrozen = 0x80 | 0x40;
@@ -161,22 +161,45 @@ public:
     // bonus taken out of the hit points); facing gets the wanted facing. saving: the image goes
     // into a saved game or an area rather than an export.
     void WriteCreatureFile(std::vector<uint8_t>& data, int16_t& facing, int saving);
+    // The record by which other players learn of the creature entering its area: the name part
+    // (length byte and at most 8 bytes, or 0xFF with the owning player and remote id of a copy),
+    // the area name (length byte, at most 8), the position and the EA.
+    void BuildIdentityRecord(std::vector<uint8_t>& data) const;
+    // The area's actor record of the creature and the creature image (written for a save) that
+    // goes with it; the area fills in where the image lies.
+    void BuildCreatureImage(CAreaActorRecord& record, std::vector<uint8_t>& image);
+    // Turns the creature into the one the data describe as far as stored statistics, specifier,
+    // script name, scripts and derived statistics go; its spells, items and effects are released
+    // and not rebuilt. The constitution bonus is reconciled with the new statistics.
+    void ReinitializeFromData(std::span<const uint8_t> data);
+    // The difficulty modifiers on the stored statistics, and their inverse.
+    void ApplyDifficultyModifiers();
+    void RemoveDifficultyModifiers();
+    // Into the known-spell list of its kind (0 priest, 1 wizard, 2 innate) and 0-based level;
+    // false for a level without a list or a spell already there.
+    bool AddSpellToList(const CResourceName& spell, int level, int kind);
+    // A Class 20 creature's fists by its level in every fist slot, the selected one equipped.
+    void SetMonkFists();
+    // Set while the creature is built from data.
+    uint8_t m_bLoading = 0;
+    // Clear while the creature is not present in its area; written as state flag 0x80000.
+    int32_t m_bPresent = 1;
+    // The creature a copy was made from.
+    int32_t m_copiedCreatureId = -1;
     // 50: the live specifier and, as the flags say, the second and the stored copy.
     virtual void SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored);
 
     // Fields of the stored statistics record.
-    uint32_t GetStoredFlags() const { return StoredU32(CreatureStored::kFlags); }
-    uint32_t GetStoredStateFlags() const { return StoredU32(CreatureStored::kStateFlags); }
-    int16_t GetStoredHitPoints() const { return int16_t(StoredU16(CreatureStored::kHitPoints)); }
-    int16_t GetStoredMaxHitPoints() const { return int16_t(StoredU16(CreatureStored::kMaxHitPoints)); }
-    void SetStoredHitPoints(int16_t v) { SetStoredU16(CreatureStored::kHitPoints, uint16_t(v)); }
-    void SetStoredMaxHitPoints(int16_t v) { SetStoredU16(CreatureStored::kMaxHitPoints, uint16_t(v)); }
-    void SetStoredStateFlags(uint32_t flags) { SetStoredU32(CreatureStored::kStateFlags, flags); }
-    void SetStoredFlags(uint32_t flags) { SetStoredU32(CreatureStored::kFlags, flags); }
-    uint32_t GetStoredAnimationId() const { return StoredU32(CreatureStored::kAnimationId); }
-    void SetStoredAnimationId(uint32_t id) { SetStoredU32(CreatureStored::kAnimationId, id); }
-    CResourceName GetStoredResRef(size_t offset) const { return CreatureStored::GetResRef(m_storedStats, offset); }
-    void SetStoredResRef(size_t offset, const CResourceName& name) { CreatureStored::SetResRef(m_storedStats, offset, name); }
+    uint32_t GetStoredFlags() const { return m_storedStats.m_nFlags; }
+    uint32_t GetStoredStateFlags() const { return m_storedStats.m_nStateFlags; }
+    int16_t GetStoredHitPoints() const { return m_storedStats.m_nHitPoints; }
+    int16_t GetStoredMaxHitPoints() const { return m_storedStats.m_nMaxHitPoints; }
+    void SetStoredHitPoints(int16_t v) { m_storedStats.m_nHitPoints = v; }
+    void SetStoredMaxHitPoints(int16_t v) { m_storedStats.m_nMaxHitPoints = v; }
+    void SetStoredStateFlags(uint32_t flags) { m_storedStats.m_nStateFlags = flags; }
+    void SetStoredFlags(uint32_t flags) { m_storedStats.m_nFlags = flags; }
+    uint32_t GetStoredAnimationId() const { return m_storedStats.m_nAnimationId; }
+    void SetStoredAnimationId(uint32_t id) { m_storedStats.m_nAnimationId = id; }
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;
@@ -301,7 +324,7 @@ public:
     std::unique_ptr<CCreatureStats> m_bonusStats;
     int32_t m_bUseDerivedStats = 1;
 
-    uint8_t m_storedStats[kStoredStatsSize] = {};
+    CCreatureBaseStats m_storedStats;
     // The specifier as the creature file gives it (m_objectSpecifier is the live one) and a
     // second copy that keeps the file's General when the creature is dead.
     CObjectSpecifier m_secondSpecifier;
@@ -317,12 +340,16 @@ public:
 
     // The animation (may be null) with the creature's overrides of it.
     CAnimationHolder m_animation;
-    // Spell lists by level (of CCreatureKnownSpell and CCreatureMemorizedSpell) and the
+    // Spell lists by level (of CCreatureSpell and CCreatureMemorizedSpell) and the
     // memorization records: priest levels 0-6, wizard 0-8, then the innate record.
     CPointerList m_knownPriestSpells[kPriestLevels];
+    // The memorization records and the memorized lists in file order: priest, wizard, innate.
+    CCreatureSpellSlots* GetMemorizationRecord(int index) const { return m_memorizationInfo[index].get(); }
+    CPointerList& GetMemorizedList(int index);
+    CPointerList& GetKnownList(int index);
     CPointerList m_knownWizardSpells[kWizardLevels];
     CPointerList m_knownInnateSpells[1];
-    std::unique_ptr<CCreatureMemorizationInfo> m_memorizationInfo[kMemorizationRecords];
+    std::unique_ptr<CCreatureSpellSlots> m_memorizationInfo[kMemorizationRecords];
     CPointerList m_memorizedPriestSpells[kPriestLevels];
     CPointerList m_memorizedWizardSpells[kWizardLevels];
     CPointerList m_memorizedInnateSpells[1];
@@ -449,10 +476,6 @@ public:
     std::vector<std::vector<int32_t>> m_pathSegments;
     std::vector<int16_t> m_pathSegmentLengths;
 
-    uint16_t StoredU16(size_t offset) const { return CreatureStored::GetU16(m_storedStats, offset); }
-    uint32_t StoredU32(size_t offset) const { return CreatureStored::GetU32(m_storedStats, offset); }
-    void SetStoredU16(size_t offset, uint16_t v) { CreatureStored::SetU16(m_storedStats, offset, v); }
-    void SetStoredU32(size_t offset, uint32_t v) { CreatureStored::SetU32(m_storedStats, offset, v); }
 
 private:
     explicit CGameSprite(uint8_t objectType);
@@ -472,6 +495,14 @@ private:
     // Outside engine mode 3: colour 255 becomes 0, 200-254 a random entry of its column of the
     // random-colour table.
     void ConvertStoredColors();
+    // An empty record for every priest and wizard level and the innate one.
+    void CreateMemorizationRecords();
+    // Five rolls 1-20, two 0-99 and two 0-19.
+    void RollStoredDice();
+    // The specifiers and script name from a file's identity bytes.
+    void ApplyFileIdentity(const CCreatureFileHeader& header);
+    // The derived block from the stored statistics, with or without the memorization records.
+    void LoadDerivedStats(bool withMemorization);
 };
 
 // The creature an object id names in the object-id table; null when the id is stale or names

@@ -21,8 +21,8 @@ void SortByName(CPointerList& list) {
     std::vector<void*> entries;
     for (CPointerList::Position p = list.GetHeadPosition(); p;) entries.push_back(list.GetNext(p));
     std::stable_sort(entries.begin(), entries.end(), [](void* a, void* b) {
-        const auto* x = static_cast<CCreatureKnownSpell*>(static_cast<CObjectBase*>(a));
-        const auto* y = static_cast<CCreatureKnownSpell*>(static_cast<CObjectBase*>(b));
+        const auto* x = static_cast<CCreatureSpell*>(static_cast<CObjectBase*>(a));
+        const auto* y = static_cast<CCreatureSpell*>(static_cast<CObjectBase*>(b));
         return x->m_resRef.View() < y->m_resRef.View();
     });
     list.RemoveAll();
@@ -41,7 +41,7 @@ uint8_t* FootprintFlags(CGameArea* area, const CPosition& point) {
 }  // namespace
 
 int32_t CGameSprite::GetNameStrRef() const {
-    const int32_t reference = int32_t(StoredU32(CreatureStored::kNameStrRef));
+    const int32_t reference = int32_t(m_storedStats.m_nNameStrRef);
     if (reference != -1) return reference;
     const int slot = PortraitSlot(m_id);
     return slot >= 0 ? -2 - slot : -1;

@@ -64,9 +64,7 @@ void CGameSprite::FillSavedCharacterRecord(SCharacterRecord& r, int, std::vector
     CopyArray(r.m_aQuickWeaponAbilities, f.m_aQuickWeaponAbilities);
     r.m_soundSet = f.m_soundSet;
     // The own name only stands in for a missing name reference.
-    uint32_t nameReference;
-    std::memcpy(&nameReference, m_storedStats, sizeof nameReference);
-    if (nameReference == 0xFFFFFFFF) r.SetName(m_name.c_str());
+    if (m_storedStats.m_nNameStrRef == 0xFFFFFFFF) r.SetName(m_name.c_str());
     r.m_nTalkCount = uint32_t(m_talkCount);
     r.m_statistics = m_partyStatistics;
 }

@@ -40,7 +40,6 @@ constexpr int kReadProgressEmpty = 1250000;
 constexpr int kReadProgressEdge = 156250;
 constexpr int kReadProgressCharacters = 4375000;
 // The stored statistics' own experience.
-constexpr size_t kStoredExperience = 0x10;
 constexpr uint8_t kFamiliarAlignmentCodes[kAlignments] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
 constexpr const char* kNoArea = "NO_AREA";
 
@@ -56,9 +55,7 @@ SCharacter ZeroCharacter() {
 }
 
 void CapExperience(CGameSprite& creature, uint32_t cap) {
-    uint32_t xp;
-    std::memcpy(&xp, creature.m_storedStats + kStoredExperience, sizeof xp);
-    if (xp > cap) std::memcpy(creature.m_storedStats + kStoredExperience, &cap, sizeof cap);
+    if (creature.m_storedStats.m_nXP > cap) creature.m_storedStats.m_nXP = cap;
 }
 
 // A host answers one waiting resource request of another player per character read, so that a

@@ -1,6 +1,7 @@
 #include "screens/screen_inventory.h"
 
 #include "core/app/hollin.h"
+#include "rules/item_instance.h"
 
 CScreenInventory::CScreenInventory() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 

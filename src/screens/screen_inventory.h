@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "core/app/vastel_engine.h"
 
+class CItemInstance;
 struct CRectangle;
 
 // The inventory.
@@ -17,4 +20,8 @@ public:
     void Refresh();
 
     bool m_bRefreshPending = false;
+    // The item held on the screen's cursor (the screen owns it) and the portrait slot of the
+    // character shown (-1 none).
+    std::unique_ptr<CItemInstance> m_pCursorItem;
+    int m_nSelectedPortrait = -1;
 };

@@ -142,8 +142,8 @@ int32_t CScreenWorld::GetPickPartyCharacterId(int index) const {
 CTextString CScreenWorld::GetPickPartyPortrait(int index) const {
     const CGameSprite* creature = FindCreatureById(GetPickPartyCharacterId(index));
     if (creature == nullptr) return CTextString();
-    const size_t field = g_nEngineMode == 3 ? CreatureStored::kSmallPortrait : CreatureStored::kLargePortrait;
-    return creature->GetStoredResRef(field).GetText();
+    const CCreatureBaseStats& stored = creature->m_storedStats;
+    return (g_nEngineMode == 3 ? stored.m_resSmallPortrait : stored.m_resLargePortrait).GetText();
 }
 
 bool CScreenWorld::IsPickPartySpriteDead(int index) const {

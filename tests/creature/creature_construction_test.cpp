@@ -126,7 +126,7 @@ TEST_F(CreatureConstruction, OnlyAnimationIdsFrom0x1000AnimateAndEveryCreatureSt
 TEST_F(CreatureConstruction, TheMembersTakeTheirConstructionValues) {
     EngineSeed(3);
     SCreatureFile file = Fighter();
-    file.m_header.SetStoredU32(CreatureStored::kFlags, 0x80000001u);
+    file.m_header.m_storedStats.m_nFlags = 0x80000001u;
     CGameSprite* creature = Build(file, 0xFFFFFF, 0x13);
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->GetObjectType(), CGameEntity::kTypeCreature);
@@ -225,8 +225,8 @@ TEST_F(CreatureConstruction, ALeadersLookAlikePortraitIsReplacedInSinglePlayerOn
         file.Portraits(c.own, c.own);
         CGameSprite* creature = Build(file);
         ASSERT_NE(creature, nullptr) << c.what;
-        EXPECT_EQ(std::string(creature->GetStoredResRef(CreatureStored::kLargePortrait).View()), c.want) << c.what;
-        EXPECT_EQ(std::string(creature->GetStoredResRef(CreatureStored::kSmallPortrait).View()), c.want) << c.what;
+        EXPECT_EQ(std::string(creature->m_storedStats.m_resLargePortrait.View()), c.want) << c.what;
+        EXPECT_EQ(std::string(creature->m_storedStats.m_resSmallPortrait.View()), c.want) << c.what;
         creature->RemoveAndDelete();
         leader->RemoveAndDelete();
         Game().m_aPartyIds[0] = -1;
@@ -257,11 +257,11 @@ TEST_F(CreatureConstruction, AnAreaActorRecordFillsTheScriptSlotsInItsOrder) {
         EXPECT_TRUE(creature->GetScript(slots[i])->m_resourceName.EqualsText(names[i])) << names[i];
     }
     // The stored names follow: override, general, class, race, default; the sixth is the specific.
-    const std::pair<size_t, const char*> stored[] = {
-        {CreatureStored::kOverrideScript, "GUARDOV"}, {CreatureStored::kGeneralScript, "GUARDGN"},
-        {CreatureStored::kClassScript, "GUARDCL"},    {CreatureStored::kRaceScript, "GUARDRC"},
-        {CreatureStored::kDefaultScript, "GUARDDF"}};
-    for (const auto& [offset, name] : stored) EXPECT_TRUE(creature->GetStoredResRef(offset).EqualsText(name)) << name;
+    const std::pair<CResourceName CCreatureBaseStats::*, const char*> stored[] = {
+        {&CCreatureBaseStats::m_resOverrideScript, "GUARDOV"}, {&CCreatureBaseStats::m_resGeneralScript, "GUARDGN"},
+        {&CCreatureBaseStats::m_resClassScript, "GUARDCL"}, {&CCreatureBaseStats::m_resRaceScript, "GUARDRC"},
+        {&CCreatureBaseStats::m_resDefaultScript, "GUARDDF"}};
+    for (const auto& [offset, name] : stored) EXPECT_TRUE((creature->m_storedStats.*offset).EqualsText(name)) << name;
     EXPECT_TRUE(creature->m_specificScript.EqualsText("GUARDSP"));
     EXPECT_STREQ(creature->m_scriptName.c_str(), "Gate Warden");
     EXPECT_STREQ(creature->m_objectSpecifier.m_name.c_str(), "Gate Warden");
@@ -271,7 +271,7 @@ TEST_F(CreatureConstruction, AnAreaActorRecordFillsTheScriptSlotsInItsOrder) {
 
     // Clearing a slot empties its stored name too.
     creature->SetScript(CGameSprite::kScriptClass, nullptr);
-    EXPECT_FALSE(creature->GetStoredResRef(CreatureStored::kClassScript).IsSet());
+    EXPECT_FALSE(creature->m_storedStats.m_resClassScript.IsSet());
     creature->RemoveAndDelete();
 }
 
@@ -370,7 +370,7 @@ TEST_F(CreatureConstruction, TenThousandBuildsAndDestructionsLeaveNothingBehind)
         creature->ApplyAreaActorRecord(record);
         creature->GiveItemInstance(new CItemInstance());
         creature->GiveItemInstance(new CItemInstance());
-        auto* known = new CCreatureKnownSpell();
+        auto* known = new CCreatureSpell();
         creature->m_knownWizardSpells[2].AddTail(known);
         ids.push_back(creature->m_id);
         creature->RemoveAndDelete();

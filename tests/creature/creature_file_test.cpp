@@ -48,7 +48,6 @@ SCreatureFile DistinctCreature() {
     file.m_header.SetScriptName("Roven Tamm");
     file.m_header.m_dialogue = CResourceName("DROVEN");
     file.m_header.m_instanceID = 0x01020304;
-    file.m_header.m_itemSlotsOffset = 724;
     for (int i = 0; i < 5; ++i) file.m_header.m_functions[i] = uint8_t(10 + i);
     return file;
 }
@@ -56,7 +55,7 @@ SCreatureFile DistinctCreature() {
 TEST(CreatureFile, TheWritersHeaderDecodesWithTheIndependentLayout) {
     if (!HavePython()) GTEST_SKIP() << "python3 missing";
     const std::vector<uint8_t> bytes = WriteCreatureFileImage(DistinctCreature());
-    ASSERT_EQ(bytes.size(), CCreatureFileHeader::kSize);
+    ASSERT_EQ(bytes.size(), CCreatureFileHeader::kSize + CCreatureItemSlotTable::Size(38));
     test::TempDir dir;
     const std::string path = dir / "roven.cre";
     ASSERT_TRUE(test::WriteFile(path, std::string(bytes.begin(), bytes.end())));
@@ -87,17 +86,21 @@ TEST(CreatureFile, HeadersTheScriptWritesReadWithTheSameValues) {
     CCreatureFileHeader h;
     ASSERT_TRUE(h.Read(reader)) << reader.Error();
     EXPECT_EQ(reader.Offset(), CCreatureFileHeader::kSize);
-    EXPECT_EQ(std::to_string(int16_t(h.StoredU16(CreatureStored::kHitPoints))), f.at("hit_points"));
-    EXPECT_EQ(std::to_string(h.StoredU16(CreatureStored::kMaxHitPoints)), f.at("max_hit_points"));
-    EXPECT_EQ(std::to_string(h.StoredU32(CreatureStored::kAnimationId)), f.at("animation_id"));
-    EXPECT_EQ(std::to_string(h.StoredU32(CreatureStored::kNameStrRef)), f.at("name_strref"));
-    EXPECT_EQ(std::to_string(h.StoredU32(CreatureStored::kFlags)), f.at("flags"));
-    EXPECT_EQ(std::to_string(h.StoredU32(CreatureStored::kExtraFlags)), f.at("extra_flags"));
-    EXPECT_EQ(std::to_string(h.StoredU8(CreatureStored::kFacingTestValue)), f.at("facing_test_value"));
-    EXPECT_EQ(std::to_string(h.StoredU32(CreatureStored::kSoundSet + 99 * 4)), f.at("sound_99"));
-    EXPECT_EQ(std::to_string(h.StoredU8(CreatureStored::kCON)), f.at("con"));
-    EXPECT_EQ(std::string(h.StoredResRef(CreatureStored::kLargePortrait).View()), f.at("large_portrait"));
-    EXPECT_EQ(std::string(h.StoredResRef(CreatureStored::kDefaultScript).View()), f.at("default_script"));
+    const CCreatureBaseStats& st = h.m_storedStats;
+    EXPECT_EQ(std::to_string(st.m_nHitPoints), f.at("hit_points"));
+    EXPECT_EQ(std::to_string(st.m_nMaxHitPoints), f.at("max_hit_points"));
+    EXPECT_EQ(std::to_string(st.m_nAnimationId), f.at("animation_id"));
+    EXPECT_EQ(std::to_string(st.m_nNameStrRef), f.at("name_strref"));
+    EXPECT_EQ(std::to_string(st.m_nFlags), f.at("flags"));
+    EXPECT_EQ(std::to_string(st.m_nExtraFlags), f.at("extra_flags"));
+    EXPECT_EQ(std::to_string(st.m_nFacingTestValue), f.at("facing_test_value"));
+    EXPECT_EQ(std::to_string(st.m_soundSet[99]), f.at("sound_99"));
+    EXPECT_EQ(std::to_string(st.m_nCON), f.at("con"));
+    EXPECT_EQ(std::to_string(st.m_nKit), f.at("kit"));
+    EXPECT_EQ(std::to_string(st.m_nLuck), f.at("luck"));
+    EXPECT_EQ(std::to_string(st.m_colors[6]), f.at("color_hair"));
+    EXPECT_EQ(std::string(st.m_resLargePortrait.View()), f.at("large_portrait"));
+    EXPECT_EQ(std::string(st.m_resDefaultScript.View()), f.at("default_script"));
     EXPECT_EQ(std::to_string(h.m_EA), f.at("ea"));
     EXPECT_EQ(std::to_string(h.m_general), f.at("general"));
     EXPECT_EQ(std::to_string(h.m_class), f.at("class"));
@@ -135,7 +138,7 @@ TEST(CreatureFile, DamagedDataMakeNothingAndNameTheResourceAndOffset) {
     const Case cases[] = {
         {"empty", {}, "at byte offset 0"},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8), "at byte offset 8"},
-        {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1), "at byte offset 723"},
+        {"one byte short", std::vector<uint8_t>(good.begin(), good.begin() + 723), "at byte offset 723"},
         {"other signature", signature, "at byte offset 0"},
         {"other version", version, "at byte offset 0"},
     };
@@ -192,8 +195,8 @@ TEST_F(CreatureLoad, ListType2RoundsTheFacingToAQuarter) {
 
 TEST_F(CreatureLoad, StoredBytesSpecifiersAndBlocks) {
     SCreatureFile file = DistinctCreature();
-    file.m_header.SetStoredU32(CreatureStored::kFlags, 0x30000 | 0x5);
-    file.m_header.SetStoredU32(CreatureStored::kExtraFlags, 0x200);
+    file.m_header.m_storedStats.m_nFlags = 0x30000 | 0x5;
+    file.m_header.m_storedStats.m_nExtraFlags = 0x200;
     file.StateFlags(0x800);
     const std::vector<uint8_t> bytes = WriteCreatureFileImage(file);
     for (int mode : {1, 3}) {
@@ -203,7 +206,7 @@ TEST_F(CreatureLoad, StoredBytesSpecifiersAndBlocks) {
         creature.m_bonusStats->m_nMaxHitPoints = 99;
         ASSERT_TRUE(creature.LoadFromCreatureData(bytes, 5));
         EXPECT_EQ(creature.GetStoredFlags(), 0x20005u);
-        EXPECT_EQ(creature.m_storedStats[CreatureStored::kFacingTestValue], 4);
+        EXPECT_EQ(creature.m_storedStats.m_nFacingTestValue, 4);
         EXPECT_EQ(creature.m_bMinHitPoints, mode == 3 ? 1 : 0);
         EXPECT_EQ(creature.m_bonusStats->m_nMaxHitPoints, 0);
         EXPECT_EQ(creature.m_derivedStats->m_nMaxHitPoints, 27);
@@ -231,17 +234,21 @@ TEST_F(CreatureLoad, WritingBackTakesTheConstitutionBonusOut) {
     std::vector<uint8_t> written;
     int16_t facing = -1;
     creature.WriteCreatureFile(written, facing, 1);
-    ASSERT_EQ(written.size(), CCreatureFileHeader::kSize);
+    // Without rules the inventory has its fixed slot count; the table holds one entry fewer.
+    const size_t entries = size_t(CGameSprite::kInventorySlots - 1);
+    ASSERT_EQ(written.size(), CCreatureFileHeader::kSize + CGameSprite::kMemorizationRecords * CCreatureSpellSlots::kSize +
+                                  CCreatureItemSlotTable::Size(entries));
     EXPECT_EQ(facing, 8);
     // Back byte for byte but for the effect version (1), the facing test value (4 for 0), the
-    // creature's own id and no tables yet.
+    // engine's slot count and the creature's own id.
     std::vector<uint8_t> expected = bytes;
-    expected[8 + CreatureStored::kEffectVersion] = 1;
-    expected[8 + CreatureStored::kFacingTestValue] = 4;
+    expected[0x33] = 1;
+    expected[0x95] = 4;
+    expected[0x7C] = uint8_t(CGameSprite::kInventorySlots);
     const uint8_t id[4] = {0x01, 0x00, 0x07, 0x00};
     std::memcpy(&expected[0x27C], id, 4);
-    std::memset(&expected[0x2B8], 0, 4);
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(written[i], expected[i]) << "offset " << i;
+    for (size_t i = 0; i < CCreatureFileHeader::kSize; ++i)
+        if (i < 0x2A0 || i >= 0x2CC) EXPECT_EQ(written[i], expected[i]) << "offset " << i;
     EXPECT_EQ(creature.GetStoredHitPoints(), -1);  // the live value keeps the bonus
 }
 
@@ -252,7 +259,7 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     Start();
     SCreatureFile file = DistinctCreature();
     const uint8_t colors[7] = {200, 201, 255, 150, 230, 199, 0};
-    for (int i = 0; i < 7; ++i) file.m_header.SetStoredU8(CreatureStored::kColors + size_t(i), colors[i]);
+    std::memcpy(file.m_header.m_storedStats.m_colors, colors, 7);
     const std::vector<uint8_t> bytes = WriteCreatureFileImage(file);
 
     g_nEngineMode = 3;
@@ -261,7 +268,8 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     EXPECT_EQ(0, std::memcmp(kept.m_colors, colors, 7));
 
     g_nEngineMode = 1;
-    CGameSprite creature;  // built first: a scripted object draws from the generator too
+    // Seeded after construction, which may draw numbers of its own.
+    CGameSprite creature;
     EngineSeed(7);
     test::Lcg lcg(7);
     const int row0 = ((lcg.Next() * 2) >> 15) + 1, row1 = ((lcg.Next() * 2) >> 15) + 1;
@@ -269,7 +277,7 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     const uint8_t expected[7] = {uint8_t(10 + row0), uint8_t(20 + row1), 0, 150, 0, 199, 0};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(creature.m_colors[i], expected[i]) << i;
-        EXPECT_EQ(creature.m_storedStats[CreatureStored::kColors + size_t(i)], expected[i]) << i;
+        EXPECT_EQ(creature.m_storedStats.m_colors[i], expected[i]) << i;
     }
 }
 

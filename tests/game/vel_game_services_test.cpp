@@ -70,8 +70,7 @@ TEST_F(VelGameServicesTest, LeaderInEngineModeTwoIsTheFirstLivingMemberOnceTheRe
     Kill(*deadToo);
     living->m_name = "Tamsin";
     living->m_objectSpecifier.m_gender = 2;
-    const int32_t noName = -1;  // no name reference: the kept name
-    std::memcpy(living->m_storedStats, &noName, sizeof noName);
+    living->m_storedStats.m_nNameStrRef = 0xFFFFFFFF;  // no name reference: the kept name
     Game().m_nStoredLeaderId = remembered->m_id;
 
     EXPECT_EQ(Game().GetLeaderId(), living->m_id);

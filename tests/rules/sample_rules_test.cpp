@@ -80,12 +80,12 @@ TEST_F(SampleRulesTest, LevelsHitPointsAndSavesAreFilled) {
 
 TEST_F(SampleRulesTest, InventorySlotGroups) {
     const CRuleBook& rules = *m_rules;
-    EXPECT_EQ(rules.GetItemSlotCount(4), 4);
-    EXPECT_EQ(rules.GetItemSlot(4, 0), 5);
-    EXPECT_EQ(rules.GetItemSlotCount(10), 16);
-    EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 34);
-    EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 4);  // weapons rank first
-    EXPECT_EQ(rules.m_itemSlotGroups[10].order, -1);
+    EXPECT_EQ(rules.GetItemSlotCount(14), 4);  // the weapons
+    EXPECT_EQ(rules.GetItemSlot(14, 0), 10);
+    EXPECT_EQ(rules.GetItemSlotCount(12), 16);  // the backpack
+    EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 38);
+    EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 0);  // slots rank in file order
+    EXPECT_EQ(rules.m_itemSlotGroups[9].order, -1);  // the fists take no rank
     EXPECT_EQ(rules.GetItemTypeSlot(20), 5);
 }
 

@@ -61,8 +61,8 @@ TEST_F(PickPartyTest, TheListLeavesTheLeaderOutAndPutsTheWaitingAfterTheMembers)
     }
     // Portraits by engine mode, and death by hit points.
     CGameSprite* second = FindCreatureById(m_members[2]);
-    second->SetStoredResRef(CreatureStored::kSmallPortrait, CResourceName("SMALL1"));
-    second->SetStoredResRef(CreatureStored::kLargePortrait, CResourceName("LARGE1"));
+    second->m_storedStats.m_resSmallPortrait = CResourceName("SMALL1");
+    second->m_storedStats.m_resLargePortrait = CResourceName("LARGE1");
     g_nEngineMode = 3;
     EXPECT_STREQ(World().GetPickPartyPortrait(1).c_str(), "SMALL1");
     g_nEngineMode = 1;

@@ -107,7 +107,7 @@ protected:
         stats.m_nLevel1 = uint16_t(level);
         stats.m_nMaxHitPoints = 20;
         stats.m_nArmorClass[0] = int16_t(armor);
-        c.m_storedStats[0x1C] = uint8_t(hitPoints);
+        c.m_storedStats.m_nHitPoints = int16_t(uint8_t(hitPoints));
         return c;
     }
 

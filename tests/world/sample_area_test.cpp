@@ -47,9 +47,7 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     CCreatureFileHeader creature;
     CByteReader reader(area.m_actors[0].m_creatureData, "embedded creature");
     ASSERT_TRUE(creature.Read(reader));
-    const uint8_t* stats = creature.m_storedStats;
-    EXPECT_EQ(stats[CreatureStored::kAnimationId] | stats[CreatureStored::kAnimationId + 1] << 8,
-              SampleArea::kAnimationId);
+    EXPECT_EQ(creature.m_storedStats.m_nAnimationId & 0xFFFF, SampleArea::kAnimationId);
 
     // Tile map and tile set: the doors' tile groups are the tile map's door records.
     CResourceTileMap* wed = Demanded<CResourceTileMap>("SAMPLE", 1001);

@@ -4,11 +4,25 @@
 #include <vector>
 
 #include "creature/creature_file_header.h"
+#include "creature/creature_spells.h"
+#include "effects/effect_body.h"
+#include "rules/stored_item_record.h"
 
 // Creature files for fixtures and the sample installation, laid out through the engine's own
-// header record. So far the header alone: every table offset and count stays 0.
+// records: the header, then known spells, memorization records, memorized spells, the item-slot
+// table, items and effect bodies, each directly after the previous. Every offset and count is
+// filled in unless m_bKeepTableFields is set, which writes the header's as the caller left them
+// (for damaged files).
 struct SCreatureFile {
     CCreatureFileHeader m_header;
+    std::vector<CCreatureSpell> m_knownSpells;
+    std::vector<CCreatureSpellSlots> m_memorization;
+    std::vector<CCreatureMemorizedSpell> m_memorized;
+    // Sized from the header's slot count (39 for 0) less one when left empty.
+    CCreatureItemSlotTable m_slots;
+    std::vector<CStoredItemRecord> m_items;
+    std::vector<CEffectBody> m_effects;
+    bool m_bKeepTableFields = false;
 
     SCreatureFile& HitPoints(int16_t current, int16_t maximum);
     SCreatureFile& Animation(uint32_t animationId);
@@ -23,6 +37,12 @@ struct SCreatureFile {
     // Override, class, race, general and default script names; null leaves a name empty.
     SCreatureFile& Scripts(const char* override_, const char* classScript, const char* race, const char* general,
                            const char* defaultScript);
+    SCreatureFile& KnownSpell(const char* name, uint16_t level, uint16_t kind);
+    // A memorization record with its copies appended to the memorized table.
+    SCreatureFile& Memorization(uint16_t kind, uint16_t level, uint16_t maxSlots, std::vector<const char*> copies);
+    // An item record stored at a file position of the slot table.
+    SCreatureFile& Item(int filePosition, const char* name, uint16_t usage0 = 0, uint32_t flags = 0);
+    SCreatureFile& SelectedWeapon(uint16_t weapon, uint16_t ability);
 };
 
 std::vector<uint8_t> WriteCreatureFileImage(const SCreatureFile& creature);

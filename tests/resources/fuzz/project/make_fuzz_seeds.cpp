@@ -424,6 +424,15 @@ int main(int argc, char** argv) {
         named.m_header.SetScriptName("Seed Walker");
         named.m_header.m_dialogue = CResourceName("DSEED");
         ok = ok && Put(folder, "named.cre", WriteCreatureFileImage(named));
+        SCreatureFile tables = named;
+        tables.KnownSpell("SPSEED1", 0, 0).KnownSpell("SPSEED2", 2, 1).Memorization(1, 2, 1, {"SPSEED2"});
+        tables.Item(3, "SEEDBLAD").Item(20, "SEEDGEM", 5).SelectedWeapon(0, 0);
+        tables.m_effects.resize(2);
+        ok = ok && Put(folder, "tables.cre", WriteCreatureFileImage(tables));
+        SCreatureFile old = tables;
+        old.m_effects.clear();
+        old.m_header.m_storedStats.m_nItemSlotCount = 12;
+        ok = ok && Put(folder, "short_slots.cre", WriteCreatureFileImage(old));
     } else if (target == "area") {
         // An area of songs only, and one with an actor, a door, a region, a container with items, a
         // tiled object, entrances, variables and explored cells.
