@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "core/types/byte_reader.h"
-#include "core/types/byte_writer.h"
 
 namespace {
 
-// Every field with its offset, in file order: the one list that reading and writing share.
+// Every field with its offset, in file order.
 template <typename TRecord, typename TVisit>
 void VisitFields(TRecord& r, TVisit&& v) {
     v(0x08, r.m_nType);
@@ -97,18 +96,6 @@ struct SFieldReader {
     void operator()(size_t offset, uint8_t (&f)[7]) { r.Seek(offset) && r.Bytes(f, sizeof f); }
 };
 
-struct SFieldWriter {
-    CByteWriter& w;
-    void To(size_t offset) { w.Zeros(offset - w.Size()); }
-    void operator()(size_t offset, uint8_t f) { To(offset), w.U8(f); }
-    void operator()(size_t offset, uint16_t f) { To(offset), w.U16(f); }
-    void operator()(size_t offset, int16_t f) { To(offset), w.I16(f); }
-    void operator()(size_t offset, uint32_t f) { To(offset), w.U32(f); }
-    void operator()(size_t offset, int32_t f) { To(offset), w.I32(f); }
-    void operator()(size_t offset, const CResourceName& f) { To(offset), WriteResourceName(w, f); }
-    void operator()(size_t offset, const uint8_t (&f)[7]) { To(offset), w.Bytes(f, sizeof f); }
-};
-
 }  // namespace
 
 bool CProjectileFile::Read(std::span<const uint8_t> data) {
@@ -122,12 +109,4 @@ bool CProjectileFile::Read(std::span<const uint8_t> data) {
     if (reader.Failed()) return false;
     *this = read;
     return true;
-}
-
-void CProjectileFile::Write(std::vector<uint8_t>& out) const {
-    CByteWriter writer;
-    writer.Bytes("PRO V1.0", 8);
-    VisitFields(*this, SFieldWriter{writer});
-    writer.Zeros(kSize - writer.Size());
-    out = writer.Take();
 }

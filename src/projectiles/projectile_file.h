@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "resources/resource.h"
 #include "resources/resource_name.h"
@@ -101,8 +100,6 @@ struct CProjectileFile {
     // short resource reads zeros past its end and a longer one is cut. False (and the record left
     // as it was) for kMissingSize bytes or fewer.
     bool Read(std::span<const uint8_t> data);
-    // The whole record: "PRO V1.0", every field at its offset, zeros in between.
-    void Write(std::vector<uint8_t>& out) const;
 };
 
 // Holds the projectile resource of one name; keeps the name only when the catalog knows it.
