@@ -12,7 +12,6 @@
 #include "media/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
-#include "projectiles/missile.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
@@ -355,10 +354,6 @@ uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const 
 }
 
 int32_t CGameArea::GetHeightOffset(const CPosition&, int) const { return 0; }
-
-void CGameArea::AddMissile(CMissile* missile) {
-    if (missile) m_missiles.emplace_back(missile);
-}
 
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;

@@ -98,6 +98,9 @@ public:
     void SetScrollDestination(const CPosition& point);
     // The tile textures in use are given up; the visible tiles are built again.
     void InvalidateTileTextures() { m_bRebuildVisibleTiles = 1; }
+    // Starts a shake of the view: amplitude (x, y) pixels, shrinking to nothing over the duration
+    // in ticks. Applying it to the drawn view belongs to the frame's drawing.
+    void StartScreenShake(int16_t duration, const CPosition& amplitude);
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 
@@ -126,6 +129,12 @@ public:
     uint8_t m_bWallOcclusion = 1;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
+    // The screen shake: amplitude and per-step decrease in 1/1024 pixel, and the view position
+    // saved before the shake's offset is applied.
+    uint8_t m_bShakeActive = 0;
+    CPosition m_ptShakeAmplitude;
+    CPosition m_ptShakeDecrease;
+    CPosition m_ptShakeSaved;
 
     // ---- tile state ----
     std::unique_ptr<CTileSet> m_apTileSets[kTileLayers];
