@@ -1,5 +1,7 @@
 #include "animation/animation_monster_duskmantle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <strings.h>
@@ -58,6 +60,13 @@ enum EFrameMode { kRestart, kKeep, kLast };
 bool NamesResource(const CIniPair* pair) {
     return pair != nullptr && !pair->m_value.IsEmpty() &&
            strcasecmp(pair->m_value.c_str(), CAnimationMonsterDuskmantle::kNoValue) != 0;
+}
+
+// A speed scale truncated toward zero into a move-scale byte. A value beyond 32 bits, or not a
+// number at all (descriptions are data), is held inside them first: converting it is undefined.
+uint8_t ScaleByte(double scale) {
+    if (std::isnan(scale)) return 0;
+    return uint8_t(int32_t(std::trunc(std::clamp(scale, double(INT32_MIN), double(INT32_MAX)))));
 }
 
 struct SCandidate {
@@ -202,7 +211,7 @@ void CAnimationMonsterDuskmantle::ReadResData() {
     const CIniPair* bestiary = ini.FindValue(section, "bestiary");
     m_fWalkScale = walk != nullptr ? TextToDouble(walk->m_value) : 6.0;
     m_fRunScale = run != nullptr ? TextToDouble(run->m_value) : 8.0;
-    m_nMoveScale = m_nCurrentMoveScale = uint8_t(int32_t(m_fWalkScale));
+    m_nMoveScale = m_nCurrentMoveScale = ScaleByte(m_fWalkScale);
     m_bCombatStance = 0;
     m_nBestiaryEntry = bestiary != nullptr ? TextToInt(bestiary->m_value) : -1;
 }
@@ -304,7 +313,7 @@ void CAnimationMonsterDuskmantle::SetStanceFlags() {
 }
 
 void CAnimationMonsterDuskmantle::SetMoveScales(double scale) {
-    m_nMoveScale = m_nCurrentMoveScale = uint8_t(int32_t(scale));
+    m_nMoveScale = m_nCurrentMoveScale = ScaleByte(scale);
 }
 
 uint16_t CAnimationMonsterDuskmantle::ChooseIdleSlot(uint16_t sequence, uint16_t& answer, int& frameMode) {

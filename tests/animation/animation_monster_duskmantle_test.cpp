@@ -22,8 +22,11 @@
 #include "media/image/cell_image_shared_palette.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
+#include "creature/game_sprite.h"
+#include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "writers/sample_creature_look.h"
 
 namespace {
 
@@ -249,7 +252,10 @@ TEST_F(DuskmantleTest, AnIncompleteDescriptionFallsBackToResData) {
     Install("override/TS20B.bam", test::Text(Cells(5, 1)));
     Install("override/RESDATA.ini",
             WriteIniText({{"61522", {{"walkscale", "7.5"}, {"runscale", "11.25"}, {"bestiary", "33"}}},
-                          {"61523", {{"runscale", "2"}}}}));
+                          {"61523", {{"runscale", "2"}}},
+                          {"61524", {{"walkscale", "1e300"}, {"runscale", "nan"}}},
+                          {"61525", {{"walkscale", "-1e300"}}},
+                          {"61526", {{"walkscale", "300.9"}}}}));
     for (size_t n = 0; n < incomplete.size(); ++n) {
         Describe(0xF052, incomplete[n]);
         dimmInit();
@@ -276,6 +282,19 @@ TEST_F(DuskmantleTest, AnIncompleteDescriptionFallsBackToResData) {
     EXPECT_EQ(b->m_nCurrentSlot, Duskmantle::kSlotStance);
     EXPECT_EQ(b->m_bToStand, 1);
     EXPECT_EQ(b->m_bToStance, 0);
+    // Scales beyond any byte: held at the 32-bit limits, then cut to the byte as any scale is.
+    struct Scale {
+        uint16_t id;
+        uint8_t walk;
+        uint8_t run;
+    };
+    for (const Scale& c : {Scale{0xF054, 255, 0}, Scale{0xF055, 0, 8}, Scale{0xF056, 44, 8}}) {
+        std::unique_ptr<Duskmantle> s = Make(c.id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_nMoveScale, c.walk) << std::hex << c.id;
+        s->SetRunMode(1, 0);
+        EXPECT_EQ(s->m_nMoveScale, c.run) << std::hex << c.id;
+    }
 }
 
 TEST_F(DuskmantleTest, WithoutAnyImageEveryQueryAnswersEmpty) {
@@ -865,6 +884,78 @@ TEST_F(DuskmantleTest, NothingIsLoadedAfterInitialize) {
         }
     }
     EXPECT_EQ(dimmGetLoadCount(), loads);
+}
+
+// ---- the sample installation ----
+
+class SampleCreatureLookTest : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldMirror = g_nSpriteMirror;
+    }
+    void TearDown() override {
+        g_nSpriteMirror = m_nOldMirror;
+        SampleInstallationTest::TearDown();
+    }
+    int m_nOldMirror = 0;
+};
+
+TEST_F(SampleCreatureLookTest, TheSampleCreatureWearsItsGeneratedLook) {
+    using namespace SampleCreatureLook;
+    CResource* resource = dimmFindResource(CResourceName("SMPLWALK"), 1009, false);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource->Demand(), nullptr);
+    CGameSprite creature;
+    ASSERT_TRUE(creature.LoadFromCreatureData({resource->m_pData, size_t(resource->m_nSize)}, 4, "SMPLWALK.CRE"));
+    auto* a = dynamic_cast<Duskmantle*>(creature.m_animation.m_pAnimation.get());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->m_nAnimationId, kAnimationId);
+    EXPECT_EQ(a->m_nCurrentSlot, Duskmantle::kSlotStand);
+    EXPECT_EQ(a->m_nMoveScale, kMoveScale);
+    EXPECT_EQ(a->m_bLuminanceImages, 0);
+
+    // Every slot of the look, with its cycles (facings 0 to 8) and frames.
+    int named = 0;
+    for (size_t s = 0; s < Slots().size(); ++s) {
+        const SSlot& slot = Slots()[s];
+        int index = -1;
+        for (int i = 0; i < Duskmantle::kNamedSlots; ++i)
+            if (std::string(Duskmantle::SlotImageKey(i)) == slot.m_key) index = i;
+        ASSERT_GE(index, 0) << slot.m_key;
+        ASSERT_NE(a->m_slotImages[index], nullptr) << slot.m_key;
+        CCellImage& image = *a->m_slotImages[index];
+        EXPECT_EQ(image.GetSequenceCount(), slot.m_nFacings == 16 ? 9 : 5) << slot.m_key;
+        for (int c = 0; c < image.GetSequenceCount(); ++c)
+            EXPECT_EQ(image.GetSequenceFrameCount(c), slot.m_nFrames) << slot.m_key << " " << c;
+        EXPECT_EQ(Duskmantle::FacingsOfSlot(index), slot.m_nFacings) << slot.m_key;
+        ++named;
+    }
+    EXPECT_EQ(named, 10);
+    // Walking north-east shows the walk's cycle 3, mirrored.
+    EXPECT_EQ(a->SetSequence(CCreatureAnimation::SEQ_WALK), 10);
+    a->SetDirection(13);
+    EXPECT_EQ(a->m_pCurrentImage, a->m_slotImages[Duskmantle::kSlotWalk].get());
+    EXPECT_EQ(a->m_pCurrentImage->GetSequence(), 3);
+    EXPECT_EQ(a->IsMirroredDirection(), 1);
+    // The attack plays its swing at its frame.
+    EXPECT_EQ(a->SetSequence(CCreatureAnimation::SEQ_ATTACK), 0);
+    EXPECT_EQ(a->HasTriggeredSound(), 1);
+    EXPECT_EQ(a->GetSoundTriggerFrame(), kAttackSoundFrame);
+    CResourceName swing;
+    a->PickRandomResRef(swing);
+    EXPECT_EQ(swing, CResourceName(kAttackSound));
+    EXPECT_TRUE(dimmResourceExists(kAttackSound, 4));
+
+    // The description as Python's own INI parser reads it.
+    const std::string parsed = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
+                                               " " + test::Quote(TEST_BINARY_DIR "/sample/override/f100.ini"));
+    for (const SSlot& slot : Slots())
+        EXPECT_NE(parsed.find("monster_duskmantle." + std::string(slot.m_key) + "=" + slot.m_value + "\n"),
+                  std::string::npos)
+            << slot.m_key << "\n" << parsed;
+    EXPECT_NE(parsed.find("sounds.at1sound=SMWSWNG\n"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("general.move_scale=5\n"), std::string::npos) << parsed;
 }
 
 }  // namespace
