@@ -17,6 +17,7 @@
 #include "creature/usable_ability.h"
 #include "game/dialogue.h"
 #include "media/image/cell_image.h"
+#include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
@@ -335,6 +336,8 @@ public:
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
+    // The colour description handed to the game-specific animation type with the colours.
+    CColorRangeRecord m_colorRangeRecord;
     // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
