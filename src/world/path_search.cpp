@@ -197,6 +197,7 @@ int16_t CPathSearch::Search(const CPosition& start, const CPosition* targets, in
     m_pPath.reset();
     m_nPathLength = 0;
     m_nNodesCounted = 0;
+    if (map == nullptr) return -1;
     count = std::max(count, 0);
     std::unique_ptr<int32_t[]> indices(new (std::nothrow) int32_t[size_t(std::max(count, 1))]);
     if (!indices) return -1;

@@ -47,7 +47,7 @@ public:
     // caller has prepared for the search (CPathGrid::BeginSearch), within the bounds (cells,
     // inclusive; null: 0, 0, 319, 319). The normal budget ends the search unless the game's
     // last-request flag lets it run to the extended one. 1 a target was reached, 0 the path ends
-    // at the node nearest to a target, -1 out of memory. The path stays in the object.
+    // at the node nearest to a target, -1 out of memory (or no map). The path stays in the object.
     int16_t Search(const CPosition& start, const CPosition* targets, int32_t count, int32_t normalBudget,
                    int32_t extendedBudget, CPathGrid* map, const CPathSearchRequest* request, bool pricing,
                    const CRectangle* bounds);
