@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/types/rectangle.h"
+#include "resources/resource_name.h"
 
 class CCellImage;
 class CDisplayMode;
@@ -63,6 +64,13 @@ public:
     void SetScrollDestination(const CPosition& point);
     // The tile textures in use are given up; the visible tiles are built again.
     void InvalidateTileTextures() { m_bRebuildVisibleTiles = 1; }
+    // A notice over the view for the duration in ms (-1: until replaced); drawing it comes with
+    // the view's overlays.
+    void SetOverlayNotice(const CResourceName& picture, int32_t textRef, int32_t durationMs) {
+        m_overlayNoticePicture = picture;
+        m_nOverlayNoticeText = textRef;
+        m_nOverlayNoticeDuration = durationMs;
+    }
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 
@@ -89,6 +97,9 @@ public:
     // -1 in x: none.
     CPosition m_ptScrollDestination{-1, -1};
     uint8_t m_bWallOcclusion = 1;
+    CResourceName m_overlayNoticePicture;
+    int32_t m_nOverlayNoticeText = -1;
+    int32_t m_nOverlayNoticeDuration = 0;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
 
