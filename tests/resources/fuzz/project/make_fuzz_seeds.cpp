@@ -16,6 +16,7 @@
 #include "writers/area_writer.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
+#include "writers/dialogue_writer.h"
 #include "writers/game_file_writer.h"
 #include "writers/effect_writer.h"
 #include "writers/ini_writer.h"
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies|effect_factory|messages FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies|effect_factory|messages|dialogue FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -450,6 +451,19 @@ int main(int argc, char** argv) {
         full.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
         full.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
         ok = ok && Put(folder, "songs.are", songs.Write()) && Put(folder, "full.are", full.Write());
+    } else if (target == "dialogue") {
+        // Every table with both headers, a bare header and a dialogue without texts.
+        using dialoguefile::kNone;
+        CDialogueBuilder full;
+        full.Flags(3).StateTrigger(" True()").StateTrigger("False()").TransitionTrigger("True()").Action(
+            "SetVariable(\"A\",\"GLOBAL\",1)");
+        full.State(1, 1).Transition(0x13, 2, 3, 0, kNone, "NEXT", 2).Transition(0x8);
+        full.State(4, 0).Transition(0x25, 5, kNone, kNone, 0, "SEED", 0);
+        CDialogueBuilder plain;
+        plain.State(7).Transition(0x1, 8).State(9);
+        std::vector<uint8_t> bare = CDialogueBuilder().Write();
+        ok = ok && Put(folder, "full.dlg", full.Write()) && Put(folder, "full-old.dlg", full.Write(true)) &&
+             Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
