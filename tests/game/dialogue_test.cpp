@@ -26,7 +26,7 @@ namespace {
 
 using dialoguefile::kNone;
 constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10, kFirst = 0x20,
-                   kOpen = 0x40, kAtOnce = 0x200;
+                   kOpen = 0x40, kAtOnce = 0x200, kClears = 0x400;
 
 const std::map<int32_t, std::string> kStrings = {
     {21, "Continue"},      {22, "End Dialogue"}, {100, "Welcome."}, {101, "Second start."}, {102, "Blank start."},
@@ -82,6 +82,13 @@ CDialogueBuilder Same() {
     return b;
 }
 
+CDialogueBuilder Now() {
+    CDialogueBuilder b;
+    b.StateTrigger("True()").Action("SetVariable(\"TOLD\",\"GLOBAL\",1)");
+    b.State(100, 0).Transition(kReply | kActions | kClears | kEnds, 110, kNone, kNone, 0);
+    return b;
+}
+
 CDialogueBuilder Journal() {
     CDialogueBuilder b;
     b.StateTrigger("True()").Action("SetVariable(\"TOLD\",\"GLOBAL\",1)");
@@ -106,7 +113,7 @@ protected:
         Install("lang/en_US/dialog.tlk", Text(WriteStringTable(sources)));
         const std::pair<const char*, CDialogueBuilder> dialogues[] = {
             {"TORDER", Order()}, {"TNOSTART", NoStart()}, {"TLIST", List()},     {"TLINK", Link()},
-            {"TNONE", Nothing()}, {"TSAME", Same()},      {"TJOURNAL", Journal()},
+            {"TNONE", Nothing()}, {"TSAME", Same()},      {"TJOURNAL", Journal()}, {"TNOW", Now()},
         };
         for (const auto& [name, builder] : dialogues) Install(std::string("override/") + name + ".dlg", Bytes(builder.Write()));
         std::vector<uint8_t> bad = List().Write();
@@ -316,6 +323,27 @@ TEST_F(DialogueTest, AnInitiatorGoneForThreeFramesRunsTheReplyOnceWhenItIsBack) 
     EXPECT_NE(Eval("worldMessageBoxText").find("Wren"), std::string::npos);
     Update();
     EXPECT_EQ(Calls(), "");
+}
+
+// A protagonist speaker's actions run at once by the game's script runner; the speaker stops and
+// its queue is cleared first.
+TEST_F(DialogueTest, AProtagonistsRepliesActThroughTheGameScriptRunner) {
+    auto* runner = new CGameScriptedObject(ObjectKind::kGameScriptRunner);
+    int32_t runnerId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(runnerId, runner), CObjectIdTable::kDone);
+    Game().m_nGameScriptRunnerId = runnerId;
+    m_speaker->SetStoredFlags(0x58);
+    ASSERT_TRUE(Begin("TNOW"));
+    m_speaker->AddAction(CScriptAction(63, 5));
+    Talk().m_nChosenReply = 0;
+    Update();
+    EXPECT_EQ(Queue(*m_speaker), "");
+    EXPECT_EQ(m_speaker->GetCurrentAction().m_actionID, 0);
+    // The runner is no creature: its queue marks where the response begins and ends.
+    std::string queued;
+    for (const CScriptAction& a : runner->GetActionQueue()) queued += std::to_string(a.m_actionID) + ",";
+    EXPECT_EQ(queued, "86,86,30,86,86,");
+    EXPECT_EQ(World().m_bConversationShown, 0);
 }
 
 // The globals the UI reads, in both engine modes: the choices table is new each state, the
