@@ -624,10 +624,18 @@ TEST_F(CreateChar, ActivationPushesTheMainMenuUnlessEditing) {
     EXPECT_EQ(Screen().m_nDualClassNewClass, 0);
     for (const std::unique_ptr<CFont>& font : Screen().m_fonts) EXPECT_NE(font, nullptr);
 
+    // An item that holds the pointer is released and named to the scripts.
+    CUIMenuItem held;
+    held.m_nInstanceId = 7;
+    g_pUiCapturedItem = &held;
+    g_pUiHoveredItem = &held;
     Run("chargen.levelingUp = true");
     m_app->SelectEngine(m_app->GetEngineCreateParty());
     EXPECT_EQ(Stack(), "");
     EXPECT_EQ(Eval("chargen.levelingUp"), "false");
+    EXPECT_EQ(g_pUiCapturedItem, nullptr);
+    EXPECT_EQ(g_pUiHoveredItem, nullptr);
+    EXPECT_EQ(Eval("instanceId"), "7");
 
     Screen().m_nEngineState = 6;
     m_app->SelectEngine(&Screen());
