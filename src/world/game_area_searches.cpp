@@ -245,6 +245,38 @@ void CGameArea::GetObjectsInRange(const CPosition& point, const CObjectSpecifier
     });
 }
 
+void CGameArea::GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point,
+                                        const CObjectSpecifier& specifier, int32_t radius, const uint8_t* terrain,
+                                        std::vector<int32_t>& out, bool lineOfSight, bool matchFlag) {
+    if (entry == nullptr) return;
+    const int64_t centreY = ScaledY(point.y), r = radius;
+    // False once the walk in this direction has left the radius.
+    const auto visit = [&](CPointerList::Position node, bool backward) {
+        CGameEntity* object = FindObjectById(LayerId(m_lLayer[0].GetAt(node)));
+        if (object == nullptr) return true;
+        const int64_t objectY = ScaledY(object->m_pos.y);
+        if (backward ? centreY - objectY > r : objectY - centreY > r) return false;
+        if (std::abs(objectY - centreY) > r || RangeDistance(point, object->m_pos) > r * r) return true;
+        if (!FitsSpecifier(*object, specifier, matchFlag)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object->m_pos, terrain, radius)) return true;
+        if (!PassesCreatureFilter(*object)) return true;
+        out.push_back(LayerId(m_lLayer[0].GetAt(node)));
+        return true;
+    };
+    for (CPointerList::Position p = entry; p != nullptr;) {
+        const CPointerList::Position node = p;
+        m_lLayer[0].GetPrev(p);
+        if (!visit(node, true)) break;
+    }
+    CPointerList::Position p = entry;
+    m_lLayer[0].GetNext(p);
+    while (p != nullptr) {
+        const CPointerList::Position node = p;
+        m_lLayer[0].GetNext(p);
+        if (!visit(node, false)) break;
+    }
+}
+
 void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                       const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                       bool matchFlag, bool includeDead) {
