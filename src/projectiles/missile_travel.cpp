@@ -345,8 +345,7 @@ bool CMissileTravel::StepPhases(bool attached) {
         image.NextFrame();
         return false;
     case kPhaseLoop:
-        // The countdown runs while the loop shows; at 1 the end begins.
-        if (m_nPhaseRepeat > 1) --m_nPhaseRepeat;
+        // A phase count of 1 ends the loop at once; above 1 it counts the passes down to 1.
         if (m_nPhaseRepeat == 1) {
             BeginEndPhase(attached);
             return false;
@@ -355,12 +354,16 @@ bool CMissileTravel::StepPhases(bool attached) {
             image.NextFrame();
             return false;
         }
-        // Without a countdown the loop runs its repeat count of passes.
-        if (m_nPhaseRepeat == 0) {
-            if (m_nRepeatLeft <= 1) {
+        if (m_nPhaseRepeat > 1) {
+            if (--m_nPhaseRepeat == 1) {
                 BeginEndPhase(attached);
                 return false;
             }
+        } else if (m_nRepeatLeft <= 1) {
+            // Without a phase count the loop runs its repeat count of passes.
+            BeginEndPhase(attached);
+            return false;
+        } else {
             --m_nRepeatLeft;
         }
         ShowSequence(loop);

@@ -239,9 +239,9 @@ public:
     // in sight of it; the walk stops where the layer's y order leaves the radius.
     void GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                            const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag);
-    // GetObjectsInRange walked from a node of the main layer outward both ways (first the node
-    // and those before it, then those after), each way stopping where the layer's y order leaves
-    // the radius; nothing for a null node.
+    // GetObjectsInRange walked from a node of the main layer outward both ways (first those
+    // before it, then those after; the node's own object is left out), each way stopping where the
+    // layer's y order leaves the radius; nothing for a null node.
     void GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point, const CObjectSpecifier& specifier,
                                  int32_t radius, const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                  bool matchFlag);
