@@ -17,6 +17,9 @@
 #include "projectile_fixture.h"
 #include "projectiles/missile_travel.h"
 #include "rules/creature_stats.h"
+#include "resources/image/cell_animation.h"
+#include "support/local_resource.h"
+#include "support/temp_dir.h"
 
 namespace test {
 namespace {
@@ -570,6 +573,28 @@ TEST_F(MissileTravelTest, ImpactVisualBelowTheArrivalInEngineModeThreeOnly) {
         EXPECT_EQ(P(impact->m_pos), P(CPosition{250, 290}));
         EXPECT_EQ(impact->m_pImage->m_animation.GetName(), CResourceName("PROANIM"));
         EXPECT_EQ(impact->m_nDrawFlags, 0x20000u | 0x8u);
+    }
+}
+
+// The sample installation's default projectile faces sixteen ways and its travelling visual has the
+// three phases of play mode 3.
+TEST(SampleSpellVisuals, TheCellsHaveTheirSequences) {
+    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    const struct {
+        const char* name;
+        std::vector<int> frames;
+    } cells[] = {{"SPMAGMIS.bam", std::vector<int>(16, 3)}, {"VMGLIMMR.bam", {4, 6, 4}}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.name);
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + c.name)));
+        ASSERT_EQ(animation.Layout().CycleCount(), int(c.frames.size()));
+        for (size_t cycle = 0; cycle < c.frames.size(); ++cycle) {
+            ASSERT_EQ(animation.Layout().GetCycle(int(cycle))->m_nFrameCount, c.frames[cycle]) << cycle;
+            const SCellFrame* f = animation.Layout().GetFrame(int(cycle), 0);
+            ASSERT_NE(f, nullptr);
+            EXPECT_EQ(f->m_nWidth, f->m_nHeight);
+        }
     }
 }
 
