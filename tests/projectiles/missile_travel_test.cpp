@@ -345,24 +345,26 @@ TEST_F(MissileTravelTest, CirclingVisualTurnsFifteenDegreesAboveTheCentreLine) {
     CMissileTravel* t = Attach(creature, 10);
     t->m_nPaletteValue = 40;
     const double pi = 3.14159265358979323846;
-    int angle = -1;
+    const auto onCircle = [&](int a) {
+        return t->m_nOrbitX == int32_t(std::cos(a * pi / 180) * 40) &&
+               t->m_nOrbitY == int32_t(0.75 * std::sin(a * pi / 180) * 40 - 22);
+    };
+    // The first angle is random, and truncation can give two angles one offset: every angle that
+    // fits the first step stays a candidate while the following steps fit it turned by 15 each.
+    std::vector<int> candidates;
     for (int step = 0; step < 30; ++step) {
         creature.UpdateAttachedProjectiles();
-        if (angle < 0) {
-            // The first angle is random: find it.
-            for (int a = 0; a < 360 && angle < 0; ++a)
-                if (t->m_nOrbitX == int32_t(std::cos(a * pi / 180) * 40) &&
-                    t->m_nOrbitY == int32_t(0.75 * std::sin(a * pi / 180) * 40 - 22))
-                    angle = a;
-            ASSERT_GE(angle, 0) << t->m_nOrbitX << "," << t->m_nOrbitY;
+        if (step == 0) {
+            for (int a = 0; a < 360; ++a)
+                if (onCircle(a)) candidates.push_back(a);
         } else {
-            angle = (angle + 15) % 360;
-            ASSERT_EQ(t->m_nOrbitX, int32_t(std::cos(angle * pi / 180) * 40)) << angle;
-            ASSERT_EQ(t->m_nOrbitY, int32_t(0.75 * std::sin(angle * pi / 180) * 40 - 22)) << angle;
+            std::erase_if(candidates, [&](int a) { return !onCircle((a + 15 * step) % 360); });
         }
+        ASSERT_FALSE(candidates.empty()) << "step " << step << ": " << t->m_nOrbitX << "," << t->m_nOrbitY;
         t->FollowCreature(creature, CRectangle{});
         EXPECT_EQ(P(t->m_pos), P(CPosition{300 + t->m_nOrbitX, 300 + t->m_nOrbitY}));
     }
+    EXPECT_EQ(candidates.size(), 1u);
 }
 
 TEST_F(MissileTravelTest, AuraBuildsItsEffectsOnceAndHandsCopiesOnEachRound) {
