@@ -20,6 +20,7 @@
 #include "resources/image/cell_animation.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
+#include "writers/sound_writer.h"
 
 namespace test {
 namespace {
@@ -29,6 +30,10 @@ std::vector<int> R4(const CRectangle& r) { return {r.left, r.top, r.right, r.bot
 
 class MissileTravelTest : public ProjectileTest {
 protected:
+    void InstallFiles() override {
+        ProjectileTest::InstallFiles();
+        Install("override/SHROU05.wav", Text(WriteRiffWave(SynthTone(330, 0.05, 22050, 1, 0.5), 1, 22050)));
+    }
     void SetUp() override {
         ProjectileTest::SetUp();
         // Every sight-map cell visible, so that the drawing is decided by what it tests.
@@ -338,6 +343,29 @@ TEST_F(MissileTravelTest, AttachedFadeMarksTheSlotDoneAndTheDelayCountsTheVisual
     SetTime(501);
     creature.UpdateAttachedProjectiles();
     EXPECT_EQ(creature.m_nAttachedProjectiles, 0);
+}
+
+TEST_F(MissileTravelTest, AttachedPhasesRecordTheirSequenceAndKindFiveEndsWithItsSound) {
+    RecordingCreature& creature = Creature(200, 200);
+    CMissileTravel* t = Attach(creature, 5, CMissileTravel::kPlayPhases);
+    t->m_bCellOption = 1;
+    t->m_nRepeatLeft = 1;
+    std::vector<int> shown;
+    for (int tick = 0; tick < 20 && creature.m_nAttachedProjectiles == 1; ++tick) {
+        shown.push_back(t->m_nShownSequence);
+        if (t->m_nShownSequence == 2) EXPECT_EQ(t->m_sound.GetResourceName(), CResourceName("SHROU05"));
+        creature.UpdateAttachedProjectiles();
+    }
+    EXPECT_EQ(creature.m_nAttachedProjectiles, 0) << "the end phase's last frame ends it";
+    // Start 2 frames, one loop pass of 3, the end's 3 frames.
+    EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 1, 2, 2, 2}));
+
+    // Drawn with the creature, the cell option shows the sequence base plus the shown sequence.
+    CMissileTravel* drawn = Attach(creature, 9, CMissileTravel::kPlayFreeze);
+    drawn->m_bCellOption = 1;
+    drawn->m_nShownSequence = 1;
+    drawn->RenderAttached(nullptr, nullptr, 1);
+    EXPECT_EQ(drawn->m_pImage->GetSequence(), 2);
 }
 
 TEST_F(MissileTravelTest, CirclingVisualTurnsFifteenDegreesAboveTheCentreLine) {
