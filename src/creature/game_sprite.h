@@ -32,7 +32,9 @@ class CActiveEffect;
 class CCompiledScript;
 class CCreatureSpellSlots;
 class CCreatureStats;
+class CDisplayMode;
 class CItemInstance;
+class CMissileTravel;
 class CSpellFileRef;
 class CVariableHash;
 struct CAreaActorRecord;
@@ -501,6 +503,35 @@ public:
     // Path steps handed down by the leader, each with its length.
     std::vector<std::vector<int32_t>> m_pathSegments;
     std::vector<int16_t> m_pathSegmentLengths;
+
+    // ---- attached travelling projectiles (spell visuals that stay with the creature) ----
+    static constexpr int kAttachedProjectiles = 10;
+    // Takes the projectile (hidden until its update shows it); with all slots taken it is deleted
+    // and the answer is false.
+    bool AttachProjectile(CMissileTravel* projectile);
+    // Each attached projectile's tick; the slots of those that are done are freed, the last one
+    // moving into the gap.
+    void UpdateAttachedProjectiles();
+    // Each attached projectile placed on the creature (bounds: the animation's bounding rectangle)
+    // and, when shown, drawn: the behind pass draws those with a cell option from sequence base 1,
+    // the front pass every shown one from base 0.
+    void RenderAttachedProjectiles(CGameArea* area, CDisplayMode* surface, const CRectangle& bounds, bool behind);
+    // Every attached projectile deleted.
+    void ClearAttachedProjectiles();
+    // Whether the state behind an attached projectile's kind still lasts: kinds 0 and 14 while
+    // counter C is above 0, 1 and 15 while aura bit 0x1 is set, 2 while bit 0x2 is, 3 and 16 while
+    // flag A is set, 4 while flag B is, 7 while counter D is above 0; the other kinds always.
+    bool IsAttachedKindActive(uint8_t kind) const;
+    std::unique_ptr<CMissileTravel> m_attachedProjectiles[kAttachedProjectiles];
+    uint8_t m_nAttachedProjectiles = 0;
+    // How many of them are shown; an attached visual waits for its turn while five are.
+    uint8_t m_nShownAttachedVisuals = 0;
+    // The aura state the attached kinds test, set by effects (the aura bits are the stored
+    // statistics' m_nAuraFlags).
+    uint8_t m_nAuraFlagA = 0;
+    uint8_t m_nAuraFlagB = 0;
+    int16_t m_nAuraCounterC = 0;
+    int16_t m_nAuraCounterD = 0;
 
 
 private:
