@@ -83,7 +83,7 @@ bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target) {
 }
 
 void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target) {
-    const CGameEntity* source = FindObjectById(sourceId);
+    CGameEntity* source = FindObjectById(sourceId);
     if (source == nullptr || source->GetObjectSpecifier().m_EA > kLastPartyAllegiance) return;
     if (!target.IsInProtectedAction() && !target.IsInConversation()) return;
     // Addressed to the target, whose conversation it breaks off: the source takes no part in it.
