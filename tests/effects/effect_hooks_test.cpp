@@ -16,6 +16,7 @@
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "support/log_capture.h"
+#include "writers/image_writers.h"
 #include "writers/item_writer.h"
 
 namespace test {
@@ -38,6 +39,13 @@ protected:
         Install("override/SPWITWEL.spl", Text(Spell(1, 12)));
         Install("override/SPINNATE.spl", Text(Spell(4, 1)));
         Install("override/SPPRZERO.spl", Text(Spell(2, 0)));
+        // An open search map of 32 x 32 cells.
+        CBitmapSource b;
+        b.m_nBits = 8;
+        b.m_nWidth = b.m_nHeight = 32;
+        b.m_palette.resize(1024);
+        b.m_pixels.assign(32 * 32, 0x10);
+        Install("override/HOOKSR.bmp", Text(WriteBitmap(b)));
     }
     void SetUp() override {
         m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
@@ -140,6 +148,47 @@ TEST_F(Hooks, RemovingTheGenderSwapBringsBackTheStoredAnimation) {
         EXPECT_EQ(m_creature->GetAnimationId(), 0x7F3E);
         EXPECT_EQ(m_creature->m_sequence, sequence);
     }
+}
+
+// A personal space of its own, unlike any override the test gives.
+class SizedAnimation : public PlainAnimation {
+public:
+    using PlainAnimation::PlainAnimation;
+    uint8_t GetPersonalSpace() override { return 1; }
+};
+
+TEST_F(Hooks, RemovingAPersonalSpaceOverrideMarksTheFootprintWithTheAnimationsOwn) {
+    CGameArea* area = NewArea(0, "AR0300");
+    area->m_cSearchMap.Initialize(area, "HOOKSR");
+    ASSERT_EQ(area->m_cSearchMap.m_nGridWidth, 32);
+    const auto flags = [&] {
+        const uint8_t* f = area->m_cSearchMap.m_pDynamicFlags.get();
+        return std::vector<uint8_t>(f, f + 32 * 32);
+    };
+    const std::vector<uint8_t> empty = flags();
+    m_creature->m_pArea = area;
+    m_creature->m_pos = CPosition{160, 180};
+    m_creature->m_animation.m_pAnimation.reset(new SizedAnimation(0x7F3D));
+    m_creature->SetSearchMapFootprint(1);
+    const std::vector<uint8_t> own = flags();
+    m_creature->ClearSearchMapFootprint(1);
+    EXPECT_EQ(flags(), empty);
+
+    for (int32_t kind : {4, 3}) {
+        SCOPED_TRACE(kind);
+        m_creature->SetSearchMapFootprint(5);
+        const std::vector<uint8_t> overridden = flags();
+        EXPECT_NE(overridden, own);
+        CEffectBlock r = Record(342);
+        r.m_nParam1 = 5;
+        r.m_nParam2 = kind;
+        std::unique_ptr<CActiveEffect>(Make(r))->OnRemove(m_creature);
+        // Only the personal-space override (kind 4) gives the footprint back its own size.
+        EXPECT_EQ(flags(), kind == 4 ? own : overridden);
+        m_creature->ClearSearchMapFootprint(kind == 4 ? 1 : 5);
+        EXPECT_EQ(flags(), empty);
+    }
+    m_creature->m_pArea = nullptr;
 }
 
 TEST_F(Hooks, ForgettingASpellTakesItsKnownEntryAndEveryCopy) {
