@@ -415,8 +415,6 @@ void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }
 
-void CGameSprite::RemoveSpell(const CResourceName&) {}
-
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {
     SetObjectSpecifier(specifier);
     if (setSecond) m_secondSpecifier = specifier;
