@@ -12,7 +12,6 @@
 #include "media/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
-#include "projectiles/missile.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
@@ -252,10 +251,13 @@ void CGameArea::Unload() {
         m_lOverheadTexts.DeleteAllObjects();
         for (int layer : kUnloadOrder) m_lPendingRemove[layer].RemoveAll();
         m_nCharactersPresent = 0;
+        m_cViewport.UnloadTiles();
         m_pTileMap = nullptr;
     }
     m_sndDayAmbient.Stop();
     m_sndNightAmbient.Stop();
+    m_cSightMap.ClearViewers();
+    m_cSearchMap.ReleaseFlags();
     m_pbmNightLightMap.reset();
     m_pCellFlags.reset();
     m_nCellFlagsSize = 0;
@@ -352,10 +354,6 @@ uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const 
 }
 
 int32_t CGameArea::GetHeightOffset(const CPosition&, int) const { return 0; }
-
-void CGameArea::AddMissile(CMissile* missile) {
-    if (missile) m_missiles.emplace_back(missile);
-}
 
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;

@@ -229,6 +229,22 @@ int32_t CGameArea::GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t 
     return recorded[size_t(n)].second;
 }
 
+void CGameArea::GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                                  const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag) {
+    const int64_t centreY = ScaledY(point.y), r = radius;
+    ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
+        const int64_t objectY = ScaledY(object.m_pos.y);
+        if (centreY - objectY > r) return true;
+        if (objectY - centreY > r) return false;  // the layer is sorted by y
+        if (RangeDistance(point, object.m_pos) > r * r) return true;
+        if (!FitsSpecifier(object, specifier, matchFlag)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, radius)) return true;
+        if (!PassesCreatureFilter(object)) return true;
+        out.push_back(id);
+        return true;
+    });
+}
+
 void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                       const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                       bool matchFlag, bool includeDead) {
