@@ -17,6 +17,7 @@
 #include "creature/usable_ability.h"
 #include "game/dialogue.h"
 #include "media/image/cell_image.h"
+#include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
@@ -236,8 +237,9 @@ public:
     int16_t m_nTurnDir = 0;
     int16_t m_nTurnBoost = 0;
     std::unique_ptr<uint32_t[]> m_pathSteps;
-    int16_t m_nPathSteps = 0;
-    int16_t m_nPathStep = 0;
+    // 32-bit: a search may return more than 32,767 cells.
+    int32_t m_nPathSteps = 0;
+    int32_t m_nPathStep = 0;
     uint8_t m_bNewPath = 0;
     double m_glideSteps = 0;
     double m_glideStep = 1.0;
@@ -247,6 +249,8 @@ public:
     int8_t m_glideMode = 0;
     int32_t m_footprintSize = 0;
     int32_t m_bFootprintSet = 0;
+    // The sight circle is recast at the next move: a door opened near the party.
+    uint8_t m_bRefreshSight = 0;
     uint8_t m_relocateCountdown = 0;
     int32_t m_relocateCell[2] = {-1, -1};
     uint8_t m_walkTerrain[kTerrainTableSize] = {};
@@ -335,6 +339,8 @@ public:
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
+    // The colour description handed to the game-specific animation type with the colours.
+    CColorRangeRecord m_colorRangeRecord;
     // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
@@ -452,7 +458,9 @@ public:
     void SortKnownSpells();
     // The path steps a leader handed down are dropped.
     void ClearPathSegments();
-    // The body mark under the creature in its area's search map, set once until cleared.
+    // The creature's footprint of that personal space on its area's search map at its cell, set
+    // once until cleared: on the hard counter while it holds its stationary footprint (kind 1 in
+    // m_footprintSize), else on the soft one. A creature of allegiance 255 takes none.
     void SetSearchMapFootprint(int32_t size);
     void ClearSearchMapFootprint(int32_t size);
     // The sound-set line, as far as the creature has one; the last line said is kept.

@@ -222,6 +222,10 @@ public:
     // False when no cell within reach is open; an area without a search map keeps the cell. The
     // start cell does not limit the search yet.
     bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
+    // A path search's target cell moved toward the start cell, one cell a step along the straight
+    // line, to the first of at most steps cells that the running search can enter: 1, or 0 when
+    // none is found before the start (a target on the start is 0 too).
+    int PullTargetTowardStart(int32_t startColumn, int32_t startRow, CPosition& target, bool pricing, int32_t steps);
     // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
     // none, and when the source is not in the main list.
     int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,

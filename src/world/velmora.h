@@ -60,6 +60,10 @@ public:
     bool SetDrawClip(const CRectangle& rect, uint32_t flags);
     // The cell's locked frame into the composition with its centre at (hotX, hotY).
     int DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency);
+    // DrawCell for frames larger than a composition: the cell's frame from sourceOffset on is
+    // decoded into the composition, the frame's centre at (hotX, hotY) as if the whole frame were
+    // there, through the palette as the caller last resolved it (CCellImage::ApplyPalette).
+    int DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset, uint32_t flags);
     // Cuts the walls in front of the sprite out of the composition; false when nothing was cut
     // (the view has no wall data yet, or the pass is switched off).
     bool DrawCellClipped(int32_t x, int32_t y, int32_t heightOffset, const CPosition& hot, const CRectangle& frame,
@@ -71,6 +75,9 @@ public:
     // hot spot, and nothing outside the view rectangle.
     int DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY, uint32_t flags,
                           const CRectangle& clip);
+    // Puts the composition (width x height) on screen with its top-left at the screen point of
+    // world (x, y), mirrored as flags 0x10 and 0x20 say, and nothing outside the view rectangle.
+    int DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
 
     // The screen point of a world point as drawing places it: the view rectangle's corner plus
     // the offset from the drawn origin.
