@@ -9,6 +9,8 @@
 #include "messages/message_creature_stop.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
+#include "messages/message_set_variable.h"
+#include "messages/message_sprite_update.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -204,6 +206,8 @@ constexpr SMaker kMakers[] = {
     {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
+    {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
+    {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
