@@ -2,6 +2,7 @@
 
 #include <SDL_log.h>
 
+#include "core/types/text_string.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 

@@ -27,7 +27,9 @@
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/shop.h"
 #include "core/types/random.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
@@ -157,7 +159,7 @@ void CVelGame::BringBackPersistentCreatures(CGameArea& area) {
     const uint8_t average = GetPartyAverageLevel();
     char column[12];
     std::snprintf(column, sizeof column, "%d", int(average));
-    const CTextTable& levels = m_ruleTables->m_bExpansionActive ? m_ruleTables->m_tabNPCLvl25 : m_ruleTables->m_tabNPCLevel;
+    const CTextTable& levels = m_bExpansionActive ? m_ruleTables->m_tabNPCLvl25 : m_ruleTables->m_tabNPCLevel;
     const bool session = InSession();
 
     for (CPointerList::Position pos = m_lstGlobalCreatures.GetHeadPosition(); pos != nullptr;) {
@@ -423,7 +425,7 @@ void CVelGame::ResetGameState() {
     std::fill(std::begin(m_aStoreCacheUses), std::end(m_aStoreCacheUses), uint8_t(0));
     m_bPartyLost = 0;
     m_bVisibleAreaRestored = 0;
-    m_ruleTables->m_bExpansionActive = 0;
+    m_bExpansionActive = 0;
     m_bWorldMapAdditions = 0;
     m_bScriptRest = 0;
     m_bAreaLoadStep = 0;
