@@ -1,7 +1,9 @@
 // make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store and
-// creature into FOLDER (its override folder) with the engine's own writers.
+// creature, and the engine strings' table, into FOLDER (its override folder) with the engine's own
+// writers.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "writers/creature_writer.h"
@@ -133,6 +135,18 @@ int main(int argc, char** argv) {
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
+
+    // The engine strings' table: row n is engine string 0xF00000 + n, its value the string
+    // reference that holds the text; rows the sample has no text for give -1.
+    const std::pair<int, int> engineStrings[] = {{0x1F5, 502}, {0x1F8, 503}, {0x335, 501}, {0x3EC, 500}};
+    std::string table = "2DA V1.0\n-1\n        STRREF\n";
+    for (int row = 0; row <= engineStrings[3].first; ++row) {
+        int reference = -1;
+        for (const auto& [at, value] : engineStrings)
+            if (at == row) reference = value;
+        table += "ROW" + std::to_string(row) + " " + std::to_string(reference) + "\n";
+    }
+    ok = ok && Put(folder + "/ENGINEST.2da", std::vector<uint8_t>(table.begin(), table.end()));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;
