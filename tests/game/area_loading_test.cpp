@@ -23,6 +23,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game_fixture.h"
+#include "screens/screen_world.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "writers/area_writer.h"
@@ -66,6 +67,7 @@ protected:
         Install("override/Portrait.2da", "2DA V1.0\n*\n        REPLACEMENT\nLEADX   LEADALT\nLEAD    LEADLONG\n");
         SCreatureFile replacement;
         replacement.HitPoints(30, 30).Level(3, 10);
+        std::memcpy(replacement.m_header.m_scriptName, "COMPA", 5);
         Install("override/NEWCOMPA.cre", Str(WriteCreatureFileImage(replacement)));
         Start();
     }
@@ -180,7 +182,8 @@ TEST_F(AreaLoadingTest, CompanionsBelowThePartyLevelAreReplacedFromTheLevelTable
         EXPECT_EQ(now->m_pos.x, 400);
         if (c.replaced) {
             EXPECT_EQ(FindCreatureById(oldId), nullptr) << "the old one left the id table";
-            EXPECT_EQ(Game().m_namedCreatures->GetInt(now->m_scriptName.c_str(), -1), nowId);
+            EXPECT_STREQ(now->m_scriptName.c_str(), "COMPA");
+            EXPECT_EQ(Game().m_namedCreatures->GetInt("COMPA", -1), nowId);
         }
     }
 }
@@ -301,8 +304,8 @@ TEST_F(GameResetTest, DifficultyVariablesOfAReadGame) {
         int wantMultiplier;
     };
     const Case cases[] = {
-        {-1, -1, -1, 4, 50},  // created at the options' level 3 + 1
-        {2, 0, 0, 2, -25},
+        {-1, -1, -1, 5, 50},  // created at the options' level 4 + 1
+        {3, 0, 0, 3, -25},
         {5, 1, 0, 5, -50},    // story mode over the level
         {1, 1, 1, 1, 100},    // legacy mode last
         {3, -1, 1, 3, 100},
@@ -311,7 +314,7 @@ TEST_F(GameResetTest, DifficultyVariablesOfAReadGame) {
         SCOPED_TRACE(std::to_string(c.difficulty) + " " + std::to_string(c.story) + " " + std::to_string(c.nightmare));
         CVariableHash& v = *Game().m_globalVariables;
         v.ClearAll();
-        Game().m_options.m_nDifficultyLevel = 3;
+        Game().m_options.m_nDifficultyLevel = 4;
         if (c.difficulty >= 0) v.SetInt("GameDifficulty", c.difficulty);
         if (c.story >= 0) v.SetInt("QF_STORY_MODE", c.story);
         if (c.nightmare >= 0) v.SetInt("QF_NIGHTMARE_MODE", c.nightmare);
@@ -341,6 +344,7 @@ TEST_F(GameResetTest, ASavedGameLoadsBackIntoTheStoredAreasState) {
     PutSaved("AREA01", 1010, stored.Write());
     WriteSave("FIRST", game);
 
+    Run("quests = 0");
     Game().m_sSaveName = "FIRST";
     ASSERT_TRUE(Game().LoadGame(false, false));
     EXPECT_EQ(Game().m_bCreatingGameObjects, 0);
@@ -413,6 +417,76 @@ TEST_F(GameResetTest, TheSavesOptionScriptOnlyLeavesPlainSaveOptions) {
     Run("zoom = saveOptions.zoom second = #saveOptions.names");
     EXPECT_EQ(Global("zoom"), 90);
     EXPECT_EQ(Global("second"), 2);
+}
+
+
+// The built sample installation with a real Lua state: the start of a game's road from the reset
+// through its first area to a save and back.
+class SampleRoadTest : public SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        g_nEngineMode = m_nOldMode;
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldMode = 3;
+};
+
+TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
+    CVelGame& game = *m_app->GetGame();
+    game.ResetGameState();
+    EXPECT_EQ(game.m_worldTimer.m_gameTime, 1u);
+    CGameArea* area = game.LoadArea(CResourceName("SAMPLE"), 255);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(game.m_apAreas[0], area);
+    EXPECT_EQ(game.GetVisibleArea(), area);
+    EXPECT_EQ(area->m_lEntrances.GetCount(), 2);
+    EXPECT_EQ(area->m_cVariables.GetInt("SAMPLE_BELL", -1), 1);
+    const CVariableRecord* keeper = area->m_cObjectNames.Find("SampleKeeper");
+    ASSERT_NE(keeper, nullptr);
+    CGameEntity* actor = FindObjectById(keeper->m_nValue);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->m_pArea, area);
+    EXPECT_EQ(game.LoadArea(CResourceName("SAMPLE"), 255), area);
+    EXPECT_EQ(game.m_apAreas[1], nullptr);
+
+    // A member of the party in the area, the game saved, and the save loaded back.
+    auto* member = new CGameSprite();
+    int32_t id = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(id, member), CObjectIdTable::kDone);
+    ASSERT_TRUE(member->AddToArea(area, CPosition{608, 480}, 0, 1));
+    game.m_aPartyIds[0] = game.m_aPortraitIds[0] = id;
+    game.m_nCharacterCount = 1;
+    std::vector<uint8_t> image;
+    game.WriteGam(image, false);
+    ASSERT_TRUE(dimmCreatePath("home:/save/ROAD"));
+    std::ofstream(m_home + "/save/ROAD/VASTEL.GAM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    ASSERT_TRUE(dimmWriteSaveSet("home:/save/ROAD/VASTEL.SAV"));
+
+    game.m_sSaveName = "ROAD";
+    ASSERT_TRUE(game.LoadGame(false, false));
+    CGameArea* back = game.GetVisibleArea();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_resName, CResourceName("SAMPLE"));
+    CGameSprite* leader = FindCreatureById(game.m_aPartyIds[0]);
+    ASSERT_NE(leader, nullptr);
+    EXPECT_EQ(leader->m_pArea, back);
+    EXPECT_EQ(leader->m_pos.x, 608);
+    EXPECT_NE(back->m_cObjectNames.Find("SampleKeeper"), nullptr);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ protected:
         if (dead) c->m_storedStats.m_nStateFlags |= CGameSprite::kStateDead;
         EXPECT_TRUE(c->AddToArea(area, at, 0, 0));
         Game().m_aPartyIds[slot] = Game().m_aPortraitIds[slot] = c->m_id;
-        Game().m_nCharacterCount = std::max(Game().m_nCharacterCount, slot + 1);
+        Game().m_nCharacterCount = int16_t(std::max(int(Game().m_nCharacterCount), slot + 1));
         Game().m_multiplayerSettings.SetCharacterOwner(slot, owner);
         return c;
     }
@@ -240,9 +240,9 @@ TEST_F(AreaTransferTest, AGoneRegionStillEndsInTheSynchronisationWithTheSwitches
 }
 
 TEST_F(AreaTransferTest, AClientWhoseHostNeverEndsLeavesTheSessionAfterTheTimeOut) {
-    Session(false);
     CGameArea* old = Area("OLDA");
     old->OnActivate();
+    Session(false);
     // The host's data for the destination is already here: the client's request is answered.
     CByteWriter answer;
     answer.U8(0xFF);
@@ -260,17 +260,20 @@ TEST_F(AreaTransferTest, AClientWhoseHostNeverEndsLeavesTheSessionAfterTheTimeOu
     answer.Bytes(area.data(), area.size());
     Network().ReceivePacket(kOther, answer.Data());
     CGameSprite* walker = Member(0, old, CPosition{100, 100});
+    bool signalled = false;
+    m_messages->m_onService = [&] { signalled = signalled || Has(Sent(), "SS:S3"); };
     LogCapture log;
     Game().TransferCreatureToArea(walker->m_id, 300, 300, 2, CResourceName("DEST"), CTextString());
     EXPECT_NE(Game().GetAreaByResRef("DEST"), nullptr);
-    EXPECT_TRUE(Has(Sent(), "SS:S3"));
+    EXPECT_EQ(walker->m_pArea, Game().GetAreaByResRef("DEST"));
+    EXPECT_TRUE(signalled) << "the client's own part ends with its signal";
     EXPECT_FALSE(Network().IsSessionActive());
     EXPECT_TRUE(log.Contains("leaving the session"));
 }
 
 TEST_F(AreaTransferTest, ClientsTakeTransferOrdersOnlyFromTheHost) {
-    Session(false);
     CGameArea* old = Area("OLDA");
+    Session(false);
     CGameSprite* walker = Member(0, old, CPosition{100, 100});
     ASSERT_EQ(Game().m_remoteIds.Add(kOther, 4242, walker->m_id, false), 1);
     CByteWriter order;
