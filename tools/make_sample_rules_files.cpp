@@ -3,7 +3,6 @@
 // writers.
 #include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "writers/creature_writer.h"
@@ -136,17 +135,11 @@ int main(int argc, char** argv) {
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
 
-    // The engine strings' table: row n is engine string 0xF00000 + n, its value the string
-    // reference that holds the text; rows the sample has no text for give -1.
-    const std::pair<int, int> engineStrings[] = {{0x1F5, 502}, {0x1F8, 503}, {0x335, 501}, {0x3EC, 500}};
-    std::string table = "2DA V1.0\n-1\n        STRREF\n";
-    for (int row = 0; row <= engineStrings[3].first; ++row) {
-        int reference = -1;
-        for (const auto& [at, value] : engineStrings)
-            if (at == row) reference = value;
-        table += "ROW" + std::to_string(row) + " " + std::to_string(reference) + "\n";
-    }
-    ok = ok && Put(folder + "/ENGINEST.2da", std::vector<uint8_t>(table.begin(), table.end()));
+    // The engine strings' table: engine string 0xF00000 + n is entry n of the string tables, for
+    // the first 1024 of them (the sample keeps its engine texts at those entries).
+    std::string engineStrings = "2DA V1.0\n-1\n        STRREF\n";
+    for (int row = 0; row < 1024; ++row) engineStrings += "ROW" + std::to_string(row) + " " + std::to_string(row) + "\n";
+    ok = ok && Put(folder + "/ENGINEST.2da", std::vector<uint8_t>(engineStrings.begin(), engineStrings.end()));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

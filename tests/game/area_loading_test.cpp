@@ -434,6 +434,7 @@ protected:
         m_app = std::make_unique<CVastelHollin>(1, argv);
         m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
         m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->LoadStrings();
     }
     void TearDown() override {
         m_app.reset();
@@ -449,6 +450,13 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     CVelGame& game = *m_app->GetGame();
     game.ResetGameState();
     EXPECT_EQ(game.m_worldTimer.m_gameTime, 1u);
+    EXPECT_STREQ(game.m_sSoundA.c_str(), "Something stirs nearby.");
+    EXPECT_STREQ(game.m_sSoundB.c_str(), "The road is quiet.");
+    auto* runner = dynamic_cast<CScriptRunner*>(FindObjectById(game.m_nGameScriptRunnerId));
+    ASSERT_NE(runner, nullptr);
+    const CCompiledScript* script = runner->m_scripts[CGameScriptedObject::kScriptPositions - 1].get();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->m_blocks.size(), 1u) << "the sample's compiled game script";
     CGameArea* area = game.LoadArea(CResourceName("SAMPLE"), 255);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(game.m_apAreas[0], area);
