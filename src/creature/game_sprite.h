@@ -279,6 +279,7 @@ public:
     int32_t m_refreshTimer = 0;
     int32_t m_cooldown = 0;
     int32_t m_shortTimer = 0;
+    // The talk delay: the dialogue hold countdown that script processing counts down.
     int16_t m_dialogueTimer = 0;
     int16_t m_lastSentHitPoints = 0;
     int32_t m_bUpdatePending = 0;
@@ -371,6 +372,23 @@ public:
     std::unique_ptr<CVariableHash> m_localVariables;
     CDialogue m_dialogue;
     CDialogue m_dialogueReply;
+    // ---- conversations ----
+    // Creature flags 0x08, 0x10 and 0x40 all set: the protagonist.
+    bool HasProtagonistFlags() const { return (GetStoredFlags() & kProtagonistFlags) == kProtagonistFlags; }
+    // Whether the sound set has a sound for the line.
+    bool GetSoundSetGroup(int line) const;
+    // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of
+    // the game's colour table at the middle; white without a table.
+    uint32_t GetNameColour() const;
+    // The creature stands at the point at once, its search-map footprint moved with it.
+    void JumpToPosition(const CPosition& point);
+    static constexpr uint32_t kProtagonistFlags = 0x58;
+    // The talk-wait countdown and the object it waits to talk to (-1 none).
+    int32_t m_nTalkWaitCountdown = 0;
+    int32_t m_nTalkWaitObjectId = -1;
+    // The creature's own voice for its dialogue lines, used while the flag is set.
+    CSoundSample m_dialogueVoice;
+    int32_t m_bDialogueVoice = 0;
     int32_t m_nSoundSetCount = kSoundSetSize;
     std::unique_ptr<CSoundSetEntry[]> m_soundSet;
     CCellImage m_portraitCell;

@@ -254,6 +254,12 @@ public:
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
 
+    // The nearest creature of the object's layer whose dialogue is the name, within range
+    // (negative: unlimited); -1 when none.
+    int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
+    // The same over every layer of the area, around the object of the id.
+    int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
+
     // ---- copies of the area file's blocks ----
     uint8_t m_header[76] = {};
     uint32_t m_bNightVariant = 0;
