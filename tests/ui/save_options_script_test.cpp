@@ -80,7 +80,7 @@ TEST_F(SaveOptionsScriptTest, HostileScriptsEndWithinTheirBoundsAndChangeNothing
         EXPECT_FALSE(Run(script));
         EXPECT_EQ(Eval("saveOptions"), "before");
         EXPECT_EQ(Eval("marker"), "7");
-        EXPECT_EQ(Eval("type(os.exit)"), "function");
+        EXPECT_EQ(Eval("type(string.rep)"), "function");
         EXPECT_EQ(Eval("('ab'):upper()"), "AB") << "string methods come back";
     }
 }
