@@ -235,6 +235,8 @@ public:
     uint8_t m_resRefLetter = '*';
 
     // Facing (0-15) and walking.
+    // The facing at once, with the animation's; the low four bits count.
+    void SetDirection(int16_t facing);
     int16_t m_nWantedFacing = 0;
     int16_t m_nFacing = 0;
     int16_t m_nTurnDir = 0;

@@ -104,6 +104,9 @@ public:
     void SetZoom(float zoom, bool force);
     // The zoom + delta within the global limits, only while the player's zoom is on.
     void AdjustZoom(float delta);
+    // On: the player's zoom comes back; off: it is kept aside and the default zoom (1) applies.
+    void EnableUserZoom(bool on);
+    float m_fUserZoom = 1.0f;
     // A point of the screen rectangle mapped proportionally into the view rectangle, each
     // coordinate at least 0; and that point in world pixels.
     CPosition WindowPointToView(const CPosition& point) const;

@@ -43,6 +43,18 @@ void CVelmora::AdjustZoom(float delta) {
     SetZoom(std::clamp(m_fZoom + delta, g_fMinZoom, g_fMaxZoom), false);
 }
 
+void CVelmora::EnableUserZoom(bool on) {
+    if (on == (m_bUserZoom != 0)) return;
+    if (on) {
+        m_bUserZoom = 1;
+        SetZoom(m_fUserZoom, true);
+    } else {
+        m_fUserZoom = m_fZoom;
+        m_bUserZoom = 0;
+        SetZoom(1.0f, true);
+    }
+}
+
 CPosition CVelmora::WindowPointToView(const CPosition& point) const {
     const int64_t sw = std::max(m_rScreen.right - m_rScreen.left, 1);
     const int64_t sh = std::max(m_rScreen.bottom - m_rScreen.top, 1);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue FOLDER\n");
+                             "projectile|dialogue|save_options FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -269,6 +269,14 @@ int main(int argc, char** argv) {
         std::string text;
         ok = ok && WriteCompiledScript(script, text) && Put(folder, "script.bcs", Text(text)) &&
              Put(folder, "open.bcs", Text(text.substr(0, text.size() / 2)));
+    } else if (target == "save_options") {
+        // A plain table, nested tables, the libraries a save must not reach, a loop and a raise.
+        ok = ok && Put(folder, "plain.lua", Text("saveOptions = { zoom = 90, party = { 'a', 'b' }, on = true }\n")) &&
+             Put(folder, "nested.lua", Text("local t = {} t.x = { y = { z = 1 } } saveOptions = t\n")) &&
+             Put(folder, "libraries.lua", Text("os.exit(1) io.open('x', 'w') debug.sethook()\n")) &&
+             Put(folder, "loop.lua", Text("while true do end\n")) &&
+             Put(folder, "grow.lua", Text("local s = 'x' while true do s = s .. s end\n")) &&
+             Put(folder, "raise.lua", Text("saveOptions = {} error('stop')\n"));
     } else if (target == "menu") {
         // Every item kind and property group, a List with columns, nested items, inline chunks, and
         // texts cut short or broken as the tests' fixtures are.
