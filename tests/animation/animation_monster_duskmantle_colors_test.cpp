@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "media/image/cell_image_shared_palette.h"
+#include "range_colors_script.h"
 #include "resources/catalog/resource_catalog.h"
-#include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 #include "writers/sample_creature_look.h"
@@ -477,28 +476,6 @@ protected:
         ASSERT_FALSE(error) << error.message();
         Start();
     }
-    // What range_colors.py computes: one vector of colours per frame.
-    static std::vector<std::vector<uint32_t>> Computed(const char* bitmap, int row, const char* kind, int frames) {
-        using namespace SampleCreatureLook;
-        const std::string out = test::RunOutput(
-            "python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/range_colors.py") + " " +
-            test::Quote(std::string(TEST_BINARY_DIR "/sample/override/") + bitmap + ".bmp") + " " +
-            std::to_string(row) + " " + std::to_string(kRangeEntries) + " " + std::to_string(kRangeEntries) + " " +
-            kind + " " + std::to_string(frames));
-        std::vector<std::vector<uint32_t>> result;
-        std::istringstream lines(out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            int frame = 0;
-            words >> frame;
-            std::vector<uint32_t> colors;
-            std::string word;
-            while (words >> word) colors.push_back(uint32_t(std::stoul(word, nullptr, 16)));
-            result.push_back(colors);
-        }
-        return result;
-    }
 };
 
 TEST_F(SampleRangeTest, TheSampleCreaturesRangesAgreeWithThePythonComputation) {
@@ -524,8 +501,8 @@ TEST_F(SampleRangeTest, TheSampleCreaturesRangesAgreeWithThePythonComputation) {
     ASSERT_EQ(a->m_rangePalette.m_rangeStarts[kCyclingRange], kCyclingRangeFirst);
     ASSERT_EQ(a->m_rangePalette.m_rangeStarts[kPulsingRange], kPulsingRangeFirst);
     constexpr int kFrames = 10;
-    const auto cycling = Computed(kCyclingGradient, kColors[1], "cycle", kFrames);
-    const auto pulsing = Computed(kGradient, kColors[2], "pulse", kFrames);
+    const auto cycling = test::SampleRangeColors(kCyclingGradient, kColors[1], "cycle", kFrames);
+    const auto pulsing = test::SampleRangeColors(kGradient, kColors[2], "pulse", kFrames);
     ASSERT_EQ(cycling.size(), size_t(kFrames));
     ASSERT_EQ(pulsing.size(), size_t(kFrames));
     for (int f = 0; f < kFrames; ++f) {
