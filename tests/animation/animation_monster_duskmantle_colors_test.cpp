@@ -413,6 +413,29 @@ TEST_F(ColorRangeTest, RowsSetFromOutsideRefillTheirRangeAndKeepItsPhase) {
     EXPECT_EQ(a->m_rangePhase[0], 50);
 }
 
+TEST_F(ColorRangeTest, TheWeaponRangeIsRangeZeroWhateverColourItTakes) {
+    // "weapon" = 2 lays out range 0 from colour 2; "color1" (0xA0) puts colour 0 into range 2.
+    // Effects aimed at the weapon recolour and pulse range 0, never the range numbered by the
+    // weapon's colour index.
+    Describe(kId, {{"weapon", "2"}, {"color1", "160"}});
+    Start();
+    CColorRangeRecord record = Record(12, 16);
+    std::unique_ptr<Duskmantle> a = Make(kId, &record);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->m_nWeaponRange, 2);
+    ASSERT_EQ(a->m_colorRecord.m_rangeFlags[0], 0x28);
+    ASSERT_EQ(a->m_colorRecord.m_rangeFlags[2], 0x08);
+    const std::vector<uint32_t> range2 = Buffer(*a, 2);
+    a->SetWeaponRangeRow(0, 5);
+    std::vector<uint32_t> row5(16, 0);
+    for (int x = 0; x < 12; ++x) row5[size_t(x)] = GradientColor(1, x, 5);
+    EXPECT_EQ(Buffer(*a, 0), row5);
+    EXPECT_EQ(Buffer(*a, 2), range2);
+    a->SetWeaponRangePulse(1);
+    EXPECT_EQ(a->m_colorRecord.m_rangeFlags[0], 0x2A);
+    EXPECT_EQ(a->m_colorRecord.m_rangeFlags[2], 0x08);
+}
+
 TEST_F(ColorRangeTest, WithoutAWeaponRangeThePulseOnlyAsksForTheRecount) {
     Describe(kId, {{"color2", "145"}, {"clown", "1"}});
     Start();
