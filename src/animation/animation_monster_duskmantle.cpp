@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <strings.h>
 
 #include "animation/animation_description.h"
+#include "animation/color_range_keys.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
 #include "media/image/cell_image.h"
@@ -142,11 +142,13 @@ bool CAnimationMonsterDuskmantle::ReadIniDescription(const char* name) {
         case KeyCode("RUNS"): m_fRunScale = TextToDouble(pair.m_value); break;
         case KeyCode("BEST"): m_nBestiaryEntry = TextToInt(pair.m_value); break;
         case KeyCode("CLOW"): m_bColorRanges = TextToInt(pair.m_value); break;
-        case KeyCode("WEAP"): ReadWeaponKey(TextToInt(pair.m_value)); break;
+        case KeyCode("WEAP"):
+            if (ColorRangeKeys::ApplyWeapon(m_colorRecord, m_nWeaponRange, TextToInt(pair.m_value))) m_bColorRanges = 1;
+            break;
         case KeyCode("COLO"):
             // Only "color1".."color7"; other keys beginning so are not colour keys.
-            if (std::strlen(key) == 6 && strncasecmp(key, "color", 5) == 0 && key[5] >= '1' && key[5] <= '7')
-                ReadColorKey(key[5] - '1', TextToInt(pair.m_value));
+            ColorRangeKeys::ApplyColor(m_colorRecord, m_nWeaponRange, ColorRangeKeys::ColorKeyIndex(key),
+                                       TextToInt(pair.m_value));
             break;
         default: break;
         }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "animation/color_range_keys.h"
 #include "animation/creature_animation.h"
 #include "media/image/color_buffer_set.h"
 #include "media/image/color_range_palette.h"
@@ -185,7 +186,7 @@ public:
     static constexpr uint16_t kAppearanceFirst = 0xF052;
     static constexpr uint16_t kAppearanceSecond = 0xF05D;
     // The range the "weapon" key describes; m_nWeaponRange is the colour index it takes its row from.
-    static constexpr int kWeaponRange = 0;
+    static constexpr int kWeaponRange = ColorRangeKeys::kWeaponRange;
     // The row SetWeaponCode puts the weapon range back to.
     static constexpr int kWeaponRestRow = 85;
     // A colour's three colour bytes at percent (held to 1..100) of their value, the fourth kept.
@@ -250,9 +251,6 @@ private:
     void MarkBestiaryEntry() const;
     // The game's "Appearance" variable; 0 without a game.
     static int32_t GetGameAppearanceVariable();
-    // The "weapon" and "color1".."color7" keys of the description.
-    void ReadWeaponKey(int32_t value);
-    void ReadColorKey(int source, int32_t value);
     // The colour set-up at the end of Initialize: the shared palette, the buffers from the
     // gradient rows, the ranges' first colours and the count of animated ranges.
     void SetUpColorRanges(uint16_t animationId);

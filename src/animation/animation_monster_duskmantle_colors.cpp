@@ -31,30 +31,6 @@ CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame(
 
 }  // namespace
 
-// ---- the description's keys ----
-
-void CAnimationMonsterDuskmantle::ReadWeaponKey(int32_t value) {
-    // The value indexes the seven colours: any other is not a weapon range.
-    if (value < -1 || value >= Record::kRanges) return;
-    m_nWeaponRange = value;
-    if (value == -1) return;
-    m_bColorRanges = 1;
-    m_colorRecord.m_rangeFlags[kWeaponRange] = uint8_t((value << Record::kColorIndexShift) + Record::kRangeEnabled);
-    m_colorRecord.m_rangeRows[kWeaponRange] = m_colorRecord.m_colors[value];
-}
-
-void CAnimationMonsterDuskmantle::ReadColorKey(int source, int32_t value) {
-    const uint8_t v = uint8_t(value);
-    if ((v & 0x80) == 0 || source == m_nWeaponRange) return;
-    const int destination = (v >> 4) & 7;
-    // Destination 7 names no range.
-    if (destination >= Record::kRanges) return;
-    m_colorRecord.m_rangeFlags[destination] =
-        uint8_t((source << Record::kColorIndexShift) + Record::kRangeEnabled +
-                (v & (Record::kRangeCycling | Record::kRangePulsing)));
-    m_colorRecord.m_rangeRows[destination] = m_colorRecord.m_colors[source];
-}
-
 // ---- set-up ----
 
 CBitmapImage* CAnimationMonsterDuskmantle::GetGradientBitmap(uint8_t flags) const {
