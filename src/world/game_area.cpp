@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kTerrainWalk[CGameArea::kTerrainClasses] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 0xFF, 5, 0xFF, 0xFF, 0xFF, 5};
-constexpr uint8_t kTerrainSecond[CGameArea::kTerrainClasses] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
 // The order in which unloading empties the layers.
 constexpr int kUnloadOrder[CGameArea::kLayers] = {2, 0, 1, 3};
 constexpr uint8_t kCellMark = 0x10;
@@ -71,8 +69,8 @@ void RemoveQueuedNodes(CPointerList& layer, CPointerList& queued) {
 
 CGameArea::CGameArea(uint8_t areaSlot)
     : m_nAreaSlot(areaSlot), m_pGame(AppGame()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
-    std::memcpy(m_terrainWalk, kTerrainWalk, sizeof m_terrainWalk);
-    std::memcpy(m_terrainSecond, kTerrainSecond, sizeof m_terrainSecond);
+    std::memcpy(m_terrainWalk, CPathGrid::kWalkTable, sizeof m_terrainWalk);
+    std::memcpy(m_terrainSecond, CPathGrid::kSightTable, sizeof m_terrainSecond);
 }
 
 CGameArea::~CGameArea() {

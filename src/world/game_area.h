@@ -222,6 +222,10 @@ public:
     // False when no cell within reach is open; an area without a search map keeps the cell. The
     // start cell does not limit the search yet.
     bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
+    // A path search's target cell moved toward the start cell, one cell a step along the straight
+    // line, to the first of at most steps cells that the running search can enter: 1, or 0 when
+    // none is found before the start (a target on the start is 0 too).
+    int PullTargetTowardStart(int32_t startColumn, int32_t startRow, CPosition& target, bool pricing, int32_t steps);
     // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
     // none, and when the source is not in the main list.
     int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
@@ -241,6 +245,12 @@ public:
     void GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
+
+    // The nearest creature of the object's layer whose dialogue is the name, within range
+    // (negative: unlimited); -1 when none.
+    int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
+    // The same over every layer of the area, around the object of the id.
+    int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
 
     // ---- copies of the area file's blocks ----
     uint8_t m_header[76] = {};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/types/rectangle.h"
+#include "resources/resource_name.h"
 
 class CCellImage;
 class CDisplayMode;
@@ -108,6 +109,13 @@ public:
     // Starts a shake of the view: amplitude (x, y) pixels, shrinking to nothing over the duration
     // in ticks. Applying it to the drawn view belongs to the frame's drawing.
     void StartScreenShake(int16_t duration, const CPosition& amplitude);
+    // A notice over the view for the duration in ms (-1: until replaced); drawing it comes with
+    // the view's overlays.
+    void SetOverlayNotice(const CResourceName& picture, int32_t textRef, int32_t durationMs) {
+        m_overlayNoticePicture = picture;
+        m_nOverlayNoticeText = textRef;
+        m_nOverlayNoticeDuration = durationMs;
+    }
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 
@@ -134,6 +142,9 @@ public:
     // -1 in x: none.
     CPosition m_ptScrollDestination{-1, -1};
     uint8_t m_bWallOcclusion = 1;
+    CResourceName m_overlayNoticePicture;
+    int32_t m_nOverlayNoticeText = -1;
+    int32_t m_nOverlayNoticeDuration = 0;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
     // The screen shake: amplitude and per-step decrease in 1/1024 pixel, and the view position
