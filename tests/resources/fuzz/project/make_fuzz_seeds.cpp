@@ -205,7 +205,10 @@ int main(int argc, char** argv) {
                {"color_chunks", "255"}, {"sound_freq", "-5"}, {"sound_ref", "abcdefghij"}, {"personal_space", "300"},
                {"cast_frame", "70000"}, {"height_offset", "40"}, {"outline", "0"}, {"walk", "WAL_09"},
                {"walking", "*"}, {"new_palette", "pal1"}, {"combat_round_4", "cr1"}, {"combat_round_5", "CR1"}}},
-             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}}});
+             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}},
+             {"monster_duskmantle",
+              {{"weapon", "2"}, {"color3", "149"}, {"color1", "162"}, {"colour2", "145"}, {"color7", "243"},
+               {"weapon", "9"}, {"Color4", "419"}}}});
         const std::string written =
             "[general]\nanimation_type=7000\nmove_scale=200\nellipse=26\ncolor_blood=250\ncolor_chunks=7\n"
             "sound_freq=-3\nsound_death=FAL_02B\npersonal_space=4\ncast_frame=65535\nbrightest=1\n"
