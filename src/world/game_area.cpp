@@ -74,6 +74,7 @@ CGameArea::CGameArea(uint8_t areaSlot)
     : m_nAreaSlot(areaSlot), m_pGame(AppGame()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
     std::memcpy(m_terrainWalk, kTerrainWalk, sizeof m_terrainWalk);
     std::memcpy(m_terrainSecond, kTerrainSecond, sizeof m_terrainSecond);
+    m_cViewport.m_pArea = this;
 }
 
 CGameArea::~CGameArea() {
