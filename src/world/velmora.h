@@ -166,6 +166,10 @@ public:
     // A w x h picture (pixels: 32-bit rows of width w; null the composition) with its top-left at
     // the screen point of world (x, y), clipped to the view rectangle.
     int DrawImage(const uint32_t* pixels, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
+    // The composition so placed.
+    int DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+        return DrawImage(nullptr, x, y, width, height, flags);
+    }
     // Puts the composition (frame's size) on screen with the hot spot at the screen point of world
     // (x, y): the hot spot mirrored first as flags 0x10 and 0x20 say, clip given relative to the
     // hot spot, and nothing outside the view rectangle.
@@ -181,6 +185,10 @@ public:
     // The cell's locked frame into the composition with its centre at (hotX, hotY), grey or sepia
     // as the game's colour states ask.
     int DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency);
+    // DrawCell for frames larger than a composition: the cell's frame from sourceOffset on is
+    // decoded into the composition, the frame's centre at (hotX, hotY) as if the whole frame were
+    // there, through the palette as the caller last resolved it (CCellImage::ApplyPalette).
+    int DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset, uint32_t flags);
     // Cuts the wall polygons in front of the sprite out of the composition: (x, y) the foot point
     // (raised by the height offset), frame the sprite's rectangle in world pixels. True when a
     // polygon was applied; false when nothing was cut or the tile map has no walls.
@@ -190,6 +198,12 @@ public:
     void EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& point);
     // A ground glow of the glow colour under the point (lit by the display's tint), then the
     // composition of the caller's own cell begun: BeginCellDraw and SetDrawClip with flag 0x80.
+    // The tint a cell is drawn with in the game's grey (L, L, L) or sepia (L + 21, L, L - 32) state,
+    // L = (R + G + B) / 4; otherwise the tint itself.
+    static uint32_t ColourStateTint(uint32_t tint, bool grey, bool sepia);
+    // The ground glow's tint: per channel glow + (255 - lit colour) / 2, counted only above 64;
+    // 0 (no glow) for a glow of (0, 0, 0) or when no channel counts.
+    static uint32_t GroundGlowColour(uint32_t glow, uint32_t colour, uint32_t light);
     bool DrawCellTinted(const CRectangle& image, const CPosition& point, const CPosition& hot, const CPosition& size,
                         uint32_t glow, uint32_t colour, uint32_t flags);
     // A polygon of world points: convex ones translucent at once, others block by block through

@@ -27,6 +27,8 @@ constexpr uint32_t kDrawNoTint = kDrawGlobalTint;  // 0x10000: the cell's own ti
 constexpr uint32_t kDrawGroundGlow = kDrawBrightenBlend;
 constexpr int kJagStep = 10;
 
+int ScratchFilterOf(uint32_t flags) { return (flags & kDrawNearest) ? kRenderNearest : kRenderLinear; }
+
 uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
 
 uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
@@ -87,6 +89,27 @@ bool CVelmora::SetDrawClip(const CRectangle& rect, uint32_t flags) {
     return true;
 }
 
+uint32_t CVelmora::ColourStateTint(uint32_t tint, bool grey, bool sepia) {
+    const uint32_t l = (Channel(tint, 0) + Channel(tint, 8) + Channel(tint, 16)) / 4;
+    if (grey) return Rgb(l, l, l);
+    if (sepia) return Rgb(std::min(255u, l + 21), std::min(255u, l), l >= 32 ? l - 32 : 0);
+    return tint;
+}
+
+uint32_t CVelmora::GroundGlowColour(uint32_t glow, uint32_t colour, uint32_t light) {
+    if ((glow & 0xFFFFFF) == 0) return 0;
+    light &= 0xFFFFFF;
+    if (light != 0xFFFFFF)
+        colour = Rgb(Channel(colour, 0) * Channel(light, 0) >> 8, Channel(colour, 8) * Channel(light, 8) >> 8,
+                     Channel(colour, 16) * Channel(light, 16) >> 8);
+    uint32_t counted = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t v = std::min(255u, Channel(glow, shift) + (255 - Channel(colour, shift)) / 2);
+        if (v > 64) counted |= v << shift;
+    }
+    return counted;
+}
+
 int CVelmora::DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency) {
     if (m_pSurface == nullptr) return 0;
     if (IsFadedOut()) return 1;
@@ -103,21 +126,25 @@ int CVelmora::DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t fl
     if (tinting) {
         // Engine mode 3 draws untinted unless the caller asks for the image's tint.
         const uint32_t t = g_nEngineMode == 3 && (flags & kDrawTint) == 0 ? 0xFFFFFFu : own;
-        uint32_t tint = t;
-        const uint32_t l = (Channel(t, 0) + Channel(t, 8) + Channel(t, 16)) / 4;
-        if (grey) {
-            tint = Rgb(l, l, l);
-            flags |= kDrawTint;
-        } else if (sepia) {
-            tint = Rgb(std::min(255u, l + 21), std::min(255u, l), l >= 32 ? l - 32 : 0);
-            flags |= kDrawTint;
-        }
-        cell.SetTintColor(tint);
+        if (grey || sepia) flags |= kDrawTint;
+        cell.SetTintColor(ColourStateTint(t, grey, sepia));
     }
     const bool drawn = m_pSurface->BlitCellFrame(cell, hotX, hotY, flags, transparency);
     // The image keeps its own tint for its other users.
     if (tinting) cell.SetTintColor(own);
     return drawn ? 1 : 0;
+}
+
+int CVelmora::DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset,
+                           uint32_t flags) {
+    if (m_pSurface == nullptr) return 0;
+    if (IsFadedOut()) return 1;
+    // The composition area SetDrawClip reserved, of the frame rectangle BeginCellDraw was given.
+    uint8_t* area = RenderAllocScratch(0, 0, ScratchFilterOf(flags));
+    if (area == nullptr) return 0;
+    const CRectangle clip{0, 0, m_rCompositionFrame.right - m_rCompositionFrame.left,
+                          m_rCompositionFrame.bottom - m_rCompositionFrame.top};
+    return cell.RenderAt(area, RenderGetScratchPitch(), hotX, hotY, clip, flags, sourceOffset) ? 1 : 0;
 }
 
 void CVelmora::EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& point) {
@@ -134,15 +161,7 @@ void CVelmora::EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& p
 bool CVelmora::DrawCellTinted(const CRectangle& image, const CPosition& point, const CPosition& hot,
                               const CPosition& size, uint32_t glow, uint32_t colour, uint32_t flags) {
     if ((glow & 0xFFFFFF) != 0 && m_pSurface != nullptr && m_pGlowCell != nullptr) {
-        const uint32_t light = m_pSurface->GetGlobalTint() & 0xFFFFFF;
-        if (light != 0xFFFFFF)
-            colour = Rgb(Channel(colour, 0) * Channel(light, 0) >> 8, Channel(colour, 8) * Channel(light, 8) >> 8,
-                         Channel(colour, 16) * Channel(light, 16) >> 8);
-        uint32_t counted = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-            const uint32_t v = std::min(255u, Channel(glow, shift) + (255 - Channel(colour, shift)) / 2);
-            if (v > 64) counted |= v << shift;
-        }
+        const uint32_t counted = GroundGlowColour(glow, colour, m_pSurface->GetGlobalTint());
         CCellImage& cell = *m_pGlowCell;
         cell.SetSequence(std::max(0, (size.x - 3) / 5));
         cell.SetFrame(0);

@@ -1,6 +1,7 @@
 // The viewport's geometry: screen and view rectangles, the conversions between window, screen and
 // world points, the clamp of the view position, and the zoom.
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"

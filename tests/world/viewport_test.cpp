@@ -10,12 +10,16 @@
 #include "media/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/item_press.h"
+#include "ui/menus/menu_input.h"
 #include "ui/menus/menu_parse.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "world/game_area.h"
 #include "world/velmora.h"
+
+// Points compare by both coordinates (found by argument lookup from gtest's comparisons).
+static bool operator==(const CPosition& a, const CPosition& b) { return a.x == b.x && a.y == b.y; }
 
 namespace test {
 namespace {
@@ -207,7 +211,7 @@ TEST_F(ViewportTest, AnAreaNarrowerThanTheViewIsCentredWithoutTheEdgeCursor) {
             EXPECT_EQ(m_app->GetCursor()->m_nScrollDirection, c.cursorDirection) << c.direction;
         }
     }
-    EXPECT_EQ(CPosition{(800 - 1024) >> 1, 0}.x, -112);
+    EXPECT_EQ((800 - 1024) >> 1, -112);
 }
 
 TEST_F(ViewportTest, ScrollDestinationsAreClampedUnlessBlackSpaceShows) {
