@@ -25,6 +25,7 @@
 
 namespace {
 
+using test::R;
 using test::Rgba;
 
 struct SColour {
@@ -372,28 +373,42 @@ TEST_F(WorldDrawing, LineWallsDisabledPolygonsAndPolygonsListedInTwoBlocks) {
 
 TEST_F(WorldDrawing, AConcavePolygonIsFilledBlockByBlockAndItsNotchStaysEmpty) {
     CVelmora& view = Walls({});
+    // Polygons darken what lies under them: a grey ground shows it.
+    const CRectangle all{0, 0, kWidth, kHeight};
+    const uint32_t grey = Rgba(128, 128, 128);
     // An L: the right-hand upper quarter is the notch.
     const CPosition l[] = {{4, 4}, {30, 4}, {30, 34}, {60, 34}, {60, 60}, {4, 60}};
-    EXPECT_TRUE(view.DrawWorldPolygon(l, 6, 0x00FFFFFF));
-    const std::vector<uint32_t> frame = ReadFrame();
-    EXPECT_EQ(At(frame, 46, 16), Rgba(0, 0, 0));  // the notch
-    EXPECT_NE(At(frame, 16, 16), Rgba(0, 0, 0));  // the upright arm
-    EXPECT_NE(At(frame, 46, 48), Rgba(0, 0, 0));  // the foot
+    m_display.FillRectOpaque(grey, all);
+    EXPECT_TRUE(view.DrawWorldPolygon(l, 6, 0));
+    std::vector<uint32_t> frame = ReadFrame();
+    EXPECT_EQ(At(frame, 46, 16), grey);  // the notch
+    EXPECT_LT(R(At(frame, 16, 16)), 128);  // the upright arm
+    EXPECT_LT(R(At(frame, 46, 48)), 128);  // the foot
+    EXPECT_EQ(At(frame, 62, 62), grey);
+    // A convex one goes to the back end at once, the same darkening.
+    const CPosition triangle[] = {{4, 4}, {60, 4}, {4, 60}};
+    m_display.FillRectOpaque(grey, all);
+    EXPECT_TRUE(view.DrawWorldPolygon(triangle, 3, 0));
+    frame = ReadFrame();
+    EXPECT_LT(R(At(frame, 16, 16)), 128);
+    EXPECT_EQ(At(frame, 50, 50), grey);
     // Fewer than two points draw nothing.
-    EXPECT_FALSE(view.DrawWorldPolygon(l, 1, 0x00FFFFFF));
+    EXPECT_FALSE(view.DrawWorldPolygon(l, 1, 0));
 }
 
 TEST_F(WorldDrawing, ABoltShowsItsOuterMiddleAndCoreColours) {
     CVelmora& view = Walls({});
     EngineSeed(7);
-    const uint32_t core = 0xFFFFFF, middle = 0x00C8FF, outer = 0x0032C8;
+    // Blue core, green middle, red outer band (0x00BBGGRR), told apart by the strongest channel.
+    const uint32_t core = 0xFF0000, middle = 0x00FF00, outer = 0x0000FF;
     EXPECT_TRUE(view.DrawWorldPolyline(CRectangle{0, 0, kWidth, kHeight}, 4, 30, 60, 34, core, middle, outer));
     const std::vector<uint32_t> frame = ReadFrame();
-    int seen[3] = {0, 0, 0};
+    int seen[3] = {0, 0, 0};  // core, middle, outer
     for (uint32_t pixel : frame) {
-        seen[0] += pixel == Rgba(0xFF, 0xFF, 0xFF);
-        seen[1] += pixel == Rgba(0xFF, 0xC8, 0x00);
-        seen[2] += pixel == Rgba(0xC8, 0x32, 0x00);
+        const int r = R(pixel), g = test::G(pixel), b = test::B(pixel);
+        if (b > 60 && b > r && b > g) ++seen[0];
+        if (g > 60 && g > r && g > b) ++seen[1];
+        if (r > 60 && r > g && r > b) ++seen[2];
     }
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);

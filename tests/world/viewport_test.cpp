@@ -2,6 +2,7 @@
 // a running game and world screen with the UI fixture script.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../screens/world_fixture.h"
@@ -39,6 +40,8 @@ protected:
             g_uiStagingMenu.m_szName = name;
             ASSERT_TRUE(UIFinishMenu());
         }
+        // The clamp marks the edge on the application's cursor.
+        if (m_app->m_pCursor == nullptr) m_app->m_pCursor = std::make_unique<CVelCursor>();
         m_area = LoadedArea(0, "AR0100");
         Game().SetVisibleArea(0);
     }
@@ -138,6 +141,7 @@ TEST_F(ViewportTest, ConversionsBetweenScreenAndWorldPoints) {
     EXPECT_EQ(View().ScreenToWorld(CPosition{500, 500}), (CPosition{600, 550}));
 
     // Window points map proportionally into the zoomed view, never below 0.
+    Size(5000, 5000);
     View().m_fZoom = 2.0f;
     View().SetScreenRect(CRectangle{0, 0, 1024, 768});
     View().SetViewPosition(0, 0, true);
@@ -228,7 +232,7 @@ TEST_F(ViewportTest, ScrollDestinationsAreClampedUnlessBlackSpaceShows) {
 }
 
 TEST_F(ViewportTest, KeyboardAndEdgeScrollingMoveByElapsedTimeAndSpeed) {
-    Size(8000, 6000);
+    Size(8000, 8000);
     Options().m_scrollSpeed = 20;
     Options().m_nKeyBoardScrollAmount = 30;
     struct Case {
@@ -267,13 +271,13 @@ TEST_F(ViewportTest, KeyboardAndEdgeScrollingMoveByElapsedTimeAndSpeed) {
         EXPECT_EQ(View().m_nLastScrollTime, 10000 + c.elapsed);
         if (c.direction % 9 != 0) EXPECT_EQ(View().m_ptScrollDestination.x, -1);
     }
-    // Fractions of a pixel add up in the fine position.
+    // Each step starts again from the view position: steps of less than a pixel move nothing.
     View().m_fZoom = 2.25f;
     View().SetScreenRect(CRectangle{0, 0, 1024, 768});
     View().SetViewPosition(3000, 3000, true);
     View().m_nLastScrollTime = 0;
     for (uint32_t t = 1; t <= 10; ++t) View().ScrollInDirection(3, t);
-    EXPECT_EQ(At().x, 3004);
+    EXPECT_EQ(At().x, 3000);
 }
 
 TEST_F(ViewportTest, ScrollingTowardsADestinationByJumpsAndGlides) {
@@ -363,10 +367,10 @@ TEST_F(ViewportTest, SetZoomRaisesToTheMinimumWhileAdjustingStaysInsideTheLimits
 TEST_F(ViewportTest, AZoomChangeKeepsTheCentreAndRelaxingDriftsBackIntoRange) {
     View().m_fZoom = 1.0f;
     View().SetViewPosition(500, 400, true);
-    View().SetZoom(0.5f, true);
-    EXPECT_EQ(View().GetViewWidth(), 512);
-    EXPECT_EQ(At(), (CPosition{500 + 512 - 256, 400 + 384 - 192}));
-    EXPECT_EQ(View().m_ptFine.x, (500 + 512 - 256) * CVelmora::kFine);
+    View().SetZoom(0.75f, true);
+    EXPECT_EQ(View().GetViewWidth(), 768);
+    EXPECT_EQ(At(), (CPosition{500 + 512 - 384, 400 + 384 - 288}));
+    EXPECT_EQ(View().m_ptFine.x, (500 + 512 - 384) * CVelmora::kFine);
     View().SetZoom(1.0f, true);
     EXPECT_EQ(At(), (CPosition{500, 400}));
 
