@@ -275,7 +275,7 @@ protected:
         TileDrawing::TearDown();
     }
     // Walls over a 2 x 2 tile area, drawn through an empty tile set: only what is drawn shows.
-    CVelmora& Walls(std::vector<SWallPolygonSource> walls, uint16_t width = 2) {
+    CVelmora& Walls(std::vector<SWallPolygonSource> walls, uint16_t width = 2, CPosition at = {}) {
         STileMapSource s;
         STileMapOverlaySource base;
         base.m_nWidth = width, base.m_nHeight = 2;
@@ -284,18 +284,19 @@ protected:
         s.m_overlays = {base};
         s.m_walls = std::move(walls);
         CVelmora& view = View(s);
+        view.m_ptViewPosition = at;
         Frame(view);
         return view;
     }
     // The blob composed with its foot at the world point, walls cut, and put on screen.
-    std::vector<uint32_t> Compose(CVelmora& view, CPosition foot, uint32_t flags = 0) {
+    std::vector<uint32_t> Compose(CVelmora& view, CPosition foot, uint32_t flags = 0, int32_t mode = 0) {
         const CRectangle frame{0, 0, 40, 30};
         const CPosition hot{20, 30};
         const CRectangle world{foot.x - 20, foot.y - 30, foot.x + 20, foot.y};
         EXPECT_TRUE(view.BeginCellDraw(frame, flags | 0x80, foot, hot));
         EXPECT_TRUE(view.SetDrawClip(frame, flags | 0x80));
         view.DrawCell(*m_blob, 20, 30, flags, 0);
-        m_cut = view.DrawCellClipped(foot.x, foot.y, 0, CPosition{-20, -30}, world, 0, flags);
+        m_cut = view.DrawCellClipped(foot.x, foot.y, 0, CPosition{-20, -30}, world, mode, flags);
         view.EndCellDraw(flags, nullptr, CPosition{});
         view.DrawImage(foot.x - 20, foot.y - 30, 40, 30, flags);
         return ReadFrame();
@@ -356,19 +357,24 @@ TEST_F(WorldDrawing, LineWallsDisabledPolygonsAndPolygonsListedInTwoBlocks) {
     Compose(off, CPosition{32, 40});
     EXPECT_FALSE(m_cut);
 
-    // A polygon across the 640 line is listed in both blocks; it is cut once (the sprite stands
-    // over the line), which shows as the same picture as a cut of a polygon in one block.
-    CVelmora& two = Walls({Box(600, 0, 700, 63)}, 12);
+    // A polygon across the 640 line is listed in both blocks; it is cut once. Made see-through
+    // (mode 2, alpha halved per fill), a second cut would darken it again: it must look as the
+    // same sprite behind a polygon listed in one block.
+    CVelmora& one = Walls({Box(0, 0, 100, 63)});
+    const uint32_t once = At(Compose(one, CPosition{32, 40}, 0, 1), 32, 25);
+    EXPECT_TRUE(m_cut);
+    CVelmora& two = Walls({Box(600, 0, 700, 63)}, 12, CPosition{608, 0});
     EXPECT_EQ(two.m_pTileMap->GetWallBlockColumns(), 2);
     SWallGroup left, right;
     ASSERT_TRUE(two.m_pTileMap->GetWallGroup(0, left));
     ASSERT_TRUE(two.m_pTileMap->GetWallGroup(1, right));
     EXPECT_EQ(left.m_nCount, 1);
     EXPECT_EQ(right.m_nCount, 1);
-    ASSERT_TRUE(two.BeginCellDraw(CRectangle{0, 0, 40, 30}, 0x80, CPosition{640, 40}, CPosition{20, 30}));
-    ASSERT_TRUE(two.SetDrawClip(CRectangle{0, 0, 40, 30}, 0x80));
-    EXPECT_TRUE(two.DrawCellClipped(640, 40, 0, CPosition{-20, -30}, CRectangle{620, 10, 660, 40}, 0, 0));
-    two.EndCellDraw(0, nullptr, CPosition{});
+    const uint32_t across = At(Compose(two, CPosition{640, 40}, 0, 1), 32, 25);
+    EXPECT_TRUE(m_cut);
+    EXPECT_NE(once, kBlob);  // see-through, not whole
+    EXPECT_NEAR(R(across), R(once), 1);
+    EXPECT_NEAR(test::G(across), test::G(once), 1);
 }
 
 TEST_F(WorldDrawing, AConcavePolygonIsFilledBlockByBlockAndItsNotchStaysEmpty) {
