@@ -71,6 +71,8 @@ public:
     // The screen point of a world point as drawing places it: the view rectangle's corner plus
     // the offset from the drawn origin (the view position at the frame's tile pass).
     CPosition WorldToDrawPoint(int32_t x, int32_t y) const;
+    // The world the view shows this frame: from the drawn origin, the view rectangle's size.
+    CRectangle GetVisibleWorldRect() const;
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 

@@ -35,6 +35,11 @@ uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 1
 
 }  // namespace
 
+CRectangle CVelmora::GetVisibleWorldRect() const {
+    return CRectangle{m_ptDrawnOrigin.x, m_ptDrawnOrigin.y, m_ptDrawnOrigin.x + GetViewWidth(),
+                      m_ptDrawnOrigin.y + GetViewHeight()};
+}
+
 bool CVelmora::IsFadedOut() const { return m_pSurface != nullptr && m_pSurface->IsFadedOut(); }
 
 // ---- images ----

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CResourceTileMap map;
-    map.m_pData = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-    std::memcpy(map.m_pData, data, size);
-    map.m_nSize = int(size);
-    map.m_bOwned = true;
+    void* copy = std::malloc(size ? size : 1);
+    std::memcpy(copy, data, size);
+    dimmSetResourceData(&map, copy, int(size), false, false);
     if (map.Demand() == nullptr) return 0;
     volatile uint32_t sink = 0;
     for (int o = -1; o <= map.GetOverlayCount(); ++o) {
