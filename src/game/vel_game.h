@@ -573,6 +573,10 @@ public:
     CPointerList m_lstRemovedMembers;
     // The tile textures of every viewport.
     CTileTextureCache m_tileTextureCache;
+    // The game's two colour states: while the first is positive the world draws grey, else while
+    // the second is positive in sepia.
+    int32_t m_nGreyscaleCounter = 0;
+    int32_t m_nTintCounter = 0;
     // Portrait places a and b change their characters; the selection keeps portrait order.
     void SwapPortraitSlots(int a, int b);
     // The detail flags the automatic speed adjustment switches, by threshold index.
