@@ -320,3 +320,37 @@ bool CSightMap::IsInViewCone(int32_t x1, int32_t y1, int16_t facing, int16_t con
     const int32_t half = kWidth[cone] / 2;
     return rel <= half % 360 || rel >= (360 - half) % 360;
 }
+
+// ---- fog codes ----
+
+uint8_t CSightMap::GetCellFogCode(int32_t index) const {
+    const int64_t width = m_nWidth, cells = int64_t(GetCellCount());
+    // A corner outside the map (or a map without cells) is neither seen nor explored.
+    auto corner = [&](int64_t at, int bit) -> uint8_t {
+        if (m_pCells == nullptr || at < 0 || at >= cells) return uint8_t(0x11u << bit);
+        const uint16_t cell = m_pCells[size_t(at)];
+        return uint8_t(((cell & kViewerBits) == 0 ? 0x10u << bit : 0u) | ((cell & kExplored) == 0 ? 1u << bit : 0u));
+    };
+    if (index < 0 || index >= cells) return 0xFF;
+    const uint8_t own = corner(index, 0);
+    const bool lastRow = index / width >= m_nHeight - 1, lastColumn = index % width == width - 1;
+    auto as = [&](int bit) { return uint8_t(own << bit); };
+    const uint8_t below = lastRow ? as(1) : corner(index + width, 1);
+    const uint8_t right = lastColumn ? as(3) : corner(index + 1, 3);
+    const uint8_t belowRight = lastRow || lastColumn ? as(2) : corner(index + width + 1, 2);
+    return uint8_t(own | below | belowRight | right);
+}
+
+void CSightMap::GetTileFogCodes(int32_t tileIndex, int32_t tileMapWidth, uint8_t (&codes)[4]) const {
+    if (tileMapWidth <= 0 || tileIndex < 0 || m_nWidth == 0) return;
+    const int64_t width = m_nWidth, cells = int64_t(GetCellCount());
+    const int64_t column = tileIndex % tileMapWidth, row = tileIndex / tileMapWidth;
+    const int64_t first = 2 * column + 2 * row * width;
+    codes[0] = GetCellFogCode(int32_t(first));
+    const bool hasRight = (first + 1) % width != 0;
+    if (hasRight) codes[1] = GetCellFogCode(int32_t(first + 1));
+    if (first + width < cells) {
+        codes[2] = GetCellFogCode(int32_t(first + width));
+        if (hasRight) codes[3] = GetCellFogCode(int32_t(first + width + 1));
+    }
+}

@@ -89,6 +89,15 @@ public:
     // centre cell multiply to less than (radius / 32)^2; 0 when the square misses the area.
     int ExploreCircle(int32_t x, int32_t y, int32_t radius, bool clear);
 
+    // The fog code of a cell: corner bits 0 (the cell), 1 (below), 2 (below right), 3 (right),
+    // the high nibble for corners no viewer sees, the low nibble for corners not explored. The last
+    // row and column take their missing corners from the cell itself.
+    uint8_t GetCellFogCode(int32_t index) const;
+    // The codes of the four cells of a 64-pixel tile of the tile map (tile index = tile-map width
+    // x row + column): top left, top right, bottom left, bottom right; codes outside the map are
+    // left as the caller set them.
+    void GetTileFogCodes(int32_t tileIndex, int32_t tileMapWidth, uint8_t (&codes)[4]) const;
+
     static bool IsInViewCone(int32_t x1, int32_t y1, int16_t facing, int16_t cone, int32_t x2, int32_t y2,
                              bool isometric);
     static int32_t AngleOf(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

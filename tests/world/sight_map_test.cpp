@@ -285,6 +285,50 @@ TEST(SightMap, ViewConesFollowTheFacingAngleAndTheConeWidth) {
     EXPECT_EQ(CSightMap::CheckViewCone(100, 100, 12, 2, 200, 100, false), true);
 }
 
+TEST(SightMap, FogCodesSampleTheCellCornersAndTheMapEdgeRepeatsTheCell) {
+    SizedArea a(127, 127);  // 4 x 4 cells, a tile map 2 tiles wide
+    CSightMap& map = a.area.m_cSightMap;
+    uint16_t* cells = map.m_pCells.get();
+    const uint8_t unset = 0xAA;
+    auto tile = [&](int32_t index) {
+        uint8_t codes[4] = {unset, unset, unset, unset};
+        map.GetTileFogCodes(index, 2, codes);
+        return std::vector<uint8_t>(codes, codes + 4);
+    };
+    // Nothing explored: every corner of every quarter is unseen and unexplored.
+    EXPECT_EQ(tile(0), std::vector<uint8_t>(4, 0xFF));
+    // Explored and nobody sees it: the high nibble only.
+    map.ExploreAll();
+    EXPECT_EQ(tile(3), std::vector<uint8_t>(4, 0xF0));
+    // Everything seen: clear; then one unexplored, unseen cell (1, 1) shows in the corners that
+    // sample it: bit 2 of (0, 0), bit 1 of (1, 0), bit 3 of (0, 1), bit 0 of itself.
+    for (size_t i = 0; i < map.GetCellCount(); ++i) cells[i] = 0x8001;
+    EXPECT_EQ(tile(0), std::vector<uint8_t>(4, 0x00));
+    cells[5] = 0;
+    EXPECT_EQ(tile(0), (std::vector<uint8_t>{0x44, 0x22, 0x88, 0x11}));
+    // Seen but not explored counts in the low nibble only.
+    cells[5] = 0x0001;
+    EXPECT_EQ(map.GetCellFogCode(5), 0x01);
+    EXPECT_EQ(map.GetCellFogCode(0), 0x04);
+    // The last column takes bits 2 and 3 from the cell, the last row bits 1 and 2, the last cell all.
+    cells[5] = 0x8001;
+    cells[3] = 0;
+    EXPECT_EQ(map.GetCellFogCode(3), 0xDD);
+    cells[3] = 0x8001;
+    cells[13] = 0x8000;
+    EXPECT_EQ(map.GetCellFogCode(13), 0x70);
+    EXPECT_EQ(map.GetCellFogCode(12), 0x80);
+    cells[15] = 0;
+    EXPECT_EQ(map.GetCellFogCode(15), 0xFF);
+    EXPECT_EQ(map.GetCellFogCode(-1), 0xFF);
+    // A map whose width is odd leaves the right-hand codes of the last tile column as they were.
+    SizedArea odd(95, 63);  // 3 x 2 cells
+    odd.area.m_cSightMap.ExploreAll();
+    uint8_t codes[4] = {unset, unset, unset, unset};
+    odd.area.m_cSightMap.GetTileFogCodes(1, 2, codes);
+    EXPECT_EQ(std::vector<uint8_t>(codes, codes + 4), (std::vector<uint8_t>{0xF0, unset, 0xF0, unset}));
+}
+
 TEST(SightMap, TemplatesAreFreedOnRequest) {
     CSightMap map;
     ASSERT_NE(map.GetTemplate(23), nullptr);
