@@ -32,6 +32,7 @@ void WorldTest::SetUp() {
         ASSERT_TRUE(UIFinishMenu());
     }
     Start();
+    ASSERT_EQ(luaL_dostring(L, "installStandIns()"), LUA_OK) << lua_tostring(L, -1);
     Game().m_bGameInProgress = 1;
 }
 

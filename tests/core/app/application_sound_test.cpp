@@ -262,6 +262,7 @@ TEST_F(AppSoundTest, EnvironmentalAudioPlacesSoundsInSpace) {
 TEST_F(AppSoundTest, SuspendAndResumeBringTheSongBack) {
     InstallSongs(83, {82});
     Start();
+    m_app->CheckGUISong();  // what the start menu's opening script does
     CSoundMixer& mixer = Mixer();
     ASSERT_EQ(mixer.GetCurrentSong(), 82);
     EXPECT_TRUE(m_app->SuspendSound());
@@ -280,6 +281,7 @@ TEST_F(AppSoundTest, SuspendAndResumeBringTheSongBack) {
 TEST_F(AppSoundTest, TheFrameTickRunsTheMusicFades) {
     InstallSongs(83, {3, 82});
     Start();
+    m_app->CheckGUISong();  // what the start menu's opening script does
     CSoundMixer& mixer = Mixer();
     ASSERT_TRUE(mixer.StartSong(3, 5, true));  // a fade of 200 ms
     EXPECT_EQ(MusicGetCurrentSong(), 82);
