@@ -84,7 +84,7 @@ CVelGame::CVelGame(CStringTable* strings)
     SetActiveRuleBook(m_ruleTables.get());
     CObjectIdTable::AttachGame(this);
     // One texture slot per tile the render back end batches at once.
-    m_tileTextureCache.Create(128);
+    m_tileTextureCache.Create();
     ReadWrittenOptions();
 
     m_objectIds.Empty();

@@ -288,6 +288,9 @@ public:
     // How many operations keep the interface shown while it is hidden by option; each stop of
     // the clock that showed the hidden interface counts too.
     uint8_t m_nHideSuspendCount = 0;
+    // Engine mode 3: while set, script waits end at once and hand their time to the application's
+    // frame counter.
+    uint8_t m_bFastPass = 0;
     bool m_bHighlight = false;
     int32_t m_bContainerPanelOpen = 0;
     int32_t m_bConversationShown = 0;

@@ -23,6 +23,10 @@ public:
     // CScriptActionAtPoint.
     CScriptAction(int16_t id, const CPosition& point, int32_t parameter1, int32_t parameter2)
         : m_actionID(id), m_parameter1(parameter1), m_parameter2(parameter2), m_point(point) {}
+    // CScriptActionWithText: how the game, the areas, the creatures and the screens hand an object
+    // a new action with a text (an area name, a resource) and a point.
+    CScriptAction(int16_t id, const CTextString& text, int32_t x, int32_t y, int32_t parameter1)
+        : m_actionID(id), m_parameter1(parameter1), m_text1(text), m_point{x, y} {}
 
     // Resolves the three specifiers for the object that will run the action.
     void ResolveObjects(CGameScriptedObject& scripted);

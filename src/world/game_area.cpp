@@ -252,10 +252,13 @@ void CGameArea::Unload() {
         m_lOverheadTexts.DeleteAllObjects();
         for (int layer : kUnloadOrder) m_lPendingRemove[layer].RemoveAll();
         m_nCharactersPresent = 0;
+        m_cViewport.UnloadTiles();
         m_pTileMap = nullptr;
     }
     m_sndDayAmbient.Stop();
     m_sndNightAmbient.Stop();
+    m_cSightMap.ClearViewers();
+    m_cSearchMap.ReleaseFlags();
     m_pbmNightLightMap.reset();
     m_pCellFlags.reset();
     m_nCellFlagsSize = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/types/pointer_list.h"
@@ -20,6 +23,11 @@
 
 class CGameEntity;
 class CGameMarkerLayer;
+struct CAreaFile;
+struct CDoorRecord;
+struct CRegionRecord;
+template <class R>
+struct SAreaObjectWithRuns;
 class CMissile;
 class CObjectSpecifier;
 class COverheadText;
@@ -27,11 +35,13 @@ class CResourceTileMap;
 class CSpawnIni;
 class CVelGame;
 
-// One entrance of an area: its name (up to 32 characters), point and facing.
+// One entrance of an area: its name (up to 32 characters), point and facing, and the rest of its
+// record, written back as it was read.
 struct CAreaEntrance : CObjectBase {
     CTextString m_sName;
     CPosition m_point;
     int16_t m_nFacing = 0;
+    uint8_t m_kept[66] = {};
 };
 
 // One loaded map: its copies of the area file's blocks, its viewport, search map and visibility
@@ -53,6 +63,26 @@ public:
     ~CGameArea();
     CGameArea(const CGameArea&) = delete;
     CGameArea& operator=(const CGameArea&) = delete;
+
+    // ---- building the area from its area file ----
+    // The area built from the image of its area file (the game's own, or one the area wrote of
+    // itself): header, maps, tile map and viewport, visibility map, songs, marker layers, actors,
+    // variables, entrances and the script runner, each object given the time that passed since
+    // the image was stored. The whole image is checked first; a refused image, a missing light
+    // map or tile map, and body marks or marker layers that cannot be had give false with the area
+    // not loaded (what was built before the failure stays).
+    bool LoadFromResource(std::span<const uint8_t> data, std::string_view name);
+    // The maze's rewriting of a region record of a maze area (a name containing "AR13"): 1 makes
+    // the region active, 0 inactive, -1 leaves it; it may rewrite the destination area, the
+    // entrance and the script.
+    int SetUpMazeRegion(std::string_view name, CRegionRecord& region);
+    // Ticks since the stored time (game seconds; 0 counts none): at least 0.
+    static int32_t ElapsedSince(uint32_t storedSeconds, uint32_t gameTime);
+    // Area pixels per light-map pixel, to the nearest (halves away from zero); the fallback for
+    // a map without size.
+    static int32_t LightMapCellSize(int32_t areaPixels, int32_t mapPixels, int32_t fallback);
+    // A door's two cell runs held inside a search map of width x height cells.
+    static void ClampDoorCells(SAreaObjectWithRuns<CDoorRecord>& door, int32_t width, int32_t height);
 
     // ---- the layer lists ----
     // Queues the id for insertion into layer 0-3 and returns the queue's node; any other layer
@@ -161,7 +191,9 @@ public:
     // Draws the area through its viewport.
     void Render();
     // The area type flags of the file header (0x0004: weather).
-    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[0x48] | (m_header[0x49] << 8)); }
+    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[kAreaTypeField] | (m_header[kAreaTypeField + 1] << 8)); }
+    // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
+    static constexpr size_t kAreaTypeField = 0x48 - 8;
 
     // ---- the ambient loops as the world clock drives them ----
     // Until the songs block and the loops' sounds are built, only the loops' levels follow, on the
@@ -337,6 +369,11 @@ public:
     std::vector<uint32_t> m_lightMap;
     int32_t m_nLightMapWidth = 0;
     std::vector<std::unique_ptr<CMissile>> m_missiles;
+
+private:
+    void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
+    // The maze's two steps for a room of that name that it does not skip.
+    void RunMazeSteps(std::string_view name);
 };
 
 // Ids stand in a layer list in place of pointers.

@@ -248,14 +248,21 @@ void CGameScriptedObject::ProcessActions() {
         SetCurrentAction(next);
         if (m_currentAction.m_actionID == 0) ForgetLastResponse();
     } else if (m_interruptPending && result == 1 && !m_noScripts1) {
-        ++m_actionTicks;
+        CountActionTick();
         CScriptAction next;
         TakeNextAction(next);
         SetCurrentAction(next);
         m_interruptPending = 0;
     } else {
-        ++m_actionTicks;
+        CountActionTick();
     }
+}
+
+void CGameScriptedObject::CountActionTick() {
+    // 16 bits that wrap, but never back to 0: the lasting actions take 0 for their first step, and
+    // a wait past 65,535 ticks would start over.
+    m_actionTicks = int16_t(m_actionTicks + 1);
+    if (m_actionTicks == 0) m_actionTicks = 1;
 }
 
 void CGameScriptedObject::QueueResponse(const CScriptResponse& response, bool repeatCheck, bool clear) {

@@ -44,10 +44,21 @@ public:
     static constexpr int16_t kEventUsed = 82;
     static constexpr int16_t kRememberedByStatus = 0x401C;
     // Actions the schedule and the queue treat apart.
+    static constexpr int16_t kActionEmpty = 0;
+    static constexpr int16_t kActionEnd = 1;
     static constexpr int16_t kActionContinue = 36;
+    static constexpr int16_t kActionSetTimer = 61;
     static constexpr int16_t kActionWait = 63;
+    static constexpr int16_t kActionWaitTicks = 83;
     static constexpr int16_t kActionEnclose = 86;
     static constexpr int16_t kActionTravel = 110;
+    static constexpr int16_t kActionRunNextQueued = 178;
+    static constexpr int16_t kActionWaitAlt = 205;
+    static constexpr int16_t kActionWaitRandom = 368;
+    static constexpr int16_t kActionWaitRealSeconds = 469;
+    // Creature states that slow and hasten the waits outside engine mode 3.
+    static constexpr uint32_t kStateSlowed = 0x8000;
+    static constexpr uint32_t kStateHasted = 0x10000;
     // The creature state that leaves an attacker unremembered, and the one that limits sight.
     static constexpr uint32_t kStateDead = 0x800;
     static constexpr uint32_t kStateLimitedSight = 0x40000;
@@ -82,10 +93,10 @@ public:
     virtual void ClearAllActions(int flag = 0);
     // 32: one step of the current action, and what its result asks for.
     virtual void ProcessActions();
-    // 33: the result of one step of the current action: -1, -2, -3 ended, 0 running and not to be
-    // interrupted, 1 running, 2 the empty action. The actions themselves are the kinds' and the
-    // action executor's; the base only answers the empty action and ends every other.
-    virtual int16_t ExecuteAction() { return m_currentAction.m_actionID == 0 ? 2 : -1; }
+    // 33: one step of the current action, by its id: -1, -2, -3 ended, 0 running and not to be
+    // interrupted, 1 running, 2 the empty action. Action 178 first hands over to the next queued
+    // action; an id no action has ends with -2. The result is kept in m_lastActionResult.
+    virtual int16_t ExecuteAction();
     // 34
     virtual void AddAction(const CScriptAction& action) { m_actionQueue.push_back(action); }
     // 35: the per-tick script and action step, on the machine that owns the object. runNow asks
@@ -160,6 +171,22 @@ public:
     CGameEntity* ResolveActionTarget(const CObjectSpecifier& specifier, uint8_t type);
     CGameEntity* ResolveActionTargetFromList(uint8_t type, bool unlimitedRange);
 
+    // ---- services of the action behaviours ----
+    // The current action's target, searched by the kind its id acts on (type filter and sight
+    // limit; without range limit for the actions that ask for it with int3 set); null for none
+    // and for the ids that resolve no object.
+    CGameEntity* ResolveCurrentActionTarget();
+    // The current action's third object, with the type filter (0 any object).
+    CGameEntity* ResolveThirdObject(uint8_t type = 0);
+    // What the current action answers without its target: -1 for the quiet ones, else -2.
+    int16_t MissingTargetResult() const;
+    // Records the trigger event on another object, naming this one as its object: a
+    // CMessageAddTrigger from this object to the other.
+    void SendTriggerToObject(int16_t triggerId, int32_t parameter, int32_t targetId);
+    // Hands a message an action built to the router, with this object as its source; the router
+    // owns it from then on.
+    int SendActionMessage(CEngineMessage* message);
+
     const CScriptAction& GetCurrentAction() const { return m_currentAction; }
     const std::list<CScriptAction>& GetActionQueue() const { return m_actionQueue; }
     CCompiledScript* GetScriptAtPosition(int position) const {
@@ -225,7 +252,16 @@ protected:
     void ProcessEvent(const CScriptTrigger& event, bool fresh);
 
 private:
+    // The behaviour of the current action's id; -2 for the ids whose behaviour is not here.
+    int16_t RunCurrentAction();
+    // 63, 205, 469, 368 and 83: counts the action's int1 down, one call a tick.
+    int16_t RunWait();
+    void CountWaitTick();
+    // 61: starts or restarts a timer.
+    int16_t RunSetTimer();
+
     bool IsInstantNow(int16_t actionId) const;
+    void CountActionTick();
     // The rule of step 10 of the schedule: steps while the result neither runs nor the current
     // action is anything but instant.
     void StepActions();

@@ -17,6 +17,12 @@ void CPathGrid::Initialize(CGameArea* area, const CTextString& bitmapName) {
     m_pDynamicFlags = std::make_unique<uint8_t[]>(size_t(m_nGridWidth) * size_t(m_nGridHeight));
 }
 
+void CPathGrid::ReleaseFlags() {
+    m_pDynamicFlags.reset();
+    // No cell may be asked for its flags once they are gone.
+    m_nGridWidth = m_nGridHeight = 0;
+}
+
 int CPathGrid::GetTerrainClass(const CPosition& cell) {
     if (!ContainsCell(cell)) return 0;
     const int pixel = GetPixelIndex(cell.x, cell.y);

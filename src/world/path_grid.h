@@ -28,6 +28,8 @@ public:
     // Loads the terrain bitmap of that name and sizes the map by it (at most kMaxCells each way),
     // with every flag clear. A missing bitmap leaves an empty map.
     void Initialize(CGameArea* area, const CTextString& bitmapName);
+    // The flags go (area clean-up); the map has no cells until it is initialised again.
+    void ReleaseFlags();
 
     bool ContainsCell(const CPosition& cell) const {
         return cell.x >= 0 && cell.y >= 0 && cell.x < m_nGridWidth && cell.y < m_nGridHeight;

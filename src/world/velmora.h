@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/types/rectangle.h"
 
 class CCellImage;
 class CDisplayMode;
+class CResourceTileMap;
+class CTileSet;
+class CTileTextureCache;
 
 // Zoom limits shared by every viewport; the world screen sets them from the logical screen size.
 extern float g_fMinZoom;
@@ -15,6 +19,37 @@ extern float g_fMaxZoom;
 // through which animations compose a frame and put it into the world view.
 class CVelmora {
 public:
+    // The base layer and overlays 1 to 4.
+    static constexpr int kTileLayers = 5;
+    static constexpr int kTileSize = 64;
+
+    CVelmora();
+    ~CVelmora();
+    CVelmora(const CVelmora&) = delete;
+    CVelmora& operator=(const CVelmora&) = delete;
+
+    // ---- tiles ----
+    // Takes the tile map (the one loaded before is unloaded first): the area's size from its base
+    // overlay, and one tile set per layer whose overlay names a tile set the catalog knows (the
+    // others stay empty). False for no tile map, and when it cannot be loaded (it stays held).
+    // dayNightState 2 asks for the night variant, which engine mode 3 never uses.
+    bool LoadTileSet(CResourceTileMap* tileMap, uint16_t areaTypeFlags, uint8_t dayNightState);
+    // The tiles let go and the tile sets freed; false when no tile map is held.
+    bool UnloadTiles();
+    // The game's cache for this view and its tile sets; false for none.
+    bool SetTileTextureCache(CTileTextureCache* cache);
+    // The loading's screen rectangle, as screen and view rectangle unscaled: the view at the
+    // world's origin, the visible tiles released and rebuilt on the next frame. False while no
+    // tile map is held.
+    bool SetInitialScreenRect(const CRectangle& rect);
+    // Every tile of the visible range released, and no range; false when there was none.
+    bool ReleaseVisibleTiles();
+    // One reference more (less) of each tile a base-layer cell shows: its alternate tile while its
+    // state asks for it, else its animation's tiles; and, when overlays show through it, every
+    // tile of the overlay its mask names.
+    void AcquireCellTiles(int32_t column, int32_t row);
+    void ReleaseCellTiles(int32_t column, int32_t row);
+
     // ---- cell composition, always in this order: begin, clip, cells, walls, end, then the
     // composition is put on screen (DrawImageMirrored) ----
     // Remembers the frame rectangle, the world point and the hot spot of a composition; false
@@ -92,8 +127,31 @@ public:
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
 
+    // ---- tile state ----
+    std::unique_ptr<CTileSet> m_apTileSets[kTileLayers];
+    CResourceTileMap* m_pTileMap = nullptr;
+    CTileTextureCache* m_pTileCache = nullptr;
+    uint8_t m_bTileMapLoaded = 0;
+    uint8_t m_bReadyToDraw = 0;
+    uint8_t m_bScreenRectChanged = 0;
+    // The tile map's size in tiles.
+    int32_t m_nTileMapWidth = 0;
+    int32_t m_nTileMapHeight = 0;
+    // First column, first row, last column, last row of the tiles held for the view; -1 none.
+    CRectangle m_rVisibleTiles{-1, -1, -1, -1};
+    int32_t m_nVisibleColumns = 0;
+    int32_t m_nVisibleRows = 0;
+    // The area file's area type flags.
+    uint16_t m_nAreaTypeFlags = 0;
+    // The lighting set: the requested and the applied day/night byte (1 day, 2 night), and the
+    // secondary lighting colour of that time.
+    uint8_t m_nDayNightRequested = 0x01;
+    uint8_t m_nDayNightApplied = 0x01;
+    uint32_t m_rgbSecondary = 0x6E6E6E;
+
 private:
     bool IsFadedOut() const;
+    void ChangeCellTiles(int32_t column, int32_t row, bool acquire);
 
     CRectangle m_rCompositionFrame;
     CPosition m_ptCompositionPoint;

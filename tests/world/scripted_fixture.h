@@ -18,9 +18,10 @@
 
 namespace test {
 
-// A scripted object whose action steps answer given states (-1 when none is given) and whose
-// status triggers hold for the ids in m_holds. It records the actions it stepped, the actions it
-// was told were interrupted and how often the status trigger kCounted was asked.
+// A scripted object whose action steps answer given states (-1 when none is given), or run the
+// real dispatch with m_bRealActions, and whose status triggers hold for the ids in m_holds. It
+// records the actions it stepped, the actions it was told were interrupted and how often the
+// status trigger kCounted was asked.
 template <class Base>
 class CStepping : public Base {
 public:
@@ -31,6 +32,10 @@ public:
 
     int16_t ExecuteAction() override {
         const int16_t id = this->m_currentAction.m_actionID;
+        if (m_bRealActions) {
+            m_stepped.push_back(id);
+            return Base::ExecuteAction();
+        }
         if (id == 0) return 2;
         m_stepped.push_back(id);
         const auto found = m_answers.find(id);
@@ -58,6 +63,7 @@ public:
     std::vector<std::pair<int16_t, int32_t>> m_added;
     int m_counted = 0;
     bool m_bListed = false;
+    bool m_bRealActions = false;
 };
 
 using CSteppingObject = CStepping<CGameScriptedObject>;

@@ -248,6 +248,26 @@ void CVastelHollin::OnSessionClosed() {
     m_pMultiplayerMessages->m_bConnectionClosed = true;
 }
 
+void CVastelHollin::OnPlayerSlotsCleared(CTextString& first, CTextString& second, CTextString& third) {
+    first = FetchString(0xF00414);
+    second = FetchString(0xF003C5);
+    third = FetchString(0xF00444);
+    m_chatHistory.Clear();
+    if (m_pEngineWorld != nullptr) m_pEngineWorld->ClearChat();
+}
+
+void CVastelHollin::OnPlayerAdded(int32_t playerId, const CTextString& name) {
+    const CMultiplayerNetwork& network = GetNetwork();
+    if (!network.IsSessionActive() || !network.IsHost()) return;
+    if (m_pGame != nullptr) m_pGame->m_bSettingsResend = true;
+}
+
+void CVastelHollin::OnPlayerRemoved(int32_t playerId, const CTextString& name) {
+    const CMultiplayerNetwork& network = GetNetwork();
+    if (!network.IsSessionActive() || network.GetSlotOfPlayer(playerId, false) == -1) return;
+    if (network.IsHost()) m_pMultiplayerMessages->AddDepartedPlayer(playerId);
+}
+
 bool CVastelHollin::IsHandOverMessage(std::span<const uint8_t> packet) {
     return CMessageRouter::IsHandOverMessage(packet);
 }

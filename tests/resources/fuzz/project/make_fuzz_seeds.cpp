@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies|effect_factory|messages FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -450,6 +450,30 @@ int main(int argc, char** argv) {
         full.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
         full.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
         ok = ok && Put(folder, "songs.are", songs.Write()) && Put(folder, "full.are", full.Write());
+    } else if (target == "area_load") {
+        // A selector byte before an area over the sample's tile map: the sample's own name, then a
+        // trapped maze room and the hub with the maze active.
+        CAreaBuilder area("SAMPLE");
+        SCreatureFile guard;
+        guard.HitPoints(8, 10).Animation(0x6100);
+        guard.m_header.SetScriptName("Seed Guard");
+        area.AddActor("SEEDGD", 300, 400, guard, 2);
+        area.AddEntrance("Entry1", 100, 200, 4);
+        area.AddVariable("SEEDVAR", 5);
+        const size_t cells[] = {0, 40, 41, 1352};
+        area.SetExplored(41 * 33, cells);
+        area.AddDoor("Door", "DOOR01", 1, {{0, 0}, {90, 0}, {90, 90}}, {{10, 10}, {80, 10}, {80, 80}}, {{0, 0}, {200, 300}},
+                     {{1, 0}, {1, 1}});
+        area.AddRegion("Exit1", 2, {{50, 50}, {80, 50}, {65, 90}}, "SAMPLE", "Entry1");
+        area.AddRegion("trapa", 0, {{150, 150}, {180, 150}, {165, 190}}, "", "");
+        area.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
+        area.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        std::vector<uint8_t> image = area.Write();
+        for (const uint8_t selector : {uint8_t(0x00), uint8_t(0x05), uint8_t(0x0E)}) {
+            std::vector<uint8_t> seed{selector};
+            seed.insert(seed.end(), image.begin(), image.end());
+            ok = ok && Put(folder, "area" + std::to_string(selector), seed);
+        }
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -1,0 +1,167 @@
+// The sample installation's area script run by an area script runner, tick by tick with the clock
+// running, as a loaded area runs it: the start response between its two 86 actions, the wait one
+// step a tick, the timer it sets firing, and the pass that answers the timer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../resources/catalog_fixture.h"
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/message_router.h"
+#include "screens/screen_world.h"
+#include "script/compiled_script.h"
+#include "script/script_runner.h"
+#include "world/game_area.h"
+
+namespace {
+
+struct STick {
+    int16_t current;
+    int32_t value;  // the current action's int1
+    std::vector<int> queue;
+    std::vector<std::pair<int, int>> timers;  // id, seconds
+    std::vector<std::pair<int, int>> events;  // kind, parameter
+    int32_t hold;                             // m_noScripts1
+    int16_t block, slot;                      // the response last queued
+    std::string line;
+};
+
+STick Observe(int tick, const CGameScriptedObject& runner) {
+    STick t;
+    t.current = runner.GetCurrentAction().m_actionID;
+    t.value = runner.GetCurrentAction().m_parameter1;
+    for (const CScriptAction& a : runner.GetActionQueue()) t.queue.push_back(a.m_actionID);
+    for (const CScriptTimer& timer : runner.m_timers) t.timers.emplace_back(timer.m_id, timer.m_remaining);
+    for (const auto& event : runner.m_pendingTriggers) t.events.emplace_back(event->m_triggerID, event->m_parameter1);
+    t.hold = runner.m_noScripts1;
+    t.block = runner.m_lastBlockNumber;
+    t.slot = runner.m_lastScriptSlot;
+    std::ostringstream s;
+    s << "tick " << tick << ": current " << t.current << "(" << t.value << ") queue";
+    for (int id : t.queue) s << " " << id;
+    s << " timers";
+    for (const auto& [id, seconds] : t.timers) s << " " << id << ":" << seconds;
+    s << " events";
+    for (const auto& [kind, value] : t.events) s << " " << kind << "," << value;
+    s << " hold " << t.hold << " block " << t.block << "/" << t.slot;
+    t.line = s.str();
+    return t;
+}
+
+class SampleScriptRun : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldEngineMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_area = std::make_unique<CGameArea>();
+        m_area->m_resName = CResourceName("SAMPLE");
+        m_app->GetGame()->m_apAreas[0] = m_area.get();
+        m_app->GetGame()->m_worldTimer.m_bActive = 1;
+        m_app->GetGame()->m_worldTimer.m_gameTime = 4;  // away from the reaction-base tick
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        if (m_runner != nullptr) m_runner->RemoveFromArea();  // frees its id and deletes it
+        m_area->UpdateObjectLists();
+        m_app->GetGame()->m_apAreas[0] = nullptr;
+        m_area.reset();
+        m_app.reset();
+        g_nEngineMode = m_nOldEngineMode;
+        SampleInstallationTest::TearDown();
+    }
+
+    std::unique_ptr<CVastelHollin> m_app;
+    std::unique_ptr<CGameArea> m_area;
+    CScriptRunner* m_runner = nullptr;
+    int m_nOldEngineMode = 3;
+};
+
+TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
+    m_runner = CScriptRunner::CScriptRunnerForArea();
+    ASSERT_NE(m_runner, nullptr);
+    m_runner->m_firstScript = CCompiledScript::CCompiledScriptFromResource(CResourceName("ACHIEVEM"));
+    ASSERT_FALSE(m_runner->m_firstScript->m_blocks.empty());
+    m_runner->SetScript(7, CCompiledScript::CCompiledScriptFromResource(CResourceName("VMGLADE")).release());
+    ASSERT_NE(m_runner->GetScriptAtPosition(6), nullptr);
+    ASSERT_TRUE(m_runner->AddToArea(m_area.get(), CPosition{1, 1}, 0, 0));
+    m_area->UpdateObjectLists();
+    ASSERT_NE(m_runner->GetListNode(), nullptr);
+
+    EngineSeed(11);
+    std::vector<STick> trace;
+    std::string text;
+    for (int tick = 1; tick <= 80; ++tick) {
+        m_runner->ProcessScripts();
+        m_app->GetMessageRouter().ProcessMessages();
+        trace.push_back(Observe(tick, *m_runner));
+        text += trace.back().line + "\n";
+    }
+    SCOPED_TRACE(text);
+    auto at = [&](int tick) -> const STick& { return trace[size_t(tick - 1)]; };
+
+    // The first pass answers the start event from position 6: 86 (0) and 61 run within the tick
+    // (both instant), and the wait is current, not yet stepped.
+    EXPECT_EQ(at(1).block, 1);
+    EXPECT_EQ(at(1).slot, 6);
+    EXPECT_TRUE(at(1).events.empty());
+    EXPECT_EQ(at(1).hold, 1);
+    EXPECT_EQ(at(1).timers, (std::vector<std::pair<int, int>>{{1, 3}}));
+    EXPECT_EQ(at(1).current, CGameScriptedObject::kActionWait);
+    EXPECT_EQ(at(1).value, 2);
+    EXPECT_EQ(at(1).queue, (std::vector<int>{1, 86}));
+
+    // One step a tick: two seconds are 30 ticks; the end action and 86 (1) follow in the tick that
+    // ends the wait.
+    for (int tick = 2; tick <= 30; ++tick) {
+        EXPECT_EQ(at(tick).current, CGameScriptedObject::kActionWait) << tick;
+        EXPECT_EQ(at(tick).value, 31 - tick) << tick;
+        EXPECT_EQ(at(tick).hold, 1) << tick;
+    }
+    EXPECT_EQ(at(31).current, 0);
+    EXPECT_TRUE(at(31).queue.empty());
+    EXPECT_EQ(at(31).hold, 0);
+
+    // The timer counts one second in fifteen ticks: three seconds after the first tick.
+    int fired = 0;
+    for (int tick = 2; tick <= 80 && fired == 0; ++tick)
+        if (at(tick).timers.empty()) fired = tick;
+    EXPECT_GE(fired, 32);
+    EXPECT_LE(fired, 46);
+    for (int tick = 32; tick < fired; ++tick) EXPECT_EQ(at(tick).current, 0) << tick;
+    ASSERT_GT(fired, 0);
+    if (at(fired).block != 2)
+        EXPECT_EQ(at(fired).events, (std::vector<std::pair<int, int>>{{CGameScriptedObject::kEventTimerExpired, 1}}));
+
+    // The next due pass answers it from the second block, again between two 86 actions.
+    int answered = 0;
+    for (int tick = fired; tick <= 80 && answered == 0; ++tick)
+        if (at(tick).block == 2) answered = tick;
+    ASSERT_GT(answered, 0);
+    EXPECT_LT(answered - fired, 16) << "one pass in sixteen ticks";
+    for (int tick = fired; tick < answered; ++tick) EXPECT_EQ(at(tick).current, 0) << tick;
+    const STick& answer = at(answered);
+    EXPECT_EQ(answer.slot, 6);
+    EXPECT_TRUE(answer.events.empty());
+    EXPECT_EQ(answer.hold, 1) << "86 (0) ran within the tick";
+    EXPECT_TRUE(answer.current == CGameScriptedObject::kActionWaitTicks ||
+                answer.current == CGameScriptedObject::kActionWaitRandom)
+        << answer.current;
+    EXPECT_EQ(answer.queue, (std::vector<int>{86}));
+    EXPECT_EQ(at(answered + 1).hold, 1);
+    EXPECT_NE(at(answered + 1).value, answer.value) << "the answer's wait steps on the next tick";
+}
+
+}  // namespace
