@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/process_runner.h"
@@ -301,7 +303,48 @@ end
     EXPECT_EQ(out.find("still running"), std::string::npos) << out;
 }
 
-// On a real display the player's own click on the start menu's Quit button ends the program.
+namespace {
+
+// A window's pixels as 8-bit RGB, taken by ImageMagick's import and read back by its convert
+// (-strip: no comment line in the header); empty when either fails.
+struct SWindowShot {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    bool Take(const std::string& display, const std::string& window, const std::string& folder) {
+        const std::string png = folder + "/window.png", ppm = folder + "/window.ppm";
+        if (!test::Run("DISPLAY=" + display + " import -window " + window + " " + test::Quote(png))) return false;
+        return Read(png, ppm);
+    }
+    bool Read(const std::string& png, const std::string& ppm) {
+        if (!test::Run("convert " + test::Quote(png) + " -strip -depth 8 " + test::Quote(ppm))) return false;
+        const std::string bytes = test::ReadFile(ppm);
+        int maxValue = 0, used = 0;
+        if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &used) != 3 || maxValue != 255)
+            return false;
+        rgb = bytes.substr(size_t(used) + 1);
+        return rgb.size() == size_t(width) * size_t(height) * 3;
+    }
+    int Channel(int x, int y, int c) const { return uint8_t(rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]); }
+    bool Near(int x, int y, int r, int g, int b, int tolerance = 6) const {
+        return std::abs(Channel(x, y, 0) - r) <= tolerance && std::abs(Channel(x, y, 1) - g) <= tolerance &&
+               std::abs(Channel(x, y, 2) - b) <= tolerance;
+    }
+    bool Same(const SWindowShot& other, int x, int y, int ox, int oy) const {
+        return Near(x, y, other.Channel(ox, oy, 0), other.Channel(ox, oy, 1), other.Channel(ox, oy, 2));
+    }
+    int Count(int left, int top, int right, int bottom, int r, int g, int b, int tolerance) const {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += Near(x, y, r, g, b, tolerance) ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+// On a real display the start menu shows its picture, title and buttons in the window, and the
+// player's own click on its Quit button ends the program.
 TEST_F(VelmoraRun, AClickOnTheDisplayReachesTheStartMenu) {
     test::ChildProcess server;
     ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
@@ -323,6 +366,17 @@ end
     // The window is 1024 x 768 and the menu is centred on it: Quit's centre is (512, 500).
     const std::string geometry = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) + " getwindowgeometry");
     EXPECT_NE(geometry.find("Geometry: 1024x768"), std::string::npos) << geometry;
+    const std::string window = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title));
+    SWindowShot shot, back;
+    ASSERT_TRUE(shot.Take(display, window.substr(0, window.find('\n')), m_tests.path()));
+    ASSERT_TRUE(back.Read(m_install / "override/SMPLBACK.png", m_tests / "back.ppm"));
+    ASSERT_EQ(shot.width, 1024);
+    ASSERT_EQ(shot.height, 768);
+    // The 2048-wide picture centred, the Quit button's normal fill inside its rim, the gold title.
+    for (const auto& p : {std::pair{10, 10}, std::pair{1000, 30}, std::pair{60, 700}})
+        EXPECT_TRUE(shot.Same(back, p.first, p.second, p.first + 512, p.second)) << p.first << "," << p.second;
+    EXPECT_TRUE(shot.Near(398, 500, 168, 120, 64));
+    EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
     EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
                           " mousemove --window %1 512 500 sleep 0.2 click 1"));
     const int status = m_child.Wait(60000);
