@@ -46,6 +46,7 @@
 #include "world/game_entity.h"
 #include "world/game_scripted_object.h"
 #include "world/path_search.h"
+#include "world/path_search_request.h"
 
 namespace {
 
@@ -101,6 +102,12 @@ CVelGame::~CVelGame() {
         DestroyGame(false, false);
     }
     m_bShuttingDown = 1;
+    // Requests their owners gave up are the queues' to free; the others stay their owners'.
+    for (CPointerList* queue : {&m_lstGroupPathsA, &m_lstGroupPathsB})
+        while (!queue->IsEmpty()) {
+            auto* request = static_cast<CPathSearchRequest*>(queue->RemoveHead());
+            if (request->m_nState == CPathSearchRequest::kStateAbandoned) delete request;
+        }
     m_pPathSearch.reset();
     m_pPathSearchMemory.reset();
     m_lstAllies.RemoveAll();
@@ -284,6 +291,16 @@ bool CVelGame::SetKeyBinding(int32_t key, int slot) {
         if (m_keyBindingCodes[i] == key) m_keyBindingCodes[i] = 0;
     m_keyBindingCodes[slot] = key;
     return true;
+}
+
+void CVelGame::QueuePathSearchRequest(CPathSearchRequest* request) {
+    if (request == nullptr) return;
+    if (request->m_bSecondary) {
+        m_lstGroupPathsB.AddTail(request);
+        return;
+    }
+    m_lstGroupPathsA.AddTail(request);
+    m_bPathSearchEnabled = 0;
 }
 
 void CVelGame::QueueObjectForDeletion(CGameEntity* object) {

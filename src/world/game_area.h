@@ -28,7 +28,6 @@ struct CDoorRecord;
 struct CRegionRecord;
 template <class R>
 struct SAreaObjectWithRuns;
-class CMissile;
 class CObjectSpecifier;
 class COverheadText;
 class CResourceTileMap;
@@ -166,8 +165,6 @@ public:
     // map cell when it has one, else its ambient light.
     uint32_t GetLightColor(const CPosition& point, int32_t height) const;
     int32_t GetHeightOffset(const CPosition& point, int layer) const;
-    // Takes ownership of a launched projectile.
-    void AddMissile(CMissile* missile);
 
     // ---- the world update's calls ----
     // The per-frame update: the layer queues applied, then every object whose update is due
@@ -225,6 +222,10 @@ public:
     // False when no cell within reach is open; an area without a search map keeps the cell. The
     // start cell does not limit the search yet.
     bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
+    // A path search's target cell moved toward the start cell, one cell a step along the straight
+    // line, to the first of at most steps cells that the running search can enter: 1, or 0 when
+    // none is found before the start (a target on the start is 0 too).
+    int PullTargetTowardStart(int32_t startColumn, int32_t startRow, CPosition& target, bool pricing, int32_t steps);
     // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
     // none, and when the source is not in the main list.
     int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
@@ -233,12 +234,23 @@ public:
     // share no bit with excludedFlags: when more than n qualify, the one at rank n wherever it
     // stands; otherwise the nearest within the radius, or -1.
     int32_t GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t excludedFlags, int n);
+    // Appends the ids of the main-layer objects within the radius of the point that fit the
+    // specifier (with matchFlag also those that still carry the default entity values), optionally
+    // in sight of it; the walk stops where the layer's y order leaves the radius.
+    void GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                           const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag);
     // Appends the ids of the back-layer objects within the radius of the point that fit the
     // specifier (objects that still carry the default entity values fit only with matchFlag);
     // dead creatures only with includeDead.
     void GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
+
+    // The nearest creature of the object's layer whose dialogue is the name, within range
+    // (negative: unlimited); -1 when none.
+    int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
+    // The same over every layer of the area, around the object of the id.
+    int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
 
     // ---- copies of the area file's blocks ----
     uint8_t m_header[76] = {};
@@ -363,13 +375,13 @@ public:
     static constexpr uint32_t kLeavingFlags = 0x3;
     // Cleared when a cinematic freeze starts and ends.
     int32_t m_nFreezeValue = 0;
+    // Set: the view is not shaken unless the shake is forced.
+    int32_t m_bFixedView = 0;
     uint32_t m_nAmbientLight = 0xFFFFFF;
     // Light map: cells of kLightCell x kLightCell points, row by row.
     static constexpr int kLightCell = 16;
     std::vector<uint32_t> m_lightMap;
     int32_t m_nLightMapWidth = 0;
-    std::vector<std::unique_ptr<CMissile>> m_missiles;
-
 private:
     void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
     // The maze's two steps for a room of that name that it does not skip.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/types/rectangle.h"
+#include "resources/resource_name.h"
 
 class CCellImage;
 class CDisplayMode;
@@ -60,6 +61,10 @@ public:
     bool SetDrawClip(const CRectangle& rect, uint32_t flags);
     // The cell's locked frame into the composition with its centre at (hotX, hotY).
     int DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency);
+    // DrawCell for frames larger than a composition: the cell's frame from sourceOffset on is
+    // decoded into the composition, the frame's centre at (hotX, hotY) as if the whole frame were
+    // there, through the palette as the caller last resolved it (CCellImage::ApplyPalette).
+    int DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset, uint32_t flags);
     // Cuts the walls in front of the sprite out of the composition; false when nothing was cut
     // (the view has no wall data yet, or the pass is switched off).
     bool DrawCellClipped(int32_t x, int32_t y, int32_t heightOffset, const CPosition& hot, const CRectangle& frame,
@@ -71,6 +76,9 @@ public:
     // hot spot, and nothing outside the view rectangle.
     int DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY, uint32_t flags,
                           const CRectangle& clip);
+    // Puts the composition (width x height) on screen with its top-left at the screen point of
+    // world (x, y), mirrored as flags 0x10 and 0x20 say, and nothing outside the view rectangle.
+    int DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
 
     // The screen point of a world point as drawing places it: the view rectangle's corner plus
     // the offset from the drawn origin.
@@ -98,6 +106,16 @@ public:
     void SetScrollDestination(const CPosition& point);
     // The tile textures in use are given up; the visible tiles are built again.
     void InvalidateTileTextures() { m_bRebuildVisibleTiles = 1; }
+    // Starts a shake of the view: amplitude (x, y) pixels, shrinking to nothing over the duration
+    // in ticks. Applying it to the drawn view belongs to the frame's drawing.
+    void StartScreenShake(int16_t duration, const CPosition& amplitude);
+    // A notice over the view for the duration in ms (-1: until replaced); drawing it comes with
+    // the view's overlays.
+    void SetOverlayNotice(const CResourceName& picture, int32_t textRef, int32_t durationMs) {
+        m_overlayNoticePicture = picture;
+        m_nOverlayNoticeText = textRef;
+        m_nOverlayNoticeDuration = durationMs;
+    }
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 
@@ -124,8 +142,17 @@ public:
     // -1 in x: none.
     CPosition m_ptScrollDestination{-1, -1};
     uint8_t m_bWallOcclusion = 1;
+    CResourceName m_overlayNoticePicture;
+    int32_t m_nOverlayNoticeText = -1;
+    int32_t m_nOverlayNoticeDuration = 0;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
+    // The screen shake: amplitude and per-step decrease in 1/1024 pixel, and the view position
+    // saved before the shake's offset is applied.
+    uint8_t m_bShakeActive = 0;
+    CPosition m_ptShakeAmplitude;
+    CPosition m_ptShakeDecrease;
+    CPosition m_ptShakeSaved;
 
     // ---- tile state ----
     std::unique_ptr<CTileSet> m_apTileSets[kTileLayers];

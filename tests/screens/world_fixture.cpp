@@ -31,6 +31,7 @@ void WorldTest::SetUp() {
         g_uiStagingMenu.m_szName = name;
         ASSERT_TRUE(UIFinishMenu());
     }
+    InstallFiles();
     Start();
     ASSERT_EQ(luaL_dostring(L, "installStandIns()"), LUA_OK) << lua_tostring(L, -1);
     Game().m_bGameInProgress = 1;

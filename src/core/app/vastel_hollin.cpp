@@ -28,6 +28,7 @@ extern "C" {
 #include "media/cursor/vel_cursor.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
+#include "world/path_search.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
@@ -367,6 +368,7 @@ void CVastelHollin::SaveOptions() {
     SetOption("Program Options", "Drop Capitals", m_bDropCapitals != 0 ? "1" : "0");
     SetOption("Program Options", "3D Acceleration", "1");
     SetIntOption("Program Options", "Maximum Frame Rate", int(g_nFrameRate));
+    SetIntOption("Program Options", "Path Search Nodes", int(g_nPathSearchNodes));
     if (m_pGame == nullptr) return;
     const CGameOptions& o = m_pGame->m_options;
     SetIntOption("Program Options", "Tooltips", o.m_nTooltips);
