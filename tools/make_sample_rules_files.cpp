@@ -86,6 +86,19 @@ int main(int argc, char** argv) {
     walker.Item(10, "EDGE01").SelectedWeapon(0, 0);
     ok = ok && Put(folder + "/SMPLWALK.cre", WriteCreatureFileImage(walker));
 
+    // The blank that character generation makes every new character from: no race, class, gender
+    // or alignment yet, average abilities, no name, no voice and no biography.
+    SCreatureFile blank;
+    blank.Name(0xFFFFFFFF).HitPoints(10, 10).Animation(0xF100).Level(1, 10).Identity(2, 1, 0, 0, 0, 0, 0);
+    CCreatureBaseStats& stats = blank.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nSTR = stats.m_nINT = stats.m_nWIS = stats.m_nDEX = stats.m_nCHR = 10;
+    stats.m_nKit = 0x40000000;  // no kit, its two halves swapped as stored
+    for (uint32_t& line : stats.m_soundSet) line = 0xFFFFFFFF;
+    ok = ok && Put(folder + "/CHARBASE.cre", WriteCreatureFileImage(blank));
+
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
     CItemAbility drink;
     drink.m_nType = 3;

@@ -454,6 +454,8 @@ public:
     int32_t m_nHoldValue = -1;
     // Set when the host has taken the creature over from the player whose machine built it.
     bool m_bClaimed = false;
+    // Set for characters a player made or imported (the character generation marks them).
+    uint8_t m_bPlayerCharacter = 0;
     CSpriteTransferRecord m_transferRecord;
 
     // 17: the creature leaves its area and stays alive; deleting it is its owner's business.

@@ -489,8 +489,10 @@ public:
     int32_t m_nProtagonistId = -1;
     // Set while a party member of a game file is built.
     uint8_t m_bLoadingPartyMember = 0;
-    // The campaign's experience caps, single player and multiplayer.
+    // The campaign's starting experience and its caps, single player and multiplayer.
+    int32_t m_nStartXP = 89000;
     int32_t m_nStartXPCap = 161000;
+    int32_t m_nStartMPXP = 2500000;
     int32_t m_nStartMPXPCap = 2950000;
 
     // ---- kept for the application and the screens ----
