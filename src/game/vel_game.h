@@ -125,6 +125,9 @@ public:
 
     CTimerWorld& GetWorldTimer() { return m_worldTimer; }
     CGameOptions& GetOptions() { return m_options; }
+    // Binds the key to the slot (0..kKeyBindingCount - 1) and takes it off every other slot; a
+    // slot outside the table changes nothing (false).
+    bool SetKeyBinding(int32_t key, int slot);
     CVelButtonArray& GetButtonArray() { return m_actionBar; }
     CRuleBook& GetRuleBook() const { return *m_ruleTables; }
 
