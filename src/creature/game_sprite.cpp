@@ -16,6 +16,7 @@
 #include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "projectiles/missile.h"
 #include "creature/creature_spells.h"
 #include "resources/variable_hash.h"
 #include "screens/screen_world.h"
@@ -392,11 +393,12 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
-void CGameSprite::RefreshState() {
+int CGameSprite::RefreshState(int) {
     LoadDerivedStats(false);
     m_bonusStats->Clear();
     m_derivedStats->AddBonuses(*m_bonusStats);
     m_bEffectsChanged = false;
+    return 1;
 }
 
 int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {

@@ -147,6 +147,7 @@ void CVelGame::ReadWrittenOptions() {
         }
     }
     o.m_bForceDialogPause = GetOptionInt(kGame, "Force Dialog Pause", 0);
+    o.ReadRoundLength();
     m_nMaximumHP = o.m_bMaximumHP;
 }
 

@@ -6,6 +6,7 @@
 #include "messages/message_add_trigger.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_add_party_gold.h"
+#include "messages/message_creature_state.h"
 #include "messages/message_creature_stop.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
@@ -204,6 +205,7 @@ constexpr SMaker kMakers[] = {
     {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
+    {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
