@@ -1,10 +1,11 @@
-// make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store and
-// creature into FOLDER (its override folder) with the engine's own writers.
+// make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store,
+// creatures and dialogues into FOLDER (its override folder) with the engine's own writers.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "writers/creature_writer.h"
+#include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
 
 namespace {
@@ -133,6 +134,40 @@ int main(int argc, char** argv) {
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
+
+    // The gate warden and the ledger clerk, and their conversation: the warden's start state is
+    // second in the file but first by its trigger; a reply with a condition that fails, one with a
+    // journal entry leading on to a state whose link runs an action and hands over to the clerk's
+    // dialogue, whose reply ends it.
+    SCreatureFile warden;
+    warden.Name(321).HitPoints(20, 20).Animation(0xF100).Level(4, 14).Identity(128, 1, 1, 2, 0, 2, 0x11);
+    warden.m_header.SetScriptName("Hessa");
+    warden.m_header.m_dialogue = CResourceName("VMWARD1");
+    ok = ok && Put(folder + "/SMPLWARD.cre", WriteCreatureFileImage(warden));
+    SCreatureFile clerk;
+    clerk.Name(322).HitPoints(9, 9).Animation(0xF100).Level(1, 14).Identity(128, 1, 1, 1, 0, 1, 0x22);
+    clerk.m_header.SetScriptName("Brannoc");
+    clerk.m_header.m_dialogue = CResourceName("VMWARD2");
+    ok = ok && Put(folder + "/SMPLCLRK.cre", WriteCreatureFileImage(clerk));
+
+    constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10, kInformation = 0x80;
+    CDialogueBuilder gate;
+    gate.StateTrigger("  True()").StateTrigger("False()");
+    gate.TransitionTrigger("True()").TransitionTrigger("False()");
+    gate.Action("SetVariable(\"VM_LEDGER\",\"GLOBAL\",1,0,0)");
+    gate.State(501, 1).Transition(kEnds);
+    gate.State(500, 0)
+        .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
+        .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
+        .Transition(kReply | kEnds, 504);
+    gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
+    ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
+    CDialogueBuilder ledger;
+    ledger.StateTrigger("True()");
+    ledger.State(506).Transition(kReply | kEnds, 507);
+    ledger.State(508, 0).Transition(kEnds);
+    // The older header: no flags word.
+    ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

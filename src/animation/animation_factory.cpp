@@ -3,6 +3,7 @@
 #include <new>
 
 #include "animation/animation_effect.h"
+#include "animation/animation_monster_duskmantle.h"
 #include "animation/creature_animation.h"
 
 namespace {
@@ -32,9 +33,16 @@ CCreatureAnimation* MakeEffectAnimation(uint16_t animationId, const uint8_t* col
     return new (std::nothrow) CAnimationEffect(animationId, colors, facing);
 }
 
+CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing, void* extra,
+                                            int32_t flag) {
+    return new (std::nothrow)
+        CAnimationMonsterDuskmantle(animationId, colors, facing, static_cast<const CColorRangeRecord*>(extra), flag);
+}
+
 constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 AnimationTypeMaker g_typeMakers[kTypeCount] = {MakeEffectAnimation};
+AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace
 
@@ -42,6 +50,12 @@ AnimationTypeMaker SetAnimationTypeMaker(EAnimationType type, AnimationTypeMaker
     AnimationTypeMaker& slot = g_typeMakers[size_t(type)];
     const AnimationTypeMaker old = slot;
     slot = maker;
+    return old;
+}
+
+AnimationTypeMakerWithExtra SetGameAnimationTypeMaker(AnimationTypeMakerWithExtra maker) {
+    const AnimationTypeMakerWithExtra old = g_gameTypeMaker;
+    g_gameTypeMaker = maker;
     return old;
 }
 
@@ -79,11 +93,17 @@ const char* GetAnimationSection(EAnimationType type) {
     return kSections[size_t(type)];
 }
 
-CCreatureAnimation* CCreatureAnimation::Create(uint16_t animationId, const uint8_t* colors, int32_t facing, void*,
-                                               int32_t) {
+CCreatureAnimation* CCreatureAnimation::Create(uint16_t animationId, const uint8_t* colors, int32_t facing,
+                                               void* extra, int32_t flag) {
     const uint16_t direction = uint16_t(uint16_t(facing) % kDirectionValues);
-    const AnimationTypeMaker maker = g_typeMakers[size_t(SelectAnimationType(animationId))];
-    CCreatureAnimation* animation = maker != nullptr ? maker(animationId, colors, direction) : nullptr;
+    const EAnimationType type = SelectAnimationType(animationId);
+    CCreatureAnimation* animation = nullptr;
+    // Only the game-specific type is handed the extra arguments.
+    if (type == EAnimationType::kMonsterDuskmantle && g_gameTypeMaker != nullptr) {
+        animation = g_gameTypeMaker(animationId, colors, direction, extra, flag);
+    } else if (const AnimationTypeMaker maker = g_typeMakers[size_t(type)]; maker != nullptr) {
+        animation = maker(animationId, colors, direction);
+    }
     if (animation == nullptr) return nullptr;
     animation->m_nAnimationId = animationId;
     animation->ReadSoundIni();

@@ -33,6 +33,12 @@ using AnimationTypeMaker = CCreatureAnimation* (*)(uint16_t animationId, const u
 // The maker CCreatureAnimation::Create uses for a type; a type without one makes no animation.
 // Answers the maker it replaces, so that a caller can put it back.
 AnimationTypeMaker SetAnimationTypeMaker(EAnimationType type, AnimationTypeMaker maker);
+// The maker of the game-specific type, which also takes the factory's extra arguments (the
+// creature's colour record, or null, and its luminance flag). Registered, it is used before the
+// plain maker of that type. Answers the maker it replaces.
+using AnimationTypeMakerWithExtra = CCreatureAnimation* (*)(uint16_t animationId, const uint8_t* colors,
+                                                            uint16_t facing, void* extra, int32_t flag);
+AnimationTypeMakerWithExtra SetGameAnimationTypeMaker(AnimationTypeMakerWithExtra maker);
 
 // The type of an id: bits 12-15 the family, split for 0x1000 by n (bits 8-11), for 0x5000 and
 // 0x6000 by the new-style test on n and for 0x7000 by the monster test on n and b (bits 0-3).

@@ -139,8 +139,8 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     if (g_nEngineMode != 3) ConvertStoredColors();
     std::memcpy(m_colors, s.m_colors, kColorCount);
 
-    m_animation.m_pAnimation.reset(CCreatureAnimation::Create(uint16_t(s.m_nAnimationId), m_colors, facing, nullptr,
-                                                              int32_t(s.m_nExtraFlags & 2)));
+    m_animation.m_pAnimation.reset(CCreatureAnimation::Create(uint16_t(s.m_nAnimationId), m_colors, facing,
+                                                              &m_colorRangeRecord, int32_t(s.m_nExtraFlags & 2)));
     if (CCreatureAnimation* animation = m_animation.m_pAnimation.get(); animation && animation->GetListType() == 2) {
         const int16_t rounded = int16_t(((facing + 2) & ~3) % 16);
         m_nFacing = m_nWantedFacing = rounded;

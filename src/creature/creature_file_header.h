@@ -17,6 +17,8 @@ class CByteWriter;
 namespace CreatureStored {
 // Stored flags: the first item record is the cursor item; a load with 0x20000 drops that bit;
 // 0x400000 keeps the difficulty modifiers off the creature.
+// A creature the area-transfer queue is moving out of its area.
+inline constexpr uint32_t kFlagTransfer = 0x4000;
 inline constexpr uint32_t kFlagCursorItem = 0x10000;
 inline constexpr uint32_t kFlagNoCursorItem = 0x20000;
 inline constexpr uint32_t kFlagNoDifficulty = 0x400000;

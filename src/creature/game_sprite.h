@@ -17,6 +17,7 @@
 #include "creature/usable_ability.h"
 #include "game/dialogue.h"
 #include "media/image/cell_image.h"
+#include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
@@ -240,8 +241,9 @@ public:
     int16_t m_nTurnDir = 0;
     int16_t m_nTurnBoost = 0;
     std::unique_ptr<uint32_t[]> m_pathSteps;
-    int16_t m_nPathSteps = 0;
-    int16_t m_nPathStep = 0;
+    // 32-bit: a search may return more than 32,767 cells.
+    int32_t m_nPathSteps = 0;
+    int32_t m_nPathStep = 0;
     uint8_t m_bNewPath = 0;
     double m_glideSteps = 0;
     double m_glideStep = 1.0;
@@ -251,6 +253,8 @@ public:
     int8_t m_glideMode = 0;
     int32_t m_footprintSize = 0;
     int32_t m_bFootprintSet = 0;
+    // The sight circle is recast at the next move: a door opened near the party.
+    uint8_t m_bRefreshSight = 0;
     uint8_t m_relocateCountdown = 0;
     int32_t m_relocateCell[2] = {-1, -1};
     uint8_t m_walkTerrain[kTerrainTableSize] = {};
@@ -277,6 +281,7 @@ public:
     int32_t m_refreshTimer = 0;
     int32_t m_cooldown = 0;
     int32_t m_shortTimer = 0;
+    // The talk delay: the dialogue hold countdown that script processing counts down.
     int16_t m_dialogueTimer = 0;
     int16_t m_lastSentHitPoints = 0;
     int32_t m_bUpdatePending = 0;
@@ -339,6 +344,8 @@ public:
     uint16_t m_nKit[2] = {0, 0x4000};
     uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
+    // The colour description handed to the game-specific animation type with the colours.
+    CColorRangeRecord m_colorRangeRecord;
     // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
@@ -368,6 +375,23 @@ public:
     std::unique_ptr<CVariableHash> m_localVariables;
     CDialogue m_dialogue;
     CDialogue m_dialogueReply;
+    // ---- conversations ----
+    // Creature flags 0x08, 0x10 and 0x40 all set: the protagonist.
+    bool HasProtagonistFlags() const { return (GetStoredFlags() & kProtagonistFlags) == kProtagonistFlags; }
+    // Whether the sound set has a sound for the line.
+    bool GetSoundSetGroup(int line) const;
+    // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of
+    // the game's colour table at the middle; white without a table.
+    uint32_t GetNameColour() const;
+    // The creature stands at the point at once, its search-map footprint moved with it.
+    void JumpToPosition(const CPosition& point);
+    static constexpr uint32_t kProtagonistFlags = 0x58;
+    // The talk-wait countdown and the object it waits to talk to (-1 none).
+    int32_t m_nTalkWaitCountdown = 0;
+    int32_t m_nTalkWaitObjectId = -1;
+    // The creature's own voice for its dialogue lines, used while the flag is set.
+    CSoundSample m_dialogueVoice;
+    int32_t m_bDialogueVoice = 0;
     int32_t m_nSoundSetCount = kSoundSetSize;
     std::unique_ptr<CSoundSetEntry[]> m_soundSet;
     CCellImage m_portraitCell;
@@ -460,7 +484,9 @@ public:
     void SortKnownSpells();
     // The path steps a leader handed down are dropped.
     void ClearPathSegments();
-    // The body mark under the creature in its area's search map, set once until cleared.
+    // The creature's footprint of that personal space on its area's search map at its cell, set
+    // once until cleared: on the hard counter while it holds its stationary footprint (kind 1 in
+    // m_footprintSize), else on the soft one. A creature of allegiance 255 takes none.
     void SetSearchMapFootprint(int32_t size);
     void ClearSearchMapFootprint(int32_t size);
     // The sound-set line, as far as the creature has one; the last line said is kept.

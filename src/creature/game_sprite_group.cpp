@@ -29,15 +29,6 @@ void SortByName(CPointerList& list) {
     for (void* entry : entries) list.AddTail(entry);
 }
 
-// The search-map cell's dynamic flags under a point; null outside the map.
-uint8_t* FootprintFlags(CGameArea* area, const CPosition& point) {
-    if (area == nullptr || point.x < 0 || point.y < 0) return nullptr;
-    CPathGrid& map = area->m_cSearchMap;
-    const CPosition cell{point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight};
-    if (!map.ContainsCell(cell) || !map.m_pDynamicFlags) return nullptr;
-    return &map.m_pDynamicFlags[size_t(cell.y) * size_t(map.m_nGridWidth) + size_t(cell.x)];
-}
-
 }  // namespace
 
 int32_t CGameSprite::GetNameStrRef() const {
@@ -61,17 +52,16 @@ void CGameSprite::ClearPathSegments() {
 }
 
 void CGameSprite::SetSearchMapFootprint(int32_t size) {
-    if (m_bFootprintSet) return;
-    uint8_t* flags = FootprintFlags(m_pArea, m_pos);
-    if (flags == nullptr) return;
-    *flags |= CPathGrid::kSolid;
+    if (m_bFootprintSet || m_pArea == nullptr || m_pos.x < 0 || m_pos.y < 0) return;
+    if (m_objectSpecifier.m_EA == 255) return;
+    m_pArea->m_cSearchMap.AddFootprint(CPathGrid::CellOfPoint(m_pos), uint8_t(size), m_footprintSize == 0);
     m_bFootprintSet = 1;
-    m_footprintSize = size;
 }
 
-void CGameSprite::ClearSearchMapFootprint(int32_t) {
+void CGameSprite::ClearSearchMapFootprint(int32_t size) {
     if (!m_bFootprintSet) return;
-    if (uint8_t* flags = FootprintFlags(m_pArea, m_pos)) *flags &= uint8_t(~CPathGrid::kSolid);
+    if (m_pArea != nullptr && m_pos.x >= 0 && m_pos.y >= 0)
+        m_pArea->m_cSearchMap.RemoveFootprint(CPathGrid::CellOfPoint(m_pos), uint8_t(size), m_footprintSize == 0);
     m_bFootprintSet = 0;
 }
 

@@ -90,6 +90,9 @@ struct CGameOptions {
     int32_t m_bDisableCosmeticAttacks = 0;
     int32_t m_bJournalPopups = 1;
     int32_t m_bRenderTravelRegions = 0;
+    // The search map's debug drawings ("Render Search Map", "Render Dynamic Search Map").
+    int32_t m_bRenderSearchMap = 0;
+    int32_t m_bRenderDynamicSearchMap = 0;
     int32_t m_bUseSpriteOutlines = 1;
     int32_t m_bUseCharacterHighlights = 1;
     int32_t m_bGreyscaleOnPause = 0;

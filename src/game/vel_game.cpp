@@ -46,6 +46,7 @@
 #include "world/game_entity.h"
 #include "world/game_scripted_object.h"
 #include "world/path_search.h"
+#include "world/path_search_request.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ CVelGame::CVelGame(CStringTable* strings)
     SetActiveRuleBook(m_ruleTables.get());
     CObjectIdTable::AttachGame(this);
     // One texture slot per tile the render back end batches at once.
-    m_tileTextureCache.Create(128);
+    m_tileTextureCache.Create();
     ReadWrittenOptions();
 
     m_objectIds.Empty();
@@ -101,6 +102,12 @@ CVelGame::~CVelGame() {
         DestroyGame(false, false);
     }
     m_bShuttingDown = 1;
+    // Requests their owners gave up are the queues' to free; the others stay their owners'.
+    for (CPointerList* queue : {&m_lstGroupPathsA, &m_lstGroupPathsB})
+        while (!queue->IsEmpty()) {
+            auto* request = static_cast<CPathSearchRequest*>(queue->RemoveHead());
+            if (request->m_nState == CPathSearchRequest::kStateAbandoned) delete request;
+        }
     m_pPathSearch.reset();
     m_pPathSearchMemory.reset();
     m_lstAllies.RemoveAll();
@@ -276,6 +283,16 @@ void CVelGame::UpdatePortraitOnScreens(int slot, bool present) {
                                       app->GetEngineWizSpell(),    app->GetEngineStore(),     app->GetEngineWorld()};
     for (CVastelEngine* screen : screens)
         if (screen != nullptr) screen->UpdatePortrait(1, slot, present);
+}
+
+void CVelGame::QueuePathSearchRequest(CPathSearchRequest* request) {
+    if (request == nullptr) return;
+    if (request->m_bSecondary) {
+        m_lstGroupPathsB.AddTail(request);
+        return;
+    }
+    m_lstGroupPathsA.AddTail(request);
+    m_bPathSearchEnabled = 0;
 }
 
 void CVelGame::QueueObjectForDeletion(CGameEntity* object) {

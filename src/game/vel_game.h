@@ -39,6 +39,7 @@ class CIdTable;
 class CIniReader;
 class CObjectBase;
 class CPathSearch;
+class CPathSearchRequest;
 class CResourceNameHash;
 class CRuleBook;
 class CSaveSummary;
@@ -115,6 +116,9 @@ public:
     void UpdatePortraitOnScreens(int slot, bool present);
     // The object is deleted at the end of the frame.
     void QueueObjectForDeletion(CGameEntity* object);
+    // Puts the request at the end of the main or the second path-search queue (by its m_bSecondary)
+    // for the next frame's service; a request on the main queue clears the last-request flag.
+    void QueuePathSearchRequest(CPathSearchRequest* request);
     // Frees the item piles waiting for an area.
     void ClearDropPiles();
 
@@ -422,6 +426,8 @@ public:
     std::unique_ptr<CSoundSample> m_soundB;
     uint8_t m_bPaused = 0;
     std::unique_ptr<CCellImage> m_locatorCell;
+    // The main and the second path-search queue (CPathSearchRequest; abandoned ones are the
+    // queues'), and the flag that the last main-queue request was taken.
     CPointerList m_lstGroupPathsA;
     CPointerList m_lstGroupPathsB;
     int32_t m_bPathSearchEnabled = 1;

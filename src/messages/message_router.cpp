@@ -136,10 +136,10 @@ void CMessageRouter::ProcessMessages() {
     }
     CMultiplayerNetwork* network = Network();
     while (network != nullptr && network->IsSessionActive() && network->HasAnyMessage()) {
-        int slot = -1, hostSlot = -1;
+        int slot = -1, ownSlot = -1;
         int32_t sender = 0;
         std::vector<uint8_t> packet;
-        if (!network->TakeAnyMessage(slot, hostSlot, sender, packet)) break;
+        if (!network->TakeAnyMessage(slot, ownSlot, sender, packet)) break;
         HandlePacket(slot, packet);
     }
     if (network == nullptr || g_pVastelHollin == nullptr) return;

@@ -346,7 +346,8 @@ bool CMultiplayerMessages::TakePendingPacket(uint8_t major, uint8_t minor, std::
     for (int s = 0; s < CMultiplayerNetwork::kPlayerSlots; ++s) {
         const CTextString name = network->GetPlayerName(s);
         if (name.IsEmpty() || !network->HasMessage(name, major, minor)) continue;
-        if (!network->TakeMessage(name, major, minor, packet)) return false;
+        int32_t sender = 0;
+        if (!network->TakeMessage(name, major, minor, sender, packet)) return false;
         slot = s;
         return true;
     }

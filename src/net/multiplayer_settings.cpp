@@ -1,6 +1,7 @@
 #include "net/multiplayer_settings.h"
 
 #include "core/app/vastel_hollin.h"
+#include "game/vel_game.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "ui/ui_script_file.h"
@@ -20,7 +21,41 @@ void CMultiplayerSettings::Reset() {
     for (int i = 0; i < kSlots; ++i) {
         m_playerList[i] = 0;
         m_characterOwners[i] = owner;
+        m_characterReady[i] = 0;
+        m_characterStatus[i] = 0;
     }
+    m_sGameName.Empty();
+}
+
+bool CMultiplayerSettings::IsCharacterReady(int character) const {
+    return character >= 0 && character < kSlots && m_characterReady[character] != 0;
+}
+
+int CMultiplayerSettings::GetCharacterStatus(int character) const {
+    return character >= 0 && character < kSlots ? m_characterStatus[character] : 0;
+}
+
+void CMultiplayerSettings::SetCharacterStatus(int character, int code, bool force, bool broadcast) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || character < 0 || character >= kSlots) return;
+    // A client's request to the host and the host's broadcast travel with the settings block.
+    if (!network->IsHost()) return;
+    m_characterReady[character] = 0;
+    const int32_t owner = m_characterOwners[character];
+    const bool ownedHere = owner == network->m_nOwnPlayerId;
+    switch (code) {
+    case 8: m_characterStatus[character] = 2; break;
+    case 9:
+    case 12: m_characterStatus[character] = 0; break;
+    case 10:
+    case 11:
+        // Otherwise the character stays with its owner until the owner sends it.
+        if (ownedHere || force) m_characterStatus[character] = 1;
+        return;
+    default: return;
+    }
+    if (owner != 0 && !ownedHere && g_pVastelHollin != nullptr && g_pVastelHollin->GetGame() != nullptr)
+        g_pVastelHollin->GetGame()->RemoveCharacterFromSlot(character);
 }
 
 int CMultiplayerSettings::GetCharacterOwnerSlot(int character) {

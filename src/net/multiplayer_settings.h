@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/types/text_string.h"
 #include "net/player_permissions.h"
 #include "resources/resource_name.h"
 
@@ -19,6 +20,14 @@ public:
     // The slot of the player controlling the party character when that player is connected;
     // otherwise the host takes the character and its slot is the answer; -1 without a host.
     int GetCharacterOwnerSlot(int character);
+    // A character slot's ready flag and status (0 free, 1 taken, 2 being created or modified).
+    bool IsCharacterReady(int character) const;
+    int GetCharacterStatus(int character) const;
+    // A status request for a character slot (codes 8 to 12 of the multiplayer screen), in a
+    // session only. The host clears the slot's ready flag and applies it: 8 gives status 2, 9 and
+    // 12 give 0, 10 and 11 give 1 when the host owns the character or force is set; 8, 9 and 12
+    // take a character another player owns out of its party slot.
+    void SetCharacterStatus(int character, int code, bool force, bool broadcast);
     // Whether the id is in the player list (0 never is).
     bool IsPlayerListed(int32_t playerId) const;
     // The party is called back from the game to set-up; the scripts see the flag as
@@ -38,6 +47,8 @@ public:
     int32_t m_playerList[kSlots] = {};
     // Player ids, 0 = nobody.
     int32_t m_characterOwners[kSlots] = {};
+    uint8_t m_characterReady[kSlots] = {};
+    uint8_t m_characterStatus[kSlots] = {};
     // Which characters players may bring in.
     uint8_t m_nImportSetting = 0;
     uint8_t m_bFromInGame = 0;
@@ -46,6 +57,8 @@ public:
     int32_t m_nRejoinX = 0;
     int32_t m_nRejoinY = 0;
     CResourceName m_rejoinArea;
+    // The saved game the session plays, set when a saved multiplayer game is loaded.
+    CTextString m_sGameName;
     // One conversation at a time: set while a player holds it, with its player id and the
     // frames it has been held outside a conversation.
     uint8_t m_bDialogLock = 0;

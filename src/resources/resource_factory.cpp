@@ -39,7 +39,8 @@ CResourceFactory::CResourceFactory() {
     RegisterGameType(1015, Make<CResourceWorldMap>);
     RegisterGameType(1016, Make<CResourceEffect>);
     RegisterGameType(1018, Make<CResourceCharacter>);
-    for (int type : {1019, 1020, 1021}) RegisterGameType(type, Make<CResourceRaw>);
+    for (int type : {1019, 1020}) RegisterGameType(type, Make<CResourceRaw>);
+    RegisterGameType(1021, Make<CResourceProjectile>);
     RegisterGameType(1022, Make<CResourceBiography>);
     RegisterGameType(1023, Make<CResourceMovie>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);

@@ -29,6 +29,14 @@ public:
     const uint8_t* m_pRaw = nullptr;
 };
 
+// Projectile resources (type 1021): any data longer than the 8 bytes of signature and version,
+// which are never looked at; 8 bytes or fewer count as missing. The projectiles read the record.
+class CResourceProjectile : public CResource {
+public:
+    static constexpr int kMissingSize = 8;
+    bool Parse(const uint8_t* data) override { return data != nullptr && m_nSize > kMissingSize; }
+};
+
 // Checks the first eight bytes against a signature and one of up to three versions.
 class CResourceSigned : public CResource {
 public:

@@ -6,7 +6,8 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "projectiles/missile.h"
+#include "projectiles/special/missile_ice_knife.h"
+#include "projectiles/special/missile_visual_shot.h"
 #include "resources/text/ini_reader.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
@@ -237,9 +238,9 @@ bool CDuskmantle::CreateOverrideMissile(CGameSprite& target, int32_t casterId) {
     if (!missile) return false;
     --caster->m_nMissileCounter;
     caster->SetSequence(2);
-    if (caster->m_pArea) missile->Launch(*caster->m_pArea, target.m_id, caster->m_id, caster->m_pos,
-                                         CMissile::GetTargetRadius(&target), 0);
-    else delete missile;
+    // The launch places the projectile, or deletes it when it cannot.
+    missile->Launch(caster->m_pArea, caster->m_id, target.m_id, target.m_pos.x, target.m_pos.y,
+                    CMissile::GetTargetRadius(&target), 0);
     if (caster->m_nMissileCounter == 0) game->SetState(0, 0);
     caster->m_nCastingField = 0;
     return true;

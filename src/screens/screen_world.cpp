@@ -81,8 +81,13 @@ void CScreenWorld::ResetFields(bool all) {
     m_bMiddleDrag = m_bDraggedSincePress = 0;
     m_bPendingCentre = 0;
     m_ptPendingCentre = CPosition{};
-    m_dialogue = CDialogue{};
+    m_dialogue.Reset();
+    m_dialogue.m_nInitiatorId = m_dialogue.m_nSpeakerId = -1;
+    m_dialogue.m_lstParticipants.RemoveAll();
+    m_dialogue.m_bNonCreatureSpeaker = 0;
     m_pConversation = &m_dialogue;
+    m_bReplyWait = 0;
+    m_heldSpeakers.clear();
     m_ptConversationStart = CPosition{};
     m_conversationArea = CResourceName();
     m_nSpeakerId = -1;

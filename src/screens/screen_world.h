@@ -175,6 +175,22 @@ public:
     // The next frame plays the movie.
     void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
 
+    // ---- conversations ----
+    // Ends the current conversation: the cool-down and post-dialogue stop, and, on the
+    // controlling machine (or forced), its end messages, time running again, the interface state
+    // cleared, the participants released and the dialogue panel given back to the action bar.
+    void EndDialog(bool force = false);
+    // The continue step: the continuation index becomes the conversation's chosen reply; in a
+    // session only on the controlling machine, and not while a reply must be picked unless
+    // confirmation is on.
+    void StepDialog();
+    // Remembers a speaker held for the conversation, once.
+    void HoldSpeaker(int32_t id);
+    // Every held speaker but the id is released (kind 1); the list is emptied.
+    void ReleaseHeldSpeakers(int32_t id);
+    // worldNPCDialogPortrait = the name.
+    void SetDialoguePortrait(const CResourceName& name);
+
     // ---- fields, grouped by role ----
     // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
     uint32_t m_panGesture[kPanWords] = {};
@@ -206,8 +222,12 @@ public:
     int32_t m_nSpeakerId = -1;
     uint8_t m_bInControlOfDialog = 0;
     uint8_t m_bDialogWillNotPause = 0;
+    // The continuation index: what a continue step chooses (-1 nothing, -2 the end).
     int16_t m_nChosenReply = -1;
     uint8_t m_bReplyStep = 0;
+    // Set while the state's replies wait for a pick: a continue step does nothing then.
+    uint8_t m_bReplyWait = 0;
+    std::vector<int32_t> m_heldSpeakers;
 
     CRectangle m_rStoredView;
     uint8_t m_nStoredViewCountdown = 0;

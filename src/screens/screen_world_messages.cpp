@@ -45,7 +45,7 @@ int CScreenWorld::AddMessageText(const CTextString& name, const CTextString& tex
                                  uint32_t flags, int32_t speakerId, int32_t centre, int32_t duration) {
     CVelGame* game = Game();
     if (game != nullptr && game->m_options.m_bDisableDisplayText) return 0;
-    const bool conversation = m_pConversation->IsRunning();
+    const bool conversation = m_bConversationShown != 0;
     CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
     if (g_nEngineMode == 3 && area != nullptr) {
         if (!text.IsEmpty() && (speakerId != -1 || centre != 0) && !conversation) {

@@ -397,7 +397,8 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     UpdateScrollLock(*game);
     // 19: the transfer queue and the conversation.
     if (game->m_worldTimer.m_bActive) game->m_transferDelayed.Update();
-    if (m_pConversation->IsRunning() && game->m_nInterfaceState != kStateDeath) m_pConversation->Update();
+    if (m_bConversationShown && m_pConversation != nullptr && game->m_nInterfaceState != kStateDeath)
+        m_pConversation->Update();
     // 20: remarks and banter come with the party's remarks; the game-over check runs first.
     if (!game->m_bWorldStop && game->m_worldTimer.m_bActive && IsActiveScreen(this) &&
         game->m_nInterfaceState != kStateCutsceneB && g_nEngineMode == 3)

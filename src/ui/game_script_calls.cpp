@@ -31,6 +31,28 @@ bool UICallScriptFunction(const char* name, std::initializer_list<UIScriptArg> a
     return ran;
 }
 
+int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> args, int32_t fallback) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr) return fallback;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, UITracebackHandler);
+    UIPushScriptGlobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, top);
+        return fallback;
+    }
+    for (const UIScriptArg& arg : args) {
+        if (arg.m_text != nullptr) lua_pushstring(L, arg.m_text);
+        else if (arg.m_bBoolean) lua_pushboolean(L, arg.m_nValue);
+        else lua_pushinteger(L, arg.m_nValue);
+    }
+    int32_t value = fallback;
+    if (lua_pcall(L, int(args.size()), 1, top + 1) != LUA_OK) SDL_Log("Error calling %s()", name);
+    else if (lua_type(L, -1) == LUA_TNUMBER) value = ScriptNumberToInt(lua_tonumber(L, -1));
+    lua_settop(L, top);
+    return value;
+}
+
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || name == nullptr) return fallback;

@@ -20,6 +20,9 @@ struct UIScriptArg {
 // global (or one that is no function) does nothing; an error is logged and the caller goes on.
 // True when the function ran to its end.
 bool UICallScriptFunction(const char* name, std::initializer_list<UIScriptArg> args);
+// The same, answering the function's first result as an integer (truncated toward zero);
+// fallback when the function is missing or fails, or its result is no number.
+int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> args, int32_t fallback);
 // A global as an integer (truncated toward zero); fallback when it is not a number.
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback);
 // A number field of a global table; fallback when the table or the number is missing.

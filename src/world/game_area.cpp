@@ -12,7 +12,6 @@
 #include "media/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
-#include "projectiles/missile.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
@@ -22,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kTerrainWalk[CGameArea::kTerrainClasses] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 0xFF, 5, 0xFF, 0xFF, 0xFF, 5};
-constexpr uint8_t kTerrainSecond[CGameArea::kTerrainClasses] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
 // The order in which unloading empties the layers.
 constexpr int kUnloadOrder[CGameArea::kLayers] = {2, 0, 1, 3};
 constexpr uint8_t kCellMark = 0x10;
@@ -72,8 +69,8 @@ void RemoveQueuedNodes(CPointerList& layer, CPointerList& queued) {
 
 CGameArea::CGameArea(uint8_t areaSlot)
     : m_nAreaSlot(areaSlot), m_pGame(AppGame()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
-    std::memcpy(m_terrainWalk, kTerrainWalk, sizeof m_terrainWalk);
-    std::memcpy(m_terrainSecond, kTerrainSecond, sizeof m_terrainSecond);
+    std::memcpy(m_terrainWalk, CPathGrid::kWalkTable, sizeof m_terrainWalk);
+    std::memcpy(m_terrainSecond, CPathGrid::kSightTable, sizeof m_terrainSecond);
 }
 
 CGameArea::~CGameArea() {
@@ -252,10 +249,13 @@ void CGameArea::Unload() {
         m_lOverheadTexts.DeleteAllObjects();
         for (int layer : kUnloadOrder) m_lPendingRemove[layer].RemoveAll();
         m_nCharactersPresent = 0;
+        m_cViewport.UnloadTiles();
         m_pTileMap = nullptr;
     }
     m_sndDayAmbient.Stop();
     m_sndNightAmbient.Stop();
+    m_cSightMap.ClearViewers();
+    m_cSearchMap.ReleaseFlags();
     m_pbmNightLightMap.reset();
     m_pCellFlags.reset();
     m_nCellFlagsSize = 0;
@@ -352,10 +352,6 @@ uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const 
 }
 
 int32_t CGameArea::GetHeightOffset(const CPosition&, int) const { return 0; }
-
-void CGameArea::AddMissile(CMissile* missile) {
-    if (missile) m_missiles.emplace_back(missile);
-}
 
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/types/pointer_list.h"
@@ -20,18 +23,24 @@
 
 class CGameEntity;
 class CGameMarkerLayer;
-class CMissile;
+struct CAreaFile;
+struct CDoorRecord;
+struct CRegionRecord;
+template <class R>
+struct SAreaObjectWithRuns;
 class CObjectSpecifier;
 class COverheadText;
 class CResourceTileMap;
 class CSpawnIni;
 class CVelGame;
 
-// One entrance of an area: its name (up to 32 characters), point and facing.
+// One entrance of an area: its name (up to 32 characters), point and facing, and the rest of its
+// record, written back as it was read.
 struct CAreaEntrance : CObjectBase {
     CTextString m_sName;
     CPosition m_point;
     int16_t m_nFacing = 0;
+    uint8_t m_kept[66] = {};
 };
 
 // One loaded map: its copies of the area file's blocks, its viewport, search map and visibility
@@ -53,6 +62,26 @@ public:
     ~CGameArea();
     CGameArea(const CGameArea&) = delete;
     CGameArea& operator=(const CGameArea&) = delete;
+
+    // ---- building the area from its area file ----
+    // The area built from the image of its area file (the game's own, or one the area wrote of
+    // itself): header, maps, tile map and viewport, visibility map, songs, marker layers, actors,
+    // variables, entrances and the script runner, each object given the time that passed since
+    // the image was stored. The whole image is checked first; a refused image, a missing light
+    // map or tile map, and body marks or marker layers that cannot be had give false with the area
+    // not loaded (what was built before the failure stays).
+    bool LoadFromResource(std::span<const uint8_t> data, std::string_view name);
+    // The maze's rewriting of a region record of a maze area (a name containing "AR13"): 1 makes
+    // the region active, 0 inactive, -1 leaves it; it may rewrite the destination area, the
+    // entrance and the script.
+    int SetUpMazeRegion(std::string_view name, CRegionRecord& region);
+    // Ticks since the stored time (game seconds; 0 counts none): at least 0.
+    static int32_t ElapsedSince(uint32_t storedSeconds, uint32_t gameTime);
+    // Area pixels per light-map pixel, to the nearest (halves away from zero); the fallback for
+    // a map without size.
+    static int32_t LightMapCellSize(int32_t areaPixels, int32_t mapPixels, int32_t fallback);
+    // A door's two cell runs held inside a search map of width x height cells.
+    static void ClampDoorCells(SAreaObjectWithRuns<CDoorRecord>& door, int32_t width, int32_t height);
 
     // ---- the layer lists ----
     // Queues the id for insertion into layer 0-3 and returns the queue's node; any other layer
@@ -136,8 +165,6 @@ public:
     // map cell when it has one, else its ambient light.
     uint32_t GetLightColor(const CPosition& point, int32_t height) const;
     int32_t GetHeightOffset(const CPosition& point, int layer) const;
-    // Takes ownership of a launched projectile.
-    void AddMissile(CMissile* missile);
 
     // ---- the world update's calls ----
     // The per-frame update: the layer queues applied, then every object whose update is due
@@ -161,7 +188,9 @@ public:
     // Draws the area through its viewport.
     void Render();
     // The area type flags of the file header (0x0004: weather).
-    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[0x48] | (m_header[0x49] << 8)); }
+    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[kAreaTypeField] | (m_header[kAreaTypeField + 1] << 8)); }
+    // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
+    static constexpr size_t kAreaTypeField = 0x48 - 8;
 
     // ---- the ambient loops as the world clock drives them ----
     // Until the songs block and the loops' sounds are built, only the loops' levels follow, on the
@@ -193,6 +222,10 @@ public:
     // False when no cell within reach is open; an area without a search map keeps the cell. The
     // start cell does not limit the search yet.
     bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
+    // A path search's target cell moved toward the start cell, one cell a step along the straight
+    // line, to the first of at most steps cells that the running search can enter: 1, or 0 when
+    // none is found before the start (a target on the start is 0 too).
+    int PullTargetTowardStart(int32_t startColumn, int32_t startRow, CPosition& target, bool pricing, int32_t steps);
     // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
     // none, and when the source is not in the main list.
     int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
@@ -201,12 +234,23 @@ public:
     // share no bit with excludedFlags: when more than n qualify, the one at rank n wherever it
     // stands; otherwise the nearest within the radius, or -1.
     int32_t GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t excludedFlags, int n);
+    // Appends the ids of the main-layer objects within the radius of the point that fit the
+    // specifier (with matchFlag also those that still carry the default entity values), optionally
+    // in sight of it; the walk stops where the layer's y order leaves the radius.
+    void GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                           const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag);
     // Appends the ids of the back-layer objects within the radius of the point that fit the
     // specifier (objects that still carry the default entity values fit only with matchFlag);
     // dead creatures only with includeDead.
     void GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
+
+    // The nearest creature of the object's layer whose dialogue is the name, within range
+    // (negative: unlimited); -1 when none.
+    int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
+    // The same over every layer of the area, around the object of the id.
+    int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
 
     // ---- copies of the area file's blocks ----
     uint8_t m_header[76] = {};
@@ -331,12 +375,17 @@ public:
     static constexpr uint32_t kLeavingFlags = 0x3;
     // Cleared when a cinematic freeze starts and ends.
     int32_t m_nFreezeValue = 0;
+    // Set: the view is not shaken unless the shake is forced.
+    int32_t m_bFixedView = 0;
     uint32_t m_nAmbientLight = 0xFFFFFF;
     // Light map: cells of kLightCell x kLightCell points, row by row.
     static constexpr int kLightCell = 16;
     std::vector<uint32_t> m_lightMap;
     int32_t m_nLightMapWidth = 0;
-    std::vector<std::unique_ptr<CMissile>> m_missiles;
+private:
+    void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
+    // The maze's two steps for a room of that name that it does not skip.
+    void RunMazeSteps(std::string_view name);
 };
 
 // Ids stand in a layer list in place of pointers.

@@ -229,6 +229,22 @@ int32_t CGameArea::GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t 
     return recorded[size_t(n)].second;
 }
 
+void CGameArea::GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                                  const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag) {
+    const int64_t centreY = ScaledY(point.y), r = radius;
+    ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
+        const int64_t objectY = ScaledY(object.m_pos.y);
+        if (centreY - objectY > r) return true;
+        if (objectY - centreY > r) return false;  // the layer is sorted by y
+        if (RangeDistance(point, object.m_pos) > r * r) return true;
+        if (!FitsSpecifier(object, specifier, matchFlag)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, radius)) return true;
+        if (!PassesCreatureFilter(object)) return true;
+        out.push_back(id);
+        return true;
+    });
+}
+
 void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                       const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                       bool matchFlag, bool includeDead) {
@@ -243,4 +259,43 @@ void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpeci
         out.push_back(id);
         return true;
     });
+}
+
+namespace {
+
+// The nearest creature of the layer (other than the source) whose dialogue is the name, within
+// range (negative: unlimited).
+int32_t NearestByDialogue(CPointerList& layer, const CGameEntity& source, const CResourceName& name, int32_t range,
+                          int64_t& best) {
+    int32_t found = -1;
+    const int64_t limit = range < 0 ? -1 : int64_t(range) * range;
+    ForEachObject(layer, [&](CGameEntity& object, int32_t id) {
+        CGameSprite* creature = AsCreature(object);
+        if (creature == nullptr || &object == &source || !(creature->m_dialog == name) || !PassesCreatureFilter(object))
+            return true;
+        const int64_t distance = RangeDistance(source.m_pos, object.m_pos);
+        if ((limit >= 0 && distance > limit) || (best >= 0 && distance >= best)) return true;
+        best = distance;
+        found = id;
+        return true;
+    });
+    return found;
+}
+
+}  // namespace
+
+int32_t CGameArea::GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range) {
+    if (!name.IsSet()) return -1;
+    int64_t best = -1;
+    return NearestByDialogue(m_lLayer[object.m_nDrawLayer < kLayers ? object.m_nDrawLayer : 0], object, name, range, best);
+}
+
+int32_t CGameArea::FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range) {
+    const CGameEntity* source = FindObjectById(objectId);
+    if (source == nullptr || !name.IsSet()) return -1;
+    int64_t best = -1;
+    int32_t found = -1;
+    for (CPointerList& layer : m_lLayer)
+        if (const int32_t id = NearestByDialogue(layer, *source, name, range, best); id != -1) found = id;
+    return found;
 }

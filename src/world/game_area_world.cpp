@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "core/app/vastel_hollin.h"
+#include "core/app/warp.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
@@ -95,4 +96,10 @@ void CGameArea::Render() {
     // Ids of objects drawn this frame only.
     WalkForward(m_lOneFrame, [&](int32_t, CGameEntity& object) { object.Render(this, nullptr); });
     m_lOneFrame.RemoveAll();
+    // The search map's debug drawings, each while its option is on and its key is held.
+    CWarp* engine = g_pHollin != nullptr ? g_pHollin->GetActiveEngine() : nullptr;
+    if (m_pGame != nullptr && engine != nullptr) {
+        if (m_pGame->m_options.m_bRenderSearchMap && engine->GetShift()) m_cSearchMap.RenderTerrain();
+        if (m_pGame->m_options.m_bRenderDynamicSearchMap && engine->GetCtrl()) m_cSearchMap.RenderDynamicFlags();
+    }
 }

@@ -18,4 +18,8 @@ public:
 
     // The empty slots are taken out, the others keeping their order.
     void CompactItems();
+
+    // The point the trap's spell is cast from, which projectiles aim at.
+    int32_t m_nTrapLaunchX = 0;
+    int32_t m_nTrapLaunchY = 0;
 };

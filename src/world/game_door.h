@@ -30,4 +30,7 @@ public:
 
     uint32_t m_dwFlags = 0;
     int16_t m_nFlashCountdown = 0;
+    // The point the trap's spell is cast from, which projectiles aim at.
+    int16_t m_nTrapLaunchX = 0;
+    int16_t m_nTrapLaunchY = 0;
 };

@@ -43,6 +43,7 @@ public:
     static constexpr int16_t kEventRegionUsed = 76;
     static constexpr int16_t kEventUsed = 82;
     static constexpr int16_t kRememberedByStatus = 0x401C;
+    static constexpr int16_t kTriggerTrue = 0x4023;
     // Actions the schedule and the queue treat apart.
     static constexpr int16_t kActionEmpty = 0;
     static constexpr int16_t kActionEnd = 1;
@@ -71,6 +72,9 @@ public:
 
     // ---- the entity's operations this class answers ----
     bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override;
+    // 24: the status triggers answered so far: 0x4023 holds; every other id, those without a test
+    // among them, does not.
+    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
     // Advances the timers by ticks / 15 game seconds; the object stays.
     bool PassTime(int32_t ticks) override;
     // Takes the object out of its area, then frees its id and, when that succeeds, deletes it:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // The maze: a grid of up to 8 x 8 rooms whose exits the game draws at random, kept as one
 // 1,856-byte record stored byte for byte in the save set.
@@ -41,8 +42,37 @@ public:
     void Reset();
     bool IsActive() const { return m_record.m_bActive != 0; }
 
+    // ---- what area loading asks ----
+    // The special rooms, column and row each: A the side room, B the start room, C the inner
+    // room, D the exit room; -1 when not placed.
+    void GetSideRoom(int32_t& column, int32_t& row) const { Position(2, column, row); }
+    void GetStartRoom(int32_t& column, int32_t& row) const { Position(0, column, row); }
+    void GetInnerRoom(int32_t& column, int32_t& row) const { Position(6, column, row); }
+    void GetExitRoom(int32_t& column, int32_t& row) const { Position(4, column, row); }
+    int32_t GetRowCount() const { return m_record.m_nRows; }
+    // The cell's exit bits (1 south, 2 north, 4 east, 8 west), trap field and trap kind; 0 for a
+    // cell outside the layout.
+    uint8_t GetExits(int32_t column, int32_t row) const;
+    int32_t HasTrap(int32_t column, int32_t row) const;
+    int32_t GetTrapKind(int32_t column, int32_t row) const;
+    // The room number (1 to 64) of a numbered room's area name: its last two characters as
+    // digits; 0 when they are not two digits or the number lies outside 1 to 64.
+    static int RoomNumber(std::string_view areaName);
+    // The room-skip test: false for the named areas and for names that give no room; for a
+    // numbered room, whether its set-up mark is 1.
+    bool IsRoomSkipped(std::string_view areaName) const;
+    uint8_t GetRoomExits(std::string_view areaName) const;
+    // The numbered room's set-up mark becomes 1; nothing for any other name.
+    void MarkRoomSetUp(std::string_view areaName);
+
     SRecord m_record;
 
 private:
     void ClearFields();
+    void Position(int field, int32_t& column, int32_t& row) const {
+        column = m_record.m_positions[field];
+        row = m_record.m_positions[field + 1];
+    }
+    // The cell of column and row, null outside the layout's counts and the 8 x 8 grid.
+    const SCell* Cell(int32_t column, int32_t row) const;
 };

@@ -9,6 +9,10 @@ struct CRegionRecord : CAreaRecordBytes<196> {
     static constexpr size_t kBoxOffset = 0x22;   // left, top, right, bottom (u16, inclusive)
     static constexpr size_t kDestinationOffset = 0x38;
     static constexpr size_t kEntranceOffset = 0x40, kEntranceSize = 32;
+    static constexpr size_t kFlagsOffset = 0x60;
+    static constexpr size_t kScriptOffset = 0x7C, kScriptSize = 8;
+    static constexpr uint16_t kKindProximity = 0, kKindInfo = 1, kKindTravel = 2;
+    static constexpr uint32_t kFlagInactive = 0x0100;
     static constexpr SAreaRunField kOutline{0x2C, 4, 0x2A, 2, EAreaPool::kVertices};
     static constexpr std::array<SAreaRunField, 1> kVertexRuns{kOutline};
 };

@@ -4,25 +4,37 @@
 #include <cstdint>
 #include <vector>
 
-// The game's cache of tile textures, shared by every viewport: one slot per texture the frame's
-// tiles may hold at once. So far the slots themselves; the tile sets fill them with the tile
-// drawing.
+class CTileSet;
+
+// The game's cache of tile textures, shared by every viewport: one slot per texture the render
+// back end batches at once. A slot holds one tile of one tile set with a reference count; the
+// tile set's entry names its slot, and freeing a slot unlinks that entry.
 class CTileTextureCache {
 public:
     struct SSlot {
-        int32_t m_nTile = -1;
+        int32_t m_nTile = -1;  // -1: free
         int32_t m_nRefCount = 0;
         // 0: not created yet (made on the slot's next use).
         int32_t m_nTexture = 0;
-        const void* m_pOwner = nullptr;
+        CTileSet* m_pOwner = nullptr;
     };
 
-    // count slots, all free.
-    void Create(int count) { m_slots.assign(size_t(count > 0 ? count : 0), SSlot{}); }
-    // After a render-device reset: every slot's texture goes; the slots keep their tiles and get
-    // new textures on their next use. Answers the textures released.
-    int ReleaseAll();
-    void Destroy() { m_slots.clear(); }
+    CTileTextureCache() = default;
+    ~CTileTextureCache();
+    CTileTextureCache(const CTileTextureCache&) = delete;
+    CTileTextureCache& operator=(const CTileTextureCache&) = delete;
+
+    // As many free slots as the back end batches textures; false when there are none.
+    bool Create();
+    // The first free slot in slot order takes the tile with one reference; -1 when none is free.
+    int Allocate(CTileSet* tileSet, int32_t tile);
+    // The owning entry loses the slot, the slot is free and its texture deleted. False for a
+    // slot outside the cache.
+    bool FreeSlot(int slot);
+    // Every slot freed as FreeSlot does (after a render-device reset the textures are gone).
+    void ReleaseAll();
+    // ReleaseAll, and no slots.
+    void Destroy();
 
     std::vector<SSlot> m_slots;
 };

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/types/rectangle.h"
+#include "resources/resource_name.h"
 
 class CCellImage;
 class CDisplayMode;
+class CResourceTileMap;
+class CTileSet;
+class CTileTextureCache;
 
 // Zoom limits shared by every viewport; the world screen sets them from the logical screen size.
 extern float g_fMinZoom;
@@ -15,6 +20,37 @@ extern float g_fMaxZoom;
 // through which animations compose a frame and put it into the world view.
 class CVelmora {
 public:
+    // The base layer and overlays 1 to 4.
+    static constexpr int kTileLayers = 5;
+    static constexpr int kTileSize = 64;
+
+    CVelmora();
+    ~CVelmora();
+    CVelmora(const CVelmora&) = delete;
+    CVelmora& operator=(const CVelmora&) = delete;
+
+    // ---- tiles ----
+    // Takes the tile map (the one loaded before is unloaded first): the area's size from its base
+    // overlay, and one tile set per layer whose overlay names a tile set the catalog knows (the
+    // others stay empty). False for no tile map, and when it cannot be loaded (it stays held).
+    // dayNightState 2 asks for the night variant, which engine mode 3 never uses.
+    bool LoadTileSet(CResourceTileMap* tileMap, uint16_t areaTypeFlags, uint8_t dayNightState);
+    // The tiles let go and the tile sets freed; false when no tile map is held.
+    bool UnloadTiles();
+    // The game's cache for this view and its tile sets; false for none.
+    bool SetTileTextureCache(CTileTextureCache* cache);
+    // The loading's screen rectangle, as screen and view rectangle unscaled: the view at the
+    // world's origin, the visible tiles released and rebuilt on the next frame. False while no
+    // tile map is held.
+    bool SetInitialScreenRect(const CRectangle& rect);
+    // Every tile of the visible range released, and no range; false when there was none.
+    bool ReleaseVisibleTiles();
+    // One reference more (less) of each tile a base-layer cell shows: its alternate tile while its
+    // state asks for it, else its animation's tiles; and, when overlays show through it, every
+    // tile of the overlay its mask names.
+    void AcquireCellTiles(int32_t column, int32_t row);
+    void ReleaseCellTiles(int32_t column, int32_t row);
+
     // ---- cell composition, always in this order: begin, clip, cells, walls, end, then the
     // composition is put on screen (DrawImageMirrored) ----
     // Remembers the frame rectangle, the world point and the hot spot of a composition; false
@@ -25,6 +61,10 @@ public:
     bool SetDrawClip(const CRectangle& rect, uint32_t flags);
     // The cell's locked frame into the composition with its centre at (hotX, hotY).
     int DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t flags, int32_t transparency);
+    // DrawCell for frames larger than a composition: the cell's frame from sourceOffset on is
+    // decoded into the composition, the frame's centre at (hotX, hotY) as if the whole frame were
+    // there, through the palette as the caller last resolved it (CCellImage::ApplyPalette).
+    int DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset, uint32_t flags);
     // Cuts the walls in front of the sprite out of the composition; false when nothing was cut
     // (the view has no wall data yet, or the pass is switched off).
     bool DrawCellClipped(int32_t x, int32_t y, int32_t heightOffset, const CPosition& hot, const CRectangle& frame,
@@ -36,6 +76,9 @@ public:
     // hot spot, and nothing outside the view rectangle.
     int DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY, uint32_t flags,
                           const CRectangle& clip);
+    // Puts the composition (width x height) on screen with its top-left at the screen point of
+    // world (x, y), mirrored as flags 0x10 and 0x20 say, and nothing outside the view rectangle.
+    int DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
 
     // The screen point of a world point as drawing places it: the view rectangle's corner plus
     // the offset from the drawn origin.
@@ -63,6 +106,16 @@ public:
     void SetScrollDestination(const CPosition& point);
     // The tile textures in use are given up; the visible tiles are built again.
     void InvalidateTileTextures() { m_bRebuildVisibleTiles = 1; }
+    // Starts a shake of the view: amplitude (x, y) pixels, shrinking to nothing over the duration
+    // in ticks. Applying it to the drawn view belongs to the frame's drawing.
+    void StartScreenShake(int16_t duration, const CPosition& amplitude);
+    // A notice over the view for the duration in ms (-1: until replaced); drawing it comes with
+    // the view's overlays.
+    void SetOverlayNotice(const CResourceName& picture, int32_t textRef, int32_t durationMs) {
+        m_overlayNoticePicture = picture;
+        m_nOverlayNoticeText = textRef;
+        m_nOverlayNoticeDuration = durationMs;
+    }
     int32_t GetViewWidth() const { return m_rView.right - m_rView.left; }
     int32_t GetViewHeight() const { return m_rView.bottom - m_rView.top; }
 
@@ -89,11 +142,43 @@ public:
     // -1 in x: none.
     CPosition m_ptScrollDestination{-1, -1};
     uint8_t m_bWallOcclusion = 1;
+    CResourceName m_overlayNoticePicture;
+    int32_t m_nOverlayNoticeText = -1;
+    int32_t m_nOverlayNoticeDuration = 0;
     // The frame's drawing surface; null while the view draws nothing.
     CDisplayMode* m_pSurface = nullptr;
+    // The screen shake: amplitude and per-step decrease in 1/1024 pixel, and the view position
+    // saved before the shake's offset is applied.
+    uint8_t m_bShakeActive = 0;
+    CPosition m_ptShakeAmplitude;
+    CPosition m_ptShakeDecrease;
+    CPosition m_ptShakeSaved;
+
+    // ---- tile state ----
+    std::unique_ptr<CTileSet> m_apTileSets[kTileLayers];
+    CResourceTileMap* m_pTileMap = nullptr;
+    CTileTextureCache* m_pTileCache = nullptr;
+    uint8_t m_bTileMapLoaded = 0;
+    uint8_t m_bReadyToDraw = 0;
+    uint8_t m_bScreenRectChanged = 0;
+    // The tile map's size in tiles.
+    int32_t m_nTileMapWidth = 0;
+    int32_t m_nTileMapHeight = 0;
+    // First column, first row, last column, last row of the tiles held for the view; -1 none.
+    CRectangle m_rVisibleTiles{-1, -1, -1, -1};
+    int32_t m_nVisibleColumns = 0;
+    int32_t m_nVisibleRows = 0;
+    // The area file's area type flags.
+    uint16_t m_nAreaTypeFlags = 0;
+    // The lighting set: the requested and the applied day/night byte (1 day, 2 night), and the
+    // secondary lighting colour of that time.
+    uint8_t m_nDayNightRequested = 0x01;
+    uint8_t m_nDayNightApplied = 0x01;
+    uint32_t m_rgbSecondary = 0x6E6E6E;
 
 private:
     bool IsFadedOut() const;
+    void ChangeCellTiles(int32_t column, int32_t row, bool acquire);
 
     CRectangle m_rCompositionFrame;
     CPosition m_ptCompositionPoint;

@@ -58,6 +58,18 @@ int CVelmora::DrawCell(CCellImage& cell, int32_t hotX, int32_t hotY, uint32_t fl
     return drawn ? 1 : 0;
 }
 
+int CVelmora::DrawCellPart(CCellImage& cell, int32_t hotX, int32_t hotY, const CPosition& sourceOffset,
+                           uint32_t flags) {
+    if (m_pSurface == nullptr) return 0;
+    if (IsFadedOut()) return 1;
+    // The composition area SetDrawClip reserved, of the frame rectangle BeginCellDraw was given.
+    uint8_t* area = RenderAllocScratch(0, 0, ScratchFilterOf(flags));
+    if (area == nullptr) return 0;
+    const CRectangle clip{0, 0, m_rCompositionFrame.right - m_rCompositionFrame.left,
+                          m_rCompositionFrame.bottom - m_rCompositionFrame.top};
+    return cell.RenderAt(area, RenderGetScratchPitch(), hotX, hotY, clip, flags, sourceOffset) ? 1 : 0;
+}
+
 bool CVelmora::DrawCellClipped(int32_t, int32_t, int32_t, const CPosition&, const CRectangle&, int32_t, uint32_t) {
     if (!m_bWallOcclusion) return false;
     if (IsFadedOut()) return true;
@@ -93,5 +105,20 @@ int CVelmora::DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, i
     RenderEnable(kRenderTexture2D);
     RenderSetColor(0xFFFFFFFFu);
     DrawScreenTextureQuad(left, top, CRectangle{0, 0, w, h}, w, h, visible, visible, flags);
+    return 1;
+}
+
+int CVelmora::DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags) {
+    if (m_pSurface == nullptr) return 0;
+    if (IsFadedOut()) return 1;
+    if (width <= 0 || height <= 0) return 1;
+    const CPosition at = WorldToDrawPoint(x, y);
+    const CRectangle placed{at.x, at.y, at.x + width, at.y + height};
+    CRectangle visible;
+    if (!visible.IntersectRect(placed, m_rView) || visible.IsEmpty()) return 1;
+    if (RenderAllocScratch(0, 0, ScratchFilterOf(flags)) == nullptr) return 0;
+    RenderEnable(kRenderTexture2D);
+    RenderSetColor(0xFFFFFFFFu);
+    DrawScreenTextureQuad(at.x, at.y, CRectangle{0, 0, width, height}, width, height, visible, visible, flags);
     return 1;
 }

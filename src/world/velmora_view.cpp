@@ -1,6 +1,7 @@
 #include "world/velmora.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 float g_fMinZoom = 0.5f;
 float g_fMaxZoom = 1.4f;
@@ -86,4 +87,12 @@ void CVelmora::SetScrollDestination(const CPosition& point) {
         p.y = std::clamp(p.y, 0, std::max(m_nAreaHeight, 0));
     }
     m_ptScrollDestination = p;
+}
+
+void CVelmora::StartScreenShake(int16_t duration, const CPosition& amplitude) {
+    // A shake of no duration ends after its first step rather than dividing by zero.
+    const int32_t steps = duration > 0 ? duration : 1;
+    m_bShakeActive = 1;
+    m_ptShakeAmplitude = CPosition{amplitude.x * 1024, amplitude.y * 1024};
+    m_ptShakeDecrease = CPosition{std::abs(m_ptShakeAmplitude.x) / steps, std::abs(m_ptShakeAmplitude.y) / steps};
 }

@@ -269,7 +269,8 @@ TEST_F(SelectedGroupTest, AnOrderThatCannotPlaceTheLeaderGivesNothingAndRestores
     EXPECT_TRUE(a->GetActionQueue().empty());
     EXPECT_TRUE(b->GetActionQueue().empty());
     EXPECT_EQ(a->m_bFootprintSet, 1);
-    EXPECT_EQ(m_area->m_cSearchMap.m_pDynamicFlags[size_t(100 / 12) * kMapCells + size_t(100 / 16)], 0x80);
+    // One soft footprint again on the member's own cell.
+    EXPECT_EQ(m_area->m_cSearchMap.m_pDynamicFlags[size_t(100 / 12) * kMapCells + size_t(100 / 16)], 0x02);
 }
 
 TEST_F(SelectedGroupTest, AMemberThatCannotMoveIsToldSoAndGetsNoAction) {

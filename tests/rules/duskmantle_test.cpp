@@ -13,7 +13,9 @@ extern "C" {
 #include "core/types/random.h"
 #include "creature_fixture.h"
 #include "items_fixture.h"
-#include "projectiles/missile.h"
+#include "game/object_id_table.h"
+#include "projectiles/special/missile_ice_knife.h"
+#include "projectiles/special/missile_visual_shot.h"
 #include "resources/text/ini_reader.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
@@ -440,41 +442,67 @@ TEST_F(DuskmantleTest, DarknessByAreaTimeAndLight) {
     }
 }
 
+// The projectiles an area holds queued for its main layer, in launch order.
+std::vector<CMissile*> LaunchedInto(CGameArea& area) {
+    std::vector<CMissile*> missiles;
+    for (CPointerList::Position p = area.m_lPendingAdd[0].GetHeadPosition(); p;)
+        if (auto* missile = dynamic_cast<CMissile*>(FindObjectById(LayerId(area.m_lPendingAdd[0].GetNext(p)))))
+            missiles.push_back(missile);
+    return missiles;
+}
+
 TEST_F(DuskmantleTest, OverrideMissilesReplaceTheCastersShot) {
     CDuskmantle& q = Make();
     CGameArea area;
     RegisteredCreature caster(1), target(2), stranger(1);
     caster.creature.m_pArea = &area;
+    caster.creature.m_pos = CPosition{100, 100};
+    target.creature.m_pArea = &area;
+    target.creature.m_pos = CPosition{300, 120};
     target.creature.m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
     m_game.m_party = {caster.creature.m_id};
     caster.creature.m_nPendingSpellId = 2207;
     caster.creature.m_nMissileCounter = 2;
     caster.creature.m_nCastingField = 5;
     EXPECT_TRUE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));
-    ASSERT_EQ(area.m_missiles.size(), 1u);
-    EXPECT_NE(dynamic_cast<CMissileIceKnife*>(area.m_missiles[0].get()), nullptr);
-    EXPECT_STREQ(area.m_missiles[0]->m_resource.GetText().c_str(), "S025PROJ");
-    EXPECT_EQ(area.m_missiles[0]->m_nTargetId, target.creature.m_id);
-    EXPECT_EQ(area.m_missiles[0]->m_nTargetRadius, 35);  // the animation's radius
+    std::vector<CMissile*> launched = LaunchedInto(area);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_NE(dynamic_cast<CMissileIceKnife*>(launched[0]), nullptr);
+    EXPECT_EQ(launched[0]->m_nTargetId, target.creature.m_id);
+    EXPECT_EQ(launched[0]->m_nSourceId, caster.creature.m_id);
+    EXPECT_EQ(launched[0]->m_pos.x, 100);  // from the caster's position
+    EXPECT_EQ(launched[0]->m_nTargetX, 300);
     EXPECT_EQ(caster.creature.m_nMissileCounter, 1);
     EXPECT_EQ(caster.creature.m_sequence, 2);
     EXPECT_EQ(caster.creature.m_nCastingField, 0);
     m_game.m_nGameState = 7;
     caster.creature.m_nPendingSpellId = 2410;
     EXPECT_TRUE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));
-    EXPECT_NE(dynamic_cast<CMissileVisualShot*>(area.m_missiles[1].get()), nullptr);
+    launched = LaunchedInto(area);
+    ASSERT_EQ(launched.size(), 2u);
+    EXPECT_NE(dynamic_cast<CMissileVisualShot*>(launched[1]), nullptr);
     EXPECT_EQ(m_game.m_nGameState, 0);  // the last missile
     EXPECT_FALSE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));  // none left
     caster.creature.m_nPendingSpellId = 2113;
     caster.creature.m_nMissileCounter = 1;
     EXPECT_TRUE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));
     EXPECT_EQ(caster.creature.m_nMissileCounter, target.creature.m_id + 1);
-    EXPECT_EQ(area.m_missiles.size(), 2u);
+    EXPECT_EQ(LaunchedInto(area).size(), 2u);
     caster.creature.m_nPendingSpellId = 1000;
     EXPECT_FALSE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));
     stranger.creature.m_nPendingSpellId = 2207;
     stranger.creature.m_nMissileCounter = 2;
     EXPECT_FALSE(q.CreateOverrideMissile(target.creature, stranger.creature.m_id));  // not in the party
+
+    // A caster out of any area: the projectile has nowhere to go and is deleted (ASan would see
+    // it leak otherwise).
+    caster.creature.m_pArea = nullptr;
+    caster.creature.m_nPendingSpellId = 2207;
+    caster.creature.m_nMissileCounter = 1;
+    EXPECT_TRUE(q.CreateOverrideMissile(target.creature, caster.creature.m_id));
+    EXPECT_EQ(LaunchedInto(area).size(), 2u);
+    for (CMissile* missile : LaunchedInto(area)) missile->Finish();
+    caster.creature.m_pArea = target.creature.m_pArea = nullptr;
 }
 
 }  // namespace

@@ -256,7 +256,7 @@ TEST_F(WorldInputTest, ARenderDeviceResetReleasesTheTileTextures) {
     Game().m_nInterfaceState = 0;
     World().OnEvent(e);
     EXPECT_EQ(cache.m_slots[3].m_nTexture, 0);
-    EXPECT_EQ(cache.m_slots[3].m_nTile, 12);
+    EXPECT_EQ(cache.m_slots[3].m_nTile, -1);
     EXPECT_EQ(cache.m_slots[9].m_nTexture, 0);
 }
 

@@ -31,7 +31,7 @@ protected:
         Run("worldMessageBoxText = '' worldMessageBoxLength = 0 worldNPCDialogText = '' "
             "worldPlayerDialogChoices = {}");
     }
-    void Converse(bool on) { World().m_dialogue.m_bInConversation = on ? 1 : 0; }
+    void Converse(bool on) { World().m_bConversationShown = on ? 1 : 0; }
     int Message(const char* name, const char* text, int32_t marker, int32_t continuation, uint32_t flags,
                 int32_t speaker = -1, int32_t centre = 0, int32_t duration = 0) {
         return World().AddMessageText(CTextString(name), CTextString(text), 0x112233, 0x445566, marker, 1, 0,

@@ -31,6 +31,7 @@ void WorldTest::SetUp() {
         g_uiStagingMenu.m_szName = name;
         ASSERT_TRUE(UIFinishMenu());
     }
+    InstallFiles();
     Start();
     Game().m_bGameInProgress = 1;
 }

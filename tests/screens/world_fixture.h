@@ -15,6 +15,8 @@ class WorldTest : public GameTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Installs the test's files, before the catalog starts over them.
+    virtual void InstallFiles() {}
 
     CScreenWorld& World() { return *m_app->GetEngineWorld(); }
     // A loaded 2,000 x 1,500 area in the slot, its view at (0, 0, 1024, 768).

@@ -1,15 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <span>
+#include <string>
 
 #include "../resources/catalog_fixture.h"
+#include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "creature/creature_file_header.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/resource_bitmap.h"
 #include "resources/image/resource_tiles.h"
 #include "resources/resource_types.h"
+#include "screens/screen_world.h"
+#include "support/temp_dir.h"
 #include "world/area_file.h"
+#include "world/game_area.h"
+#include "world/tile_set.h"
+#include "writers/area_writer.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -36,7 +48,9 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_entrances[1].GetName(), "Entry2");
     EXPECT_EQ(area.m_variables.size(), 3u);
     EXPECT_EQ(area.m_songs.m_songs[3], 3);
-    EXPECT_TRUE(IsCellExplored(area.m_explored, 16 * 40) && !IsCellExplored(area.m_explored, 16 * 40 - 1));
+    constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
+    EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
+    EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));
     ASSERT_EQ(area.m_regions.size(), 2u);
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
@@ -85,4 +99,105 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
             EXPECT_LT(cell.m_nY, height);
             EXPECT_EQ(terrain(cell.m_nX, cell.m_nY), SampleArea::kClassFloor) << cell.m_nX << "," << cell.m_nY;
         }
+}
+
+namespace {
+
+// The sample installation with the application and its game, as the game's area loader finds the
+// area: the resource demanded through the catalog and handed to a new area of a free slot.
+class SampleAreaLoadTest : public SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+};
+
+}  // namespace
+
+TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
+    CVelGame& game = *m_app->GetGame();
+    CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
+    ASSERT_NE(resource, nullptr);
+    auto* area = new CGameArea(0);
+    game.m_apAreas[0] = area;
+    area->m_resName = CResourceName("SAMPLE");
+    ASSERT_TRUE(area->LoadFromResource(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), "SAMPLE"));
+    EXPECT_TRUE(area->m_bLoaded);
+
+    // Header: the tile map, outdoor with weather, rain 10; rest movies.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(area->m_header), 6), "SAMPLE");
+    EXPECT_EQ(area->GetAreaTypeFlags(), 0x05);
+    EXPECT_EQ(area->m_header[0x4A - 8], 10);
+    EXPECT_EQ(area->m_restMovieNight, CResourceName("SAMPLERN"));
+    // Songs by type: day 1, night 2, battle 3.
+    int32_t songs[4] = {};
+    std::memcpy(songs, area->m_songs, sizeof songs);
+    EXPECT_EQ(songs[0], 1);
+    EXPECT_EQ(songs[1], 2);
+    EXPECT_EQ(songs[2], -1);
+    EXPECT_EQ(songs[3], 3);
+    // Entrances and variables.
+    ASSERT_EQ(area->m_lEntrances.GetCount(), 2);
+    const auto* second = static_cast<const CAreaEntrance*>(area->m_lEntrances.GetTail());
+    EXPECT_STREQ(second->m_sName.c_str(), "Entry2");
+    EXPECT_EQ(second->m_point.x, 608);
+    EXPECT_EQ(second->m_point.y, 480);
+    EXPECT_EQ(area->m_cVariables.GetInt("SAMPLE_BELL", -1), 1);
+    EXPECT_EQ(area->m_cVariables.GetInt("SAMPLE_LEVER", -1), 0);
+    // The keeper, by its script name, in the back layer (its character animation is not built here).
+    const CVariableRecord* keeper = area->m_cObjectNames.Find("SampleKeeper");
+    ASSERT_NE(keeper, nullptr);
+    CGameEntity* object = FindObjectById(keeper->m_nValue);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetObjectType(), 0x31);
+    EXPECT_EQ(object->m_pos.x, 608);
+    EXPECT_EQ(object->m_pos.y, 800);
+    EXPECT_NE(area->m_lPendingAdd[1].Find(LayerEntry(object->m_id)), nullptr);
+    EXPECT_EQ(static_cast<CGameSprite*>(object)->GetStoredAnimationId() & 0xFFFF, SampleArea::kAnimationId);
+    // Map sizes and the tile sets.
+    EXPECT_EQ(area->m_cSearchMap.m_nGridWidth, SampleArea::kSearchColumns);
+    EXPECT_EQ(area->m_cSearchMap.m_nGridHeight, SampleArea::kSearchRows);
+    EXPECT_EQ(area->m_cViewport.m_nAreaWidth, SampleArea::kColumns * 64);
+    EXPECT_EQ(area->m_cViewport.m_nAreaHeight, SampleArea::kRows * 64);
+    EXPECT_EQ(area->m_cSightMap.m_nWidth, SampleArea::kSightColumns);
+    EXPECT_EQ(area->m_cSightMap.m_nHeight, SampleArea::kSightRows);
+    EXPECT_EQ(area->m_cViewport.m_apTileSets[0]->GetTileCount(), int(SampleArea::kTileCount));
+    EXPECT_EQ(area->m_cViewport.m_apTileSets[1]->GetTileCount(), int(SampleArea::kTileCount));
+    EXPECT_EQ(area->m_nLightMapCellWidth, 16);
+    EXPECT_EQ(area->m_nLightMapCellHeight, 16);
+
+    // The explored bits exported again and decoded by the independent tool: the southern half.
+    std::vector<uint8_t> mask;
+    area->m_cSightMap.ExportExplored(mask);
+    CAreaBuilder b("SAMPLE");
+    b.Area().m_explored = mask;
+    b.Area().m_header.m_nExploredSize = uint32_t(mask.size());
+    const std::vector<uint8_t> image = b.Write();
+    ASSERT_FALSE(image.empty());
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteFile(dir / "explored.are", std::string(image.begin(), image.end())));
+    std::string json;
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py dump " +
+                                   dir / "explored.are",
+                               json),
+              0);
+    std::string cells;
+    const size_t total = size_t(SampleArea::kSightColumns) * SampleArea::kSightRows;
+    for (size_t cell = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns; cell < total; ++cell)
+        cells += (cells.empty() ? "" : ", ") + std::to_string(cell);
+    const std::string expected =
+        "\"explored\": {\"cells\": [" + cells + "], \"size\": " + std::to_string((total + 7) / 8) + "}";
+    EXPECT_NE(json.find(expected), std::string::npos) << json.substr(0, 400);
 }

@@ -213,10 +213,11 @@ std::vector<uint8_t> AreaFile() {
     b.AddVariable("SAMPLE_VISITS", 0);
     b.AddVariable("SAMPLE_BELL", 1);
     b.AddVariable("SAMPLE_LEVER", 0);
-    // The southern half of the visibility map (40 x 32 cells of 32 pixels) is explored.
+    // The southern half of the visibility map is explored.
+    constexpr size_t kCells = size_t(kSightColumns) * kSightRows;
     std::vector<size_t> explored;
-    for (size_t cell = 16 * 40; cell < 32 * 40; ++cell) explored.push_back(cell);
-    b.SetExplored(40 * 32, explored);
+    for (size_t cell = size_t(kFirstExploredRow) * kSightColumns; cell < kCells; ++cell) explored.push_back(cell);
+    b.SetExplored(kCells, explored);
 
     SCreatureFile keeper;
     keeper.HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");

@@ -11,6 +11,11 @@ inline constexpr int kColumns = 20;
 inline constexpr int kRows = 16;
 inline constexpr int kSearchColumns = kColumns * 64 / 16;         // 80
 inline constexpr int kSearchRows = (kRows * 64 + 11) / 12;        // 86
+// The visibility map: area size / 32 + 1 cells each way.
+inline constexpr int kSightColumns = kColumns * 64 / 32 + 1;      // 41
+inline constexpr int kSightRows = kRows * 64 / 32 + 1;            // 33
+// The explored cells: every row from this one on.
+inline constexpr int kFirstExploredRow = kSightRows / 2;           // 16
 inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
 // Tiles of the set.
 enum ETile : uint16_t { kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kTileCount };

@@ -46,8 +46,14 @@ public:
     // Video, the script's version string and the sound channels; false stops the program.
     virtual bool Initialize();
     virtual void SetLoadProgressFlag(int flag) {}
+    // The network's session notices: its six slots were cleared (the three notice texts are filled
+    // here), a player took a slot, connected, or left it.
+    virtual void OnPlayerSlotsCleared(CTextString& first, CTextString& second, CTextString& third) {}
     virtual void OnLeaveRequested() {}
     virtual void OnSessionClosed() {}
+    virtual void OnPlayerAdded(int32_t playerId, const CTextString& name) {}
+    virtual void OnPlayerConnected(int32_t playerId) {}
+    virtual void OnPlayerRemoved(int32_t playerId, const CTextString& name) {}
     // Whether a queued message of a leaving player is moved to the host.
     virtual bool IsHandOverMessage(std::span<const uint8_t> packet) { return false; }
     virtual void FrameUpdate();

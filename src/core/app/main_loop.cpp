@@ -31,6 +31,7 @@ extern "C" {
 #include "net/multiplayer_network.h"
 #include "platform/file_system.h"
 #include "resources/catalog/resource_catalog.h"
+#include "world/path_search.h"
 
 namespace {
 
@@ -413,8 +414,8 @@ void CHollin::FrameTick() {
     DrainScriptStack();
     const uint64_t startCounter = SDL_GetPerformanceCounter();
     const Uint32 start = SDL_GetTicks();
-    // The path-search service comes with the areas; it takes no time yet.
-    m_nFrameTimings[3] = 0;
+    RunPathSearchRequests();
+    m_nFrameTimings[3] = int(SDL_GetTicks() - start);
     MusicService();
     Uint32 t = SDL_GetTicks();
     FrameUpdate();

@@ -28,6 +28,7 @@ extern "C" {
 #include "media/cursor/vel_cursor.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
+#include "world/path_search.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
@@ -248,6 +249,26 @@ void CVastelHollin::OnSessionClosed() {
     m_pMultiplayerMessages->m_bConnectionClosed = true;
 }
 
+void CVastelHollin::OnPlayerSlotsCleared(CTextString& first, CTextString& second, CTextString& third) {
+    first = FetchString(0xF00414);
+    second = FetchString(0xF003C5);
+    third = FetchString(0xF00444);
+    m_chatHistory.Clear();
+    if (m_pEngineWorld != nullptr) m_pEngineWorld->ClearChat();
+}
+
+void CVastelHollin::OnPlayerAdded(int32_t playerId, const CTextString& name) {
+    const CMultiplayerNetwork& network = GetNetwork();
+    if (!network.IsSessionActive() || !network.IsHost()) return;
+    if (m_pGame != nullptr) m_pGame->m_bSettingsResend = true;
+}
+
+void CVastelHollin::OnPlayerRemoved(int32_t playerId, const CTextString& name) {
+    const CMultiplayerNetwork& network = GetNetwork();
+    if (!network.IsSessionActive() || network.GetSlotOfPlayer(playerId, false) == -1) return;
+    if (network.IsHost()) m_pMultiplayerMessages->AddDepartedPlayer(playerId);
+}
+
 bool CVastelHollin::IsHandOverMessage(std::span<const uint8_t> packet) {
     return CMessageRouter::IsHandOverMessage(packet);
 }
@@ -347,6 +368,7 @@ void CVastelHollin::SaveOptions() {
     SetOption("Program Options", "Drop Capitals", m_bDropCapitals != 0 ? "1" : "0");
     SetOption("Program Options", "3D Acceleration", "1");
     SetIntOption("Program Options", "Maximum Frame Rate", int(g_nFrameRate));
+    SetIntOption("Program Options", "Path Search Nodes", int(g_nPathSearchNodes));
     if (m_pGame == nullptr) return;
     const CGameOptions& o = m_pGame->m_options;
     SetIntOption("Program Options", "Tooltips", o.m_nTooltips);

@@ -72,8 +72,11 @@ public:
     CTextString GetProductShortName() override;
     int GetStartupCounter() override { return m_nStartupCounter; }
     void SetLoadProgressFlag(int flag) override { m_nLoadProgress = flag; }
+    void OnPlayerSlotsCleared(CTextString& first, CTextString& second, CTextString& third) override;
     void OnLeaveRequested() override { m_bLeaveRequested = 1; }
     void OnSessionClosed() override;
+    void OnPlayerAdded(int32_t playerId, const CTextString& name) override;
+    void OnPlayerRemoved(int32_t playerId, const CTextString& name) override;
     bool IsHandOverMessage(std::span<const uint8_t> packet) override;
     void FrameUpdate() override;
     int GetSoundChannelCount() override { return 21; }
@@ -186,6 +189,8 @@ public:
     // Set while the world screen is in front with a game loaded.
     uint8_t m_bWorldActive = 0;
     std::unique_ptr<CFont> m_pFont;
+    // The password of the session chosen to join, as the network read it from the session list.
+    CTextString m_sSessionPassword;
 };
 
 // The application object, as this product's code sees it.

@@ -436,8 +436,15 @@ int dimmGetRegisteredCount() { return int(State().m_registry.size() + State().m_
 
 int dimmGetSaveSetStamp() { return State().m_nSaveSetStamp; }
 
+namespace {
+uint64_t g_nLoadCount = 0;
+}  // namespace
+
+uint64_t dimmGetLoadCount() { return g_nLoadCount; }
+
 const uint8_t* dimmLoadRaw(CResource* r) {
     if (!r) return nullptr;
+    ++g_nLoadCount;
     if (r->m_pData) return r->m_pData;
     SState& s = State();
     if (r->m_nZipEntry >= 0) {

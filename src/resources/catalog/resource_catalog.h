@@ -42,6 +42,9 @@ int dimmGetRegisteredCount();
 
 // Loading and releasing.
 const uint8_t* dimmLoadRaw(CResource* resource);
+// How often dimmLoadRaw was asked for a resource's bytes since the process started: every load,
+// and every demand that parses bytes already loaded. Tests use it to show a path touches no file.
+uint64_t dimmGetLoadCount();
 bool dimmLoadFileIntoResource(CResource* resource, const char* virtualPath, int folderIndex, bool stamp);
 // Takes the bytes: copied when copy is set, else taken over (they must come from malloc).
 void dimmSetResourceData(CResource* resource, void* bytes, int size, bool copy, bool stamp);

@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
+#include "world/path_search_request.h"
 
 using test::AppTest;
 using test::CRecordingEngine;
@@ -312,6 +313,30 @@ TEST_F(AppTest, TheFrameTickRunsMessagesThenTheScreenThenDrawingThenTheHarness) 
     lua_getglobal(L, "ticks");
     EXPECT_EQ(lua_tointeger(L, -1), 3);
     lua_pop(L, 1);
+}
+
+TEST_F(AppTest, TheFrameTickServesThePathSearchQueuesBeforeTheFrameUpdate) {
+    Start();
+    // The screen's update sees the request already served.
+    CPathSearchRequest failing;
+    struct CEngine : CRecordingEngine {
+        const CPathSearchRequest* m_pWatched = nullptr;
+        void OnFrameUpdate() override { RecordFrame("update " + std::to_string(m_pWatched->m_nState)); }
+    } e;
+    e.m_pWatched = &failing;
+    e.m_bRecordFrames = true;
+    Activate(e);
+    // A searcher that does not exist fails; an abandoned request is freed.
+    auto* abandoned = new CPathSearchRequest();
+    abandoned->m_nState = CPathSearchRequest::kStateAbandoned;
+    m_app->GetGame()->QueuePathSearchRequest(abandoned);
+    m_app->GetGame()->QueuePathSearchRequest(&failing);
+    m_app->FrameTick();
+    EXPECT_EQ(failing.m_nState, CPathSearchRequest::kStateFailed);
+    EXPECT_TRUE(m_app->GetGame()->m_lstGroupPathsA.IsEmpty());
+    EXPECT_EQ(m_app->GetGame()->m_bPathSearchEnabled, 1);
+    EXPECT_GE(m_app->GetFrameTiming(3), 0);
+    EXPECT_EQ(e.Take(), (Calls{"update 5", "exposed", "render", "menus"}));
 }
 
 TEST_F(AppTest, AFailingHarnessTickIsLoggedEveryFrame) {

@@ -16,11 +16,13 @@
 #include "writers/area_writer.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"
+#include "writers/dialogue_writer.h"
 #include "writers/game_file_writer.h"
 #include "writers/effect_writer.h"
 #include "writers/ini_writer.h"
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
+#include "writers/projectile_writer.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
 #include "writers/true_type_writer.h"
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
-                             "override_strings|variable_records|sound|creature|game_file|area|effect_bodies|effect_factory|messages FOLDER\n");
+                             "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
+                             "projectile|dialogue FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -450,6 +453,65 @@ int main(int argc, char** argv) {
         full.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
         full.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
         ok = ok && Put(folder, "songs.are", songs.Write()) && Put(folder, "full.are", full.Write());
+    } else if (target == "area_load") {
+        // A selector byte before an area over the sample's tile map: the sample's own name, then a
+        // trapped maze room and the hub with the maze active.
+        CAreaBuilder area("SAMPLE");
+        SCreatureFile guard;
+        guard.HitPoints(8, 10).Animation(0x6100);
+        guard.m_header.SetScriptName("Seed Guard");
+        area.AddActor("SEEDGD", 300, 400, guard, 2);
+        area.AddEntrance("Entry1", 100, 200, 4);
+        area.AddVariable("SEEDVAR", 5);
+        const size_t cells[] = {0, 40, 41, 1352};
+        area.SetExplored(41 * 33, cells);
+        area.AddDoor("Door", "DOOR01", 1, {{0, 0}, {90, 0}, {90, 90}}, {{10, 10}, {80, 10}, {80, 80}}, {{0, 0}, {200, 300}},
+                     {{1, 0}, {1, 1}});
+        area.AddRegion("Exit1", 2, {{50, 50}, {80, 50}, {65, 90}}, "SAMPLE", "Entry1");
+        area.AddRegion("trapa", 0, {{150, 150}, {180, 150}, {165, 190}}, "", "");
+        area.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
+        area.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        std::vector<uint8_t> image = area.Write();
+        for (const uint8_t selector : {uint8_t(0x00), uint8_t(0x05), uint8_t(0x0E)}) {
+            std::vector<uint8_t> seed{selector};
+            seed.insert(seed.end(), image.begin(), image.end());
+            ok = ok && Put(folder, "area" + std::to_string(selector), seed);
+        }
+    } else if (target == "projectile") {
+        // A drawn projectile with every section filled, and the header of a plain one cut short.
+        CProjectileFile drawn;
+        drawn.m_nType = CProjectileFile::kTypeArea;
+        drawn.m_nSpeed = 12;
+        drawn.m_nFlags = 0x800041;
+        drawn.m_travelSound = CResourceName("SEEDTRAV");
+        drawn.m_nExtFlags = 0x20200002;
+        drawn.m_nBamFlags = 0x63;
+        drawn.m_mainAnimation = CResourceName("SEEDANIM");
+        drawn.m_nDirectionCount = 16;
+        drawn.m_nTrailPeriod1 = 3;
+        drawn.m_nExplosionRadius = 256;
+        drawn.m_explosionSound = CResourceName("SEEDBOOM");
+        drawn.m_nSpreadDivisor = 2;
+        const std::vector<uint8_t> full = WriteProjectileFile(drawn);
+        CProjectileFile plain;
+        plain.m_nType = CProjectileFile::kTypePlain;
+        plain.m_nSpeed = -3;
+        const std::vector<uint8_t> header = WriteProjectileFile(plain);
+        ok = ok && Put(folder, "drawn.pro", full) &&
+             Put(folder, "plain_cut.pro", std::vector<uint8_t>(header.begin(), header.begin() + 0x30));
+    } else if (target == "dialogue") {
+        // Every table with both headers, a bare header and a dialogue without texts.
+        using dialoguefile::kNone;
+        CDialogueBuilder full;
+        full.Flags(3).StateTrigger(" True()").StateTrigger("False()").TransitionTrigger("True()").Action(
+            "SetVariable(\"A\",\"GLOBAL\",1)");
+        full.State(1, 1).Transition(0x13, 2, 3, 0, kNone, "NEXT", 2).Transition(0x8);
+        full.State(4, 0).Transition(0x25, 5, kNone, kNone, 0, "SEED", 0);
+        CDialogueBuilder plain;
+        plain.State(7).Transition(0x1, 8).State(9);
+        std::vector<uint8_t> bare = CDialogueBuilder().Write();
+        ok = ok && Put(folder, "full.dlg", full.Write()) && Put(folder, "full-old.dlg", full.Write(true)) &&
+             Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

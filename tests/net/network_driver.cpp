@@ -1,0 +1,343 @@
+// network_driver: one player of a direct session in a process of its own, through the real network
+// object of an application, for the tests that run a host and two clients over real ENet peers on
+// 127.0.0.1. Each process has its own script state with the network UI fixture. It plays the
+// screens' part: the connection screen's steps at start, then every frame the network's update and
+// the lobby screen's connecting of new players. It reports on standard output, one "@ ..." line at
+// a time, and runs the commands appended to its command file, one a line:
+//
+//   send NAME TEXT | broadcast TEXT | handover NAME TEXT | describe | leave | close | quit
+//
+//   network_driver host [--password TEXT] [--commands FILE]
+//   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
+//
+// A join tries its names in order until one is not in use. It ends on "quit", SIGTERM or after a
+// bounded time.
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/app/vastel_hollin.h"
+#include "core/settings/script_state.h"
+#include "messages/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "network_ui_fixture.h"
+#include "ui/session_script_calls.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnTerm(int) { g_stop = 1; }
+
+long NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void Say(const std::string& line) {
+    std::printf("@ %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);) parts.push_back(part);
+    return parts;
+}
+
+struct SOptions {
+    std::string m_password;
+    std::string m_commands;
+    bool m_bSelect = true;
+};
+
+class CDriver {
+public:
+    CDriver(CVastelHollin& app, lua_State* L, const SOptions& options)
+        : m_app(app), m_network(app.GetNetwork()), L(L), m_options(options) {}
+
+    int RunHost(long deadline);
+    int RunJoin(const std::string& address, const std::string& names, long deadline);
+
+private:
+    // One frame of the main loop and the lobby screen, then what changed.
+    void Frame();
+    void Report();
+    void RunCommands();
+    bool RunCommand(const std::string& line);
+    std::string Slots() const;
+    void ReportCleared();
+    // Frames until quit, SIGTERM or the deadline.
+    void Idle(long deadline);
+    bool Create(const std::vector<std::string>& names);
+
+    CVastelHollin& m_app;
+    CMultiplayerNetwork& m_network;
+    lua_State* L;
+    SOptions m_options;
+    size_t m_nCommandsRun = 0;
+    bool m_bQuit = false;
+    std::string m_lastSlots = "-";
+    int m_nLastLimit = -1;
+    int m_nLastActive = -1;
+    int m_bLastLeave = 0;
+    std::string m_lastDeparted;
+};
+
+std::string CDriver::Slots() const {
+    std::string text;
+    for (int slot = 0; slot < CMultiplayerNetwork::kPlayerSlots; ++slot) {
+        if (m_network.m_playerIds[slot] == 0) continue;
+        text += " " + std::to_string(m_network.m_playerIds[slot]) + ":" + m_network.m_playerNames[slot].c_str();
+        if (slot == m_network.m_nHostSlot) text += "*";
+        if (slot == m_network.m_nOwnSlot) text += "+";
+        if (m_network.m_playerConnected[slot] == 0) text += "?";
+    }
+    return text;
+}
+
+void CDriver::ReportCleared() {
+    const std::string cleared = test::TakeClearedSlots(L);
+    if (!cleared.empty()) Say("CLEARED " + cleared);
+}
+
+void CDriver::Report() {
+    int slot = 0, ownSlot = 0;
+    int32_t sender = 0;
+    std::vector<uint8_t> data;
+    while (m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
+        if (data.size() < 3 || data[0] != 0xFF) {
+            Say("NOTICE " + std::to_string(slot) + " " + std::to_string(sender));
+            continue;
+        }
+        Say("MESSAGE " + std::to_string(slot) + " " + std::to_string(sender) + " " + char(data[1]) +
+            std::to_string(data[2]) + " " + std::string(data.begin() + 3, data.end()));
+    }
+    const std::string slots = Slots();
+    if (slots != m_lastSlots) {
+        m_lastSlots = slots;
+        Say("SLOTS" + slots);
+    }
+    if (m_network.m_nPlayerLimit != m_nLastLimit) {
+        m_nLastLimit = m_network.m_nPlayerLimit;
+        Say("LIMIT " + std::to_string(m_nLastLimit));
+    }
+    if (int(m_network.m_bSessionActive) != m_nLastActive) {
+        m_nLastActive = m_network.m_bSessionActive;
+        Say("ACTIVE " + std::to_string(m_nLastActive));
+    }
+    if (m_app.m_bLeaveRequested != m_bLastLeave) {
+        m_bLastLeave = m_app.m_bLeaveRequested;
+        Say("LEAVE REQUESTED");
+    }
+    std::string departed;
+    for (int32_t id : m_app.GetMultiplayerMessages().m_departedPlayers)
+        if (id != 0) departed += " " + std::to_string(id);
+    if (departed != m_lastDeparted) {
+        m_lastDeparted = departed;
+        Say("DEPARTED" + departed);
+    }
+    ReportCleared();
+}
+
+void CDriver::Frame() {
+    RunCommands();
+    m_network.Update();
+    if (m_network.IsSessionActive() && m_network.ConnectPendingPlayers()) Say("CONNECTED");
+    Report();
+    usleep(2000);
+}
+
+void CDriver::RunCommands() {
+    if (m_options.m_commands.empty()) return;
+    std::ifstream file(m_options.m_commands);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string all = text.str();
+    // Whole lines only: the test may be writing the next one.
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = all.find('\n'); end != std::string::npos; start = end + 1, end = all.find('\n', start))
+        lines.push_back(all.substr(start, end - start));
+    for (; m_nCommandsRun < lines.size(); ++m_nCommandsRun)
+        if (!RunCommand(lines[m_nCommandsRun])) Say("BAD COMMAND " + lines[m_nCommandsRun]);
+}
+
+bool CDriver::RunCommand(const std::string& line) {
+    const size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    const size_t second = rest.find(' ');
+    const std::string name = rest.substr(0, second);
+    const std::string text = second == std::string::npos ? "" : rest.substr(second + 1);
+    auto payload = [](const std::string& t) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size());
+    };
+    bool sent = false;
+    if (verb == "send") sent = m_network.SendEngineMessage(name.c_str(), 0, 'T', 'x', payload(text));
+    else if (verb == "broadcast")
+        sent = m_network.SendEngineMessage("", CMultiplayerNetwork::kSendToAll, 'T', 'x', payload(rest));
+    else if (verb == "handover") sent = m_network.SendEngineMessage(name.c_str(), 0, 'C', 57, payload(text));
+    else if (verb == "describe") {
+        Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));
+        return true;
+    } else if (verb == "leave") {
+        m_network.Disconnect(false);
+        return true;
+    } else if (verb == "close") {
+        m_network.CloseSession();
+        return true;
+    } else if (verb == "quit") {
+        m_bQuit = true;
+        return true;
+    } else {
+        return false;
+    }
+    Say(std::string(sent ? "SENT " : "NOT SENT ") + line);
+    return true;
+}
+
+void CDriver::Idle(long deadline) {
+    while (!g_stop && !m_bQuit && NowMs() < deadline) Frame();
+}
+
+int CDriver::RunHost(long deadline) {
+    m_network.EnumerateProviders();
+    if (!m_network.SelectBackend(0) || !m_network.OpenSession(true)) {
+        Say("OPEN FAILED");
+        return 3;
+    }
+    m_network.SetSessionName("Ashcrest Hall");
+    m_network.m_sSessionDescription = "Evening at the hall";
+    m_network.m_sSessionPassword = m_options.m_password.c_str();
+    m_network.SetMaxPlayers(6);
+    m_network.SetSessionFlag(1);
+    m_network.SetPlayerName("Host");
+    if (!m_network.HostSession()) {
+        Say("HOST FAILED");
+        return 3;
+    }
+    Say("HOSTED " + test::DescribeSession(L, m_network.m_nSelectedSession));
+    int code = -1;
+    m_network.CreatePlayer(code);
+    Say("CREATE " + std::to_string(code) + " " + std::to_string(m_network.m_nOwnPlayerId));
+    Idle(deadline);
+    return 0;
+}
+
+bool CDriver::Create(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        m_network.SetPlayerName(name.c_str());
+        int code = -1;
+        m_network.CreatePlayer(code);
+        Say("CREATE " + std::to_string(code) + (code == 0 ? " " + std::to_string(m_network.m_nOwnPlayerId) : ""));
+        if (code == 0) return true;
+    }
+    return false;
+}
+
+int CDriver::RunJoin(const std::string& address, const std::string& names, long deadline) {
+    m_network.EnumerateProviders();
+    if (!m_network.SelectBackend(0)) {
+        Say("OPEN FAILED");
+        return 3;
+    }
+    // What the connection screen writes for a typed address.
+    if (m_options.m_bSelect) {
+        UINewSessionEntry(0);
+        UISetSessionText(0, "name", address);
+        UISetSessionNumber(0, "port", CMultiplayerNetwork::kDirectPort);
+        UISetSessionText(0, "password", m_options.m_password);
+        m_network.SelectSession(0);
+    }
+    m_network.OpenSession(false);
+    int code = CMultiplayerNetwork::kJoinPending;
+    bool pendingSaid = false;
+    while (!g_stop && NowMs() < deadline) {
+        if (m_network.JoinSelectedSession(code)) {
+            code = 0;
+            break;
+        }
+        if (code != CMultiplayerNetwork::kJoinPending) break;
+        if (!pendingSaid) Say("JOIN 5");
+        pendingSaid = true;
+        m_network.Update();
+        usleep(2000);
+    }
+    Say("JOIN " + std::to_string(code));
+    if (code == 0) {
+        // The joiner's table holds every named player once it is accepted: wait until they are
+        // seated (the session's count includes this machine's player, still nameless).
+        for (;;) {
+            Frame();
+            int32_t players = 0;
+            UIGetSessionNumber(m_network.m_nSelectedSession, "players", players);
+            if (g_stop || NowMs() >= deadline || (players > 0 && m_network.GetPlayerCount() >= players - 1)) break;
+        }
+        Create(Split(names, ','));
+    }
+    Idle(deadline);
+    return 0;
+}
+
+bool ReadOptions(int first, int argc, char** argv, SOptions& out) {
+    for (int i = first; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool more = i + 1 < argc;
+        if (word == "--password" && more) out.m_password = argv[++i];
+        else if (word == "--commands" && more) out.m_commands = argv[++i];
+        else if (word == "--no-select") out.m_bSelect = false;
+        else {
+            std::fprintf(stderr, "network_driver: unknown option %s\n", word.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool host = argc >= 2 && std::strcmp(argv[1], "host") == 0;
+    const bool join = argc >= 4 && std::strcmp(argv[1], "join") == 0;
+    SOptions options;
+    if ((!host && !join) || !ReadOptions(host ? 2 : 4, argc, argv, options)) {
+        std::fprintf(stderr, "usage: network_driver host [...] | join ADDRESS NAMES [...]\n");
+        return 2;
+    }
+    std::signal(SIGTERM, OnTerm);
+    const long deadline = NowMs() + 120000;
+    lua_State* L = CreateScriptState();
+    if (!test::LoadNetworkUiFixture(L, std::string(TEST_SOURCE_DIR) + "/tests/net/network_ui_fixture.lua")) return 2;
+    int status = 0;
+    {
+        char name[] = "velmora";
+        char* appArgv[] = {name, nullptr};
+        auto app = std::make_unique<CVastelHollin>(1, appArgv);
+        CDriver driver(*app, L, options);
+        status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);
+        app->GetNetwork().CloseSession();
+        test::TakeClearedSlots(L);
+        Say("END");
+    }
+    lua_close(L);
+    g_pScriptState = nullptr;
+    return status;
+}

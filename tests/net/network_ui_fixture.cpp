@@ -1,0 +1,54 @@
+#include "network_ui_fixture.h"
+
+#include <SDL_log.h>
+
+#include <fstream>
+#include <sstream>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+namespace test {
+
+namespace {
+
+// Calls a global function of the fixture with an optional number and answers its text result.
+std::string CallText(lua_State* L, const char* function, const int* argument) {
+    lua_getglobal(L, function);
+    int count = 0;
+    if (argument != nullptr) {
+        lua_pushinteger(L, *argument);
+        count = 1;
+    }
+    if (lua_pcall(L, count, 1, 0) != LUA_OK) {
+        std::string error = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return "error: " + error;
+    }
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return text;
+}
+
+}  // namespace
+
+bool LoadNetworkUiFixture(lua_State* L, const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string chunk = text.str();
+    if (!file || luaL_loadbufferx(L, chunk.data(), chunk.size(), "network_ui_fixture", "t") != LUA_OK ||
+        lua_pcall(L, 0, 0, 0) != LUA_OK) {
+        SDL_Log("network UI fixture %s: %s", path.c_str(), lua_gettop(L) > 0 ? lua_tostring(L, -1) : "not read");
+        return false;
+    }
+    return true;
+}
+
+std::string TakeClearedSlots(lua_State* L) { return CallText(L, "takeCleared", nullptr); }
+
+std::string DescribeSession(lua_State* L, int index) { return CallText(L, "describeSession", &index); }
+
+}  // namespace test

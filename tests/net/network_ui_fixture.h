@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+namespace test {
+
+// tests/net/network_ui_fixture.lua, loaded as text into the state; false (with the error on the
+// log) when it does not load.
+bool LoadNetworkUiFixture(lua_State* L, const std::string& path);
+// The fixture's recorded clearCharacterSlot and clearPlayerSlot calls since the last take.
+std::string TakeClearedSlots(lua_State* L);
+// mp_sessions[index] as one line of "field=value" words, "none" without the entry.
+std::string DescribeSession(lua_State* L, int index);
+
+}  // namespace test

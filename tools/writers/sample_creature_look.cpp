@@ -1,0 +1,116 @@
+#include "writers/sample_creature_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "writers/generated_pictures.h"
+#include "writers/image_writers.h"
+#include "writers/ini_writer.h"
+#include "writers/sound_writer.h"
+
+namespace SampleCreatureLook {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A square pen of the given size at every point of the line.
+void Line(std::vector<uint8_t>& pixels, double x0, double y0, double x1, double y1, int pen, uint8_t index) {
+    const int steps = int(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)))) + 1;
+    for (int s = 0; s <= steps; ++s) {
+        const double t = double(s) / steps;
+        const int x = int(std::lround(x0 + (x1 - x0) * t)), y = int(std::lround(y0 + (y1 - y0) * t));
+        for (int dy = 0; dy < pen; ++dy)
+            for (int dx = 0; dx < pen; ++dx) {
+                const int px = x + dx - pen / 2, py = y + dy - pen / 2;
+                if (px >= 0 && py >= 0 && px < kFrameWidth && py < kFrameHeight)
+                    pixels[size_t(py * kFrameWidth + px)] = index;
+            }
+    }
+}
+
+int NumberWidth(int number) { return 4 * int(std::to_string(number).size()) - 1; }
+
+}  // namespace
+
+const std::vector<SSlot>& Slots() {
+    static const std::vector<SSlot> slots = {
+        {"stand", "SMWSTD", 8, 4},        {"stance", "SMWSTC", 8, 4},       {"walk", "SMWWLK", 16, 8},
+        {"run", "SMWRUN", 16, 6},         {"stand2stance", "SMWS2C", 8, 3}, {"stance2stand", "SMWC2S", 8, 3},
+        {"standfidget1", "SMWSF1", 8, 6}, {"attack1", "SMWAT1", 8, 6},      {"gethit", "SMWHIT", 8, 3},
+        {"dieforward", "SMWDFF", 8, 5},
+    };
+    return slots;
+}
+
+int FacingOfCycle(const SSlot& slot, int cycle) { return slot.m_nFacings == 16 ? cycle : 2 * cycle; }
+
+std::vector<uint8_t> Palette() { return MakeRampPalette(); }
+
+std::vector<uint8_t> FramePixels(size_t slot, int facing, int frame) {
+    std::vector<uint8_t> p(size_t(kFrameWidth * kFrameHeight), 0);
+    const uint8_t figure = uint8_t(kFirstFigureIndex + 12 * slot);
+    // Legs that swing with the frame, a body, and an arm along the facing: facing 0 points down
+    // the screen, 4 left, 8 up, clockwise on the screen.
+    const int swing = (frame % 2 == 0) ? 2 : -2;
+    Line(p, 17, 37, 17 - swing, kCenterY - 1, 3, figure);
+    Line(p, 23, 37, 23 + swing, kCenterY - 1, 3, figure);
+    FillCircle(p, kFrameWidth, kFrameHeight, 20, 30, 7, figure);
+    const double angle = facing * kPi / 8.0;
+    Line(p, 20, 30, 20 - 16 * std::sin(angle), 30 + 16 * std::cos(angle), 2, kArmIndex);
+    DrawNumber(p, kFrameWidth, kFrameHeight, 1, 1, facing, kNumberIndex);
+    DrawNumber(p, kFrameWidth, kFrameHeight, kFrameWidth - 1 - NumberWidth(frame), 1, frame, kNumberIndex);
+    return p;
+}
+
+}  // namespace SampleCreatureLook
+
+SSampleCreatureLook MakeSampleCreatureLook() {
+    using namespace SampleCreatureLook;
+    SSampleCreatureLook look;
+    std::vector<std::pair<std::string, std::string>> slotKeys;
+    for (size_t s = 0; s < Slots().size(); ++s) {
+        const SSlot& slot = Slots()[s];
+        slotKeys.emplace_back(slot.m_key, slot.m_value);
+        CCellAnimationSource cells;
+        cells.m_palette = Palette();
+        const int cycles = slot.m_nFacings == 16 ? 9 : 5;
+        for (int c = 0; c < cycles; ++c) {
+            std::vector<uint16_t> lookup;
+            for (int f = 0; f < slot.m_nFrames; ++f) {
+                CCellFrameSource frame;
+                frame.m_nWidth = kFrameWidth;
+                frame.m_nHeight = kFrameHeight;
+                frame.m_nCenterX = kCenterX;
+                frame.m_nCenterY = kCenterY;
+                frame.m_pixels = FramePixels(s, FacingOfCycle(slot, c), f);
+                lookup.push_back(uint16_t(cells.m_frames.size()));
+                cells.m_frames.push_back(std::move(frame));
+            }
+            cells.m_cycles.push_back(std::move(lookup));
+        }
+        look.m_cells.emplace_back(std::string(slot.m_value) + "B.bam", WriteCellAnimation(cells));
+    }
+    slotKeys.emplace_back("runscale", std::to_string(kRunScale));
+    look.m_description = WriteIniText({
+        {"general",
+         {{"animation_type", "f000"}, {"move_scale", std::to_string(kMoveScale)}, {"personal_space", "3"}}},
+        {"monster_duskmantle", slotKeys},
+        {"sounds", {{"at1sound", kAttackSound}, {"at1frame", std::to_string(kAttackSoundFrame)}}},
+    });
+
+    // A quarter-second swing: a falling chirp that fades out.
+    constexpr int kRate = 22050;
+    const int count = kRate / 4;
+    std::vector<int16_t> samples(static_cast<size_t>(count));
+    double phase = 0;
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / count;
+        phase += 2 * 3.14159265358979323846 * (1400.0 - 1100.0 * t) / kRate;
+        const double envelope = std::min(1.0, t * 40.0) * (1.0 - t);
+        samples[size_t(i)] = int16_t(std::lround(std::sin(phase) * envelope * 0.5 * 32767.0));
+    }
+    look.m_attackSound = WriteRiffWave(samples, 1, kRate);
+    return look;
+}
