@@ -323,7 +323,8 @@ public:
     // Takes the spell out of the known spells with its memorised copies; the spell lists come with
     // the spell books, so there is nothing to take out yet.
     void RemoveSpell(const CResourceName& spell);
-    // The two state members the hold-countdown effect sets.
+    // The hold countdown: set by the 0x28 message and the hold-countdown effect; while positive
+    // the creature stands and faces m_nHoldObjectId.
     int32_t m_nHoldCountdown = 0;
     int32_t m_nHoldFlags = 0;
     // The three statistic blocks: the derived block the state refresh rebuilds, the second block
@@ -386,9 +387,6 @@ public:
     // The creature stands at the point at once, its search-map footprint moved with it.
     void JumpToPosition(const CPosition& point);
     static constexpr uint32_t kProtagonistFlags = 0x58;
-    // The talk-wait countdown and the object it waits to talk to (-1 none).
-    int32_t m_nTalkWaitCountdown = 0;
-    int32_t m_nTalkWaitObjectId = -1;
     // The creature's own voice for its dialogue lines, used while the flag is set.
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
@@ -623,8 +621,12 @@ public:
     void ShowQueuedFeedback() {}
     void MoveToMainLayer() {}
     void MoveToBackLayer() {}
-    // Placing the creature at a point and moving it to another area answer -1 (done) so far.
-    int16_t JumpToPosition(int32_t, int32_t, int32_t, int32_t, int32_t) { return -1; }
+    // Placing the creature at a point: so far the footprint moves with it and nothing else of the
+    // placement's options; answers -1 (done). Moving to another area answers -1 and does nothing.
+    int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+        JumpToPosition(CPosition{x, y});
+        return -1;
+    }
     int16_t MoveToArea(const CTextString&, const CPosition&, int32_t, int32_t, int32_t) { return -1; }
     // The modal state (0 none, 1-5) kept with the saved fields; its feedback comes with the modes.
     void SetModalState(uint8_t state, int32_t) { m_savedFields.m_nModalState = state; }
@@ -638,7 +640,7 @@ public:
     int32_t m_nRunningCountdown = 0;
     // Set: a dead creature has one script evaluation left.
     int32_t m_bEvaluateWhileDead = 1;
-    // The object a held creature faces (m_nHoldCountdown counts the hold).
+    // The object a held creature faces.
     int32_t m_nHoldObjectId = -1;
     // The player of the creature is in a store or resting.
     int32_t m_bInStore = 0;

@@ -46,20 +46,6 @@ void CMessageFacePoint::Run() {
     if (CGameSprite* creature = Creature(m_targetId)) creature->TurnToward(creature->GetDirectionTo(m_point));
 }
 
-void CMessageSetDialogHold::Run() {
-    CGameSprite* creature = Creature(m_targetId);
-    if (creature == nullptr) return;
-    creature->m_nHoldCountdown = 0;
-    creature->SetHoldState(m_nHeld, m_nValue);
-}
-
-void CMessageSetTalkWait::Run() {
-    CGameSprite* creature = Creature(m_targetId);
-    if (creature == nullptr) return;
-    creature->m_nHoldCountdown = m_nTicks;
-    creature->m_nHoldObjectId = m_nObjectId;
-}
-
 void CMessageSetInStore::Run() {
     if (CGameSprite* creature = Creature(m_targetId)) creature->m_bInStore = m_nValue;
 }

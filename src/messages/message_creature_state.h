@@ -61,41 +61,6 @@ public:
     CPosition m_point;
 };
 
-// Holds a creature still (held non-zero) or releases it: its talk wait ends, the hold takes the
-// value.
-class CMessageSetDialogHold : public CEngineMessage {
-public:
-    static constexpr uint8_t kSubType = 0x5B;
-
-    CMessageSetDialogHold(uint8_t held, int16_t value, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nHeld(held), m_nValue(value) {}
-
-    int16_t GetRoute() const override { return kRouteAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
-    void Run() override;
-
-    uint8_t m_nHeld;
-    int16_t m_nValue;
-};
-
-// The creature's talk wait: it stands, facing the object (-1 none), for the ticks.
-class CMessageSetTalkWait : public CEngineMessage {
-public:
-    static constexpr uint8_t kSubType = 0x28;
-
-    CMessageSetTalkWait(int32_t ticks, int32_t objectId, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nTicks(ticks), m_nObjectId(objectId) {}
-
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
-    void Run() override;
-
-    int32_t m_nTicks;
-    int32_t m_nObjectId;
-};
-
 // The creature's player is in a store or resting (1), or no longer (0).
 class CMessageSetInStore : public CEngineMessage {
 public:

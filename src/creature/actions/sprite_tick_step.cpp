@@ -15,6 +15,7 @@
 #include "game/vel_game.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_creature_state.h"
+#include "messages/message_dialogue.h"
 #include "messages/message_sprite_update.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
@@ -291,9 +292,7 @@ bool CGameSprite::IsIdleWithNothingQueued() const {
 bool CGameSprite::TakesPartInDialogue() const {
     const CScreenWorld* world = sprite_actions::World();
     const CDialogue* dialogue = world != nullptr ? world->m_pConversation : nullptr;
-    if (dialogue == nullptr || !dialogue->IsRunning()) return false;
-    return dialogue->m_nOwnerId == m_id || dialogue->m_nPartnerId == m_id || dialogue->m_nSpeakerId == m_id ||
-           dialogue->m_nListenerId == m_id;
+    return dialogue != nullptr && dialogue->m_lstParticipants.GetCount() > 0 && dialogue->IsParticipant(m_id);
 }
 
 // ---- one action step ----
