@@ -739,9 +739,6 @@ private:
     void LoadDerivedStats(bool withMemorization);
 };
 
-// The facing (0-15) from one point toward another by the sixteen sectors; 0 for equal points.
-int16_t GetDirection(const CPosition& from, const CPosition& to);
-
 // The creature an object id names in the object-id table; null when the id is stale or names
 // something else.
 CGameSprite* FindCreatureById(int32_t id);

@@ -1,21 +1,6 @@
 // The sixteen facings of a creature and its turning order.
-#include <cstdlib>
-
+#include "creature/direction.h"
 #include "creature/game_sprite.h"
-
-int16_t GetDirection(const CPosition& from, const CPosition& to) {
-    if (from.x == to.x && from.y == to.y) return 0;
-    // 64-bit: the comparisons multiply coordinates that may come from any point of an area.
-    const int64_t dx = std::llabs(int64_t(to.x) - from.x);
-    const int64_t dy = std::llabs(int64_t(to.y) - from.y);
-    const bool right = to.x >= from.x;
-    const bool below = to.y >= from.y;
-    if (27 * dy <= 6 * dx) return right ? 12 : 4;
-    if (27 * dy <= 16 * dx) return right ? (below ? 13 : 11) : (below ? 3 : 5);
-    if (24 * dy <= 38 * dx) return right ? (below ? 14 : 10) : (below ? 2 : 6);
-    if (7 * dy <= 38 * dx) return right ? (below ? 15 : 9) : (below ? 1 : 7);
-    return below ? 0 : 8;
-}
 
 int16_t CGameSprite::GetDirectionTo(const CPosition& point) const {
     if (point.x == m_pos.x && point.y == m_pos.y) return m_nWantedFacing;
