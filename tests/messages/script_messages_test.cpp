@@ -222,13 +222,16 @@ TEST_F(ScriptMessagesTest, TheClearFirstBitRunsWhereTheMessageWasMadeAndDoesNotT
 TEST_F(ScriptMessagesTest, InterruptEndsOnlyItsActionsAndStopLeavesTheWalk) {
     CMessageRouter& router = m_app->GetMessageRouter();
     m_creature->SetCurrentAction(CScriptAction(137));
+    // Entering and leaving an announced action tell the other machines its id.
+    router.DeleteQueuedMessages();
     CMessageInterruptAction(m_nLocal, m_nLocal).Run();
     EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, 0);
-    EXPECT_EQ(router.GetQueuedCount(), 1) << "one stop";
+    EXPECT_EQ(router.GetQueuedCount(), 2) << "the announced id back to 0, and one stop";
     m_creature->SetCurrentAction(CScriptAction(3));
+    const int queued = router.GetQueuedCount();
     CMessageInterruptAction(m_nLocal, m_nLocal).Run();
     EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, 3);
-    EXPECT_EQ(router.GetQueuedCount(), 1);
+    EXPECT_EQ(router.GetQueuedCount(), queued);
     for (int16_t id : {8, 137, 139, 198, 265, 266, 267, 293, 294, 334})
         EXPECT_TRUE(CMessageInterruptAction::IsInterruptible(id)) << id;
     EXPECT_FALSE(CMessageInterruptAction::IsInterruptible(3));
