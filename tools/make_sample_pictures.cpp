@@ -2,8 +2,9 @@
 // the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row),
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
-// icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz and the
-// combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp.
+// icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
+// combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the default projectile SPMAGMIS.bam (a
+// bolt in sixteen directions) and the travelling visual VMGLIMMR.bam (a glimmer in three phases).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -229,6 +230,96 @@ std::vector<uint8_t> FramePage(const SFrameStyle& style) {
     return WriteTexturePage(11, w, h, rgba);
 }
 
+// ---- spell visuals ----
+
+// A palette of one hue: entry 0 the key, 1 the shadow, then from dark to the colour to white.
+std::vector<uint8_t> GlowPalette(int red, int green, int blue) {
+    std::vector<uint8_t> p(1024, 0);
+    p[1] = 255;  // the key: pure green, as the cursors' key
+    for (int i = 2; i < 256; ++i) {
+        const double t = (i - 2) / 253.0;
+        const auto mix = [t](int c) {
+            const double v = t < 0.7 ? c * t / 0.7 : c + (255 - c) * (t - 0.7) / 0.3;
+            return uint8_t(std::clamp(v, 0.0, 255.0));
+        };
+        p[size_t(i) * 4] = mix(blue);
+        p[size_t(i) * 4 + 1] = mix(green);
+        p[size_t(i) * 4 + 2] = mix(red);
+    }
+    return p;
+}
+
+// Brightness 0..1 to a glow palette index (0 stays the key).
+uint8_t GlowIndex(double brightness) {
+    if (brightness <= 0.02) return 0;
+    return uint8_t(2 + std::clamp(brightness, 0.0, 1.0) * 253.0);
+}
+
+// The default projectile: sequence d is a bolt flying in direction d (0 south, 4 west, 8 north,
+// 12 east, turning clockwise on screen), three frames of a flickering tail; 32 x 32, centred.
+std::vector<uint8_t> MagicMissile() {
+    CCellAnimationSource s;
+    s.m_palette = GlowPalette(90, 150, 255);
+    constexpr int kSize = 32;
+    for (int d = 0; d < 16; ++d) {
+        const double a = (90.0 + 22.5 * d) * 3.14159265358979 / 180.0;
+        const double ux = std::cos(a), uy = std::sin(a);
+        std::vector<uint16_t> cycle;
+        for (int frame = 0; frame < 3; ++frame) {
+            CCellFrameSource f;
+            f.m_nWidth = f.m_nHeight = kSize;
+            f.m_nCenterX = f.m_nCenterY = kSize / 2;
+            f.m_pixels.assign(size_t(kSize * kSize), 0);
+            const double tail = 9.0 + 2.0 * frame;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    const double dx = x + 0.5 - kSize / 2, dy = y + 0.5 - kSize / 2;
+                    // Along the flight (ahead positive) and across it.
+                    const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
+                    const double head = std::exp(-(along * along + across * across) / 8.0);
+                    const double trail = along < 0 && along > -tail
+                                             ? (1.0 + along / tail) * std::exp(-across * across / 3.0) * 0.7
+                                             : 0.0;
+                    f.m_pixels[size_t(y * kSize + x)] = GlowIndex(std::max(head, trail));
+                }
+            cycle.push_back(uint16_t(s.m_frames.size()));
+            s.m_frames.push_back(f);
+        }
+        s.m_cycles.push_back(cycle);
+    }
+    return WriteCellAnimation(s);
+}
+
+// A glimmer for the travelling visuals' three phases: a ring that opens (4 frames), twinkles with
+// turning rays (6 frames) and closes (4 frames); 48 x 48, centred.
+std::vector<uint8_t> Glimmer() {
+    CCellAnimationSource s;
+    s.m_palette = GlowPalette(255, 200, 80);
+    constexpr int kSize = 48;
+    const auto frame = [&](double radius, double rays, double turn) {
+        CCellFrameSource f;
+        f.m_nWidth = f.m_nHeight = kSize;
+        f.m_nCenterX = f.m_nCenterY = kSize / 2;
+        f.m_pixels.assign(size_t(kSize * kSize), 0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const double dx = x + 0.5 - kSize / 2, dy = y + 0.5 - kSize / 2;
+                const double r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx) + turn;
+                const double ring = std::exp(-(r - radius) * (r - radius) / 4.0);
+                const double ray = rays * std::pow(std::fabs(std::cos(2.0 * a)), 12.0) * std::exp(-r / 14.0);
+                f.m_pixels[size_t(y * kSize + x)] = GlowIndex(std::max(ring, ray));
+            }
+        s.m_frames.push_back(f);
+        return uint16_t(s.m_frames.size() - 1);
+    };
+    std::vector<uint16_t> start, loop, end;
+    for (int n = 0; n < 4; ++n) start.push_back(frame(4.0 + 4.0 * n, 0.25 * n, 0.0));
+    for (int n = 0; n < 6; ++n) loop.push_back(frame(16.0 + (n % 2), 1.0, n * 3.14159265358979 / 12.0));
+    for (int n = 0; n < 4; ++n) end.push_back(frame(16.0 - 4.0 * n, 1.0 - 0.25 * n, 0.0));
+    s.m_cycles = {start, loop, end};
+    return WriteCellAnimation(s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +331,8 @@ int main(int argc, char** argv) {
     bool ok = Put(folder + "/MPALETTE.bmp", Gradients(12, 64)) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
-              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits());
+              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
+              Put(folder + "/SPMAGMIS.bam", MagicMissile()) && Put(folder + "/VMGLIMMR.bam", Glimmer());
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

@@ -10,6 +10,7 @@
 #include "game/vel_game.h"
 #include "resources/text/text_table.h"
 #include "rules/duskmantle.h"
+#include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/stored_item_record.h"
@@ -201,8 +202,20 @@ void CCreatureInventory::Unmarshal(const CCreatureItemSlotTable& table, std::spa
     } else {
         SelectFist();
     }
-    if (IsSlot(m_selectedWeaponSlot) && m_items[size_t(m_selectedWeaponSlot)] && !equipped[size_t(m_selectedWeaponSlot)])
-        m_items[size_t(m_selectedWeaponSlot)]->Equip(owner, m_selectedWeaponSlot, false);
+    if (IsSlot(m_selectedWeaponSlot) && m_items[size_t(m_selectedWeaponSlot)]) {
+        CItemInstance& weapon = *m_items[size_t(m_selectedWeaponSlot)];
+        // The launcher its ability shoots from goes on first, unless it went on with its group.
+        if (const uint8_t* record = weapon.GetAbility(m_selectedAbility)) {
+            const CItemAbility ability = CItemAbility::FromBytes(record);
+            int launcherSlot = -1;
+            if (CItemInstance* launcher = owner.GetLauncher(&ability, launcherSlot);
+                launcher != nullptr && !equipped[size_t(launcherSlot)]) {
+                launcher->Equip(owner, launcherSlot, false);
+                equipped[size_t(launcherSlot)] = true;
+            }
+        }
+        if (!equipped[size_t(m_selectedWeaponSlot)]) weapon.Equip(owner, m_selectedWeaponSlot, false);
+    }
 
     for (std::unique_ptr<CItemInstance>& item : treasure) {
         for (int group : {kGroupQuickItems, kGroupBackpack, kGroupOverrideWeapons}) {

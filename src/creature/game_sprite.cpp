@@ -17,6 +17,7 @@
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "projectiles/missile.h"
+#include "projectiles/missile_travel.h"
 #include "creature/creature_spells.h"
 #include "resources/variable_hash.h"
 #include "screens/screen_world.h"
@@ -102,6 +103,7 @@ CGameSprite::~CGameSprite() {
         world != nullptr && (world->m_pConversation == &m_dialogue || world->m_pConversation == &m_dialogueReply))
         world->m_pConversation = &world->m_dialogue;
     m_soundSet.reset();
+    ClearAttachedProjectiles();
     ClearSpellsAndInventory(0);
     m_animation.m_pAnimation.reset();
 }
@@ -414,8 +416,6 @@ int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
 void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }
-
-void CGameSprite::RemoveSpell(const CResourceName&) {}
 
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {
     SetObjectSpecifier(specifier);

@@ -32,10 +32,13 @@ class CActiveEffect;
 class CCompiledScript;
 class CCreatureSpellSlots;
 class CCreatureStats;
+class CDisplayMode;
 class CItemInstance;
 class CMissile;
+class CMissileTravel;
 class COverheadText;
 class CSpellFileRef;
+struct CItemAbility;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
@@ -320,9 +323,12 @@ public:
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
-    // Takes the spell out of the known spells with its memorised copies; the spell lists come with
-    // the spell books, so there is nothing to take out yet.
+    // Takes the spell out of the known list of its kind and header level (clamped to the last
+    // list) with every memorised copy of it; a castable copy lowers its record's memorised count,
+    // and an innate copy the innate record's maximum. A spell that does not load removes nothing.
     void RemoveSpell(const CResourceName& spell);
+    // The innate record (made when missing) with this maximum and current count.
+    CCreatureSpellSlots* SetInnateSpellSlots(uint16_t count);
     // The hold countdown: set by the 0x28 message and the hold-countdown effect; while positive
     // the creature stands and faces m_nHoldObjectId.
     int32_t m_nHoldCountdown = 0;
@@ -352,6 +358,20 @@ public:
 
     // The animation (may be null) with the creature's overrides of it.
     CAnimationHolder m_animation;
+    // The animation replaced by one of the id, made from the creature's colours at its facing and
+    // put into its current sequence; a dying or lying sequence (5, 16) starts again after a stop.
+    void ReplaceAnimation(uint16_t animationId);
+    // Every equipped item put on again in the fixed order of the worn groups, then the selected
+    // weapon and the launcher its ability needs; skipEffects keeps the equipping effects as they
+    // are (only the looks are taken again).
+    void UpdateEquippedAppearance(bool skipEffects);
+    // Takes off every equipped item in the worn groups' order, then the selected weapon and its
+    // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
+    // animation is replaced, so the new one takes the items' looks again.
+    void UnequipAllItems(bool keepEffects);
+    // The launcher a ranged ability (type 2) needs by its launcher kind (1 bow, 2 crossbow,
+    // 3 sling), the first of its item type in groups 14, 15, then 9; null (slot -1) when none.
+    CItemInstance* GetLauncher(const CItemAbility* ability, int& slot) const;
     // Spell lists by level (of CCreatureSpell and CCreatureMemorizedSpell) and the
     // memorization records: priest levels 0-6, wizard 0-8, then the innate record.
     CPointerList m_knownPriestSpells[kPriestLevels];
@@ -387,6 +407,14 @@ public:
     // The creature stands at the point at once, its search-map footprint moved with it.
     void JumpToPosition(const CPosition& point);
     static constexpr uint32_t kProtagonistFlags = 0x58;
+    // Held as the conversation's speaker (hold value 1), or doing one of the conversation actions.
+    bool IsInProtectedAction() const;
+    // Whether the world screen shows a conversation this creature takes part in.
+    bool IsInConversation() const;
+    // Breaks off the conversation the world screen shows, when its dialogue asks for that (header
+    // flags bits 0-2): a held participant other than the speaker is released, the speaker ends the
+    // conversation, unless forced first taking up the dialogue's reaction.
+    void BreakOffDialog(bool forced);
     // The creature's own voice for its dialogue lines, used while the flag is set.
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
@@ -508,6 +536,35 @@ public:
     // Path steps handed down by the leader, each with its length.
     std::vector<std::vector<int32_t>> m_pathSegments;
     std::vector<int16_t> m_pathSegmentLengths;
+
+    // ---- attached travelling projectiles (spell visuals that stay with the creature) ----
+    static constexpr int kAttachedProjectiles = 10;
+    // Takes the projectile (hidden until its update shows it); with all slots taken it is deleted
+    // and the answer is false.
+    bool AttachProjectile(CMissileTravel* projectile);
+    // Each attached projectile's tick; the slots of those that are done are freed, the last one
+    // moving into the gap.
+    void UpdateAttachedProjectiles();
+    // Each attached projectile placed on the creature (bounds: the animation's bounding rectangle)
+    // and, when shown, drawn: the behind pass draws those with a cell option from sequence base 1,
+    // the front pass every shown one from base 0.
+    void RenderAttachedProjectiles(CGameArea* area, CDisplayMode* surface, const CRectangle& bounds, bool behind);
+    // Every attached projectile deleted.
+    void ClearAttachedProjectiles();
+    // Whether the state behind an attached projectile's kind still lasts: kinds 0 and 14 while
+    // counter C is above 0, 1 and 15 while aura bit 0x1 is set, 2 while bit 0x2 is, 3 and 16 while
+    // flag A is set, 4 while flag B is, 7 while counter D is above 0; the other kinds always.
+    bool IsAttachedKindActive(uint8_t kind) const;
+    std::unique_ptr<CMissileTravel> m_attachedProjectiles[kAttachedProjectiles];
+    uint8_t m_nAttachedProjectiles = 0;
+    // How many of them are shown; an attached visual waits for its turn while five are.
+    uint8_t m_nShownAttachedVisuals = 0;
+    // The aura state the attached kinds test, set by effects (the aura bits are the stored
+    // statistics' m_nAuraFlags).
+    uint8_t m_nAuraFlagA = 0;
+    uint8_t m_nAuraFlagB = 0;
+    int16_t m_nAuraCounterC = 0;
+    int16_t m_nAuraCounterD = 0;
 
 
     // ---- the per-tick step (the owner's script schedule and action step) ----

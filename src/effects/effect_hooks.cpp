@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "animation/creature_animation.h"
+#include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
@@ -12,6 +14,9 @@
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
+#include "messages/message_creature_appearance.h"
+#include "messages/message_creature_fields.h"
+#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
@@ -21,6 +26,13 @@ namespace {
 
 constexpr int kStatLuck = 32;
 constexpr int kStatIntelligence = 38;
+
+void Send(CEngineMessage* message) {
+    if (g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);
+    else
+        delete message;
+}
 
 // Expiry = now + round length x the rolled rounds, in 32-bit unsigned arithmetic.
 void SetExpiryInRounds(CActiveEffect& effect, int count, int sides, int bias) {
@@ -104,6 +116,7 @@ void CEffectCharm::OnAddExtra(CGameSprite*) {
 void CEffectDamage::OnAddExtra(CGameSprite* target) {
     if (target == nullptr || m_nSourceId == -1 || FindObjectById(m_nSourceId) == nullptr) return;
     EffectSendHitTriggers(m_nSourceId, *target, int32_t(uint32_t(m_body.m_nParam2) >> 16));
+    EffectSendDialogueInterrupt(m_nSourceId, *target);
 }
 
 void CEffectSetFlag10Or400000::OnAddExtra(CGameSprite* target) {
@@ -124,6 +137,18 @@ void CEffectChangeAnimation::OnAddExtra(CGameSprite*) {
 }
 void CEffectChangeAnimation::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationRefresh, target); }
 void CEffectPolymorph::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationRefresh, target); }
+
+// The look the stored animation id gives comes back: the animation made again, the items' looks
+// put on it and the other machines told.
+void CEffectToggleAnimationGender::OnRemove(CGameSprite* target) {
+    if (target == nullptr) return;
+    const uint16_t id = uint16_t(target->GetStoredAnimationId());
+    // The old animation's item looks come off before it goes; the new one takes them again.
+    target->UnequipAllItems(true);
+    target->ReplaceAnimation(id);
+    target->UpdateEquippedAppearance(true);
+    Send(new CMessageSetAnimation(id, target->m_id, target->m_id));
+}
 
 void CEffectSetFlag40000::OnAddExtra(CGameSprite* target) {
     if (m_body.m_nParam2 == 0 || target == nullptr) return;
@@ -177,6 +202,18 @@ void CEffectOpcodeImmunity::OnRemove(CGameSprite* target) {
     }
 }
 
+void CEffectSetPortrait::OnRemove(CGameSprite* target) {
+    if (target == nullptr || m_body.m_nTiming == 1) return;
+    const CResourceName& name = m_body.m_resource2;
+    if (m_body.m_nParam2 == 0) {
+        target->m_storedStats.m_resSmallPortrait = name;
+        Send(new CMessageSetSmallPortrait(name, target->m_id, target->m_id));
+    } else if (m_body.m_nParam2 == 1) {
+        target->m_storedStats.m_resLargePortrait = name;
+        Send(new CMessageSetLargePortrait(name, target->m_id, target->m_id));
+    }
+}
+
 void CEffectApplyEffectFileIfMatch::OnRemove(CGameSprite* target) { RemoveInnerEffect(*this, target); }
 void CEffectConditionalEffectFile::OnRemove(CGameSprite* target) { RemoveInnerEffect(*this, target); }
 
@@ -201,6 +238,49 @@ void CEffectSpellWhileStateBitFree::OnRemove(CGameSprite* target) {
     LowerParam1OfOpcode(target->m_timedEffects, 336);
     LowerParam1OfOpcode(target->m_equippedEffects, 336);
     target->m_bEffectRefresh = 1;
+}
+
+// The hit points and the experience of the levels drained, counted once on a copy of the first
+// block: a single or multi-class creature loses the levels of every class, a dual-classed one
+// those of its current class.
+void CEffectLevelDrain::OnAddExtra(CGameSprite* target) {
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (target == nullptr || rules == nullptr || !target->m_derivedStats) return;
+    const CCreatureStats& before = *target->m_derivedStats;
+    CCreatureStats drained;
+    drained.Assign(before);
+    const int levels = m_body.m_nParam1;
+    const auto lowered = [levels](int level) { return uint16_t(std::max(0, level - levels)); };
+    const CObjectSpecifier& specifier = target->GetObjectSpecifier();
+    const int classId = specifier.GetClass();
+    int first = 0, second = 0;
+    specifier.GetClassComponents(first, second);
+    uint32_t experience = 0;
+    if (classId == first) {
+        drained.m_nLevel1 = lowered(drained.m_nLevel1);
+        drained.m_nLevel2 = lowered(drained.m_nLevel2);
+        drained.m_nLevel3 = lowered(drained.m_nLevel3);
+        int classes[3] = {classId};
+        int count = CRuleBook::GetClassList(classId, classes);
+        // Only the combined classes count by their parts; any other class by itself.
+        if (count == 1) classes[0] = classId;
+        for (int i = 0; i < count; ++i)
+            experience += uint32_t(rules->GetExperienceForLevel(classes[i], drained.GetClassLevel(classId, classes[i])));
+    } else {
+        drained.SetClassLevel(classId, first, lowered(drained.GetClassLevel(classId, first)));
+        experience = uint32_t(rules->GetExperienceForLevel(first, drained.GetClassLevel(classId, first))) +
+                     drained.GetClassExperience(classId, second, first, second);
+        target->m_derivedStats->m_nExperience = experience;
+    }
+    m_body.m_nParam3 = rules->GetLevelHitPoints(specifier, drained, before, target->m_storedStats.m_nCON);
+    m_body.m_nParam4 = int32_t(experience);
+}
+
+// A footprint marked with the overridden personal space is marked again with the animation's.
+void CEffectAnimationOverride::OnRemove(CGameSprite* target) {
+    if (target == nullptr || m_body.m_nParam2 != 4 || !target->m_bFootprintSet) return;
+    target->ClearSearchMapFootprint(m_body.m_nParam1);
+    target->SetSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(target->m_animation));
 }
 
 void CEffectAreaBackground::OnRemove(CGameSprite* target) {

@@ -10,6 +10,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_add_trigger.h"
+#include "messages/message_dialogue.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_router.h"
 #include "world/game_area.h"
@@ -27,6 +28,8 @@ void Send(CEngineMessage* message) {
 
 constexpr int16_t kTriggerAttackedBy = 2;
 constexpr int16_t kTriggerHitBy = 32;
+// Allegiances up to this one are the party's side.
+constexpr uint8_t kLastPartyAllegiance = 30;
 
 }  // namespace
 
@@ -76,8 +79,16 @@ bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target) {
     if (sourceId == -1 || sourceId == target.m_id) return true;
     if (source == nullptr) return false;
     EffectSendHitTriggers(sourceId, target, 0);
-    // The dialogue interrupt travels with the conversation messages, which are not built yet.
+    EffectSendDialogueInterrupt(sourceId, target);
     return true;
+}
+
+void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target) {
+    CGameEntity* source = FindObjectById(sourceId);
+    if (source == nullptr || source->GetObjectSpecifier().m_EA > kLastPartyAllegiance) return;
+    if (!target.IsInProtectedAction() && !target.IsInConversation()) return;
+    // Addressed to the target, whose conversation it breaks off: the source takes no part in it.
+    Send(new CMessageInterruptDialog(0, sourceId, target.m_id));
 }
 
 void EffectSendSound(const char* sound, CGameSprite& target) {

@@ -26,5 +26,8 @@ int32_t EffectRollSum(int count, int sides, int bias);
 bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target);
 // Trigger 32 carrying the value, then trigger 2, both naming the source, to the target.
 void EffectSendHitTriggers(int32_t sourceId, CGameSprite& target, int32_t hitValue);
+// When the source is on the party's side (EA 30 or less) and the target is in a protected action
+// or a conversation, the target is told to break its conversation off.
+void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target);
 // A play-sound message from and to the target.
 void EffectSendSound(const char* sound, CGameSprite& target);

@@ -7,7 +7,10 @@
 #include "messages/message_play_sound.h"
 #include "messages/message_add_party_gold.h"
 #include "messages/message_creature_state.h"
+#include "messages/message_creature_appearance.h"
+#include "messages/message_creature_fields.h"
 #include "messages/message_creature_stop.h"
+#include "messages/message_dialogue.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 
@@ -206,6 +209,10 @@ constexpr SMaker kMakers[] = {
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
     {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
+    {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
+    {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
+    {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},
+    {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

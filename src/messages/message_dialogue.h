@@ -8,9 +8,9 @@
 #include "resources/resource_name.h"
 
 // The conversation's messages: a state entered, the dialogue handed on, the chosen reply shown,
-// a sound-set line said, and the participants held, placed and timed. They run where they are
-// made (their wire forms come with the other message families); a conversation that does not
-// pause the game hands them to the router as local only.
+// a sound-set line said, and the participants held, placed, timed and broken off. They run where
+// they are made (their wire forms come with the other message families, but for the interrupt's);
+// a conversation that does not pause the game hands them to the router as local only.
 
 // The state's text and replies shown on the world screen's current dialogue, for the creature
 // that speaks.
@@ -137,6 +137,25 @@ public:
 
     uint8_t m_bHeld = 0;
     int16_t m_nValue = 0;
+};
+
+// Makes a creature break off the conversation the world screen shows (CGameSprite::BreakOffDialog);
+// forced leaves out the reaction the dialogue asks for. Sent by effects that turn a creature
+// hostile, with the target reference and the forced byte on the wire.
+class CMessageInterruptDialog : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x5C;
+    CMessageInterruptDialog() = default;
+    CMessageInterruptDialog(uint8_t forced, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_bForced(forced) {}
+    int16_t GetRoute() const override { return kRouteAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint8_t m_bForced = 0;
 };
 
 // Stops a conversation participant and places it exactly on the point.

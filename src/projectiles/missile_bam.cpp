@@ -23,6 +23,7 @@
 #include "messages/message_play_visual_effect.h"
 #include "messages/message_router.h"
 #include "messages/message_shake_screen.h"
+#include "projectiles/missile_travel.h"
 #include "projectiles/projectile_file.h"
 #include "rules/duskmantle.h"
 #include "world/game_area.h"
@@ -44,6 +45,8 @@ constexpr int64_t kCloseStartCells = 2;
 constexpr CRectangle kDefaultFrame{0, 0, 64, 64};
 constexpr CPosition kDefaultFrameOrigin{32, 50};
 constexpr int32_t kAboveHeight = 960;
+// The impact visual stands this far below the point of arrival.
+constexpr int32_t kImpactDrop = 90;
 
 int64_t Stretch(int64_t y) { return y * 4 / 3; }
 
@@ -582,6 +585,12 @@ void CMissileBam::AIUpdate() {
 void CMissileBam::Arrive() {
     if (!m_bArrived) {
         NotifyParent();
+        if (g_nEngineMode == 3 && m_bImpactVisual && m_pArea != nullptr) {
+            // Placed or deleted by its own AddToArea.
+            auto* impact = new CMissileTravel(m_impactVisual, 0, m_nDrawFlags, 0, 0, CMissileTravel::kPlayOnce);
+            impact->AddToArea(m_pArea, CPosition{m_pos.x, m_pos.y + kImpactDrop}, 0, 2, CResourceName(), false,
+                              kSoundChannel);
+        }
         PlayArrivalSound();
         RemoveLaunchVisual();
         if (m_nScreenShake != 0) {
@@ -630,7 +639,7 @@ void CMissileBam::GetDrawRect(CRectangle& rect, CPosition& origin, int32_t extra
         rect = CRectangle{0, 0, std::max(origin.x + w - cx, origin.x + m_nSpotWidth),
                           std::max(origin.y + h - y0, origin.y + m_nSpotHeight)};
     }
-    AdjustDrawRect(rect, origin);
+    GrowDrawRect(rect, origin);
 }
 
 void CMissileBam::SetColorRange(int range, int value) {

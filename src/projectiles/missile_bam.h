@@ -9,6 +9,40 @@
 #include "resources/resource.h"
 
 class CCellImage;
+class CVelmora;
+
+// Where one drawing of a BAM projectile goes, worked out before anything is drawn: the
+// composition rectangle (from (0, 0)) with the image's hot spot in it, the world anchor, the raise
+// of the main image above it, the world rectangle the composition covers and the flags and tint.
+struct SBamDrawLayout {
+    CRectangle m_rect;
+    CPosition m_origin;
+    CPosition m_anchor;
+    int32_t m_nRaise = 0;
+    CRectangle m_screen;
+    uint32_t m_nFlags = 0;
+    uint32_t m_nTint = 0xFFFFFF;
+    bool m_bTinted = false;
+    bool m_bMirrored = false;
+    bool m_bFlipped = false;
+};
+
+// What the classes built on the BAM projectile change in its drawing.
+struct SBamDrawOptions {
+    // The main image's transparency (with draw flag 0x2).
+    int32_t m_nTransparency = 128;
+    // Added to the flags of the cells' drawing.
+    uint32_t m_nCellFlags = 0;
+    // Replaces the tint of the main image.
+    bool m_bOverrideTint = false;
+    uint32_t m_nOverrideTint = 0xFFFFFF;
+    // The composition centred in the view, black bars beside a narrower one.
+    bool m_bCentreInView = false;
+    // The clipped pass: by default unless the draw layer is 2, else as given, with its mode.
+    bool m_bChooseClippedPass = false;
+    bool m_bClippedPass = false;
+    int32_t m_nClipMode = 0;
+};
 
 // The drawable projectile: an animated image with up to 16 facings (and optionally a shadow,
 // light spot, smoke puffs, a particle trail and three trail visuals) that flies from its source
@@ -57,12 +91,16 @@ public:
     // 26: height and extra are not used here.
     void Launch(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t targetX, int32_t targetY,
                 int32_t height, int32_t extra) override;
-    // 27: the shared arrival steps, the screen shake, the delivery (for rolled numbers in engine
-    // mode 3 only on a hit), then Finish unless extended flag 0x8 keeps it showing at the target.
+    // 27: the shared arrival steps, the impact visual of engine mode 3, the screen shake, the
+    // delivery (for rolled numbers in engine mode 3 only on a hit), then Finish unless extended
+    // flag 0x8 keeps it showing at the target.
     void Arrive() override;
+    // 18: the image (with its shadow or light spot) at its place in the area, where the area
+    // shows it: a visible sight-map cell, a search-map cell not blocked for the projectile.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
 
     // 42: adjusts the drawn rectangle (the travelling projectile grows it).
-    virtual void AdjustDrawRect(CRectangle&, CPosition&) {}
+    virtual void GrowDrawRect(CRectangle&, CPosition&) {}
     // 43: the homing step toward a point.
     virtual void SteerTowards(int32_t x, int32_t y);
     // 44
@@ -80,6 +118,20 @@ public:
     // The rectangle from (0, 0) that the image (default the main one) with its light spot or shadow
     // covers at the extra height, and the point in it where the image's hot spot lies.
     void GetDrawRect(CRectangle& rect, CPosition& origin, int32_t extraHeight, CCellImage* image = nullptr);
+    // The sequence of the image (default the main one) for m_nDirection, when it is not the shown
+    // direction; and always. The main image's direction becomes the shown one.
+    void UpdateShownDirection(CCellImage* image = nullptr);
+    void SetSequenceForDirection(CCellImage* image = nullptr);
+    // The image sequence of a direction (0-15) for an image of 16, 8 or 5 directions; other counts
+    // share the sixteen directions out evenly.
+    static int DirectionToSequence(int direction, int directionCount, bool mirrored);
+    // Whether the shown direction is drawn mirrored (the east half of a mirrored image) and flipped
+    // (directions 5 to 11 of a five-direction image).
+    bool IsShownMirrored() const;
+    bool IsShownFlipped() const;
+    // Steps 2 to 7 of the drawing: false when the projectile is not drawn now (no area, hidden,
+    // not visible there, blocked, or outside the view). maxTextureHeight is the renderer's.
+    bool ComputeDrawLayout(CGameArea& area, SBamDrawLayout& out, int32_t maxTextureHeight);
     // The main image's palette reset to the projectile's own, with colour range range taken from
     // the game's gradient row value.
     void SetColorRange(int range, int value);
@@ -126,6 +178,8 @@ public:
     int32_t m_nExtraValue = 0;
 
 protected:
+    // The drawing with the changes of a class built on this one.
+    void RenderWith(CGameArea* area, CDisplayMode* surface, const SBamDrawOptions& options);
     // One tick of the straight flight of extended flag 0x2; false when the flight has ended.
     bool StepStraight();
     // A particle trail of count particles at the position.

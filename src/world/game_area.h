@@ -239,6 +239,12 @@ public:
     // in sight of it; the walk stops where the layer's y order leaves the radius.
     void GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                            const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag);
+    // GetObjectsInRange walked from a node of the main layer outward both ways (first those
+    // before it, then those after; the node's own object is left out), each way stopping where the
+    // layer's y order leaves the radius; nothing for a null node.
+    void GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point, const CObjectSpecifier& specifier,
+                                 int32_t radius, const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
+                                 bool matchFlag);
     // Appends the ids of the back-layer objects within the radius of the point that fit the
     // specifier (objects that still carry the default entity values fit only with matchFlag);
     // dead creatures only with includeDead.

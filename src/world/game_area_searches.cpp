@@ -245,6 +245,42 @@ void CGameArea::GetObjectsInRange(const CPosition& point, const CObjectSpecifier
     });
 }
 
+void CGameArea::GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point,
+                                        const CObjectSpecifier& specifier, int32_t radius, const uint8_t* terrain,
+                                        std::vector<int32_t>& out, bool lineOfSight, bool matchFlag) {
+    if (entry == nullptr) return;
+    const int64_t centreY = ScaledY(point.y), r = radius;
+    // False once the walk in this direction has left the radius.
+    const auto visit = [&](CPointerList::Position node) {
+        const int32_t id = LayerId(m_lLayer[0].GetAt(node));
+        CGameEntity* object = FindObjectById(id);
+        if (object == nullptr) return true;
+        const int64_t dy = ScaledY(object->m_pos.y) - centreY;
+        if (dy * dy >= r * r + 1) return false;
+        if (object->GetListNode() == nullptr || RangeDistance(point, object->m_pos) > r * r) return true;
+        if (!FitsSpecifier(*object, specifier, matchFlag)) return true;
+        if (lineOfSight && !HasLineOfSight(point, object->m_pos, terrain, radius)) return true;
+        if (!PassesCreatureFilter(*object)) return true;
+        out.push_back(id);
+        return true;
+    };
+    // The entry's own object is not visited: first those before it, then those after.
+    CPointerList::Position p = entry;
+    m_lLayer[0].GetPrev(p);
+    while (p != nullptr) {
+        const CPointerList::Position node = p;
+        m_lLayer[0].GetPrev(p);
+        if (!visit(node)) break;
+    }
+    p = entry;
+    m_lLayer[0].GetNext(p);
+    while (p != nullptr) {
+        const CPointerList::Position node = p;
+        m_lLayer[0].GetNext(p);
+        if (!visit(node)) break;
+    }
+}
+
 void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
                                       const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                       bool matchFlag, bool includeDead) {

@@ -79,11 +79,23 @@ public:
     // Puts the composition (width x height) on screen with its top-left at the screen point of
     // world (x, y), mirrored as flags 0x10 and 0x20 say, and nothing outside the view rectangle.
     int DrawImage(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t flags);
+    // A ground glow of grey level glow under a sprite lit by colour (the display's global tint
+    // applied), the "GRNDGLOW" cell's sequence chosen by the size's width, drawn whole at the world
+    // point; then the sprite's own composition is begun (flag 0x80) as BeginCellDraw and
+    // SetDrawClip do. False when that cannot begin.
+    bool DrawCellTinted(const CRectangle& frame, const CPosition& point, const CPosition& hot, const CPosition& size,
+                        uint32_t glow, uint32_t colour, uint32_t flags);
 
     // The screen point of a world point as drawing places it: the view rectangle's corner plus
     // the offset from the drawn origin.
     CPosition WorldToDrawPoint(int32_t x, int32_t y) const;
     CPosition GetViewPosition() const { return m_ptViewPosition; }
+    // The world the view shows this frame: from the drawn origin, the view rectangle's size.
+    CRectangle GetVisibleWorldRect() const;
+    // The ambient colour of the area's lighting for objects drawn in the world: the weather tint
+    // and the day/night colour (white with ignoreDayNight), each channel the lower of the two,
+    // plus the flash colour, at most 255 a channel.
+    uint32_t GetLightingColor(bool ignoreDayNight) const;
 
     // ---- geometry and zoom ----
     // Stores where the world is drawn; the view rectangle follows it times the zoom.
@@ -175,6 +187,11 @@ public:
     uint8_t m_nDayNightRequested = 0x01;
     uint8_t m_nDayNightApplied = 0x01;
     uint32_t m_rgbSecondary = 0x6E6E6E;
+    // The lighting colours (0x00BBGGRR): of the time of day, of the weather, and the additive grey
+    // of a lightning flash.
+    uint32_t m_rgbDayNight = 0xFFFFFF;
+    uint32_t m_rgbWeatherTint = 0xFFFFFF;
+    uint32_t m_rgbFlash = 0;
 
 private:
     bool IsFadedOut() const;
@@ -183,4 +200,6 @@ private:
     CRectangle m_rCompositionFrame;
     CPosition m_ptCompositionPoint;
     CPosition m_ptCompositionHot;
+    // "GRNDGLOW", made at its first glow.
+    std::unique_ptr<CCellImage> m_pGroundGlow;
 };

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/app/engine_mode.h"
 #include "media/image/cell_image.h"
 #include "media/image/draw_flags.h"
+#include "media/image/image_base.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "world/velmora.h"
@@ -16,7 +18,13 @@ constexpr uint32_t kDrawWorldPoint = 0x80;
 constexpr uint32_t kDrawNoTint = 0x10000;
 constexpr uint32_t kDrawOwnTint = 0x20000;
 
+constexpr uint32_t kDrawGroundGlow = 0x200;
+// Glow channels at or below this are not drawn.
+constexpr int kGlowThreshold = 64;
+
 int ScratchFilterOf(uint32_t flags) { return (flags & kDrawNearest) ? kRenderNearest : kRenderLinear; }
+
+int Channel(uint32_t colour, int shift) { return int((colour >> shift) & 0xFF); }
 
 }  // namespace
 
@@ -24,6 +32,21 @@ bool CVelmora::IsFadedOut() const { return m_pSurface != nullptr && m_pSurface->
 
 CPosition CVelmora::WorldToDrawPoint(int32_t x, int32_t y) const {
     return CPosition{m_rView.left + x - m_ptDrawnOrigin.x, m_rView.top + y - m_ptDrawnOrigin.y};
+}
+
+CRectangle CVelmora::GetVisibleWorldRect() const {
+    return CRectangle{m_ptDrawnOrigin.x, m_ptDrawnOrigin.y, m_ptDrawnOrigin.x + GetViewWidth(),
+                      m_ptDrawnOrigin.y + GetViewHeight()};
+}
+
+uint32_t CVelmora::GetLightingColor(bool ignoreDayNight) const {
+    const uint32_t day = ignoreDayNight ? 0xFFFFFFu : m_rgbDayNight;
+    uint32_t colour = 0;
+    for (int shift : {0, 8, 16}) {
+        const int c = std::min(std::min(Channel(m_rgbWeatherTint, shift), Channel(day, shift)) + Channel(m_rgbFlash, shift), 255);
+        colour |= uint32_t(c) << shift;
+    }
+    return colour;
 }
 
 bool CVelmora::BeginCellDraw(const CRectangle& frame, uint32_t flags, const CPosition& point, const CPosition& hot) {
@@ -84,6 +107,45 @@ void CVelmora::EndCellDraw(uint32_t flags, CRectangle* drawn, const CPosition& p
         const int32_t h = m_rCompositionFrame.bottom - m_rCompositionFrame.top;
         *drawn = CRectangle{point.x, point.y, point.x + w, point.y + h};
     }
+}
+
+bool CVelmora::DrawCellTinted(const CRectangle& frame, const CPosition& point, const CPosition& hot,
+                              const CPosition& size, uint32_t glow, uint32_t colour, uint32_t flags) {
+    if ((glow & 0xFFFFFF) != 0 && m_pSurface != nullptr) {
+        const uint32_t tint = g_imageDisplay.m_nGlobalTint & 0xFFFFFF;
+        uint32_t lit = colour & 0xFFFFFF;
+        if (tint != 0xFFFFFF) {
+            lit = 0;
+            for (int shift : {0, 8, 16}) lit |= uint32_t(Channel(colour, shift) * Channel(tint, shift) >> 8) << shift;
+        }
+        // The darker the light, the stronger the glow; weak channels give none.
+        uint32_t counted = 0;
+        for (int shift : {0, 8, 16}) {
+            const int value = std::min(255, Channel(glow, shift) + (255 - Channel(lit, shift)) / 2);
+            if (value > kGlowThreshold) counted |= uint32_t(value) << shift;
+        }
+        if (counted != 0) {
+            if (!m_pGroundGlow) m_pGroundGlow = std::make_unique<CCellImage>(CResourceName("GRNDGLOW"));
+            CCellImage& cell = *m_pGroundGlow;
+            cell.SetSequence(std::max(0, (size.x - 3) / 5));
+            cell.SetFrame(0);
+            cell.SetTintColor(counted);
+            int w = 0, h = 0, cx = 0, cy = 0;
+            const uint32_t glowFlags = flags | kDrawGroundGlow | kDrawWorldPoint;
+            if (cell.GetFrameSize(w, h) && cell.GetFrameCenter(cx, cy) && w > 0 && h > 0) {
+                const CRectangle glowFrame{0, 0, w, h};
+                const CPosition glowHot{cx, cy};
+                if (BeginCellDraw(glowFrame, glowFlags, point, glowHot) && SetDrawClip(glowFrame, glowFlags)) {
+                    DrawCell(cell, cx, cy, glowFlags | kDrawOwnTint, 0);
+                    const CRectangle world{point.x - cx, point.y - cy, point.x - cx + w, point.y - cy + h};
+                    DrawCellClipped(point.x, point.y, 0, glowHot, world, 0, glowFlags);
+                    EndCellDraw(glowFlags, nullptr, CPosition{});
+                    DrawImage(point.x - cx, point.y - cy, w, h, glowFlags & ~(kDrawMirrorX | kDrawMirrorY));
+                }
+            }
+        }
+    }
+    return BeginCellDraw(frame, flags | kDrawWorldPoint, point, hot) && SetDrawClip(frame, flags | kDrawWorldPoint);
 }
 
 int CVelmora::DrawImageMirrored(const CRectangle& frame, int32_t x, int32_t y, int32_t hotX, int32_t hotY,

@@ -5,6 +5,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
+#include "media/image/cell_image.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"

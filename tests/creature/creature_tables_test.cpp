@@ -15,6 +15,10 @@
 #include "creature/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "effects/effect_list.h"
+#include "rules/creature_stats.h"
+#include "rules/item_file.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "rules/item_instance.h"
@@ -579,6 +583,117 @@ TEST_F(CreatureTables, TheIdentityRecordCarriesTheResourceLetterOrTheCopysIds) {
     EXPECT_EQ(At(f, "x"), "301");
     EXPECT_EQ(At(f, "ea"), "200");
     EXPECT_EQ(At(f, "length"), At(f, "expected_length"));
+}
+
+TEST_F(CreatureTables, RebuildingFromDataReconcilesTheConstitutionBonusAndMarksTheDead) {
+    Start();
+    g_nEngineMode = 1;
+    struct Case {
+        const char* what;
+        int32_t heldBonus;
+        int16_t hitPoints;
+        uint32_t state;
+        int16_t wantHitPoints, wantMax;
+        bool wantDead;
+    };
+    // Without a constitution table the rules give a bonus of 0.
+    const Case cases[] = {
+        {"same bonus", 0, 12, 0, 12, 12, false},
+        {"held bonus above the rules'", 3, 12, 0, 12, 9, false},
+        {"held bonus below the rules'", -2, 12, 0, 14, 14, false},
+        {"below, dead: no hit points", -2, 12, 0x800, 0, 14, true},
+        {"no hit points, not down: dead", 0, 0, 0, 0, 12, true},
+        {"no hit points, frozen: spared", 0, 0, 0x40, 0, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCreatureFile other = Plain();
+        other.HitPoints(c.hitPoints, 12).StateFlags(c.state);
+        other.m_header.SetScriptName("Rebuilt One");
+        SCreatureFile first = Plain();
+        first.Item(5, "SWORD");
+        CGameSprite* creature = Load(WriteCreatureFileImage(first));
+        creature->SetResRef(CResourceName("TESK"));
+        creature->m_conHitPoints = c.heldBonus;
+        creature->ReinitializeFromData(WriteCreatureFileImage(other));
+        EXPECT_FALSE(creature->m_resRef.IsSet());
+        EXPECT_EQ(creature->m_conHitPoints, 0);
+        EXPECT_EQ(creature->m_storedStats.m_nHitPoints, c.wantHitPoints);
+        EXPECT_EQ(creature->m_storedStats.m_nMaxHitPoints, c.wantMax);
+        EXPECT_EQ(creature->m_derivedStats->m_nMaxHitPoints, c.wantMax);
+        EXPECT_EQ((creature->m_storedStats.m_nStateFlags & 0x800) != 0, c.wantDead);
+        EXPECT_EQ((creature->m_derivedStats->m_dwStateFlags & 0x800) != 0, c.wantDead);
+        EXPECT_STREQ(creature->m_scriptName.c_str(), "Rebuilt One");
+        // The old items went; the first fist is selected.
+        EXPECT_EQ(ItemIn(*creature, 5), "");
+        EXPECT_EQ(creature->m_inventory.m_selectedWeaponSlot, 15);
+    }
+    // Data that do not hold together change nothing.
+    CGameSprite* creature = Load(WriteCreatureFileImage(Plain()));
+    test::LogCapture log;
+    creature->ReinitializeFromData(std::vector<uint8_t>(100, 0));
+    EXPECT_EQ(creature->m_storedStats.m_nHitPoints, 12);
+    EXPECT_TRUE(log.Contains("offset"));
+}
+
+TEST_F(CreatureTables, TheSelectedAmmunitionPutsOnItsLauncherAndUnequippingAllTakesThemOff) {
+    // Both items add one equipped effect when worn; the arrows need a bow.
+    CEffectBlock worn;
+    InitEffectRecord(worn, 1);
+    worn.m_nTiming = 2;
+    SItemFile bow;
+    bow.m_header.m_nItemType = 15;
+    CItemAbility shoot;
+    shoot.m_nType = 4;
+    bow.m_abilities.push_back(shoot);
+    bow.m_headerEffects.push_back(worn);
+    const std::vector<uint8_t> bowBytes = WriteItemFile(bow);
+    Install("override/BOW.itm", std::string(bowBytes.begin(), bowBytes.end()));
+    SItemFile arrows;
+    arrows.m_header.m_nItemType = 5;
+    CItemAbility fire;
+    fire.m_nType = 2;
+    fire.m_nLauncherRequired = 1;
+    arrows.m_abilities.push_back(fire);
+    arrows.m_headerEffects.push_back(worn);
+    const std::vector<uint8_t> arrowBytes = WriteItemFile(arrows);
+    Install("override/ARROWS.itm", std::string(arrowBytes.begin(), arrowBytes.end()));
+    Start();
+    g_nEngineMode = 3;
+    const auto equipped = [](const CGameSprite& creature, const char* name) {
+        int n = 0;
+        for (const CActiveEffect* e : creature.m_equippedEffects.GetEffects())
+            if (e->m_body.m_sourceResource == CResourceName(name)) ++n;
+        return n;
+    };
+
+    SCreatureFile file = Plain();
+    file.Item(3, "BOW").Item(8, "ARROWS").SelectedWeapon(0xFFFE, 0);
+    CGameSprite* creature = Load(WriteCreatureFileImage(file));
+    ASSERT_EQ(creature->m_inventory.m_selectedWeaponSlot, 8);
+    const CItemAbility ability = CItemAbility::FromBytes(creature->GetItemInSlot(8)->GetAbility(0));
+    int slot = -1;
+    EXPECT_EQ(creature->GetLauncher(&ability, slot), creature->GetItemInSlot(3));
+    EXPECT_EQ(slot, 3);
+    EXPECT_EQ(equipped(*creature, "BOW"), 1);
+    EXPECT_EQ(equipped(*creature, "ARROWS"), 1);
+
+    // Keeping the effects only takes the looks off; otherwise both go, and come back once.
+    creature->UnequipAllItems(true);
+    EXPECT_EQ(equipped(*creature, "BOW"), 1);
+    creature->UnequipAllItems(false);
+    EXPECT_EQ(equipped(*creature, "BOW"), 0);
+    EXPECT_EQ(equipped(*creature, "ARROWS"), 0);
+    creature->UpdateEquippedAppearance(false);
+    EXPECT_EQ(equipped(*creature, "BOW"), 1);
+    EXPECT_EQ(equipped(*creature, "ARROWS"), 1);
+
+    // A melee ability needs no launcher; nor does a missing one.
+    CItemAbility melee;
+    melee.m_nType = 1;
+    EXPECT_EQ(creature->GetLauncher(&melee, slot), nullptr);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(creature->GetLauncher(nullptr, slot), nullptr);
 }
 
 }  // namespace

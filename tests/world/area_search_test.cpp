@@ -191,3 +191,30 @@ TEST_F(AreaSearchTest, TheBackLayerIsSearchedWhole) {
 }
 
 }  // namespace
+
+TEST_F(AreaSearchTest, SortedSearchWalksOutFromTheNodeBackwardFirst) {
+    Build({{10, 16}});
+    CGameSprite& source = Creature(100, 200, 2);
+    CGameSprite& above = Creature(110, 150, 255);      // 66 scaled pixels up
+    CGameSprite& higher = Creature(100, 130, 255);     // 93 up
+    Creature(100, 110, 255);                           // 120 up: beyond the radius, ends the walk
+    CGameSprite& below = Creature(60, 230, 255);
+    Creature(300, 205, 255);                           // in the band, too far to the side
+    CGameSprite& behind = Creature(185, 200, 255);     // behind the wall at cell (10, 16)
+    Creature(100, 290, 255);                           // 120 down
+    CGameArea& area = *m_area;
+    std::vector<int32_t> ids;
+    area.GetObjectsInRangeSorted(source.m_posLayerNode, source.m_pos, EA(255), 100, Sight(), ids, false, false);
+    EXPECT_EQ(ids, (std::vector<int32_t>{above.m_id, higher.m_id, behind.m_id, below.m_id}))
+        << "the node's own object left out, the ones before it first";
+    ids.clear();
+    area.GetObjectsInRangeSorted(source.m_posLayerNode, source.m_pos, EA(255), 100, Sight(), ids, true, false);
+    EXPECT_EQ(ids, (std::vector<int32_t>{above.m_id, higher.m_id, below.m_id})) << "in sight";
+    // Radius 0: only what stands exactly at the centre.
+    ids.clear();
+    area.GetObjectsInRangeSorted(above.m_posLayerNode, higher.m_pos, EA(255), 0, Sight(), ids, false, false);
+    EXPECT_EQ(ids, (std::vector<int32_t>{higher.m_id}));
+    ids.clear();
+    area.GetObjectsInRangeSorted(nullptr, source.m_pos, EA(255), 1000, Sight(), ids, false, false);
+    EXPECT_TRUE(ids.empty());
+}

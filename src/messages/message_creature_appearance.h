@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+#include "messages/engine_message.h"
+
+// What a creature looks like, decided by the machine that owns it and carried to the others.
+
+// The creature's animation replaced by one of the id; the owner has replaced its own before it
+// sends this, so the others run it.
+class CMessageSetAnimation : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x03;
+    CMessageSetAnimation() = default;
+    CMessageSetAnimation(uint16_t animationId, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nAnimationId(animationId) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // The target reference and the 16-bit id; nothing when the creature is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The items' looks taken again, the footprint moved to the new animation's personal space
+    // while the creature stands in an area, and the creature re-seated at its own position.
+    void Run() override;
+
+    uint16_t m_nAnimationId = 0;
+};

@@ -1,0 +1,28 @@
+#!/usr/bin/env python3
+"""Independent encoder of the payloads of the creature-look and creature-field messages and of the
+dialogue interrupt, written from their wire tables with the element encoder beside it.
+
+Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
+in hex.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from element_vectors import NO_OBJECT, OWNER, REMOTE, short_text, target_ref
+
+TARGET = target_ref(OWNER, REMOTE)
+
+VECTORS = [
+    ('set_animation', 3, TARGET + struct.pack('<H', 0xF032)),
+    ('interrupt_dialog', 92, TARGET + struct.pack('<B', 1)),
+    ('set_small_portrait', 117, TARGET + short_text(b'PORTS')),
+    ('set_large_portrait', 118, TARGET + short_text(b'PORTLRG8')),
+    # A portrait for a creature that is gone still travels, with no object.
+    ('set_small_portrait_gone', 117, NO_OBJECT + short_text(b'PORTS')),
+]
+
+if __name__ == '__main__':
+    for name, subtype, payload in VECTORS:
+        print(name, subtype, payload.hex())

@@ -1,0 +1,141 @@
+// The creature-look and creature-field messages and the dialogue interrupt: their payloads
+// against an independent encoder both ways, truncations, and what each Run does to its target.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../animation/animation_types.h"
+#include "animation/animation_factory.h"
+#include "game_fixture.h"
+#include "messages/message_creature_appearance.h"
+#include "messages/message_creature_fields.h"
+#include "messages/message_dialogue.h"
+#include "messages/message_router.h"
+#include "support/tool_run.h"
+
+namespace {
+
+constexpr int32_t kOwner = 5;
+constexpr int32_t kRemote = 0x00030001;
+
+struct SVector {
+    uint8_t subType = 0;
+    std::vector<uint8_t> payload;
+};
+
+std::map<std::string, SVector> LoadVectors() {
+    const std::string output =
+        test::RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/creature_message_vectors.py");
+    std::map<std::string, SVector> vectors;
+    std::istringstream lines(output);
+    std::string name, hex;
+    int subType = 0;
+    while (lines >> name >> subType >> hex) {
+        SVector& v = vectors[name];
+        v.subType = uint8_t(subType);
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) v.payload.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return vectors;
+}
+
+class CreatureMessagesTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
+            return static_cast<CCreatureAnimation*>(new test::PlainAnimation(id));
+        });
+        Start();
+        m_creature = NewCreature();
+        m_creature->m_ownerPlayerId = kOwner;
+        m_creature->m_ownerObjectId = kRemote;
+        m_nLocal = m_creature->m_id;
+        Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
+        m_vectors = LoadVectors();
+        ASSERT_EQ(m_vectors.size(), 5u);
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        SetAnimationTypeMaker(EAnimationType::kMonster, m_oldMaker);
+        GameTest::TearDown();
+    }
+    std::unique_ptr<CEngineMessage> Build(const std::string& name) const {
+        const int32_t t = m_nLocal;
+        if (name == "set_animation") return std::make_unique<CMessageSetAnimation>(0xF032, t, t);
+        if (name == "interrupt_dialog") return std::make_unique<CMessageInterruptDialog>(1, t, t);
+        if (name == "set_small_portrait") return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), t, t);
+        if (name == "set_large_portrait")
+            return std::make_unique<CMessageSetLargePortrait>(CResourceName("PORTLRG8"), t, t);
+        if (name == "set_small_portrait_gone")
+            return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), -1, -1);
+        return nullptr;
+    }
+
+    CGameSprite* m_creature = nullptr;
+    int32_t m_nLocal = -1;
+    std::map<std::string, SVector> m_vectors;
+    AnimationTypeMaker m_oldMaker = nullptr;
+};
+
+TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncationsFail) {
+    for (const auto& [name, vector] : m_vectors) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CEngineMessage> built = Build(name);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->GetSubType(), vector.subType);
+        EXPECT_EQ(built->GetRoute(), FindMessageClass(vector.subType)->m_nRoute);
+        std::vector<uint8_t> payload;
+        built->Marshal(payload);
+        EXPECT_EQ(payload, vector.payload);
+
+        std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine, vector.subType};
+        packet.insert(packet.end(), vector.payload.begin(), vector.payload.end());
+        std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
+        ASSERT_NE(received, nullptr) << "registered in the factory";
+        ASSERT_TRUE(received->Unmarshal(packet));
+        EXPECT_EQ(received->m_targetId, name == "set_small_portrait_gone" ? -1 : m_nLocal);
+        std::vector<uint8_t> again;
+        received->Marshal(again);
+        EXPECT_EQ(again, vector.payload);
+        for (size_t cut = 0; cut < packet.size(); ++cut) {
+            std::unique_ptr<CEngineMessage> shorter(CreateEngineMessage(vector.subType));
+            EXPECT_FALSE(shorter->Unmarshal(std::span(packet).first(cut))) << "cut at " << cut;
+        }
+    }
+    // The animation and the interrupt need their creature; without it nothing is sent.
+    for (const char* name : {"set_animation", "interrupt_dialog"}) {
+        std::unique_ptr<CEngineMessage> built = Build(name);
+        built->m_targetId = -1;
+        std::vector<uint8_t> payload;
+        built->Marshal(payload);
+        EXPECT_TRUE(payload.empty()) << name;
+    }
+}
+
+TEST_F(CreatureMessagesTest, APortraitMessageSetsTheNameItsSubtypeSelects) {
+    m_creature->m_storedStats.m_resSmallPortrait = CResourceName("OLDS");
+    m_creature->m_storedStats.m_resLargePortrait = CResourceName("OLDL");
+    CMessageSetSmallPortrait(CResourceName("NEWS"), m_nLocal, m_nLocal).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resSmallPortrait, CResourceName("NEWS"));
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("OLDL"));
+    CMessageSetLargePortrait(CResourceName("NEWL"), m_nLocal, m_nLocal).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("NEWL"));
+    // A creature that is gone changes nothing.
+    CMessageSetLargePortrait(CResourceName("LOST"), -1, -1).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("NEWL"));
+}
+
+TEST_F(CreatureMessagesTest, SetAnimationReplacesTheAnimationOfACreatureInNoArea) {
+    m_creature->m_animation.m_pAnimation.reset(new test::PlainAnimation(0x7F3D));
+    ASSERT_EQ(m_creature->m_pArea, nullptr);
+    CMessageSetAnimation(0x7F3E, m_nLocal, m_nLocal).Run();
+    ASSERT_NE(m_creature->m_animation.m_pAnimation, nullptr);
+    EXPECT_EQ(m_creature->GetAnimationId(), 0x7F3E);
+    EXPECT_EQ(m_creature->m_bFootprintSet, 0);
+}
+
+}  // namespace
