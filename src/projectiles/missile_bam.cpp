@@ -10,6 +10,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
+#include "core/types/saturate.h"
 #include "creature/direction.h"
 #include "creature/game_animation_actor.h"
 #include "creature/game_sprite.h"
@@ -49,10 +50,6 @@ constexpr int32_t kAboveHeight = 960;
 constexpr int32_t kImpactDrop = 90;
 
 int64_t Stretch(int64_t y) { return y * 4 / 3; }
-
-int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 CPosition CellOf(const CPosition& p) { return {p.x / CPathGrid::kCellWidth, p.y / CPathGrid::kCellHeight}; }
 
@@ -100,9 +97,9 @@ CMissileBam::CMissileBam(const CProjectileFile& pro) : CMissile(pro) {
     m_nSourceId = m_nTargetId = 0;
     m_nTicksLeft = (m_nExtFlags & kExtPhases) ? kPhaseLifetime : kNoLifetime;
     if (m_nExtFlags & kExtWobble) {
-        const int32_t range = Clamp32(int64_t(m_nSpeed) << 10);
+        const int32_t range = SaturateToInt32(int64_t(m_nSpeed) << 10);
         m_nWobbleMaxX = m_nWobbleMaxY = range;
-        m_nWobbleMinX = m_nWobbleMinY = Clamp32(-2 * int64_t(range));
+        m_nWobbleMinX = m_nWobbleMinY = SaturateToInt32(-2 * int64_t(range));
     }
     const uint32_t bam = pro.m_nBamFlags;
     m_nDrawFlags = (bam & kBamLuminance) ? kDrawFlagLuminance : kDrawFlagsDefault;
@@ -240,7 +237,7 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         }
     }
 
-    m_nArcTotal = Clamp32(CorrectedDistance(start, aim));
+    m_nArcTotal = SaturateToInt32(CorrectedDistance(start, aim));
     if (m_bArrived) {
         // The distance's root in single precision, rounded to nearest.
         const int32_t distance = int32_t(std::sqrt(float(m_nArcTotal)) + 0.5f);
@@ -289,8 +286,8 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         if (d == 0) {
             m_nTicksLeft = 0;
         } else {
-            m_nStepX = Clamp32((dx << 10) * m_nSpeed / d);
-            m_nStepY = Clamp32((dy << 10) * m_nSpeed / d);
+            m_nStepX = SaturateToInt32((dx << 10) * m_nSpeed / d);
+            m_nStepY = SaturateToInt32((dy << 10) * m_nSpeed / d);
         }
     }
 }
@@ -364,11 +361,11 @@ void CMissileBam::SteerTowards(int32_t x, int32_t y) {
             stepX += m_nWobbleMinX + ((int64_t(m_nWobbleMaxX) - m_nWobbleMinX) * EngineRand() >> 15);
         if (m_nWobbleMaxY > m_nWobbleMinY)
             stepY += m_nWobbleMinY + ((int64_t(m_nWobbleMaxY) - m_nWobbleMinY) * EngineRand() >> 15);
-        m_nStepX = Clamp32(stepX);
-        m_nStepY = Clamp32(stepY);
+        m_nStepX = SaturateToInt32(stepX);
+        m_nStepY = SaturateToInt32(stepY);
     }
-    m_nFixedX = Clamp32(int64_t(m_nFixedX) + m_nStepX);
-    m_nFixedY = Clamp32(int64_t(m_nFixedY) + m_nStepY);
+    m_nFixedX = SaturateToInt32(int64_t(m_nFixedX) + m_nStepX);
+    m_nFixedY = SaturateToInt32(int64_t(m_nFixedY) + m_nStepY);
     m_nDriftX = Decay(m_nDriftX, m_nDriftDecay);
     m_nDriftY = Decay(m_nDriftY, m_nDriftDecay);
     UpdatePositionFromFixed();
@@ -392,8 +389,8 @@ void CMissileBam::MakeSmokePuffs() {
         const auto back = [puff](int32_t step) -> int64_t {
             return puff == 0 ? int64_t(step) * 4 / 3 : puff == 1 ? step : int64_t(step) * 2 / 3;
         };
-        const CPosition position{Clamp32((int64_t(m_pos.x) - 2 + rx) * 1024 - back(m_nStepX)),
-                                 Clamp32((int64_t(m_pos.y) - 2 + ry) * 1024 - back(m_nStepY))};
+        const CPosition position{SaturateToInt32((int64_t(m_pos.x) - 2 + rx) * 1024 - back(m_nStepX)),
+                                 SaturateToInt32((int64_t(m_pos.y) - 2 + ry) * 1024 - back(m_nStepY))};
         auto actor = std::make_unique<CGameAnimationActor>(m_nSmokeAnimation, int16_t(m_nProjectileId), m_aSmokeColors,
                                                            CResourceName(), m_pArea, position, -m_posZ, CPosition{}, 0,
                                                            0, CGameAnimationActor::kBlockedDisappear, false, m_nDrawLayer);
@@ -444,7 +441,7 @@ bool CMissileBam::StepStraight() {
             int64_t x = m_nFixedX, y = m_nFixedY;
             (yAxis ? y : x) -= 2 * int64_t(yAxis ? m_nStepY : m_nStepX);
             if (check) {
-                const CPosition at{Clamp32(x >> 10), Clamp32((y * 3 / 4) >> 10)};
+                const CPosition at{SaturateToInt32(x >> 10), SaturateToInt32((y * 3 / 4) >> 10)};
                 int16_t usedClass = 0;
                 if (at.x < 0 || at.y < 0 ||
                     m_pArea->m_cSearchMap.GetCellCost(CellOf(at), m_aTerrainTable, usedClass, false) ==
@@ -453,10 +450,10 @@ bool CMissileBam::StepStraight() {
             }
             if (yAxis) {
                 m_nStepY = -m_nStepY;
-                m_nFixedY = Clamp32(y);
+                m_nFixedY = SaturateToInt32(y);
             } else {
                 m_nStepX = -m_nStepX;
-                m_nFixedX = Clamp32(x);
+                m_nFixedX = SaturateToInt32(x);
             }
             return true;
         };

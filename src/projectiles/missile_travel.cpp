@@ -6,6 +6,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/saturate.h"
 #include "creature/direction.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_services.h"
@@ -43,8 +44,6 @@ int64_t CorrectedDistance(const CPosition& a, const CPosition& b) {
     const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
     return dx * dx + 16 * dy * dy / 9;
 }
-
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Where a followed object stands: a dead creature's body lies, so its visuals go to the middle
 // of its drawn rectangle.
@@ -200,9 +199,9 @@ void CMissileTravel::Launch(CGameArea* area, int32_t sourceId, int32_t targetId,
         }
     }
 
-    const int32_t arc = Clamp32(CorrectedDistance(start, aim));
+    const int32_t arc = SaturateToInt32(CorrectedDistance(start, aim));
     const uint8_t lifetimeFromDistance = m_bArrived;
-    const CPosition placed{start.x, Clamp32(int64_t(start.y) + m_nFollowOffsetY)};
+    const CPosition placed{start.x, SaturateToInt32(int64_t(start.y) + m_nFollowOffsetY)};
     // AddToArea plays the travel sound itself, unless a start delay holds it back.
     if (!AddToArea(area, placed, height, kTravelLayer, m_travelSound, m_bTravelSoundLoops != 0, kSoundChannel)) return;
 
@@ -245,7 +244,7 @@ void CMissileTravel::AIUpdate() {
         // A target that is gone leaves the visual where it is.
         if (CGameEntity* target = FindObjectById(m_nTargetId)) {
             const CPosition at = FollowPoint(*target);
-            SetPosition(at.x, Clamp32(int64_t(at.y) + m_nFollowOffsetY));
+            SetPosition(at.x, SaturateToInt32(int64_t(at.y) + m_nFollowOffsetY));
             m_posZ = target->m_posZ + m_nFollowHeight;
         }
     } else if (m_nSpeed > 0) {
