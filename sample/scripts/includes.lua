@@ -24,3 +24,14 @@ function printIni(file)
 		end
 	end
 end
+
+-- The game's reset calls these once per new or loaded game: the journal's quest list and the
+-- bestiary start empty and ordered.
+quests = quests or {}
+bestiary = bestiary or {}
+function initQuests()
+	quests = {}
+end
+function sortBestiary()
+	table.sort(bestiary, function(a, b) return tostring(a) < tostring(b) end)
+end

@@ -107,6 +107,11 @@ CGameSprite::~CGameSprite() {
     m_animation.m_pAnimation.reset();
 }
 
+void CGameSprite::SetDirection(int16_t facing) {
+    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
+    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->SetDirection(m_nFacing);
+}
+
 void CGameSprite::SetConstructionDefaults(int32_t facing) {
     m_nFacing = m_nWantedFacing = int16_t(facing & 15);
     m_glideStep = 1.0;
@@ -372,6 +377,25 @@ void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
     if (item == nullptr || (keep && (item->GetFlags() & 0x1000000) != 0)) return;
     item->Unequip(*this, slot, true, false);
     m_inventory[slot].reset();
+}
+
+bool CGameSprite::DropItemAtPoint(int slot, int32_t, int32_t) {
+    CItemInstance* item = GetItemInSlot(slot);
+    if (item == nullptr) return false;
+    item->Unequip(*this, slot, true, false);
+    m_dropped.push_back(std::move(m_inventory[slot]));
+    return true;
+}
+
+void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
+    record.m_nEntriesPerRange = 32;
+    record.m_nCyclingGradient = 32;
+    record.m_nMixWidth = 0;
+    for (int i = 0; i < CColorRangeRecord::kRanges; ++i) {
+        record.m_rangeFlags[i] = 0;
+        record.m_rangeRows[i] = 0;
+        if (m_storedStats.m_colors[i] != 0) record.m_colors[i] = m_storedStats.m_colors[i];
+    }
 }
 
 void CGameSprite::SelectWeaponSlot(int slot) {

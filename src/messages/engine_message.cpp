@@ -12,6 +12,8 @@
 #include "messages/message_dialogue.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
+#include "messages/message_set_variable.h"
+#include "messages/message_sprite_update.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -211,6 +213,8 @@ constexpr SMaker kMakers[] = {
     {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
     {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
+    {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
+    {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

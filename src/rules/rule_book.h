@@ -298,6 +298,9 @@ public:
                             int32_t skills[kThiefSkillCount]) const;
     void AddRaceThiefSkillBonuses(const CObjectSpecifier& specifier, const CCreatureStats& stats,
                                   int16_t skills[kThiefSkillCount]) const;
+    // The race ("SKillRac") and dexterity ("SkillDex") cells of one skill, named as "thiefscl"
+    // names its rows; 0 for a name that is no skill.
+    int32_t GetThiefSkillBase(const char* skill, int raceId, int dexterity) const;
     // classOverride 0: the creature's own classes.
     int32_t GetThiefSkillClassBonus(const CGameSprite& creature, const CTextString& skill,
                                     uint8_t classOverride) const;

@@ -1,5 +1,6 @@
 // Thieving skills, lore and other ability tables.
 #include <algorithm>
+#include <cstring>
 
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
@@ -36,6 +37,15 @@ void CRuleBook::GetRaceThiefSkills(const CObjectSpecifier& specifier, const CCre
         skills[i] = TextToInt(m_tabSKillRac.GetAt(kSkillColumns[i], race)) +
                     TextToInt(m_tabSkillDex.GetAt(kSkillColumns[i], dexterity)) + stats.GetStat(kSkillStats[i]) +
                     GetThiefSkillClassBonus(*creature, kSkillRows[i], 0);
+}
+
+int32_t CRuleBook::GetThiefSkillBase(const char* skill, int raceId, int dexterity) const {
+    for (int i = 0; i < kThiefSkillCount; ++i) {
+        if (std::strcmp(skill, kSkillRows[i]) != 0) continue;
+        return TextToInt(m_tabSKillRac.GetAt(kSkillColumns[i], GetRaceRowName(raceId))) +
+               TextToInt(m_tabSkillDex.GetAt(kSkillColumns[i], DecimalText(dexterity)));
+    }
+    return 0;
 }
 
 void CRuleBook::AddRaceThiefSkillBonuses(const CObjectSpecifier& specifier, const CCreatureStats& stats,

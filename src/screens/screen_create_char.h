@@ -1,10 +1,209 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include <cstdint>
+#include <memory>
 
-// Character generation and level-up.
+#include "core/app/vastel_engine.h"
+#include "core/types/text_string.h"
+#include "core/types/text_string_list.h"
+
+struct CCreatureBaseStats;
+class CCreatureStats;
+class CFont;
+class CGameSprite;
+
+// What the screen keeps of an imported character. A non-zero maximum of hit points marks the
+// character as imported.
+struct CImportedCharacterRecord {
+    int16_t m_nMaxHitPoints = 0;
+    int16_t m_nSecondValue = 0;
+    // The second class of a dual-classed character; 0 when no dual class is pending.
+    uint8_t m_nImportedSecondClass = 0;
+    uint32_t m_nKit = 0;
+    int32_t m_bFirstClassOutranks = 0;
+    // 0x10, 0x11, 0x20 or 0x21; 0 when nothing was imported. Also the expansion-transfer byte.
+    uint8_t m_nImportKind = 0;
+
+    // Nothing imported: kit 0x4000 (none), everything else 0.
+    void Reset();
+};
+
+// Character generation and level-up: one creature at a time, built step by step, kept only by its
+// object id and looked up before every use. A handler whose creature is gone does nothing.
 class CScreenCreateChar : public CKeyedEngine<kDefaultKeyBindings> {
 public:
+    static constexpr int kThiefSkills = 7;
+    static constexpr int kLastStep = 29;
+    static constexpr int kFontCount = 3;
+    static constexpr uint32_t kNoKit = 0x4000;
+    // The class's own kit as the creature file stores it (halves swapped): no kit once read back.
+    static constexpr uint32_t kStoredClassOwnKit = 0x40000000;
+
+    // Why the screen runs (m_nEngineState).
+    enum EngineState : int {
+        kStateIdle = 0,
+        kStateNewGame = 1,
+        kStateConnection = 2,
+        kStateMultiplayerSlot = 3,
+        kStatePregenerate = 4,
+        kStatePartySlot = 5,
+        kStateEdit = 6,
+        kStateImport = 7,
+    };
+    // The steps the code names (m_nCurrentStep runs 0 to 29).
+    enum Step : int {
+        kStepGender = 0,
+        kStepPortrait = 1,
+        kStepRace = 3,
+        kStepClass = 4,
+        kStepAlignment = 7,
+        kStepAbilities = 8,
+        kStepSkills = 9,
+        kStepChooseSpells = 11,
+        kStepProficiencies = 14,
+        kStepColors = 15,
+        kStepVoice = 16,
+        kStepName = 17,
+        kStepComplete = 18,
+        kStepDualClass = 24,
+        kStepDualClassProficiencies = 25,
+        kStepLevelUp = 28,
+    };
+
+    // The menu of a step, which the screen pushes and pops by that name; null for the steps
+    // without one (9, 18, 23, 27) and for numbers outside 0..29.
+    static const char* GetStepMenuName(int step);
+
     CScreenCreateChar();
     ~CScreenCreateChar() override;
+
+    // ---- the screen base's operations ----
+    void EngineActivated() override;
+    void EngineDeactivated() override;
+    void OnGameStarted() override { m_importedCharacter.Reset(); }
+    // The engine state.
+    int GetScreenMode() override { return m_nEngineState; }
+    void OnCtrl(int value) override { m_bCtrlDown = value & 0xFF; }
+    int GetCtrl() override { return m_bCtrlDown; }
+    void OnShift(int value) override { m_bShiftDown = value; }
+    int GetShift() override { return m_bShiftDown; }
+    void OnCapsLock(int value) override { m_bCapsLock = value; }
+    int GetCapsLock() override { return m_bCapsLock; }
+    void OnMouseMove(int x, int y) override { m_bHover = 0; }
+    void OnLButtonDown(int x, int y) override { SetCursorPressed(true); }
+    void OnLButtonUp(int x, int y) override { SetCursorPressed(false); }
+    // Print Screen requests a screenshot; no other key is taken.
+    void OnKeyDown(int count) override;
+    void OnFrameUpdate() override;
+
+    // ---- the main menu ----
+    int GetCurrentStep() const { return m_nCurrentStep; }
+    void SetCurrentStep(int step) { m_nCurrentStep = step; }
+    bool IsChargenComplete() const { return m_nCurrentStep > kStepComplete; }
+    // False for an imported character before the voice step.
+    bool IsMainBackButtonClickable() const;
+    bool IsAdvancedButtonClickable() const;
+    // Opens the sub-menu of the current step.
+    void OnMenuButtonClick();
+    // Undoes the previous main step's choice.
+    void OnMainBackButtonClick();
+    // Starts the character again from nothing, for the same slot and engine state.
+    void OnMainCancelButtonClick();
+    // Switches to party creation.
+    void OnAdvancedButtonClick();
+
+    // ---- the selection handlers ----
+    // A second click on the same gender clears the specifier's gender; the sex byte keeps the click.
+    void OnGenderSelectButtonClick(int gender);
+    void OnRaceSelectButtonClick(int race);
+    // Steps 4 (the class) and 24 (the class of a dual class) only.
+    void OnClassSelectButtonClick(int classId);
+    // Index 0 or below: no kit; else the kit of that row of the kit table.
+    void OnKitSelectButtonClick(int index);
+    void OnAlignmentSelectButtonClick(int alignment);
+    void OnRacialEnemySelectButtonClick(int race);
+
+    // ---- runs ----
+    // A run on a fresh creature made from the creature resource "CHARBASE".
+    void StartNewCharacter(int slot, int engineState);
+    // A run on an existing party member (engine state 6, no slot); the screen becomes active.
+    void StartEditCharacter(int32_t characterId, int step);
+    // Ends a run whose creature has been handed to the game.
+    void EndCharacterRun();
+    // Ends a run without a character: the creature is destroyed and a reserved multiplayer slot
+    // released.
+    void AbandonCharacterRun();
+    // The values a new character starts with.
+    void InitNewCharacter(CGameSprite& creature);
+    // The creature leaves the object table and is deleted; m_nCharacterId becomes -1.
+    void DestroyCharacter();
+    // The two saved buffers of the starting-experience path.
+    void FreeSavedBuffers();
+
+    // ---- members, in the order of the design ----
+    int32_t m_nFirstStep = 0;
+    int32_t m_nCurrentStep = 0;
+    int32_t m_nStepBeforeBiography = 0;
+    int32_t m_nCharacterId = -1;
+    int32_t m_nProficiencyPoints = 0;
+    int32_t m_nExtraAbilityPoints = 0;
+    int32_t m_nSpellsToChoose = 0;
+    int32_t m_nThiefSkillPoints = 0;
+    int32_t m_anThiefSkillStart[kThiefSkills] = {};
+    // -1: no floor (a new character).
+    int32_t m_anThiefSkillFloor[kThiefSkills] = {};
+    uint8_t m_abAbilityMin[7] = {};
+    uint8_t m_abAbilityMax[6] = {};
+    std::unique_ptr<CTextStringList> m_pPortraitList;
+    CTextStringList::Position m_pCurrentPortrait = nullptr;
+    int32_t m_nEngineState = kStateIdle;
+    // Party slot or multiplayer character slot; -1 none.
+    int32_t m_nCharacterSlot = 0;
+    // Every byte -1 and a negative count: no roll stored.
+    int8_t m_abStoredAbilities[7] = {};
+    int32_t m_nStoredExtraPoints = 0;
+    int32_t m_nCustomLargePortrait = 0;
+    int32_t m_nCustomSmallPortrait = 0;
+    std::unique_ptr<CTextStringList> m_pCustomPortraitFiles;
+    // 0 is "DEFAULT".
+    int32_t m_nSoundSet = 0;
+    int32_t m_nSoundLetter = 0;
+    int32_t m_nImportSelection = 0;
+    std::unique_ptr<CTextStringList> m_pImportFiles;
+    CTextString m_sLastImportFile;
+    uint8_t m_nSpellLevel = 1;
+    uint8_t m_nMaxSpellLevel = 1;
+    CImportedCharacterRecord m_importedCharacter;
+    int16_t m_nSpecialistSpellsChosen = 0;
+    int16_t m_nSpecialistSpellsMemorized = 0;
+    int32_t m_nKitCount = 0;
+    int32_t m_nImportState = 0;
+    uint8_t m_nImportedFileVersion = 0;
+    int32_t m_bExpansionTransfer = 0;
+    int32_t m_nExpansionTransferNumber = 0;
+    int32_t m_nErrorState = 0;
+    int32_t m_nDualClassNewClass = 0;
+    uint32_t m_nDualClassNewKit = 0;
+    int32_t m_bCtrlDown = 0;
+    int32_t m_bShiftDown = 0;
+    int32_t m_bCapsLock = 0;
+    int32_t m_nHLAPickCount = 0;
+    uint8_t m_bHover = 0;
+    // The starting-experience path's copies of the stored and the derived statistics, and one
+    // saved value of the creature.
+    std::unique_ptr<CCreatureBaseStats> m_pSavedStoredStats;
+    std::unique_ptr<CCreatureStats> m_pSavedDerivedStats;
+    int32_t m_nSavedValue = 0;
+    std::unique_ptr<CFont> m_fonts[kFontCount];
+
+private:
+    // The creature of the run; null when its id is stale or invalid.
+    CGameSprite* Character() const;
+    // The specifier's gender and the script table's portrait.
+    void ClearGenderAndPortrait(CGameSprite& creature);
+    // Step 9's button: the thief skills, then the proficiency step or the level-up to the
+    // campaign's starting experience.
+    void OnSkillsButtonClick(CGameSprite& creature);
+    // The seven skills from the race and dexterity base times the class factor.
+    void ResetThiefSkills(CGameSprite& creature);
 };

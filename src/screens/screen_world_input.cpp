@@ -45,10 +45,7 @@ bool TouchUI() { return g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI
 // The menus' hover record stands for the point being over a menu item.
 bool OverMenuItem() { return g_pUiHoveredItem != nullptr; }
 
-void SetPressed(bool on) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
-        g_pVastelHollin->GetCursor()->m_bPressed = on ? 1 : 0;
-}
+void SetPressed(bool on) { CVastelEngine::SetCursorPressed(on); }
 
 CPosition ToView(const CGameArea& area, int x, int y) { return area.m_cViewport.WindowPointToView(CPosition{x, y}); }
 

@@ -105,6 +105,11 @@ void CVastelEngine::UpdateCursor(int kind) {
     g_pVastelHollin->GetCursor()->SetCursor(gameKind == 4 ? kind : gameKind);
 }
 
+void CVastelEngine::SetCursorPressed(bool pressed) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
+        g_pVastelHollin->GetCursor()->m_bPressed = pressed ? 1 : 0;
+}
+
 void CVastelEngine::UpdatePortraits(int argument) {
     const int size = PartySize();
     for (int place = 0; place < CVelGame::kPortraitPlaces; ++place) UpdatePortrait(argument, place, place < size);

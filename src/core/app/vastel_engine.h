@@ -41,6 +41,10 @@ public:
     virtual void GetTransferState(CTextString& text, int& value);
     virtual void SetTransferState(const CTextString& text, int value) {}
 
+    // What the left-button hooks of most screens do: the cursor shows its pressed form while the
+    // button is down.
+    static void SetCursorPressed(bool pressed);
+
     // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
     // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.
     void OnLeftPanelButtonClick(int button);

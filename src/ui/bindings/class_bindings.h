@@ -18,6 +18,7 @@ void BindGameOptionsClass(lua_State* L);
 void BindCursorClass(lua_State* L);
 void BindSoundMixerClass(lua_State* L);
 void BindProjectorClass(lua_State* L);
+void BindCreateCharClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
 

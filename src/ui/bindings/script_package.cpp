@@ -56,12 +56,18 @@ constexpr const char* kTypeNames[] = {
 };
 static_assert(sizeof kTypeNames / sizeof kTypeNames[0] == 36);
 
-// Classes 15 to 32: screens whose functions are still to come, with their base alone.
-constexpr const char* kScreenClasses[] = {
-    "CScreenStart",   "CScreenCharacter", "CScreenStore",   "CScreenConnection",  "CScreenWizSpell",
-    "CScreenPriestSpell", "CScreenWorld", "CScreenMap",     "CScreenWorldMap",    "CScreenJournal",
-    "CScreenInventory", "CScreenOptions", "CScreenMultiPlayer", "CScreenChapter", "CScreenLoad",
-    "CScreenSave",    "CScreenCreateChar", "CScreenCreateParty",
+// Classes 15 to 32, the screens: those whose functions are still to come with their base alone.
+struct SScreenClass {
+    const char* m_szName;
+    void (*m_pBind)(lua_State* L);
+};
+constexpr SScreenClass kScreenClasses[] = {
+    {"CScreenStart", nullptr},       {"CScreenCharacter", nullptr},   {"CScreenStore", nullptr},
+    {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
+    {"CScreenWorld", nullptr},       {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
+    {"CScreenJournal", nullptr},     {"CScreenInventory", nullptr},   {"CScreenOptions", nullptr},
+    {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", nullptr},     {"CScreenLoad", nullptr},
+    {"CScreenSave", nullptr},        {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", nullptr},
 };
 
 }  // namespace
@@ -100,7 +106,10 @@ int OpenScriptBindings(lua_State* L) {
     BindSoundMixerClass(L);
     BindProjectorClass(L);
 
-    for (const char* name : kScreenClasses) BindAddClass(L, name, "CVastelEngine");
+    for (const SScreenClass& screen : kScreenClasses) {
+        if (screen.m_pBind != nullptr) screen.m_pBind(L);
+        else BindAddClass(L, screen.m_szName, "CVastelEngine");
+    }
     BindToolTipClass(L);
     BindAddClass(L, "CScreenMovies", "CVastelEngine");
     BindPlatformClass(L);

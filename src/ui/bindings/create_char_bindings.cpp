@@ -1,0 +1,107 @@
+// The character generation screen as the script class CScreenCreateChar.
+#include <iterator>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "screens/screen_create_char.h"
+#include "ui/bindings/class_bindings.h"
+#include "ui/bindings/script_binding_runtime.h"
+
+namespace {
+
+constexpr const char* kClass = "CScreenCreateChar";
+
+CScreenCreateChar* PlainSelf(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
+    call.End();
+    call.RequireSelf(self);
+    return self;
+}
+
+// A method with one integer argument and no result.
+template <void (CScreenCreateChar::*Method)(int)>
+int IntegerMethod(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
+    const int32_t value = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    (self->*Method)(value);
+    return 0;
+}
+
+template <void (CScreenCreateChar::*Method)()>
+int PlainMethod(lua_State* L, const char* name) {
+    (PlainSelf(L, name)->*Method)();
+    return 0;
+}
+
+template <bool (CScreenCreateChar::*Method)() const>
+int BooleanQuery(lua_State* L, const char* name) {
+    lua_pushboolean(L, (PlainSelf(L, name)->*Method)() ? 1 : 0);
+    return 1;
+}
+
+#define VEL_PLAIN(Name) \
+    int Name(lua_State* L) { return PlainMethod<&CScreenCreateChar::Name>(L, #Name); }
+#define VEL_INTEGER(Name) \
+    int Name(lua_State* L) { return IntegerMethod<&CScreenCreateChar::Name>(L, #Name); }
+#define VEL_BOOLEAN(Name) \
+    int Name(lua_State* L) { return BooleanQuery<&CScreenCreateChar::Name>(L, #Name); }
+
+VEL_PLAIN(OnMenuButtonClick)
+VEL_PLAIN(OnMainBackButtonClick)
+VEL_PLAIN(OnMainCancelButtonClick)
+VEL_BOOLEAN(IsChargenComplete)
+VEL_BOOLEAN(IsMainBackButtonClickable)
+VEL_INTEGER(SetCurrentStep)
+VEL_INTEGER(OnGenderSelectButtonClick)
+VEL_INTEGER(OnRaceSelectButtonClick)
+VEL_INTEGER(OnClassSelectButtonClick)
+VEL_INTEGER(OnKitSelectButtonClick)
+VEL_INTEGER(OnAlignmentSelectButtonClick)
+VEL_INTEGER(OnRacialEnemySelectButtonClick)
+VEL_PLAIN(OnAdvancedButtonClick)
+VEL_BOOLEAN(IsAdvancedButtonClickable)
+#undef VEL_PLAIN
+#undef VEL_INTEGER
+#undef VEL_BOOLEAN
+
+// The engine state is the screen base's mode.
+int GetEngineState(lua_State* L) {
+    lua_pushnumber(L, PlainSelf(L, "GetEngineState")->GetScreenMode());
+    return 1;
+}
+
+int GetCurrentStep(lua_State* L) {
+    lua_pushnumber(L, PlainSelf(L, "GetCurrentStep")->GetCurrentStep());
+    return 1;
+}
+
+// In the order the class registers its methods.
+constexpr SBindFunction kFunctions[] = {
+    {"OnMenuButtonClick", OnMenuButtonClick},
+    {"OnMainBackButtonClick", OnMainBackButtonClick},
+    {"OnMainCancelButtonClick", OnMainCancelButtonClick},
+    {"GetEngineState", GetEngineState},
+    {"IsChargenComplete", IsChargenComplete},
+    {"IsMainBackButtonClickable", IsMainBackButtonClickable},
+    {"GetCurrentStep", GetCurrentStep},
+    {"SetCurrentStep", SetCurrentStep},
+    {"OnGenderSelectButtonClick", OnGenderSelectButtonClick},
+    {"OnRaceSelectButtonClick", OnRaceSelectButtonClick},
+    {"OnClassSelectButtonClick", OnClassSelectButtonClick},
+    {"OnKitSelectButtonClick", OnKitSelectButtonClick},
+    {"OnAlignmentSelectButtonClick", OnAlignmentSelectButtonClick},
+    {"OnRacialEnemySelectButtonClick", OnRacialEnemySelectButtonClick},
+    {"OnAdvancedButtonClick", OnAdvancedButtonClick},
+    {"IsAdvancedButtonClickable", IsAdvancedButtonClickable},
+};
+static_assert(std::size(kFunctions) == 16);
+
+}  // namespace
+
+void BindCreateCharClass(lua_State* L) { BindAddClass(L, kClass, "CVastelEngine", kFunctions); }
