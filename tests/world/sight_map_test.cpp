@@ -184,6 +184,23 @@ TEST_F(SightCastTest, WallsMarkThemselvesAndTheCellsAboveByKindAndShadowTheirRay
     }
 }
 
+TEST_F(SightCastTest, ALowerBlockerBehindAHigherOneEndsTheRay) {
+    // A tall wall on search rows 21-23 (cell row 8) with row 20 (cell row 7) behind it: another
+    // tall wall cell carries the ray on and marks the three cells up from row 7; a low wall cell
+    // ends it, so row 5 stays dark.
+    for (const char behind : {'w', '#'}) {
+        std::vector<std::string> rows = Rows(40, 40);
+        for (int row = 21; row <= 23; ++row) rows[size_t(row)] = std::string(40, 'w');
+        rows[20] = std::string(40, behind);
+        CGameArea* area = Map(rows, std::string("PRUNE") + (behind == '#' ? 'A' : behind));
+        CSightMap& map = area->m_cSightMap;
+        map.AddViewer(CPosition{336, 336}, 3, CPathGrid::kSightTable, 5);
+        EXPECT_EQ(Cell(map, 10, 6), 0x8001) << behind;
+        EXPECT_EQ(Cell(map, 10, 5), behind == 'w' ? 0x8001 : 0) << behind;
+        EXPECT_EQ(Cell(map, 10, 4), 0) << behind;
+    }
+}
+
 TEST_F(SightCastTest, ViewersHoldSlotsAndMovingOrLeavingKeepsWhatWasExplored) {
     CGameArea* area = Map(Rows(40, 40));
     CSightMap& map = area->m_cSightMap;
