@@ -3,8 +3,9 @@
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
 // icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
-// combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the default projectile SPMAGMIS.bam (a
-// bolt in sixteen directions) and the travelling visual VMGLIMMR.bam (a glimmer in three phases).
+// combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
+// projectile SPMAGMIS.bam (a bolt in sixteen directions) and the travelling visual VMGLIMMR.bam (a
+// glimmer in three phases).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,34 @@ std::vector<uint8_t> CombatRoundSchedule(int attacks) {
     s.m_palette = MakeRampPalette();
     s.m_pixels = MakeCombatRoundSchedule(attacks, kTicks);
     return WriteBitmap(s);
+}
+
+// The ground glows: sequence k an ellipse twice as wide as high for the glow size 3 + 5k, a grey
+// ramp bright at the centre and dark at the rim (they are drawn with brightening, so black adds
+// nothing), anchored at the centre.
+std::vector<uint8_t> GroundGlow() {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    s.m_palette[1] = 255;  // entry 0, the key, green
+    for (int i = 1; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) s.m_palette[size_t(i) * 4 + size_t(c)] = uint8_t(i);
+    for (int k = 0; k < 8; ++k) {
+        const int rx = 4 + 5 * k, ry = 2 + (5 * k + 4) / 2;
+        CCellFrameSource f;
+        f.m_nWidth = uint16_t(2 * rx);
+        f.m_nHeight = uint16_t(2 * ry);
+        f.m_nCenterX = int16_t(rx);
+        f.m_nCenterY = int16_t(ry);
+        f.m_pixels.assign(size_t(4 * rx * ry), 0);
+        for (int y = 0; y < 2 * ry; ++y)
+            for (int x = 0; x < 2 * rx; ++x) {
+                const double u = (x + 0.5 - rx) / rx, v = (y + 0.5 - ry) / ry, d = u * u + v * v;
+                if (d < 1.0) f.m_pixels[size_t(y * 2 * rx + x)] = uint8_t(std::clamp(int(255 * (1.0 - d)), 1, 255));
+            }
+        s.m_frames.push_back(f);
+        s.m_cycles.push_back({uint16_t(k)});
+    }
+    return WriteCellAnimation(s);
 }
 
 // ---- cursors ----
@@ -332,7 +361,8 @@ int main(int argc, char** argv) {
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
-              Put(folder + "/SPMAGMIS.bam", MagicMissile()) && Put(folder + "/VMGLIMMR.bam", Glimmer());
+              Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
+              Put(folder + "/VMGLIMMR.bam", Glimmer());
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

@@ -1,13 +1,16 @@
 // make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store,
 // creatures, dialogues and the engine strings' table into FOLDER (its override folder) with the
 // engine's own writers.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/sample_creature_look.h"
 
 namespace {
 
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
     walker.m_header.m_storedStats.m_nEffectVersion = 1;
     walker.m_header.m_storedStats.m_nFacingTestValue = 4;
     walker.m_header.SetScriptName("Orrin");
+    // The rows of its colour ranges.
+    std::copy(std::begin(SampleCreatureLook::kColors), std::end(SampleCreatureLook::kColors),
+              walker.m_header.m_storedStats.m_colors);
     walker.Item(10, "EDGE01").SelectedWeapon(0, 0);
     ok = ok && Put(folder + "/SMPLWALK.cre", WriteCreatureFileImage(walker));
 

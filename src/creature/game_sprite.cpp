@@ -379,6 +379,25 @@ void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
     m_inventory[slot].reset();
 }
 
+bool CGameSprite::DropItemAtPoint(int slot, int32_t, int32_t) {
+    CItemInstance* item = GetItemInSlot(slot);
+    if (item == nullptr) return false;
+    item->Unequip(*this, slot, true, false);
+    m_dropped.push_back(std::move(m_inventory[slot]));
+    return true;
+}
+
+void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
+    record.m_nEntriesPerRange = 32;
+    record.m_nCyclingGradient = 32;
+    record.m_nMixWidth = 0;
+    for (int i = 0; i < CColorRangeRecord::kRanges; ++i) {
+        record.m_rangeFlags[i] = 0;
+        record.m_rangeRows[i] = 0;
+        if (m_storedStats.m_colors[i] != 0) record.m_colors[i] = m_storedStats.m_colors[i];
+    }
+}
+
 void CGameSprite::SelectWeaponSlot(int slot) {
     m_inventory.m_selectedWeaponSlot = int16_t(slot);
     m_inventory.m_selectedAbility = 0;

@@ -350,6 +350,10 @@ public:
     uint8_t m_colors[kColorCount] = {};
     // The colour description handed to the game-specific animation type with the colours.
     CColorRangeRecord m_colorRangeRecord;
+    // The record a new animation is made with: 32 entries per range and the cycling gradient 32,
+    // no range described yet, and each colour the stored one where that is not 0 (else the
+    // record's own is kept).
+    void GetAppearanceColors(CColorRangeRecord& record) const;
     // The byte that spell protections compare with statistic 12.
     uint8_t m_nCreatureByte = 0;
 
@@ -515,11 +519,17 @@ public:
     void ClearSearchMapFootprint(int32_t size);
     // The sound-set line, as far as the creature has one; the last line said is kept.
     void PlaySoundSetEntry(int line, int a, int b, int c);
-    // A combat or status report by feedback id; the last id is kept for the message log.
+    // A combat or status report by feedback id; the last id and the count of reports are kept
+    // for the message log.
     void ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text);
+    // The item of an inventory slot laid on the ground: taken off (unequipped) and kept with the
+    // creature's dropped items until areas hold ground piles; x = y = -1 is its own position.
+    // False for an empty slot.
+    bool DropItemAtPoint(int slot, int32_t x, int32_t y);
     uint8_t m_nSoundChannelGroup = 19;
     int32_t m_nLastSoundSetLine = -1;
     int32_t m_nLastFeedback = -1;
+    int32_t m_nFeedbackCount = 0;
     // The node of the selected group's list that holds this creature's id.
     CPointerList::Position m_posSelectionNode = nullptr;
     // Orders hold the creature's scripts off for a while.

@@ -196,6 +196,8 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
     m_lstWaitingToJoin.RemoveAll();
     m_bWorldStop = 0;
     m_nWorldStopCountdown = 0;
+    m_nGreyscaleCounter = 0;
+    m_nTintCounter = 0;
     m_masterArea = CResourceName();
     stage();
 

@@ -298,6 +298,9 @@ public:
     CMazeLayout::SRecord* GetMazeData() { return &m_maze.m_record; }
     // The global variable "Appearance", 0 when it is not set.
     int32_t GetAppearanceVariable() const;
+    // The first character's animation takes the appearance variant (SetAppearanceVariant with
+    // the value and 1). 0 without a character (or its animation), else 1.
+    int ResetLeaderAnimation(int32_t variant, int32_t value);
     // The animation is of the ankheg range (0x3000 to 0x3FFF).
     static bool IsAnkhegAnimation(const CAnimationHolder& animation);
     // Rewrites the protagonist's text tokens from the creature and has the UI rebuild its quest
@@ -349,6 +352,11 @@ public:
     int FindCharacterSlot(int32_t id) const;
     // The first empty backpack slot of the portrait's character, -1 when none.
     int FindEmptyInventorySlot(int portraitSlot) const;
+    // Moves the item of one character's slot into an empty slot of another (or the same)
+    // character: taken off where it was worn, put on where the target slot is not a backpack
+    // slot. False, and nothing moved, for an empty source or a target slot that is taken or does
+    // not exist.
+    bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
     // The container of the id, when it resolves, loses its empty slots.
@@ -612,6 +620,10 @@ public:
     CPointerList m_lstRemovedMembers;
     // The tile textures of every viewport.
     CTileTextureCache m_tileTextureCache;
+    // The game's two colour states: while the first is positive the world draws grey, else while
+    // the second is positive in sepia.
+    int32_t m_nGreyscaleCounter = 0;
+    int32_t m_nTintCounter = 0;
     // Portrait places a and b change their characters; the selection keeps portrait order.
     void SwapPortraitSlots(int a, int b);
     // The detail flags the automatic speed adjustment switches, by threshold index.

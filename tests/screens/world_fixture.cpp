@@ -52,6 +52,7 @@ CGameArea* WorldTest::LoadedArea(int slot, const char* name) {
     area->m_bLoaded = 1;
     area->m_cViewport.m_nAreaWidth = 2000;
     area->m_cViewport.m_nAreaHeight = 1500;
+    area->m_cViewport.m_bTileMapLoaded = 1;
     area->m_cViewport.SetScreenRect(CRectangle{0, 0, 1024, 768});
     return area;
 }
