@@ -204,8 +204,6 @@ public:
     // upper-cased); a cell without a number keeps its value, and so does an expansion cell of 0.
     void LoadCampaignStartValues(const CTextString& tableName) override;
     void LoadStartPartyTable(const CTextString& tableName);
-    // The leader's animation takes the appearance variant.
-    void ResetLeaderAnimation(int32_t variant, int32_t value);
     // Ids that no longer resolve leave the selection; the others are marked selected.
     void ValidateSelectedGroup();
     // A party member, ally or familiar that resolves is unselected when selected (Shift not

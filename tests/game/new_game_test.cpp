@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <climits>
+#include <memory>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -17,6 +18,7 @@
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "script/script_action.h"
+#include "screens/screen_create_char.h"
 #include "screens/screen_world.h"
 #include "support/log_capture.h"
 
@@ -546,6 +548,74 @@ TEST_F(NewGameWorldTest, AKnownCampaignQueuesTheJourneyInOrderAndSetsTheDialogue
     EXPECT_EQ(first->m_dialog, CResourceName("WRENP"));
     EXPECT_EQ(first->m_interactionDialog, CResourceName("WRENI"));
     EXPECT_EQ(second->m_dialog, CResourceName("OLDDLG")) << "a default cell changes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The built sample installation with a real Lua state: a new game from its start file, a
+// character from its "CHARBASE" placed at the start and selected.
+class SampleNewGameTest : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->LoadStrings();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        g_nEngineMode = m_nOldMode;
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldMode = 3;
+};
+
+TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    EXPECT_EQ(game.m_globalVariables->GetInt("SAMPLE_ROAD_OPEN", -1), 1) << "the sample's VASTEL";
+    EXPECT_EQ(game.m_nReputation, -10);
+
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    const int32_t id = screen.m_nCharacterId;
+    CGameSprite* hero = FindCreatureById(id);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(game.SetPartyOrderSlot(0, id), 1);
+    game.RebuildPartySlots();
+    game.PlacePartyAtStart(true);
+
+    CGameArea* start = game.GetVisibleArea();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(game.m_apAreas[0], start);
+    EXPECT_EQ(start->m_resName, CResourceName("SAMPLE"));
+    EXPECT_EQ(hero->m_pArea, start);
+    EXPECT_EQ(hero->m_pos.x, 608) << "STARTPOS column 1";
+    EXPECT_EQ(hero->m_pos.y, 480);
+    EXPECT_EQ(game.m_nCharacterCount, 1);
+    EXPECT_EQ(game.m_nReputation, game.GetRuleBook().GetStartingReputation(hero->GetAlignment()) * 10);
+    EXPECT_GE(game.m_nReputation, 70) << "a value of the sample's repstart";
+    CTextString name;
+    ASSERT_TRUE(m_app->GetStringTable().GetTokens().Lookup("CHARNAME", name));
+    EXPECT_EQ(std::string(name.c_str()), std::string(hero->GetName().c_str()));
+
+    EXPECT_TRUE(game.SelectCharacter(id, false));
+    EXPECT_TRUE(game.m_selectedGroup.Contains(id));
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    EXPECT_EQ(world.m_bPendingCentre, 1);
+    EXPECT_EQ(world.m_ptPendingCentre.x, 608);
+    EXPECT_EQ(world.m_ptPendingCentre.y, 480);
 }
 
 }  // namespace
