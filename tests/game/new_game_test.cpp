@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <cstring>
 #include <vector>
@@ -16,11 +17,13 @@
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "resources/text/string_table.h"
+#include "messages/message_router.h"
 #include "rules/rule_book.h"
 #include "script/script_action.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_world.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ TEST_F(NewGameTest, CampaignsLoadTheirStartValuesAndAnUnknownOrEmptyNameLeavesTh
             "START_XP_CAP    5000\nSTART_MP_XP     0\nSTART_MP_XP_CAP 99999999999\n");
     Install("override/TEXTSTRT.2da",
             "2DA V1.0\n0\n            VALUE\nSTART_XP    plenty\nSTART_XP_CAP -12\nSTART_MP_XP 7\n");
+    Install("override/PARTYSET.2da", "2DA V1.0\n*\n  CHAR\n0 HEROONE\n");
     Start();
     CVelGame& g = Game();
     EXPECT_EQ(g.SetCampaign("LONGROAD"), 1);
@@ -95,7 +99,6 @@ TEST_F(NewGameTest, CampaignsLoadTheirStartValuesAndAnUnknownOrEmptyNameLeavesTh
         EXPECT_EQ(StartArea(), "HOMEAREA");
     }
 
-    Install("override/PARTYSET.2da", "2DA V1.0\n*\n  CHAR\n0 HEROONE\n");
     g.LoadStartPartyTable("PARTYSET");
     ASSERT_NE(g.m_startPartyTable, nullptr);
     EXPECT_EQ(std::string(g.m_startPartyTable->GetAt("CHAR", "0").c_str()), "HEROONE");
@@ -519,6 +522,8 @@ TEST_F(NewGameWorldTest, AnUnknownCampaignChangesNothing) {
     g.m_sCampaign = "EARLIER";
     g.m_bCampaignSet = 1;
     g.StartNewGameWorld("NOWHERE");
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0);
+    m_app->GetMessageRouter().ProcessMessages();
     EXPECT_TRUE(first->GetActionQueue().empty());
     EXPECT_EQ(first->m_dialog, CResourceName("OLDDLG"));
     EXPECT_EQ(std::string(g.m_sCampaign.c_str()), "EARLIER");
@@ -531,6 +536,7 @@ TEST_F(NewGameWorldTest, AKnownCampaignQueuesTheJourneyInOrderAndSetsTheDialogue
     CGameSprite* first = Member(0, "Wren");
     CGameSprite* second = Member(1, "Nobody");
     g.StartNewGameWorld("LONGROAD");
+    m_app->GetMessageRouter().ProcessMessages();
 
     EXPECT_EQ(Actions(*first), (std::vector<int>{0, 121, 110, 122}));
     EXPECT_EQ(Actions(*second), (std::vector<int>{0, 110}));
@@ -616,6 +622,19 @@ TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {
     EXPECT_EQ(world.m_bPendingCentre, 1);
     EXPECT_EQ(world.m_ptPendingCentre.x, 608);
     EXPECT_EQ(world.m_ptPendingCentre.y, 480);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {
+    if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    std::string report;
+    ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py dump override/VASTEL.GAM", report), 0);
+    for (const char* line : {"header.game_seconds=28800\n", "header.party_count=0\n", "header.variable_count=3\n",
+                             "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
 }
 
 }  // namespace
