@@ -254,11 +254,6 @@ void CScreenWorld::EngineDeactivated() {
     for (const char* name : kClosingMenus) UIPopMenu(name);
 }
 
-void CScreenWorld::StopContainer() {
-    m_bContainerPanelOpen = 0;
-    m_nOpenContainerId = -1;
-}
-
 // ---- the screen base's small operations ----
 
 void CScreenWorld::SetArrowKeyRepeat(uint8_t delay, uint8_t rate) {

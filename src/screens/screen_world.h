@@ -316,8 +316,6 @@ public:
     uint8_t m_bFastPass = 0;
     bool m_bHighlight = false;
     int32_t m_bContainerPanelOpen = 0;
-    // The container panel closes.
-    void StopContainer();
     int32_t m_bConversationShown = 0;
     int32_t m_bDialogHistoryOpen = 0;
     int32_t m_bDeathScreenOpen = 0;
