@@ -85,6 +85,19 @@ bool ChildProcess::WaitForOutput(const std::string& text, int timeoutMs) {
     return true;
 }
 
+std::string ChildProcess::WaitForXDisplay(int timeoutMs) {
+    const long end = NowMs() + timeoutMs;
+    for (;;) {
+        size_t start = 0;
+        for (size_t nl; (nl = m_output.find('\n', start)) != std::string::npos; start = nl + 1) {
+            const std::string line = m_output.substr(start, nl - start);
+            if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) return ":" + line;
+        }
+        const long left = end - NowMs();
+        if (left <= 0 || !ReadSome(int(left))) return std::string();
+    }
+}
+
 int ChildProcess::Wait(int timeoutMs) {
     const long end = NowMs() + timeoutMs;
     while (m_fd >= 0 && NowMs() < end) ReadSome(int(end - NowMs()));

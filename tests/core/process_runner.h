@@ -21,6 +21,9 @@ public:
                const std::vector<std::string>& environment);
     // Reads output until it holds the text; false at the end of the output or after the timeout.
     bool WaitForOutput(const std::string& text, int timeoutMs);
+    // For an X server started with "-displayfd 1": its display (":N"), or empty after the timeout.
+    // Its warnings share the pipe and may come first, so the number is the first line of digits.
+    std::string WaitForXDisplay(int timeoutMs);
     // Reads the rest of the output and waits for the end; the wait status, or -1 after the timeout
     // (the child is then killed).
     int Wait(int timeoutMs);

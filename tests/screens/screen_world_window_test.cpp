@@ -51,8 +51,8 @@ TEST(WorldWindow, XdotoolClicksAndWheelReachTheVisibleArea) {
     ChildProcess server;
     ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
                              folder.path(), {}));
-    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
-    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of('\n'));
+    const std::string display = server.WaitForXDisplay(20000);
+    ASSERT_FALSE(display.empty()) << server.Output();
     ASSERT_TRUE(WriteFile(folder / "lsan.supp", "leak:libdbus-1.so\n"));
     ChildProcess child;
     ASSERT_TRUE(child.Start("/proc/self/exe",

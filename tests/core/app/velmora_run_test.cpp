@@ -139,8 +139,8 @@ TEST_F(VelmoraRun, AWindowShowsOnTheDisplayButNotUnderTheOffscreenDriver) {
     test::ChildProcess server;
     ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"},
                              m_tests.path(), {}));
-    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
-    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    const std::string display = server.WaitForXDisplay(20000);
+    ASSERT_FALSE(display.empty()) << server.Output();
     // The program runs until the test has looked, then ends itself: the file the test writes tells
     // it to, so no signal races the program's own start and end.
     const char* script = R"(
@@ -349,8 +349,8 @@ TEST_F(VelmoraRun, AClickOnTheDisplayReachesTheStartMenu) {
     test::ChildProcess server;
     ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
                              m_tests.path(), {}));
-    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
-    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    const std::string display = server.WaitForXDisplay(20000);
+    ASSERT_FALSE(display.empty()) << server.Output();
     ASSERT_TRUE(Run(R"(
 local frames = 0
 function tick_cucumber()
