@@ -54,6 +54,9 @@ constexpr SEffectClassTraits EffectClassTraits(int opcode) {
     return t;
 }
 
+// The name of the class the factory makes for an opcode (the unimplemented class past the table).
+const char* EffectOpcodeClassName(int opcode);
+
 // Whether an effect with these traits reads (or writes) dice, by the rule's test on the effect.
 bool EffectDiceRule(EEffectDice rule, const CEffectBody& body);
 
@@ -93,11 +96,13 @@ protected:
 #define VEL_EFFECT_CLASS(Name, firstOpcode)                          \
     class Name final : public CEffectOpcode<Name, firstOpcode> {     \
     public:                                                          \
+        static constexpr const char* kName = #Name;                  \
         using CEffectOpcode::CEffectOpcode;                          \
     };
 #define VEL_EFFECT_CLASS_WITH(Name, firstOpcode, ...)                \
     class Name final : public CEffectOpcode<Name, firstOpcode> {     \
     public:                                                          \
+        static constexpr const char* kName = #Name;                  \
         using CEffectOpcode::CEffectOpcode;                          \
         __VA_ARGS__                                                  \
     };
@@ -410,7 +415,8 @@ VEL_EFFECT_CLASS(CEffectRest, 316)
 VEL_EFFECT_CLASS(CEffectSpellProtectionRow, 318)
 VEL_EFFECT_CLASS(CEffectStartWeather, 320)
 VEL_EFFECT_CLASS(CEffectRemoveBySource, 321)
-VEL_EFFECT_CLASS(CEffectHaltList, 322)
+// Opcodes 322 and 364: change nothing and end the processing of the rest of the list for the pass.
+VEL_EFFECT_CLASS_WITH(CEffectHaltList, 322, int ApplyEffect(CGameSprite*) override { return 0; })
 VEL_EFFECT_CLASS(CEffectStatistic55Bonus, 323)
 VEL_EFFECT_CLASS(CEffectSavingThrowsAll, 325)
 VEL_EFFECT_CLASS(CEffectSpellIfProtectionRow, 326)
@@ -465,6 +471,7 @@ VEL_EFFECT_CLASS(CEffectLifeTransfer, 383)
 // Opcode 18: the maximum-hit-point bonus keeps a flag word (1 from construction).
 class CEffectMaxHitPoints final : public CEffectOpcode<CEffectMaxHitPoints, 18> {
 public:
+    static constexpr const char* kName = "CEffectMaxHitPoints";
     CEffectMaxHitPoints(const CEffectBlock& record, const CPosition& source, int32_t sourceId, int32_t targetX,
                         int32_t targetY, bool dice)
         : CEffectOpcode(record, source, sourceId, targetX, targetY, dice) {}
@@ -479,6 +486,7 @@ private:
 // Opcode 380: a flag word whose bits 0 and 1 start clear and are taken over by a copy.
 class CEffectHitPointBoost final : public CEffectOpcode<CEffectHitPointBoost, 380> {
 public:
+    static constexpr const char* kName = "CEffectHitPointBoost";
     using CEffectOpcode::CEffectOpcode;
     int32_t m_nExtraFlags = 0;
 
@@ -492,12 +500,14 @@ private:
 // Opcode 377: cannot be copied.
 class CEffectMarker377 final : public CEffectOpcode<CEffectMarker377, 377> {
 public:
+    static constexpr const char* kName = "CEffectMarker377";
     using CEffectOpcode::CEffectOpcode;
 };
 
 // Opcode 359 and every opcode without a class: parameter 1 holds the opcode; shows one line.
 class CEffectUnimplemented final : public CEffectOpcode<CEffectUnimplemented, 359> {
 public:
+    static constexpr const char* kName = "CEffectUnimplemented";
     using CEffectOpcode::CEffectOpcode;
     int ApplyEffect(CGameSprite* target) override;
 };

@@ -102,7 +102,9 @@ void LowerParam1OfOpcode(CEffectList& list, int opcode) {
 }  // namespace
 
 int CEffectUnimplemented::ApplyEffect(CGameSprite* target) {
-    SDL_Log("Effect: %d unimplemented in %s", m_body.m_nParam1, m_body.m_sourceResource.GetText().c_str());
+    // The opcode field: the factory put the same number into the first parameter, and a body read
+    // from a file keeps its own first parameter.
+    SDL_Log("Effect: %d unimplemented in %s", m_body.m_nOpcode, m_body.m_sourceResource.GetText().c_str());
     (void)target;
     m_bDone = 1;
     return 1;
