@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <typeinfo>
 
+#include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
@@ -11,6 +15,8 @@
 #include "effects/effect_rules.h"
 #include "effects_fixture.h"
 #include "rules/creature_stats.h"
+#include "support/tool_run.h"
+#include "writers/effect_writer.h"
 
 namespace test {
 namespace {
@@ -273,6 +279,95 @@ TEST_F(EffectObject, FirstApplyDiceAndStateFlagHelpers) {
     EffectChangeStateFlags(*permanent, *creature, 0x20, false);
     EXPECT_EQ(creature->GetStoredStateFlags() & 0x20, 0u);
     EXPECT_EQ(creature->m_derivedStats->m_dwStateFlags & 0x20, 0u);
+}
+
+// Records and files laid out by an independent script.
+class EffectTool : public EffectsTest {
+protected:
+    std::string Tool(const std::string& args) {
+        return "python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/effect_tool.py") + " " + args;
+    }
+    std::vector<uint8_t> ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    CEffectBlock ToolRecord(int opcode, int timing, int dice, int sides) {
+        const std::string path = m_install.path() + "/record.bin";
+        EXPECT_TRUE(test::Run(Tool("record " + Quote(path) + " " + std::to_string(opcode) + " " +
+                                   std::to_string(timing) + " " + std::to_string(dice) + " " + std::to_string(sides))));
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        CByteReader reader(bytes, "record.bin");
+        CEffectBlock record;
+        EXPECT_TRUE(record.Read(reader));
+        return record;
+    }
+};
+
+TEST_F(EffectTool, RecordsGiveTheTimingWordResistanceFlagsAndDiceOrLevels) {
+    struct Case {
+        int opcode, timing;
+        int32_t wantTiming, wantResistance, dice, sides, maxLevel, minLevel;
+    };
+    const Case cases[] = {
+        {12, 0x0301, 1, 3, 3, 6, 0, 0},
+        {12, 0x0402, 0x0402, 0, 3, 6, 0, 0},
+        {13, 0x0000, 0, 0, 0, 0, 3, 6},
+        {22, 0x0200, 0, 2, 0, 0, 3, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        Ptr e(Make(ToolRecord(c.opcode, c.timing, 3, 6)));
+        const CEffectBody& b = e->m_body;
+        EXPECT_EQ(b.m_nTiming, c.wantTiming);
+        EXPECT_EQ(b.m_nResistanceFlags, c.wantResistance);
+        EXPECT_EQ(b.m_nDiceCount, c.dice);
+        EXPECT_EQ(b.m_nDiceSides, c.sides);
+        EXPECT_EQ(b.m_nMaxLevel, c.maxLevel);
+        EXPECT_EQ(b.m_nMinLevel, c.minLevel);
+        EXPECT_EQ(b.m_nDuration, 0x01020304);
+        EXPECT_EQ(e->m_nInitialDuration, 0x01020304);
+        EXPECT_EQ(b.m_nProbability1, 90);
+        EXPECT_EQ(b.m_nProbability2, 10);
+        EXPECT_EQ(b.m_nTargetType, 2);
+        EXPECT_EQ(b.m_nPower, 3);
+        EXPECT_EQ(b.m_resource, CResourceName("RECRES"));
+        EXPECT_EQ(b.m_nSpecial, 7);
+        // Written back, the timing word comes out whole.
+        EXPECT_EQ(e->MakeEffectRecord().m_nTiming, c.timing);
+    }
+}
+
+TEST_F(EffectTool, EffectFilesComeBackByteIdenticalAndDecodeFieldByField) {
+    const std::string path = m_install.path() + "/tool.eff";
+    ASSERT_TRUE(test::Run(Tool("eff " + Quote(path))));
+    const std::vector<uint8_t> written = ReadFile(path);
+    ASSERT_EQ(written.size(), 272u);
+    CByteReader reader(written, "tool.eff");
+    ASSERT_TRUE(reader.Skip(8));
+    CEffectBody body;
+    ASSERT_TRUE(body.Read(reader));
+    EXPECT_EQ(WriteEffectFile(body), written);
+
+    // What the engine builds, decoded by the script.
+    CEffectBlock r = Record(12, 0x0101, 5);
+    r.m_resource = CResourceName("DMGRES");
+    r.m_nDiceCount = 2;
+    r.m_nDiceSides = 8;
+    Ptr e(Make(r));
+    e->m_body.m_sourceResource = CResourceName("SPWI9");
+    std::strncpy(e->m_body.m_variableName, "A_NAME", sizeof e->m_body.m_variableName);
+    const std::string out = m_install.path() + "/engine.eff";
+    {
+        const std::vector<uint8_t> bytes = WriteEffectFile(e->m_body);
+        std::ofstream f(out, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    const std::string decoded = test::RunOutput(Tool("decode " + Quote(out)));
+    for (const char* line : {"signature=\n", "opcode=12\n", "timing=1\n", "duration=5\n", "resistance=1\n",
+                             "probability1=100\n", "resource=DMGRES\n", "dice_count=2\n", "dice_sides=8\n",
+                             "source_x=-1\n", "target_y=-1\n", "slot=-1\n", "source_resource=SPWI9\n",
+                             "variable=A_NAME\n", "first_apply=1\n", "min_level=0\n"})
+        EXPECT_NE(decoded.find(line), std::string::npos) << line << decoded;
 }
 
 }  // namespace
