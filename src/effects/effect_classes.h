@@ -57,6 +57,10 @@ constexpr SEffectClassTraits EffectClassTraits(int opcode) {
 // The name of the class the factory makes for an opcode (the unimplemented class past the table).
 const char* EffectOpcodeClassName(int opcode);
 
+// The apply of an opcode class whose work has not landed: the unimplemented line with the opcode
+// field, the remove flag set, 1.
+int EffectPlaceholderApply(CActiveEffect& effect, CGameSprite* target);
+
 // Whether an effect with these traits reads (or writes) dice, by the rule's test on the effect.
 bool EffectDiceRule(EEffectDice rule, const CEffectBody& body);
 
@@ -87,6 +91,8 @@ public:
         }
     }
     bool UsesDice() const override { return EffectDiceRule(kTraits.m_usesDice, m_body); }
+    // Until the opcode's own apply lands: one unimplemented line, then the effect is gone.
+    int ApplyEffect(CGameSprite* target) override { return EffectPlaceholderApply(*this, target); }
 
 protected:
     // Classes with a member beyond the common ones take it over here.
@@ -219,7 +225,8 @@ VEL_EFFECT_CLASS(CEffectSetFlag20ByType, 109)
 VEL_EFFECT_CLASS(CEffectActionOnMismatch, 110)
 VEL_EFFECT_CLASS(CEffectCreateWeapon, 111)
 VEL_EFFECT_CLASS(CEffectDestroyItem, 112)
-VEL_EFFECT_CLASS(CEffectNoChange, 113)
+// Opcodes 113, 118, 121, 313, 338 and 360: the base apply, which changes nothing.
+VEL_EFFECT_CLASS_WITH(CEffectNoChange, 113, int ApplyEffect(CGameSprite* target) override { return CActiveEffect::ApplyEffect(target); })
 VEL_EFFECT_CLASS(CEffectStatistic61, 114)
 VEL_EFFECT_CLASS(CEffectAlignmentReveal, 115)
 VEL_EFFECT_CLASS(CEffectClearFlag10Variant, 116)
