@@ -26,6 +26,7 @@ benchmarks=(
   "script_schedule|scheduled script time /|% of a 25 ms frame|ratio and frame share printed, no aim set"
   "net_session|^messages per second|/ plain ENet|rates and ratio printed, no aim set"
   "path_search|path search time /|node pool:|ratio printed, no aim set; the node pool does not grow"
+  "tile_pass|tile pass / direct quads|ratio printed, no aim set"
 )
 
 table=""

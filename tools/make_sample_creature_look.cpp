@@ -1,6 +1,7 @@
 // make_sample_creature_look FOLDER: writes the look of the sample creature SMPLWALK into FOLDER:
-// its description f100.ini, one generated cell animation per slot it names (SMWSTDB.bam ...) and
-// its synthesised attack sound SMWSWNG.wav.
+// its description f100.ini, one generated cell animation per slot it names (SMWSTDB.bam ...), the
+// gradient bitmaps of its colour ranges (pal32.bmp, pal32c.bmp) and its synthesised attack sound
+// SMWSWNG.wav.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     const SSampleCreatureLook look = MakeSampleCreatureLook();
     bool ok = Put(folder, "f100.ini", std::vector<uint8_t>(look.m_description.begin(), look.m_description.end()));
     for (const auto& [name, bytes] : look.m_cells) ok = ok && Put(folder, name, bytes);
+    for (const auto& [name, bytes] : look.m_gradients) ok = ok && Put(folder, name, bytes);
     ok = ok && Put(folder, std::string(SampleCreatureLook::kAttackSound) + ".wav", look.m_attackSound);
     if (!ok) {
         std::fprintf(stderr, "make_sample_creature_look: can't write into %s\n", folder.c_str());

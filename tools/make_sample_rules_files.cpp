@@ -1,12 +1,16 @@
 // make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store,
-// creatures and dialogues into FOLDER (its override folder) with the engine's own writers.
+// creatures, dialogues and the engine strings' table into FOLDER (its override folder) with the
+// engine's own writers.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/sample_creature_look.h"
 
 namespace {
 
@@ -83,6 +87,9 @@ int main(int argc, char** argv) {
     walker.m_header.m_storedStats.m_nEffectVersion = 1;
     walker.m_header.m_storedStats.m_nFacingTestValue = 4;
     walker.m_header.SetScriptName("Orrin");
+    // The rows of its colour ranges.
+    std::copy(std::begin(SampleCreatureLook::kColors), std::end(SampleCreatureLook::kColors),
+              walker.m_header.m_storedStats.m_colors);
     walker.Item(10, "EDGE01").SelectedWeapon(0, 0);
     ok = ok && Put(folder + "/SMPLWALK.cre", WriteCreatureFileImage(walker));
 
@@ -181,6 +188,15 @@ int main(int argc, char** argv) {
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
+
+    // The engine strings' table: engine string 0xF00000 + n is entry n of the string tables for
+    // the first 1024, but for the transition waits, whose own entries the dialogues took.
+    std::string engineStrings = "2DA V1.0\n-1\n        STRREF\n";
+    for (int row = 0; row < 1024; ++row) {
+        const int entry = row == 0x1F5 ? 520 : row == 0x1F8 ? 521 : row;
+        engineStrings += "ROW" + std::to_string(row) + " " + std::to_string(entry) + "\n";
+    }
+    ok = ok && Put(folder + "/ENGINEST.2da", std::vector<uint8_t>(engineStrings.begin(), engineStrings.end()));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

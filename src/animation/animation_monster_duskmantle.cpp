@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "animation/animation_description.h"
+#include "animation/color_range_keys.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
 #include "media/image/cell_image.h"
@@ -119,7 +120,7 @@ void CAnimationMonsterDuskmantle::Initialize(uint16_t animationId) {
         m_bToStance = 0;
     }
     m_pCurrentImage = m_slotImages[m_nCurrentSlot].get();
-    if (m_bColorRanges) ApplySharedPalette(animationId);
+    if (m_bColorRanges) SetUpColorRanges(animationId);
     CalculateEllipse();
     m_bInitializing = 0;
 }
@@ -133,13 +134,22 @@ bool CAnimationMonsterDuskmantle::ReadIniDescription(const char* name) {
     m_nCurrentMoveScale = m_nMoveScale;
     m_bCombatStance = 0;
     m_fWalkScale = double(m_nMoveScale);
+    // In the section's order: a "weapon" key counts for the colour keys after it. The slot keys
+    // are looked up by their whole names below.
     for (const CIniPair& pair : own->GetPairs()) {
-        switch (PackFourCharsUpper(pair.m_key.c_str())) {
+        const char* key = pair.m_key.c_str();
+        switch (PackFourCharsUpper(key)) {
         case KeyCode("RUNS"): m_fRunScale = TextToDouble(pair.m_value); break;
         case KeyCode("BEST"): m_nBestiaryEntry = TextToInt(pair.m_value); break;
         case KeyCode("CLOW"): m_bColorRanges = TextToInt(pair.m_value); break;
-        // "color1".."color7" and "weapon" belong to the colour ranges' set-up; the slot keys are
-        // looked up by their whole names below.
+        case KeyCode("WEAP"):
+            if (ColorRangeKeys::ApplyWeapon(m_colorRecord, m_nWeaponRange, TextToInt(pair.m_value))) m_bColorRanges = 1;
+            break;
+        case KeyCode("COLO"):
+            // Only "color1".."color7"; other keys beginning so are not colour keys.
+            ColorRangeKeys::ApplyColor(m_colorRecord, m_nWeaponRange, ColorRangeKeys::ColorKeyIndex(key),
+                                       TextToInt(pair.m_value));
+            break;
         default: break;
         }
     }
@@ -501,7 +511,9 @@ int32_t CAnimationMonsterDuskmantle::SetSequence(uint16_t sequence) {
 
 int32_t CAnimationMonsterDuskmantle::IsRunning() { return m_bRunning; }
 
-void CAnimationMonsterDuskmantle::SetRunMode(int32_t run, int32_t) {
+void CAnimationMonsterDuskmantle::SetRunMode(int32_t run, int32_t fromOrder) {
+    if (run == 1 && fromOrder != 0 && IsAppearanceId(m_nAnimationId) && GetGameAppearanceVariable() == 1)
+        SetAppearanceVariant(0, 1, 1);
     m_bRunning = run;
     SetMoveScales(run == 1 ? m_fRunScale : m_fWalkScale);
 }
@@ -600,13 +612,3 @@ void CAnimationMonsterDuskmantle::SetColorEffectAll(uint8_t kind, uint32_t color
         }
     }
 }
-
-// ---- colour ranges ----
-
-void CAnimationMonsterDuskmantle::ApplySharedPalette(uint16_t) {}
-void CAnimationMonsterDuskmantle::RefreshPaletteForSlot() {}
-void CAnimationMonsterDuskmantle::AnimateColorRanges() {}
-void CAnimationMonsterDuskmantle::SetRangeGradientRow(int32_t, int32_t) {}
-void CAnimationMonsterDuskmantle::SetWeaponRangeRow(int32_t, int32_t) {}
-void CAnimationMonsterDuskmantle::SetWeaponRangePulse(int32_t) {}
-void CAnimationMonsterDuskmantle::SetAllRangeRows(int32_t) {}

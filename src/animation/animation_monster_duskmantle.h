@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "animation/color_range_keys.h"
 #include "animation/creature_animation.h"
 #include "media/image/color_buffer_set.h"
 #include "media/image/color_range_palette.h"
 #include "media/image/color_range_record.h"
 
+class CBitmapImage;
 class CCellImage;
 class CIniReader;
 
@@ -79,6 +81,14 @@ public:
     void GetBoundingRect(CRectangle& rect, const CPosition& position, const CPosition& centre, int32_t heightOffset,
                          int32_t width, int32_t height) override;
     void SetDirection(int16_t facing) override;
+    // The leader's appearance ids follow their armour: 'z' takes the first alternative appearance,
+    // 'd' the second, any other letter the ordinary one. Other ids: nothing.
+    void SetArmorCode(char code, const uint8_t* colors) override;
+    // The leader's appearance ids follow their weapon code ("AX", "CL", "DD", "WH", else 0xF032;
+    // an id ending in 0x51 keeps it); a new id returns to the ordinary appearance first. A weapon
+    // range goes back to row 85.
+    void SetWeaponCode(const char* code, const uint8_t* colors, uint32_t itemFlags,
+                       std::span<const uint16_t, 6> values) override;
     // The current image's resource name, whatever the part.
     void GetPartResRef(CTextString& name, int32_t part) override;
     // The type's own terrain table, the terrain taken as 16 bits; an empty name for no sound.
@@ -99,9 +109,15 @@ public:
     void SetColorEffectAll(uint8_t kind, uint32_t color, uint8_t amount) override;
     int32_t SetSequence(uint16_t sequence) override;
     int32_t IsRunning() override;
+    // Running by order out of the first alternative appearance returns to the ordinary one first.
     void SetRunMode(int32_t run, int32_t fromOrder) override;
     // [general], "monster_duskmantle" and "sounds" must all be there; false, and no images, else.
     bool ReadIniDescription(const char* name) override;
+    // Switches the leader (the first of the game's characters) between its ordinary appearance
+    // (0) and the two alternatives (1 and 2, only in the leader's appearance areas), kept in the
+    // game variable "Appearance"; may send the leader a clear-actions message and move its
+    // "VEILCOAT" into the backpack. Acts only for the appearance ids.
+    void SetAppearanceVariant(int32_t variant, int32_t sendMessage, int32_t moveRobe) override;
     int32_t GetSoundTriggerFrame() override;
     void SetSoundTriggerFrame(int32_t frame) override;
     int32_t HasTriggeredSound() override;
@@ -123,17 +139,24 @@ public:
     // Reads the id's description (or the RESDATA fallback) into fresh slot images and puts the
     // stand, else the stance, in place.
     virtual void Initialize(uint16_t animationId);
-    // The colour ranges' operations.
+    // The colour ranges: every slot image draws through m_rangePalette, laid out from the colour
+    // record; the palette's colours below the ranges are the current slot's resource colours.
     virtual void ApplySharedPalette(uint16_t animationId);
+    // Copies the current image's resource colours below the ranges, once per slot change.
     virtual void RefreshPaletteForSlot();
+    // One frame's step of the cycling and pulsing ranges.
     virtual void AnimateColorRanges();
     virtual int32_t GetCachedFrameExtent(CPosition& size, CPosition& centre);
     // Frames wider or higher than 1024, drawn in tiles of at most 1024 each way.
     virtual void RenderTiled(CGameArea* area, CVelmora* view, const CRectangle& frame, const CPosition& point,
                              const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
                              int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency);
+    // Fills an enabled range (range & 15, 0..6) from another row of its gradient bitmap (the row
+    // taken as 16 bits with sign); its phase stays.
     virtual void SetRangeGradientRow(int32_t range, int32_t row);
+    // The weapon range (range 0, which the "weapon" key describes) from another row; value unused.
     virtual void SetWeaponRangeRow(int32_t value, int32_t row);
+    // The weapon range pulses or stops; the animated ranges are recounted at the next frame.
     virtual void SetWeaponRangePulse(int32_t on);
     virtual void SetAllRangeRows(int32_t row);
     virtual void SetCombatStance(int32_t flag);
@@ -151,6 +174,25 @@ public:
     static const char* SlotImageKey(int slot);
     static const char* SlotSoundKey(int slot);
     static const char* SlotFrameKey(int slot);
+
+    // The leader's appearance ids: 0xF02F to 0xF033 (by weapon), 0xF051, and the alternatives
+    // 0xF052 and 0xF05D.
+    static bool IsAppearanceId(uint16_t animationId);
+    static constexpr uint16_t kAppearanceAxe = 0xF02F;
+    static constexpr uint16_t kAppearanceClub = 0xF030;
+    static constexpr uint16_t kAppearanceDagger = 0xF031;
+    static constexpr uint16_t kAppearanceOrdinary = 0xF032;
+    static constexpr uint16_t kAppearanceHammer = 0xF033;
+    static constexpr uint16_t kAppearanceFirst = 0xF052;
+    static constexpr uint16_t kAppearanceSecond = 0xF05D;
+    // The range the "weapon" key describes; m_nWeaponRange is the colour index it takes its row from.
+    static constexpr int kWeaponRange = ColorRangeKeys::kWeaponRange;
+    // The row SetWeaponCode puts the weapon range back to.
+    static constexpr int kWeaponRestRow = 85;
+    // A colour's three colour bytes at percent (held to 1..100) of their value, the fourth kept.
+    static uint32_t ScaleColorPercent(uint32_t color, int32_t percent);
+    // When asked for, m_nAnimatedRanges counted again: enabled ranges that cycle or pulse.
+    void ResetPaletteAnimation();
 
     // ---- fields, in order ----
     CCellImage* m_pCurrentImage = nullptr;
@@ -207,4 +249,16 @@ private:
     uint16_t ChooseIdleSlot(uint16_t sequence, uint16_t& answer, int& frameMode);
     // Marks the bestiary entry known, as every render does in engine mode 3.
     void MarkBestiaryEntry() const;
+    // The game's "Appearance" variable; 0 without a game.
+    static int32_t GetGameAppearanceVariable();
+    // The colour set-up at the end of Initialize: the shared palette, the buffers from the
+    // gradient rows, the ranges' first colours and the count of animated ranges.
+    void SetUpColorRanges(uint16_t animationId);
+    // The gradient bitmap of a range with these flags; null without a game or such a bitmap.
+    CBitmapImage* GetGradientBitmap(uint8_t flags) const;
+    // Buffer `range` from one row of its gradient bitmap; black where the bitmap has no pixel.
+    void FillRangeBuffer(int range, int32_t row);
+    // Hands at least the palette's entries per range to the palette, from colours of the buffer
+    // length.
+    void SetRangeFromColors(int range, const uint32_t* colors, int32_t count);
 };

@@ -138,6 +138,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     if (g_nEngineMode == 3 && (s.m_nExtraFlags & CreatureStored::kExtraMinHitPoints) != 0) m_bMinHitPoints = 1;
     if (g_nEngineMode != 3) ConvertStoredColors();
     std::memcpy(m_colors, s.m_colors, kColorCount);
+    GetAppearanceColors(m_colorRangeRecord);
 
     m_animation.m_pAnimation.reset(CCreatureAnimation::Create(uint16_t(s.m_nAnimationId), m_colors, facing,
                                                               &m_colorRangeRecord, int32_t(s.m_nExtraFlags & 2)));

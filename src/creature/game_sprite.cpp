@@ -16,6 +16,7 @@
 #include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "projectiles/missile.h"
 #include "projectiles/missile_travel.h"
 #include "creature/creature_spells.h"
 #include "resources/variable_hash.h"
@@ -105,6 +106,11 @@ CGameSprite::~CGameSprite() {
     ClearAttachedProjectiles();
     ClearSpellsAndInventory(0);
     m_animation.m_pAnimation.reset();
+}
+
+void CGameSprite::SetDirection(int16_t facing) {
+    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
+    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->SetDirection(m_nFacing);
 }
 
 void CGameSprite::SetConstructionDefaults(int32_t facing) {
@@ -374,6 +380,25 @@ void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
     m_inventory[slot].reset();
 }
 
+bool CGameSprite::DropItemAtPoint(int slot, int32_t, int32_t) {
+    CItemInstance* item = GetItemInSlot(slot);
+    if (item == nullptr) return false;
+    item->Unequip(*this, slot, true, false);
+    m_dropped.push_back(std::move(m_inventory[slot]));
+    return true;
+}
+
+void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
+    record.m_nEntriesPerRange = 32;
+    record.m_nCyclingGradient = 32;
+    record.m_nMixWidth = 0;
+    for (int i = 0; i < CColorRangeRecord::kRanges; ++i) {
+        record.m_rangeFlags[i] = 0;
+        record.m_rangeRows[i] = 0;
+        if (m_storedStats.m_colors[i] != 0) record.m_colors[i] = m_storedStats.m_colors[i];
+    }
+}
+
 void CGameSprite::SelectWeaponSlot(int slot) {
     m_inventory.m_selectedWeaponSlot = int16_t(slot);
     m_inventory.m_selectedAbility = 0;
@@ -394,11 +419,12 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
-void CGameSprite::RefreshState() {
+int CGameSprite::RefreshState(int) {
     LoadDerivedStats(false);
     m_bonusStats->Clear();
     m_derivedStats->AddBonuses(*m_bonusStats);
     m_bEffectsChanged = false;
+    return 1;
 }
 
 int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {

@@ -463,7 +463,7 @@ void CDialogue::BuildReplyList(CDialogueState& state, CGameSprite& speaker, uint
     }
     if (InSession() && (switched || jumped))
         if (CGameArea* shown = game->GetVisibleArea())
-            shown->m_cViewport.SetOverlayNotice(CResourceName(), kViewNoticeText, kViewNoticeMs);
+            shown->m_cViewport.ShowMessageScreen(CResourceName(), kViewNoticeText, kViewNoticeMs);
 
     // 6-7: the speaker's lines.
     uint32_t speakerColour = speaker.GetNameColour();

@@ -196,6 +196,8 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
     m_lstWaitingToJoin.RemoveAll();
     m_bWorldStop = 0;
     m_nWorldStopCountdown = 0;
+    m_nGreyscaleCounter = 0;
+    m_nTintCounter = 0;
     m_masterArea = CResourceName();
     stage();
 
@@ -283,6 +285,14 @@ void CVelGame::UpdatePortraitOnScreens(int slot, bool present) {
                                       app->GetEngineWizSpell(),    app->GetEngineStore(),     app->GetEngineWorld()};
     for (CVastelEngine* screen : screens)
         if (screen != nullptr) screen->UpdatePortrait(1, slot, present);
+}
+
+bool CVelGame::SetKeyBinding(int32_t key, int slot) {
+    if (slot < 0 || slot >= kKeyBindingCount) return false;
+    for (int i = 0; i < kKeyBindingCount; ++i)
+        if (m_keyBindingCodes[i] == key) m_keyBindingCodes[i] = 0;
+    m_keyBindingCodes[slot] = key;
+    return true;
 }
 
 void CVelGame::QueuePathSearchRequest(CPathSearchRequest* request) {

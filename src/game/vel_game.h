@@ -28,6 +28,7 @@
 #include "world/tile_texture_cache.h"
 
 class CAnimationHolder;
+struct CPosition;
 struct CRectangle;
 class CBitmapImage;
 class CCellImage;
@@ -124,6 +125,9 @@ public:
 
     CTimerWorld& GetWorldTimer() { return m_worldTimer; }
     CGameOptions& GetOptions() { return m_options; }
+    // Binds the key to the slot (0..kKeyBindingCount - 1) and takes it off every other slot; a
+    // slot outside the table changes nothing (false).
+    bool SetKeyBinding(int32_t key, int slot);
     CVelButtonArray& GetButtonArray() { return m_actionBar; }
     CRuleBook& GetRuleBook() const { return *m_ruleTables; }
 
@@ -152,14 +156,53 @@ public:
     // refused before anything of it is applied (a log line names the resource and the offset);
     // false then, and when the visible area it names cannot be loaded.
     bool ReadGam(std::span<const uint8_t> image, bool showProgress, const char* resourceName = "VASTEL.GAM");
-    // The application's progress display advances by the amount.
-    void AdvanceProgress(int amount);
-    // The loaded area of that name, else a free area slot gets it; null when every slot is taken.
-    // Variant 255 picks one of the area-load variants at random.
-    CGameArea* LoadArea(const CResourceName& name, int variant);
+    // The application's progress display advances by the amount; in a session the other players
+    // get the progress record at most once a second.
+    void AddLoadProgress(int amount);
     // The difficulty script variables ("GameDifficulty", "QF_STORY_MODE", "QF_NIGHTMARE_MODE")
-    // taken from, or given to, the global variables, and the difficulty applied.
+    // taken from, or given to, the global variables, each announced to the other players, and the
+    // difficulty applied: a missing "GameDifficulty" is made at the options' level + 1; story mode
+    // sets the multiplier to -50, legacy mode (last) to 100.
     void ApplyDifficultyVariables();
+
+    // ---- bringing areas in, resetting, loading a saved game ----
+    // The loaded area of that name (upper-cased), else the area built from its area file in the
+    // first free slot, with the persistent creatures standing there; null when every slot is
+    // taken, the area cannot be built (its slot is freed again) or, on a client, the host's data
+    // for it does not come (the client leaves the session). Variant 255 draws one below the
+    // variant count. ownProgress drives a progress display of the load's own; inTransfer adds to
+    // the transfer's.
+    CGameArea* LoadArea(const CResourceName& name, int variant, bool ownProgress = false, bool inTransfer = false);
+    // The game object made ready for a new or a loaded game: key bindings, options, the timer at
+    // 1 tick, the lists, tables and palettes emptied, a game script runner on "VASTEL", the UI's
+    // quest and bestiary set-up.
+    void ResetGameState();
+    // Replaces the game by the saved game of the current save name: false, with nothing changed,
+    // for an empty name or one with path pieces; false after the reset when the game file cannot
+    // be read.
+    bool LoadGame(bool withProgress, bool multiplayer);
+    // The folder of kind 0, "/" and the current save name.
+    CTextString GetCurrentSavePath() const;
+    // The campaign the campaign table knows by that name becomes current; any other name clears it.
+    void SetCampaign(const CTextString& name);
+    // Ids that no longer resolve leave the selection; the others are marked selected.
+    void ValidateSelectedGroup();
+    // A party character, ally or familiar standing in another loaded area makes it visible.
+    void SwitchToCharacterArea(int32_t id);
+    // Both key tables cleared, then the UI's "loadBindings()".
+    void LoadKeyBindings();
+    // Out of its area and into the area at the centre of the open search cell nearest the point's
+    // cell, on the ground layer when it is dead and can lie down.
+    void PlaceCreatureNear(CGameSprite& creature, CGameArea& area, const CPosition& point);
+
+    // ---- area transitions in a session; outside one they do nothing ----
+    // One creature to the area at the point and facing; the host orders the clients to do the
+    // same, and every machine meets at the closing synchronisation.
+    void TransferCreatureToArea(int32_t creatureId, int32_t x, int32_t y, int16_t facing, const CResourceName& area,
+                                const CTextString& second);
+    // The party and its familiars through a travel region to its destination entrance; the host
+    // saves first.
+    void TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, const CTextString& text);
     // Every row's area of the table joins the world map; the expansion areas count as added.
     void AddWorldMapAreasFromTable(const char* table);
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
@@ -223,6 +266,9 @@ public:
     CMazeLayout::SRecord* GetMazeData() { return &m_maze.m_record; }
     // The global variable "Appearance", 0 when it is not set.
     int32_t GetAppearanceVariable() const;
+    // The first character's animation takes the appearance variant (SetAppearanceVariant with
+    // the value and 1). 0 without a character (or its animation), else 1.
+    int ResetLeaderAnimation(int32_t variant, int32_t value);
     // The animation is of the ankheg range (0x3000 to 0x3FFF).
     static bool IsAnkhegAnimation(const CAnimationHolder& animation);
     // Rewrites the protagonist's text tokens from the creature and has the UI rebuild its quest
@@ -262,6 +308,11 @@ public:
     int FindCharacterSlot(int32_t id) const;
     // The first empty backpack slot of the portrait's character, -1 when none.
     int FindEmptyInventorySlot(int portraitSlot) const;
+    // Moves the item of one character's slot into an empty slot of another (or the same)
+    // character: taken off where it was worn, put on where the target slot is not a backpack
+    // slot. False, and nothing moved, for an empty source or a target slot that is taken or does
+    // not exist.
+    bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
     // The container of the id, when it resolves, loses its empty slots.
@@ -282,6 +333,9 @@ public:
     int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
     bool IsPaused() const override { return m_bPaused != 0; }
     uint32_t GetInterfaceState() const override { return uint32_t(m_nInterfaceState); }
+    // The interface state becomes the value; entering the held world screen (0x1016E) hides the
+    // interface, leaving it shows it again.
+    void SetInterfaceFlags(int32_t value);
     uint32_t GetGameTime() const override { return m_worldTimer.m_gameTime; }
     bool IsGameTimeRunning() const override { return m_worldTimer.m_bActive != 0; }
     // The input state and its value; the pending targets are dropped.
@@ -402,6 +456,15 @@ public:
     int32_t m_nGameModeFlags = 0;
     int16_t m_nResetValue = 0;
     int32_t m_nCutsceneState = 0;
+    // 1: party members send their state every 32 ticks as well.
+    int32_t m_nBroadcastValue = 0;
+    // The players play apart: a creature of another player shows no hit points here.
+    int32_t m_bSeparateSides = 0;
+    // Clear: a party leader that has the multiplayer dialogue "MULTIG" loses it.
+    int32_t m_bKeepMultiplayerDialogue = 0;
+    // A travel through a region is under way, with the creature that started it (-1 none).
+    int32_t m_bAreaTransition = 0;
+    int32_t m_nTransitionCreatureId = -1;
     int32_t m_nGameOverState = 0;
     CGameOptions m_options;
     CQuestLog m_questLog;
@@ -521,6 +584,10 @@ public:
     CPointerList m_lstRemovedMembers;
     // The tile textures of every viewport.
     CTileTextureCache m_tileTextureCache;
+    // The game's two colour states: while the first is positive the world draws grey, else while
+    // the second is positive in sepia.
+    int32_t m_nGreyscaleCounter = 0;
+    int32_t m_nTintCounter = 0;
     // Portrait places a and b change their characters; the selection keeps portrait order.
     void SwapPortraitSlots(int a, int b);
     // The detail flags the automatic speed adjustment switches, by threshold index.
@@ -528,7 +595,35 @@ public:
     static constexpr uint8_t kDetailDefaults[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};
     uint8_t m_aDetailFlags[kDetailFlags] = {1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0};
 
+    // ---- what area loading and the transitions keep ----
+    // Counts down the area title's display.
+    float m_fAreaTitleTimer = 0.0f;
+    uint8_t m_nAreaVariant = 0;
+    uint8_t m_bRunningSpawnEvents = 0;
+    uint8_t m_bProgressBroadcast = 0;
+    uint32_t m_nLastProgressBroadcast = 0;
+
 private:
     void FreeOwnedLists();
     void DestroyAreas();
+    void ApplyStoredZoom(CGameArea& area, bool userFlagAlways);
+    // Engine mode 3's fade in with the area's title, under "Smooth Area Transitions".
+    void StartAreaTitle();
+    // The first of -1, -2, ... that no loaded area and no player slot holds.
+    int32_t NextAreaOwnerId() const;
+    bool VisibleAreaHasPartyMember() const;
+    static uint8_t GetGroundLayer(const CGameSprite& creature);
+    // Destroys the slot's area (its objects' removals not announced) and empties the slot.
+    void FreeAreaSlot(int slot);
+    void BringBackPersistentCreatures(CGameArea& area);
+    // The transitions' shared parts.
+    bool BeginTransfer(bool suspendSound);
+    void EndTransfer(CGameArea* soundArea, bool host, uint8_t listenToJoin);
+    void ServeResourceRequests();
+    bool StoreOldArea(CGameArea* area, bool& storedOne);
+    void SendCreatureUpdate(CGameSprite& creature);
+    bool CloseTransfer(bool party, CGameArea* destination, const CPosition& entrance, uint8_t listenToJoin);
+    void DrainCreatureUpdates(CGameArea* destination);
+    bool MoveStragglers(CGameArea& destination, const CPosition& entrance, bool hostControlledOnly);
+    bool AnyLivingMemberElsewhere(const CGameArea* destination) const;
 };

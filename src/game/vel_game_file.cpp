@@ -75,8 +75,19 @@ void KeepMusicPlaying(const CGameOptions& options) {
 
 }  // namespace
 
-void CVelGame::AdvanceProgress(int amount) {
-    if (g_pVastelHollin != nullptr) g_pVastelHollin->m_waitState.m_nProgressDone += amount;
+void CVelGame::AddLoadProgress(int amount) {
+    CVastelHollin* app = g_pVastelHollin;
+    if (app == nullptr) return;
+    app->m_waitState.m_nProgressDone += amount;
+    // The other players see the count at most once a second.
+    const CMultiplayerNetwork& network = app->GetNetwork();
+    if (!network.IsSessionActive()) return;
+    CMultiplayerMessages& messages = app->GetMultiplayerMessages();
+    const uint32_t now = messages.GetWaitTime();
+    if (m_bProgressBroadcast && now - m_nLastProgressBroadcast < 1000) return;
+    m_bProgressBroadcast = 1;
+    m_nLastProgressBroadcast = now;
+    messages.SendProgressRecord();
 }
 
 uint32_t CVelGame::GetCampaignState() const {
@@ -109,7 +120,7 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
         if (visible != nullptr && creature->m_pArea == visible) h.m_nVisibleMemberSlot = uint16_t(g.m_party.size());
         g.m_party.push_back(std::move(c));
         KeepMusicPlaying(m_options);
-        if (showProgress) AdvanceProgress(step);
+        if (showProgress) AddLoadProgress(step);
     }
     for (CPointerList::Position p = m_lstGlobalCreatures.GetHeadPosition(); p != nullptr;) {
         CGameSprite* creature = FindCreatureById(IdOf(m_lstGlobalCreatures.GetNext(p)));
@@ -120,9 +131,9 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
         }
         g.m_nonParty.push_back(std::move(c));
         KeepMusicPlaying(m_options);
-        if (showProgress) AdvanceProgress(step);
+        if (showProgress) AddLoadProgress(step);
     }
-    if (showProgress) AdvanceProgress(characters > 0 ? kWriteProgressEdge : kWriteProgress);
+    if (showProgress) AddLoadProgress(characters > 0 ? kWriteProgressEdge : kWriteProgress);
 
     std::unique_ptr<CVariableRecord[]> variables;
     int16_t variableCount = 0;
@@ -181,7 +192,7 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
             to->push_back({location->m_area, location->m_nX, location->m_nY});
         }
     image = g.Write();
-    if (showProgress && characters > 0) AdvanceProgress(kWriteProgressEdge);
+    if (showProgress && characters > 0) AddLoadProgress(kWriteProgressEdge);
 }
 
 // ---- reading ----
@@ -264,7 +275,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     const int step = characters > 0 ? kReadProgressCharacters / characters : 0;
     if (showProgress && app != nullptr) {
         app->m_waitState.m_nProgressDone = 0;
-        AdvanceProgress(characters > 0 ? kReadProgressEdge : kReadProgressEmpty);
+        AddLoadProgress(characters > 0 ? kReadProgressEdge : kReadProgressEmpty);
     }
 
     if (CScreenWorldMap* worldMap = app != nullptr ? app->GetEngineWorldMap() : nullptr) {
@@ -295,7 +306,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     auto progress = [&] {
         AnswerResourceRequest(app);
         if (!showProgress) return;
-        AdvanceProgress(step);
+        AddLoadProgress(step);
         if (app != nullptr) app->m_waitState.m_bRedraw = 1;
     };
 
@@ -414,40 +425,11 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     default: break;
     }
     if (IsClient()) m_bNewGame = h.m_nRealTime == 0 ? 1 : 0;
-    if (showProgress && characters > 0) AdvanceProgress(kReadProgressEdge);
+    if (showProgress && characters > 0) AddLoadProgress(kReadProgressEdge);
     return true;
 }
 
 // ---- what the reader calls ----
-
-CGameArea* CVelGame::LoadArea(const CResourceName& name, int) {
-    if (!name.IsSet()) return nullptr;
-    if (CGameArea* area = GetAreaByResRef(name.GetText())) return area;
-    for (CGameArea*& slot : m_apAreas)
-        if (slot == nullptr) {
-            slot = new CGameArea();
-            slot->m_resName = name;
-            slot->m_bLoaded = 1;
-            return slot;
-        }
-    return nullptr;
-}
-
-void CVelGame::ApplyDifficultyVariables() {
-    CGameOptions& o = m_options;
-    int32_t level = o.GetDifficultyLevel();
-    if (const CVariableRecord* difficulty = m_globalVariables->Find("GameDifficulty")) {
-        level = difficulty->m_nValue;
-    } else {
-        ++level;
-        m_globalVariables->SetInt("GameDifficulty", level);
-    }
-    o.SetDifficulty(level);
-    o.m_bStoryMode = m_globalVariables->GetInt("QF_STORY_MODE", 0) != 0;
-    if (o.m_bStoryMode) o.m_nDifficultyMultiplier = -50;
-    o.m_bNightmareMode = m_globalVariables->GetInt("QF_NIGHTMARE_MODE", 0) != 0;
-    if (o.m_bNightmareMode) o.m_nDifficultyMultiplier = 100;
-}
 
 void CVelGame::AddWorldMapAreasFromTable(const char* table) {
     CTextTable rows;

@@ -14,6 +14,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "screens/screen_world.h"
 #include "ui/game_script_calls.h"
@@ -244,6 +245,17 @@ int CVelGame::FindEmptyInventorySlot(int portraitSlot) const {
         if (slot >= 0 && creature->GetItemInSlot(slot) == nullptr) return slot;
     }
     return -1;
+}
+
+bool CVelGame::TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot) {
+    CItemInstance* item = source.GetItemInSlot(sourceSlot);
+    if (item == nullptr || !target.m_inventory.IsSlot(targetSlot) || target.m_inventory[targetSlot] != nullptr)
+        return false;
+    item->Unequip(source, sourceSlot, true, false);
+    target.m_inventory[targetSlot] = std::move(source.m_inventory[sourceSlot]);
+    // Backpack items are carried, not worn.
+    if (GetRuleBook().FindItemSlotPosition(kBackpackGroup, targetSlot) < 0) item->Equip(target, targetSlot, false);
+    return true;
 }
 
 uint8_t CVelGame::GetPartyAverageLevel() const {

@@ -175,6 +175,13 @@ int32_t CVelGame::GetAppearanceVariable() const {
     return m_globalVariables != nullptr ? m_globalVariables->GetInt("Appearance", 0) : 0;
 }
 
+int CVelGame::ResetLeaderAnimation(int32_t variant, int32_t value) {
+    CGameSprite* leader = FindCreatureById(GetCharacterListId(0));
+    if (leader == nullptr || leader->m_animation.m_pAnimation == nullptr) return 0;
+    leader->m_animation.m_pAnimation->SetAppearanceVariant(variant, value, 1);
+    return 1;
+}
+
 bool CVelGame::IsAnkhegAnimation(const CAnimationHolder& animation) {
     return animation.m_pAnimation != nullptr && (animation.m_pAnimation->m_nAnimationId & 0xF000) == 0x3000;
 }

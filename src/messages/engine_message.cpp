@@ -6,12 +6,15 @@
 #include "messages/message_add_trigger.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_add_party_gold.h"
+#include "messages/message_creature_state.h"
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
+#include "messages/message_set_variable.h"
+#include "messages/message_sprite_update.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -207,10 +210,13 @@ constexpr SMaker kMakers[] = {
     {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
+    {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
     {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
     {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
     {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
+    {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
+    {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

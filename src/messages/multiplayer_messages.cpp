@@ -26,7 +26,9 @@
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
 
-CMultiplayerMessages::CMultiplayerMessages() = default;
+CMultiplayerMessages::CMultiplayerMessages() {
+    for (uint8_t& slot : m_syncSlots) slot = kFreeRecord;
+}
 CMultiplayerMessages::~CMultiplayerMessages() = default;
 
 bool CMultiplayerMessages::OnPlayerSlotState(CHollin& app, int16_t slot, int32_t first, int32_t second,
@@ -161,6 +163,10 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"DC", &CMultiplayerMessages::OnDialogClosed},     {"ML", &CMultiplayerMessages::OnFromInGameRequest},
         {"Ml", &CMultiplayerMessages::OnFromInGame},       {"OC", &CMultiplayerMessages::OnRemoteIdsAdded},
         {"OD", &CMultiplayerMessages::OnObjectsDestroyed}, {"RD", &CMultiplayerMessages::OnResourceRequest},
+        {"SS", &CMultiplayerMessages::OnSyncSignal},       {"BS", &CMultiplayerMessages::OnPlayerSlotStatePacket},
+        {"KH", &CMultiplayerMessages::OnKicked},           {"KS", &CMultiplayerMessages::OnPlayerKicked},
+        {"RR", &CMultiplayerMessages::OnResourceData},     {"RS", &CMultiplayerMessages::OnResourceChanged},
+        {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {
@@ -340,9 +346,13 @@ constexpr size_t kMaxResourceName = 8;
 }  // namespace
 
 bool CMultiplayerMessages::TakePendingPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot) {
+    ServiceNetwork();
+    return TakeQueuedPacket(major, minor, packet, slot);
+}
+
+bool CMultiplayerMessages::TakeQueuedPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot) {
     CMultiplayerNetwork* network = GetApplicationNetwork();
     if (network == nullptr) return false;
-    network->Update();
     for (int s = 0; s < CMultiplayerNetwork::kPlayerSlots; ++s) {
         const CTextString name = network->GetPlayerName(s);
         if (name.IsEmpty() || !network->HasMessage(name, major, minor)) continue;

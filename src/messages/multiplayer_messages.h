@@ -5,12 +5,16 @@
 #include <vector>
 
 class CHollin;
+class CResourceName;
 class CTextString;
 
 // The multiplayer messages of a session: player-slot state, departed players, removed objects.
 class CMultiplayerMessages {
 public:
     static constexpr int kDepartedSlots = 6;
+    static constexpr int kSyncRecords = 24;
+    static constexpr uint8_t kFreeRecord = 255;
+    static constexpr int32_t kDefaultClientTimeout = 200;
 
     CMultiplayerMessages();
     virtual ~CMultiplayerMessages();
@@ -95,12 +99,86 @@ public:
     // Services the network once, then takes the first queued packet 0xFF, major, minor of any
     // connected player (slots 0 to 5 in order) with the sender's slot. False when none waits.
     bool TakePendingPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot);
+    // The same without servicing the network first.
+    bool TakeQueuedPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot);
     // The host answers a player's "RD" (int32 type, then the resource name in the remaining bytes,
     // at most 8) with "RR" to that player: the name as a short name, the type, the size and the
     // bytes. Areas, saved games, stores and world maps come from the catalog, type 1011 is the
     // stored form of the override strings. False, with nothing sent, for a malformed request, a
     // type that is not served, a resource that is not there, or outside a host.
     bool OnResourceRequest(int slot, std::span<const uint8_t> packet);
+
+    // ---- what every wait goes through, so that the peers and the clock can be played ----
+    // Services the network once.
+    virtual void ServiceNetwork();
+    // Milliseconds of a monotonic clock.
+    virtual uint32_t GetWaitTime();
+
+    // ---- the synchronisation barrier ----
+    // 'S' goes to the host, any other kind to all; false outside a session.
+    bool SendSyncSignal(uint8_t kind, uint8_t value);
+    // "SS": the sender's slot, kind and value at the ring's tail. A full ring drops its oldest
+    // record.
+    bool OnSyncSignal(int slot, std::span<const uint8_t> packet);
+    // Polls once: the network serviced, then whether every connected player the pair needs has
+    // signalled (kind 'S': every client to the host; else the host to the clients). When one is
+    // missing, at most one "SS" of the first missing player's queue joins the ring. True outside a
+    // session; a pair that passes is forgotten.
+    bool HaveAllPlayersSynced(uint8_t kind, uint8_t value);
+    // The first connected player whose signal is missing is removed from the session.
+    bool EnsureAllPlayersSynced(uint8_t kind, uint8_t value);
+    // Frees the pair's records; the others move to the start in their order.
+    void ClearSyncRecords(uint8_t kind, uint8_t value);
+    // The first missing slot for the pair, -1 when none.
+    int FirstMissingSlot(uint8_t kind, uint8_t value) const;
+    void AppendSyncRecord(int slot, uint8_t kind, uint8_t value);
+
+    // ---- the progress record every player shows while waiting ----
+    // "BS" to all: progress, maximum, shown, caption text, waiting for players, seconds left.
+    bool SendPlayerSlotState(int32_t progress, int32_t maximum, uint8_t shown, int32_t caption, uint8_t waiting,
+                             int32_t seconds);
+    // The application's progress record as it stands, to all.
+    bool SendProgressRecord();
+    // "BS" of a player: its slot's progress; the host's waiting flag and seconds become this
+    // machine's.
+    bool OnPlayerSlotStatePacket(int slot, std::span<const uint8_t> packet);
+    // "Multiplayer"/"Client Timeout"; 30 or less or above 9999 gives 200.
+    void LoadClientTimeout();
+    int32_t m_nClientTimeout = kDefaultClientTimeout;
+
+    // ---- removing a player ----
+    // Host: "KS" to the others, "KH" to the player, then the player removed; client: "KR" to the
+    // host. Nothing for the host's own name or outside a session.
+    bool SendPacketKH(const CTextString& name);
+    bool SendPlayerKicked(const CTextString& name);
+    // Client, from the host only: the session ends; the named player leaves this machine's slots.
+    bool OnKicked(int slot, std::span<const uint8_t> packet);
+    bool OnPlayerKicked(int slot, std::span<const uint8_t> packet);
+
+    // ---- resources ----
+    // Client: "RD" for the resource (send) and the wait for the host's "RR" (wait), which is
+    // installed. The wait answers other players' requests meanwhile and ends false when the
+    // session ends or the client time-out passes.
+    bool RequestResourceFromHost(const CResourceName& name, int32_t type, bool send, bool wait);
+    // Client, from the host only: "RR" into the catalog (type 1011: the override strings).
+    bool OnResourceData(int slot, std::span<const uint8_t> packet);
+    // While waiting: one pending request of each kind that has a receiver, answered.
+    void ServiceRequestsWhileWaiting();
+    // Host: "RS" to all, a loaded resource with its load flags.
+    bool SendResourceChanged(const CResourceName& name, int32_t type, int32_t flags);
+    // Client, from the host only: the named area loaded here too.
+    bool OnResourceChanged(int slot, std::span<const uint8_t> packet);
+
+    // ---- the host's area transitions ----
+    // "XA": the creature (as owner and remote id), x, y, facing, the first text and the area.
+    bool SendAreaTransition(int32_t creatureId, int32_t x, int32_t y, uint16_t facing, const CTextString& first,
+                            const CResourceName& area);
+    // Client, from the host only: the ids mapped, the transfer run here.
+    bool OnAreaTransition(int slot, std::span<const uint8_t> packet);
+    // "xA": the creature that used the region and the region, each as owner and remote id, and
+    // the text.
+    bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
+    bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {
@@ -121,4 +199,12 @@ public:
     // on another player's behalf: the object-id table then neither maps nor announces it.
     bool m_bBuildingRemoteObject = false;
     bool m_bRemovingRemoteObject = false;
+    // Set while a wait answers the requests of others.
+    bool m_bServicingWait = false;
+    // The sync ring: sender slot (255 free), kind and value per record.
+    uint8_t m_syncSlots[kSyncRecords];
+    uint8_t m_syncKinds[kSyncRecords] = {};
+    uint8_t m_syncValues[kSyncRecords] = {};
+    uint8_t m_nSyncHead = 0;
+    uint8_t m_nSyncTail = 0;
 };

@@ -58,6 +58,26 @@ void CMultiplayerSettings::SetCharacterStatus(int character, int code, bool forc
         g_pVastelHollin->GetGame()->RemoveCharacterFromSlot(character);
 }
 
+void CMultiplayerSettings::SetListenToJoin(uint8_t on) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network != nullptr && network->IsSessionActive() && !network->IsHost()) {
+        if (g_pVastelHollin != nullptr) {
+            const uint8_t payload[] = {on};
+            g_pVastelHollin->GetMultiplayerMessages().SendToHost('M', 'j', payload);
+        }
+        return;
+    }
+    m_bListenToJoin = on;
+    if (network == nullptr) return;
+    network->SetListening(on);
+    if (network->IsSessionActive()) network->UpdateLobbyRoom();
+}
+
+void CMultiplayerSettings::SetCharacterOwner(int character, int32_t playerId) {
+    if (character < 0 || character >= kSlots) return;
+    m_characterOwners[character] = playerId;
+}
+
 int CMultiplayerSettings::GetCharacterOwnerSlot(int character) {
     if (character < 0 || character >= kSlots) return -1;
     const CMultiplayerNetwork* network = GetApplicationNetwork();

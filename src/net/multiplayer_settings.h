@@ -36,6 +36,13 @@ public:
     // Where the party rejoins the game after set-up.
     void SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y);
 
+    // Whether new players may join. The host keeps it here, in the network object and in the
+    // lobby room's flags; a client asks the host ("Mj").
+    void SetListenToJoin(uint8_t on);
+    // The party character goes to the player (0 nobody). The settings' broadcast to the other
+    // players comes with the settings messages.
+    void SetCharacterOwner(int character, int32_t playerId);
+
     // Frees the dialogue lock: flag, holder and frame counter.
     void ReleaseDialogLock();
 
@@ -52,6 +59,7 @@ public:
     // Which characters players may bring in.
     uint8_t m_nImportSetting = 0;
     uint8_t m_bFromInGame = 0;
+    uint8_t m_bListenToJoin = 1;
     // 1 while the host has granted one player's session-wide request: no saving meanwhile.
     uint8_t m_bSessionRequest = 0;
     int32_t m_nRejoinX = 0;

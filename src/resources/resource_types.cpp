@@ -1,6 +1,8 @@
 #include "resources/resource_types.h"
 
 #include <SDL_log.h>
+
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -132,20 +134,112 @@ bool CResourceTileMap::Parse(const uint8_t* data) {
         r.U16(height);
         r.Seek(overlayOffset + size_t(i) * kOverlaySize + 16);  // the tile-entry offset
         r.U32(tiles);
-        if (!r.Failed()) r.CheckTable(tiles, uint64_t(width) * height, kTileEntrySize, "tile entries");
+        uint32_t lookup = 0;
+        r.U32(lookup);
+        if (r.Failed() || uint64_t(width) * height == 0) continue;
+        r.CheckTable(tiles, uint64_t(width) * height, kTileEntrySize, "tile entries");
+        // The lookup's length is not stored: it runs to the end of the data, which its reads check.
+        r.CheckTable(lookup, 1, 2, "tile lookup");
     }
+    uint32_t polygons = 0, polygonOffset = 0;
+    r.Seek(secondaryOffset + TileMapLayout::kPolygonCountField);
+    r.U32(polygons);
+    r.U32(polygonOffset);
+    if (!r.Failed()) r.CheckTable(polygonOffset, polygons, SWallPolygon::kSize, "wall polygons");
     if (r.Failed()) return Refuse(*this, r);
     m_pOverlays = data + overlayOffset;
     m_pSecondary = data + secondaryOffset;
     m_pDoors = data + doorOffset;
     m_nOverlays = overlays;
     m_nDoors = doors;
+    m_nWallPolygons = polygons;
+    m_nWallColumns = m_nWallRows = 0;
+    if (overlays > 0) {
+        const uint32_t width = uint32_t(m_pOverlays[0] | (m_pOverlays[1] << 8)) * TileMapLayout::kTileEdge;
+        const uint32_t height = uint32_t(m_pOverlays[2] | (m_pOverlays[3] << 8)) * TileMapLayout::kTileEdge;
+        m_nWallColumns = int((width + TileMapLayout::kWallBlockWidth - 1) / TileMapLayout::kWallBlockWidth);
+        m_nWallRows = int((height + TileMapLayout::kWallBlockHeight - 1) / TileMapLayout::kWallBlockHeight);
+    }
+    // Blocks whose group lies past the data have no walls.
+    const uint32_t blocks = uint32_t(m_nWallColumns) * uint32_t(m_nWallRows);
+    m_nWallGroups = std::min(blocks, RecordsFrom(U32At(m_pSecondary + TileMapLayout::kWallGroupTableField),
+                                                 uint32_t(SWallGroup::kSize)));
     return true;
 }
 
 void CResourceTileMap::ReleaseParsed() {
     m_pOverlays = m_pSecondary = m_pDoors = nullptr;
     m_nOverlays = m_nDoors = 0;
+    m_nWallPolygons = m_nWallGroups = 0;
+    m_nWallColumns = m_nWallRows = 0;
+}
+
+uint32_t CResourceTileMap::RecordsFrom(uint32_t offset, uint32_t recordSize) const {
+    if (m_nSize <= 0 || offset >= uint32_t(m_nSize) || recordSize == 0) return 0;
+    return (uint32_t(m_nSize) - offset) / recordSize;
+}
+
+bool CResourceTileMap::GetOverlayRecord(int overlay, STileMapOverlay& out) const {
+    const uint8_t* o = GetOverlay(overlay);
+    if (o == nullptr) return false;
+    CByteReader r(std::span<const uint8_t>(o, STileMapOverlay::kSize));
+    return out.Read(r);
+}
+
+bool CResourceTileMap::GetTileEntryRecord(int overlay, int index, STileMapEntry& out) const {
+    const uint8_t* e = GetTileEntry(overlay, index);
+    if (e == nullptr) return false;
+    CByteReader r(std::span<const uint8_t>(e, STileMapEntry::kSize));
+    return out.Read(r);
+}
+
+bool CResourceTileMap::GetLookup(int overlay, uint32_t index, uint16_t& out) const {
+    const uint8_t* o = GetOverlay(overlay);
+    if (o == nullptr) return false;
+    const uint32_t offset = U32At(o + 20);
+    if (index >= RecordsFrom(offset, 2)) return false;
+    const uint8_t* p = m_pData + offset + size_t(index) * 2;
+    out = uint16_t(p[0] | (p[1] << 8));
+    return true;
+}
+
+bool CResourceTileMap::GetWallGroup(uint32_t block, SWallGroup& out) const {
+    if (!m_bParsed || block >= m_nWallGroups) return false;
+    const uint8_t* p = m_pData + U32At(m_pSecondary + TileMapLayout::kWallGroupTableField) + size_t(block) * SWallGroup::kSize;
+    CByteReader r(std::span<const uint8_t>(p, SWallGroup::kSize));
+    return out.Read(r);
+}
+
+bool CResourceTileMap::HasPolygonIndexTable() const {
+    return m_bParsed && RecordsFrom(U32At(m_pSecondary + TileMapLayout::kPolygonIndexTableField), 2) > 0;
+}
+
+bool CResourceTileMap::GetPolygonIndex(uint32_t index, uint16_t& out) const {
+    if (!m_bParsed) return false;
+    const uint32_t offset = U32At(m_pSecondary + TileMapLayout::kPolygonIndexTableField);
+    if (index >= RecordsFrom(offset, 2)) return false;
+    const uint8_t* p = m_pData + offset + size_t(index) * 2;
+    out = uint16_t(p[0] | (p[1] << 8));
+    return true;
+}
+
+bool CResourceTileMap::GetWallPolygon(uint32_t index, SWallPolygon& out) const {
+    if (!m_bParsed || index >= m_nWallPolygons) return false;
+    const uint8_t* p = m_pData + U32At(m_pSecondary + TileMapLayout::kPolygonTableField) + size_t(index) * SWallPolygon::kSize;
+    CByteReader r(std::span<const uint8_t>(p, SWallPolygon::kSize));
+    if (!out.Read(r)) return false;
+    const uint32_t vertices = RecordsFrom(U32At(m_pSecondary + TileMapLayout::kVertexTableField), 4);
+    return uint64_t(out.m_nFirstVertex) + out.m_nVertexCount <= vertices;
+}
+
+bool CResourceTileMap::GetWallVertex(uint32_t index, uint16_t& x, uint16_t& y) const {
+    if (!m_bParsed) return false;
+    const uint32_t offset = U32At(m_pSecondary + TileMapLayout::kVertexTableField);
+    if (index >= RecordsFrom(offset, 4)) return false;
+    const uint8_t* p = m_pData + offset + size_t(index) * 4;
+    x = uint16_t(p[0] | (p[1] << 8));
+    y = uint16_t(p[2] | (p[3] << 8));
+    return true;
 }
 
 const uint8_t* CResourceTileMap::GetOverlay(int index) const {

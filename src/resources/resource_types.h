@@ -166,15 +166,41 @@ public:
     // The secondary header's wall groups (which 0), wall polygons (1) and vertices (2).
     const uint8_t* GetSecondaryTable(int which, int* bytesLeft = nullptr) const;
 
+    // ---- checked reads: every answer lies inside the data, entries outside their tables are
+    // refused (false), never read ----
+    // The overlay's record; false outside the overlay table.
+    bool GetOverlayRecord(int overlay, STileMapOverlay& out) const;
+    bool GetTileEntryRecord(int overlay, int index, STileMapEntry& out) const;
+    // lookup[index] of the overlay's tile lookup, which runs to the end of the data.
+    bool GetLookup(int overlay, uint32_t index, uint16_t& out) const;
+    // The wall blocks of 640 x 480 pixels over the base overlay, and the groups the data holds of
+    // them (row by row; blocks past the table have no walls).
+    int GetWallBlockColumns() const { return m_nWallColumns; }
+    int GetWallBlockRows() const { return m_nWallRows; }
+    bool GetWallGroup(uint32_t block, SWallGroup& out) const;
+    // Whether the polygon index table lies inside the data: without it there are no walls.
+    bool HasPolygonIndexTable() const;
+    bool GetPolygonIndex(uint32_t index, uint16_t& out) const;
+    // A wall polygon whose vertex run lies inside the vertex table; false for any other.
+    bool GetWallPolygon(uint32_t index, SWallPolygon& out) const;
+    uint32_t GetWallPolygonCount() const { return m_nWallPolygons; }
+    bool GetWallVertex(uint32_t index, uint16_t& x, uint16_t& y) const;
+
 private:
     const uint8_t* TableAt(uint32_t offset, int* bytesLeft) const;
     uint32_t U32At(const uint8_t* p) const;
+    // The number of records of recordSize from the table offset to the end of the data.
+    uint32_t RecordsFrom(uint32_t offset, uint32_t recordSize) const;
 
     const uint8_t* m_pOverlays = nullptr;
     const uint8_t* m_pSecondary = nullptr;
     const uint8_t* m_pDoors = nullptr;
     uint32_t m_nOverlays = 0;
     uint32_t m_nDoors = 0;
+    uint32_t m_nWallPolygons = 0;
+    uint32_t m_nWallGroups = 0;
+    int m_nWallColumns = 0;
+    int m_nWallRows = 0;
 };
 
 // Legacy UI layouts ("CHUI" "V1  "): two tables whose offsets are at bytes 16 and 12.

@@ -169,6 +169,12 @@ int CDuskmantle::GetAlignmentFrame(uint8_t alignment) {
     }
 }
 
+bool CDuskmantle::IsLeaderAppearanceArea(const CResourceName& area) {
+    for (const char* name : kLeaderAppearanceAreas)
+        if (area.EqualsText(name)) return true;
+    return false;
+}
+
 int32_t CDuskmantle::GetCharacterRace(const CGameSprite& creature) const {
     if (!m_pRules) return 0;
     return TextToInt(m_pRules->m_tabQRMCHAR.GetAt("RACE", creature.m_scriptName));

@@ -89,6 +89,9 @@ public:
     // other names, other kinds, and the kinds whose strings are not known here yet.
     static int32_t GetCompanionFeedbackStrref(const char* scriptName, int kind);
     static int GetAlignmentFrame(uint8_t alignment);
+    // The three areas in which the leader may take its alternative appearances.
+    static bool IsLeaderAppearanceArea(const CResourceName& area);
+    static constexpr const char* kLeaderAppearanceAreas[3] = {"MVEIL01", "MVEIL02", "MVEIL03"};
     // Adds "areaName", "alignmentFrame", "class" and "factionFrame" of a save to the table on top
     // of the script stack.
     void PushCharacterRecordTable(const CSaveSummary& summary) const;

@@ -71,6 +71,7 @@ CGameArea::CGameArea(uint8_t areaSlot)
     : m_nAreaSlot(areaSlot), m_pGame(AppGame()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
     std::memcpy(m_terrainWalk, CPathGrid::kWalkTable, sizeof m_terrainWalk);
     std::memcpy(m_terrainSecond, CPathGrid::kSightTable, sizeof m_terrainSecond);
+    m_cViewport.m_pArea = this;
 }
 
 CGameArea::~CGameArea() {

@@ -175,6 +175,11 @@ public:
     void PassTimeForObjects(int32_t ticks);
     // The spawn controller's exit event; 0 without a controller.
     int RunSpawnExitEvent();
+    // The spawn controller's enter event, when the area is loaded; 0 without a controller.
+    int RunSpawnEnterEvents();
+    // The entrance of that name (without regard to case, 32 characters): its point and facing.
+    // False when the area has none of that name.
+    bool GetEntryPoint(const CTextString& name, CPosition& point, int16_t& facing) const;
     // The spawn INI's "locals" entries written into the game variables of their names that
     // exist.
     void ApplySpawnIniLocals();
@@ -183,6 +188,9 @@ public:
     int LockDoorsForUnload();
     // The area's state into the save set; 0 when no image was built.
     int StoreAsResource();
+    // Set once the area was stored into the save set by a transfer, with the game time of it.
+    uint8_t m_bStoredAsResource = 0;
+    uint32_t m_nStoredTime = 0;
     // Makes the area the visible one.
     void OnActivate();
     // Draws the area through its viewport.

@@ -1,5 +1,7 @@
 // The area's share of the world update: its per-frame update, clock jumps, and leaving it.
+#include <cctype>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/app/vastel_hollin.h"
 #include "core/app/warp.h"
@@ -61,6 +63,26 @@ void CGameArea::PassTimeForObjects(int32_t ticks) {
 }
 
 int CGameArea::RunSpawnExitEvent() { return m_pSpawnIni != nullptr ? m_pSpawnIni->RunExitEvent() : 0; }
+
+int CGameArea::RunSpawnEnterEvents() { return m_pSpawnIni != nullptr ? m_pSpawnIni->RunEnterEvent() : 0; }
+
+bool CGameArea::GetEntryPoint(const CTextString& name, CPosition& point, int16_t& facing) const {
+    constexpr size_t kNameLength = 32;
+    const std::string_view wanted = std::string_view(name.c_str()).substr(0, kNameLength);
+    for (CPointerList::Position p = m_lEntrances.GetHeadPosition(); p != nullptr;) {
+        const auto* entrance = static_cast<const CAreaEntrance*>(m_lEntrances.GetNext(p));
+        const std::string_view have = std::string_view(entrance->m_sName.c_str()).substr(0, kNameLength);
+        if (have.size() != wanted.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < have.size() && same; ++i)
+            same = std::toupper(static_cast<unsigned char>(have[i])) == std::toupper(static_cast<unsigned char>(wanted[i]));
+        if (!same) continue;
+        point = entrance->m_point;
+        facing = entrance->m_nFacing;
+        return true;
+    }
+    return false;
+}
 
 void CGameArea::ApplySpawnIniLocals() {
     CIniSection* locals = m_spawnIni.FindSection("locals");

@@ -1,9 +1,12 @@
 #include "world/maze_layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/resource_name.h"
 
 CMazeLayout::CMazeLayout() {
     std::memcpy(m_record.m_signature, "MAZE", 4);
@@ -16,6 +19,16 @@ CMazeLayout::~CMazeLayout() { Reset(); }
 void CMazeLayout::Reset() {
     if (CObjectIdTable::GetAttachedGame() != nullptr) dimmForgetMazeAreas();
     ClearFields();
+}
+
+void CMazeLayout::Load() {
+    constexpr int kMazeType = 2052;
+    CResource* resource = dimmFindResource(CResourceName("lanthor"), kMazeType, true);
+    const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
+    if (data == nullptr || resource->m_nSize <= 0) return;
+    // Every field is a plain integer, whatever the bytes; the room look-ups hold the counts to the
+    // grid.
+    std::memcpy(&m_record, data, std::min(size_t(resource->m_nSize), sizeof m_record));
 }
 
 void CMazeLayout::ClearFields() {

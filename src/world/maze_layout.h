@@ -41,6 +41,9 @@ public:
     // is cleared, the room positions -1. Signature and version stay.
     void Reset();
     bool IsActive() const { return m_record.m_bActive != 0; }
+    // The save set's maze record (resource "lanthor", type 2052, made without data when absent)
+    // copied over the record, at most the record's size; the record stays when it holds no data.
+    void Load();
 
     // ---- what area loading asks ----
     // The special rooms, column and row each: A the side room, B the start room, C the inner

@@ -6,4 +6,6 @@ public:
     virtual ~CSpawnIni() = default;
     // Fires the event the "exit" key names; the answer of that event.
     virtual int RunExitEvent() { return 0; }
+    // Fires the event the "enter" key names, when the area is loaded; the answer of that event.
+    virtual int RunEnterEvent() { return 0; }
 };

@@ -36,6 +36,22 @@ bool CTileTextureCache::FreeSlot(int index) {
     return true;
 }
 
+int CTileTextureCache::GetTexture(int index) {
+    if (index < 0 || size_t(index) >= m_slots.size()) return 0;
+    SSlot& slot = m_slots[size_t(index)];
+    if (slot.m_nTexture == 0) slot.m_nTexture = RenderCreateTexture(kRenderLinear, false, kRenderClamp, false);
+    return slot.m_nTexture;
+}
+
+void CTileTextureCache::InvalidateAll() {
+    for (SSlot& slot : m_slots) {
+        if (slot.m_pOwner == nullptr || slot.m_nTile < 0 || size_t(slot.m_nTile) >= slot.m_pOwner->m_entries.size())
+            continue;
+        CTileSet::SEntry& entry = slot.m_pOwner->m_entries[size_t(slot.m_nTile)];
+        entry.m_flags = uint8_t(entry.m_flags & ~CTileSet::kBuilt);
+    }
+}
+
 void CTileTextureCache::ReleaseAll() {
     for (size_t i = 0; i < m_slots.size(); ++i)
         if (m_slots[i].m_nTile != -1 || m_slots[i].m_nTexture != 0) FreeSlot(int(i));

@@ -31,6 +31,11 @@ public:
     // The owning entry loses the slot, the slot is free and its texture deleted. False for a
     // slot outside the cache.
     bool FreeSlot(int slot);
+    // The slot's texture, made on first use (linear filtering, no wrapping); 0 outside the cache
+    // or when the back end has none to give.
+    int GetTexture(int slot);
+    // Every tile holding a slot is built again on its next draw.
+    void InvalidateAll();
     // Every slot freed as FreeSlot does (after a render-device reset the textures are gone).
     void ReleaseAll();
     // ReleaseAll, and no slots.

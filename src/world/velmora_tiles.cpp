@@ -1,17 +1,24 @@
-// The viewport's tile sets: loading them from the tile map, the shared texture cache, and the
-// tiles held for the visible range.
-#include <span>
+// The viewport's tiles: loading the tile sets from the tile map, the tiles held for the visible
+// range in the game's texture cache, and the frame's tile pass.
+#include <algorithm>
 #include <string>
 
 #include "core/app/engine_mode.h"
-#include "core/types/byte_reader.h"
-#include "media/image/cell_image.h"
+#include "core/app/vastel_hollin.h"
+#include "game/game_options.h"
+#include "game/vel_game.h"
+#include "media/image/draw_flags.h"
+#include "media/image/tile_image.h"
+#include "media/video/display_mode.h"
+#include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
+#include "screens/screen_world.h"
 #include "world/tile_set.h"
 #include "world/tile_texture_cache.h"
 #include "world/velmora.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -20,28 +27,9 @@ constexpr uint16_t kAreaWeather = 0x0004;
 constexpr uint8_t kNoBaseTile = 0x01;
 constexpr uint8_t kOverlayBits = 0x1E;
 constexpr uint16_t kShowsAlternate = 0x0002;
-
-bool ReadOverlay(const CResourceTileMap& map, int index, STileMapOverlay& out) {
-    const uint8_t* bytes = map.GetOverlay(index);
-    if (bytes == nullptr) return false;
-    CByteReader r(std::span<const uint8_t>(bytes, STileMapOverlay::kSize));
-    return out.Read(r);
-}
-
-bool ReadEntry(const CResourceTileMap& map, int overlay, int index, STileMapEntry& out) {
-    const uint8_t* bytes = map.GetTileEntry(overlay, index);
-    if (bytes == nullptr) return false;
-    CByteReader r(std::span<const uint8_t>(bytes, STileMapEntry::kSize));
-    return out.Read(r);
-}
-
-// lookup[index] of the overlay's tile lookup; -1 past the data.
-int32_t Lookup(const CResourceTileMap& map, int overlay, uint32_t index) {
-    int left = 0;
-    const uint8_t* table = map.GetTileIndexTable(overlay, &left);
-    if (table == nullptr || uint64_t(index) * 2 + 2 > uint64_t(left > 0 ? left : 0)) return -1;
-    return int32_t(table[size_t(index) * 2] | (table[size_t(index) * 2 + 1] << 8));
-}
+// Bit 1 of the base overlay's second flag field: its tiles keep their alpha.
+constexpr uint16_t kBaseKeepsAlpha = 0x0002;
+constexpr int kTile = CVelmora::kTileSize;
 
 CResourceName Suffixed(const CResourceName& name, const char* suffix) {
     return CResourceName((std::string(name.View()) + suffix).c_str());
@@ -54,22 +42,55 @@ void Change(CTileSet& set, int tile, bool acquire) {
         set.ReleaseTile(tile);
 }
 
-// Every tile of the entry's animation, or its alternate tile while its state shows that.
+bool ShowsAlternate(const STileMapEntry& entry) {
+    return (entry.m_nState & kShowsAlternate) != 0 && entry.m_nAlternate != -1;
+}
+
+// Every tile of the entry's animation, or its alternate tile while its state shows that. Lookups
+// outside the overlay's table are skipped.
 void ChangeEntryTiles(const CResourceTileMap& map, int overlay, const STileMapEntry& entry, bool alternate,
                       CTileSet& set, bool acquire) {
-    if (alternate && (entry.m_nState & kShowsAlternate) != 0 && entry.m_nAlternate != -1) {
+    if (alternate && ShowsAlternate(entry)) {
         Change(set, entry.m_nAlternate, acquire);
         return;
     }
     for (uint32_t k = 0; k < entry.m_nLookupCount; ++k)
-        if (const int32_t tile = Lookup(map, overlay, uint32_t(entry.m_nFirstLookup) + k); tile >= 0) Change(set, tile, acquire);
+        if (uint16_t tile = 0; map.GetLookup(overlay, uint32_t(entry.m_nFirstLookup) + k, tile))
+            Change(set, tile, acquire);
+}
+
+// The overlay that shows through a cell of that mask.
+int OverlayOfMask(uint8_t mask) { return mask == 0x04 ? 2 : mask == 0x08 ? 3 : mask == 0x10 ? 4 : 1; }
+
+// The frame of an animation at time t; false (nothing to draw) for an animation without frames or
+// a frame outside the lookup.
+bool AnimationTile(const CResourceTileMap& map, int overlay, const STileMapEntry& entry, uint32_t step, uint16_t& out) {
+    if (entry.m_nLookupCount == 0) return false;
+    return map.GetLookup(overlay, uint32_t(entry.m_nFirstLookup) + step % entry.m_nLookupCount, out);
+}
+
+// The first visible tile's offset on one axis: from the view's corner to that tile's far edge.
+int32_t FirstTileOffset(int32_t v) { return v >= 0 ? kTile - v % kTile : (-v) % kTile; }
+
+int32_t FloorTile(int32_t v) { return v >= 0 ? v / kTile : -((-v + kTile - 1) / kTile); }
+
+// The tiles that cover a view of that size from that offset.
+int32_t VisibleCount(int32_t size, int32_t offset) {
+    int32_t count = offset != 0 ? (size - offset) / kTile + 2 : size / kTile + 1;
+    if ((size - offset) % kTile != 0) ++count;
+    return count;
+}
+
+// The first colour state, also while the world screen pauses with "Greyscale On Pause".
+bool GreyTiles() {
+    if (velmora::GreyscaleState()) return true;
+    const CVelGame* game = velmora::Game();
+    if (game == nullptr || !game->m_bPaused || !game->m_options.m_bGreyscaleOnPause) return false;
+    return game->m_nInterfaceState != CScreenWorld::kStateCutscene &&
+           game->m_nInterfaceState != CScreenWorld::kStateCutsceneB;
 }
 
 }  // namespace
-
-CVelmora::CVelmora() = default;
-
-CVelmora::~CVelmora() { UnloadTiles(); }
 
 bool CVelmora::LoadTileSet(CResourceTileMap* tileMap, uint16_t areaTypeFlags, uint8_t dayNightState) {
     if (tileMap == nullptr) return false;
@@ -80,7 +101,7 @@ bool CVelmora::LoadTileSet(CResourceTileMap* tileMap, uint16_t areaTypeFlags, ui
     if (tileMap->Demand() == nullptr) return false;
 
     STileMapOverlay base;
-    if (ReadOverlay(*tileMap, 0, base)) {
+    if (tileMap->GetOverlayRecord(0, base)) {
         m_nTileMapWidth = base.m_nWidth;
         m_nTileMapHeight = base.m_nHeight;
     }
@@ -92,7 +113,7 @@ bool CVelmora::LoadTileSet(CResourceTileMap* tileMap, uint16_t areaTypeFlags, ui
         set->m_pCache = m_pTileCache;
         STileMapOverlay overlay;
         // A tile map with fewer overlays leaves the later layers empty.
-        if (ReadOverlay(*tileMap, layer, overlay) && overlay.m_tileSet.IsSet()) {
+        if (tileMap->GetOverlayRecord(layer, overlay) && overlay.m_tileSet.IsSet()) {
             CResourceName name = overlay.m_tileSet;
             CResourceName second;
             if (g_nEngineMode != 3) {
@@ -144,6 +165,31 @@ bool CVelmora::SetInitialScreenRect(const CRectangle& rect) {
     return true;
 }
 
+int CVelmora::SetVisibleTileRange(int32_t firstColumn, int32_t firstRow, int32_t lastColumn, int32_t lastRow) {
+    if (m_nTileMapWidth <= 0 || m_nTileMapHeight <= 0) {
+        ReleaseVisibleTiles();
+        return 1;
+    }
+    const int32_t maxColumn = m_nTileMapWidth - 1, maxRow = m_nTileMapHeight - 1;
+    const CRectangle range{std::clamp(firstColumn, 0, maxColumn), std::clamp(firstRow, 0, maxRow),
+                           std::clamp(lastColumn, 0, maxColumn), std::clamp(lastRow, 0, maxRow)};
+    const CRectangle old = m_rVisibleTiles;
+    const bool hadRange = old.left >= 0 && old.top >= 0;
+    // Inclusive bounds on both sides.
+    const auto inside = [](const CRectangle& r, int32_t c, int32_t row) {
+        return c >= r.left && c <= r.right && row >= r.top && row <= r.bottom;
+    };
+    if (hadRange)
+        for (int32_t row = old.top; row <= old.bottom; ++row)
+            for (int32_t column = old.left; column <= old.right; ++column)
+                if (!inside(range, column, row)) ReleaseCellTiles(column, row);
+    for (int32_t row = range.top; row <= range.bottom; ++row)
+        for (int32_t column = range.left; column <= range.right; ++column)
+            if (!hadRange || !inside(old, column, row)) AcquireCellTiles(column, row);
+    m_rVisibleTiles = range;
+    return 1;
+}
+
 bool CVelmora::ReleaseVisibleTiles() {
     const CRectangle range = m_rVisibleTiles;
     m_rVisibleTiles = CRectangle{-1, -1, -1, -1};
@@ -160,17 +206,140 @@ void CVelmora::ReleaseCellTiles(int32_t column, int32_t row) { ChangeCellTiles(c
 void CVelmora::ChangeCellTiles(int32_t column, int32_t row, bool acquire) {
     if (m_pTileMap == nullptr || column < 0 || row < 0 || column >= m_nTileMapWidth || row >= m_nTileMapHeight) return;
     STileMapEntry entry;
-    if (!ReadEntry(*m_pTileMap, 0, column + row * m_nTileMapWidth, entry)) return;
+    if (!m_pTileMap->GetTileEntryRecord(0, column + row * m_nTileMapWidth, entry)) return;
     if ((entry.m_nOverlayMask & kNoBaseTile) == 0 && m_apTileSets[0] != nullptr)
         ChangeEntryTiles(*m_pTileMap, 0, entry, true, *m_apTileSets[0], acquire);
     if ((entry.m_nOverlayMask & kOverlayBits) == 0) return;
-    const int n = entry.m_nOverlayMask == 0x04 ? 2 : entry.m_nOverlayMask == 0x08 ? 3 : entry.m_nOverlayMask == 0x10 ? 4 : 1;
+    const int n = OverlayOfMask(entry.m_nOverlayMask);
     CTileSet* overlaySet = m_apTileSets[n].get();
     STileMapOverlay overlay;
-    if (overlaySet == nullptr || overlaySet->m_pCache == nullptr || !ReadOverlay(*m_pTileMap, n, overlay)) return;
+    if (overlaySet == nullptr || overlaySet->m_pCache == nullptr || !m_pTileMap->GetOverlayRecord(n, overlay)) return;
     const uint32_t cells = uint32_t(overlay.m_nWidth) * overlay.m_nHeight;
     for (uint32_t i = 0; i < cells; ++i) {
         STileMapEntry cell;
-        if (ReadEntry(*m_pTileMap, n, int(i), cell)) ChangeEntryTiles(*m_pTileMap, n, cell, false, *overlaySet, acquire);
+        if (m_pTileMap->GetTileEntryRecord(n, int(i), cell)) ChangeEntryTiles(*m_pTileMap, n, cell, false, *overlaySet, acquire);
     }
+}
+
+void CVelmora::SwapTileTexture(int32_t from, int32_t to) {
+    CTileSet* base = m_apTileSets[0].get();
+    if (base == nullptr) return;
+    const bool inside = from >= 0 && from < base->GetTileCount();
+    const bool hadSlot = inside && base->m_entries[size_t(from)].m_nSlot >= 0;
+    const uint32_t key = inside ? base->m_entries[size_t(from)].m_nKey : 0;
+    base->ReleaseTile(from);
+    if (!hadSlot) return;
+    base->AcquireTile(to);
+    if (to >= 0 && to < base->GetTileCount()) base->m_entries[size_t(to)].m_nKey = key;
+}
+
+void CVelmora::InvalidateTileTextures() {
+    if (m_pTileCache != nullptr) m_pTileCache->InvalidateAll();
+}
+
+// ---- the frame's tile pass ----
+
+int CVelmora::Render(CDisplayMode* surface) {
+    m_pSurface = surface;
+    if (surface == nullptr || !m_bReadyToDraw) return 0;
+    RenderPushState();
+    const uint32_t t = velmora::GameTime();
+
+    uint32_t greyFlags = 0;
+    if (GreyTiles()) {
+        greyFlags = kDrawGreyscale;
+        RenderSetDrawMode(1);
+    } else if (velmora::SepiaState()) {
+        greyFlags = kDrawSepia;
+        RenderSetDrawMode(2);
+    }
+
+    const uint32_t lighting = GetLightingColor(false);
+    if (lighting != m_rgbLighting) m_rgbLighting = lighting;
+    surface->m_nGlobalTint = lighting;
+
+    if (m_ptViewPosition.DiffersXY(m_ptDrawnOrigin.x, m_ptDrawnOrigin.y) || m_bRebuildVisibleTiles ||
+        m_bScreenRectChanged) {
+        if (m_bRebuildVisibleTiles) {
+            m_bRebuildVisibleTiles = 0;
+            ReleaseVisibleTiles();
+        }
+        surface->SetScissorLogical(CRectangle{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)});
+        m_ptDrawnOrigin = m_ptViewPosition;
+        m_ptOriginTile = CPosition{FloorTile(m_ptViewPosition.x), FloorTile(m_ptViewPosition.y)};
+        m_ptFirstTileOffset = CPosition{FirstTileOffset(m_ptViewPosition.x), FirstTileOffset(m_ptViewPosition.y)};
+        m_nVisibleColumns = VisibleCount(GetViewWidth(), m_ptFirstTileOffset.x);
+        m_nVisibleRows = VisibleCount(GetViewHeight(), m_ptFirstTileOffset.y);
+        SetVisibleTileRange(m_ptOriginTile.x, m_ptOriginTile.y, m_ptOriginTile.x + m_nVisibleColumns - 1,
+                            m_ptOriginTile.y + m_nVisibleRows - 1);
+    }
+
+    RenderSetColor(m_rgbLighting | 0xFF000000u);
+    RenderEnable(kRenderTexture2D);
+    RenderEnable(kRenderBlend);
+    RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+
+    const int32_t left = m_rView.left + (m_ptFirstTileOffset.x != 0 ? m_ptFirstTileOffset.x - kTile : 0);
+    const int32_t top = m_rView.top + (m_ptFirstTileOffset.y != 0 ? m_ptFirstTileOffset.y - kTile : 0);
+    const CRectangle& range = m_rVisibleTiles;
+    const bool haveRange = m_pTileMap != nullptr && range.left >= 0 && range.top >= 0;
+    const auto cellX = [&](int32_t column) { return left + (column - m_ptOriginTile.x) * kTile; };
+    const auto cellY = [&](int32_t row) { return top + (row - m_ptOriginTile.y) * kTile; };
+
+    for (int n = kTileLayers - 1; n >= 1 && haveRange; --n) {
+        STileMapOverlay overlay;
+        CTileSet* set = m_apTileSets[n].get();
+        if (set == nullptr || !m_pTileMap->GetOverlayRecord(n, overlay)) continue;
+        if (overlay.m_nWidth == 0 || overlay.m_nHeight == 0 || (overlay.m_nFlags2 & STileMapOverlay::kHidden) != 0)
+            continue;
+        STileMapEntry animation;
+        uint16_t tile = 0;
+        if (!m_pTileMap->GetTileEntryRecord(n, 0, animation) || !AnimationTile(*m_pTileMap, n, animation, t / 2, tile))
+            continue;
+        const uint8_t bit = uint8_t(1u << n);
+        for (int32_t row = range.top; row <= range.bottom; ++row)
+            for (int32_t column = range.left; column <= range.right; ++column) {
+                STileMapEntry cell;
+                if (!m_pTileMap->GetTileEntryRecord(0, column + row * m_nTileMapWidth, cell)) continue;
+                if ((cell.m_nOverlayMask & bit) == 0) continue;
+                set->DrawTile(tile, -1, m_rView, cellX(column), cellY(row), 0, 0, 0);
+            }
+    }
+
+    RenderMarkBatches();
+    STileMapOverlay base;
+    const bool baseKeepsAlpha =
+        m_pTileMap != nullptr && m_pTileMap->GetOverlayRecord(0, base) && (base.m_nFlags2 & kBaseKeepsAlpha) != 0;
+    CTileSet* baseSet = m_apTileSets[0].get();
+    for (int32_t row = range.top; row <= range.bottom && haveRange; ++row)
+        for (int32_t column = range.left; column <= range.right; ++column) {
+            STileMapEntry cell;
+            if (!m_pTileMap->GetTileEntryRecord(0, column + row * m_nTileMapWidth, cell)) continue;
+            const bool overlays = (cell.m_nOverlayMask & kOverlayBits) != 0;
+            if ((cell.m_nOverlayMask & kNoBaseTile) != 0) {
+                // An overlay shows through; a cell with none is solid black.
+                if (!overlays) DrawBlackTile(cellX(column), cellY(row));
+                continue;
+            }
+            if (baseSet == nullptr) continue;
+            uint16_t tile = 0;
+            if (ShowsAlternate(cell))
+                tile = uint16_t(cell.m_nAlternate);
+            else if (!AnimationTile(*m_pTileMap, 0, cell, t / std::max<uint32_t>(1, cell.m_nAnimationSpeed), tile))
+                continue;
+            uint32_t flags = greyFlags;
+            if (baseKeepsAlpha) flags |= kDrawTileKeepAlpha;
+            if (overlays) flags |= kDrawCallerAlpha;
+            baseSet->DrawTile(tile, overlays ? cell.m_nAlternate : -1, m_rView, cellX(column), cellY(row), 0, flags, 0);
+        }
+    RenderSortBatches();
+    RenderPopState();
+    if (g_bMessageScreenShown) UpdateMessageScreen();
+    return 1;
+}
+
+void CVelmora::DrawBlackTile(int32_t x, int32_t y) {
+    if (x + kTile < m_rView.left || x > m_rView.right || y + kTile < m_rView.top || y > m_rView.bottom) return;
+    CTileImage image;
+    image.DrawTile(0, 0, x, y);
 }

@@ -24,6 +24,10 @@ public:
     void Resynchronise();
     // Stops the current weather.
     void Stop();
+    // stop: the looping weather sounds stop; else they play again for the party's area (the
+    // sounds themselves come with the weather layers, which read the switch).
+    void ResetSounds(bool stop) { m_bSoundsStopped = stop ? 1 : 0; }
+    uint8_t m_bSoundsStopped = 0;
 
     // Bits 0-1 the current kind, 2-3 the next kind, 6-7 the intensity, bit 8 the change flag.
     uint16_t GetSavedBits() const;

@@ -1,18 +1,25 @@
 // The game-specific animation type drawn through the area view's cell drawing on the offscreen
 // driver and read back: the sample creature's generated cells, mirrored east facings, frames drawn
-// in tiles, the tint and translucency, and the bestiary entry marked by every render.
+// in tiles, the tint and translucency, the bestiary entry marked by every render, and the sample
+// creature's colour ranges stepping frame after frame as an independent computation says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "animation/animation_monster_duskmantle.h"
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
 #include "game/game_options.h"
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
+#include "range_colors_script.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_fixture.h"
@@ -95,7 +102,7 @@ protected:
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(sample, error)) {
             const std::string name = entry.path().filename().string();
-            if (name == "f100.ini" || name.rfind("SMW", 0) == 0)
+            if (name == "f100.ini" || name.rfind("SMW", 0) == 0 || name.rfind("pal32", 0) == 0)
                 std::filesystem::copy_file(entry.path(), m_install / ("override/" + name),
                                            std::filesystem::copy_options::overwrite_existing);
         }
@@ -294,6 +301,70 @@ TEST_F(DuskmantleDrawing, EveryRenderMarksTheBestiaryEntryOnScreenOrNot) {
     busy->m_bInitializing = 0;
     EXPECT_FALSE(empty(Draw(*busy, CPosition{20, 20})));
     EXPECT_TRUE(known(9));
+}
+
+TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAfterFrame) {
+    using namespace SampleCreatureLook;
+    g_nEngineMode = 3;
+    // A game for its gradient bitmaps, the sample's pal32 and pal32c.
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    auto app = std::make_unique<CVastelHollin>(1, argv);
+    app->m_pGame = std::make_unique<CVelGame>();
+    ASSERT_NE(app->GetGame()->m_paletteSet.GetImage(kRangeEntries, 1), nullptr);
+    // The record a creature of the sample's colours hands the factory.
+    CGameSprite creature;
+    std::copy(std::begin(kColors), std::end(kColors), creature.m_storedStats.m_colors);
+    CColorRangeRecord record;
+    creature.GetAppearanceColors(record);
+    constexpr int kFacing = 0;  // the arm hangs down, clear of most of the sash
+    CCreatureAnimation* made = CCreatureAnimation::Create(kAnimationId, nullptr, kFacing, &record, 0);
+    std::unique_ptr<Duskmantle> a(dynamic_cast<Duskmantle*>(made));
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->m_nAnimatedRanges, 2);
+
+    // The pixels of the cycling and pulsing ranges, the same in every frame of the stand.
+    struct SPixel {
+        int x, y, range, entry;
+    };
+    std::vector<SPixel> pixels;
+    const std::vector<uint8_t> first = FramePixels(0, kFacing, 0);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const int i = first[size_t(y * kFrameWidth + x)];
+            for (const auto& [range, start] : {std::pair{kCyclingRange, kCyclingRangeFirst}, {kPulsingRange, kPulsingRangeFirst}})
+                if (i >= start && i < start + kRangeEntries) pixels.push_back({x, y, range, i - start});
+        }
+    ASSERT_GT(pixels.size(), 20u);
+    for (int f = 1; f < Slots()[0].m_nFrames; ++f) {
+        const std::vector<uint8_t> other = FramePixels(0, kFacing, f);
+        for (const SPixel& p : pixels) ASSERT_EQ(other[size_t(p.y * kFrameWidth + p.x)], first[size_t(p.y * kFrameWidth + p.x)]);
+    }
+
+    constexpr int kFrames = 10;
+    const auto cycling = test::SampleRangeColors(kCyclingGradient, kColors[kCyclingRange], "cycle", kFrames);
+    const auto pulsing = test::SampleRangeColors(kGradient, kColors[kPulsingRange], "pulse", kFrames);
+    ASSERT_EQ(cycling.size(), size_t(kFrames));
+    ASSERT_EQ(pulsing.size(), size_t(kFrames));
+    const CPosition foot{kMiddle, 58};
+    std::vector<uint32_t> previous;
+    for (int f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f + 1));
+        a->NextFrame();
+        const std::vector<uint32_t> drawn = Draw(*a, foot);
+        std::vector<uint32_t> sash;
+        for (const SPixel& p : pixels) {
+            const uint32_t c = (p.range == kCyclingRange ? cycling : pulsing)[size_t(f)][size_t(p.entry)];
+            const uint32_t want = Rgba(int(c >> 16), int((c >> 8) & 0xFF), int(c & 0xFF));
+            const uint32_t got = At(drawn, foot.x - kCenterX + p.x, foot.y - kCenterY + p.y);
+            ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << p.x << "," << p.y;
+            if (p.range == kCyclingRange) sash.push_back(got);
+        }
+        // The sash moves on every frame.
+        EXPECT_NE(sash, previous);
+        previous = sash;
+    }
+    a.reset();
 }
 
 }  // namespace

@@ -327,19 +327,19 @@ TEST_F(DuskmantleTest, TheFactoryHandsOverTheColourRecordAndTheLuminanceFlag) {
     Look(kId, {{Duskmantle::kSlotStand, 2}});
     dimmInit();
     CColorRangeRecord record;
-    record.m_nValues[0] = 12;
-    record.m_nShortB = -3;
-    record.m_nByteB = 9;
+    record.m_nEntriesPerRange = 12;
+    record.m_rangeRows[5] = 0xFFFD;
+    record.m_colors[6] = 9;
     std::unique_ptr<Duskmantle> a = Make(kId, -1, &record, 2);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_nFacing, 15);
-    EXPECT_EQ(a->m_colorRecord.m_nValues[0], 12);
-    EXPECT_EQ(a->m_colorRecord.m_nShortB, -3);
-    EXPECT_EQ(a->m_colorRecord.m_nByteB, 9);
+    EXPECT_EQ(a->m_colorRecord.m_nEntriesPerRange, 12);
+    EXPECT_EQ(a->m_colorRecord.m_rangeRows[5], 0xFFFD);
+    EXPECT_EQ(a->m_colorRecord.m_colors[6], 9);
     EXPECT_EQ(a->m_bLuminanceImages, 2);
     std::unique_ptr<Duskmantle> b = Make(0xFFFF, 0, nullptr, 0);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->m_colorRecord.m_nValues[0], 0);
+    EXPECT_EQ(b->m_colorRecord.m_nEntriesPerRange, 0);
     EXPECT_EQ(b->m_bLuminanceImages, 0);
 }
 

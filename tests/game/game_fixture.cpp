@@ -1,9 +1,14 @@
 #include "game_fixture.h"
 
+#include <string>
+#include <vector>
+
 #include "game/object_id_table.h"
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "screens/screen_world.h"
+#include "writers/area_writer.h"
+#include "writers/sample_area.h"
 
 namespace test {
 
@@ -53,6 +58,21 @@ CGameArea* GameTest::NewArea(int slot, const char* name) {
     delete Game().m_apAreas[slot];
     Game().m_apAreas[slot] = area;
     return area;
+}
+
+void GameTest::InstallAreas(std::initializer_list<const char*> names) {
+    const auto text = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    const SSampleArea sample = MakeSampleArea();
+    Install("override/SAMPLE.tis", text(sample.m_tileSet));
+    Install("override/SAMPLE.wed", text(sample.m_tileMap));
+    Install("override/SAMPLELM.bmp", text(sample.m_lightMap));
+    Install("override/SAMPLEHT.bmp", text(sample.m_heightMap));
+    Install("override/SAMPLESR.bmp", text(sample.m_searchMap));
+    for (const char* name : names) {
+        CAreaBuilder b("SAMPLE");
+        b.AddEntrance("Gate", 200, 240, 4);
+        Install(std::string("override/") + name + ".are", text(b.Write()));
+    }
 }
 
 }  // namespace test

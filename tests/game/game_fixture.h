@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 #include "../resources/catalog_fixture.h"
@@ -30,6 +31,9 @@ protected:
     CGameSprite* NewCreature();
     // An area the game owns, in a slot.
     CGameArea* NewArea(int slot, const char* name);
+    // Area files of those names over the sample area's maps, each with the entrance "Gate" at
+    // (200, 240) facing 4, for the game's area loading to find (before Start()).
+    void InstallAreas(std::initializer_list<const char*> names);
 
     std::unique_ptr<CVastelHollin> m_app;
     int m_nOldEngineMode = 3;

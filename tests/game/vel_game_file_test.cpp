@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         g_nEngineMode = 1;
+        InstallAreas({"AR0100", "AR0200", "AR0300"});
         Start();
         m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
         UISetInterfaceHidden(0);
@@ -380,6 +381,8 @@ TEST_F(GameFileTest, AHostAnswersWaitingResourceRequestsWhileItReads) {
     CMultiplayerNetwork& n = Network();
     n.m_playerNames[0] = "Host";
     n.m_playerNames[1] = "Guest";
+    // Nobody may join: no load notices go out beside the answers.
+    Game().m_multiplayerSettings.m_bListenToJoin = 0;
     const auto request = [](int32_t type, std::string_view name) {
         std::vector<uint8_t> p = {0xFF, 'R', 'D', uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24)};
         p.insert(p.end(), name.begin(), name.end());

@@ -11,6 +11,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_router.h"
+#include "messages/message_sprite_update.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/screen_multi_player.h"
@@ -170,7 +171,13 @@ TEST_F(PacketTest, ADepartedPlayersObjectsGoToTheHostAndTheListsGoToAll) {
     removals.I16(1);
     removals.U32(2);
     removals.I32(6);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{additions.Data(), removals.Data()}));
+    // The creature taken over is announced first, as a creature update of its state.
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_GE(sent[0].size(), 3u);
+    EXPECT_EQ(sent[0][1], 'C');
+    EXPECT_EQ(sent[0][2], CMessageSpriteUpdate::kSubType);
+    EXPECT_EQ(std::vector<Bytes>(sent.begin() + 1, sent.end()), (std::vector<Bytes>{additions.Data(), removals.Data()}));
     // Written lists are empty: the next frame sends nothing.
     m_app->GetMessageRouter().ProcessMessages();
     EXPECT_TRUE(Sent().empty());

@@ -114,3 +114,73 @@ TEST(TileMapWriter, TheResourceFindsEveryTable) {
         EXPECT_EQ(listed, expected[g]) << "block " << g;
     }
 }
+
+namespace {
+
+uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
+}
+
+}  // namespace
+
+TEST(TileMapWriter, CraftedWallAndLookupTablesAreRefusedOrTheirBadEntriesSkipped) {
+    const std::vector<uint8_t> good = WriteTileMap(Source());
+    const size_t secondary = U32At(good, TileMapLayout::kSecondaryHeaderField);
+    const size_t polygons = U32At(good, secondary + TileMapLayout::kPolygonTableField);
+    const size_t groups = U32At(good, secondary + TileMapLayout::kWallGroupTableField);
+
+    // More polygons than the data holds: refused when parsed.
+    std::vector<uint8_t> many = good;
+    PutU32(many, secondary + TileMapLayout::kPolygonCountField, 100000);
+    CResourceTileMap refused;
+    EXPECT_FALSE(Parses(refused, many));
+
+    // A polygon whose vertex run passes the vertex table, and a group whose run passes the index
+    // table: those entries are refused, the others still read.
+    std::vector<uint8_t> bad = good;
+    PutU32(bad, polygons + 1 * SWallPolygon::kSize + 4, 100000);  // polygon 1's vertex count
+    PutU16(bad, groups + 2 * SWallGroup::kSize, 60000);           // group 2's first index
+    CResourceTileMap wed;
+    ASSERT_TRUE(Parses(wed, bad));
+    SWallPolygon polygon;
+    EXPECT_TRUE(wed.GetWallPolygon(0, polygon));
+    EXPECT_FALSE(wed.GetWallPolygon(1, polygon));
+    EXPECT_FALSE(wed.GetWallPolygon(wed.GetWallPolygonCount(), polygon));
+    SWallGroup group;
+    ASSERT_TRUE(wed.GetWallGroup(2, group));
+    uint16_t index = 0;
+    EXPECT_FALSE(wed.GetPolygonIndex(group.m_nFirst, index));
+    EXPECT_FALSE(wed.GetWallGroup(4, group));  // 2 x 2 blocks
+    ASSERT_TRUE(wed.GetWallGroup(0, group));
+    EXPECT_TRUE(wed.GetPolygonIndex(group.m_nFirst, index));
+
+    // Lookups: inside the data they read, past it they are refused; overlays and entries outside
+    // their tables likewise.
+    uint16_t tile = 0;
+    EXPECT_TRUE(wed.GetLookup(1, 2, tile));
+    EXPECT_EQ(tile, 2);
+    EXPECT_FALSE(wed.GetLookup(1, 1000000, tile));
+    EXPECT_FALSE(wed.GetLookup(2, 0, tile));
+    STileMapEntry entry;
+    EXPECT_FALSE(wed.GetTileEntryRecord(0, 120, entry));
+    EXPECT_FALSE(wed.GetTileEntryRecord(0, -1, entry));
+
+    // Cut anywhere inside its tables, the map is refused or reads only inside what is left.
+    for (size_t cut = TileMapLayout::kHeaderSize; cut < good.size(); cut += 37) {
+        CResourceTileMap part;
+        if (!Parses(part, std::vector<uint8_t>(good.begin(), good.begin() + cut))) continue;
+        for (uint32_t i = 0; i < 8; ++i) {
+            if (part.GetWallPolygon(i, polygon))
+                for (uint32_t v = 0; v < polygon.m_nVertexCount; ++v) {
+                    uint16_t x = 0, y = 0;
+                    EXPECT_TRUE(part.GetWallVertex(polygon.m_nFirstVertex + v, x, y)) << cut;
+                }
+        }
+    }
+}

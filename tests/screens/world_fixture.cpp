@@ -33,6 +33,7 @@ void WorldTest::SetUp() {
     }
     InstallFiles();
     Start();
+    ASSERT_EQ(luaL_dostring(L, "installStandIns()"), LUA_OK) << lua_tostring(L, -1);
     Game().m_bGameInProgress = 1;
 }
 
@@ -52,6 +53,7 @@ CGameArea* WorldTest::LoadedArea(int slot, const char* name) {
     area->m_bLoaded = 1;
     area->m_cViewport.m_nAreaWidth = 2000;
     area->m_cViewport.m_nAreaHeight = 1500;
+    area->m_cViewport.m_bTileMapLoaded = 1;
     area->m_cViewport.SetScreenRect(CRectangle{0, 0, 1024, 768});
     return area;
 }

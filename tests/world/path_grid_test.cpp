@@ -377,6 +377,8 @@ TEST_F(SearchMapTest, DebugDrawingsColourTheCellsInTheView) {
     CGameArea* area = Map(rows);
     CPathGrid& map = Grid(area);
     CVelmora& view = area->m_cViewport;
+    // The view takes a screen rectangle only once it holds a tile map.
+    view.m_bTileMapLoaded = 1;
     view.SetScreenRect(CRectangle{100, 50, 140, 74});
     view.m_ptDrawnOrigin = CPosition{16, 0};
     std::vector<CPathGrid::SDebugRect> rects;

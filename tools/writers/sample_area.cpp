@@ -132,8 +132,10 @@ std::vector<uint8_t> TileMap() {
     // The hall's south and east walls hide what stands behind them; the pond has a low fence.
     s.m_walls = {Box(256, 640, 575, 703), Box(640, 640, 1023, 703), Box(960, 448, 1023, 639)};
     SWallPolygonSource fence;
-    fence.m_nFlags = SWallPolygon::kLine;
-    fence.m_points = {{64, 768}, {320, 768}};
+    // A line wall: the first two vertices give the line a sprite must stand north of to be hidden,
+    // flag 0x04 says the outline that is cut starts after them.
+    fence.m_nFlags = SWallPolygon::kLine | 0x04;
+    fence.m_points = {{64, 768}, {320, 768}, {64, 744}, {320, 744}, {320, 768}, {64, 768}};
     s.m_walls.push_back(fence);
 
     STileMapDoorSource south;

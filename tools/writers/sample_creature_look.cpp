@@ -48,6 +48,23 @@ int FacingOfCycle(const SSlot& slot, int cycle) { return slot.m_nFacings == 16 ?
 
 std::vector<uint8_t> Palette() { return MakeRampPalette(); }
 
+int SashIndex(int x) { return kCyclingRangeFirst + 2 * (x - kSashLeft + 1); }
+
+std::vector<uint8_t> GradientPixels(bool cycling) {
+    if (!cycling) return MakeHueGradients(kRangeEntries, kGradientRows);
+    // Each half of the row, the second mirrored.
+    const int half = kRangeEntries / 2;
+    const std::vector<uint8_t> rising = MakeHueGradients(half, kGradientRows);
+    std::vector<uint8_t> out(size_t(kRangeEntries) * kGradientRows * 3);
+    for (int y = 0; y < kGradientRows; ++y)
+        for (int x = 0; x < kRangeEntries; ++x) {
+            const int from = x < half ? x : kRangeEntries - 1 - x;
+            for (int c = 0; c < 3; ++c)
+                out[(size_t(y) * kRangeEntries + x) * 3 + c] = rising[(size_t(y) * half + from) * 3 + c];
+        }
+    return out;
+}
+
 std::vector<uint8_t> FramePixels(size_t slot, int facing, int frame) {
     std::vector<uint8_t> p(size_t(kFrameWidth * kFrameHeight), 0);
     const uint8_t figure = uint8_t(kFirstFigureIndex + 12 * slot);
@@ -57,8 +74,18 @@ std::vector<uint8_t> FramePixels(size_t slot, int facing, int frame) {
     Line(p, 17, 37, 17 - swing, kCenterY - 1, 3, figure);
     Line(p, 23, 37, 23 + swing, kCenterY - 1, 3, figure);
     FillCircle(p, kFrameWidth, kFrameHeight, 20, 30, 7, figure);
+    // The sash, then the gem, then the arm over them: the arm darkens towards its hand.
+    for (int y = kSashTop; y < kSashTop + kSashRows; ++y)
+        for (int x = kSashLeft; x < kSashRight; ++x) p[size_t(y * kFrameWidth + x)] = uint8_t(SashIndex(x));
+    for (int y = kGemY; y < kGemY + kGemSize; ++y)
+        for (int x = kGemX; x < kGemX + kGemSize; ++x) p[size_t(y * kFrameWidth + x)] = uint8_t(kPulsingRangeFirst + 20);
     const double angle = facing * kPi / 8.0;
-    Line(p, 20, 30, 20 - 16 * std::sin(angle), 30 + 16 * std::cos(angle), 2, kArmIndex);
+    constexpr int kArmSteps = 8;
+    for (int s = 0; s < kArmSteps; ++s) {
+        const double from = 16.0 * s / kArmSteps, to = 16.0 * (s + 1) / kArmSteps;
+        Line(p, 20 - from * std::sin(angle), 30 + from * std::cos(angle), 20 - to * std::sin(angle),
+             30 + to * std::cos(angle), 2, uint8_t(kWeaponRangeFirst + kRangeEntries - 1 - 3 * s));
+    }
     DrawNumber(p, kFrameWidth, kFrameHeight, 1, 1, facing, kNumberIndex);
     DrawNumber(p, kFrameWidth, kFrameHeight, kFrameWidth - 1 - NumberWidth(frame), 1, frame, kNumberIndex);
     return p;
@@ -93,6 +120,18 @@ SSampleCreatureLook MakeSampleCreatureLook() {
         look.m_cells.emplace_back(std::string(slot.m_value) + "B.bam", WriteCellAnimation(cells));
     }
     slotKeys.emplace_back("runscale", std::to_string(kRunScale));
+    slotKeys.emplace_back("weapon", std::to_string(kWeaponKey));
+    slotKeys.emplace_back("color2", std::to_string(kCycleKey));
+    slotKeys.emplace_back("color3", std::to_string(kPulseKey));
+    for (const bool cycling : {false, true}) {
+        CBitmapSource gradient;
+        gradient.m_nBits = 24;
+        gradient.m_nWidth = kRangeEntries;
+        gradient.m_nHeight = kGradientRows;
+        gradient.m_pixels = GradientPixels(cycling);
+        look.m_gradients.emplace_back(std::string(cycling ? kCyclingGradient : kGradient) + ".bmp",
+                                      WriteBitmap(gradient));
+    }
     look.m_description = WriteIniText({
         {"general",
          {{"animation_type", "f000"}, {"move_scale", std::to_string(kMoveScale)}, {"personal_space", "3"}}},

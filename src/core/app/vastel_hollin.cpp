@@ -477,6 +477,8 @@ void CVastelHollin::CheckGUISong() {
     m_pSoundMixer->StartSong(song, 1, false);
 }
 
+void CVastelHollin::OnGameReset() { m_bTouchUI = GetOptionInt("Program Options", "Fake Touch UI", 0) != 0; }
+
 void CVastelHollin::RestoreHidden() {
     if (!IsInterfaceHidden()) return;
     UISetInterfaceHidden(1);

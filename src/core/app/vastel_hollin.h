@@ -104,6 +104,8 @@ public:
     void SaveOptions();
     void CheckGUISong();
     void RestoreHidden();
+    // The end of a game reset: the interface settings are read again (the touch interface).
+    void OnGameReset();
     void ShowMessage(const char* format, ...);
     bool IsTouchUI() const { return m_bTouchUI != 0; }
 

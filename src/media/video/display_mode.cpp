@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/app/hollin.h"
 #include "core/settings/options_store.h"
@@ -219,6 +220,26 @@ uint8_t* CDisplayMode::AllocScratchForRect(const CRectangle& rect, uint32_t flag
 
 bool CDisplayMode::BlitCellFrame(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {
     return cell.DrawLockedFrame(x, y, m_rClip, flags | 0x40, transparency, false);
+}
+
+int CDisplayMode::BlitMirrored(const CRectangle& frame, int x, int y, int hotX, int hotY, const uint32_t* pixels,
+                               uint32_t flags) {
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    if (w <= 0 || h <= 0) return 1;
+    if (flags & 0x10) hotX = w - hotX;
+    if (flags & 0x20) hotY = h - hotY;
+    const int filter = (flags & (1u << 27)) ? kRenderNearest : kRenderLinear;
+    uint8_t* area = RenderAllocScratch(pixels != nullptr ? w : 0, pixels != nullptr ? h : 0, filter);
+    if (area == nullptr) return 0;
+    if (pixels != nullptr) {
+        const int pitch = RenderGetScratchPitch();
+        for (int row = 0; row < h; ++row)
+            std::memcpy(area + size_t(row) * size_t(pitch), pixels + size_t(row) * size_t(w), size_t(w) * 4);
+    }
+    RenderEnable(kRenderTexture2D);
+    RenderSetColor(0xFFFFFFFFu);
+    DrawScreenTextureQuad(x - hotX, y - hotY, CRectangle{0, 0, w, h}, w, h, m_rClip, m_rClip, flags | 1);
+    return 1;
 }
 
 bool CDisplayMode::BlitCellFrameSamePalette(CCellImage& cell, int x, int y, uint32_t flags, int transparency) {

@@ -109,6 +109,10 @@ public:
     bool BlitCellFrame(CCellImage& cell, int x, int y, uint32_t flags, int transparency);
     // The same through the palette already resolved, in mask mode.
     bool BlitCellFrameSamePalette(CCellImage& cell, int x, int y, uint32_t flags, int transparency);
+    // A frame-sized picture with its hot spot at (x, y), clipped to the clip rectangle: pixels (32-bit
+    // rows of the frame's width) when given, else the scratch area reserved last (a composition).
+    // The hot spot is mirrored with the picture (flags 0x10, 0x20). 0 when no scratch area can be had.
+    int BlitMirrored(const CRectangle& frame, int x, int y, int hotX, int hotY, const uint32_t* pixels, uint32_t flags);
     void DrawEllipseRelative(const CPosition& point, const CPosition& radii, uint32_t colour);
 
     // ---- fades ----

@@ -190,28 +190,28 @@ TEST(ColorRangePalette, RangeColorsAndMixes) {
 
 TEST(ColorRangeRecord, AssignCopiesOrClears) {
     CColorRangeRecord a;
-    a.m_nValues[2] = -7;
-    a.m_nShortA = 3;
-    a.m_nByteA = 4;
-    a.m_nMore[1] = 5;
-    a.m_nShortB = 6;
-    a.m_nLong = 7;
-    a.m_nShortC = 8;
-    a.m_nByteB = 9;
+    a.m_nEntriesPerRange = 32;
+    a.m_nCyclingGradient = -7;
+    a.m_nMixWidth = 3;
+    a.m_rangeFlags[6] = 0x4B;
+    a.m_rangeRows[3] = 0xFFFF;
+    a.m_colors[0] = 9;
+    a.m_colors[6] = 200;
     CColorRangeRecord b;
     b.Assign(&a);
-    EXPECT_EQ(b.m_nValues[2], -7);
-    EXPECT_EQ(b.m_nShortA, 3);
-    EXPECT_EQ(b.m_nByteA, 4);
-    EXPECT_EQ(b.m_nMore[1], 5);
-    EXPECT_EQ(b.m_nShortB, 6);
-    EXPECT_EQ(b.m_nLong, 7);
-    EXPECT_EQ(b.m_nShortC, 8);
-    EXPECT_EQ(b.m_nByteB, 9);
+    EXPECT_EQ(b.m_nEntriesPerRange, 32);
+    EXPECT_EQ(b.m_nCyclingGradient, -7);
+    EXPECT_EQ(b.m_nMixWidth, 3);
+    EXPECT_EQ(b.m_rangeFlags[6], 0x4B);
+    EXPECT_EQ(b.m_rangeRows[3], 0xFFFF);
+    EXPECT_EQ(b.m_colors[0], 9);
+    EXPECT_EQ(b.m_colors[6], 200);
     b.Assign(nullptr);
-    EXPECT_EQ(b.m_nValues[2], 0);
-    EXPECT_EQ(b.m_nByteB, 0);
-    EXPECT_EQ(b.m_nLong, 0);
+    EXPECT_EQ(b.m_nEntriesPerRange, 0);
+    EXPECT_EQ(b.m_nCyclingGradient, 0);
+    EXPECT_EQ(b.m_rangeFlags[6], 0);
+    EXPECT_EQ(b.m_rangeRows[3], 0);
+    EXPECT_EQ(b.m_colors[6], 0);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // Animation descriptions over any bytes: the text through the INI reader, then every pair through
 // the [general] and [sounds] key matching, the number reading, the walking-sound reading and the
-// building of its variants; the text and every
-// value also go through the list splitting and the token reader with small destinations. Tokens
-// stay inside their buffers, answers point into the source, and counts stay in their ranges.
+// building of its variants, and the game-specific type's colour keys in the section's order; the
+// text and every value also go through the list splitting and the token reader with small
+// destinations. Tokens stay inside their buffers, answers point into the source, counts stay in
+// their ranges, and the colour record only ever describes ranges 0..6 from colours 0..6.
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "animation/animation_description.h"
+#include "animation/color_range_keys.h"
 #include "core/types/text_string.h"
+#include "media/image/color_range_record.h"
 #include "resources/resource_name.h"
 #include "resources/text/ini_reader.h"
 #include "rules/table_values.h"
@@ -43,6 +46,20 @@ void Tokens(const char* value) {
         if (!names[i].IsSet()) std::abort();
 }
 
+// Every enabled range takes its row from the colour its flags name, and only the flag bits the
+// keys set are ever set.
+void CheckRecord(const CColorRangeRecord& record, int32_t weaponRange) {
+    if (weaponRange < -1 || weaponRange >= CColorRangeRecord::kRanges) std::abort();
+    for (int r = 0; r < CColorRangeRecord::kRanges; ++r) {
+        const uint8_t flags = record.m_rangeFlags[r];
+        if (flags == 0) continue;
+        const int source = (flags >> CColorRangeRecord::kColorIndexShift) & 7;
+        if ((flags & 0x84) != 0 || (flags & CColorRangeRecord::kRangeEnabled) == 0 || source >= CColorRangeRecord::kRanges ||
+            record.m_rangeRows[r] != record.m_colors[source])
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tokens(text.c_str());
     CIniReader ini;
     ini.ParseText(text);
-    for (size_t s = 0; s < ini.GetSectionCount(); ++s)
+    for (size_t s = 0; s < ini.GetSectionCount(); ++s) {
+        CColorRangeRecord record;
+        for (int i = 0; i < CColorRangeRecord::kRanges; ++i) record.m_colors[i] = uint8_t(size * 7 + i * 40);
+        int32_t weaponRange = -1;
         for (const CIniPair& pair : ini.GetSection(s)->GetPairs()) {
             (void)PackFourCharsUpper(pair.m_key.c_str());
             int index = -1;
@@ -72,6 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             if (count >= 0 && walk.GetLength() < 8 && (walk.IsEmpty() || walk[walk.GetLength() - 1] != ' ')) std::abort();
             Tokens(pair.m_value.c_str());
+            switch (PackFourCharsUpper(pair.m_key.c_str())) {
+            case KeyCode("WEAP"): ColorRangeKeys::ApplyWeapon(record, weaponRange, number); break;
+            case KeyCode("COLO"):
+                ColorRangeKeys::ApplyColor(record, weaponRange, ColorRangeKeys::ColorKeyIndex(pair.m_key.c_str()), number);
+                break;
+            default: break;
+            }
+            CheckRecord(record, weaponRange);
         }
+    }
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "writers/projectile_writer.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
+#include "writers/tile_map_writer.h"
 #include "writers/true_type_writer.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -205,7 +206,10 @@ int main(int argc, char** argv) {
                {"color_chunks", "255"}, {"sound_freq", "-5"}, {"sound_ref", "abcdefghij"}, {"personal_space", "300"},
                {"cast_frame", "70000"}, {"height_offset", "40"}, {"outline", "0"}, {"walk", "WAL_09"},
                {"walking", "*"}, {"new_palette", "pal1"}, {"combat_round_4", "cr1"}, {"combat_round_5", "CR1"}}},
-             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}}});
+             {"body", {{"list", "A,B;C D,E"}, {"other", "A,//B"}}},
+             {"monster_duskmantle",
+              {{"weapon", "2"}, {"color3", "149"}, {"color1", "162"}, {"colour2", "145"}, {"color7", "243"},
+               {"weapon", "9"}, {"Color4", "419"}}}});
         const std::string written =
             "[general]\nanimation_type=7000\nmove_scale=200\nellipse=26\ncolor_blood=250\ncolor_chunks=7\n"
             "sound_freq=-3\nsound_death=FAL_02B\npersonal_space=4\ncast_frame=65535\nbrightest=1\n"
@@ -269,6 +273,14 @@ int main(int argc, char** argv) {
         std::string text;
         ok = ok && WriteCompiledScript(script, text) && Put(folder, "script.bcs", Text(text)) &&
              Put(folder, "open.bcs", Text(text.substr(0, text.size() / 2)));
+    } else if (target == "save_options") {
+        // A plain table, nested tables, the libraries a save must not reach, a loop and a raise.
+        ok = ok && Put(folder, "plain.lua", Text("saveOptions = { zoom = 90, party = { 'a', 'b' }, on = true }\n")) &&
+             Put(folder, "nested.lua", Text("local t = {} t.x = { y = { z = 1 } } saveOptions = t\n")) &&
+             Put(folder, "libraries.lua", Text("os.exit(1) io.open('x', 'w') debug.sethook()\n")) &&
+             Put(folder, "loop.lua", Text("while true do end\n")) &&
+             Put(folder, "grow.lua", Text("local s = 'x' while true do s = s .. s end\n")) &&
+             Put(folder, "raise.lua", Text("saveOptions = {} error('stop')\n"));
     } else if (target == "menu") {
         // Every item kind and property group, a List with columns, nested items, inline chunks, and
         // texts cut short or broken as the tests' fixtures are.
@@ -477,6 +489,46 @@ int main(int argc, char** argv) {
             seed.insert(seed.end(), image.begin(), image.end());
             ok = ok && Put(folder, "area" + std::to_string(selector), seed);
         }
+    } else if (target == "tile_map") {
+        // Two overlays, a door with its tile cells and wall lists, walls over two 640 x 480 blocks
+        // (one listed in both); and the same cut in the middle of its tables.
+        STileMapSource s;
+        STileMapOverlaySource base;
+        base.m_nWidth = 12, base.m_nHeight = 2;
+        base.m_tileSet = "SEEDTIS";
+        for (uint16_t i = 0; i < 24; ++i) {
+            STileMapEntry e;
+            e.m_nFirstLookup = i;
+            e.m_nLookupCount = i == 3 ? 3 : 1;
+            e.m_nOverlayMask = i == 5 ? 0x02 : 0;
+            e.m_nAlternate = i == 7 ? 30 : -1;
+            base.m_entries.push_back(e);
+            base.m_lookup.push_back(i);
+        }
+        base.m_lookup.insert(base.m_lookup.end(), {24, 25});
+        STileMapOverlaySource water;
+        water.m_nWidth = water.m_nHeight = 1;
+        water.m_tileSet = "SEEDWTR";
+        STileMapEntry w;
+        w.m_nLookupCount = 3;
+        water.m_entries = {w};
+        water.m_lookup = {0, 1, 2};
+        s.m_overlays = {base, water};
+        SWallPolygonSource across;
+        across.m_points = {{600, 10}, {700, 10}, {700, 100}, {600, 100}};
+        SWallPolygonSource line;
+        line.m_nFlags = 0x05;
+        line.m_points = {{0, 60}, {100, 60}, {0, 30}, {100, 30}, {100, 60}};
+        s.m_walls = {across, line};
+        STileMapDoorSource door;
+        door.m_name = "SEEDDOOR";
+        door.m_tileCells = {7};
+        door.m_open = {across};
+        door.m_closed = {line};
+        s.m_doors = {door};
+        const std::vector<uint8_t> whole = WriteTileMap(s);
+        ok = ok && Put(folder, "whole.wed", whole) &&
+             Put(folder, "cut.wed", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() * 2 / 3));
     } else if (target == "projectile") {
         // A drawn projectile with every section filled, and the header of a plain one cut short.
         CProjectileFile drawn;

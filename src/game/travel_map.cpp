@@ -1,0 +1,27 @@
+#include "game/travel_map.h"
+
+#include <SDL_log.h>
+
+#include "core/types/text_string.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr int kWorldMapType = 1015;
+
+}  // namespace
+
+bool CTravelMap::Read(const CResourceName& name) {
+    Clear();
+    m_resName = name;
+    CResource* resource = dimmFindResource(name, kWorldMapType, false);
+    const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
+    if (data == nullptr) return false;
+    const std::string resourceName = std::string(name.GetText().c_str()) + ".WMP";
+    std::string error;
+    if (ReadImage(std::span<const uint8_t>(data, resource->m_nSize), resourceName, error)) return true;
+    SDL_Log("%s", error.c_str());
+    return false;
+}
+
