@@ -538,3 +538,18 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
         m_derivedStats->m_dwStateFlags |= kStateDead;
     }
 }
+
+bool CGameSprite::GetStoredStat(int32_t id, int32_t& value) const {
+    CByteWriter writer;
+    m_storedStats.Write(writer);
+    return CCreatureStats::GetRecordStat(writer.Data(), id, value);
+}
+
+bool CGameSprite::SetStoredStat(int32_t id, int32_t value) {
+    CByteWriter writer;
+    m_storedStats.Write(writer);
+    std::vector<uint8_t> record = writer.Take();
+    if (!CCreatureStats::SetRecordStat(record, id, value)) return false;
+    CByteReader reader(record, "creature statistics");
+    return m_storedStats.Read(reader);
+}

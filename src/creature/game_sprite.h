@@ -208,6 +208,13 @@ public:
     void SetStoredFlags(uint32_t flags) { m_storedStats.m_nFlags = flags; }
     uint32_t GetStoredAnimationId() const { return m_storedStats.m_nAnimationId; }
     void SetStoredAnimationId(uint32_t id) { m_storedStats.m_nAnimationId = id; }
+    // A statistic of the stored record by id, at the width the record stores it; false for ids the
+    // record does not carry.
+    bool GetStoredStat(int32_t id, int32_t& value) const;
+    bool SetStoredStat(int32_t id, int32_t value);
+    // The derived block from the stored statistics, with or without the memorization records: the
+    // first step of every recompute of the effects.
+    void LoadDerivedStats(bool withMemorization);
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;
@@ -806,8 +813,6 @@ private:
     void RollStoredDice();
     // The specifiers and script name from a file's identity bytes.
     void ApplyFileIdentity(const CCreatureFileHeader& header);
-    // The derived block from the stored statistics, with or without the memorization records.
-    void LoadDerivedStats(bool withMemorization);
 };
 
 // The creature an object id names in the object-id table; null when the id is stale or names

@@ -5,8 +5,48 @@
 #include "core/types/rectangle.h"
 #include "effects/effect_block.h"
 #include "effects/effect_services.h"
+#include "media/sound/sound_sample.h"
+
+namespace {
+
+// A record's 16-bit timing word: bits 8 and 9 are resistance flags, every other bit is timing.
+void SetTimingWord(CEffectBody& b, uint16_t word) {
+    if (word & 0x100) b.m_nResistanceFlags |= 1;
+    if (word & 0x200) b.m_nResistanceFlags |= 2;
+    b.m_nTiming = word & ~0x300;
+}
+
+}  // namespace
 
 CActiveEffect::CActiveEffect() { m_body.Reset(); }
+
+CActiveEffect::CActiveEffect(int32_t opcode, int32_t param1, int32_t param2, int32_t timing, int32_t duration,
+                             const CPosition& source, int32_t sourceId, int32_t targetType, uint16_t probability1,
+                             uint16_t probability2, int32_t power, const CResourceName& resource,
+                             int32_t diceCount, int32_t diceSides, int32_t saveType, int32_t saveBonus,
+                             int32_t special) {
+    m_body.Reset();
+    CEffectBody& b = m_body;
+    b.m_nOpcode = opcode & 0xFFFF;
+    b.m_nParam1 = param1;
+    b.m_nParam2 = param2;
+    SetTimingWord(b, uint16_t(timing));
+    b.m_nDuration = duration;
+    b.m_nSourceX = source.x;
+    b.m_nSourceY = source.y;
+    m_nSourceId = sourceId;
+    b.m_nTargetType = targetType & 0xFF;
+    b.m_nProbability1 = probability1;
+    b.m_nProbability2 = probability2;
+    b.m_nPower = power & 0xFF;
+    b.m_resource = resource;
+    b.m_nDiceCount = diceCount;
+    b.m_nDiceSides = diceSides;
+    b.m_nSaveType = saveType;
+    b.m_nSaveBonus = saveBonus;
+    b.m_nSpecial = special;
+    m_nInitialDuration = duration;
+}
 
 CActiveEffect::CActiveEffect(const CEffectBlock& r, const CPosition& source, int32_t sourceId, int32_t targetX,
                              int32_t targetY, bool dice, int32_t originId) {
@@ -17,9 +57,7 @@ CActiveEffect::CActiveEffect(const CEffectBlock& r, const CPosition& source, int
     b.m_nPower = r.m_nPower;
     b.m_nParam1 = r.m_nParam1;
     b.m_nParam2 = r.m_nParam2;
-    if (r.m_nTiming & 0x100) b.m_nResistanceFlags |= 1;
-    if (r.m_nTiming & 0x200) b.m_nResistanceFlags |= 2;
-    b.m_nTiming = r.m_nTiming & ~0x300;
+    SetTimingWord(b, r.m_nTiming);
     b.m_nDuration = r.m_nDuration;
     b.m_nProbability1 = r.m_nProbability1;
     b.m_nProbability2 = r.m_nProbability2;
@@ -39,11 +77,16 @@ CActiveEffect::CActiveEffect(const CEffectBlock& r, const CPosition& source, int
     b.m_nTargetX = targetX;
     b.m_nTargetY = targetY;
     m_nSourceId = sourceId;
-    m_nExtraValue = originId;
+    m_nOriginTargetId = originId;
     m_nInitialDuration = b.m_nDuration;
 }
 
 CActiveEffect::~CActiveEffect() = default;
+
+CSoundSample& CActiveEffect::GetSound() {
+    if (!m_sound) m_sound = std::make_unique<CSoundSample>();
+    return *m_sound;
+}
 
 CActiveEffect* CActiveEffect::CreateFromBody(const CEffectBody& body) {
     CEffectBlock record;
@@ -70,7 +113,7 @@ void CActiveEffect::CopyInto(CActiveEffect& copy) const {
 
 void CActiveEffect::AssignFrom(const CActiveEffect& other) {
     m_nSourceId = other.m_nSourceId;
-    m_nExtraValue = other.m_nExtraValue;
+    m_nOriginTargetId = other.m_nOriginTargetId;
     m_bDone = other.m_bDone;
     m_bRerun = other.m_bRerun;
     // The immunity lists match by these flags, so a copied list keeps them.

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "effects/effect_body.h"
 #include "resources/resource_name.h"
 
 class CGameSprite;
+class CSoundSample;
 struct CEffectBlock;
 struct CPosition;
 
@@ -17,6 +19,13 @@ public:
     // From a 48-byte record: dice selects whether offsets 28 and 32 are dice or a level range.
     CActiveEffect(const CEffectBlock& record, const CPosition& source, int32_t sourceId, int32_t targetX,
                   int32_t targetY, bool dice, int32_t originId);
+    // From single values, as code that builds an effect on the fly gives them: the opcode's low 16
+    // bits, the timing word read as a record's, target type and power in 8 bits, probabilities as
+    // given.
+    CActiveEffect(int32_t opcode, int32_t param1, int32_t param2, int32_t timing, int32_t duration,
+                  const CPosition& source, int32_t sourceId, int32_t targetType, uint16_t probability1,
+                  uint16_t probability2, int32_t power, const CResourceName& resource, int32_t diceCount,
+                  int32_t diceSides, int32_t saveType, int32_t saveBonus, int32_t special);
     virtual ~CActiveEffect();
     CActiveEffect(const CActiveEffect&) = delete;
     CActiveEffect& operator=(const CActiveEffect&) = delete;
@@ -84,8 +93,11 @@ public:
     int32_t m_nMatchParam2 = 0;
     int32_t m_nMatchParam1 = 0;
     int32_t m_nMatchResource = 0;
-    // The originating object id: where the effect chain started (-1 none); child effects inherit it.
-    int32_t m_nExtraValue = -1;
+    // The sound an opcode plays; made when first asked for and released with the effect.
+    CSoundSample& GetSound();
+    std::unique_ptr<CSoundSample> m_sound;
+    // The creature at which the effect chain started (-1 none); child effects inherit it.
+    int32_t m_nOriginTargetId = -1;
     // The spell or item the effect came from; follows the body's source resource on a body copy.
     CResourceName m_parentResource;
 

@@ -5,10 +5,7 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 
-void CEffectBody::Reset() {
-    *this = CEffectBody();
-    std::memcpy(m_signature, "EFF V2.0", sizeof m_signature);
-}
+void CEffectBody::Reset() { *this = CEffectBody(); }
 
 bool CEffectBody::Read(CByteReader& reader) {
     return reader.Bytes(m_signature, sizeof m_signature) && reader.I32(m_nOpcode) &&

@@ -57,8 +57,53 @@ struct CEffectBody {
     int32_t m_nSecondaryType = 0;
     uint8_t m_reserved[kReservedSize] = {};
 
-    // Signature "EFF V2.0", every field its reset value (the initialisers above).
+    // Every field its reset value (the initialisers above): the signature slot zero, the first
+    // probability 100, the four points and the slot -1, the first-apply flag 1, names empty.
     void Reset();
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
 };
+
+// The in-memory layout is the stored one, so a body offset names the same field in both.
+static_assert(sizeof(CEffectBody) == CEffectBody::kSize);
+static_assert(offsetof(CEffectBody, m_signature) == 0x00);
+static_assert(offsetof(CEffectBody, m_nOpcode) == 0x08);
+static_assert(offsetof(CEffectBody, m_nTargetType) == 0x0C);
+static_assert(offsetof(CEffectBody, m_nPower) == 0x10);
+static_assert(offsetof(CEffectBody, m_nParam1) == 0x14);
+static_assert(offsetof(CEffectBody, m_nParam2) == 0x18);
+static_assert(offsetof(CEffectBody, m_nTiming) == 0x1C);
+static_assert(offsetof(CEffectBody, m_nDuration) == 0x20);
+static_assert(offsetof(CEffectBody, m_nProbability1) == 0x24);
+static_assert(offsetof(CEffectBody, m_nProbability2) == 0x26);
+static_assert(offsetof(CEffectBody, m_resource) == 0x28);
+static_assert(offsetof(CEffectBody, m_nDiceCount) == 0x30);
+static_assert(offsetof(CEffectBody, m_nDiceSides) == 0x34);
+static_assert(offsetof(CEffectBody, m_nSaveType) == 0x38);
+static_assert(offsetof(CEffectBody, m_nSaveBonus) == 0x3C);
+static_assert(offsetof(CEffectBody, m_nSpecial) == 0x40);
+static_assert(offsetof(CEffectBody, m_nSchool) == 0x44);
+static_assert(offsetof(CEffectBody, m_nTargetRole) == 0x48);
+static_assert(offsetof(CEffectBody, m_nMinLevel) == 0x4C);
+static_assert(offsetof(CEffectBody, m_nMaxLevel) == 0x50);
+static_assert(offsetof(CEffectBody, m_nResistanceFlags) == 0x54);
+static_assert(offsetof(CEffectBody, m_nParam3) == 0x58);
+static_assert(offsetof(CEffectBody, m_nParam4) == 0x5C);
+static_assert(offsetof(CEffectBody, m_nParam5) == 0x60);
+static_assert(offsetof(CEffectBody, m_nCreationTime) == 0x64);
+static_assert(offsetof(CEffectBody, m_resource2) == 0x68);
+static_assert(offsetof(CEffectBody, m_resource3) == 0x70);
+static_assert(offsetof(CEffectBody, m_nSourceX) == 0x78);
+static_assert(offsetof(CEffectBody, m_nSourceY) == 0x7C);
+static_assert(offsetof(CEffectBody, m_nTargetX) == 0x80);
+static_assert(offsetof(CEffectBody, m_nTargetY) == 0x84);
+static_assert(offsetof(CEffectBody, m_nSourceType) == 0x88);
+static_assert(offsetof(CEffectBody, m_sourceResource) == 0x8C);
+static_assert(offsetof(CEffectBody, m_nSourceFlags) == 0x94);
+static_assert(offsetof(CEffectBody, m_nProjectile) == 0x98);
+static_assert(offsetof(CEffectBody, m_nSlot) == 0x9C);
+static_assert(offsetof(CEffectBody, m_variableName) == 0xA0);
+static_assert(offsetof(CEffectBody, m_nCasterLevel) == 0xC0);
+static_assert(offsetof(CEffectBody, m_nFirstApply) == 0xC4);
+static_assert(offsetof(CEffectBody, m_nSecondaryType) == 0xC8);
+static_assert(offsetof(CEffectBody, m_reserved) == 0xCC);

@@ -54,6 +54,13 @@ constexpr SEffectClassTraits EffectClassTraits(int opcode) {
     return t;
 }
 
+// The name of the class the factory makes for an opcode (the unimplemented class past the table).
+const char* EffectOpcodeClassName(int opcode);
+
+// The apply of an opcode class whose work has not landed: the unimplemented line with the opcode
+// field, the remove flag set, 1.
+int EffectPlaceholderApply(CActiveEffect& effect, CGameSprite* target);
+
 // Whether an effect with these traits reads (or writes) dice, by the rule's test on the effect.
 bool EffectDiceRule(EEffectDice rule, const CEffectBody& body);
 
@@ -84,6 +91,8 @@ public:
         }
     }
     bool UsesDice() const override { return EffectDiceRule(kTraits.m_usesDice, m_body); }
+    // Until the opcode's own apply lands: one unimplemented line, then the effect is gone.
+    int ApplyEffect(CGameSprite* target) override { return EffectPlaceholderApply(*this, target); }
 
 protected:
     // Classes with a member beyond the common ones take it over here.
@@ -93,11 +102,13 @@ protected:
 #define VEL_EFFECT_CLASS(Name, firstOpcode)                          \
     class Name final : public CEffectOpcode<Name, firstOpcode> {     \
     public:                                                          \
+        static constexpr const char* kName = #Name;                  \
         using CEffectOpcode::CEffectOpcode;                          \
     };
 #define VEL_EFFECT_CLASS_WITH(Name, firstOpcode, ...)                \
     class Name final : public CEffectOpcode<Name, firstOpcode> {     \
     public:                                                          \
+        static constexpr const char* kName = #Name;                  \
         using CEffectOpcode::CEffectOpcode;                          \
         __VA_ARGS__                                                  \
     };
@@ -214,7 +225,8 @@ VEL_EFFECT_CLASS(CEffectSetFlag20ByType, 109)
 VEL_EFFECT_CLASS(CEffectActionOnMismatch, 110)
 VEL_EFFECT_CLASS(CEffectCreateWeapon, 111)
 VEL_EFFECT_CLASS(CEffectDestroyItem, 112)
-VEL_EFFECT_CLASS(CEffectNoChange, 113)
+// Opcodes 113, 118, 121, 313, 338 and 360: the base apply, which changes nothing.
+VEL_EFFECT_CLASS_WITH(CEffectNoChange, 113, int ApplyEffect(CGameSprite* target) override { return CActiveEffect::ApplyEffect(target); })
 VEL_EFFECT_CLASS(CEffectStatistic61, 114)
 VEL_EFFECT_CLASS(CEffectAlignmentReveal, 115)
 VEL_EFFECT_CLASS(CEffectClearFlag10Variant, 116)
@@ -410,7 +422,8 @@ VEL_EFFECT_CLASS(CEffectRest, 316)
 VEL_EFFECT_CLASS(CEffectSpellProtectionRow, 318)
 VEL_EFFECT_CLASS(CEffectStartWeather, 320)
 VEL_EFFECT_CLASS(CEffectRemoveBySource, 321)
-VEL_EFFECT_CLASS(CEffectHaltList, 322)
+// Opcodes 322 and 364: change nothing and end the processing of the rest of the list for the pass.
+VEL_EFFECT_CLASS_WITH(CEffectHaltList, 322, int ApplyEffect(CGameSprite*) override { return 0; })
 VEL_EFFECT_CLASS(CEffectStatistic55Bonus, 323)
 VEL_EFFECT_CLASS(CEffectSavingThrowsAll, 325)
 VEL_EFFECT_CLASS(CEffectSpellIfProtectionRow, 326)
@@ -465,6 +478,7 @@ VEL_EFFECT_CLASS(CEffectLifeTransfer, 383)
 // Opcode 18: the maximum-hit-point bonus keeps a flag word (1 from construction).
 class CEffectMaxHitPoints final : public CEffectOpcode<CEffectMaxHitPoints, 18> {
 public:
+    static constexpr const char* kName = "CEffectMaxHitPoints";
     CEffectMaxHitPoints(const CEffectBlock& record, const CPosition& source, int32_t sourceId, int32_t targetX,
                         int32_t targetY, bool dice)
         : CEffectOpcode(record, source, sourceId, targetX, targetY, dice) {}
@@ -479,6 +493,7 @@ private:
 // Opcode 380: a flag word whose bits 0 and 1 start clear and are taken over by a copy.
 class CEffectHitPointBoost final : public CEffectOpcode<CEffectHitPointBoost, 380> {
 public:
+    static constexpr const char* kName = "CEffectHitPointBoost";
     using CEffectOpcode::CEffectOpcode;
     int32_t m_nExtraFlags = 0;
 
@@ -492,12 +507,14 @@ private:
 // Opcode 377: cannot be copied.
 class CEffectMarker377 final : public CEffectOpcode<CEffectMarker377, 377> {
 public:
+    static constexpr const char* kName = "CEffectMarker377";
     using CEffectOpcode::CEffectOpcode;
 };
 
 // Opcode 359 and every opcode without a class: parameter 1 holds the opcode; shows one line.
 class CEffectUnimplemented final : public CEffectOpcode<CEffectUnimplemented, 359> {
 public:
+    static constexpr const char* kName = "CEffectUnimplemented";
     using CEffectOpcode::CEffectOpcode;
     int ApplyEffect(CGameSprite* target) override;
 };

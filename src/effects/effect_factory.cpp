@@ -1,8 +1,10 @@
 #include <array>
+#include <string_view>
 
 #include "core/types/rectangle.h"
 #include "effects/effect_block.h"
 #include "effects/effect_classes.h"
+#include "effects/effect_opcode_index.h"
 #include "effects/effect_services.h"
 
 namespace {
@@ -13,6 +15,7 @@ using Maker = CActiveEffect* (*)(const CEffectBlock&, const CPosition&, int32_t,
 struct SEffectOpcodeEntry {
     Maker m_make;
     SEffectClassTraits m_traits;
+    const char* m_name;
 };
 
 template <class T>
@@ -23,7 +26,7 @@ CActiveEffect* Make(const CEffectBlock& record, const CPosition& source, int32_t
 
 template <class T>
 constexpr SEffectOpcodeEntry Entry() {
-    return SEffectOpcodeEntry{&Make<T>, T::kTraits};
+    return SEffectOpcodeEntry{&Make<T>, T::kTraits, T::kName};
 }
 
 constexpr std::array<SEffectOpcodeEntry, CActiveEffect::kOpcodeCount> kEffectOpcodes = {
@@ -415,7 +418,51 @@ constexpr std::array<SEffectOpcodeEntry, CActiveEffect::kOpcodeCount> kEffectOpc
 
 constexpr SEffectOpcodeEntry kUnimplemented = Entry<CEffectUnimplemented>();
 
+// The classes whose construction differs from the rule, row by row, written apart from the
+// classes' own traits so that the two are checked against each other.
+constexpr SEffectClassTraits ExpectedTraits(int opcode) {
+    using effect_detail::In;
+    SEffectClassTraits t;
+    if (opcode == 6) {
+        t.m_construction = t.m_usesDice = EEffectDice::kEngineMode3;
+    } else if (In(opcode, {12, 17, 18, 333, 348, 349, 350, 351, 370, 371, 372, 373, 383})) {
+        t.m_construction = t.m_usesDice = EEffectDice::kAlways;
+    } else if (In(opcode, {22, 269, 353, 354, 357, 369, 374, 375})) {
+        t.m_usesDice = EEffectDice::kAlways;
+    } else if (In(opcode, {127, 331})) {
+        t.m_construction = t.m_usesDice = EEffectDice::kSpecial;
+    } else if (opcode == 218) {
+        t.m_construction = t.m_usesDice = EEffectDice::kParam2;
+    }
+    t.m_bFirstApply = In(opcode, {358, 369});
+    return t;
+}
+
+constexpr bool SameName(const char* a, const char* b) { return std::string_view(a) == std::string_view(b); }
+
+// Every opcode: the class the index names, its dice rules and first-apply step, and a copy only
+// where copying is allowed.
+constexpr int FirstTableMismatch() {
+    for (int opcode = 0; opcode < CActiveEffect::kOpcodeCount; ++opcode) {
+        const SEffectOpcodeEntry& e = kEffectOpcodes[size_t(opcode)];
+        const SEffectClassTraits want = ExpectedTraits(opcode);
+        if (!SameName(e.m_name, kEffectOpcodeClassNames[opcode])) return opcode;
+        if (e.m_traits.m_construction != want.m_construction || e.m_traits.m_usesDice != want.m_usesDice ||
+            e.m_traits.m_bFirstApply != want.m_bFirstApply)
+            return opcode;
+        if ((e.m_traits.m_copy == EEffectCopy::kNone) != (opcode == 377)) return opcode;
+    }
+    return -1;
+}
+static_assert(FirstTableMismatch() == -1, "an opcode's class differs from the opcode index");
+static_assert(SameName(kEffectOpcodes[359].m_name, kUnimplemented.m_name));
+
 }  // namespace
+
+const char* EffectOpcodeClassName(int opcode) {
+    const bool known = opcode >= 0 && opcode < CActiveEffect::kOpcodeCount;
+    return known ? kEffectOpcodes[size_t(opcode)].m_name : kUnimplemented.m_name;
+}
 
 bool EffectDiceRule(EEffectDice rule, const CEffectBody& body) {
     switch (rule) {
@@ -446,7 +493,7 @@ CActiveEffect* CActiveEffect::Create(CEffectBlock& record, const CPosition& sour
     CActiveEffect* effect = entry.m_make(record, source, sourceId, target.x, target.y, dice);
     if (opcode == 331) effect->m_body.m_nSpecial |= 1;
     if (!known) effect->m_body.m_nParam1 = opcode;
-    effect->m_nExtraValue = originId;
+    effect->m_nOriginTargetId = originId;
     effect->m_body.m_nCreationTime = int32_t(EffectGameTime());
     return effect;
 }

@@ -101,12 +101,17 @@ void LowerParam1OfOpcode(CEffectList& list, int opcode) {
 
 }  // namespace
 
-int CEffectUnimplemented::ApplyEffect(CGameSprite* target) {
-    SDL_Log("Effect: %d unimplemented in %s", m_body.m_nParam1, m_body.m_sourceResource.GetText().c_str());
+int EffectPlaceholderApply(CActiveEffect& effect, CGameSprite* target) {
+    // The opcode field: the factory put the same number into the first parameter of the
+    // unimplemented class, and a body read from a file keeps its own first parameter.
+    SDL_Log("Effect: %d unimplemented in %s", effect.m_body.m_nOpcode,
+            effect.m_body.m_sourceResource.GetText().c_str());
     (void)target;
-    m_bDone = 1;
+    effect.m_bDone = 1;
     return 1;
 }
+
+int CEffectUnimplemented::ApplyEffect(CGameSprite* target) { return EffectPlaceholderApply(*this, target); }
 
 void CEffectCharm::OnAddExtra(CGameSprite*) {
     m_body.m_nDiceCount = -1;

@@ -270,7 +270,7 @@ void CMissile::DeliverEffects() {
             glow->m_nSourceId = m_nSourceId;
             glow->m_body.m_nTargetX = m_nTargetX;
             glow->m_body.m_nTargetY = m_nTargetY;
-            glow->m_nExtraValue = -1;
+            glow->m_nOriginTargetId = -1;
             SendEffect(glow, m_nTargetId);
         }
     }

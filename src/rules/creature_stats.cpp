@@ -474,6 +474,67 @@ int32_t CCreatureStats::GetStat(int32_t id) const {
     return int32_t(ReadField(*this, kTable.m_fields[size_t(kTable.m_byId[size_t(index)])]));
 }
 
+namespace {
+
+const SField* FieldOfId(int32_t id) {
+    const int index = int(uint32_t(id) & 0xFFFF);
+    if (index < 1 || index > CCreatureStats::kMaxStatId || kTable.m_byId[size_t(index)] < 0) return nullptr;
+    return &kTable.m_fields[size_t(kTable.m_byId[size_t(index)])];
+}
+
+// The record carries the statistic itself only where the load reads a plain value.
+bool InRecord(const SField* f, std::span<const uint8_t> record) {
+    if (f == nullptr) return false;
+    size_t width = 0;
+    switch (f->m_load) {
+    case ELoad::U8:
+    case ELoad::S8: width = 1; break;
+    case ELoad::U16: width = 2; break;
+    case ELoad::U32: width = 4; break;
+    default: return false;
+    }
+    return size_t(f->m_nRecordOffset) + width <= record.size();
+}
+
+}  // namespace
+
+bool CCreatureStats::SetStat(int32_t id, int32_t value) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr || f->m_kind == EKind::Name || uint32_t(id & 0xFFFF) == 146) return false;
+    WriteField(*this, *f, value);
+    return true;
+}
+
+bool CCreatureStats::AddStat(int32_t id, int32_t amount) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr || f->m_kind == EKind::Name || uint32_t(id & 0xFFFF) == 146) return false;
+    WriteField(*this, *f, ReadField(*this, *f) + amount);
+    return true;
+}
+
+bool CCreatureStats::GetRecordStat(std::span<const uint8_t> record, int32_t id, int32_t& value) {
+    const SField* f = FieldOfId(id);
+    if (!InRecord(f, record)) return false;
+    const uint8_t* p = record.data() + f->m_nRecordOffset;
+    switch (f->m_load) {
+    case ELoad::U8: value = p[0]; break;
+    case ELoad::S8: value = int8_t(p[0]); break;
+    case ELoad::U16: value = p[0] | (p[1] << 8); break;
+    default: value = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); break;
+    }
+    return true;
+}
+
+bool CCreatureStats::SetRecordStat(std::span<uint8_t> record, int32_t id, int32_t value) {
+    const SField* f = FieldOfId(id);
+    if (!InRecord(f, record)) return false;
+    uint8_t* p = record.data() + f->m_nRecordOffset;
+    const uint32_t v = uint32_t(value);
+    const size_t width = f->m_load == ELoad::U16 ? 2 : f->m_load == ELoad::U32 ? 4 : 1;
+    for (size_t i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * i));
+    return true;
+}
+
 void CCreatureStats::CopyFieldsOut(std::vector<uint8_t>& out) const {
     CByteWriter writer;
     for (size_t i = 0; i < kTable.m_nCount; ++i) {

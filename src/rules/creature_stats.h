@@ -138,6 +138,14 @@ public:
     void ClampToLimits();
     // The statistic of an id (its low 16 bits), widened to 32 bits; 0 for ids without a field.
     int32_t GetStat(int32_t id) const;
+    // Writes or adds to the statistic of an id at its field's width (16-bit fields wrap); the
+    // caller clamps to the range it applies. False for ids without a field.
+    bool SetStat(int32_t id, int32_t value);
+    bool AddStat(int32_t id, int32_t amount);
+    // The statistic of an id as the stored record (kRecordSize bytes) holds it, at the width the
+    // record stores it; false for ids the record does not carry.
+    static bool GetRecordStat(std::span<const uint8_t> record, int32_t id, int32_t& value);
+    static bool SetRecordStat(std::span<uint8_t> record, int32_t id, int32_t value);
     // The fields part as it is sent (kFieldsSize bytes).
     void CopyFieldsOut(std::vector<uint8_t>& out) const;
     // The fields part from a peer: exactly kFieldsSize bytes, values then held to their limits.

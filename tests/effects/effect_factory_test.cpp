@@ -112,7 +112,7 @@ TEST_F(Factory, PointsIdsOriginatorAndTheTimeAppliedComeFromTheArgumentsAndTheCl
     EXPECT_EQ(e->m_body.m_nTargetX, 30);
     EXPECT_EQ(e->m_body.m_nTargetY, 40);
     EXPECT_EQ(e->m_nSourceId, 0x10002);
-    EXPECT_EQ(e->m_nExtraValue, 0x30004);
+    EXPECT_EQ(e->m_nOriginTargetId, 0x30004);
     EXPECT_EQ(e->m_body.m_nCreationTime, 777);
     EXPECT_EQ(e->m_nInitialDuration, 12);
     EXPECT_EQ(e->m_body.m_nFirstApply, 1);
@@ -141,7 +141,7 @@ TEST_F(Factory, CopiesFollowTheirClassesExceptions) {
     visual->m_body.m_nSchool = 4;
     Ptr visualCopy(visual->Copy());
     EXPECT_EQ(visualCopy->m_body.m_nCreationTime, 0);
-    EXPECT_EQ(visualCopy->m_nExtraValue, -1);
+    EXPECT_EQ(visualCopy->m_nOriginTargetId, -1);
     EXPECT_EQ(visualCopy->m_body.m_nMaxLevel, 0);
     EXPECT_EQ(visualCopy->m_body.m_nMinLevel, 0);
     EXPECT_EQ(visualCopy->m_body.m_nSchool, 0);
@@ -158,7 +158,7 @@ TEST_F(Factory, CopiesFollowTheirClassesExceptions) {
     Ptr damageCopy(damage->Copy());
     EXPECT_EQ(BodyBytes(*damageCopy), BodyBytes(*damage));
     EXPECT_EQ(damageCopy->m_nSourceId, 0x50001);
-    EXPECT_EQ(damageCopy->m_nExtraValue, 0x60002);
+    EXPECT_EQ(damageCopy->m_nOriginTargetId, 0x60002);
     EXPECT_EQ(damageCopy->m_nMatchParam2, 1);
     EXPECT_EQ(damageCopy->m_nMatchResource, 1);
     EXPECT_EQ(damageCopy->m_parentResource, CResourceName("SPWI301"));

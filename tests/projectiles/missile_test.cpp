@@ -318,7 +318,7 @@ TEST_F(MissileTest, GlowRecordGoesWithTheDelivery) {
     EXPECT_EQ(glow.m_nSourceId, caster.m_id);
     EXPECT_EQ(glow.m_body.m_nTargetX, 201);
     EXPECT_EQ(glow.m_body.m_nTargetY, 311);
-    EXPECT_EQ(glow.m_nExtraValue, -1);
+    EXPECT_EQ(glow.m_nOriginTargetId, -1);
     missile->Finish();
 
     // A rejected delivery sends no glow.

@@ -474,7 +474,7 @@ TEST_F(WearingTest, EquipSetsAppearanceAndEffectsAndUnequipTakesThemBack) {
     EXPECT_EQ(wearer.creature.m_timedEffects.GetCount(), 1u);
     const CActiveEffect& worn = *wearer.creature.m_equippedEffects.GetEffects().front();
     EXPECT_EQ(worn.m_nSourceId, wearer.creature.m_id);
-    EXPECT_EQ(worn.m_nExtraValue, wearer.creature.m_id);
+    EXPECT_EQ(worn.m_nOriginTargetId, wearer.creature.m_id);
     EXPECT_EQ(worn.m_body.m_nSlot, 1);
     EXPECT_EQ(worn.m_body.m_nResistanceFlags & 2, 2);
     EXPECT_STREQ(worn.m_body.m_sourceResource.GetText().c_str(), "PLATE");

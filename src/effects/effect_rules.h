@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+class CActiveEffect;
+class CGameSprite;
+
+// The rules an opcode's apply follows, shared so that every statistic and state opcode writes the
+// same places and sets the same flags.
+
+// The common modifier rule: the second parameter is the mode (0 add, 1 set, 2 percentage), the
+// first the amount, timing 1 permanent. A permanent change goes into the stored record, clamped to
+// low..high, and sets the rerun and remove flags; otherwise an add goes unclamped into the bonus
+// block and a set or percentage (of the stored value) clamped into the derived block. Other modes
+// change nothing. Answers 1.
+int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high);
+
+// True once: while the first-apply flag is set, which this clears.
+bool EffectTakeFirstApply(CActiveEffect& effect);
+
+// The sum of dice count rolls of 1..dice sides (0 without dice).
+int32_t EffectRollDice(const CActiveEffect& effect);
+
+// Sets or clears bits of the derived block's state word; a permanent effect (timing 1) also of the
+// stored record's state word, and then it removes itself.
+void EffectChangeStateFlags(CActiveEffect& effect, CGameSprite& target, uint32_t bits, bool set);
