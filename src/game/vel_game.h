@@ -182,8 +182,6 @@ public:
     CTextString GetCurrentSavePath() const;
     // The campaign the campaign table knows by that name becomes current; any other name clears it.
     void SetCampaign(const CTextString& name);
-    // The leader's animation takes the appearance variant.
-    void ResetLeaderAnimation(int32_t variant, int32_t value);
     // Ids that no longer resolve leave the selection; the others are marked selected.
     void ValidateSelectedGroup();
     // A party character, ally or familiar standing in another loaded area makes it visible.

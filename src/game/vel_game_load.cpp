@@ -483,12 +483,6 @@ void CVelGame::SetCampaign(const CTextString& name) {
     m_ruleTables->ResetCampaignTables();
 }
 
-void CVelGame::ResetLeaderAnimation(int32_t variant, int32_t value) {
-    CGameSprite* leader = FindCreatureById(GetLeaderId());
-    if (leader != nullptr && leader->m_animation.m_pAnimation != nullptr)
-        leader->m_animation.m_pAnimation->SetAppearanceVariant(variant, value, 1);
-}
-
 void CVelGame::ValidateSelectedGroup() {
     CPointerList& members = m_selectedGroup.m_lstMembers;
     for (CPointerList::Position pos = members.GetHeadPosition(); pos != nullptr;) {
