@@ -4,8 +4,9 @@
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
 // icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
-// projectile SPMAGMIS.bam (a bolt in sixteen directions) and the travelling visual VMGLIMMR.bam (a
-// glimmer in three phases).
+// projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
+// glimmer in three phases), the start menu's background SMPLBACK.png and the menus' button cell
+// SMPLBTN.bam.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -259,6 +260,81 @@ std::vector<uint8_t> FramePage(const SFrameStyle& style) {
     return WriteTexturePage(11, w, h, rgba);
 }
 
+// ---- the start menu ----
+
+// An evening over hills, 2048 x 768 so that it covers every screen the menus are centred on: a sky
+// from night blue at the top to amber at the horizon, a low sun in the middle, stars in the upper
+// sky below its top band, and two ranges of hills in front.
+std::vector<uint8_t> StartBackground() {
+    constexpr int kWidth = 2048, kHeight = 768, kHorizon = 560;
+    std::vector<uint8_t> rgba(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double f = std::min(1.0, double(y) / kHorizon);
+            int r = int(12 + (200 - 12) * f * f), g = int(18 + (120 - 18) * f * f), b = int(48 + (70 - 48) * f);
+            const double dx = x - 1024.0, dy = y - 500.0;
+            if (dx * dx + dy * dy < 70.0 * 70.0) {
+                r = 250;
+                g = 210;
+                b = 120;
+            }
+            if (y >= 40 && y < 320 && (uint32_t(x) * 7919u + uint32_t(y) * 104729u) % 1999u == 0) r = g = b = 235;
+            const double far = 540 + 30 * std::sin(x / 97.0) + 20 * std::sin(x / 41.0 + 2.0);
+            const double near = 620 + 40 * std::sin(x / 150.0 + 1.0) + 15 * std::sin(x / 53.0);
+            if (y >= near) {
+                r = 24;
+                g = 20;
+                b = 30;
+            } else if (y >= far) {
+                r = 60;
+                g = 40;
+                b = 62;
+            }
+            uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
+            p[0] = uint8_t(r);
+            p[1] = uint8_t(g);
+            p[2] = uint8_t(b);
+            p[3] = 255;
+        }
+    return WritePng(kWidth, kHeight, rgba);
+}
+
+// The menus' button, 240 x 40, one frame per state in the order the menus choose them: normal,
+// pressed, focused, not clickable. A dark rim, a light line under the top edge, the state's fill.
+std::vector<uint8_t> ButtonCell() {
+    constexpr int kWidth = 240, kHeight = 40;
+    constexpr uint8_t kRim = 1, kLine = 2, kFills = 3;
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        s.m_palette[size_t(i) * 4] = b;
+        s.m_palette[size_t(i) * 4 + 1] = g;
+        s.m_palette[size_t(i) * 4 + 2] = r;
+    };
+    set(0, 0, 255, 0);
+    set(kRim, 40, 28, 16);
+    set(kLine, 236, 208, 150);
+    const uint8_t fills[4][3] = {{168, 120, 64}, {116, 80, 40}, {214, 170, 96}, {112, 110, 106}};
+    for (int i = 0; i < 4; ++i) set(kFills + i, fills[i][0], fills[i][1], fills[i][2]);
+    std::vector<uint16_t> cycle;
+    for (int state = 0; state < 4; ++state) {
+        CCellFrameSource f;
+        f.m_nWidth = kWidth;
+        f.m_nHeight = kHeight;
+        f.m_pixels.assign(size_t(kWidth * kHeight), uint8_t(kFills + state));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int d = std::min(std::min(x, y), std::min(kWidth - 1 - x, kHeight - 1 - y));
+                if (d < 2) f.m_pixels[size_t(y * kWidth + x)] = kRim;
+                else if (d == 2 && y == 2 && state != 3) f.m_pixels[size_t(y * kWidth + x)] = kLine;
+            }
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(state));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
 // ---- spell visuals ----
 
 // A palette of one hue: entry 0 the key, 1 the shadow, then from dark to the colour to white.
@@ -362,7 +438,8 @@ int main(int argc, char** argv) {
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
-              Put(folder + "/VMGLIMMR.bam", Glimmer());
+              Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
+              Put(folder + "/SMPLBTN.bam", ButtonCell());
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

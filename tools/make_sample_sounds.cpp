@@ -1,5 +1,6 @@
 // Writes the sample installation's sounds, all synthesised here: the start menu's theme as ACM
-// segments (music/mn/) and the paper rustle of the tooltips (override/PAPER.wav).
+// segments (music/mn/), the paper rustle of the tooltips (override/PAPER.wav) and the two notes
+// of a popup menu opening and closing (override/SMPOPEN.wav, SMPCLOSE.wav).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -119,6 +120,14 @@ std::vector<int16_t> Paper() {
     return out;
 }
 
+// Two quick plucks, stereo: up a fifth as a popup opens, down as it closes.
+std::vector<int16_t> Popup(int first, int second) {
+    std::vector<double> left(size_t(0.45 * kRate)), right(left.size());
+    Pluck(left, right, {0.0, first, 0.3, 0.3, -0.2});
+    Pluck(left, right, {0.08, second, 0.37, 0.3, 0.2});
+    return Interleave(left, right);
+}
+
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -147,7 +156,9 @@ int main(int argc, char** argv) {
     const bool ok = WriteAcm(root / "music/mn/mnopen.acm", Opening()) &&
                     WriteAcm(root / "music/mn/mnone.acm", Phrase({57, 60, 64, 69}, {53, 57, 60, 65}, 76)) &&
                     WriteAcm(root / "music/mn/mntwo.acm", Phrase({48, 52, 55, 60}, {55, 59, 62, 67}, 72)) &&
-                    Write(root / "override/PAPER.wav", WriteRiffWave(Paper(), 1, kRate));
+                    Write(root / "override/PAPER.wav", WriteRiffWave(Paper(), 1, kRate)) &&
+                    Write(root / "override/SMPOPEN.wav", WriteRiffWave(Popup(69, 76), 2, kRate)) &&
+                    Write(root / "override/SMPCLOSE.wav", WriteRiffWave(Popup(76, 69), 2, kRate));
     if (!ok) {
         std::fprintf(stderr, "make_sample_sounds: could not write under %s\n", argv[1]);
         return 1;

@@ -35,3 +35,43 @@ end
 function sortBestiary()
 	table.sort(bestiary, function(a, b) return tostring(a) < tostring(b) end)
 end
+
+-- The menus' colour names (hexadecimal colour words: alpha, blue, green, red) and text styles,
+-- which the menu file names.
+fontcolors = fontcolors or {}
+fontcolors['parchment'] = 'FFD8C8A0'
+fontcolors['ember'] = 'FF3050E0'
+fontcolors['gold'] = 'FF60D0F0'
+fontcolors['ink'] = 'FF201810'
+fontcolors['1'] = 'FFFFFFFF'
+styles = styles or {}
+styles['normal'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'left', valign = 'center' }
+styles['title'] = { font = 'STONEBIG', point = 18, color = 'ember', halign = 'center', valign = 'top', upper = 1, pad = { 4, 2, 4, 2 } }
+styles['banner'] = { font = 'STONEBIG', point = 40, color = 'gold', halign = 'center', valign = 'center' }
+styles['button'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'center', valign = 'center' }
+styles['caption'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'center', valign = 'center' }
+styles['page'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'center', valign = 'center' }
+
+-- Row positions of the named lists, kept by the menus as they draw them.
+listMetaInfo = listMetaInfo or {}
+
+-- What the menus with popupSound play when they open and close.
+popupSoundOpen = 'SMPOPEN'
+popupSoundClose = 'SMPCLOSE'
+
+-- The menus' texts go through t: a label of the table uiLabels is replaced by its text, any other
+-- text stays as it is. The table comes from the UI script L_en_US, which every language folder may
+-- give its own copy of; a change of language runs it again.
+uiLabels = uiLabels or {}
+function t(text)
+	local label = uiLabels[text]
+	if type(label) == 'string' then return label end
+	return text
+end
+Velmora_DoFile('L_en_US')
+
+-- After a change of language: the tokens that name the installation follow the new labels.
+function updateTokens()
+	Velmora_SetToken('SAMPLENAME', t('SAMPLE_NAME'))
+end
+updateTokens()

@@ -5,6 +5,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "core/types/format_scratch.h"
+#include "game/game_options.h"
 #include "media/image/cell_image.h"
 
 CCreatureAnimation::CCreatureAnimation() {
@@ -96,7 +97,7 @@ void CCreatureAnimation::SetDirectionTable(const int16_t values[kDirectionValues
 uint8_t CCreatureAnimation::GetCombatRoundCode(uint8_t attacks, uint8_t variant, uint8_t tick) {
     // Attacks 0 would name the entry before the first.
     if (attacks == 0 || attacks > kCombatRoundImages || variant > 10) return 0;
-    if (tick > GetOptionInt("Game Options", "Round Length", g_nEngineMode == 3 ? 51 : 100)) return 15;
+    if (tick > GetRoundLength()) return 15;
     CBitmapImage& schedule = m_combatRoundImages[attacks - 1];
     int width = 0, height = 0;
     if (!schedule.GetSize(width, height) || tick >= width || variant >= height) return 0;

@@ -16,6 +16,7 @@
 #include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "projectiles/missile.h"
 #include "projectiles/missile_travel.h"
 #include "creature/creature_spells.h"
 #include "resources/variable_hash.h"
@@ -418,11 +419,12 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
-void CGameSprite::RefreshState() {
+int CGameSprite::RefreshState(int) {
     LoadDerivedStats(false);
     m_bonusStats->Clear();
     m_derivedStats->AddBonuses(*m_bonusStats);
     m_bEffectsChanged = false;
+    return 1;
 }
 
 int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {

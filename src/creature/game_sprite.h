@@ -34,9 +34,12 @@ class CCreatureSpellSlots;
 class CCreatureStats;
 class CDisplayMode;
 class CItemInstance;
+class CMissile;
 class CMissileTravel;
+class COverheadText;
 class CSpellFileRef;
 struct CItemAbility;
+struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
 
@@ -153,8 +156,9 @@ public:
     // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
     int GetCasterLevel(const CSpellFileRef& spell) const;
     // The effect pass at once: the working block from the stored record, the bonus block cleared
-    // and added in.
-    void RefreshState();
+    // and added in. Answers the result of the last effect rebuild, 1 when nothing was rebuilt;
+    // checkSpells lets the rebuild trim the memorised spells (with the spell slots).
+    int RefreshState(int checkSpells = 0);
 
     // Builds the creature's stored statistics, animation, specifiers and script name from a whole
     // creature file image, placed at the facing (0-15). Damaged data (shorter than the header, or
@@ -327,7 +331,8 @@ public:
     void RemoveSpell(const CResourceName& spell);
     // The innate record (made when missing) with this maximum and current count.
     CCreatureSpellSlots* SetInnateSpellSlots(uint16_t count);
-    // The two state members the hold-countdown effect sets.
+    // The hold countdown: set by the 0x28 message and the hold-countdown effect; while positive
+    // the creature stands and faces m_nHoldObjectId.
     int32_t m_nHoldCountdown = 0;
     int32_t m_nHoldFlags = 0;
     // The three statistic blocks: the derived block the state refresh rebuilds, the second block
@@ -388,7 +393,8 @@ public:
     CPointerList m_memorizedInnateSpells[1];
     CCreatureInventory m_inventory;
     std::vector<std::unique_ptr<CItemInstance>> m_dropped;
-    // The selected weapon slot and ability as they were when the creature was built.
+    // The selected weapon slot and ability when the creature was built, then whenever an action
+    // other than 92 (select weapon) becomes current.
     uint8_t m_savedWeaponSlot = 0;
     uint8_t m_savedWeaponAbility = 0;
     CQuickButtons m_quickButtons;
@@ -415,9 +421,6 @@ public:
     // flags bits 0-2): a held participant other than the speaker is released, the speaker ends the
     // conversation, unless forced first taking up the dialogue's reaction.
     void BreakOffDialog(bool forced);
-    // The talk-wait countdown and the object it waits to talk to (-1 none).
-    int32_t m_nTalkWaitCountdown = 0;
-    int32_t m_nTalkWaitObjectId = -1;
     // The creature's own voice for its dialogue lines, used while the flag is set.
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
@@ -466,6 +469,7 @@ public:
 
     // 17: the creature leaves its area and stays alive; deleting it is its owner's business.
     void RemoveFromArea() override { CGameEntity::RemoveFromArea(); }
+    bool HasPath() const { return m_pathSteps != nullptr; }
     // The walking path is freed; the creature has none afterwards.
     void ClearPath() {
         m_pathSteps.reset();
@@ -481,6 +485,8 @@ public:
     // ---- what the world screen asks ----
     // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
     bool CanReceiveOrders(bool force) const;
+    // The creature leaves the selected group.
+    void Unselect();
     // Whether the creature may speak now: active, not silenced, not helpless or (unless
     // ignoreDeath) dead, else its talkable flag. out is -1 so far; the schedule, interaction and
     // freeze tests come with the creature's effects.
@@ -532,8 +538,9 @@ public:
     int32_t m_nFeedbackCount = 0;
     // The node of the selected group's list that holds this creature's id.
     CPointerList::Position m_posSelectionNode = nullptr;
-    // Orders hold the creature's scripts off for a while.
-    int16_t m_nScriptPause = 0;
+    // Set to 75 by an order and counted down each running tick: while positive the creature's
+    // scripts leave its queue alone, and above 73 it marks the first ticks after the order.
+    int16_t m_nOrderCountdown = 0;
     // The object the last order named; orders reset it to none.
     int32_t m_nOrderObjectId = -1;
     int32_t m_bOrdered = 0;
@@ -574,7 +581,208 @@ public:
     int16_t m_nAuraCounterD = 0;
 
 
+    // ---- the per-tick step (the owner's script schedule and action step) ----
+    static constexpr uint32_t kStateLyingDown = 0x1;
+    static constexpr uint32_t kStateCharmed = 0x2000;
+    static constexpr uint32_t kStateHelpless = 0x80 | 0x40;
+    static constexpr uint32_t kStateRepeatedCast = 0x400000;
+    // Record flags bit 31: a player's order waits until the current action gives way.
+    static constexpr uint32_t kFlagOrderPending = 0x80000000u;
+    // The interface states of a store or rest screen (the game's mode value) and of the
+    // held world screen.
+    static constexpr int32_t kModeStore = 1282;
+    static constexpr int32_t kModeRest = 386;
+
+    // 35: the creature's per-tick step on every machine; scripts and actions only on the owner's.
+    // runNow asks for a script evaluation this tick.
+    void ProcessScripts(bool runNow = false) override;
+    // One executor step of the current action with its counters and what its result asks for.
+    int16_t StepAction(bool idle);
+    // Steps the current action while it is instant; a non-instant one, with takeNext, gives way
+    // to the next queued action.
+    void RunInstantActions(bool takeNext);
+    // Whether the scripts are evaluated this tick, and the evaluation.
+    void ScheduleScripts();
+    // The first of the creature's own virtual operations: the gates of an evaluation, the
+    // instant actions, then the scripted object's pass.
+    virtual void RunScriptsStep(bool partyOnly);
+    void TakeNextActionIfIdle();
+    // The dead creature's sequence, countdown and refresh; 1 when the step ends there.
+    int UpdateDeadState();
+    void CheckWakeUpTriggers();
+    void BroadcastStateIfDue();
+    // The hit points over a party member's head ("?/?" when hidden), as the options allow.
+    void ShowHitPointsText(bool forced, int32_t lifetime, int32_t unused);
+    // The creature's own overhead text in its area, renewed when it is still there; the text
+    // stands for lifetime ticks.
+    using CGameScriptedObject::ShowOverheadText;
+    void ShowOverheadText(const CTextString& text, int32_t lifetime, int32_t unused);
+    // In the visible area and within the world screen's view of it.
+    bool IsOnScreen() const;
+    // Whether the creature's scripts may act now: no cut-scene, not held, not lying down.
+    bool CanActNow() const;
+    // Whether the id is instant for this step (110 never is in a session).
+    bool IsInstantHere(int16_t actionId) const;
+    // The facing (0-15) toward the point; the wanted facing for the creature's own position.
+    int16_t GetDirectionTo(const CPosition& point) const;
+    // The creature turns toward the facing, a step an update, the shorter way round.
+    void TurnToward(int16_t direction);
+
+    // ---- the action executor ----
+    // 33: one step of the current action: 178 hands over first, the creature's own ids run
+    // their handler after the executor's pre-steps, every other id the scripted object's
+    // executor. Answers the result's 16 bits, also kept in m_lastActionResult.
+    int16_t ExecuteAction() override;
+    // The executor's own cases.
+    int16_t EmptyAction(CGameEntity* target);
+    int16_t EndAction(CGameEntity* target);
+    int16_t HoldTargetAction(CGameEntity* target);
+    int16_t HoldAction(CGameEntity* target);
+    int16_t ResolveTargetAction(CGameEntity* target);
+    // 99: the wait of a follower: ends when the wait signal has come, taking it.
+    int16_t ClearPendingPointerAction(CGameEntity* target);
+
+    // ---- the action lifecycle ----
+    // 36: the action becomes current, the outgoing one told it was interrupted when it had run.
+    void SetCurrentAction(const CScriptAction& action) override;
+    // 31: the queue and the pending events emptied and the empty action current; with
+    // resetSequence a standing creature pauses.
+    void ClearAllActions(int resetSequence = 0) override;
+    // 28: the object the current action targets (-1 none), with the selection markers' counts.
+    void SetTargetObject(int32_t targetId) override;
+    // 47
+    void OnActionInterrupted(const CScriptAction& action) override;
+    // The destination marker from the action and the queued actions after queuePosition (the
+    // index of the queue entry that follows the action; the queue's size for none).
+    void UpdateDestinationMarker(const CScriptAction& action, size_t queuePosition);
+    // The per-tick form: the marker unless the group placed it, and the target released for a
+    // walk or a guard.
+    void RefreshDestinationMarker(const CScriptAction& action, size_t queuePosition);
+    // A dialogue-starting action ends and the creature stops.
+    void EndDialogAction();
+    // The next queued action becomes current.
+    void MakeNextActionCurrent();
+
+    // ---- operations of later topics, called where the step calls them: they do nothing yet ----
+    // Allegiance of party members, hub gathering, the held item and the one-time grants.
+    void UpdateAllegianceAndGrants() {}
+    void UpdateDreamScript() {}
+    void CheckModeRemoval() {}
+    void UpdateSeparateSides() {}
+    void UpdateLinkedCreature() {}
+    void UpdateMoveScaleForMode() {}
+    void ApplySpeedFighting() {}
+    void UpdateContingencies() {}
+    // Morale: the check answers 0 when the creature breaks.
+    int CheckMorale() { return 1; }
+    void StartPanic() {}
+    void EndPanic() {}
+    // 1 when the involuntary behaviour took the creature this tick.
+    int UpdateInvoluntaryActions() { return 0; }
+    void UpdateLyingDown() {}
+    void CheckHappiness() {}
+    void RunModalAction() {}
+    void UpdateItemUpkeep() {}
+    void UpdateSightRange() {}
+    void ResetStatesForCutscene() {}
+    bool IsFreeForDialogue() { return true; }
+    void UpdateEnemyInSight() {}
+    void CheckFatigue() {}
+    // The feedback queued on the creature while a store or rest screen showed.
+    void ShowQueuedFeedback() {}
+    void MoveToMainLayer() {}
+    void MoveToBackLayer() {}
+    // Placing the creature at a point: so far the footprint moves with it and nothing else of the
+    // placement's options; answers -1 (done). Moving to another area answers -1 and does nothing.
+    int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+        JumpToPosition(CPosition{x, y});
+        return -1;
+    }
+    int16_t MoveToArea(const CTextString&, const CPosition&, int32_t, int32_t, int32_t) { return -1; }
+    // The modal state (0 none, 1-5) kept with the saved fields; its feedback comes with the modes.
+    void SetModalState(uint8_t state, int32_t) { m_savedFields.m_nModalState = state; }
+
+    // ---- fields of the per-tick step ----
+    // The second order countdown, counted with m_nOrderCountdown.
+    int16_t m_nSecondOrderCountdown = 0;
+    // Four countdowns of the step that later topics set.
+    int32_t m_aUpkeepCountdowns[2] = {0, 0};
+    int16_t m_nOrderFlagCountdown = 0;
+    int32_t m_nRunningCountdown = 0;
+    // Set: a dead creature has one script evaluation left.
+    int32_t m_bEvaluateWhileDead = 1;
+    // The object a held creature faces.
+    int32_t m_nHoldObjectId = -1;
+    // The player of the creature is in a store or resting.
+    int32_t m_bInStore = 0;
+    // The leave-area byte that the 0x52 message clears on the other machines.
+    uint8_t m_bLeavingArea = 0;
+    // A dead creature plays the twitch once; the countdown of its death.
+    int32_t m_bDieSequencePending = 0;
+    int32_t m_nDeathCountdown = 0;
+    // Calls of the executor that found the empty action.
+    int32_t m_nIdleTicks = 0;
+    // Bits 0-2 set: the creature reacts to something and its scripts take the party member's way.
+    uint8_t m_nReactionFlags = 0;
+
+    // ---- fields of the action lifecycle ----
+    int32_t m_targetId = -1;
+    // The action id every machine knows (for saving and the protected-action tests).
+    int16_t m_nReportedActionId = 0;
+    // The creature's next AI update clears every action.
+    int32_t m_bClearActionsDeferred = 0;
+    // The per-action scratch state of the handlers, reset by SetCurrentAction: walking ...
+    CPosition m_lastPathTarget{-1, -1};
+    int16_t m_nPathThrottle = 0;
+    int32_t m_bPathRequested = 0;
+    // ... the attack round and swing (the round tick runs on across actions) ...
+    int16_t m_nAttackRoundTick = -2;
+    uint8_t m_bSwingNow = 0;
+    int32_t m_bOffhandSwing = 0;
+    int32_t m_bInAttackRound = 0;
+    int16_t m_nApproachFailures = 0;
+    int32_t m_nNoAreaTicks = 0;
+    std::unique_ptr<CMissile> m_pReadyMissile;
+    // ... casting and item use (the casting tick runs on across actions) ...
+    int16_t m_nCastingTick = -1;
+    int32_t m_bCastingStarted = 0;
+    int32_t m_bCastingAuraShown = 0;
+    int32_t m_bSpellDisrupted = 0;
+    std::unique_ptr<CSpellFileRef> m_pCastingSpell;
+    std::unique_ptr<CMissile> m_pSpellMissile;
+    CItemInstance* m_pUsedItem = nullptr;
+    int16_t m_nUsedItemSlot = -1;
+    int16_t m_nUsedAbility = 0;
+    int32_t m_bUseInRange = 0;
+    // ... the dialogue (its state: 0 idle, 1 waiting for the host, 2 accepted, 3 refused; and the
+    // two wait fields that events clear) ...
+    int32_t m_nDialogueState = 0;
+    int32_t m_nDialogueWait[2] = {0, 0};
+    // ... and the two values the attack's feedback keeps between its ticks.
+    int32_t m_aFeedbackPair[2] = {0, 0};
+
+protected:
+    // The scripted object's executor for the ids the creature does not handle; it does not hand
+    // a 178 over again.
+    virtual int16_t ExecuteBaseAction();
+
 private:
+    // Run mode, destination marker, the id rewrites of mode 3 and the first-tick resets.
+    void RunActionPreSteps(const SSpriteActionEntry& entry);
+    // The step while the game clock stands: markers, a pending order, the dialogue's step and
+    // an instant action.
+    void RunPausedStep();
+    // The tick counter and the object clock, slowed and hasted as the state says.
+    void AdvanceClocks();
+    // The hold countdown keeps the creature standing this tick.
+    bool IsHeldStill() const;
+    bool IsDeadNow() const;
+    // Stepping on would only repeat the empty action.
+    bool IsIdleWithNothingQueued() const;
+    bool TakesPartInDialogue() const;
+    // IsInstantHere, and every action while the held world screen lets the creature act at once.
+    bool IsInstantForRun(int16_t actionId) const;
+
     explicit CGameSprite(uint8_t objectType);
     // The values a new creature starts from before it has an id.
     void SetConstructionDefaults(int32_t facing);

@@ -1,6 +1,7 @@
 // Whether a creature takes the player's orders.
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/selected_group.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 
@@ -39,4 +40,10 @@ bool CGameSprite::CanReceiveOrders(bool force) const {
         stats.GetStat(kStatTimeStopImmune) == 0)
         return false;
     return true;
+}
+
+void CGameSprite::Unselect() {
+    m_bSelected = 0;
+    if (CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr)
+        game->m_selectedGroup.RemoveMember(*this);
 }

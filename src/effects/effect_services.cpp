@@ -6,6 +6,7 @@
 #include "resources/resource_helpers.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_add_trigger.h"
@@ -39,7 +40,7 @@ uint32_t EffectGameTime() {
 
 int EffectEngineMode() { return g_nEngineMode; }
 
-int EffectRoundLength() { return GetOptionInt("Game Options", "Round Length", g_nEngineMode == 3 ? 51 : 100); }
+int EffectRoundLength() { return GetRoundLength(); }
 
 bool EffectTargetIsMarker(CGameSprite* target) {
     if (target == nullptr) return false;

@@ -1,10 +1,32 @@
 #include "game/game_options.h"
 
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
+#include "game/vel_game.h"
 #include "media/video/display_mode.h"
 
 bool g_bTranslucentShadows = true;
 int g_nSpriteMirror = 0;
+
+namespace {
+
+// A round of no ticks would end every counter at once: such a value keeps the default.
+int32_t ReadRoundLengthOption() {
+    const int32_t standard = g_nEngineMode == 3 ? 51 : 100;
+    const int value = GetOptionInt("Game Options", "Round Length", standard);
+    return value > 0 ? value : standard;
+}
+
+}  // namespace
+
+int32_t GetRoundLength() {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game != nullptr && game->m_options.m_nRoundLength > 0) return game->m_options.m_nRoundLength;
+    return ReadRoundLengthOption();
+}
+
+void CGameOptions::ReadRoundLength() { m_nRoundLength = ReadRoundLengthOption(); }
 
 const char* const g_aSpeedThresholdKeys[CGameOptions::kDetailFlags] = {
     "Automated Translucent Shadows", "Automated Very Low Performance", "Automated Low Performance",

@@ -6,6 +6,10 @@
 extern bool g_bTranslucentShadows;
 extern int g_nSpriteMirror;
 
+// The combat round in ticks that every round counter reads: the running game's value (its options'
+// m_nRoundLength); without a game the option "Round Length" of "Game Options" as it stands.
+int32_t GetRoundLength();
+
 // The game's option block: the options the application applies at start and the ones the game's
 // own code reads. Defaults are those of the option readers.
 struct CGameOptions {
@@ -33,6 +37,10 @@ struct CGameOptions {
     int32_t m_bSynchronizedAIUpdates = 1;
     int32_t m_bEnvironmentalAudio = 1;
     int32_t m_bHotkeysOnToolTips = 1;
+    // "Round Length" of "Game Options", read once when the options load: 51 in engine mode 3,
+    // else 100; 0 before.
+    int32_t m_nRoundLength = 0;
+    void ReadRoundLength();
 
     // What the option writer stores back. Members the scripts know carry their script names.
     uint32_t m_soundFootStepsOn = 1;

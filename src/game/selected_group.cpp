@@ -78,7 +78,7 @@ bool IsOneOf(int16_t id, std::initializer_list<int16_t> ids) {
 }
 
 void MarkOrdered(CGameSprite& member) {
-    member.m_nScriptPause = CSelectedGroup::kScriptPause;
+    member.m_nOrderCountdown = CSelectedGroup::kScriptPause;
     member.m_nOrderObjectId = -1;
 }
 

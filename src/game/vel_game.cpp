@@ -287,6 +287,14 @@ void CVelGame::UpdatePortraitOnScreens(int slot, bool present) {
         if (screen != nullptr) screen->UpdatePortrait(1, slot, present);
 }
 
+bool CVelGame::SetKeyBinding(int32_t key, int slot) {
+    if (slot < 0 || slot >= kKeyBindingCount) return false;
+    for (int i = 0; i < kKeyBindingCount; ++i)
+        if (m_keyBindingCodes[i] == key) m_keyBindingCodes[i] = 0;
+    m_keyBindingCodes[slot] = key;
+    return true;
+}
+
 void CVelGame::QueuePathSearchRequest(CPathSearchRequest* request) {
     if (request == nullptr) return;
     if (request->m_bSecondary) {

@@ -125,6 +125,9 @@ public:
 
     CTimerWorld& GetWorldTimer() { return m_worldTimer; }
     CGameOptions& GetOptions() { return m_options; }
+    // Binds the key to the slot (0..kKeyBindingCount - 1) and takes it off every other slot; a
+    // slot outside the table changes nothing (false).
+    bool SetKeyBinding(int32_t key, int slot);
     CVelButtonArray& GetButtonArray() { return m_actionBar; }
     CRuleBook& GetRuleBook() const { return *m_ruleTables; }
 
@@ -332,6 +335,9 @@ public:
     int32_t GetFirstSelectedId() const override { return m_selectedGroup.GetFirstId(); }
     bool IsPaused() const override { return m_bPaused != 0; }
     uint32_t GetInterfaceState() const override { return uint32_t(m_nInterfaceState); }
+    // The interface state becomes the value; entering the held world screen (0x1016E) hides the
+    // interface, leaving it shows it again.
+    void SetInterfaceFlags(int32_t value);
     uint32_t GetGameTime() const override { return m_worldTimer.m_gameTime; }
     bool IsGameTimeRunning() const override { return m_worldTimer.m_bActive != 0; }
     // The input state and its value; the pending targets are dropped.
@@ -452,6 +458,15 @@ public:
     int32_t m_nGameModeFlags = 0;
     int16_t m_nResetValue = 0;
     int32_t m_nCutsceneState = 0;
+    // 1: party members send their state every 32 ticks as well.
+    int32_t m_nBroadcastValue = 0;
+    // The players play apart: a creature of another player shows no hit points here.
+    int32_t m_bSeparateSides = 0;
+    // Clear: a party leader that has the multiplayer dialogue "MULTIG" loses it.
+    int32_t m_bKeepMultiplayerDialogue = 0;
+    // A travel through a region is under way, with the creature that started it (-1 none).
+    int32_t m_bAreaTransition = 0;
+    int32_t m_nTransitionCreatureId = -1;
     int32_t m_nGameOverState = 0;
     CGameOptions m_options;
     CQuestLog m_questLog;

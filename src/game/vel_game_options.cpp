@@ -147,6 +147,7 @@ void CVelGame::ReadWrittenOptions() {
         }
     }
     o.m_bForceDialogPause = GetOptionInt(kGame, "Force Dialog Pause", 0);
+    o.ReadRoundLength();
     o.m_bRenderSearchMap = GetOptionInt(kGame, "Render Search Map", 0);
     o.m_bRenderDynamicSearchMap = GetOptionInt(kGame, "Render Dynamic Search Map", 0);
     m_nMaximumHP = o.m_bMaximumHP;

@@ -26,6 +26,23 @@ void CVelGame::OnFrameEnd() {
     while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
 }
 
+void CVelGame::SetInterfaceFlags(int32_t value) {
+    constexpr int32_t kStateHeldQuiet = 0x3016E;
+    const int32_t old = m_nInterfaceState;
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const auto held = [](int32_t state) { return state == kStateInterfaceHidden || state == kStateHeldQuiet; };
+    if (world != nullptr && old != value) {
+        if (held(value) && !held(old)) {
+            ++world->m_nHideSuspendCount;
+            world->ApplyInterfaceHiding();
+        } else if (held(old) && !held(value) && world->m_nHideSuspendCount > 0) {
+            --world->m_nHideSuspendCount;
+            world->UnhideInterface();
+        }
+    }
+    m_nInterfaceState = value;
+}
+
 void CVelGame::OnPartyDeath() {
     m_bPartyLost = 1;
     m_nInterfaceState = kStateInterfaceHidden;

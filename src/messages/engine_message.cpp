@@ -6,6 +6,7 @@
 #include "messages/message_add_trigger.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_add_party_gold.h"
+#include "messages/message_creature_state.h"
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"
 #include "messages/message_creature_stop.h"
@@ -209,6 +210,7 @@ constexpr SMaker kMakers[] = {
     {CMessageChangeReputation::kSubType, &Make<CMessageChangeReputation>},
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
+    {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
     {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
     {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
     {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},

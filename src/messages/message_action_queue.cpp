@@ -75,10 +75,7 @@ bool CMessageInterruptAction::IsInterruptible(int16_t actionId) {
 }
 
 void CMessageInterruptAction::Run() {
-    CGameSprite* creature = CreatureTarget(m_targetId);
-    if (creature == nullptr || !IsInterruptible(creature->GetCurrentAction().m_actionID)) return;
-    creature->SetCurrentAction(g_emptyAction);
-    SendToRouter(new CMessageStopAction(creature->m_id, creature->m_id), false);
+    if (CGameSprite* creature = CreatureTarget(m_targetId)) creature->EndDialogAction();
 }
 
 void CMessageClearTriggers::Run() {

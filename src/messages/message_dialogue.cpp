@@ -80,14 +80,14 @@ void CMessageSetScriptHold::Run() {
 void CMessageSetTalkWait::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;
-    creature->m_nTalkWaitCountdown = m_nValue;
-    creature->m_nTalkWaitObjectId = m_nObjectId;
+    creature->m_nHoldCountdown = m_nValue;
+    creature->m_nHoldObjectId = m_nObjectId;
 }
 
 void CMessageSetDialogHold::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;
-    creature->m_nTalkWaitCountdown = 0;
+    creature->m_nHoldCountdown = 0;
     creature->SetHoldState(m_bHeld, m_nValue);
 }
 

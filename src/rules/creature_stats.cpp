@@ -309,6 +309,7 @@ void CCreatureStats::Clear() {
     ResetSpellTables();
     std::fill(std::begin(m_dwStateBits), std::end(m_dwStateBits), 0u);
     m_bUnselectable = 0;
+    m_bAllActionsInstant = 0;
     EmptyLists();
     std::fill(std::begin(m_nRecord10a), std::end(m_nRecord10a), 0);
     std::fill(std::begin(m_nRecord10b), std::end(m_nRecord10b), 0);
@@ -393,6 +394,7 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     std::copy(std::begin(other.m_nKeptValues2), std::end(other.m_nKeptValues2), m_nKeptValues2);
     std::copy(std::begin(other.m_dwStateBits), std::end(other.m_dwStateBits), m_dwStateBits);
     m_bUnselectable = other.m_bUnselectable;
+    m_bAllActionsInstant = other.m_bAllActionsInstant;
 
     CopyValues(m_list1, other.m_list1);
     m_effects2.CopyFrom(other.m_effects2);

@@ -215,6 +215,9 @@ public:
     uint32_t m_dwStateBits[8] = {};                               // 32: bit n in word n / 32
     // Effects make the creature impossible to select while it is set.
     uint8_t m_bUnselectable = 0;
+    // While set in the held world screen (interface state 0x1016E), every action of the creature
+    // runs as an instant one.
+    uint8_t m_bAllActionsInstant = 0;
 
 private:
     void EmptyLists();

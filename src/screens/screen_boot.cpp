@@ -1,10 +1,15 @@
 #include "screens/screen_boot.h"
 
 #include "core/app/vastel_hollin.h"
+#include "media/cursor/vel_cursor.h"
 #include "screens/screen_start.h"
 
 CScreenBoot::CScreenBoot() = default;
 CScreenBoot::~CScreenBoot() = default;
+
+void CScreenBoot::OnStartup() {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->LoadCursors();
+}
 
 void CScreenBoot::EngineActivated() {
     CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr;

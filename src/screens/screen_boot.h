@@ -8,5 +8,7 @@ public:
     CScreenBoot();
     ~CScreenBoot() override;
 
+    // Before the main loop: the cursor art is loaded and the cursor made visible.
+    void OnStartup() override;
     void EngineActivated() override;
 };

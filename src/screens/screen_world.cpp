@@ -423,6 +423,18 @@ CRectangle CScreenWorld::GetViewRectangle() const {
     return CRectangle{0, 0, ScreenWidth(), ScreenHeight()};
 }
 
+void CScreenWorld::StopContainer() {
+    if (CVelGame* game = Game()) {
+        game->m_worldTimer.StartTime();
+        game->m_bPaused = 0;
+        game->m_nContainerUserId = -1;
+    }
+    m_nOpenContainerId = -1;
+    UIPopMenu("WORLD_CONTAINER");
+    UIPushMenu("WORLD_ACTIONBAR");
+    m_bContainerPanelOpen = 0;
+}
+
 void CScreenWorld::ScrollViewTo(const CPosition& point, int16_t frames) {
     CVelGame* game = Game();
     CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;

@@ -120,6 +120,9 @@ public:
     // The stored rectangle while its countdown runs, else the visible area's screen rectangle,
     // else the whole screen.
     CRectangle GetViewRectangle() const;
+    // Closes the container panel: the game clock runs again, the panel's menus give way to the
+    // action bar and the container has no user. Its closing sound comes with the container panel.
+    void StopContainer();
     // The visible area scrolls to the point over frames x "Maximum Frame Rate" / 24 frames.
     void ScrollViewTo(const CPosition& point, int16_t frames);
     void SuspendScrollLock(bool restore);
@@ -320,6 +323,9 @@ public:
     int32_t m_bPickPartyOpen = 0;
     // The container the container panel shows.
     int32_t m_nOpenContainerId = -1;
+    // Two fields of a player's order not yet given; a creature that takes orders and acts clears
+    // them.
+    int32_t m_aPendingOrderFields[2] = {0, 0};
 
     uint8_t m_bAutoZooming = 0;
     float m_fZoomStart = 0.0f;

@@ -11,6 +11,7 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "resources/catalog/dlc_registry.h"
+#include "ui/script_arguments.h"
 
 namespace {
 
@@ -67,4 +68,7 @@ void RegisterGlobalScriptFunctions() {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;
     for (const luaL_Reg& f : kGlobalFunctions) lua_register(L, f.name, f.func);
+    RegisterGlobalMenuFunctions(L);
+    RegisterGlobalServiceFunctions(L);
+    RegisterGlobalInputFunctions(L);
 }

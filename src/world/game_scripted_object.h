@@ -255,9 +255,13 @@ protected:
     // the attacker's state and start the flash timers.
     void ProcessEvent(const CScriptTrigger& event, bool fresh);
 
-private:
-    // The behaviour of the current action's id; -2 for the ids whose behaviour is not here.
+    // The behaviour of the current action's id without the hand-over of 178; -2 for the ids
+    // whose behaviour is not here. The creature's executor hands its other ids to it.
     int16_t RunCurrentAction();
+    // m_actionTicks + 1, never back to 0.
+    void CountActionTick();
+
+private:
     // 63, 205, 469, 368 and 83: counts the action's int1 down, one call a tick.
     int16_t RunWait();
     void CountWaitTick();
@@ -265,7 +269,6 @@ private:
     int16_t RunSetTimer();
 
     bool IsInstantNow(int16_t actionId) const;
-    void CountActionTick();
     // The rule of step 10 of the schedule: steps while the result neither runs nor the current
     // action is anything but instant.
     void StepActions();

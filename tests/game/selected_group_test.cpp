@@ -166,7 +166,7 @@ TEST_F(SelectedGroupTest, FormationElevenPutsSevenMembersFourCellsApartAlongTheH
         EXPECT_EQ(Ids(members[size_t(i)]->GetActionQueue()), (std::vector<int16_t>{27, 84}));
         EXPECT_EQ(members[size_t(i)]->GetActionQueue().back().m_parameter1, (8 + 90 * 16 / 360) % 16);
         EXPECT_EQ(members[size_t(i)]->m_bOrdered, 1);
-        EXPECT_EQ(members[size_t(i)]->m_nScriptPause, 75);
+        EXPECT_EQ(members[size_t(i)]->m_nOrderCountdown, 75);
         EXPECT_EQ(members[size_t(i)]->m_interruptPending, 1);
     }
     EXPECT_EQ(members[0]->m_nLastSoundSetLine, 22);

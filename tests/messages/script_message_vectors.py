@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the action-queue and script-state messages, written from
+"""Independent encoder of the payloads of the action-queue, script-state and reported-action messages, written from
 their wire tables with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
@@ -43,6 +43,7 @@ VECTORS = [
     ('add_trigger', 52, TARGET + struct.pack('<hi', 32, 7) + GUARD + struct.pack('<3i', 4, 5, -6) + text(b'T1') + text(b'')),
     ('set_reaction_base', 64, TARGET + struct.pack('<i', 11)),
     ('set_script', 122, TARGET + resname_field(b'TESTSCR') + struct.pack('<h', 4)),
+    ('set_current_action_id', 71, TARGET + struct.pack('<h', 395)),
 ]
 
 assert len(dict((n, p) for n, _, p in VECTORS)['insert_action_empty']) == 100

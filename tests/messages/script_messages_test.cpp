@@ -13,6 +13,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_add_trigger.h"
+#include "messages/message_creature_state.h"
 #include "messages/message_router.h"
 #include "messages/message_script_state.h"
 #include "rules/creature_stats.h"
@@ -59,7 +60,7 @@ protected:
         m_nLocal = m_creature->m_id;
         Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
         m_vectors = LoadVectors();
-        ASSERT_EQ(m_vectors.size(), 14u);
+        ASSERT_EQ(m_vectors.size(), 15u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -118,6 +119,7 @@ protected:
         }
         if (name == "set_reaction_base") return std::make_unique<CMessageSetReactionBase>(11, t, t);
         if (name == "set_script") return std::make_unique<CMessageSetScript>(CResourceName("TESTSCR"), 4, t, t);
+        if (name == "set_current_action_id") return std::make_unique<CMessageSetCurrentActionId>(395, t, t);
         return nullptr;
     }
 
@@ -220,13 +222,16 @@ TEST_F(ScriptMessagesTest, TheClearFirstBitRunsWhereTheMessageWasMadeAndDoesNotT
 TEST_F(ScriptMessagesTest, InterruptEndsOnlyItsActionsAndStopLeavesTheWalk) {
     CMessageRouter& router = m_app->GetMessageRouter();
     m_creature->SetCurrentAction(CScriptAction(137));
+    // Entering and leaving an announced action tell the other machines its id.
+    router.DeleteQueuedMessages();
     CMessageInterruptAction(m_nLocal, m_nLocal).Run();
     EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, 0);
-    EXPECT_EQ(router.GetQueuedCount(), 1) << "one stop";
+    EXPECT_EQ(router.GetQueuedCount(), 2) << "the announced id back to 0, and one stop";
     m_creature->SetCurrentAction(CScriptAction(3));
+    const int queued = router.GetQueuedCount();
     CMessageInterruptAction(m_nLocal, m_nLocal).Run();
     EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, 3);
-    EXPECT_EQ(router.GetQueuedCount(), 1);
+    EXPECT_EQ(router.GetQueuedCount(), queued);
     for (int16_t id : {8, 137, 139, 198, 265, 266, 267, 293, 294, 334})
         EXPECT_TRUE(CMessageInterruptAction::IsInterruptible(id)) << id;
     EXPECT_FALSE(CMessageInterruptAction::IsInterruptible(3));

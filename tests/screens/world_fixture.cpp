@@ -33,6 +33,7 @@ void WorldTest::SetUp() {
     }
     InstallFiles();
     Start();
+    ASSERT_EQ(luaL_dostring(L, "installStandIns()"), LUA_OK) << lua_tostring(L, -1);
     Game().m_bGameInProgress = 1;
 }
 

@@ -13,10 +13,15 @@ end
 
 function checkAreaTitlePop() record("checkAreaTitlePop") end
 function popSidebars() record("popSidebars") end
-function Velmora_GetArea(name) record("Velmora_GetArea " .. name) return rect(areaItems, name) end
-function Velmora_GetAreaScreen(name) record("Velmora_GetAreaScreen " .. name) return rect(areaScreens, name) end
-function Velmora_SetBackground(name) record("Velmora_SetBackground " .. tostring(name)) end
-function Velmora_Log(value) record("Velmora_Log " .. tostring(value)) end
+-- In place of the engine's own global functions, which the catalog's start registers: the fixture
+-- installs these again after it.
+function installStandIns()
+  function Velmora_GetArea(name) record("Velmora_GetArea " .. name) return rect(areaItems, name) end
+  function Velmora_GetAreaScreen(name) record("Velmora_GetAreaScreen " .. name) return rect(areaScreens, name) end
+  function Velmora_SetBackground(name) record("Velmora_SetBackground " .. tostring(name)) end
+  function Velmora_Log(value) record("Velmora_Log " .. tostring(value)) end
+end
+installStandIns()
 
 -- The message box's, the conversation panel's and the chat's functions record their arguments
 -- as they arrive.

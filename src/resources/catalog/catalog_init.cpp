@@ -1,6 +1,7 @@
 // The catalog's start-up: roots, languages, the search list, the archive index, the archives of
 // downloadable content and mods, and the UI scripts that run once everything is known.
 #include <SDL_log.h>
+#include <SDL_stdinc.h>
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
@@ -34,13 +35,16 @@ std::string Slashes(std::string text) {
 }
 
 void OfferLanguages() {
+    State().m_languages.clear();
     std::vector<platform::FolderEntry> entries;
     if (!platform::ListFolder(RealPath("install:/lang"), entries)) return;
     std::sort(entries.begin(), entries.end(),
               [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
     for (const platform::FolderEntry& e : entries) {
         if (!e.isFolder || !IsSafeFileName(e.name)) continue;
-        if (RealFileExists(RealPath("install:/lang/" + e.name + "/dialog.tlk"))) UIOfferLanguage(e.name.c_str());
+        if (!RealFileExists(RealPath("install:/lang/" + e.name + "/dialog.tlk"))) continue;
+        State().m_languages.push_back(e.name);
+        UIOfferLanguage(e.name.c_str());
     }
 }
 
@@ -129,6 +133,13 @@ void dimmInit() {
     UISetTranslationFile(dimmResourceExists(translation.c_str(), 1033) ? State().m_language : nullptr);
     RegisterGlobalScriptFunctions();
     UIRunScriptFile("includes");
+}
+
+const char* dimmFindLanguage(const char* code) {
+    if (code == nullptr) return nullptr;
+    for (const std::string& language : State().m_languages)
+        if (SDL_strcasecmp(language.c_str(), code) == 0) return language.c_str();
+    return nullptr;
 }
 
 CTextStringList* dimmListResources(int type, bool (*predicate)(CResource*)) {

@@ -84,6 +84,8 @@ struct SState {
     std::string m_installRoot;
     std::string m_homeRoot;
     char m_language[16] = {};
+    // The languages start-up found: folders of install:/lang with a string table.
+    std::vector<std::string> m_languages;
     std::vector<SSearchEntry> m_search;
     int m_nSaveSetStamp = -1;
 

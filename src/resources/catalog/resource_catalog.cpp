@@ -638,5 +638,6 @@ void dimmShutdown() {
     s.m_installRoot.clear();
     s.m_homeRoot.clear();
     std::memset(s.m_language, 0, sizeof s.m_language);
+    s.m_languages.clear();
     s.m_interned.clear();
 }

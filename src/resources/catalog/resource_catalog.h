@@ -19,6 +19,9 @@ void dimmInitRoots();
 void dimmInit();
 void dimmSetLanguage(const char* code);
 const char* dimmGetLanguage();
+// The language folder start-up found for the code (letter case aside), or null: the only codes a
+// switch of language may take.
+const char* dimmFindLanguage(const char* code);
 // The search-list entry at index (0..dimmGetSearchPathCount()-1); false outside.
 bool dimmGetSearchPath(int index, const char** path, int* kind);
 int dimmGetSearchPathCount();

@@ -157,6 +157,8 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
     if (item.m_nPalette != 0 && game != nullptr) game->DrawColorChoiceStrip(itemBox, item.m_nPalette);
     if (item.m_nRectangle != 0) {
         const int32_t alpha = item.m_pRectangleOpacity ? UIValueAsInt(item.m_pRectangleOpacity) : opacity;
+        // The page in its own colours: a modal menu's darkening leaves the colour black.
+        RenderSetColor(0x00FFFFFFu);
         UIDrawFrame(item.m_nRectangle - 1, itemRect.x, itemRect.y, itemRect.width, itemRect.height, alpha, clip.x,
                     clip.y, clip.width, clip.height);
     }

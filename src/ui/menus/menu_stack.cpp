@@ -107,20 +107,32 @@ void UIRemoveFromStack(CUIMenu* menu) {
     if (removed) UIRunMenuOnClose(*menu);
 }
 
-bool UIPushMenu(const char* name) {
-    CUIMenu* menu = UIFindMenu(name, 0, 0);
-    if (menu == nullptr) {
-        SDL_Log("ATTEMPT TO PUSH MENU THAT DOES NOT EXIST: %s", name != nullptr ? name : "");
-        return false;
-    }
+bool UIPushFoundMenu(CUIMenu* menu) {
     // Refused before anything shows that it opened.
-    if (StackIsFull(*menu)) return false;
+    if (menu == nullptr || StackIsFull(*menu)) return false;
     if (UIValueAsInt(menu->m_pModal) != 0) ShowPointer();
     for (CUIMenuItem* item = menu->m_pItems; item != nullptr; item = item->m_pNext) item->m_nScrollOffset = 0;
     UIPlayPopupOpenSound(*menu);
     const bool pushed = UIPushOnStack(menu);
     g_pUiNavItem = nullptr;
     return pushed;
+}
+
+void UIPopFoundMenu(CUIMenu* menu) {
+    if (menu == nullptr) return;
+    ReleaseInputOf(menu);
+    UIPlayPopupCloseSound(*menu);
+    UIRemoveFromStack(menu);
+    g_pUiNavItem = nullptr;
+}
+
+bool UIPushMenu(const char* name) {
+    CUIMenu* menu = UIFindMenu(name, 0, 0);
+    if (menu == nullptr) {
+        SDL_Log("ATTEMPT TO PUSH MENU THAT DOES NOT EXIST: %s", name != nullptr ? name : "");
+        return false;
+    }
+    return UIPushFoundMenu(menu);
 }
 
 bool UIPopMenu(const char* name) {
@@ -131,16 +143,14 @@ bool UIPopMenu(const char* name) {
             SDL_Log("ATTEMPT TO POP %s NOT ON THE STACK\n", name);
             return false;
         }
-        ReleaseInputOf(menu);
-        UIPlayPopupCloseSound(*menu);
-        UIRemoveFromStack(menu);
-    } else {
-        CUIMenu* menu = UIGetStackMenu(UIGetTopIndex());
-        if (menu == nullptr) return false;
-        ReleaseInputOf(menu);
-        UIPlayPopupCloseSound(*menu);
-        UIPopTop();
+        UIPopFoundMenu(menu);
+        return true;
     }
+    CUIMenu* menu = UIGetStackMenu(UIGetTopIndex());
+    if (menu == nullptr) return false;
+    ReleaseInputOf(menu);
+    UIPlayPopupCloseSound(*menu);
+    UIPopTop();
     g_pUiNavItem = nullptr;
     return true;
 }

@@ -33,6 +33,13 @@ void UIRemoveFromStack(CUIMenu* menu);
 // Pushes the menu of that name (panel 0, state 0): false, with a log line, when there is none or
 // the stack is full.
 bool UIPushMenu(const char* name);
+// The push of a menu already found: a modal menu shows the pointer, the items' scroll offsets
+// start again, the open sound plays, the menu goes on the stack with its onopen; the navigation
+// focus is cleared. False when the stack is full.
+bool UIPushFoundMenu(CUIMenu* menu);
+// The pop of a menu already found: its share of the input state is released, the close sound
+// plays, every copy leaves the stack and its onclose runs once; the navigation focus is cleared.
+void UIPopFoundMenu(CUIMenu* menu);
 // With a name, pops every copy of the stacked menu of exactly that name; without one (null), the
 // top menu. The menu's share of the input state is released first. False when nothing was popped.
 bool UIPopMenu(const char* name);

@@ -20,9 +20,11 @@
 #include "support/loopback_device.h"
 #include "support/temp_dir.h"
 #include "support/wave_capture.h"
+#include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "writers/acm_encoder.h"
+#include "writers/menu_writer.h"
 #include "writers/sound_writer.h"
 
 namespace {
@@ -104,12 +106,18 @@ TEST_F(AppSoundTest, TheMixerLoadsTheSongAndChannelTables) {
     EXPECT_EQ(mixer.GetChannelVolume(2, false), 80 * 96 / 100);
 }
 
-// The start screen shows the start menu, whose music is a fixed song without a game area; with a
-// music table and a row set by the game, that row's song.
+// The start screen shows the start menu, whose opening script starts the music: a fixed song
+// without a game area; with a music table and a row set by the game, that row's song.
 TEST_F(AppSoundTest, TheMenusStartTheMenuMusic) {
     InstallSongs(83, {3, 82});
+    Install("override/UI.menu", WriteMenuText({MenuBlock("menu", {MenuProperty("name 'START'"),
+                                                                  MenuProperty("onopen \"e:CheckGUISong()\""),
+                                                                  MenuBlock("label", {MenuProperty("area 0 0 8 8")})})}));
     Start();
+    OpenScriptPackage(L);
     CSoundMixer& mixer = Mixer();
+    EXPECT_EQ(mixer.GetCurrentSong(), -1);
+    Frames(2);
     EXPECT_EQ(mixer.GetCurrentSong(), 82);
     EXPECT_TRUE(MusicHasVoice());
     m_app->CheckGUISong();  // a song plays: nothing changes
@@ -254,6 +262,7 @@ TEST_F(AppSoundTest, EnvironmentalAudioPlacesSoundsInSpace) {
 TEST_F(AppSoundTest, SuspendAndResumeBringTheSongBack) {
     InstallSongs(83, {82});
     Start();
+    m_app->CheckGUISong();  // what the start menu's opening script does
     CSoundMixer& mixer = Mixer();
     ASSERT_EQ(mixer.GetCurrentSong(), 82);
     EXPECT_TRUE(m_app->SuspendSound());
@@ -272,6 +281,7 @@ TEST_F(AppSoundTest, SuspendAndResumeBringTheSongBack) {
 TEST_F(AppSoundTest, TheFrameTickRunsTheMusicFades) {
     InstallSongs(83, {3, 82});
     Start();
+    m_app->CheckGUISong();  // what the start menu's opening script does
     CSoundMixer& mixer = Mixer();
     ASSERT_TRUE(mixer.StartSong(3, 5, true));  // a fade of 200 ms
     EXPECT_EQ(MusicGetCurrentSong(), 82);

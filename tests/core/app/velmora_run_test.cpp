@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/process_runner.h"
@@ -33,7 +35,7 @@ protected:
     // Headless unless a display is named; the window draws through Mesa, kept loaded to the end.
     // With a display SDL's desktop-bus client loses a buffer inside libdbus when no bus answers.
     bool Run(const std::string& script, const std::string& display = std::string(), bool offscreen = true,
-             const std::vector<std::string>& more = {}) {
+             const std::vector<std::string>& more = {}, const std::vector<std::string>& words = {}) {
         if (!test::WriteFile(m_tests / "cucumber.lua", script)) return false;
         if (!test::WriteFile(m_tests / "lsan.supp", "leak:libdbus-1.so\n")) return false;
         std::vector<std::string> environment = {
@@ -47,8 +49,9 @@ protected:
             environment.push_back("LSAN_OPTIONS=suppressions=" + (m_tests / "lsan.supp"));
         }
         environment.insert(environment.end(), more.begin(), more.end());
-        return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
-                             m_install.path(), environment);
+        std::vector<std::string> args = {"--set", "Program Options", "Cucumber", "1"};
+        args.insert(args.end(), words.begin(), words.end());
+        return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", args, m_install.path(), environment);
     }
 
     std::string Documents() const { return m_home / "Documents"; }
@@ -218,4 +221,169 @@ function tick_cucumber() Velmora_ShutdownGame() end
               std::string::npos)
         << out;
     EXPECT_NE(out.find("LPRINT: same true\n"), std::string::npos) << out;
+}
+
+// The start screen shows the sample's start menu on its second frame; its Quit button ends the
+// program the way the scripts' shutdown does, writing the options back.
+TEST_F(VelmoraRun, TheStartMenuShowsAndItsQuitButtonEndsTheProgram) {
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames <= 3 then print('frame ' .. frames .. ' ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
+    if frames == 4 then Velmora_ClickItem(Velmora_FindUIItemByName('startQuit')) end
+    if frames == 400 then print('still running') Velmora_ShutdownGame() end
+end
+)"));
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("LPRINT: frame 1 false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: frame 3 true\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ATTEMPT TO"), std::string::npos) << out;
+    const std::string settings = test::ReadFile(Documents() + "/Velmora Sample/Vastel.lua");
+    EXPECT_NE(settings.find("SetPrivateProfileString(\"Program Options\", \"Cucumber\", \"1\")"), std::string::npos);
+}
+
+// A request to close the window asks first: the quit question shows over the start menu and takes
+// the clicks, "No" puts the start menu back in charge, "Yes" ends the program.
+TEST_F(VelmoraRun, AWindowCloseAsksBeforeTheProgramEnds) {
+    ASSERT_TRUE(Run(R"(
+local frames, stage, waited = 0, 0, 0
+local function click(name) Velmora_ClickItem(Velmora_FindUIItemByName(name)) end
+-- The question keeps the overlay it replaces here: nothing, so it clears the marker.
+oldOverlayMenuName = 'marker'
+function tick_cucumber()
+    frames = frames + 1
+    waited = waited + 1
+    if frames == 3 then print('ready') end
+    if stage == 0 and oldOverlayMenuName == nil then
+        stage, waited = 1, 0
+        print('asked')
+        click('startAbout')
+    elseif stage == 1 and waited == 3 then
+        print('about under the question ' .. tostring(Velmora_IsMenuOnStack('ABOUT') ~= nil))
+        click('quitNo')
+    elseif stage == 1 and waited == 6 then
+        click('startAbout')
+    elseif stage == 1 and waited == 9 then
+        print('about ' .. tostring(Velmora_IsMenuOnStack('ABOUT') ~= nil))
+        click('aboutBack')
+    elseif stage == 1 and waited == 12 then
+        print('about ' .. tostring(Velmora_IsMenuOnStack('ABOUT') ~= nil))
+        oldOverlayMenuName = 'marker'
+        stage = 2
+        print('again')
+    elseif stage == 2 and oldOverlayMenuName == nil then
+        stage = 3
+        click('quitYes')
+    end
+    if frames == 2000 then print('still running') Velmora_ShutdownGame() end
+end
+)"));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: ready", 60000)) << m_child.Output();
+    m_child.Signal(SIGINT);
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: again", 60000)) << m_child.Output();
+    m_child.Signal(SIGINT);
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    const size_t asked = out.find("LPRINT: asked\n");
+    const size_t under = out.find("LPRINT: about under the question false\n");
+    const size_t shown = out.find("LPRINT: about true\n");
+    const size_t gone = out.find("LPRINT: about false\n");
+    ASSERT_NE(asked, std::string::npos) << out;
+    EXPECT_LT(asked, under) << out;
+    EXPECT_LT(under, shown) << out;
+    EXPECT_LT(shown, gone) << out;
+    EXPECT_NE(gone, std::string::npos) << out;
+    EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+}
+
+namespace {
+
+// A window's pixels as 8-bit RGB, taken by ImageMagick's import and read back by its convert
+// (-strip: no comment line in the header); empty when either fails.
+struct SWindowShot {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    bool Take(const std::string& display, const std::string& window, const std::string& folder) {
+        const std::string png = folder + "/window.png", ppm = folder + "/window.ppm";
+        if (!test::Run("DISPLAY=" + display + " import -window " + window + " " + test::Quote(png))) return false;
+        return Read(png, ppm);
+    }
+    bool Read(const std::string& png, const std::string& ppm) {
+        if (!test::Run("convert " + test::Quote(png) + " -strip -depth 8 " + test::Quote(ppm))) return false;
+        const std::string bytes = test::ReadFile(ppm);
+        int maxValue = 0, used = 0;
+        if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maxValue, &used) != 3 || maxValue != 255)
+            return false;
+        rgb = bytes.substr(size_t(used) + 1);
+        return rgb.size() == size_t(width) * size_t(height) * 3;
+    }
+    int Channel(int x, int y, int c) const { return uint8_t(rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]); }
+    bool Near(int x, int y, int r, int g, int b, int tolerance = 6) const {
+        return std::abs(Channel(x, y, 0) - r) <= tolerance && std::abs(Channel(x, y, 1) - g) <= tolerance &&
+               std::abs(Channel(x, y, 2) - b) <= tolerance;
+    }
+    bool Same(const SWindowShot& other, int x, int y, int ox, int oy) const {
+        return Near(x, y, other.Channel(ox, oy, 0), other.Channel(ox, oy, 1), other.Channel(ox, oy, 2));
+    }
+    int Count(int left, int top, int right, int bottom, int r, int g, int b, int tolerance) const {
+        int n = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) n += Near(x, y, r, g, b, tolerance) ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+// On a real display the start menu shows its picture, title and buttons in the window, and the
+// player's own click on its Quit button ends the program.
+TEST_F(VelmoraRun, AClickOnTheDisplayReachesTheStartMenu) {
+    test::ChildProcess server;
+    ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
+                             m_tests.path(), {}));
+    ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
+    const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
+    ASSERT_TRUE(Run(R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 10 then print('shown ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
+    if frames == 4000 then print('still running') Velmora_ShutdownGame() end
+end
+)",
+                    display, false, {}, {"--set", "Window", "Full Screen", "0"}));
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown true", 60000)) << m_child.Output();
+    const std::string title = "Velmora Sample - v3.1.3.0";
+    ASSERT_TRUE(ShowsWindow(display, title, 60000));
+    // The window is 1024 x 768 and the menu is centred on it: Quit's centre is (512, 500).
+    const std::string geometry = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) + " getwindowgeometry");
+    EXPECT_NE(geometry.find("Geometry: 1024x768"), std::string::npos) << geometry;
+    const std::string window = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title));
+    SWindowShot shot, back;
+    ASSERT_TRUE(shot.Take(display, window.substr(0, window.find('\n')), m_tests.path()));
+    ASSERT_TRUE(back.Read(m_install / "override/SMPLBACK.png", m_tests / "back.ppm"));
+    ASSERT_EQ(shot.width, 1024);
+    ASSERT_EQ(shot.height, 768);
+    // The 2048-wide picture centred, the Quit button's normal fill inside its rim, the gold title.
+    for (const auto& p : {std::pair{10, 10}, std::pair{1000, 30}, std::pair{60, 700}})
+        EXPECT_TRUE(shot.Same(back, p.first, p.second, p.first + 512, p.second)) << p.first << "," << p.second;
+    EXPECT_TRUE(shot.Near(398, 500, 168, 120, 64));
+    EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
+    EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
+                          " mousemove --window %1 512 500 sleep 0.2 click 1"));
+    const int status = m_child.Wait(60000);
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+    server.Signal(SIGTERM);
+    server.Wait(10000);
 }

@@ -21,11 +21,13 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/png_decode.h"
 #include "resources/image/resource_bitmap.h"
+#include "resources/image/resource_texture_page.h"
 #include "resources/resource_name.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "ui/bitmap_holders.h"
+#include "ui/menu_frames.h"
 #include "ui/menu_system.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_draw_fixture.h"
@@ -95,6 +97,25 @@ TEST_F(MenuDraw, OpacityOfMenusAndItems) {
     EXPECT_EQ(At(frame, 4, 4), kBlack);
     EXPECT_EQ(At(frame, 12, 4), kWhite);
     EXPECT_NEAR_COLOUR(At(frame, 4, 20), Grey(127));
+}
+
+// A frame style drawn by an item shows its page's own colours, also over a modal menu's darkening,
+// which leaves the colour black.
+TEST_F(MenuDraw, ARectangleShowsItsPageOverTheModalDarkening) {
+    const int size = UIGetFrameStyle(1).m_nWidth;
+    std::vector<uint8_t> orange;
+    for (int i = 0; i < size * size; ++i) orange.insert(orange.end(), {255, 128, 0, 255});
+    CResource* page = dimmFindResource(CResourceName(UIGetFrameStyle(1).m_pszTexture), CResourceTexturePage::kType, true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(LoadLocal(*page, WriteTexturePage(11, size, size, orange)));
+    Load("menu { name 'M' modal label { area 0 0 64 64 rectangle 1 } }");
+    UIPushMenu("M");
+    const auto frame = DrawStack(kWhite);
+    for (const int at : {4, 32, 60}) {
+        const uint32_t got = At(frame, at, at);
+        EXPECT_TRUE(std::abs(R(got) - 255) <= 8 && std::abs(G(got) - 128) <= 8 && B(got) <= 8) << at << ": " << std::hex << got;
+    }
+    ReleaseAllTexturePages();
 }
 
 // A toggle Button with frame 0 shows 2 while its variable is nonzero and 0 otherwise; with frame 1

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the creature's action code asks of the running application, for its own files only. Each
+// answers null or false without an application or game (tools, some tests).
+#include <cstdint>
+
+class CEngineMessage;
+class CGameSprite;
+class CRuleBook;
+class CScreenWorld;
+class CVelGame;
+
+namespace sprite_actions {
+
+CVelGame* Game();
+CScreenWorld* World();
+CRuleBook* Rules();
+bool SessionActive();
+// The game clock runs (always without a game).
+bool ClockRunning();
+// Whether the rules' identifier list holds the id exactly.
+bool InNoDecodeList(int16_t actionId);
+bool InInstantList(int16_t actionId);
+// The message from the creature to itself, by the router.
+void SendToSelf(CGameSprite& creature, CEngineMessage* message);
+
+}  // namespace sprite_actions

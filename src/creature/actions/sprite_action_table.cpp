@@ -1,0 +1,214 @@
+// The 172 action ids a creature handles itself, in order of id, with the executor's pre-steps.
+#include "creature/actions/sprite_action_table.h"
+
+#include <array>
+
+#include "creature/game_sprite.h"
+
+namespace {
+
+using T = ESpriteActionTopic;
+using namespace SpriteActionFlags;
+
+constexpr SSpriteActionEntry kEntries[] = {
+    {0, "NoAction", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::EmptyAction},
+    {1, "EndAction", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::EndAction},
+    {3, "Attack", kCreatureTarget, 0, 0, 0, T::kAttack, nullptr},
+    {5, "HoldTarget", kCreatureTarget, 0, 0, 0, T::kExecutor, &CGameSprite::HoldTargetAction},
+    {6, "Hold", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::HoldAction},
+    {8, "StartPartyDialogue", kCreatureTarget, -1, -1, 0, T::kConversation, nullptr},
+    {9, "DropItem", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {10, "BecomeEnemy", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {11, "EquipItem", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {12, "StandStill", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::HoldAction},
+    {13, "StartModalState2", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {14, "SelectNearestTarget", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {15, "GiveItem", kCreatureTarget, -1, -1, 0, T::kItems, nullptr},
+    {17, "AlertNearby", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {18, "Hide", kNoTarget, -1, -1, 0, T::kStealth, nullptr},
+    {19, "JoinParty", kNoTarget, -1, -1, 0, T::kParty, nullptr},
+    {20, "ResolveTarget", kCreatureTarget, -1, -1, 0, T::kExecutor, &CGameSprite::ResolveTargetAction},
+    {21, "LeaveParty", kNoTarget, -1, -1, 0, T::kParty, nullptr},
+    {22, "MoveToObject", kAnyTarget, 0, 1, 0, T::kApproach, nullptr},
+    {23, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {24, "StopAndQueueFollowUp", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {25, "PickPocket", kCreatureTarget, -1, -1, 0, T::kStealth, nullptr},
+    {27, "GuardPoint", kNoTarget, -1, -1, kMarker, T::kGuarding, nullptr},
+    {28, "RemoveTrap", kAnyTarget, -1, -1, 0, T::kLocksAndTraps, nullptr},
+    {29, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, nullptr},
+    {31, "CastSpell", kAnyTarget, -1, -1, 0, T::kCasting, nullptr},
+    {33, "StartModalState4", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {34, "UseItem", kAnyTarget, -1, -1, 0, T::kItemUse, nullptr},
+    {36, "Continue", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::EndAction},
+    {38, "CosmeticAttack", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {39, "HoldSequence4", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {40, "PlaySoundSetLine", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {47, "FollowTarget", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {48, "JumpToPoint", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {69, "DebugCycleAppearance", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {84, "Face", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {85, "RandomWalk", kNoTarget, 0, 0, 0, T::kRandomWalk, nullptr},
+    {86, "SetInterruptible", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {87, "ProtectObject", kAnyTarget, -1, -1, 0, T::kGuarding, nullptr},
+    {88, "MoveToPointAndWait", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {89, "MoveAlongPath", kNoTarget, 0, 1, 0, T::kMovement, nullptr},
+    {90, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {91, "OpenWorldMap", kNoTarget, -1, -1, 0, T::kWorldMap, nullptr},
+    {92, "SelectWeapon", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {93, "UseTravelRegion", kNoTarget, -1, -1, 0, T::kTravelRegions, nullptr},
+    {94, "AttackOneRound", kCreatureTarget, -1, -1, 0, T::kMovement, nullptr},
+    {95, "CastSpellAtPoint", kNoTarget, -1, -1, 0, T::kCasting, nullptr},
+    {96, "Rest", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {97, "UseItemAtPoint", kNoTarget, -1, -1, 0, T::kItemUse, nullptr},
+    {98, "AttackVariant98", kCreatureTarget, 0, 0, 0, T::kAttack, nullptr},
+    {99, "ClearPendingPointer", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::ClearPendingPointerAction},
+    {100, "RandomTeleport", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {101, "PlaySequenceUntilReady", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {102, "ApplyEffect23Set", kCreatureTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {103, "ApplyEffect23Add", kCreatureTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {104, "ApplyEffect23Subtract", kCreatureTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {105, "AttackRoundStart", kCreatureTarget, -1, -1, 0, T::kAttack, nullptr},
+    {107, "MoveRelative", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {108, "LeaveAreaFamily", kNoTarget, -1, -1, 0, T::kLeavingArea, nullptr},
+    {110, "TravelToArea", kNoTarget, -1, -1, 0, T::kTravel, nullptr},
+    {111, "ClearActionsDeferred", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {112, "OpenContainer", kNoTarget, -1, -1, 0, T::kLocksAndTraps, nullptr},
+    {119, "DropInventory", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {124, "Action124", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {127, "EndAction2", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::EndAction},
+    {128, "AnimationStateOn", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {129, "AnimationStateOff", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {130, "LookAround", kNoTarget, -1, -1, 0, T::kRandomWalk, nullptr},
+    {134, "AttackReevaluate", kNoTarget, -1, -1, 0, T::kGuarding, nullptr},
+    {135, "SetWorldScreenCreature", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {137, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {138, "SetDialogue", kNoTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {139, "Converse", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {142, "OpenDoor", kNoTarget, 0, 0, kRunModeInModeThree, T::kLocksAndTraps, nullptr},
+    {145, "PickLock", kAnyTarget, -1, -1, 0, T::kLocksAndTraps, nullptr},
+    {146, "ApplyEffect53", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {147, "SpendMemorizedSpell", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {148, "ForceOpen", kAnyTarget, 1, 0, 0, T::kLocksAndTraps, nullptr},
+    {149, "RecomputeWeaponDamage", kNoTarget, -1, -1, 0, T::kWeaponSelection, nullptr},
+    {150, "StartStore", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {152, "RememberTargetSpecifier", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {166, "SetScriptValue", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {168, "StartInteraction", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {174, "SelectRangedWeapon", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {175, "SetPostDialogue", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {176, "LeaveAreaFamily", kNoTarget, -1, -1, 0, T::kLeavingArea, nullptr},
+    {179, "SetByte179", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {180, "MoveToObject", kAnyTarget, 0, 1, 0, T::kApproach, nullptr},
+    {182, "SetScriptTimer", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {184, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, nullptr},
+    {191, "CastSpell", kAnyTarget, -1, -1, 0, T::kCasting, nullptr},
+    {192, "CastSpellAtPoint", kNoTarget, -1, -1, 0, T::kCasting, nullptr},
+    {194, "ChangeCreature", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {198, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {200, "RandomWander", kNoTarget, 0, 0, 0, T::kRandomWalk, nullptr},
+    {206, "Face", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {207, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {208, "MoveToObject", kAnyTarget, 0, 1, 0, T::kApproach, nullptr},
+    {215, "FollowInFormation", kCreatureTarget, -1, -1, 0, T::kMovement, nullptr},
+    {219, "ChangeCreatureQuiet", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {221, "SetCounter221", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {222, "AddCounter221", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {223, "DestroyAllItems", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {224, "GiveInventoryToParty", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {225, "MoveToArea", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {229, "FaceTarget", kAnyTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {239, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {242, "BecomeAlly", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {243, "RestWithoutSpells", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {257, "TakeItemFromContainer", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {258, "ProcessSlotGroupItems", kNoTarget, -1, -1, 0, T::kItems, nullptr},
+    {260, "TakeGold", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {265, "StartPartyDialogue", kCreatureTarget, -1, -1, 0, T::kConversation, nullptr},
+    {266, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {267, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {270, "CopyAppearance", kCreatureTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {274, "SetKit", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {276, "LeaveAreaFamily", kNoTarget, -1, -1, 0, T::kLeavingArea, nullptr},
+    {277, "LeaveAreaToTarget", kAnyTarget, -1, -1, 0, T::kLeavingArea, nullptr},
+    {279, "AddKnownSpell", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {280, "DestroyItemsByFlags", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {281, "SetFallenFlagA", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {282, "SetFallenFlagB", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {283, "ClearFallenFlagA", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {284, "ClearFallenFlagB", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {285, "CopyAppearance", kCreatureTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {288, "SetName", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {289, "SetKitQuiet", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {290, "PlaySoundSetLine", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {293, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {294, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {296, "StartClassModalState", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {297, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {322, "ExpireTimedEffects", kCreatureTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {324, "SetCreatureFlag8000", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {334, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
+    {336, "RegisterScriptName", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {339, "CosmeticAttack", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {345, "PlaySequence", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {350, "TravelToEntry", kNoTarget, -1, -1, 0, T::kTravel, nullptr},
+    {354, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, nullptr},
+    {355, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, nullptr},
+    {356, "ReplaceItem", kNoTarget, -1, -1, 0, T::kScriptedObject, nullptr},
+    {358, "JumpToTarget", kAnyTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {382, "JoinPartyKeepName", kNoTarget, -1, -1, 0, T::kParty, nullptr},
+    {383, "RegisterScriptNameKeep", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {386, "MoveToObject", kAnyTarget, 0, 1, 0, T::kApproach, nullptr},
+    {389, "SetItemFlags", kNoTarget, -1, -1, 0, T::kCreatureObject, nullptr},
+    {395, "RunToPoint", kNoTarget, 1, 1, kMarker, T::kMovement, nullptr},
+    {396, "RunToObject", kAnyTarget, 1, 1, 0, T::kApproach, nullptr},
+    {397, "RunToObject", kAnyTarget, 1, 1, 0, T::kApproach, nullptr},
+    {398, "RunToPoint", kNoTarget, 1, 1, kMarker, T::kMovement, nullptr},
+    {399, "RandomWalk", kNoTarget, 1, 0, 0, T::kRandomWalk, nullptr},
+    {400, "AttackRunning", kCreatureTarget, 1, 0, 0, T::kAttack, nullptr},
+    {401, "AttackRunning", kCreatureTarget, 1, 0, 0, T::kAttack, nullptr},
+    {402, "RandomWander", kNoTarget, 1, 0, 0, T::kRandomWalk, nullptr},
+    {403, "RunToPoint", kNoTarget, 1, 1, kMarker, T::kMovement, nullptr},
+    {409, "SetPartyAiScript", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
+    {410, "RandomWalk", kNoTarget, 0, 0, 0, T::kRandomWalk, nullptr},
+    {411, "RandomWander", kNoTarget, 0, 0, 0, T::kRandomWalk, nullptr},
+    {415, "FaceRandom", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {436, "WaitForSequence", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {437, "PlayHitVisualOnTarget", kCreatureTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {440, "SetColorRange", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {447, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, nullptr},
+    {448, "StorePosition", kNoTarget, -1, -1, 0, T::kMovement, nullptr},
+    {449, "ReturnToStoredPosition", kNoTarget, 0, 0, 0, T::kMovement, nullptr},
+    {453, "PlaySequenceOnTarget", kCreatureTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {454, "PlaySequenceAndWait", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+    {460, "RunToStoredPosition", kNoTarget, 1, 1, 0, T::kMovement, nullptr},
+    {470, "WaitForSound", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
+    {471, "PlaySound", kNoTarget, -1, -1, 0, T::kAnimationAndSound, nullptr},
+};
+
+// Ids 0 to 471 have a case; every id above goes to the scripted object's executor.
+constexpr int16_t kHighestCase = 471;
+
+constexpr bool InOrder() {
+    for (size_t i = 1; i < std::size(kEntries); ++i)
+        if (kEntries[i].m_id <= kEntries[i - 1].m_id) return false;
+    return kEntries[std::size(kEntries) - 1].m_id <= kHighestCase;
+}
+static_assert(std::size(kEntries) == 172 && InOrder());
+
+// The entry index of every id up to the highest case, -1 where there is none.
+constexpr std::array<int16_t, kHighestCase + 1> BuildIndex() {
+    std::array<int16_t, kHighestCase + 1> index{};
+    for (int16_t& slot : index) slot = -1;
+    for (size_t i = 0; i < std::size(kEntries); ++i) index[size_t(kEntries[i].m_id)] = int16_t(i);
+    return index;
+}
+constexpr std::array<int16_t, kHighestCase + 1> kIndex = BuildIndex();
+
+}  // namespace
+
+const SSpriteActionEntry* FindSpriteActionEntry(int16_t id) {
+    if (id < 0 || id > kHighestCase || kIndex[size_t(id)] < 0) return nullptr;
+    return &kEntries[kIndex[size_t(id)]];
+}
+
+std::span<const SSpriteActionEntry> GetSpriteActionTable() { return kEntries; }

@@ -1,0 +1,90 @@
+// The global script functions that make input: clicks and key presses posted into the media
+// library's event queue at window coordinates, handled on a later pump like real input.
+#include <SDL.h>
+
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/app/hollin.h"
+#include "media/video/display_mode.h"
+#include "ui/menus/menu_input.h"
+#include "ui/menus/ui_menu.h"
+#include "ui/script_arguments.h"
+
+namespace {
+
+uint32_t WindowId(const CDisplayMode* display) {
+    SDL_Window* window = display != nullptr ? display->GetWindow() : nullptr;
+    return window != nullptr ? SDL_GetWindowID(window) : 0;
+}
+
+// A left press and its release at a logical point.
+void PostClick(int x, int y) {
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display != nullptr) display->LogicalToWindow(x, y);
+    SDL_Event event{};
+    event.button.windowID = WindowId(display);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+// Velmora_ClickItem (item): at the centre of an item that lives and stands in a menu.
+int Velmora_ClickItem(lua_State* L) {
+    const CUIMenuItem* item = ScriptArgItem(L, 1);
+    if (item == nullptr || item->m_pMenu == nullptr) return 0;
+    const UIRect rect = UIGetItemScreenRect(*item, UIGetMenuInputRect(*item->m_pMenu, UIGetSafeZone()));
+    PostClick(int(int64_t(rect.x) + rect.width / 2), int(int64_t(rect.y) + rect.height / 2));
+    return 0;
+}
+
+int Velmora_ClickScreen(lua_State*) {
+    PostClick(int(g_nLogicalWidth) / 2, int(g_nLogicalHeight) / 2);
+    return 0;
+}
+
+// Velmora_PressKeyboardButton (key name), from the top: "escape" and "space" by name, any other
+// text by its first character.
+int Velmora_PressKeyboardButton(lua_State* L) {
+    const char* name = ScriptArgText(L, ScriptArgFromTop(L, 1, 1));
+    if (name == nullptr || name[0] == '\0') return 0;
+    SDL_Keycode key = SDL_Keycode(uint8_t(name[0]));
+    if (std::strcmp(name, "escape") == 0) key = SDLK_ESCAPE;
+    else if (std::strcmp(name, "space") == 0) key = SDLK_SPACE;
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    SDL_Event event{};
+    event.key.windowID = WindowId(display);
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+    return 0;
+}
+
+const luaL_Reg kInputFunctions[] = {
+    {"Velmora_ClickItem", Velmora_ClickItem},
+    {"Velmora_ClickScreen", Velmora_ClickScreen},
+    {"Velmora_PressKeyboardButton", Velmora_PressKeyboardButton},
+};
+
+}  // namespace
+
+void RegisterGlobalInputFunctions(lua_State* L) {
+    for (const luaL_Reg& f : kInputFunctions) lua_register(L, f.name, f.func);
+}

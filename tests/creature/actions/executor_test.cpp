@@ -1,0 +1,287 @@
+// The creature's executor: a golden trace of action steps, the dispatch table against the
+// engine's action list, and the pre-steps (run mode, destination marker, rewrites, first-tick
+// resets).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/types/random.h"
+#include "creature/actions/sprite_action_table.h"
+#include "sprite_fixture.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
+namespace {
+
+using test::CRunModeAnimation;
+using test::CTracedSprite;
+
+class ExecutorTest : public test::SpriteTest {
+protected:
+    // Steps the creature's current action as the per-tick step does and writes a line a tick.
+    void Trace(CTracedSprite& creature, int ticks) {
+        for (int tick = 1; tick <= ticks; ++tick) {
+            const int16_t before = creature.GetCurrentAction().m_actionID;
+            const int16_t result = creature.StepAction(true);
+            m_trace << "tick " << ++m_tick << ": " << before << " -> " << creature.GetCurrentAction().m_actionID
+                    << " result " << result << " ticks " << creature.m_actionTicks << " idle " << creature.m_nIdleTicks
+                    << " pending " << creature.m_interruptPending << "\n";
+        }
+    }
+    void Scenario(const char* title) {
+        m_trace << "# " << title << "\n";
+        m_tick = 0;
+    }
+    void EndScenario(const CTracedSprite& creature) {
+        if (!creature.m_interrupted.empty()) {
+            m_trace << "interrupted:";
+            for (int16_t id : creature.m_interrupted) m_trace << " " << id;
+            m_trace << "\n";
+        }
+        m_trace << "to base:";
+        if (creature.m_toBase.empty()) m_trace << " none";
+        for (int16_t id : creature.m_toBase) m_trace << " " << id;
+        m_trace << "\n";
+    }
+
+    std::ostringstream m_trace;
+    int m_tick = 0;
+};
+
+TEST_F(ExecutorTest, TheGoldenTraceOfActionSteps) {
+    {
+        Scenario("178 on an empty queue becomes the empty action, which counts an idle tick");
+        CTracedSprite& c = Traced();
+        c.SetCurrentAction(Action(178));
+        Trace(c, 2);
+        EndScenario(c);
+    }
+    {
+        Scenario("1, 36 and 127 end at once");
+        CTracedSprite& c = Traced();
+        c.SetCurrentAction(Action(1));
+        c.AddAction(Action(36));
+        c.AddAction(Action(127));
+        Trace(c, 3);
+        EndScenario(c);
+    }
+    {
+        Scenario("6 and 12 run until something replaces them");
+        CTracedSprite& c = Traced();
+        c.SetCurrentAction(Action(6));
+        Trace(c, 3);
+        c.SetCurrentAction(Action(12));
+        Trace(c, 3);
+        EndScenario(c);
+    }
+    {
+        Scenario("ids above 471 and ids without a case go to the scripted object; a failed one counts as cut short");
+        CTracedSprite& c = Traced();
+        c.SetCurrentAction(Action(472));
+        for (int16_t id : {2, 4, 7}) c.AddAction(Action(id));
+        Trace(c, 4);
+        EndScenario(c);
+    }
+    {
+        Scenario("a queued 29 runs as 355 in engine mode 3, and stays 355");
+        CTracedSprite& c = Traced();
+        c.m_answers = {{355, 0}};
+        c.SetCurrentAction(Action(178));
+        c.AddAction(Action(29));
+        Trace(c, 2);
+        EndScenario(c);
+    }
+    {
+        Scenario("result 1 lets a pending order in, cutting the running action short");
+        CTracedSprite& c = Traced();
+        c.m_answers = {{300, 1}};
+        c.SetCurrentAction(Action(300));
+        c.AddAction(Walk(23, 200, 200));
+        c.m_interruptPending = 1;
+        Trace(c, 1);
+        EndScenario(c);
+    }
+    {
+        Scenario("result 0 keeps it waiting");
+        CTracedSprite& c = Traced();
+        c.m_answers = {{301, 0}};
+        c.SetCurrentAction(Action(301));
+        c.AddAction(Walk(23, 200, 200));
+        c.m_interruptPending = 1;
+        Trace(c, 1);
+        EndScenario(c);
+    }
+    {
+        Scenario("record flags bit 31 holds it off at result 1");
+        CTracedSprite& c = Traced();
+        c.m_answers = {{300, 1}};
+        c.SetCurrentAction(Action(300));
+        c.AddAction(Walk(23, 200, 200));
+        c.m_interruptPending = 1;
+        c.m_storedStats.m_nFlags |= CGameSprite::kFlagOrderPending;
+        Trace(c, 1);
+        EndScenario(c);
+    }
+    Router().DeleteQueuedMessages();
+
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteFile(dir / "trace.txt", m_trace.str()));
+    const std::string golden = std::string(TEST_SOURCE_DIR) + "/tests/creature/actions/executor_trace.golden";
+    std::string differences;
+    const int status = test::RunCommand("diff -u " + test::Quote(golden) + " " + test::Quote(dir / "trace.txt"), differences);
+    EXPECT_EQ(status, 0) << differences;
+}
+
+TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
+    const auto table = GetSpriteActionTable();
+    ASSERT_EQ(table.size(), 172u);
+    std::set<int16_t> seen;
+    for (const SSpriteActionEntry& entry : table) {
+        EXPECT_TRUE(seen.insert(entry.m_id).second) << entry.m_id;
+        EXPECT_EQ(FindSpriteActionEntry(entry.m_id), &entry);
+        EXPECT_FALSE(entry.m_name.empty()) << entry.m_id;
+        EXPECT_TRUE(entry.m_targetFilter == kNoTarget || entry.m_targetFilter == kCreatureTarget ||
+                    entry.m_targetFilter == kAnyTarget)
+            << entry.m_id;
+        EXPECT_GE(entry.m_id, 0);
+        EXPECT_LE(entry.m_id, 471);
+    }
+    for (int16_t id : {2, 4, 7, 16, 472, 473, -1, 32767}) EXPECT_EQ(FindSpriteActionEntry(id), nullptr) << id;
+    // The handlers built so far, and the filters of the targeted ones.
+    const std::pair<int16_t, uint8_t> handled[] = {{0, kNoTarget},  {1, kNoTarget},        {5, kCreatureTarget},
+                                                   {6, kNoTarget},  {12, kNoTarget},       {20, kCreatureTarget},
+                                                   {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget}};
+    int withHandler = 0;
+    for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
+    EXPECT_EQ(withHandler, int(std::size(handled)));
+    for (const auto& [id, filter] : handled) {
+        ASSERT_NE(FindSpriteActionEntry(id)->m_handler, nullptr) << id;
+        EXPECT_EQ(FindSpriteActionEntry(id)->m_targetFilter, filter) << id;
+    }
+    EXPECT_EQ(FindSpriteActionEntry(3)->m_targetFilter, kCreatureTarget);
+    EXPECT_EQ(FindSpriteActionEntry(22)->m_targetFilter, kAnyTarget);
+    EXPECT_EQ(FindSpriteActionEntry(31)->m_targetFilter, kAnyTarget);
+}
+
+TEST_F(ExecutorTest, RunModeIsSetForCreaturesOutsideThePartyAndForEveryoneBy107) {
+    struct Case {
+        int16_t id;
+        int mode;
+        bool party;
+        std::vector<std::pair<int32_t, int32_t>> modes;
+    };
+    using M = std::vector<std::pair<int32_t, int32_t>>;
+    const Case cases[] = {
+        {23, 3, false, M{{0, 1}}},        {395, 3, false, M{{1, 1}}},  {22, 3, false, M{{0, 1}}},
+        {396, 3, false, M{{1, 1}}},       {355, 3, false, M{{1, 1}}},  {3, 3, false, M{{0, 0}}},
+        {3, 1, false, M{{0, 0}, {1, 0}}}, {98, 2, false, M{{0, 0}, {1, 0}}},
+        {400, 3, false, M{{1, 0}}},       {85, 3, false, M{{0, 0}}},   {402, 3, false, M{{1, 0}}},
+        {142, 3, false, M{{0, 0}}},       {142, 2, false, M{}},        {23, 3, true, M{}},
+        {107, 3, true, M{{0, 0}}},        {107, 3, false, M{{0, 0}}},  {31, 3, false, M{}},
+        {6, 3, false, M{}},
+    };
+    for (const Case& c : cases) {
+        g_nEngineMode = c.mode;
+        CTracedSprite& creature = Traced();
+        creature.m_answers = {{c.id, 0}};
+        auto* animation = new CRunModeAnimation();
+        creature.m_animation.m_pAnimation.reset(animation);
+        Game().m_aPortraitIds[0] = c.party ? creature.m_id : -1;
+        creature.SetCurrentAction(Action(c.id));
+        creature.ExecuteAction();
+        EXPECT_EQ(animation->m_modes, c.modes) << c.id << " in mode " << c.mode << (c.party ? " in the party" : "");
+    }
+    Game().m_aPortraitIds[0] = -1;
+}
+
+TEST_F(ExecutorTest, TheMarkerPreStepRewritesAndFirstTickResets) {
+    CTracedSprite& creature = Traced();
+    creature.m_answers = {{23, 0}, {27, 0}, {38, 0}, {339, 0}, {105, 0}, {354, 0}, {184, 0}};
+    // The walks and the guard put the marker at their point before their step.
+    creature.SetCurrentAction(Walk(23, 300, 200));
+    creature.m_orderDestination[0] = creature.m_orderDestination[1] = -1;
+    creature.ExecuteAction();
+    EXPECT_EQ(creature.m_orderDestination[0], 300);
+    EXPECT_EQ(creature.m_orderDestination[1], 200);
+    creature.SetCurrentAction(Walk(27, 40, 50));
+    creature.m_orderDestination[0] = -1;
+    creature.ExecuteAction();
+    EXPECT_EQ(creature.m_orderDestination[0], 40);
+
+    // The round tick: set on the first tick only.
+    for (const auto& [id, value] : {std::pair<int16_t, int16_t>{38, 0}, {339, 0}, {105, -1}}) {
+        creature.SetCurrentAction(Action(id));
+        creature.m_nAttackRoundTick = 20;
+        creature.ExecuteAction();
+        EXPECT_EQ(creature.m_nAttackRoundTick, value) << id;
+        creature.m_actionTicks = 1;
+        creature.m_nAttackRoundTick = 20;
+        creature.ExecuteAction();
+        EXPECT_EQ(creature.m_nAttackRoundTick, 20) << id << " after its first tick";
+    }
+
+    // 184 becomes 354 in engine mode 3 only.
+    creature.SetCurrentAction(Action(184));
+    creature.ExecuteAction();
+    EXPECT_EQ(creature.GetCurrentAction().m_actionID, 354);
+    g_nEngineMode = 2;
+    creature.SetCurrentAction(Action(184));
+    creature.ExecuteAction();
+    EXPECT_EQ(creature.GetCurrentAction().m_actionID, 184);
+    EXPECT_EQ(creature.m_toBase.back(), 184);
+    EXPECT_EQ(creature.m_executingAction, 0);
+    EXPECT_EQ(creature.m_lastActionResult, 0);
+    Router().DeleteQueuedMessages();
+}
+
+TEST_F(ExecutorTest, TargetedCasesResolveAndKeepTheirTarget) {
+    CTracedSprite& creature = Traced();
+    CGameSprite& other = Creature(130, 100, 255);
+    other.m_objectSpecifier.m_specific = 77;
+    CScriptAction hold = Action(5);
+    hold.m_targetSpecifier = CObjectSpecifier(0, 0, 0, 0, 77, 0, 0, -1);
+    creature.SetCurrentAction(hold);
+    EXPECT_EQ(creature.ExecuteAction(), 0);
+    EXPECT_EQ(creature.m_targetId, other.m_id);
+    EXPECT_EQ(creature.ExecuteAction(), 0) << "holds the target every tick";
+
+    CScriptAction resolve = Action(20);
+    resolve.m_targetSpecifier = hold.m_targetSpecifier;
+    creature.SetCurrentAction(resolve);
+    EXPECT_EQ(creature.m_targetId, -1) << "a new action lets the old target go";
+    EXPECT_EQ(creature.ExecuteAction(), -1);
+    EXPECT_EQ(creature.m_targetId, other.m_id);
+    resolve.m_targetSpecifier.m_specific = 99;
+    creature.SetCurrentAction(resolve);
+    EXPECT_EQ(creature.ExecuteAction(), -1) << "nobody to resolve still ends";
+    EXPECT_EQ(creature.m_targetId, -1);
+    EXPECT_TRUE(creature.m_toBase.empty());
+    Router().DeleteQueuedMessages();
+}
+
+TEST_F(ExecutorTest, TheFollowersWaitEndsWithTheSignalAndTakesIt) {
+    CTracedSprite& creature = Traced();
+    creature.SetCurrentAction(Action(99));
+    EXPECT_EQ(creature.ExecuteAction(), 1);
+    EXPECT_EQ(creature.ExecuteAction(), 1);
+    creature.m_bWaitSignal = 1;
+    EXPECT_EQ(creature.ExecuteAction(), -1);
+    EXPECT_EQ(creature.m_bWaitSignal, 0);
+    Router().DeleteQueuedMessages();
+}
+
+TEST_F(ExecutorTest, The178HandOverIsNotRepeatedByTheScriptedObject) {
+    CTracedSprite& creature = Traced();
+    creature.SetCurrentAction(Action(178));
+    creature.AddAction(Action(178));
+    creature.AddAction(Action(6));
+    EXPECT_EQ(creature.ExecuteAction(), -1) << "the second 178 answers as a finished hand-over";
+    EXPECT_EQ(creature.GetCurrentAction().m_actionID, 178);
+    EXPECT_EQ(Ids(creature), (std::vector<int>{6}));
+    EXPECT_EQ(creature.m_toBase, (std::vector<int16_t>{178}));
+    Router().DeleteQueuedMessages();
+}
+
+}  // namespace
