@@ -191,8 +191,6 @@ public:
     void SwitchToCharacterArea(int32_t id);
     // Both key tables cleared, then the UI's "loadBindings()".
     void LoadKeyBindings();
-    // The interface state (-1 normal).
-    void SetInterfaceFlags(int32_t state);
     // Out of its area and into the area at the centre of the open search cell nearest the point's
     // cell, on the ground layer when it is dead and can lie down.
     void PlaceCreatureNear(CGameSprite& creature, CGameArea& area, const CPosition& point);

@@ -334,8 +334,6 @@ void CVelGame::LoadKeyBindings() {
     UIRunScriptText("loadBindings()", true);
 }
 
-void CVelGame::SetInterfaceFlags(int32_t state) { m_nInterfaceState = state; }
-
 void CVelGame::ResetGameState() {
     CVastelHollin* app = g_pVastelHollin;
 
