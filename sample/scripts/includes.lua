@@ -35,6 +35,14 @@ end
 function sortBestiary()
 	table.sort(bestiary, function(a, b) return tostring(a) < tostring(b) end)
 end
+-- The engine calls this when the protagonist changes: quest texts carry its tokens, so the list is
+-- made again (the sample has no quests of its own yet, and keeps the ones scripts added).
+function buildQuestsTable()
+	questsBuilt = (questsBuilt or 0) + 1
+	local rebuilt = {}
+	for i, quest in ipairs(quests) do rebuilt[i] = quest end
+	quests = rebuilt
+end
 
 -- The menus' colour names (hexadecimal colour words: alpha, blue, green, red) and text styles,
 -- which the menu file names.

@@ -6,6 +6,12 @@ CVelButtonArray::CVelButtonArray() {
 
 void CVelButtonArray::RefreshState() { m_bRedraw = 1; }
 
+void CVelButtonArray::SetState(int32_t state) {
+    m_nPreviousState = m_nCurrentState;
+    m_nCurrentState = state;
+    RefreshState();
+}
+
 bool CVelButtonArray::DrawButton(const CPosition& point, const CRectangle& clip, bool pressed, int button) {
     return false;
 }

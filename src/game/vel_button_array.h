@@ -19,6 +19,8 @@ public:
     // Applies the current state again, keeping the previous one. The numbered layouts come with
     // the bar's buttons; a state without one of its own only has the buttons redrawn.
     void RefreshState();
+    // The bar takes the numbered state, the old one kept as the previous state.
+    void SetState(int32_t state);
 
     // A button drawn for a menu item at the point, cut by the clip; false when nothing was drawn
     // (the bar's art is not built yet, so every button reports nothing drawn).

@@ -181,14 +181,45 @@ public:
     // for an empty name or one with path pieces; false after the reset when the game file cannot
     // be read.
     bool LoadGame(bool withProgress, bool multiplayer);
+    // The game emptied and filled from the installation's start game file "VASTEL": the clock,
+    // variables, journal and familiars of a new game; "CHAPTER" and "DREAM" start at 0 in engine
+    // mode 3, else -1; the save name is "default" and the reputation the marker -10. A missing or
+    // refused start file is logged and the game goes on from the reset.
+    void NewGame(bool showProgress, bool multiplayer);
+    // The start area (the expansion's rows, else the tutorial's, else the plain ones; a game that
+    // is not new: the session's rejoin area) loaded and the party-order members put there: a new
+    // game's at their start positions, a session's at the open cell nearest the rejoin point;
+    // members standing somewhere already stay. The first slot's alignment replaces the
+    // reputation marker and that member becomes the protagonist.
+    void PlacePartyAtStart(bool showProgress);
+    // The campaign selected and its party carried to the start area of its world map, with the
+    // campaign's world script and the members' dialogues; an unknown campaign changes nothing.
+    void StartNewGameWorld(const CTextString& campaign);
+    // The world map read, the party selected, and each member given the actions that carry it to
+    // the point of the area (cleared, a cut scene around the first member, a random facing).
+    void MovePartyToArea(const CResourceName& worldMap, const CResourceName& area, int32_t x, int32_t y);
     // The folder of kind 0, "/" and the current save name.
     CTextString GetCurrentSavePath() const;
-    // The campaign the campaign table knows by that name becomes current; any other name clears it.
-    void SetCampaign(const CTextString& name);
+    // The campaign the campaign table knows by that name becomes current (1); any other name,
+    // "" too, puts every campaign table back to its default and clears the campaign (0).
+    int SetCampaign(const CTextString& name);
+    // The four start values from the named start-area table (cut to eight characters and
+    // upper-cased); a cell without a number keeps its value, and so does an expansion cell of 0.
+    void LoadCampaignStartValues(const CTextString& tableName) override;
+    void LoadStartPartyTable(const CTextString& tableName);
     // Ids that no longer resolve leave the selection; the others are marked selected.
     void ValidateSelectedGroup();
-    // A party character, ally or familiar standing in another loaded area makes it visible.
-    void SwitchToCharacterArea(int32_t id);
+    // A party member, ally or familiar that resolves is unselected when selected (Shift not
+    // held), else selected when it takes orders and stands in the visible area or nobody is
+    // selected; standing in another area makes that area the visible one. False for anyone else.
+    bool SelectCharacter(int32_t id, bool playSound);
+    // The name the area and script code use for the same operation.
+    bool SwitchToCharacterArea(int32_t id, bool playSound) { return SelectCharacter(id, playSound); }
+    // Every party member, familiar and ally of the visible area that takes orders is selected
+    // (Ctrl: the selection toggles instead); true when any selection changed.
+    bool SelectAll(bool playSound);
+    // Every id leaves the selection.
+    void UnselectAll();
     // Both key tables cleared, then the UI's "loadBindings()".
     void LoadKeyBindings();
     // Out of its area and into the area at the centre of the open search cell nearest the point's
@@ -274,6 +305,18 @@ public:
     // Rewrites the protagonist's text tokens from the creature and has the UI rebuild its quest
     // table.
     void SetProtagonistTokens(CGameSprite& creature);
+    // The tokens from the creature of the id and the id kept as the protagonist's; an id of -1 or
+    // one that does not resolve changes nothing.
+    void SetProtagonist(int32_t id);
+    void SetToken(const CTextString& name, const CTextString& value);
+    // The reputation becomes ten times the value, with the clamp kept within 10 to 200.
+    void SetReputation(int32_t value, bool clamp);
+    // Stores the id in an empty party slot: 1, else 0.
+    int SetPartyOrderSlot(int slot, int32_t id);
+    // The party slots compacted into both party arrays (a session takes only the slots whose
+    // status is 1; the host moves their settings along), the in-party clocks started and the
+    // portraits refreshed. An id that no longer resolves counts as an empty slot.
+    void RebuildPartySlots();
 
     // ---- the party roster ----
     // Joins the character at portrait place s (-1 or beyond 5: after the others) and in the first
@@ -374,7 +417,9 @@ public:
     void ResumeVisibleArea();
     // The portrait's creature becomes the only selected one.
     void SelectPortraitCharacter(int slot);
-    // The action bar's state chosen again for the selection.
+    // The action bar's state chosen again for the selection: outside engine mode 3 0 for none,
+    // 109 for several, else by the selected creature's class (112 for a class without a set); an
+    // open container panel is closed.
     void UpdateActionBarForSelection();
     // The view centres on the portrait's creature when it stands in the visible area.
     void CenterViewOnPortrait(int slot);
@@ -554,6 +599,8 @@ public:
     int32_t m_nStartXPCap = 161000;
     int32_t m_nStartMPXP = 2500000;
     int32_t m_nStartMPXPCap = 2950000;
+    // The chosen mode's start-party table, filled by the start screen.
+    std::unique_ptr<CTextTable> m_startPartyTable;
 
     // ---- kept for the application and the screens ----
     uint32_t m_nHalfRateCounter = 0;

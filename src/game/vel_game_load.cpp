@@ -470,15 +470,16 @@ void CVelGame::ApplyDifficultyVariables() {
 
 // ---- campaigns, the leader's look and the selection ----
 
-void CVelGame::SetCampaign(const CTextString& name) {
+int CVelGame::SetCampaign(const CTextString& name) {
     if (!name.IsEmpty() && m_ruleTables->LoadCampaignTables(name)) {
         m_sCampaign = name;
         m_bCampaignSet = 1;
-        return;
+        return 1;
     }
     m_sCampaign = CTextString();
     m_bCampaignSet = 0;
     m_ruleTables->ResetCampaignTables();
+    return 0;
 }
 
 void CVelGame::ValidateSelectedGroup() {
@@ -493,13 +494,6 @@ void CVelGame::ValidateSelectedGroup() {
         }
         creature->m_bSelected = 1;
     }
-}
-
-void CVelGame::SwitchToCharacterArea(int32_t id) {
-    CGameSprite* creature = FindCreatureById(id);
-    if (creature == nullptr || creature->m_pArea == nullptr || creature->m_pArea == GetVisibleArea()) return;
-    if (GetPortraitSlotOfId(id) < 0 && !IsAlly(id) && !IsFamiliar(id)) return;
-    creature->m_pArea->OnActivate();
 }
 
 // ---- saved games ----

@@ -95,7 +95,7 @@ int CVelGame::RemoveCharacterFromSlot(int partySlot) {
     CGameSprite* creature = FindCreatureById(id);
     if (creature == nullptr) return 0;
     if (CGameArea* area = creature->m_pArea) {
-        area->m_cSightMap.RemoveViewer(creature->m_pos, creature->GetVisualRange(), creature->m_id, true);
+        area->m_cSightMap.RemoveViewer(creature->m_pos, creature->m_id, creature->GetVisualRange(), true);
         if (area->m_nCharactersPresent != 0 && area->m_nCharactersPresent != CGameArea::kNotCounted)
             --area->m_nCharactersPresent;
         creature->RemoveFromArea();

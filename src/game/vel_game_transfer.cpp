@@ -324,7 +324,7 @@ void CVelGame::TransferCreatureToArea(int32_t creatureId, int32_t x, int32_t y, 
             CentreHiddenView(*destination, CPosition{x, y});
             ValidateSelectedGroup();
         }
-        SwitchToCharacterArea(creatureId);
+        SwitchToCharacterArea(creatureId, false);
         UpdateActionBarForSelection();
         SendCreatureUpdate(*creature);
     }
@@ -394,12 +394,12 @@ void CVelGame::TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, 
             if (destination == visible && destination == old) {
                 CentreView(*destination, member.m_pos);
             } else if (destination == visible) {
-                SwitchToCharacterArea(member.m_id);
+                SwitchToCharacterArea(member.m_id, false);
             } else {
                 CentreHiddenView(*destination, member.m_pos);
                 if (destination != old) {
                     ValidateSelectedGroup();
-                    SwitchToCharacterArea(member.m_id);
+                    SwitchToCharacterArea(member.m_id, false);
                 }
             }
             m_worldMap.SetAreaRevealed(0, destination->m_resName, true);

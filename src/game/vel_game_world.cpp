@@ -88,13 +88,6 @@ void CVelGame::SwapPortraitSlots(int a, int b) {
     m_selectedGroup.m_bChanged = 1;
 }
 
-void CVelGame::UpdateActionBarForSelection() {
-    // The bar's layouts by creature come with its buttons; without a selection it is the default
-    // bar.
-    if (m_selectedGroup.GetCount() == 0) m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
-    m_actionBar.RefreshState();
-}
-
 void CVelGame::CenterViewOnPortrait(int slot) {
     const CGameSprite* member = FindCreature(GetPartyId(slot));
     CGameArea* area = GetVisibleArea();

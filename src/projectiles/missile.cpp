@@ -11,6 +11,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
+#include "projectiles/missile_launch.h"
 #include "projectiles/projectile_file.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
@@ -28,13 +29,8 @@ constexpr uint16_t kGlowOpcode = 61;
 // The launch height of a source that is not a creature.
 constexpr int32_t kObjectLaunchHeight = 32;
 
-CGameSprite* AsCreature(CGameEntity* object) {
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                 : nullptr;
-}
-
 CCreatureAnimation* AnimationOf(CGameEntity* object) {
-    CGameSprite* creature = AsCreature(object);
+    CGameSprite* creature = CreatureOf(object);
     return creature != nullptr ? creature->m_animation.m_pAnimation.get() : nullptr;
 }
 
@@ -203,7 +199,7 @@ void CMissile::RejectEffects() {
 }
 
 bool CMissile::IsImmuneCreature(CGameEntity& object) const {
-    CGameSprite* creature = AsCreature(&object);
+    CGameSprite* creature = CreatureOf(&object);
     if (creature == nullptr) return false;
     const CPointerList& immune = creature->GetActiveStats().m_list1;
     for (CPointerList::Position p = immune.GetHeadPosition(); p; immune.GetNext(p))
@@ -222,7 +218,7 @@ void CMissile::DeliverEffects() {
     }
     if (delivered) return;
     if (g_nEngineMode == 3) {
-        if (AsCreature(target) != nullptr && m_nIdsType1 != 0 && (m_nExtFlags & kExtSkipIds) == 0) {
+        if (CreatureOf(target) != nullptr && m_nIdsType1 != 0 && (m_nExtFlags & kExtSkipIds) == 0) {
             const auto test = [&](uint16_t kind, uint16_t value, uint32_t invert) {
                 const bool match = CDuskmantle::MatchesTargetIds(kind, target, value);
                 return (m_nExtFlags & invert) ? !match : match;

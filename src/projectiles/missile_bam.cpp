@@ -10,6 +10,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
+#include "core/types/saturate.h"
 #include "creature/direction.h"
 #include "creature/game_animation_actor.h"
 #include "creature/game_sprite.h"
@@ -23,6 +24,7 @@
 #include "messages/message_play_visual_effect.h"
 #include "messages/message_router.h"
 #include "messages/message_shake_screen.h"
+#include "projectiles/missile_launch.h"
 #include "projectiles/missile_travel.h"
 #include "projectiles/projectile_file.h"
 #include "rules/duskmantle.h"
@@ -38,34 +40,11 @@ constexpr uint32_t kDrawFlagLuminance = 0x40;
 constexpr int16_t kPhaseLifetime = 50;
 constexpr int16_t kNameSpeed = 20;
 constexpr int kTrailCount = 15;
-// Launches from a creature that would start this near the aim point (squared search-map cells)
-// start at the creature's own position instead.
-constexpr int64_t kCloseStartCells = 2;
-// The rectangle of a target without a creature's frame.
-constexpr CRectangle kDefaultFrame{0, 0, 64, 64};
-constexpr CPosition kDefaultFrameOrigin{32, 50};
 constexpr int32_t kAboveHeight = 960;
 // The impact visual stands this far below the point of arrival.
 constexpr int32_t kImpactDrop = 90;
 
 int64_t Stretch(int64_t y) { return y * 4 / 3; }
-
-int32_t Clamp32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-CPosition CellOf(const CPosition& p) { return {p.x / CPathGrid::kCellWidth, p.y / CPathGrid::kCellHeight}; }
-
-CGameSprite* AsCreature(CGameEntity* object) {
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                 : nullptr;
-}
-
-// The corrected distance²: a vertical pixel counts 4/3.
-int64_t CorrectedDistance(const CPosition& a, const CPosition& b) {
-    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    return dx * dx + 16 * dy * dy / 9;
-}
 
 int32_t MaxTextureHeight() {
     int width = CCellImage::kMaxFrameSize, height = CCellImage::kMaxFrameSize;
@@ -100,9 +79,9 @@ CMissileBam::CMissileBam(const CProjectileFile& pro) : CMissile(pro) {
     m_nSourceId = m_nTargetId = 0;
     m_nTicksLeft = (m_nExtFlags & kExtPhases) ? kPhaseLifetime : kNoLifetime;
     if (m_nExtFlags & kExtWobble) {
-        const int32_t range = Clamp32(int64_t(m_nSpeed) << 10);
+        const int32_t range = SaturateToInt32(int64_t(m_nSpeed) << 10);
         m_nWobbleMaxX = m_nWobbleMaxY = range;
-        m_nWobbleMinX = m_nWobbleMinY = Clamp32(-2 * int64_t(range));
+        m_nWobbleMinX = m_nWobbleMinY = SaturateToInt32(-2 * int64_t(range));
     }
     const uint32_t bam = pro.m_nBamFlags;
     m_nDrawFlags = (bam & kBamLuminance) ? kDrawFlagLuminance : kDrawFlagsDefault;
@@ -188,8 +167,9 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
     m_nTargetId = targetId;
     CPosition aim{targetX, targetY};
     uint8_t targetType = ObjectKind::kPlain;
-    CRectangle frame = kDefaultFrame;
-    CPosition frameOrigin = kDefaultFrameOrigin;
+    CRectangle frame;
+    CPosition frameOrigin;
+    GetTargetFrame(nullptr, frame, frameOrigin);
     if (targetId != -1) {
         CGameEntity* target = FindObjectById(targetId);
         // Never placed, nothing would hold it: it goes.
@@ -199,8 +179,7 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         }
         targetType = target->GetObjectType();
         aim = target->m_pos;
-        if (CGameSprite* creature = AsCreature(target); creature && creature->m_animation.m_pAnimation)
-            creature->m_animation.m_pAnimation->GetFrameExtent(frame, frameOrigin, 0);
+        GetTargetFrame(target, frame, frameOrigin);
     }
 
     CPosition start = aim;
@@ -220,13 +199,7 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         if (m_nExtFlags & kExtStartAtTarget) {
             if (targetId != -1) GetObjectPositionById(targetId, start, true);
         } else {
-            start = source->m_pos;
-            GetObjectPositionById(sourceId, start, true);
-            if (AsCreature(source) != nullptr) {
-                const CPosition a = CellOf(start), b = CellOf(aim);
-                const int64_t cx = int64_t(a.x) - b.x, cy = int64_t(a.y) - b.y;
-                if (cx * cx + cy * cy <= kCloseStartCells) start = source->m_pos;
-            }
+            start = GetLaunchStart(*source, sourceId, aim);
         }
     }
 
@@ -240,11 +213,9 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         }
     }
 
-    m_nArcTotal = Clamp32(CorrectedDistance(start, aim));
+    m_nArcTotal = SaturateToInt32(CorrectedDistance(start, aim));
     if (m_bArrived) {
-        // The distance's root in single precision, rounded to nearest.
-        const int32_t distance = int32_t(std::sqrt(float(m_nArcTotal)) + 0.5f);
-        m_nTicksLeft = int16_t(distance / std::max<int32_t>(m_nSpeed, 1) + 1);
+        m_nTicksLeft = TicksForArc(m_nArcTotal, m_nSpeed);
     }
     if (targetType == ObjectKind::kCreature) {
         m_nStartHeightOffset = m_nHeightOffset = int16_t(height - (frame.bottom - frame.top) / 2);
@@ -289,8 +260,8 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         if (d == 0) {
             m_nTicksLeft = 0;
         } else {
-            m_nStepX = Clamp32((dx << 10) * m_nSpeed / d);
-            m_nStepY = Clamp32((dy << 10) * m_nSpeed / d);
+            m_nStepX = SaturateToInt32((dx << 10) * m_nSpeed / d);
+            m_nStepY = SaturateToInt32((dy << 10) * m_nSpeed / d);
         }
     }
 }
@@ -336,7 +307,7 @@ void CMissileBam::LaunchAtPoint(CGameArea* area, int32_t sourceId, int32_t targe
 }
 
 bool CMissileBam::IsSourceReady() {
-    CGameSprite* creature = AsCreature(FindObjectById(m_nSourceId));
+    CGameSprite* creature = CreatureOf(FindObjectById(m_nSourceId));
     if (creature == nullptr) return true;
     if (creature->m_sequence == 3) return false;
     if (creature->m_sequence != 2) return true;
@@ -364,11 +335,11 @@ void CMissileBam::SteerTowards(int32_t x, int32_t y) {
             stepX += m_nWobbleMinX + ((int64_t(m_nWobbleMaxX) - m_nWobbleMinX) * EngineRand() >> 15);
         if (m_nWobbleMaxY > m_nWobbleMinY)
             stepY += m_nWobbleMinY + ((int64_t(m_nWobbleMaxY) - m_nWobbleMinY) * EngineRand() >> 15);
-        m_nStepX = Clamp32(stepX);
-        m_nStepY = Clamp32(stepY);
+        m_nStepX = SaturateToInt32(stepX);
+        m_nStepY = SaturateToInt32(stepY);
     }
-    m_nFixedX = Clamp32(int64_t(m_nFixedX) + m_nStepX);
-    m_nFixedY = Clamp32(int64_t(m_nFixedY) + m_nStepY);
+    m_nFixedX = SaturateToInt32(int64_t(m_nFixedX) + m_nStepX);
+    m_nFixedY = SaturateToInt32(int64_t(m_nFixedY) + m_nStepY);
     m_nDriftX = Decay(m_nDriftX, m_nDriftDecay);
     m_nDriftY = Decay(m_nDriftY, m_nDriftDecay);
     UpdatePositionFromFixed();
@@ -392,8 +363,8 @@ void CMissileBam::MakeSmokePuffs() {
         const auto back = [puff](int32_t step) -> int64_t {
             return puff == 0 ? int64_t(step) * 4 / 3 : puff == 1 ? step : int64_t(step) * 2 / 3;
         };
-        const CPosition position{Clamp32((int64_t(m_pos.x) - 2 + rx) * 1024 - back(m_nStepX)),
-                                 Clamp32((int64_t(m_pos.y) - 2 + ry) * 1024 - back(m_nStepY))};
+        const CPosition position{SaturateToInt32((int64_t(m_pos.x) - 2 + rx) * 1024 - back(m_nStepX)),
+                                 SaturateToInt32((int64_t(m_pos.y) - 2 + ry) * 1024 - back(m_nStepY))};
         auto actor = std::make_unique<CGameAnimationActor>(m_nSmokeAnimation, int16_t(m_nProjectileId), m_aSmokeColors,
                                                            CResourceName(), m_pArea, position, -m_posZ, CPosition{}, 0,
                                                            0, CGameAnimationActor::kBlockedDisappear, false, m_nDrawLayer);
@@ -433,8 +404,8 @@ bool CMissileBam::StepStraight() {
     UpdatePositionFromFixed();
     if (m_pos.x >= m_pArea->m_cViewport.m_nAreaWidth || m_pos.y >= m_pArea->m_cViewport.m_nAreaHeight) return false;
 
-    const CPosition oldCell = CellOf(old);
-    CPosition cell = CellOf(m_pos);
+    const CPosition oldCell = CPathGrid::CellOfPoint(old);
+    CPosition cell = CPathGrid::CellOfPoint(m_pos);
     if ((cell.x != oldCell.x || cell.y != oldCell.y) && !m_pArea->HasLineOfSight(old, m_pos, m_aTerrainTable, 0)) {
         if ((m_nExtFlags & kExtBounce) == 0) return false;
         m_nExtFlags &= ~kExtBounce;
@@ -444,19 +415,19 @@ bool CMissileBam::StepStraight() {
             int64_t x = m_nFixedX, y = m_nFixedY;
             (yAxis ? y : x) -= 2 * int64_t(yAxis ? m_nStepY : m_nStepX);
             if (check) {
-                const CPosition at{Clamp32(x >> 10), Clamp32((y * 3 / 4) >> 10)};
+                const CPosition at{SaturateToInt32(x >> 10), SaturateToInt32((y * 3 / 4) >> 10)};
                 int16_t usedClass = 0;
                 if (at.x < 0 || at.y < 0 ||
-                    m_pArea->m_cSearchMap.GetCellCost(CellOf(at), m_aTerrainTable, usedClass, false) ==
+                    m_pArea->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(at), m_aTerrainTable, usedClass, false) ==
                         CPathGrid::kImpassable)
                     return false;
             }
             if (yAxis) {
                 m_nStepY = -m_nStepY;
-                m_nFixedY = Clamp32(y);
+                m_nFixedY = SaturateToInt32(y);
             } else {
                 m_nStepX = -m_nStepX;
-                m_nFixedX = Clamp32(x);
+                m_nFixedX = SaturateToInt32(x);
             }
             return true;
         };
@@ -464,7 +435,7 @@ bool CMissileBam::StepStraight() {
         if (!reverse(yFirst, true)) reverse(!yFirst, false);
         UpdatePositionFromFixed();
         m_nDirection = uint16_t(GetDirection(CPosition{}, CPosition{m_nStepX, m_nStepY}));
-        cell = CellOf(m_pos);
+        cell = CPathGrid::CellOfPoint(m_pos);
     }
     if ((cell.x != oldCell.x || cell.y != oldCell.y) && m_bPaletteValueSet) AddParticles(kTrailCount);
     if (m_nTicksLeft & 1) HitObjectsInRange();

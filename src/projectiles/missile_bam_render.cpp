@@ -69,7 +69,7 @@ bool CMissileBam::ComputeDrawLayout(CGameArea& area, SBamDrawLayout& out, int32_
     if (!m_bDrawImage || !m_pImage) return false;
     const CSightMap& sight = area.m_cSightMap;
     if (!sight.IsCellVisible(sight.GetCellIndex(m_pos))) return false;
-    const CPosition cell{m_pos.x / CPathGrid::kCellWidth, m_pos.y / CPathGrid::kCellHeight};
+    const CPosition cell = CPathGrid::CellOfPoint(m_pos);
     if (area.m_cSearchMap.IsFootprintBlocked(cell, m_aTerrainTable, 1, false) == CPathGrid::kImpassable) return false;
 
     uint32_t flags = GetDrawFlags();

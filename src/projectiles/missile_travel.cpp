@@ -6,6 +6,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/saturate.h"
 #include "creature/direction.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_services.h"
@@ -13,6 +14,7 @@
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
 #include "media/image/cell_image_luminance.h"
+#include "projectiles/missile_launch.h"
 #include "rules/creature_stats.h"
 #include "world/game_area.h"
 
@@ -24,32 +26,13 @@ constexpr uint8_t kTravelLayer = 2;
 constexpr int32_t kSpotWidth = 32;
 constexpr int32_t kSpotHeight = 24;
 constexpr int kFadeDone = 255;
-// Launches from a creature that would start this near the aim point (squared search-map cells)
-// start at the creature's own position instead, as the BAM launch does.
-constexpr int64_t kCloseStartCells = 2;
-constexpr CRectangle kDefaultFrame{0, 0, 64, 64};
-constexpr CPosition kDefaultFrameOrigin{32, 50};
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
-CGameSprite* AsCreature(CGameEntity* object) {
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                 : nullptr;
-}
-
-CPosition CellOf(const CPosition& p) { return {p.x / CPathGrid::kCellWidth, p.y / CPathGrid::kCellHeight}; }
-
-int64_t CorrectedDistance(const CPosition& a, const CPosition& b) {
-    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
-    return dx * dx + 16 * dy * dy / 9;
-}
-
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Where a followed object stands: a dead creature's body lies, so its visuals go to the middle
 // of its drawn rectangle.
 CPosition FollowPoint(CGameEntity& object) {
-    CGameSprite* creature = AsCreature(&object);
+    CGameSprite* creature = CreatureOf(&object);
     if (creature == nullptr || (creature->GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0)
         return object.m_pos;
     CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get();
@@ -165,8 +148,9 @@ void CMissileTravel::Launch(CGameArea* area, int32_t sourceId, int32_t targetId,
                             int32_t, int32_t) {
     CPosition aim{targetX, targetY};
     uint8_t targetType = ObjectKind::kPlain;
-    CRectangle frame = kDefaultFrame;
-    CPosition frameOrigin = kDefaultFrameOrigin;
+    CRectangle frame;
+    CPosition frameOrigin;
+    GetTargetFrame(nullptr, frame, frameOrigin);
     CGameEntity* target = nullptr;
     if (targetId != -1) {
         target = FindObjectById(targetId);
@@ -176,8 +160,7 @@ void CMissileTravel::Launch(CGameArea* area, int32_t sourceId, int32_t targetId,
         }
         targetType = target->GetObjectType();
         aim = target->m_pos;
-        if (CGameSprite* creature = AsCreature(target); creature && creature->m_animation.m_pAnimation)
-            creature->m_animation.m_pAnimation->GetFrameExtent(frame, frameOrigin, 0);
+        GetTargetFrame(target, frame, frameOrigin);
     }
 
     CGameEntity* source = FindObjectById(sourceId);
@@ -191,18 +174,12 @@ void CMissileTravel::Launch(CGameArea* area, int32_t sourceId, int32_t targetId,
             delete this;
             return;
         }
-        start = source->m_pos;
-        GetObjectPositionById(sourceId, start, true);
-        if (AsCreature(source) != nullptr) {
-            const CPosition a = CellOf(start), b = CellOf(aim);
-            const int64_t cx = int64_t(a.x) - b.x, cy = int64_t(a.y) - b.y;
-            if (cx * cx + cy * cy <= kCloseStartCells) start = source->m_pos;
-        }
+        start = GetLaunchStart(*source, sourceId, aim);
     }
 
-    const int32_t arc = Clamp32(CorrectedDistance(start, aim));
+    const int32_t arc = SaturateToInt32(CorrectedDistance(start, aim));
     const uint8_t lifetimeFromDistance = m_bArrived;
-    const CPosition placed{start.x, Clamp32(int64_t(start.y) + m_nFollowOffsetY)};
+    const CPosition placed{start.x, SaturateToInt32(int64_t(start.y) + m_nFollowOffsetY)};
     // AddToArea plays the travel sound itself, unless a start delay holds it back.
     if (!AddToArea(area, placed, height, kTravelLayer, m_travelSound, m_bTravelSoundLoops != 0, kSoundChannel)) return;
 
@@ -210,8 +187,7 @@ void CMissileTravel::Launch(CGameArea* area, int32_t sourceId, int32_t targetId,
     m_nTargetId = targetId;
     m_nArcTotal = arc;
     if (lifetimeFromDistance) {
-        const int32_t distance = int32_t(std::sqrt(float(m_nArcTotal)) + 0.5f);
-        m_nTicksLeft = int16_t(distance / std::max<int32_t>(m_nSpeed, 1) + 1);
+        m_nTicksLeft = TicksForArc(m_nArcTotal, m_nSpeed);
     }
     if (targetType == ObjectKind::kCreature) {
         m_nStartHeightOffset = m_nHeightOffset = int16_t(height - (frame.bottom - frame.top) / 2);
@@ -245,7 +221,7 @@ void CMissileTravel::AIUpdate() {
         // A target that is gone leaves the visual where it is.
         if (CGameEntity* target = FindObjectById(m_nTargetId)) {
             const CPosition at = FollowPoint(*target);
-            SetPosition(at.x, Clamp32(int64_t(at.y) + m_nFollowOffsetY));
+            SetPosition(at.x, SaturateToInt32(int64_t(at.y) + m_nFollowOffsetY));
             m_posZ = target->m_posZ + m_nFollowHeight;
         }
     } else if (m_nSpeed > 0) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/types/saturate.h"
 #include "core/types/text_string.h"
 #include "resources/text/text_table.h"
 
@@ -12,15 +13,9 @@ namespace {
 // value in range, and the saturated ends give the extreme 32-bit values.
 int64_t ParseDecimal(const CTextString& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-int32_t Clamp32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return int32_t(v);
-}
-
 }  // namespace
 
-int32_t TextToInt(const CTextString& text) { return Clamp32(ParseDecimal(text)); }
+int32_t TextToInt(const CTextString& text) { return SaturateToInt32(ParseDecimal(text)); }
 
 uint32_t TextToUnsigned(const CTextString& text) {
     const int64_t v = ParseDecimal(text);

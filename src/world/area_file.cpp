@@ -8,6 +8,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "core/types/saturate.h"
 #include "resources/resource_helpers.h"
 
 namespace {
@@ -104,7 +105,7 @@ int32_t CAreaActorRecord::RemovalSecondsToTicks(int32_t seconds) {
     if (seconds == kNever) return kNever;
     // Saturated: a huge stored time must not wrap into one that has already passed.
     const int64_t ticks = int64_t(seconds) * 15;
-    return int32_t(std::clamp<int64_t>(ticks, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return SaturateToInt32(ticks);
 }
 
 int32_t CAreaActorRecord::RemovalTicksToSeconds(int32_t ticks) { return ticks == kNever ? kNever : ticks / 15; }

@@ -1,37 +1,8 @@
-// Where an order's target may lie, and who sees for the visibility map.
+// Where an order's target may lie.
 #include <algorithm>
 #include <cstdlib>
 
 #include "world/game_area.h"
-
-void CSightMap::AddViewer(int32_t id, const CPosition& point, int32_t range) {
-    for (SViewer& viewer : m_viewers)
-        if (viewer.m_id == id) {
-            viewer.m_point = point;
-            viewer.m_nRange = range;
-            return;
-        }
-    m_viewers.push_back(SViewer{id, point, range});
-}
-
-void CSightMap::RemoveViewer(const CPosition& point, int32_t, int32_t id, bool freeSlot) {
-    for (auto it = m_viewers.begin(); it != m_viewers.end(); ++it) {
-        if (it->m_id != id) continue;
-        if (freeSlot) {
-            m_viewers.erase(it);
-        } else {
-            it->m_point = point;
-            it->m_nRange = 0;
-        }
-        return;
-    }
-}
-
-const CSightMap::SViewer* CSightMap::FindViewer(int32_t id) const {
-    for (const SViewer& viewer : m_viewers)
-        if (viewer.m_id == id) return &viewer;
-    return nullptr;
-}
 
 bool CGameArea::AdjustTargetToVisibleCell(const CPosition&, CPosition& cell, int32_t, int32_t radius) {
     auto open = [this](const CPosition& c) {

@@ -2,13 +2,13 @@
 // object's script timers.
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "core/types/random.h"
+#include "core/types/saturate.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
@@ -18,9 +18,7 @@ namespace {
 
 // Script counts are 32-bit. They are held at the ends rather than wrapped, so that a wait of the
 // longest time (0x7FFFFFFF seconds holds an object still) never turns into one that ends at once.
-int32_t Held(int64_t value) {
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t Held(int64_t value) { return SaturateToInt32(value); }
 
 bool FastPassOn() {
     const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;

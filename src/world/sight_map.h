@@ -53,17 +53,60 @@ public:
     uint8_t m_bRangeOverride = 0;
     int32_t m_nOverrideRange = 14;
 
-    // A creature that sees for the map: where it stands and how far it sees. A viewer taken out
-    // without freeing its slot keeps its record, seeing nothing, until it is added again.
-    struct SViewer {
-        int32_t m_id = -1;
-        CPosition m_point;
-        int32_t m_nRange = 0;
+    static constexpr int kMaxRadius = 23;
+
+    // One node of a sight-circle template: a search-map cell of one quadrant, offsets from the
+    // centre, and its place in the tree of rays (children farther out, 0 = none).
+    struct SNode {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint16_t ring = 0;
+        uint16_t children[3] = {0, 0, 0};
+        uint16_t parent = 0;
     };
-    void AddViewer(int32_t id, const CPosition& point, int32_t range);
-    void RemoveViewer(const CPosition& point, int32_t range, int32_t id, bool freeSlot);
-    const SViewer* FindViewer(int32_t id) const;
-    std::vector<SViewer> m_viewers;
+    // A template's nodes; node 0 is the centre.
+    using Template = std::vector<SNode>;
+
+    // The perimeter points of one quadrant of the circle of radius 2r in search-map cells.
+    static std::vector<CPosition> ComputePerimeter(int r);
+    // Builds template r from its perimeter: Bresenham rays toward the centre, merged into a tree.
+    static Template BuildTemplate(int r);
+    const Template* GetTemplate(int r) const;
+    void FreeTemplates();
+
+    // Registers the id (or finds its slot) and marks what it sees; 1.
+    int AddViewer(const CPosition& point, int32_t id, const uint8_t* sightTable, int32_t radius);
+    void MoveViewer(const CPosition& from, const CPosition& to, int32_t id, const uint8_t* sightTable, int32_t radius,
+                    bool force);
+    void RemoveViewer(const CPosition& point, int32_t id, int32_t radius, bool freeSlot);
+    bool IsViewer(int32_t id) const;
+    // The id of slot n, -1 for a free slot or any n outside 0-14.
+    int32_t GetViewerId(int n) const;
+
+    void ExploreAll();
+    void ForgetExplored();
+    // Explores (or forgets) the cells of the square around the point whose offsets from the
+    // centre cell multiply to less than (radius / 32)^2; 0 when the square misses the area.
+    int ExploreCircle(int32_t x, int32_t y, int32_t radius, bool clear);
+
+    // The fog code of a cell: corner bits 0 (the cell), 1 (below), 2 (below right), 3 (right),
+    // the high nibble for corners no viewer sees, the low nibble for corners not explored. The last
+    // row and column take their missing corners from the cell itself.
+    uint8_t GetCellFogCode(int32_t index) const;
+    // The codes of the four cells of a 64-pixel tile of the tile map (tile index = tile-map width
+    // x row + column): top left, top right, bottom left, bottom right; codes outside the map are
+    // left as the caller set them.
+    void GetTileFogCodes(int32_t tileIndex, int32_t tileMapWidth, uint8_t (&codes)[4]) const;
+
+    static bool IsInViewCone(int32_t x1, int32_t y1, int16_t facing, int16_t cone, int32_t x2, int32_t y2,
+                             bool isometric);
+    static int32_t AngleOf(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    static bool CheckViewCone(int32_t x1, int32_t y1, int16_t facing, int16_t cone, int32_t x2, int32_t y2,
+                              bool isometric) {
+        return IsInViewCone(x1, y1, facing, cone, x2, y2, isometric);
+    }
+
+    int32_t m_aViewerIds[kViewerSlots];
 
     std::unique_ptr<uint16_t[]> m_pCells;
     int16_t m_nWidth = 0;
@@ -71,4 +114,14 @@ public:
     uint8_t m_bOutdoor = 0;
     CGameArea* m_pArea = nullptr;
     CPathGrid* m_pSearchMap = nullptr;
+
+private:
+    void MarkCircle(const CPosition& point, int32_t id, const uint8_t* sightTable, int32_t radius);
+    void ClearCircle(const CPosition& point, int32_t id, int32_t radius);
+    void CastQuadrant(const Template& tree, const CPosition& centre, int sx, int sy, uint16_t bits,
+                      const uint8_t* sightTable);
+    void Mark(int32_t column, int32_t row, uint16_t bits);
+    int FindSlot(int32_t id) const;
+
+    std::unique_ptr<Template[]> m_pTemplates;  // index r - 1
 };

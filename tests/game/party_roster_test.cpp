@@ -10,6 +10,7 @@
 #include "game_fixture.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
+#include "world/path_grid.h"
 #include "messages/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -141,7 +142,7 @@ TEST_F(PartyRosterTest, RemovingASlotClosesThePortraitsUpAndTakesTheCharacterOut
     CGameSprite* a = Joined();
     CGameSprite* b = Joined(200, 100);
     CGameSprite* c = Joined();
-    m_area->m_cSightMap.AddViewer(b->m_id, b->m_pos, 100);
+    m_area->m_cSightMap.AddViewer(b->m_pos, b->m_id, CPathGrid::kSightTable, 100);
     Game().m_selectedGroup.AddMember(*b);
     Game().m_lstGlobalCreatures.AddTail(IdValue(b->m_id));
 
@@ -163,7 +164,7 @@ TEST_F(PartyRosterTest, RemovingASlotClosesThePortraitsUpAndTakesTheCharacterOut
     EXPECT_EQ(Game().m_aPartyIds[1], -1);
     EXPECT_EQ(Game().m_nCharacterCount, 2);
     EXPECT_EQ(b->m_pArea, nullptr);
-    EXPECT_EQ(m_area->m_cSightMap.FindViewer(b->m_id), nullptr);
+    EXPECT_FALSE(m_area->m_cSightMap.IsViewer(b->m_id));
     EXPECT_FALSE(Game().m_selectedGroup.Contains(b->m_id));
     EXPECT_TRUE(Game().m_lstGlobalCreatures.IsEmpty());
     EXPECT_EQ(Game().m_lstRemovedMembers.GetCount(), 3);

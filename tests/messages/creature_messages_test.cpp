@@ -4,43 +4,22 @@
 
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../animation/animation_types.h"
 #include "animation/animation_factory.h"
+#include "element_vectors.h"
 #include "game_fixture.h"
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_router.h"
-#include "support/tool_run.h"
 
 namespace {
 
 constexpr int32_t kOwner = 5;
 constexpr int32_t kRemote = 0x00030001;
-
-struct SVector {
-    uint8_t subType = 0;
-    std::vector<uint8_t> payload;
-};
-
-std::map<std::string, SVector> LoadVectors() {
-    const std::string output =
-        test::RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/creature_message_vectors.py");
-    std::map<std::string, SVector> vectors;
-    std::istringstream lines(output);
-    std::string name, hex;
-    int subType = 0;
-    while (lines >> name >> subType >> hex) {
-        SVector& v = vectors[name];
-        v.subType = uint8_t(subType);
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) v.payload.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return vectors;
-}
 
 class CreatureMessagesTest : public test::GameTest {
 protected:
@@ -55,7 +34,7 @@ protected:
         m_creature->m_ownerObjectId = kRemote;
         m_nLocal = m_creature->m_id;
         Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
-        m_vectors = LoadVectors();
+        m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 5u);
     }
     void TearDown() override {
@@ -77,7 +56,7 @@ protected:
 
     CGameSprite* m_creature = nullptr;
     int32_t m_nLocal = -1;
-    std::map<std::string, SVector> m_vectors;
+    std::map<std::string, test::SMessageVector> m_vectors;
     AnimationTypeMaker m_oldMaker = nullptr;
 };
 
@@ -92,8 +71,7 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
         built->Marshal(payload);
         EXPECT_EQ(payload, vector.payload);
 
-        std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine, vector.subType};
-        packet.insert(packet.end(), vector.payload.begin(), vector.payload.end());
+        std::vector<uint8_t> packet = test::MessagePacket(vector);
         std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
         ASSERT_NE(received, nullptr) << "registered in the factory";
         ASSERT_TRUE(received->Unmarshal(packet));

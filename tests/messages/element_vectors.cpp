@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "messages/engine_message.h"
 #include "support/tool_run.h"
 
 namespace test {
@@ -23,6 +24,26 @@ std::map<std::string, std::vector<uint8_t>> LoadElementVectors() {
     std::string name, hex;
     while (lines >> name >> hex) vectors[name] = FromHex(hex);
     return vectors;
+}
+
+std::map<std::string, SMessageVector> LoadMessageVectors(const std::string& script) {
+    const std::string output = RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/" + script);
+    std::map<std::string, SMessageVector> vectors;
+    std::istringstream lines(output);
+    std::string name, hex;
+    int subType = 0;
+    while (lines >> name >> subType >> hex) {
+        SMessageVector& v = vectors[name];
+        v.subType = uint8_t(subType);
+        v.payload = FromHex(hex);
+    }
+    return vectors;
+}
+
+std::vector<uint8_t> MessagePacket(const SMessageVector& vector) {
+    std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine, vector.subType};
+    packet.insert(packet.end(), vector.payload.begin(), vector.payload.end());
+    return packet;
 }
 
 }  // namespace test

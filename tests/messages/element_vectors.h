@@ -10,4 +10,16 @@ namespace test {
 // The payload-element vectors of tests/messages/element_vectors.py, by name.
 std::map<std::string, std::vector<uint8_t>> LoadElementVectors();
 
+// One engine message of a vector script: its subtype and its payload.
+struct SMessageVector {
+    uint8_t subType = 0;
+    std::vector<uint8_t> payload;
+};
+
+// The message vectors that tests/messages/<script> prints, one "name subtype hex" a line, by name.
+std::map<std::string, SMessageVector> LoadMessageVectors(const std::string& script);
+
+// The engine packet that carries a vector's message.
+std::vector<uint8_t> MessagePacket(const SMessageVector& vector);
+
 }  // namespace test

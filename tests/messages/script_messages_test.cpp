@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "element_vectors.h"
 #include "game_fixture.h"
-#include "support/tool_run.h"
 #include "game/object_id_table.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_add_trigger.h"
@@ -23,32 +23,6 @@ namespace {
 constexpr int32_t kOwner = 5;
 constexpr int32_t kRemote = 0x00030001;
 
-struct SVector {
-    uint8_t subType = 0;
-    std::vector<uint8_t> payload;
-};
-
-std::map<std::string, SVector> LoadVectors() {
-    const std::string output =
-        test::RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/script_message_vectors.py");
-    std::map<std::string, SVector> vectors;
-    std::istringstream lines(output);
-    std::string name, hex;
-    int subType = 0;
-    while (lines >> name >> subType >> hex) {
-        SVector& v = vectors[name];
-        v.subType = uint8_t(subType);
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) v.payload.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return vectors;
-}
-
-std::vector<uint8_t> Packet(const SVector& v) {
-    std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine, v.subType};
-    packet.insert(packet.end(), v.payload.begin(), v.payload.end());
-    return packet;
-}
-
 class ScriptMessagesTest : public test::GameTest {
 protected:
     void SetUp() override {
@@ -59,7 +33,7 @@ protected:
         m_creature->m_ownerObjectId = kRemote;
         m_nLocal = m_creature->m_id;
         Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
-        m_vectors = LoadVectors();
+        m_vectors = test::LoadMessageVectors("script_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 15u);
     }
     void TearDown() override {
@@ -125,7 +99,7 @@ protected:
 
     CGameSprite* m_creature = nullptr;
     int32_t m_nLocal = -1;
-    std::map<std::string, SVector> m_vectors;
+    std::map<std::string, test::SMessageVector> m_vectors;
 };
 
 TEST_F(ScriptMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncationsFail) {
@@ -141,7 +115,7 @@ TEST_F(ScriptMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncati
         EXPECT_EQ(payload, vector.payload);
 
         // The receiver's class reads the packet and writes the same payload again.
-        const std::vector<uint8_t> packet = Packet(vector);
+        const std::vector<uint8_t> packet = test::MessagePacket(vector);
         std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
         ASSERT_NE(received, nullptr) << "registered in the factory";
         ASSERT_TRUE(received->Unmarshal(packet));
@@ -166,20 +140,20 @@ TEST_F(ScriptMessagesTest, UnknownReferencesAndCountsBeyondThePacketDropTheMessa
     // Unknown instance reference inside a specifier (the Guard's), then an unknown target.
     for (const char* name : {"queue_action", "set_remembered_object", "add_trigger", "set_trigger_object"}) {
         SCOPED_TRACE(name);
-        std::vector<uint8_t> packet = Packet(m_vectors[name]);
+        std::vector<uint8_t> packet = test::MessagePacket(m_vectors[name]);
         const uint8_t target[8] = {5, 0, 0, 0, 1, 0, 3, 0};
         // Every later copy of the reference becomes (5, 0x00030002), which nobody knows.
         for (size_t i = 3 + 8; i + 8 <= packet.size(); ++i)
             if (std::equal(target, target + 8, packet.begin() + std::ptrdiff_t(i))) packet[i + 4] = 2;
         std::unique_ptr<CEngineMessage> message(CreateEngineMessage(m_vectors[name].subType));
         EXPECT_FALSE(message->Unmarshal(packet));
-        packet = Packet(m_vectors[name]);
+        packet = test::MessagePacket(m_vectors[name]);
         packet[3] = 9;
         EXPECT_FALSE(std::unique_ptr<CEngineMessage>(CreateEngineMessage(m_vectors[name].subType))->Unmarshal(packet));
     }
     // The response's action count: beyond the packet, and negative.
     for (int16_t count : {int16_t(3), int16_t(30000), int16_t(-1)}) {
-        std::vector<uint8_t> packet = Packet(m_vectors["queue_response"]);
+        std::vector<uint8_t> packet = test::MessagePacket(m_vectors["queue_response"]);
         const size_t at = 3 + 8 + 8 + 8;
         packet[at] = uint8_t(count);
         packet[at + 1] = uint8_t(uint16_t(count) >> 8);

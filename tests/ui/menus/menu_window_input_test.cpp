@@ -103,16 +103,27 @@ TEST_F(MenuWindowInput, ARealClickRunsTheActionAndEscapePopsTheTopMenu) {
     ASSERT_TRUE(server.WaitForOutput("\n", 20000)) << server.Output();
     const std::string display = ":" + server.Output().substr(0, server.Output().find_first_of("\n"));
 
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // A child that could not reach the server while other window tests start theirs says so and
+    // leaves; it is started again, a few times at most.
+    int fds[2] = {-1, -1};
+    pid_t child = -1;
+    std::string window;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_EQ(pipe(fds), 0);
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            RunApplication(fds[1], display);
+        }
+        close(fds[1]);
+        window = ReadLine(fds[0]);
+        if (window.rfind("no X window", 0) != 0) break;
         close(fds[0]);
-        RunApplication(fds[1], display);
+        int ignored = 0;
+        waitpid(child, &ignored, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    close(fds[1]);
-    const std::string window = ReadLine(fds[0]);
     ASSERT_EQ(window.rfind("window ", 0), 0u) << window;
     const std::string id = window.substr(7);
     const std::string xdotool = "DISPLAY=" + display + " xdotool ";

@@ -1,0 +1,640 @@
+// A new game's pieces: campaigns and their start values, the protagonist, the party slots.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+#include <vector>
+#include <string>
+
+#include "game_fixture.h"
+#include "core/app/engine_mode.h"
+#include "game/game_file_layout.h"
+#include "game/object_id_table.h"
+#include "resources/variable_hash.h"
+#include "writers/game_file_writer.h"
+#include "resources/text/string_table.h"
+#include "messages/message_router.h"
+#include "rules/rule_book.h"
+#include "script/script_action.h"
+#include "screens/screen_create_char.h"
+#include "screens/screen_world.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class NewGameTest : public test::GameTest {
+protected:
+    std::string Token(const char* name) {
+        CTextString value("<unset>");
+        m_app->GetStringTable().GetTokens().Lookup(name, value);
+        return value.c_str();
+    }
+    int Quests() {
+        lua_getglobal(L, "quests");
+        const int count = int(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+        return count;
+    }
+    void Forget(int32_t id) {
+        CGameEntity* object = FindObjectById(id);
+        ASSERT_EQ(GetObjectIdTable().Remove(id), CObjectIdTable::kDone);
+        delete object;
+    }
+    std::string StartArea() {
+        CResourceName area;
+        int32_t x = 0, y = 0;
+        Game().GetRuleBook().GetStartArea(area, x, y);
+        return area.GetText().c_str();
+    }
+};
+
+TEST_F(NewGameTest, CampaignsLoadTheirStartValuesAndAnUnknownOrEmptyNameLeavesThem) {
+    Install("override/CAMPAIGN.2da",
+            "2DA V1.0\n*\n         DESCRIPTION STARTARE\nLONGROAD road        roadstrtmore\nTEXTY    texty       TEXTSTRT\n");
+    Install("override/STARTARE.2da",
+            "2DA V1.0\n0\n                VALUE\nSTART_AREA      HOMEAREA\nSTART_XP        1000\n"
+            "START_XP_CAP    2000\nSTART_MP_XP     3000\nSTART_MP_XP_CAP 4000\n");
+    Install("override/ROADSTRT.2da",
+            "2DA V1.0\n0\n                VALUE\nSTART_AREA      ROADAREA\nSTART_XP        0\n"
+            "START_XP_CAP    5000\nSTART_MP_XP     0\nSTART_MP_XP_CAP 99999999999\n");
+    Install("override/TEXTSTRT.2da",
+            "2DA V1.0\n0\n            VALUE\nSTART_XP    plenty\nSTART_XP_CAP -12\nSTART_MP_XP 7\n");
+    Install("override/PARTYSET.2da", "2DA V1.0\n*\n  CHAR\n0 HEROONE\n");
+    Start();
+    CVelGame& g = Game();
+    EXPECT_EQ(g.SetCampaign("LONGROAD"), 1);
+    EXPECT_EQ(std::string(g.m_sCampaign.c_str()), "LONGROAD");
+    EXPECT_EQ(g.m_bCampaignSet, 1);
+    EXPECT_EQ(StartArea(), "ROADAREA") << "the start-area table's name is cut to eight characters";
+    EXPECT_EQ(g.m_nStartXP, 0) << "START_XP 0 sets 0";
+    EXPECT_EQ(g.m_nStartXPCap, 5000);
+    EXPECT_EQ(g.m_nStartMPXP, 2500000) << "START_MP_XP 0 keeps the value";
+    EXPECT_EQ(g.m_nStartMPXPCap, INT32_MAX) << "a huge number is held at its limit";
+
+    // A text cell keeps its value; a missing row reads the default "0", which sets 0 or, for the
+    // expansion values, keeps.
+    EXPECT_EQ(g.SetCampaign("TEXTY"), 1);
+    EXPECT_EQ(g.m_nStartXP, 0);
+    EXPECT_EQ(g.m_nStartXPCap, -12);
+    EXPECT_EQ(g.m_nStartMPXP, 7);
+    EXPECT_EQ(g.m_nStartMPXPCap, INT32_MAX);
+
+    // "" leaves every campaign: the tables and the values are the defaults again.
+    EXPECT_EQ(g.SetCampaign(""), 0);
+    EXPECT_TRUE(g.m_sCampaign.IsEmpty());
+    EXPECT_EQ(g.m_bCampaignSet, 0);
+    EXPECT_EQ(StartArea(), "HOMEAREA");
+    EXPECT_EQ(g.m_nStartXP, 1000);
+    EXPECT_EQ(g.m_nStartMPXPCap, 4000);
+
+    g.SetCampaign("LONGROAD");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(g.SetCampaign("NOWHERE"), 0) << round;
+        EXPECT_TRUE(g.m_sCampaign.IsEmpty());
+        EXPECT_EQ(StartArea(), "HOMEAREA");
+    }
+
+    g.LoadStartPartyTable("PARTYSET");
+    ASSERT_NE(g.m_startPartyTable, nullptr);
+    EXPECT_EQ(std::string(g.m_startPartyTable->GetAt("CHAR", "0").c_str()), "HEROONE");
+}
+
+TEST_F(NewGameTest, SetProtagonistSetsTokensAndTheIdOnlyForACreatureThatResolves) {
+    Script("quests = 0 function buildQuestsTable() quests = quests + 1 end");
+    Start();
+    CVelGame& g = Game();
+    CGameSprite* hero = NewCreature();
+    hero->m_name = "Ondrel";
+    hero->m_storedStats.m_nNameStrRef = 0xFFFFFFFF;
+    CGameSprite* gone = NewCreature();
+    const int32_t goneId = gone->m_id;
+    Forget(goneId);
+
+    g.SetProtagonist(hero->m_id);
+    EXPECT_EQ(Token("CHARNAME"), "Ondrel");
+    EXPECT_EQ(g.m_nStoredLeaderId, hero->m_id);
+    EXPECT_EQ(Quests(), 1) << "the quest table is rebuilt once per call";
+
+    g.SetToken("CHARNAME", "kept");
+    for (int32_t id : {goneId, -1}) {
+        g.SetProtagonist(id);
+        EXPECT_EQ(Token("CHARNAME"), "kept") << id;
+        EXPECT_EQ(g.m_nStoredLeaderId, hero->m_id) << id;
+    }
+    EXPECT_EQ(Quests(), 1);
+}
+
+TEST_F(NewGameTest, AMissingOrFailingQuestTableBuilderIsOnlyLogged) {
+    Start();
+    CGameSprite* hero = NewCreature();
+    test::LogCapture log;
+    Game().SetProtagonistTokens(*hero);
+    EXPECT_TRUE(log.Contains("buildQuestsTable"));
+    log.Clear();
+    Script("function buildQuestsTable() error('no quests here') end");
+    Game().SetProtagonistTokens(*hero);
+    EXPECT_TRUE(log.Contains("no quests here"));
+    EXPECT_NE(Token("PRO_HESHE"), "<unset>") << "the tokens are set before the call";
+}
+
+TEST_F(NewGameTest, SetReputationMultipliesByTenAndClampsOnRequest) {
+    Start();
+    const struct {
+        int32_t value;
+        bool clamp;
+        int16_t stored;
+    } cases[] = {{25, true, 200}, {0, true, 10}, {0, false, 0}, {12, true, 120}, {25, false, 250}};
+    for (const auto& c : cases) {
+        Game().SetReputation(c.value, c.clamp);
+        EXPECT_EQ(Game().m_nReputation, c.stored) << c.value << " " << c.clamp;
+    }
+}
+
+TEST_F(NewGameTest, PartyOrderSlotsTakeAnIdOnlyWhenEmpty) {
+    Start();
+    CVelGame& g = Game();
+    EXPECT_EQ(g.SetPartyOrderSlot(2, 41), 1);
+    EXPECT_EQ(g.SetPartyOrderSlot(2, 42), 0);
+    EXPECT_EQ(g.m_aPartyIds[2], 41);
+    EXPECT_EQ(g.SetPartyOrderSlot(6, 43), 0);
+    EXPECT_EQ(g.SetPartyOrderSlot(-1, 43), 0);
+}
+
+TEST_F(NewGameTest, RebuildCompactsBothArraysAndAStaleIdCountsAsEmpty) {
+    Start();
+    CVelGame& g = Game();
+    CGameSprite* a = NewCreature();
+    CGameSprite* stale = NewCreature();
+    CGameSprite* b = NewCreature();
+    const int32_t staleId = stale->m_id;
+    g.m_worldTimer.m_gameTime = 700;
+    b->m_partyStatistics.m_bInParty = 1;
+    b->m_partyStatistics.m_nJoinTime = 5;
+    const int32_t order[] = {-1, a->m_id, staleId, b->m_id, -1, -1};
+    for (int slot = 0; slot < 6; ++slot) g.m_aPartyIds[slot] = order[slot];
+    Forget(staleId);
+
+    g.RebuildPartySlots();
+    const int32_t expected[] = {a->m_id, b->m_id, -1, -1, -1, -1};
+    for (int slot = 0; slot < 6; ++slot) {
+        EXPECT_EQ(g.m_aPartyIds[slot], expected[slot]) << slot;
+        EXPECT_EQ(g.m_aPortraitIds[slot], expected[slot]) << slot;
+    }
+    EXPECT_EQ(g.m_nCharacterCount, 2);
+    EXPECT_EQ(a->m_partyStatistics.m_nJoinTime, 700u) << "the in-party clock starts";
+    EXPECT_EQ(b->m_partyStatistics.m_nJoinTime, 5u) << "once";
+}
+
+TEST_F(NewGameTest, OnAHostOnlyTakenSlotsJoinAndTheirSettingsMoveAlong) {
+    Start();
+    OpenSession(true);
+    CVelGame& g = Game();
+    CMultiplayerSettings& s = g.m_multiplayerSettings;
+    CGameSprite* waiting = NewCreature();
+    CGameSprite* taken = NewCreature();
+    g.m_aPartyIds[1] = waiting->m_id;
+    g.m_aPartyIds[4] = taken->m_id;
+    s.m_characterStatus[1] = 2;
+    s.m_characterStatus[4] = 1;
+    s.m_characterOwners[4] = 1;  // the host's own player
+    s.m_characterOwners[5] = 2;
+    s.m_characterReady[5] = 1;
+
+    g.RebuildPartySlots();
+    EXPECT_EQ(g.m_aPortraitIds[0], taken->m_id);
+    EXPECT_EQ(g.m_aPartyIds[0], taken->m_id);
+    EXPECT_EQ(g.m_aPartyIds[1], -1) << "a slot whose status is not 1 is left out";
+    EXPECT_EQ(g.m_nCharacterCount, 1);
+    EXPECT_EQ(s.m_characterOwners[0], 1);
+    EXPECT_EQ(s.m_characterStatus[0], 1);
+    EXPECT_EQ(s.m_characterReady[0], 1);
+    for (int place = 1; place < 6; ++place) {
+        EXPECT_EQ(s.m_characterOwners[place], 0) << place;
+        EXPECT_EQ(s.m_characterStatus[place], 0) << place;
+        EXPECT_EQ(s.m_characterReady[place], 0) << place;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class SelectionTest : public test::GameTest {
+protected:
+    CGameSprite* Member(int place, CGameArea* area) {
+        CGameSprite* creature = NewCreature();
+        creature->m_pArea = area;
+        Game().m_aPortraitIds[place] = creature->m_id;
+        Game().m_aPartyIds[place] = creature->m_id;
+        if (place + 1 > Game().m_nCharacterCount) Game().m_nCharacterCount = int16_t(place + 1);
+        return creature;
+    }
+    bool Selected(const CGameSprite* creature) { return Game().m_selectedGroup.Contains(creature->m_id); }
+};
+
+TEST_F(SelectionTest, SelectCharacterTogglesAndSwitchesTheVisibleArea) {
+    Start();
+    CVelGame& g = Game();
+    CGameArea* here = NewArea(0, "AREAHERE");
+    CGameArea* there = NewArea(3, "AREATHER");
+    here->m_pGame = there->m_pGame = &g;
+    g.SetVisibleArea(0);
+    CGameSprite* a = Member(0, here);
+    CGameSprite* far = Member(1, there);
+    CGameSprite* stranger = NewCreature();
+    stranger->m_pArea = here;
+
+    EXPECT_FALSE(g.SelectCharacter(stranger->m_id, false)) << "not in the party, allies or familiars";
+    EXPECT_FALSE(g.SelectCharacter(-1, false));
+
+    EXPECT_TRUE(g.SelectCharacter(a->m_id, false));
+    EXPECT_TRUE(Selected(a));
+    EXPECT_TRUE(g.SelectCharacter(far->m_id, false));
+    EXPECT_FALSE(Selected(far)) << "another area's member needs an empty selection";
+    EXPECT_EQ(g.m_nVisibleArea, 0);
+
+    EXPECT_TRUE(g.SwitchToCharacterArea(a->m_id, false));
+    EXPECT_FALSE(Selected(a)) << "a selected creature is unselected";
+    EXPECT_TRUE(g.SelectCharacter(far->m_id, true));
+    EXPECT_TRUE(Selected(far));
+    EXPECT_EQ(g.m_nVisibleArea, 3);
+
+    g.UnselectAll();
+    EXPECT_EQ(g.m_selectedGroup.GetCount(), 0);
+    a->m_bActive = 0;
+    g.SetVisibleArea(0);
+    EXPECT_TRUE(g.SelectCharacter(a->m_id, false));
+    EXPECT_FALSE(Selected(a)) << "a creature that takes no orders stays unselected";
+}
+
+TEST_F(SelectionTest, SelectAllTakesTheVisibleAreaAndTheBarFollowsTheSelection) {
+    g_nEngineMode = 1;
+    Start();
+    CVelGame& g = Game();
+    CGameArea* here = NewArea(0, "AREAHERE");
+    CGameArea* there = NewArea(1, "AREATHER");
+    g.SetVisibleArea(0);
+    CGameSprite* a = Member(0, here);
+    CGameSprite* b = Member(1, here);
+    CGameSprite* far = Member(2, there);
+    CGameSprite* ally = NewCreature();
+    ally->m_pArea = here;
+    g.m_lstAllies.AddTail(reinterpret_cast<void*>(intptr_t(ally->m_id)));
+
+    EXPECT_TRUE(g.SelectAll(false));
+    EXPECT_TRUE(Selected(a) && Selected(b) && Selected(ally));
+    EXPECT_FALSE(Selected(far));
+    EXPECT_EQ(g.GetButtonArray().m_nCurrentState, 109);
+    EXPECT_FALSE(g.SelectAll(false)) << "nothing left to select";
+
+    // The bar by what is selected, outside engine mode 3.
+    const struct {
+        int count;
+        uint8_t classId;
+        int32_t state;
+    } cases[] = {{0, 0, 0}, {1, 5, 5}, {1, 21, 21}, {1, 19, 1}, {1, 210, 0}, {1, 19 + 4, 112}, {2, 5, 109}};
+    for (const auto& c : cases) {
+        g.UnselectAll();
+        a->m_objectSpecifier.m_class = c.classId;
+        if (c.count >= 1) g.m_selectedGroup.AddMember(*a);
+        if (c.count >= 2) g.m_selectedGroup.AddMember(*b);
+        g.UpdateActionBarForSelection();
+        EXPECT_EQ(g.GetButtonArray().m_nCurrentState, c.state) << c.count << " " << int(c.classId);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class NewGameFileTest : public test::GameTest {
+protected:
+    // A start game file: a clock, no party, no visible area, one variable.
+    void InstallStartFile() {
+        gamefile::CGameFileLayout layout;
+        layout.m_header.m_nGameSeconds = 4321;
+        CVariableRecord variable;
+        std::strncpy(variable.m_name, "ROADOPEN", sizeof(variable.m_name));
+        variable.m_nValue = 7;
+        layout.m_variables.push_back(variable);
+        const std::vector<uint8_t> image = WriteGameFile(layout);
+        Install("override/VASTEL.GAM", std::string(image.begin(), image.end()));
+    }
+    int32_t Global(const char* name) { return Game().m_globalVariables->GetInt(name, -99); }
+};
+
+TEST_F(NewGameFileTest, ANewGameReadsTheStartFileOverAnEmptiedGame) {
+    InstallStartFile();
+    Start();
+    CVelGame& g = Game();
+    NewArea(2, "OLDAREA");
+    CGameSprite* old = NewCreature();
+    g.m_aPartyIds[0] = g.m_aPortraitIds[0] = old->m_id;
+    g.m_nCharacterCount = 1;
+    g.m_bGameInProgress = 1;
+    g.m_nReputation = 120;
+    g.m_sSaveName = "EARLIER";
+
+    g.NewGame(true, false);
+    EXPECT_EQ(g.m_apAreas[2], nullptr) << "the earlier game's areas are gone";
+    EXPECT_EQ(g.m_nCharacterCount, 0);
+    EXPECT_EQ(g.m_aPartyIds[0], -1);
+    EXPECT_EQ(Global("ROADOPEN"), 7) << "the start file's variables";
+    EXPECT_EQ(Global("CHAPTER"), 0);
+    EXPECT_EQ(Global("DREAM"), 0);
+    EXPECT_EQ(g.m_nReputation, -10);
+    EXPECT_EQ(std::string(g.m_sSaveName.c_str()), "default");
+    EXPECT_EQ(g.m_bNewGame, 1);
+    EXPECT_EQ(g.m_bCreatingGameObjects, 0);
+    EXPECT_EQ(m_app->m_waitState.m_nProgressDone, 8000000);
+    lua_getglobal(L, "saveOptions");
+    ASSERT_TRUE(lua_istable(L, -1));
+    lua_pushnil(L);
+    EXPECT_EQ(lua_next(L, -2), 0) << "saveOptions is a new empty table";
+    lua_pop(L, 1);
+}
+
+TEST_F(NewGameFileTest, OutsideEngineModeThreeTheChapterStartsAtMinusOneAndAMissingFileIsLogged) {
+    g_nEngineMode = 1;
+    Start();
+    test::LogCapture log;
+    Game().NewGame(false, false);
+    EXPECT_EQ(Global("CHAPTER"), -1);
+    EXPECT_EQ(Global("DREAM"), -1);
+    EXPECT_TRUE(log.Contains("VASTEL.GAM"));
+    EXPECT_EQ(Game().m_nReputation, -10);
+    EXPECT_EQ(std::string(Game().m_sSaveName.c_str()), "default");
+}
+
+}  // namespace
+
+namespace {
+
+class PlacePartyTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        test::GameTest::SetUp();
+        InstallAreas({"PLAINSTA", "TUTORSTA", "MULTISTA"});
+        Install("override/STARTARE.2da",
+                "2DA V1.0\n*\n                    VALUE\nSTART_AREA          PLAINSTA\nSTART_XPOS          300\n"
+                "START_YPOS          320\nSTART_AREA_TUTORIAL TUTORSTA\nSTART_XPOS_TUTORIAL 310\n"
+                "START_YPOS_TUTORIAL 330\nSTART_AREA_MP       MULTISTA\nSTART_XPOS_MP       320\nSTART_YPOS_MP       340\n");
+        Install("override/STARTPOS.2da",
+                "2DA V1.0\n*\n                    1   2   3   4   5   6\n"
+                "START_XPOS          400 416 432 448 464 480\nSTART_YPOS          300 312 324 336 348 360\n"
+                "START_XPOS_TUTORIAL 401 417 433 449 465 481\nSTART_YPOS_TUTORIAL 301 313 325 337 349 361\n"
+                "START_XPOS_MP       402 418 434 450 466 482\nSTART_YPOS_MP       302 314 326 338 350 362\n");
+        Install("override/repstart.2da", "2DA V1.0\n*\n    VALUE\nL_G 14\nC_E 3\n");
+    }
+    CGameSprite* Member(int slot, uint8_t alignment) {
+        CGameSprite* creature = NewCreature();
+        creature->m_objectSpecifier.m_alignment = alignment;
+        Game().m_aPartyIds[slot] = creature->m_id;
+        return creature;
+    }
+};
+
+TEST_F(PlacePartyTest, TheStartRowsFollowTheExpansionAndTutorialFlags) {
+    Start();
+    CVelGame& g = Game();
+    const struct {
+        int32_t expansion, tutorial;
+        const char* area;
+        int32_t x;
+    } cases[] = {{0, 0, "PLAINSTA", 400}, {0, 1, "TUTORSTA", 401}, {1, 0, "MULTISTA", 402}, {1, 1, "MULTISTA", 402}};
+    for (const auto& c : cases) {
+        g.DestroyGame(false, false);
+        g.m_bNewGame = 1;
+        g.m_bExpansionActive = c.expansion;
+        g.m_bTutorial = c.tutorial;
+        CGameSprite* hero = Member(0, 0x11);
+        g.PlacePartyAtStart(false);
+        ASSERT_NE(hero->m_pArea, nullptr) << c.area;
+        EXPECT_EQ(hero->m_pArea->m_resName, CResourceName(c.area));
+        EXPECT_EQ(hero->m_pos.x, c.x) << c.area;
+        EXPECT_EQ(g.m_currentAreaResRef, CResourceName(c.area));
+        EXPECT_EQ(g.m_nCurrentAreaValue, -1);
+    }
+}
+
+TEST_F(PlacePartyTest, MembersGoToTheirSlotsStartPositionsAndTheFirstChoosesTheReputation) {
+    Script("function buildQuestsTable() end");
+    Start();
+    CVelGame& g = Game();
+    g.m_bNewGame = 1;
+    g.m_nReputation = -10;
+    CGameSprite* first = Member(0, 0x11);
+    first->m_name = "Ondrel";
+    first->m_storedStats.m_nNameStrRef = 0xFFFFFFFF;
+    CGameSprite* third = Member(2, 0x33);
+    CGameSprite* standing = Member(3, 0x33);
+    CGameArea* elsewhere = NewArea(5, "ELSEWHER");
+    ASSERT_TRUE(standing->AddToArea(elsewhere, CPosition{50, 60}, 0, 0));
+
+    g.PlacePartyAtStart(false);
+    CGameArea* start = g.GetVisibleArea();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->m_resName, CResourceName("PLAINSTA"));
+    EXPECT_EQ(first->m_pArea, start);
+    EXPECT_EQ(first->m_pos.x, 400);
+    EXPECT_EQ(first->m_pos.y, 300);
+    EXPECT_EQ(third->m_pos.x, 432) << "slot n takes column n + 1";
+    EXPECT_EQ(third->m_pos.y, 324);
+    EXPECT_EQ(standing->m_pArea, elsewhere) << "a placed creature is not moved";
+    EXPECT_EQ(standing->m_pos.x, 50);
+    EXPECT_EQ(g.m_nReputation, 140) << "from slot 0's alignment only";
+    EXPECT_EQ(g.m_nStoredLeaderId, first->m_id);
+    CScreenWorld* world = m_app->GetEngineWorld();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->m_bPendingCentre, 1);
+    EXPECT_EQ(world->m_ptPendingCentre.x, 300);
+    EXPECT_EQ(world->m_ptPendingCentre.y, 320);
+    CTextString name;
+    ASSERT_TRUE(m_app->GetStringTable().GetTokens().Lookup("CHARNAME", name));
+    EXPECT_EQ(std::string(name.c_str()), "Ondrel");
+}
+
+TEST_F(PlacePartyTest, TheMarkerStaysWithoutAFirstMemberOrOnAHostWhoseFirstSlotIsNotTaken) {
+    Start();
+    CVelGame& g = Game();
+    g.m_bNewGame = 1;
+    g.m_nReputation = -10;
+    Member(1, 0x33);
+    g.PlacePartyAtStart(false);
+    EXPECT_EQ(g.m_nReputation, -10);
+
+    g.DestroyGame(false, false);
+    g.m_bNewGame = 1;
+    g.m_nReputation = -10;
+    OpenSession(true);
+    CGameSprite* waiting = Member(0, 0x11);
+    g.m_multiplayerSettings.m_characterStatus[0] = 2;
+    g.PlacePartyAtStart(false);
+    EXPECT_EQ(g.m_nReputation, -10);
+    EXPECT_EQ(waiting->m_pArea, nullptr) << "a host places only taken slots";
+    Network().m_bSessionActive = 0;
+}
+
+}  // namespace
+
+namespace {
+
+class NewGameWorldTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        test::GameTest::SetUp();
+        Install("override/CAMPAIGN.2da",
+                "2DA V1.0\n*\n         DESCRIPTION WORLDMAP WORLDSCRIPT\nLONGROAD road        *        *\n");
+        Install("override/STARTARE.2da",
+                "2DA V1.0\n*\n           VALUE\nSTART_AREA PLAINSTA\nSTART_XPOS 300\nSTART_YPOS 320\n");
+        Install("override/PDIALOG.2da", "2DA V1.0\n*\n      POST_DIALOG_FILE\nWREN  WRENP\n");
+        Install("override/INTERDIA.2da", "2DA V1.0\n*\n      FILE\nWREN  WRENI\n");
+    }
+    CGameSprite* Member(int place, const char* scriptName) {
+        CGameSprite* creature = NewCreature();
+        creature->m_scriptName = scriptName;
+        creature->m_dialog = CResourceName("OLDDLG");
+        Game().m_aPortraitIds[place] = Game().m_aPartyIds[place] = creature->m_id;
+        Game().m_nCharacterCount = int16_t(place + 1);
+        return creature;
+    }
+    static std::vector<int> Actions(const CGameSprite& creature) {
+        std::vector<int> ids;
+        for (const CScriptAction& action : creature.GetActionQueue()) ids.push_back(action.m_actionID);
+        return ids;
+    }
+    static const CScriptAction* Travel(const CGameSprite& creature) {
+        for (const CScriptAction& action : creature.GetActionQueue())
+            if (action.m_actionID == 110) return &action;
+        return nullptr;
+    }
+};
+
+TEST_F(NewGameWorldTest, AnUnknownCampaignChangesNothing) {
+    Start();
+    CVelGame& g = Game();
+    CGameSprite* first = Member(0, "Wren");
+    g.m_sCampaign = "EARLIER";
+    g.m_bCampaignSet = 1;
+    g.StartNewGameWorld("NOWHERE");
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_TRUE(first->GetActionQueue().empty());
+    EXPECT_EQ(first->m_dialog, CResourceName("OLDDLG"));
+    EXPECT_EQ(std::string(g.m_sCampaign.c_str()), "EARLIER");
+    EXPECT_EQ(g.m_nAreaVariantCount, 6);
+}
+
+TEST_F(NewGameWorldTest, AKnownCampaignQueuesTheJourneyInOrderAndSetsTheDialogues) {
+    Start();
+    CVelGame& g = Game();
+    CGameSprite* first = Member(0, "Wren");
+    CGameSprite* second = Member(1, "Nobody");
+    g.StartNewGameWorld("LONGROAD");
+    m_app->GetMessageRouter().ProcessMessages();
+
+    EXPECT_EQ(Actions(*first), (std::vector<int>{0, 121, 110, 122}));
+    EXPECT_EQ(Actions(*second), (std::vector<int>{0, 110}));
+    for (const CGameSprite* member : {first, second}) {
+        ASSERT_NE(Travel(*member), nullptr);
+        const CScriptAction& travel = *Travel(*member);
+        EXPECT_EQ(std::string(travel.m_text1.c_str()), "PLAINSTA");
+        EXPECT_TRUE(travel.m_text2.IsEmpty());
+        EXPECT_EQ(travel.m_point.x, 300);
+        EXPECT_EQ(travel.m_point.y, 320);
+        EXPECT_GE(travel.m_parameter1, 0);
+        EXPECT_LE(travel.m_parameter1, 15);
+    }
+    EXPECT_EQ(g.m_nAreaVariantCount, 16);
+    EXPECT_EQ(first->m_dialog, CResourceName("WRENP"));
+    EXPECT_EQ(first->m_interactionDialog, CResourceName("WRENI"));
+    EXPECT_EQ(second->m_dialog, CResourceName("OLDDLG")) << "a default cell changes nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The built sample installation with a real Lua state: a new game from its start file, a
+// character from its "CHARBASE" placed at the start and selected.
+class SampleNewGameTest : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->LoadStrings();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        g_nEngineMode = m_nOldMode;
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldMode = 3;
+};
+
+TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    EXPECT_EQ(game.m_globalVariables->GetInt("SAMPLE_ROAD_OPEN", -1), 1) << "the sample's VASTEL";
+    EXPECT_EQ(game.m_nReputation, -10);
+
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    const int32_t id = screen.m_nCharacterId;
+    CGameSprite* hero = FindCreatureById(id);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(game.SetPartyOrderSlot(0, id), 1);
+    game.RebuildPartySlots();
+    game.PlacePartyAtStart(true);
+
+    CGameArea* start = game.GetVisibleArea();
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(game.m_apAreas[0], start);
+    EXPECT_EQ(start->m_resName, CResourceName("SAMPLE"));
+    EXPECT_EQ(hero->m_pArea, start);
+    EXPECT_EQ(hero->m_pos.x, 608) << "STARTPOS column 1";
+    EXPECT_EQ(hero->m_pos.y, 480);
+    EXPECT_EQ(game.m_nCharacterCount, 1);
+    EXPECT_EQ(game.m_nReputation, game.GetRuleBook().GetStartingReputation(hero->GetAlignment()) * 10);
+    EXPECT_GE(game.m_nReputation, 70) << "a value of the sample's repstart";
+    CTextString name;
+    ASSERT_TRUE(m_app->GetStringTable().GetTokens().Lookup("CHARNAME", name));
+    EXPECT_EQ(std::string(name.c_str()), std::string(hero->GetName().c_str()));
+
+    EXPECT_TRUE(game.SelectCharacter(id, false));
+    EXPECT_TRUE(game.m_selectedGroup.Contains(id));
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    EXPECT_EQ(world.m_bPendingCentre, 1);
+    EXPECT_EQ(world.m_ptPendingCentre.x, 608);
+    EXPECT_EQ(world.m_ptPendingCentre.y, 480);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {
+    if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+    std::string report;
+    ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py dump override/VASTEL.GAM", report), 0);
+    for (const char* line : {"header.game_seconds=28800\n", "header.party_count=0\n", "header.variable_count=3\n",
+                             "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+}
+
+}  // namespace
