@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "animation/animation_character.h"
 #include "animation/animation_effect.h"
 #include "animation/animation_monster_duskmantle.h"
 #include "animation/creature_animation.h"
@@ -33,6 +34,10 @@ CCreatureAnimation* MakeEffectAnimation(uint16_t animationId, const uint8_t* col
     return new (std::nothrow) CAnimationEffect(animationId, colors, facing);
 }
 
+CCreatureAnimation* MakeCharacterAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationCharacter(animationId, colors, facing);
+}
+
 CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing, void* extra,
                                             int32_t flag) {
     return new (std::nothrow)
@@ -41,7 +46,11 @@ CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t*
 
 constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
-AnimationTypeMaker g_typeMakers[kTypeCount] = {MakeEffectAnimation};
+// Indexed by EAnimationType; types without a class yet make nothing.
+AnimationTypeMaker g_typeMakers[kTypeCount] = {
+    MakeEffectAnimation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MakeCharacterAnimation,
+};
+static_assert(size_t(EAnimationType::kCharacter) == 7);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace
