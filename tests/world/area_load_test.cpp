@@ -318,7 +318,7 @@ TEST_F(AreaLoadTest, ADeadCreatureLiesInTheBackLayerOnlyWhenItsAnimationCanLieDo
         {kLyingId, 0, 1},    // dead and lying down
         {kStandingId, 0, 0}, // dead, but its animation cannot lie down: the animation's layer
         {kFrontId, 10, 2},   // alive in the layer its animation names
-        {SampleArea::kAnimationId, 10, 1},  // no animation of that type here: the back layer
+        {0x6400, 10, 1},     // an old-style character, whose type is not built yet: the back layer
     };
     for (const Case& c : cases) {
         CAreaBuilder b("SAMPLE");

@@ -156,7 +156,7 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
     EXPECT_EQ(second->m_point.y, 480);
     EXPECT_EQ(area->m_cVariables.GetInt("SAMPLE_BELL", -1), 1);
     EXPECT_EQ(area->m_cVariables.GetInt("SAMPLE_LEVER", -1), 0);
-    // The keeper, by its script name, in the back layer (its character animation is not built here).
+    // The keeper, by its script name, in the main layer its character animation names.
     const CVariableRecord* keeper = area->m_cObjectNames.Find("SampleKeeper");
     ASSERT_NE(keeper, nullptr);
     CGameEntity* object = FindObjectById(keeper->m_nValue);
@@ -164,7 +164,7 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
     EXPECT_EQ(object->GetObjectType(), 0x31);
     EXPECT_EQ(object->m_pos.x, 608);
     EXPECT_EQ(object->m_pos.y, 800);
-    EXPECT_NE(area->m_lPendingAdd[1].Find(LayerEntry(object->m_id)), nullptr);
+    EXPECT_NE(area->m_lPendingAdd[0].Find(LayerEntry(object->m_id)), nullptr);
     EXPECT_EQ(static_cast<CGameSprite*>(object)->GetStoredAnimationId() & 0xFFFF, SampleArea::kAnimationId);
     // Map sizes and the tile sets.
     EXPECT_EQ(area->m_cSearchMap.m_nGridWidth, SampleArea::kSearchColumns);
