@@ -216,12 +216,12 @@ TEST_F(CreateChar, ANewRunBuildsAFreshCreatureFromCharbase) {
         ASSERT_EQ(creature, object);
         EXPECT_EQ(creature->m_resRef, CResourceName("CHARBASE"));
         EXPECT_EQ(creature->m_bPlayerCharacter, 1);
-        const CObjectSpecifier& spec = creature->m_objectSpecifier;
-        EXPECT_EQ(spec.m_race, 0);
-        EXPECT_EQ(spec.m_class, 0);
-        EXPECT_EQ(spec.m_gender, 0);
-        EXPECT_EQ(spec.m_alignment, 0);
-        EXPECT_EQ(spec.m_general, 1) << "the rest of the specifier comes from the data";
+        const CObjectSpecifier& specifier = creature->m_objectSpecifier;
+        EXPECT_EQ(specifier.m_race, 0);
+        EXPECT_EQ(specifier.m_class, 0);
+        EXPECT_EQ(specifier.m_gender, 0);
+        EXPECT_EQ(specifier.m_alignment, 0);
+        EXPECT_EQ(specifier.m_general, 1) << "the rest of the specifier comes from the data";
 
         const CCreatureBaseStats& st = creature->m_storedStats;
         EXPECT_EQ(st.m_nFlags, 0x801u);
@@ -543,11 +543,11 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
     const Case cases[] = {{3, 0}, {4, 3}, {7, 4}, {8, 7}, {9, 8}, {15, 8}, {17, 15}, {18, 17}, {5, 5}, {21, 21}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.step);
-        CObjectSpecifier& spec = c.m_objectSpecifier;
-        spec.m_gender = 1;
-        spec.m_race = 2;
-        spec.m_class = 4;
-        spec.m_alignment = 0x22;
+        CObjectSpecifier& specifier = c.m_objectSpecifier;
+        specifier.m_gender = 1;
+        specifier.m_race = 2;
+        specifier.m_class = 4;
+        specifier.m_alignment = 0x22;
         c.SetKit(0x4000);
         Run("chargen.portrait = 'PORTRAIT1'");
         std::fill(std::begin(Screen().m_abStoredAbilities), std::end(Screen().m_abStoredAbilities), int8_t(12));
@@ -556,12 +556,12 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
         LogCapture log;
         Screen().OnMainBackButtonClick();
         EXPECT_EQ(Screen().m_nCurrentStep, k.next);
-        EXPECT_EQ(spec.m_gender, k.step == 3 ? 0 : 1);
+        EXPECT_EQ(specifier.m_gender, k.step == 3 ? 0 : 1);
         EXPECT_EQ(Eval("chargen.portrait"), k.step == 3 ? "" : "PORTRAIT1");
-        EXPECT_EQ(spec.m_race, k.step == 4 ? 0 : 2);
-        EXPECT_EQ(spec.m_class, k.step == 7 ? 0 : 4);
+        EXPECT_EQ(specifier.m_race, k.step == 4 ? 0 : 2);
+        EXPECT_EQ(specifier.m_class, k.step == 7 ? 0 : 4);
         EXPECT_EQ(c.GetKit(), k.step == 7 ? 0u : 0x4000u);
-        EXPECT_EQ(spec.m_alignment, k.step == 8 ? 0 : 0x22);
+        EXPECT_EQ(specifier.m_alignment, k.step == 8 ? 0 : 0x22);
         const bool forgotten = k.step == 9 || k.step == 15;
         EXPECT_EQ(Screen().m_abStoredAbilities[6], forgotten ? -1 : 12);
         EXPECT_EQ(Screen().m_nStoredExtraPoints, forgotten ? -1 : 4);
