@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "time_reporter.h"
 #include "core/types/rectangle.h"
 #include "media/image/cell_image.h"
 #include "media/image/draw_flags.h"
@@ -166,24 +167,6 @@ constexpr int kPairs = 5;
 const char kDecode[] = "DecodeAndDraw/64frames";
 const char kCopy[] = "MemcpyAndDraw/64frames";
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            const std::string kind = name.substr(0, name.find('/', name.find('/') + 1));
-            double& best = m_best[kind];
-            if (best == 0 || r.GetAdjustedRealTime() < best) best = r.GetAdjustedRealTime();
-            double& bestCpu = m_bestCpu[kind];
-            if (bestCpu == 0 || r.GetAdjustedCPUTime() < bestCpu) bestCpu = r.GetAdjustedCPUTime();
-        }
-    }
-    std::map<std::string, double> m_best;
-    std::map<std::string, double> m_bestCpu;  // the main thread's share; the driver rasterises on threads of its own
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,10 +180,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((kDecode + n).c_str(), BM_DecodeAndDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
         benchmark::RegisterBenchmark((kCopy + n).c_str(), BM_MemcpyAndDraw)->Unit(benchmark::kMillisecond)->Iterations(20);
     }
-    CRatioReporter reporter;
+    CBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double decode = reporter.m_best[kDecode];
     const double copy = reporter.m_best[kCopy];
+    // The main thread's share: the driver rasterises on threads of its own.
     const double decodeCpu = reporter.m_bestCpu[kDecode];
     const double copyCpu = reporter.m_bestCpu[kCopy];
     if (decode > 0 && copy > 0)

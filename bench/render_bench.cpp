@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "time_reporter.h"
 #include "media/video/gl_backend.h"
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
@@ -207,22 +208,6 @@ constexpr int kPairs = 5;
 const char kInterface[] = "RenderInterface/20000quads";
 const char kHandWritten[] = "HandWrittenGL/20000quads";
 
-// Keeps the best mean frame time of each kind to print their ratio.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            const std::string kind = name.substr(0, name.find('/', name.find('/') + 1));
-            double& best = m_best[kind];
-            if (best == 0 || r.GetAdjustedRealTime() < best) best = r.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> m_best;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +225,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((kInterface + n).c_str(), BM_RenderInterface)->Unit(benchmark::kMillisecond)->Iterations(10);
         benchmark::RegisterBenchmark((kHandWritten + n).c_str(), BM_HandWrittenGL)->Unit(benchmark::kMillisecond)->Iterations(10);
     }
-    CRatioReporter reporter;
+    CBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.m_best[kInterface];
     const double raw = reporter.m_best[kHandWritten];

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "time_reporter.h"
 #include "media/video/display_mode.h"
 #include "media/video/gl_backend.h"
 #include "media/video/gl_entry_points.h"
@@ -173,21 +174,6 @@ constexpr int kPairs = 5;
 const char kPass[] = "TilePass/1920x1080";
 const char kDirect[] = "DirectQuads/1920x1080";
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.benchmark_name();
-            const std::string kind = name.substr(0, name.find('/', name.find('/') + 1));
-            double& best = m_best[kind];
-            if (best == 0 || r.GetAdjustedRealTime() < best) best = r.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> m_best;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +187,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((kPass + n).c_str(), BM_TilePass)->Unit(benchmark::kMillisecond)->Iterations(10);
         benchmark::RegisterBenchmark((kDirect + n).c_str(), BM_DirectQuads)->Unit(benchmark::kMillisecond)->Iterations(10);
     }
-    CRatioReporter reporter;
+    CBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double pass = reporter.m_best[kPass];
     const double direct = reporter.m_best[kDirect];
