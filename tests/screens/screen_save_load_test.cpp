@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "game/save_summary.h"
+#include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
+#include "screens/screen_connection.h"
+#include "screens/screen_create_char.h"
+#include "screens/screen_load.h"
+#include "screens/screen_options.h"
+#include "screens/screen_save.h"
+#include "screens/screen_start.h"
+#include "world_fixture.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real save folders under the test's home, made by the game's own save, and the menu script's
+// sortSaves and popupInfo standing in as recorders.
+class SaveLoadTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        Run("function sortSaves() sorted = {} for i, f in ipairs(gameSaves.files) do "
+            "sorted[#sorted + 1] = f.fileName .. '@' .. f.slotIndex end end "
+            "popups = {} function popupInfo(r) popups[#popups + 1] = string.format('0x%X', r) end");
+        m_area = LoadedArea(0, "AR0100");
+        m_leader = Member(0, m_area);
+        m_app->SelectEngine(&World());
+    }
+
+    CScreenLoad& Load() { return *m_app->GetEngineLoad(); }
+    CScreenSave& Save() { return *m_app->GetEngineSave(); }
+    CWarp* Active() { return m_app->GetActiveEngine(); }
+
+    // A save of the running game under the folder name, in the main or the expansion side.
+    void MakeSave(const std::string& name, bool expansion = false) {
+        Game().m_sSaveName = name.c_str();
+        ASSERT_TRUE(Game().SaveGame(false, false, false, false)) << name;
+        if (expansion) std::ofstream(HomePath("save/" + name + "/ZULTEMP.BMP")) << "BM";
+    }
+    // The save root's folders, as find lists them.
+    std::set<std::string> Folders() {
+        std::set<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(HomePath("save"), error))
+            if (entry.is_directory()) found.insert(fs::relative(entry.path(), HomePath("save")).string());
+        return found;
+    }
+    // The index of the slot that holds the save, -1 when none does.
+    int SlotOf(const std::string& name) {
+        for (int i = 0; i < Save().GetSlotCount(); ++i)
+            if (Save().GetSlot(i) != nullptr && name == Save().GetSlot(i)->m_sFileName.c_str()) return i;
+        return -1;
+    }
+    int NewSlot() { return Save().GetSlotCount() - 1; }
+    std::string Token(const char* name) {
+        CTextString value;
+        m_app->GetStringTable().GetTokens().Lookup(name, value);
+        return value.c_str();
+    }
+
+    CGameArea* m_area = nullptr;
+    CGameSprite* m_leader = nullptr;
+};
+
+TEST_F(SaveLoadTest, TheLoadListPublishesItsFilesByPositionWithoutDefaultOrUnreadableSaves) {
+    MakeSave("000000002-Before the Gate");
+    MakeSave("000000001-At the Ford");
+    MakeSave("default");
+    // A truncated game file is refused by the reader, and the save skipped.
+    MakeSave("000000003-Torn");
+    fs::resize_file(HomePath("save/000000003-Torn/VASTEL.GAM"), 40);
+    // Not a save at all: no game file.
+    fs::create_directories(HomePath("save/000000004-Empty"));
+
+    Load().StartLoad(0);
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Eval("table.concat(sorted, ',')"), "000000001-At the Ford@0,000000002-Before the Gate@1");
+    EXPECT_EQ(Eval("gameSaves.isImporting"), "0");
+    EXPECT_EQ(Eval("gameSaves.files[1].slotName"), "At the Ford");
+    EXPECT_EQ(Load().GetEngineState(), 0);
+    EXPECT_EQ(Load().m_nTopRow, 0);
+}
+
+TEST_F(SaveLoadTest, TheFirstVisibleRowShowsTheLastPage) {
+    MakeSave("000000001-One");
+    for (const int count : {3, 12}) {
+        for (int i = 2; i <= count; ++i) {
+            const std::string name = "000000" + std::to_string(100 + i) + "-Copy";
+            if (!fs::exists(HomePath("save/" + name))) fs::copy(HomePath("save/000000001-One"), HomePath("save/" + name));
+        }
+        Load().StartLoad(0);
+        EXPECT_EQ(Load().GetSaveCount(), count);
+        EXPECT_EQ(Load().m_nTopRow, count == 12 ? 8 : 0);
+        Save().StartSave(0);
+        EXPECT_EQ(Save().GetSlotCount(), count + 1) << "the saves and the new-save slot";
+        EXPECT_EQ(Save().m_nTopRow, count == 12 ? 9 : 0);
+    }
+}
+
+TEST_F(SaveLoadTest, ImportStatesListFullPathsAndHandTheSaveToCharacterGeneration) {
+    MakeSave("000000001-Main");
+    MakeSave("000000002-Marked", true);
+    fs::create_directories(HomePath("mpsave"));
+    fs::copy(HomePath("save/000000001-Main"), HomePath("mpsave/000000005-Shared"));
+    Game().m_nExpansionFlags = 1;
+    for (const int state : {4, 5}) {
+        SCOPED_TRACE(state);
+        m_app->SelectEngine(&World());
+        Load().StartLoad(state);
+        EXPECT_EQ(Eval("gameSaves.isImporting"), "1");
+        const std::string root = dimmResolvePath("home:/");
+        EXPECT_EQ(Eval("#sorted"), "2") << "the marked save is left out";
+        EXPECT_EQ(Eval("gameSaves.files[1].fileName"), "home:/mpsave/000000005-Shared");
+        EXPECT_EQ(Eval("gameSaves.files[2].fileName"), "home:/save/000000001-Main");
+        EXPECT_EQ(Eval("gameSaves.files[2].slotName"), "Main");
+        EXPECT_TRUE(Load().LoadGame("000000001-Main"));
+        EXPECT_EQ(Active(), m_app->GetEngineCreateChar());
+    }
+}
+
+TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolders) {
+    // A new installation: the first number above the six reserved ones.
+    Save().StartSave(0);
+    ASSERT_EQ(Save().GetSlotCount(), 1);
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "First"));
+    EXPECT_EQ(Active(), &World());
+    EXPECT_NE(Calls().find("addDialogMessage"), std::string::npos) << "the game-saved line";
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000007-First"}));
+
+    MakeSave("000000012-Old");
+    MakeSave("000000020Old");
+    MakeSave("000000030-Other side", true);
+    struct SCase {
+        const char* over;  // the slot's save, or null for the new-save slot
+        const char* name;
+        const char* made;
+        const char* gone;
+    };
+    const SCase cases[] = {
+        {"000000012-Old", "New", "000000012-New", "000000012-Old"},
+        // Digits without '-' take a new number, above the other side's too.
+        {"000000020Old", "Renamed", "000000031-Renamed", "000000020Old"},
+        {nullptr, "Trailing   ", "000000032-Trailing", nullptr},
+        {"000000012-New", "New", "000000012-New", nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save().StartSave(2);
+        const int slot = c.over != nullptr ? SlotOf(c.over) : NewSlot();
+        ASSERT_GE(slot, 0);
+        EXPECT_TRUE(Save().SaveGame(slot, c.name));
+        EXPECT_TRUE(fs::exists(HomePath(std::string("save/") + c.made + "/VASTEL.GAM")));
+        if (c.gone != nullptr) EXPECT_FALSE(fs::exists(HomePath(std::string("save/") + c.gone)));
+        EXPECT_STREQ(Game().m_sSaveName.c_str(), c.made);
+    }
+
+    Save().StartSave(2);
+    Save().DeleteGame(SlotOf("000000007-First"));
+    Save().DeleteGame(NewSlot());
+    Save().DeleteGame(-1);
+    Save().DeleteGame(99);
+    Load().StartLoad(0);
+    Load().DeleteGame(99);
+    Load().DeleteGame(-1);
+    const std::set<std::string> expected{"000000012-New", "000000030-Other side", "000000031-Renamed",
+                                         "000000032-Trailing"};
+    EXPECT_EQ(Folders(), expected);
+    Load().DeleteGame(0);
+    EXPECT_EQ(Folders().count("000000012-New"), 0u) << "the load screen's first listed save";
+}
+
+TEST_F(SaveLoadTest, RefusedNamesAndTheStoryBlockWriteNothing) {
+    MakeSave("000000008-Kept");
+    const std::set<std::string> before = Folders();
+    Save().StartSave(2);
+    for (const char* name : {"dot.ted", "co:lon", "tab\there", "   ", "", "a/b", "que?ry"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Save().SaveGame(NewSlot(), name));
+        EXPECT_EQ(Eval("popups[#popups]"), "0xF0033D");
+    }
+    EXPECT_FALSE(Save().SaveGame(99, "Fine")) << "a slot outside the list";
+    EXPECT_FALSE(Save().SaveGame(-1, "Fine"));
+
+    Game().m_globalVariables->SetInt("Oriel", 50);
+    Game().m_globalVariables->SetInt("AR1900_Visited", 1);
+    Run("popups = {}");
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000008-Kept"), "Over"));
+    EXPECT_EQ(Eval("table.concat(popups, ',')"), "0xF00745");
+    EXPECT_EQ(Folders(), before);
+    // The block is on overwriting only; below the threshold nothing is blocked.
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Fresh"));
+    Game().m_globalVariables->SetInt("Oriel", 49);
+    Save().StartSave(2);
+    EXPECT_TRUE(Save().SaveGame(SlotOf("000000008-Kept"), "Over"));
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000008-Over", "000000009-Fresh"}));
+}
+
+TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
+    MakeSave("000000012-Old");
+    Calls();
+    // The save folder refuses new folders. Root ignores permissions, so there a file stands
+    // where the new save would be put together as well.
+    fs::permissions(HomePath("save"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0) std::ofstream(HomePath("save/.saving")) << "in the way";
+    Save().StartSave(0);
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "New"));
+    EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos) << "no game-saved line";
+    fs::permissions(HomePath("save"), fs::perms::owner_all);
+    fs::remove(HomePath("save/.saving"));
+    EXPECT_FALSE(fs::exists(HomePath("save/000000012-New")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.GAM")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.SAV")));
+
+    Load().StartLoad(2);
+    EXPECT_TRUE(Load().LoadGame("000000012-Old"));
+    EXPECT_EQ(Active(), &World());
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+}
+
+TEST_F(SaveLoadTest, TheLoadScreensStateTable) {
+    MakeSave("000000001-Good");
+    struct SCase {
+        int state;
+        CWarp* afterLoad;
+        CWarp* afterCancel;
+    };
+    CWarp* world = &World();
+    CWarp* start = m_app->GetEngineStart();
+    CWarp* chargen = m_app->GetEngineCreateChar();
+    const SCase cases[] = {{0, world, start}, {2, world, start}, {4, chargen, chargen}, {5, chargen, start}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.state);
+        m_app->GetEngineStart()->m_nEngineState = 0;
+        Load().StartLoad(c.state);
+        m_app->SelectEngine(&Load());
+        Load().OnMainCancelButtonClick();
+        EXPECT_EQ(Active(), c.afterCancel);
+        EXPECT_EQ(Load().GetSaveCount(), 0) << "the list is dropped";
+        if (c.afterCancel == start) EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 1);
+        Load().StartLoad(c.state);
+        m_app->SelectEngine(&Load());
+        EXPECT_TRUE(Load().LoadGame("000000001-Good"));
+        EXPECT_EQ(Active(), c.afterLoad);
+    }
+    EXPECT_STREQ(Game().m_multiplayerSettings.m_sGameName.c_str(), "Good");
+}
+
+TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
+    MakeSave("000000001-Here");
+    MakeSave("000000002-Broken");
+    Load().StartLoad(0);
+    m_app->SelectEngine(&Load());
+    fs::remove_all(HomePath("save/000000001-Here"));
+    const uint32_t time = Game().m_worldTimer.m_gameTime;
+    for (const char* name : {"000000001-Here", "../save/000000002-Broken", "a/b", "a\\b", "c:", "..", "bell\a", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Load().LoadGame(name));
+        EXPECT_EQ(Active(), &Load());
+        EXPECT_EQ(Load().GetSaveCount(), 2) << "nothing changed";
+        EXPECT_EQ(Game().m_bGameInProgress, 1);
+    }
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
+
+    // A game file that holds no game: the load has begun, so the game ends and the menu is told.
+    std::ofstream(HomePath("save/000000002-Broken/VASTEL.GAM"), std::ios::trunc) << "GAMEV2.0 not a game";
+    EXPECT_TRUE(Load().LoadGame("000000002-Broken"));
+    EXPECT_EQ(Token("MISSING_CONTENT"), "unknown");
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    EXPECT_EQ(Active(), &Load());
+}
+
+TEST_F(SaveLoadTest, TheSaveScreensStateTableAndPause) {
+    CWarp* options = m_app->GetEngineOptions();
+    struct SCase {
+        int state;
+        CWarp* afterCancel;
+    };
+    for (const SCase& c : {SCase{0, options}, SCase{1, options}, SCase{2, nullptr}, SCase{3, options}}) {
+        SCOPED_TRACE(c.state);
+        m_app->SelectEngine(&World());
+        Save().StartSave(c.state);
+        m_app->SelectEngine(&Save());
+        Save().OnMainCancelButtonClick();
+        EXPECT_EQ(Active(), c.afterCancel != nullptr ? c.afterCancel : &Save());
+    }
+    // Quit after the save: the request waits for the frame's end.
+    m_app->SelectEngine(&World());
+    Save().StartSave(1);
+    m_app->SelectEngine(&Save());
+    EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Quitting"));
+    EXPECT_TRUE(Save().IsQuitAfterSaveRequested());
+    // On to the load screen: the game ends behind it.
+    m_app->SelectEngine(&World());
+    Save().StartSave(3);
+    m_app->SelectEngine(&Save());
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Then load"));
+    EXPECT_EQ(Active(), &Load());
+    EXPECT_EQ(Load().GetEngineState(), 2);
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+}
+
+TEST_F(SaveLoadTest, TheSaveScreenUnpausesOnlyWhatItPaused) {
+    for (const bool pausedBefore : {false, true}) {
+        SCOPED_TRACE(pausedBefore);
+        m_app->SelectEngine(&World());
+        Game().m_bPaused = pausedBefore ? 1 : 0;
+        m_app->SelectEngine(&Save());
+        EXPECT_EQ(Game().m_bPaused, 1);
+        m_app->SelectEngine(&World());
+        EXPECT_EQ(Game().m_bPaused, pausedBefore ? 1 : 0);
+    }
+}
+
+TEST_F(SaveLoadTest, TheDefaultSaveNameNeedsAnAreaAndALeader) {
+    Run("defaultSaveName = nil");
+    Game().m_aPartyIds[0] = -1;
+    Game().m_aPortraitIds[0] = -1;
+    Game().m_nCharacterCount = 0;
+    Save().SetDefaultSaveName();
+    EXPECT_EQ(Eval("defaultSaveName"), "nil");
+    Member(0, m_area);
+    Save().SetDefaultSaveName();
+    const std::string name = Eval("defaultSaveName");
+    EXPECT_EQ(name.rfind(" - ", 0), 0u) << name;
+    EXPECT_EQ(name.find_first_of("\n?.:|*/\\\"<>"), std::string::npos) << name;
+}
+
+TEST_F(SaveLoadTest, TheCurrentGameInfoAndTheLeaderAreShown) {
+    Game().m_globalVariables->SetInt("CHAPTER", 2);
+    Save().StartSave(2);
+    EXPECT_EQ(Eval("type(gameSaves.currentGameInfo.time)"), "string");
+    EXPECT_EQ(Eval("gameSaves.currentGameInfo.chapter"), "");
+    EXPECT_EQ(Eval("currentID"), std::to_string(m_leader->m_id));
+    EXPECT_EQ(Save().m_nMaxSlotNumber, 6);
+    // Digits that do not fit 32 bits are not counted.
+    MakeSave("99999999999-Huge");
+    MakeSave("000000040-Forty", true);
+    Save().StartSave(2);
+    EXPECT_EQ(Save().m_nMaxSlotNumber, 40);
+}
+
+}  // namespace
+}  // namespace test
