@@ -42,6 +42,8 @@ constexpr int32_t kMurkholdChapterText = 0xF004C1;
 // One game day in ticks: the default name counts the first day as day one.
 constexpr uint32_t kOneDay = 108000;
 constexpr int kReservedSlotsBeforeRules = 6;
+// The message box's own line kind (not a feedback line).
+constexpr uint32_t kMessageBoxLine = 64;
 constexpr std::string_view kRefusedCharacters = ".?:<>|*/\\\"";
 constexpr std::string_view kRemovedFromDefault = "\n?.:|*/\\\"<>";
 
@@ -240,7 +242,7 @@ bool CScreenSave::SaveGame(int index, const CTextString& name) {
                 SelectEngine(world);
                 if (saved)
                     world->AddMessageText(CTextString(), FetchString(kGameSavedText), kSavedLineColour, kSavedLineColour,
-                                          -1, 0, 0, 0, 0, -1, 0, 0);
+                                          -1, 0, 0, 0, kMessageBoxLine, -1, 0, 0);
             }
             break;
         case 1:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ class SaveLoadTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
+        // The screens these two open and return to.
+        m_app->m_pEngineLoad = std::make_unique<CScreenLoad>();
+        m_app->m_pEngineSave = std::make_unique<CScreenSave>();
+        m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->m_pEngineOptions = std::make_unique<CScreenOptions>();
+        m_app->m_pEngineConnection = std::make_unique<CScreenConnection>();
         Run("function sortSaves() sorted = {} for i, f in ipairs(gameSaves.files) do "
             "sorted[#sorted + 1] = f.fileName .. '@' .. f.slotIndex end end "
             "popups = {} function popupInfo(r) popups[#popups + 1] = string.format('0x%X', r) end");
@@ -40,6 +48,8 @@ protected:
         m_leader = Member(0, m_area);
         m_app->SelectEngine(&World());
     }
+
+    void InstallFiles() override { InstallAreas({"AR0100"}); }
 
     CScreenLoad& Load() { return *m_app->GetEngineLoad(); }
     CScreenSave& Save() { return *m_app->GetEngineSave(); }
@@ -82,7 +92,7 @@ TEST_F(SaveLoadTest, TheLoadListPublishesItsFilesByPositionWithoutDefaultOrUnrea
     MakeSave("default");
     // A truncated game file is refused by the reader, and the save skipped.
     MakeSave("000000003-Torn");
-    fs::resize_file(HomePath("save/000000003-Torn/VASTEL.GAM"), 40);
+    fs::resize_file(HomePath("save/000000003-Torn/VASTEL.gam"), 40);
     // Not a save at all: no game file.
     fs::create_directories(HomePath("save/000000004-Empty"));
 
@@ -122,7 +132,6 @@ TEST_F(SaveLoadTest, ImportStatesListFullPathsAndHandTheSaveToCharacterGeneratio
         m_app->SelectEngine(&World());
         Load().StartLoad(state);
         EXPECT_EQ(Eval("gameSaves.isImporting"), "1");
-        const std::string root = dimmResolvePath("home:/");
         EXPECT_EQ(Eval("#sorted"), "2") << "the marked save is left out";
         EXPECT_EQ(Eval("gameSaves.files[1].fileName"), "home:/mpsave/000000005-Shared");
         EXPECT_EQ(Eval("gameSaves.files[2].fileName"), "home:/save/000000001-Main");
@@ -133,12 +142,14 @@ TEST_F(SaveLoadTest, ImportStatesListFullPathsAndHandTheSaveToCharacterGeneratio
 }
 
 TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolders) {
+    m_app->GetStringTable().GetOverrides().Load();
+    m_app->GetStringTable().GetOverrides().Set(0xF0049A, "Game saved.");
     // A new installation: the first number above the six reserved ones.
     Save().StartSave(0);
     ASSERT_EQ(Save().GetSlotCount(), 1);
     EXPECT_TRUE(Save().SaveGame(NewSlot(), "First"));
     EXPECT_EQ(Active(), &World());
-    EXPECT_NE(Calls().find("addDialogMessage"), std::string::npos) << "the game-saved line";
+    EXPECT_NE(Calls().find("addDialogMessage ^0xff0cff3fGame saved.^-"), std::string::npos) << "the game-saved line";
     EXPECT_EQ(Folders(), (std::set<std::string>{"000000007-First"}));
 
     MakeSave("000000012-Old");
@@ -163,7 +174,7 @@ TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolde
         const int slot = c.over != nullptr ? SlotOf(c.over) : NewSlot();
         ASSERT_GE(slot, 0);
         EXPECT_TRUE(Save().SaveGame(slot, c.name));
-        EXPECT_TRUE(fs::exists(HomePath(std::string("save/") + c.made + "/VASTEL.GAM")));
+        EXPECT_TRUE(fs::exists(HomePath(std::string("save/") + c.made + "/VASTEL.gam")));
         if (c.gone != nullptr) EXPECT_FALSE(fs::exists(HomePath(std::string("save/") + c.gone)));
         EXPECT_STREQ(Game().m_sSaveName.c_str(), c.made);
     }
@@ -211,6 +222,8 @@ TEST_F(SaveLoadTest, RefusedNamesAndTheStoryBlockWriteNothing) {
 
 TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
     MakeSave("000000012-Old");
+    m_app->GetStringTable().GetOverrides().Load();
+    m_app->GetStringTable().GetOverrides().Set(0xF0049A, "Game saved.");
     Calls();
     // The save folder refuses new folders. Root ignores permissions, so there a file stands
     // where the new save would be put together as well.
@@ -222,7 +235,7 @@ TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
     fs::permissions(HomePath("save"), fs::perms::owner_all);
     fs::remove(HomePath("save/.saving"));
     EXPECT_FALSE(fs::exists(HomePath("save/000000012-New")));
-    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.GAM")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.gam")));
     EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.SAV")));
 
     Load().StartLoad(2);
@@ -276,7 +289,7 @@ TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
     EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
 
     // A game file that holds no game: the load has begun, so the game ends and the menu is told.
-    std::ofstream(HomePath("save/000000002-Broken/VASTEL.GAM"), std::ios::trunc) << "GAMEV2.0 not a game";
+    std::ofstream(HomePath("save/000000002-Broken/VASTEL.gam"), std::ios::trunc) << "GAMEV2.0 not a game";
     EXPECT_TRUE(Load().LoadGame("000000002-Broken"));
     EXPECT_EQ(Token("MISSING_CONTENT"), "unknown");
     EXPECT_EQ(Game().m_bGameInProgress, 0);
