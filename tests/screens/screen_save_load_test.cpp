@@ -12,6 +12,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/settings/options_store.h"
 #include "game/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/variable_hash.h"
@@ -194,6 +195,16 @@ TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolde
     EXPECT_EQ(Folders().count("000000012-New"), 0u) << "the load screen's first listed save";
 }
 
+TEST_F(SaveLoadTest, SavingTwiceUnderOneNameReplacesTheWholeFolder) {
+    MakeSave("000000009-Twice");
+    std::ofstream(HomePath("save/000000009-Twice/PORTRT5.bmp")) << "a member who left";
+    MakeSave("000000009-Twice");
+    EXPECT_FALSE(fs::exists(HomePath("save/000000009-Twice/PORTRT5.bmp")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000009-Twice/VASTEL.gam")));
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000009-Twice"})) << "no staging folder left behind";
+    EXPECT_STREQ(GetOption("Game Options", "Last Save"), "000000009-Twice");
+}
+
 TEST_F(SaveLoadTest, RefusedNamesAndTheStoryBlockWriteNothing) {
     MakeSave("000000008-Kept");
     const std::set<std::string> before = Folders();
@@ -232,6 +243,9 @@ TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
     Save().StartSave(0);
     EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "New"));
     EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos) << "no game-saved line";
+    // Over itself: the old folder is not emptied before the new one is written.
+    Save().StartSave(2);
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "Old"));
     fs::permissions(HomePath("save"), fs::perms::owner_all);
     fs::remove(HomePath("save/.saving"));
     EXPECT_FALSE(fs::exists(HomePath("save/000000012-New")));
