@@ -22,6 +22,7 @@
 #include "screens/screen_options.h"
 #include "screens/screen_save.h"
 #include "screens/screen_start.h"
+#include "ui/bindings/script_package.h"
 #include "world_fixture.h"
 
 namespace test {
@@ -380,6 +381,24 @@ TEST_F(SaveLoadTest, TheCurrentGameInfoAndTheLeaderAreShown) {
     MakeSave("000000040-Forty", true);
     Save().StartSave(2);
     EXPECT_EQ(Save().m_nMaxSlotNumber, 40);
+}
+
+TEST_F(SaveLoadTest, TheBoundMethodsReachTheScreens) {
+    OpenScriptPackage(L);
+    MakeSave("000000001-Bound");
+    Run("saveScreen:RefreshGameSlots() bad = pcall(saveScreen.SaveGame, saveScreen, 'x')");
+    EXPECT_EQ(Eval("bad"), "false") << "a text where the slot number goes";
+    EXPECT_EQ(Save().GetSlotCount(), 2);
+    Run("saveScreen:SaveGame(1, 'Second')");
+    EXPECT_TRUE(fs::exists(HomePath("save/000000007-Second/VASTEL.gam")));
+    EXPECT_EQ(Eval("saveScreen:GetEngineState()"), "0");
+    Run("loadScreen:StartLoad(2)");
+    EXPECT_EQ(Eval("loadScreen:GetEngineState()"), "2");
+    EXPECT_EQ(Eval("#gameSaves.files"), "2");
+    EXPECT_EQ(Eval("loadScreen:LoadGame('../save/000000001-Bound')"), "false");
+    EXPECT_EQ(Eval("loadScreen:LoadGame('000000001-Bound')"), "true");
+    Run("loadScreen:StartLoad(2) loadScreen:DeleteGame(1)");
+    EXPECT_FALSE(fs::exists(HomePath("save/000000007-Second")));
 }
 
 }  // namespace
