@@ -294,6 +294,9 @@ public:
     bool SaveGame(bool showProgress, bool multiplayerStart, bool takePictures, bool exportArchive);
     // The "Last Save" key of the settings that names this game's last save.
     CTextString GetLastSaveKey() const;
+    // At the frame's end, once the save screen's save is written and it asked to quit: the start
+    // screen (in a session the connection screen, the session left) and the game ended.
+    void FinishQuitAfterSave();
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this

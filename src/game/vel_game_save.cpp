@@ -19,6 +19,10 @@
 #include "resources/resource_helpers.h"
 #include "resources/text/string_table.h"
 #include "rules/shop.h"
+#include "screens/screen_connection.h"
+#include "screens/screen_multi_player.h"
+#include "screens/screen_save.h"
+#include "screens/screen_start.h"
 #include "ui/save_list_script_calls.h"
 #include "world/game_area.h"
 
@@ -164,4 +168,21 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     }
     if (wait != nullptr) wait->m_bRedraw = 1;
     return true;
+}
+
+void CVelGame::FinishQuitAfterSave() {
+    CVastelHollin* app = g_pVastelHollin;
+    CScreenSave* save = app != nullptr ? app->GetEngineSave() : nullptr;
+    if (save == nullptr || !save->IsQuitAfterSaveRequested()) return;
+    save->ClearQuitAfterSave();
+    if (app->GetEngineStart() != nullptr) save->SelectEngine(app->GetEngineStart());
+    if (InSession()) {
+        if (CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer()) {
+            lobby->Logout();
+            lobby->UpdateChatViewed(1);
+        }
+        if (app->GetEngineConnection() != nullptr) save->SelectEngine(app->GetEngineConnection());
+        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+    }
+    DestroyGame(true, false);
 }

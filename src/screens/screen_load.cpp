@@ -135,19 +135,26 @@ void CScreenLoad::RefreshSaveList() {
 
 bool CScreenLoad::LoadGame(const CTextString& name) {
     if (s_pSoundMixer != nullptr) s_pSoundMixer->StopSong(true);
+    CVastelHollin* app = g_pVastelHollin;
+    CVelGame* game = Game();
+    if (app == nullptr || game == nullptr) return false;
+    if (m_nEngineState == 4 || m_nEngineState == 5) {
+        // The import list names saves by their full paths: only a path of the list is handed on.
+        const bool listed = std::any_of(m_aSaveGames.begin(), m_aSaveGames.end(),
+                                        [&](const std::unique_ptr<CSaveSummary>& save) { return save->m_sFileName == name; });
+        if (!listed) {
+            SDL_Log("load screen: \"%s\" is not in the import list", name.c_str());
+            return false;
+        }
+        // Character generation's import of the save's party comes with its import issue.
+        if (app->GetEngineCreateChar() != nullptr) SelectEngine(app->GetEngineCreateChar());
+        return true;
+    }
     // The name becomes a folder of a path: a script's or the settings' name with path pieces is
     // refused before anything is built from it.
     if (!IsSafeSaveName(std::string_view(name.c_str(), size_t(name.GetLength())))) {
         SDL_Log("load screen: \"%s\" is no save name", name.c_str());
         return false;
-    }
-    CVastelHollin* app = g_pVastelHollin;
-    CVelGame* game = Game();
-    if (app == nullptr || game == nullptr) return false;
-    if (m_nEngineState == 4 || m_nEngineState == 5) {
-        // Character generation's import of the save's party comes with its import issue.
-        if (app->GetEngineCreateChar() != nullptr) SelectEngine(app->GetEngineCreateChar());
-        return true;
     }
     if (!game->SavedGameExists(name, 0)) return false;
 

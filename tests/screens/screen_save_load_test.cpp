@@ -138,7 +138,10 @@ TEST_F(SaveLoadTest, ImportStatesListFullPathsAndHandTheSaveToCharacterGeneratio
         EXPECT_EQ(Eval("gameSaves.files[1].fileName"), "home:/mpsave/000000005-Shared");
         EXPECT_EQ(Eval("gameSaves.files[2].fileName"), "home:/save/000000001-Main");
         EXPECT_EQ(Eval("gameSaves.files[2].slotName"), "Main");
-        EXPECT_TRUE(Load().LoadGame("000000001-Main"));
+        EXPECT_FALSE(Load().LoadGame("home:/save/000000002-Marked")) << "not in the list";
+        EXPECT_FALSE(Load().LoadGame("000000001-Main"));
+        EXPECT_EQ(Active(), &World());
+        EXPECT_TRUE(Load().LoadGame("home:/save/000000001-Main"));
         EXPECT_EQ(Active(), m_app->GetEngineCreateChar());
     }
 }
@@ -261,6 +264,7 @@ TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
 
 TEST_F(SaveLoadTest, TheLoadScreensStateTable) {
     MakeSave("000000001-Good");
+    Game().m_nExpansionFlags = 1;
     struct SCase {
         int state;
         CWarp* afterLoad;
@@ -281,7 +285,8 @@ TEST_F(SaveLoadTest, TheLoadScreensStateTable) {
         if (c.afterCancel == start) EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 1);
         Load().StartLoad(c.state);
         m_app->SelectEngine(&Load());
-        EXPECT_TRUE(Load().LoadGame("000000001-Good"));
+        // The import states name their saves by the paths of their list.
+        EXPECT_TRUE(Load().LoadGame(c.state >= 4 ? "home:/save/000000001-Good" : "000000001-Good"));
         EXPECT_EQ(Active(), c.afterLoad);
     }
     EXPECT_STREQ(Game().m_multiplayerSettings.m_sGameName.c_str(), "Good");
@@ -332,6 +337,14 @@ TEST_F(SaveLoadTest, TheSaveScreensStateTableAndPause) {
     EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
     EXPECT_TRUE(Save().SaveGame(NewSlot(), "Quitting"));
     EXPECT_TRUE(Save().IsQuitAfterSaveRequested());
+    EXPECT_EQ(Active(), &Save());
+    Game().OnFrameEnd();
+    EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
+    EXPECT_EQ(Active(), m_app->GetEngineStart());
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    Game().m_bGameInProgress = 1;
+    m_area = LoadedArea(0, "AR0100");
+    m_leader = Member(0, m_area);
     // On to the load screen: the game ends behind it.
     m_app->SelectEngine(&World());
     Save().StartSave(3);
