@@ -165,7 +165,7 @@ bool CScreenLoad::LoadGame(const CTextString& name) {
         CMultiplayerSettings& settings = game->m_multiplayerSettings;
         int32_t owners[CMultiplayerSettings::kSlots];
         std::copy(std::begin(settings.m_characterOwners), std::end(settings.m_characterOwners), owners);
-        const int32_t local = settings.m_playerList[0];
+        const int32_t local = Network()->m_nOwnPlayerId;
         for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, local);
         loaded = game->LoadGame(true, false);
         for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, owners[i]);

@@ -19,6 +19,7 @@
 #include "screens/screen_connection.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_load.h"
+#include "screens/screen_multi_player.h"
 #include "screens/screen_options.h"
 #include "screens/screen_save.h"
 #include "screens/screen_start.h"
@@ -43,6 +44,7 @@ protected:
         m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
         m_app->m_pEngineOptions = std::make_unique<CScreenOptions>();
         m_app->m_pEngineConnection = std::make_unique<CScreenConnection>();
+        m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
         Run("function sortSaves() sorted = {} for i, f in ipairs(gameSaves.files) do "
             "sorted[#sorted + 1] = f.fileName .. '@' .. f.slotIndex end end "
             "popups = {} function popupInfo(r) popups[#popups + 1] = string.format('0x%X', r) end");
@@ -290,6 +292,25 @@ TEST_F(SaveLoadTest, TheLoadScreensStateTable) {
         EXPECT_EQ(Active(), c.afterLoad);
     }
     EXPECT_STREQ(Game().m_multiplayerSettings.m_sGameName.c_str(), "Good");
+}
+
+TEST_F(SaveLoadTest, TheHostLoadsASessionGameWithEveryCharacterAndGivesThemBack) {
+    OpenSession(true, 1, 2);
+    // A session's saves are the multiplayer folder's.
+    Game().m_sSaveName = "000000003-Together";
+    ASSERT_TRUE(Game().SaveGame(false, false, false, false));
+    ASSERT_TRUE(fs::exists(HomePath("mpsave/000000003-Together/VASTEL.gam")));
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.m_characterOwners[i] = i % 2 == 0 ? 2 : 1;
+    Load().StartLoad(3);
+    m_app->SelectEngine(&Load());
+    EXPECT_TRUE(Load().LoadGame("000000003-Together"));
+    EXPECT_EQ(Active(), m_app->GetEngineMultiPlayer());
+    for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) {
+        EXPECT_EQ(settings.m_characterOwners[i], i % 2 == 0 ? 2 : 1) << i;
+        EXPECT_EQ(settings.GetCharacterStatus(i), i == 0 ? 1 : 0) << "a character only in the saved party's slot";
+    }
+    Network().m_bSessionActive = 0;
 }
 
 TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
