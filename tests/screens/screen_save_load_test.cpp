@@ -15,7 +15,9 @@
 #include "core/settings/options_store.h"
 #include "game/save_summary.h"
 #include "resources/text/string_table.h"
+#include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
+#include "rules/rule_book.h"
 #include "screens/screen_connection.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_load.h"
@@ -25,6 +27,7 @@
 #include "screens/screen_start.h"
 #include "ui/bindings/script_package.h"
 #include "world_fixture.h"
+#include "writers/string_table_writer.h"
 
 namespace test {
 namespace {
@@ -53,7 +56,13 @@ protected:
         m_app->SelectEngine(&World());
     }
 
-    void InstallFiles() override { InstallAreas({"AR0100"}); }
+    void InstallFiles() override {
+        InstallAreas({"AR0100"});
+        std::vector<CStringTableSource> sources(6);
+        sources[5].m_text = "Old \"Mill\": <Gate>?";
+        Install("lang/en_US/dialog.tlk", Text(WriteStringTable(sources)));
+        Install("override/MAPNAME.2da", "2DA V1.0\n*\n       STRING\nAR0100 5\n");
+    }
 
     CScreenLoad& Load() { return *m_app->GetEngineLoad(); }
     CScreenSave& Save() { return *m_app->GetEngineSave(); }
@@ -397,9 +406,11 @@ TEST_F(SaveLoadTest, TheDefaultSaveNameNeedsAnAreaAndALeader) {
     Save().SetDefaultSaveName();
     EXPECT_EQ(Eval("defaultSaveName"), "nil");
     Member(0, m_area);
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().GetRuleBook().m_tabMAPNAME.Load("MAPNAME");
     Save().SetDefaultSaveName();
     const std::string name = Eval("defaultSaveName");
-    EXPECT_EQ(name.rfind(" - ", 0), 0u) << name;
+    EXPECT_EQ(name.rfind("Old Mill Gate - ", 0), 0u) << name;
     EXPECT_EQ(name.find_first_of("\n?.:|*/\\\"<>"), std::string::npos) << name;
 }
 
