@@ -428,6 +428,26 @@ TEST_F(SaveLoadTest, TheCurrentGameInfoAndTheLeaderAreShown) {
     EXPECT_EQ(Save().m_nMaxSlotNumber, 40);
 }
 
+TEST_F(SaveLoadTest, CloudSavesWithoutTheStorePlatform) {
+    Game().m_options.m_bCloudSavesEnabled = 1;
+    Load().StartLoad(0);
+    EXPECT_TRUE(fs::is_directory(HomePath("save")));
+    EXPECT_TRUE(fs::is_directory(HomePath("cloudsave")));
+    EXPECT_EQ(Stack().find("CloudSaveUpdateMenu"), std::string::npos) << "no platform: no sync runs";
+    // Deleting takes the cloud copy and its time stamp along, named after the folder's last part.
+    MakeSave("000000004-Up");
+    std::ofstream(HomePath("cloudsave/save_000000004-Up.cloud")) << "zip";
+    std::ofstream(HomePath("cloudsave/save_000000004-Up.cloud.meta")) << "12";
+    std::ofstream(HomePath("cloudsave/save_000000005-Other.cloud")) << "zip";
+    EXPECT_STREQ(Game().GetCloudSavePrefix().c_str(), "/save_");
+    Load().StartLoad(0);
+    Load().DeleteGame(0);
+    EXPECT_FALSE(fs::exists(HomePath("save/000000004-Up")));
+    EXPECT_FALSE(fs::exists(HomePath("cloudsave/save_000000004-Up.cloud")));
+    EXPECT_FALSE(fs::exists(HomePath("cloudsave/save_000000004-Up.cloud.meta")));
+    EXPECT_TRUE(fs::exists(HomePath("cloudsave/save_000000005-Other.cloud")));
+}
+
 TEST_F(SaveLoadTest, TheBoundMethodsReachTheScreens) {
     OpenScriptPackage(L);
     MakeSave("000000001-Bound");
