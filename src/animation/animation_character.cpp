@@ -425,14 +425,18 @@ void CAnimationCharacter::GetBoundingRect(CRectangle& rect, const CPosition& pos
 
 // ---- sounds ----
 
-const char* CAnimationCharacter::GetArmorSound() {
-    m_armorSound[0] = 0;
-    if (((m_nAnimationId >> 8) & 0xF) == 2 || m_nArmorCode == '1') return m_armorSound;
+void CAnimationCharacter::FormatArmorSound(char (&name)[8], uint16_t animationId, char armorCode) {
+    name[0] = 0;
+    if (((animationId >> 8) & 0xF) == 2 || armorCode == '1') return;
     const char text[8] = "ARM_00 ";
-    std::copy(text, text + 8, m_armorSound);
-    m_armorSound[5] = m_nArmorCode;
+    std::copy(text, text + 8, name);
+    name[5] = armorCode;
     const int k = RandomBelow(7);
-    m_armorSound[6] = k == 6 ? 0 : char('a' + k);
+    name[6] = k == 6 ? 0 : char('a' + k);
+}
+
+const char* CAnimationCharacter::GetArmorSound() {
+    FormatArmorSound(m_armorSound, m_nAnimationId, m_nArmorCode);
     return m_armorSound;
 }
 
