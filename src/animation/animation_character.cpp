@@ -462,6 +462,10 @@ void CAnimationCharacter::GetWalkSound(CResourceName& name, int32_t terrain) {
 bool CAnimationCharacter::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
+    return ReadDescription(ini);
+}
+
+bool CAnimationCharacter::ReadDescription(CIniReader& ini) {
     if (!ReadGeneralIni(ini.FindSection("general"))) return false;
     const CIniSection* section = ini.FindSection("character");
     if (section == nullptr) return false;
@@ -471,7 +475,10 @@ bool CAnimationCharacter::ReadIniDescription(const char* name) {
         const CTextString& value = pair.m_value;
         const char first = value.IsEmpty() ? 0 : value[0];
         switch (PackFourCharsUpper(key.c_str())) {
-        case KeyCode("ARMO"): m_nArmorMaxCode = first; break;
+        // A character value is its first character; a NUL there could not be written back.
+        case KeyCode("ARMO"):
+            if (first != 0) m_nArmorMaxCode = first;
+            break;
         case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
         case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
         case KeyCode("DOUB"): m_bDoubleBlit = TextToInt(value); break;

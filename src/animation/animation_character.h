@@ -9,6 +9,7 @@
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
 
+class CIniReader;
 class CResourceBitmap;
 
 // The humanoid characters of ids 0x5000 to 0x6FFF whose class group (bits 8-11) is 0, 1, 2, 3 or 5:
@@ -76,6 +77,8 @@ public:
     bool GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third, CTextString& fourth) override;
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override;
     bool ReadIniDescription(const char* name) override;
+    // The description's [general] and own sections from text already read; false without either.
+    bool ReadDescription(CIniReader& ini);
 
     // The walking sound shared with the old-style type: the description's own prefix, else "WAL_19"
     // for 0x6403, else the characters' terrain table.

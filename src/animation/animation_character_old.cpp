@@ -403,6 +403,10 @@ void CAnimationCharacterOld::GetWalkSound(CResourceName& name, int32_t terrain) 
 bool CAnimationCharacterOld::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
+    return ReadDescription(ini);
+}
+
+bool CAnimationCharacterOld::ReadDescription(CIniReader& ini) {
     if (!ReadGeneralIni(ini.FindSection("general"))) return false;
     const CIniSection* section = ini.FindSection("character_old");
     if (section == nullptr) return false;
@@ -412,7 +416,10 @@ bool CAnimationCharacterOld::ReadIniDescription(const char* name) {
         const CTextString& value = pair.m_value;
         const char first = value.IsEmpty() ? 0 : value[0];
         switch (PackFourCharsUpper(key.c_str())) {
-        case KeyCode("ARMO"): m_nArmorMaxCode = first; break;
+        // A character value is its first character; a NUL there could not be written back.
+        case KeyCode("ARMO"):
+            if (first != 0) m_nArmorMaxCode = first;
+            break;
         case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
         case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
         case KeyCode("EQUI"): m_bEquipHelmet = TextToInt(value); break;

@@ -9,6 +9,8 @@
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
 
+class CIniReader;
+
 // The older humanoid characters: ids 0x5000 to 0x6FFF whose class group (bits 8-11) is 4 or 6 to
 // 15. A body with weapon, shield and helmet layers like the new-style characters, but every picture
 // has a file of its own for the east facings, a shadow is drawn under it, a group holds eight
@@ -71,6 +73,8 @@ public:
     bool GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third, CTextString& fourth) override;
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override;
     bool ReadIniDescription(const char* name) override;
+    // The description's [general] and own sections from text already read; false without either.
+    bool ReadDescription(CIniReader& ini);
 
     // The slot index of a picture of a part, west or east; -1 for a picture the part lacks.
     static int SlotOf(int32_t part, int picture, bool east);
