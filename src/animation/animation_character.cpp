@@ -494,8 +494,8 @@ bool CAnimationCharacter::ReadDescription(CIniReader& ini) {
         case KeyCode("RESR"):
             if (key == "resref") m_resRef = value;
             else if (key == "resref_paperdoll") m_resRefPaperdoll = value;
-            else if (key == "resref_armor_base") m_nArmorBaseLetter = first;
-            else if (key == "resref_armor_specific") m_nArmorSpecificLetter = first;
+            else if (key == "resref_armor_base" && first != 0) m_nArmorBaseLetter = first;
+            else if (key == "resref_armor_specific" && first != 0) m_nArmorSpecificLetter = first;
             break;
         default: break;
         }

@@ -47,13 +47,15 @@ bool Owns(std::span<const CCellImage> images, const CCellImage* image) {
     return image == nullptr || (image >= images.data() && image < images.data() + images.size());
 }
 
-// The written description, parsed again.
-void Rewrite(CCreatureAnimation& a, CIniReader& out) {
+// The written description, parsed again; it must reach the section's last key.
+void Rewrite(CCreatureAnimation& a, CIniReader& out, const char* lastKey) {
     std::unique_ptr<char[]> text;
     size_t length = 0;
     a.WriteIniDescription(text, length);
     if (text == nullptr || std::strlen(text.get()) != length) std::abort();
-    out.ParseText(std::string_view(text.get(), length));
+    const std::string_view written(text.get(), length);
+    if (written.find(std::string("\n") + lastKey + "=") == std::string_view::npos) std::abort();
+    out.ParseText(written);
 }
 
 void Compare(const CAnimationCharacter& a, const CAnimationCharacter& b) {
@@ -130,7 +132,7 @@ void Drive(T& a, const CIniSection* section, int16_t facing) {
 }
 
 template <class T>
-void Check(uint16_t id, const std::string& text, const char* section) {
+void Check(uint16_t id, const std::string& text, const char* section, const char* lastKey) {
     CIniReader ini;
     ini.ParseText(text);
     const int16_t facing = int16_t(text.size() % 16);
@@ -138,7 +140,7 @@ void Check(uint16_t id, const std::string& text, const char* section) {
     const bool read = a.ReadDescription(ini);
     if (read) {
         CIniReader written;
-        Rewrite(a, written);
+        Rewrite(a, written, lastKey);
         T b(id, nullptr, 0);
         if (!b.ReadDescription(written)) std::abort();
         Compare(a, b);
@@ -161,7 +163,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    Check<CAnimationCharacter>(0x6000, text, "character");
-    Check<CAnimationCharacterOld>(0x6400, text, "character_old");
+    Check<CAnimationCharacter>(0x6000, text, "character", "resref_armor_specific");
+    Check<CAnimationCharacterOld>(0x6400, text, "character_old", "resref");
     return 0;
 }

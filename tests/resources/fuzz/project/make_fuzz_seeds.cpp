@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
               {{"armor_max_code", "2"}, {"height_code", "WPM"}, {"height_code_helmet", "WPH"}, {"height_codeX", "Y"},
                {"heightcode", "Z"}, {"resref_x", "U"}, {"shadow", "SH"}, {"hide", "1"}, {"false_color", "0"}}}});
         ok = ok && Put(folder, "both.ini", Text(both)) &&
-             Put(folder, "short.ini", Text("[general]\n[character]\nresref=A\n[character_old]\nheig=B\n"));
+             Put(folder, "short.ini", Text("[general]\n[character]\nresref=A\n[character_old]\nheig=B\n")) &&
+             Put(folder, "nul.ini", Text(std::string("[general]\n[character]\nresref_armor_base=\0Q\n"
+                                                     "[character_old]\narmor_max_code=\0R\n", 77)));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
