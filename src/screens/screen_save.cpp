@@ -16,6 +16,7 @@
 #include "game/vel_game.h"
 #include "media/text/font.h"
 #include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
@@ -96,6 +97,14 @@ std::string SlotPrefix(int32_t number) {
 CGameSprite* Leader(CVelGame& game) {
     const int32_t id = game.GetLeaderId();
     return id != -1 ? FindCreatureById(id) : nullptr;
+}
+
+// Both names lead to one folder on disk.
+bool IsSameSaveFolder(const CVelGame& game, const CTextString& a, const CTextString& b) {
+    const std::string folder = std::string(game.GetSaveFolder(0).c_str()) + "/";
+    const std::string first = dimmResolvePath((folder + a.c_str()).c_str());
+    const std::string second = dimmResolvePath((folder + b.c_str()).c_str());
+    return first == second;
 }
 
 }  // namespace
@@ -234,7 +243,9 @@ bool CScreenSave::SaveGame(int index, const CTextString& name) {
     game->m_sSaveName = folderName.c_str();
     const bool saved = game->SaveGame(true, false, true, false);
     if (!saved) game->m_sSaveName = previousName;
-    else if (overwriting && !(oldName == game->m_sSaveName)) game->DeleteSaveGame(oldName);
+    // Folders may be found regardless of letter case: a name that differs only there can have
+    // been saved into the old folder itself.
+    else if (overwriting && !IsSameSaveFolder(*game, oldName, game->m_sSaveName)) game->DeleteSaveGame(oldName);
 
     switch (m_nEngineState) {
         case 0:

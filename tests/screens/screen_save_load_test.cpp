@@ -195,6 +195,18 @@ TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolde
         EXPECT_STREQ(Game().m_sSaveName.c_str(), c.made);
     }
 
+    // A name that differs only in letter case leaves one folder, whichever the file system keeps.
+    Save().StartSave(2);
+    EXPECT_TRUE(Save().SaveGame(SlotOf("000000012-New"), "NEW"));
+    int twelve = 0;
+    for (const std::string& folder : Folders())
+        if (folder.rfind("000000012-", 0) == 0) {
+            ++twelve;
+            EXPECT_TRUE(fs::exists(HomePath("save/" + folder + "/VASTEL.gam")));
+            if (folder != "000000012-New") fs::rename(HomePath("save/" + folder), HomePath("save/000000012-New"));
+        }
+    EXPECT_EQ(twelve, 1);
+
     Save().StartSave(2);
     Save().DeleteGame(SlotOf("000000007-First"));
     Save().DeleteGame(NewSlot());
