@@ -263,6 +263,40 @@ public:
     // The first time stamp (seconds since 1970) of the named save's game file in the folder of
     // kind 0; -1 when the name is no plain folder name, or the save or its game file is missing.
     int64_t GetSaveFileTime(const CTextString& name) const;
+    // The saved games (sub-folders holding "VASTEL.GAM") of kind 0's folder, or of kinds 1 and 2
+    // with multiplayerFolders, then of kinds 6 and 7 with siblingFolders: names, or folder + "/" +
+    // name with fullPath. "Filter Games" keeps, with only baseGame set, the saves without the
+    // expansion marker "ZULTEMP.BMP", with only expansion those with it. Ordinary names ascend
+    // byte-wise, ahead of the reserved (autosave) names in the order found.
+    std::vector<CTextString> GetSaveGameList(bool fullPath, bool multiplayerFolders, bool unused, bool baseGame,
+                                             bool expansion, bool siblingFolders);
+    // The full paths of the saves the load screen offers for a party import, by the game's mode.
+    std::vector<CTextString> ListSaveGames() const;
+    // What the lists show of the save in the folder path (name: the folder's own name; the record
+    // names path instead when usePath). Null when the game file is of another version or does not
+    // hold together; a missing game file gives names and pictures only. A picture that is missing,
+    // too large or no readable BMP stays without data.
+    std::unique_ptr<CSaveSummary> ReadSaveSummary(const CTextString& name, const CTextString& path, bool usePath);
+    // Removes the save's folder of kind 0 (and its cloud copy when cloud saves are on): 1, else 0.
+    // A name that is no plain folder name removes nothing (0).
+    int DeleteSaveGame(const CTextString& name);
+    // The folder of the kind holds name + "/VASTEL.GAM" (letter case aside).
+    bool SavedGameExists(const CTextString& name, int kind) const;
+    // The last component of kind 0's folder with its leading '/', then '_'.
+    CTextString GetCloudSavePrefix() const;
+
+    // ---- saving ----
+    // Writes the game under the current save name into the folder of kind 0: the game file and
+    // the save set with the stores, the areas, the string overrides and the options script. The
+    // folder is written beside the old save and only then put in its place, so a save that fails
+    // leaves the previous one whole. False for an empty or unsafe name and when the folder or a
+    // file cannot be written.
+    bool SaveGame(bool showProgress, bool multiplayerStart, bool takePictures, bool exportArchive);
+    // The "Last Save" key of the settings that names this game's last save.
+    CTextString GetLastSaveKey() const;
+    // At the frame's end, once the save screen's save is written and it asked to quit: the start
+    // screen (in a session the connection screen, the session left) and the game ended.
+    void FinishQuitAfterSave();
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this

@@ -23,6 +23,7 @@ CGameSprite* FindCreature(int32_t id) {
 }  // namespace
 
 void CVelGame::OnFrameEnd() {
+    FinishQuitAfterSave();
     while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
 }
 

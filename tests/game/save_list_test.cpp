@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
+#include "resources/variable_hash.h"
 #include "game/save_summary.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
@@ -20,6 +24,9 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
 #include "ui/bitmap_holders.h"
+#include "writers/creature_writer.h"
+#include "writers/game_file_writer.h"
+#include "writers/image_writers.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -164,6 +171,134 @@ TEST_F(SaveListTest, ReservedNamesMatchByteForByte) {
     } cases[] = {{"Quick-Save", true}, {"Auto-Save", true}, {"quick-save", false}, {"Quick-Save ", false},
                  {"Quick", false},     {"", false}};
     for (const auto& c : cases) EXPECT_EQ(Game().IsReservedSaveName(CTextString(c.name)), c.reserved) << c.name;
+}
+
+// A save folder of the project's game-file writer, with the leader named in its record.
+class SaveFolderTest : public SaveListTest {
+protected:
+    void WriteGame(const std::string& folder, gamefile::CGameFileLayout layout) {
+        std::filesystem::create_directories(HomePath(folder));
+        const std::vector<uint8_t> image = WriteGameFile(layout);
+        std::ofstream(HomePath(folder + "/VASTEL.gam"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    }
+    static gamefile::CGameFileLayout Layout(std::initializer_list<std::pair<const char*, int32_t>> variables) {
+        gamefile::CGameFileLayout layout = MakeFixtureGameFile(7, 2, 0);
+        SCreatureFile leader;
+        leader.Name(0xFFFFFFFFu).Portraits("PORTSMAL", "PORTLARG");
+        layout.m_party[0].m_creatureData = WriteCreatureFileImage(leader);
+        layout.m_party[0].m_record.SetName("Wanderer");
+        layout.m_party[0].m_record.m_statistics.m_nJoinTime = 150;
+        layout.m_header.m_nGameSeconds = 1000;
+        layout.m_variables.clear();
+        for (const auto& [name, value] : variables) {
+            CVariableRecord record;
+            record.SetName(name);
+            record.m_nValue = value;
+            layout.m_variables.push_back(record);
+        }
+        return layout;
+    }
+    static std::string Picture() {
+        CBitmapSource source;
+        source.m_nBits = 24;
+        source.m_nWidth = 2;
+        source.m_nHeight = 2;
+        source.m_pixels.assign(12, 0x40);
+        return test::Text(WriteBitmap(source));
+    }
+};
+
+TEST_F(SaveFolderTest, ListsAscendAheadOfReservedNamesAndFilterTheExpansionMarker) {
+    std::vector<CStringTableSource> sources(2);
+    sources[1].m_text = "Auto-Save";
+    Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
+    Install("override/SAVENAME.2da", "2DA V1.0\n0\n      STRREF\nAUTO  1\n");
+    Start();
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().m_pStringTable = &m_app->GetStringTable();
+    Game().GetRuleBook().m_tabSAVENAME.Load("SAVENAME");
+    for (const char* name : {"b", "Auto-Save", "a", "c", ".saving"}) WriteGame(std::string("save/") + name, Layout({}));
+    std::filesystem::create_directories(HomePath("save/no game file"));
+    std::ofstream(HomePath("save/c/ZULTEMP.BMP")) << Picture();
+    const auto joined = [](const std::vector<CTextString>& list) {
+        std::string text;
+        for (const CTextString& entry : list) text += (text.empty() ? "" : ",") + std::string(entry.c_str());
+        return text;
+    };
+    CVelGame& g = Game();
+    EXPECT_EQ(joined(g.GetSaveGameList(false, false, true, false, false, false)), "a,b,c,Auto-Save");
+    EXPECT_EQ(joined(g.GetSaveGameList(false, false, true, true, false, false)), "a,b,Auto-Save");
+    EXPECT_EQ(joined(g.GetSaveGameList(false, false, true, false, true, false)), "c");
+    EXPECT_EQ(joined(g.GetSaveGameList(true, false, true, false, true, false)), "home:/save/c");
+    SetOption("Game Options", "Filter Games", "0");
+    EXPECT_EQ(joined(g.GetSaveGameList(false, false, true, false, true, false)), "a,b,c,Auto-Save");
+    // The import list: in engine mode 3 only with a campaign or the expansion start.
+    EXPECT_TRUE(g.ListSaveGames().empty());
+    g.m_nExpansionFlags = 1;
+    EXPECT_EQ(joined(g.ListSaveGames()), "home:/save/a,home:/save/b,home:/save/Auto-Save");
+
+    EXPECT_TRUE(g.SavedGameExists("a", 0));
+    EXPECT_FALSE(g.SavedGameExists("no game file", 0));
+    EXPECT_FALSE(g.SavedGameExists("../save/a", 0));
+    EXPECT_EQ(g.DeleteSaveGame("../save/a"), 0);
+    EXPECT_EQ(g.DeleteSaveGame("a"), 1);
+    EXPECT_FALSE(std::filesystem::exists(HomePath("save/a")));
+    EXPECT_FALSE(std::filesystem::exists(HomePath("cloudsave"))) << "cloud saves are off";
+}
+
+TEST_F(SaveFolderTest, TheSummaryOfAWrittenSave) {
+    g_nEngineMode = 3;
+    Start();
+    CVelGame& g = Game();
+    WriteGame("save/000000012-Before the Gate", Layout({{"CHAPTER", 3}, {"GOOD", 20}, {"LAW", -30}}));
+    std::ofstream(HomePath("save/000000012-Before the Gate/VASTEL.bmp")) << Picture();
+    std::ofstream(HomePath("save/000000012-Before the Gate/PORTRT0.bmp")) << Picture();
+    std::ofstream(HomePath("save/000000012-Before the Gate/PORTRT1.bmp")) << "BM but nothing after";
+    std::unique_ptr<CSaveSummary> s =
+        g.ReadSaveSummary("000000012-Before the Gate", "home:/save/000000012-Before the Gate", false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->m_sFileName.c_str(), "000000012-Before the Gate");
+    EXPECT_STREQ(s->m_sSlotName.c_str(), "Before the Gate");
+    EXPECT_STREQ(s->m_sLeaderName.c_str(), "Wanderer");
+    EXPECT_EQ(s->m_leaderPortrait, CResourceName("PORTSMAL"));
+    EXPECT_EQ(s->m_nTime, 1000 * 15 - 150);
+    EXPECT_EQ(s->m_nChapter, 3);
+    EXPECT_EQ(s->m_nAlignment, 0x31);
+    EXPECT_NE(s->m_screenshot.m_pData, nullptr);
+    EXPECT_NE(s->m_portraits[0].m_pData, nullptr);
+    EXPECT_EQ(s->m_portraits[1].m_pData, nullptr) << "a damaged picture stays empty";
+    EXPECT_EQ(s->m_portraits[2].m_pData, nullptr);
+
+    struct SCase {
+        const char* name;
+        int32_t good;
+        int32_t law;
+        uint8_t alignment;
+    };
+    for (const SCase& c : {SCase{"1-x", -21, 15, 0x13}, SCase{"2x", 14, -20, 0x22}}) {
+        WriteGame(std::string("save/") + c.name, Layout({{"GOOD", c.good}, {"LAW", c.law}}));
+        s = g.ReadSaveSummary(c.name, CTextString((std::string("home:/save/") + c.name).c_str()), true);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_nAlignment, c.alignment) << c.name;
+        EXPECT_EQ(s->m_nChapter, 0) << "no CHAPTER";
+        EXPECT_STREQ(s->m_sSlotName.c_str(), c.name[1] == '-' ? "x" : c.name);
+        EXPECT_STREQ(s->m_sFileName.c_str(), (std::string("home:/save/") + c.name).c_str()) << "the path";
+    }
+
+    // Another version, a truncated file: no summary. No game file: names only.
+    gamefile::CGameFileLayout old = Layout({});
+    std::memcpy(old.m_header.m_version, "V1.1", 4);
+    WriteGame("save/old", old);
+    EXPECT_EQ(g.ReadSaveSummary("old", "home:/save/old", false), nullptr);
+    WriteGame("save/torn", Layout({}));
+    std::filesystem::resize_file(HomePath("save/torn/VASTEL.gam"), 200);
+    EXPECT_EQ(g.ReadSaveSummary("torn", "home:/save/torn", false), nullptr);
+    std::filesystem::create_directories(HomePath("save/bare"));
+    s = g.ReadSaveSummary("bare", "home:/save/bare", false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_nTime, 0);
+    EXPECT_TRUE(s->m_sLeaderName.IsEmpty());
 }
 
 }  // namespace

@@ -15,11 +15,18 @@ public:
     // Marks the "Workshop Enabled" settings by the subscribed mods; nothing while disconnected.
     void SyncWorkshopItems();
     bool IsWorkshopSyncDone() const;
+    // Cloud saves. Disconnected, the sync only sets its state to -1; the others do nothing.
+    void SyncCloudSaves();
+    // -1 without the library, 0 when a sync has just started, other values while it runs.
+    int GetCloudSyncState() const { return m_nCloudSyncState; }
+    void DeleteCloudSave(const char* name);
+    void UploadCloudSave(const char* name);
 
 private:
     bool m_bConnected = false;
     int m_nNextSubscribedItem = 0;
     int m_nSubscribedItems = 0;
+    int m_nCloudSyncState = -1;
 };
 
 // The platform services the engine uses: the application object's once it exists, else one of

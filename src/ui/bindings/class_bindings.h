@@ -19,6 +19,8 @@ void BindCursorClass(lua_State* L);
 void BindSoundMixerClass(lua_State* L);
 void BindProjectorClass(lua_State* L);
 void BindCreateCharClass(lua_State* L);
+void BindLoadScreenClass(lua_State* L);
+void BindSaveScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
 

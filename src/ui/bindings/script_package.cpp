@@ -66,8 +66,8 @@ constexpr SScreenClass kScreenClasses[] = {
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
     {"CScreenWorld", nullptr},       {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
     {"CScreenJournal", nullptr},     {"CScreenInventory", nullptr},   {"CScreenOptions", nullptr},
-    {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", nullptr},     {"CScreenLoad", nullptr},
-    {"CScreenSave", nullptr},        {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", nullptr},
+    {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", nullptr},     {"CScreenLoad", BindLoadScreenClass},
+    {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", nullptr},
 };
 
 }  // namespace

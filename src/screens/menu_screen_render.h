@@ -1,0 +1,5 @@
+#pragma once
+
+// What the menu screens over a running game draw: the game's end of frame, the visible area with
+// scissoring, and the whole screen darkened over it.
+void RenderDarkenedWorld();

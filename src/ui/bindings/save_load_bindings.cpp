@@ -1,0 +1,127 @@
+// The load and save screens as the script classes CScreenLoad and CScreenSave.
+#include <iterator>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "core/types/text_string.h"
+#include "screens/screen_load.h"
+#include "screens/screen_save.h"
+#include "ui/bindings/class_bindings.h"
+#include "ui/bindings/script_binding_runtime.h"
+
+namespace {
+
+constexpr const char* kLoadClass = "CScreenLoad";
+constexpr const char* kSaveClass = "CScreenSave";
+
+template <typename T>
+T* PlainSelf(lua_State* L, const char* className, const char* name) {
+    CBindCall call(L, name);
+    T* self = call.Self<T>(className);
+    call.End();
+    call.RequireSelf(self);
+    return self;
+}
+
+// Every argument is read and checked before anything with a destructor is made: a failed check
+// leaves the function through the script's error jump.
+template <typename T, void (T::*Method)(int)>
+int IntegerMethod(lua_State* L, const char* className, const char* name) {
+    CBindCall call(L, name);
+    T* self = call.Self<T>(className);
+    const int32_t value = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    (self->*Method)(value);
+    return 0;
+}
+
+int LoadStartLoad(lua_State* L) { return IntegerMethod<CScreenLoad, &CScreenLoad::StartLoad>(L, kLoadClass, "StartLoad"); }
+int LoadDeleteGame(lua_State* L) { return IntegerMethod<CScreenLoad, &CScreenLoad::DeleteGame>(L, kLoadClass, "DeleteGame"); }
+
+int LoadLoadGame(lua_State* L) {
+    CBindCall call(L, "LoadGame");
+    CScreenLoad* self = call.Self<CScreenLoad>(kLoadClass);
+    const char* name = call.Text();
+    call.End();
+    call.RequireSelf(self);
+    bool loaded = false;
+    {
+        const CTextString text(name);
+        loaded = self->LoadGame(text);
+    }
+    lua_pushboolean(L, loaded ? 1 : 0);
+    return 1;
+}
+
+int LoadOnMainCancelButtonClick(lua_State* L) {
+    PlainSelf<CScreenLoad>(L, kLoadClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
+    return 0;
+}
+
+int LoadGetEngineState(lua_State* L) {
+    lua_pushnumber(L, PlainSelf<CScreenLoad>(L, kLoadClass, "GetEngineState")->GetEngineState());
+    return 1;
+}
+
+int SaveDeleteGame(lua_State* L) { return IntegerMethod<CScreenSave, &CScreenSave::DeleteGame>(L, kSaveClass, "DeleteGame"); }
+
+int SaveSaveGame(lua_State* L) {
+    CBindCall call(L, "SaveGame");
+    CScreenSave* self = call.Self<CScreenSave>(kSaveClass);
+    const int32_t slot = call.Integer();
+    const char* name = call.Text();
+    call.End();
+    call.RequireSelf(self);
+    {
+        const CTextString text(name);
+        self->SaveGame(slot, text);
+    }
+    return 0;
+}
+
+int SaveOnMainCancelButtonClick(lua_State* L) {
+    PlainSelf<CScreenSave>(L, kSaveClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
+    return 0;
+}
+
+int SaveRefreshGameSlots(lua_State* L) {
+    PlainSelf<CScreenSave>(L, kSaveClass, "RefreshGameSlots")->RefreshGameSlots();
+    return 0;
+}
+
+int SaveSetDefaultSaveName(lua_State* L) {
+    PlainSelf<CScreenSave>(L, kSaveClass, "SetDefaultSaveName")->SetDefaultSaveName();
+    return 0;
+}
+
+int SaveGetEngineState(lua_State* L) {
+    lua_pushnumber(L, PlainSelf<CScreenSave>(L, kSaveClass, "GetEngineState")->GetEngineState());
+    return 1;
+}
+
+constexpr SBindFunction kLoadFunctions[] = {
+    {"StartLoad", LoadStartLoad},
+    {"LoadGame", LoadLoadGame},
+    {"DeleteGame", LoadDeleteGame},
+    {"OnMainCancelButtonClick", LoadOnMainCancelButtonClick},
+    {"GetEngineState", LoadGetEngineState},
+};
+static_assert(std::size(kLoadFunctions) == 5);
+
+constexpr SBindFunction kSaveFunctions[] = {
+    {"DeleteGame", SaveDeleteGame},
+    {"SaveGame", SaveSaveGame},
+    {"OnMainCancelButtonClick", SaveOnMainCancelButtonClick},
+    {"RefreshGameSlots", SaveRefreshGameSlots},
+    {"SetDefaultSaveName", SaveSetDefaultSaveName},
+    {"GetEngineState", SaveGetEngineState},
+};
+static_assert(std::size(kSaveFunctions) == 6);
+
+}  // namespace
+
+void BindLoadScreenClass(lua_State* L) { BindAddClass(L, kLoadClass, "CVastelEngine", kLoadFunctions); }
+void BindSaveScreenClass(lua_State* L) { BindAddClass(L, kSaveClass, "CVastelEngine", kSaveFunctions); }
