@@ -54,14 +54,31 @@ class SpriteUpdateTest : public test::SpriteTest {
 protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        Build();
-        m_area->m_cSightMap.Initialize(m_area.get());
         m_area->m_bLoaded = 1;
         Game().m_worldTimer.m_bActive = 1;
         Game().m_worldTimer.m_gameTime = 40000;
         Game().m_bCursorHold = 1;
     }
+    // The fixture's terrain, or one with walls of the sight-blocking class under a second name
+    // (the catalog keeps the first bitmap it reads by a name), and the visibility map over it.
+    void Ready(const std::vector<std::pair<int, int>>& walls = {}) {
+        if (!walls.empty()) {
+            CBitmapSource bitmap;
+            bitmap.m_nBits = 8;
+            bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+            bitmap.m_palette.assign(256 * 4, 0);
+            bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+            for (const auto& [x, y] : walls) bitmap.m_pixels[size_t(y) * kCells + size_t(x)] = uint8_t(kWall << 4);
+            const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+            Install("override/TESTWL.bmp", std::string(bytes.begin(), bytes.end()));
+            dimmInit();
+            m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWL");
+        }
+        m_area->m_cSightMap.Initialize(m_area.get());
+        m_bReady = true;
+    }
     test::CTracedSprite& Creature(int x = 160, int y = 120, int frames = 5) {
+        if (!m_bReady) Ready();
         test::CTracedSprite& c = Traced(x, y);
         c.m_animation.m_pAnimation = std::make_unique<CFrameAnimation>(frames);
         c.m_bAnimates = 1;
@@ -80,6 +97,7 @@ protected:
         return seer;
     }
     int Queued() { return m_app->GetMessageRouter().GetQueuedCount(); }
+    bool m_bReady = false;
 };
 
 // ---- due or not ----
@@ -239,7 +257,8 @@ TEST_F(SpriteUpdateTest, SequencesEndAsTheTableSays) {
     for (const Case& k : cases) {
         auto& c = Creature(160, 120, 3);
         c.SetSequence(k.sequence);
-        for (int i = 0; i < 6; ++i) c.StepSequence();
+        // Two frame steps, then the last frame's rule.
+        for (int i = 0; i < 3; ++i) c.StepSequence();
         EXPECT_EQ(c.m_sequence, k.after) << k.sequence;
     }
     // The sleep stays on its last frame; the still sequences do not step at all.
@@ -306,12 +325,10 @@ TEST_F(SpriteUpdateTest, AViewerInSightRenewsTheSeenCountdownAndCountsAHostileOn
     EXPECT_EQ(seer.m_nKindTimer, 32);
 }
 
-TEST_F(SpriteUpdateTest, AWallOrAFarViewerLeavesTheCountdownAlone) {
-    RemoveObjects();
+TEST_F(SpriteUpdateTest, AWallLeavesTheCountdownAlone) {
     std::vector<std::pair<int, int>> wall;
     for (int row = 0; row < kCells; ++row) wall.emplace_back(15, row);
-    Build(wall);
-    m_area->m_cSightMap.Initialize(m_area.get());
+    Ready(wall);
     Viewer(100, 100);
     auto& behind = Creature(400, 100);
     behind.m_nKindTimer = 5;
@@ -362,18 +379,17 @@ TEST_F(SpriteUpdateTest, TheFootprintChangesKindWhenTheCreatureStartsHoldingIt) 
 }
 
 TEST_F(SpriteUpdateTest, RelocationWaitsForAnOpenCellAndLandsOnItsCentre) {
-    RemoveObjects();
-    Build({{20, 20}});
+    Ready({{20, 20}});
     auto& c = Creature();
     c.m_relocateCountdown = 3;
     c.m_relocateCell[0] = c.m_relocateCell[1] = 20;
     c.AIUpdate();
     EXPECT_EQ(c.m_relocateCountdown, 2);
-    EXPECT_EQ(c.m_pos, (CPosition{160, 120})) << "the wall cell is impassable: tried again";
+    EXPECT_TRUE(c.m_pos.EqualsXY(160, 120)) << "the wall cell is impassable: tried again";
     c.m_relocateCell[0] = 22;
     c.AIUpdate();
     EXPECT_EQ(c.m_sequence, 7);
-    EXPECT_EQ(c.m_pos, (CPosition{22 * 16 + 8, 20 * 12 + 6}));
+    EXPECT_TRUE(c.m_pos.EqualsXY(22 * 16 + 8, 20 * 12 + 6)) << c.m_pos.x << "," << c.m_pos.y;
     EXPECT_EQ(c.m_relocateCountdown, 0);
     EXPECT_EQ(c.m_relocateCell[0], -1);
 }

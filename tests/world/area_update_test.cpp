@@ -43,6 +43,11 @@ public:
 
 class AreaUpdateTest : public test::AreaLayersTest {
 protected:
+    void SetUp() override {
+        AreaLayersTest::SetUp();
+        // A game of this mode starts its areas dormant; the visible one is awake.
+        m_area->m_bDormant = 0;
+    }
     template <class T>
     T& Add(std::unique_ptr<T> made, int x, int y, uint8_t layer) {
         T* object = made.release();
@@ -266,7 +271,6 @@ TEST_F(AreaMusicTest, NightFallsAtNinetyNineThousandAfterSixHundredUpdatesOfSile
 class AreaQueryTest : public test::AreaTest {};
 
 TEST_F(AreaQueryTest, TheHeightOffsetIsEightLessTheHeightWithinSevenAndTheBodyMarkLowersIt) {
-    Build();
     CBitmapSource bitmap;
     bitmap.m_nBits = 8;
     bitmap.m_nWidth = bitmap.m_nHeight = kCells;
@@ -277,6 +281,7 @@ TEST_F(AreaQueryTest, TheHeightOffsetIsEightLessTheHeightWithinSevenAndTheBodyMa
     bitmap.m_pixels[2] = 5;
     const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
     Install("override/TESTHT.bmp", std::string(bytes.begin(), bytes.end()));
+    Build();
     m_area->m_bmHeightMap.m_bitmap.SetName(CResourceName("TESTHT"));
     const struct {
         int x, y, layer, offset;
