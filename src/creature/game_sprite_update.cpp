@@ -432,11 +432,11 @@ uint32_t CGameSprite::PulseColorAt(uint32_t frameCounter) {
 }
 
 void CGameSprite::StepBounce() {
-    if (m_posZ < 0) {
-        m_posZ -= m_bounceSpeed;
-        --m_bounceSpeed;
-        if (m_posZ < 0) return;
-    }
+    // Bounces belong to a creature in the air: one standing on the ground keeps animating.
+    if (m_posZ >= 0) return;
+    m_posZ -= m_bounceSpeed;
+    --m_bounceSpeed;
+    if (m_posZ < 0) return;
     m_posZ = 0;
     if (m_bounceCount > 0) {
         m_posZ = -1;

@@ -397,6 +397,12 @@ TEST_F(SpriteUpdateTest, RelocationWaitsForAnOpenCellAndLandsOnItsCentre) {
 TEST_F(SpriteUpdateTest, ABounceLandsAndUsesItsBouncesUntilTheCreatureRests) {
     auto& c = Creature();
     EngineSeed(7);
+    // On the ground its bounces wait and it goes on animating.
+    c.m_bounceCount = 3;
+    for (int i = 0; i < 5; ++i) c.StepBounce();
+    EXPECT_EQ(c.m_bAnimates, 1);
+    EXPECT_EQ(c.m_bounceCount, 3);
+    EXPECT_EQ(c.m_posZ, 0);
     c.m_posZ = -10;
     c.m_bounceSpeed = 3;
     c.m_bounceCount = 2;

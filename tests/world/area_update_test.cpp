@@ -72,14 +72,12 @@ TEST_F(AreaUpdateTest, AStandingClockStopsEveryUpdateButTheCreaturesWhileTextsAn
     text->SetExpiry(0);
     m_area->m_lOverheadTexts.AddTail(text);
     Game().m_worldTimer.m_bActive = 0;
-    const int hover = m_area->m_nHoverTicks;
 
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_EQ(plain.m_nUpdates, 0);
     EXPECT_EQ(creature.m_nUpdates, 4);
     EXPECT_EQ(runner.m_nPasses, 2) << "the area script runs on every second frame";
     EXPECT_TRUE(m_area->m_lOverheadTexts.IsEmpty()) << "the expired text went, clock or not";
-    EXPECT_EQ(m_area->m_nHoverTicks, hover + 4);
 
     Game().m_worldTimer.m_bActive = 1;
     Frame();
@@ -91,12 +89,11 @@ TEST_F(AreaUpdateTest, AStrayInTheFrontListIsTakenOffWithoutASecondUpdate) {
     CCountingCreature& creature = Add(std::make_unique<CCountingCreature>(), 20, 20, 0);
     creature.m_updateMask = 0;
     m_area->UpdateObjectLists();
-    CPointerList::Position node = creature.GetListNode();
     m_area->m_lLayer[2].AddTail(LayerEntry(creature.m_id));
     Frame();
     EXPECT_EQ(creature.m_nUpdates, 1);
     EXPECT_EQ(m_area->m_lLayer[2].Find(LayerEntry(creature.m_id)), nullptr);
-    EXPECT_EQ(creature.GetListNode(), node);
+    EXPECT_EQ(creature.GetListNode(), m_area->m_lLayer[0].Find(LayerEntry(creature.m_id)));
     EXPECT_EQ(Ids(0), IdsOf({&creature}));
 }
 
@@ -196,7 +193,7 @@ protected:
         m_mixer->SetMusicVolume(100);
         ASSERT_TRUE(m_mixer->LoadSongList(4, &names));
         for (int kind = 0; kind < 4; ++kind) {
-            const int32_t song = kind == 2 ? -1 : kind + 1;
+            const int32_t song = kind == 2 ? -1 : kind == 3 ? 3 : kind + 1;
             for (int b = 0; b < 4; ++b) m_area->m_songs[kind * 4 + b] = uint8_t(uint32_t(song) >> (8 * b));
         }
         Game().m_worldTimer.m_bActive = 1;

@@ -144,6 +144,11 @@ TEST_F(SampleAreaRun, ACreatureEntersIsSeenOutlastsItsHourLeavesAndIsRemoved) {
             EXPECT_EQ(hour, 9u);
         }
         if (seen < 0 && countdown > 0) seen = frame;
+        if (entered >= 0 && left < 0 && !subject->m_bActiveBySchedule) {
+            left = frame;
+            EXPECT_EQ(hour, 10u);
+            EXPECT_EQ(countdown, 0) << "it waits for the countdown";
+        }
         if (entered >= 0 && left < 0) {
             // Present: its footprint stands on the search map.
             ASSERT_NE(FootprintAt(subjectAt), 0) << "frame " << frame;
@@ -153,11 +158,6 @@ TEST_F(SampleAreaRun, ACreatureEntersIsSeenOutlastsItsHourLeavesAndIsRemoved) {
         if (frame > kViewerGoes) {
             ASSERT_LE(countdown, lastCountdown) << "nobody renews it, frame " << frame;
             if (countdownOut < 0 && countdown == 0) countdownOut = frame;
-        }
-        if (entered >= 0 && left < 0 && !subject->m_bActiveBySchedule) {
-            left = frame;
-            EXPECT_EQ(hour, 10u);
-            EXPECT_EQ(countdown, 0) << "it waits for the countdown";
         }
         if (left >= 0) {
             ASSERT_EQ(FootprintAt(subjectAt), 0) << "gone from the scene, frame " << frame;
