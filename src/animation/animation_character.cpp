@@ -425,14 +425,18 @@ void CAnimationCharacter::GetBoundingRect(CRectangle& rect, const CPosition& pos
 
 // ---- sounds ----
 
-const char* CAnimationCharacter::GetArmorSound() {
-    m_armorSound[0] = 0;
-    if (((m_nAnimationId >> 8) & 0xF) == 2 || m_nArmorCode == '1') return m_armorSound;
+void CAnimationCharacter::FormatArmorSound(char (&name)[8], uint16_t animationId, char armorCode) {
+    name[0] = 0;
+    if (((animationId >> 8) & 0xF) == 2 || armorCode == '1') return;
     const char text[8] = "ARM_00 ";
-    std::copy(text, text + 8, m_armorSound);
-    m_armorSound[5] = m_nArmorCode;
+    std::copy(text, text + 8, name);
+    name[5] = armorCode;
     const int k = RandomBelow(7);
-    m_armorSound[6] = k == 6 ? 0 : char('a' + k);
+    name[6] = k == 6 ? 0 : char('a' + k);
+}
+
+const char* CAnimationCharacter::GetArmorSound() {
+    FormatArmorSound(m_armorSound, m_nAnimationId, m_nArmorCode);
     return m_armorSound;
 }
 
@@ -458,6 +462,10 @@ void CAnimationCharacter::GetWalkSound(CResourceName& name, int32_t terrain) {
 bool CAnimationCharacter::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
+    return ReadDescription(ini);
+}
+
+bool CAnimationCharacter::ReadDescription(CIniReader& ini) {
     if (!ReadGeneralIni(ini.FindSection("general"))) return false;
     const CIniSection* section = ini.FindSection("character");
     if (section == nullptr) return false;
@@ -467,7 +475,10 @@ bool CAnimationCharacter::ReadIniDescription(const char* name) {
         const CTextString& value = pair.m_value;
         const char first = value.IsEmpty() ? 0 : value[0];
         switch (PackFourCharsUpper(key.c_str())) {
-        case KeyCode("ARMO"): m_nArmorMaxCode = first; break;
+        // A character value is its first character; a NUL there could not be written back.
+        case KeyCode("ARMO"):
+            if (first != 0) m_nArmorMaxCode = first;
+            break;
         case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
         case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
         case KeyCode("DOUB"): m_bDoubleBlit = TextToInt(value); break;
@@ -483,8 +494,8 @@ bool CAnimationCharacter::ReadIniDescription(const char* name) {
         case KeyCode("RESR"):
             if (key == "resref") m_resRef = value;
             else if (key == "resref_paperdoll") m_resRefPaperdoll = value;
-            else if (key == "resref_armor_base") m_nArmorBaseLetter = first;
-            else if (key == "resref_armor_specific") m_nArmorSpecificLetter = first;
+            else if (key == "resref_armor_base" && first != 0) m_nArmorBaseLetter = first;
+            else if (key == "resref_armor_specific" && first != 0) m_nArmorSpecificLetter = first;
             break;
         default: break;
         }

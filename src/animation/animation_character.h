@@ -9,6 +9,7 @@
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
 
+class CIniReader;
 class CResourceBitmap;
 
 // The humanoid characters of ids 0x5000 to 0x6FFF whose class group (bits 8-11) is 0, 1, 2, 3 or 5:
@@ -35,6 +36,16 @@ public:
     void GetBoundingRect(CRectangle& rect, const CPosition& position, const CPosition& centre, int32_t heightOffset,
                          int32_t width, int32_t height) override;
     void SetDirection(int16_t facing) override;
+    // What the worn items show: the armour letter ('1' none) renames the body files, the helmet,
+    // shield and weapon codes (empty: none) attach or remove their layer and choose the attack
+    // pictures by the weapon style.
+    void SetArmorCode(char code, const uint8_t* colors) override;
+    void SetHelmetCode(const char* code, const uint8_t* colors) override;
+    void SetShieldCode(const char* code, const uint8_t* colors) override;
+    // values: slash, backslash and jab weights, then the SA, SX and SS flags. Item flags 0x2 and
+    // 0x1000 mean two-handed pictures, 0x80 the weapon in front, 0x400 the other hand.
+    void SetWeaponCode(const char* code, const uint8_t* colors, uint32_t itemFlags,
+                       std::span<const uint16_t, 6> values) override;
     CColorPalette* GetPartPalette(int32_t part) override;
     void GetPartResRef(CTextString& name, int32_t part) override;
     bool CanLieDown() override { return m_bCanLieDown != 0; }
@@ -66,11 +77,25 @@ public:
     bool GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third, CTextString& fourth) override;
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override;
     bool ReadIniDescription(const char* name) override;
+    // The description's [general] and own sections from text already read; false without either.
+    bool ReadDescription(CIniReader& ini);
 
     // The walking sound shared with the old-style type: the description's own prefix, else "WAL_19"
     // for 0x6403, else the characters' terrain table.
     static void GetCharacterWalkSound(CCreatureAnimation& animation, CResourceName& name, int32_t terrain);
     static const char* const kWalkSounds[16];
+    // The armour sound both character types share: empty for class group 2 and armour '1', else
+    // "ARM_0" with the armour code and one of seven variants.
+    static void FormatArmorSound(char (&name)[8], uint16_t animationId, char armorCode);
+
+    // The one-handed weapon of the main hand, and the weapon of the other hand in the shield layer.
+    void SetMainHandWeapon(const char* code, const uint8_t* colors);
+    void SetOffHandWeapon(const char* code, const uint8_t* colors);
+
+    // Weapon styles: shooting SA, SX and SS, melee with one weapon or two-handed; bit 0x10 a weapon
+    // in the other hand (0x11 that one alone, 0x13 both hands).
+    enum : uint8_t { kStyleSA = 1, kStyleSX = 2, kStyleSS = 3, kStyleMelee = 4, kStyleTwoHanded = 5,
+                     kStyleOffHand = 0x11, kStyleBothHands = 0x13 };
 
     // Names the five body images from the prefix, the armour code and the A-slot suffixes.
     void NameBodyImages();
@@ -138,5 +163,26 @@ private:
     // null for none (the body only with false colours).
     std::span<CCellImage> LayerImages(int part);
     CColorPalette* LayerPalette(int part);
+    // A layer's two image pointers and its own palette, whether or not it is shown.
+    struct SLayer {
+        CCellImage*& current;
+        CCellImage*& sequence;
+        CColorPalette& palette;
+        std::span<CCellImage> images;
+    };
+    SLayer LayerOf(int part);
+    // The file name's start of a layer: the body's prefix and armour code, else the height code
+    // and the layer's code.
+    CTextString LayerPrefix(int part) const;
+    // Names A-slots 1 to 3 of a layer; a null suffix leaves that slot's file as it is.
+    void NameAttackSlots(int part, const char* first, const char* second, const char* third);
+    // The body's or helmet's A-slots by the weapon style.
+    void NameAttackSlotsByStyle(int part);
+    void NameLayerG1(int part);
+    // Both pointers on the layer's G1 image, its palette from the colours, the running cycle and
+    // the body's frame; removing sets both pointers to null.
+    void AttachLayer(int part, const uint8_t* colors);
+    void RemoveLayer(int part);
+    void ClearPartEffects(int part);
     char m_armorSound[8] = {};
 };

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "animation/animation_character.h"
+#include "animation/animation_character_old.h"
 #include "animation/animation_effect.h"
 #include "animation/animation_monster_duskmantle.h"
 #include "animation/creature_animation.h"
@@ -38,6 +39,10 @@ CCreatureAnimation* MakeCharacterAnimation(uint16_t animationId, const uint8_t* 
     return new (std::nothrow) CAnimationCharacter(animationId, colors, facing);
 }
 
+CCreatureAnimation* MakeCharacterOldAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationCharacterOld(animationId, colors, facing);
+}
+
 CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing, void* extra,
                                             int32_t flag) {
     return new (std::nothrow)
@@ -49,8 +54,9 @@ constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
     MakeEffectAnimation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MakeCharacterAnimation,
+    MakeCharacterOldAnimation,
 };
-static_assert(size_t(EAnimationType::kCharacter) == 7);
+static_assert(size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace

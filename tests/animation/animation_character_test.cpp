@@ -12,6 +12,7 @@
 #include "core/types/random.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
+#include "resources/text/ini_reader.h"
 #include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
@@ -417,6 +418,22 @@ TEST_F(CharacterTest, CharacterSectionReadAndWritten) {
     EXPECT_EQ(back->m_bEquipHelmet, 0);
     EXPECT_EQ(back->m_bSplitBams, 0);
     EXPECT_EQ(back->m_nMoveScale, 7);
+}
+
+TEST_F(CharacterTest, ACharacterValueStartingWithNulIsNotTakenSoTheWrittenSectionKeepsItsLines) {
+    dimmInit();
+    std::unique_ptr<CAnimationCharacter> a = Make(0x6100);
+    CIniReader ini;
+    const std::string text("[general]\nmove_scale=5\n[character]\narmor_max_code=\0Z\nresref_armor_base=\0Q\nresref=CXYZ\n", 86);
+    ASSERT_EQ(text.back(), '\n');
+    ini.ParseText(text);
+    ASSERT_TRUE(a->ReadDescription(ini));
+    EXPECT_EQ(a->m_nArmorMaxCode, '4');
+    EXPECT_EQ(a->m_nArmorBaseLetter, 'B');
+    std::unique_ptr<char[]> written;
+    size_t length = 0;
+    a->WriteIniDescription(written, length);
+    EXPECT_NE(std::string(written.get(), length).find("\nresref=CXYZ\n"), std::string::npos);
 }
 
 TEST_F(CharacterTest, PalettesAndColourEffectsByPartCode) {

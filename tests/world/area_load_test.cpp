@@ -318,7 +318,9 @@ TEST_F(AreaLoadTest, ADeadCreatureLiesInTheBackLayerOnlyWhenItsAnimationCanLieDo
         {kLyingId, 0, 1},    // dead and lying down
         {kStandingId, 0, 0}, // dead, but its animation cannot lie down: the animation's layer
         {kFrontId, 10, 2},   // alive in the layer its animation names
-        {0x6400, 10, 1},     // an old-style character, whose type is not built yet: the back layer
+        {0x6400, 10, 0},     // an old-style character: its animation's layer
+        {0x6404, 0, 0},      // a dead old-style character whose animation cannot lie down
+        {0x1000, 10, 1},     // an id whose type is not built yet makes no animation: the back layer
     };
     for (const Case& c : cases) {
         CAreaBuilder b("SAMPLE");

@@ -44,7 +44,7 @@ std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
-                             "animation_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
+                             "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
                              "projectile|dialogue|save_options|tile_map FOLDER\n");
         return 2;
@@ -216,6 +216,24 @@ int main(int argc, char** argv) {
             "multiply_blend=0\nlight_source=1\nsound_ref=SNDREF1\n\n\n[body]\nresref=TBOD\n";
         ok = ok && Put(folder, "keys.ini", Text(keys)) && Put(folder, "written.ini", Text(written)) &&
              Put(folder, "list.txt", Text("firstname9,x;\t//rest A, \r\n"));
+    } else if (target == "character_description") {
+        // Both character sections with every key, short and long height and resref keys, and
+        // empty, single-letter and long values.
+        const std::string both = WriteIniText(
+            {{"general", {{"move_scale", "7"}, {"sound_ref", "CHRSND"}}},
+             {"character",
+              {{"armor_max_code", "3"}, {"can_lie_down", "256"}, {"detected_by_infravision", "0"}, {"double_blit", "1"},
+               {"equip_helmet", "1"}, {"split_bams", "1"}, {"false_color", "1"}, {"hide_weapons", "0"},
+               {"height_code", "WQL"}, {"height_code_helmet", "W"}, {"height_code_shield", "WQH"}, {"heig", "X"},
+               {"resref", "C"}, {"resref_paperdoll", "CPAPERDOLLNAME"}, {"resref_armor_base", "B"},
+               {"resref_armor_specific", "F"}}},
+             {"character_old",
+              {{"armor_max_code", "2"}, {"height_code", "WPM"}, {"height_code_helmet", "WPH"}, {"height_codeX", "Y"},
+               {"heightcode", "Z"}, {"resref_x", "U"}, {"shadow", "SH"}, {"hide", "1"}, {"false_color", "0"}}}});
+        ok = ok && Put(folder, "both.ini", Text(both)) &&
+             Put(folder, "short.ini", Text("[general]\n[character]\nresref=A\n[character_old]\nheig=B\n")) &&
+             Put(folder, "nul.ini", Text(std::string("[general]\n[character]\nresref_armor_base=\0Q\n"
+                                                     "[character_old]\narmor_max_code=\0R\n", 77)));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {

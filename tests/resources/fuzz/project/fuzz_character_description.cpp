@@ -1,0 +1,169 @@
+// Both character types' descriptions over any text: the [general] and [character] or
+// [character_old] sections are read into an animation, the description is written and read again
+// into a second one, which must hold the same values; then every value of the sections is handed to
+// the equipment operations as armour, helmet, shield and weapon codes, and every sequence and
+// facing is played, with the paper-doll and current names asked for all along. No name may be
+// composed past the end of a short prefix or code, and no image pointer may leave its own images.
+#include <SDL_log.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "animation/animation_character.h"
+#include "animation/animation_character_old.h"
+#include "core/settings/script_state.h"
+#include "core/types/text_scan.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/ini_reader.h"
+#include "rules/table_values.h"
+
+namespace {
+
+void Quiet(void*, int, SDL_LogPriority, const char*) {}
+
+constexpr uint8_t kColors[7] = {1, 2, 3, 4, 5, 6, 7};
+
+// A text value as the writer writes it and the reader trims it: up to a NUL, without trailing blanks.
+std::string_view Written(const CTextString& value) {
+    return TrimWhiteRight(std::string_view(value.c_str()));
+}
+
+void SameText(const CTextString& read, const CTextString& back) {
+    const std::string_view expected = Written(read);
+    if (!expected.empty() && expected != std::string_view(back.c_str())) std::abort();
+}
+
+void SameCharacter(char read, char back) {
+    if (read != 0 && read != back) std::abort();
+}
+
+bool Owns(std::span<const CCellImage> images, const CCellImage* image) {
+    return image == nullptr || (image >= images.data() && image < images.data() + images.size());
+}
+
+// The written description, parsed again; it must reach the section's last key.
+void Rewrite(CCreatureAnimation& a, CIniReader& out, const char* lastKey) {
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    a.WriteIniDescription(text, length);
+    if (text == nullptr || std::strlen(text.get()) != length) std::abort();
+    const std::string_view written(text.get(), length);
+    if (written.find(std::string("\n") + lastKey + "=") == std::string_view::npos) std::abort();
+    out.ParseText(written);
+}
+
+void Compare(const CAnimationCharacter& a, const CAnimationCharacter& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    SameText(a.m_resRefPaperdoll, b.m_resRefPaperdoll);
+    SameText(a.m_heightCode, b.m_heightCode);
+    SameText(a.m_heightCodeHelmet, b.m_heightCodeHelmet);
+    SameText(a.m_heightCodeShield, b.m_heightCodeShield);
+    SameCharacter(a.m_nArmorMaxCode, b.m_nArmorMaxCode);
+    SameCharacter(a.m_nArmorBaseLetter, b.m_nArmorBaseLetter);
+    SameCharacter(a.m_nArmorSpecificLetter, b.m_nArmorSpecificLetter);
+    if (a.m_bCanLieDown != b.m_bCanLieDown || a.m_bDetectedByInfravision != b.m_bDetectedByInfravision ||
+        a.m_bDoubleBlit != b.m_bDoubleBlit || a.m_bEquipHelmet != b.m_bEquipHelmet || a.m_bSplitBams != b.m_bSplitBams ||
+        a.m_bFalseColor != b.m_bFalseColor)
+        std::abort();
+}
+
+void Compare(const CAnimationCharacterOld& a, const CAnimationCharacterOld& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    SameText(a.m_heightCode, b.m_heightCode);
+    SameText(a.m_heightCodeHelmet, b.m_heightCodeHelmet);
+    SameCharacter(a.m_nArmorMaxCode, b.m_nArmorMaxCode);
+    if (a.m_bCanLieDown != b.m_bCanLieDown || a.m_bDetectedByInfravision != b.m_bDetectedByInfravision ||
+        a.m_bEquipHelmet != b.m_bEquipHelmet || a.m_bFalseColor != b.m_bFalseColor)
+        std::abort();
+}
+
+void CheckPointers(const CAnimationCharacter& a) {
+    if (!Owns(a.m_bodyImages, a.m_pCurrentBodyImage) || !Owns(a.m_bodyImages, a.m_pSequenceBodyImage) ||
+        !Owns(a.m_weaponImages, a.m_pCurrentWeaponImage) || !Owns(a.m_shieldImages, a.m_pCurrentShieldImage) ||
+        !Owns(a.m_helmetImages, a.m_pCurrentHelmetImage) || a.m_pCurrentBodyImage == nullptr)
+        std::abort();
+}
+
+void CheckPointers(const CAnimationCharacterOld& a) {
+    if (!Owns(a.m_bodyImages, a.m_pCurrentBodyImage) || !Owns(a.m_shadowImages, a.m_pCurrentShadowImage) ||
+        !Owns(a.m_weaponImages, a.m_pCurrentWeaponImage) || !Owns(a.m_shieldImages, a.m_pCurrentShieldImage) ||
+        !Owns(a.m_helmetImages, a.m_pCurrentHelmetImage) || a.m_pCurrentBodyImage == nullptr)
+        std::abort();
+}
+
+// Every value of the section as each kind of code, then every sequence at every facing.
+template <class T>
+void Drive(T& a, const CIniSection* section, int16_t facing) {
+    CTextString name, first, second, third, fourth;
+    auto ask = [&] {
+        for (int32_t part = 0; part <= 0x40; part += 0x10) {
+            a.GetPartResRef(name, part);
+            if (name.GetLength() > 8) std::abort();
+        }
+        a.GetCurrentResRefs(first, second, third, fourth);
+        CheckPointers(a);
+    };
+    if (section != nullptr) {
+        for (const CIniPair& pair : section->GetPairs()) {
+            const char* code = pair.m_value.c_str();
+            const uint32_t number = uint32_t(TextToInt(pair.m_value));
+            const uint16_t values[6] = {uint16_t(number & 1), uint16_t(number & 2), uint16_t(number & 4),
+                                        uint16_t(number & 8), uint16_t(number & 16), uint16_t(number & 32)};
+            a.SetArmorCode(code[0], kColors);
+            a.SetHelmetCode(code, kColors);
+            a.SetShieldCode(code, number & 64 ? nullptr : kColors);
+            a.SetWeaponCode(code, kColors, number, values);
+            ask();
+        }
+    }
+    for (uint16_t sequence = 0; sequence <= 18; ++sequence) {
+        a.SetSequence(sequence);
+        a.SetDirection(int16_t(facing + sequence));
+        a.NextFrame();
+        a.PreviousFrame();
+        ask();
+    }
+}
+
+template <class T>
+void Check(uint16_t id, const std::string& text, const char* section, const char* lastKey) {
+    CIniReader ini;
+    ini.ParseText(text);
+    const int16_t facing = int16_t(text.size() % 16);
+    T a(id, kColors, uint16_t(facing));
+    const bool read = a.ReadDescription(ini);
+    if (read) {
+        CIniReader written;
+        Rewrite(a, written, lastKey);
+        T b(id, nullptr, 0);
+        if (!b.ReadDescription(written)) std::abort();
+        Compare(a, b);
+    }
+    Drive(a, ini.FindSection(section), facing);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SDL_LogSetOutputFunction(Quiet, nullptr);
+    char home[] = "/tmp/fuzz_character_description_XXXXXX";
+    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
+    if (mkdir((std::string(home) + "/override").c_str(), 0700) != 0) std::abort();
+    g_pScriptState = CreateScriptState();
+    dimmInitRoots();
+    dimmInit();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Check<CAnimationCharacter>(0x6000, text, "character", "resref_armor_specific");
+    Check<CAnimationCharacterOld>(0x6400, text, "character_old", "resref");
+    return 0;
+}
