@@ -23,6 +23,7 @@ benchmarks=(
   "object_ids|object-id look-up time /|ratio printed, no aim set"
   "menu_draw|menu draw / direct draw|ratio printed, no aim set"
   "world_update|world update time /|ratio printed, no aim set"
+  "area_update|area update time /|ratio printed, no aim set"
   "script_schedule|scheduled script time /|% of a 25 ms frame|ratio and frame share printed, no aim set"
   "net_session|^messages per second|/ plain ENet|rates and ratio printed, no aim set"
   "path_search|path search time /|node pool:|ratio printed, no aim set; the node pool does not grow"

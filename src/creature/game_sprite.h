@@ -152,6 +152,8 @@ public:
     // The channel of the creature's own sounds: its portrait place + 8 in the party, else 14.
     int GetSoundChannel() const;
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
+    // Alive by the active statistic block (the stored record may lag behind it).
+    bool IsNotDead() const;
     // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
     // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
     int GetCasterLevel(const CSpellFileRef& spell) const;
@@ -306,6 +308,8 @@ public:
     int32_t m_bRemoveRequest = 0;
     int32_t m_bToMainLayer = 0;
     int32_t m_bToBackLayer = 0;
+    // Set while the creature leaves for another area; the 0x52 message clears it on the other
+    // machines.
     uint8_t m_bTransitionMark = 0;
     int32_t m_conHitPoints = 0;
     uint32_t m_creationTime = 0;
@@ -417,7 +421,8 @@ public:
     // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of
     // the game's colour table at the middle; white without a table.
     uint32_t GetNameColour() const;
-    // The creature stands at the point at once, its search-map footprint moved with it.
+    // The creature stands at the point at once (held inside its area), its search-map footprint
+    // and, as a viewer of its area's visibility map, its sight circle moved with it.
     void JumpToPosition(const CPosition& point);
     static constexpr uint32_t kProtagonistFlags = 0x58;
     // Held as the conversation's speaker (hold value 1), or doing one of the conversation actions.
@@ -670,6 +675,57 @@ public:
     // The next queued action becomes current.
     void MakeNextActionCurrent();
 
+    // ---- the per-tick update (the area's call each frame) ----
+    // 19: the stride of the update mask, then the choice between a full and a light update
+    // (m_updatePhase); true once the mask lets the creature through.
+    bool IsUpdateDue(bool clockRunning, uint32_t frameCounter) override;
+    // 3: the heartbeat: dice, timers, schedule, removal, sight, scripts, footprint, animation.
+    void AIUpdate() override;
+    // Whether one of the area's viewers sees the creature now; a sighting renews m_nKindTimer.
+    void CheckSeenByParty();
+    // Whether the creature should hold its stationary footprint now.
+    bool HoldsFootprint() const;
+    // Whether the creature counts for the area's dark-sight count.
+    bool SeesInDark() const;
+    // The sight check's stagger by id over the game time, or the party's presence changed.
+    bool IsSightCheckDue() const;
+    // Walking waits: a hold count while talkable, for a creature that is not an enemy.
+    bool IsWalkingHeld() const;
+    // The pulse colour of the application's frame counter (0x00BBGGRR), repeating every 20.
+    static uint32_t PulseColorAt(uint32_t frameCounter);
+    // One update of the animation by m_sequence: the running branch's table, or the paused one's
+    // few sequences.
+    void StepSequence();
+    void StepSequencePaused();
+    // Sequences 20-22 and 36-77: one frame, or at the end the twitch (66) or the ready stance.
+    void StepSpecialSequence(bool last, bool& switched);
+    // The end of the twitch after death: dead party members but the leader leave (the view
+    // follows the leader when none is left), others only when their record flags say so.
+    void EndOfDeath();
+    // At the end of a stand or ready cycle of the game's own animation class: idle variations
+    // alone, alert turns among others.
+    void LookForCreaturesAround();
+    // The frame sound of the game's own animation class, run here and never sent.
+    void PlayFrameSound(bool starRule);
+    // The bounce of a creature in the air, one update.
+    void StepBounce();
+    // The schedule step of a running update: leaving or entering the scene by the hour.
+    void UpdateSchedule();
+    // The selection bounds (lifted by the height offset) meet the view's world rectangle; a
+    // creature without bounds by its point alone.
+    bool IsOnScreenForUpdate() const;
+    // Set by IsUpdateDue when a light update should still check the party's sight.
+    uint8_t m_bSeenCheckRequest = 0;
+    // Frame sounds played, for the debug dump.
+    uint32_t m_nFrameSoundsPlayed = 0;
+    uint8_t m_bDamageSequenceDone = 0;
+    int16_t m_twitchCount = 0;
+    uint8_t m_bFootprintCleared = 0;
+    uint8_t m_bWalkingBlocked = 0;
+    int16_t m_castingTime = 0;
+    // The seen trigger has been sent since the party last lost sight of the creature.
+    uint8_t m_bSeenForMessages = 0;
+
     // ---- operations of later topics, called where the step calls them: they do nothing yet ----
     // Allegiance of party members, hub gathering, the held item and the one-time grants.
     void UpdateAllegianceAndGrants() {}
@@ -697,14 +753,15 @@ public:
     void CheckFatigue() {}
     // The feedback queued on the creature while a store or rest screen showed.
     void ShowQueuedFeedback() {}
+    void UpdateAuraVisuals() {}
+    void RefreshActionBar(int) {}
     void MoveToMainLayer() {}
     void MoveToBackLayer() {}
-    // Placing the creature at a point: so far the footprint moves with it and nothing else of the
-    // placement's options; answers -1 (done). Moving to another area answers -1 and does nothing.
-    int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
-        JumpToPosition(CPosition{x, y});
-        return -1;
-    }
+    // Placing the creature at a point at once: held inside its area, its footprint and sight
+    // taken there, its path dropped; the three flags are the placement's options, which only
+    // the placement itself reads. Answers -1 (done). Moving to another area answers -1 and does
+    // nothing.
+    int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t);
     int16_t MoveToArea(const CTextString&, const CPosition&, int32_t, int32_t, int32_t) { return -1; }
     // The modal state (0 none, 1-5) kept with the saved fields; its feedback comes with the modes.
     void SetModalState(uint8_t state, int32_t) { m_savedFields.m_nModalState = state; }
@@ -722,8 +779,6 @@ public:
     int32_t m_nHoldObjectId = -1;
     // The player of the creature is in a store or resting.
     int32_t m_bInStore = 0;
-    // The leave-area byte that the 0x52 message clears on the other machines.
-    uint8_t m_bLeavingArea = 0;
     // A dead creature plays the twitch once; the countdown of its death.
     int32_t m_bDieSequencePending = 0;
     int32_t m_nDeathCountdown = 0;

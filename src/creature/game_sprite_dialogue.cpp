@@ -83,10 +83,3 @@ uint32_t CGameSprite::GetNameColour() const {
     return colour & 0xFFFFFF;
 }
 
-void CGameSprite::JumpToPosition(const CPosition& point) {
-    const bool marked = m_bFootprintSet != 0;
-    const int32_t size = m_footprintSize;
-    ClearSearchMapFootprint(size);
-    m_pos = point;
-    if (marked) SetSearchMapFootprint(size);
-}

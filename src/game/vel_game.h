@@ -657,6 +657,12 @@ public:
     // m_nGameOverState).
     uint8_t m_bWorldStop = 0;
     int32_t m_nWorldStopCountdown = 0;
+    // Positive while combat goes on (set through an engine message): the areas' battle music.
+    int32_t m_nBattleValue = 0;
+    // Set: every object whose update mask lets it through updates on the same frames.
+    uint8_t m_bUpdateAll = 0;
+    // The leader's special animation in its portrait (0 none, 1 started, 2 shown).
+    int32_t m_nSpecialAnimationState = 0;
     // The area the party's story keeps loaded; never unloaded by the world update.
     CResourceName m_masterArea;
     // Ids of creatures waiting to join the party.

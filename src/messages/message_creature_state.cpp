@@ -51,5 +51,9 @@ void CMessageSetInStore::Run() {
 }
 
 void CMessageClearLeavingFlag::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bLeavingArea = 0;
+    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bTransitionMark = 0;
+}
+
+void CMessageSetCreatureAreaName::Run() {
+    if (CGameSprite* creature = Creature(m_targetId)) creature->m_globalAreaName = m_areaName;
 }

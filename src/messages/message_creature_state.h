@@ -4,9 +4,10 @@
 
 #include "core/types/rectangle.h"
 #include "messages/engine_message.h"
+#include "resources/resource_name.h"
 
 // Messages that set one value of a creature: the action id every machine knows, its sequence,
-// facing, hold and talk wait, its in-store flag and its leave-area byte. Only the reported action
+// facing, hold and talk wait, its in-store flag, its transition mark and its area name. Only the reported action
 // travels yet; the others have their fields and their run and send nothing in a session.
 
 // The creature's reported action id (0 when it left the announced actions). Wire form: the
@@ -77,7 +78,7 @@ public:
     uint8_t m_nValue;
 };
 
-// The other machines clear the creature's leave-area byte.
+// The other machines clear the creature's transition mark.
 class CMessageClearLeavingFlag : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x52;
@@ -88,4 +89,20 @@ public:
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
     void Run() override;
+};
+
+// The other machines set the name of the area the global creature stands in (empty: none).
+class CMessageSetCreatureAreaName : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x73;
+
+    CMessageSetCreatureAreaName(const CResourceName& name, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_areaName(name) {}
+
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+
+    CResourceName m_areaName;
 };

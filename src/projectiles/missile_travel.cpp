@@ -85,7 +85,7 @@ void CMissileTravel::SetImage(const CResourceName& name, uint32_t drawFlags) {
         m_pImage = std::make_unique<CCellImage>(name);
 }
 
-bool CMissileTravel::IsUpdateDue(bool active, uint32_t counter) const {
+bool CMissileTravel::IsUpdateDue(bool active, uint32_t counter) {
     return active && (counter & m_updateMask) == m_updateMask;
 }
 

@@ -44,7 +44,7 @@ public:
     // second clipped draw of the travel value.
     void Render(CGameArea* area, CDisplayMode* surface) override;
     // 19: whenever active and the counter has every bit of the update mask.
-    bool IsUpdateDue(bool active, uint32_t counter) const override;
+    bool IsUpdateDue(bool active, uint32_t counter) override;
     // 26: the BAM launch's aim and start, placed through AddToArea on draw layer 2 (the start moved
     // by the follow offset); a launch that cannot place it deletes it.
     void Launch(CGameArea* area, int32_t sourceId, int32_t targetId, int32_t targetX, int32_t targetY,

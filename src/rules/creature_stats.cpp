@@ -310,6 +310,8 @@ void CCreatureStats::Clear() {
     std::fill(std::begin(m_dwStateBits), std::end(m_dwStateBits), 0u);
     m_bUnselectable = 0;
     m_bAllActionsInstant = 0;
+    m_nBoredTime = 0;
+    m_bAlwaysUpdate = m_bAlwaysSeen = m_bFreezeExempt = m_nUpdateFlags = 0;
     EmptyLists();
     std::fill(std::begin(m_nRecord10a), std::end(m_nRecord10a), 0);
     std::fill(std::begin(m_nRecord10b), std::end(m_nRecord10b), 0);
@@ -395,6 +397,11 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     std::copy(std::begin(other.m_dwStateBits), std::end(other.m_dwStateBits), m_dwStateBits);
     m_bUnselectable = other.m_bUnselectable;
     m_bAllActionsInstant = other.m_bAllActionsInstant;
+    m_nBoredTime = other.m_nBoredTime;
+    m_bAlwaysUpdate = other.m_bAlwaysUpdate;
+    m_bAlwaysSeen = other.m_bAlwaysSeen;
+    m_bFreezeExempt = other.m_bFreezeExempt;
+    m_nUpdateFlags = other.m_nUpdateFlags;
 
     CopyValues(m_list1, other.m_list1);
     m_effects2.CopyFrom(other.m_effects2);

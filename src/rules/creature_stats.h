@@ -226,6 +226,15 @@ public:
     // While set in the held world screen (interface state 0x1016E), every action of the creature
     // runs as an instant one.
     uint8_t m_bAllActionsInstant = 0;
+    // Roles the creature's update reads: its own period of the bored line (0: the engine's), a
+    // full update on every stride, the party seeing it always, going on through a cinematic
+    // freeze, and flag bits (kNoFootprint: it takes no stationary footprint).
+    int32_t m_nBoredTime = 0;
+    uint8_t m_bAlwaysUpdate = 0;
+    uint8_t m_bAlwaysSeen = 0;
+    uint8_t m_bFreezeExempt = 0;
+    uint8_t m_nUpdateFlags = 0;
+    static constexpr uint8_t kNoFootprint = 0x2;
 
 private:
     void EmptyLists();

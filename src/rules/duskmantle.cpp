@@ -9,6 +9,8 @@
 
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "world/game_area.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -68,6 +70,11 @@ CRuleBookGame* CDuskmantle::Game() const { return m_pRules ? m_pRules->GetGame()
 
 void CDuskmantle::ResetBestiaryCache() {
     for (int32_t& entry : m_bestiaryKnown) entry = -1;
+}
+
+void CDuskmantle::PlayAreaEntryMovies(CGameArea& area) {
+    // An area without its script runner has no story to start yet.
+    if (FindObjectById(area.m_iAreaScript) == nullptr) return;
 }
 
 void CDuskmantle::ResetCinematicState() {

@@ -206,6 +206,10 @@ public:
     uint8_t m_bReturnToStart = 0;
     // The paused flag is the game's (m_bPaused); these are the screen's own.
     uint8_t m_bHardPaused = 0;
+    // Set: idle variations of creatures go on animating while the game is paused.
+    uint8_t m_bAnimateWhilePaused = 0;
+    // Frames the highlight of the objects in view is held after the last area update asked.
+    int32_t m_nHighlightCountdown = 0;
     uint8_t m_bHostLock = 0;
     uint8_t m_bPauseRequestedHere = 0;
     uint8_t m_bPausedForHistory = 0;

@@ -352,7 +352,21 @@ uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const 
     return m_lightMap[size_t(y) * size_t(m_nLightMapWidth) + size_t(x)] & 0xFFFFFF;
 }
 
-int32_t CGameArea::GetHeightOffset(const CPosition&, int) const { return 0; }
+int32_t CGameArea::GetHeightOffset(const CPosition& point, int layer) const {
+    constexpr int32_t kLimit = 7;
+    if (layer == 2) return 0;
+    if (point.x < 0 || point.y < 0 || point.x > m_cViewport.m_nAreaWidth || point.y > m_cViewport.m_nAreaHeight) return 0;
+    // Reading the height map demands its bitmap: no map, no offset.
+    CGameArea& self = const_cast<CGameArea&>(*this);
+    int h = 0;
+    if (!self.m_bmHeightMap.ReadPixelIndex(h, point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight)) return 0;
+    int32_t offset = std::clamp(8 - int32_t(h), -kLimit, kLimit);
+    // A body mark on the main layer lowers what stands there.
+    if (layer == 0)
+        if (const uint8_t* mark = self.GetCellFlags(point); mark && (*mark & 0xF0) != 0)
+            offset = std::max(offset - kLimit, -kLimit);
+    return offset;
+}
 
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;
@@ -371,8 +385,6 @@ void CGameArea::SetDayAmbientFade(uint8_t level, bool) {
 }
 
 void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) { SetDayAmbientFade(level, flag); }
-
-void CGameArea::PlaySong(uint16_t kind, int, int) { m_nSongType = kind; }
 
 bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle) {
     constexpr uint32_t kNoSaving = 0x1;

@@ -103,8 +103,13 @@ public:
     // The body mark of the pair of search-map cells under the point (0 or 1 in the high nibble).
     void MarkCellOccupied(const CPosition& point);
     void ClearCellOccupied(const CPosition& point);
-    // Turns the area's music to the song kind (3: battle); the music itself follows it.
-    void PlaySong(uint16_t kind, int fade, int flag);
+    // The song type becomes kind and, in the visible area, its song plays with the transition
+    // (after a battle song: 2 for another battle song, else 4). A battle song (3) restarts the
+    // battle timer when it has run down to 30 and, with send, tells the other machines.
+    void PlaySong(uint16_t kind, int transition, int send);
+    // The song number of a kind (0-9 the songs block, 256 by the time of day, 11 the game-over
+    // song), taken from the master area when the area has none (-1); -1 for none.
+    int32_t GetSongNumber(int32_t kind) const;
     // Whether the game may be saved while the party is here: not when the area forbids it, nor
     // (outside engine mode 3, with the battle flag) while battle music runs, nor when one of its
     // objects refuses; the refusal's text reference is written out (-1 when saving may go on).
@@ -167,9 +172,20 @@ public:
     int32_t GetHeightOffset(const CPosition& point, int layer) const;
 
     // ---- the world update's calls ----
-    // The per-frame update: the layer queues applied, then every object whose update is due
-    // updated, each list from its last entry to its first.
+    // The per-frame update: the layer queues, the first entry, the battle start, cursor and
+    // hover, the objects whose update is due (each list from its last entry; strays on the wrong
+    // list repaired), overhead texts, the area script, the leader check, the music and the
+    // highlight hold. Dormant, only the queues, layers 3 and 1 and the party's creatures.
     void AIUpdate();
+    // The hover test on demand (touch input): the main layer, then the back layer, from their
+    // last entries; the first object under the point on explored ground. m_bHoverFound.
+    bool HoverAtPoint(const CPosition& point);
+    // The visible area's hover let go when no object took it this update (the cursor inside the
+    // world: a cursor kind 101 returns to the move cursor); under touch input only once more
+    // than 333 ms have passed since the hover's stamp. nowMs is the system's milliseconds.
+    void ReleaseHover(bool inWorld, uint32_t nowMs);
+    // Creatures of the main layer whose current action leaves the area are sent on.
+    void ProcessTransitionActions();
     // Hands a clock jump to every object of layers 2, 0 and 1 (each from its last entry) that
     // this machine owns.
     void PassTimeForObjects(int32_t ticks);
@@ -216,7 +232,13 @@ public:
 
     // Whether the straight line crosses no cell the terrain table blocks and is within range (0:
     // 32 x the visibility map's default sight radius).
-    bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, int32_t range);
+    bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, int32_t range) {
+        return HasLineOfSight(from, to, terrain, false, int16_t(range));
+    }
+    // With checkVisibility, the from point must stand on explored ground, the to point on ground
+    // a viewer sees now, and every cell between on explored ground.
+    bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, bool checkVisibility,
+                        int16_t range);
     // The id of the (n+1)-th nearest object of the main layer within range of the source that fits
     // the specifier, walking out from the source's node; around the source's position when it is
     // not in the main list. -1 when none.
@@ -366,6 +388,9 @@ public:
     CSoundSample m_sndDayAmbient;
     CSoundSample m_sndNightAmbient;
     uint8_t m_nAmbientVolume = 100;
+    // Hostile creatures the party sees now, and selected party members that see in the dark.
+    int16_t m_nHostilesSeen = 0;
+    uint8_t m_nDarkSightCount = 0;
     int16_t m_nDayAmbientLevel = 0;
     int16_t m_nNightAmbientLevel = 0;
 
@@ -397,6 +422,11 @@ public:
     std::vector<uint32_t> m_lightMap;
     int32_t m_nLightMapWidth = 0;
 private:
+    // The parts of the update.
+    void UpdateCursorAndHover(const CPosition& cursor, const CPosition& view);
+    int ChooseGroundCursor(const CPosition& cursor, bool explored);
+    void TakeHover(int32_t id, CGameEntity& object);
+    void UpdateSongs(bool visible, bool running);
     void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
     // The maze's two steps for a room of that name that it does not skip.
     void RunMazeSteps(std::string_view name);

@@ -124,7 +124,9 @@ void WalkOutFromNode(CPointerList& layer, CPointerList::Position node, const CPo
 
 }  // namespace
 
-bool CGameArea::HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, int32_t range) {
+bool CGameArea::HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain,
+                               bool checkVisibility, int16_t givenRange) {
+    int32_t range = givenRange;
     if (range == 0) range = 32 * int32_t(m_cSightMap.m_nDefaultSightRadius);
     if (g_nEngineMode == 3 && m_cSightMap.m_bRangeOverride) range = m_cSightMap.m_nOverrideRange;
     if (from.x == to.x && from.y == to.y) return true;
@@ -135,6 +137,9 @@ bool CGameArea::HasLineOfSight(const CPosition& from, const CPosition& to, const
     const CPosition toCell{to.x / CPathGrid::kCellWidth, to.y / CPathGrid::kCellHeight};
     if (!m_cSearchMap.ContainsCell(fromCell) || !m_cSearchMap.ContainsCell(toCell)) return false;
     if (fromCell.x == toCell.x && fromCell.y == toCell.y) return true;
+    if (checkVisibility && (!m_cSightMap.IsCellExplored(m_cSightMap.GetCellIndex(from)) ||
+                            !m_cSightMap.IsCellVisible(m_cSightMap.GetCellIndex(to))))
+        return false;
 
     // 1/1024-cell fixed point from the first cell's centre: one whole cell a step on the longer
     // axis. Both cells lie in the map, so every cell between them does.
@@ -147,6 +152,9 @@ bool CGameArea::HasLineOfSight(const CPosition& from, const CPosition& to, const
         if (cell.x == toCell.x && cell.y == toCell.y) return true;
         int16_t usedClass = 0;
         if (m_cSearchMap.GetCellCost(cell, terrain, usedClass, false) == CPathGrid::kImpassable) return false;
+        if (checkVisibility && !m_cSightMap.IsCellExplored(m_cSightMap.GetCellIndex(
+                                   CPosition{cell.x * CPathGrid::kCellWidth, cell.y * CPathGrid::kCellHeight})))
+            return false;
         x += stepX;
         y += stepY;
         cell = CPosition{x >> 10, y >> 10};

@@ -36,24 +36,6 @@ void WalkForward(const CPointerList& list, TVisit visit) {
 
 }  // namespace
 
-void CGameArea::AIUpdate() {
-    if (!m_bLoaded) return;
-    UpdateObjectLists();
-    if (m_nSettleTicks > 0) --m_nSettleTicks;
-    ++m_nHoverTicks;
-    const bool running = m_pGame != nullptr && m_pGame->m_worldTimer.m_bActive != 0;
-    const uint32_t frame = FrameCounter();
-    // An object's update may end it, so each id is looked up again before its update.
-    const auto update = [&](int32_t id, CGameEntity& object) {
-        if (!object.IsUpdateDue(running, frame)) return;
-        if (CGameEntity* again = FindObjectById(id)) again->AIUpdate();
-    };
-    if (!m_bDormant) WalkBackward(m_lLayer[2], update);
-    WalkBackward(m_lLayer[3], update);
-    WalkBackward(m_lLayer[0], update);
-    WalkBackward(m_lLayer[1], update);
-}
-
 void CGameArea::PassTimeForObjects(int32_t ticks) {
     m_nBattleHold = 0;
     for (int layer : {2, 0, 1})

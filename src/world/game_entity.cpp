@@ -79,7 +79,7 @@ bool CGameEntity::IsOwnedLocally() const {
     return network == nullptr || !network->IsSessionActive() || m_ownerPlayerId == network->m_nOwnPlayerId;
 }
 
-bool CGameEntity::IsUpdateDue(bool clockRunning, uint32_t frameCounter) const {
+bool CGameEntity::IsUpdateDue(bool clockRunning, uint32_t frameCounter) {
     return clockRunning && (frameCounter & m_updateMask) == (uint32_t(m_id) & m_updateMask);
 }
 

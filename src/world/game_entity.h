@@ -90,7 +90,7 @@ public:
     virtual void Render(CGameArea*, CDisplayMode*) {}
     // 19: whether the object updates this frame: never while the clock stands, else when the
     // frame counter and the id agree under the update mask.
-    virtual bool IsUpdateDue(bool clockRunning, uint32_t frameCounter) const;
+    virtual bool IsUpdateDue(bool clockRunning, uint32_t frameCounter);
     // 20
     virtual void SetObjectSpecifier(const CObjectSpecifier& specifier) { m_objectSpecifier = specifier; }
     // 21: the cursor over the object by game state.

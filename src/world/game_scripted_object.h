@@ -235,6 +235,10 @@ public:
     int32_t m_noScripts1 = 0;
     int32_t m_noScripts2 = 0;
     int32_t m_runScriptsNow3 = 0;
+    // Taken by the cut-scene: in the held world screen the object updates in full.
+    uint8_t m_bCutsceneFlag = 0;
+    // Outside engine mode 3: unseen during a battle, the object still updates in full.
+    uint8_t m_bBattleExempt = 0;
 
     // Further members of the constructor.
     int32_t m_executingAction = 0;

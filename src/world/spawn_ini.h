@@ -8,4 +8,6 @@ public:
     virtual int RunExitEvent() { return 0; }
     // Fires the event the "enter" key names, when the area is loaded; the answer of that event.
     virtual int RunEnterEvent() { return 0; }
+    // Once per update of its area.
+    virtual void Update() {}
 };

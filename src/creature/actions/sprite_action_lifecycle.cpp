@@ -167,7 +167,7 @@ void CGameSprite::OnActionInterrupted(const CScriptAction& action) {
         const int32_t facing = action.m_parameter3;
         m_currentAction = g_emptyAction;
         sprite_actions::SendToSelf(*this, new CMessageClearLeavingFlag(m_id, m_id));
-        m_bLeavingArea = 0;
+        m_bTransitionMark = 0;
         MoveToArea(area, point, facing, 0, 0);
         return;
     }

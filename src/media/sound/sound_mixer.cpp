@@ -119,6 +119,8 @@ struct CSoundMixer::SState {
     int songCount = 0;
     int currentSong = -1;
     int lastSong = -1;
+    // The transition of the last change of song that took place.
+    int lastTransition = 0;
     int dimmedMusicVolume = 0;
     int musicPercent = 100;
     void* activeOwner = nullptr;
@@ -657,6 +659,7 @@ bool CSoundMixer::StartSong(int song, int mode, bool fromStart) {
             break;
         }
         s.currentSong = s.lastSong = -1;
+        s.lastTransition = mode;
         return true;
     }
     int segment = 0, position = 0;
@@ -699,6 +702,7 @@ bool CSoundMixer::StartSong(int song, int mode, bool fromStart) {
         break;
     }
     s.currentSong = s.lastSong = song;
+    s.lastTransition = mode;
     return true;
 }
 
@@ -716,6 +720,7 @@ void CSoundMixer::StopSong(bool atOnce) {
 
 int CSoundMixer::GetCurrentSong() const { return m_pState->currentSong; }
 int CSoundMixer::GetLastSong() const { return m_pState->lastSong; }
+int CSoundMixer::GetLastTransition() const { return m_pState->lastTransition; }
 
 bool CSoundMixer::GetSongPosition(int song, int& segment, int& position) const {
     for (const SSongPosition& p : m_pState->songPositions) {

@@ -116,6 +116,8 @@ public:
     void StopSong(bool atOnce);
     int GetCurrentSong() const;
     int GetLastSong() const;
+    // The transition (StartSong's mode) of the last change of song that took place; 0 before any.
+    int GetLastTransition() const;
     // Where a song stopped last: false when nothing is remembered.
     bool GetSongPosition(int song, int& segment, int& position) const;
     void SetMusicVolume(int percent);

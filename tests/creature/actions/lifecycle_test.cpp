@@ -269,11 +269,11 @@ TEST_F(LifecycleTest, InterruptedActionsTidyUpAfterThemselves) {
     // Leaving an area for a named one clears the leaving byte on every machine.
     creature.SetCurrentAction(CScriptAction(108, CTextString("AR0200"), 10, 20, 0));
     creature.m_lastActionResult = 0;
-    creature.m_bLeavingArea = 1;
+    creature.m_bTransitionMark = 1;
     Deliver();
     const int before = Router().GetQueuedCount();
     creature.SetCurrentAction(Action(6));
-    EXPECT_EQ(creature.m_bLeavingArea, 0);
+    EXPECT_EQ(creature.m_bTransitionMark, 0);
     EXPECT_EQ(Router().GetQueuedCount() - before, 1) << "the reported id; the leaving byte's message runs elsewhere";
     EXPECT_EQ(creature.GetCurrentAction().m_actionID, 6);
 
