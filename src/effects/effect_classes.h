@@ -86,7 +86,7 @@ public:
             auto* copy = new TClass(record, source, m_nSourceId, m_body.m_nTargetX, m_body.m_nTargetY,
                                     EffectDiceRule(kTraits.m_construction, m_body));
             copy->CopyExtraFrom(static_cast<const TClass&>(*this));
-            if constexpr (kTraits.m_copy == EEffectCopy::kBody) copy->AssignFrom(*this);
+            if constexpr (kTraits.m_copy == EEffectCopy::kBody) static_cast<CActiveEffect&>(*copy) = *this;
             return copy;
         }
     }
