@@ -173,6 +173,8 @@ public:
     // Black bands 16 pixels deep inside the area's outer tiles while black space may show; the
     // bottom one also under the action bar.
     void RenderAreaBorder(CDisplayMode* surface, const CSightMap& sightMap);
+    // The bands themselves: all four with black space, else the bottom one when asked.
+    void DrawBorderBands(CDisplayMode* surface, bool blackSpace, bool bottomBand);
     // An arrow over every run of travel cells (terrain class 14) on the area's edges in view.
     void DrawTravelEdgeMarkers(CDisplayMode* surface, CPathGrid& searchMap);
     // Where those arrows go (the centres of their frames), top, bottom, right and left edge.

@@ -151,12 +151,15 @@ void CVelmora::DrawFogOfWar(CDisplayMode* surface, const CSightMap& sightMap) {
 }
 
 void CVelmora::RenderAreaBorder(CDisplayMode* surface, const CSightMap&) {
-    if (surface == nullptr || m_pTileMap == nullptr) return;
-    const CRectangle& range = m_rVisibleTiles;
-    if (range.left < 0 || range.top < 0) return;
     const bool blackSpace = velmora::ShowBlackSpace() || velmora::ZoomedOutMapMode();
     const bool actionBar = UIIsMenuOnStack(kActionBarMenu) && !UIIsInterfaceHidden();
-    if (!blackSpace && !actionBar) return;
+    DrawBorderBands(surface, blackSpace, actionBar);
+}
+
+void CVelmora::DrawBorderBands(CDisplayMode* surface, bool blackSpace, bool bottomBand) {
+    if (surface == nullptr || m_pTileMap == nullptr || (!blackSpace && !bottomBand)) return;
+    const CRectangle& range = m_rVisibleTiles;
+    if (range.left < 0 || range.top < 0) return;
     const SFogState state;
     const CPosition first = FirstTileScreenPoint();
     for (int32_t row = range.top; row <= range.bottom; ++row)
