@@ -21,6 +21,7 @@
 #include "world/game_entity.h"
 #include "world/tile_texture_cache.h"
 #include "writers/image_writers.h"
+#include "writers/sample_area.h"
 #include "writers/tile_map_writer.h"
 
 namespace {
@@ -79,6 +80,7 @@ protected:
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) terrain.m_pixels.push_back(uint8_t(x < 4 ? 1 << 4 : 0));
         Put("override/THALFSR.bmp", WriteBitmap(terrain));
+        InstallFiles();
         ASSERT_TRUE(Start());
         MatchPixelLayout();
         ASSERT_TRUE(m_cache.Create());
@@ -110,6 +112,7 @@ protected:
         g_nEngineMode = m_nOldMode;
         GLTest::TearDown();
     }
+    virtual void InstallFiles() {}
     void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(test::WriteFile(m_install / relative, std::string(bytes.begin(), bytes.end())));
     }
@@ -286,6 +289,53 @@ TEST_F(AreaDrawing, TheWhiteFlashFillsTheViewForItsFrames) {
     EXPECT_EQ(m_area->m_cViewport.m_nWhiteFlashFrames, 0);
     EXPECT_EQ(At(Draw(), 20, 20), kGround);
     EXPECT_FALSE(m_area->m_cViewport.RenderWeather(nullptr));
+}
+
+// The sample installation's own tiles and search map behind the same objects.
+class SampleAreaDrawing : public AreaDrawing {
+protected:
+    void InstallFiles() override {
+        const SSampleArea sample = MakeSampleArea();
+        Put("override/SAMPLE.tis", sample.m_tileSet);
+        Put("override/SAMPLE.wed", sample.m_tileMap);
+        Put("override/SAMPLESR.bmp", sample.m_searchMap);
+    }
+};
+
+TEST_F(SampleAreaDrawing, TheSampleAreaDrawsItsObjectsInLayerOrderUnderItsFog) {
+    CResource* resource = dimmFindResource(CResourceName("SAMPLE"), 1001, false);
+    ASSERT_NE(resource, nullptr);
+    ASSERT_TRUE(resource->Demand());
+    m_area = std::make_unique<CGameArea>();
+    CVelmora& view = m_area->m_cViewport;
+    ASSERT_TRUE(view.LoadTileSet(static_cast<CResourceTileMap*>(resource), 0x0400, 1));
+    ASSERT_TRUE(view.SetTileTextureCache(&m_cache));
+    ASSERT_TRUE(view.SetInitialScreenRect(CRectangle{0, 0, kWidth, kHeight}));
+    EXPECT_EQ(view.m_nAreaWidth, SampleArea::kColumns * 64);
+    m_area->m_cSearchMap.Initialize(m_area.get(), "SAMPLESR");
+    m_area->m_cSightMap.Initialize(m_area.get());
+    ASSERT_EQ(m_area->m_cSightMap.m_nWidth, SampleArea::kSightColumns);
+    Sight(CSightMap::kExplored | 1);
+    m_area->m_bLoaded = 1;
+    view.m_ptViewPosition = CPosition{5 * 64 + 16, 5 * 64 + 16};
+    const std::vector<uint32_t> ground = Draw();
+
+    Place(new Painter(ObjectKind::kPlain, CRectangle{0, 0, 64, 64}, 0x0000FF), 3);
+    Place(new Painter(ObjectKind::kPlain, CRectangle{0, 0, 40, 40}, 0x00FFFF), 0);
+    Place(new Painter(ObjectKind::kPlain, CRectangle{20, 20, 64, 64}, 0xFF0000), 2);
+    const std::vector<uint32_t> frame = Draw();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) ASSERT_NE(At(frame, x, y), Rgba(255, 0, 0)) << x << "," << y;
+    EXPECT_EQ(At(frame, 10, 10), Rgba(255, 255, 0));
+    EXPECT_EQ(At(frame, 30, 30), Rgba(0, 0, 255));
+    EXPECT_EQ(At(frame, 50, 10), At(ground, 50, 10));
+    EXPECT_EQ(At(frame, 10, 50), At(ground, 10, 50));
+
+    // Unexplored, the fog covers the objects drawn before it as much as the tiles.
+    Sight(0);
+    const std::vector<uint32_t> fogged = Draw();
+    for (CPosition p : {CPosition{10, 10}, CPosition{30, 30}, CPosition{50, 10}})
+        EXPECT_EQ(At(fogged, p.x, p.y), Rgba(3, 1, 3)) << p.x << "," << p.y;
 }
 
 }  // namespace
