@@ -111,11 +111,12 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
     const int32_t interface = game != nullptr ? game->m_nInterfaceState : -1;
     const int32_t direction = m_nKeyScrollDirection != 0 ? m_nKeyScrollDirection : m_nScrollDirection;
     const bool noTarget = view.m_ptScrollDestination.x == -1 && view.m_ptScrollDestination.y == -1;
+    // The world screen keeps the speed of the move to the scroll target with the area.
     if (interface != kInterfaceNoScroll) {
         if (noTarget || (direction != 0 && direction != 9))
             view.ScrollInDirection(direction);
         else
-            view.ScrollTowards(view.m_ptScrollDestination.x, view.m_ptScrollDestination.y, view.m_nScrollSpeed);
+            view.ScrollTowards(view.m_ptScrollDestination.x, view.m_ptScrollDestination.y, int16_t(m_nScrollDuration));
     }
     // 4
     WalkLayer(m_lLayer[3], [&](CGameEntity& object) { object.Render(this, surface); });

@@ -311,8 +311,6 @@ public:
     CPosition m_ptFine;
     // -1 in x: none.
     CPosition m_ptScrollDestination{-1, -1};
-    // The speed of the move to the destination (CVelmora::ScrollTowards).
-    int16_t m_nScrollSpeed = 0;
     // While non-zero keyboard scrolling is slowed; counts down once per area tick.
     uint8_t m_nKeyScrollRamp = 0;
     uint8_t m_bViewMoved = 1;

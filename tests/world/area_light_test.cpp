@@ -397,6 +397,20 @@ TEST_F(AreaFrame, TheLightningPicksAnObjectOfTheMainLayerAndNothingFromAnEmptyOn
     EXPECT_LT(hits, 150);
 }
 
+TEST_F(AreaFrame, TheClocksDayAndNightStepsLightTheView) {
+    CVelmora& view = m_area->m_cViewport;
+    view.m_nAreaTypeFlags = 0x0400;
+    m_area->StartNightAmbientLoop();
+    EXPECT_EQ(view.GetLightingColor(false), 0xC86464u);
+    m_area->SetDayAmbientFade(128, true);
+    EXPECT_EQ(view.GetLightingColor(false), 0xFFC8B4u);
+    m_area->SetNightAmbientFade(64, true);
+    EXPECT_EQ(view.GetLightingColor(false), 0xC896B1u);
+    m_area->StartDayAmbientLoop();
+    EXPECT_EQ(view.GetLightingColor(false), 0xFFFFFFu);
+    EXPECT_EQ(view.UpdateDisplayTint(), 0xFFFFFFu);
+}
+
 TEST_F(AreaFrame, ASelectionRectangleShowsOnceItIsWiderOrHigherThanEightPixels) {
     CVelmora& view = m_area->m_cViewport;
     view.m_rView = CRectangle{0, 0, 200, 100};
