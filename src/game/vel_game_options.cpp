@@ -113,6 +113,8 @@ const SOptionKey kOptionKeys[] = {
     I(kGame, "Smooth Area Transitions", &O::m_bSmoothAreaTransitions),
     I(kGame, "Show Enemy Health Status", &O::m_bShowEnemyHealthStatus),
     I(kProgram, "Use Touch Actionbar", &O::m_bUseTouchActionbar),
+    I(kGame, "Render Path", &O::m_bRenderPath),
+    I(kGame, "Faster Blur", &O::m_bFasterBlur),
 };
 
 void Write(const char* section, const char* key, int64_t value) {
