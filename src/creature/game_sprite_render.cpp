@@ -361,9 +361,10 @@ void CGameSprite::RenderStateVisual(CDisplayMode*, CCellImage& cell, uint32_t fl
     view.DrawCell(cell, centre.x, centre.y, flags, translucency);
     view.DrawCellClipped(point.x, point.y + m_posZ, m_posZ, centre, frame, seeThrough, flags);
     view.EndCellDraw(flags, nullptr, CPosition{});
-    CRectangle inner = frame;
-    if (!clip) inner = CRectangle{1, 1, width - 1, height - 1};
-    view.DrawImageMirrored(frame, point.x, point.y + m_posZ, centre.x, centre.y, flags, inner);
+    // Unclipped the composition shows whole; clipped it is held to the cell's frame, which is
+    // the composition's own size here.
+    (void)clip;
+    view.DrawImageMirrored(frame, point.x, point.y + m_posZ, centre.x, centre.y, flags, frame);
 }
 
 // The hit overlay's own visuals are drawn by the hit and aura code when it attaches them.
@@ -528,7 +529,7 @@ void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
     if (!view.BeginCellDraw(arrowFrame, flags, point, arrowCentre) || !view.SetDrawClip(arrowFrame, flags)) return;
     view.DrawCell(arrow, cx, cy, flags, 0);
     view.EndCellDraw(flags, nullptr, CPosition{});
-    view.DrawImageMirrored(arrowFrame, point.x, point.y, cx, cy, flags, CRectangle{1, 1, width - 1, height - 1});
+    view.DrawImageMirrored(arrowFrame, point.x, point.y, cx, cy, flags, arrowFrame);
 }
 
 // ---- the marker layers' drawings ----
