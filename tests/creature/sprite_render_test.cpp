@@ -11,6 +11,8 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/game_animation_actor.h"
+#include "creature/game_bouncing_animation.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -63,6 +65,8 @@ public:
         uint32_t m_flags;
         uint32_t m_tint;
         int32_t m_translucency;
+        int32_t m_seeThrough;
+        int32_t m_clip;
     };
     CCellBody() : m_body(CResourceName("TBODY")) { m_nPersonalSpace = 3; }
     int32_t GetFrameExtent(CRectangle& rect, CPosition& centre, int32_t) override {
@@ -73,9 +77,9 @@ public:
         rect = CRectangle{p.x - c.x, p.y - c.y - height, p.x - c.x + w, p.y - c.y - height + h};
     }
     void Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point, const CPosition& centre,
-                uint32_t flags, uint32_t tint, const CRectangle&, int32_t, int32_t, int32_t height,
+                uint32_t flags, uint32_t tint, const CRectangle&, int32_t seeThrough, int32_t clip, int32_t height,
                 int32_t translucency) override {
-        m_draws.push_back({point, flags, tint, translucency});
+        m_draws.push_back({point, flags, tint, translucency, seeThrough, clip});
         const uint32_t f = (flags & ~0x10000000u) | (translucency != 0 ? 0x82u : 0x1u);
         if (!view->BeginCellDraw(frame, f, point, centre) || !view->SetDrawClip(frame, f)) return;
         m_body.SetTintColor(tint);
@@ -533,6 +537,80 @@ TEST_F(SpriteRenderTest, TheOffscreenArrowShowsForACreatureInAnUnexploredCell) {
                            SCase{{10, -20, 20, -10}, 2}, SCase{{-20, -20, -10, -10}, 3}, SCase{{-20, 10, -10, 20}, 4},
                            SCase{{-20, 70, -10, 80}, 5}, SCase{{10, 70, 20, 80}, 6}, SCase{{70, 70, 80, 80}, 7}})
         EXPECT_EQ(CGameSprite::GetOffscreenArrowSequence(view, k.m_body), k.m_sequence) << k.m_body.left << "," << k.m_body.top;
+}
+
+TEST_F(SpriteRenderTest, TheOneAnimationObjectsDrawWhereTheirGroundIsSeenNow) {
+    m_area->m_nAmbientLight = 0xE0E0E0;
+    CGameAnimationActor actor(0, 0, nullptr, CResourceName(), m_area.get(), CPosition{20 << 10, 50 << 10}, 0,
+                              CPosition{}, -1, 3, 0, false, 0);
+    auto* body = new CCellBody;
+    actor.m_pAnimation.reset(body);
+    actor.m_pos = CPosition{20, 50};
+    int32_t id = -1;
+    GetObjectIdTable().Add(id, &actor);
+    actor.Render(m_area.get(), &m_display);
+    ASSERT_EQ(body->m_draws.size(), 1u);
+    EXPECT_EQ(body->m_draws[0].m_flags, 0x30000u);
+    EXPECT_EQ(body->m_draws[0].m_tint, 0xE0E0E0u);
+    EXPECT_EQ(body->m_draws[0].m_seeThrough, 0);
+    // Clipped while its value is below its limit.
+    EXPECT_EQ(body->m_draws[0].m_clip, 1);
+    actor.m_value = 3;
+    m_area->m_iHoverObject = actor.m_id;
+    actor.Render(m_area.get(), &m_display);
+    EXPECT_EQ(body->m_draws[1].m_clip, 0);
+    EXPECT_EQ(body->m_draws[1].m_flags, 0x10030000u);
+    // A paused world under "Greyscale On Pause" draws it grey.
+    m_area->m_iHoverObject = -2;
+    ReadFrame();
+    Game().m_bPaused = 1;
+    Game().m_options.m_bGreyscaleOnPause = 1;
+    actor.Render(m_area.get(), &m_display);
+    const uint32_t grey = At(ReadFrame(), 20, kFootY - 2);
+    EXPECT_GT(test::R(grey), 0);
+    EXPECT_NEAR(test::R(grey), test::G(grey), 2);
+    EXPECT_NEAR(test::G(grey), test::B(grey), 2);
+    Game().m_options.m_bGreyscaleOnPause = 0;
+    actor.Render(m_area.get(), &m_display);
+    const uint32_t red = At(ReadFrame(), 20, kFootY - 2);
+    EXPECT_GT(test::R(red), 150);
+    EXPECT_EQ(test::G(red), 0);
+    Game().m_bPaused = 0;
+    // Inactive, or on ground explored but seen by nobody now, it is not drawn.
+    const size_t drawn = body->m_draws.size();
+    actor.m_bActive = 0;
+    actor.Render(m_area.get(), &m_display);
+    actor.m_bActive = 1;
+    SetSight(CSightMap::kExplored);
+    actor.Render(m_area.get(), &m_display);
+    EXPECT_EQ(body->m_draws.size(), drawn);
+    SetSight(CSightMap::kExplored | 1);
+
+    CGameBouncingAnimation debris(0, nullptr, CResourceName(), m_area.get(), CPosition{40, 50}, CPosition{}, 0, 6, 10, 0);
+    auto* piece = new CCellBody;
+    debris.m_pAnimation.reset(piece);
+    GetObjectIdTable().Add(id, &debris);
+    debris.Render(m_area.get(), &m_display);
+    debris.m_bounces = 2;
+    debris.Render(m_area.get(), &m_display);
+    ASSERT_EQ(piece->m_draws.size(), 2u);
+    EXPECT_EQ(piece->m_draws[0].m_clip, 0);
+    EXPECT_EQ(piece->m_draws[1].m_clip, 1);
+    EXPECT_EQ(piece->m_draws[0].m_seeThrough, 1);  // "Always Dither"
+    EXPECT_EQ(piece->m_draws[0].m_flags, 0x30000u);
+    GetObjectIdTable().Remove(actor.m_id);
+    GetObjectIdTable().Remove(debris.m_id);
+    actor.m_pArea = debris.m_pArea = nullptr;
+}
+
+TEST_F(SpriteRenderTest, ThrownDebrisRisesForItsFallSpeedThenFalls) {
+    CGameBouncingAnimation debris(0, nullptr, CResourceName(), nullptr, CPosition{40, 50}, CPosition{}, 0, 6, 10, 0);
+    std::vector<int32_t> heights;
+    for (int i = 0; i < 6; ++i) {
+        debris.AIUpdate();
+        heights.push_back(debris.m_posZ);
+    }
+    EXPECT_EQ(heights, (std::vector<int32_t>{-6, -11, -15, -18, -20, -21}));
 }
 
 }  // namespace
