@@ -656,6 +656,8 @@ bool CGameSprite::IsHealthBarShown() const {
         return false;
     const uint8_t ea = m_objectSpecifier.m_EA;
     if (ea >= 200 && (stats.m_dwStateFlags & kStateInvisible) != 0) return false;
+    // Neutrals show theirs once they have taken notice of something.
+    if (ea >= 16 && ea <= 199 && m_rememberedObjects[0].EqualsTypeAndId(g_nothingSpecifier)) return false;
     if (m_pArea->m_nBattleTimer <= -45 && m_pArea->m_nBattleHold <= 0) return false;
     return GetStoredHitPoints() > 0;
 }

@@ -438,6 +438,16 @@ TEST_F(SpriteRenderTest, TheHealthBarLightsOneSegmentPerQuarter) {
         for (int i = 0; i < 5; ++i) lit += (At(frame, 12 + 10 * i, 47) & 0xFFFFFF) != 0;
         EXPECT_EQ(lit, k.m_segments) << k.m_hp;
     }
+    // A neutral shows it once it remembers an object; an invisible enemy never.
+    C().m_objectSpecifier.m_EA = 128;
+    EXPECT_FALSE(C().IsHealthBarShown());
+    C().m_rememberedObjects[0].m_EA = 2;
+    EXPECT_TRUE(C().IsHealthBarShown());
+    C().m_objectSpecifier.m_EA = 255;
+    C().GetActiveStats().m_dwStateFlags = 0x10;
+    EXPECT_FALSE(C().IsHealthBarShown());
+    C().GetActiveStats().m_dwStateFlags = 0;
+    EXPECT_TRUE(C().IsHealthBarShown());
     // Out of combat there is no bar.
     m_area->m_nBattleTimer = -45;
     EXPECT_FALSE(C().IsHealthBarShown());
