@@ -29,6 +29,7 @@ benchmarks=(
   "path_search|path search time /|node pool:|ratio printed, no aim set; the node pool does not grow"
   "tile_pass|tile pass / direct quads|ratio printed, no aim set"
   "sight_map|viewer move time /|ratio printed, no aim set"
+  "creature_render|creature render / direct cell draw|ratio printed, no aim set"
 )
 
 table=""

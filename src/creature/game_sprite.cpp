@@ -97,6 +97,7 @@ std::unique_ptr<CGameSprite> CGameSprite::CGameSpriteDefault() {
 }
 
 CGameSprite::~CGameSprite() {
+    CancelPathSearch();
     m_pathSteps.reset();
     m_localVariables.reset();
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
@@ -106,11 +107,6 @@ CGameSprite::~CGameSprite() {
     ClearAttachedProjectiles();
     ClearSpellsAndInventory(0);
     m_animation.m_pAnimation.reset();
-}
-
-void CGameSprite::SetDirection(int16_t facing) {
-    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->SetDirection(m_nFacing);
 }
 
 void CGameSprite::SetConstructionDefaults(int32_t facing) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kPartyChannels = 18;
-constexpr uint8_t kOtherChannels = 19;
-
 int PortraitSlot(int32_t id) {
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     return game != nullptr ? game->GetPortraitSlotOfId(id) : -1;
@@ -38,7 +35,7 @@ int32_t CGameSprite::GetNameStrRef() const {
     return slot >= 0 ? -2 - slot : -1;
 }
 
-void CGameSprite::SetSoundChannels() { m_nSoundChannelGroup = PortraitSlot(m_id) >= 0 ? kPartyChannels : kOtherChannels; }
+void CGameSprite::SetSoundChannels() { UpdateSoundChannels(); }
 
 void CGameSprite::SortKnownSpells() {
     for (CPointerList& list : m_knownPriestSpells) SortByName(list);

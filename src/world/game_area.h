@@ -265,6 +265,11 @@ public:
     // a viewer sees now, and every cell between on explored ground.
     bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, bool checkVisibility,
                         int16_t range);
+    // Whether a creature of the personal space can walk straight from one point to the other
+    // (at most 448 pixels in perspective), every 12 pixels on a cell it may stand on; with
+    // checkVisibility from explored ground to ground seen now.
+    bool HasClearWalkLine(const CPosition& from, const CPosition& to, const uint8_t* terrain, uint8_t personalSpace,
+                          uint8_t checkVisibility);
     // The id of the (n+1)-th nearest object of the main layer within range of the source that fits
     // the specifier, walking out from the source's node; around the source's position when it is
     // not in the main list. -1 when none.
@@ -414,6 +419,8 @@ public:
     CSoundSample m_sndDayAmbient;
     CSoundSample m_sndNightAmbient;
     uint8_t m_nAmbientVolume = 100;
+    // Non-zero: creatures that take the area's light get no ambient tint on top of it.
+    int32_t m_nLightSwitch = 0;
     // Hostile creatures the party sees now, and selected party members that see in the dark.
     int16_t m_nHostilesSeen = 0;
     uint8_t m_nDarkSightCount = 0;
