@@ -42,18 +42,19 @@ void CVastelProjector::StartMovie(const char* name, bool flag) {
         if (redirect != table.GetDefault()) play = CResourceName(redirect.c_str());
     }
     m_lastStarted = play;
+    auto* movie = dynamic_cast<CResourceMovie*>(dimmFindResource(play, kMovieType, false));
+    if (movie == nullptr) return;
+    if (movie->Demand() == nullptr) {
+        dimmReleaseData(movie);
+        return;
+    }
+    // A movie that is not there is not seen.
     const std::string_view played = play.View();
     if (played == "GHLOGO") {
         MarkMovieSeen("GHLOGO");
         MarkMovieSeen("VELMLOGO");
     } else if (played != "ENDCRDIT" && played != "CREDITS") {
         MarkMovieSeen(name);
-    }
-    auto* movie = dynamic_cast<CResourceMovie*>(dimmFindResource(play, kMovieType, true));
-    if (movie == nullptr) return;
-    if (movie->Demand() == nullptr) {
-        dimmReleaseData(movie);
-        return;
     }
     // Frame-by-frame playback comes with the projector's own screen; until then the movie counts
     // as ended as soon as it is found.
