@@ -371,7 +371,9 @@ TEST_P(StartScreenQuit, QuitAsksOrEndsOnTheNextRender) {
     EXPECT_EQ(s_nEnds, 0);
     m_app->DrawFrame();
     EXPECT_EQ(s_nEnds, c.asks ? 0 : 1);
-    if (!c.asks) EXPECT_EQ(s_nEndStatus, 0);
+    if (!c.asks) {
+        EXPECT_EQ(s_nEndStatus, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StartScreenQuit,
