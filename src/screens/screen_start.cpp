@@ -129,9 +129,10 @@ void CScreenStart::OnFrameUpdate() {
                 break;
             case 2:
                 if (s_pSoundMixer != nullptr) s_pSoundMixer->StartSong(-1, 5, false);
-                if (projector != nullptr && game != nullptr)
-                    projector->QueueMovie(
-                        game->GetRuleBook().m_tabCAMPAIGN.GetAt(CTextString("INTRO_MOVIE"), CTextString("YEL")).c_str());
+                if (projector != nullptr) {
+                    const CTextString movie = GetCampaignIntroMovie(CTextString("YEL"));
+                    if (!movie.IsEmpty()) projector->QueueMovie(movie.c_str());
+                }
                 OnCampaignButtonClick(CTextString("YEL"), false);
                 break;
             default: break;

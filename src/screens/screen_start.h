@@ -76,6 +76,8 @@ private:
     // Engine mode 3's welcome page, the first time and not under the touch interface: true when it
     // was shown (the button then does nothing more).
     bool ShowWelcomePage(const char* from, bool popStartMenus);
+    // The campaign table's movie for the campaign; empty when it names none.
+    CTextString GetCampaignIntroMovie(const CTextString& campaign);
     // The new game every character-making button starts from, with character slot 0 reserved.
     void StartNewGame(bool reserveSlot);
     void SelectCreateChar(int slot, int state);

@@ -46,12 +46,20 @@ void ShowNormalCursor() {
 }
 
 // The last-save name comes from the settings file, which the user can edit: it must stay one
-// folder inside the save folder.
-bool IsUsableSaveName(const CTextString& name) {
+// folder inside the save folder. Menus ask every frame whether there is a game to continue, so
+// only the continue button logs a refusal.
+bool IsUsableSaveName(const CTextString& name, bool log) {
     if (name.IsEmpty()) return false;
     if (CScreenLoad::IsSafeSaveName(std::string_view(name.c_str(), size_t(name.GetLength())))) return true;
-    SDL_Log("start screen: the last save \"%s\" is no save name", name.c_str());
+    if (log) SDL_Log("start screen: the last save \"%s\" is no save name", name.c_str());
     return false;
+}
+
+// A cell of the campaign table's "INTRO_MOVIE" column; empty when the table names none.
+CTextString IntroMovie(const CVelGame& game, const CTextString& campaign) {
+    const CTextTable& table = game.GetRuleBook().m_tabCAMPAIGN;
+    const CTextString movie = table.GetAt(CTextString("INTRO_MOVIE"), campaign);
+    return movie == table.GetDefault() ? CTextString() : movie;
 }
 
 }  // namespace
@@ -113,17 +121,22 @@ void CScreenStart::OnLoadGameButtonClick() {
 bool CScreenStart::HasGameToContinue() {
     const CVelGame* game = Game();
     const CTextString name = GetLastSaveName();
-    return game != nullptr && IsUsableSaveName(name) && game->SavedGameExists(name, 0);
+    return game != nullptr && IsUsableSaveName(name, false) && game->SavedGameExists(name, 0);
 }
 
 bool CScreenStart::OnContinueGame() {
     CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr;
     const CTextString name = GetLastSaveName();
-    if (load == nullptr || !IsUsableSaveName(name)) return false;
+    if (load == nullptr || !IsUsableSaveName(name, true)) return false;
     m_nEngineState = 0;
     load->StartLoad(0);
     load->LoadGame(name);
     return true;
+}
+
+CTextString CScreenStart::GetCampaignIntroMovie(const CTextString& campaign) {
+    const CVelGame* game = Game();
+    return game != nullptr ? IntroMovie(*game, campaign) : CTextString();
 }
 
 void CScreenStart::OnCampaignButtonClick(const CTextString& name, bool playMovie) {
@@ -132,7 +145,7 @@ void CScreenStart::OnCampaignButtonClick(const CTextString& name, bool playMovie
     game->SetCampaign(name);
     if (playMovie) {
         StopMusic();
-        PlayMovie(game->GetRuleBook().m_tabCAMPAIGN.GetAt(CTextString("INTRO_MOVIE"), game->m_sCampaign).c_str());
+        PlayMovie(IntroMovie(*game, game->m_sCampaign).c_str());
     }
     m_nEngineState = 0;
     game->m_bTutorial = 0;

@@ -234,7 +234,7 @@ function tick_cucumber()
     frames = frames + 1
     if frames <= 3 then print('frame ' .. frames .. ' ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
     if frames == 4 then Velmora_ClickItem(Velmora_FindUIItemByName('startQuit')) end
-    -- The question replaced the overlay there was, which clears the marker.
+    -- The program runs on under the question, which is to restore no overlay.
     if frames == 6 then
         print('asked ' .. tostring(oldOverlayMenuName == nil))
         Velmora_ClickItem(Velmora_FindUIItemByName('quitYes'))
