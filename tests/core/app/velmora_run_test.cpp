@@ -223,15 +223,22 @@ function tick_cucumber() Velmora_ShutdownGame() end
     EXPECT_NE(out.find("LPRINT: same true\n"), std::string::npos) << out;
 }
 
-// The start screen shows the sample's start menu on its second frame; its Quit button ends the
-// program the way the scripts' shutdown does, writing the options back.
+// The start screen shows the sample's start menu on its second frame; its Quit button asks first
+// (engine mode 3), and the question's Yes ends the program the way the scripts' shutdown does,
+// writing the options back.
 TEST_F(VelmoraRun, TheStartMenuShowsAndItsQuitButtonEndsTheProgram) {
     ASSERT_TRUE(Run(R"(
 local frames = 0
+oldOverlayMenuName = 'marker'
 function tick_cucumber()
     frames = frames + 1
     if frames <= 3 then print('frame ' .. frames .. ' ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
     if frames == 4 then Velmora_ClickItem(Velmora_FindUIItemByName('startQuit')) end
+    -- The program runs on under the question, which is to restore no overlay.
+    if frames == 6 then
+        print('asked ' .. tostring(oldOverlayMenuName == nil))
+        Velmora_ClickItem(Velmora_FindUIItemByName('quitYes'))
+    end
     if frames == 400 then print('still running') Velmora_ShutdownGame() end
 end
 )"));
@@ -241,6 +248,7 @@ end
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("LPRINT: frame 1 false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: frame 3 true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: asked true\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("still running"), std::string::npos) << out;
     EXPECT_EQ(out.find("ATTEMPT TO"), std::string::npos) << out;
     const std::string settings = test::ReadFile(Documents() + "/Velmora Sample/Vastel.lua");
@@ -352,10 +360,13 @@ TEST_F(VelmoraRun, AClickOnTheDisplayReachesTheStartMenu) {
     const std::string display = server.WaitForXDisplay(20000);
     ASSERT_FALSE(display.empty()) << server.Output();
     ASSERT_TRUE(Run(R"(
-local frames = 0
+local frames, asked = 0, false
+oldOverlayMenuName = 'marker'
 function tick_cucumber()
     frames = frames + 1
     if frames == 10 then print('shown ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
+    -- The Quit button's action clears the marker as it asks.
+    if not asked and oldOverlayMenuName == nil then asked = true print('asked') end
     if frames == 4000 then print('still running') Velmora_ShutdownGame() end
 end
 )",
@@ -379,6 +390,10 @@ end
     EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
     EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
                           " mousemove --window %1 512 500 sleep 0.2 click 1"));
+    // Engine mode 3 asks first; the question (540 x 190, centred) has Yes at (382, 429).
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: asked", 60000)) << m_child.Output();
+    EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
+                          " mousemove --window %1 382 429 sleep 0.2 click 1"));
     const int status = m_child.Wait(60000);
     const std::string& out = m_child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;

@@ -476,6 +476,8 @@ int main(int argc, char** argv) {
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
+        // A whole travel prompt: x, y, kind and two short texts.
+        ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});
     } else if (target == "sound") {
         // A WAVC around an ACM stream, RIFF WAVE files (mono and stereo), and Ogg Vorbis made by
         // oggenc from one of them.
