@@ -234,8 +234,8 @@ public:
     // Party slot or multiplayer character slot; -1 none.
     int32_t m_nCharacterSlot = 0;
     // Every byte -1 and a negative count: no roll stored.
-    int8_t m_abStoredAbilities[7] = {};
-    int32_t m_nStoredExtraPoints = 0;
+    int8_t m_abStoredAbilities[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t m_nStoredExtraPoints = -1;
     int32_t m_nCustomLargePortrait = 0;
     int32_t m_nCustomSmallPortrait = 0;
     std::unique_ptr<CTextStringList> m_pCustomPortraitFiles;

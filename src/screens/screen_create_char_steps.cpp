@@ -79,7 +79,7 @@ CResourceName PortraitName(const CTextString& file) {
     return CResourceName(base.c_str());
 }
 
-CSoundMixer* Mixer() { return g_pHollin != nullptr ? &g_pHollin->GetSoundMixer() : nullptr; }
+CSoundMixer* Mixer() { return g_pHollin != nullptr ? g_pHollin->GetSoundMixer() : nullptr; }
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "rules/rule_book.h"
 #include "screens/screen_create_char.h"
 #include "ui/chargen_script_calls.h"
+#include "ui/ui_script_file.h"
 
 namespace {
 
