@@ -199,6 +199,8 @@ public:
     // The "STP" name of the animation's part 0 (engine mode 3).
     static CTextString GetQrmPortrait(CGameSprite& creature);
 
+    // The spells to learn at m_nSpellLevel from the scripts' spell book.
+    void UpdateChooseSpellsTable(CGameSprite& creature);
     // The memorize steps' titles and lists at m_nSpellLevel.
     void SetMageMemorizeTitle(CGameSprite& creature);
     void SetPriestMemorizeTitle(CGameSprite& creature);

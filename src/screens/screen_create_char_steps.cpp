@@ -279,6 +279,7 @@ void CScreenCreateChar::OnProficienciesDone(CGameSprite& creature) {
         }
         m_nSpellLevel = 1;
         m_nMaxSpellLevel = uint8_t(last);
+        UpdateChooseSpellsTable(creature);
         UIPushMenu("CHARGEN_CHOOSE_SPELLS");
         m_nCurrentStep = kStepChooseSpells;
         break;
@@ -387,6 +388,7 @@ void CScreenCreateChar::OnDoneButtonClick() {
         ++m_nSpellLevel;
         if (m_nEngineState == kStateEdit) break;
         if (m_nSpellLevel <= m_nMaxSpellLevel) {
+            UpdateChooseSpellsTable(*creature);
             UIPushMenu("CHARGEN_CHOOSE_SPELLS");
             break;
         }

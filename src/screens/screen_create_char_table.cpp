@@ -15,6 +15,7 @@
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/spell_file.h"
 #include "screens/screen_create_char.h"
 #include "ui/chargen_script_calls.h"
 #include "ui/ui_script_file.h"
@@ -459,4 +460,51 @@ void CScreenCreateChar::UpdateMemorizeMageTable(CGameSprite& creature) {
 void CScreenCreateChar::UpdateMemorizePriestTable(CGameSprite& creature) {
     FillMemorizeList(creature, true, m_nSpellLevel);
     UISetChargenNumber("extraSpells", m_nSpellsToChoose);
+}
+
+void CScreenCreateChar::UpdateChooseSpellsTable(CGameSprite& creature) {
+    const int classId = creature.m_objectSpecifier.m_class;
+    const bool priest = classId == 21;
+    const std::vector<UISpellBookEntry> entries = UIGetSpellBookLevel(priest, m_nSpellLevel);
+    UISetChargenNumber("currentSpellLevelChoice", m_nSpellLevel);
+    uint32_t kitMask = creature.GetKitUsabilityMask();
+    if ((kitMask & 0x80003FE0u) == 0 || classId == 19) kitMask = kNoKit;
+    const bool bard = creature.m_objectSpecifier.HasClass(5);
+    const int levels = priest ? CGameSprite::kPriestLevels : CGameSprite::kWizardLevels;
+    UIChargenList list;
+    for (const UISpellBookEntry& entry : entries) {
+        if (entry.m_bHidden) continue;
+        const CResourceName name(entry.m_resRef.c_str());
+        CSpellFileRef spell(name);
+        const uint32_t exclusion = spell.GetExclusionFlags();
+        spell.Release();
+        const bool listed = priest ? (exclusion & 0x80000000u) == 0 &&
+                                         CRuleBook::IsAlignmentUsable(exclusion, creature.m_objectSpecifier.m_alignment)
+                                   : (kitMask & exclusion) == 0 && !(bard && (exclusion & 0x4000) != 0);
+        if (!listed) continue;
+        bool known = false;
+        if (m_nSpellLevel >= 1 && m_nSpellLevel <= levels) {
+            const CPointerList& knownList =
+                priest ? creature.m_knownPriestSpells[m_nSpellLevel - 1] : creature.m_knownWizardSpells[m_nSpellLevel - 1];
+            for (CPointerList::Position p = knownList.GetHeadPosition(); p != nullptr && !known;)
+                known = static_cast<const CCreatureSpell*>(knownList.GetNext(p))->m_resRef == name;
+        }
+        list.Add();
+        list.Text("key", entry.m_key.c_str());
+        list.Boolean("enabled", false);
+        list.Boolean("known", known);
+    }
+    UISetChargenList("choose_spell", list);
+    UISetChargenNumber("extraSpells", m_nSpellsToChoose);
+    if (g_pVastelHollin != nullptr) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", m_nSpellsToChoose);
+        g_pVastelHollin->GetStringTable().GetTokens().GetOrAdd("number") = CTextString(text);
+    }
+    UISetChargenText("title", priest ? "PRIEST_SCROLL_TITLE" : "MAGE_BOOK_LABEL");
+    const int32_t help = m_nEngineState == kStateEdit ? 0xF00533 : priest ? 0xF00532 : 0xF00531;
+    UISetChargenText("helpText", FetchString(help).c_str());
+    // A script that does not compile is only logged, quietly.
+    if (m_nEngineState != kStateEdit) UIRunScriptText("autopickMageSpells()", true);
+    if (m_nSpecialistSpellsChosen == 0) m_nSpecialistSpellsChosen = m_nSpellLevel >= 1 && m_nSpellLevel <= 9 ? 1 : 0;
 }

@@ -197,3 +197,42 @@ bool UIGetScriptBoolean(const char* name) {
     lua_settop(L, top);
     return value;
 }
+
+std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level) {
+    std::vector<UISpellBookEntry> entries;
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return entries;
+    const int top = lua_gettop(L);
+    UIPushScriptGlobal(L, priest ? "priestSpells" : "mageSpells");
+    lua_pushvalue(L, -1);
+    UISetScriptGlobal(L, "spellBook");
+    if (lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, level);
+        if (lua_istable(L, -1)) {
+            const int table = lua_gettop(L);
+            lua_pushnil(L);
+            while (lua_next(L, table) != 0) {
+                if (lua_istable(L, -1)) {
+                    lua_pushstring(L, "resref");
+                    lua_rawget(L, -2);
+                    lua_pushstring(L, "hidden");
+                    lua_rawget(L, -3);
+                    if (lua_type(L, -2) == LUA_TSTRING) {
+                        UISpellBookEntry entry;
+                        entry.m_resRef = lua_tostring(L, -2);
+                        entry.m_bHidden = lua_toboolean(L, -1) != 0;
+                        // The key converts on a copy, so the traversal keeps its own.
+                        lua_pushvalue(L, -4);
+                        if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) entry.m_key = lua_tostring(L, -1);
+                        lua_pop(L, 1);
+                        entries.push_back(std::move(entry));
+                    }
+                    lua_pop(L, 2);
+                }
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_settop(L, top);
+    return entries;
+}

@@ -55,3 +55,14 @@ std::vector<std::pair<CTextString, int32_t>> UIGetChargenPortraits();
 CTextString UIGetScriptListText(const char* name, int32_t index);
 // A script global's truth as the scripts see it: false for nil and false.
 bool UIGetScriptBoolean(const char* name);
+
+// An entry of the spell book the spell step offers: its key in the level's table, its `resref`
+// and whether it is `hidden`.
+struct UISpellBookEntry {
+    std::string m_key;
+    std::string m_resRef;
+    bool m_bHidden = false;
+};
+// Makes the global `spellBook` the table `priestSpells` or `mageSpells` and answers the entries
+// of its element at the level whose `resref` is a string, in the table's order.
+std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level);

@@ -27,6 +27,7 @@
 #include "rules/rule_book.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_create_party.h"
+#include "screens/screen_start.h"
 #include "support/log_capture.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_input_state.h"
@@ -1420,6 +1421,63 @@ TEST_F(CreateCharSteps, AcceptingByState) {
     ClearStack();
     s.AcceptCharacter(-1);
     EXPECT_EQ(Stack(), "");
+}
+
+TEST_F(CreateCharSteps, TheSpellsToLearnComeFromTheScriptsSpellBook) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(1, 1, 11);
+    auto* known = new CCreatureSpell();
+    known->m_resRef = CResourceName("SPWI101");
+    c.m_knownWizardSpells[0].AddTail(known);
+    Run("picked = 0  function autopickMageSpells() picked = picked + 1 end");
+    Run("mageSpells = { { first = { resref = 'SPWI101' }, second = { resref = 'SPWI102', hidden = true },"
+        " third = { resref = 7 }, fourth = { resref = 'SPWI103' } } }");
+    s.m_nSpellLevel = 1;
+    s.m_nSpellsToChoose = 2;
+    s.m_nSpecialistSpellsChosen = 0;
+    const int top = Top();
+    s.UpdateChooseSpellsTable(c);
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(Eval("#chargen.choose_spell"), "2") << "neither the hidden entry nor the one without a name";
+    EXPECT_EQ(Eval("rawequal(spellBook, mageSpells)"), "true");
+    EXPECT_EQ(Eval("(chargen.choose_spell[1].key == 'first') == chargen.choose_spell[1].known"), "true");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].enabled"), "false");
+    EXPECT_EQ(Eval("chargen.title"), "MAGE_BOOK_LABEL");
+    EXPECT_EQ(Eval("chargen.extraSpells"), "2");
+    EXPECT_EQ(Eval("chargen.currentSpellLevelChoice"), "1");
+    EXPECT_EQ(Eval("picked"), "1");
+    EXPECT_EQ(Token("number"), "2");
+    EXPECT_EQ(s.m_nSpecialistSpellsChosen, 1);
+
+    // Editing a party member picks nothing for the player; a shaman reads the priest book.
+    s.m_nEngineState = 6;
+    c.m_objectSpecifier.m_class = 21;
+    Run("priestSpells = { { only = { resref = 'SPPR101' } } }");
+    s.UpdateChooseSpellsTable(c);
+    EXPECT_EQ(Eval("picked"), "1");
+    EXPECT_EQ(Eval("chargen.title"), "PRIEST_SCROLL_TITLE");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].key"), "only");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].known"), "false");
+}
+
+TEST_F(CreateCharSteps, LeavingTheScreenByState) {
+    m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+    CScreenCreateChar& s = Screen();
+    for (const bool tutorial : {false, true}) {
+        Built(2, 1, 3);
+        const int32_t id = s.m_nCharacterId;
+        Game().m_bTutorial = tutorial ? 1 : 0;
+        s.OnPrerollCancelButtonClick();
+        EXPECT_EQ(FindCreatureById(id), nullptr);
+        EXPECT_EQ(s.m_nCharacterId, -1);
+        EXPECT_EQ(s.m_nEngineState, 0);
+        EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
+        EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, tutorial ? 3 : 1);
+    }
+    Screen().StartNewCharacter(3, 5);
+    s.OnPrerollCancelButtonClick();
+    EXPECT_EQ(s.m_nCharacterId, -1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 }
 
 }  // namespace
