@@ -1,6 +1,7 @@
-// make_sample_start_game FOLDER: writes the sample installation's start game file VASTEL.GAM into
-// FOLDER through the engine's game-file layout: a start clock, no party and no visible area, a
-// few global variables and a familiar block.
+// make_sample_start_game FOLDER: writes what a new game of the sample installation reads into
+// FOLDER: the start game file VASTEL.GAM through the engine's game-file layout (a start clock, no
+// party and no visible area, a few global variables and a familiar block), and the world map
+// WORLDMAP.wmp with the sample's one area, visible and open to travel.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,8 +11,17 @@
 #include "game/game_file_layout.h"
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
+#include "writers/world_map_writer.h"
 
 namespace {
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& image) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    if (out) return true;
+    std::fprintf(stderr, "make_sample_start_game: can't write %s\n", path.c_str());
+    return false;
+}
 
 CVariableRecord Variable(const char* name, int32_t value) {
     CVariableRecord record;
@@ -34,13 +44,10 @@ int main(int argc, char** argv) {
     layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3)};
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");
     layout.m_familiars.m_aDefaults[8] = CResourceName("WISPCE");
-    const std::vector<uint8_t> image = WriteGameFile(layout);
-    const std::string path = std::string(argv[1]) + "/VASTEL.GAM";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
-    if (!out) {
-        std::fprintf(stderr, "make_sample_start_game: can't write %s\n", path.c_str());
-        return 1;
-    }
+    if (!WriteFileBytes(std::string(argv[1]) + "/VASTEL.GAM", WriteGameFile(layout))) return 1;
+    // Bits 0 and 2: shown on the map and open to travel.
+    SWorldMapSketch map;
+    map.m_areas.push_back({"SAMPLE", "SAMPLE", 0x5});
+    if (!WriteFileBytes(std::string(argv[1]) + "/WORLDMAP.wmp", WriteWorldMap({map}))) return 1;
     return 0;
 }

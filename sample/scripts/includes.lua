@@ -84,6 +84,56 @@ function updateTokens()
 end
 updateTokens()
 
+-- ---- what the screens call by name ----
+
+-- The load and save lists: gameSaves.files in the order the menu shows them, newest first.
+function sortSaves()
+	sortedSaves = {}
+	for i, save in ipairs((gameSaves or {}).files or {}) do sortedSaves[i] = save end
+	table.sort(sortedSaves, function(a, b)
+		if (a.fileTime or 0) ~= (b.fileTime or 0) then return (a.fileTime or 0) > (b.fileTime or 0) end
+		return tostring(a.fileName) < tostring(b.fileName)
+	end)
+end
+
+-- An engine text in the information popup, by its string reference.
+function popupInfo(reference)
+	TEXT_popup_info = reference
+	Velmora_PushMenu('POPUP_INFO')
+end
+
+-- The popup's text: TEXT_popup_info holds either the text or its string reference.
+function popupInfoText()
+	if type(TEXT_popup_info) == 'number' then return Velmora_FetchString(TEXT_popup_info) end
+	return tostring(TEXT_popup_info or '')
+end
+
+-- The sample's world screen has no side bars and no area-title banner.
+function popSidebars() end
+function checkAreaTitlePop() end
+
+-- The combat log and the message box keep their lines for the world's menus.
+combatLogLines = combatLogLines or {}
+function addCombatLogLine(line)
+	combatLogLines[#combatLogLines + 1] = line
+end
+dialogMessages = dialogMessages or {}
+function addDialogMessage(line, reference, dialog)
+	dialogMessages[#dialogMessages + 1] = { text = line, reference = reference, dialog = dialog }
+end
+-- The message box has one fixed size here.
+function resizeDialog() end
+
+-- A session's character and player slots as the lobby lists them (1 to 6).
+characterSlots = characterSlots or {}
+playerSlots = playerSlots or {}
+function clearCharacterSlot(slot, hosting)
+	characterSlots[slot] = nil
+end
+function clearPlayerSlot(slot, hosting)
+	playerSlots[slot] = nil
+end
+
 -- Character generation: the table the screen fills (with the six ability elements it writes the
 -- rolls into), the stock portraits by gender (1 man, 2 woman), and the automatic pick of mage
 -- spells the spell step runs, which picks nothing so the player chooses.

@@ -566,6 +566,7 @@ public:
     int16_t m_nAnimationSearchStart = 49;
     int16_t m_nAnimationSearchLast = -1;
     std::unique_ptr<CIdTable> m_senderTriggers;
+    // The protagonist (the leader the game remembers): its tokens are the protagonist tokens.
     int32_t m_nStoredLeaderId = -1;
     uint8_t m_bPartyAI = 0;
     // Outside engine mode 3 no script pass runs while it is set.
@@ -625,7 +626,6 @@ public:
     int32_t m_nAreaVariantCount = 6;
     int32_t m_bExpansionCampaign = 0;
     int32_t m_nFamiliarOwner = 0;
-    int32_t m_nProtagonistId = -1;
     // Set while a party member of a game file is built.
     uint8_t m_bLoadingPartyMember = 0;
     // The campaign's starting experience and its caps, single player and multiplayer.
@@ -635,6 +635,8 @@ public:
     int32_t m_nStartMPXPCap = 2950000;
     // The chosen mode's start-party table, filled by the start screen.
     std::unique_ptr<CTextTable> m_startPartyTable;
+    // Engine mode 3's world context bar: 0 closed; the rules object's bar update reads it.
+    uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
     uint32_t m_nHalfRateCounter = 0;

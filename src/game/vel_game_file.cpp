@@ -366,7 +366,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     for (int32_t id : m_aPartyIds)
         if (CGameSprite* protagonist = FindCreatureById(id)) {
             SetProtagonistTokens(*protagonist);
-            m_nProtagonistId = id;
+            m_nStoredLeaderId = id;
             break;
         }
     if (g_nEngineMode == 1 && h.m_nCampaignState < 3) ChangeReputation(100, true);

@@ -18,6 +18,7 @@
 #include "net/multiplayer_network.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_router.h"
+#include "messages/multiplayer_messages.h"
 #include "resources/text/text_table.h"
 #include "script/compiled_script.h"
 #include "script/script_action.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr int kGameType = 1013;
 constexpr int kNewGameTotal = 8000000;
 constexpr int kNewGameStep = 156250;
+constexpr int16_t kTravelPromptKind = 8;
 // The reputation before the first party member's alignment chooses it.
 constexpr int16_t kReputationMarker = -10;
 // Area variant 255: the area draws its own.
@@ -164,6 +166,9 @@ void CVelGame::MovePartyToArea(const CResourceName& worldMap, const CResourceNam
     };
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         const int32_t id = m_aPortraitIds[place];
+        // The other players of a session learn where the party is going.
+        if (place == 0 && g_pVastelHollin != nullptr)
+            g_pVastelHollin->GetMultiplayerMessages().SendPacketXP(x, y, kTravelPromptKind, area.GetText(), CTextString());
         if (FindCreatureById(id) == nullptr) continue;
         send(new CMessageInsertAction(CScriptAction(kActionEmpty), id, id));
         if (place == 0) send(new CMessageQueueAction(CScriptAction(kActionEnterCutscene), id, id));

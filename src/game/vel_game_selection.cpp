@@ -5,6 +5,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "rules/duskmantle.h"
 #include "game/vel_game.h"
 #include "screens/screen_world.h"
 #include "world/game_area.h"
@@ -110,10 +111,7 @@ void CVelGame::UpdateActionBarForSelection() {
     m_actionBar.m_nLastButton = 0;
     m_actionBar.m_nActiveKind = CVelButtonArray::kEmptyKind;
     if (g_nEngineMode == 3) {
-        // The game-specific rules' context bar decides the state; until it is built the bar keeps
-        // its state, the default one without a selection.
-        if (m_selectedGroup.GetCount() == 0) m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
-        m_actionBar.RefreshState();
+        if (g_QRM != nullptr) g_QRM->UpdateWorldContextBar();
         return;
     }
     int32_t state = 0;

@@ -167,6 +167,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"KH", &CMultiplayerMessages::OnKicked},           {"KS", &CMultiplayerMessages::OnPlayerKicked},
         {"RR", &CMultiplayerMessages::OnResourceData},     {"RS", &CMultiplayerMessages::OnResourceChanged},
         {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
+        {"XP", &CMultiplayerMessages::OnTransitionPrompt},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

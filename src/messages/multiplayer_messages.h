@@ -180,6 +180,13 @@ public:
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 
+    // ---- the travel prompt ----
+    // In a session only: the host shows the prompt on its world screen at once, a client sends
+    // "XP" (x, y, kind and two short texts) to the host.
+    bool SendPacketXP(int32_t x, int32_t y, int16_t kind, const CTextString& first, const CTextString& second);
+    // Host, from a player of the session: the prompt shown.
+    bool OnTransitionPrompt(int slot, std::span<const uint8_t> packet);
+
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {
         bool m_bToHost = false;

@@ -187,6 +187,12 @@ public:
     uint8_t m_bHosting = 0;
     DPWrapper m_packetLayer;
     int32_t m_nPlayerLimit = kPlayerSlots;
+    // The game's application identifier, as the start screen gives it, and whether the identifier
+    // and the player limit have been set.
+    static constexpr int kApplicationIdSize = 16;
+    uint8_t m_applicationId[kApplicationIdSize] = {};
+    uint8_t m_bApplicationIdSet = 0;
+    uint8_t m_bPlayerLimitSet = 0;
     int32_t m_nSessionFlags = 0;
     uint8_t m_bSessionFlagsSet = 0;
     // Filled by the application when the slots are cleared; the second is the kick notice's text.

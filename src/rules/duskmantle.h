@@ -81,6 +81,17 @@ public:
     static void AddDialogMessage(const char* name, const char* text, uint32_t nameColour, uint32_t textColour,
                                  int32_t marker, bool dialogFlag);
 
+    // ---- the world context bar ----
+    // The bar kept in step with the game's context-bar mode: mode 0 clears it, an empty bar takes
+    // the context state 115, and in mode 1 a spell or ability panel without anything to offer
+    // closes the context bar.
+    void UpdateWorldContextBar();
+    // The first selected creature is a caster with a memorized wizard or priest spell.
+    static bool SpellContextClickable();
+    // The first selected creature is companion 1, 3 or 6, or the protagonist as a thief or with
+    // one of its special abilities ready.
+    static bool SpecialAbilitiesContextClickable();
+
     // ---- companions ----
     static int GetCompanionIndex(const char* scriptName);
     static const char* GetCompanionScriptName(int index);

@@ -130,7 +130,10 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
     if (m_nEngineState != kStatePregenerate) {
         if (m_nCharacterSlot >= 0) game->SetPartyOrderSlot(m_nCharacterSlot, id);
         if (m_nCharacterSlot == 0) game->SetProtagonist(id);
-        if (difficulty != -1 && g_nEngineMode != 2 && g_pVastelHollin != nullptr)
+        // The alternative game mode (the start screen's KXJ choice) starts without gold.
+        const bool alternativeMode = game->m_nCampaignFlags != 0;
+        if (difficulty != -1 && alternativeMode) creature->m_storedStats.m_nGold = 0;
+        else if (difficulty != -1 && g_nEngineMode != 2 && g_pVastelHollin != nullptr)
             g_pVastelHollin->GetMessageRouter().SendMessage(
                 new CMessageAddPartyGold(int32_t(creature->m_storedStats.m_nGold), 1, 0, id, id), false);
         if (session && m_nCharacterSlot >= 0 && network != nullptr)

@@ -255,6 +255,21 @@ public:
 
     // Ticks of the last clock jump, which the next world update lets every loaded area pass.
     uint32_t m_nPendingTimeStep = 0;
+
+    // ---- the travel prompt a session's players announce to the host ----
+    struct STransitionPrompt {
+        uint8_t m_bShown = 0;
+        int32_t m_nX = 0;
+        int32_t m_nY = 0;
+        int16_t m_nKind = 0;
+        CTextString m_sFirst;
+        CTextString m_sSecond;
+        // The game time after which the prompt no longer counts.
+        uint32_t m_nExpiry = 0;
+    };
+    // Shown until the game time plus 180 ticks.
+    void SetTransitionPrompt(int32_t x, int32_t y, int16_t kind, const CTextString& first, const CTextString& second);
+    STransitionPrompt m_transitionPrompt;
     CResourceName m_pendingMovie;
     CResourceName m_currentMovie;
     // Night lighting (A) or day lighting (B) at the next activation.

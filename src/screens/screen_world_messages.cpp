@@ -169,3 +169,16 @@ CTextString CScreenWorld::GetCurrentTimeString() const {
     CVelGame* game = Game();
     return game != nullptr ? game->m_worldTimer.FormatTimeString(game->m_worldTimer.m_gameTime, kTimeText) : CTextString();
 }
+
+void CScreenWorld::SetTransitionPrompt(int32_t x, int32_t y, int16_t kind, const CTextString& first,
+                                       const CTextString& second) {
+    constexpr uint32_t kPromptTicks = 180;
+    const CVelGame* game = Game();
+    m_transitionPrompt.m_bShown = 1;
+    m_transitionPrompt.m_nX = x;
+    m_transitionPrompt.m_nY = y;
+    m_transitionPrompt.m_nKind = kind;
+    m_transitionPrompt.m_sFirst = first;
+    m_transitionPrompt.m_sSecond = second;
+    m_transitionPrompt.m_nExpiry = (game != nullptr ? game->m_worldTimer.m_gameTime : 0) + kPromptTicks;
+}

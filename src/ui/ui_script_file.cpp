@@ -241,6 +241,15 @@ void UISetScriptBool(const char* name, bool value) {
     UISetScriptGlobal(L, name);
 }
 
+bool UIGetScriptBool(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr) return false;
+    UIPushScriptGlobal(L, name);
+    const bool value = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return value;
+}
+
 void UISetScriptInt(const char* name, int32_t value) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || name == nullptr) return;

@@ -299,5 +299,42 @@ TEST_F(AreaTransferTest, ClientsTakeTransferOrdersOnlyFromTheHost) {
     EXPECT_EQ(Game().GetAreaByResRef("DEST"), nullptr);
 }
 
+
+// Where the party is going reaches the host: a client sends "XP", the host shows it at once, and
+// alone nothing happens.
+TEST_F(AreaTransferTest, TheTravelPromptGoesToTheHost) {
+    CScreenWorld::STransitionPrompt& prompt = m_app->GetEngineWorld()->m_transitionPrompt;
+    EXPECT_FALSE(m_messages->SendPacketXP(300, 240, 8, "DEST", ""));
+    EXPECT_EQ(prompt.m_bShown, 0);
+
+    Session(false);
+    EXPECT_TRUE(m_messages->SendPacketXP(300, 240, 8, "DEST", ""));
+    EXPECT_EQ(prompt.m_bShown, 0) << "a client only tells the host";
+    const auto& sent = Network().m_queues[m_nOtherSlot].m_outgoing;
+    ASSERT_EQ(sent.size(), 1u);
+    const std::vector<uint8_t> packet = sent[0].m_data;
+    const std::vector<uint8_t> expected = {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0};
+    EXPECT_EQ(packet, expected);
+
+    Network().m_bHosting = 1;
+    Game().m_worldTimer.m_gameTime = 1000;
+    EXPECT_FALSE(m_messages->OnTransitionPrompt(1, std::span(packet).first(packet.size() - 1))) << "cut short";
+    EXPECT_FALSE(m_messages->OnTransitionPrompt(-1, packet)) << "the system's own queue";
+    EXPECT_EQ(prompt.m_bShown, 0);
+    EXPECT_TRUE(m_messages->OnTransitionPrompt(1, packet));
+    EXPECT_EQ(prompt.m_bShown, 1);
+    EXPECT_EQ(prompt.m_nX, 300);
+    EXPECT_EQ(prompt.m_nY, 240);
+    EXPECT_EQ(prompt.m_nKind, 8);
+    EXPECT_EQ(prompt.m_sFirst, "DEST");
+    EXPECT_EQ(prompt.m_nExpiry, 1180u);
+
+    // The host's own announcement is shown without a packet.
+    prompt = {};
+    EXPECT_TRUE(m_messages->SendPacketXP(10, 20, 8, "OLDA", ""));
+    EXPECT_EQ(prompt.m_sFirst, "OLDA");
+    EXPECT_EQ(sent.size(), 1u);
+}
+
 }  // namespace
 }  // namespace test

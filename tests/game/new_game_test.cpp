@@ -18,7 +18,11 @@
 #include "writers/game_file_writer.h"
 #include "resources/text/string_table.h"
 #include "messages/message_router.h"
+#include "rules/duskmantle.h"
 #include "rules/rule_book.h"
+#include "creature/creature_spells.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "script/script_action.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_world.h"
@@ -270,6 +274,53 @@ TEST_F(SelectionTest, SelectCharacterTogglesAndSwitchesTheVisibleArea) {
     g.SetVisibleArea(0);
     EXPECT_TRUE(g.SelectCharacter(a->m_id, false));
     EXPECT_FALSE(Selected(a)) << "a creature that takes no orders stays unselected";
+}
+
+// Engine mode 3's bar is the rules object's context bar: its mode closes it or gives an empty bar
+// the context state; in mode 1 a spell or ability panel with nothing to offer closes the menu.
+TEST_F(SelectionTest, TheContextBarOfEngineModeThreeFollowsItsMode) {
+    g_nEngineMode = 3;
+    Start();
+    m_app->m_pGameRules = std::make_unique<CDuskmantle>(&Game().GetRuleBook());
+    CVelGame& g = Game();
+    CVelButtonArray& bar = g.GetButtonArray();
+    CGameSprite* mage = Member(0, nullptr);
+    mage->m_objectSpecifier.m_class = 1;
+    g.m_selectedGroup.AddMember(*mage);
+    Script("popped = 0 resized = 0 "
+           "function Velmora_PopMenu(name) assert(name == 'WORLD_CONTEXT_BAR') popped = popped + 1 end "
+           "function resizeContextBar() resized = resized + 1 end");
+    struct SCase {
+        uint8_t mode;
+        int32_t before;
+        bool spell;
+        bool menuShown;
+        int32_t after;
+        int popped;
+        int resized;
+    };
+    const SCase cases[] = {
+        {0, 116, false, false, 0, 0, 0},  {1, 0, false, false, 115, 0, 0},   {1, 0, false, true, 115, 0, 1},
+        {1, 116, false, true, 116, 1, 0}, {1, 116, true, true, 116, 0, 1},   {1, 118, true, true, 118, 1, 0},
+        {2, 116, false, true, 116, 0, 1}, {2, 5, false, false, 5, 0, 0},
+    };
+    g_uiStagingMenu.m_szName = "WORLD_CONTEXT_BAR";
+    ASSERT_TRUE(UIFinishMenu());
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.before));
+        g.m_nContextBarMode = c.mode;
+        bar.m_nCurrentState = c.before;
+        if (c.spell && mage->m_memorizedWizardSpells[0].IsEmpty())
+            mage->m_memorizedWizardSpells[0].AddTail(new CCreatureMemorizedSpell());
+        if (c.menuShown) UIPushMenu("WORLD_CONTEXT_BAR");
+        else UIPopMenu("WORLD_CONTEXT_BAR");
+        Script("popped = 0 resized = 0");
+        g.UpdateActionBarForSelection();
+        EXPECT_EQ(bar.m_nCurrentState, c.after);
+        Script((std::string("assert(popped == ") + std::to_string(c.popped) + ", popped) assert(resized == " +
+                std::to_string(c.resized) + ", resized)").c_str());
+    }
+    UIClearMenus();
 }
 
 TEST_F(SelectionTest, SelectAllTakesTheVisibleAreaAndTheBarFollowsTheSelection) {

@@ -224,7 +224,7 @@ TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
         }
     }
     EXPECT_EQ(g.GetVisibleArea()->m_resName, CResourceName("AR0200"));
-    EXPECT_EQ(g.m_nProtagonistId, g.m_aPartyIds[0]);
+    EXPECT_EQ(g.m_nStoredLeaderId, g.m_aPartyIds[0]);
     EXPECT_EQ(g.m_selectedGroup.GetFirstId(), g.m_aPartyIds[2]);
     EXPECT_EQ(g.m_lstGlobalCreatures.GetCount(), 2) << "the zero record is skipped";
     EXPECT_EQ(g.m_lstFamiliars.GetCount(), 1);

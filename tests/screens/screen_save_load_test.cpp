@@ -358,6 +358,33 @@ TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
     EXPECT_EQ(Active(), &Load());
 }
 
+// The start screen continues the save its last-save key names; the key comes from the settings
+// file, which the user can edit, so a name with path pieces is refused like an empty one.
+TEST_F(SaveLoadTest, TheStartScreenContinuesTheLastSave) {
+    MakeSave("000000001-Here");
+    CScreenStart& start = *m_app->GetEngineStart();
+    const CTextString key = Game().GetLastSaveKey();
+    for (const char* name : {"", "../save/000000001-Here", "a/b", "000000009-Gone"}) {
+        SCOPED_TRACE(name);
+        SetOption("Game Options", key.c_str(), name);
+        Load().m_nEngineState = 5;
+        EXPECT_FALSE(start.HasGameToContinue());
+        if (std::string(name) != "000000009-Gone") {
+            EXPECT_FALSE(start.OnContinueGame());
+            EXPECT_EQ(Load().m_nEngineState, 5) << "the load screen is left alone";
+        }
+        EXPECT_EQ(Active(), &World());
+    }
+    SetOption("Game Options", key.c_str(), "000000001-Here");
+    EXPECT_TRUE(start.HasGameToContinue());
+    Game().m_sSaveName = "other";
+    EXPECT_TRUE(start.OnContinueGame());
+    EXPECT_EQ(Load().m_nEngineState, 0);
+    EXPECT_EQ(start.GetEngineState(), 0);
+    EXPECT_EQ(Game().m_sSaveName, "000000001-Here");
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+}
+
 TEST_F(SaveLoadTest, TheSaveScreensStateTableAndPause) {
     CWarp* options = m_app->GetEngineOptions();
     struct SCase {

@@ -193,6 +193,9 @@ public:
     std::unique_ptr<CFont> m_pFont;
     // The password of the session chosen to join, as the network read it from the session list.
     CTextString m_sSessionPassword;
+    // The start screen's first activation readies the network object for a direct session and
+    // clears it.
+    int m_bDirectMultiplayerStart = 1;
 };
 
 // The application object, as this product's code sees it.

@@ -20,6 +20,7 @@ void BindSoundMixerClass(lua_State* L);
 void BindProjectorClass(lua_State* L);
 void BindCreateCharClass(lua_State* L);
 void BindLoadScreenClass(lua_State* L);
+void BindStartScreenClass(lua_State* L);
 void BindSaveScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);

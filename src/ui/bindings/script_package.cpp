@@ -62,7 +62,7 @@ struct SScreenClass {
     void (*m_pBind)(lua_State* L);
 };
 constexpr SScreenClass kScreenClasses[] = {
-    {"CScreenStart", nullptr},       {"CScreenCharacter", nullptr},   {"CScreenStore", nullptr},
+    {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", nullptr},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
     {"CScreenWorld", nullptr},       {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
     {"CScreenJournal", nullptr},     {"CScreenInventory", nullptr},   {"CScreenOptions", nullptr},

@@ -223,15 +223,22 @@ function tick_cucumber() Velmora_ShutdownGame() end
     EXPECT_NE(out.find("LPRINT: same true\n"), std::string::npos) << out;
 }
 
-// The start screen shows the sample's start menu on its second frame; its Quit button ends the
-// program the way the scripts' shutdown does, writing the options back.
+// The start screen shows the sample's start menu on its second frame; its Quit button asks first
+// (engine mode 3), and the question's Yes ends the program the way the scripts' shutdown does,
+// writing the options back.
 TEST_F(VelmoraRun, TheStartMenuShowsAndItsQuitButtonEndsTheProgram) {
     ASSERT_TRUE(Run(R"(
 local frames = 0
+oldOverlayMenuName = 'marker'
 function tick_cucumber()
     frames = frames + 1
     if frames <= 3 then print('frame ' .. frames .. ' ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
     if frames == 4 then Velmora_ClickItem(Velmora_FindUIItemByName('startQuit')) end
+    -- The program runs on under the question, which is to restore no overlay.
+    if frames == 6 then
+        print('asked ' .. tostring(oldOverlayMenuName == nil))
+        Velmora_ClickItem(Velmora_FindUIItemByName('quitYes'))
+    end
     if frames == 400 then print('still running') Velmora_ShutdownGame() end
 end
 )"));
@@ -241,6 +248,7 @@ end
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("LPRINT: frame 1 false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: frame 3 true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: asked true\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("still running"), std::string::npos) << out;
     EXPECT_EQ(out.find("ATTEMPT TO"), std::string::npos) << out;
     const std::string settings = test::ReadFile(Documents() + "/Velmora Sample/Vastel.lua");
