@@ -20,6 +20,7 @@
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "screens/screen_create_party.h"
+#include "screens/screen_start.h"
 #include "screens/screen_world.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"
@@ -89,6 +90,7 @@ protected:
         m_nOldMode = g_nEngineMode;
         g_nEngineMode = 3;
         m_app->m_pEngineCreateParty = std::make_unique<CScreenCreateParty>();
+        m_app->m_pEngineStart = std::make_unique<CScreenStart>();
         m_app->LoadStrings();
         m_app->LoadMenus();
         OpenScriptPackage(L);
@@ -117,9 +119,12 @@ TEST_F(SampleChargenRoad, ANewCharacterStandsInTheStartAreaWithTheWorldScreenAct
                              "CHARACTER_COLOR", "CHARGEN_CUSTOMSOUNDS", "CHARGEN_NAME", "CHARGEN_DIFFICULTY"})
         EXPECT_NE(UIFindMenu(menu, 0, 0), nullptr) << menu;
     CVelGame& game = *m_app->GetGame();
-    game.NewGame(true, false);
+    // The start screen's new game, its welcome page seen already.
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
     CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
-    screen.StartNewCharacter(0, 1);
+    ASSERT_EQ(m_app->GetActiveEngine(), &screen);
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN"));
     const int32_t id = screen.m_nCharacterId;
     ASSERT_NE(FindCreatureById(id), nullptr);
     EngineSeed(5);
