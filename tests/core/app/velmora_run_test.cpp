@@ -360,10 +360,13 @@ TEST_F(VelmoraRun, AClickOnTheDisplayReachesTheStartMenu) {
     const std::string display = server.WaitForXDisplay(20000);
     ASSERT_FALSE(display.empty()) << server.Output();
     ASSERT_TRUE(Run(R"(
-local frames = 0
+local frames, asked = 0, false
+oldOverlayMenuName = 'marker'
 function tick_cucumber()
     frames = frames + 1
     if frames == 10 then print('shown ' .. tostring(Velmora_IsMenuOnStack('START') ~= nil)) end
+    -- The Quit button's action clears the marker as it asks.
+    if not asked and oldOverlayMenuName == nil then asked = true print('asked') end
     if frames == 4000 then print('still running') Velmora_ShutdownGame() end
 end
 )",
@@ -387,6 +390,10 @@ end
     EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
     EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
                           " mousemove --window %1 512 500 sleep 0.2 click 1"));
+    // Engine mode 3 asks first; the question (540 x 190, centred) has Yes at (382, 429).
+    ASSERT_TRUE(m_child.WaitForOutput("LPRINT: asked", 60000)) << m_child.Output();
+    EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
+                          " mousemove --window %1 382 429 sleep 0.2 click 1"));
     const int status = m_child.Wait(60000);
     const std::string& out = m_child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
