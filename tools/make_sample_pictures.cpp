@@ -425,6 +425,39 @@ std::vector<uint8_t> Glimmer() {
     return WriteCellAnimation(s);
 }
 
+// A portrait of the sample's character generation: a head and shoulders in warm light over a dusk
+// ground, 24 bits, in the two sizes the portraits come in.
+std::vector<uint8_t> Portrait(int width, int height) {
+    CBitmapSource s;
+    s.m_nBits = 24;
+    s.m_nWidth = uint32_t(width);
+    s.m_nHeight = uint32_t(height);
+    s.m_pixels.assign(size_t(width) * size_t(height) * 3, 0);
+    const double cx = width / 2.0, headY = height * 0.38, headR = width * 0.22;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &s.m_pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            const double t = double(y) / height;
+            uint8_t b = uint8_t(90 - 40 * t), g = uint8_t(50 - 20 * t), r = uint8_t(60 + 30 * t);
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - headY;
+            const double shoulders = (y - height * 0.62) - std::abs(dx) * 0.35;
+            if (dx * dx + dy * dy < headR * headR) {
+                const double light = 1.0 - (dx + dy) / (4 * headR);
+                b = uint8_t(std::clamp(110 * light, 0.0, 255.0));
+                g = uint8_t(std::clamp(150 * light, 0.0, 255.0));
+                r = uint8_t(std::clamp(200 * light, 0.0, 255.0));
+            } else if (shoulders > 0) {
+                b = 40;
+                g = 60;
+                r = 110;
+            }
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    return WriteBitmap(s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,7 +472,8 @@ int main(int argc, char** argv) {
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
-              Put(folder + "/SMPLBTN.bam", ButtonCell());
+              Put(folder + "/SMPLBTN.bam", ButtonCell()) && Put(folder + "/SMPLDWNM.bmp", Portrait(54, 84)) &&
+              Put(folder + "/SMPLDWNL.bmp", Portrait(210, 330));
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

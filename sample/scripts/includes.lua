@@ -133,3 +133,19 @@ end
 function clearPlayerSlot(slot, hosting)
 	playerSlots[slot] = nil
 end
+
+-- Character generation: the table the screen fills (with the six ability elements it writes the
+-- rolls into), the stock portraits by gender (1 man, 2 woman), and the automatic pick of mage
+-- spells the spell step runs, which picks nothing so the player chooses.
+chargen = chargen or {}
+chargen.ability = chargen.ability or { {}, {}, {}, {}, {}, {} }
+chargen.name = chargen.name or ""
+chargen.extraAbilityPoints = chargen.extraAbilityPoints or 0
+portraits = portraits or {
+	{ 'SMPLDWN', 1 },
+	{ 'SMPLDWN', 2 },
+}
+function autopickMageSpells()
+end
+currentChargenAlignment = false
+charNameEdit = ""

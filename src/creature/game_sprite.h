@@ -475,6 +475,10 @@ public:
     int32_t m_nHoldValue = -1;
     // Set when the host has taken the creature over from the player whose machine built it.
     bool m_bClaimed = false;
+    // ---- character generation ----
+    // The game variable "CharacterPoints" moved toward the requested value, as far as the
+    // creature's abilities leave room for.
+    void SetCharacterPoints(int32_t requested);
     // Set for characters a player made or imported (the character generation marks them).
     uint8_t m_bPlayerCharacter = 0;
     CSpriteTransferRecord m_transferRecord;

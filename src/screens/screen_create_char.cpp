@@ -153,21 +153,39 @@ void CScreenCreateChar::OnMenuButtonClick() {
         UIPushMenu(GetStepMenuName(kStepGender));
         break;
     case kStepRace:
-        creature->m_objectSpecifier.m_race = 0;
+        ClearRace(*creature);
+        UpdateRaceTable();
         UIPushMenu(GetStepMenuName(kStepRace));
         break;
     case kStepClass:
+        UpdateClassTable(*creature);
+        UIPushMenu(GetStepMenuName(m_nCurrentStep));
+        break;
     case kStepAlignment:
+        UpdateAlignmentTable(*creature);
+        UIPushMenu(GetStepMenuName(m_nCurrentStep));
+        break;
     case kStepAbilities:
+        UpdateAbilitiesTable(*creature);
+        UIPushMenu(GetStepMenuName(m_nCurrentStep));
+        break;
     case kStepColors:
     case kStepName: UIPushMenu(GetStepMenuName(m_nCurrentStep)); break;
-    case kStepSkills: OnSkillsButtonClick(*creature); break;
+    case kStepSkills:
+        UpdateProficiencyTable(*creature);
+        OnSkillsButtonClick(*creature);
+        break;
     case kStepDualClass:
         m_nDualClassNewClass = 0;
         m_nDualClassNewKit = 0;
+        m_dwDualClassSpellMask = 0;
+        UpdateDualClassTable(*creature);
         UIPushMenu(GetStepMenuName(kStepClass));
         break;
-    case kStepDualClassProficiencies: UIPushMenu(GetStepMenuName(kStepDualClassProficiencies)); break;
+    case kStepDualClassProficiencies:
+        UpdateProficiencyTable(*creature);
+        UIPushMenu(GetStepMenuName(kStepDualClassProficiencies));
+        break;
     default: SDL_Log("You should probably handle this: %d", m_nCurrentStep); break;
     }
 }

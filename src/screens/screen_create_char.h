@@ -6,6 +6,7 @@
 #include "core/app/vastel_engine.h"
 #include "core/types/text_string.h"
 #include "core/types/text_string_list.h"
+#include "resources/text/text_table.h"
 
 struct CCreatureBaseStats;
 class CCreatureStats;
@@ -98,7 +99,6 @@ public:
 
     // ---- the main menu ----
     int GetCurrentStep() const { return m_nCurrentStep; }
-    void SetCurrentStep(int step) { m_nCurrentStep = step; }
     bool IsChargenComplete() const { return m_nCurrentStep > kStepComplete; }
     // False for an imported character before the voice step.
     bool IsMainBackButtonClickable() const;
@@ -140,6 +140,82 @@ public:
     // The two saved buffers of the starting-experience path.
     void FreeSavedBuffers();
 
+    // ---- step completion: the Done and Cancel buttons of the step menus ----
+    bool IsDoneButtonClickable();
+    bool IsDoneButtonClickable(CGameSprite& creature);
+    void OnDoneButtonClick();
+    void OnCancelButtonClick();
+    // The carousel of stock portraits of the creature's gender, then "CHARGEN_PORTRAIT".
+    void OpenPortraitStep();
+    // The chosen class taken into the levels, the rule-book values, the animation, the kit, a
+    // fresh roll and the spell tables.
+    void ApplyClass(CGameSprite& creature);
+    // 0x6000 with the class, gender and race parts.
+    static uint16_t GetCharacterAnimationId(int classId, int gender, int race);
+    // Ends the class's own choices: step 15.
+    void FinishClassChoices(CGameSprite& creature);
+
+    // ---- ability scores ----
+    // One 3d6 roll with its limits; true when the tables accept it.
+    bool RollAbility(CGameSprite& creature, const char* minColumn, const char* maxColumn, const char* modColumn,
+                     uint8_t& score, uint8_t& minimum, uint8_t& maximum);
+    void RollAbilities(CGameSprite& creature, bool fresh);
+    void OnAbilityReRollButtonClick();
+    void OnAbilityStoreButtonClick();
+    void OnAbilityRecallButtonClick();
+    bool IsAbilityRecallButtonClickable() const;
+    // Ability 1 STR, 2 DEX, 3 CON, 4 INT, 5 WIS, 6 CHA; any other index changes no score.
+    void OnAbilityPlusMinusButtonClick(int ability, bool plus);
+    void OnCheatyMcCheaterson();
+    // Hit points, saving throws and spell slots from the scores (Done at the abilities step).
+    void ApplyAbilities(CGameSprite& creature);
+    // Tries of one ability and of the whole set before the last roll stands.
+    static constexpr int kMaxAbilityRolls = 1000;
+    static constexpr int kMaxAbilitySets = 1000;
+
+    // ---- accepting the character and leaving ----
+    void FinalizeCharacter(CGameSprite& creature);
+    // difficulty -1: not chosen yet.
+    void AcceptCharacter(int difficulty);
+    void OnPrerollCancelButtonClick();
+
+    // ---- the script table `chargen` ----
+    // The step, with the name read back from step 18 on, the ability bounds and the points.
+    void SetCurrentStep(int step);
+    void GetAbilityRange(CGameSprite& creature, const char* minColumn, const char* maxColumn, const char* modColumn,
+                         uint8_t& minimum, uint8_t& maximum);
+    void SetAbilityHelpInfo(int ability);
+    void UpdateAbilitiesTable(CGameSprite& creature);
+    void UpdateRaceTable();
+    void UpdateClassTable(CGameSprite& creature);
+    void UpdateDualClassTable(CGameSprite& creature);
+    void UpdateKitTable(CGameSprite& creature);
+    void UpdateAlignmentTable(CGameSprite& creature);
+    void UpdateHatedRaceTable();
+    void UpdateProficiencyTable(CGameSprite& creature);
+    void ClearRace(CGameSprite& creature);
+    // The hit points of the creature's levels from level 0 with its constitution.
+    int32_t GetNewCharacterHitPoints(CGameSprite& creature) const;
+    // The "STP" name of the animation's part 0 (engine mode 3).
+    static CTextString GetQrmPortrait(CGameSprite& creature);
+
+    // The spells to learn at m_nSpellLevel from the scripts' spell book.
+    void UpdateChooseSpellsTable(CGameSprite& creature);
+    // The memorize steps' titles and lists at m_nSpellLevel.
+    void SetMageMemorizeTitle(CGameSprite& creature);
+    void SetPriestMemorizeTitle(CGameSprite& creature);
+    void UpdateMemorizeMageTable(CGameSprite& creature);
+    void UpdateMemorizePriestTable(CGameSprite& creature);
+
+    // Added for the script table: the bounds last written to "MINIMUM" and "MAXIMUM", the spell
+    // mask of a dual class, the kit list with its name and the racial enemies offered.
+    uint8_t m_bHelpMinShown = 0;
+    uint8_t m_bHelpMaxShown = 0;
+    uint32_t m_dwDualClassSpellMask = 0;
+    CTextTable m_kitListTable;
+    CTextString m_sKitListTableName;
+    int32_t m_nHatedRaceCount = 0;
+
     // ---- members, in the order of the design ----
     int32_t m_nFirstStep = 0;
     int32_t m_nCurrentStep = 0;
@@ -160,8 +236,8 @@ public:
     // Party slot or multiplayer character slot; -1 none.
     int32_t m_nCharacterSlot = 0;
     // Every byte -1 and a negative count: no roll stored.
-    int8_t m_abStoredAbilities[7] = {};
-    int32_t m_nStoredExtraPoints = 0;
+    int8_t m_abStoredAbilities[7] = {-1, -1, -1, -1, -1, -1, -1};
+    int32_t m_nStoredExtraPoints = -1;
     int32_t m_nCustomLargePortrait = 0;
     int32_t m_nCustomSmallPortrait = 0;
     std::unique_ptr<CTextStringList> m_pCustomPortraitFiles;
@@ -206,4 +282,15 @@ private:
     void OnSkillsButtonClick(CGameSprite& creature);
     // The seven skills from the race and dexterity base times the class factor.
     void ResetThiefSkills(CGameSprite& creature);
+    // The summary fields of `chargen` this screen fills so far: the portrait.
+    void RefreshSummary(CGameSprite& creature);
+    // An imported character without a kit: true, and the kit step opened when its dual class is
+    // pending.
+    bool OpenImportedKitStep(CGameSprite& creature);
+    // The highest spell level with slots, from the level down; 0 when none.
+    int GetHighestSpellLevel(CGameSprite& creature, bool priest, int from) const;
+    void OpenRacialEnemyStep();
+    void OpenMemorizeStep(CGameSprite& creature, bool priest);
+    // Done at the proficiencies: the class's next choice.
+    void OnProficienciesDone(CGameSprite& creature);
 };

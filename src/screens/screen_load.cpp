@@ -251,7 +251,7 @@ void CScreenLoad::OnMainCancelButtonClick() {
             break;
         case 4:
             if (CScreenCreateChar* chargen = app->GetEngineCreateChar()) {
-                chargen->SetCurrentStep(0);
+                chargen->m_nCurrentStep = 0;
                 SelectEngine(chargen);
             }
             break;

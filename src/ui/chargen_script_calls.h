@@ -1,7 +1,68 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types/text_string.h"
+
 // The script table `chargen` that the character generation menus show. The UI scripts make the
-// table; the engine only sets fields of it, raw, and does nothing while `chargen` is no table.
-// The script stack is left as found.
+// table (and its `ability` list); the engine only sets and reads fields of it, raw, so that no
+// metamethod and no script error runs through engine frames. While `chargen` is no table nothing
+// is written and one log line says so. The script stack is left as found.
 void UISetChargenBoolean(const char* field, bool value);
 void UISetChargenText(const char* field, const char* text);
+void UISetChargenNumber(const char* field, double value);
+
+// A list field built whole on the engine side and handed over as a new table.
+class UIChargenList {
+public:
+    // A new element at the 1-based index; 0 puts it after the last one.
+    void Add(int index = 0);
+    void Number(const char* key, double value);
+    void Text(const char* key, const char* value);
+    void Boolean(const char* key, bool value);
+    int Size() const { return int(m_elements.size()); }
+
+    struct SValue {
+        std::string m_key;
+        int m_nKind = 0;  // 0 number, 1 text, 2 boolean
+        double m_number = 0;
+        std::string m_text;
+    };
+    struct SElement {
+        int m_nIndex = 0;
+        std::vector<SValue> m_values;
+    };
+    std::vector<SElement> m_elements;
+};
+void UISetChargenList(const char* field, const UIChargenList& list);
+
+// The `roll` field of the six elements of `chargen.ability`; nothing while `ability` is no table,
+// with one log line.
+void UISetChargenAbilityRolls(const CTextString (&rolls)[6]);
+
+// A field as text (a number gives its text); empty for anything else.
+CTextString UIGetChargenText(const char* field);
+// A field as the binding layer converts numbers: truncated and saturated, NaN 0, a non-number 0.
+int32_t UIGetChargenInteger(const char* field);
+
+// The entries of the script table `portraits` whose second element is a number: (element 1 as
+// text, element 2 truncated), in the table's order.
+std::vector<std::pair<CTextString, int32_t>> UIGetChargenPortraits();
+// The text at index + 1 of the global list `name`; empty when there is none.
+CTextString UIGetScriptListText(const char* name, int32_t index);
+// A script global's truth as the scripts see it: false for nil and false.
+bool UIGetScriptBoolean(const char* name);
+
+// An entry of the spell book the spell step offers: its key in the level's table, its `resref`
+// and whether it is `hidden`.
+struct UISpellBookEntry {
+    std::string m_key;
+    std::string m_resRef;
+    bool m_bHidden = false;
+};
+// Makes the global `spellBook` the table `priestSpells` or `mageSpells` and answers the entries
+// of its element at the level whose `resref` is a string, in the table's order.
+std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level);

@@ -6,11 +6,17 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../animation/animation_types.h"
 #include "../game/game_fixture.h"
+#include "animation/animation_factory.h"
+#include "core/types/random.h"
+#include "creature/creature_spells.h"
+#include "resources/variable_hash.h"
 #include "core/app/engine_mode.h"
 #include "game/object_id_table.h"
 #include "media/cursor/vel_cursor.h"
@@ -21,6 +27,7 @@
 #include "rules/rule_book.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_create_party.h"
+#include "screens/screen_start.h"
 #include "support/log_capture.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_input_state.h"
@@ -28,6 +35,7 @@
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "writers/creature_writer.h"
+#include "writers/image_writers.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -89,6 +97,7 @@ protected:
         Install("override/thiefscl.2da", kClassFactors);
         Install("override/KITLIST.2da", kKitTable);
         InstallGenderStrings();
+        InstallRules();
         Start();
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
         m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(m_remap.size()), m_remap.data());
@@ -100,7 +109,7 @@ protected:
             ASSERT_TRUE(UIFinishMenu());
         }
         OpenScriptPackage(L);
-        Run("chargen = {}");
+        Run("chargen = { ability = { {}, {}, {}, {}, {}, {} } }");
     }
     void TearDown() override {
         m_app.reset();
@@ -127,6 +136,8 @@ protected:
         Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
     }
 
+    // Further files of a derived fixture, before the catalog starts.
+    virtual void InstallRules() {}
     CScreenCreateChar& Screen() { return *m_app->GetEngineCreateChar(); }
     CGameSprite* Character() { return FindCreatureById(Screen().m_nCharacterId); }
     // A new run in state 1, slot 0, at the step.
@@ -768,6 +779,705 @@ TEST_F(CreateChar, TheFrameUpdateConnectsArrivedPlayersInASession) {
     n.m_playerConnected[2] = 0;
     Screen().OnFrameUpdate();
     EXPECT_EQ(n.m_playerConnected[2], 1);
+}
+
+
+// ---- the step menus' Done and Cancel, the abilities, acceptance and the chargen table ----
+
+// Rule tables of their own: a race row whose description is -1, a fallen class, a kit the elf
+// may not take, one alignment the thief may not take, ability limits, gold and reputation.
+const char* const kRaceText = "2DA V1.0\n-1\n      ID NAME DESCSTR\nHUMAN 1 220 240\nELF 2 221 -1\nDWARF 4 222 242\n";
+const char* const kClassText =
+    "2DA V1.0\n-1\n             CLASSID KITID MIXED DESCSTR FALLEN\nMAGE 1 16384 201 230 0\nFIGHTER 2 16384 203 231 0\n"
+    "SHIELDWARDEN 2 1 211 235 0\nPALADIN 6 16384 205 232 1\nTHIEF 4 16384 207 233 0\nCLERIC 3 16384 209 234 0\n";
+const char* const kClassRace =
+    "2DA V1.0\n0\n      HUMAN ELF DWARF HALFLING\nMAGE 1 1 0 1\nFIGHTER 1 1 1 1\nTHIEF 1 1 1 1\nPALADIN 1 1 1 1\n"
+    "CLERIC 1 1 1 1\nSHIELDWARDEN 1 0 1 1\nRANGER 1 1 1 1\nCLERIC_RANGER 1 1 1 1\n";
+const char* const kKitNames = "2DA V1.0\nKITNONE\n      HUMAN ELF DWARF HALFLING\nFIGHTER KITFIGHT KITFIGHT KITFIGHT KITFIGHT\n";
+const char* const kAlignments =
+    "2DA V1.0\n1\n       L_G L_N L_E N_G N_N N_E C_G C_N C_E\nTHIEF 0 1 1 1 1 1 1 1 1\n"
+    "SHIELDWARDEN 1 1 0 1 1 0 1 1 0\n";
+const char* const kRaceMinMax =
+    "2DA V1.0\n0\n   MIN_STR MAX_STR MIN_DEX MAX_DEX MIN_CON MAX_CON MIN_INT MAX_INT MIN_WIS MAX_WIS MIN_CHR MAX_CHR\n"
+    "HUMAN 3 18 3 18 3 18 3 18 3 18 3 18\nELF 3 18 7 18 6 18 3 18 3 18 3 18\nHALFLING 6 17 3 18 3 18 3 18 3 18 3 18\n"
+    "DWARF 19 18 18 18 18 18 18 18 18 18 18 18\n";
+const char* const kRaceMods =
+    "2DA V1.0\n0\n   MOD_STR MOD_DEX MOD_CON MOD_INT MOD_WIS MOD_CHR\nHUMAN 0 0 0 0 0 0\nELF 0 1 -1 0 0 0\n"
+    "HALFLING -1 1 0 0 0 0\nDWARF 0 0 0 0 0 0\n";
+const char* const kClassMins = "2DA V1.0\n0\n   MIN_STR MIN_DEX MIN_CON MIN_INT MIN_WIS MIN_CHR\nFIGHTER 9 3 3 3 3 3\n";
+const char* const kClassMods = "2DA V1.0\n0\n   MOD_STR MOD_DEX MOD_CON MOD_INT MOD_WIS MOD_CHR\nFIGHTER 0 0 1 0 0 0\n";
+const char* const kGold = "2DA V1.0\n0\n   SIDES ROLLS MODIFIER MULTIPLIER\nFIGHTER 4 5 0 10\n";
+const char* const kReputation = "2DA V1.0\n10\n    VALUE\nL_G 12\nN_N 10\n";
+const char* const kHatedRaces = "2DA V1.0\n0\n     NAME ID HELP\nMIREKIN 250 110 251\nASHWOLF 252 300 253\n";
+const char* const kProficiencies =
+    "2DA V1.0\n0\n      ID NAME DESC MAGE FIGHTER CLERIC THIEF BARD PALADIN DRUID RANGER\n"
+    "R0 1 0 0 1 1 1 1 1 1 1 1\nR1 2 0 0 1 1 1 1 1 1 1 1\nR2 3 0 0 1 1 1 1 1 1 1 1\nR3 4 0 0 1 1 1 1 1 1 1 1\n"
+    "R4 5 0 0 1 1 1 1 1 1 1 1\nR5 6 0 0 1 1 1 1 1 1 1 1\nR6 7 0 0 1 1 1 1 1 1 1 1\nR7 8 0 0 1 1 1 1 1 1 1 1\n"
+    "BLADE 89 254 255 1 5 0 1 2 5 0 5\nBOW 104 256 257 0 5 0 0 2 5 0 5\nCLUB 114 258 259 1 5 1 1 2 5 1 5\n";
+
+class CreateCharSteps : public CreateChar {
+protected:
+    void InstallRules() override {
+        Install("override/RACETEXT.2da", kRaceText);
+        Install("override/CLASTEXT.2da", kClassText);
+        Install("override/CLSRCREQ.2da", kClassRace);
+        Install("override/KitTable.2da", kKitNames);
+        Install("override/KITFIGHT.2da", "2DA V1.0\n0\n     KIT\nNONE 0\nSHIELD 1\n");
+        Install("override/KITNONE.2da", "2DA V1.0\n0\n     KIT\nNONE 0\n");
+        Install("override/ALIGNMNT.2da", kAlignments);
+        Install("override/AbRaceRq.2da", kRaceMinMax);
+        Install("override/AbRaceAd.2da", kRaceMods);
+        Install("override/AbClasRq.2da", kClassMins);
+        Install("override/AbClsMod.2da", kClassMods);
+        Install("override/StrtGold.2da", kGold);
+        Install("override/repstart.2da", kReputation);
+        Install("override/HateRace.2da", kHatedRaces);
+        Install("override/WeapProf.2da", kProficiencies);
+        // A portrait's small picture, and portrait files of the custom lists: one at the limit,
+        // one past it.
+        CBitmapSource small;
+        small.m_nWidth = small.m_nHeight = 2;
+        small.m_palette.resize(1024);
+        small.m_pixels.assign(4, 1);
+        Install("override/SMPLAM.bmp", test::Text(WriteBitmap(small)));
+        for (const auto& [name, width] : {std::pair{"override/SIDE1024.bmp", 1024u}, std::pair{"override/SIDE1025.bmp", 1025u}}) {
+            CBitmapSource b;
+            b.m_nWidth = width;
+            b.m_nHeight = 2;
+            b.m_palette.resize(1024);
+            b.m_pixels.assign(width * 2, 1);
+            Install(name, test::Text(WriteBitmap(b)));
+        }
+    }
+    void SetUp() override {
+        CreateChar::SetUp();
+        Run("chargen = { ability = { {}, {}, {}, {}, {}, {} } }");
+        for (const char* name : {"CHARGEN_PORTRAIT", "CHARGEN_KIT", "CHARGEN_HATEDRACE", "CHARGEN_MEMORIZE_MAGE",
+                                 "CHARGEN_MEMORIZE_PRIEST", "CHARGEN_CUSTOMSOUNDS", "CHARGEN_DIFFICULTY",
+                                 "CHARGEN_EXPORT", "CHARGEN_CUSTOMPORTRAIT"}) {
+            g_uiStagingMenu.m_szName = name;
+            ASSERT_TRUE(UIFinishMenu());
+        }
+    }
+    // A run whose creature has the class, race and gender, at the step.
+    CGameSprite& Built(int classId, int race, int step, int gender = 1) {
+        CGameSprite& c = NewRun(step);
+        c.m_objectSpecifier.m_class = uint8_t(classId);
+        c.m_objectSpecifier.m_race = uint8_t(race);
+        c.m_objectSpecifier.m_gender = uint8_t(gender);
+        return c;
+    }
+    int Top() { return lua_gettop(L); }
+};
+
+TEST_F(CreateCharSteps, DoneIsEnabledByTheStepsTable) {
+    CGameSprite& c = Built(2, 1, 0, 0);
+    CScreenCreateChar& s = Screen();
+    struct Case {
+        int step;
+        std::function<void()> set;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {0, [&] { c.m_objectSpecifier.m_gender = 0; }, false},
+        {0, [&] { c.m_objectSpecifier.m_gender = 2; }, true},
+        {3, [&] { c.m_objectSpecifier.m_race = 0; }, false},
+        {3, [&] { c.m_objectSpecifier.m_race = 4; }, true},
+        {5, [&] { c.m_objectSpecifier.m_class = 2; }, false},
+        {5, [&] { c.m_objectSpecifier.m_class = 18; }, true},
+        {7, [&] { c.m_objectSpecifier.m_alignment = 0x11; Run("currentChargenAlignment = false"); }, false},
+        {7, [&] { Run("currentChargenAlignment = true"); }, true},
+        {9, [&] { s.m_nThiefSkillPoints = 2; }, false},
+        {9, [&] { s.m_nThiefSkillPoints = 0; }, true},
+        {10, [&] { c.m_storedStats.m_nHatedRace = 255; }, false},
+        {10, [&] { c.m_storedStats.m_nHatedRace = 110; }, true},
+        {14, [&] { s.m_nProficiencyPoints = 1; }, false},
+        {14, [&] { s.m_nProficiencyPoints = 0; }, true},
+        {16, [&] { s.m_nSoundSet = -1; }, false},
+        {16, [&] { s.m_nSoundSet = 0; }, true},
+        {17, [&] { Run("charNameEdit = ' \t '"); }, false},
+        {17, [&] { Run("charNameEdit = ' Ann '"); }, true},
+        {20, [&] { Run("chargenExportCharacterEdit = '  '"); }, false},
+        {24, [&] { s.m_nDualClassNewClass = 4; }, true},
+        // The custom pictures: the large one alone, then with a small one past the limit.
+        {2, [&] { Run("list_GUICG_18_2 = { 'SIDE1024.BMP' }"); s.m_nCustomLargePortrait = 0; s.m_nCustomSmallPortrait = -1; }, true},
+        {2, [&] { Run("list_GUICG_18_4 = { 'SIDE1025.BMP' }"); s.m_nCustomSmallPortrait = 0; }, false},
+        {2, [&] { Run("list_GUICG_18_2 = { 'SIDE1025' }"); s.m_nCustomSmallPortrait = -1; }, false},
+        {2, [&] { Run("list_GUICG_18_2 = { 'NOSUCH' }"); }, false},
+    };
+    for (const Case& k : cases) {
+        s.m_nCurrentStep = k.step;
+        k.set();
+        EXPECT_EQ(s.IsDoneButtonClickable(), k.enabled) << "step " << k.step;
+    }
+    for (int step : {18, 22}) {
+        LogCapture log;
+        s.m_nCurrentStep = step;
+        EXPECT_FALSE(s.IsDoneButtonClickable());
+        EXPECT_TRUE(log.Contains("You should probably handle this case"));
+    }
+    c.RemoveAndDelete();
+    s.m_nCurrentStep = 1;
+    EXPECT_FALSE(s.IsDoneButtonClickable());
+}
+
+TEST_F(CreateCharSteps, DoneRoutesByStepAndClass) {
+    CScreenCreateChar& s = Screen();
+    struct Case {
+        int classId;
+        int race;
+        int step;
+        int next;
+        const char* stack;
+    };
+    // The menus the case leaves on the stack, from an empty stack with the step's own menu pushed.
+    const Case cases[] = {
+        {2, 1, 4, 6, "CHARGEN_KIT"},   // the fighter's table lists two kits
+        {4, 1, 4, 7, ""},              // the thief's one kit skips the kit menu
+        {2, 1, 3, 4, ""},
+        {2, 1, 7, 8, ""},
+        {2, 1, 14, 15, ""},
+        {4, 1, 14, 15, ""},
+        {12, 1, 14, 10, "CHARGEN_HATEDRACE"},
+        {3, 1, 14, 13, "CHARGEN_MEMORIZE_PRIEST"},
+        {1, 1, 14, 15, ""},            // no arcane slot at any level in these tables
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << k.classId << " step " << k.step);
+        ClearStack();
+        Built(k.classId, k.race, k.step);
+        if (const char* menu = CScreenCreateChar::GetStepMenuName(k.step)) UIPushMenu(menu);
+        Run("currentChargenAlignment = true");
+        Character()->m_objectSpecifier.m_alignment = 0x22;
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, k.next);
+        EXPECT_EQ(Stack(), k.stack);
+    }
+
+    // The spell steps after their last level: sorcerer and shaman skip memorising, a mage
+    // memorises, a cleric/ranger goes to the racial enemy.
+    struct Spell {
+        int classId;
+        int step;
+        int next;
+        const char* stack;
+    };
+    const Spell spells[] = {
+        {19, 11, 15, ""}, {21, 11, 15, ""}, {1, 11, 12, "CHARGEN_MEMORIZE_MAGE"},
+        {18, 13, 10, "CHARGEN_HATEDRACE"}, {3, 13, 15, ""}, {14, 12, 13, "CHARGEN_MEMORIZE_PRIEST"}, {1, 12, 15, ""},
+    };
+    for (const Spell& k : spells) {
+        SCOPED_TRACE(testing::Message() << "class " << k.classId << " step " << k.step);
+        ClearStack();
+        CGameSprite& c = Built(k.classId, 1, k.step);
+        s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
+        s.m_nSpellsToChoose = 0;
+        c.m_memorizedWizardSpells[0].AddTail(new CCreatureMemorizedSpell());
+        c.m_memorizedPriestSpells[0].AddTail(new CCreatureMemorizedSpell());
+        UIPushMenu(CScreenCreateChar::GetStepMenuName(k.step));
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, k.next);
+        EXPECT_EQ(Stack(), k.stack);
+        if (k.step == 11) {
+            EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), k.classId == 21 ? 1 : 0);
+            EXPECT_EQ(c.m_memorizedPriestSpells[0].GetCount(), k.classId == 21 ? 0 : 1);
+        }
+    }
+
+    // Unhandled steps log and change nothing; a stale id makes Done a no-op.
+    for (int step : {18, 22}) {
+        LogCapture log;
+        NewRun(step);
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, step);
+        EXPECT_TRUE(log.Contains("You should probably handle this case"));
+    }
+    Built(2, 1, 3).RemoveAndDelete();
+    ClearStack();
+    UIPushMenu("CHARGEN_RACE");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 3);
+    EXPECT_EQ(Stack(), "CHARGEN_RACE");
+}
+
+TEST_F(CreateCharSteps, DoneAtTheFirstStepsOpensThePortraitsAndNamesTheCharacter) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(0, 0, 0, 2);
+    Run("portraits = { {'SMPLA', 2}, {'SMPLB', 1}, 'stray', {'SMPLC', 2} }");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 1);
+    EXPECT_EQ(Stack(), "CHARGEN_PORTRAIT");
+    ASSERT_NE(s.m_pPortraitList, nullptr);
+    EXPECT_EQ(s.m_pPortraitList->GetCount(), 2) << "only the woman's portraits, only the tables";
+
+    c.m_storedStats.m_resLargePortrait = CResourceName("KEPT");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 3);
+    EXPECT_EQ(s.m_pPortraitList, nullptr);
+    EXPECT_EQ(c.m_storedStats.m_resSmallPortrait.GetText(), CTextString("SMPLAM")) << "the picture exists";
+    EXPECT_EQ(c.m_storedStats.m_resLargePortrait.GetText(), CTextString("KEPT")) << "no such picture";
+
+    s.m_nCurrentStep = 17;
+    UIPushMenu("CHARGEN_NAME");
+    Run("charNameEdit = '  Ysolde Ashby  '");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 18);
+    EXPECT_STREQ(c.m_name.c_str(), "Ysolde Ashby");
+    EXPECT_EQ(c.m_storedStats.m_nNameStrRef, uint32_t(-1));
+}
+
+TEST_F(CreateCharSteps, CancelByStep) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 1, 2);
+    // The custom portraits return to the carousel that opened them.
+    UIPushMenu("CHARGEN_CUSTOMPORTRAIT");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 1);
+    EXPECT_EQ(Stack(), "");
+
+    s.m_nCurrentStep = 6;
+    UIPushMenu("CHARGEN_KIT");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 4);
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 0);
+    EXPECT_EQ(Stack(), "CHARGEN_CLASS");
+    ClearStack();
+
+    s.m_nCurrentStep = 16;
+    UIPushMenu("CHARGEN_CUSTOMSOUNDS");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 15);
+    EXPECT_EQ(Stack(), "CHARACTER_COLOR");
+    ClearStack();
+
+    s.m_nCurrentStep = 14;
+    UIPushMenu("CHARGEN_PROFICIENCIES");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 9);
+    EXPECT_EQ(Stack(), "");
+
+    s.m_nCurrentStep = 1;
+    c.m_objectSpecifier.m_gender = 1;
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 0);
+    EXPECT_EQ(c.m_objectSpecifier.m_gender, 0);
+    EXPECT_EQ(Stack(), "CHARGEN_GENDER");
+
+    for (int step : {4, 5, 7, 8, 9, 18, 29}) {
+        LogCapture log;
+        s.m_nCurrentStep = step;
+        s.OnCancelButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, step);
+        EXPECT_EQ(Stack(), "CHARGEN_GENDER");
+        EXPECT_TRUE(log.Contains("You probably want to handle this case: " + std::to_string(step)));
+    }
+}
+
+TEST_F(CreateCharSteps, TheClassTakesItsAnimationIdAndKeepsTheOldOneWithoutAMaker) {
+    struct Case {
+        int classId, gender, race;
+        uint16_t id;
+    };
+    for (const Case k : {Case{1, 1, 1, 0x6200}, Case{2, 2, 2, 0x6111}, Case{4, 1, 4, 0x6302}, Case{20, 2, 5, 0x6513},
+                         Case{3, 1, 7, 0x6005}, Case{19, 1, 153, 0x6201}, Case{13, 2, 6, 0x6314},
+                         Case{11, 1, 3, 0x6001}, Case{12, 1, 9, 0x6100}})
+        EXPECT_EQ(CScreenCreateChar::GetCharacterAnimationId(k.classId, k.gender, k.race), k.id) << k.classId;
+
+    const EAnimationType type = SelectAnimationType(0x6100);
+    const AnimationTypeMakerWithExtra oldGame = SetGameAnimationTypeMaker(nullptr);
+    const AnimationTypeMaker old = SetAnimationTypeMaker(type, [](uint16_t, const uint8_t*, uint16_t) {
+        return static_cast<CCreatureAnimation*>(nullptr);
+    });
+    CGameSprite& c = Built(2, 1, 4);
+    CCreatureAnimation* before = c.m_animation.m_pAnimation.get();
+    {
+        LogCapture log;
+        Screen().ApplyClass(c);
+        EXPECT_TRUE(log.Contains("No animation 0x6100"));
+    }
+    EXPECT_EQ(c.m_animation.m_pAnimation.get(), before);
+    EXPECT_EQ(c.GetStoredAnimationId(), 0xF100u);
+
+    SetAnimationTypeMaker(type, [](uint16_t id, const uint8_t*, uint16_t) {
+        return static_cast<CCreatureAnimation*>(new test::PlainAnimation(id));
+    });
+    Screen().ApplyClass(c);
+    EXPECT_EQ(c.GetStoredAnimationId(), 0x6100u);
+    ASSERT_NE(c.m_animation.m_pAnimation, nullptr);
+    EXPECT_NE(c.m_animation.m_pAnimation.get(), before);
+    SetAnimationTypeMaker(type, old);
+    SetGameAnimationTypeMaker(oldGame);
+}
+
+TEST_F(CreateCharSteps, RerollsStayInsideTheLimitsAndReachSeventyFive) {
+    EngineSeed(7);
+    CScreenCreateChar& s = Screen();
+    for (int race : {1, 2, 5}) {
+        CGameSprite& c = Built(2, race, 8);
+        for (int i = 0; i < 40; ++i) {
+            s.OnAbilityReRollButtonClick();
+            const CCreatureBaseStats& st = c.m_storedStats;
+            const uint8_t scores[6] = {st.m_nSTR, st.m_nDEX, st.m_nCON, st.m_nINT, st.m_nWIS, st.m_nCHR};
+            int sum = 0;
+            for (int a = 0; a < 6; ++a) {
+                sum += scores[a];
+                EXPECT_GE(scores[a], s.m_abAbilityMin[a == 0 ? 0 : a + 1]) << race << " " << a;
+                EXPECT_LE(scores[a], s.m_abAbilityMax[a]) << race << " " << a;
+            }
+            EXPECT_GE(sum, 75);
+            // Fighters of any race but the halfling roll exceptional strength.
+            if (race == 5) EXPECT_EQ(st.m_nSTRExtra, 0);
+            else EXPECT_TRUE(st.m_nSTRExtra >= 1 && st.m_nSTRExtra <= 100);
+        }
+        // The elf's dexterity limit includes its modifier; the fighter's constitution its own.
+        if (race == 2) {
+            EXPECT_EQ(s.m_abAbilityMin[2], 8);
+            EXPECT_EQ(s.m_abAbilityMax[1], 19);
+            EXPECT_EQ(s.m_abAbilityMax[2], 18);
+        }
+        if (race == 1) EXPECT_EQ(s.m_abAbilityMin[0], 9) << "the class minimum above the race's";
+    }
+    // A thief rolls none.
+    CGameSprite& thief = Built(4, 1, 8);
+    s.OnAbilityReRollButtonClick();
+    EXPECT_EQ(thief.m_storedStats.m_nSTRExtra, 0);
+    EXPECT_EQ(Eval("chargen.ability[2].roll"), std::to_string(thief.m_storedStats.m_nDEX));
+}
+
+TEST_F(CreateCharSteps, ATableThatAdmitsNoRollEndsWithinTheBound) {
+    // The dwarf's limits are 18 to 18 with the fighter's +1 constitution: no roll is accepted.
+    EngineSeed(3);
+    CGameSprite& c = Built(2, 4, 8);
+    LogCapture log;
+    Screen().OnAbilityReRollButtonClick();
+    EXPECT_TRUE(log.Contains("No roll of STR is accepted for race row DWARF and class row FIGHTER"));
+    EXPECT_GE(c.m_storedStats.m_nSTR, 3);
+}
+
+TEST_F(CreateCharSteps, StoreRecallPlusAndMinus) {
+    g_nEngineMode = 1;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(4, 1, 8);
+    CCreatureBaseStats& st = c.m_storedStats;
+    EXPECT_FALSE(s.IsAbilityRecallButtonClickable());
+    s.OnAbilityReRollButtonClick();
+    st.m_nINT = 12;
+    s.m_nExtraAbilityPoints = 1;
+    s.OnAbilityStoreButtonClick();
+    EXPECT_TRUE(s.IsAbilityRecallButtonClickable());
+    std::fill(std::begin(s.m_abAbilityMin), std::end(s.m_abAbilityMin), uint8_t(3));
+    std::fill(std::begin(s.m_abAbilityMax), std::end(s.m_abAbilityMax), uint8_t(18));
+
+    s.OnAbilityPlusMinusButtonClick(4, true);
+    EXPECT_EQ(st.m_nINT, 13);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0);
+    s.OnAbilityPlusMinusButtonClick(4, true);
+    EXPECT_EQ(st.m_nINT, 13) << "no points left";
+    st.m_nCHR = 3;
+    s.OnAbilityPlusMinusButtonClick(6, false);
+    EXPECT_EQ(st.m_nCHR, 3) << "at the minimum";
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0);
+    EXPECT_EQ(Eval("chargen.abilityReachedMin"), "true");
+    EXPECT_EQ(Token("MINIMUM"), "3");
+    EXPECT_EQ(Token("MAXIMUM"), "18");
+    for (int ability : {0, 7, -1}) {
+        s.OnAbilityPlusMinusButtonClick(ability, false);
+        EXPECT_EQ(s.m_nExtraAbilityPoints, 0) << ability;
+    }
+
+    s.OnAbilityRecallButtonClick();
+    EXPECT_EQ(st.m_nINT, 12);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 1);
+    EXPECT_EQ(Eval("chargen.ability[4].roll"), "12");
+    EXPECT_EQ(Eval("chargen.extraAbilityPoints"), "1");
+
+    // The debug button wants debug mode, Ctrl and the abilities step.
+    Game().m_options.m_bDebugMode = 1;
+    s.OnCheatyMcCheaterson();
+    EXPECT_EQ(st.m_nINT, 12);
+    s.OnCtrl(1);
+    s.m_nCurrentStep = 9;
+    s.OnCheatyMcCheaterson();
+    EXPECT_EQ(st.m_nINT, 12);
+    s.m_nCurrentStep = 8;
+    s.OnCheatyMcCheaterson();
+    EXPECT_EQ(st.m_nINT, 18);
+    EXPECT_EQ(st.m_nSTRExtra, 100);
+    EXPECT_EQ(Eval("chargen.ability[1].roll"), "18/00");
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 1);
+}
+
+TEST_F(CreateCharSteps, TheExceptionalStrengthLadderOfModeThree) {
+    g_nEngineMode = 3;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 1, 8);
+    CCreatureBaseStats& st = c.m_storedStats;
+    s.m_abAbilityMin[0] = 17;
+    s.m_abAbilityMin[1] = 0;
+    s.m_abAbilityMax[0] = 18;
+    st.m_nSTR = 18;
+    st.m_nSTRExtra = 60;
+    s.m_nExtraAbilityPoints = 3;
+    const int ladder[] = {90, 99, 100};
+    for (int extra : ladder) {
+        s.OnAbilityPlusMinusButtonClick(1, true);
+        EXPECT_EQ(st.m_nSTRExtra, extra);
+    }
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0);
+    s.OnAbilityPlusMinusButtonClick(1, true);
+    EXPECT_EQ(st.m_nSTR, 18) << "no points, and the maximum 18 allows no 19";
+    for (int extra : {99, 90, 60, 30, 0}) {
+        s.OnAbilityPlusMinusButtonClick(1, false);
+        EXPECT_EQ(st.m_nSTRExtra, extra);
+    }
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 5);
+    s.OnAbilityPlusMinusButtonClick(1, false);
+    EXPECT_EQ(st.m_nSTR, 17) << "minimum 17: back to 17 with a point";
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 6);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("CharacterPoints", -1), 6);
+
+    st.m_nSTR = 18;
+    s.m_abAbilityMin[0] = 18;
+    s.OnAbilityPlusMinusButtonClick(1, false);
+    EXPECT_EQ(st.m_nSTR, 18) << "minimum 18 stays";
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 6);
+
+    // Wisdom reaching 15 and leaving 18 moves the byte at 0x6D.
+    st.m_nWIS = 14;
+    s.m_abAbilityMax[4] = 18;
+    s.m_abAbilityMin[5] = 3;
+    st.m_nLuck = 0;
+    s.OnAbilityPlusMinusButtonClick(5, true);
+    EXPECT_EQ(st.m_nLuck, 1);
+    st.m_nWIS = 18;
+    s.OnAbilityPlusMinusButtonClick(5, false);
+    EXPECT_EQ(st.m_nLuck, 0);
+}
+
+TEST_F(CreateCharSteps, TheChargenTableFromARealScriptState) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 2, 3);
+    const int top = Top();
+    s.UpdateRaceTable();
+    EXPECT_EQ(Eval("chargen.races[1].id"), "1");
+    EXPECT_EQ(Eval("chargen.races[2]"), "nil") << "the row without a description leaves its gap";
+    EXPECT_EQ(Eval("chargen.races[3].desc"), "242");
+
+    s.UpdateClassTable(c);
+    // The elf: mage, fighter, thief, cleric; never a kit row nor the fallen paladin.
+    EXPECT_EQ(Eval("#chargen.class"), "4");
+    EXPECT_EQ(Eval("chargen.class[2].name"), "203");
+
+    s.UpdateKitTable(c);
+    EXPECT_EQ(Eval("#chargen.kit"), "1") << "the elf may not be a shieldwarden";
+    EXPECT_EQ(s.m_nKitCount, 1);
+    c.m_objectSpecifier.m_race = 1;
+    s.UpdateKitTable(c);
+    EXPECT_EQ(Eval("#chargen.kit"), "2");
+    // At the skills step the alignment rules: an evil shieldwarden is not offered, the plain
+    // fighter stays.
+    c.m_objectSpecifier.m_alignment = 0x13;
+    s.m_nCurrentStep = 9;
+    s.UpdateKitTable(c);
+    EXPECT_EQ(Eval("#chargen.kit"), "1");
+
+    c.m_objectSpecifier.m_class = 4;
+    s.UpdateAlignmentTable(c);
+    EXPECT_EQ(Eval("#chargen.alignment"), "8");
+    EXPECT_EQ(Eval("chargen.alignment[1].id"), std::to_string(0x21));
+
+    // Proficiency 114: a minimum of 2 for a ranger.
+    c.m_objectSpecifier.m_class = 12;
+    s.m_nCurrentStep = 9;
+    s.UpdateProficiencyTable(c);
+    EXPECT_EQ(Eval("#chargen.proficiency"), "3");
+    EXPECT_EQ(Eval("chargen.proficiency[3].id"), "114");
+    EXPECT_EQ(Eval("chargen.proficiency[3].min"), "2");
+    EXPECT_EQ(Eval("chargen.proficiency[3].value"), "2");
+    EXPECT_EQ(Eval("chargen.proficiency[1].min"), "0");
+    EXPECT_EQ(Eval("chargen.levelingUp"), "false");
+
+    s.m_nHatedRaceCount = 2;
+    s.UpdateHatedRaceTable();
+    EXPECT_EQ(Eval("chargen.hatedRace[2].id"), std::to_string(300 % 256));
+
+    // 18/00 and "18".
+    c.m_storedStats.m_nSTR = 18;
+    c.m_storedStats.m_nSTRExtra = 100;
+    s.UpdateAbilitiesTable(c);
+    EXPECT_EQ(Eval("chargen.ability[1].roll"), "18/00");
+    c.m_storedStats.m_nSTRExtra = 0;
+    s.UpdateAbilitiesTable(c);
+    EXPECT_EQ(Eval("chargen.ability[1].roll"), "18");
+    EXPECT_EQ(Top(), top) << "the stack is left as found";
+}
+
+TEST_F(CreateCharSteps, SetCurrentStepReadsTheNameOnlyPastSeventeen) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 1, 3);
+    c.m_name = "Old";
+    c.m_storedStats.m_nNameStrRef = uint32_t(-1);
+    Run("chargen.name = 'Brisa'  chargen.extraAbilityPoints = 2.9");
+    s.SetCurrentStep(17);
+    EXPECT_STREQ(c.m_name.c_str(), "Old");
+    EXPECT_EQ(Eval("chargen.name"), "Old");
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 2);
+    Run("chargen.name = 'Brisa'  chargen.extraAbilityPoints = 0/0");
+    s.SetCurrentStep(18);
+    EXPECT_EQ(s.m_nCurrentStep, 18);
+    EXPECT_STREQ(c.m_name.c_str(), "Brisa");
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0) << "NaN";
+    Run("chargen.extraAbilityPoints = 1e300");
+    s.SetCurrentStep(19);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, INT32_MAX);
+    Run("chargen.extraAbilityPoints = '7'");
+    s.SetCurrentStep(19);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0) << "not a number";
+
+    // Engine mode 3: bounds 9 to 18 whatever the tables say, and the portrait of part 0.
+    g_nEngineMode = 3;
+    c.m_animation.m_pAnimation.reset(new test::PlainAnimation(0x6100));
+    s.SetCurrentStep(8);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(s.m_abAbilityMin[i], i == 1 ? 0 : 9) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.m_abAbilityMax[i], 18) << i;
+    EXPECT_EQ(Eval("chargen.qrmPortrait"), "STP") << "a part name shorter than 5 characters gives nothing past its end";
+
+    // No chargen table: nothing written, nothing raised, one log line.
+    Run("chargen = 5");
+    const int top = Top();
+    LogCapture log;
+    s.SetCurrentStep(8);
+    s.UpdateAbilitiesTable(c);
+    EXPECT_TRUE(log.Contains("chargen is not a table"));
+    EXPECT_EQ(Eval("chargen"), "5");
+    EXPECT_EQ(Top(), top);
+    Run("chargen = { ability = 3 }");
+    log.Clear();
+    s.UpdateAbilitiesTable(c);
+    EXPECT_TRUE(log.Contains("chargen.ability is not a table"));
+
+    c.RemoveAndDelete();
+    s.SetCurrentStep(2);
+    EXPECT_EQ(s.m_nCurrentStep, 8) << "a stale id changes nothing";
+}
+
+TEST_F(CreateCharSteps, AcceptingByState) {
+    CScreenCreateChar& s = Screen();
+    CVelGame& game = Game();
+    // State 1 without a difficulty: finalised, in slot 0, the protagonist, then the difficulty menu.
+    CGameSprite& c = Built(2, 1, 18);
+    c.m_objectSpecifier.m_alignment = 0x11;
+    c.m_storedStats.m_nGold = 0;
+    c.m_name = "Tamsin";
+    EngineSeed(11);
+    s.AcceptCharacter(-1);
+    EXPECT_EQ(Stack(), "CHARGEN_DIFFICULTY");
+    EXPECT_EQ(game.GetCharacterIdBySlot(0), c.m_id);
+    EXPECT_EQ(game.m_nStoredLeaderId, c.m_id);
+    EXPECT_EQ(c.m_storedStats.m_nReputation, 120);
+    const uint32_t gold = c.m_storedStats.m_nGold;
+    EXPECT_TRUE(gold >= 50 && gold <= 200 && gold % 10 == 0) << gold;
+    EXPECT_EQ(s.m_nEngineState, 1) << "the run goes on until the difficulty is chosen";
+    EXPECT_EQ(game.m_nPartyGold, 0);
+    // The second call does not roll the gold again.
+    c.m_storedStats.m_nSTRExtra = 50;
+    s.AcceptCharacter(-1);
+    EXPECT_EQ(c.m_storedStats.m_nGold, gold);
+    EXPECT_EQ(c.m_storedStats.m_nSTRExtra, 0) << "strength 18 is the only one to keep it";
+
+    // Pre-generation: the export step, no party slot.
+    ClearStack();
+    CGameSprite& p = NewRun(18);
+    Screen().m_nEngineState = 4;
+    Screen().m_nCharacterSlot = -1;
+    game.m_worldTimer.m_gameTime = 10000;
+    s.AcceptCharacter(3);
+    EXPECT_EQ(p.m_creationTime, 9000u) << "whole hours";
+    EXPECT_EQ(s.m_nCurrentStep, 20);
+    EXPECT_EQ(Stack(), "CHARGEN_EXPORT");
+    EXPECT_NE(game.GetCharacterIdBySlot(0), p.m_id);
+
+    // Party creation: the run ends, the slot is filled and the party-creation screen is active.
+    ClearStack();
+    Screen().StartNewCharacter(2, 5);
+    CGameSprite* q = Character();
+    ASSERT_NE(q, nullptr);
+    s.AcceptCharacter(3);
+    EXPECT_EQ(game.GetCharacterIdBySlot(2), q->m_id);
+    EXPECT_EQ(s.m_nEngineState, 0);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
+
+    // The leave button does nothing while a party member is edited.
+    Screen().StartEditCharacter(q->m_id, 1);
+    const int32_t id = s.m_nCharacterId;
+    s.OnPrerollCancelButtonClick();
+    EXPECT_EQ(s.m_nCharacterId, id);
+    EXPECT_NE(Character(), nullptr);
+    EXPECT_EQ(s.m_nEngineState, 6);
+
+    // A stale id makes acceptance a no-op.
+    Built(2, 1, 18).RemoveAndDelete();
+    s.m_nEngineState = 1;
+    ClearStack();
+    s.AcceptCharacter(-1);
+    EXPECT_EQ(Stack(), "");
+}
+
+TEST_F(CreateCharSteps, TheSpellsToLearnComeFromTheScriptsSpellBook) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(1, 1, 11);
+    auto* known = new CCreatureSpell();
+    known->m_resRef = CResourceName("SPWI101");
+    c.m_knownWizardSpells[0].AddTail(known);
+    Run("picked = 0  function autopickMageSpells() picked = picked + 1 end");
+    Run("mageSpells = { { first = { resref = 'SPWI101' }, second = { resref = 'SPWI102', hidden = true },"
+        " third = { resref = 7 }, fourth = { resref = 'SPWI103' } } }");
+    s.m_nSpellLevel = 1;
+    s.m_nSpellsToChoose = 2;
+    s.m_nSpecialistSpellsChosen = 0;
+    const int top = Top();
+    s.UpdateChooseSpellsTable(c);
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(Eval("#chargen.choose_spell"), "2") << "neither the hidden entry nor the one without a name";
+    EXPECT_EQ(Eval("rawequal(spellBook, mageSpells)"), "true");
+    EXPECT_EQ(Eval("(chargen.choose_spell[1].key == 'first') == chargen.choose_spell[1].known"), "true");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].enabled"), "false");
+    EXPECT_EQ(Eval("chargen.title"), "MAGE_BOOK_LABEL");
+    EXPECT_EQ(Eval("chargen.extraSpells"), "2");
+    EXPECT_EQ(Eval("chargen.currentSpellLevelChoice"), "1");
+    EXPECT_EQ(Eval("picked"), "1");
+    EXPECT_EQ(Token("number"), "2");
+    EXPECT_EQ(s.m_nSpecialistSpellsChosen, 1);
+
+    // Editing a party member picks nothing for the player; a shaman reads the priest book.
+    s.m_nEngineState = 6;
+    c.m_objectSpecifier.m_class = 21;
+    Run("priestSpells = { { only = { resref = 'SPPR101' } } }");
+    s.UpdateChooseSpellsTable(c);
+    EXPECT_EQ(Eval("picked"), "1");
+    EXPECT_EQ(Eval("chargen.title"), "PRIEST_SCROLL_TITLE");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].key"), "only");
+    EXPECT_EQ(Eval("chargen.choose_spell[1].known"), "false");
+}
+
+TEST_F(CreateCharSteps, LeavingTheScreenByState) {
+    m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+    CScreenCreateChar& s = Screen();
+    for (const bool tutorial : {false, true}) {
+        Built(2, 1, 3);
+        const int32_t id = s.m_nCharacterId;
+        Game().m_bTutorial = tutorial ? 1 : 0;
+        s.OnPrerollCancelButtonClick();
+        EXPECT_EQ(FindCreatureById(id), nullptr);
+        EXPECT_EQ(s.m_nCharacterId, -1);
+        EXPECT_EQ(s.m_nEngineState, 0);
+        EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
+        EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, tutorial ? 3 : 1);
+    }
+    Screen().StartNewCharacter(3, 5);
+    s.OnPrerollCancelButtonClick();
+    EXPECT_EQ(s.m_nCharacterId, -1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 }
 
 }  // namespace

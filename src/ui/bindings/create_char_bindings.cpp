@@ -45,6 +45,29 @@ int BooleanQuery(lua_State* L, const char* name) {
     return 1;
 }
 
+template <bool (CScreenCreateChar::*Method)()>
+int MutableBooleanQuery(lua_State* L, const char* name) {
+    lua_pushboolean(L, (PlainSelf(L, name)->*Method)() ? 1 : 0);
+    return 1;
+}
+
+// The abilities' plus and minus: an index and a boolean.
+int OnAbilityPlusMinusButtonClick(lua_State* L) {
+    CBindCall call(L, "OnAbilityPlusMinusButtonClick");
+    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
+    const int32_t ability = call.Integer();
+    const bool plus = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->OnAbilityPlusMinusButtonClick(ability, plus);
+    return 0;
+}
+
+int IsDoneButtonClickable(lua_State* L) {
+    return MutableBooleanQuery<static_cast<bool (CScreenCreateChar::*)()>(&CScreenCreateChar::IsDoneButtonClickable)>(
+        L, "IsDoneButtonClickable");
+}
+
 #define VEL_PLAIN(Name) \
     int Name(lua_State* L) { return PlainMethod<&CScreenCreateChar::Name>(L, #Name); }
 #define VEL_INTEGER(Name) \
@@ -66,6 +89,16 @@ VEL_INTEGER(OnAlignmentSelectButtonClick)
 VEL_INTEGER(OnRacialEnemySelectButtonClick)
 VEL_PLAIN(OnAdvancedButtonClick)
 VEL_BOOLEAN(IsAdvancedButtonClickable)
+VEL_PLAIN(OnDoneButtonClick)
+VEL_PLAIN(OnCancelButtonClick)
+VEL_PLAIN(OnAbilityReRollButtonClick)
+VEL_PLAIN(OnAbilityStoreButtonClick)
+VEL_PLAIN(OnAbilityRecallButtonClick)
+VEL_BOOLEAN(IsAbilityRecallButtonClickable)
+VEL_PLAIN(OnCheatyMcCheaterson)
+VEL_INTEGER(AcceptCharacter)
+VEL_PLAIN(OnPrerollCancelButtonClick)
+VEL_INTEGER(SetAbilityHelpInfo)
 #undef VEL_PLAIN
 #undef VEL_INTEGER
 #undef VEL_BOOLEAN
@@ -99,8 +132,20 @@ constexpr SBindFunction kFunctions[] = {
     {"OnRacialEnemySelectButtonClick", OnRacialEnemySelectButtonClick},
     {"OnAdvancedButtonClick", OnAdvancedButtonClick},
     {"IsAdvancedButtonClickable", IsAdvancedButtonClickable},
+    {"IsDoneButtonClickable", IsDoneButtonClickable},
+    {"OnDoneButtonClick", OnDoneButtonClick},
+    {"OnCancelButtonClick", OnCancelButtonClick},
+    {"OnAbilityReRollButtonClick", OnAbilityReRollButtonClick},
+    {"OnAbilityStoreButtonClick", OnAbilityStoreButtonClick},
+    {"OnAbilityRecallButtonClick", OnAbilityRecallButtonClick},
+    {"IsAbilityRecallButtonClickable", IsAbilityRecallButtonClickable},
+    {"OnAbilityPlusMinusButtonClick", OnAbilityPlusMinusButtonClick},
+    {"OnCheatyMcCheaterson", OnCheatyMcCheaterson},
+    {"AcceptCharacter", AcceptCharacter},
+    {"OnPrerollCancelButtonClick", OnPrerollCancelButtonClick},
+    {"SetAbilityHelpInfo", SetAbilityHelpInfo},
 };
-static_assert(std::size(kFunctions) == 16);
+static_assert(std::size(kFunctions) == 28);
 
 }  // namespace
 
