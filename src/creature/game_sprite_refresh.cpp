@@ -98,11 +98,16 @@ int CGameSprite::RefreshState(int checkSpells) {
 
     int result = 1;
     bool listChanged = false;
-    for (;;) {
+    // At most 5 further passes in one call, also when every pass asks again.
+    for (int pass = 0;; ++pass) {
         m_nPendingRefreshes = int16_t(std::min<int>(m_nPendingRefreshes, kMaxPendingRefreshes));
         m_bUseDerivedStats = 0;
         RefreshPass(result, listChanged);
         if (m_nPendingRefreshes < 1) break;
+        if (pass == kMaxPendingRefreshes) {
+            m_nPendingRefreshes = 0;
+            break;
+        }
         --m_nPendingRefreshes;
     }
 
@@ -125,12 +130,14 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
     const uint32_t now = game != nullptr ? game->GetWorldTimer().m_gameTime : 0;
     const bool mode3 = g_nEngineMode == 3;
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    // The first block, which the refresh itself reads while everyone else sees the second.
+    const CCreatureStats& current = *m_derivedStats;
 
     // Regeneration, as a healing effect through the normal road.
     if (rules != nullptr) {
         const bool fast = (GetStoredFlags() & kFlagFastRegeneration) == kFlagFastRegeneration;
         const int column = fast ? 5 : 3;
-        const int interval = TableInt(rules->m_tabHPCONBon, column, GetActiveStats().GetStat(kStatConstitution) - 1);
+        const int interval = TableInt(rules->m_tabHPCONBon, column, current.GetStat(kStatConstitution) - 1);
         if (interval == 0) {
             m_nLastRegenTime = now;
         } else if (interval > 0) {
@@ -154,8 +161,8 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
     const int32_t weight = GetCarriedWeight();
     const bool member = game != nullptr && game->GetCharacterSlotOfId(m_id) != -1;
     if (member && rules != nullptr) {
-        allowance = TableInt(rules->m_tabSTRMOD, 3, GetActiveStats().GetStat(kStatStrength)) +
-                    TableInt(rules->m_tabSTRMODEX, 3, GetActiveStats().GetStat(kStatStrengthExtra));
+        allowance = TableInt(rules->m_tabSTRMOD, 3, current.GetStat(kStatStrength)) +
+                    TableInt(rules->m_tabSTRMODEX, 3, current.GetStat(kStatStrengthExtra));
         const uint8_t scale = animation != nullptr ? animation->GetCurrentMoveScale() : 0;
         const uint8_t standard = animation != nullptr ? animation->GetMoveScale() : 0;
         const int32_t stopAt = allowance * 120 / 100;
@@ -168,7 +175,7 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
 
     const bool madeAbsolute = m_equippedEffects.MakeDurationsAbsolute() | m_timedEffects.MakeDurationsAbsolute();
     if (madeAbsolute || m_bEffectsChanged || encumbranceChanged || m_bFirstRefresh ||
-        GetActiveStats().GetStat(kStatIntoxication) > 0 || m_bAnimationChanged)
+        current.GetStat(kStatIntoxication) > 0 || m_bAnimationChanged)
         Rebuild(result, listChanged, allowance, weight, member);
 
     // The snapshot the next pass compares with.
