@@ -161,6 +161,7 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
     const int32_t weight = GetCarriedWeight();
     const bool member = game != nullptr && game->GetCharacterSlotOfId(m_id) != -1;
     if (member && rules != nullptr) {
+        if (!mode3) m_storedStats.m_nLore = uint8_t(rules->GetLoreValue(m_objectSpecifier, current));
         allowance = TableInt(rules->m_tabSTRMOD, 3, current.GetStat(kStatStrength)) +
                     TableInt(rules->m_tabSTRMODEX, 3, current.GetStat(kStatStrengthExtra));
         const uint8_t scale = animation != nullptr ? animation->GetCurrentMoveScale() : 0;
@@ -182,7 +183,6 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
     if (m_animation.m_pAnimation) m_nPrevMoveScale = m_animation.m_pAnimation->GetCurrentMoveScale();
     m_nPrevStateFlags = m_derivedStats->m_dwStateFlags;
     m_bFirstRefresh = 0;
-    (void)mode3;
 }
 
 void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int32_t weight, bool member) {

@@ -398,7 +398,7 @@ protected:
         armour.m_header.m_animation[0] = '4';
         armour.m_header.m_animation[1] = 'A';
         // Opcodes whose classes keep them: a worn effect and a timed one are applied as they arrive.
-        armour.m_headerEffects = {Effect(113, 2, 5), Effect(118, 0, 1)};
+        armour.m_headerEffects = {Effect(113, 2, 5), Effect(118, 1, 1)};
         Item("PLATE", armour);
         auto robe = Simple(2);
         robe.m_header.m_animation[0] = '2';
