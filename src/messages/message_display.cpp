@@ -23,13 +23,6 @@ CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->Get
 
 }  // namespace
 
-void CMessageDisplayText::Run() {
-    CScreenWorld* world = World();
-    if (world == nullptr || !ShowsInMessageArea(m_bShowInPrivate != 0, m_bOverObject != 0)) return;
-    world->AddMessageText(m_name, m_text, m_nNameColour, m_nTextColour, m_nStringRef, m_nFlag, 0, 1, 0, m_sourceId,
-                          m_nFlag4, m_nFlag5 ? 52 : 0);
-}
-
 void CMessageDisplayStringRef::Run() {
     CScreenWorld* world = World();
     if (world == nullptr || m_nFloatMode == 2 || !ShowsInMessageArea(m_bShowInPrivate != 0, m_nFloatMode != 0))

@@ -4,41 +4,10 @@
 
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
+#include "messages/message_display_text.h"
 
-// Lines for the message log, shown on every machine. Their wire forms come with the dialogue
-// messages; until then they run where they are made.
-
-// A name and a composed text; the target is the object the text belongs to, the source the
-// speaker handed to the message box.
-class CMessageDisplayText : public CEngineMessage {
-public:
-    static constexpr uint8_t kSubType = 0x10;
-    CMessageDisplayText(const CTextString& name, const CTextString& text, uint32_t nameColour, uint32_t textColour,
-                        int32_t stringRef, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId),
-          m_name(name),
-          m_text(text),
-          m_nNameColour(nameColour),
-          m_nTextColour(textColour),
-          m_nStringRef(stringRef) {}
-    int16_t GetRoute() const override { return kRouteAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
-    // Into the message area, unless a private conversation hides it or a floating duplicate is
-    // not wanted.
-    void Run() override;
-
-    CTextString m_name;
-    CTextString m_text;
-    uint32_t m_nNameColour;
-    uint32_t m_nTextColour;
-    int32_t m_nStringRef;
-    uint8_t m_nFlag = 0;
-    uint8_t m_bOverObject = 0;
-    uint8_t m_bShowInPrivate = 0;
-    uint8_t m_nFlag4 = 0;
-    uint8_t m_nFlag5 = 1;
-};
+// A string-table line for the message log, shown on every machine. Its wire form comes with the
+// dialogue messages; until then it runs where it is made.
 
 // A string-table line with a speaker: a name reference, or -2 to -7 for the party member of slot
 // 0 to 5.
