@@ -555,6 +555,8 @@ public:
     CTextString m_sSoundB;
     std::unique_ptr<CSoundSample> m_soundB;
     uint8_t m_bPaused = 0;
+    // The area view's fog of war: set when a game is started or loaded; fog draws only while set.
+    uint8_t m_bFogOfWar = 0;
     std::unique_ptr<CCellImage> m_locatorCell;
     // The main and the second path-search queue (CPathSearchRequest; abandoned ones are the
     // queues'), and the flag that the last main-queue request was taken.
