@@ -30,6 +30,7 @@ benchmarks=(
   "tile_pass|tile pass / direct quads|ratio printed, no aim set"
   "sight_map|viewer move time /|ratio printed, no aim set"
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
+  "refresh|staggered refresh time /|ratio printed, no aim set"
 )
 
 table=""

@@ -209,6 +209,8 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     LoadDerivedStats(true);
     m_tempStats->Assign(*m_derivedStats);
     m_bonusStats->Clear();
+    // New data count as a new creature: the refresh rebuilds in full.
+    m_bFirstRefresh = 1;
     RefreshState();
     return true;
 }

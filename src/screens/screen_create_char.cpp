@@ -82,6 +82,8 @@ uint32_t SwapKitHalves(uint32_t kit) { return (kit >> 16) | (kit << 16); }
 void SetCharacterKit(CGameSprite& creature, uint32_t kit) {
     creature.SetKit(kit);
     creature.m_storedStats.m_nKit = SwapKitHalves(kit);
+    // The next refresh rebuilds the derived block from the changed record.
+    creature.m_bEffectsChanged = 1;
 }
 
 }  // namespace

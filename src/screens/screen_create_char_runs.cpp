@@ -73,6 +73,8 @@ void CScreenCreateChar::InitNewCharacter(CGameSprite& creature) {
     if (g_pVastelHollin != nullptr)
         g_pVastelHollin->GetStringTable().GetOverrides().Remove(int32_t(stats.m_soundSet[kBiographyEntry]));
     stats.m_soundSet[kBiographyEntry] = uint32_t(-1);
+    // The stored record changed: the refresh rebuilds from it at once.
+    creature.m_bEffectsChanged = 1;
     creature.RefreshState();
 }
 

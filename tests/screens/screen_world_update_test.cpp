@@ -202,29 +202,38 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
     // Members that take no orders: the counter keeps its value after 2 x 3 draws.
     // Their own script passes, which draw too, are held off.
     for (CGameSprite* member : {a, b, c}) {
-        member->m_objectSpecifier.m_EA = 100;
+        // The state refresh takes the live specifier from the stored one.
+        member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 100;
         member->m_scriptsSuspended = 1;
         // Their heartbeat renews the dice every tick: keep it off this frame's draws.
         member->m_updateMask = 0x7FFFFFFF;
+        // So does the refresh's first full pass.
+        member->RefreshState();
     }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;
     Game().m_options.m_nBoredTime = 40;
     Game().m_worldTimer.m_bActive = 1;
     Game().m_worldTimer.m_gameTime = 1;
+    // The refresh renews the dice at a member's own tick of every 15: keep the frames off those.
+    const auto offOwnTick = [&] {
+        for (CGameSprite* member : {a, b, c}) member->m_scriptTick = uint32_t(member->m_id) % 15 + 7;
+    };
     Frame();  // the first call starts the counter
     World().m_nBoredCount = 40;
+    offOwnTick();
     EngineSeed(7);
     Frame();
     EXPECT_EQ(World().m_nBoredCount, 41);
     EngineSeed(7);
     for (int i = 0; i < 6; ++i) EngineRand();
     const uint32_t afterSix = EngineRandState();
+    offOwnTick();
     EngineSeed(7);
     Frame();
     EXPECT_EQ(EngineRandState(), afterSix);
 
-    for (CGameSprite* member : {a, b, c}) member->m_objectSpecifier.m_EA = 2;
+    for (CGameSprite* member : {a, b, c}) member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 2;
     Frame();
     EXPECT_EQ(World().m_nBoredCount, 40 - 40 / 4);
 }
