@@ -61,6 +61,9 @@ public:
     virtual void OnAddExtra(CGameSprite* target);
     // For an effect rebuilt from a record for a target.
     virtual void ReApply(CGameSprite* target);
+    // The saving throw against the target with its six roll bytes (five 1..20, one 0..99), which
+    // a save marks: 1 when the effect takes hold, 0 when saved.
+    virtual int CheckSavingThrow(CGameSprite* target, uint8_t* rolls);
     // Whether the record form of this effect carries dice (else the level range).
     virtual bool UsesDice() const;
     virtual void ShowFeedback(CGameSprite* target);
