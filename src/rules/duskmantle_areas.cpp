@@ -21,7 +21,7 @@ bool InGroup(const CGameEntity& object, std::initializer_list<const char*> areas
     const auto& creature = static_cast<const CGameSprite&>(object);
     if (!creature.m_localVariables) return false;
     const CVariableRecord* record = creature.m_localVariables->Find(variable);
-    return record != nullptr && (record->m_nInteger & kGroupBit) != 0;
+    return record != nullptr && (record->m_nValue & kGroupBit) != 0;
 }
 
 }  // namespace

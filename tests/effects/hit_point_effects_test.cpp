@@ -272,13 +272,17 @@ TEST_F(HitPoints, ResistedDamageFollowsItsDistribution) {
     }
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir / "amounts.txt", amounts));
-    EXPECT_TRUE(test::Run("python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/damage_distribution.py") +
+    // Debian's interpreter, which the scipy package serves, before any other on the path.
+    const std::string python = FileExists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ";
+    EXPECT_TRUE(test::Run(python + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/damage_distribution.py") +
                     " " + Quote(dir / "amounts.txt")));
 }
 
 TEST_F(HitPoints, DeathAtZeroHitPoints) {
     g_nEngineMode = 3;
-    CEffectBlock lasting = Record(0, 9);
+    // A lasting effect (opcode 18 in a mode that changes nothing) and a timed tint.
+    CEffectBlock lasting = Record(18, 9);
+    lasting.m_nParam2 = 7;
     m_target->m_timedEffects.AddTail(Make(lasting));
     CEffectBlock tint = Record(8, 4096, 100000);
     m_target->m_timedEffects.AddTail(Make(tint));
@@ -288,8 +292,9 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(death->m_body.m_nParam2, 4);
 
-    // The death runs inside the list's walk and ends it.
-    EXPECT_FALSE(m_target->m_timedEffects.ProcessEffects(m_target));
+    // The death answers 0: the rest of its list waits for the next pass.
+    EXPECT_EQ(death->ApplyEffect(m_target), 0);
+    EXPECT_TRUE(death->m_bDone);
     EXPECT_TRUE(m_target->IsDead());
     EXPECT_EQ(m_target->GetStoredHitPoints(), 0);
     EXPECT_NE(m_target->m_derivedStats->m_dwStateFlags & CGameSprite::kStateDead, 0u);
@@ -297,9 +302,10 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     EXPECT_EQ(m_target->m_storedSpecifier.m_general, 3);
     EXPECT_EQ(m_target->m_sequence, 5);
     EXPECT_EQ(m_target->m_nDeathCountdown, 30);
-    // Only the timing-9 effect is left; the tint was told it went.
-    ASSERT_EQ(m_target->m_timedEffects.GetCount(), 1u);
+    // The timing-9 effect is left beside the death itself; the tint was told it went.
+    ASSERT_EQ(m_target->m_timedEffects.GetCount(), 2u);
     EXPECT_EQ(m_target->m_timedEffects.GetEffects()[0]->m_body.m_nTiming, 9);
+    EXPECT_EQ(m_target->m_timedEffects.GetEffects()[1], death);
     EXPECT_EQ(m_target->m_bColorRefresh, 1);
 
     // Hit again, a dead creature takes nothing; a second death only lays it down again.
@@ -330,14 +336,14 @@ TEST_F(HitPoints, DeathSetsTheCampaignVariables) {
         const char* script;
         const char* area;
         int32_t fortressDeaths, fortressCounter;
-        int32_t gameOver;
+        int32_t gameOver, fortressAfter;
     };
     const Case cases[] = {
-        {"WARDEN", "AR1203", 0, 0, 4},
-        {"WARDEN", "AR1200", 2, 5, 0},
-        {"WARDEN", "AR1201", 2, 2, 4},
-        {"WARDEN", "AR0100", 0, 0, 0},
-        {"ODALYS", "AR1203", 0, 0, 0},
+        {"WARDEN", "AR1203", 0, 0, 4, 0},
+        {"WARDEN", "AR1200", 2, 5, 0, 3},
+        {"WARDEN", "AR1201", 2, 2, 4, 3},
+        {"WARDEN", "AR0100", 0, 0, 0, 0},
+        {"ODALYS", "AR1203", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " in " + c.area);
@@ -350,9 +356,9 @@ TEST_F(HitPoints, DeathSetsTheCampaignVariables) {
         CEffectDeath death;
         EXPECT_EQ(death.ApplyEffect(victim), 0);
         EXPECT_EQ(globals.GetInt("Game_Over", -1), c.gameOver);
+        EXPECT_EQ(globals.GetInt("Death_Fortress", -1), c.fortressAfter);
         victim->m_pArea = nullptr;
     }
-    EXPECT_EQ(globals.GetInt("Death_Fortress", -1), 1);
 }
 
 TEST_F(HitPoints, HealingByMode) {
