@@ -309,6 +309,7 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     EXPECT_EQ(m_target->m_bColorRefresh, 1);
 
     // Hit again, a dead creature takes nothing; a second death only lays it down again.
+    m_target->m_timedEffects.DeleteAll();
     Damage(10, kCrushing)->ApplyEffect(m_target);
     EXPECT_EQ(Timed(13), nullptr);
     m_target->m_sequence = 0;
