@@ -64,6 +64,14 @@ struct CEffectBody {
     void Write(CByteWriter& writer) const;
 };
 
+// An EFF resource (type 1016): the signature "EFF " and version "V2.0", then the body; kFileSize
+// bytes. Reads the body from data whose first bytes are such a file (bytes past the body are not
+// part of it); false, with the reader's error naming the data and the byte offset, for another
+// signature or data too short for the body.
+inline constexpr size_t kEffectFileHeaderSize = 8;
+inline constexpr size_t kEffectFileSize = kEffectFileHeaderSize + CEffectBody::kSize;
+bool ReadEffectFile(CByteReader& reader, CEffectBody& body);
+
 // The in-memory layout is the stored one, so a body offset names the same field in both.
 static_assert(sizeof(CEffectBody) == CEffectBody::kSize);
 static_assert(offsetof(CEffectBody, m_signature) == 0x00);
