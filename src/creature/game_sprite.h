@@ -329,11 +329,14 @@ public:
 
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
-    // Asked for by effects as they come and go; the state refresh acts on them.
-    int32_t m_bEffectRefresh = 0;
-    int32_t m_bColorRefresh = 0;
-    int32_t m_bPaletteRefresh = 0;
-    int32_t m_bAnimationRefresh = 0;
+    // Asked for by effects as they come and go; the state refresh acts on them: a rebuild, the
+    // seven colours again, the animation's parts released, the colours sent to the other players,
+    // a new animation id.
+    int32_t m_bEffectsChanged = 0;
+    int32_t m_bColorsChanged = 0;
+    int32_t m_bPartsChanged = 0;
+    int32_t m_bAppearanceChanged = 0;
+    int32_t m_bAnimationChanged = 0;
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
@@ -451,7 +454,6 @@ public:
     // appearance pass.
     bool m_bEquipping = false;
     bool m_bEquipAgain = false;
-    bool m_bEffectsChanged = false;
 
     // The activity flags: all four set, the creature is found by the area's searches. The first
     // follows the creature's hours, the others scripts and the area.
@@ -541,6 +543,21 @@ public:
     // A combat or status report by feedback id; the last id and the count of reports are kept
     // for the message log.
     void ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text);
+    // ---- feedback (game_sprite_feedback.cpp) ----
+    // A feedback line in the message log, the creature's name (speakerRef -1) or that string as
+    // the speaker.
+    void DisplayFeedbackString(int32_t speakerRef, const CTextString& text, uint32_t nameColour,
+                               uint32_t textColour);
+    // A report kept while the game's mode value is 386 or 1282.
+    struct SQueuedFeedback {
+        int16_t m_nId;
+        int32_t m_values[5];
+        CTextString m_text;
+    };
+    std::vector<SQueuedFeedback> m_feedbackQueue;
+    // Set by the report of id 23: the creature's action voice waits that many ticks.
+    int32_t m_nActionVoiceDelay = 0;
+    void PlayFeedbackSound(const char* name);
     // The item of an inventory slot laid on the ground: taken off (unequipped) and kept with the
     // creature's dropped items until areas hold ground piles; x = y = -1 is its own position.
     // False for an empty slot.
@@ -807,8 +824,9 @@ public:
     bool IsFreeForDialogue() { return true; }
     void UpdateEnemyInSight() {}
     void CheckFatigue() {}
-    // The feedback queued on the creature while a store or rest screen showed.
-    void ShowQueuedFeedback() {}
+    // The feedback queued on the creature while a store or rest screen showed, oldest first,
+    // once the game has left those modes.
+    void ShowQueuedFeedback();
     void UpdateAuraVisuals() {}
     void RefreshActionBar(int) {}
     void MoveToMainLayer() {}

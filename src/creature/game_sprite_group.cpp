@@ -71,7 +71,3 @@ void CGameSprite::PlaySoundSetEntry(int line, int, int, int) {
     if (m_soundSet && m_soundSet[line].m_sound.GetResourceName().IsSet()) m_soundSet[line].m_sound.Play(false);
 }
 
-void CGameSprite::ShowFeedback(int feedbackId, int, int, int, int, int, const CTextString&) {
-    m_nLastFeedback = feedbackId;
-    ++m_nFeedbackCount;
-}

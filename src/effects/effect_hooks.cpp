@@ -145,8 +145,8 @@ void CEffectChangeAnimation::OnAddExtra(CGameSprite*) {
     if (m_body.m_nParam2 != 1) return;
     if (CGameSprite* source = FindCreatureById(m_nSourceId)) m_body.m_nParam1 = source->GetAnimationId();
 }
-void CEffectChangeAnimation::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationRefresh, target); }
-void CEffectPolymorph::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationRefresh, target); }
+void CEffectChangeAnimation::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationChanged, target); }
+void CEffectPolymorph::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bAnimationChanged, target); }
 
 // The look the stored animation id gives comes back: the animation made again, the items' looks
 // put on it and the other machines told.
@@ -181,7 +181,7 @@ void CEffectMaze::OnAddExtra(CGameSprite* target) {
 }
 void CEffectMaze::OnRemove(CGameSprite* target) { PlayRemovalSound("EFF_E02", target); }
 
-void CEffectColorTint::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bColorRefresh, target); }
+void CEffectColorTint::OnRemove(CGameSprite* target) { SetFlag(&CGameSprite::m_bColorsChanged, target); }
 
 void CEffectMaxHitPoints::OnRemove(CGameSprite* target) {
     if (target == nullptr || m_body.m_nTiming == 1) return;
@@ -235,11 +235,11 @@ void CEffectStunByHitPoints::OnRemove(CGameSprite* target) { PlayRemovalSound("E
 void CEffectUnconsciousBelow20::OnRemove(CGameSprite* target) { PlayRemovalSound("EFF_E06", target); }
 void CEffectStoneSkin::OnRemove(CGameSprite* target) {
     PlayRemovalSound("EFF_E02", target);
-    SetFlag(&CGameSprite::m_bPaletteRefresh, target);
+    SetFlag(&CGameSprite::m_bAppearanceChanged, target);
 }
 void CEffectStatistic199Recolour::OnRemove(CGameSprite* target) {
     PlayRemovalSound("EFF_E02", target);
-    SetFlag(&CGameSprite::m_bPaletteRefresh, target);
+    SetFlag(&CGameSprite::m_bAppearanceChanged, target);
 }
 
 void CEffectSpellWhileStateBitFree::OnRemove(CGameSprite* target) {
@@ -247,7 +247,7 @@ void CEffectSpellWhileStateBitFree::OnRemove(CGameSprite* target) {
     target->RemoveSpell(m_body.m_resource);
     LowerParam1OfOpcode(target->m_timedEffects, 336);
     LowerParam1OfOpcode(target->m_equippedEffects, 336);
-    target->m_bEffectRefresh = 1;
+    target->m_bEffectsChanged = 1;
 }
 
 // The hit points and the experience of the levels drained, counted once on a copy of the first

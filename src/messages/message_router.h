@@ -46,6 +46,10 @@ public:
     static bool IsKnownPacketCode(uint8_t major, uint8_t minor);
 
     int GetQueuedCount() const { return int(m_queue.size()); }
+    // The queued message at the index (oldest first), null past the end; for checks of what was sent.
+    const CEngineMessage* GetQueued(int index) const {
+        return index >= 0 && size_t(index) < m_queue.size() ? m_queue[size_t(index)].get() : nullptr;
+    }
 
     uint8_t m_bWasFromInGame = 0;
     uint32_t m_dwFlags = 0;

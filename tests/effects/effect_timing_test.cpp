@@ -208,9 +208,9 @@ TEST_F(Timing, RemovalHooksAskForRefreshesAndClearState) {
         uint16_t opcode;
         int32_t CGameSprite::*flag;
     };
-    for (const SCase& c : {SCase{8, &CGameSprite::m_bColorRefresh}, SCase{53, &CGameSprite::m_bAnimationRefresh},
-                           SCase{135, &CGameSprite::m_bAnimationRefresh}, SCase{218, &CGameSprite::m_bPaletteRefresh},
-                           SCase{314, &CGameSprite::m_bPaletteRefresh}, SCase{335, &CGameSprite::m_bEffectRefresh}}) {
+    for (const SCase& c : {SCase{8, &CGameSprite::m_bColorsChanged}, SCase{53, &CGameSprite::m_bAnimationChanged},
+                           SCase{135, &CGameSprite::m_bAnimationChanged}, SCase{218, &CGameSprite::m_bAppearanceChanged},
+                           SCase{314, &CGameSprite::m_bAppearanceChanged}, SCase{335, &CGameSprite::m_bEffectsChanged}}) {
         SCOPED_TRACE(c.opcode);
         m_creature->*c.flag = 0;
         std::unique_ptr<CActiveEffect> e(Make(Record(c.opcode)));

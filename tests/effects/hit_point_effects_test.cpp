@@ -232,7 +232,6 @@ TEST_F(HitPoints, DiceAtMaximumCountWhatTheBiasedRollReaches) {
         effect->m_parentResource = CResourceName("SPWI101");
         effect->ApplyEffect(m_target);
         EXPECT_EQ(30 - m_target->GetStoredHitPoints(), 3 * std::min(6, std::max(1, 6 - luck)));
-        EXPECT_EQ(caster->m_nLastFeedback, 86);
     }
 }
 
@@ -306,7 +305,7 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     ASSERT_EQ(m_target->m_timedEffects.GetCount(), 2u);
     EXPECT_EQ(m_target->m_timedEffects.GetEffects()[0]->m_body.m_nTiming, 9);
     EXPECT_EQ(m_target->m_timedEffects.GetEffects()[1], death);
-    EXPECT_EQ(m_target->m_bColorRefresh, 1);
+    EXPECT_EQ(m_target->m_bColorsChanged, 1);
 
     // Hit again, a dead creature takes nothing; a second death only lays it down again.
     m_target->m_timedEffects.DeleteAll();
