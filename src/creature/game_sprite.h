@@ -619,8 +619,9 @@ public:
     int16_t m_nHitWait[2] = {0, 0};
     // A poisoned creature cries out again only once this has run down.
     int16_t m_nPoisonCryCountdown = 0;
-    // The images that take hits in the creature's place (opcode 159 keeps the count).
-    int16_t m_nMirrorImages = 0;
+    // The images that take hits in the creature's place (opcode 159 keeps the count); the render
+    // draws them by the same member.
+    uint8_t m_nMirrorImages = 0;
     // Skin layers, each taking one hit (a byte), and the third protection byte the guard visual
     // tests.
     uint8_t m_nSkinLayers = 0;

@@ -194,6 +194,47 @@ TEST_F(HitPoints, AbsorbingPoolsSoakUpAndCount) {
     EXPECT_EQ(Timed(351)->m_body.m_nParam1, 14);
 }
 
+TEST_F(HitPoints, SkinLayersStrikeBackAtEnemiesInReach) {
+    CGameArea* area = NewArea(0, "AR0100");
+    m_target->m_pArea = area;
+    m_target->m_pos = {100, 100};
+    m_target->m_objectSpecifier.m_EA = 2;
+    CGameSprite* near = NewCreature();
+    CGameSprite* far = NewCreature();
+    for (CGameSprite* enemy : {near, far}) {
+        enemy->m_objectSpecifier.m_EA = 255;
+        enemy->m_pArea = area;
+        area->m_lLayer[0].AddTail(LayerEntry(enemy->m_id));
+    }
+    near->m_pos = {150, 100};
+    far->m_pos = {400, 100};
+    m_target->m_nSkinLayers = 1;
+    CEffectBlock glow = Record(9, 1);
+    glow.m_nParam2 = 0x30000C;
+    m_target->m_timedEffects.AddTail(Make(glow));
+    Damage(6, kCrushing)->ApplyEffect(m_target);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 24);
+    EXPECT_EQ(m_target->m_nSkinLayers, 0);
+    EXPECT_EQ(Timed(9), nullptr);
+
+    // The queued messages: one magic blow of the same amount for the enemy in reach only.
+    const CMessageRouter& router = m_app->GetMessageRouter();
+    const CActiveEffect* blow = nullptr;
+    int blows = 0;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* add = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i))) {
+            ++blows;
+            EXPECT_EQ(add->m_targetId, near->m_id);
+            blow = add->m_effect.get();
+        }
+    ASSERT_EQ(blows, 1);
+    EXPECT_EQ(blow->m_body.m_nOpcode, 12);
+    EXPECT_EQ(blow->m_body.m_nParam1, 6);
+    EXPECT_EQ(blow->m_body.m_nParam2, 0x400000);
+    EXPECT_EQ(blow->m_nSourceId, m_target->m_id);
+    m_target->m_pArea = near->m_pArea = far->m_pArea = nullptr;
+}
+
 TEST_F(HitPoints, EngineMode3NegativeDamageHeals) {
     g_nEngineMode = 3;
     SetHitPoints(*m_target, 10, 40);
@@ -386,6 +427,25 @@ TEST_F(HitPoints, HealingByMode) {
         EXPECT_EQ(m_target->GetStoredHitPoints(), c.expected);
         EXPECT_EQ(bool(healing.m_bDone), c.done);
     }
+}
+
+TEST_F(HitPoints, FullRestoreClearsLastingTroubles) {
+    SetHitPoints(*m_target, 3, 30);
+    m_target->SetStoredStateFlags(0x4080 | 0x1);
+    m_target->m_derivedStats->m_dwStateFlags = 0x4080;
+    CEffectBlock lasting = Record(18, 9);
+    lasting.m_nParam2 = 7;
+    m_target->m_timedEffects.AddTail(Make(lasting));
+    m_target->m_timedEffects.AddTail(Make(Record(8, 4096, 100000)));
+    CEffectHealing healing;
+    healing.m_body.m_nParam2 = 0x20000 | 4;
+    EXPECT_EQ(healing.ApplyEffect(m_target), 1);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 30);
+    EXPECT_EQ(m_target->GetStoredStateFlags(), 0x1u);
+    EXPECT_EQ(m_target->m_derivedStats->m_dwStateFlags, 0u);
+    ASSERT_EQ(m_target->m_timedEffects.GetCount(), 1u);
+    EXPECT_EQ(m_target->m_timedEffects.GetEffects()[0]->m_body.m_nTiming, 9);
+    EXPECT_EQ(m_target->m_sequence, 7);
 }
 
 TEST_F(HitPoints, MaximumHitPointsFirstApplicationOnly) {

@@ -150,7 +150,7 @@ void CEffectDamage::ShowFeedback(CGameSprite* target) {
 int CEffectDamage::CheckSavingThrow(CGameSprite* target, uint8_t* rolls) {
     if (target == nullptr) return CActiveEffect::CheckSavingThrow(target, rolls);
     if (target->m_nMirrorImages > 0) {
-        const int16_t left = int16_t(target->m_nMirrorImages - 1);
+        const uint8_t left = uint8_t(target->m_nMirrorImages - 1);
         target->m_nMirrorImages = left;
         SetParam1OfOpcode(*target, 159, left);
         return 0;
