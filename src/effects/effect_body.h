@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "resources/resource_name.h"
 
@@ -60,6 +62,10 @@ struct CEffectBody {
     // Every field its reset value (the initialisers above): the signature slot zero, the first
     // probability 100, the four points and the slot -1, the first-apply flag 1, names empty.
     void Reset();
+    // The variable name up to its first NUL, never past its 32 bytes.
+    std::string_view GetVariableName() const {
+        return std::string_view(m_variableName, strnlen(m_variableName, kVariableNameSize));
+    }
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
 };

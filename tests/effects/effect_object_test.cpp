@@ -487,6 +487,8 @@ TEST_F(EffectTool, EffectFilesComeBackByteIdenticalAndDecodeFieldByField) {
     const std::string back = m_install.path() + "/back.eff";
     WriteFile(back, WriteEffectFile(body));
     EXPECT_TRUE(test::Run("cmp " + Quote(path) + " " + Quote(back)));
+    // The script fills the whole variable field: its name ends with the field.
+    EXPECT_EQ(body.GetVariableName().size(), CEffectBody::kVariableNameSize);
 
     // What the engine builds, decoded by the script.
     CEffectBlock r = Record(12, 0x0101, 5);
@@ -496,6 +498,7 @@ TEST_F(EffectTool, EffectFilesComeBackByteIdenticalAndDecodeFieldByField) {
     Ptr e(Make(r));
     e->m_body.m_sourceResource = CResourceName("SPWI9");
     std::strncpy(e->m_body.m_variableName, "A_NAME", sizeof e->m_body.m_variableName);
+    EXPECT_EQ(e->m_body.GetVariableName(), "A_NAME");
     const std::string out = m_install.path() + "/engine.eff";
     WriteFile(out, WriteEffectFile(e->m_body));
     const std::string decoded = test::RunOutput(Tool("decode " + Quote(out)));
