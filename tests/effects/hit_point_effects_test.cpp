@@ -359,6 +359,30 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     EXPECT_TRUE(again.m_bDone);
 }
 
+TEST_F(HitPoints, TheKindOfDeathFollowsTheBlow) {
+    struct Case {
+        int mode;
+        int32_t kind, amount;
+        int32_t death;
+    };
+    const Case cases[] = {
+        {1, kFire, 20, 1},         {1, kFire, 14, 4},        {1, 0x40000, 20, 0x100}, {1, 0x10000, 20, 0},
+        {1, 0x10000, 12, 4},       {1, 0x20000, 20, 0x20},   {1, kCrushing, 19, 8},   {1, kCrushing, 18, 4},
+        {1, 0x200000, 40, 4},      {1, 0x10000000, 20, 0},   {3, kFire, 20, 4},       {3, 0x10000000, 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << std::hex << c.kind << " amount "
+                                        << std::dec << c.amount);
+        g_nEngineMode = c.mode;
+        SetHitPoints(*m_target, 10, 40);
+        Damage(c.amount, c.kind)->ApplyEffect(m_target);
+        const CActiveEffect* death = Timed(13);
+        ASSERT_NE(death, nullptr);
+        EXPECT_EQ(death->m_body.m_nParam2, c.death);
+        m_target->m_timedEffects.DeleteAll();
+    }
+}
+
 TEST_F(HitPoints, DeathRefusedByTheGuard) {
     g_nEngineMode = 3;
     m_target->m_bMinHitPoints = 1;

@@ -46,6 +46,7 @@ void SetCampaignVariables(CGameSprite& target) {
     if (index == 1 && globals->GetInt("Voskel_Dead", 0) == 1 && globals->GetInt("Know_Painted_Door", 0) < 2)
         globals->SetInt("Game_Over", 3);
     if (index != 0) return;
+    if (g_QRM != nullptr && g_QRM->m_bFreezeActive) g_QRM->SetCinematicFreeze(target.m_pArea, 0, false, -1);
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         world->SuspendScrollLock(true);
     if (AreaIs(target, {"AR1200", "AR1201"})) {

@@ -64,7 +64,6 @@ int CEffectHealing::ApplyEffect(CGameSprite* target) {
     default: break;
     }
     target->SetStoredHitPoints(HitPointClamp16(hp));
-    if (target->IsOwnedLocally()) target->m_bStateChanged = 1;
     HitPointShowGain(*target, target->GetStoredHitPoints() - before, true);
     return 1;
 }
