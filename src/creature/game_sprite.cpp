@@ -332,10 +332,6 @@ bool CGameSprite::IsActiveAtTime(uint32_t activeHours, uint32_t gameTime) {
     return (activeHours >> CTimerWorld::HourOfDayAt(gameTime) & 1) != 0;
 }
 
-void CGameSprite::AddEffect(CActiveEffect* effect, int list, int, int) {
-    (list == kEquippedEffects ? m_equippedEffects : m_timedEffects).AddTail(effect);
-}
-
 uint16_t CGameSprite::GetAnimationId() const {
     if (m_animation.m_pAnimation) return m_animation.m_pAnimation->m_nAnimationId;
     return uint16_t(GetStoredAnimationId());
@@ -419,14 +415,6 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
-int CGameSprite::RefreshState(int) {
-    LoadDerivedStats(false);
-    m_bonusStats->Clear();
-    m_derivedStats->AddBonuses(*m_bonusStats);
-    m_bEffectsChanged = false;
-    return 1;
-}
-
 int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
     const CCreatureStats& stats = GetActiveStats();
     const int classId = m_objectSpecifier.GetClass();
@@ -482,7 +470,7 @@ void CGameSprite::CreateMemorizationRecords() {
 }
 
 void CGameSprite::RollStoredDice() {
-    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(EngineRand() % 20 + 1);
-    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t(EngineRand() % 100);
-    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t(EngineRand() % 20);
+    for (int i = 0; i < 5; ++i) m_rolls[i] = uint8_t(((EngineRand() & 0x7FFF) * 20 >> 15) + 1);
+    for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t((EngineRand() & 0x7FFF) * 100 >> 15);
+    for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t((EngineRand() & 0x7FFF) * 20 >> 15);
 }

@@ -123,8 +123,18 @@ public:
     // the hour turns half an hour early, as the world clock's nearest hour does.
     static bool IsActiveAtTime(uint32_t activeHours, uint32_t gameTime);
 
-    // Takes ownership of the effect and puts it on the timed (1) or equipped (2) list.
+    // ---- effects reaching the creature (game_sprite_add_effect.cpp) ----
+    // Takes ownership of the effect: intercepted, tested for landing (checkMode set keeps one
+    // that does not land), with refresh applied at once, then kept on the timed list (list 1)
+    // or the equipped list (any other list, or timing 2), or deleted.
     void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
+    // The "7EYES" rows, last first: the first whose state bit the creature has and one of whose
+    // patterns fits the effect takes it: its line shown, its opcode-335 effects removed, the
+    // effect replaced by an opcode-206 one. Answers the effect that goes on.
+    CActiveEffect* InterceptEffect(CActiveEffect* effect);
+    // Asked before an effect is built for the creature: no opcode 13 under statistic 83, only 212
+    // while the creature is not present.
+    bool AcceptsEffect(const CActiveEffect& effect) const;
 
     // The derived block in normal use; the second block while the state refresh rebuilds the first.
     CCreatureStats& GetActiveStats() { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
@@ -158,10 +168,60 @@ public:
     // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
     // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
     int GetCasterLevel(const CSpellFileRef& spell) const;
-    // The effect pass at once: the working block from the stored record, the bonus block cleared
-    // and added in. Answers the result of the last effect rebuild, 1 when nothing was rebuilt;
-    // checkSpells lets the rebuild trim the memorised spells (with the spell slots).
+    // ---- the state refresh (game_sprite_refresh.cpp) ----
+    // Keeps the derived state in step with the stored record, the effects and the equipment: the
+    // heavy part at the creature's own tick of every 15 (by id), or at once when something
+    // changed. A call made while a refresh runs only counts (at most 5 more passes). Answers the
+    // result of the last rebuild, 1 when nothing was rebuilt; checkSpells trims the memorized
+    // spells at the end.
     int RefreshState(int checkSpells = 0);
+    // One rebuild of the derived block from the stored record and both effect lists; 1 when
+    // both lists processed without failure. Repeats while a list asks for it, at most
+    // kMaxEffectReruns times.
+    int RecomputeEffects();
+    // Steps the creature's timers and those of its derived block; answers 1.
+    int UpdateTimedObjects(int32_t ticks);
+    // The memorized spells of each level trimmed to the level's slots, the last first.
+    void TrimMemorizedSpells();
+    static constexpr int kMaxPendingRefreshes = 5;
+    static constexpr int kMaxEffectReruns = 8;
+    static constexpr int kStateMarkerKinds = 14;
+    // The visual state fields CMessageSpriteStateChange sets, by its kind: the look-ahead flag
+    // (0), the overlay flags (1, 4-8), the shared effect byte (2, 9), state bytes 3, 10 and 11,
+    // and the 16-bit state values 12 and 13.
+    int32_t m_aStateMarkers[kStateMarkerKinds] = {};
+    int16_t m_nPendingRefreshes = 0;
+    // Forces the heavy part until the first full refresh.
+    int32_t m_bFirstRefresh = 1;
+    uint32_t m_nLastRegenTime = 0;
+    int32_t m_nLastCarriedWeight = 0;
+    // Held by the game's exclusive-creature state.
+    int32_t m_bExclusiveFrozen = 0;
+    // The move scale and state word after the last rebuild, to see what changed.
+    uint8_t m_nPrevMoveScale = 0;
+    uint32_t m_nPrevStateFlags = 0;
+    int32_t m_bSnapshotTaken = 0;
+    // Read by the effects that announce visual states; only construction clears it.
+    int32_t m_bResendMarker = 0;
+    int32_t m_bBerserkEnabled = 0;
+    int32_t m_bPanicEnded = 0;
+    // The opcodes that last kept asking for a rebuild past kMaxEffectReruns (for the log).
+    int32_t m_nRerunOverflows = 0;
+    // The timers of the creature's own effects.
+    CTimerList m_timers;
+    // The refresh's own steps: one pass of the loop, the rebuild and its consequences, the
+    // encumbrance applied, the markers whose cause is gone cleared.
+    void RefreshPass(int& result, bool& listChanged);
+    void Rebuild(int& result, bool& listChanged, int32_t allowance, int32_t weight, bool member);
+    void ApplyEncumbrance(int32_t allowance, int32_t weight);
+    void ClearOutlivedMarkers(const CCreatureStats& stats, bool mode3);
+    // The live specifier and the second one become copies of the stored one; the second keeps its
+    // own General.
+    virtual void ResetObjectSpecifier();
+    // The weight of everything in the inventory slots.
+    int32_t GetCarriedWeight() const;
+    // The ability modifiers of later topics; nothing yet.
+    void ApplyAbilityModifiers() {}
 
     // Builds the creature's stored statistics, animation, specifiers and script name from a whole
     // creature file image, placed at the facing (0-15). Damaged data (shorter than the header, or
@@ -555,6 +615,8 @@ public:
         CTextString m_text;
     };
     std::vector<SQueuedFeedback> m_feedbackQueue;
+    // Reports that showed something (the gates and the audience let them through).
+    int32_t m_nFeedbackShown = 0;
     // Set by the report of id 23: the creature's action voice waits that many ticks.
     int32_t m_nActionVoiceDelay = 0;
     void PlayFeedbackSound(const char* name);

@@ -48,6 +48,8 @@ void CGameSprite::DisplayFeedbackString(int32_t speakerRef, const CTextString& t
 }
 
 void CGameSprite::ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text) {
+    m_nLastFeedback = feedbackId;
+    ++m_nFeedbackCount;
     CVelGame* game = Game();
     if (IsQueueingMode(game) && feedbackId != 36 && feedbackId != 48 && feedbackId != 50)
         m_feedbackQueue.push_back({int16_t(feedbackId), {a, b, c, d, e}, text});
@@ -191,8 +193,7 @@ void CGameSprite::ShowFeedback(int feedbackId, int a, int b, int c, int d, int e
     if (!shown) return;
     if (entry->sound >= 0 && !mode3)
         SendToRouter(new CMessagePlaySoundSetEntry(uint8_t(entry->sound), 1, 1, -1, m_id, m_id));
-    m_nLastFeedback = feedbackId;
-    ++m_nFeedbackCount;
+    ++m_nFeedbackShown;
 }
 
 void CGameSprite::ShowQueuedFeedback() {

@@ -203,8 +203,6 @@ CEffectBlock CActiveEffect::MakeEffectRecord() const {
 int CActiveEffect::ApplyEffect(CGameSprite*) { return 1; }
 void CActiveEffect::OnAddExtra(CGameSprite*) {}
 void CActiveEffect::ReApply(CGameSprite*) {}
-// The saving throw's categories come with the landing test; until then nothing is saved.
-int CActiveEffect::CheckSavingThrow(CGameSprite*, uint8_t*) { return 1; }
 bool CActiveEffect::UsesDice() const { return false; }
 void CActiveEffect::ShowFeedback(CGameSprite*) {}
 void CActiveEffect::OnRemove(CGameSprite*) {}

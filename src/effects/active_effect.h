@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "effects/effect_body.h"
 #include "resources/resource_name.h"
@@ -65,14 +66,21 @@ public:
     virtual void OnAddExtra(CGameSprite* target);
     // For an effect rebuilt from a record for a target.
     virtual void ReApply(CGameSprite* target);
-    // The saving throw against the target with its six roll bytes (five 1..20, one 0..99), which
-    // a save marks: 1 when the effect takes hold, 0 when saved.
-    virtual int CheckSavingThrow(CGameSprite* target, uint8_t* rolls);
     // Whether the record form of this effect carries dice (else the level range).
     virtual bool UsesDice() const;
     virtual void ShowFeedback(CGameSprite* target);
     // Called when the effect is taken off its target, before it is deleted.
     virtual void OnRemove(CGameSprite* target);
+
+    // ---- landing on a creature (effect_landing.cpp) ----
+    // Whether the effect lands on the target (1) or not (0): the probability window by roll 7,
+    // the target's acceptance, the level range and, unless skipSave, the saving throw; a landing
+    // effect of an immediate timing (0-2, 9, 10, absolute) then runs OnAdd and ShowFeedback.
+    // rolls are the target's rolls 1 to 6 (five saves 1-20, the resistance roll 0-99); bit 7 of
+    // each marks a roll that has spoken this tick, so later effects of the tick stay silent.
+    int CheckImmunity(CGameSprite* target, std::span<uint8_t, 6> rolls, uint8_t roll7, int skipSave);
+    // 1 when the effect takes hold (no save, or the save failed), 0 when saved or resisted.
+    virtual int CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls);
 
     // Copies the body's fields but the word at 72 and the reserved tail; names stay upper case and
     // the parent resource follows the source resource.

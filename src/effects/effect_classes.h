@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/types/rectangle.h"
 #include "effects/active_effect.h"
@@ -485,7 +486,7 @@ public:
     CEffectDamage();
     int ApplyEffect(CGameSprite* target) override;
     void OnAddExtra(CGameSprite* target) override;
-    int CheckSavingThrow(CGameSprite* target, uint8_t* rolls) override;
+    int CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls) override;
     void ShowFeedback(CGameSprite* target) override;
     // The combat log's damage line; resisted is the damage before resistances less that dealt.
     virtual void PushDamageResult(CGameSprite* target, int32_t resisted);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/contingency_list.h"
+#include "effects/effect_timer.h"
 #include "resources/resource_name.h"
 #include "rules/stat_lists.h"
 
@@ -235,6 +236,8 @@ public:
     uint8_t m_bFreezeExempt = 0;
     uint8_t m_nUpdateFlags = 0;
     static constexpr uint8_t kNoFootprint = 0x2;
+    // Timers that effects give the block, stepped by the creature's state refresh.
+    CTimerList m_timers;
 
 private:
     void EmptyLists();

@@ -154,7 +154,9 @@ TEST_F(CreatureTables, EveryTableLoadsAndWritesBackAndThePythonDecoderReadsIt) {
     file.KnownSpell("SPIN100", 0, 2).KnownSpell("SPODD", 3, 7);
     file.Memorization(0, 0, 2, {"SPPR101", "SPPR101"}).Memorization(1, 1, 1, {"SPWI204"});
     file.Item(3, "SWORD").Item(11, "BAG").Item(1, "BELT05");
-    file.m_effects = {Body(12, 9), Body(13, 2), Body(14, 0)};
+    // Opcodes whose classes keep them, with timings that do not run out: a creature's effects are
+    // processed on its first refresh.
+    file.m_effects = {Body(113, 9), Body(118, 2), Body(121, 1)};
     file.m_header.m_dialogue = CResourceName("DTESK");
     const std::vector<uint8_t> bytes = WriteCreatureFileImage(file);
 
@@ -206,8 +208,8 @@ TEST_F(CreatureTables, EveryTableLoadsAndWritesBackAndThePythonDecoderReadsIt) {
     EXPECT_EQ(At(f, "selected_weapon"), "1000");
     // Timing 2 stays out when saving.
     EXPECT_EQ(At(f, "effects_count"), "2");
-    EXPECT_EQ(At(f, "effect_0"), "EFF V2.0 12 0 0 9");
-    EXPECT_EQ(At(f, "effect_1"), "EFF V2.0 14 0 0 0");
+    EXPECT_EQ(At(f, "effect_0"), "EFF V2.0 113 0 0 9");
+    EXPECT_EQ(At(f, "effect_1"), "EFF V2.0 121 0 0 1");
     EXPECT_EQ(At(f, "end_of_tables"), std::to_string(saved.size()));
     EXPECT_EQ(At(f, "dialogue"), "DTESK");
     EXPECT_EQ(At(f, "script_name"), "Tesk Harrow");
@@ -220,7 +222,7 @@ TEST_F(CreatureTables, EveryTableLoadsAndWritesBackAndThePythonDecoderReadsIt) {
     EXPECT_EQ(At(e, "slot_11"), "<missing>");
     EXPECT_EQ(At(e, "slot_14"), "<missing>");
     EXPECT_EQ(At(e, "effects_count"), "1");
-    EXPECT_EQ(At(e, "effect_0"), "EFF V2.0 12 0 0 9");
+    EXPECT_EQ(At(e, "effect_0"), "EFF V2.0 113 0 0 9");
 }
 
 TEST_F(CreatureTables, SlotCountZeroReadsThirtyEightEntriesAndWritesTheEngineTotal) {
@@ -248,7 +250,7 @@ TEST_F(CreatureTables, CraftedTablesLoadWhatFitsAndLogTheResourceAndOffset) {
     g_nEngineMode = 1;
     SCreatureFile good = Plain();
     good.KnownSpell("SPPR101", 0, 0).Memorization(0, 0, 1, {"SPPR101"}).Item(3, "SWORD");
-    good.m_effects = {Body(12, 0)};
+    good.m_effects = {Body(113, 1)};
     const std::vector<uint8_t> goodBytes = WriteCreatureFileImage(good);
     CCreatureFileHeader h;
     {
@@ -639,7 +641,7 @@ TEST_F(CreatureTables, RebuildingFromDataReconcilesTheConstitutionBonusAndMarksT
 TEST_F(CreatureTables, TheSelectedAmmunitionPutsOnItsLauncherAndUnequippingAllTakesThemOff) {
     // Both items add one equipped effect when worn; the arrows need a bow.
     CEffectBlock worn;
-    InitEffectRecord(worn, 1);
+    InitEffectRecord(worn, 113);  // a class that keeps it
     worn.m_nTiming = 2;
     SItemFile bow;
     bow.m_header.m_nItemType = 15;

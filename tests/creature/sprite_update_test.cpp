@@ -19,7 +19,8 @@ class CFrameAnimation : public CCreatureAnimation {
 public:
     explicit CFrameAnimation(int frames, int soundFrame = 2, uint16_t id = 0xF100) : m_nFrames(frames), m_nSound(soundFrame) {
         m_nAnimationId = id;
-        m_nCurrentMoveScale = 9;
+        // The state refresh puts the move scale back to the default before effects change it.
+        m_nMoveScale = m_nCurrentMoveScale = 9;
         m_nPersonalSpace = 3;
     }
     int32_t SetSequence(uint16_t sequence) override {

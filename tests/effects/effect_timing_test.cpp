@@ -17,6 +17,19 @@
 namespace test {
 namespace {
 
+// Keeps every effect handed to AddEffect as it came, with its list and refresh arguments.
+class CAddRecorder : public CGameSprite {
+public:
+    void AddEffect(CActiveEffect* effect, int list, int, int refresh) override {
+        m_added.emplace_back(effect);
+        m_lists.push_back(list);
+        m_refreshes.push_back(refresh);
+    }
+    std::vector<std::unique_ptr<CActiveEffect>> m_added;
+    std::vector<int> m_lists;
+    std::vector<int> m_refreshes;
+};
+
 // Records the hooks the timing step runs, in order.
 class CTimedProbe : public CActiveEffect {
 public:
@@ -292,9 +305,15 @@ TEST_F(Timing, ChangingSpellsAddExtras) {
     CEffectBlock r = Record(20, 1);
     r.m_nParam2 = 1;
     std::unique_ptr<CActiveEffect> invisible(Make(r));
-    invisible->OnAddExtra(m_creature);
-    ASSERT_EQ(m_creature->m_timedEffects.GetCount(), 1u);
-    EXPECT_EQ(m_creature->m_timedEffects.GetEffects()[0]->m_body.m_nParam2, 0);
+    // The copy is applied at once on arrival, and opcode 20's class has not landed, so the road
+    // into AddEffect is what is seen.
+    CAddRecorder target;
+    invisible->OnAddExtra(&target);
+    ASSERT_EQ(target.m_added.size(), 1u);
+    EXPECT_EQ(target.m_added[0]->m_body.m_nOpcode, 20);
+    EXPECT_EQ(target.m_added[0]->m_body.m_nParam2, 0);
+    EXPECT_EQ(target.m_lists, std::vector<int>{CGameSprite::kTimedEffects});
+    EXPECT_EQ(target.m_refreshes, std::vector<int>{1});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
+#include "effects/opcodes/hit_point_services.h"
 #include "effects_fixture.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
@@ -151,13 +152,17 @@ TEST_F(HitPoints, StunningDamageSleepsInsteadOfKilling) {
     SetHitPoints(*m_target, 5, 40);
     Damage(8, kStunning)->ApplyEffect(m_target);
     EXPECT_EQ(m_target->GetStoredHitPoints(), 1);
-    EXPECT_EQ(Timed(13), nullptr);
-    CActiveEffect* sleep = Timed(39);
-    ASSERT_NE(sleep, nullptr);
-    // Timing 0 counts seconds: at -3, four of them, 60 ticks.
+    EXPECT_FALSE(m_target->IsDead());
+    // The sleep it hands on: timing 0 counts seconds, at -3 four of them, 60 ticks.
+    SetHitPoints(*m_target, -3, 40);
+    m_target->m_pos = {70, 80};
+    std::unique_ptr<CActiveEffect> sleep(DamageMakeStunSleep(*m_target, CPosition{5, 6}));
+    EXPECT_EQ(sleep->m_body.m_nOpcode, 39);
     EXPECT_EQ(sleep->m_body.m_nTiming, 0);
     EXPECT_EQ(EffectSecondsToTicks(sleep->m_body.m_nDuration), 60);
     EXPECT_EQ(sleep->m_nSourceId, m_target->m_id);
+    EXPECT_EQ(sleep->m_body.m_nSourceX, 70);
+    EXPECT_EQ(sleep->m_body.m_nTargetY, 6);
 }
 
 TEST_F(HitPoints, ImagesAndAbsorbersTakeTheHitInTheSavingThrow) {
@@ -167,7 +172,7 @@ TEST_F(HitPoints, ImagesAndAbsorbersTakeTheHitInTheSavingThrow) {
     image.m_nParam1 = 2;
     m_target->m_timedEffects.AddTail(Make(image));
     auto damage = Damage(10, kCrushing);
-    EXPECT_EQ(damage->CheckSavingThrow(m_target, rolls), 0);
+    EXPECT_EQ(damage->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls)), 0);
     EXPECT_EQ(m_target->m_nMirrorImages, 1);
     EXPECT_EQ(Timed(159)->m_body.m_nParam1, 1);
     EXPECT_EQ(m_target->GetStoredHitPoints(), 30);
@@ -176,9 +181,9 @@ TEST_F(HitPoints, ImagesAndAbsorbersTakeTheHitInTheSavingThrow) {
     m_target->m_nMirrorImages = 0;
     m_target->m_derivedStats->m_nStats86[2] = 3;
     m_target->m_timedEffects.AddTail(Make(Record(218, 1)));
-    EXPECT_EQ(damage->CheckSavingThrow(m_target, rolls), 0);
+    EXPECT_EQ(damage->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls)), 0);
     EXPECT_EQ(Timed(218)->m_body.m_nParam1, 2);
-    EXPECT_EQ(Damage(10, kFire)->CheckSavingThrow(m_target, rolls), 1);
+    EXPECT_EQ(Damage(10, kFire)->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls)), 1);
 }
 
 TEST_F(HitPoints, AbsorbingPoolsSoakUpAndCount) {
@@ -327,14 +332,8 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     CEffectBlock tint = Record(8, 4096, 100000);
     m_target->m_timedEffects.AddTail(Make(tint));
     SetHitPoints(*m_target, 4, 40);
+    // The damage hands the death to AddEffect, which applies it at once.
     Damage(10, kCrushing)->ApplyEffect(m_target);
-    CActiveEffect* death = Timed(13);
-    ASSERT_NE(death, nullptr);
-    EXPECT_EQ(death->m_body.m_nParam2, 4);
-
-    // The death answers 0: the rest of its list waits for the next pass.
-    EXPECT_EQ(death->ApplyEffect(m_target), 0);
-    EXPECT_TRUE(death->m_bDone);
     EXPECT_TRUE(m_target->IsDead());
     EXPECT_EQ(m_target->GetStoredHitPoints(), 0);
     EXPECT_NE(m_target->m_derivedStats->m_dwStateFlags & CGameSprite::kStateDead, 0u);
@@ -342,11 +341,16 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     EXPECT_EQ(m_target->m_storedSpecifier.m_general, 3);
     EXPECT_EQ(m_target->m_sequence, 5);
     EXPECT_EQ(m_target->m_nDeathCountdown, 30);
-    // The timing-9 effect is left beside the death itself; the tint was told it went.
-    ASSERT_EQ(m_target->m_timedEffects.GetCount(), 2u);
+    // Only the timing-9 effect is left; the tint was told it went.
+    ASSERT_EQ(m_target->m_timedEffects.GetCount(), 1u);
     EXPECT_EQ(m_target->m_timedEffects.GetEffects()[0]->m_body.m_nTiming, 9);
-    EXPECT_EQ(m_target->m_timedEffects.GetEffects()[1], death);
     EXPECT_EQ(m_target->m_bColorsChanged, 1);
+
+    // The death answers 0: the rest of its list waits for the next pass.
+    CEffectDeath direct;
+    m_target->SetStoredStateFlags(0);
+    EXPECT_EQ(direct.ApplyEffect(m_target), 0);
+    EXPECT_TRUE(direct.m_bDone);
 
     // Hit again, a dead creature takes nothing; a second death only lays it down again.
     m_target->m_timedEffects.DeleteAll();
@@ -359,28 +363,26 @@ TEST_F(HitPoints, DeathAtZeroHitPoints) {
     EXPECT_TRUE(again.m_bDone);
 }
 
-TEST_F(HitPoints, TheKindOfDeathFollowsTheBlow) {
+TEST(DamageDeathKind, FollowsTheBlowsKindAndDepth) {
     struct Case {
         int mode;
-        int32_t kind, amount;
-        int32_t death;
+        uint32_t kind;
+        int32_t hp, death;
     };
     const Case cases[] = {
-        {1, kFire, 20, 1},         {1, kFire, 14, 4},        {1, 0x40000, 20, 0x100}, {1, 0x10000, 20, 0},
-        {1, 0x10000, 12, 4},       {1, 0x20000, 20, 0x20},   {1, kCrushing, 19, 8},   {1, kCrushing, 18, 4},
-        {1, 0x200000, 40, 4},      {1, 0x10000000, 20, 0},   {3, kFire, 20, 4},       {3, 0x10000000, 20, 0},
+        {1, 0x80000, -6, 1},   {1, 0x80000, -5, 4},  {1, 0x2000000, -6, 1}, {1, 0x40000, -6, 0x100},
+        {1, 0x10000, -6, 0},   {1, 0x10000, -5, 4},  {1, 0x20000, -6, 0x20}, {1, 0x4000000, -6, 0x20},
+        {1, 0x0, -9, 8},       {1, 0x1000000, -8, 4}, {1, 0x100000, -9, 8},  {1, 0x200000, -30, 4},
+        {1, 0x800000, -30, 4}, {1, 0x10000000, 0, 0}, {3, 0x80000, -20, 4},  {3, 0x0, -20, 4},
+        {3, 0x10000000, -20, 0},
     };
+    const int old = g_nEngineMode;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << std::hex << c.kind << " amount "
-                                        << std::dec << c.amount);
         g_nEngineMode = c.mode;
-        SetHitPoints(*m_target, 10, 40);
-        Damage(c.amount, c.kind)->ApplyEffect(m_target);
-        const CActiveEffect* death = Timed(13);
-        ASSERT_NE(death, nullptr);
-        EXPECT_EQ(death->m_body.m_nParam2, c.death);
-        m_target->m_timedEffects.DeleteAll();
+        EXPECT_EQ(DamageDeathKind(c.kind, c.hp), c.death) << "mode " << c.mode << " kind " << std::hex << c.kind
+                                                           << std::dec << " at " << c.hp;
     }
+    g_nEngineMode = old;
 }
 
 TEST_F(HitPoints, DeathRefusedByTheGuard) {

@@ -11,6 +11,7 @@
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "world/path_grid.h"
+#include "messages/message_add_effect.h"
 #include "messages/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -73,17 +74,20 @@ protected:
             EXPECT_EQ(g.m_lstFamiliars.Find(g.m_lstAllies.GetNext(p)), nullptr);
     }
     // The experience effects the router holds, by target, run as they are taken.
+    // The experience effects on their way to the members, in portrait order. They are read from
+    // the messages that carry them: a creature applies an arriving effect at once, and the
+    // experience class has not landed yet.
     std::vector<std::pair<int32_t, int32_t>> RunExperience() {
         std::vector<std::pair<int32_t, int32_t>> shares;
-        m_app->GetMessageRouter().ProcessMessages();
-        for (int32_t id : Game().m_aPortraitIds) {
-            CGameSprite* member = FindCreatureById(id);
-            if (member == nullptr) continue;
-            for (CPointerList::Position p = member->m_timedEffects.GetHeadPosition(); p;) {
-                const auto* effect = static_cast<const CActiveEffect*>(member->m_timedEffects.GetNext(p));
-                if (effect->m_body.m_nOpcode == 104) shares.emplace_back(id, effect->m_body.m_nParam1);
+        CMessageRouter& router = m_app->GetMessageRouter();
+        for (int32_t id : Game().m_aPortraitIds)
+            for (int i = 0; i < router.GetQueuedCount(); ++i) {
+                const auto* message = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i));
+                if (message != nullptr && message->m_targetId == id && message->m_effect &&
+                    message->m_effect->m_body.m_nOpcode == 104)
+                    shares.emplace_back(id, message->m_effect->m_body.m_nParam1);
             }
-        }
+        router.ProcessMessages();
         return shares;
     }
 

@@ -386,7 +386,8 @@ TEST_F(SelectedGroupTest, ActionsForAllAttacksAndCancels) {
     }
 
     CEffectBlock record;
-    InitEffectRecord(record, 104);
+    // An opcode whose class keeps it: an arriving effect is applied at once.
+    InitEffectRecord(record, 113);
     record.m_nTiming = 1;
     Group().ApplyEffectToAll(CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1));
     for (CGameSprite* m : {a, b}) EXPECT_EQ(m->m_timedEffects.GetCount(), 1);

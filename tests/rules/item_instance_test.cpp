@@ -397,7 +397,8 @@ protected:
         auto armour = Simple(2);
         armour.m_header.m_animation[0] = '4';
         armour.m_header.m_animation[1] = 'A';
-        armour.m_headerEffects = {Effect(0, 2, 5), Effect(1, 0, 1)};
+        // Opcodes whose classes keep them: a worn effect and a timed one are applied as they arrive.
+        armour.m_headerEffects = {Effect(113, 2, 5), Effect(118, 0, 1)};
         Item("PLATE", armour);
         auto robe = Simple(2);
         robe.m_header.m_animation[0] = '2';

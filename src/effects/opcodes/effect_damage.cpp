@@ -19,6 +19,7 @@
 #include "messages/message_add_effect.h"
 #include "messages/message_add_trigger.h"
 #include "messages/message_play_sound.h"
+#include "messages/message_sprite_state.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "world/game_area.h"
@@ -76,6 +77,8 @@ constexpr int kSaveTypePassAbsorbers = 0x4000000;
 constexpr int kPowerHalf = 255;
 constexpr uint8_t kPartyAllegiance = 2;
 constexpr int32_t kSkinRange = 120;
+// The creature-state kind that carries the image count.
+constexpr uint8_t kStateImages = 3;
 
 void PlayVisual(const char* name, CGameSprite& target) {
     if (target.m_pArea == nullptr) return;
@@ -103,26 +106,6 @@ int32_t SpecialBloodKind(int32_t special, int32_t lost) {
     return lost > 5 ? 4 : 3;
 }
 
-// The death's kind outside engine mode 3, by the damage kind and how far below 0 it went.
-int32_t DeathKind(uint32_t kind, int32_t hp, bool known) {
-    if (g_nEngineMode == 3) return known ? 4 : 0;
-    switch (kind) {
-    case kPoison:
-    case kMagic:
-    case kMissile: return 4;
-    case kElectricity: return hp < -5 ? 0x100 : 4;
-    case kAcid: return hp < -5 ? 0 : 4;
-    case kCold:
-    case kMagicCold: return hp < -5 ? 0x20 : 4;
-    case kFire:
-    case kMagicFire: return hp < -5 ? 1 : 4;
-    case kCrushing:
-    case kPiercing:
-    case kSlashing: return hp < -8 ? 8 : 4;
-    default: return 0;
-    }
-}
-
 void SetParam1OfOpcode(CGameSprite& target, int opcode, int32_t value) {
     target.m_timedEffects.SetParameterOfOpcode(opcode, value, false, 0, false, false);
     target.m_equippedEffects.SetParameterOfOpcode(opcode, value, false, 0, false, false);
@@ -147,11 +130,12 @@ void CEffectDamage::ShowFeedback(CGameSprite* target) {
     if ((level & 0x8) != 0 && (level & 0x2) == 0) CActiveEffect::ShowFeedback(target);
 }
 
-int CEffectDamage::CheckSavingThrow(CGameSprite* target, uint8_t* rolls) {
+int CEffectDamage::CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls) {
     if (target == nullptr) return CActiveEffect::CheckSavingThrow(target, rolls);
     if (target->m_nMirrorImages > 0) {
         const uint8_t left = uint8_t(target->m_nMirrorImages - 1);
         target->m_nMirrorImages = left;
+        HitPointSend(new CMessageSpriteStateChange(kStateImages, left, target->m_id, target->m_id));
         SetParam1OfOpcode(*target, 159, left);
         return 0;
     }
@@ -297,7 +281,7 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
             uint8_t rolls[6];
             for (int i = 0; i < 5; ++i) rolls[i] = uint8_t(EngineRand() % 20 + 1);
             rolls[5] = uint8_t(EngineRand() % 100);
-            negated = copy->CheckSavingThrow(source, rolls) == 1;
+            negated = copy->CheckSavingThrow(source, std::span<uint8_t, 6>(rolls)) == 1;
         }
     }
 
@@ -487,15 +471,11 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
         }
         CActiveEffect* next = nullptr;
         if (kind == kStunning) {
-            CEffectBlock sleep = EffectDefaultRecord(39);
-            sleep.m_nTiming = 0;
-            // Timing 0 counts seconds: 1 - hp of them.
-            sleep.m_nDuration = 1 - hp;
-            next = CActiveEffect::Create(sleep, target->m_pos, target->m_id, CPosition{b.m_nTargetX, b.m_nTargetY}, -1);
+            next = DamageMakeStunSleep(*target, CPosition{b.m_nTargetX, b.m_nTargetY});
             target->SetStoredHitPoints(1);
         } else {
             auto* death = new CEffectDeath();
-            death->m_body.m_nParam2 = DeathKind(kind, hp, k != nullptr);
+            death->m_body.m_nParam2 = DamageDeathKind(kind, hp);
             death->m_body.m_nSourceX = b.m_nSourceX;
             death->m_body.m_nSourceY = b.m_nSourceY;
             death->m_nSourceId = m_nSourceId;

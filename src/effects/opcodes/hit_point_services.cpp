@@ -5,6 +5,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/rectangle.h"
 #include "creature/creature_inventory.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
@@ -105,4 +106,34 @@ CEffectBlock EffectDefaultRecord(uint16_t opcode) {
     CEffectBlock record;
     InitEffectRecord(record, opcode);
     return record;
+}
+
+int32_t DamageDeathKind(uint32_t damageKind, int32_t hp) {
+    constexpr uint32_t kCrushing = 0x0, kAcid = 0x10000, kCold = 0x20000, kElectricity = 0x40000,
+                       kFire = 0x80000, kPiercing = 0x100000, kPoison = 0x200000, kMagic = 0x400000,
+                       kMissile = 0x800000, kSlashing = 0x1000000, kMagicFire = 0x2000000,
+                       kMagicCold = 0x4000000, kStunning = 0x8000000;
+    switch (damageKind) {
+    case kPoison:
+    case kMagic:
+    case kMissile: return 4;
+    case kElectricity: return g_nEngineMode == 3 || hp >= -5 ? 4 : 0x100;
+    case kAcid: return g_nEngineMode == 3 || hp >= -5 ? 4 : 0;
+    case kCold:
+    case kMagicCold: return g_nEngineMode == 3 || hp >= -5 ? 4 : 0x20;
+    case kFire:
+    case kMagicFire: return g_nEngineMode == 3 || hp >= -5 ? 4 : 1;
+    case kCrushing:
+    case kPiercing:
+    case kSlashing: return g_nEngineMode == 3 || hp >= -8 ? 4 : 8;
+    case kStunning: return g_nEngineMode == 3 ? 4 : 0;
+    default: return 0;
+    }
+}
+
+CActiveEffect* DamageMakeStunSleep(const CGameSprite& target, const CPosition& targetPoint) {
+    CEffectBlock sleep = EffectDefaultRecord(39);
+    sleep.m_nTiming = 0;
+    sleep.m_nDuration = 1 - int32_t(target.GetStoredHitPoints());
+    return CActiveEffect::Create(sleep, target.m_pos, target.m_id, targetPoint, -1);
 }

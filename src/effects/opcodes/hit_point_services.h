@@ -43,3 +43,9 @@ void HitPointReequip(CGameSprite& target);
 int16_t HitPointClamp16(int64_t value);
 // A fresh record of the opcode: every field 0, the first probability 100.
 CEffectBlock EffectDefaultRecord(uint16_t opcode);
+// The kind of death a blow of the damage kind (the second parameter's high word in place) gives
+// at these hit points: in engine mode 3 4 for every known kind; otherwise by kind and depth.
+int32_t DamageDeathKind(uint32_t damageKind, int32_t hitPoints);
+// The sleep (opcode 39) that stunning damage gives instead of death: timing 0 for 1 - hit points
+// seconds (so 60 ticks at -3), from the creature itself at its position.
+CActiveEffect* DamageMakeStunSleep(const CGameSprite& target, const CPosition& targetPoint);

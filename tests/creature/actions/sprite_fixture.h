@@ -71,7 +71,9 @@ protected:
         // Without its creation event the schedule starts from rest.
         creature.m_pendingTriggers.clear();
         creature.m_newTrigger = 0;
+        // The state refresh takes the live specifier from the stored one.
         creature.m_objectSpecifier.m_EA = 128;
+        creature.m_storedSpecifier.m_EA = 128;
         return creature;
     }
     static CScriptAction Action(int16_t id, int32_t p1 = 0, int32_t p2 = 0) {

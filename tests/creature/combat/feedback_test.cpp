@@ -31,9 +31,9 @@ protected:
         return shown;
     }
     void Show(int id, std::set<int>& shown) {
-        const int before = m_creature->m_nFeedbackCount;
+        const int before = m_creature->m_nFeedbackShown;
         m_creature->ShowFeedback(id, 0, 0, 0, 0, 0, CTextString());
-        if (m_creature->m_nFeedbackCount != before) shown.insert(id);
+        if (m_creature->m_nFeedbackShown != before) shown.insert(id);
     }
     CGameSprite* m_creature = nullptr;
 };

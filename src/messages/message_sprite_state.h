@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "messages/engine_message.h"
+#include "script/object_specifier.h"
+
+// What a creature's state refresh tells the other players. Their wire forms come with the
+// creature-state messages; until then they run where their routes put them.
+
+// The creature's update mask: 0 every tick, 1 every second, 3 every fourth.
+class CMessageSetUpdateMask : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x26;
+    CMessageSetUpdateMask(uint8_t mask, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nMask(mask) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+
+    uint8_t m_nMask;
+};
+
+// One of the creature's visual state fields, chosen by the kind (0 to 13).
+class CMessageSpriteStateChange : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x43;
+    CMessageSpriteStateChange(uint8_t kind, uint8_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nKind(kind), m_nValue(value) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // The field of the kind (CGameSprite::m_aStateMarkers); kinds 2 and 9 also set or clear state
+    // bit 0x10 or 0x400000 of the active block. Other kinds are ignored.
+    void Run() override;
+
+    uint8_t m_nKind;
+    uint8_t m_nValue;
+};
+
+// The creature's colour bytes again on its animation's ranges 0 to 6, its colour effects cleared.
+class CMessageRefreshColors : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x0A;
+    CMessageRefreshColors(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+};
+
+// The creature becomes (1) or stops being (0) a viewer of its area's visibility map.
+class CMessageSetSightViewer : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x42;
+    CMessageSetSightViewer(uint8_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nValue(value) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+
+    uint8_t m_nValue;
+};
+
+// A copy of the object-specifier list of the creature's active block for the other players,
+// whose copies take it in place of theirs.
+class CMessageSpriteSpecifierList : public CEngineMessage {
+public:
+    CMessageSpriteSpecifierList(const std::vector<CObjectSpecifier>& specifiers, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_specifiers(specifiers) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    void Run() override;
+
+    std::vector<CObjectSpecifier> m_specifiers;
+};
