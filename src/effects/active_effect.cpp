@@ -90,7 +90,10 @@ CSoundSample& CActiveEffect::GetSound() {
 
 CActiveEffect* CActiveEffect::CreateFromBody(const CEffectBody& body) {
     CEffectBlock record;
-    record.m_nOpcode = uint16_t(body.m_nOpcode);
+    // A record holds 16 bits of opcode: a body's opcode beyond them must not pick the class of
+    // its low bits, so it takes one past the table.
+    const bool fits = body.m_nOpcode >= 0 && body.m_nOpcode <= 0xFFFF;
+    record.m_nOpcode = fits ? uint16_t(body.m_nOpcode) : uint16_t(0xFFFF);
     record.m_nProbability1 = 0;
     const CPosition none{-1, -1};
     CActiveEffect* effect = Create(record, none, -1, none, -1);

@@ -52,7 +52,8 @@ public:
                                  const CPosition& target, int32_t originId) {
         return Create(record, source, sourceId, target, originId);
     }
-    // An effect of the body's opcode, with the body copied in; points and ids -1.
+    // An effect of the body's opcode, with the body copied in; points and ids -1. A body opcode
+    // outside 16 bits gives the unimplemented class.
     static CActiveEffect* CreateFromBody(const CEffectBody& body);
 
     // A new effect of the same class, or null for a class that cannot be copied. The base (an effect

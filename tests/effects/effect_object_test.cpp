@@ -186,7 +186,9 @@ TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBody
         bool fromBody;
     };
     // 2's class has not got its work yet; 359 and 400 have no class at all.
-    for (const SCase c : {SCase{359, false}, SCase{400, false}, SCase{2, true}, SCase{400, true}}) {
+    // A body's opcode past 16 bits is no opcode of the table, whatever its low bits.
+    for (const SCase c : {SCase{359, false}, SCase{400, false}, SCase{2, true}, SCase{400, true}, SCase{0x10005, true},
+                          SCase{-5, true}}) {
         SCOPED_TRACE(c.opcode);
         CEffectBody body;
         body.m_nOpcode = c.opcode;
@@ -210,7 +212,7 @@ TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBody
             e->m_body.m_sourceResource = body.m_sourceResource;
             EXPECT_EQ(e->m_body.m_nParam1, c.opcode);
         }
-        EXPECT_STREQ(EffectOpcodeClassName(c.opcode), c.opcode == 2 ? "CEffectCureSleep" : "CEffectUnimplemented");
+        EXPECT_EQ(typeid(*e) == typeid(CEffectUnimplemented), c.opcode != 2);
         CEffectList list;
         list.AddTail(e);
         UISetScriptText("worldMessageBoxText", "");
