@@ -186,6 +186,43 @@ TEST_F(HitPoints, ImagesAndAbsorbersTakeTheHitInTheSavingThrow) {
     EXPECT_EQ(Damage(10, kFire)->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls)), 1);
 }
 
+// A saved damage effect lands at half: engine mode 3 marks it with power 255 unless it is the
+// negating copy ("NEG") or has no saving throw; the other modes set special bit 9 when bit 8 asks.
+TEST_F(HitPoints, SavedDamageLandsAtHalf) {
+    m_target->m_derivedStats->m_nStats9[0] = 5;  // the death save, tried first
+    struct Case {
+        int mode;
+        int32_t saveType, special;
+        const char* resource;
+        int answer;
+        int32_t power, specialAfter;
+    };
+    const Case cases[] = {
+        {3, 4, 0, "", 1, 255, 0},           {3, 4, 0, "NEG", 0, 0, 0},
+        {3, 0, 0, "", 1, 0, 0},             {1, 4, 0x100, "", 1, 0, 0x300},
+        {1, 4, 0, "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " resource " << c.resource << " special "
+                                        << c.special);
+        g_nEngineMode = c.mode;
+        uint8_t rolls[6] = {15, 15, 15, 15, 15, 50};
+        auto damage = Damage(10, kFire);
+        damage->m_body.m_nSaveType = c.saveType;
+        damage->m_body.m_nSpecial = c.special;
+        damage->m_body.m_resource = CResourceName(c.resource);
+        EXPECT_EQ(damage->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls)), c.answer);
+        EXPECT_EQ(damage->m_body.m_nPower, c.power);
+        EXPECT_EQ(damage->m_body.m_nSpecial, c.specialAfter);
+    }
+    // The mark halves what lands: 10 becomes 5.
+    g_nEngineMode = 1;
+    auto half = Damage(10, kFire);
+    half->m_body.m_nSpecial = 0x200 | 0x400;
+    half->ApplyEffect(m_target);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 25);
+}
+
 TEST_F(HitPoints, AbsorbingPoolsSoakUpAndCount) {
     m_target->m_nAbsorbPool[0] = 4;
     m_target->m_nAbsorbPool[1] = 20;

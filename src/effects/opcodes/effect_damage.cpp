@@ -349,10 +349,9 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
     if (skin || atMaximum || bonus > 0) SendSound("MAGIC02", m_nSourceId, m_nOriginTargetId);
 
     // 15: the guard's visual, turned toward the blow.
+    // The turn and the layer (1 for blows from 5 to 11, else 2) come with the projectile visuals.
     if ((target->m_storedStats.m_nAuraFlags & 3) != 0 || target->m_nProtectionByte3 != 0 || pool != 0)
-        if (target->m_pArea != nullptr)
-            PlayVisualEffect(CTextString("S034DMG2"), target->m_pArea, target->m_pos, target->m_id,
-                             CPosition{-1, -1}, direction >= 5 && direction <= 11 ? 1 : 2, false, direction);
+        PlayVisual("S034DMG2", *target);
 
     if (negated || amount == 0) return finish();
 
