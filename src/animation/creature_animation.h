@@ -71,6 +71,8 @@ public:
     virtual CColorPalette* GetPartPalette(int32_t part);
     virtual void GetPartResRef(CTextString& name, int32_t part);
     virtual bool CanLieDown();
+    // True keeps damage and death away from the creature; no type refuses them yet.
+    virtual bool RefusesDamage() { return false; }
     virtual bool IsDetectedByInfravision();
     virtual int16_t GetCastFrame();
     virtual uint8_t GetBloodColor();

@@ -676,6 +676,62 @@ public:
     int16_t m_nAuraCounterC = 0;
     int16_t m_nAuraCounterD = 0;
 
+    // ---- what the damage, death and hit-point effects read and set ----
+    // Set: damage effects wait in the list and try again at the next pass.
+    uint8_t m_bDamageDeferred = 0;
+    uint8_t m_bWasHitShown = 0;
+    // Set by real damage, with the two wait counters it clears.
+    uint8_t m_bHit = 0;
+    int16_t m_nHitWait[2] = {0, 0};
+    // A poisoned creature cries out again only once this has run down.
+    int16_t m_nPoisonCryCountdown = 0;
+    // The images that take hits in the creature's place (opcode 159 keeps the count); the render
+    // draws them by the same member.
+    uint8_t m_nMirrorImages = 0;
+    // Skin layers, each taking one hit (a byte), and the third protection byte the guard visual
+    // tests.
+    uint8_t m_nSkinLayers = 0;
+    uint8_t m_nProtectionByte3 = 0;
+    // The pools that soak up damage: the first (opcode 348) lowers it, the second (opcode 351)
+    // only counts it.
+    int32_t m_nAbsorbPool[2] = {0, 0};
+    // The hit flash's colour and the hit marker the next draw shows.
+    uint32_t m_nHitFlashColor = 0;
+    uint8_t m_bHitMarker = 0;
+    // A death is under way, with the direction of the fall.
+    uint8_t m_bDying = 0;
+    int16_t m_nFallDirection = 0;
+    // The death sets these: the draw takes the creature's new look, the rest counter starts over.
+    uint8_t m_bVisualUpdate = 0;
+    int32_t m_nRestCounter = 0;
+    // The idle value a dead creature takes.
+    int16_t m_nIdleValue = 0;
+    // The hit visuals last asked for (blood kind, damage visual kind and its value), kept until the
+    // visual effects play them.
+    int32_t m_nLastBloodKind = -1;
+    int32_t m_nLastDamageVisual = -1;
+    int32_t m_nLastDamageVisualValue = 0;
+    // The creature's own repeating timers of its effects.
+    CTimerList m_effectTimers;
+    // The hostile events reported by the hook, as bits, until the auto-pause reads them.
+    uint32_t m_nHostileEvents = 0;
+    // Whether the creature cannot drop below 1 hit point.
+    bool HasMinHitPointsGuard() const { return m_bMinHitPoints != 0; }
+    // The timed list holds an opcode-382 effect and the animation's low 12 bits are 50.
+    bool HasOpcode382AndAnimation50() const;
+    // The hit visual of a kind (3, 4, 5, 9, 10..17) in a direction.
+    void PlayBloodEffect(int32_t unused, int16_t direction, int32_t kind);
+    // A damage visual of a kind (1 fire, 2 electricity, 3 cold, 4 acid) and its value.
+    void PlayDamageVisual(int32_t kind, int32_t value, int32_t size);
+    // Raises the game variables of the creature's death, once (stored extra flag 0x40000000).
+    void IncrementDeathVariables();
+    // Gives up the creature's place in its area's counts.
+    void LeaveAreaCounts() {}
+    // Drops the droppable inventory on the ground; comes with the inventory actions.
+    void DropInventory(int32_t) {}
+    // The creature's hostile-event report (the auto-pause): the kinds seen are kept.
+    void OnHostileEvent(int32_t kind) override;
+
 
     // ---- the per-tick step (the owner's script schedule and action step) ----
     static constexpr uint32_t kStateLyingDown = 0x1;

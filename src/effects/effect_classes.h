@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/types/rectangle.h"
 #include "effects/active_effect.h"
@@ -125,12 +126,9 @@ VEL_EFFECT_CLASS_WITH(CEffectColorTint, 8, void OnRemove(CGameSprite* target) ov
 VEL_EFFECT_CLASS(CEffectColorTintPulse, 9)
 VEL_EFFECT_CLASS(CEffectStatistic41, 10)
 VEL_EFFECT_CLASS(CEffectCurePoison, 11)
-VEL_EFFECT_CLASS_WITH(CEffectDamage, 12, void OnAddExtra(CGameSprite* target) override;)
-VEL_EFFECT_CLASS(CEffectDeath, 13)
 VEL_EFFECT_CLASS(CEffectDefrost, 14)
 VEL_EFFECT_CLASS(CEffectStatistic40, 15)
 VEL_EFFECT_CLASS(CEffectHaste, 16)
-VEL_EFFECT_CLASS(CEffectHealing, 17)
 VEL_EFFECT_CLASS(CEffectStatistic38, 19)
 VEL_EFFECT_CLASS_WITH(CEffectSetFlag10Or400000, 20, void OnAddExtra(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectStatistic25, 21)
@@ -478,6 +476,43 @@ VEL_EFFECT_CLASS(CEffectLifeTransfer, 383)
 #undef VEL_EFFECT_CLASS
 #undef VEL_EFFECT_CLASS_WITH
 
+// ---- the damage, death and hit-point classes (their applies are in effects/opcodes) ----
+// Opcode 12: takes hit points (in engine mode 3 also gives them) and hands a death on.
+class CEffectDamage final : public CEffectOpcode<CEffectDamage, 12> {
+public:
+    static constexpr const char* kName = "CEffectDamage";
+    using CEffectOpcode::CEffectOpcode;
+    // An opcode-12 effect with default fields, for code that fills it itself.
+    CEffectDamage();
+    int ApplyEffect(CGameSprite* target) override;
+    void OnAddExtra(CGameSprite* target) override;
+    int CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls) override;
+    void ShowFeedback(CGameSprite* target) override;
+    // The combat log's damage line; resisted is the damage before resistances less that dealt.
+    virtual void PushDamageResult(CGameSprite* target, int32_t resisted);
+};
+
+// Opcode 13: kills a creature.
+class CEffectDeath final : public CEffectOpcode<CEffectDeath, 13> {
+public:
+    static constexpr const char* kName = "CEffectDeath";
+    using CEffectOpcode::CEffectOpcode;
+    CEffectDeath();
+    int ApplyEffect(CGameSprite* target) override;
+    void OnAddExtra(CGameSprite* target) override;
+    void ShowFeedback(CGameSprite* target) override;
+};
+
+// Opcode 17: changes the current hit points; can raise or fully restore.
+class CEffectHealing final : public CEffectOpcode<CEffectHealing, 17> {
+public:
+    static constexpr const char* kName = "CEffectHealing";
+    using CEffectOpcode::CEffectOpcode;
+    // The regeneration's healing: first parameter the amount, second 0.
+    CEffectHealing();
+    int ApplyEffect(CGameSprite* target) override;
+};
+
 // Opcode 18: the maximum-hit-point bonus keeps a flag word (1 from construction).
 class CEffectMaxHitPoints final : public CEffectOpcode<CEffectMaxHitPoints, 18> {
 public:
@@ -485,6 +520,7 @@ public:
     CEffectMaxHitPoints(const CEffectBlock& record, const CPosition& source, int32_t sourceId, int32_t targetX,
                         int32_t targetY, bool dice)
         : CEffectOpcode(record, source, sourceId, targetX, targetY, dice) {}
+    int ApplyEffect(CGameSprite* target) override;
     void OnRemove(CGameSprite* target) override;
     int32_t m_nExtraFlags = 1;
 

@@ -346,3 +346,7 @@ bool CEffectList::UnmarshalBodies(std::span<const uint8_t> data, CGameSprite* cr
     }
     return whole;
 }
+
+void CEffectList::RemoveAllButTiming9(CGameSprite* creature, Position except) {
+    RemoveWhere(creature, except, [](const CActiveEffect& e) { return e.m_body.m_nTiming != 9; });
+}

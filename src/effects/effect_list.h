@@ -62,6 +62,8 @@ public:
     bool RemoveMatchingEffect(CGameSprite* creature, int opcode, Position except, int param2,
                               const CResourceName& resource);
     void RemoveExpiring(CGameSprite* creature, uint32_t ticksAhead);
+    // Every effect but the except node whose timing is not 9 (a death, a full restore).
+    void RemoveAllButTiming9(CGameSprite* creature, Position except);
     bool MakeDurationsAbsolute();
 
     // The effects' bodies, 264 bytes each, in list order; empty when none is written.

@@ -94,3 +94,5 @@ void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target) {
 void EffectSendSound(const char* sound, CGameSprite& target) {
     Send(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
 }
+
+void RecordCreatureDeath(CGameSprite&, int32_t, bool) {}

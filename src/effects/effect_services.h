@@ -31,3 +31,8 @@ void EffectSendHitTriggers(int32_t sourceId, CGameSprite& target, int32_t hitVal
 void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target);
 // A play-sound message from and to the target.
 void EffectSendSound(const char* sound, CGameSprite& target);
+
+// What the script world learns of a death (revived: of a return from one): the killer's
+// remembered object, the death triggers, kill counts and area counters. Comes with the death
+// bookkeeping; until then nothing is recorded.
+void RecordCreatureDeath(CGameSprite& creature, int32_t killerId, bool revived);

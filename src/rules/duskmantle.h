@@ -135,6 +135,12 @@ public:
     void PlayArmorHitSound(uint32_t damageType, CGameSprite& creature);
     bool IsInDarkness(const CGameSprite& creature) const;
     static bool MatchesTargetIds(int kind, CGameEntity* object, int32_t value);
+    // The story's three groups of special areas: whether the object stands in one of the group's
+    // areas and, for a creature, bit 0x8000 of its local variable of the group ("SPECIAL_AREA_A",
+    // "_B", "_C") is set. Static: no rules object is needed.
+    static bool IsInSpecialAreaA(const CGameEntity& object);
+    static bool IsInSpecialAreaB(const CGameEntity& object);
+    static bool IsInSpecialAreaC(const CGameEntity& object);
     static bool IsSpecialProjectile(int projectileId);
 
     SButton m_actionButtons[kActionButtons];
