@@ -957,7 +957,6 @@ public:
     int32_t m_nLastHealthSegments = 0;
     uint32_t m_nLastHealthColor = 0;
     uint32_t m_bAreaLight = 1;
-    uint8_t m_nMirrorImages = 0;
     uint8_t m_bBlur = 0;
     uint8_t m_bInvisibleShimmer = 0;
     uint8_t m_bSanctuaryVisual = 0;
