@@ -97,6 +97,7 @@ std::unique_ptr<CGameSprite> CGameSprite::CGameSpriteDefault() {
 }
 
 CGameSprite::~CGameSprite() {
+    CancelPathSearch();
     m_pathSteps.reset();
     m_localVariables.reset();
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,7 @@ class CItemInstance;
 class CMissile;
 class CMissileTravel;
 class COverheadText;
+class CPathSearchRequest;
 class CSpellFileRef;
 struct CItemAbility;
 struct SSpriteActionEntry;
@@ -488,9 +490,9 @@ public:
         m_nPathSteps = 0;
         m_nPathStep = 0;
     }
-    // Drops the pending path search; the creature holds none until the path searches hand
-    // requests to creatures.
-    void CancelPathSearch() {}
+    // Drops the pending path search: one queued or being served is marked abandoned and left to
+    // the path-search service, any other deleted; the creature forgets it.
+    void CancelPathSearch();
     // Its next update sends its state to the other players.
     int32_t m_bStateChanged = 0;
 
@@ -521,8 +523,8 @@ public:
     CResourceName m_interactionDialog;
 
     // ---- the party and the player's group orders ----
-    // The name reference of the stored statistics; a party member without one (-1) answers its
-    // encoded portrait place, -2 - place.
+    // The name reference of the stored statistics; without one (-1) the encoded character slot,
+    // -2 - slot (slot 0 outside the party).
     int32_t GetNameStrRef() const;
     // Party members' sounds go to channel 18, everybody else's to 19.
     void SetSoundChannels();
@@ -823,6 +825,78 @@ public:
     // ... and the two values the attack's feedback keeps between its ticks.
     int32_t m_aFeedbackPair[2] = {0, 0};
 
+    // ---- walking along a path, placement, time passing and the creature's queries ----
+    // 49: a walk to the point through a new path-search request (queued now, or after 0-14
+    // frames with delay).
+    virtual void MoveAlongPath(const CPosition& target, bool delay);
+    // The request becomes the pending one (ownership passes) and is queued again; keepPath keeps
+    // the path walked and sends the request to the secondary queue.
+    void SetPath(CPathSearchRequest* request, bool delay, bool keepPath);
+    // Installs a found path (ownership passes): the walk starts at cell 1.
+    void SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count);
+    // One tick of the walk: the pending request's result, then the move along the path.
+    void WalkStep();
+    void GlideStep();
+    void StepTurn();
+    void ResetWalkSound();
+    // The footstep of this tick on the two alternating walk channels.
+    void PlayFootsteps();
+    // The glide centre becomes the point one move step behind the facing.
+    void SetStepBackPoint();
+    // Standing creatures in the way of the footprint at the needed cell are moved aside; true
+    // when every needed cell is then free.
+    bool PushAsideBlockers(const CPosition& fromCell, const CPosition& toCell);
+    // The footprint of that kind, once, when onlyIfCleared is 0 or it had been cleared.
+    void SetSearchMapFootprint(int32_t size, int32_t kind, bool onlyIfCleared);
+    // Volume 0-99 of a sound at the creature for the listener of the sound mixer.
+    int32_t GetListenerVolume() const;
+    // Whether the walk and turn sounds may play now.
+    bool MayPlayWalkSounds() const;
+    bool AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) override;
+    bool PassTime(int32_t ticks) override;
+    bool IsOver(const CPosition& point) override;
+    bool IntersectsRect(const CRectangle& rect) override;
+    void GetDestination(CPosition& out) const override;
+    int32_t GetLinkedObjectId() const override { return m_linkedObjectId; }
+    // With full, the lines of GetDebugDumpLines go to the world screen's message box.
+    void DebugDump(const CTextString& header, bool full) override;
+    std::vector<std::string> GetDebugDumpLines(const CTextString& header);
+    int32_t GetDefaultVisualRange() const override { return int32_t(m_visualRangeFactor) * 32; }
+    int32_t GetVisualRange() const override;
+    const uint8_t* GetSightTerrainTable() const override { return m_sightTerrain; }
+    const uint8_t* GetTerrainTable() const override { return m_walkTerrain; }
+    void OnHostileEvent(int32_t kind) override;
+    bool IsHoverObject() const;
+    CTextString GetHoverText(int32_t& strRef);
+    // The engine string of an auto-pause kind.
+    static int32_t GetHostileEventString(int32_t kind);
+    // The expected healing of the ready spells for a party rest: innate abilities each with their
+    // own, then per wizard and priest level the first known healing spell once for every spell
+    // memorized at that level.
+    int32_t EvaluateRestSpells(int32_t value);
+    // Queues effect 215 (a visual on the target) naming the resource for the creature itself.
+    void PlayVisualEffectOnSelf(const CResourceName& name);
+    CPathSearchRequest* m_pPathRequest = nullptr;
+    // The pixel centre of the cell walked to, the velocity (1/1024 pixel a tick, y in square
+    // units) and the position in 1/1024 pixel (y in square units).
+    int32_t m_stepTarget[2] = {0, 0};
+    int32_t m_velocity[2] = {0, 0};
+    int32_t m_fixedPos[2] = {0, 0};
+    int32_t m_viewerPos[2] = {-1, -1};
+    int32_t m_bViewerPlaced = 0;
+    int32_t m_nBumpCount = 0;
+    int32_t m_bPathFailed = 0;
+    int32_t m_bWalkBackwards = 0;
+    int32_t m_bWalkBackwardsAuto = 0;
+    int32_t m_nWalkSoundTicks = 0;
+    int32_t m_nWalkChannel = 0;
+    CSoundSample m_sndWalk[2];
+    CSoundSample m_sndPlacement;
+    double m_glideAngle = 0;
+    // The last placement: position and facing.
+    CPosition m_lastPlacement{-1, -1};
+    int16_t m_nLastPlacementFacing = 0;
+
 protected:
     // The scripted object's executor for the ids the creature does not handle; it does not hand
     // a 178 over again.
@@ -869,6 +943,9 @@ private:
     // The specifiers and script name from a file's identity bytes.
     void ApplyFileIdentity(const CCreatureFileHeader& header);
 };
+
+// A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.
+int32_t FixedSquareY(int32_t y);
 
 // The creature an object id names in the object-id table; null when the id is stale or names
 // something else.

@@ -14,4 +14,6 @@ void CGameSprite::TurnToward(int16_t direction) {
     const int steps = (m_nWantedFacing - m_nFacing + 16) % 16;
     // A half turn goes the way of the rising facings.
     m_nTurnDir = steps == 0 ? 0 : steps <= 8 ? 1 : -1;
+    // A half turn is hurried: the turning step jumps two facings on its second tick.
+    m_nTurnBoost = int16_t(steps == 8 ? 4 : 0);
 }

@@ -235,6 +235,8 @@ public:
     uint8_t m_bFreezeExempt = 0;
     uint8_t m_nUpdateFlags = 0;
     static constexpr uint8_t kNoFootprint = 0x2;
+    // A walker outside the party that may push standing creatures aside.
+    static constexpr uint8_t kMayPushAside = 0x4;
 
 private:
     void EmptyLists();

@@ -239,6 +239,10 @@ public:
     // a viewer sees now, and every cell between on explored ground.
     bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, bool checkVisibility,
                         int16_t range);
+    // A creature of the personal space walks straight from one point to the other: at most 448
+    // pixels (perspective distance), every 12-pixel step on ground it may stand on.
+    bool HasClearWalkLine(const CPosition& from, const CPosition& to, const uint8_t* terrain, uint8_t personalSpace,
+                          bool checkVisibility);
     // The id of the (n+1)-th nearest object of the main layer within range of the source that fits
     // the specifier, walking out from the source's node; around the source's position when it is
     // not in the main list. -1 when none.
@@ -390,6 +394,8 @@ public:
     uint8_t m_nAmbientVolume = 100;
     // Hostile creatures the party sees now, and selected party members that see in the dark.
     int16_t m_nHostilesSeen = 0;
+    // Creatures placed with the area-count flag that were alive when placed.
+    uint16_t m_nLivingCreatures = 0;
     uint8_t m_nDarkSightCount = 0;
     int16_t m_nDayAmbientLevel = 0;
     int16_t m_nNightAmbientLevel = 0;
