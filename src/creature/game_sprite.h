@@ -567,8 +567,9 @@ public:
 
     // ---- attached travelling projectiles (spell visuals that stay with the creature) ----
     static constexpr int kAttachedProjectiles = 10;
-    // Takes the projectile (hidden until its update shows it); with all slots taken it is deleted
-    // and the answer is false.
+    // Takes the projectile (hidden until its update shows it): one of a kind already attached
+    // replaces that one; with all slots taken the first finished one gives way, and with none
+    // finished the new one is ended and deleted (the answer is false).
     bool AttachProjectile(CMissileTravel* projectile);
     // Each attached projectile's tick; the slots of those that are done are freed, the last one
     // moving into the gap.

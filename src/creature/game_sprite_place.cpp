@@ -70,13 +70,9 @@ void CGameSprite::SetSearchMapFootprint(int32_t size, int32_t kind, bool onlyIfC
 bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) {
     CVelGame* game = Game();
     if (m_pArea == nullptr && game != nullptr && game->IsAlly(m_id)) ClearActionQueue(false);
-    bool placed = CGameEntity::AddToArea(area, point, height, layer);
-    if (!placed && m_pArea == nullptr && m_posLayerNode != nullptr) {
-        // A stale list node of an earlier area.
-        m_posLayerNode = nullptr;
-        placed = CGameEntity::AddToArea(area, point, height, layer);
-    }
-    if (!placed) return false;
+    // A creature whose list node is still held (its removal not yet applied) stays out: placing
+    // it again would list it twice.
+    if (!CGameEntity::AddToArea(area, point, height, layer)) return false;
 
     m_fixedPos[0] = m_pos.x * 1024;
     m_fixedPos[1] = FixedSquareY(m_pos.y);

@@ -12,6 +12,7 @@
 #include "messages/message_router.h"
 #include "world/path_grid.h"
 #include "world/sight_map.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -126,6 +127,52 @@ TEST_F(SpritePlaceTest, TimePassingKeepsActionNinetySixAndRecordsItsTrigger) {
     c.AddAction(Action(23));
     EXPECT_TRUE(c.PassTime(1000));
     EXPECT_EQ(Ids(c), (std::vector<int>{96}));
+}
+
+// ---- the healing a rest can expect ----
+
+TEST_F(SpritePlaceTest, RestHealingCountsTheFirstKnownHealingSpellForEveryMemorizedOneOfItsLevel) {
+    SSpellFile heal;
+    heal.m_header.m_nSpellType = 2;
+    heal.m_header.m_nLevel = 1;
+    CSpellAbility ability;
+    ability.m_nMinLevel = 0;
+    ability.m_nEffectCount = 2;
+    heal.m_abilities.push_back(ability);
+    CEffectBlock cure;
+    cure.m_nOpcode = 17;
+    cure.m_nParam1 = 3;
+    cure.m_nParam2 = 1;
+    cure.m_nDiceCount = 1;
+    cure.m_nDiceSides = 8;
+    CEffectBlock other;
+    other.m_nOpcode = 12;
+    other.m_nParam1 = 50;
+    heal.m_abilityEffects.push_back({cure, other});
+    const std::vector<uint8_t> bytes = WriteSpellFile(heal);
+    Install("override/SPVMHEAL.spl", std::string(bytes.begin(), bytes.end()));
+    SSpellFile dull = heal;
+    dull.m_abilityEffects[0] = {other};
+    const std::vector<uint8_t> dullBytes = WriteSpellFile(dull);
+    Install("override/SPVMDULL.spl", std::string(dullBytes.begin(), dullBytes.end()));
+    dimmInit();
+
+    auto& c = Creature();
+    const auto know = [&](const char* name) {
+        auto* spell = new CCreatureSpell();
+        spell->m_resRef = CResourceName(name);
+        c.m_knownPriestSpells[0].AddTail(spell);
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* spell = new CCreatureMemorizedSpell();
+        spell->m_resRef = CResourceName("SPVMDULL");
+        c.m_memorizedPriestSpells[0].AddTail(spell);
+    }
+    know("SPVMDULL");
+    EXPECT_EQ(c.EvaluateRestSpells(20), 0);
+    know("SPVMHEAL");
+    // (8 / 2 + 1) x 1 + 3 = 8, three times.
+    EXPECT_EQ(c.EvaluateRestSpells(20), 24);
 }
 
 // ---- placement ----

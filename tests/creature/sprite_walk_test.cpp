@@ -7,9 +7,11 @@
 #include "actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "messages/message_router.h"
+#include "world/path_search.h"
 #include "world/path_grid.h"
 #include "world/path_search_request.h"
 #include "world/sight_map.h"
+#include "writers/sound_writer.h"
 
 namespace {
 
@@ -23,6 +25,12 @@ public:
     }
     uint8_t GetCurrentMoveScale() override { return m_nCurrentMoveScale; }
     int32_t SetSequence(uint16_t sequence) override { return sequence; }
+    void GetWalkSound(CResourceName& name, int32_t terrain) override {
+        name = CResourceName(terrain == 1 ? "VMSTEP1" : "VMSTEP0");
+    }
+    int32_t GetSoundFrequency() override { return m_nFrequency; }
+    const char* GetArmorSound() override { return "VMARMOR"; }
+    int32_t m_nFrequency = 2;
     void SetDirection(int16_t facing) override { m_nLastDirection = facing; }
     int16_t m_nLastDirection = -1;
 };
@@ -275,6 +283,98 @@ TEST_F(SpriteWalkTest, AFoundPathTravelsInThePathMessageAndIsWalked) {
     CPosition end;
     walker.GetDestination(end);
     EXPECT_EQ(end.x, 184);
+}
+
+// ---- footsteps ----
+
+TEST_F(SpriteWalkTest, FootstepsAlternateTheirChannelsAtTheSoundFrequencyAndFallOffWithDistance) {
+    const std::vector<int16_t> tone = SynthTone(440, 0.05, 22050, 1, 0.5);
+    const std::vector<uint8_t> wave = WriteRiffWave(tone, 1, 22050);
+    Install("override/VMSTEP1.wav", std::string(wave.begin(), wave.end()));
+    dimmInit();
+    auto& walker = Walker(100, 100, 8);
+    walker.ResetWalkSound();
+    EXPECT_EQ(walker.m_sndWalk[0].GetResourceName(), CResourceName("VMSTEP1"));
+    std::vector<int> channels;
+    for (int i = 0; i < 5; ++i) {
+        walker.PlayFootsteps();
+        channels.push_back(walker.m_nWalkChannel);
+    }
+    // Every second step the other channel takes the sound.
+    EXPECT_EQ(channels, (std::vector<int>{1, 1, 0, 0, 1}));
+    EXPECT_EQ(walker.m_sndWalk[1].GetResourceName(), CResourceName("VMSTEP1"));
+    // The listener stands at the origin: 99 - (10000 / 144 + 10000 / 256) x 99 / 6400.
+    EXPECT_EQ(walker.GetListenerVolume(), 98);
+    walker.m_pos = CPosition{800, 600};
+    EXPECT_EQ(walker.GetListenerVolume(), 99 - (360000 / 144 + 640000 / 256) * 99 / 6400);
+    walker.m_pos = CPosition{3000, 3000};
+    EXPECT_EQ(walker.GetListenerVolume(), 0);
+
+    // Silenced, or a party member while footsteps are off: no step counts.
+    walker.m_pos = CPosition{100, 100};
+    MakePartyMember(walker);
+    Game().m_options.m_soundFootStepsOn = 0;
+    const int32_t ticks = walker.m_nWalkSoundTicks;
+    walker.PlayFootsteps();
+    EXPECT_EQ(walker.m_nWalkSoundTicks, ticks);
+    Game().m_options.m_soundFootStepsOn = 1;
+    walker.PlayFootsteps();
+    EXPECT_EQ(walker.m_nWalkSoundTicks, ticks + 1);
+}
+
+// ---- across the area ----
+
+TEST_F(SpriteWalkTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItMayStandOn) {
+    // A wall down column 20 with a gap in rows 32-39.
+    CBitmapSource bitmap;
+    bitmap.m_nBits = 8;
+    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+    bitmap.m_palette.assign(256 * 4, 0);
+    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+    for (int row = 0; row < 32; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
+    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+    Install("override/TESTWK.bmp", std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWK");
+    m_area->m_cSightMap.Initialize(m_area.get());
+
+    auto& walker = Walker(10 * 16 + 8, 15 * 12 + 6, 8);
+    walker.m_bAnimates = 1;
+    walker.m_bLocal = 1;
+    walker.m_updatePhase = 0;
+    walker.m_lastSentHitPoints = walker.GetStoredHitPoints();
+    walker.SetSearchMapFootprint(1);
+    m_area->m_cSightMap.AddViewer(walker.m_pos, walker.m_id, walker.m_sightTerrain, walker.m_visualRangeFactor);
+    walker.m_viewerPos[0] = walker.m_pos.x;
+    walker.m_viewerPos[1] = walker.m_pos.y;
+    const CPosition target{30 * 16 + 8, 15 * 12 + 6};
+    walker.MoveAlongPath(target, false);
+
+    CGameSprite& c = walker;
+    bool walked = false;
+    int ticks = 0;
+    for (; ticks < 600; ++ticks) {
+        RunPathSearchRequests();
+        m_app->GetMessageRouter().ProcessMessages();
+        c.AIUpdate();
+        const CPosition cell = CPathGrid::CellOfPoint(c.m_pos);
+        int16_t used = 0;
+        ASSERT_NE(m_area->m_cSearchMap.GetCellCost(cell, CPathGrid::kWalkTable, used, false), CPathGrid::kImpassable)
+            << "tick " << ticks << " at " << c.m_pos.x << "," << c.m_pos.y;
+        ASSERT_TRUE(c.m_bFootprintSet) << "tick " << ticks;
+        ASSERT_NE(*m_area->m_cSearchMap.GetFlags(cell) & CPathGrid::kFootprints, 0) << "tick " << ticks;
+        // The sight circle stands in the creature's 32-pixel block.
+        ASSERT_EQ(c.m_viewerPos[0] / 32, c.m_pos.x / 32) << "tick " << ticks;
+        ASSERT_EQ(c.m_viewerPos[1] / 32, c.m_pos.y / 32) << "tick " << ticks;
+        walked = walked || c.HasPath();
+        if (walked && !c.HasPath() && c.m_pPathRequest == nullptr) break;
+    }
+    EXPECT_TRUE(walked);
+    EXPECT_LT(ticks, 600);
+    const CPosition end = CPathGrid::CellOfPoint(c.m_pos);
+    EXPECT_EQ(end.x, 30);
+    EXPECT_EQ(end.y, 15);
+    EXPECT_TRUE(m_area->m_cSightMap.IsViewer(c.m_id));
 }
 
 // ---- turning and gliding ----

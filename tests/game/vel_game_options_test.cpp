@@ -78,7 +78,8 @@ TEST_F(GameOptionsTest, EveryOptionIsWrittenInItsSectionWithNarrowMembersWidened
     EXPECT_EQ(s.count("Multiplayer|Default Permissions"), 0u);
     int written = 0;
     for (const auto& [key, value] : s) written += key != "Program Options|Marker";
-    EXPECT_EQ(written, 73);
+    EXPECT_EQ(s["Game Options|Disable Foot Steps During Combat"], "0");
+    EXPECT_EQ(written, 74);
     // The script stack is left as found.
     EXPECT_EQ(lua_gettop(L), 0);
 }

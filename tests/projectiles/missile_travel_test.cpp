@@ -323,9 +323,9 @@ TEST_F(MissileTravelTest, AttachedKindsEndWithTheirState) {
     for (uint8_t kind : {5, 6, 9, 11, 12}) ASSERT_NE(Attach(bare, kind), nullptr);
     for (int i = 0; i < 10; ++i) bare.UpdateAttachedProjectiles();
     EXPECT_EQ(bare.m_nAttachedProjectiles, 5);
-    // At most five are shown; at most ten are held.
-    for (int i = 0; i < 5; ++i) ASSERT_NE(Attach(bare, 9), nullptr);
-    EXPECT_EQ(Attach(bare, 9), nullptr);
+    // At most five are shown; at most ten are held (one of each kind).
+    for (uint8_t kind : {8, 10, 13, 20, 21}) ASSERT_NE(Attach(bare, kind), nullptr);
+    EXPECT_EQ(Attach(bare, 22), nullptr);
     bare.UpdateAttachedProjectiles();
     EXPECT_EQ(bare.m_nShownAttachedVisuals, 5);
     int shown = 0;
