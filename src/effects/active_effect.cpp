@@ -90,7 +90,10 @@ CSoundSample& CActiveEffect::GetSound() {
 
 CActiveEffect* CActiveEffect::CreateFromBody(const CEffectBody& body) {
     CEffectBlock record;
-    record.m_nOpcode = uint16_t(body.m_nOpcode);
+    // A record holds 16 bits of opcode: a body's opcode beyond them must not pick the class of
+    // its low bits, so it takes one past the table.
+    const bool fits = body.m_nOpcode >= 0 && body.m_nOpcode <= 0xFFFF;
+    record.m_nOpcode = fits ? uint16_t(body.m_nOpcode) : uint16_t(0xFFFF);
     record.m_nProbability1 = 0;
     const CPosition none{-1, -1};
     CActiveEffect* effect = Create(record, none, -1, none, -1);
@@ -105,13 +108,14 @@ CActiveEffect* CActiveEffect::Copy() const {
 }
 
 void CActiveEffect::CopyInto(CActiveEffect& copy) const {
-    copy.AssignFrom(*this);
+    copy = *this;
     // Whole: the fields a body copy leaves out as well.
     copy.m_body = m_body;
     copy.m_nInitialDuration = m_nInitialDuration;
 }
 
-void CActiveEffect::AssignFrom(const CActiveEffect& other) {
+CActiveEffect& CActiveEffect::operator=(const CActiveEffect& other) {
+    if (&other == this) return *this;
     m_nSourceId = other.m_nSourceId;
     m_nOriginTargetId = other.m_nOriginTargetId;
     m_bDone = other.m_bDone;
@@ -123,6 +127,7 @@ void CActiveEffect::AssignFrom(const CActiveEffect& other) {
     m_nMatchResource = other.m_nMatchResource;
     m_parentResource = other.m_parentResource;
     CopyBody(other.m_body);
+    return *this;
 }
 
 void CActiveEffect::CopyBody(const CEffectBody& s) {
@@ -215,12 +220,21 @@ bool CActiveEffect::SameParameters(const CActiveEffect& other) const {
            a.m_nPower == b.m_nPower;
 }
 
+namespace {
+
+// Expiry ticks are points on the world timer's unsigned 32-bit clock: sums wrap and comparisons
+// are unsigned, so a duration near 2^31 from a file lies ahead, never behind.
+int32_t TickAfter(uint32_t now, int32_t ticks) { return int32_t(now + uint32_t(ticks)); }
+bool Reached(uint32_t now, int32_t expiry) { return now >= uint32_t(expiry); }
+
+}  // namespace
+
 int CActiveEffect::Process(CGameSprite* target) {
     if (EffectTargetIsMarker(target)) return 0;
     CEffectBody& b = m_body;
-    const int32_t now = int32_t(EffectGameTime());
+    const uint32_t now = EffectGameTime();
     const bool mode3 = EffectEngineMode() == 3;
-    auto startAfterWait = [&](int32_t timing) {
+    auto start = [&](int32_t timing) {
         b.m_nTiming = timing;
         OnAdd(target);
         ShowFeedback(target);
@@ -228,49 +242,47 @@ int CActiveEffect::Process(CGameSprite* target) {
     };
     switch (b.m_nTiming) {
     case kTimingAbsolute:
-        if (now >= b.m_nDuration) {
+        if (Reached(now, b.m_nDuration)) {
             m_bDone = 1;
             return 1;
         }
         return ApplyEffect(target);
     case 0:
         b.m_nTiming = kTimingAbsolute;
-        b.m_nDuration = int32_t(uint32_t(now) + uint32_t(EffectSecondsToTicks(b.m_nDuration)));
+        b.m_nDuration = TickAfter(now, EffectSecondsToTicks(b.m_nDuration));
         return ApplyEffect(target);
     case 10:
         b.m_nTiming = kTimingAbsolute;
-        b.m_nDuration = int32_t(uint32_t(now) + uint32_t(b.m_nDuration));
+        b.m_nDuration = TickAfter(now, b.m_nDuration);
         return ApplyEffect(target);
     case 3:
         b.m_nTiming = 6;
-        if (mode3) {
-            if (b.m_nSpecial != 0) b.m_nDuration = b.m_nSpecial;
-        } else {
-            b.m_nDuration = EffectSecondsToTicks(b.m_nDuration);
-        }
-        b.m_nDuration = int32_t(uint32_t(b.m_nDuration) + uint32_t(now));
+        if (!mode3)
+            b.m_nDuration = TickAfter(now, EffectSecondsToTicks(b.m_nDuration));
+        else
+            b.m_nDuration = TickAfter(now, b.m_nSpecial != 0 ? b.m_nSpecial : b.m_nDuration);
         return 1;
     case 4:
         b.m_nTiming = 7;
-        if (!mode3) b.m_nDuration = EffectSecondsToTicks(b.m_nDuration);
-        b.m_nDuration = int32_t(uint32_t(b.m_nDuration) + uint32_t(now));
+        b.m_nDuration = TickAfter(now, mode3 ? b.m_nDuration : EffectSecondsToTicks(b.m_nDuration));
         return 1;
     case 5:
         b.m_nTiming = 8;
-        b.m_nDuration = int32_t(uint32_t(now) + uint32_t(EffectSecondsToTicks(b.m_nDuration)));
+        b.m_nDuration = TickAfter(now, EffectSecondsToTicks(b.m_nDuration));
         return 1;
     case 6:
-        if (now < b.m_nDuration) return 1;
+        if (!Reached(now, b.m_nDuration)) return 1;
         if (m_nInitialDuration > kMaxSeconds) m_nInitialDuration = kMaxSeconds;
-        b.m_nDuration = int32_t(uint32_t(now) + uint32_t(m_nInitialDuration) * 15u);
-        return startAfterWait(kTimingAbsolute);
+        b.m_nDuration = TickAfter(now, EffectSecondsToTicks(m_nInitialDuration));
+        return start(kTimingAbsolute);
     case 7:
-        if (now < b.m_nDuration) return 1;
-        return startAfterWait(1);
+        if (!Reached(now, b.m_nDuration)) return 1;
+        return start(1);
     case 8:
-        if (now < b.m_nDuration) return 1;
-        return startAfterWait(2);
+        if (!Reached(now, b.m_nDuration)) return 1;
+        return start(2);
     default:
+        // 1, 2, 9 and every value without a meaning of its own apply on every processing.
         return ApplyEffect(target);
     }
 }

@@ -28,7 +28,11 @@ public:
                   int32_t diceSides, int32_t saveType, int32_t saveBonus, int32_t special);
     virtual ~CActiveEffect();
     CActiveEffect(const CActiveEffect&) = delete;
-    CActiveEffect& operator=(const CActiveEffect&) = delete;
+    // What a copy takes over from the effect it copies: source id, origin target id, the remove and
+    // rerun flags, the spare integers and the parent resource, then the body through CopyBody (so
+    // the parent resource ends as the other's source resource). The sound and the initial
+    // duration stay this effect's own.
+    CActiveEffect& operator=(const CActiveEffect& other);
 
     // Opcodes with a class of their own; every other opcode makes the unimplemented class.
     static constexpr int kOpcodeCount = 384;
@@ -47,7 +51,8 @@ public:
                                  const CPosition& target, int32_t originId) {
         return Create(record, source, sourceId, target, originId);
     }
-    // An effect of the body's opcode, with the body copied in; points and ids -1.
+    // An effect of the body's opcode, with the body copied in; points and ids -1. A body opcode
+    // outside 16 bits gives the unimplemented class.
     static CActiveEffect* CreateFromBody(const CEffectBody& body);
 
     // A new effect of the same class, or null for a class that cannot be copied. The base (an effect
@@ -72,8 +77,6 @@ public:
     void CopyBody(const CEffectBody& body);
     // The record form: 0x100 and 0x200 go back into the timing word; dice or levels by UsesDice.
     CEffectBlock MakeEffectRecord() const;
-    // What a copy takes over from the effect it copies: the run-time members, then the body.
-    void AssignFrom(const CActiveEffect& other);
 
     // The duplicate test: opcode, both parameters, timing, duration, source point, source id,
     // target type, both probabilities and power are equal.

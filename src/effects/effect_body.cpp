@@ -47,3 +47,13 @@ void CEffectBody::Write(CByteWriter& writer) const {
     for (int32_t v : {m_nCasterLevel, m_nFirstApply, m_nSecondaryType}) writer.I32(v);
     writer.Bytes(m_reserved, sizeof m_reserved);
 }
+
+bool ReadEffectFile(CByteReader& reader, CEffectBody& body) {
+    char header[kEffectFileHeaderSize];
+    if (!reader.Bytes(header, sizeof header)) return false;
+    if (std::memcmp(header, "EFF V2.0", sizeof header) != 0) {
+        reader.Seek(0);
+        return reader.Fail("not an effect file: the first 8 bytes are not \"EFF V2.0\"");
+    }
+    return body.Read(reader);
+}

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "resources/resource_name.h"
 
@@ -60,9 +62,21 @@ struct CEffectBody {
     // Every field its reset value (the initialisers above): the signature slot zero, the first
     // probability 100, the four points and the slot -1, the first-apply flag 1, names empty.
     void Reset();
+    // The variable name up to its first NUL, never past its 32 bytes.
+    std::string_view GetVariableName() const {
+        return std::string_view(m_variableName, strnlen(m_variableName, kVariableNameSize));
+    }
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
 };
+
+// An EFF resource (type 1016): the signature "EFF " and version "V2.0", then the body; kFileSize
+// bytes. Reads the body from data whose first bytes are such a file (bytes past the body are not
+// part of it); false, with the reader's error naming the data and the byte offset, for another
+// signature or data too short for the body.
+inline constexpr size_t kEffectFileHeaderSize = 8;
+inline constexpr size_t kEffectFileSize = kEffectFileHeaderSize + CEffectBody::kSize;
+bool ReadEffectFile(CByteReader& reader, CEffectBody& body);
 
 // The in-memory layout is the stored one, so a body offset names the same field in both.
 static_assert(sizeof(CEffectBody) == CEffectBody::kSize);

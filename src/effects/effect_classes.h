@@ -86,7 +86,7 @@ public:
             auto* copy = new TClass(record, source, m_nSourceId, m_body.m_nTargetX, m_body.m_nTargetY,
                                     EffectDiceRule(kTraits.m_construction, m_body));
             copy->CopyExtraFrom(static_cast<const TClass&>(*this));
-            if constexpr (kTraits.m_copy == EEffectCopy::kBody) copy->AssignFrom(*this);
+            if constexpr (kTraits.m_copy == EEffectCopy::kBody) static_cast<CActiveEffect&>(*copy) = *this;
             return copy;
         }
     }
@@ -414,6 +414,7 @@ VEL_EFFECT_CLASS(CEffectStatistic84, 306)
 VEL_EFFECT_CLASS(CEffectAreaFreeze, 307)
 VEL_EFFECT_CLASS(CEffectStatistic195, 308)
 VEL_EFFECT_CLASS(CEffectStatistic197, 310)
+VEL_EFFECT_CLASS(CEffectSetLocalVariable309, 309)
 VEL_EFFECT_CLASS(CEffectWish, 311)
 VEL_EFFECT_CLASS(CEffectStatistic198, 312)
 VEL_EFFECT_CLASS_WITH(CEffectStatistic199Recolour, 314, void OnRemove(CGameSprite* target) override;)
@@ -427,6 +428,7 @@ VEL_EFFECT_CLASS_WITH(CEffectHaltList, 322, int ApplyEffect(CGameSprite*) overri
 VEL_EFFECT_CLASS(CEffectStatistic55Bonus, 323)
 VEL_EFFECT_CLASS(CEffectSavingThrowsAll, 325)
 VEL_EFFECT_CLASS(CEffectSpellIfProtectionRow, 326)
+VEL_EFFECT_CLASS(CEffectLaunchProjectile327, 327)
 VEL_EFFECT_CLASS(CEffectSetStateBit, 328)
 VEL_EFFECT_CLASS(CEffectPoisonRate, 329)
 VEL_EFFECT_CLASS(CEffectRandomRemark, 330)
@@ -453,6 +455,7 @@ VEL_EFFECT_CLASS_WITH(CEffectAreaBackground, 352, void OnRemove(CGameSprite* tar
 VEL_EFFECT_CLASS(CEffectAreaColourFade, 353)
 VEL_EFFECT_CLASS(CEffectMarkVisibleArea, 354)
 VEL_EFFECT_CLASS(CEffectCloneTimer, 355)
+VEL_EFFECT_CLASS(CEffectTimeStop356, 356)
 VEL_EFFECT_CLASS(CEffectStateFlagsChange, 357)
 VEL_EFFECT_CLASS(CEffectTemporaryEnemy, 358)
 VEL_EFFECT_CLASS(CEffectCriticalMissSpell, 361)

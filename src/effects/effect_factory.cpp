@@ -339,7 +339,7 @@ constexpr std::array<SEffectOpcodeEntry, CActiveEffect::kOpcodeCount> kEffectOpc
     Entry<CEffectStatistic84>(),  // 306
     Entry<CEffectAreaFreeze>(),  // 307
     Entry<CEffectStatistic195>(),  // 308
-    Entry<CEffectSetLocalVariable>(),  // 309
+    Entry<CEffectSetLocalVariable309>(),  // 309
     Entry<CEffectStatistic197>(),  // 310
     Entry<CEffectWish>(),  // 311
     Entry<CEffectStatistic198>(),  // 312
@@ -357,7 +357,7 @@ constexpr std::array<SEffectOpcodeEntry, CActiveEffect::kOpcodeCount> kEffectOpc
     Entry<CEffectSpellProtectionRow>(),  // 324
     Entry<CEffectSavingThrowsAll>(),  // 325
     Entry<CEffectSpellIfProtectionRow>(),  // 326
-    Entry<CEffectLaunchProjectile>(),  // 327
+    Entry<CEffectLaunchProjectile327>(),  // 327
     Entry<CEffectSetStateBit>(),  // 328
     Entry<CEffectPoisonRate>(),  // 329
     Entry<CEffectRandomRemark>(),  // 330
@@ -386,7 +386,7 @@ constexpr std::array<SEffectOpcodeEntry, CActiveEffect::kOpcodeCount> kEffectOpc
     Entry<CEffectAreaColourFade>(),  // 353
     Entry<CEffectMarkVisibleArea>(),  // 354
     Entry<CEffectCloneTimer>(),  // 355
-    Entry<CEffectTimeStop>(),  // 356
+    Entry<CEffectTimeStop356>(),  // 356
     Entry<CEffectStateFlagsChange>(),  // 357
     Entry<CEffectTemporaryEnemy>(),  // 358
     Entry<CEffectUnimplemented>(),  // 359

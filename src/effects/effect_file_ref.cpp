@@ -14,7 +14,7 @@ CActiveEffect* CEffectFileRef::CreateEffect() const {
     const int size = m_pResource->m_nSize;
     CByteReader reader(std::span<const uint8_t>(data, size_t(size)), m_pResource->GetFileName());
     CEffectBody body;
-    if (!reader.Skip(kHeaderSize) || !body.Read(reader)) {
+    if (!ReadEffectFile(reader, body)) {
         SDL_Log("%s", reader.Error().c_str());
         return nullptr;
     }

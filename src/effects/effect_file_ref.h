@@ -7,7 +7,6 @@ class CActiveEffect;
 // An effect resource (EFF, type 1016) held by name, from which effects load an inner effect.
 class CEffectFileRef : public CResourceHolder<1016> {
 public:
-    static constexpr int kHeaderSize = 8;
 
     CEffectFileRef() = default;
     explicit CEffectFileRef(const CResourceName& name) : CResourceHolder<1016>(name) {}

@@ -16,6 +16,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"
+#include "messages/message_display_text.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int kStatLuck = 32;
 constexpr int kStatIntelligence = 38;
+constexpr uint32_t kUnimplementedColour = 0xFFFF;
 
 void Send(CEngineMessage* message) {
     if (g_pVastelHollin != nullptr)
@@ -104,9 +106,12 @@ void LowerParam1OfOpcode(CEffectList& list, int opcode) {
 int EffectPlaceholderApply(CActiveEffect& effect, CGameSprite* target) {
     // The opcode field: the factory put the same number into the first parameter of the
     // unimplemented class, and a body read from a file keeps its own first parameter.
-    SDL_Log("Effect: %d unimplemented in %s", effect.m_body.m_nOpcode,
-            effect.m_body.m_sourceResource.GetText().c_str());
-    (void)target;
+    const std::string_view source = effect.m_body.m_sourceResource.View();
+    CTextString line;
+    line.Format("Effect: %d unimplemented in %.*s", effect.m_body.m_nOpcode, int(source.size()), source.data());
+    const int32_t id = target != nullptr ? target->m_id : -1;
+    const CTextString name = target != nullptr ? target->GetName() : CTextString();
+    Send(new CMessageDisplayText(name, line, kUnimplementedColour, kUnimplementedColour, -1, id, id));
     effect.m_bDone = 1;
     return 1;
 }

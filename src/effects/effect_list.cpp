@@ -47,6 +47,7 @@ void CEffectList::RemoveNode(Position node, CGameSprite* creature) {
     auto* effect = static_cast<CActiveEffect*>(GetAt(node));
     // A walk never keeps a node that is gone.
     if (node == m_posNext) GetNext(m_posNext);
+    if (node == m_posCurrent) m_posCurrent = nullptr;
     RemoveAt(node);
     effect->OnRemove(creature);
     delete effect;
@@ -62,7 +63,11 @@ bool CEffectList::ProcessEffects(CGameSprite* creature) {
         auto* effect = static_cast<CActiveEffect*>(GetNext(m_posNext));
         const int opcode = effect->m_body.m_nOpcode;
         if (!inArea && opcode != 212 && opcode != 213 && opcode != 233) continue;
+        // After a 0 nothing more runs this pass, but flags already set are still acted on.
         if (result) result = effect->Process(creature) != 0;
+        // The running effect may have been taken out by another one's removal (or the list
+        // emptied): then it is gone and there is nothing of it left to look at.
+        if (m_posCurrent == nullptr) continue;
         if (effect->m_bRerun) rerun = true;
         if (effect->m_bDone) RemoveNode(m_posCurrent, creature);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The class of every opcode, by name, as the opcode index lists it; the factory's table is checked
-// against it at compile time.
+// against it at compile time. Opcodes 309, 327 and 356 have classes of their own whose work differs
+// from that of 187, 140 and 231, which the index names alike: theirs carry the opcode in the name.
 inline constexpr const char* kEffectOpcodeClassNames[384] = {
     "CEffectArmorClass",  // 0
     "CEffectAttacksPerRound",  // 1
@@ -312,7 +313,7 @@ inline constexpr const char* kEffectOpcodeClassNames[384] = {
     "CEffectStatistic84",  // 306
     "CEffectAreaFreeze",  // 307
     "CEffectStatistic195",  // 308
-    "CEffectSetLocalVariable",  // 309
+    "CEffectSetLocalVariable309",  // 309
     "CEffectStatistic197",  // 310
     "CEffectWish",  // 311
     "CEffectStatistic198",  // 312
@@ -330,7 +331,7 @@ inline constexpr const char* kEffectOpcodeClassNames[384] = {
     "CEffectSpellProtectionRow",  // 324
     "CEffectSavingThrowsAll",  // 325
     "CEffectSpellIfProtectionRow",  // 326
-    "CEffectLaunchProjectile",  // 327
+    "CEffectLaunchProjectile327",  // 327
     "CEffectSetStateBit",  // 328
     "CEffectPoisonRate",  // 329
     "CEffectRandomRemark",  // 330
@@ -359,7 +360,7 @@ inline constexpr const char* kEffectOpcodeClassNames[384] = {
     "CEffectAreaColourFade",  // 353
     "CEffectMarkVisibleArea",  // 354
     "CEffectCloneTimer",  // 355
-    "CEffectTimeStop",  // 356
+    "CEffectTimeStop356",  // 356
     "CEffectStateFlagsChange",  // 357
     "CEffectTemporaryEnemy",  // 358
     "CEffectUnimplemented",  // 359

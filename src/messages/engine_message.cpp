@@ -11,6 +11,7 @@
 #include "messages/message_creature_fields.h"
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
+#include "messages/message_display_text.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
@@ -192,6 +193,7 @@ struct SMaker {
     Maker m_make;
 };
 constexpr SMaker kMakers[] = {
+    {CMessageDisplayText::kSubType, &Make<CMessageDisplayText>},
     {CMessagePlaySound::kSubType, &Make<CMessagePlaySound>},
     {CMessageInsertAction::kSubType, &Make<CMessageInsertAction>},
     {CMessageClearActionQueue::kSubType, &Make<CMessageClearActionQueue>},

@@ -129,11 +129,13 @@ public:
         for (Position p = GetHeadPosition(); p;) delete Next(p);
         RemoveAll();
     }
-    // Empties this list, then appends a copy of each of the other's elements.
+    // Empties this list, then appends a copy of each of the other's elements; an element that
+    // cannot be copied (an effect whose copy is null) is left out.
     void CopyFrom(const CStatTypedList& other) {
         if (this == &other) return;
         DeleteAll();
-        for (Position p = other.GetHeadPosition(); p;) Add(CloneElement(*other.Next(p)));
+        for (Position p = other.GetHeadPosition(); p;)
+            if (T* copy = CloneElement(*other.Next(p))) Add(copy);
     }
 };
 

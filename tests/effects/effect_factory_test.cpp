@@ -6,6 +6,7 @@
 #include "core/app/engine_mode.h"
 #include "effects/effect_classes.h"
 #include "effects_fixture.h"
+#include "rules/stat_lists.h"
 
 namespace test {
 namespace {
@@ -191,6 +192,19 @@ TEST_F(Factory, CopiesFollowTheirClassesExceptions) {
         Ptr copy(e->Copy());
         EXPECT_EQ(copy->m_body.m_nFirstApply, opcode == 358 ? 0 : 1);
     }
+}
+
+TEST_F(Factory, AListCopyLeavesOutTheEffectThatCannotBeCopied) {
+    CStatObjectList<CActiveEffect> list;
+    list.Add(Make(Record(377)));
+    list.Add(Make(Record(12)));
+    CStatObjectList<CActiveEffect> copy;
+    copy.CopyFrom(list);
+    ASSERT_EQ(copy.GetCount(), 1);
+    EXPECT_EQ(copy.At(copy.GetHeadPosition())->m_body.m_nOpcode, 12);
+    // What looks through the copy meets no empty entry.
+    Ptr probe(Make(Record(21)));
+    EXPECT_FALSE(EffectListContains(copy, *probe));
 }
 
 TEST_F(Factory, RecordsCarryDiceOrLevelsByUsesDice) {

@@ -31,8 +31,11 @@ public:
     }
     int ApplyEffect(CGameSprite*) override {
         m_log->push_back(m_name + " apply");
-        if (m_onApply) m_onApply(*this);
-        return m_nAnswer;
+        // The action may delete this effect: nothing of it is touched afterwards.
+        const int answer = m_nAnswer;
+        const std::function<void(CProbeEffect&)> onApply = m_onApply;
+        if (onApply) onApply(*this);
+        return answer;
     }
     void OnRemove(CGameSprite*) override { m_log->push_back(m_name + " removed"); }
 
@@ -91,6 +94,28 @@ TEST_F(EffectList, ARemovalThatSparesTheRunningEffectLetsTheWalkGoOnAtTheRightNo
     EXPECT_TRUE(m_list.ProcessEffects(&m_creature));
     EXPECT_EQ(m_log, (Strings{"remover apply", "seven removed", "seven again removed", "after apply", "last apply"}));
     EXPECT_FALSE(m_list.m_bRerun);
+}
+
+TEST_F(EffectList, AnEffectTakenOutWhileItRunsIsLeftAloneByTheWalk) {
+    // It goes with the others of its opcode, spared by nobody.
+    CProbeEffect* self = Add("self", 7);
+    self->m_onApply = [this](CProbeEffect&) { m_list.RemoveMatching(&m_creature, 7, nullptr, -1, CResourceName()); };
+    self->m_bRerun = 1;
+    Add("seven", 7);
+    Add("after");
+    EXPECT_TRUE(m_list.ProcessEffects(&m_creature));
+    EXPECT_EQ(m_log, (Strings{"self apply", "self removed", "seven removed", "after apply"}));
+    EXPECT_EQ(Names(), Strings{"after"});
+    // Its rerun flag went with it.
+    EXPECT_FALSE(m_list.m_bRerun);
+
+    // The whole list emptied from inside the walk ends it.
+    m_log.clear();
+    Add("emptier")->m_onApply = [this](CProbeEffect&) { m_list.DeleteAll(); };
+    Add("last");
+    EXPECT_TRUE(m_list.ProcessEffects(&m_creature));
+    EXPECT_EQ(m_log, (Strings{"after apply", "emptier apply"}));
+    EXPECT_EQ(m_list.GetCount(), 0u);
 }
 
 TEST_F(EffectList, AFalseAnswerStopsProcessingButDoneEffectsStillGo) {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 
+#include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
@@ -14,8 +19,11 @@
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
 #include "effects_fixture.h"
+#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "support/tool_run.h"
+#include "ui/message_script_calls.h"
+#include "ui/world_script_calls.h"
 #include "writers/effect_writer.h"
 
 namespace test {
@@ -108,16 +116,114 @@ TEST_F(EffectObject, HaltListAnswersZeroAndNoChangeOneWithoutChangingTheCreature
     }
 }
 
-TEST_F(EffectObject, UnimplementedOpcodesGoAfterTheirFirstProcessing) {
+bool In(std::initializer_list<int> list, int opcode) { return std::find(list.begin(), list.end(), opcode) != list.end(); }
+
+TEST_F(EffectObject, EveryOpcodeReadsAndWritesDiceOrLevelsByItsClass) {
+    // Written from the class table apart from the engine's own traits.
+    const auto readsDice = {12, 17, 18, 331, 333, 348, 349, 350, 351, 370, 371, 372, 373, 383};
+    const auto writesDiceOnly = {22, 269, 353, 354, 357, 369, 374, 375};
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        g_nEngineMode = mode;
+        std::set<std::type_index> classes;
+        for (int opcode = 0; opcode < CActiveEffect::kOpcodeCount; ++opcode) {
+            SCOPED_TRACE(opcode);
+            CEffectBlock r = Record(uint16_t(opcode));
+            r.m_nDiceCount = 3;
+            r.m_nDiceSides = 6;
+            Ptr e(Make(r));
+            classes.insert(typeid(*e));
+            const bool dice = In(readsDice, opcode) || (opcode == 6 && mode == 3);
+            EXPECT_EQ(e->m_body.m_nDiceCount, dice ? 3 : 0);
+            EXPECT_EQ(e->m_body.m_nDiceSides, dice ? 6 : 0);
+            EXPECT_EQ(e->m_body.m_nMaxLevel, dice ? 0 : 3);
+            EXPECT_EQ(e->m_body.m_nMinLevel, dice ? 0 : 6);
+            EXPECT_EQ(e->UsesDice(), dice || In(writesDiceOnly, opcode));
+        }
+        // 352 classes of one opcode each, 11 shared ones and the unimplemented class.
+        EXPECT_EQ(classes.size(), 364u);
+    }
+}
+
+TEST_F(EffectObject, SameParametersComparesTheDuplicateFieldsOnly) {
+    CEffectBlock r = Record(21, 1, 5);
+    r.m_nParam1 = 2;
+    r.m_nParam2 = 1;
+    const Ptr base(CActiveEffect::Create(r, CPosition{10, 20}, 7, kNone, -1));
+    struct SCase {
+        const char* what;
+        void (*change)(CActiveEffect&);
+        bool same;
+    };
+    const SCase cases[] = {
+        {"school", [](CActiveEffect& e) { e.m_body.m_nSchool = 4; }, true},
+        {"resource", [](CActiveEffect& e) { e.m_body.m_resource = CResourceName("OTHER"); }, true},
+        {"special", [](CActiveEffect& e) { e.m_body.m_nSpecial = 9; }, true},
+        {"source id", [](CActiveEffect& e) { e.m_nSourceId = 8; }, false},
+        {"source y", [](CActiveEffect& e) { e.m_body.m_nSourceY = 21; }, false},
+        {"first parameter", [](CActiveEffect& e) { e.m_body.m_nParam1 = 3; }, false},
+        {"duration", [](CActiveEffect& e) { e.m_body.m_nDuration = 6; }, false},
+        {"second probability", [](CActiveEffect& e) { e.m_body.m_nProbability2 = 1; }, false},
+        {"power", [](CActiveEffect& e) { e.m_body.m_nPower = 1; }, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ptr other(base->Copy());
+        ASSERT_TRUE(other->SameParameters(*base));
+        c.change(*other);
+        EXPECT_EQ(other->SameParameters(*base), c.same);
+        EXPECT_EQ(base->SameParameters(*other), c.same);
+    }
+}
+
+TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBodyUntilThen) {
+    g_nEngineMode = 1;
+    Game().m_bGameInProgress = 1;
     CGameSprite* creature = NewCreature();
-    for (uint16_t opcode : {uint16_t(359), uint16_t(400), uint16_t(0xFFFF)}) {
+    CMessageRouter& router = m_app->GetMessageRouter();
+    struct SCase {
+        int opcode;
+        bool fromBody;
+    };
+    // 2's class has not got its work yet; 359 and 400 have no class at all.
+    // A body's opcode past 16 bits is no opcode of the table, whatever its low bits.
+    for (const SCase c : {SCase{359, false}, SCase{400, false}, SCase{2, true}, SCase{400, true}, SCase{0x10005, true},
+                          SCase{-5, true}}) {
+        SCOPED_TRACE(c.opcode);
+        CEffectBody body;
+        body.m_nOpcode = c.opcode;
+        body.m_nTiming = 1;
+        body.m_nParam1 = c.fromBody ? 5 : 0;
+        body.m_nParam2 = 6;
+        body.m_nSchool = 3;
+        body.m_sourceResource = CResourceName("LONGNAME");
+        CActiveEffect* e = nullptr;
+        if (c.fromBody) {
+            e = CActiveEffect::CreateFromBody(body);
+            EXPECT_EQ(BodyBytes(*e), [&] {
+                CByteWriter w;
+                body.Write(w);
+                return w.Take();
+            }());
+        } else {
+            CEffectBlock r = Record(uint16_t(c.opcode), 1);
+            r.m_nParam2 = 6;
+            e = Make(r);
+            e->m_body.m_sourceResource = body.m_sourceResource;
+            EXPECT_EQ(e->m_body.m_nParam1, c.opcode);
+        }
+        EXPECT_EQ(typeid(*e) == typeid(CEffectUnimplemented), c.opcode != 2);
         CEffectList list;
-        CEffectBlock r = Record(opcode, 1);
-        r.m_resource = CResourceName("LONGNAME");
-        list.AddTail(Make(r));
-        EXPECT_EQ(static_cast<CActiveEffect*>(list.GetHead())->m_body.m_nParam1, opcode);
+        list.AddTail(e);
+        UISetScriptText("worldMessageBoxText", "");
         EXPECT_TRUE(list.ProcessEffects(creature));
-        EXPECT_EQ(list.GetCount(), 0u) << opcode;
+        EXPECT_EQ(list.GetCount(), 0u);
+        router.ProcessMessages();
+        std::string shown;
+        UIGetScriptText("worldMessageBoxText", shown);
+        const std::string line = "Effect: " + std::to_string(c.opcode) + " unimplemented in LONGNAME";
+        EXPECT_NE(shown.find(line), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(line), shown.rfind(line)) << shown;
     }
 }
 
@@ -129,9 +235,17 @@ TEST_F(EffectObject, ExpiryArithmeticWrapsForDurationsFromOutside) {
         e->m_body.m_nSpecial = 0x7FFFFFF0;
         EXPECT_EQ(e->Process(creature), 1) << timing;
     }
-    Ptr late(Make(Record(113, 10, 0x7FFFFFF0)));
-    late->Process(creature);
-    EXPECT_EQ(uint32_t(late->m_body.m_nDuration), 1000u + 0x7FFFFFF0u);
+    // An expiry past 2^31 lies ahead on the unsigned clock: the effect stays.
+    CEffectList list;
+    for (uint16_t timing : {uint16_t(10), uint16_t(0)}) list.AddTail(Make(Record(113, timing, 0x7FFFFFF0)));
+    list.ProcessEffects(creature);
+    const auto effects = list.GetEffects();
+    EXPECT_EQ(uint32_t(effects[0]->m_body.m_nDuration), 1000u + 0x7FFFFFF0u);
+    EXPECT_EQ(uint32_t(effects[1]->m_body.m_nDuration), 1000u + 0x8888888u * 15u);
+    SetTime(1001);
+    list.ProcessEffects(creature);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_FALSE(list.MakeDurationsAbsolute());
 }
 
 // Statistic 41 is held to 0..25: a writer of it by the common rule.
@@ -291,6 +405,10 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
+    void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     CEffectBlock ToolRecord(int opcode, int timing, int dice, int sides) {
         const std::string path = m_install.path() + "/record.bin";
         EXPECT_TRUE(test::Run(Tool("record " + Quote(path) + " " + std::to_string(opcode) + " " +
@@ -337,16 +455,42 @@ TEST_F(EffectTool, RecordsGiveTheTimingWordResistanceFlagsAndDiceOrLevels) {
     }
 }
 
+TEST_F(EffectTool, RecordsComeBackByteIdenticalFromTheirEffects) {
+    struct Case {
+        int opcode, timing;
+    };
+    // Dice, and a level range, each with the resistance bits and a high timing bit.
+    for (const Case& c : {Case{12, 0x0301}, Case{13, 0x0402}, Case{17, 0x0200}, Case{21, 0x0109}}) {
+        SCOPED_TRACE(c.opcode);
+        const std::string in = m_install.path() + "/in.bin";
+        const std::string out = m_install.path() + "/out.bin";
+        ASSERT_TRUE(test::Run(Tool("record " + Quote(in) + " " + std::to_string(c.opcode) + " " +
+                                   std::to_string(c.timing) + " 3 6")));
+        const std::vector<uint8_t> bytes = ReadFile(in);
+        CByteReader reader(bytes, "in.bin");
+        CEffectBlock record;
+        ASSERT_TRUE(record.Read(reader));
+        Ptr e(Make(record));
+        CByteWriter writer;
+        e->MakeEffectRecord().Write(writer);
+        WriteFile(out, writer.Data());
+        EXPECT_TRUE(test::Run("cmp " + Quote(in) + " " + Quote(out)));
+    }
+}
+
 TEST_F(EffectTool, EffectFilesComeBackByteIdenticalAndDecodeFieldByField) {
     const std::string path = m_install.path() + "/tool.eff";
     ASSERT_TRUE(test::Run(Tool("eff " + Quote(path))));
     const std::vector<uint8_t> written = ReadFile(path);
-    ASSERT_EQ(written.size(), 272u);
+    ASSERT_EQ(written.size(), kEffectFileSize);
     CByteReader reader(written, "tool.eff");
-    ASSERT_TRUE(reader.Skip(8));
     CEffectBody body;
-    ASSERT_TRUE(body.Read(reader));
-    EXPECT_EQ(WriteEffectFile(body), written);
+    ASSERT_TRUE(ReadEffectFile(reader, body));
+    const std::string back = m_install.path() + "/back.eff";
+    WriteFile(back, WriteEffectFile(body));
+    EXPECT_TRUE(test::Run("cmp " + Quote(path) + " " + Quote(back)));
+    // The script fills the whole variable field: its name ends with the field.
+    EXPECT_EQ(body.GetVariableName().size(), CEffectBody::kVariableNameSize);
 
     // What the engine builds, decoded by the script.
     CEffectBlock r = Record(12, 0x0101, 5);
@@ -356,18 +500,49 @@ TEST_F(EffectTool, EffectFilesComeBackByteIdenticalAndDecodeFieldByField) {
     Ptr e(Make(r));
     e->m_body.m_sourceResource = CResourceName("SPWI9");
     std::strncpy(e->m_body.m_variableName, "A_NAME", sizeof e->m_body.m_variableName);
+    EXPECT_EQ(e->m_body.GetVariableName(), "A_NAME");
     const std::string out = m_install.path() + "/engine.eff";
-    {
-        const std::vector<uint8_t> bytes = WriteEffectFile(e->m_body);
-        std::ofstream f(out, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    WriteFile(out, WriteEffectFile(e->m_body));
     const std::string decoded = test::RunOutput(Tool("decode " + Quote(out)));
     for (const char* line : {"signature=\n", "opcode=12\n", "timing=1\n", "duration=5\n", "resistance=1\n",
                              "probability1=100\n", "resource=DMGRES\n", "dice_count=2\n", "dice_sides=8\n",
                              "source_x=-1\n", "target_y=-1\n", "slot=-1\n", "source_resource=SPWI9\n",
                              "variable=A_NAME\n", "first_apply=1\n", "min_level=0\n"})
         EXPECT_NE(decoded.find(line), std::string::npos) << line << decoded;
+}
+
+TEST_F(EffectObject, AnEffectFileOfAnotherSignatureOrCutShortIsRefusedWithItsOffset) {
+    CEffectBody body;
+    body.m_nOpcode = 12;
+    const std::vector<uint8_t> whole = WriteEffectFile(body);
+    struct SCase {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    std::vector<uint8_t> signature = whole;
+    signature[4] = 'X';
+    std::vector<uint8_t> longer = whole;
+    longer.push_back(7);
+    const SCase cases[] = {
+        {"the body cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), "byte offset 212"},
+        {"the header only", std::vector<uint8_t>(whole.begin(), whole.begin() + 8), "byte offset 8"},
+        {"four bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 4), "byte offset 0"},
+        {"another version", signature, "byte offset 0"},
+        {"a byte more", longer, nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CByteReader reader(c.bytes, "cut.eff");
+        CEffectBody read;
+        EXPECT_EQ(ReadEffectFile(reader, read), c.error == nullptr);
+        if (c.error == nullptr) {
+            EXPECT_EQ(read.m_nOpcode, 12);
+            continue;
+        }
+        EXPECT_NE(reader.Error().find("cut.eff"), std::string::npos) << reader.Error();
+        EXPECT_NE(reader.Error().find(c.error), std::string::npos) << reader.Error();
+    }
 }
 
 }  // namespace

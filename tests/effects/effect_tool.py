@@ -46,7 +46,12 @@ def write_eff(out):
         if name == "reserved":
             continue
         if fmt.endswith("s"):
-            value = b"EFF V2.0" if name == "signature" else ("N%d" % i).encode()
+            if name == "signature":
+                value = b"EFF V2.0"
+            elif name == "variable":
+                value = b"A_VARIABLE_NAME_FILLING_ITS_32_B"  # no NUL: the field's end ends it
+            else:
+                value = ("N%d" % i).encode()
         elif fmt == "<H":
             value = 1000 + i
         else:

@@ -7,6 +7,7 @@
 #include "core/types/byte_writer.h"
 #include "messages/engine_message.h"
 #include "messages/message_add_party_gold.h"
+#include "messages/message_display_text.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "resources/resource_name.h"
 
@@ -70,6 +71,41 @@ TEST(MessageModel, TheFactoryBuildsTheIndexedClassOfEveryRegisteredSubtype) {
         EXPECT_EQ(message->m_sourceId, 0);
     }
     EXPECT_GE(registered, 1);
+}
+
+TEST(MessageModel, ADisplayTextTravelsAsItsTextsColoursAndThreeFlagsAndStaysWithoutItsTarget) {
+    CMessageDisplayText sent(CTextString("Ann"), CTextString("Hi"), 0xFFFF, 0xBED7D7, -1, 5, 77);
+    EXPECT_EQ(sent.m_nFlag5, 1);
+    sent.m_nFlag = 1;
+    sent.m_bShowInPrivate = 1;
+    sent.m_nFlag4 = 1;
+    std::vector<uint8_t> payload;
+    sent.Marshal(payload);
+    // Object 77 is not known: the reference names no object, and the line still goes.
+    const std::vector<uint8_t> want = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 'A', 'n', 'n', 2, 0, 'H', 'i',
+                                       0xFF, 0xFF, 0, 0, 0xD7, 0xD7, 0xBE, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 1};
+    EXPECT_EQ(payload, want);
+    EXPECT_EQ(payload.size(), 3u + 2u + 27u);
+
+    std::vector<uint8_t> packet{0xFF, 'C', CMessageDisplayText::kSubType};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    CMessageDisplayText got;
+    ASSERT_TRUE(got.Unmarshal(packet));
+    EXPECT_EQ(got.m_targetId, -1);
+    EXPECT_EQ(got.m_name, CTextString("Ann"));
+    EXPECT_EQ(got.m_text, CTextString("Hi"));
+    EXPECT_EQ(got.m_nNameColour, 0xFFFFu);
+    EXPECT_EQ(got.m_nTextColour, 0xBED7D7u);
+    EXPECT_EQ(got.m_nStringRef, -1);
+    EXPECT_EQ(got.m_nFlag, 1);
+    EXPECT_EQ(got.m_bShowInPrivate, 1);
+    // The last two flag bytes stay where the message was made.
+    EXPECT_EQ(got.m_nFlag4, 0);
+    EXPECT_EQ(got.m_nFlag5, 1);
+    for (size_t cut : {size_t(3), size_t(10), packet.size() - 1}) {
+        CMessageDisplayText shorter;
+        EXPECT_FALSE(shorter.Unmarshal(std::span<const uint8_t>(packet.data(), cut))) << cut;
+    }
 }
 
 TEST(MessageModel, AFamiliarChoiceTravelsAsItsNameAndTwoIndexes) {

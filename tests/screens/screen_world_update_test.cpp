@@ -204,6 +204,8 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
     for (CGameSprite* member : {a, b, c}) {
         member->m_objectSpecifier.m_EA = 100;
         member->m_scriptsSuspended = 1;
+        // Their heartbeat renews the dice every tick: keep it off this frame's draws.
+        member->m_updateMask = 0x7FFFFFFF;
     }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;

@@ -4,7 +4,7 @@
 
 std::vector<uint8_t> WriteEffectFile(const CEffectBody& body) {
     CByteWriter w;
-    w.Bytes("EFF V2.0", 8);
+    w.Bytes("EFF V2.0", kEffectFileHeaderSize);
     body.Write(w);
     return w.Take();
 }

@@ -1,5 +1,6 @@
 // make_fuzz_seeds TARGET FOLDER: writes seed inputs for one fuzz target with the engine's writers.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue|save_options|tile_map FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map|effect_file FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -425,6 +426,45 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> cut = WriteEffectBodies(bodies);
         cut.resize(cut.size() - 7);
         ok = ok && Put(folder, "cut.bin", form(1, cut));
+    } else if (target == "effect_file") {
+        // Files of a dice opcode, of a placeholder and of an opcode past the table, one cut short,
+        // and records of the construction exceptions.
+        CEffectBody body;
+        body.m_nOpcode = 12;
+        body.m_nTiming = 4096;
+        body.m_nDiceCount = 2;
+        body.m_nDiceSides = 6;
+        body.m_resource = CResourceName("SPWI101");
+        std::strncpy(body.m_variableName, "SOME_VARIABLE", sizeof body.m_variableName);
+        std::vector<uint8_t> file = WriteEffectFile(body);
+        file.insert(file.begin(), 1);
+        ok = ok && Put(folder, "dice.eff", file);
+        body.m_nOpcode = 2;
+        body.m_nTargetRole = 2;
+        body.m_reserved[3] = 9;
+        file = WriteEffectFile(body);
+        file.insert(file.begin(), 1);
+        ok = ok && Put(folder, "placeholder.eff", file);
+        body.m_nOpcode = 400;
+        file = WriteEffectFile(body);
+        file.insert(file.begin(), 1);
+        ok = ok && Put(folder, "unknown.eff", file);
+        file.resize(file.size() - 30);
+        ok = ok && Put(folder, "cut.eff", file);
+        std::vector<CEffectBlock> records;
+        for (uint16_t opcode : {6, 12, 22, 127, 218, 331, 359, 377, 380, 400}) {
+            CEffectBlock r;
+            InitEffectRecord(r, opcode);
+            r.m_nTiming = 0x0301;
+            r.m_nDiceCount = 3;
+            r.m_nDiceSides = opcode == 22 ? -1 : 6;
+            r.m_nParam2 = opcode == 218 ? 1 : 0;
+            r.m_nSpecial = opcode == 127 ? 4 : 0;
+            records.push_back(r);
+        }
+        std::vector<uint8_t> bytes = WriteEffectRecords(records);
+        bytes.insert(bytes.begin(), 0);
+        ok = ok && Put(folder, "records.bin", bytes);
     } else if (target == "messages") {
         // The payload vectors of the independent encoder, as packets of each registered subtype
         // and of their own index, the set-up codes, a two-letter code and a chat line.
