@@ -96,8 +96,8 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     }
 
     SetSoundChannels();
-    for (CSoundSample& walk : m_sndWalk) walk.SetChannel(m_nSoundChannelGroup - 1, area);
-    m_sndPlacement.SetChannel(m_nSoundChannelGroup - 1, area);
+    for (CSoundSample& walk : m_sndWalk) walk.SetChannel(m_nSoundChannelGroup, area);
+    m_sndPlacement.SetChannel(m_nSoundChannelGroup, area);
     for (CSoundSample& turn : m_sndTurn) turn.SetChannel(kTurnChannel, area);
     // The animations carry no looping placement sound yet: the placement sound stays quiet.
     m_sndPlacement.Stop();
