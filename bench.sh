@@ -28,6 +28,8 @@ benchmarks=(
   "net_session|^messages per second|/ plain ENet|rates and ratio printed, no aim set"
   "path_search|path search time /|node pool:|ratio printed, no aim set; the node pool does not grow"
   "tile_pass|tile pass / direct quads|ratio printed, no aim set"
+  "sight_map|viewer move time /|ratio printed, no aim set"
+  "creature_render|creature render / direct cell draw|ratio printed, no aim set"
 )
 
 table=""

@@ -36,6 +36,9 @@ public:
     bool PassTime(int32_t ticks) override;
     // 17: the actor ends when it leaves its area.
     void RemoveFromArea() override { RemoveAndDelete(); }
+    // Drawn while active and its ground is seen now; clipped to the ground while m_value is
+    // below m_extra; grey with a paused world under "Greyscale On Pause".
+    void Render(CGameArea* area, CDisplayMode* surface) override;
 
     uint8_t m_terrain[16];
     std::unique_ptr<CCreatureAnimation> m_pAnimation;
@@ -54,6 +57,9 @@ public:
     int32_t m_bPersistent2;
     int16_t m_value;
     int32_t m_nUnused3 = 0;
+    // Cleared: the actor is not drawn. Its translucency (0 opaque).
+    int32_t m_bActive = 1;
+    uint8_t m_nTranslucency = 0;
 
 private:
     CGameArea* m_pPlaceArea;

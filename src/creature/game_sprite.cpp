@@ -109,11 +109,6 @@ CGameSprite::~CGameSprite() {
     m_animation.m_pAnimation.reset();
 }
 
-void CGameSprite::SetDirection(int16_t facing) {
-    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->SetDirection(m_nFacing);
-}
-
 void CGameSprite::SetConstructionDefaults(int32_t facing) {
     m_nFacing = m_nWantedFacing = int16_t(facing & 15);
     m_glideStep = 1.0;

@@ -44,6 +44,8 @@ struct CItemAbility;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
+class CGameArea;
+struct SWideLineRequest;
 
 // One line of a creature's sound set: its subtitle and its sound.
 struct CSoundSetEntry {
@@ -138,11 +140,8 @@ public:
     // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
     // stay (flag 0x1000000).
     void DestroyItemInSlot(int slot, bool keep);
-    // Held (state non-zero) during a conversation, with its value.
-    void SetHoldState(int32_t state, int32_t value) {
-        m_nHoldState = state;
-        m_nHoldValue = value;
-    }
+    // Held (state non-zero) during a conversation, with its value; the party bar is told.
+    void SetHoldState(int32_t state, int32_t value);
     // The slot becomes the selected weapon slot, with the first ability of its item that exists.
     void SelectWeaponSlot(int slot);
     // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
@@ -640,8 +639,6 @@ public:
     bool IsInstantHere(int16_t actionId) const;
     // The facing (0-15) toward the point; the wanted facing for the creature's own position.
     int16_t GetDirectionTo(const CPosition& point) const;
-    // The creature turns toward the facing, a step an update, the shorter way round.
-    void TurnToward(int16_t direction);
 
     // ---- the action executor ----
     // 33: one step of the current action: 178 hands over first, the creature's own ids run
@@ -729,6 +726,116 @@ public:
     // The seen trigger has been sent since the party last lost sight of the creature.
     uint8_t m_bSeenForMessages = 0;
 
+    // ---- walking, facing and presence ----
+    // Starts a walk to the point: the straight line when the animation smooths paths (value 1)
+    // and nothing stands in the way, else a new path search (sequence 7 while it waits). With
+    // delay the search waits 0-14 frames before it is queued.
+    virtual void MoveAlongPath(const CPosition& target, bool delay);
+    // The request (ownership passes) becomes the creature's search, or its straight line is
+    // walked at once; keepPath leaves the current path to be walked meanwhile.
+    void SetPath(CPathSearchRequest* request, bool delay, bool keepPath);
+    // Installs a ready path of search-map cell indices (ownership passes) and starts walking it.
+    void SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count);
+    // The path-less movement: straight along the facing (curved 0) or round a circle beside it.
+    void StartFreeMovement(uint8_t curved, int8_t sign, int16_t distance);
+    // Sets the wanted facing and the way the turning steps go.
+    void TurnToward(int16_t direction);
+    // Lying down (back layer) and standing up (main layer); 1 when moved or nothing was needed.
+    int32_t MoveToBackLayer();
+    int32_t MoveToMainLayer();
+    void SetPresentInArea(int32_t flag);
+    void SetActiveOnMap(int32_t flag);
+    void SetPortraitValue(int32_t value);
+    // The mixer channels of the six sound objects, by party membership.
+    void UpdateSoundChannels();
+    // Whether the straight line from the position to the target may be walked without a search
+    // (smoothNeeded 1: the animation's path smoothing must be 1, else any non-zero value).
+    bool TryStraightWalk(const CPosition& target, bool toPoint, bool delay, int32_t smoothNeeded);
+    // The two-cell path to the target, the walking sound, the group's hook and the waiting
+    // creature's notice.
+    void StartStraightWalk(const CPosition& target);
+    // A new request's terrain, delay, layer flag, smoothing, searcher and node limit.
+    bool FillPathRequest(CPathSearchRequest& request, bool delay);
+    // Leaving (rejoining) the area's marker layers and search map as the draw layer says.
+    void ChangePresence(bool present);
+    // The party bar is told of the creature's portrait slot.
+    void NotifyPartyBar();
+    // The search request pending for this creature (deleted by it, or abandoned to the queue).
+    CPathSearchRequest* m_pPathRequest = nullptr;
+    // The pixel centre of the cell walked to.
+    CPosition m_ptStepTarget{0, 0};
+    int32_t m_bShortPath = 0;
+    int32_t m_bPathFailed = 0;
+    int16_t m_nPendingMainMoves = 0;
+    int16_t m_nPendingBackMoves = 0;
+    int32_t m_nPortraitValue = 0;
+    // The path-less movement's start angle (its tick count is m_glideSteps).
+    double m_glideAngle = 0.0;
+    // Set by a group order: the first path found goes to the selected group, with the value.
+    int32_t m_bGroupMove = 0;
+    int32_t m_nGroupMoveValue = 0;
+    CPosition m_ptGroupOrder{-1, -1};
+    // The walking sound is chosen for the terrain under the creature at the next step.
+    int32_t m_bWalkSoundPending = 0;
+    // The mixer channel of each of the six sound objects.
+    uint8_t m_soundChannels[6] = {};
+
+    // ---- drawing in the world ----
+    void Render(CGameArea* area, CDisplayMode* surface) override;
+    void RenderOffscreenArrow(CGameArea* area, CDisplayMode* surface);
+    void RenderActionMarkers();
+    void RenderMirrorImage(int index, const CRectangle& frame, const CPosition& centre, uint32_t flags, uint32_t tint,
+                           int32_t seeThrough, CGameArea* area, CDisplayMode* surface);
+    void RenderStateVisual(CDisplayMode* surface, CCellImage& cell, uint32_t flags, bool styleSwitch,
+                           int32_t translucency, bool clip, int32_t seeThrough);
+    void RenderHitOverlay(CDisplayMode* surface, bool clip, int32_t seeThrough);
+    void RenderSelectionMarkers(CDisplayMode* surface);
+    void RenderHealthBar(CDisplayMode* surface);
+    void RenderAreaMapMarker(const CRectangle& rect, const CPosition& point);
+    // The selection ellipse and the destination marker at the feedback level (1-6).
+    void GetSelectionMarkerRule(int level, bool centred, bool& ellipse, bool& destination) const;
+    // The lit health segments (1-5) and the bar's colour before any pulse.
+    int32_t GetHealthSegments() const;
+    uint32_t GetHealthBarColor(bool highlighted) const;
+    // Highlighted under the cursor by the rule of the body draw.
+    bool IsHighlighted() const;
+    // The sight map answers for the creature's clamped position.
+    bool IsPositionExplored(const CPosition& point) const;
+    // The body's tint and flags for the light at the position, before dimming.
+    void GetLightTint(CGameArea& area, uint32_t& flags, uint32_t& tint) const;
+    static uint32_t InfravisionTint(uint32_t light, uint32_t reference, bool& glows);
+    // The lines the path line and the action markers draw, in view coordinates.
+    void GetPathLines(std::vector<SWideLineRequest>& out) const;
+    void GetActionMarkerLines(std::vector<SWideLineRequest>& out) const;
+    // The arrow's sequence (0 right, counter-clockwise to 7 bottom right) for a body rectangle
+    // outside the visible rectangle; -1 when it lies inside.
+    static int GetOffscreenArrowSequence(const CRectangle& visible, const CRectangle& body);
+    bool IsHealthBarShown() const;
+    // The one-segment pulse: every channel raised by up to 200 with the clock.
+    static uint32_t PulseHealthColor(uint32_t color, uint32_t milliseconds);
+    int32_t m_nLastArrowSequence = -1;
+    int32_t m_bLastEllipseDrawn = 0;
+    int32_t m_bLastDestinationDrawn = 0;
+    int32_t m_nLastHealthSegments = 0;
+    uint32_t m_nLastHealthColor = 0;
+    uint32_t m_bAreaLight = 1;
+    uint8_t m_nMirrorImages = 0;
+    uint8_t m_bBlur = 0;
+    uint8_t m_bInvisibleShimmer = 0;
+    uint8_t m_bSanctuaryVisual = 0;
+    uint8_t m_bEntangleVisual = 0;
+    uint8_t m_bMinorGlobeVisual = 0;
+    uint8_t m_bShieldVisual = 0;
+    uint8_t m_bGreaseVisual = 0;
+    uint8_t m_bWebVisual = 0;
+    int32_t m_nOffscreenArrowTicks = 0;
+    // What the last render drew, for the area's markers and the tests: the body's flags, tint,
+    // translucency and the draws it made (bodies and copies).
+    uint32_t m_nLastRenderFlags = 0;
+    uint32_t m_nLastRenderTint = 0;
+    int32_t m_nLastTranslucency = 0;
+    int32_t m_nLastBodyDraws = 0;
+
     // ---- operations of later topics, called where the step calls them: they do nothing yet ----
     // Allegiance of party members, hub gathering, the held item and the one-time grants.
     void UpdateAllegianceAndGrants() {}
@@ -758,8 +865,6 @@ public:
     void ShowQueuedFeedback() {}
     void UpdateAuraVisuals() {}
     void RefreshActionBar(int) {}
-    void MoveToMainLayer() {}
-    void MoveToBackLayer() {}
     // Placing the creature at a point at once: held inside its area, its footprint and sight
     // taken there, its path dropped; the three flags are the placement's options, which only
     // the placement itself reads. Answers -1 (done). Moving to another area answers -1 and does
@@ -826,19 +931,13 @@ public:
     // ... and the two values the attack's feedback keeps between its ticks.
     int32_t m_aFeedbackPair[2] = {0, 0};
 
-    // ---- walking along a path, placement, time passing and the creature's queries ----
-    // 49: a walk to the point through a new path-search request (queued now, or after 0-14
-    // frames with delay).
-    virtual void MoveAlongPath(const CPosition& target, bool delay);
-    // The request becomes the pending one (ownership passes) and is queued again; keepPath keeps
-    // the path walked and sends the request to the secondary queue.
-    void SetPath(CPathSearchRequest* request, bool delay, bool keepPath);
-    // Installs a found path (ownership passes): the walk starts at cell 1.
-    void SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count);
+    // ---- the walking step, placement, time passing and the creature's queries ----
     // One tick of the walk: the pending request's result, then the move along the path.
     void WalkStep();
     void GlideStep();
     void StepTurn();
+    // The walk sound of sound object 0 for the terrain under the creature; the footstep count
+    // and channel start again.
     void ResetWalkSound();
     // The footstep of this tick on the two alternating walk channels.
     void PlayFootsteps();
@@ -877,23 +976,18 @@ public:
     int32_t EvaluateRestSpells(int32_t value);
     // Queues effect 215 (a visual on the target) naming the resource for the creature itself.
     void PlayVisualEffectOnSelf(const CResourceName& name);
-    CPathSearchRequest* m_pPathRequest = nullptr;
-    // The pixel centre of the cell walked to, the velocity (1/1024 pixel a tick, y in square
-    // units) and the position in 1/1024 pixel (y in square units).
-    int32_t m_stepTarget[2] = {0, 0};
+    // The velocity (1/1024 pixel a tick, y in square units) and the position in 1/1024 pixel
+    // (y in square units); the cell walked to is m_ptStepTarget.
     int32_t m_velocity[2] = {0, 0};
     int32_t m_fixedPos[2] = {0, 0};
     int32_t m_viewerPos[2] = {-1, -1};
     int32_t m_bViewerPlaced = 0;
     int32_t m_nBumpCount = 0;
-    int32_t m_bPathFailed = 0;
     int32_t m_bWalkBackwards = 0;
     int32_t m_bWalkBackwardsAuto = 0;
     int32_t m_nWalkSoundTicks = 0;
+    // The footsteps alternate between sound objects 0 and 1.
     int32_t m_nWalkChannel = 0;
-    CSoundSample m_sndWalk[2];
-    CSoundSample m_sndPlacement;
-    double m_glideAngle = 0;
     // The last placement: position and facing.
     CPosition m_lastPlacement{-1, -1};
     int16_t m_nLastPlacementFacing = 0;

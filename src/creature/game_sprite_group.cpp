@@ -9,14 +9,6 @@
 
 namespace {
 
-constexpr uint8_t kPartyChannels = 18;
-constexpr uint8_t kOtherChannels = 19;
-
-int PortraitSlot(int32_t id) {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? game->GetPortraitSlotOfId(id) : -1;
-}
-
 void SortByName(CPointerList& list) {
     std::vector<void*> entries;
     for (CPointerList::Position p = list.GetHeadPosition(); p;) entries.push_back(list.GetNext(p));
@@ -40,7 +32,7 @@ int32_t CGameSprite::GetNameStrRef() const {
     return -2 - slot;
 }
 
-void CGameSprite::SetSoundChannels() { m_nSoundChannelGroup = PortraitSlot(m_id) >= 0 ? kPartyChannels : kOtherChannels; }
+void CGameSprite::SetSoundChannels() { UpdateSoundChannels(); }
 
 void CGameSprite::SortKnownSpells() {
     for (CPointerList& list : m_knownPriestSpells) SortByName(list);

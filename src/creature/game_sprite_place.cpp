@@ -38,6 +38,7 @@ constexpr int16_t kSequenceReady = 7;
 constexpr int16_t kSequenceLying = 16;
 constexpr uint16_t kOpcodeHealing = 17;
 constexpr int kTurnChannel = 20;
+constexpr int kPlacementSound = 4;
 constexpr int16_t kSessionFormation = 6;
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
@@ -95,12 +96,11 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
         SetSearchMapFootprint(size);
     }
 
+    // The walking pair and the placement sound are sound objects of the creature's own channel.
     SetSoundChannels();
-    for (CSoundSample& walk : m_sndWalk) walk.SetChannel(m_nSoundChannelGroup, area);
-    m_sndPlacement.SetChannel(m_nSoundChannelGroup, area);
     for (CSoundSample& turn : m_sndTurn) turn.SetChannel(kTurnChannel, area);
     // The animations carry no looping placement sound yet: the placement sound stays quiet.
-    m_sndPlacement.Stop();
+    m_sndEffects[kPlacementSound].Stop();
 
     m_globalAreaName = area->m_resName;
     const bool member = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;

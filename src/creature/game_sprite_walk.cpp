@@ -1,24 +1,19 @@
-// The walking step: the pending path search's result, the move along the path in 1/1024 pixel,
-// the footprint, the footsteps and the sight circle; the glide and the turn.
-#include <algorithm>
+// Starting walks (the straight line or a path search), the path-less movement, the facing
+// arithmetic, the layer moves of lying down and standing up, and the presence flags.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "animation/creature_animation.h"
-#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/selected_group.h"
 #include "game/vel_game.h"
-#include "media/sound/sound_mixer.h"
-#include "messages/message_creature_state.h"
 #include "messages/message_creature_stop.h"
-#include "messages/message_follow_path.h"
 #include "messages/message_router.h"
-#include "messages/message_sprite_update.h"
-#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "world/game_area.h"
 #include "world/path_grid.h"
@@ -26,66 +21,31 @@
 
 namespace {
 
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequencePause = 6;
-constexpr int16_t kSequenceWalk = 10;
-constexpr uint32_t kStateSilenced = 0x1000;
-constexpr int32_t kBumpLimit = 25;
-constexpr uint16_t kBattleSong = 3;
+constexpr int16_t kSequenceReady = CCreatureAnimation::SEQ_READY;
+constexpr int16_t kSequenceWalk = CCreatureAnimation::SEQ_WALK;
 constexpr double kPi = 3.1415926535;
+// Blocked creatures spread their searches over this many frames.
+constexpr int kDelaySpread = 15;
+constexpr uint32_t kStateLying = 0x1;
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
+uint32_t CellIndexOf(const CPosition& point) {
+    return uint32_t(CPathGrid::CellIndex(point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight));
 }
 
-bool IsPartyMember(int32_t id) {
-    const CVelGame* game = Game();
-    return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
-}
-
-CPosition CellOfIndex(uint32_t index) {
-    return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
-}
-
-uint8_t MoveScale(CAnimationHolder& holder) {
-    CCreatureAnimation* animation = holder.m_pAnimation.get();
-    return animation != nullptr ? animation->GetCurrentMoveScale() : 0;
-}
-
-// The velocity toward a pixel point: y is compared in square units (4/3 of a screen pixel).
-// Answers false when the creature stands on the point.
-bool AimAt(const CPosition& from, const CPosition& pixel, int32_t squareY, int32_t scale, int32_t (&velocity)[2]) {
-    const int64_t dx = int64_t(pixel.x) - from.x;
-    const int64_t dy = int64_t(squareY) - int64_t(from.y) * 4 / 3;
-    const int64_t dist = std::llround(std::sqrt(double(dx * dx + dy * dy)));
-    if (dist == 0) return false;
-    if (scale >= 9) {
-        const int64_t steps = dist < scale ? 1 : (dist + scale / 2) / scale;
-        velocity[0] = int32_t(dx * 1024 / steps);
-        velocity[1] = int32_t(dy * 1024 / steps);
-    } else {
-        velocity[0] = int32_t(scale * dx * 1024 / dist);
-        velocity[1] = int32_t(scale * dy * 1024 / dist);
-    }
-    return true;
+// The main queue's counter restarts unless the caller keeps it.
+void Queue(CPathSearchRequest* request, bool resetCounter) {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    const int32_t counter = game->m_bPathSearchEnabled;
+    game->QueuePathSearchRequest(request);
+    if (!resetCounter && !request->m_bSecondary) game->m_bPathSearchEnabled = counter;
 }
 
 }  // namespace
 
-// Rounded up, so that the pixel row comes back unchanged through x 3 / 4 >> 10.
-int32_t FixedSquareY(int32_t y) { return int32_t((int64_t(y) * 4096 + 2) / 3); }
-
-namespace {
-
-// A cell's square-unit centre row: 16 square units a row.
-int32_t SquareCentreY(const CPosition& cell) { return cell.y * 16 + 8; }
-
-}  // namespace
-
-// ---- the pending request ----
+// ---- the pending search ----
 
 void CGameSprite::CancelPathSearch() {
     CPathSearchRequest* request = m_pPathRequest;
@@ -93,467 +53,360 @@ void CGameSprite::CancelPathSearch() {
     m_pPathRequest = nullptr;
     const bool queued = (request->m_nState == CPathSearchRequest::kStateNew && request->m_nDelay == 0) ||
                         request->m_nState == CPathSearchRequest::kStateRunning;
-    // The service still holds a queued request: it deletes abandoned ones itself.
-    if (queued)
+    // A queued request still sits in the game's queue, which frees abandoned ones.
+    if (queued && Game() != nullptr)
         request->m_nState = CPathSearchRequest::kStateAbandoned;
     else
         delete request;
 }
 
-void CGameSprite::WalkStep() {
-    if (!HasPath()) {
-        CPathSearchRequest* request = m_pPathRequest;
-        if (request == nullptr) return;
-        if (request->m_nState == CPathSearchRequest::kStateNew && request->m_nDelay != 0) {
-            if (request->m_nDelay > 1) {
-                --request->m_nDelay;
-                return;
-            }
-            request->m_nDelay = 0;
-            if (CVelGame* game = Game()) game->QueuePathSearchRequest(request);
-            return;
-        }
-        if (request->m_nState == CPathSearchRequest::kStateNew) {
-            if (!request->m_bRepath) return;
-            request->m_nState = CPathSearchRequest::kStateAbandoned;
-            m_pPathRequest = nullptr;
-            std::unique_ptr<CPathSearchRequest> copy = CPathSearchRequest::CopyFrom(*request);
-            if (copy == nullptr) {
-                SetSequence(kSequencePause);
-                return;
-            }
-            SetPath(copy.release(), false, false);
-            return;
-        }
-        switch (request->m_nState) {
-        case CPathSearchRequest::kStateNoTarget:
-            m_bPathFailed = 1;
-            [[fallthrough]];
-        case CPathSearchRequest::kStateFailed:
-            delete request;
-            m_pPathRequest = nullptr;
-            SetSequence(kSequencePause);
-            return;
-        case CPathSearchRequest::kStateSearched:
-            break;
-        default:
-            return;
-        }
-        // Found: the path goes to every machine through the owner's path message.
-        std::unique_ptr<uint32_t[]> path = std::move(request->m_pPath);
-        const int32_t n = path != nullptr ? request->m_nPathLength : 0;
-        const bool secondary = request->m_bSecondary != 0;
-        const bool reached = request->m_nResult == 1;
-        const CPosition cell = CPathGrid::CellOfPoint(m_pos);
-        std::vector<uint32_t> cells;
-        int32_t position = 1;
-        if (secondary && HasPath() && n > 1) {
-            // A continuation from the end of the path walked: the walk goes on along both.
-            cells.assign(m_pathSteps.get(), m_pathSteps.get() + m_nPathSteps);
-            cells.insert(cells.end(), path.get() + 1, path.get() + n);
-            position = std::clamp(m_nPathStep, 1, m_nPathSteps);
-        } else if (n > 0) {
-            cells.assign(path.get(), path.get() + n);
-        }
-        if (!cells.empty()) {
-            const CPosition last = CellOfIndex(cells.back());
-            SendToRouter(new CMessageFollowPath(CPathGrid::CellIndex(cell.x, cell.y), cells.data(), int32_t(cells.size()),
-                                                position, last.x * 16 + 8, last.y * 12 + 6, m_id, m_id));
-        }
-        if (SessionRuns()) {
-            SendToRouter(new CMessageSpriteUpdate(*this, m_id, m_id));
-            m_bUpdatePending = 0;
-        }
-        // A search that ended short of its target goes on from the path's end on the secondary
-        // queue; one that reached it, a continuation, or a one-cell path ends the search here.
-        if (secondary || n <= 1 || reached) {
-            delete request;
-            m_pPathRequest = nullptr;
-            if (n == 1 && m_sequence != kSequencePause) SendToRouter(new CMessageSetSequence(kSequencePause, m_id, m_id));
-            if (n <= 1) return;
-        } else {
-            request->m_startCell = CellOfIndex(path[n - 1]);
-            request->m_pPath.reset();
-            request->m_nPathLength = 0;
-            SetPath(request, false, true);
-        }
-        SetSequence(kSequenceWalk);
-        ResetWalkSound();
-        if (m_nWaitPartnerId != -1) {
-            SendToRouter(new CMessageSetWaitSignal(m_id, m_nWaitPartnerId));
-            m_nWaitPartnerId = -1;
-        }
-        return;
-    }
+// ---- the straight line ----
 
-    const uint8_t scale = MoveScale(m_animation);
-    CGameArea* area = m_pArea;
-    // 1: arrival on the 8 x 6 block of the step target.
-    if (m_stepTarget[0] / 8 == (m_pos.x + 4) / 8 && m_stepTarget[1] / 6 == (m_pos.y + 3) / 6) {
-        if (m_nPathStep >= m_nPathSteps || m_nPathStep < 0) {
-            ClearPath();
-            SetSequence(m_pPathRequest != nullptr ? kSequenceReady : kSequencePause);
-            if (!m_bViewerPlaced && area != nullptr) {
-                if (area->m_cSightMap.IsViewer(m_id))
-                    area->m_cSightMap.MoveViewer(CPosition{m_viewerPos[0], m_viewerPos[1]}, m_pos, m_id, m_sightTerrain,
-                                                 m_visualRangeFactor, false);
-                m_viewerPos[0] = m_pos.x;
-                m_viewerPos[1] = m_pos.y;
-                m_bViewerPlaced = 1;
-            }
-            return;
-        }
-        const CPosition next = CellOfIndex(m_pathSteps[size_t(m_nPathStep)]);
-        ++m_nPathStep;
-        const CPosition centre{next.x * 16 + 8, next.y * 12 + 6};
-        if (!AimAt(m_pos, centre, SquareCentreY(next), scale, m_velocity)) {
-            ClearPath();
-            SetSequence(m_pPathRequest != nullptr ? kSequenceReady : kSequencePause);
-            return;
-        }
-        m_stepTarget[0] = centre.x;
-        m_stepTarget[1] = centre.y;
-        TurnToward(GetDirectionTo(centre));
-    } else if (m_nPathStep > 0) {
-        // 2: the aim is taken again every tick.
-        const CPosition target{m_stepTarget[0], m_stepTarget[1]};
-        const CPosition cellOfTarget = CPathGrid::CellOfPoint(target);
-        AimAt(m_pos, target, SquareCentreY(cellOfTarget), scale, m_velocity);
-    }
-    // 3
-    const int turn = std::abs(m_nFacing - m_nWantedFacing);
-    m_bWalkBackwardsAuto = !m_bWalkBackwards && turn >= 5 && turn <= 8 ? 1 : 0;
-
-    // 4: the move. A position set from outside the walk (a jump, a placement) restarts the fixed
-    // point from it.
-    if ((m_fixedPos[0] >> 10) != m_pos.x || (int32_t(int64_t(m_fixedPos[1]) * 3 / 4) >> 10) != m_pos.y) {
-        m_fixedPos[0] = m_pos.x * 1024;
-        m_fixedPos[1] = FixedSquareY(m_pos.y);
-    }
-    const CPosition before = m_pos;
-    const int32_t fixedBefore[2] = {m_fixedPos[0], m_fixedPos[1]};
-    m_glideCentre[0] = before.x;
-    m_glideCentre[1] = before.y;
-    m_fixedPos[0] += m_velocity[0];
-    m_fixedPos[1] += m_velocity[1];
-    m_pos.x = m_fixedPos[0] >> 10;
-    m_pos.y = int32_t(int64_t(m_fixedPos[1]) * 3 / 4) >> 10;
-    const CPosition oldCell = CPathGrid::CellOfPoint(before);
-    const CPosition newCell = CPathGrid::CellOfPoint(m_pos);
+bool CGameSprite::TryStraightWalk(const CPosition& target, bool toPoint, bool delay, int32_t smoothNeeded) {
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (animation == nullptr || m_pArea == nullptr) return false;
+    const int32_t smooth = animation->GetPathSmooth();
+    if (smoothNeeded == 1 ? smooth != 1 : smooth == 0) return false;
     const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
-
-    const auto restore = [&] {
-        m_pos = before;
-        m_fixedPos[0] = fixedBefore[0];
-        m_fixedPos[1] = fixedBefore[1];
-    };
-
-    if ((oldCell.x == newCell.x && oldCell.y == newCell.y) || m_nDrawLayer == 2 || area == nullptr) {
-        // 5
-        if (m_sequence != kSequenceWalk) SetSequence(kSequenceWalk);
-        PlayFootsteps();
-    } else {
-        // 6: the footprint leaves the old cell before the way is tested.
-        const CPosition newPos = m_pos;
-        m_pos = before;
-        const bool hadFootprint = m_bFootprintSet != 0;
-        ClearSearchMapFootprint(size);
-        m_pos = newPos;
-        bool blocked = false;
-        bool waiting = false;
-        const bool remote = SessionRuns() && !IsOwnedLocally();
-        if (!remote) {
-            // Every cell the move crosses, along the longer axis.
-            const int32_t cx = newCell.x - oldCell.x, cy = newCell.y - oldCell.y;
-            const int32_t span = std::max(std::abs(cx), std::abs(cy));
-            for (int32_t i = 1; i <= span && !blocked && !waiting; ++i) {
-                const CPosition cell{oldCell.x + int32_t(std::lround(double(cx) * i / span)),
-                                     oldCell.y + int32_t(std::lround(double(cy) * i / span))};
-                const uint8_t* flags = area->m_cSearchMap.GetFlags(cell);
-                const bool standing = flags != nullptr && (*flags & CPathGrid::kHardCounter) != 0;
-                if (standing && IsPartyMember(m_id) && m_nBumpCount < kBumpLimit) {
-                    waiting = true;
-                } else if (area->m_cSearchMap.IsFootprintBlocked(cell, m_walkTerrain, uint8_t(size), true) != 0 &&
-                           !PushAsideBlockers(oldCell, cell)) {
-                    blocked = true;
-                }
-            }
-        }
-        if (waiting) {
-            restore();
-            if (hadFootprint) SetSearchMapFootprint(size);
-            if (m_sequence != kSequenceReady) SetSequence(kSequenceReady);
-            ++m_nBumpCount;
-        } else if (blocked) {
-            // 7
-            restore();
-            if (hadFootprint) SetSearchMapFootprint(size);
-            SetStepBackPoint();
-            m_nBumpCount = 0;
-            if (CPathSearchRequest* request = m_pPathRequest) {
-                const bool notRun = (request->m_nState == CPathSearchRequest::kStateNew && request->m_nDelay == 0) ||
-                                    request->m_nState == CPathSearchRequest::kStateRunning;
-                if (notRun) {
-                    request->m_nState = CPathSearchRequest::kStateAbandoned;
-                    m_pPathRequest = nullptr;
-                    std::unique_ptr<CPathSearchRequest> copy = CPathSearchRequest::CopyFrom(*request);
-                    if (copy == nullptr)
-                        SetSequence(kSequencePause);
-                    else
-                        SetPath(copy.release(), true, false);
-                } else {
-                    request->m_pPath.reset();
-                    request->m_nPathLength = 0;
-                    SetPath(request, true, false);
-                }
-            } else {
-                const CPosition last = CellOfIndex(m_pathSteps[size_t(m_nPathSteps - 1)]);
-                MoveAlongPath(CPosition{last.x * 16 + 8, last.y * 12 + 6}, true);
-            }
-            SetSequence(kSequenceWalk);
-        } else {
-            m_nBumpCount = 0;
-            if (m_sequence != kSequenceWalk) SetSequence(kSequenceWalk);
-            if (hadFootprint || remote) SetSearchMapFootprint(size);
-            if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) {
-                CResourceName name;
-                animation->GetWalkSound(name, area->m_cSearchMap.GetTerrainClass(oldCell));
-                m_sndWalk[m_nWalkChannel & 1].SetResource(name);
-            }
-            PlayFootsteps();
-        }
+    const uint8_t* table = m_nDrawLayer == 2 ? m_terrain3 : m_walkTerrain;
+    if (toPoint) {
+        if (delay) return false;
+        int16_t usedClass = 0;
+        if (m_pArea->m_cSearchMap.GetWeightedCellCost(CPathGrid::CellOfPoint(target), table, uint8_t(size), true,
+                                                      usedClass) == CPathGrid::kImpassable)
+            return false;
     }
-
-    // 8: the sight circle follows by 32-pixel blocks.
-    if (area == nullptr || m_pArea != area) return;
-    const bool moved = m_pos.x / 32 != m_viewerPos[0] / 32 || m_pos.y / 32 != m_viewerPos[1] / 32;
-    if (moved && area->m_cSightMap.IsViewer(m_id) && (IsOwnedLocally() || !SessionRuns())) {
-        int16_t used = 0;
-        if (area->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(m_pos), m_walkTerrain, used, false) ==
-            CPathGrid::kImpassable) {
-            m_bViewerPlaced = 0;
-        } else {
-            area->m_cSightMap.MoveViewer(CPosition{m_viewerPos[0], m_viewerPos[1]}, m_pos, m_id, m_sightTerrain,
-                                         m_visualRangeFactor, false);
-            m_viewerPos[0] = m_pos.x;
-            m_viewerPos[1] = m_pos.y;
-            m_bViewerPlaced = 1;
-        }
-    }
+    // The creature's own footprint must not block its line.
+    const bool lift = m_nDrawLayer != 2;
+    if (lift) ClearSearchMapFootprint(size);
+    const bool clear = m_pArea->HasClearWalkLine(m_pos, target, table, uint8_t(size), 0);
+    if (lift) SetSearchMapFootprint(size);
+    return clear;
 }
 
-// ---- sounds ----
+void CGameSprite::StartStraightWalk(const CPosition& target) {
+    auto cells = std::unique_ptr<uint32_t[]>(new (std::nothrow) uint32_t[2]);
+    if (cells == nullptr) return;
+    cells[0] = CellIndexOf(m_pos);
+    cells[1] = CellIndexOf(target);
+    SetPathCells(std::move(cells), 2);
+    ResetWalkSound();
+    m_bNewPath = 1;
+    if (m_bGroupMove) {
+        if (CVelGame* game = Game())
+            game->m_selectedGroup.TakeMemberPath(m_pathSteps.get(), m_nPathSteps, m_ptGroupOrder, m_pos,
+                                                 m_nGroupMoveValue);
+        m_bGroupMove = 0;
+        m_nGroupMoveValue = 0;
+    }
+    if (m_nWaitPartnerId != -1) {
+        SendToRouter(new CMessageSetWaitSignal(m_id, m_nWaitPartnerId));
+        m_nWaitPartnerId = -1;
+    }
+    if (m_nDrawLayer != 2) SetSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(m_animation));
+}
 
-bool CGameSprite::MayPlayWalkSounds() const {
-    if ((GetActiveStats().m_dwStateFlags & kStateSilenced) != 0 || m_pArea == nullptr) return false;
+// ---- starting walks ----
+
+bool CGameSprite::FillPathRequest(CPathSearchRequest& request, bool delay) {
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (m_pArea == nullptr) return false;
+    request.m_pSearchMap = &m_pArea->m_cSearchMap;
+    const uint8_t* table = m_nDrawLayer == 2 ? m_terrain3 : m_walkTerrain;
+    std::copy(table, table + kTerrainTableSize, request.m_terrainTable);
+    request.m_nDelay = delay ? uint8_t(EngineRand() % kDelaySpread) : 0;
+    request.m_bHasFootprint = m_nDrawLayer != 2 ? 1 : 0;
+    request.m_bSmooth = animation != nullptr ? animation->GetPathSmooth() : 0;
+    request.m_idSearcher = m_id;
+    request.m_nAllegiance = m_objectSpecifier.m_EA;
     const CVelGame* game = Game();
-    if (game == nullptr) return false;
-    if (m_pArea->m_nSongType == kBattleSong && game->m_options.m_bDisableFootStepsDuringCombat) return false;
-    if (IsPartyMember(m_id) && !game->m_options.FootstepsEnabled()) return false;
-    return game->GetVisibleArea() == m_pArea;
+    const bool party = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;
+    if (!party && m_pArea->m_nAreaNodeValue > 0 && m_pArea->m_nAreaNodeValue < request.m_nNodeLimit)
+        request.m_nNodeLimit = m_pArea->m_nAreaNodeValue;
+    return true;
 }
-
-int32_t CGameSprite::GetListenerVolume() const {
-    int lx = 0, ly = 0, lz = 0;
-    if (const CSoundMixer* mixer = g_pHollin != nullptr ? g_pHollin->GetSoundMixer() : nullptr)
-        mixer->GetListenerPosition(lx, ly, lz);
-    const int64_t dx = int64_t(m_pos.x) - lx, dy = int64_t(m_pos.y) - ly;
-    const int64_t fall = (dy * dy / 144 + dx * dx / 256) * 99 / 6400;
-    return int32_t(std::max<int64_t>(0, 99 - fall));
-}
-
-void CGameSprite::PlayFootsteps() {
-    if (!MayPlayWalkSounds()) return;
-    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    const int32_t frequency = animation != nullptr ? animation->GetSoundFrequency() : 0;
-    const int32_t old = m_nWalkSoundTicks++;
-    if (frequency <= 0 || old % frequency != 0) return;
-    CSoundSample& previous = m_sndWalk[m_nWalkChannel & 1];
-    m_nWalkChannel ^= 1;
-    CSoundSample& next = m_sndWalk[m_nWalkChannel];
-    next.Stop();
-    next.SetResource(previous.GetResourceName());
-    if (!next.GetResourceName().IsSet()) return;
-    next.SetVolume(GetListenerVolume());
-    next.PlayAt(m_pos.x, m_pos.y, m_posZ, false);
-}
-
-void CGameSprite::ResetWalkSound() {
-    m_nWalkSoundTicks = 0;
-    m_nWalkChannel = 0;
-    CResourceName name;
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get(); animation != nullptr && m_pArea != nullptr)
-        animation->GetWalkSound(name, m_pArea->m_cSearchMap.GetTerrainClass(CPathGrid::CellOfPoint(m_pos)));
-    m_sndWalk[0].SetResource(name);
-}
-
-// ---- glide and turn ----
-
-void CGameSprite::GlideStep() {
-    if (!(m_glideStep < m_glideSteps)) return;
-    const double step = m_glideStep;
-    const double scale = MoveScale(m_animation);
-    if (m_glideMode == 1 || m_glideMode == -1) {
-        if (m_glideRadius != 0) {
-            const double angle = m_glideMode * step * scale / m_glideRadius + m_glideAngle;
-            m_pos.x = int32_t(m_glideRadius * std::cos(angle) + m_glideCentre[0]);
-            m_pos.y = int32_t(m_glideCentre[1] - m_glideRadius * std::sin(angle) * 3 / 4);
-        }
-        const int16_t toCentre = GetDirectionTo(CPosition{m_glideCentre[0], m_glideCentre[1]});
-        TurnToward(int16_t((toCentre + (m_glideMode == 1 ? 4 : 12)) & 15));
-    } else if (m_glideSteps > 0) {
-        const double used = std::min(step + 1, m_glideSteps);
-        const double along = used * m_glideRadius / m_glideSteps;
-        switch (m_nFacing) {
-        case 0: m_pos.y = int32_t(m_glideCentre[1] + along * 3 / 4); break;
-        case 4: m_pos.x = int32_t(m_glideCentre[0] - along); break;
-        case 12: m_pos.x = int32_t(m_glideCentre[0] + along); break;
-        default: m_pos.y = int32_t(m_glideCentre[1] - along * 3 / 4); break;
-        }
-    }
-    m_glideStep += 1;
-    if (step + 1 + 1 >= m_glideSteps) SetSequence(kSequenceReady);
-}
-
-void CGameSprite::StepTurn() {
-    if (m_nFacing == m_nWantedFacing) return;
-    const int32_t scale = MoveScale(m_animation);
-    if (scale < 12) {
-        const uint32_t period = uint32_t(2 - scale / 6);
-        const CVelGame* game = Game();
-        const uint32_t now = game != nullptr ? game->m_worldTimer.m_gameTime : 0;
-        if (uint32_t(m_id) % period != now % period) return;
-    }
-    if (m_nTurnDir == 0) TurnToward(m_nWantedFacing);
-    if (m_nTurnBoost > 0) {
-        m_nTurnBoost = int16_t(m_nTurnBoost - 2);
-        if (m_nTurnBoost <= 1) m_nFacing = int16_t((m_nFacing + 2 * m_nTurnDir) & 15);
-    }
-    if (m_nFacing != m_nWantedFacing) {
-        m_nFacing = int16_t((m_nFacing + m_nTurnDir) & 15);
-        if (m_nFacing != m_nWantedFacing) m_nFacing = int16_t((m_nFacing + m_nTurnDir) & 15);
-    }
-    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    if (animation != nullptr) animation->SetDirection(m_nFacing);
-    if (!MayPlayWalkSounds()) return;
-    m_sndTurn[0].Stop();
-    const char* armor = animation != nullptr ? animation->GetArmorSound() : nullptr;
-    if (armor == nullptr || *armor == 0) return;
-    m_sndTurn[0].SetResource(CResourceName(armor));
-    m_sndTurn[0].SetVolume(GetListenerVolume());
-    m_sndTurn[0].PlayAt(m_pos.x, m_pos.y, m_posZ, false);
-}
-
-void CGameSprite::SetStepBackPoint() {
-    const int32_t s = MoveScale(m_animation);
-    const int16_t f = int16_t(m_nFacing & 15);
-    int32_t x = m_pos.x, y = m_pos.y;
-    if (f >= 2 && f <= 7) x += s;
-    if (f >= 10) x -= s;
-    if (f == 4 || f == 5 || f == 12 || f == 13) {
-    } else if (f >= 6 && f <= 11) {
-        y += s * 3 / 4;
-    } else {
-        y -= s * 3 / 4;
-    }
-    m_glideCentre[0] = x;
-    m_glideCentre[1] = y;
-}
-
-bool CGameSprite::PushAsideBlockers(const CPosition&, const CPosition& toCell) {
-    const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
-    if (!HoldsFootprint() && m_objectSpecifier.m_EA >= 31 &&
-        (m_derivedStats == nullptr || (m_derivedStats->m_nUpdateFlags & CCreatureStats::kMayPushAside) == 0))
-        return false;
-    CGameArea* area = m_pArea;
-    if (area == nullptr) return false;
-    // A cell that already holds more footprints than its counters can tell is too crowded.
-    if (const uint8_t* flags = area->m_cSearchMap.GetFlags(toCell)) {
-        const int hard = (*flags & CPathGrid::kHardCounter) >> 4, soft = (*flags & CPathGrid::kSoftCounter) >> 1;
-        if (hard + soft > 15) return false;
-    }
-    // Creatures holding a stationary footprint over the cell are moved to a free neighbour.
-    std::vector<int32_t> near;
-    const CPosition centre{toCell.x * 16 + 8, toCell.y * 12 + 6};
-    CObjectSpecifier any;
-    area->GetObjectsInRange(centre, any, ((size + 15) / 2) * 16, m_walkTerrain, near, false, false);
-    for (int32_t id : near) {
-        CGameSprite* other = FindCreatureById(id);
-        if (other == nullptr || other == this || other->m_footprintSize == 0 || !other->m_bFootprintSet) continue;
-        const CPosition at = CPathGrid::CellOfPoint(other->m_pos);
-        const int32_t otherSize = CCreatureAnimation::GetAnimationSizeValue(other->m_animation);
-        // Its footprint covers the needed cell, or lies where the walker's would.
-        const int32_t reach = std::max(1, (otherSize + size) / 2);
-        if (std::abs(at.x - toCell.x) > reach || std::abs(at.y - toCell.y) > reach) continue;
-        other->ClearSearchMapFootprint(otherSize);
-        bool moved = false;
-        for (int dy = -1; dy <= 1 && !moved; ++dy)
-            for (int dx = -1; dx <= 1 && !moved; ++dx) {
-                if (dx == 0 && dy == 0) continue;
-                const CPosition cell{at.x + dx, at.y + dy};
-                if (!area->m_cSearchMap.ContainsCell(cell) || (cell.x == toCell.x && cell.y == toCell.y)) continue;
-                int16_t used = 0;
-                if (area->m_cSearchMap.GetWeightedCellCost(cell, other->m_walkTerrain, uint8_t(otherSize), true, used) ==
-                    CPathGrid::kImpassable)
-                    continue;
-                other->JumpToPosition(CPosition{cell.x * 16 + 8, cell.y * 12 + 6});
-                other->SetSearchMapFootprint(otherSize);
-                other->TurnToward(other->GetDirectionTo(m_pos));
-                other->CheckSeenByParty();
-                moved = true;
-            }
-        if (!moved) other->SetSearchMapFootprint(otherSize);
-    }
-    return area->m_cSearchMap.IsFootprintBlocked(toCell, m_walkTerrain, uint8_t(size), true) == 0;
-}
-
-// ---- starting a walk ----
 
 void CGameSprite::MoveAlongPath(const CPosition& target, bool delay) {
     m_bPathFailed = 0;
     ClearPath();
     CancelPathSearch();
-    if (m_pArea == nullptr) return;
-    auto request = std::make_unique<CPathSearchRequest>();
-    request->m_pSearchMap = &m_pArea->m_cSearchMap;
-    std::copy(std::begin(m_walkTerrain), std::end(m_walkTerrain), request->m_terrainTable);
-    if (m_nDrawLayer == 2) std::copy(std::begin(m_terrain3), std::end(m_terrain3), request->m_terrainTable);
-    request->m_nDelay = delay ? uint8_t((EngineRand() & 0x7FFF) % 15) : 0;
-    request->m_bHasFootprint = m_nDrawLayer != 2 ? 1 : 0;
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) request->m_bSmooth = animation->GetPathSmooth();
-    request->m_idSearcher = m_id;
-    request->m_nAllegiance = m_objectSpecifier.m_EA;
-    if (!IsPartyMember(m_id) && m_pArea->m_nAreaNodeValue > 0)
-        request->m_nNodeLimit = std::min(request->m_nNodeLimit, m_pArea->m_nAreaNodeValue);
-    const CPosition points[1] = {target};
-    if (!request->SetTargetPoints(points)) return;
-    m_pPathRequest = request.release();
-    if (m_pPathRequest->m_nDelay == 0)
-        if (CVelGame* game = Game()) game->QueuePathSearchRequest(m_pPathRequest);
+    if (TryStraightWalk(target, true, delay, 1)) {
+        StartStraightWalk(target);
+        return;
+    }
+    // Without a game there is no queue to serve a search.
+    if (Game() == nullptr) return;
+    auto* request = new (std::nothrow) CPathSearchRequest;
+    if (request == nullptr) return;
+    const CPosition point = target;
+    if (!FillPathRequest(*request, delay) || !request->SetTargetPoints(std::span<const CPosition>(&point, 1))) {
+        delete request;
+        return;
+    }
+    m_pPathRequest = request;
+    if (request->m_nDelay == 0) Queue(request, true);
     SetSequence(kSequenceReady);
 }
 
 void CGameSprite::SetPath(CPathSearchRequest* request, bool delay, bool keepPath) {
-    m_bPathFailed = 0;
     if (request == nullptr) return;
+    m_bPathFailed = 0;
+    CPosition target{-1, -1};
+    bool toPoint = false, haveTarget = false;
+    if (request->m_nTargetPointCount > 0 && request->m_pTargetPoints != nullptr) {
+        target = request->m_pTargetPoints[0];
+        toPoint = haveTarget = true;
+    } else if (request->m_nTargetIdCount > 0 && request->m_pTargetIds != nullptr) {
+        if (CGameEntity* object = FindObjectById(request->m_pTargetIds[0]); object != nullptr && object->IsInArea()) {
+            target = object->m_pos;
+            haveTarget = true;
+        }
+    }
+    if (haveTarget && TryStraightWalk(target, toPoint, delay, 0)) {
+        if (request != m_pPathRequest) delete request;
+        CancelPathSearch();
+        StartStraightWalk(target);
+        return;
+    }
     if (!keepPath) ClearPath();
-    if (m_pPathRequest != request) CancelPathSearch();
+    if (request != m_pPathRequest) CancelPathSearch();
     m_pPathRequest = request;
     request->m_nState = CPathSearchRequest::kStateNew;
-    request->m_nDelay = delay ? uint8_t((EngineRand() & 0x7FFF) % 15) : 0;
+    request->m_nDelay = delay ? uint8_t(EngineRand() % kDelaySpread) : 0;
+    // The continuation of a kept path starts at its end, from the secondary queue.
     request->m_bSecondary = keepPath ? 1 : 0;
-    if (request->m_nDelay == 0)
-        if (CVelGame* game = Game()) game->QueuePathSearchRequest(request);
+    if (request->m_nDelay == 0) {
+        if (Game() != nullptr)
+            Queue(request, !keepPath);
+        else
+            // Nobody would serve or free it.
+            CancelPathSearch();
+    }
     SetSequence(kSequenceReady);
 }
 
 void CGameSprite::SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count) {
     ClearPath();
-    if (cells == nullptr || count < 1) return;
-    m_pathSteps.reset(cells.release());
-    m_nPathSteps = count;
+    m_pathSteps = std::move(cells);
+    m_nPathSteps = m_pathSteps != nullptr ? count : 0;
     m_nPathStep = 1;
-    m_stepTarget[0] = m_pos.x + 4;
-    m_stepTarget[1] = m_pos.y + 3;
+    m_ptStepTarget = CPosition{m_pos.x + 4, m_pos.y + 3};
+    m_bShortPath = 0;
+    if (m_pathSteps != nullptr && count > 0 && count < 5) {
+        const int32_t first = int32_t(m_pathSteps[0]), last = int32_t(m_pathSteps[count - 1]);
+        m_bShortPath = std::abs(CPathGrid::CellColumn(last) - CPathGrid::CellColumn(first)) <= 4 &&
+                               std::abs(CPathGrid::CellRow(last) - CPathGrid::CellRow(first)) <= 4
+                           ? 1
+                           : 0;
+    }
     SetSequence(kSequenceWalk);
+}
+
+void CGameSprite::StartFreeMovement(uint8_t curved, int8_t sign, int16_t distance) {
+    m_bPathFailed = 0;
+    ClearPath();
+    CancelPathSearch();
+    m_glideRadius = distance;
+    m_glideMode = sign;
+    m_glideCentre[0] = m_glideStart[0] = m_pos.x;
+    m_glideCentre[1] = m_glideStart[1] = m_pos.y;
+    m_glideStep = 0.0;
+    m_bShortPath = 0;
+    SetSequence(kSequenceWalk);
+    const CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    uint8_t scale = animation != nullptr ? const_cast<CCreatureAnimation*>(animation)->GetCurrentMoveScale() : 0;
+    // A creature that cannot move would divide by zero: it takes one pixel a tick.
+    if (scale == 0) scale = 1;
+    if (curved == 0) {
+        m_glideMode = 0;
+        m_glideSteps = double(distance / scale);
+        return;
+    }
+    m_glideSteps = double(distance * curved) * kPi / double(scale) * 0.5;
+    const int d = ((m_nFacing + 2) & ~3) & 15;
+    const int32_t signedDistance = int32_t(sign) * distance;
+    switch (d) {
+    case 0: m_glideCentre[0] = m_pos.x + signedDistance; break;
+    case 4: m_glideCentre[1] = m_pos.y + (3 * signedDistance) / 4; break;
+    case 8: m_glideCentre[0] = m_pos.x - signedDistance; break;
+    default: m_glideCentre[1] = m_pos.y + (-3 * signedDistance) / 4; break;
+    }
+    m_glideAngle = double(8 - d) * kPi / 8.0;
+    if (sign == -1) m_glideAngle += kPi;
+}
+
+// ---- facing ----
+
+void CGameSprite::TurnToward(int16_t direction) {
+    const int16_t wanted = int16_t(direction & 15);
+    m_nWantedFacing = wanted;
+    const int delta = wanted - m_nFacing;
+    int step = delta > 0 ? 1 : -1;
+    // A half turn always runs the way of the rising facings.
+    if (delta > 8 || delta < -7) step = -step;
+    m_nTurnBoost = std::abs(delta) == 8 ? 4 : 0;
+    if (m_sequence == kSequenceWalk && m_bShortPath && std::abs(delta) == 8) {
+        // Turning round for a few cells looks wrong: the creature walks them backwards.
+        m_nWantedFacing = int16_t((wanted + 8) & 15);
+        step = -step;
+    } else {
+        m_bShortPath = 0;
+    }
+    m_nTurnDir = int16_t(step);
+}
+
+void CGameSprite::SetDirection(int16_t facing) {
+    m_nFacing = m_nWantedFacing = int16_t(facing & 15);
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (animation != nullptr) animation->SetDirection(m_nFacing);
+    // The blur trail starts again one move step behind the new facing.
+    if (m_bBlur) SetStepBackPoint();
+}
+
+// ---- layers and presence ----
+
+int32_t CGameSprite::MoveToBackLayer() {
+    if (m_posLayerNode == nullptr || m_pArea == nullptr) {
+        if (m_nPendingMainMoves > 0)
+            --m_nPendingMainMoves;
+        else
+            ++m_nPendingBackMoves;
+        return 0;
+    }
+    CCreatureStats& stats = *m_derivedStats;
+    const bool dead = (stats.m_dwStateFlags & kStateDead) != 0;
+    const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (animation == nullptr || !animation->CanLieDown()) {
+        if (dead) m_pArea->RemoveCreatureMarker(m_id);
+        return 1;
+    }
+    if (m_nDrawLayer != 1) {
+        m_pArea->RemoveObjectFromLayer(m_posLayerNode, m_nDrawLayer, m_id);
+        if (dead) {
+            m_pArea->RemoveCreatureMarker(m_id);
+            ClearSearchMapFootprint(size);
+            m_pArea->MarkCellOccupied(m_pos);
+        }
+        m_posLayerNode = nullptr;
+        m_nDrawLayer = 1;
+        m_pArea->AddObjectToLayer(m_id, 1);
+        return 1;
+    }
+    if ((stats.m_dwStateFlags & kStateLying) != 0) {
+        m_pArea->RemoveCreatureMarker(m_id);
+        ClearSearchMapFootprint(size);
+        m_pArea->MarkCellOccupied(m_pos);
+        stats.m_dwStateFlags &= ~kStateLying;
+    }
+    return 0;
+}
+
+int32_t CGameSprite::MoveToMainLayer() {
+    if (m_posLayerNode == nullptr || m_pArea == nullptr) {
+        if (m_nPendingBackMoves > 0)
+            --m_nPendingBackMoves;
+        else
+            ++m_nPendingMainMoves;
+        return 0;
+    }
+    const bool lying = (m_derivedStats->m_dwStateFlags & kStateLying) != 0;
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (animation == nullptr || !animation->CanLieDown()) {
+        if (!lying) m_pArea->AddCreatureMarker(m_id);
+        return 1;
+    }
+    if (m_nDrawLayer == 0) return 0;
+    m_pArea->RemoveObjectFromLayer(m_posLayerNode, m_nDrawLayer, m_id);
+    if (!lying) {
+        m_pArea->AddCreatureMarker(m_id);
+        SetSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(m_animation));
+        m_pArea->ClearCellOccupied(m_pos);
+    }
+    m_posLayerNode = nullptr;
+    m_nDrawLayer = 0;
+    m_pArea->AddObjectToLayer(m_id, 0);
+    return 1;
+}
+
+void CGameSprite::ChangePresence(bool present) {
+    const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
+    const bool lying = (GetActiveStats().m_dwStateFlags & kStateLying) != 0;
+    if (!present) {
+        ClearPath();
+        CancelPathSearch();
+        if (m_pArea == nullptr) return;
+        if (m_nDrawLayer == 0) {
+            if (IsNotDead()) m_pArea->RemoveCreatureMarker(m_id);
+            ClearSearchMapFootprint(size);
+        } else if (m_nDrawLayer == 1) {
+            if (lying) {
+                m_pArea->RemoveCreatureMarker(m_id);
+                ClearSearchMapFootprint(size);
+            } else {
+                m_pArea->ClearCellOccupied(m_pos);
+            }
+        }
+        return;
+    }
+    if (m_pArea == nullptr) return;
+    if (m_nDrawLayer == 0) {
+        if (IsNotDead()) m_pArea->AddCreatureMarker(m_id);
+        SetSearchMapFootprint(size);
+    } else if (m_nDrawLayer == 1) {
+        if (!lying) {
+            m_pArea->MarkCellOccupied(m_pos);
+            return;
+        }
+        SetSearchMapFootprint(size);
+        m_pArea->AddCreatureMarker(m_id);
+    } else {
+        return;
+    }
+    JumpToPosition(m_pos.x, m_pos.y, 1, 0, 0);
+}
+
+void CGameSprite::SetPresentInArea(int32_t flag) {
+    m_bActiveInArea = flag;
+    // The stored record's not-present bit follows the same flag.
+    m_bPresent = flag;
+    if (m_bActiveBySchedule && m_bActive) ChangePresence(flag != 0);
+}
+
+void CGameSprite::SetActiveOnMap(int32_t flag) {
+    if (flag == m_bActive || m_pArea == nullptr) return;
+    m_bActive = flag;
+    if (m_bActiveBySchedule && m_bActiveInArea) ChangePresence(flag != 0);
+}
+
+// ---- small setters ----
+
+void CGameSprite::NotifyPartyBar() {
+    const CVelGame* game = Game();
+    const int slot = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
+    // The party bar redraws its portraits every frame; the slot is all it would be told.
+    (void)slot;
+}
+
+void CGameSprite::SetHoldState(int32_t state, int32_t value) {
+    m_nHoldState = state;
+    m_nHoldValue = value;
+    NotifyPartyBar();
+}
+
+void CGameSprite::SetPortraitValue(int32_t value) {
+    m_nPortraitValue = value;
+    NotifyPartyBar();
+}
+
+void CGameSprite::UpdateSoundChannels() {
+    const CVelGame* game = Game();
+    const bool party = game != nullptr && game->GetPortraitSlotOfId(m_id) >= 0;
+    m_nSoundChannelGroup = party ? 18 : 19;
+    // Objects 1 to 6: the walking pair, two effect channels, the placement loop, the second effect.
+    static constexpr uint8_t kChannels[2][6] = {{19, 19, 20, 20, 19, 2}, {18, 18, 20, 20, 18, 2}};
+    for (int i = 0; i < 6; ++i) {
+        m_soundChannels[i] = kChannels[party ? 1 : 0][i];
+        m_sndEffects[i].SetChannel(m_soundChannels[i], m_pArea);
+    }
 }

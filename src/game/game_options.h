@@ -90,6 +90,9 @@ struct CGameOptions {
     int32_t m_bOverConfirmEverything = 0;
     int32_t m_bShowLearnableSpells = 1;
     int32_t m_bRenderActions = 1;
+    // The walking creatures' paths drawn as lines, and the blur drawn opaque.
+    int32_t m_bRenderPath = 0;
+    int32_t m_bFasterBlur = 0;
     int32_t m_bConfirmDialog = 0;
     int32_t m_bDisableBanters = 0;
     int32_t m_bDisableCosmeticAttacks = 0;

@@ -547,3 +547,11 @@ void CSelectedGroup::ClearFootprints() {
 void CSelectedGroup::SetFootprints() {
     for (CGameSprite* member : LookedUpMembers()) member->SetSearchMapFootprint(PersonalSpace(*member));
 }
+
+void CSelectedGroup::TakeMemberPath(const uint32_t* cells, int32_t count, const CPosition& orderPoint,
+                                    const CPosition& position, int32_t value) {
+    m_memberPath.assign(cells, cells + (cells != nullptr && count > 0 ? count : 0));
+    m_ptMemberPathOrder = orderPoint;
+    m_ptMemberPathStart = position;
+    m_nMemberPathValue = value;
+}

@@ -145,6 +145,15 @@ public:
     void ClearFootprints();
     void SetFootprints();
 
+    // A group-moved member's first path: kept as the path the group's formation follows, with
+    // the order point, the member's position and the group value.
+    void TakeMemberPath(const uint32_t* cells, int32_t count, const CPosition& orderPoint, const CPosition& position,
+                        int32_t value);
+    std::vector<uint32_t> m_memberPath;
+    CPosition m_ptMemberPathOrder{-1, -1};
+    CPosition m_ptMemberPathStart{-1, -1};
+    int32_t m_nMemberPathValue = 0;
+
     // Set whenever membership or order changes.
     int32_t m_bChanged = 0;
     // Ids stored as pointer-sized values.

@@ -555,6 +555,8 @@ public:
     CTextString m_sSoundB;
     std::unique_ptr<CSoundSample> m_soundB;
     uint8_t m_bPaused = 0;
+    // The area view's fog of war: set when a game is started or loaded; fog draws only while set.
+    uint8_t m_bFogOfWar = 0;
     std::unique_ptr<CCellImage> m_locatorCell;
     // The main and the second path-search queue (CPathSearchRequest; abandoned ones are the
     // queues'), and the flag that the last main-queue request was taken.
@@ -675,6 +677,14 @@ public:
     // the second is positive in sepia.
     int32_t m_nGreyscaleCounter = 0;
     int32_t m_nTintCounter = 0;
+    // ---- what the creatures' drawing in the world reads ----
+    // The two sight switches of the scripts (fog, and the second one); both set after a load.
+    uint8_t m_bFogSwitch = 1;
+    uint8_t m_bSecondSightSwitch = 1;
+    // The creature drawn in colour while the colour states last; -1 none.
+    int32_t m_nExemptCreatureId = -1;
+    // The arrow pointing at a creature outside the view (eight sequences, one a side).
+    std::unique_ptr<CCellImage> m_pArrowCell;
     // Portrait places a and b change their characters; the selection keeps portrait order.
     void SwapPortraitSlots(int a, int b);
     // The detail flags the automatic speed adjustment switches, by threshold index.

@@ -379,6 +379,7 @@ void CVelGame::ResetGameState() {
     for (CTextString& name : m_asPaperDollNames) name = CTextString();
     UISetScriptInt("aiButtonToggle", 1);
     m_bGameInProgress = 1;
+    m_bFogOfWar = 1;
     m_lstAllies.RemoveAll();
     m_lstFamiliars.RemoveAll();
     for (CResourceName& name : m_aDefaultFamiliars) name = CResourceName();

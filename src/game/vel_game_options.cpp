@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
@@ -114,6 +115,8 @@ const SOptionKey kOptionKeys[] = {
     I(kGame, "Smooth Area Transitions", &O::m_bSmoothAreaTransitions),
     I(kGame, "Show Enemy Health Status", &O::m_bShowEnemyHealthStatus),
     I(kProgram, "Use Touch Actionbar", &O::m_bUseTouchActionbar),
+    I(kGame, "Render Path", &O::m_bRenderPath),
+    I(kGame, "Faster Blur", &O::m_bFasterBlur),
 };
 
 void Write(const char* section, const char* key, int64_t value) {
@@ -133,6 +136,10 @@ void CVelGame::ReadWrittenOptions() {
     CGameOptions& o = m_options;
     o.m_nEffectTextLevel = g_nEngineMode == 3 ? 63 : 62;
     o.m_bMaximumHP = g_nEngineMode == 3 ? 0 : 1;
+    // Queued actions show on touch interfaces; engine mode 3 has no health bars by default.
+    const bool touch = g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI();
+    o.m_bRenderActions = g_nEngineMode != 3 && touch ? 2 : 0;
+    o.m_nCombatUI = g_nEngineMode == 3 ? 0 : 2;
     o.m_nMemoryAccess = GetOptionInt(kGame, "Memory Access", 1);
     for (const SOptionKey& k : kOptionKeys) {
         switch (k.m_kind) {

@@ -368,23 +368,32 @@ int32_t CGameArea::GetHeightOffset(const CPosition& point, int layer) const {
     return offset;
 }
 
+// The viewport's light follows the loops (areas without day and night keep theirs).
 void CGameArea::StartDayAmbientLoop() {
     m_nNightAmbientLevel = 0;
     m_nDayAmbientLevel = m_nAmbientVolume;
+    m_cViewport.SetDayLight();
 }
 
 void CGameArea::StartNightAmbientLoop() {
     m_nDayAmbientLevel = 0;
     m_nNightAmbientLevel = m_nAmbientVolume;
+    m_cViewport.SetNightLight();
 }
 
-void CGameArea::SetDayAmbientFade(uint8_t level, bool) {
+void CGameArea::SetDayAmbientFade(uint8_t level, bool flag) {
     const int volume = m_nAmbientVolume;
     m_nDayAmbientLevel = int16_t(level * volume / 256);
     m_nNightAmbientLevel = int16_t(volume - volume * level / 256);
+    m_cViewport.SetDawnLight(level, flag);
 }
 
-void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) { SetDayAmbientFade(level, flag); }
+void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) {
+    const int volume = m_nAmbientVolume;
+    m_nDayAmbientLevel = int16_t(level * volume / 256);
+    m_nNightAmbientLevel = int16_t(volume - volume * level / 256);
+    m_cViewport.SetDuskLight(level, flag);
+}
 
 bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle) {
     constexpr uint32_t kNoSaving = 0x1;

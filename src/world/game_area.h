@@ -21,6 +21,7 @@
 #include "world/sight_map.h"
 #include "world/velmora.h"
 
+class CDisplayMode;
 class CGameEntity;
 class CGameMarkerLayer;
 struct CAreaFile;
@@ -114,8 +115,9 @@ public:
     // (outside engine mode 3, with the battle flag) while battle music runs, nor when one of its
     // objects refuses; the refusal's text reference is written out (-1 when saving may go on).
     bool PermitsSaving(int32_t& refusalText, bool situation, bool battle);
-    // The full-screen background picture; an empty name removes it.
-    void SetBackgroundBitmap(const CResourceName& name) { m_backgroundBitmap = name; }
+    // The full-screen background picture (8-bit, resource type 1); an empty name removes it, the
+    // current name changes nothing.
+    void SetBackgroundBitmap(const CResourceName& name);
     CResourceName m_backgroundBitmap;
     // The body marks, all clear: one byte per search-map cell. False when they cannot be had.
     bool CreateCellFlags();
@@ -209,8 +211,32 @@ public:
     uint32_t m_nStoredTime = 0;
     // Makes the area the visible one.
     void OnActivate();
-    // Draws the area through its viewport.
+    // ---- drawing the area (game_area_render.cpp) ----
+    // Draws the area through its viewport onto the application's display (or the surface): the
+    // back end's viewport, the layers, the frame composed, then the one-frame list drawn and
+    // emptied.
     void Render();
+    void Render(CDisplayMode* surface);
+    // The frame: scrolling, layer 3, tiles, the border, the background, layers 1, 0 and 2, the
+    // travel arrows, fog, weather, debug drawings, the selection, the colour fade. Nothing before
+    // the area is loaded.
+    void RenderLayers(CDisplayMode* surface);
+    // The outline of the search map's terrain classes 1-7, 9, 11, 14 and 15 mapped onto the
+    // screen rectangle (marching squares); nothing without a search map.
+    void DrawTerrainOutline(CDisplayMode* surface, const CRectangle& rect);
+    // Whether the search-map cell counts for the outline.
+    bool IsOutlinedCell(int32_t column, int32_t row) const;
+    // ticks frames, the first ones (while ticks >= total) in the plain colour, then fading out.
+    void StartColorFade(int16_t ticks, int16_t total, uint32_t colour);
+    // The value the running fade draws with for the ticks left: 255 - ticks x 255 / total.
+    static uint8_t FadeValue(int16_t ticks, int16_t total);
+    void SetTileMap(CResourceTileMap* tileMap);
+    // One object of the main layer at random; a creature is struck by lightning. The creature's
+    // id, or -1 when the pick is no creature or the layer is empty.
+    int32_t StrikeRandomCreature();
+    // The selection feedback of the frame: 0 none, 1 the rectangle (world, clamped into the
+    // view), 2 the formation ellipse around the drag start with its radii.
+    int GetSelectionFeedback(CRectangle& rect, CPosition& radii) const;
     // The area type flags of the file header (0x0004: weather).
     uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[kAreaTypeField] | (m_header[kAreaTypeField + 1] << 8)); }
     // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
@@ -239,10 +265,11 @@ public:
     // a viewer sees now, and every cell between on explored ground.
     bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, bool checkVisibility,
                         int16_t range);
-    // A creature of the personal space walks straight from one point to the other: at most 448
-    // pixels (perspective distance), every 12-pixel step on ground it may stand on.
+    // Whether a creature of the personal space can walk straight from one point to the other
+    // (at most 448 pixels in perspective), every 12 pixels on a cell it may stand on; with
+    // checkVisibility from explored ground to ground seen now.
     bool HasClearWalkLine(const CPosition& from, const CPosition& to, const uint8_t* terrain, uint8_t personalSpace,
-                          bool checkVisibility);
+                          uint8_t checkVisibility);
     // The id of the (n+1)-th nearest object of the main layer within range of the source that fits
     // the specifier, walking out from the source's node; around the source's position when it is
     // not in the main list. -1 when none.
@@ -392,6 +419,8 @@ public:
     CSoundSample m_sndDayAmbient;
     CSoundSample m_sndNightAmbient;
     uint8_t m_nAmbientVolume = 100;
+    // Non-zero: creatures that take the area's light get no ambient tint on top of it.
+    int32_t m_nLightSwitch = 0;
     // Hostile creatures the party sees now, and selected party members that see in the dark.
     int16_t m_nHostilesSeen = 0;
     // Creatures placed with the area-count flag that were alive when placed.

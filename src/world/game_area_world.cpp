@@ -93,17 +93,3 @@ void CGameArea::OnActivate() {
     if (const int slot = m_pGame->GetAreaSlotOf(this); slot >= 0) m_pGame->SetVisibleArea(uint8_t(slot));
 }
 
-void CGameArea::Render() {
-    CDisplayMode* surface = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
-    for (int layer : {1, 0, 2, 3})
-        WalkForward(m_lLayer[layer], [&](int32_t, CGameEntity& object) { object.Render(this, surface); });
-    // Ids of objects drawn this frame only.
-    WalkForward(m_lOneFrame, [&](int32_t, CGameEntity& object) { object.Render(this, nullptr); });
-    m_lOneFrame.RemoveAll();
-    // The search map's debug drawings, each while its option is on and its key is held.
-    CWarp* engine = g_pHollin != nullptr ? g_pHollin->GetActiveEngine() : nullptr;
-    if (m_pGame != nullptr && engine != nullptr) {
-        if (m_pGame->m_options.m_bRenderSearchMap && engine->GetShift()) m_cSearchMap.RenderTerrain();
-        if (m_pGame->m_options.m_bRenderDynamicSearchMap && engine->GetCtrl()) m_cSearchMap.RenderDynamicFlags();
-    }
-}

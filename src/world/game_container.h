@@ -22,4 +22,7 @@ public:
     // The point the trap's spell is cast from, which projectiles aim at.
     int32_t m_nTrapLaunchX = 0;
     int32_t m_nTrapLaunchY = 0;
+    // The record's container type; 4 is a pile on the ground.
+    static constexpr uint16_t kTypePile = 4;
+    uint16_t m_nContainerType = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "core/app/hollin.h"
 #include "media/image/cell_image.h"
+#include "media/sound/sound_sample.h"
+#include "projectiles/timed_oscillator.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/ui_script_file.h"
@@ -48,8 +50,9 @@ CVelmora::~CVelmora() { UnloadTiles(); }
 
 void CVelmora::Release() {
     UnloadTiles();
-    // The timed changers are attached (and owned) by the area's fades; none is held here yet.
-    m_pTintFader = nullptr;
+    m_pTintFader.reset();
+    m_pSecondFader.reset();
+    m_pThirdFader.reset();
     if (m_pGlowCell != nullptr) m_pGlowCell->m_animation.Release();
     m_messageBitmap = CResourceName();
     m_nMessageText = -1;
@@ -84,6 +87,7 @@ void CVelmora::Update(uint32_t now) {
     // The area's sound listener follows the view once the area places one.
     if (m_bViewMoved) m_bViewMoved = 0;
     if (g_pHollin != nullptr && g_pHollin->GetDisplayMode() != nullptr) g_pHollin->GetDisplayMode()->UpdateFade();
+    if (velmora::WorldTimerRunning() && !velmora::WorldFrozen()) UpdateWeatherTimers();
 }
 
 // ---- message screen ----

@@ -10,6 +10,10 @@
 class CCellImage;
 class CColorFade;
 class CDisplayMode;
+class CPathGrid;
+class CSightMap;
+class CSoundSample;
+class CTimedOscillator;
 class CGameArea;
 class CResourceTileMap;
 class CTileSet;
@@ -130,6 +134,54 @@ public:
     // by the flash.
     uint32_t GetLightingColor(bool ignoreDayNight) const;
 
+    // ---- day, night, weather and their drawing (velmora_lighting.cpp) ----
+    // The lighting colour becomes the display's global tint; answers it.
+    uint32_t UpdateDisplayTint();
+    // The area has day and night: type bit 0x0400 in engine mode 3, 0x0002 in the others.
+    bool HasDayNight() const;
+    // Only areas with day and night change; the others keep white light.
+    void SetDayLight();
+    void SetNightLight();
+    // level: the share of daylight in 256ths (0 night .. 255 day).
+    void SetDawnLight(uint8_t level, bool notify);
+    void SetDuskLight(uint8_t level, bool notify);
+    // blend(a, b, t) = b + (a - b) x t / 256, channel by channel.
+    static uint32_t BlendColour(uint32_t a, uint32_t b, uint32_t t);
+    // kind 0 clear, 1 rain (value the strength, lightningLevel 0/64/128/192), 2 snow and 3 fog
+    // (value the layer flag); every kind sets the tint.
+    void SetWeather(uint32_t tint, int kind, int value, int lightningLevel);
+    void StartLightningBolt(int32_t x, int32_t y);
+    // The thunder, flash and bolt timers of one area tick (CVelmora::Update runs them while the
+    // world timer runs and the world is not frozen).
+    void UpdateWeatherTimers();
+    // The weather layers, the white flash, the bolt and the screen fade over the view; false
+    // without a surface.
+    bool RenderWeather(CDisplayMode* surface);
+    // The volume a strike's thunder gets for a weather strength, variation 0-9 added; strengths
+    // other than 0, 4, 8 and 12 keep the current volume.
+    static int ThunderVolume(int strength, int current, int variation);
+    // Each frees the changer in its slot and keeps the new one (null empties the slot).
+    void SetTintFader(CColorFade* fader);
+    void SetSecondFader(CTimedOscillator* fader);
+    void SetThirdFader(CTimedOscillator* fader);
+
+    // ---- fog of war and the area's edges (velmora_fog.cpp) ----
+    // Darkens what the sight map says is unexplored (opaque) or unseen (half), tile by tile over
+    // the visible range; nothing while fog drawing is off.
+    void DrawFogOfWar(CDisplayMode* surface, const CSightMap& sightMap);
+    void SetFogOfWarEnabled(bool on) { m_bFogOfWar = on ? 1 : 0; }
+    // Black bands 16 pixels deep inside the area's outer tiles while black space may show; the
+    // bottom one also under the action bar.
+    void RenderAreaBorder(CDisplayMode* surface, const CSightMap& sightMap);
+    // The bands themselves: all four with black space, else the bottom one when asked.
+    void DrawBorderBands(CDisplayMode* surface, bool blackSpace, bool bottomBand);
+    // An arrow over every run of travel cells (terrain class 14) on the area's edges in view.
+    void DrawTravelEdgeMarkers(CDisplayMode* surface, CPathGrid& searchMap);
+    // Where those arrows go (the centres of their frames), top, bottom, right and left edge.
+    void GetTravelEdgeMarkers(CPathGrid& searchMap, std::vector<CPosition>& out) const;
+    // The screen point of the visible range's first tile, as the tile pass places it.
+    CPosition FirstTileScreenPoint() const;
+
     // ---- tiles (velmora_tiles.cpp) ----
     // Takes the tile map (the one loaded before is unloaded first): the area's size from its base
     // overlay, and one tile set per layer whose overlay names a tile set the catalog knows (the
@@ -220,7 +272,8 @@ public:
                            uint32_t middle, uint32_t outer);
     // The points of one jagged segment: start, every tenth step moved at random, end.
     static std::vector<CPosition> MakeJaggedLine(const CPosition& start, const CPosition& end);
-    // The view rectangle filled opaque in the colour; nothing (false) for alpha 0xFF.
+    // The view rectangle covered by the colour at opacity 255 - alpha: opaque for 0, nothing (false)
+    // for 0xFF.
     bool DrawColorOverlay(CDisplayMode* surface, uint32_t colour, uint8_t alpha);
 
     // ---- members ----
@@ -298,8 +351,32 @@ public:
     uint32_t m_rgbWeather = 0x6E6E6E;
     uint32_t m_rgbFlash = 0;
     uint32_t m_rgbOverride = 0xFFFFFF;
-    // The timed colour fade that supplies the lighting while attached (by the area's fades).
-    CColorFade* m_pTintFader = nullptr;
+    // The timed changers, owned: the colour fade that supplies the lighting while attached, and
+    // the byte and float changers of spell visuals.
+    std::unique_ptr<CColorFade> m_pTintFader;
+    std::unique_ptr<CTimedOscillator> m_pSecondFader;
+    std::unique_ptr<CTimedOscillator> m_pThirdFader;
+
+    // Weather: lightning level (0, 64, 128, 192), rain value, strength (0, 4, 8, 12), layers.
+    int32_t m_nLightningLevel = 0;
+    int32_t m_nRainValue = 0;
+    int32_t m_nWeatherStrength = 0;
+    uint8_t m_bSnowLayer = 0;
+    uint8_t m_bFogLayer = 0;
+    // Thunder: frames to the next strike (-1 none), frames of the flash, the two step flags and
+    // the chance in percent that a strike hits a creature.
+    int32_t m_nThunderCountdown = -1;
+    int32_t m_nFlashFrames = 0;
+    uint8_t m_bStrikeNow = 0;
+    uint8_t m_bFlashEnd = 0;
+    uint8_t m_nLightningChance = 1;
+    uint8_t m_bBoltActive = 0;
+    int32_t m_nBoltFrames = -1;
+    CPosition m_ptBolt;
+    std::unique_ptr<CSoundSample> m_pThunder;
+    int32_t m_nWhiteFlashFrames = 0;
+    // The other modes' dawn and dusk movies play once.
+    uint8_t m_bMoviePlayed = 0;
 
     // The cell the ground glows are drawn with ("GRNDGLOW").
     std::unique_ptr<CCellImage> m_pGlowCell;

@@ -11,6 +11,7 @@
 #include "media/image/cell_image.h"
 #include "media/image/draw_flags.h"
 #include "media/video/display_mode.h"
+#include "media/video/draw_primitives.h"
 #include "media/video/polygon.h"
 #include "media/video/render.h"
 #include "world/velmora.h"
@@ -268,9 +269,21 @@ void CVelmora::DrawWorldRect(const CRectangle& rect, uint32_t colour) {
     m_pSurface->DrawLine(r.left, r.bottom, r.left, r.top, clip, colour);
 }
 
+// The fade's value is how far the scene shows through: 0 the plain colour, 255 nothing drawn.
+// An opaque fill at every value would hold the plain colour to the fade's last frame.
 bool CVelmora::DrawColorOverlay(CDisplayMode* surface, uint32_t colour, uint8_t alpha) {
     if (alpha == 0xFF || surface == nullptr) return false;
-    surface->FillRectOpaque(colour, m_rView);
+    if (alpha == 0) {
+        surface->FillRectOpaque(colour, m_rView);
+        return true;
+    }
+    RenderPushState();
+    RenderDisable(kRenderTexture2D);
+    RenderEnable(kRenderBlend);
+    RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    RenderSetColor((colour & 0xFFFFFFu) | uint32_t(0xFF - alpha) << 24);
+    DrawFilledRectangle(m_rView, m_rView);
+    RenderPopState();
     return true;
 }
 

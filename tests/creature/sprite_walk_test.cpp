@@ -1,437 +1,348 @@
-// The walking step along a path, the request it waits for, the turn and the glide.
+// Starting walks over a real area's search map: the straight line and when the search replaces
+// it, the request's delay and queueing, abandoned requests; the facing arithmetic, the layer
+// moves and presence read back from the search map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
-#include <vector>
+#include <set>
 
 #include "actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
+#include "core/types/random.h"
+#include "game/selected_group.h"
 #include "messages/message_router.h"
-#include "world/path_search.h"
-#include "world/path_grid.h"
+#include "world/game_marker_layer.h"
 #include "world/path_search_request.h"
-#include "world/sight_map.h"
-#include "writers/sound_writer.h"
 
 namespace {
 
-// An animation with a move scale and personal space of the test's choosing.
+// An animation with a chosen path smoothing that can lie down.
 class CWalkAnimation : public CCreatureAnimation {
 public:
-    explicit CWalkAnimation(uint8_t scale) {
-        m_nCurrentMoveScale = scale;
-        m_nPersonalSpace = 1;
-        m_nAnimationId = 0x6000;
+    explicit CWalkAnimation(int32_t smooth) : m_nSmooth(smooth) {
+        m_nPersonalSpace = 3;
+        m_nCurrentMoveScale = 5;
     }
-    uint8_t GetCurrentMoveScale() override { return m_nCurrentMoveScale; }
-    int32_t SetSequence(uint16_t sequence) override { return sequence; }
-    void GetWalkSound(CResourceName& name, int32_t terrain) override {
-        name = CResourceName(terrain == 1 ? "VMSTEP1" : "VMSTEP0");
-    }
-    int32_t GetSoundFrequency() override { return m_nFrequency; }
-    const char* GetArmorSound() override { return "VMARMOR"; }
-    int32_t m_nFrequency = 2;
-    void SetDirection(int16_t facing) override { m_nLastDirection = facing; }
-    int16_t m_nLastDirection = -1;
+    int32_t GetPathSmooth() override { return m_nSmooth; }
+    bool CanLieDown() override { return true; }
+    int32_t m_nSmooth;
 };
-
-uint32_t Cell(int column, int row) { return uint32_t(CPathGrid::CellIndex(column, row)); }
 
 class SpriteWalkTest : public test::SpriteTest {
 protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        m_area->m_bLoaded = 1;
-        m_area->m_cSightMap.Initialize(m_area.get());
+        Game().m_lstGroupPathsA.RemoveAll();
+        Game().m_lstGroupPathsB.RemoveAll();
     }
-    test::CTracedSprite& Walker(int x, int y, uint8_t scale) {
+    void TearDown() override {
+        // The creatures abandon their queued requests, which are the queue's: freed here as its
+        // service would.
+        RemoveObjects();
+        for (CPointerList* queue : {&Game().m_lstGroupPathsA, &Game().m_lstGroupPathsB})
+            while (!queue->IsEmpty()) delete static_cast<CPathSearchRequest*>(queue->RemoveHead());
+        m_area->m_pMarkersBelow = nullptr;
+        SpriteTest::TearDown();
+    }
+    test::CTracedSprite& Walker(int32_t smooth, int x = 168, int y = 126) {
         test::CTracedSprite& c = Traced(x, y);
-        c.m_animation.m_pAnimation = std::make_unique<CWalkAnimation>(scale);
-        std::copy(std::begin(CPathGrid::kWalkTable), std::end(CPathGrid::kWalkTable), c.m_walkTerrain);
-        std::copy(std::begin(CPathGrid::kSightTable), std::end(CPathGrid::kSightTable), c.m_sightTerrain);
-        c.m_fixedPos[0] = x * 1024;
-        c.m_fixedPos[1] = FixedSquareY(y);
+        c.m_animation.m_pAnimation = std::make_unique<CWalkAnimation>(smooth);
+        c.m_objectSpecifier.m_EA = 2;
+        c.SetSearchMapFootprint(3);
         return c;
     }
-    static void Give(CGameSprite& c, std::vector<uint32_t> cells) {
-        auto path = std::make_unique<uint32_t[]>(cells.size());
-        std::copy(cells.begin(), cells.end(), path.get());
-        c.SetPathCells(std::move(path), int32_t(cells.size()));
+    uint8_t Footprint(const CPosition& point) {
+        const uint8_t* flags = m_area->m_cSearchMap.GetFlags(CPathGrid::CellOfPoint(point));
+        return flags != nullptr ? uint8_t(*flags & CPathGrid::kFootprints) : 0;
     }
-    void MakePartyMember(CGameSprite& c) {
-        Game().m_aPortraitIds[0] = c.m_id;
-        Game().m_aPartyIds[0] = c.m_id;
-        Game().m_nCharacterCount = 1;
-        c.m_objectSpecifier.m_EA = 2;
+    bool Queued(const CPathSearchRequest* request) { return Game().m_lstGroupPathsA.Find(const_cast<CPathSearchRequest*>(request)) != nullptr; }
+    static uint32_t Cell(int x, int y) { return uint32_t(CPathGrid::CellIndex(x / 16, y / 12)); }
+    // The search map again with walls, under a name of its own (the catalog keeps the first
+    // bitmap it reads by a name).
+    void Walls(const char* name, const std::vector<std::pair<int, int>>& walls) {
+        CBitmapSource bitmap;
+        bitmap.m_nBits = 8;
+        bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+        bitmap.m_palette.assign(256 * 4, 0);
+        bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+        for (const auto& [x, y] : walls) bitmap.m_pixels[size_t(y) * kCells + size_t(x)] = uint8_t(kWall << 4);
+        const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+        Install(std::string("override/") + name + ".bmp", std::string(bytes.begin(), bytes.end()));
+        dimmInit();
+        m_area->m_cSearchMap.Initialize(m_area.get(), name);
     }
 };
 
-// ---- the move ----
+TEST_F(SpriteWalkTest, WithoutPathSmoothingEvenTheNextCellIsSearched) {
+    auto& c = Walker(0);
+    c.MoveAlongPath(CPosition{184, 126}, false);
+    ASSERT_NE(c.m_pPathRequest, nullptr);
+    EXPECT_FALSE(c.HasPath());
+    EXPECT_EQ(c.m_sequence, CCreatureAnimation::SEQ_READY);
+    const CPathSearchRequest& r = *c.m_pPathRequest;
+    EXPECT_EQ(r.m_nDelay, 0);
+    EXPECT_TRUE(Queued(&r));
+    EXPECT_EQ(r.m_idSearcher, c.m_id);
+    EXPECT_EQ(r.m_bHasFootprint, 1);
+    EXPECT_EQ(r.m_pSearchMap, &m_area->m_cSearchMap);
+    ASSERT_EQ(r.m_nTargetPointCount, 1);
+    EXPECT_TRUE(r.m_pTargetPoints[0].EqualsXY(184, 126));
+    EXPECT_EQ(Game().m_bPathSearchEnabled, 0);
+}
 
-TEST_F(SpriteWalkTest, FastWalkersReachACloseCellInOneTickAndSlowOnesMoveTheirScaleATick) {
-    struct Case {
-        uint8_t scale;
-        std::vector<int> xs;  // positions after each tick
+TEST_F(SpriteWalkTest, AnOpenLineIsWalkedAsTwoCellsAndTheFootprintStays) {
+    auto& c = Walker(1);
+    c.m_nWaitPartnerId = 77;
+    c.MoveAlongPath(CPosition{232, 150}, false);
+    EXPECT_EQ(c.m_pPathRequest, nullptr);
+    ASSERT_TRUE(c.HasPath());
+    ASSERT_EQ(c.m_nPathSteps, 2);
+    EXPECT_EQ(c.m_pathSteps[0], Cell(168, 126));
+    EXPECT_EQ(c.m_pathSteps[1], Cell(232, 150));
+    EXPECT_EQ(c.m_nPathStep, 1);
+    EXPECT_TRUE(c.m_ptStepTarget.EqualsXY(172, 129));
+    EXPECT_EQ(c.m_bShortPath, 1);
+    EXPECT_EQ(c.m_sequence, CCreatureAnimation::SEQ_WALK);
+    EXPECT_EQ(c.m_bNewPath, 1);
+    EXPECT_EQ(c.m_nWaitPartnerId, -1);
+    EXPECT_EQ(c.m_bFootprintSet, 1);
+    EXPECT_NE(Footprint(c.m_pos), 0);
+    // Five cells apart is no short path.
+    c.MoveAlongPath(CPosition{168 + 5 * 16, 126}, false);
+    EXPECT_EQ(c.m_bShortPath, 0);
+}
+
+TEST_F(SpriteWalkTest, TheSearchTakesOverFromABlockedLineAWalledTargetAndADelayedWalk) {
+    Walls("TESTWA", {{12, 10}, {12, 11}, {12, 12}, {20, 20}});
+    struct SCase {
+        const char* m_name;
+        CPosition m_target;
+        bool m_delay;
     };
-    // The next cell's centre (168, 126) lies 13 pixels to the right.
-    for (const Case& c : {Case{12, {168}}, Case{4, {159, 163, 167}}, Case{6, {161, 167}}}) {
-        SCOPED_TRACE(int(c.scale));
-        auto& walker = Walker(155, 126, c.scale);
-        Give(walker, {Cell(9, 10), Cell(10, 10), Cell(11, 10)});
-        for (int x : c.xs) {
-            walker.WalkStep();
-            EXPECT_EQ(walker.m_pos.x, x);
-            EXPECT_EQ(walker.m_pos.y, 126);
-        }
-        EXPECT_EQ(walker.m_nWantedFacing, 12);
-        walker.RemoveFromArea();
+    const SCase cases[] = {{"wall across the line", {232, 126}, false},
+                           {"target on a wall", {20 * 16 + 8, 20 * 12 + 6}, false},
+                           {"delayed walk", {184, 126}, true}};
+    for (const SCase& k : cases) {
+        auto& c = Walker(1);
+        c.MoveAlongPath(k.m_target, k.m_delay);
+        EXPECT_FALSE(c.HasPath()) << k.m_name;
+        EXPECT_NE(c.m_pPathRequest, nullptr) << k.m_name;
+        EXPECT_EQ(c.m_bFootprintSet, 1) << k.m_name;
+        c.CancelPathSearch();
     }
 }
 
-TEST_F(SpriteWalkTest, TheVerticalMoveIsInSquareUnitsAndEndsOnTheCentre) {
-    // Two rows down: 24 pixels, 32 square units, at scale 8 four ticks of 8 square units.
-    auto& walker = Walker(168, 102, 8);
-    Give(walker, {Cell(10, 8), Cell(10, 10)});
-    std::vector<int> ys;
-    for (int i = 0; i < 4; ++i) {
-        walker.WalkStep();
-        ys.push_back(walker.m_pos.y);
+TEST_F(SpriteWalkTest, ADelayedRequestWaitsZeroToFourteenFramesAndOnlyAnUndelayedOneIsQueued) {
+    auto& c = Walker(0);
+    EngineSeed(7);
+    std::set<int> delays;
+    for (int i = 0; i < 120; ++i) {
+        c.MoveAlongPath(CPosition{300, 200}, true);
+        ASSERT_NE(c.m_pPathRequest, nullptr);
+        const int delay = c.m_pPathRequest->m_nDelay;
+        delays.insert(delay);
+        EXPECT_EQ(Queued(c.m_pPathRequest), delay == 0);
     }
-    EXPECT_EQ(ys, (std::vector<int>{108, 114, 120, 126}));
-    EXPECT_EQ(walker.m_pos.x, 168);
-    walker.WalkStep();
-    EXPECT_FALSE(walker.HasPath());
-    EXPECT_EQ(walker.m_sequence, CGameSprite::kSequencePause);
+    EXPECT_EQ(*delays.begin(), 0);
+    EXPECT_EQ(*delays.rbegin(), 14);
+    EXPECT_EQ(delays.size(), 15u);
+    c.MoveAlongPath(CPosition{300, 200}, false);
+    EXPECT_EQ(c.m_pPathRequest->m_nDelay, 0);
+    EXPECT_TRUE(Queued(c.m_pPathRequest));
 }
 
-TEST_F(SpriteWalkTest, ArrivalIsJudgedOnEightBySixBlocks) {
-    struct Case {
-        int dx, dy;
-        bool arrived;
-    };
-    // The step target is the centre (168, 126) of cell (10, 10).
-    const Case cases[] = {{0, 0, true},  {-4, 0, true},  {3, 0, true},  {4, 0, false}, {-5, 0, false},
-                          {0, -3, true}, {0, 2, true},   {0, 3, false}, {0, -4, false}, {-4, -3, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
-        auto& walker = Walker(168 + c.dx, 126 + c.dy, 4);
-        Give(walker, {Cell(9, 10), Cell(10, 10), Cell(12, 10)});
-        walker.m_nPathStep = 2;
-        walker.m_stepTarget[0] = 168;
-        walker.m_stepTarget[1] = 126;
-        walker.WalkStep();
-        EXPECT_EQ(walker.m_nPathStep, c.arrived ? 3 : 2);
-        walker.RemoveFromArea();
-    }
+TEST_F(SpriteWalkTest, AStillQueuedRequestIsAbandonedToTheQueueAndAWaitingOneDeleted) {
+    auto& c = Walker(0);
+    c.MoveAlongPath(CPosition{300, 200}, false);
+    CPathSearchRequest* queued = c.m_pPathRequest;
+    c.MoveAlongPath(CPosition{310, 200}, false);
+    EXPECT_NE(c.m_pPathRequest, queued);
+    ASSERT_TRUE(Queued(queued));
+    EXPECT_EQ(queued->m_nState, CPathSearchRequest::kStateAbandoned);
+    EXPECT_EQ(c.m_pPathRequest->m_nState, CPathSearchRequest::kStateNew);
+    // A request still counting its delay is the creature's alone: the sanitizer sees it freed.
+    auto* waiting = new CPathSearchRequest;
+    waiting->m_nDelay = 5;
+    c.CancelPathSearch();
+    c.m_pPathRequest = waiting;
+    c.ClearPath();
+    c.StartFreeMovement(0, 1, 40);
+    EXPECT_EQ(c.m_pPathRequest, nullptr);
 }
 
-TEST_F(SpriteWalkTest, AFacingFiveToEightStepsFromTheWantedOneWalksBackwards) {
-    struct Case {
-        int16_t facing, wanted;
-        int32_t forced;
-        int32_t backwards;
-    };
-    const Case cases[] = {{0, 4, 0, 0}, {0, 5, 0, 1}, {0, 8, 0, 1}, {12, 4, 0, 1},
-                          {0, 9, 0, 0}, {15, 2, 0, 0}, {0, 8, 1, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.facing << "->" << c.wanted);
-        auto& walker = Walker(100, 100, 4);
-        Give(walker, {Cell(6, 8), Cell(20, 8)});
-        walker.m_stepTarget[0] = 328;
-        walker.m_stepTarget[1] = 102;
-        walker.m_nFacing = c.facing;
-        walker.m_nWantedFacing = c.wanted;
-        walker.m_bWalkBackwards = c.forced;
-        walker.WalkStep();
-        EXPECT_EQ(walker.m_bWalkBackwardsAuto, c.backwards);
-        walker.RemoveFromArea();
-    }
-}
-
-TEST_F(SpriteWalkTest, TheFootprintFollowsTheWalkerFromCellToCell) {
-    auto& walker = Walker(152, 126, 16);
-    walker.SetSearchMapFootprint(1);
-    ASSERT_TRUE(walker.m_bFootprintSet);
-    Give(walker, {Cell(9, 10), Cell(10, 10)});
-    walker.WalkStep();
-    EXPECT_EQ(walker.m_pos.x, 168);
-    EXPECT_EQ(*m_area->m_cSearchMap.GetFlags(CPosition{9, 10}) & CPathGrid::kFootprints, 0);
-    EXPECT_NE(*m_area->m_cSearchMap.GetFlags(CPosition{10, 10}) & CPathGrid::kFootprints, 0);
-}
-
-// ---- blocked ways ----
-
-TEST_F(SpriteWalkTest, APartyMemberWaitsTwentyFiveStepsBehindAStandingCreatureThenAsksForANewPath) {
-    auto& walker = Walker(152, 126, 16);
-    MakePartyMember(walker);
-    Give(walker, {Cell(9, 10), Cell(10, 10), Cell(12, 10)});
-    // A standing creature's stationary footprint on the next cell.
-    m_area->m_cSearchMap.AddFootprint(CPosition{10, 10}, 1, false);
-    for (int i = 1; i <= 25; ++i) {
-        walker.WalkStep();
-        ASSERT_EQ(walker.m_nBumpCount, i);
-        ASSERT_EQ(walker.m_pos.x, 152);
-        ASSERT_EQ(walker.m_sequence, 7);
-        ASSERT_TRUE(walker.HasPath());
-    }
-    walker.WalkStep();
-    EXPECT_EQ(walker.m_pos.x, 152);
-    EXPECT_EQ(walker.m_nBumpCount, 0);
-    EXPECT_FALSE(walker.HasPath());
-    ASSERT_NE(walker.m_pPathRequest, nullptr);
-    // Toward the last cell of the old path, after a delay of 0 to 14 frames.
-    ASSERT_EQ(walker.m_pPathRequest->m_nTargetPointCount, 1);
-    EXPECT_EQ(walker.m_pPathRequest->m_pTargetPoints[0].x, 12 * 16 + 8);
-    EXPECT_EQ(walker.m_pPathRequest->m_pTargetPoints[0].y, 10 * 12 + 6);
-    EXPECT_LE(walker.m_pPathRequest->m_nDelay, 14);
-    EXPECT_EQ(walker.m_sequence, 10);
-}
-
-TEST_F(SpriteWalkTest, AWallBlocksAtOnceAndTheStepPointLiesBehindTheFacing) {
-    auto& walker = Walker(152, 126, 16);
-    walker.SetDirection(12);
-    Give(walker, {Cell(9, 10), Cell(10, 10)});
-    m_area->m_cSearchMap.SetBlockingCells(std::vector<CPosition>{{10, 10}}, false, false);
-    walker.WalkStep();
-    EXPECT_EQ(walker.m_pos.x, 152);
-    EXPECT_FALSE(walker.HasPath());
-    EXPECT_NE(walker.m_pPathRequest, nullptr);
-    // Facing east: one move step to the west, on the same row.
-    EXPECT_EQ(walker.m_glideCentre[0], 152 - 16);
-    EXPECT_EQ(walker.m_glideCentre[1], 126);
-}
-
-TEST_F(SpriteWalkTest, ARemoteCreatureNeverBlocks) {
-    auto& walker = Walker(152, 126, 16);
-    Give(walker, {Cell(9, 10), Cell(10, 10)});
-    m_area->m_cSearchMap.SetBlockingCells(std::vector<CPosition>{{10, 10}}, false, false);
-    CMultiplayerNetwork& network = m_app->GetNetwork();
-    network.m_bSessionActive = 1;
-    network.m_nOwnPlayerId = 1;
-    walker.m_ownerPlayerId = 2;
-    walker.WalkStep();
-    network.m_bSessionActive = 0;
-    EXPECT_EQ(walker.m_pos.x, 168);
-    EXPECT_EQ(walker.m_pPathRequest, nullptr);
-}
-
-// ---- the request ----
-
-TEST_F(SpriteWalkTest, AFailedSearchEndsInTheStandSequenceWithOrWithoutTheFailedFlag) {
-    struct Case {
-        uint8_t state;
-        int32_t failed;
-    };
-    for (const Case& c : {Case{CPathSearchRequest::kStateNoTarget, 1}, Case{CPathSearchRequest::kStateFailed, 0}}) {
-        auto& walker = Walker(100, 100, 8);
-        walker.SetSequence(7);
-        walker.m_pPathRequest = new CPathSearchRequest();
-        walker.m_pPathRequest->m_nState = c.state;
-        walker.WalkStep();
-        EXPECT_EQ(walker.m_sequence, CGameSprite::kSequencePause);
-        EXPECT_EQ(walker.m_bPathFailed, c.failed);
-        EXPECT_EQ(walker.m_pPathRequest, nullptr);
-        walker.RemoveFromArea();
-    }
-}
-
-TEST_F(SpriteWalkTest, ADelayedRequestIsQueuedWhenItsDelayRunsOut) {
-    auto& walker = Walker(100, 100, 8);
-    walker.MoveAlongPath(CPosition{300, 200}, false);
-    ASSERT_NE(walker.m_pPathRequest, nullptr);
-    EXPECT_EQ(Game().m_lstGroupPathsA.GetCount(), 1);
-    walker.CancelPathSearch();
-    // Abandoned in the queue: the service deletes it.
-    EXPECT_EQ(walker.m_pPathRequest, nullptr);
-    auto* request = static_cast<CPathSearchRequest*>(Game().m_lstGroupPathsA.RemoveHead());
-    EXPECT_EQ(request->m_nState, CPathSearchRequest::kStateAbandoned);
-    delete request;
-
-    auto* delayed = new CPathSearchRequest();
-    walker.m_pPathRequest = delayed;
-    delayed->m_nDelay = 3;
-    walker.WalkStep();
-    walker.WalkStep();
-    EXPECT_EQ(delayed->m_nDelay, 1);
-    EXPECT_TRUE(Game().m_lstGroupPathsA.IsEmpty());
-    walker.WalkStep();
-    EXPECT_EQ(delayed->m_nDelay, 0);
-    EXPECT_EQ(Game().m_lstGroupPathsA.GetCount(), 1);
-    walker.m_pPathRequest = nullptr;
-    delete static_cast<CPathSearchRequest*>(Game().m_lstGroupPathsA.RemoveHead());
-}
-
-TEST_F(SpriteWalkTest, AFoundPathTravelsInThePathMessageAndIsWalked) {
-    auto& walker = Walker(152, 126, 16);
-    auto* request = new CPathSearchRequest();
+TEST_F(SpriteWalkTest, SetPathTakesTheRequestOrWalksStraightToItsTarget) {
+    auto& c = Walker(2);
+    auto* request = new CPathSearchRequest;
+    const CPosition point{200, 126};
+    ASSERT_TRUE(request->SetTargetPoints(std::span<const CPosition>(&point, 1)));
+    // Any smoothing lets SetPath walk straight: the request is used up.
+    c.SetPath(request, false, false);
+    EXPECT_EQ(c.m_pPathRequest, nullptr);
+    ASSERT_EQ(c.m_nPathSteps, 2);
+    EXPECT_EQ(c.m_pathSteps[1], Cell(200, 126));
+    // Without smoothing the request becomes the pending one, the path kept on request: it goes
+    // on from the path's end on the secondary queue.
+    static_cast<CWalkAnimation&>(*c.m_animation.m_pAnimation).m_nSmooth = 0;
+    request = new CPathSearchRequest;
+    ASSERT_TRUE(request->SetTargetPoints(std::span<const CPosition>(&point, 1)));
     request->m_nState = CPathSearchRequest::kStateSearched;
-    request->m_nResult = 1;
-    request->m_nPathLength = 3;
-    request->m_pPath = std::make_unique<uint32_t[]>(3);
-    request->m_pPath[0] = Cell(9, 10);
-    request->m_pPath[1] = Cell(10, 10);
-    request->m_pPath[2] = Cell(11, 10);
-    walker.m_pPathRequest = request;
-    walker.WalkStep();
-    EXPECT_EQ(walker.m_pPathRequest, nullptr);
-    EXPECT_EQ(walker.m_sequence, 10);
-    m_app->GetMessageRouter().ProcessMessages();
-    ASSERT_TRUE(walker.HasPath());
-    EXPECT_EQ(walker.m_nPathSteps, 3);
-    for (int i = 0; i < 3; ++i) walker.WalkStep();
-    EXPECT_EQ(walker.m_pos.x, 184);
-    CPosition end;
-    walker.GetDestination(end);
-    EXPECT_EQ(end.x, 184);
+    Game().m_bPathSearchEnabled = 1;
+    c.SetPath(request, false, true);
+    EXPECT_EQ(c.m_pPathRequest, request);
+    EXPECT_EQ(request->m_nState, CPathSearchRequest::kStateNew);
+    EXPECT_EQ(request->m_bSecondary, 1);
+    EXPECT_EQ(request->m_bRepath, 0);
+    EXPECT_FALSE(Queued(request));
+    EXPECT_NE(Game().m_lstGroupPathsB.Find(request), nullptr);
+    EXPECT_TRUE(c.HasPath());
+    // Keeping the path keeps the main queue's counter too.
+    EXPECT_EQ(Game().m_bPathSearchEnabled, 1);
 }
 
-// ---- footsteps ----
+TEST_F(SpriteWalkTest, AGroupMovedCreatureHandsItsFirstPathToTheGroup) {
+    auto& c = Walker(1);
+    c.m_bGroupMove = 1;
+    c.m_nGroupMoveValue = 9;
+    c.m_ptGroupOrder = CPosition{232, 150};
+    c.MoveAlongPath(CPosition{232, 150}, false);
+    const CSelectedGroup& group = Game().m_selectedGroup;
+    EXPECT_EQ(group.m_memberPath, (std::vector<uint32_t>{Cell(168, 126), Cell(232, 150)}));
+    EXPECT_TRUE(group.m_ptMemberPathStart.EqualsXY(168, 126));
+    EXPECT_EQ(group.m_nMemberPathValue, 9);
+    EXPECT_EQ(c.m_bGroupMove, 0);
+}
 
-TEST_F(SpriteWalkTest, FootstepsAlternateTheirChannelsAtTheSoundFrequencyAndFallOffWithDistance) {
-    const std::vector<int16_t> tone = SynthTone(440, 0.05, 22050, 1, 0.5);
-    const std::vector<uint8_t> wave = WriteRiffWave(tone, 1, 22050);
-    Install("override/VMSTEP1.wav", std::string(wave.begin(), wave.end()));
-    dimmInit();
-    auto& walker = Walker(100, 100, 8);
-    walker.ResetWalkSound();
-    EXPECT_EQ(walker.m_sndWalk[0].GetResourceName(), CResourceName("VMSTEP1"));
-    std::vector<int> channels;
-    for (int i = 0; i < 5; ++i) {
-        walker.PlayFootsteps();
-        channels.push_back(walker.m_nWalkChannel);
+TEST_F(SpriteWalkTest, TurningStepsTheShorterWayAndAHalfTurnRisesWithADelay) {
+    struct SCase {
+        int16_t m_from, m_to, m_step, m_boost;
+    };
+    const SCase cases[] = {{3, 11, 1, 4}, {11, 3, 1, 4}, {0, 9, -1, 0}, {9, 0, 1, 0},
+                           {15, 1, 1, 0}, {1, 15, -1, 0}, {6, 5, -1, 0}};
+    auto& c = Walker(0);
+    for (const SCase& k : cases) {
+        c.m_nFacing = k.m_from;
+        c.TurnToward(k.m_to);
+        EXPECT_EQ(c.m_nWantedFacing, k.m_to) << k.m_from << "->" << k.m_to;
+        EXPECT_EQ(c.m_nTurnDir, k.m_step) << k.m_from << "->" << k.m_to;
+        EXPECT_EQ(c.m_nTurnBoost, k.m_boost) << k.m_from << "->" << k.m_to;
     }
-    // Every second step the other channel takes the sound.
-    EXPECT_EQ(channels, (std::vector<int>{1, 1, 0, 0, 1}));
-    EXPECT_EQ(walker.m_sndWalk[1].GetResourceName(), CResourceName("VMSTEP1"));
-    // The listener stands at the origin: 99 - (10000 / 144 + 10000 / 256) x 99 / 6400.
-    EXPECT_EQ(walker.GetListenerVolume(), 98);
-    walker.m_pos = CPosition{800, 600};
-    EXPECT_EQ(walker.GetListenerVolume(), 99 - (360000 / 144 + 640000 / 256) * 99 / 6400);
-    walker.m_pos = CPosition{3000, 3000};
-    EXPECT_EQ(walker.GetListenerVolume(), 0);
-
-    // Silenced, or a party member while footsteps are off: no step counts.
-    walker.m_pos = CPosition{100, 100};
-    MakePartyMember(walker);
-    Game().m_options.m_soundFootStepsOn = 0;
-    const int32_t ticks = walker.m_nWalkSoundTicks;
-    walker.PlayFootsteps();
-    EXPECT_EQ(walker.m_nWalkSoundTicks, ticks);
-    Game().m_options.m_soundFootStepsOn = 1;
-    walker.PlayFootsteps();
-    EXPECT_EQ(walker.m_nWalkSoundTicks, ticks + 1);
+    // Walking a short path, turning right round walks it backwards instead.
+    c.m_nFacing = 2;
+    c.m_sequence = CCreatureAnimation::SEQ_WALK;
+    c.m_bShortPath = 1;
+    c.TurnToward(10);
+    EXPECT_EQ(c.m_nWantedFacing, 2);
+    EXPECT_EQ(c.m_nTurnDir, -1);
+    EXPECT_EQ(c.m_bShortPath, 1);
+    c.TurnToward(4);
+    EXPECT_EQ(c.m_nWantedFacing, 4);
+    EXPECT_EQ(c.m_bShortPath, 0);
 }
 
-// ---- across the area ----
-
-TEST_F(SpriteWalkTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItMayStandOn) {
-    // A wall down column 20 with a gap in rows 32-39.
-    CBitmapSource bitmap;
-    bitmap.m_nBits = 8;
-    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
-    bitmap.m_palette.assign(256 * 4, 0);
-    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
-    for (int row = 0; row < 32; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
-    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
-    Install("override/TESTWK.bmp", std::string(bytes.begin(), bytes.end()));
-    dimmInit();
-    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWK");
-    m_area->m_cSightMap.Initialize(m_area.get());
-
-    auto& walker = Walker(10 * 16 + 8, 15 * 12 + 6, 8);
-    walker.m_bAnimates = 1;
-    walker.m_bLocal = 1;
-    walker.m_updatePhase = 0;
-    walker.m_lastSentHitPoints = walker.GetStoredHitPoints();
-    walker.SetSearchMapFootprint(1);
-    m_area->m_cSightMap.AddViewer(walker.m_pos, walker.m_id, walker.m_sightTerrain, walker.m_visualRangeFactor);
-    walker.m_viewerPos[0] = walker.m_pos.x;
-    walker.m_viewerPos[1] = walker.m_pos.y;
-    const CPosition target{30 * 16 + 8, 15 * 12 + 6};
-    walker.MoveAlongPath(target, false);
-
-    CGameSprite& c = walker;
-    bool walked = false;
-    int ticks = 0;
-    for (; ticks < 600; ++ticks) {
-        RunPathSearchRequests();
-        m_app->GetMessageRouter().ProcessMessages();
-        c.AIUpdate();
-        const CPosition cell = CPathGrid::CellOfPoint(c.m_pos);
-        int16_t used = 0;
-        ASSERT_NE(m_area->m_cSearchMap.GetCellCost(cell, CPathGrid::kWalkTable, used, false), CPathGrid::kImpassable)
-            << "tick " << ticks << " at " << c.m_pos.x << "," << c.m_pos.y;
-        ASSERT_TRUE(c.m_bFootprintSet) << "tick " << ticks;
-        ASSERT_NE(*m_area->m_cSearchMap.GetFlags(cell) & CPathGrid::kFootprints, 0) << "tick " << ticks;
-        // The sight circle stands in the creature's 32-pixel block.
-        ASSERT_EQ(c.m_viewerPos[0] / 32, c.m_pos.x / 32) << "tick " << ticks;
-        ASSERT_EQ(c.m_viewerPos[1] / 32, c.m_pos.y / 32) << "tick " << ticks;
-        walked = walked || c.HasPath();
-        if (walked && !c.HasPath() && c.m_pPathRequest == nullptr) break;
+TEST_F(SpriteWalkTest, TheFreeMovementCountsTicksAndMovesItsCentreByTheRoundedFacing) {
+    struct SCase {
+        int16_t m_facing;
+        int8_t m_sign;
+        int m_dx, m_dy;
+        double m_angle;
+    };
+    constexpr double kPi = 3.1415926535;
+    // distance 30: 3 x 30 / 4 = 22 (and -22 truncated towards zero).
+    const SCase cases[] = {{1, 1, 30, 0, kPi},        {3, 1, 0, 22, kPi / 2},   {5, -1, 0, -22, kPi / 2 + kPi},
+                           {9, 1, -30, 0, 0.0},       {13, -1, 0, 22, -kPi / 2 + kPi}, {14, 1, 30, 0, kPi}};
+    auto& c = Walker(0);
+    for (const SCase& k : cases) {
+        c.m_nFacing = k.m_facing;
+        c.StartFreeMovement(2, k.m_sign, 30);
+        EXPECT_EQ(c.m_glideCentre[0] - c.m_pos.x, k.m_dx) << k.m_facing;
+        EXPECT_EQ(c.m_glideCentre[1] - c.m_pos.y, k.m_dy) << k.m_facing;
+        EXPECT_NEAR(c.m_glideAngle, k.m_angle, 1e-9) << k.m_facing;
+        EXPECT_DOUBLE_EQ(c.m_glideSteps, 30.0 * 2 * kPi / 5 * 0.5);
+        EXPECT_EQ(c.m_glideMode, k.m_sign);
     }
-    EXPECT_TRUE(walked);
-    EXPECT_LT(ticks, 600);
-    const CPosition end = CPathGrid::CellOfPoint(c.m_pos);
-    EXPECT_EQ(end.x, 30);
-    EXPECT_EQ(end.y, 15);
-    EXPECT_TRUE(m_area->m_cSightMap.IsViewer(c.m_id));
+    c.StartFreeMovement(0, 1, 33);
+    EXPECT_EQ(c.m_glideMode, 0);
+    EXPECT_DOUBLE_EQ(c.m_glideSteps, 6.0);
+    EXPECT_EQ(c.m_sequence, CCreatureAnimation::SEQ_WALK);
 }
 
-// ---- turning and gliding ----
-
-TEST_F(SpriteWalkTest, TurningTakesTwoStepsATickAndAHalfTurnJumpsOnItsSecondTick) {
-    auto& walker = Walker(100, 100, 12);
-    walker.SetDirection(0);
-    walker.TurnToward(5);
-    walker.StepTurn();
-    EXPECT_EQ(walker.m_nFacing, 2);
-    walker.StepTurn();
-    walker.StepTurn();
-    EXPECT_EQ(walker.m_nFacing, 5);
-
-    walker.SetDirection(3);
-    walker.TurnToward(11);
-    EXPECT_EQ(walker.m_nTurnBoost, 4);
-    walker.StepTurn();
-    EXPECT_EQ(walker.m_nFacing, 5);
-    walker.StepTurn();
-    EXPECT_EQ(walker.m_nFacing, 9);
-    walker.StepTurn();
-    EXPECT_EQ(walker.m_nFacing, 11);
-    EXPECT_EQ(static_cast<CWalkAnimation&>(*walker.m_animation.m_pAnimation).m_nLastDirection, 11);
+TEST_F(SpriteWalkTest, LayerMovesAskedOffTheListsCancelAndListedOnesChangeLayer) {
+    auto& c = Walker(0);
+    CPointerList::Position node = c.m_posLayerNode;
+    c.m_posLayerNode = nullptr;
+    EXPECT_EQ(c.MoveToBackLayer(), 0);
+    EXPECT_EQ(c.m_nPendingBackMoves, 1);
+    EXPECT_EQ(c.MoveToMainLayer(), 0);
+    EXPECT_EQ(c.m_nPendingBackMoves, 0);
+    EXPECT_EQ(c.m_nPendingMainMoves, 0);
+    c.m_posLayerNode = node;
+    // A dead creature lying down leaves the search map and marks its cell.
+    ASSERT_TRUE(m_area->CreateCellFlags());
+    c.SetState(CGameSprite::kStateDead);
+    EXPECT_EQ(c.MoveToBackLayer(), 1);
+    EXPECT_EQ(c.m_nDrawLayer, 1);
+    EXPECT_EQ(Footprint(c.m_pos), 0);
+    EXPECT_NE(*m_area->GetCellFlags(c.m_pos) & 0xF0, 0);
+    EXPECT_EQ(m_area->m_lPendingAdd[1].GetCount(), 1);
 }
 
-TEST_F(SpriteWalkTest, SlowTurnersTurnOnEveryOtherTickByTheirId) {
-    auto& walker = Walker(100, 100, 4);
-    walker.SetDirection(0);
-    walker.TurnToward(4);
-    int turned = 0;
-    for (uint32_t t = 0; t < 2; ++t) {
-        Game().m_worldTimer.m_gameTime = t;
-        const int16_t before = walker.m_nFacing;
-        walker.StepTurn();
-        turned += walker.m_nFacing != before;
-    }
-    EXPECT_EQ(turned, 1);
+TEST_F(SpriteWalkTest, PresenceLiftsAndMarksTheFootprintByLayer) {
+    ASSERT_TRUE(m_area->CreateCellFlags());
+    CGameMarkerLayer below;
+    m_area->m_pMarkersBelow = &below;
+    auto& c = Walker(0);
+    m_area->AddCreatureMarker(c.m_id);
+    ASSERT_NE(Footprint(c.m_pos), 0);
+    c.SetPresentInArea(0);
+    EXPECT_EQ(Footprint(c.m_pos), 0);
+    EXPECT_EQ(below.m_lCreatures.GetCount(), 0);
+    EXPECT_EQ(c.m_bActiveInArea, 0);
+    c.SetPresentInArea(1);
+    EXPECT_NE(Footprint(c.m_pos), 0);
+    EXPECT_EQ(below.m_lCreatures.GetCount(), 1);
+    // Off the map the flag alone changes; nothing changes when it is the same.
+    c.SetActiveOnMap(0);
+    EXPECT_EQ(Footprint(c.m_pos), 0);
+    c.SetActiveOnMap(0);
+    c.SetActiveOnMap(1);
+    EXPECT_NE(Footprint(c.m_pos), 0);
+
+    // On the back layer a creature standing (not lying) keeps only its cell's mark.
+    auto& back = Walker(0, 300, 200);
+    back.ClearSearchMapFootprint(3);
+    back.m_nDrawLayer = 1;
+    back.SetPresentInArea(0);
+    back.SetPresentInArea(1);
+    EXPECT_NE(*m_area->GetCellFlags(back.m_pos) & 0xF0, 0);
+    EXPECT_EQ(Footprint(back.m_pos), 0);
+    back.SetPresentInArea(0);
+    EXPECT_EQ(*m_area->GetCellFlags(back.m_pos) & 0xF0, 0);
+    // Lying there it takes its footprint.
+    back.SetState(0x1);
+    back.SetPresentInArea(1);
+    EXPECT_NE(Footprint(back.m_pos), 0);
+    EXPECT_EQ(*m_area->GetCellFlags(back.m_pos) & 0xF0, 0);
 }
 
-TEST_F(SpriteWalkTest, AStraightGlideByTheFacingAndItsEnd) {
-    auto& walker = Walker(100, 100, 8);
-    walker.SetDirection(12);
-    walker.m_glideCentre[0] = 100;
-    walker.m_glideCentre[1] = 100;
-    walker.m_glideSteps = 4;
-    walker.m_glideStep = 0;
-    walker.m_glideRadius = 40;
-    walker.m_glideMode = 0;
-    walker.SetSequence(10);
-    std::vector<int> xs;
-    for (int i = 0; i < 5; ++i) {
-        walker.GlideStep();
-        xs.push_back(walker.m_pos.x);
-    }
-    EXPECT_EQ(xs, (std::vector<int>{110, 120, 130, 140, 140}));
-    EXPECT_EQ(walker.m_sequence, 7);
+TEST_F(SpriteWalkTest, TheWalkLineEndsAt448PixelsInPerspective) {
+    const uint8_t* table = CPathGrid::kWalkTable;
+    EXPECT_TRUE(m_area->HasClearWalkLine(CPosition{100, 50}, CPosition{100, 350}, table, 3, 0));
+    EXPECT_FALSE(m_area->HasClearWalkLine(CPosition{100, 50}, CPosition{100, 390}, table, 3, 0));
+    Walls("TESTWB", {{8, 10}});
+    EXPECT_FALSE(m_area->HasClearWalkLine(CPosition{100, 126}, CPosition{200, 126}, table, 1, 0));
+    EXPECT_TRUE(m_area->HasClearWalkLine(CPosition{100, 150}, CPosition{200, 150}, table, 1, 0));
+}
+
+TEST_F(SpriteWalkTest, PartyMembersSoundOnTheirOwnChannels) {
+    auto& c = Walker(0);
+    c.UpdateSoundChannels();
+    EXPECT_EQ(c.m_nSoundChannelGroup, 19);
+    EXPECT_EQ((std::vector<int>(c.m_soundChannels, c.m_soundChannels + 6)), (std::vector<int>{19, 19, 20, 20, 19, 2}));
+    Game().m_aPortraitIds[0] = c.m_id;
+    Game().m_nCharacterCount = 1;
+    c.UpdateSoundChannels();
+    EXPECT_EQ((std::vector<int>(c.m_soundChannels, c.m_soundChannels + 6)), (std::vector<int>{18, 18, 20, 20, 18, 2}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace test {
 
 // Search maps drawn as text, one character a cell, written as terrain bitmaps with the bitmap
 // writer: '.' open ground (class 1), '#' wall (class 0), '~' class 8 (sight passes, walking not),
-// 'x' class 10, 'w' class 13, 'h' class 1 with terrain weight 15 (8-bit maps), '2' to '7' those classes (cost 5
+// 'x' class 10, 'w' class 13, 'h' class 1 with terrain weight 15 (8-bit maps), 'e' class 14 (travel), '2' to '7' those classes (cost 5
 // under the standard table). Palette entry i holds the bytes (i, 0x20, 0x40, 0).
 class PathMapTest : public GameTest {
 protected:
@@ -25,6 +25,7 @@ protected:
         case '~': return cls(8);
         case 'x': return cls(10);
         case 'w': return cls(13);
+        case 'e': return cls(14);
         case 'h': return cls(1, 15);
         default: return c >= '2' && c <= '7' ? cls(c - '0') : cls(1);
         }

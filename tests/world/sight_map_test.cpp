@@ -11,6 +11,7 @@
 #include "world/sight_map.h"
 #include "world/static_animation_groups.h"
 #include "world/static_animation_record.h"
+#include "writers/area_writer.h"
 
 namespace {
 
@@ -251,6 +252,40 @@ TEST_F(SightCastTest, ViewersHoldSlotsAndMovingOrLeavingKeepsWhatWasExplored) {
     for (size_t i = 0; i < map.GetCellCount(); ++i) ASSERT_EQ(map.m_pCells[i], 0);
     map.ExploreAll();
     for (size_t i = 0; i < map.GetCellCount(); ++i) ASSERT_EQ(map.m_pCells[i], 0x8000);
+}
+
+TEST_F(SightCastTest, ExploredBitsOfAWalkReachTheAreaImageAsTheIndependentToolReadsThem) {
+    // 40 x 40 search cells with a wall across the middle rows; a viewer walks down the left side.
+    std::vector<std::string> rows = Rows(40, 40);
+    for (int c = 0; c < 30; ++c) rows[20][size_t(c)] = 'w';
+    CGameArea* area = Map(rows, "WALKSR");
+    CSightMap& map = area->m_cSightMap;
+    CPosition at{40, 40};
+    map.AddViewer(at, 7, CPathGrid::kSightTable, 4);
+    for (int y = 40; y <= 440; y += 16) {
+        const CPosition next{40 + y / 4, y};
+        map.MoveViewer(at, next, 7, CPathGrid::kSightTable, 4, false);
+        at = next;
+    }
+    std::vector<size_t> explored;
+    for (size_t i = 0; i < map.GetCellCount(); ++i)
+        if (map.IsCellExplored(int32_t(i))) explored.push_back(i);
+    ASSERT_FALSE(explored.empty());
+    ASSERT_LT(explored.size(), map.GetCellCount());
+
+    CAreaBuilder builder("WALKMAP");
+    map.ExportExplored(builder.Area().m_explored);
+    const std::vector<uint8_t> image = builder.Write();
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteFile(dir / "walk.are", std::string(image.begin(), image.end())));
+    std::string json;
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py dump " +
+                                   dir / "walk.are",
+                               json),
+              0);
+    std::string cells = "\"cells\": [";
+    for (size_t i = 0; i < explored.size(); ++i) cells += (i ? ", " : "") + std::to_string(explored[i]);
+    EXPECT_NE(json.find(cells + "]"), std::string::npos) << cells;
 }
 
 TEST(SightMap, ExploreCircleTakesCellsWhoseOffsetsMultiplyToLessThanTheRadiusSquared) {

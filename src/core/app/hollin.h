@@ -181,6 +181,8 @@ public:
     uint8_t m_nKeyRepeatDelay = 4;
     uint8_t m_nKeyRepeatRate = 1;
     int m_nFrameCounter = 0;
+    // Milliseconds since the program started, taken once a frame.
+    uint32_t m_nClockMs = 0;
     int m_nLastMouseX = 0, m_nLastMouseY = 0;
     // The pointer's last position in logical units, stored at every motion before any screen or
     // menu sees it: the point of wheel events and of the menus' frame event.

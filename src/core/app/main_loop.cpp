@@ -450,6 +450,7 @@ void CHollin::FrameTick() {
 void CHollin::FrameUpdate() {
     m_pSoundMixer->ServiceMusic();
     ++m_nFrameCounter;
+    m_nClockMs = SDL_GetTicks();
     ++m_nUpdatesThisSecond;
     ++m_nLeftClickTimer;
     ++m_nRightClickTimer;
