@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,12 +39,12 @@ class CItemInstance;
 class CMissile;
 class CMissileTravel;
 class COverheadText;
+class CPathSearchRequest;
 class CSpellFileRef;
 struct CItemAbility;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
-class CPathSearchRequest;
 class CGameArea;
 struct SWideLineRequest;
 
@@ -555,8 +556,8 @@ public:
         m_nPathSteps = 0;
         m_nPathStep = 0;
     }
-    // Drops the pending path search: one still waiting in the queue is marked abandoned and left
-    // to the queue, any other deleted.
+    // Drops the pending path search: one queued or being served is marked abandoned and left to
+    // the path-search service, any other deleted; the creature forgets it.
     void CancelPathSearch();
     // Its next update sends its state to the other players.
     int32_t m_bStateChanged = 0;
@@ -588,8 +589,8 @@ public:
     CResourceName m_interactionDialog;
 
     // ---- the party and the player's group orders ----
-    // The name reference of the stored statistics; a party member without one (-1) answers its
-    // encoded portrait place, -2 - place.
+    // The name reference of the stored statistics; without one (-1) the encoded character slot,
+    // -2 - slot (slot 0 outside the party).
     int32_t GetNameStrRef() const;
     // Party members' sounds go to channel 18, everybody else's to 19.
     void SetSoundChannels();
@@ -649,8 +650,9 @@ public:
 
     // ---- attached travelling projectiles (spell visuals that stay with the creature) ----
     static constexpr int kAttachedProjectiles = 10;
-    // Takes the projectile (hidden until its update shows it); with all slots taken it is deleted
-    // and the answer is false.
+    // Takes the projectile (hidden until its update shows it): one of a kind already attached
+    // replaces that one; with all slots taken the first finished one gives way, and with none
+    // finished the new one is ended and deleted (the answer is false).
     bool AttachProjectile(CMissileTravel* projectile);
     // Each attached projectile's tick; the slots of those that are done are freed, the last one
     // moving into the gap.
@@ -892,7 +894,6 @@ public:
     // The two-cell path to the target, the walking sound, the group's hook and the waiting
     // creature's notice.
     void StartStraightWalk(const CPosition& target);
-    void PrepareWalkSound();
     // A new request's terrain, delay, layer flag, smoothing, searcher and node limit.
     bool FillPathRequest(CPathSearchRequest& request, bool delay);
     // Leaving (rejoining) the area's marker layers and search map as the draw layer says.
@@ -901,6 +902,7 @@ public:
     void NotifyPartyBar();
     // The search request pending for this creature (deleted by it, or abandoned to the queue).
     CPathSearchRequest* m_pPathRequest = nullptr;
+    // The pixel centre of the cell walked to.
     CPosition m_ptStepTarget{0, 0};
     int32_t m_bShortPath = 0;
     int32_t m_bPathFailed = 0;
@@ -1069,6 +1071,67 @@ public:
     // ... and the two values the attack's feedback keeps between its ticks.
     int32_t m_aFeedbackPair[2] = {0, 0};
 
+    // ---- the walking step, placement, time passing and the creature's queries ----
+    // One tick of the walk: the pending request's result, then the move along the path.
+    void WalkStep();
+    void GlideStep();
+    void StepTurn();
+    // The walk sound of sound object 0 for the terrain under the creature; the footstep count
+    // and channel start again.
+    void ResetWalkSound();
+    // The footstep of this tick on the two alternating walk channels.
+    void PlayFootsteps();
+    // The glide centre becomes the point one move step behind the facing.
+    void SetStepBackPoint();
+    // Standing creatures in the way of the footprint at the needed cell are moved aside; true
+    // when every needed cell is then free.
+    bool PushAsideBlockers(const CPosition& fromCell, const CPosition& toCell);
+    // The footprint of that kind, once, when onlyIfCleared is 0 or it had been cleared.
+    void SetSearchMapFootprint(int32_t size, int32_t kind, bool onlyIfCleared);
+    // Volume 0-99 of a sound at the creature for the listener of the sound mixer.
+    int32_t GetListenerVolume() const;
+    // Whether the walk and turn sounds may play now.
+    bool MayPlayWalkSounds() const;
+    bool AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) override;
+    bool PassTime(int32_t ticks) override;
+    bool IsOver(const CPosition& point) override;
+    bool IntersectsRect(const CRectangle& rect) override;
+    void GetDestination(CPosition& out) const override;
+    int32_t GetLinkedObjectId() const override { return m_linkedObjectId; }
+    // With full, the lines of GetDebugDumpLines go to the world screen's message box.
+    void DebugDump(const CTextString& header, bool full) override;
+    std::vector<std::string> GetDebugDumpLines(const CTextString& header);
+    int32_t GetDefaultVisualRange() const override { return int32_t(m_visualRangeFactor) * 32; }
+    int32_t GetVisualRange() const override;
+    const uint8_t* GetSightTerrainTable() const override { return m_sightTerrain; }
+    const uint8_t* GetTerrainTable() const override { return m_walkTerrain; }
+    void OnHostileEvent(int32_t kind) override;
+    bool IsHoverObject() const;
+    CTextString GetHoverText(int32_t& strRef);
+    // The engine string of an auto-pause kind.
+    static int32_t GetHostileEventString(int32_t kind);
+    // The expected healing of the ready spells for a party rest: innate abilities each with their
+    // own, then per wizard and priest level the first known healing spell once for every spell
+    // memorized at that level.
+    int32_t EvaluateRestSpells(int32_t value);
+    // Queues effect 215 (a visual on the target) naming the resource for the creature itself.
+    void PlayVisualEffectOnSelf(const CResourceName& name);
+    // The velocity (1/1024 pixel a tick, y in square units) and the position in 1/1024 pixel
+    // (y in square units); the cell walked to is m_ptStepTarget.
+    int32_t m_velocity[2] = {0, 0};
+    int32_t m_fixedPos[2] = {0, 0};
+    int32_t m_viewerPos[2] = {-1, -1};
+    int32_t m_bViewerPlaced = 0;
+    int32_t m_nBumpCount = 0;
+    int32_t m_bWalkBackwards = 0;
+    int32_t m_bWalkBackwardsAuto = 0;
+    int32_t m_nWalkSoundTicks = 0;
+    // The footsteps alternate between sound objects 0 and 1.
+    int32_t m_nWalkChannel = 0;
+    // The last placement: position and facing.
+    CPosition m_lastPlacement{-1, -1};
+    int16_t m_nLastPlacementFacing = 0;
+
 protected:
     // The scripted object's executor for the ids the creature does not handle; it does not hand
     // a 178 over again.
@@ -1115,6 +1178,9 @@ private:
     // The specifiers and script name from a file's identity bytes.
     void ApplyFileIdentity(const CCreatureFileHeader& header);
 };
+
+// A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.
+int32_t FixedSquareY(int32_t y);
 
 // The creature an object id names in the object-id table; null when the id is stale or names
 // something else.

@@ -5,10 +5,28 @@
 
 bool CGameSprite::AttachProjectile(CMissileTravel* projectile) {
     std::unique_ptr<CMissileTravel> owned(projectile);
-    if (!owned || m_nAttachedProjectiles >= kAttachedProjectiles) return false;
+    if (!owned) return false;
     owned->m_bDrawImage = 0;
     owned->m_bCountedOnCreature = 0;
-    m_attachedProjectiles[m_nAttachedProjectiles++] = std::move(owned);
+    int slot = -1;
+    // One of a kind: a new visual of a kind already shown takes its place.
+    if (owned->m_nKind != 0xFF)
+        for (int i = 0; i < m_nAttachedProjectiles && slot < 0; ++i)
+            if (m_attachedProjectiles[i]->m_nKind == owned->m_nKind) slot = i;
+    if (slot < 0 && m_nAttachedProjectiles < kAttachedProjectiles) slot = m_nAttachedProjectiles++;
+    // All slots taken: the first that has finished gives way.
+    for (int i = 0; i < m_nAttachedProjectiles && slot < 0; ++i)
+        if (m_attachedProjectiles[i]->m_bAttachedDone) slot = i;
+    if (slot < 0) {
+        // Every slot holds a running visual: the new one ends undelivered rather than overrun them.
+        owned->EndAttached();
+        return false;
+    }
+    if (CMissileTravel* old = m_attachedProjectiles[slot].get(); old != nullptr) {
+        if (old->m_bCountedOnCreature && m_nShownAttachedVisuals > 0) --m_nShownAttachedVisuals;
+        old->EndAttached();
+    }
+    m_attachedProjectiles[slot] = std::move(owned);
     return true;
 }
 

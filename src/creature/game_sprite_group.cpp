@@ -9,11 +9,6 @@
 
 namespace {
 
-int PortraitSlot(int32_t id) {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? game->GetPortraitSlotOfId(id) : -1;
-}
-
 void SortByName(CPointerList& list) {
     std::vector<void*> entries;
     for (CPointerList::Position p = list.GetHeadPosition(); p;) entries.push_back(list.GetNext(p));
@@ -31,8 +26,10 @@ void SortByName(CPointerList& list) {
 int32_t CGameSprite::GetNameStrRef() const {
     const int32_t reference = int32_t(m_storedStats.m_nNameStrRef);
     if (reference != -1) return reference;
-    const int slot = PortraitSlot(m_id);
-    return slot >= 0 ? -2 - slot : -1;
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    // A creature outside the party counts as slot 0.
+    const int slot = game != nullptr ? std::max(0, game->FindCharacterSlot(m_id)) : 0;
+    return -2 - slot;
 }
 
 void CGameSprite::SetSoundChannels() { UpdateSoundChannels(); }

@@ -1,6 +1,6 @@
 // The creature's heartbeat: the area asks IsUpdateDue every frame and runs AIUpdate when it
 // answers yes. The script and action step is ProcessScripts (sprite_tick_step.cpp), called from
-// here; walking, gliding and turning come with the walking step.
+// here; the walking step, the glide and the turn are game_sprite_walk.cpp.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -359,6 +359,7 @@ void CGameSprite::AIUpdate() {
         GetActiveStats().m_bFreezeExempt == 0)
         return;
     // 15.10-15.11
+    StepTurn();
     if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->PlaySequenceSound(this);
     StepSequence();
 }
@@ -667,6 +668,11 @@ void CGameSprite::StepSequence() {
         break;
     case 6:
     case 7:
+        if (sequence == kSequenceReady && !IsWalkingHeld()) WalkStep();
+        if (m_sequence != sequence) {
+            switched = true;
+            break;
+        }
         if (!last) {
             animation->NextFrame();
         } else if (ownClass) {
@@ -691,8 +697,15 @@ void CGameSprite::StepSequence() {
         }
         break;
     case 10:
-        if (IsWalkingHeld() && m_sequence != kSequenceReady) SendToRouter(new CMessageSetSequence(kSequenceReady, m_id, m_id));
-        animation->NextFrame();
+        GlideStep();
+        if (!IsWalkingHeld())
+            WalkStep();
+        else if (m_sequence != kSequenceReady)
+            SendToRouter(new CMessageSetSequence(kSequenceReady, m_id, m_id));
+        if (m_bWalkBackwards || m_bWalkBackwardsAuto)
+            animation->PreviousFrame();
+        else
+            animation->NextFrame();
         break;
     case 15: case 28:
         simple(kSequencePause);
@@ -738,6 +751,7 @@ void CGameSprite::StepSequencePaused() {
     if (animation == nullptr) return;
     const int16_t sequence = m_sequence;
     if (!InRange(sequence, 20, 26) && !InRange(sequence, 36, 77)) return;
+    if (InRange(sequence, 20, 22)) StepTurn();
     const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     const bool animates = world != nullptr && world->m_bAnimateWhilePaused != 0;
     const bool leaderSpecial = sequence == kSpecialSequence && GetAnimationId() == kLeaderAnimation;

@@ -90,7 +90,7 @@ void CGameSprite::StartStraightWalk(const CPosition& target) {
     cells[0] = CellIndexOf(m_pos);
     cells[1] = CellIndexOf(target);
     SetPathCells(std::move(cells), 2);
-    PrepareWalkSound();
+    ResetWalkSound();
     m_bNewPath = 1;
     if (m_bGroupMove) {
         if (CVelGame* game = Game())
@@ -104,14 +104,6 @@ void CGameSprite::StartStraightWalk(const CPosition& target) {
         m_nWaitPartnerId = -1;
     }
     if (m_nDrawLayer != 2) SetSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(m_animation));
-}
-
-void CGameSprite::PrepareWalkSound() {
-    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    if (animation == nullptr || m_pArea == nullptr) return;
-    CResourceName name;
-    animation->GetWalkSound(name, m_pArea->m_cSearchMap.GetTerrainClass(CPathGrid::CellOfPoint(m_pos)));
-    m_sndEffects[0].SetResource(name);
 }
 
 // ---- starting walks ----
@@ -181,7 +173,8 @@ void CGameSprite::SetPath(CPathSearchRequest* request, bool delay, bool keepPath
     m_pPathRequest = request;
     request->m_nState = CPathSearchRequest::kStateNew;
     request->m_nDelay = delay ? uint8_t(EngineRand() % kDelaySpread) : 0;
-    request->m_bRepath = keepPath ? 1 : 0;
+    // The continuation of a kept path starts at its end, from the secondary queue.
+    request->m_bSecondary = keepPath ? 1 : 0;
     if (request->m_nDelay == 0) {
         if (Game() != nullptr)
             Queue(request, !keepPath);
@@ -266,19 +259,8 @@ void CGameSprite::SetDirection(int16_t facing) {
     m_nFacing = m_nWantedFacing = int16_t(facing & 15);
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if (animation != nullptr) animation->SetDirection(m_nFacing);
-    if (!m_bBlur) return;
     // The blur trail starts again one move step behind the new facing.
-    const int32_t s = animation != nullptr ? animation->GetCurrentMoveScale() : 0;
-    const int f = m_nFacing;
-    int32_t x = m_pos.x, y = m_pos.y;
-    if (f >= 2 && f <= 7) x += s;
-    if (f >= 10 && f <= 15) x -= s;
-    if (f >= 6 && f <= 11)
-        y += s * 3 / 4;
-    else if (f != 4 && f != 5 && f != 12 && f != 13)
-        y -= s * 3 / 4;
-    m_glideCentre[0] = x;
-    m_glideCentre[1] = y;
+    if (m_bBlur) SetStepBackPoint();
 }
 
 // ---- layers and presence ----
@@ -421,7 +403,7 @@ void CGameSprite::UpdateSoundChannels() {
     const CVelGame* game = Game();
     const bool party = game != nullptr && game->GetPortraitSlotOfId(m_id) >= 0;
     m_nSoundChannelGroup = party ? 18 : 19;
-    // Objects 1 to 6: the walking and speaking pair, two effect channels, the voice, the loop.
+    // Objects 1 to 6: the walking pair, two effect channels, the placement loop, the second effect.
     static constexpr uint8_t kChannels[2][6] = {{19, 19, 20, 20, 19, 2}, {18, 18, 20, 20, 18, 2}};
     for (int i = 0; i < 6; ++i) {
         m_soundChannels[i] = kChannels[party ? 1 : 0][i];

@@ -44,6 +44,11 @@ struct CGameOptions {
 
     // What the option writer stores back. Members the scripts know carry their script names.
     uint32_t m_soundFootStepsOn = 1;
+    // "Disable Foot Steps During Combat", and the footstep permission the speed adjustment takes
+    // away at run time.
+    int32_t m_bDisableFootStepsDuringCombat = 0;
+    int32_t m_bFootStepsAllowed = 1;
+    bool FootstepsEnabled() const { return m_soundFootStepsOn != 0 && m_bFootStepsAllowed != 0; }
     uint32_t m_gore = 1;
     // Whether "Memory Level" is read and written at all.
     int32_t m_nMemoryAccess = 1;

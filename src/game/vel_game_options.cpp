@@ -41,6 +41,7 @@ using O = CGameOptions;
 // In the order the settings file gets them.
 const SOptionKey kOptionKeys[] = {
     U(kGame, "Footsteps", &O::m_soundFootStepsOn),
+    I(kGame, "Disable Foot Steps During Combat", &O::m_bDisableFootStepsDuringCombat),
     {kGame, "Memory Level", EKind::kMemoryLevel, nullptr, &O::m_gore},
     U(kGame, "Mouse Scroll Speed", &O::m_scrollSpeed),
     U(kGame, "GUI Feedback Level", &O::m_guiFeedBackLevel),

@@ -236,6 +236,8 @@ public:
     uint8_t m_bFreezeExempt = 0;
     uint8_t m_nUpdateFlags = 0;
     static constexpr uint8_t kNoFootprint = 0x2;
+    // A walker outside the party that may push standing creatures aside.
+    static constexpr uint8_t kMayPushAside = 0x4;
     // Timers that effects give the block, stepped by the creature's state refresh.
     CTimerList m_timers;
 

@@ -423,6 +423,8 @@ public:
     int32_t m_nLightSwitch = 0;
     // Hostile creatures the party sees now, and selected party members that see in the dark.
     int16_t m_nHostilesSeen = 0;
+    // Creatures placed with the area-count flag that were alive when placed.
+    uint16_t m_nLivingCreatures = 0;
     uint8_t m_nDarkSightCount = 0;
     int16_t m_nDayAmbientLevel = 0;
     int16_t m_nNightAmbientLevel = 0;

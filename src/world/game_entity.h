@@ -4,6 +4,7 @@
 
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
+#include "core/types/text_string.h"
 #include "script/object_specifier.h"
 
 class CDisplayMode;
@@ -73,7 +74,7 @@ public:
     // 10: whether the object stays after time has passed; the base leaves its area.
     virtual bool PassTime(int32_t ticks);
     // 11
-    virtual void DebugDump(int32_t, int32_t) {}
+    virtual void DebugDump(const CTextString&, bool) {}
     // 12
     virtual bool IsOver(const CPosition&) { return false; }
     // 13: whether the object lies in a selection rectangle.

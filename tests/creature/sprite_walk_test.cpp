@@ -34,13 +34,14 @@ protected:
     void SetUp() override {
         SpriteTest::SetUp();
         Game().m_lstGroupPathsA.RemoveAll();
+        Game().m_lstGroupPathsB.RemoveAll();
     }
     void TearDown() override {
         // The creatures abandon their queued requests, which are the queue's: freed here as its
         // service would.
         RemoveObjects();
-        while (!Game().m_lstGroupPathsA.IsEmpty())
-            delete static_cast<CPathSearchRequest*>(Game().m_lstGroupPathsA.RemoveHead());
+        for (CPointerList* queue : {&Game().m_lstGroupPathsA, &Game().m_lstGroupPathsB})
+            while (!queue->IsEmpty()) delete static_cast<CPathSearchRequest*>(queue->RemoveHead());
         m_area->m_pMarkersBelow = nullptr;
         SpriteTest::TearDown();
     }
@@ -180,7 +181,8 @@ TEST_F(SpriteWalkTest, SetPathTakesTheRequestOrWalksStraightToItsTarget) {
     EXPECT_EQ(c.m_pPathRequest, nullptr);
     ASSERT_EQ(c.m_nPathSteps, 2);
     EXPECT_EQ(c.m_pathSteps[1], Cell(200, 126));
-    // Without smoothing the request becomes the pending one, the path kept on request.
+    // Without smoothing the request becomes the pending one, the path kept on request: it goes
+    // on from the path's end on the secondary queue.
     static_cast<CWalkAnimation&>(*c.m_animation.m_pAnimation).m_nSmooth = 0;
     request = new CPathSearchRequest;
     ASSERT_TRUE(request->SetTargetPoints(std::span<const CPosition>(&point, 1)));
@@ -189,10 +191,12 @@ TEST_F(SpriteWalkTest, SetPathTakesTheRequestOrWalksStraightToItsTarget) {
     c.SetPath(request, false, true);
     EXPECT_EQ(c.m_pPathRequest, request);
     EXPECT_EQ(request->m_nState, CPathSearchRequest::kStateNew);
-    EXPECT_EQ(request->m_bRepath, 1);
-    EXPECT_TRUE(Queued(request));
+    EXPECT_EQ(request->m_bSecondary, 1);
+    EXPECT_EQ(request->m_bRepath, 0);
+    EXPECT_FALSE(Queued(request));
+    EXPECT_NE(Game().m_lstGroupPathsB.Find(request), nullptr);
     EXPECT_TRUE(c.HasPath());
-    // Keeping the path keeps the queue's counter too.
+    // Keeping the path keeps the main queue's counter too.
     EXPECT_EQ(Game().m_bPathSearchEnabled, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
@@ -262,6 +263,8 @@ TEST_F(SelectedGroupTest, AnOrderThatCannotPlaceTheLeaderGivesNothingAndRestores
     CGameSprite* a = Selected(100, 100);
     CGameSprite* b = Selected(100, 130);
     for (CGameSprite* m : {a, b}) {
+        // The footprint the placement marked goes first.
+        m->ClearSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(m->m_animation));
         m_area->m_cSearchMap.m_pDynamicFlags[size_t(m->m_pos.y / 12) * kMapCells + size_t(m->m_pos.x / 16)] = 0;
         m->SetSearchMapFootprint(3);
     }

@@ -80,7 +80,8 @@ TEST_F(GameOptionsTest, EveryOptionIsWrittenInItsSectionWithNarrowMembersWidened
     EXPECT_EQ(s["Game Options|Faster Blur"], "0");
     int written = 0;
     for (const auto& [key, value] : s) written += key != "Program Options|Marker";
-    EXPECT_EQ(written, 75);
+    EXPECT_EQ(s["Game Options|Disable Foot Steps During Combat"], "0");
+    EXPECT_EQ(written, 76);
     // The script stack is left as found.
     EXPECT_EQ(lua_gettop(L), 0);
 }

@@ -267,6 +267,26 @@ TEST_F(MissileTravelTest, FollowingTheTargetAndTheLaunch) {
     EXPECT_EQ(Pending<CMissileTravel>(2).size(), 2u);
 }
 
+TEST_F(MissileTravelTest, TenAttachedSlotsOneOfAKindAndNoEleventh) {
+    RecordingCreature& creature = Creature(200, 200);
+    CMissileTravel* first = Attach(creature, 5);
+    ASSERT_NE(first, nullptr);
+    // A second of kind 5 takes the first one's slot.
+    ASSERT_NE(Attach(creature, 5), nullptr);
+    EXPECT_EQ(creature.m_nAttachedProjectiles, 1);
+    for (uint8_t kind = 6; kind < 15; ++kind) ASSERT_NE(Attach(creature, kind), nullptr);
+    ASSERT_EQ(creature.m_nAttachedProjectiles, CGameSprite::kAttachedProjectiles);
+    // Ten running visuals: the eleventh is ended and dropped, nothing is stored past the slots.
+    EXPECT_EQ(Attach(creature, 15), nullptr);
+    EXPECT_EQ(creature.m_nAttachedProjectiles, CGameSprite::kAttachedProjectiles);
+    // One that has finished gives way.
+    CMissileTravel* done = creature.m_attachedProjectiles[3].get();
+    done->m_bAttachedDone = 1;
+    CMissileTravel* next = Attach(creature, 15);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(creature.m_attachedProjectiles[3].get(), next);
+}
+
 TEST_F(MissileTravelTest, AttachedKindsEndWithTheirState) {
     struct SState {
         uint8_t kind;
@@ -303,9 +323,9 @@ TEST_F(MissileTravelTest, AttachedKindsEndWithTheirState) {
     for (uint8_t kind : {5, 6, 9, 11, 12}) ASSERT_NE(Attach(bare, kind), nullptr);
     for (int i = 0; i < 10; ++i) bare.UpdateAttachedProjectiles();
     EXPECT_EQ(bare.m_nAttachedProjectiles, 5);
-    // At most five are shown; at most ten are held.
-    for (int i = 0; i < 5; ++i) ASSERT_NE(Attach(bare, 9), nullptr);
-    EXPECT_EQ(Attach(bare, 9), nullptr);
+    // At most five are shown; at most ten are held (one of each kind).
+    for (uint8_t kind : {8, 10, 13, 20, 21}) ASSERT_NE(Attach(bare, kind), nullptr);
+    EXPECT_EQ(Attach(bare, 22), nullptr);
     bare.UpdateAttachedProjectiles();
     EXPECT_EQ(bare.m_nShownAttachedVisuals, 5);
     int shown = 0;

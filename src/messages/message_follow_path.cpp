@@ -1,0 +1,68 @@
+#include "messages/message_follow_path.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "creature/game_sprite.h"
+#include "net/multiplayer_network.h"
+#include "world/game_area.h"
+#include "world/path_grid.h"
+
+namespace {
+
+constexpr int16_t kSequenceWalk = 10;
+
+bool SessionRuns() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
+}
+
+CPosition CellOfIndex(uint32_t index) {
+    return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
+}
+
+}  // namespace
+
+CMessageFollowPath::CMessageFollowPath(int32_t startCell, const uint32_t* cells, int32_t length, int32_t pathPosition,
+                                       int32_t destinationX, int32_t destinationY, int32_t sourceId, int32_t targetId)
+    : CEngineMessage(sourceId, targetId), m_nStartCell(startCell) {
+    m_destination[0] = destinationX;
+    m_destination[1] = destinationY;
+    if (length >= 1 && cells != nullptr) {
+        m_pPath.reset(new uint32_t[size_t(length)]);
+        std::copy(cells, cells + length, m_pPath.get());
+        m_nPathLength = length;
+        m_nPathPosition = pathPosition;
+    }
+    const CGameSprite* creature = FindCreatureById(targetId);
+    m_areaName = creature != nullptr && creature->m_pArea != nullptr ? creature->m_pArea->m_resName
+                                                                     : CResourceName("NO_AREA");
+}
+
+CMessageFollowPath::~CMessageFollowPath() = default;
+
+void CMessageFollowPath::Run() {
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    if (creature == nullptr || creature->m_pArea == nullptr || !(creature->m_pArea->m_resName == m_areaName)) return;
+    const bool session = SessionRuns();
+    if (session && !creature->IsOwnedLocally() && creature->m_sequence == kSequenceWalk) {
+        CPosition own;
+        creature->GetDestination(own);
+        const CPosition ownCell = CPathGrid::CellOfPoint(own);
+        const CPosition wanted = m_nPathLength > 0 ? CellOfIndex(m_pPath[m_nPathLength - 1])
+                                                   : CPathGrid::CellOfPoint(CPosition{m_destination[0], m_destination[1]});
+        if (std::max(std::abs(ownCell.x - wanted.x), std::abs(ownCell.y - wanted.y)) < 2) return;
+    }
+    const CPosition start = CellOfIndex(uint32_t(m_nStartCell));
+    const CPosition at = CPathGrid::CellOfPoint(creature->m_pos);
+    if (!(at.x == start.x && at.y == start.y)) {
+        if (!session) return;
+        creature->JumpToPosition(start.x * 16, start.y * 12, 0, 0, 0);
+    }
+    if (m_nPathLength < 1) return;
+    creature->SetPathCells(std::move(m_pPath), m_nPathLength);
+    m_nPathLength = 0;
+    creature->m_nPathStep = m_nPathPosition;
+    creature->ResetWalkSound();
+    if (!session || creature->IsOwnedLocally()) creature->m_bUpdatePending = 1;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "messages/engine_message.h"
+#include "resources/resource_name.h"
+
+// The creature starts walking a found path on the machine that owns it, jumping to the start
+// cell first in a session when it stands elsewhere. It has no wire form yet; it runs where it
+// is made.
+class CMessageFollowPath : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x31;
+
+    // Copies the cells (none, and path position 0, for a length below 1); the area name is the
+    // target creature's area's, "NO_AREA" when it is gone or in none.
+    CMessageFollowPath(int32_t startCell, const uint32_t* cells, int32_t length, int32_t pathPosition,
+                       int32_t destinationX, int32_t destinationY, int32_t sourceId, int32_t targetId);
+    ~CMessageFollowPath() override;
+
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+
+    int32_t m_nPathLength = 0;
+    std::unique_ptr<uint32_t[]> m_pPath;
+    int32_t m_nPathPosition = 0;
+    int32_t m_destination[2] = {0, 0};
+    int32_t m_nStartCell = 0;
+    CResourceName m_areaName;
+};
