@@ -731,8 +731,6 @@ public:
     void LeaveAreaCounts() {}
     // Drops the droppable inventory on the ground; comes with the inventory actions.
     void DropInventory(int32_t) {}
-    // The creature's hostile-event report (the auto-pause): the kinds seen are kept.
-    void OnHostileEvent(int32_t kind) override;
 
 
     // ---- the per-tick step (the owner's script schedule and action step) ----

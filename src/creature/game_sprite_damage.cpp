@@ -45,7 +45,3 @@ void CGameSprite::IncrementDeathVariables() {
     if (flags & 0x1000) raise("LADY", m_storedStats.m_nLadyIncrement);
     if (flags & 0x2000) raise("MURDER", m_storedStats.m_nMurderIncrement);
 }
-
-void CGameSprite::OnHostileEvent(int32_t kind) {
-    if (kind > 0 && kind < 0x10000) m_nHostileEvents |= uint32_t(kind);
-}

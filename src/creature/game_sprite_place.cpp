@@ -147,7 +147,7 @@ bool CGameSprite::PassTime(int32_t ticks) {
     }
     // 5: the timed effects pass time with the effect subsystem's timing.
     m_bRefreshPending = 1;
-    m_bColorRefresh = 0;
+    m_bColorsChanged = 0;
     // 6
     const int32_t recoveryTime = m_storedStats.m_nMoraleRecoveryTime;
     if (recoveryTime == 0) {

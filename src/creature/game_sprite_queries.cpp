@@ -124,6 +124,8 @@ int32_t CGameSprite::GetHostileEventString(int32_t kind) {
 }
 
 void CGameSprite::OnHostileEvent(int32_t kind) {
+    // The kinds seen are kept on the creature, whether or not they pause the game.
+    if (kind > 0 && kind < 0x10000) m_nHostileEvents |= uint32_t(kind);
     CVelGame* game = Game();
     if (game == nullptr) return;
     if (kind != kAlwaysNotified && (game->m_options.m_nAutoPauseState & uint32_t(kind)) == 0) return;

@@ -142,7 +142,7 @@ bool CScreenCreateChar::IsAdvancedButtonClickable() const {
 }
 
 void CScreenCreateChar::ClearGenderAndPortrait(CGameSprite& creature) {
-    creature.m_objectSpecifier.m_gender = 0;
+    SetChosen(creature, &CObjectSpecifier::m_gender, 0);
     UISetChargenText("portrait", "");
 }
 
@@ -291,8 +291,7 @@ void CScreenCreateChar::OnGenderSelectButtonClick(int gender) {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
     const uint8_t value = uint8_t(gender);
-    CObjectSpecifier& specifier = creature->m_objectSpecifier;
-    specifier.m_gender = specifier.m_gender == value ? 0 : value;
+    SetChosen(*creature, &CObjectSpecifier::m_gender, creature->m_objectSpecifier.m_gender == value ? 0 : value);
     creature->m_storedStats.m_nSex = value;
     if ((gender == 1 || gender == 2) && g_pVastelHollin != nullptr) {
         CStringTable& strings = g_pVastelHollin->GetStringTable();
@@ -305,8 +304,13 @@ void CScreenCreateChar::OnGenderSelectButtonClick(int gender) {
     UISetScriptReal("createCharGenderHelp", help);
 }
 
+void CScreenCreateChar::SetChosen(CGameSprite& creature, uint8_t CObjectSpecifier::*field, uint8_t value) {
+    creature.m_objectSpecifier.*field = value;
+    creature.m_storedSpecifier.*field = value;
+}
+
 void CScreenCreateChar::OnRaceSelectButtonClick(int race) {
-    if (CGameSprite* creature = Character()) creature->m_objectSpecifier.m_race = uint8_t(race);
+    if (CGameSprite* creature = Character()) SetChosen(*creature, &CObjectSpecifier::m_race, uint8_t(race));
 }
 
 void CScreenCreateChar::OnClassSelectButtonClick(int classId) {
@@ -315,7 +319,7 @@ void CScreenCreateChar::OnClassSelectButtonClick(int classId) {
     if (m_nCurrentStep == kStepClass) {
         // Taken as a live kit value, 0x40000000 would make a fighter a barbarian.
         SetCharacterKit(*creature, SwapKitHalves(kStoredClassOwnKit));
-        creature->m_objectSpecifier.m_class = uint8_t(classId);
+        SetChosen(*creature, &CObjectSpecifier::m_class, uint8_t(classId));
     } else if (m_nCurrentStep == kStepDualClass) {
         m_nDualClassNewClass = classId;
         m_nDualClassNewKit = kNoKit;
@@ -340,7 +344,7 @@ void CScreenCreateChar::OnKitSelectButtonClick(int index) {
 }
 
 void CScreenCreateChar::OnAlignmentSelectButtonClick(int alignment) {
-    if (CGameSprite* creature = Character()) creature->m_objectSpecifier.m_alignment = uint8_t(alignment);
+    if (CGameSprite* creature = Character()) SetChosen(*creature, &CObjectSpecifier::m_alignment, uint8_t(alignment));
 }
 
 void CScreenCreateChar::OnRacialEnemySelectButtonClick(int race) {

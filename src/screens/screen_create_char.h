@@ -8,6 +8,8 @@
 #include "core/types/text_string_list.h"
 #include "resources/text/text_table.h"
 
+class CObjectSpecifier;
+
 struct CCreatureBaseStats;
 class CCreatureStats;
 class CFont;
@@ -194,6 +196,8 @@ public:
     void UpdateHatedRaceTable();
     void UpdateProficiencyTable(CGameSprite& creature);
     void ClearRace(CGameSprite& creature);
+    // A choice goes into the stored specifier too: the state refresh rebuilds the live one from it.
+    static void SetChosen(CGameSprite& creature, uint8_t CObjectSpecifier::*field, uint8_t value);
     // The hit points of the creature's levels from level 0 with its constitution.
     int32_t GetNewCharacterHitPoints(CGameSprite& creature) const;
     // The "STP" name of the animation's part 0 (engine mode 3).

@@ -52,8 +52,8 @@ void CScreenCreateChar::StartNewCharacter(int slot, int engineState) {
     m_nCharacterId = creature->m_id;
     creature->m_bPlayerCharacter = 1;
     InitNewCharacter(*creature);
-    CObjectSpecifier& specifier = creature->m_objectSpecifier;
-    specifier.m_race = specifier.m_class = specifier.m_gender = specifier.m_alignment = 0;
+    for (CObjectSpecifier* specifier : {&creature->m_objectSpecifier, &creature->m_storedSpecifier})
+        specifier->m_race = specifier->m_class = specifier->m_gender = specifier->m_alignment = 0;
     resource.Release();
 }
 

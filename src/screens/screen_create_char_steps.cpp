@@ -501,7 +501,7 @@ void CScreenCreateChar::OnCancelButtonClick() {
     case 6:
         UIPopMenu("CHARGEN_KIT");
         m_nCurrentStep = kStepClass;
-        creature->m_objectSpecifier.m_class = 0;
+        SetChosen(*creature, &CObjectSpecifier::m_class, 0);
         SetCharacterKit(*creature, 0);
         UIPushMenu("CHARGEN_CLASS");
         break;

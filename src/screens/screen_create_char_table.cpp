@@ -191,7 +191,7 @@ void CScreenCreateChar::UpdateAbilitiesTable(CGameSprite& creature) {
     if (g_nEngineMode == 3) UISetChargenText("qrmPortrait", GetQrmPortrait(creature).c_str());
 }
 
-void CScreenCreateChar::ClearRace(CGameSprite& creature) { creature.m_objectSpecifier.m_race = 0; }
+void CScreenCreateChar::ClearRace(CGameSprite& creature) { SetChosen(creature, &CObjectSpecifier::m_race, 0); }
 
 void CScreenCreateChar::UpdateRaceTable() {
     const CVelGame* game = Game();

@@ -207,8 +207,10 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
         member->m_scriptsSuspended = 1;
         // Their heartbeat renews the dice every tick: keep it off this frame's draws.
         member->m_updateMask = 0x7FFFFFFF;
-        // So does the refresh's first full pass.
+        // So do the refresh's first full pass and its heavy part every fifteenth tick.
         member->RefreshState();
+        member->m_bEffectsChanged = 0;
+        member->m_scriptTick = uint32_t(member->m_id) + 1;
     }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;
