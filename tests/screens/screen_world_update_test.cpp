@@ -205,12 +205,13 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
         // The state refresh takes the live specifier from the stored one.
         member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 100;
         member->m_scriptsSuspended = 1;
-        // Their heartbeat renews the dice every tick: keep it off this frame's draws.
-        member->m_updateMask = 0x7FFFFFFF;
-        // So do the refresh's first full pass and its heavy part every fifteenth tick.
+        // The refresh's first full pass draws dice, and so does its heavy part every fifteenth tick.
         member->RefreshState();
         member->m_bEffectsChanged = 0;
         member->m_scriptTick = uint32_t(member->m_id) + 1;
+        // Their heartbeat renews the dice every tick: keep it off these frames' draws (after the
+        // refresh, which sets the mask from the creature's state).
+        member->m_updateMask = 0x7FFFFFFF;
     }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;
