@@ -19,6 +19,7 @@ struct SBudget {
     // Bytes taken since the run began; frees of older blocks count against it too.
     long long m_nUsed = 0;
     long long m_nLimit = 0;
+    long long m_nAllocated = 0;
     bool m_bExceeded = false;
     int m_nSteps = 0;
 };
@@ -31,12 +32,17 @@ void* CountingAlloc(void* data, void* block, size_t oldSize, size_t newSize) {
     // oldSize is a type tag, not a size, for a new block.
     const long long before = block != nullptr ? (long long)oldSize : 0;
     const long long growth = (long long)newSize - before;
-    if (newSize != 0 && growth > 0 && budget->m_nUsed + growth > budget->m_nLimit) {
+    if (newSize != 0 && growth > 0 &&
+        (budget->m_nUsed + growth > budget->m_nLimit ||
+         budget->m_nAllocated + growth > (long long)kSaveOptionsAllocationLimit)) {
         budget->m_bExceeded = true;
         return nullptr;
     }
     void* result = budget->m_original(budget->m_originalData, block, oldSize, newSize);
-    if (result != nullptr || newSize == 0) budget->m_nUsed += growth;
+    if (result != nullptr || newSize == 0) {
+        budget->m_nUsed += growth;
+        if (growth > 0) budget->m_nAllocated += growth;
+    }
     return result;
 }
 

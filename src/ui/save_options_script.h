@@ -9,6 +9,10 @@ struct lua_State;
 // Bounds of a saved game's option script.
 constexpr int kSaveOptionsInstructionLimit = 2000000;
 constexpr size_t kSaveOptionsMemoryLimit = 4u << 20;
+// All the bytes it may ask for over its run: growing a text by one character at a time stays under
+// the memory bound while copying it anew each step, which the instruction bound alone lets run for
+// hundreds of gigabytes.
+constexpr size_t kSaveOptionsAllocationLimit = 64u << 20;
 
 // Runs the option script of a saved game. The text comes from save folders and cloud copies, so
 // it is loaded as text only and run in an empty environment of its own (no library, no string

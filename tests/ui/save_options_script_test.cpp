@@ -71,6 +71,8 @@ TEST_F(SaveOptionsScriptTest, HostileScriptsEndWithinTheirBoundsAndChangeNothing
         "saveOptions = {} while true do end",
         "saveOptions = {} local function f() return f() + 1 end f()",
         "saveOptions = {} local s = 'x' while true do s = s .. s end",
+        // Under the memory bound, but copying the text anew each step.
+        "saveOptions = {} local s = 'x' while true do s = s .. 3 end",
         "saveOptions = {} local t = {} for i = 1, 1e9 do t[i] = i end",
         "\x1bLua binary",
         "saveOptions = {",
