@@ -319,7 +319,9 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
     }
     if (IsOwnedLocally() && m_pArea != nullptr) {
         const bool viewer = m_pArea->m_cSightMap.IsViewer(m_id);
-        const bool wanted = stats.GetStat(kStatSightViewer) != 0;
+        // Party members see for the party whatever their statistics say.
+        const CVelGame* game = Game();
+        const bool wanted = stats.GetStat(kStatSightViewer) != 0 || (game != nullptr && game->GetPortraitSlotOfId(m_id) != -1);
         if (viewer != wanted) SendToRouter(new CMessageSetSightViewer(wanted ? 1 : 0, m_id, m_id));
     }
 }

@@ -19,7 +19,8 @@ namespace {
 class CStepAnimation : public CCreatureAnimation {
 public:
     explicit CStepAnimation(uint8_t scale) {
-        m_nCurrentMoveScale = scale;
+        // The state refresh resets the current scale to the standard one.
+        m_nCurrentMoveScale = m_nMoveScale = scale;
         m_nPersonalSpace = 1;
         m_nAnimationId = 0x6000;
     }
@@ -342,6 +343,8 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     walker.m_updatePhase = 0;
     walker.m_lastSentHitPoints = walker.GetStoredHitPoints();
     walker.SetSearchMapFootprint(1);
+    // A party member, which the state refresh keeps a viewer.
+    MakePartyMember(walker);
     m_area->m_cSightMap.AddViewer(walker.m_pos, walker.m_id, walker.m_sightTerrain, walker.m_visualRangeFactor);
     walker.m_viewerPos[0] = walker.m_pos.x;
     walker.m_viewerPos[1] = walker.m_pos.y;
