@@ -336,6 +336,8 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     dimmInit();
     m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWK");
     m_area->m_cSightMap.Initialize(m_area.get());
+    // The party walks only where it has been: the far side of the wall is known ground.
+    m_area->m_cSightMap.ExploreAll();
 
     auto& walker = Walker(10 * 16 + 8, 15 * 12 + 6, 8);
     walker.m_bAnimates = 1;
