@@ -547,8 +547,9 @@ public:
     uint8_t m_bPlayerCharacter = 0;
     CSpriteTransferRecord m_transferRecord;
 
-    // 17: the creature leaves its area and stays alive; deleting it is its owner's business.
-    void RemoveFromArea() override { CGameEntity::RemoveFromArea(); }
+    // 17: the creature leaves its area and stays alive; deleting it is its owner's business. Its
+    // sight circle, footprint and the area's counts of it go with it.
+    void RemoveFromArea() override;
     bool HasPath() const { return m_pathSteps != nullptr; }
     // The walking path is freed; the creature has none afterwards.
     void ClearPath() {

@@ -177,7 +177,7 @@ TEST_F(SpritePlaceTest, RestHealingCountsTheFirstKnownHealingSpellForEveryMemori
 
 // ---- placement ----
 
-TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCounted) {
+TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCountedAndLeavingUndoesBoth) {
     auto& c = Creature();
     c.RemoveFromArea();
     Game().m_aPortraitIds[0] = c.m_id;
@@ -199,6 +199,25 @@ TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCounted) {
     ASSERT_TRUE(other.AddToArea(m_area.get(), CPosition{300, 200}, 0, 0));
     EXPECT_EQ(m_area->m_nLivingCreatures, 1);
     EXPECT_FALSE(m_area->m_cSightMap.IsViewer(other.m_id));
+
+    // Leaving: the circle, the footprint and the counts go; the seen ground stays explored.
+    const CPosition cell = CPathGrid::CellOfPoint(CPosition{160, 90});
+    c.RemoveFromArea();
+    EXPECT_FALSE(m_area->m_cSightMap.IsViewer(c.m_id));
+    const int32_t seen = m_area->m_cSightMap.GetCellIndex(CPosition{160, 90});
+    EXPECT_FALSE(m_area->m_cSightMap.IsCellVisible(seen));
+    EXPECT_TRUE(m_area->m_cSightMap.IsCellExplored(seen));
+    EXPECT_EQ(m_area->m_nCharactersPresent, 0);
+    EXPECT_FALSE(c.m_bFootprintSet);
+    EXPECT_EQ(*m_area->m_cSearchMap.GetFlags(cell) & CPathGrid::kFootprints, 0);
+    other.RemoveFromArea();
+    EXPECT_EQ(m_area->m_nLivingCreatures, 0);
+    // Back again, counted once more; a count not yet taken stays untouched by a leaving member.
+    ASSERT_TRUE(c.AddToArea(m_area.get(), CPosition{160, 90}, 0, 0));
+    EXPECT_EQ(m_area->m_nCharactersPresent, 1);
+    m_area->m_nCharactersPresent = CGameArea::kNotCounted;
+    c.RemoveFromArea();
+    EXPECT_EQ(m_area->m_nCharactersPresent, CGameArea::kNotCounted);
 }
 
 // ---- the walk line ----
