@@ -585,6 +585,10 @@ public:
     void ApplySavedCharacterRecord(const gamefile::SCharacterRecord& record, bool place, bool showProgress);
     // Sets the resource name; its first character, unless '*', becomes the resource letter.
     void SetResRef(const CResourceName& name);
+    // A copy with its own id and no area, built from the creature's file image: without keepItems
+    // it has no gold and none of the items outside the weapon slots that may not be handed on;
+    // with markItems the rest are marked so. Null when the copy cannot be built.
+    CGameSprite* Clone(bool markItems, bool keepItems, int imageFlag, int loadScripts);
     CPartyMemberStatistics m_partyStatistics;
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
