@@ -171,6 +171,8 @@ TEST_F(SampleAreaWalk, TheKeeperWalksThroughTheDoorwayToAPointBehindTheHallsWall
     ASSERT_LT(tick, 1500) << "still walking at " << c.m_pos.x << "," << c.m_pos.y;
     EXPECT_FALSE(c.m_bPathFailed);
     EXPECT_TRUE(inHall);
+    // No screen was active: no sight change was marked for the world screen.
+    EXPECT_EQ(m_app->GetEngineWorld()->m_nPartySightChanged, 0);
     const CPosition end = CPathGrid::CellOfPoint(c.m_pos), want = CPathGrid::CellOfPoint(kTarget);
     EXPECT_EQ(end.x, want.x);
     EXPECT_EQ(end.y, want.y);
