@@ -256,7 +256,7 @@ TEST_F(SampleAreaFootsteps, AlternateTheirTwoChannelsAndFallOffWithTheDistanceTo
             // Let it play out, then a gap of silence.
             for (int wait = 0; wait < 20000 && SourcePlaying(now.GetSource()); ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
         lastTicks = c.m_nWalkSoundTicks;
         if (walked && !Walking()) break;
