@@ -36,7 +36,6 @@ void CGameSprite::RemoveFromArea() {
 
     ClearPathSegments();
     ClearPath();
-    m_nFacing = m_nWantedFacing;
 
     // The footprint, markers or occupied cell, as the placement took them.
     const bool allActive = m_bActiveBySchedule && m_bActive && m_bActiveInArea && m_bActive3;
