@@ -66,6 +66,16 @@ void UISetChargenNumber(const char* field, double value) {
     SetField(field, [value](lua_State* L) { lua_pushnumber(L, value); });
 }
 
+void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts) {
+    SetField(field, [&texts](lua_State* L) {
+        lua_createtable(L, int(texts.size()), 0);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            lua_pushstring(L, texts[i].c_str());
+            lua_rawseti(L, -2, int(i + 1));
+        }
+    });
+}
+
 void UIChargenList::Add(int index) {
     SElement element;
     element.m_nIndex = index > 0 ? index : (m_elements.empty() ? 1 : m_elements.back().m_nIndex + 1);

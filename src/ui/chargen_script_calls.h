@@ -15,6 +15,9 @@ void UISetChargenBoolean(const char* field, bool value);
 void UISetChargenText(const char* field, const char* text);
 void UISetChargenNumber(const char* field, double value);
 
+// A list of texts, numbered from 1, replacing the field whole.
+void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts);
+
 // A list field built whole on the engine side and handed over as a new table.
 class UIChargenList {
 public:
