@@ -101,7 +101,8 @@ public:
 
     // ---- the main menu ----
     int GetCurrentStep() const { return m_nCurrentStep; }
-    bool IsChargenComplete() const { return m_nCurrentStep > kStepComplete; }
+    // Every step from 18 on; a negative step is not complete.
+    bool IsChargenComplete() const { return m_nCurrentStep > kStepName; }
     // False for an imported character before the voice step.
     bool IsMainBackButtonClickable() const;
     bool IsAdvancedButtonClickable() const;
