@@ -212,6 +212,10 @@ public:
     void UpdateMemorizeMageTable(CGameSprite& creature);
     void UpdateMemorizePriestTable(CGameSprite& creature);
 
+    // The summary: `chargen.portrait` (an "M" portrait as its "L" twin where that exists) and
+    // `chargen.information`, line by line as far as the steps passed.
+    void UpdateInformation(CGameSprite& creature);
+
     // ---- portrait, voice and biography ----
     // The carousel entry's name with the size letter ('M' or 'L'), as the portrait files name it;
     // the carousel is filled first when empty. Empty when the creature is gone.
@@ -334,8 +338,8 @@ private:
     void OnSkillsButtonClick(CGameSprite& creature);
     // The seven skills from the race and dexterity base times the class factor.
     void ResetThiefSkills(CGameSprite& creature);
-    // The summary fields of `chargen` this screen fills so far: the portrait.
-    void RefreshSummary(CGameSprite& creature);
+    // The summary fields of `chargen`.
+    void RefreshSummary(CGameSprite& creature) { UpdateInformation(creature); }
     // An imported character without a kit: true, and the kit step opened when its dual class is
     // pending.
     bool OpenImportedKitStep(CGameSprite& creature);

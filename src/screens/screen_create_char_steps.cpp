@@ -153,10 +153,6 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
     }
 }
 
-void CScreenCreateChar::RefreshSummary(CGameSprite& creature) {
-    UISetChargenText("portrait", creature.m_storedStats.m_resLargePortrait.GetText().c_str());
-}
-
 void CScreenCreateChar::OpenPortraitStep() {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;

@@ -560,7 +560,9 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
         specifier.m_class = 4;
         specifier.m_alignment = 0x22;
         c.SetKit(0x4000);
-        Run("chargen.portrait = 'PORTRAIT1'");
+        // The refreshed summary shows the creature's own portrait.
+        c.m_storedStats.m_resLargePortrait = CResourceName("PORTRT1");
+        Run("chargen.portrait = 'PORTRT1'");
         std::fill(std::begin(Screen().m_abStoredAbilities), std::end(Screen().m_abStoredAbilities), int8_t(12));
         Screen().m_nStoredExtraPoints = 4;
         Screen().m_nCurrentStep = k.step;
@@ -568,7 +570,7 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
         Screen().OnMainBackButtonClick();
         EXPECT_EQ(Screen().m_nCurrentStep, k.next);
         EXPECT_EQ(specifier.m_gender, k.step == 3 ? 0 : 1);
-        EXPECT_EQ(Eval("chargen.portrait"), k.step == 3 ? "" : "PORTRAIT1");
+        EXPECT_EQ(Eval("chargen.portrait"), k.step == 3 ? "" : "PORTRT1");
         EXPECT_EQ(specifier.m_race, k.step == 4 ? 0 : 2);
         EXPECT_EQ(specifier.m_class, k.step == 7 ? 0 : 4);
         EXPECT_EQ(c.GetKit(), k.step == 7 ? 0u : 0x4000u);
@@ -620,11 +622,14 @@ TEST_F(CreateChar, TheAdvancedButtonLeavesForPartyCreation) {
     EXPECT_EQ(Screen().m_nCharacterSlot, -1);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 
-    // At the last step the creature stays for its acceptance.
-    NewRun(18);
+    // At the last step the creature is accepted for party creation and kept in its slot.
+    m_app->SelectEngine(&Screen());
+    CGameSprite& c = NewRun(18);
     Screen().OnAdvancedButtonClick();
-    EXPECT_NE(Character(), nullptr);
-    EXPECT_EQ(Screen().m_nEngineState, 5);
+    EXPECT_EQ(FindCreatureById(c.m_id), &c);
+    EXPECT_EQ(Game().m_aPartyIds[0], c.m_id);
+    EXPECT_EQ(Screen().m_nEngineState, 0) << "the run ended";
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 }
 
 TEST_F(CreateChar, ActivationPushesTheMainMenuUnlessEditing) {
