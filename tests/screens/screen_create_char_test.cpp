@@ -122,7 +122,7 @@ protected:
     // the gendered ones.
     void InstallGenderStrings() {
         std::vector<CStringTableSource> sources(1);
-        m_remap.assign(0x400, 0);
+        m_remap.assign(0x600, 0);
         auto add = [&](int32_t reference, const std::string& text) {
             m_remap[size_t(reference - CStringTable::kEngineStringBase)] = int32_t(sources.size());
             sources.push_back({text, "", 0, 0, false});
@@ -133,6 +133,13 @@ protected:
         for (int32_t reference : {0xF002FB, 0xF0026B, 0xF002AA, 0xF00261, 0xF002FE, 0xF0029D, 0xF00251, 0xF00321,
                                   0xF0022F, 0xF002B7})
             add(reference, "female " + std::to_string(reference));
+        // The summary's labels.
+        const std::pair<int32_t, const char*> labels[] = {
+            {0xF00128, "Choose a gender"}, {0xF003EE, "Gender"}, {0xF00455, "Male"}, {0xF003E3, "Female"},
+            {0xF0047D, "Race"},  {0xF004BA, "STR"}, {0xF003B3, "DEX"}, {0xF003A1, "CON"}, {0xF00407, "INT"},
+            {0xF004DC, "WIS"},   {0xF0038B, "CHA"}, {0xF0045C, "Name"}, {0xF00478, "Skills"},
+            {0xF0045A, "Move Silently"}, {0xF0046E, "Pick Pockets"}, {0xF004DA, "Weapons"}};
+        for (const auto& [reference, text] : labels) add(reference, text);
         Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
     }
 
@@ -1721,6 +1728,55 @@ registered = #names
     LogCapture log;
     Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3)");
     EXPECT_TRUE(log.Contains("OnLearnMageSpellButtonClick does nothing yet"));
+}
+
+TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
+    g_nEngineMode = 1;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(4, 1, 0, 1);
+    c.m_name = CTextString("Ysolde");
+    CCreatureBaseStats& st = c.m_storedStats;
+    st.m_resLargePortrait = CResourceName("PAIRM");
+    st.m_nSTR = 18;
+    st.m_nSTRExtra = 5;
+    st.m_nDEX = 16;
+    st.m_nPickPockets = 30;
+    st.m_nMoveSilently = 20;
+    s.UpdateInformation(c);
+    EXPECT_EQ(Eval("chargen.portrait"), "") << "no portrait at the first step";
+    EXPECT_EQ(Eval("chargen.information"), "Choose a gender");
+
+    struct Case {
+        int step;
+        bool gender, race, abilities, skills, name;
+    };
+    for (const Case k : {Case{4, true, true, false, false, false}, Case{9, true, true, true, false, false},
+                         Case{10, true, true, true, true, false}, Case{18, true, true, true, true, true}}) {
+        SCOPED_TRACE(k.step);
+        s.m_nCurrentStep = k.step;
+        s.UpdateInformation(c);
+        EXPECT_EQ(Eval("chargen.portrait"), "PAIRL") << "the M portrait's L twin exists";
+        const std::string info = Eval("chargen.information");
+        EXPECT_EQ(info.find("Gender: Male\n") != std::string::npos, k.gender) << info;
+        EXPECT_EQ(info.find("Race: ") != std::string::npos, k.race) << info;
+        EXPECT_EQ(info.find("STR: 18/05\nDEX: 16\n") != std::string::npos, k.abilities) << info;
+        EXPECT_EQ(info.find("Skills\n") != std::string::npos, k.skills) << info;
+        EXPECT_EQ(info.find("Weapons\n") != std::string::npos, k.skills) << info;
+        EXPECT_EQ(info.find("Name: Ysolde\n") == 0, k.name) << info;
+    }
+    // The thief's skills by the class factors, moving silently first.
+    const std::string info = Eval("chargen.information");
+    const size_t move = info.find("Move Silently: ");
+    const size_t pick = info.find("Pick Pockets: ");
+    ASSERT_NE(move, std::string::npos) << info;
+    ASSERT_NE(pick, std::string::npos) << info;
+    EXPECT_LT(move, pick);
+    EXPECT_NE(info.find("%\n", pick), std::string::npos);
+
+    // Exceptional strength 0 shows the plain score.
+    st.m_nSTRExtra = 0;
+    s.UpdateInformation(c);
+    EXPECT_NE(Eval("chargen.information").find("STR: 18\n"), std::string::npos);
 }
 
 }  // namespace
