@@ -215,6 +215,9 @@ public:
     // The summary: `chargen.portrait` (an "M" portrait as its "L" twin where that exists) and
     // `chargen.information`, line by line as far as the steps passed.
     void UpdateInformation(CGameSprite& creature);
+    // The global spell books `mageSpells` (levels 1-9) and `priestSpells` (1-7) from the spells
+    // the rule book names, each entry keyed by its resource name.
+    void BuildSpellTables(CGameSprite& creature);
 
     // ---- portrait, voice and biography ----
     // The carousel entry's name with the size letter ('M' or 'L'), as the portrait files name it;

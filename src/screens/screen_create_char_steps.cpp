@@ -225,6 +225,7 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
     std::fill(std::begin(m_abStoredAbilities), std::end(m_abStoredAbilities), int8_t(-1));
     m_nStoredExtraPoints = -1;
     creature.RefreshState();
+    BuildSpellTables(creature);
 }
 
 void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) { m_nCurrentStep = kStepColors; }

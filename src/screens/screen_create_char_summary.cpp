@@ -1,8 +1,11 @@
 // The running summary of the character under generation: the `chargen` fields `portrait` and
 // `information`.
+#include <strings.h>
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/creature_spells.h"
@@ -153,4 +156,63 @@ void CScreenCreateChar::UpdateInformation(CGameSprite& creature) {
         }
     }
     UISetChargenText("information", text.c_str());
+}
+
+namespace {
+
+// An icon ending in 'A' or 'C' shows on the ground as its 'B' picture.
+std::string GroundIcon(std::string icon) {
+    if (!icon.empty() && (icon.back() == 'A' || icon.back() == 'C')) icon.back() = 'B';
+    return icon;
+}
+
+// The spell's name in the level's column of the automatic picks.
+bool IsAutoPick(const CRuleBook& rules, const CTextString& spell, int level) {
+    const CTextTable& table = rules.m_tabSplAutoP;
+    const int column = level - 1 < 0 ? 0 : level - 1 > 8 ? 8 : level - 1;
+    for (int row = 0; row < table.GetRowCount(); ++row)
+        if (strcasecmp(table.GetAtIndex(column, row).c_str(), spell.c_str()) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void CScreenCreateChar::BuildSpellTables(CGameSprite& creature) {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game == nullptr) return;
+    const CRuleBook& rules = game->GetRuleBook();
+    const uint32_t kitMask = creature.GetKitUsabilityMask();
+    for (const bool priest : {false, true}) {
+        const int levels = priest ? CGameSprite::kPriestLevels : CGameSprite::kWizardLevels;
+        std::vector<std::vector<UISpellBookOffer>> book(static_cast<size_t>(levels));
+        for (int level = 1; level <= levels; ++level) {
+            for (int n = 0;; ++n) {
+                const CResourceName name =
+                    priest ? CRuleBook::MakePriestSpellResRef(level, n) : CRuleBook::MakeWizardSpellResRef(level, n);
+                if (name.View().empty()) break;
+                CSpellFileRef spell(name);
+                if (!spell.IsValid() || spell.GetSpellLevel() != level) {
+                    spell.Release();
+                    continue;
+                }
+                const CTextString text = name.GetText();
+                UISpellBookOffer offer;
+                offer.m_resRef = text.c_str();
+                offer.m_nName = spell.GetNameStrref();
+                offer.m_nDescription = spell.GetDescriptionStrref();
+                const uint32_t exclusion = spell.GetExclusionFlags();
+                offer.m_bHidden = rules.IsSpellHidden(name) || (!priest && (exclusion & m_dwDualClassSpellMask) != 0);
+                CResourceName icon;
+                if (spell.GetIconResRef(icon)) offer.m_icon = std::string(icon.View());
+                offer.m_groundIcon = GroundIcon(offer.m_icon);
+                offer.m_bAutoPick = !priest && !offer.m_bHidden && IsAutoPick(rules, text, level);
+                // A school specialist's own spells wait for the creature's school rule; the
+                // bit-31 kits take the spells of the 0x4000 school.
+                offer.m_bSpecialist = !priest && (kitMask & 0x80000000u) != 0 && (exclusion & 0x4000) != 0;
+                spell.Release();
+                book[size_t(level - 1)].push_back(std::move(offer));
+            }
+        }
+        UISetSpellBook(priest ? "priestSpells" : "mageSpells", book);
+    }
 }

@@ -36,6 +36,7 @@
 #include "ui/menus/ui_menu.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -852,6 +853,24 @@ protected:
         small.m_palette.resize(1024);
         small.m_pixels.assign(4, 1);
         Install("override/SMPLAM.bmp", test::Text(WriteBitmap(small)));
+        // Spells the spell books offer: one of the wrong level, one the dual class excludes.
+        struct Spell {
+            const char* file;
+            uint32_t level;
+            const char* icon;
+            uint32_t exclusion;
+        };
+        for (const Spell sp : {Spell{"SPWI101", 1, "SPWI101C", 0}, Spell{"SPWI102", 2, "SPWI102A", 0},
+                               Spell{"SPWI103", 1, "SPWI103D", 0x40}, Spell{"SPPR101", 1, "SPPR101A", 0}}) {
+            SSpellFile spell;
+            spell.m_header.m_nLevel = sp.level;
+            spell.m_header.m_icon = CResourceName(sp.icon);
+            spell.m_header.m_dwExclusion = sp.exclusion;
+            spell.m_header.m_nName = 77;
+            Install(std::string("override/") + sp.file + ".spl", test::Text(WriteSpellFile(spell)));
+        }
+        Install("override/HIDESPL.2da", "2DA V1.0\n0\n        IS_HIDDEN IS_REMOVED\nSPWI999 1 0\n");
+        Install("override/SplAutoP.2da", "2DA V1.0\n*\n   L1      L2\n0  SPWI101 *\n");
         // A custom pair whose "M" entry has an "L" twin.
         Install("override/PAIRL.bmp", test::Text(WriteBitmap(small)));
         for (const auto& [name, width] : {std::pair{"override/SIDE1024.bmp", 1024u}, std::pair{"override/SIDE1025.bmp", 1025u}}) {
@@ -1777,6 +1796,28 @@ TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
     st.m_nSTRExtra = 0;
     s.UpdateInformation(c);
     EXPECT_NE(Eval("chargen.information").find("STR: 18\n"), std::string::npos);
+}
+
+TEST_F(CreateCharSteps, TheSpellBooksOfferTheSpellsOfTheirLevels) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(1, 1, 4);
+    s.m_dwDualClassSpellMask = 0x40;
+    const int top = Top();
+    s.BuildSpellTables(c);
+    EXPECT_EQ(Top(), top);
+    Run("count = 0 for k, v in pairs(mageSpells[1]) do count = count + 1 end");
+    EXPECT_EQ(Eval("count"), "2") << "SPWI102 is of level 2";
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.resref"), "SPWI101");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.name"), "77");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.groundicon"), "SPWI101B");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.autopick"), "true");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.known"), "false");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.groundicon"), "SPWI103D");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.hidden"), "true") << "excluded for the dual class";
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.autopick"), "false");
+    EXPECT_EQ(Eval("mageSpells[2].SPWI102 == nil and #mageSpells"), "9");
+    EXPECT_EQ(Eval("priestSpells[1].SPPR101.groundicon .. #priestSpells"), "SPPR101B7");
+    EXPECT_EQ(Eval("priestSpells[1].SPPR101.autopick"), "false");
 }
 
 }  // namespace
