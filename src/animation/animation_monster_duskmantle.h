@@ -113,6 +113,8 @@ public:
     void SetRunMode(int32_t run, int32_t fromOrder) override;
     // [general], "monster_duskmantle" and "sounds" must all be there; false, and no images, else.
     bool ReadIniDescription(const char* name) override;
+    // "runscale", "bestiary", "clow" and the colour keys of "monster_duskmantle".
+    void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
     // Switches the leader (the first of the game's characters) between its ordinary appearance
     // (0) and the two alternatives (1 and 2, only in the leader's appearance areas), kept in the
     // game variable "Appearance"; may send the leader a clear-actions message and move its

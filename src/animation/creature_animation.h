@@ -16,6 +16,7 @@ class CCellImage;
 class CColorPalette;
 class CGameArea;
 class CGameSprite;
+class CIniReader;
 class CIniSection;
 class CVelmora;
 
@@ -173,6 +174,13 @@ public:
     static const char* const kStandardWalkSounds[16];
     // Applies every pair of a description's [general] section in file order; false without it.
     bool ReadGeneralIni(const CIniSection* section);
+    // The reading the types with a section of their own share: [general], then every pair of that
+    // section in file order through ReadTypeKey, its key lower-cased. False, with nothing of the
+    // type's section read, when [general] fails or the section (or `alsoRequired`) is missing.
+    bool ReadTypeDescription(CIniReader& ini, const char* section, const char* alsoRequired = nullptr);
+    // One pair of the type's own section; code is the key's first four letters as
+    // PackFourCharsUpper packs them. The base reads none.
+    virtual void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value);
     // The holder's override byte while its personal space is overridden, else the animation's
     // personal space (0 without an animation).
     static uint8_t GetAnimationSizeValue(const CAnimationHolder& holder);
