@@ -129,8 +129,6 @@ public:
     // One of the sound list's names, drawn again (at most three times) while it repeats the last.
     void PickRandomResRef(CResourceName& name) override;
     void SetResRefList(const CResourceName* names, int32_t count) override;
-    int32_t GetAlertFlag() override { return m_bAlert; }
-    void SetAlertFlag(int32_t flag) override { m_bAlert = flag; }
 
     // ---- operations of this type, in order ----
     virtual void ReleaseSlotImages();
@@ -163,8 +161,8 @@ public:
     // The weapon range pulses or stops; the animated ranges are recounted at the next frame.
     virtual void SetWeaponRangePulse(int32_t on);
     virtual void SetAllRangeRows(int32_t row);
-    virtual void SetCombatStance(int32_t flag);
-    virtual int32_t GetCombatStance();
+    void SetCombatStance(int32_t flag) override;
+    int32_t GetCombatStance() override;
     virtual uint16_t GetCurrentSlot();
     virtual CCellImage* GetCurrentImage();
     virtual int32_t GetWeaponRange();
@@ -218,7 +216,6 @@ public:
     int32_t m_nSoundListCount = 0;
     int32_t m_nSoundTriggerFrame = 0;
     int32_t m_bHasTriggeredSound = 0;
-    int32_t m_bAlert = 0;
     CResourceName m_lastPickedSound;
     // Width and height (x, y) and centre of the current frame, as GetFrameExtent saw them last.
     CPosition m_frameSize;

@@ -149,10 +149,11 @@ public:
     virtual int32_t GetMainFrame();
     virtual void PickRandomResRef(CResourceName& name);
     virtual void SetResRefList(const CResourceName* names, int32_t count);
-    // Whether the creature has noticed others around it (the game's own type keeps it); the
-    // other types answer 0 and keep nothing.
-    virtual int32_t GetAlertFlag();
-    virtual void SetAlertFlag(int32_t flag);
+    // Whether the creature idles in its combat stance, which its per-tick update sets while it
+    // sees others around it (the game's own type keeps it); the other types answer 0 and keep
+    // nothing.
+    virtual int32_t GetCombatStance();
+    virtual void SetCombatStance(int32_t flag);
 
     // ---- other operations ----
     // A new animation of the type the id's family chooses (the caller owns it), its sequence

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/animation_monster_duskmantle.h"
@@ -148,6 +149,7 @@ protected:
             m_app->GetMessageRouter().DeleteQueuedMessages();
             m_app->GetGame()->m_apAreas[0] = nullptr;
         }
+        if (m_other != nullptr) m_other->RemoveAndDelete();
         if (m_creature != nullptr) m_creature->RemoveAndDelete();
         m_area.reset();
         m_app.reset();
@@ -188,11 +190,43 @@ protected:
         return ReadFrame();
     }
     Duskmantle& Animation() { return static_cast<Duskmantle&>(*m_creature->m_animation.m_pAnimation); }
+    // The sample creature from its creature file, placed in the area and standing.
+    CGameSprite* Load(const CPosition& at) {
+        CResource* resource = dimmFindResource(CResourceName("SMPLWALK"), 1009, false);
+        EXPECT_NE(resource, nullptr);
+        if (resource == nullptr || resource->Demand() == nullptr) return nullptr;
+        CGameSprite* c = CGameSprite::Create({resource->m_pData, size_t(resource->m_nSize)}, 0,
+                                             CGameSprite::kNeverRemoved, 0, 0, 0xFFFFFF, -1, -1, 0, 0, "SMPLWALK");
+        EXPECT_NE(c, nullptr);
+        if (c == nullptr) return nullptr;
+        EXPECT_TRUE(c->AddToArea(m_area.get(), at, 0, 0));
+        c->m_bAnimates = 1;
+        c->m_bLocal = 1;
+        c->m_updatePhase = 0;
+        c->m_lastSentHitPoints = c->GetStoredHitPoints();
+        c->SetSequence(CCreatureAnimation::SEQ_READY);
+        return c;
+    }
+    // One game tick of the walker: the area's lists take in the objects added and let go of those
+    // removed, then its path search, its messages and its update.
+    void Tick() {
+        m_area->UpdateObjectLists();
+        RunPathSearchRequests();
+        m_app->GetMessageRouter().ProcessMessages();
+        m_creature->AIUpdate();
+    }
+    // The picture drawn now; fails the test when none fits.
+    const SPicture* Shown() {
+        const int n = Identify(Draw());
+        EXPECT_GE(n, 0) << "at " << m_creature->m_pos.x << "," << m_creature->m_pos.y;
+        return n >= 0 ? &m_pictures[size_t(n)] : nullptr;
+    }
 
     CDisplayMode m_display;
     std::unique_ptr<CVastelHollin> m_app;
     std::unique_ptr<CGameArea> m_area;
     CGameSprite* m_creature = nullptr;
+    CGameSprite* m_other = nullptr;
     const std::vector<SPicture> m_pictures = AllPictures();
     const std::vector<uint8_t> m_palette = Palette();
     int m_nOldMode = 3;
@@ -207,21 +241,11 @@ size_t SlotOfKey(const char* key) {
 
 TEST_F(SampleCreatureWalk, ItStandsWalksItsCyclesAlongItsStepsAndStandsAgainOnArrival) {
     const size_t stand = SlotOfKey("stand"), walk = SlotOfKey("walk");
-    CResource* resource = dimmFindResource(CResourceName("SMPLWALK"), 1009, false);
-    ASSERT_NE(resource, nullptr);
-    ASSERT_NE(resource->Demand(), nullptr);
-    m_creature = CGameSprite::Create({resource->m_pData, size_t(resource->m_nSize)}, 0, CGameSprite::kNeverRemoved,
-                                     0, 0, 0xFFFFFF, -1, -1, 0, 0, "SMPLWALK");
+    const CPosition start{10 * 16 + 8, 15 * 12 + 6};
+    m_creature = Load(start);
     ASSERT_NE(m_creature, nullptr);
     CGameSprite& c = *m_creature;
     ASSERT_NE(dynamic_cast<Duskmantle*>(c.m_animation.m_pAnimation.get()), nullptr);
-    const CPosition start{10 * 16 + 8, 15 * 12 + 6};
-    ASSERT_TRUE(c.AddToArea(m_area.get(), start, 0, 0));
-    c.m_bAnimates = 1;
-    c.m_bLocal = 1;
-    c.m_updatePhase = 0;
-    c.m_lastSentHitPoints = c.GetStoredHitPoints();
-    c.SetSequence(CCreatureAnimation::SEQ_READY);
 
     // Standing: the stand facing south, as the factory left it.
     int shown = Identify(Draw());
@@ -237,9 +261,7 @@ TEST_F(SampleCreatureWalk, ItStandsWalksItsCyclesAlongItsStepsAndStandsAgainOnAr
     int ticks = 0;
     for (; ticks < 300; ++ticks) {
         const CPosition before = c.m_pos;
-        RunPathSearchRequests();
-        m_app->GetMessageRouter().ProcessMessages();
-        c.AIUpdate();
+        Tick();
         shown = Identify(Draw());
         ASSERT_GE(shown, 0) << "tick " << ticks << " at " << c.m_pos.x << "," << c.m_pos.y;
         const SPicture& p = m_pictures[size_t(shown)];
@@ -270,16 +292,69 @@ TEST_F(SampleCreatureWalk, ItStandsWalksItsCyclesAlongItsStepsAndStandsAgainOnAr
     EXPECT_GE(frames.size(), std::min<size_t>(8, walkFrames.size()));
 
     // Arrived, it stands again, still facing east.
-    for (int more = 0; more < 3; ++more) {
-        RunPathSearchRequests();
-        m_app->GetMessageRouter().ProcessMessages();
-        c.AIUpdate();
-    }
+    for (int more = 0; more < 3; ++more) Tick();
     shown = Identify(Draw());
     ASSERT_GE(shown, 0);
     EXPECT_EQ(m_pictures[size_t(shown)].slot, stand);
     EXPECT_EQ(m_pictures[size_t(shown)].Facing(), 12);
     EXPECT_TRUE(m_pictures[size_t(shown)].mirrored);
+}
+
+TEST_F(SampleCreatureWalk, AmongOthersItPassesIntoItsStanceAndAloneAgainBackToItsStand) {
+    const size_t stand = SlotOfKey("stand"), stance = SlotOfKey("stance"), toStance = SlotOfKey("stand2stance"),
+                 toStand = SlotOfKey("stance2stand"), fidget = SlotOfKey("standfidget1");
+    m_creature = Load(CPosition{10 * 16 + 8, 15 * 12 + 6});
+    ASSERT_NE(m_creature, nullptr);
+    // The slots shown tick by tick, each run of one slot once, and the frames of the runs.
+    const auto watch = [&](int ticks, std::vector<size_t>& slots, std::vector<std::vector<int>>& frames) {
+        for (int t = 0; t < ticks; ++t) {
+            Tick();
+            const SPicture* p = Shown();
+            ASSERT_NE(p, nullptr) << "tick " << t;
+            ASSERT_EQ(p->Facing(), 0) << "tick " << t;
+            if (slots.empty() || slots.back() != p->slot) {
+                slots.push_back(p->slot);
+                frames.emplace_back();
+            }
+            frames.back().push_back(p->frame);
+        }
+    };
+
+    // Alone it stands (or fidgets).
+    std::vector<size_t> slots;
+    std::vector<std::vector<int>> frames;
+    watch(12, slots, frames);
+    for (const size_t slot : slots) EXPECT_TRUE(slot == stand || slot == fidget) << slot;
+    EXPECT_EQ(Animation().GetCombatStance(), 0);
+
+    // Another creature within sight: once the stand ends it plays stand2stance through, then
+    // idles in the stance.
+    m_other = Load(CPosition{14 * 16 + 8, 15 * 12 + 6});
+    ASSERT_NE(m_other, nullptr);
+    slots.clear();
+    frames.clear();
+    watch(30, slots, frames);
+    ASSERT_GE(slots.size(), 2u);
+    const auto at = std::find(slots.begin(), slots.end(), toStance);
+    ASSERT_NE(at, slots.end());
+    for (auto s = slots.begin(); s != at; ++s) EXPECT_TRUE(*s == stand || *s == fidget) << *s;
+    EXPECT_EQ(frames[size_t(at - slots.begin())], (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(at + 2, slots.end());
+    EXPECT_EQ(*(at + 1), stance);
+    EXPECT_EQ(Animation().GetCombatStance(), 1);
+
+    // Alone again: stance2stand, then the stand.
+    std::exchange(m_other, nullptr)->RemoveAndDelete();
+    slots.clear();
+    frames.clear();
+    watch(30, slots, frames);
+    const auto back = std::find(slots.begin(), slots.end(), toStand);
+    ASSERT_NE(back, slots.end());
+    for (auto s = slots.begin(); s != back; ++s) EXPECT_EQ(*s, stance);
+    EXPECT_EQ(frames[size_t(back - slots.begin())], (std::vector<int>{0, 1, 2}));
+    ASSERT_NE(back + 1, slots.end());
+    EXPECT_EQ(*(back + 1), stand);
+    EXPECT_EQ(Animation().GetCombatStance(), 0);
 }
 
 }  // namespace
