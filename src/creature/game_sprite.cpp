@@ -250,7 +250,7 @@ int16_t CGameSprite::SetSequence(int16_t sequence) {
     }
     // The sequence is the one the animation plays: the game-specific type's transitions and
     // fidgets answer ids of their own, which the per-tick update then steps.
-    if (m_animation.m_pAnimation != nullptr) m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(m_sequence))));
+    m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(m_sequence))));
     return m_sequence;
 }
 
