@@ -465,42 +465,35 @@ bool CAnimationCharacter::ReadIniDescription(const char* name) {
     return ReadDescription(ini);
 }
 
-bool CAnimationCharacter::ReadDescription(CIniReader& ini) {
-    if (!ReadGeneralIni(ini.FindSection("general"))) return false;
-    const CIniSection* section = ini.FindSection("character");
-    if (section == nullptr) return false;
-    for (const CIniPair& pair : section->GetPairs()) {
-        CTextString key = pair.m_key;
-        for (int i = 0; i < key.GetLength(); ++i) key.SetAt(i, char(std::tolower(static_cast<unsigned char>(key[i]))));
-        const CTextString& value = pair.m_value;
-        const char first = value.IsEmpty() ? 0 : value[0];
-        switch (PackFourCharsUpper(key.c_str())) {
-        // A character value is its first character; a NUL there could not be written back.
-        case KeyCode("ARMO"):
-            if (first != 0) m_nArmorMaxCode = first;
-            break;
-        case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
-        case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
-        case KeyCode("DOUB"): m_bDoubleBlit = TextToInt(value); break;
-        case KeyCode("EQUI"): m_bEquipHelmet = TextToInt(value); break;
-        case KeyCode("SPLI"): m_bSplitBams = TextToInt(value); break;
-        case KeyCode("FALS"): m_bFalseColor = TextToInt(value); break;
-        case KeyCode("HIDE"): m_bHideWeapons = TextToInt(value); break;
-        case KeyCode("HEIG"):
-            if (key == "height_code") m_heightCode = value;
-            else if (key == "height_code_helmet") m_heightCodeHelmet = value;
-            else if (key == "height_code_shield") m_heightCodeShield = value;
-            break;
-        case KeyCode("RESR"):
-            if (key == "resref") m_resRef = value;
-            else if (key == "resref_paperdoll") m_resRefPaperdoll = value;
-            else if (key == "resref_armor_base" && first != 0) m_nArmorBaseLetter = first;
-            else if (key == "resref_armor_specific" && first != 0) m_nArmorSpecificLetter = first;
-            break;
-        default: break;
-        }
+bool CAnimationCharacter::ReadDescription(CIniReader& ini) { return ReadTypeDescription(ini, "character"); }
+
+void CAnimationCharacter::ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) {
+    const char first = value.IsEmpty() ? 0 : value[0];
+    switch (code) {
+    // A character value is its first character; a NUL there could not be written back.
+    case KeyCode("ARMO"):
+        if (first != 0) m_nArmorMaxCode = first;
+        break;
+    case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
+    case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
+    case KeyCode("DOUB"): m_bDoubleBlit = TextToInt(value); break;
+    case KeyCode("EQUI"): m_bEquipHelmet = TextToInt(value); break;
+    case KeyCode("SPLI"): m_bSplitBams = TextToInt(value); break;
+    case KeyCode("FALS"): m_bFalseColor = TextToInt(value); break;
+    case KeyCode("HIDE"): m_bHideWeapons = TextToInt(value); break;
+    case KeyCode("HEIG"):
+        if (key == "height_code") m_heightCode = value;
+        else if (key == "height_code_helmet") m_heightCodeHelmet = value;
+        else if (key == "height_code_shield") m_heightCodeShield = value;
+        break;
+    case KeyCode("RESR"):
+        if (key == "resref") m_resRef = value;
+        else if (key == "resref_paperdoll") m_resRefPaperdoll = value;
+        else if (key == "resref_armor_base" && first != 0) m_nArmorBaseLetter = first;
+        else if (key == "resref_armor_specific" && first != 0) m_nArmorSpecificLetter = first;
+        break;
+    default: break;
     }
-    return true;
 }
 
 void CAnimationCharacter::WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) {

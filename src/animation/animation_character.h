@@ -79,6 +79,8 @@ public:
     bool ReadIniDescription(const char* name) override;
     // The description's [general] and own sections from text already read; false without either.
     bool ReadDescription(CIniReader& ini);
+    // One key of the type's own section.
+    void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
 
     // The walking sound shared with the old-style type: the description's own prefix, else "WAL_19"
     // for 0x6403, else the characters' terrain table.

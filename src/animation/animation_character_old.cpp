@@ -406,39 +406,32 @@ bool CAnimationCharacterOld::ReadIniDescription(const char* name) {
     return ReadDescription(ini);
 }
 
-bool CAnimationCharacterOld::ReadDescription(CIniReader& ini) {
-    if (!ReadGeneralIni(ini.FindSection("general"))) return false;
-    const CIniSection* section = ini.FindSection("character_old");
-    if (section == nullptr) return false;
-    for (const CIniPair& pair : section->GetPairs()) {
-        CTextString key = pair.m_key;
-        for (int i = 0; i < key.GetLength(); ++i) key.SetAt(i, char(std::tolower(static_cast<unsigned char>(key[i]))));
-        const CTextString& value = pair.m_value;
-        const char first = value.IsEmpty() ? 0 : value[0];
-        switch (PackFourCharsUpper(key.c_str())) {
-        // A character value is its first character; a NUL there could not be written back.
-        case KeyCode("ARMO"):
-            if (first != 0) m_nArmorMaxCode = first;
-            break;
-        case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
-        case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
-        case KeyCode("EQUI"): m_bEquipHelmet = TextToInt(value); break;
-        case KeyCode("FALS"): m_bFalseColor = TextToInt(value); break;
-        case KeyCode("HIDE"): m_bHideWeapons = TextToInt(value); break;
-        case KeyCode("HEIG"): {
-            const std::string_view k(key.c_str(), size_t(key.GetLength()));
-            if (k.find("height_code") == std::string_view::npos) break;
-            // Characters 11 to 14 tell the helmet's key; a shorter key is the plain height code.
-            if (k.size() >= 14 && k.substr(10, 4) == "e_he") m_heightCodeHelmet = value;
-            else m_heightCode = value;
-            break;
-        }
-        case KeyCode("RESR"): m_resRef = value; break;
-        case KeyCode("SHAD"): m_shadowResRef = value; break;
-        default: break;
-        }
+bool CAnimationCharacterOld::ReadDescription(CIniReader& ini) { return ReadTypeDescription(ini, "character_old"); }
+
+void CAnimationCharacterOld::ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) {
+    const char first = value.IsEmpty() ? 0 : value[0];
+    switch (code) {
+    // A character value is its first character; a NUL there could not be written back.
+    case KeyCode("ARMO"):
+        if (first != 0) m_nArmorMaxCode = first;
+        break;
+    case KeyCode("CAN_"): m_bCanLieDown = uint8_t(TextToInt(value)); break;
+    case KeyCode("DETE"): m_bDetectedByInfravision = uint8_t(TextToInt(value)); break;
+    case KeyCode("EQUI"): m_bEquipHelmet = TextToInt(value); break;
+    case KeyCode("FALS"): m_bFalseColor = TextToInt(value); break;
+    case KeyCode("HIDE"): m_bHideWeapons = TextToInt(value); break;
+    case KeyCode("HEIG"): {
+        const std::string_view k(key.c_str(), size_t(key.GetLength()));
+        if (k.find("height_code") == std::string_view::npos) break;
+        // Characters 11 to 14 tell the helmet's key; a shorter key is the plain height code.
+        if (k.size() >= 14 && k.substr(10, 4) == "e_he") m_heightCodeHelmet = value;
+        else m_heightCode = value;
+        break;
     }
-    return true;
+    case KeyCode("RESR"): m_resRef = value; break;
+    case KeyCode("SHAD"): m_shadowResRef = value; break;
+    default: break;
+    }
 }
 
 void CAnimationCharacterOld::WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) {

@@ -75,6 +75,8 @@ public:
     bool ReadIniDescription(const char* name) override;
     // The description's [general] and own sections from text already read; false without either.
     bool ReadDescription(CIniReader& ini);
+    // One key of the type's own section.
+    void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
 
     // The slot index of a picture of a part, west or east; -1 for a picture the part lacks.
     static int SlotOf(int32_t part, int picture, bool east);

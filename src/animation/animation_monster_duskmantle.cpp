@@ -128,36 +128,36 @@ void CAnimationMonsterDuskmantle::Initialize(uint16_t animationId) {
 bool CAnimationMonsterDuskmantle::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
-    if (!ReadGeneralIni(ini.FindSection("general"))) return false;
-    const CIniSection* own = ini.FindSection("monster_duskmantle");
-    if (own == nullptr || ini.FindSection("sounds") == nullptr) return false;
+    // The keys of the type's section touch neither the move scales nor the stance, so setting
+    // those after them is as setting them before.
+    if (!ReadTypeDescription(ini, "monster_duskmantle", "sounds")) return false;
     m_nCurrentMoveScale = m_nMoveScale;
     m_bCombatStance = 0;
     m_fWalkScale = double(m_nMoveScale);
-    // In the section's order: a "weapon" key counts for the colour keys after it. The slot keys
-    // are looked up by their whole names below.
-    for (const CIniPair& pair : own->GetPairs()) {
-        const char* key = pair.m_key.c_str();
-        switch (PackFourCharsUpper(key)) {
-        case KeyCode("RUNS"): m_fRunScale = TextToDouble(pair.m_value); break;
-        case KeyCode("BEST"): m_nBestiaryEntry = TextToInt(pair.m_value); break;
-        case KeyCode("CLOW"): m_bColorRanges = TextToInt(pair.m_value); break;
-        case KeyCode("WEAP"):
-            if (ColorRangeKeys::ApplyWeapon(m_colorRecord, m_nWeaponRange, TextToInt(pair.m_value))) m_bColorRanges = 1;
-            break;
-        case KeyCode("COLO"):
-            // Only "color1".."color7"; other keys beginning so are not colour keys.
-            ColorRangeKeys::ApplyColor(m_colorRecord, m_nWeaponRange, ColorRangeKeys::ColorKeyIndex(key),
-                                       TextToInt(pair.m_value));
-            break;
-        default: break;
-        }
-    }
     ReleaseSlotImages();
     ClearSlotImages();
     ReadSlotImages(ini);
     ReadSlotSounds(ini);
     return true;
+}
+
+void CAnimationMonsterDuskmantle::ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) {
+    // In the section's order: a "weapon" key counts for the colour keys after it. The slot keys
+    // are looked up by their whole names.
+    switch (code) {
+    case KeyCode("RUNS"): m_fRunScale = TextToDouble(value); break;
+    case KeyCode("BEST"): m_nBestiaryEntry = TextToInt(value); break;
+    case KeyCode("CLOW"): m_bColorRanges = TextToInt(value); break;
+    case KeyCode("WEAP"):
+        if (ColorRangeKeys::ApplyWeapon(m_colorRecord, m_nWeaponRange, TextToInt(value))) m_bColorRanges = 1;
+        break;
+    case KeyCode("COLO"):
+        // Only "color1".."color7"; other keys beginning so are not colour keys.
+        ColorRangeKeys::ApplyColor(m_colorRecord, m_nWeaponRange, ColorRangeKeys::ColorKeyIndex(key.c_str()),
+                                   TextToInt(value));
+        break;
+    default: break;
+    }
 }
 
 std::unique_ptr<CCellImage> CAnimationMonsterDuskmantle::MakeSlotImage(const char* value, char letter) {

@@ -113,6 +113,8 @@ public:
     void SetRunMode(int32_t run, int32_t fromOrder) override;
     // [general], "monster_duskmantle" and "sounds" must all be there; false, and no images, else.
     bool ReadIniDescription(const char* name) override;
+    // "runscale", "bestiary", "clow" and the colour keys of "monster_duskmantle".
+    void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
     // Switches the leader (the first of the game's characters) between its ordinary appearance
     // (0) and the two alternatives (1 and 2, only in the leader's appearance areas), kept in the
     // game variable "Appearance"; may send the leader a clear-actions message and move its
@@ -127,8 +129,6 @@ public:
     // One of the sound list's names, drawn again (at most three times) while it repeats the last.
     void PickRandomResRef(CResourceName& name) override;
     void SetResRefList(const CResourceName* names, int32_t count) override;
-    int32_t GetAlertFlag() override { return m_bAlert; }
-    void SetAlertFlag(int32_t flag) override { m_bAlert = flag; }
 
     // ---- operations of this type, in order ----
     virtual void ReleaseSlotImages();
@@ -161,8 +161,8 @@ public:
     // The weapon range pulses or stops; the animated ranges are recounted at the next frame.
     virtual void SetWeaponRangePulse(int32_t on);
     virtual void SetAllRangeRows(int32_t row);
-    virtual void SetCombatStance(int32_t flag);
-    virtual int32_t GetCombatStance();
+    void SetCombatStance(int32_t flag) override;
+    int32_t GetCombatStance() override;
     virtual uint16_t GetCurrentSlot();
     virtual CCellImage* GetCurrentImage();
     virtual int32_t GetWeaponRange();
@@ -216,7 +216,6 @@ public:
     int32_t m_nSoundListCount = 0;
     int32_t m_nSoundTriggerFrame = 0;
     int32_t m_bHasTriggeredSound = 0;
-    int32_t m_bAlert = 0;
     CResourceName m_lastPickedSound;
     // Width and height (x, y) and centre of the current frame, as GetFrameExtent saw them last.
     CPosition m_frameSize;

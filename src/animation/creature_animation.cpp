@@ -121,8 +121,8 @@ void CCreatureAnimation::SetSoundTriggerFrame(int32_t) {}
 int32_t CCreatureAnimation::HasTriggeredSound() { return 0; }
 void CCreatureAnimation::SetHasTriggeredSound(int32_t) {}
 int32_t CCreatureAnimation::GetMainFrame() { return -1; }
-int32_t CCreatureAnimation::GetAlertFlag() { return 0; }
-void CCreatureAnimation::SetAlertFlag(int32_t) {}
+int32_t CCreatureAnimation::GetCombatStance() { return 0; }
+void CCreatureAnimation::SetCombatStance(int32_t) {}
 void CCreatureAnimation::PickRandomResRef(CResourceName& name) { name = CResourceName(); }
 void CCreatureAnimation::SetResRefList(const CResourceName*, int32_t) {}
 

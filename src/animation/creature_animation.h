@@ -16,6 +16,7 @@ class CCellImage;
 class CColorPalette;
 class CGameArea;
 class CGameSprite;
+class CIniReader;
 class CIniSection;
 class CVelmora;
 
@@ -148,10 +149,11 @@ public:
     virtual int32_t GetMainFrame();
     virtual void PickRandomResRef(CResourceName& name);
     virtual void SetResRefList(const CResourceName* names, int32_t count);
-    // Whether the creature has noticed others around it (the game's own type keeps it); the
-    // other types answer 0 and keep nothing.
-    virtual int32_t GetAlertFlag();
-    virtual void SetAlertFlag(int32_t flag);
+    // Whether the creature idles in its combat stance, which its per-tick update sets while it
+    // sees others around it (the game's own type keeps it); the other types answer 0 and keep
+    // nothing.
+    virtual int32_t GetCombatStance();
+    virtual void SetCombatStance(int32_t flag);
 
     // ---- other operations ----
     // A new animation of the type the id's family chooses (the caller owns it), its sequence
@@ -173,6 +175,13 @@ public:
     static const char* const kStandardWalkSounds[16];
     // Applies every pair of a description's [general] section in file order; false without it.
     bool ReadGeneralIni(const CIniSection* section);
+    // The reading the types with a section of their own share: [general], then every pair of that
+    // section in file order through ReadTypeKey, its key lower-cased. False, with nothing of the
+    // type's section read, when [general] fails or the section (or `alsoRequired`) is missing.
+    bool ReadTypeDescription(CIniReader& ini, const char* section, const char* alsoRequired = nullptr);
+    // One pair of the type's own section; code is the key's first four letters as
+    // PackFourCharsUpper packs them. The base reads none.
+    virtual void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value);
     // The holder's override byte while its personal space is overridden, else the animation's
     // personal space (0 without an animation).
     static uint8_t GetAnimationSizeValue(const CAnimationHolder& holder);

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstring>
 
 #include "animation/animation_description.h"
@@ -26,6 +27,20 @@ bool CCreatureAnimation::ReadIniDescription(const char* name) {
     ini.Load(name);
     return ReadGeneralIni(ini.FindSection("general"));
 }
+
+bool CCreatureAnimation::ReadTypeDescription(CIniReader& ini, const char* section, const char* alsoRequired) {
+    if (!ReadGeneralIni(ini.FindSection("general"))) return false;
+    const CIniSection* own = ini.FindSection(section);
+    if (own == nullptr || (alsoRequired != nullptr && ini.FindSection(alsoRequired) == nullptr)) return false;
+    for (const CIniPair& pair : own->GetPairs()) {
+        CTextString key = pair.m_key;
+        for (int i = 0; i < key.GetLength(); ++i) key.SetAt(i, char(std::tolower(static_cast<unsigned char>(key[i]))));
+        ReadTypeKey(PackFourCharsUpper(key.c_str()), key, pair.m_value);
+    }
+    return true;
+}
+
+void CCreatureAnimation::ReadTypeKey(uint32_t, const CTextString&, const CTextString&) {}
 
 bool CCreatureAnimation::ReadGeneralIni(const CIniSection* section) {
     if (section == nullptr) return false;

@@ -248,8 +248,9 @@ int16_t CGameSprite::SetSequence(int16_t sequence) {
     } else {
         m_sequence = sequence;
     }
-    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get())
-        animation->SetSequence(uint16_t(m_sequence));
+    // The sequence is the one the animation plays: the game-specific type's transitions and
+    // fidgets answer ids of their own, which the per-tick update then steps.
+    m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(m_sequence))));
     return m_sequence;
 }
 

@@ -580,8 +580,8 @@ void CGameSprite::LookForCreaturesAround() {
     const CVelGame* game = Game();
     const bool chance = (EngineRand() & 0x7FFF) < kVariationChance;
     if (!anybody) {
-        if (animation->GetAlertFlag() != 0) {
-            animation->SetAlertFlag(0);
+        if (animation->GetCombatStance() != 0) {
+            animation->SetCombatStance(0);
             SetSequence(kSequenceReady);
         } else if (chance && (game == nullptr || !game->m_bCursorHold)) {
             SetSequence(int16_t(kSequenceIdleA + (EngineRand() & 1)));
@@ -590,13 +590,13 @@ void CGameSprite::LookForCreaturesAround() {
         }
         return;
     }
-    if (animation->GetAlertFlag() == 1) {
+    if (animation->GetCombatStance() == 1) {
         if (chance)
             SetSequence(int16_t(kSequenceAlertA + (EngineRand() & 1)));
         else
             animation->NextFrame();
-    } else if (animation->GetAlertFlag() == 0) {
-        animation->SetAlertFlag(1);
+    } else if (animation->GetCombatStance() == 0) {
+        animation->SetCombatStance(1);
         SetSequence(kSequenceReady);
     }
 }

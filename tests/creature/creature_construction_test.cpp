@@ -111,14 +111,23 @@ TEST_F(CreatureConstruction, HitPointsDeathConstitutionAndTheAverageLevelFloor) 
 }
 
 TEST_F(CreatureConstruction, OnlyAnimationIdsFrom0x1000AnimateAndEveryCreatureStartsPausing) {
-    const std::pair<uint32_t, int> cases[] = {{0x0000, 0}, {0x0FFF, 0}, {0x1000, 1}, {0x7F3D, 1}, {0x1F0FFF, 0}};
-    for (const auto& [id, animates] : cases) {
+    // The pause is asked for; the sequence is what the animation plays: the effect type plays
+    // only its ready sequence.
+    struct Case {
+        uint32_t id;
+        int animates;
+        int16_t sequence;
+    };
+    const Case cases[] = {{0x0000, 0, 7}, {0x0FFF, 0, 7}, {0x1000, 1, CGameSprite::kSequencePause},
+                          {0x7F3D, 1, CGameSprite::kSequencePause}, {0x1F0FFF, 0, 7}};
+    for (const auto& [id, animates, sequence] : cases) {
         SCreatureFile file = Fighter();
         file.Animation(id);
         CGameSprite* creature = Build(file);
         ASSERT_NE(creature, nullptr);
         EXPECT_EQ(creature->m_bAnimates, animates) << std::hex << id;
-        EXPECT_EQ(creature->m_sequence, CGameSprite::kSequencePause);
+        EXPECT_EQ(creature->m_animation.m_nRequestedSequence, CGameSprite::kSequencePause) << std::hex << id;
+        EXPECT_EQ(creature->m_sequence, sequence) << std::hex << id;
         creature->RemoveAndDelete();
     }
 }

@@ -40,15 +40,15 @@ public:
     int32_t HasTriggeredSound() override { return 1; }
     void PickRandomResRef(CResourceName& name) override { name = CResourceName("FRAMESND"); }
     uint8_t GetCurrentMoveScale() override { return m_nCurrentMoveScale; }
-    int32_t GetAlertFlag() override { return m_bAlert; }
-    void SetAlertFlag(int32_t flag) override { m_bAlert = flag; }
+    int32_t GetCombatStance() override { return m_bStance; }
+    void SetCombatStance(int32_t flag) override { m_bStance = flag; }
 
     int m_nFrames;
     int m_nSound;
     int m_nFrame = 0;
     int m_nSteps = 0;
     int m_nSequence = 0;
-    int32_t m_bAlert = 0;
+    int32_t m_bStance = 0;
 };
 
 class SpriteUpdateTest : public test::SpriteTest {
@@ -273,17 +273,17 @@ TEST_F(SpriteUpdateTest, SequencesEndAsTheTableSays) {
     EXPECT_EQ(Frames(still).m_nSteps, 0);
 }
 
-TEST_F(SpriteUpdateTest, TheStandOfTheGameClassTurnsAlertAmongOthers) {
+TEST_F(SpriteUpdateTest, TheStandOfTheGameClassTakesItsCombatStanceAmongOthers) {
     auto& c = Creature(160, 120, 2);
     c.SetSequence(6);
     c.StepSequence();
     c.StepSequence();
-    EXPECT_EQ(Frames(c).m_bAlert, 0) << "alone it stays calm";
+    EXPECT_EQ(Frames(c).m_bStance, 0) << "alone it stays calm";
     Creature(180, 130, 2);
     c.SetSequence(6);
     c.StepSequence();
     c.StepSequence();
-    EXPECT_EQ(Frames(c).m_bAlert, 1);
+    EXPECT_EQ(Frames(c).m_bStance, 1);
     EXPECT_EQ(c.m_sequence, 7);
 }
 
