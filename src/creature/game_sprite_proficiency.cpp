@@ -39,11 +39,13 @@ const CRuleBook* Rules() {
 int32_t CGameSprite::GetProficiency(int32_t id) const {
     if (IsProficiency(id)) {
         int32_t value = GetActiveStats().GetStat(id) & 7;
+        // An effect's first parameter is a whole packed statistic: only its proficiency bits count,
+        // or a second value kept beside them would read as a level above 7.
         if (m_bProficiencyBoost == 1)
             for (const CActiveEffect* effect : m_timedEffects.GetEffects())
                 if (effect->m_body.m_nOpcode == kOpcodeProficiency && effect->m_body.m_nParam2 == id &&
-                    effect->m_body.m_nParam1 > value)
-                    value = effect->m_body.m_nParam1;
+                    (effect->m_body.m_nParam1 & 7) > value)
+                    value = effect->m_body.m_nParam1 & 7;
         return value;
     }
     if (id >= 0 && id < kOlderProficiencies) return m_storedStats.m_kept6E[size_t(id)];
