@@ -16,6 +16,7 @@ CMessageSpriteEquipment::CMessageSpriteEquipment(const CGameSprite* creature, in
     m_nSelectedAbility = inventory.m_selectedAbility;
 }
 
+CMessageSpriteEquipment::CMessageSpriteEquipment() = default;
 CMessageSpriteEquipment::~CMessageSpriteEquipment() = default;
 
 void CMessageSpriteEquipment::Marshal(std::vector<uint8_t>& payload) const {
@@ -39,8 +40,10 @@ void CMessageSpriteEquipment::Marshal(std::vector<uint8_t>& payload) const {
 
 bool CMessageSpriteEquipment::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "creature equipment message");
-    if (!reader.Skip(kEnvelopeSize)) return false;
-    if (!ReadTargetReference(reader, m_targetId)) m_targetId = -1;
+    // A reference that does not map still reads the rest; a short one fails.
+    CByteReader reference(packet, "creature equipment message");
+    if (!reference.Skip(kEnvelopeSize) || !ReadTargetReference(reference, m_targetId)) m_targetId = -1;
+    if (!reader.Skip(kEnvelopeSize + 8)) return false;
     m_items.clear();
     m_owned.clear();
     uint16_t count = 0;

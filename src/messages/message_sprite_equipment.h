@@ -12,13 +12,13 @@ class CItemInstance;
 
 // A creature's item slots with its selected weapon slot and ability, for the other players: sent
 // when the creature is owned here, never run on this machine. The sender's message copies the
-// item pointers and only borrows them. Applying a received one to the creature comes with the
-// inventory's messages.
+// item pointers and only borrows them. A received one is read whole; applying it to the creature
+// (its Run) comes with the inventory's messages, until then it changes nothing.
 class CMessageSpriteEquipment : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x37;
 
-    CMessageSpriteEquipment() = default;
+    CMessageSpriteEquipment();
     CMessageSpriteEquipment(const CGameSprite* creature, int32_t sourceId, int32_t targetId);
     ~CMessageSpriteEquipment() override;
 
