@@ -76,6 +76,7 @@ protected:
         dagger.m_abilities[0].m_nEffectCount = 1;
         dagger.m_abilityEffects = {{damage}};
         Write("DAGGER", dagger);
+        Install("override/WSPECIAL.2da", "2DA V1.0\n0\n HIT DAMAGE SPEED\n0 0 0 0\n1 0 1 0\n2 0 3 0\n3 0 6 0\n");
         Start();
         g_nEngineMode = 3;
         m_creature = NewCreature();
@@ -285,6 +286,35 @@ TEST_F(WeaponsTest, StyleLaunchersAndResistances) {
         EXPECT_EQ(CGameSprite::GetResistanceForAbility(m_creature, a), expected) << type;
         EXPECT_EQ(CGameSprite::GetResistanceForAbility(nullptr, a), 0);
     }
+}
+
+TEST_F(WeaponsTest, MasteryOfAnItemComesFromItsTypeOrItsProficiencyByte) {
+    // The sword (type 20) counts the older byte 0, the axe (type 25) byte 6.
+    m_creature->m_storedStats.m_kept6E[0] = 3;
+    m_creature->m_storedStats.m_kept6E[6] = 1;
+    const CItemInstance* sword = Put(3, "SWORD");
+    const CItemInstance* axe = Put(5, "AXE");
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*sword), 3);
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*axe), 1);
+    // Mastery's damage turns the choice: 1d8 + 6 beats 2d6 + 1, and 2d6 + 1 beats 1d8 + 1.
+    Selected(15, 0);
+    EXPECT_EQ(m_creature->ComputeWeaponDamageRanges(), -1);
+    EXPECT_EQ(Slot(), 3);
+    m_creature->m_storedStats.m_kept6E[0] = 0;
+    EXPECT_EQ(m_creature->ComputeWeaponDamageRanges(), -1);
+    EXPECT_EQ(Slot(), 5);
+
+    // The fists read proficiency 89 in engine mode 3 and count 1 elsewhere; a proficiency byte of
+    // 0 gives ammunition (type 5) nothing and other items 1.
+    m_creature->m_derivedStats->SetStat(89, 2);
+    const CItemInstance* fist = m_creature->GetItemInSlot(15);
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 2);
+    g_nEngineMode = 1;
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 1);
+    const CItemInstance* arrows = Put(7, "ARROWS");
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*arrows), 0);
+    const CItemInstance* shield = Put(2, "SHIELD");
+    EXPECT_EQ(m_creature->GetItemProficiencyValue(*shield), 1);
 }
 
 }  // namespace
