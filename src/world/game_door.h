@@ -36,13 +36,13 @@ public:
             const int64_t dx = p.x - point.x, dy = p.y - point.y;
             return dx * dx + dy * dy * 16 / 9;
         };
-        return distance(m_accessPoint1) < distance(m_accessPoint2) ? m_accessPoint1 : m_accessPoint2;
+        return distance(m_ptAccess1) < distance(m_ptAccess2) ? m_ptAccess1 : m_ptAccess2;
     }
 
     uint32_t m_dwFlags = 0;
     int16_t m_nFlashCountdown = 0;
-    CPosition m_accessPoint1{0, 0};
-    CPosition m_accessPoint2{0, 0};
+    CPosition m_ptAccess1{0, 0};
+    CPosition m_ptAccess2{0, 0};
     // The point the trap's spell is cast from, which projectiles aim at.
     int16_t m_nTrapLaunchX = 0;
     int16_t m_nTrapLaunchY = 0;

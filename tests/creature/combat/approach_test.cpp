@@ -12,6 +12,7 @@
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "world/game_area.h"
+#include "world/game_door.h"
 #include "world/path_grid.h"
 #include "world/path_search.h"
 #include "world/path_search_request.h"
@@ -132,6 +133,21 @@ TEST_F(ApproachTest, RefusalsAndTheStopNearATarget) {
     EXPECT_EQ(walker.MoveToObject(&away), -2);
     EXPECT_EQ(walker.m_nNoAreaTicks, 1);
     away.m_pArea = m_area.get();
+}
+
+TEST_F(ApproachTest, ADoorIsApproachedAtItsNearerAccessPoint) {
+    auto& walker = At(10, 10);
+    CGameDoor& door = Door(30 * 16, 30 * 12, 0);
+    door.m_ptAccess1 = CPosition{35 * 16, 35 * 12};
+    door.m_ptAccess2 = CPosition{12 * 16 + 8, 12 * 12 + 6};
+    Act(walker, 22);
+    // Within the creature's own personal space of the nearer point, far from the door itself.
+    EXPECT_EQ(walker.MoveToObject(&door), -1);
+    EXPECT_EQ(Requests(), 0);
+    door.m_ptAccess2 = CPosition{20 * 16, 20 * 12};
+    EXPECT_EQ(walker.MoveToObject(&door), 1);
+    EXPECT_EQ(Requests(), 1);
+    EXPECT_TRUE(walker.m_lastPathTarget.EqualsXY(20 * 16, 20 * 12));
 }
 
 TEST_F(ApproachTest, PointsInTheOwnCellOrOutsideTheAreaAnswerAtOnce) {
