@@ -16,6 +16,7 @@
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
+#include "messages/message_sprite_equipment.h"
 #include "messages/message_sprite_update.h"
 
 CEngineMessage::~CEngineMessage() = default;
@@ -220,6 +221,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
+    {CMessageSpriteEquipment::kSubType, &Make<CMessageSpriteEquipment>},
     {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
 };
 
