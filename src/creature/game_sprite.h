@@ -1100,6 +1100,28 @@ public:
     // The breakdown lines of the last rolls (also sent when the roll display is on).
     CTextString m_lastToHitBreakdown;
     CTextString m_lastDamageBreakdown;
+    // The executor's handler: the resolved target as a creature.
+    int16_t AttackTargetAction(CGameEntity* target);
+    // Walks toward the target while out of reach: the action's result for this tick.
+    int16_t ApproachTarget(CGameSprite* target);
+    // The sequence by message, and at once for the rest of this tick's swing.
+    void PlayAttackSequence(int16_t sequence);
+    // The melee hit's further effects: the hit-effect list, the ability's effects and retaliation.
+    void DeliverHitEffects(CGameSprite* target, CItemInstance* weapon, int slot, int abilityIndex,
+                           const CItemAbility& ability);
+    // The ability effect by its target type (ownership taken: sent, or copied and deleted).
+    void DeliverByTargetType(CActiveEffect* effect, CGameSprite* target);
+    void PlaySwing(const CResourceName& sound, int channel);
+    // Who struck the creature last, as CMessageSetLastAttacker tells it.
+    CObjectSpecifier m_lastAttacker;
+    // What the round did last, for the message log and the tests: the phase code, the strikes
+    // rolled, the weapon uses counted, the swing sound and its channel.
+    uint8_t m_nLastPhaseCode = 0;
+    int32_t m_nStrikes = 0;
+    int32_t m_nWeaponSwings = 0;
+    CResourceName m_lastSwingSound;
+    int32_t m_nLastSwingChannel = -1;
+    CSoundSample m_swingSound;
 
     // ---- the walking step, placement, time passing and the creature's queries ----
     // One tick of the walk: the pending request's result, then the move along the path.
