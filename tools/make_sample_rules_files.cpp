@@ -67,8 +67,32 @@ int main(int argc, char** argv) {
     shot.m_nType = 2;
     shot.m_nDiceSides = 6;
     shot.m_nDiceThrown = 1;
+    shot.m_nLauncherRequired = 1;  // fired from a bow
+    shot.m_nDamageType = 1;
     arrows.m_abilities = {shot};
     ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
+
+    // A two-handed bow that fires the arrows.
+    SItemFile bow = Item(15, 313, 314, 60, 1, 3, "IBOW01");
+    bow.m_header.m_dwFlags = 0x2;
+    bow.m_header.m_animation[0] = 'B';
+    bow.m_header.m_animation[1] = 'W';
+    CItemAbility draw;
+    draw.m_nType = 4;
+    draw.m_nRange = 100;
+    bow.m_abilities = {draw};
+    ok = ok && Put(folder + "/BOW01.itm", WriteItemFile(bow));
+
+    // The fists every creature fights with when it holds nothing else.
+    SItemFile fist = Item(28, 315, 316, 0, 1, 0, "IFIST");
+    CItemAbility punch;
+    punch.m_nType = 1;
+    punch.m_nDiceSides = 2;
+    punch.m_nDiceThrown = 1;
+    punch.m_nDamageType = 2;
+    punch.m_nRange = 1;
+    fist.m_abilities = {punch};
+    ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
 
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
 

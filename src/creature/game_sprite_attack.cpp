@@ -150,6 +150,7 @@ int16_t CGameSprite::AttackAction(CGameSprite* target) {
     bool found = false;
     const CItemAbility ability = attack::AbilityOf(weapon, m_inventory.m_selectedAbility, &found);
     if (weapon == nullptr || !found) {
+        ComputeWeaponDamageRanges();
         OnHostileEvent(1);
         return -2;
     }
@@ -197,7 +198,7 @@ int16_t CGameSprite::AttackAction(CGameSprite* target) {
         m_nLastAttackAction = id;
         return result;
     }
-    int16_t r = ApproachTarget(target);
+    int16_t r = MoveToObject(target);
     if (r == -1) r = 1;
     m_nLastAttackAction = kActionApproach;
     if (!m_pArea->HasLineOfSight(m_pos, target->m_pos, GetSightTerrainTable(), GetDefaultVisualRange()) &&
@@ -243,10 +244,11 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
 
     CItemInstance* weapon = m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
     if (weapon == nullptr) {
+        ComputeWeaponDamageRanges();
         weapon = attack::FirstItemOfGroup(*this, CCreatureInventory::kGroupFists, &slot);
         abilityIndex = 0;
     }
-    if (weapon != nullptr) ++m_nWeaponSwings;
+    if (weapon != nullptr) m_partyStatistics.CountWeaponUse(weapon->GetResRef());
     const CItemAbility ability = attack::AbilityOf(weapon, abilityIndex, nullptr);
     if (ability.m_nType == attack::kLauncher) return -2;
     const bool ranged = ability.m_nType == attack::kRanged;
@@ -497,6 +499,16 @@ void CGameSprite::PlaySwing(const CResourceName& sound, int channel) {
     m_swingSound.PlayAt(m_pos.x, m_pos.y, 0, true);
 }
 
-// The walk into reach comes with the approach; until then an attacker out of reach waits where
-// it stands.
-int16_t CGameSprite::ApproachTarget(CGameSprite*) { return 0; }
+void CPartyMemberStatistics::CountWeaponUse(const CResourceName& weapon) {
+    int slot = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (m_aFavouriteWeapons[i] == weapon) {
+            ++m_aFavouriteWeaponCounts[i];
+            return;
+        }
+        if (m_aFavouriteWeaponCounts[i] < m_aFavouriteWeaponCounts[slot]) slot = i;
+    }
+    // A new weapon takes the place of the least used one.
+    m_aFavouriteWeapons[slot] = weapon;
+    m_aFavouriteWeaponCounts[slot] = 1;
+}

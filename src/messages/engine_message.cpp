@@ -15,6 +15,7 @@
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
+#include "messages/message_sprite_equipment.h"
 #include "messages/message_sprite_update.h"
 
 CEngineMessage::~CEngineMessage() = default;
@@ -219,6 +220,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
+    {CMessageSpriteEquipment::kSubType, &Make<CMessageSpriteEquipment>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

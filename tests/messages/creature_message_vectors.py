@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the creature-look and creature-field messages and of the
+"""Independent encoder of the payloads of the creature-look, creature-field and equipment messages and of the
 dialogue interrupt, written from their wire tables with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
@@ -10,7 +10,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from element_vectors import NO_OBJECT, OWNER, REMOTE, short_text, target_ref
+from element_vectors import NO_OBJECT, OWNER, REMOTE, item, short_text, target_ref
 
 TARGET = target_ref(OWNER, REMOTE)
 
@@ -21,6 +21,10 @@ VECTORS = [
     ('set_large_portrait', 118, TARGET + short_text(b'PORTLRG8')),
     # A portrait for a creature that is gone still travels, with no object.
     ('set_small_portrait_gone', 117, NO_OBJECT + short_text(b'PORTS')),
+    # Two occupied slots in slot order after the count, the selected slot byte and the ability.
+    ('sprite_equipment', 55, TARGET + struct.pack('<HBh', 2, 4, 1)
+     + struct.pack('<H', 3) + item(b'SWORD', (1, 2, 3), 0, 1)
+     + struct.pack('<H', 16) + item(b'FIST', (1, 0, 0), 0x200, 1)),
 ]
 
 if __name__ == '__main__':

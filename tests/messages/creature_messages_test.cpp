@@ -1,4 +1,4 @@
-// The creature-look and creature-field messages and the dialogue interrupt: their payloads
+// The creature-look, creature-field and equipment messages and the dialogue interrupt: their payloads
 // against an independent encoder both ways, truncations, and what each Run does to its target.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include "messages/message_creature_fields.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_router.h"
+#include "messages/message_sprite_equipment.h"
+#include "rules/item_instance.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -28,14 +31,25 @@ protected:
         m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
             return static_cast<CCreatureAnimation*>(new test::PlainAnimation(id));
         });
+        for (const char* name : {"SWORD", "FIST"}) {
+            const std::vector<uint8_t> bytes = WriteItemFile(SItemFile{});
+            Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+        }
         Start();
         m_creature = NewCreature();
         m_creature->m_ownerPlayerId = kOwner;
         m_creature->m_ownerObjectId = kRemote;
         m_nLocal = m_creature->m_id;
         Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
+        // What the equipment message carries.
+        m_creature->m_inventory[3] = std::make_unique<CItemInstance>();
+        m_creature->m_inventory[3]->ConstructFromRecord(CResourceName("SWORD"), 1, 2, 3, 0, 1);
+        m_creature->m_inventory[16] = std::make_unique<CItemInstance>();
+        m_creature->m_inventory[16]->ConstructFromRecord(CResourceName("FIST"), 1, 0, 0, 0x200, 1);
+        m_creature->m_inventory.m_selectedWeaponSlot = 4;
+        m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 5u);
+        ASSERT_EQ(m_vectors.size(), 6u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -49,6 +63,7 @@ protected:
         if (name == "set_small_portrait") return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), t, t);
         if (name == "set_large_portrait")
             return std::make_unique<CMessageSetLargePortrait>(CResourceName("PORTLRG8"), t, t);
+        if (name == "sprite_equipment") return std::make_unique<CMessageSpriteEquipment>(m_creature, t, t);
         if (name == "set_small_portrait_gone")
             return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), -1, -1);
         return nullptr;

@@ -119,3 +119,34 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
 }
 
 }  // namespace
+
+#include "rules/item_file.h"
+
+namespace {
+
+TEST_F(SampleRulesTest, TheSampleBowFiresItsArrowsAndTheFistsAndMasteryAreItsOwn) {
+    SetActiveRuleBook(m_rules.get());
+    const auto ability = [](const CItemInstance& item) { return CItemAbility::FromBytes(item.GetAbility(0)); };
+    CItemInstance bow, arrows, fist;
+    bow.ConstructFromRecord(CResourceName("BOW01"), 1, 0, 0, 0, 0);
+    arrows.ConstructFromRecord(CResourceName("SHAFT01"), 40, 0, 0, 0, 0);
+    fist.ConstructFromRecord(CResourceName("FIST"), 1, 0, 0, 0, 0);
+    ASSERT_NE(bow.GetAbility(0), nullptr);
+    ASSERT_NE(arrows.GetAbility(0), nullptr);
+    ASSERT_NE(fist.GetAbility(0), nullptr);
+    EXPECT_STREQ(m_rules->FetchText(bow.GetNameStrref()).c_str(), "Ashwood Longbow");
+    EXPECT_EQ(bow.GetItemType(), 15);
+    EXPECT_EQ(bow.GetFlags() & 0x2, 0x2u);
+    EXPECT_EQ(ability(bow).m_nType, 4);
+    // Launcher kind 1 wants item type 15.
+    EXPECT_EQ(ability(arrows).m_nLauncherRequired, 1);
+    EXPECT_EQ(fist.GetItemType(), 28);
+    EXPECT_EQ(ability(fist).m_nType, 1);
+    // Mastery's damage by proficiency level, the table's default beyond it.
+    const int damage[] = {0, 0, 2, 2, 3, 4, 0};
+    for (int level = 0; level < 7; ++level)
+        EXPECT_EQ(TextToInt(m_rules->m_tabWSPECIAL.GetAtIndex(1, level)), damage[level]) << level;
+    SetActiveRuleBook(nullptr);
+}
+
+}  // namespace

@@ -14,12 +14,17 @@
 #include "core/types/random.h"
 #include "effects/active_effect.h"
 #include "messages/message_add_effect.h"
+#include "messages/message_add_trigger.h"
 #include "messages/message_display.h"
 #include "messages/message_display_text.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
+#include "writers/generated_pictures.h"
+#include "writers/image_writers.h"
 #include "writers/item_writer.h"
+#include "world/game_area.h"
+#include "animation/creature_animation.h"
 
 namespace {
 
@@ -60,6 +65,18 @@ protected:
         Weapon("STABBER", 20, {Melee(1, 6, 0, 2)});
         Weapon("BLUNTARM", 20, {Melee(1, 6, 0, 2)}, 0x400000);
         Weapon("TWOD6", 20, {Melee(2, 6, 0, 2)});
+        CItemAbility slow = Melee(1, 8, 0, 3), quick = Melee(1, 8, 0, 3);
+        slow.m_nSpeedFactor = 20;
+        quick.m_nSpeedFactor = 4;
+        Weapon("SLOWARM", 20, {slow});
+        Weapon("QUICKARM", 20, {quick});
+        // The sample's combat-round schedules and an open search map of 32 x 32 cells.
+        for (int n = 1; n <= 5; ++n) Install("override/RNDBASE" + std::to_string(n) + ".bmp", Bytes(WriteBitmap(Schedule(n))));
+        CBitmapSource map;
+        map.m_nWidth = map.m_nHeight = 32;
+        map.m_palette.resize(1024);
+        map.m_pixels.assign(32 * 32, 0x10);
+        Install("override/ATTACKSR.bmp", Bytes(WriteBitmap(map)));
         SItemFile guard;
         guard.m_header.m_nItemType = 7;
         guard.m_header.m_dwFlags = 0x2000000;
@@ -75,6 +92,15 @@ protected:
         m_app->GetMessageRouter().DeleteQueuedMessages();
         g_nEngineMode = m_nOldMode;
         GameTest::TearDown();
+    }
+    static constexpr int kScheduleTicks = 52;
+    static CBitmapSource Schedule(int attacks) {
+        CBitmapSource s;
+        s.m_nWidth = kScheduleTicks;
+        s.m_nHeight = 11;
+        s.m_palette = MakeRampPalette();
+        s.m_pixels = MakeAttackRoundSchedule(attacks, kScheduleTicks);
+        return s;
     }
     // Rows 0..last, all zero but one.
     static std::string IndexedTable(const std::string& columns, int last, int row, const std::string& cells) {
@@ -415,6 +441,164 @@ TEST_F(AttackRollTest, CriticalRatesAndDamageSpreadMatchTheDice) {
     std::ofstream(scriptFile) << script;
     const int status = std::system(("/usr/bin/python3 " + scriptFile + " " + file).c_str());
     EXPECT_EQ(status, 0) << criticals << " criticals of " << kSwings;
+}
+
+// The round: an animation of the base class reads the schedules; both creatures stand in an
+// open area.
+class RoundAnimation : public CCreatureAnimation {};
+
+class AttackRoundTest : public AttackRollTest {
+protected:
+    void SetUp() override {
+        AttackRollTest::SetUp();
+        Game().m_options.m_nRoundLength = 51;
+        m_area = NewArea(0, "AR0600");
+        m_area->m_cSearchMap.Initialize(m_area, "ATTACKSR");
+        for (CGameSprite* c : {m_attacker, m_target}) {
+            c->m_pArea = m_area;
+            c->m_animation.m_pAnimation = std::make_unique<RoundAnimation>();
+            c->m_animation.m_nFlags |= CAnimationHolder::kPersonalSpaceOverridden;
+            c->m_animation.m_nPersonalSpace = 3;
+        }
+        m_attacker->m_pos = {100, 102};
+        m_target->m_pos = {132, 102};  // two cells east: in reach of a melee weapon
+        m_attacker->m_currentAction.m_actionID = 3;
+    }
+    // One tick as the executor and the per-tick step run it: the swing, then the round's count.
+    int16_t Tick(int16_t actionId = 3) {
+        m_attacker->m_currentAction.m_actionID = actionId;
+        const int16_t result = m_attacker->AttackAction(m_target);
+        ++m_attacker->m_actionTicks;
+        int16_t& tick = m_attacker->m_nAttackRoundTick;
+        if (tick >= -1 && ++tick >= 51) tick = -2;
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        return result;
+    }
+    // Strikes rolled in each of the rounds.
+    std::vector<int> StrikesPerRound(int attacks, int rounds) {
+        m_attacker->GetActiveStats().SetStat(8, attacks);
+        std::vector<int> counts;
+        for (int r = 0; r < rounds; ++r) {
+            const int before = m_attacker->m_nStrikes;
+            for (int t = 0; t < 51; ++t) Tick();
+            counts.push_back(m_attacker->m_nStrikes - before);
+        }
+        return counts;
+    }
+    CGameArea* m_area = nullptr;
+};
+
+// The engine's trace (phase, sequence, strikes) against the schedules' pixels as PIL reads them.
+TEST_F(AttackRoundTest, ThePhaseOfEveryTickIsTheSchedulesPixel) {
+    if (std::system("/usr/bin/python3 -c 'import PIL' 2>/dev/null") != 0) GTEST_SKIP() << "no python3-pil";
+    const std::string traceFile = InstallPath("trace.txt");
+    {
+        std::ofstream trace(traceFile);
+        for (int attacks = 1; attacks <= 5; ++attacks) {
+            m_attacker->GetActiveStats().SetStat(8, attacks);
+            m_attacker->m_nAttackRoundTick = -2;
+            Tick();  // the round starts at this swing, at tick 0
+            const int speed = m_attacker->m_nAttackSpeed;
+            for (int tick = 1; tick < 51; ++tick) {
+                const int before = m_attacker->m_nStrikes;
+                Tick();
+                trace << attacks << " " << speed << " " << tick << " " << int(m_attacker->m_nLastPhaseCode) << " "
+                      << m_attacker->m_sequence << " " << m_attacker->m_nStrikes - before << "\n";
+            }
+        }
+    }
+    const std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "folder, trace = sys.argv[1], sys.argv[2]\n"
+        "pictures = {n: Image.open(f'{folder}/RNDBASE{n}.bmp') for n in range(1, 6)}\n"
+        "for line in open(trace):\n"
+        "    n, speed, tick, code, sequence, strikes = map(int, line.split())\n"
+        "    pixel = pictures[n].getpixel((tick, speed))\n"
+        "    ok = code == pixel and strikes == (1 if pixel == 9 else 0)\n"
+        "    ok = ok and (pixel not in (6, 7, 9) or sequence == 0)\n"
+        "    if not ok:\n"
+        "        print(line.strip(), 'pixel', pixel)\n"
+        "        sys.exit(1)\n";
+    const std::string scriptFile = InstallPath("trace.py");
+    std::ofstream(scriptFile) << script;
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + scriptFile + " " + InstallPath("override") + " " + traceFile).c_str()), 0);
+}
+
+TEST_F(AttackRoundTest, HalfAttacksStrikeInEverySecondRound) {
+    EXPECT_EQ(StrikesPerRound(6, 4), (std::vector<int>{1, 0, 1, 0}));
+    m_attacker->m_nHalfAttackCount = 0;
+    EXPECT_EQ(StrikesPerRound(7, 4), (std::vector<int>{2, 1, 2, 1}));
+    EXPECT_EQ(StrikesPerRound(2, 2), (std::vector<int>{2, 2}));
+}
+
+TEST_F(AttackRoundTest, TheSpeedStaysBetweenZeroAndTen) {
+    struct Case {
+        const char* weapon;  // speed factor 0, 20 or 4
+        int statistic78, luck, speed;
+    };
+    // Factor - statistic 78 (at least 0) + the luck-shifted 0..5, less 3.
+    const Case cases[] = {{"BLADE", 5, -10, 2}, {"BLADE", 5, 10, 0}, {"SLOWARM", 0, -10, 10}, {"QUICKARM", 6, 10, 0}};
+    m_attacker->GetActiveStats().SetStat(8, 1);
+    for (const Case& c : cases) {
+        Arm(*m_attacker, c.weapon);
+        m_attacker->GetActiveStats().SetStat(78, c.statistic78);
+        m_attacker->GetActiveStats().SetStat(32, c.luck);
+        m_attacker->m_nAttackRoundTick = -1;
+        m_attacker->Swing(m_target);
+        EXPECT_EQ(m_attacker->m_nAttackSpeed, c.speed) << c.weapon << " " << c.statistic78 << " " << c.luck;
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+    }
+}
+
+TEST_F(AttackRoundTest, ReachWidensByOneCellInsideARound) {
+    // Reach: range 1 + 1 + personal spaces 1 = 3 cells; four cells away is out of reach.
+    m_target->m_pos = {164, 102};
+    m_attacker->m_bInAttackRound = 0;
+    Tick();
+    EXPECT_EQ(m_attacker->m_nLastAttackAction, 22) << "approaches";
+    m_attacker->m_bInAttackRound = 1;
+    Tick();
+    EXPECT_EQ(m_attacker->m_nLastAttackAction, 3) << "swings";
+    m_target->m_pos = {180, 102};
+    m_attacker->m_bInAttackRound = 1;
+    Tick();
+    EXPECT_EQ(m_attacker->m_nLastAttackAction, 22) << "five cells";
+}
+
+TEST_F(AttackRoundTest, TheActionEndsOnBadTargets) {
+    EXPECT_EQ(m_attacker->AttackAction(m_attacker), -2) << "itself";
+    CMessageRouter& r = m_app->GetMessageRouter();
+    r.DeleteQueuedMessages();
+    EXPECT_EQ(m_attacker->AttackAction(nullptr), -2) << "gone";
+    const auto* trigger = r.GetQueuedCount() > 0 ? dynamic_cast<const CMessageAddTrigger*>(r.GetQueued(0)) : nullptr;
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->m_trigger.m_triggerID, 38);
+    EXPECT_EQ(trigger->m_targetId, m_attacker->m_id);
+    r.DeleteQueuedMessages();
+    m_target->GetActiveStats().m_dwStateFlags = CGameSprite::kStateDead;
+    EXPECT_EQ(m_attacker->AttackAction(m_target), -1) << "dead";
+    m_target->GetActiveStats().m_dwStateFlags = 0;
+    m_attacker->m_inventory[kWeaponSlot].reset();
+    EXPECT_EQ(m_attacker->AttackAction(m_target), -2) << "no weapon";
+    r.DeleteQueuedMessages();
+}
+
+TEST_F(AttackRoundTest, Action105EndsAfterItsFirstRoundAndQuietAttacksReportNothing) {
+    m_attacker->GetActiveStats().SetStat(8, 1);
+    int ticks = 0;
+    int16_t result = 0;
+    m_attacker->m_nAttackRoundTick = -1;
+    while ((result = Tick(105)) >= 0 && ticks < 200) ++ticks;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ticks, 51) << "one round";
+
+    Game().m_aPartyIds[0] = m_attacker->m_id;
+    m_attacker->m_actionTicks = 0;
+    const int before = m_attacker->m_nFeedbackCount;
+    for (int t = 0; t < 102; ++t) Tick(98);
+    EXPECT_EQ(m_attacker->m_nFeedbackCount, before);
+    EXPECT_GT(m_attacker->m_nStrikes, 0);
 }
 
 }  // namespace
