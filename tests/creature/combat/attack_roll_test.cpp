@@ -13,6 +13,7 @@
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_add_trigger.h"
 #include "messages/message_display.h"
@@ -599,6 +600,54 @@ TEST_F(AttackRoundTest, Action105EndsAfterItsFirstRoundAndQuietAttacksReportNoth
     for (int t = 0; t < 102; ++t) Tick(98);
     EXPECT_EQ(m_attacker->m_nFeedbackCount, before);
     EXPECT_GT(m_attacker->m_nStrikes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AttackRoundTest, AbilityEffectsGoWhereTheirTargetTypeSends) {
+    CGameSprite* member = Creature();
+    member->m_pArea = m_area;
+    Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = member->m_id;
+    Game().m_nCharacterCount = 1;
+    m_attacker->m_objectSpecifier.m_specific = 5;
+    member->m_objectSpecifier.m_specific = 5;
+    m_target->m_objectSpecifier.m_specific = 7;
+    for (CGameSprite* c : {m_attacker, m_target, member})
+        m_area->m_lLayer[0].AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(c->m_id)));
+    const int32_t a = m_attacker->m_id, t = m_target->m_id, m = member->m_id;
+    struct Case {
+        int type;
+        std::vector<int32_t> to;
+        bool copies;
+    };
+    const Case cases[] = {
+        {1, {a}, false}, {9, {a}, false},        {2, {t}, false},    {3, {m}, true},    {4, {a, t, m}, true},
+        {5, {a, t}, true}, {6, {a, m}, true},    {7, {t}, true},     {8, {t, m}, true}, {0, {}, false},
+        {10, {}, false},
+    };
+    CMessageRouter& r = m_app->GetMessageRouter();
+    for (const Case& c : cases) {
+        CEffectBlock record;
+        InitEffectRecord(record, 12);
+        record.m_nTargetType = uint8_t(c.type);
+        CActiveEffect* effect = CActiveEffect::Create(record, m_attacker->m_pos, a, m_target->m_pos, -1);
+        ASSERT_NE(effect, nullptr);
+        r.DeleteQueuedMessages();
+        m_attacker->DeliverByTargetType(effect, m_target);
+        std::vector<int32_t> to;
+        for (int i = 0; i < r.GetQueuedCount(); ++i) {
+            const auto* sent = dynamic_cast<const CMessageAddEffect*>(r.GetQueued(i));
+            ASSERT_NE(sent, nullptr);
+            to.push_back(sent->m_targetId);
+            EXPECT_EQ(sent->m_effect.get() != effect, c.copies) << "type " << c.type;
+            EXPECT_EQ((sent->m_effect->m_body.m_nSourceFlags & 0x4) != 0, c.copies) << "type " << c.type;
+        }
+        EXPECT_EQ(to, c.to) << "type " << c.type;
+    }
+    r.DeleteQueuedMessages();
+    m_area->m_lLayer[0].RemoveAll();
 }
 
 }  // namespace
