@@ -71,7 +71,7 @@ std::vector<uint8_t> CombatRoundSchedule(int attacks) {
     s.m_nWidth = kTicks;
     s.m_nHeight = 11;
     s.m_palette = MakeRampPalette();
-    s.m_pixels = MakeCombatRoundSchedule(attacks, kTicks);
+    s.m_pixels = MakeAttackRoundSchedule(attacks, kTicks);
     return WriteBitmap(s);
 }
 

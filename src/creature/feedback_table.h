@@ -39,6 +39,13 @@ constexpr int32_t kAttackBegins = 6;
 constexpr int32_t kEncumbered = 14;
 constexpr int32_t kTooEncumbered = 15;
 constexpr int32_t kWeaponIneffective = 37;
+constexpr int32_t kCriticalImmune = 40;
+// The backstab and sneak-attack reports.
+constexpr int32_t kBackstabUnsuitable = 28;
+constexpr int32_t kBackstabPrevented = 64;
+constexpr int32_t kSneakUnsuitable = 81;
+constexpr int32_t kSneakAttack = 82;
+constexpr int32_t kSneakPrevented = 83;
 constexpr int32_t kFatigue = 68;
 
 // The token names of ids 36 and 50, which the string tables use.

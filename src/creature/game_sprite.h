@@ -1067,6 +1067,57 @@ public:
     // ... and the two values the attack's feedback keeps between its ticks.
     int32_t m_aFeedbackPair[2] = {0, 0};
 
+    // ---- the attack: to-hit and damage rolls, the attack action and the swing
+    // (game_sprite_to_hit.cpp, game_sprite_damage_roll.cpp, game_sprite_attack.cpp) ----
+    // One strike's d20 against the target with every modifier; critical is set to 1 for a
+    // critical hit the target does not resist. offhand is the swing's off-hand flag.
+    bool RollToHit(CGameSprite* target, CItemInstance* weapon, int abilityIndex, int& critical, int offhand);
+    // The damage effect (opcode 12) of a hit, owned by the caller; never null.
+    CActiveEffect* RollDamage(CItemInstance* weapon, CItemInstance* launcher, int abilityIndex, int critical,
+                              const CObjectSpecifier& targetSpecifier, int16_t targetFacing,
+                              int16_t directionToTarget, CGameSprite* target, int offhand);
+    // Handler of actions 3, 98, 105, 400 and 401.
+    int16_t AttackAction(CGameSprite* target);
+    // One tick of the round while in reach: 1 idle, over or burrowed; 0 a strike step; -2 the
+    // target is burrowed or the ability is a launcher's.
+    int16_t Swing(CGameSprite* target);
+    void PlayWeaponSwingSound(CItemInstance* weapon, CItemInstance* launcher);
+    bool IsImmuneToCriticalHits();
+    // Every critical spell of the kind (0 hit, 1 miss) whose keys fit is cast at other.
+    void CastHitSpells(CGameSprite* other, int offhand, int32_t itemType, int32_t abilityType, int kind);
+    // Sees invisible creatures: statistic 81 of the first block.
+    virtual bool CanSeeInvisible() const;
+    // The attack-bonus text of a hand for the roll breakdowns; empty until the bonus sources
+    // name themselves.
+    CTextString BuildAttackBonusText(int offhand) const;
+    // Whether any member of the character list carries the item.
+    static bool PartyHasItem(const CResourceName& item);
+    int16_t m_nAttackSpeed = 0;
+    int32_t m_nHalfAttackCount = 0;
+    int16_t m_nLastAttackAction = 0;
+    // The breakdown lines of the last rolls (also sent when the roll display is on).
+    CTextString m_lastToHitBreakdown;
+    CTextString m_lastDamageBreakdown;
+    // The executor's handler: the resolved target as a creature.
+    int16_t AttackTargetAction(CGameEntity* target);
+    // The sequence by message, and at once for the rest of this tick's swing.
+    void PlayAttackSequence(int16_t sequence);
+    // The melee hit's further effects: the hit-effect list, the ability's effects and retaliation.
+    void DeliverHitEffects(CGameSprite* target, CItemInstance* weapon, int slot, int abilityIndex,
+                           const CItemAbility& ability);
+    // The ability effect by its target type (ownership taken: sent, or copied and deleted).
+    void DeliverByTargetType(CActiveEffect* effect, CGameSprite* target);
+    void PlaySwing(const CResourceName& sound, int channel);
+    // Who struck the creature last, as CMessageSetLastAttacker tells it.
+    CObjectSpecifier m_lastAttacker;
+    // What the round did last, for the message log and the tests: the phase code, the strikes
+    // rolled, the swing sound and its channel.
+    uint8_t m_nLastPhaseCode = 0;
+    int32_t m_nStrikes = 0;
+    CResourceName m_lastSwingSound;
+    int32_t m_nLastSwingChannel = -1;
+    CSoundSample m_swingSound;
+
     // ---- the walking step, placement, time passing and the creature's queries ----
     // One tick of the walk: the pending request's result, then the move along the path.
     void WalkStep();

@@ -20,6 +20,9 @@ struct CPartyMemberStatistics {
     uint16_t m_aFavouriteSpellCounts[4] = {};
     CResourceName m_aFavouriteWeapons[4];
     uint16_t m_aFavouriteWeaponCounts[4] = {};
+
+    // One use of the weapon among the four favourites.
+    void CountWeaponUse(const CResourceName& weapon);
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until

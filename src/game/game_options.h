@@ -126,6 +126,10 @@ struct CGameOptions {
     int32_t m_bShowEnemyHealthStatus = 0;
     int32_t m_bUseTouchActionbar = 0;
     int32_t m_bForceDialogPause = 0;
+    // The attack's battle cry (0 always, 1 never, 2 a party member in one of six) and battle
+    // music only for fights of the party.
+    int32_t m_nBattleCry = 0;
+    int32_t m_bLimitBattleMusic = 0;
 
     int32_t m_nDifficultyMultiplier = 0;
     int32_t m_nMPDifficultyMultiplier = 0;

@@ -86,3 +86,20 @@ std::vector<uint8_t> MakeCombatRoundSchedule(int attacks, int width) {
         for (int k = 0; k < attacks; ++k) pixels[size_t(variant * width + (variant + k * width / attacks) % width)] = 1;
     return pixels;
 }
+
+std::vector<uint8_t> MakeAttackRoundSchedule(int attacks, int width) {
+    constexpr int kVariants = 11;
+    constexpr uint8_t kSteps[] = {6, 7, 9, 8};
+    std::vector<uint8_t> pixels(size_t(width) * kVariants, 0);
+    if (attacks <= 0 || width <= 0) return pixels;
+    const int share = width / attacks;
+    if (share < 5) return pixels;
+    for (int variant = 0; variant < kVariants; ++variant)
+        for (int k = 0; k < attacks; ++k) {
+            const int start = k * share + variant * (share - 5) / 10;
+            uint8_t* row = &pixels[size_t(variant * width)];
+            row[start] = uint8_t(10 + k);
+            for (int s = 0; s < 4; ++s) row[start + 1 + s] = kSteps[s];
+        }
+    return pixels;
+}

@@ -22,3 +22,7 @@ void FillCircle(std::span<uint8_t> pixels, int width, int height, int cx, int cy
 // rows of index pixels; each row marks that many ticks with index 1, spread evenly over the row and
 // shifted by the row's variant, and leaves the rest 0.
 std::vector<uint8_t> MakeCombatRoundSchedule(int attacks, int width);
+// The sample's attack rhythm, 11 rows by width ticks: each of the n attacks owns width / n ticks
+// and starts later the slower the row (v x (width / n - 5) / 10 ticks): its start code 10 + k,
+// the wind-up 6, inside the strike 7, the strike 9, after it 8; 0 elsewhere.
+std::vector<uint8_t> MakeAttackRoundSchedule(int attacks, int width);

@@ -155,7 +155,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget},
                                                    {22, kAnyTarget}, {149, kNoTarget},     {180, kAnyTarget},
                                                    {208, kAnyTarget}, {386, kAnyTarget},   {396, kAnyTarget},
-                                                   {397, kAnyTarget}};
+                                                   {397, kAnyTarget}, {3, kCreatureTarget},
+                                                   {98, kCreatureTarget}, {105, kCreatureTarget},
+                                                   {400, kCreatureTarget}, {401, kCreatureTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));
