@@ -411,16 +411,6 @@ int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
 }
 
-int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
-    const CCreatureStats& stats = GetActiveStats();
-    const int classId = m_objectSpecifier.GetClass();
-    switch (spell.GetSpellType()) {
-    case 1: return std::max(1, stats.GetArcaneCastingLevel(classId));
-    case 2: return stats.GetPriestCasterLevel(classId);
-    default: return stats.GetHighestLevel(classId);
-    }
-}
-
 void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }
