@@ -391,26 +391,6 @@ void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
     }
 }
 
-void CGameSprite::SelectWeaponSlot(int slot) {
-    m_inventory.m_selectedWeaponSlot = int16_t(slot);
-    m_inventory.m_selectedAbility = 0;
-    if (CItemInstance* item = GetItemInSlot(slot))
-        for (int i = 0; i < item->GetAbilityCount(); ++i)
-            if (item->GetAbility(i)) {
-                m_inventory.m_selectedAbility = int16_t(i);
-                break;
-            }
-}
-
-int CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
-    const CItemInstance* weapon = GetItemInSlot(m_inventory.m_selectedWeaponSlot);
-    if (!weapon || !weapon->IsValid()) return 0;
-    if (weapon->GetFlags() & 0x82) return 1;
-    if (itemType == 12) return 0;
-    const uint8_t* ability = weapon->GetAbility(m_inventory.m_selectedAbility);
-    return ability && (ability[0] == 2 || ability[0] == 4) ? 1 : 0;
-}
-
 void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }

@@ -154,11 +154,6 @@ public:
     void DestroyItemInSlot(int slot, bool keep);
     // Held (state non-zero) during a conversation, with its value; the party bar is told.
     void SetHoldState(int32_t state, int32_t value);
-    // The slot becomes the selected weapon slot, with the first ability of its item that exists.
-    void SelectWeaponSlot(int slot);
-    // Non-zero when the selected weapon keeps the off hand empty: flag bits 0x82, or a selected
-    // ability of type 2 or 4 for any item but a shield (type 12).
-    int HasTwoHandedOrRangedWeapon(int itemType) const;
     // Sets the creature's and the animation's sequence; while a freezing state lasts the current
     // one stays, an unset one (-1) becoming the die sequence. Answers the sequence now current.
     int16_t SetSequence(int16_t sequence);
@@ -291,7 +286,6 @@ public:
         m_nKit[0] = uint16_t(kit >> 16);
         m_nKit[1] = uint16_t(kit);
     }
-    uint32_t GetKitUsabilityMask() const { return m_dwKitUsabilityMask; }
     // The text of the long-name string reference, kept in m_name; without a reference (-1) the
     // name kept.
     const CTextString& GetName();
@@ -429,7 +423,6 @@ public:
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
-    uint32_t m_dwKitUsabilityMask = 0;
     uint8_t m_colors[kColorCount] = {};
     // The colour description handed to the game-specific animation type with the colours.
     CColorRangeRecord m_colorRangeRecord;
@@ -1162,6 +1155,63 @@ public:
     // The last placement: position and facing.
     CPosition m_lastPlacement{-1, -1};
     int16_t m_nLastPlacementFacing = 0;
+
+    // ---- approach, weapon selection and proficiencies (game_sprite_approach.cpp,
+    // game_sprite_weapons.cpp, game_sprite_proficiency.cpp) ----
+    // Walks into reach of the object through throttled path requests: -2 failure, -1 arrived
+    // (1 for action 180), otherwise 1 while walking (0 for action 208).
+    int16_t MoveToObject(CGameEntity* target);
+    // Walks to the point: -1 already in its cell, -2 failure, 1 walking.
+    int16_t MoveToPoint(const CPosition& point);
+    // Cuts the path back from its end by three times the distance (in cells, the larger of |dx|
+    // and |dy|); answers the new end's corner point, also written to point. reached is set when
+    // too few cells remain and the point was extrapolated instead.
+    CPosition TrimPathEnd(CPosition& point, uint32_t* path, int32_t& count, int32_t distance, int32_t& reached) const;
+    int32_t GetAudibleRange() const override;
+    // Walking towards another area's travel region; comes with travelling, until then -2.
+    int16_t WalkToRegionArea(const CResourceName& areaName);
+    // The handlers of 22, 180, 208, 386, 396, 397 and 149.
+    int16_t MoveToObjectAction(CGameEntity* target);
+    int16_t ComputeWeaponDamageRangesAction(CGameEntity* target);
+    // Where the creature stood when an approach arrived.
+    CPosition m_ptActionLastPoint{-1, -1};
+
+    // The selected weapon slot and ability change, checking locks, launchers and ammunition; a
+    // failure falls back to the fists (and a failing retry to the previous selection).
+    bool SelectWeaponSlot(int slot, int ability, int checkLocked, int isRetry);
+    // False (the item then identified) while the selected weapon cannot be unequipped.
+    bool CanSwitchFromSelectedWeapon();
+    // Selects the best melee weapon of the quick slots: -1 done, -2 not possible.
+    int16_t ComputeWeaponDamageRanges();
+    int16_t GetItemProficiencyValue(const CItemInstance& item) const;
+    // The fighting-style proficiency id (111-114) or -1, value its level.
+    int32_t GetWeaponStyle(int32_t& value);
+    // The resistance statistic of the creature for the ability's damage type; 0 without one.
+    static int32_t GetResistanceForAbility(const CGameSprite* creature, const CItemAbility& ability);
+    // With a launcher: whether it is of the type the ability's launcher kind wants. Without: kind
+    // 0, or a fitting item in the quick weapon slots (crossbows also in the fist slots).
+    bool HasLauncherFor(const CItemAbility& ability, const CItemInstance* launcher) const;
+    // True when the selected weapon (or the launcher of its ability) is two-handed (flags 0x82),
+    // or, unless itemType is a shield (12), its selected ability is ranged or a launcher.
+    bool HasTwoHandedOrRangedWeapon(int itemType) const;
+
+    // Proficiencies: the low three bits (and bits 3-5) of statistics 89-134, the older bytes of
+    // the stored record for ids 0-7; changes only through opcode-233 effects of timing 9.
+    int32_t GetProficiency(int32_t id) const;
+    int32_t GetProficiencySecondary(int32_t id) const;
+    void SetProficiency(int32_t id, int32_t value, int32_t applyNow);
+    void SetProficiencySecondary(int32_t id, int32_t value, int32_t applyNow);
+    void SwapProficiencyValues();
+    // Rebuilds the to-hit breakdown texts; they come with the attack rolls.
+    void BuildToHitBreakdown() {}
+    // How deep the fallbacks of one weapon selection have nested.
+    int32_t m_nWeaponSelectionDepth = 0;
+    // 1: opcode-233 effects of the timed list raise the reported proficiency.
+    uint8_t m_bProficiencyBoost = 0;
+    // 0 in engine mode 3; otherwise the kit value, or for a "KitList" kit its column 6.
+    uint32_t GetKitUsabilityMask() const;
+    // The kit value, or for a "KitList" kit its column 8 without bit 0x4000.
+    uint32_t GetKitTableValue() const;
 
 protected:
     // The scripted object's executor for the ids the creature does not handle; it does not hand

@@ -136,9 +136,12 @@ void CGameSprite::ShowCastingAura(const CSpellFileRef* spell, const CSpellAbilit
     }
     if (g_nEngineMode == 3) {
         const CResourceName sound(hasAura ? aura.m_sound : "");
-        casting.SetChannel(kCastingChannel, m_pArea);
-        casting.SetResource(sound);
-        casting.PlayAt(m_pos.x, m_pos.y, 0, false);
+        // An empty aura sound on the same object would cut the casting sound just begun.
+        if (sound.IsSet()) {
+            casting.SetChannel(kCastingChannel, m_pArea);
+            casting.SetResource(sound);
+            casting.PlayAt(m_pos.x, m_pos.y, 0, false);
+        }
         SendSound(sound, m_id, kCastingChannel);
     } else {
         record.m_nDuration += 4;

@@ -337,7 +337,15 @@ VEL_EFFECT_CLASS(CEffectRemoveStrongestOfSchool, 229)
 VEL_EFFECT_CLASS(CEffectRemoveStrongestOfType, 230)
 VEL_EFFECT_CLASS(CEffectTimeStop, 231)
 VEL_EFFECT_CLASS(CEffectContingency, 232)
-VEL_EFFECT_CLASS(CEffectProficiency, 233)
+// Opcode 233: a proficiency statistic set (mode 0) or raised in the bonus block (any other mode).
+class CEffectProficiency final : public CEffectOpcode<CEffectProficiency, 233> {
+public:
+    static constexpr const char* kName = "CEffectProficiency";
+    using CEffectOpcode::CEffectOpcode;
+    // An opcode-233 effect with default fields, for the proficiency setters to fill.
+    CEffectProficiency();
+    int ApplyEffect(CGameSprite* target) override;
+};
 VEL_EFFECT_CLASS(CEffectSpellSequencer, 234)
 VEL_EFFECT_CLASS(CEffectPushPull, 235)
 VEL_EFFECT_CLASS(CEffectImage, 236)

@@ -163,7 +163,7 @@ void CRuleBook::GiveStartingEquipment(CGameSprite& creature, bool useColumn53) c
             if (slot >= 0 && !creature.GetItemInSlot(slot) && m_pGame &&
                 m_pGame->CheckItemUse(creature, slot, *item, error) &&
                 m_pGame->CheckItemForSlot(creature, slot, item, error)) {
-                if (group == 14 && entry == 0) creature.SelectWeaponSlot(slot);
+                if (group == 14 && entry == 0) creature.SelectWeaponSlot(slot, 0, 0, 0);
                 delete item;  // null once the slot took it
                 continue;
             }

@@ -496,13 +496,13 @@ TEST_F(WearingTest, OffHandItemsAndTwoHandedWeapons) {
     auto* animation = new RecordingAnimation();
     archer.creature.m_animation.m_pAnimation.reset(animation);
     Put(archer.creature, 10, "BOW");
-    archer.creature.SelectWeaponSlot(10);
+    archer.creature.m_inventory.m_selectedWeaponSlot = 10;  // the selection alone, unequipped
     CItemInstance* shield = Put(archer.creature, 9, "SHIELD");
     EXPECT_EQ(shield->Equip(archer.creature, 9, false), 0);  // a bow keeps only non-shields out
     CItemInstance* sword = Put(archer.creature, 9, "SWORD");
     EXPECT_NE(sword->Equip(archer.creature, 9, false), 0);
     Put(archer.creature, 10, "SWORD");
-    archer.creature.SelectWeaponSlot(10);
+    archer.creature.m_inventory.m_selectedWeaponSlot = 10;  // the selection alone, unequipped
     EXPECT_EQ(sword->Equip(archer.creature, 9, false), 0);
     EXPECT_EQ(animation->m_calls.back(), "weapon S1O " + std::to_string(0x400) + " 40,0,0,0,0,7");
     sword->Unequip(archer.creature, 9, false, false);

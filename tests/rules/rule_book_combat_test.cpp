@@ -203,8 +203,12 @@ TEST_F(CombatRulesTest, LoreIntelligenceAndIntoxication) {
     RegisteredCreature bard(5), mage(1), mageThief(13);
     bard.Levels(25);
     EXPECT_EQ(rules.GetLoreValue(bard.Spec(), bard.Stats()), 75);
-    bard.creature.m_dwKitUsabilityMask = 0x200000;
+    // The kit's usability mask counts outside engine mode 3 only.
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 1;
+    bard.creature.SetKit(0x200000);
     EXPECT_EQ(rules.GetLoreValue(bard.Spec(), bard.Stats()), 37);
+    g_nEngineMode = mode;
     mage.Levels(100);
     EXPECT_EQ(rules.GetLoreValue(mage.Spec(), mage.Stats()), 250);
     mageThief.Levels(4, 20);

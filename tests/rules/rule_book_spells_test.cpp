@@ -80,7 +80,7 @@ TEST_F(SpellRulesTest, ArcaneAndDivineSlots) {
     RegisteredCreature paladin(6);
     paladin.Levels(5);
     EXPECT_EQ(rules.GetMaxPriestSpells(paladin.Spec(), paladin.Stats(), 1, bonus), 1);
-    paladin.creature.m_dwKitUsabilityMask = 0x10;
+    paladin.creature.SetKit(0x10);
     EXPECT_EQ(rules.GetMaxPriestSpells(paladin.Spec(), paladin.Stats(), 1, bonus), 0);
     EXPECT_EQ(rules.GetMaxRangerSpells(clericRanger.Spec(), clericRanger.Stats(), 1), 6);
     EXPECT_EQ(rules.GetMaxRangerSpells(cleric.Spec(), cleric.Stats(), 1), 0);

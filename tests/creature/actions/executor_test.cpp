@@ -152,7 +152,10 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
     // The handlers built so far, and the filters of the targeted ones.
     const std::pair<int16_t, uint8_t> handled[] = {{0, kNoTarget},  {1, kNoTarget},        {5, kCreatureTarget},
                                                    {6, kNoTarget},  {12, kNoTarget},       {20, kCreatureTarget},
-                                                   {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget}};
+                                                   {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget},
+                                                   {22, kAnyTarget}, {149, kNoTarget},     {180, kAnyTarget},
+                                                   {208, kAnyTarget}, {386, kAnyTarget},   {396, kAnyTarget},
+                                                   {397, kAnyTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));
@@ -175,7 +178,8 @@ TEST_F(ExecutorTest, RunModeIsSetForCreaturesOutsideThePartyAndForEveryoneBy107)
     using M = std::vector<std::pair<int32_t, int32_t>>;
     const Case cases[] = {
         {23, 3, false, M{{0, 1}}},        {395, 3, false, M{{1, 1}}},  {22, 3, false, M{{0, 1}}},
-        {396, 3, false, M{{1, 1}}},       {355, 3, false, M{{1, 1}}},  {3, 3, false, M{{0, 0}}},
+        // The approach of 396 runs again by itself.
+        {396, 3, false, M{{1, 1}, {1, 1}}}, {355, 3, false, M{{1, 1}}}, {3, 3, false, M{{0, 0}}},
         {3, 1, false, M{{0, 0}, {1, 0}}}, {98, 2, false, M{{0, 0}, {1, 0}}},
         {400, 3, false, M{{1, 0}}},       {85, 3, false, M{{0, 0}}},   {402, 3, false, M{{1, 0}}},
         {142, 3, false, M{{0, 0}}},       {142, 2, false, M{}},        {23, 3, true, M{}},

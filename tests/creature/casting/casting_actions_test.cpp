@@ -13,12 +13,17 @@
 #include "creature/creature_spells.h"
 #include "effects/active_effect.h"
 #include "messages/message_add_effect.h"
+#include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"
 #include "projectiles/projectile_file.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "world/path_grid.h"
 #include "writers/item_writer.h"
 #include "writers/projectile_writer.h"
+#include "support/loopback_device.h"
+#include "support/tool_run.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -108,7 +113,9 @@ protected:
         return result;
     }
     // The executor resolves the target by the action's specifier: a Specific value of its own.
+    // The caster faces its target already (turning is the creature update's).
     void Order(CGameSprite& caster, CScriptAction action, CGameEntity* target) {
+        caster.SetDirection(caster.GetDirectionTo(target != nullptr ? target->m_pos : action.m_point));
         if (target != nullptr) {
             target->GetObjectSpecifier().m_specific = uint8_t(200 + target->m_id % 50);
             action.m_targetSpecifier = CObjectSpecifier(0, 0, 0, 0, target->GetObjectSpecifier().m_specific, 0, 0, -1);
@@ -144,11 +151,11 @@ TEST_F(CastingActionsTest, TheCastingTimeRunsToTheReleaseAtItsTick) {
         int minTicks;
         int maxTicks;
     };
-    // The first tick turns the caster; the cast starts on the second.
+    // The cast starts on the first tick.
     const Case cases[] = {
-        {"casting time 0", "VMPR100", false, 0, 2, 2},
-        {"casting time 9 of a round of 100", "VMPR109", false, 112, 114, 114},
-        {"slowed", "VMPR109", true, 112, 2 * 112, 2 * 112 + 3},
+        {"casting time 0", "VMPR100", false, 0, 1, 1},
+        {"casting time 9 of a round of 100", "VMPR109", false, 112, 113, 113},
+        {"slowed", "VMPR109", true, 112, 2 * 112 - 2, 2 * 112 + 2},
     };
     for (const Case& c : cases) {
         auto& caster = Creature(100, 100);
@@ -260,6 +267,128 @@ TEST_F(CastingActionsTest, ALongCastingTimeStillEndsItsCast) {
     const SEnd end = RunToEnd(caster, kCastSpellFree, 40000);
     EXPECT_EQ(end.result, -1);
     EXPECT_EQ(end.tick, 32767);
+    Router().DeleteQueuedMessages();
+}
+
+TEST_F(CastingActionsTest, TheBlessingRaisesEveryMembersMaximumForItsDurationOnly) {
+    // Twelve seconds of five more maximum hit points for the party.
+    Spell("VMBLSTST", 2, 0, 5, {{18, 3, 0, 12, 5, 0}});
+    dimmInit();
+    auto& caster = Creature(100, 100);
+    auto& member = Creature(200, 100);
+    auto& stranger = Creature(300, 100);
+    Game().m_aPortraitIds[0] = caster.m_id;
+    Game().m_aPortraitIds[1] = member.m_id;
+    Game().m_nCharacterCount = 2;
+    for (CGameSprite* c : {static_cast<CGameSprite*>(&caster), static_cast<CGameSprite*>(&member),
+                           static_cast<CGameSprite*>(&stranger)}) {
+        c->m_storedStats.m_nMaxHitPoints = 20;
+        c->m_storedStats.m_nHitPoints = 20;
+        c->m_bEffectsChanged = 1;
+        c->RefreshState();
+    }
+    const int32_t duration = caster.m_derivedStats->GetStat(54);
+    Order(caster, Cast(kCastSpellFree, "VMBLSTST"), &caster);
+    ASSERT_EQ(RunToEnd(caster, kCastSpellFree, 5).result, -1);
+    Router().ProcessMessages();
+    for (CGameSprite* c : {static_cast<CGameSprite*>(&caster), static_cast<CGameSprite*>(&member)}) {
+        c->m_bEffectsChanged = 1;
+        c->RefreshState();
+        EXPECT_EQ(c->GetActiveStats().GetStat(1), duration > 0 ? 25 : 20) << c->m_id;
+        c->m_bEffectsChanged = 1;
+        c->RefreshState();
+        EXPECT_EQ(c->GetActiveStats().GetStat(1), duration > 0 ? 25 : 20) << "no piling up";
+    }
+    stranger.m_bEffectsChanged = 1;
+    stranger.RefreshState();
+    EXPECT_EQ(stranger.GetActiveStats().GetStat(1), 20) << "not in the party";
+    ASSERT_GT(duration, 0) << "statistic 54 scales the duration";
+    Game().m_worldTimer.m_gameTime += uint32_t(12 * 15 * duration / 100 + 1);
+    for (CGameSprite* c : {static_cast<CGameSprite*>(&caster), static_cast<CGameSprite*>(&member)}) {
+        c->m_bEffectsChanged = 1;
+        c->RefreshState();
+        EXPECT_EQ(c->GetActiveStats().GetStat(1), 20) << "expired";
+    }
+    Router().DeleteQueuedMessages();
+}
+
+TEST_F(CastingActionsTest, TheBoltReachesItsTargetByItsProjectile) {
+    // Projectile 1: a BAM projectile that starts at its target and arrives at once.
+    CProjectileFile pro;
+    pro.m_nType = CProjectileFile::kTypeBam;
+    pro.m_nSpeed = 20;
+    pro.m_nExtFlags = 0x8;
+    const std::vector<uint8_t> proBytes = WriteProjectileFile(pro);
+    Install("override/VMBOLTP.pro", std::string(proBytes.begin(), proBytes.end()));
+    Install("override/PROJECTL.IDS", "PROJECTL\n1 VMBOLTP\n");
+    Spell("VMWITST", 1, 0, 1, {{12, 2, 1, 0, 7, 0}}, 1, 1);
+    dimmInit();
+    Game().GetRuleBook().m_idsProjectl.Load("PROJECTL", false);
+    auto& caster = Creature(100, 100);
+    auto& target = Creature(200, 100);
+    target.m_storedStats.m_nMaxHitPoints = 30;
+    target.m_storedStats.m_nHitPoints = 30;
+    target.m_bEffectsChanged = 1;
+    target.RefreshState();
+    Order(caster, Cast(kCastSpellFree, "VMWITST"), &target);
+    ASSERT_EQ(RunToEnd(caster, kCastSpellFree, 5).result, -1);
+    EXPECT_EQ(caster.m_pSpellMissile, nullptr) << "the area owns the launched projectile";
+    Router().ProcessMessages();
+    EXPECT_EQ(target.GetStoredHitPoints(), 23);
+    Router().DeleteQueuedMessages();
+}
+
+// A casting sound made by sox, heard through a loopback device that renders one tick (1/15 s)
+// between the ticks.
+TEST_F(CastingActionsTest, TheCastingSoundIsHeardWhenTheCastingTimeBegins) {
+    const std::string tone = InstallPath("override/CHA_FP01.wav");
+    ASSERT_TRUE(test::Run("sox -n -r 22050 -c 1 -b 16 " + test::Quote(tone) + " synth 0.2 sine 440 vol 0.5"));
+    SSpellFile spell;
+    spell.m_header.m_nSpellType = 2;
+    spell.m_header.m_nLevel = 1;
+    spell.m_header.m_nCastingGraphics = 13;
+    CSpellAbility ability;
+    ability.m_nTargetType = 1;
+    ability.m_nMinLevel = 1;
+    ability.m_nRange = 30;
+    ability.m_nCastingTime = 5;
+    spell.m_abilities.push_back(ability);
+    const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+    Install("override/VMPR113.spl", std::string(bytes.begin(), bytes.end()));
+    test::LoopbackDevice device;
+    device.ServeTheMixer();
+    dimmInit();
+    auto mixer = std::make_unique<CSoundMixer>();
+    mixer->Init(12, 21);
+    ASSERT_TRUE(mixer->IsEnabled());
+    for (int c = 0; c <= 20; ++c) mixer->SetChannelVolume(c, 100);
+    mixer->SetActiveOwner(m_area.get());
+    mixer->SetListenerPosition(100, 100, 0);
+
+    auto& caster = Creature(100, 100);
+    auto& target = Creature(200, 100);
+    caster.m_storedStats.m_nSex = 2;
+    Order(caster, Cast(kCastSpellFree, "VMPR113"), &target);
+    double began = -1;
+    for (int i = 0; i < 20; ++i) {
+        const double now = device.Seconds();
+        Tick(caster);
+        if (began < 0 && caster.m_bCastingAuraShown) began = now;
+        device.Render(test::LoopbackDevice::kRate / 15);
+    }
+    ASSERT_GE(began, 0);
+    device.Render(test::LoopbackDevice::kRate / 2);
+    mixer->Close();
+    device.Forget();
+    const std::string output = m_install.path() + "/casting-output.wav";
+    ASSERT_TRUE(device.Write(output));
+    const std::vector<double> envelope = test::SoxEnvelope(output, 0.01);
+    const double first = test::FirstAbove(envelope, 0.01, 0.05);
+    ASSERT_GE(first, 0) << "no casting sound in " << output;
+    EXPECT_NEAR(first, began, 0.03) << "heard at the tick the casting time began";
+    const test::SSoxStat stat = test::SoxStat(output, first + 0.05, 0.1, 1);
+    ASSERT_TRUE(stat.ok);
+    EXPECT_NEAR(stat.frequency, 440, 30);
     Router().DeleteQueuedMessages();
 }
 

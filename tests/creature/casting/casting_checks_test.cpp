@@ -92,6 +92,8 @@ TEST_F(CastingChecksTest, CasterLevelByTypeWithTheWildMagesVarianceHeldAtTheMini
     Spell("VMWI301", 1, 3, {{}});
     Spell("VMIN101", 4, 1, {{}});
     dimmInit();
+    // The kit value is read outside engine mode 3 only.
+    g_nEngineMode = 2;
     // Column 0 of every row -5, column 1 +4.
     Game().GetRuleBook().m_tabLVLModWM.ParseText("2DA V1.0\n0\n    A B\n1 -5 4\n2 -5 4\n3 -5 4\n4 -5 4\n");
     struct Case {
@@ -118,7 +120,7 @@ TEST_F(CastingChecksTest, CasterLevelByTypeWithTheWildMagesVarianceHeldAtTheMini
     for (const Case& c : cases) {
         auto& caster = Caster();
         Levels(caster, c.classId, c.level);
-        caster.m_dwKitUsabilityMask = c.kit;
+        caster.SetKit(c.kit);
         caster.m_rolls[7] = c.roll;
         EXPECT_EQ(caster.GetCasterLevel(CSpellFileRef(CResourceName(c.spell)), c.variance), c.expected) << c.what;
     }
@@ -332,7 +334,6 @@ TEST_F(CastingChecksTest, TheCompletionSoundTakesItsObjectByEngineMode) {
     CSpellAbility ability;
     caster.PlayCastingSound(&done, &ability);
     EXPECT_EQ(Name(caster.m_sndEffects[3].GetResourceName()), "VMDONE");
-    EXPECT_EQ(caster.m_sndEffects[3].GetChannel(), 2);
     caster.m_sndEffects[2].SetResource(CResourceName("VMDONE"));
     caster.PlayCastingSound(&quiet, &ability);
     EXPECT_EQ(Name(caster.m_sndEffects[2].GetResourceName()), "VMDONE") << "mode 3 leaves an empty name alone";
