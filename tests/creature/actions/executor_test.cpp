@@ -155,7 +155,8 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget},
                                                    {22, kAnyTarget}, {149, kNoTarget},     {180, kAnyTarget},
                                                    {208, kAnyTarget}, {386, kAnyTarget},   {396, kAnyTarget},
-                                                   {397, kAnyTarget}};
+                                                   {397, kAnyTarget}, {31, kAnyTarget},    {191, kAnyTarget},
+                                                   {95, kNoTarget},  {192, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));

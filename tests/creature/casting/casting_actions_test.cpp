@@ -108,6 +108,8 @@ protected:
     CMessageRouter& Router() { return m_app->GetMessageRouter(); }
     // One tick: the step with its action, then the messages it sent. Answers the action's result.
     int16_t Tick(CGameSprite& caster) {
+        // The slowed count goes by the frame counter's parity.
+        ++g_pHollin->m_nFrameCounter;
         const int16_t result = caster.StepAction(false);
         Router().ProcessMessages();
         return result;
@@ -221,6 +223,7 @@ TEST_F(CastingActionsTest, RefusalsEndTheCastWithFailure) {
         bool memorized;
         bool atPoint;
         int result;
+        int targetX = 200;
     };
     const Case cases[] = {
         {"a dead target refused", kCastSpellFree, "VMPR111", true, 0, false, false, false, -2},
@@ -229,14 +232,15 @@ TEST_F(CastingActionsTest, RefusalsEndTheCastWithFailure) {
         {"priest casting disabled, free", kCastSpellFree, "VMPR111", false, 0, true, false, false, -1},
         {"no memorised copy", kCastSpell, "VMPR111", false, 0, false, false, false, -2},
         {"a memorised copy", kCastSpell, "VMPR111", false, 0, false, true, false, -1},
-        {"no ability for the level", kCastSpellFree, "VMPR199", false, 0, false, false, false, -2},
+        // Out of the range of no ability, it walks up first.
+        {"no ability for the level", kCastSpellFree, "VMPR199", false, 0, false, false, false, -2, 110},
         {"silenced at a point", kCastSpellAtPointFree, "VMPR111", false, kStateSilenced, false, false, true, -2},
         {"silenced at an object", kCastSpellFree, "VMPR111", false, kStateSilenced, false, false, false, -1},
         {"no such spell", kCastSpellFree, "VMNOSPEL", false, 0, false, false, false, -2},
     };
     for (const Case& c : cases) {
         auto& caster = Creature(100, 100);
-        auto& target = Creature(200, 100);
+        auto& target = Creature(c.targetX, 100);
         if (c.deadTarget) {
             target.m_derivedStats->m_dwStateFlags |= kStateDead;
             target.m_tempStats->m_dwStateFlags |= kStateDead;
@@ -288,7 +292,7 @@ TEST_F(CastingActionsTest, TheBlessingRaisesEveryMembersMaximumForItsDurationOnl
         c->RefreshState();
     }
     const int32_t duration = caster.m_derivedStats->GetStat(54);
-    Order(caster, Cast(kCastSpellFree, "VMBLSTST"), &caster);
+    Order(caster, Cast(kCastSpellFree, "VMBLSTST"), &member);
     ASSERT_EQ(RunToEnd(caster, kCastSpellFree, 5).result, -1);
     Router().ProcessMessages();
     for (CGameSprite* c : {static_cast<CGameSprite*>(&caster), static_cast<CGameSprite*>(&member)}) {
