@@ -396,4 +396,50 @@ TEST_F(CastingActionsTest, TheCastingSoundIsHeardWhenTheCastingTimeBegins) {
     Router().DeleteQueuedMessages();
 }
 
+TEST_F(CastingActionsTest, DisruptionFailureAndAnInvisibleTargetEndTheCast) {
+    Spell("VMPR109", 2, 9, 1, {});
+    dimmInit();
+    struct Case {
+        const char* what;
+        int16_t action;
+        int disruptAt;  // the casting tick at which the caster is disrupted; -1 never
+        bool certainFailure;
+        bool invisibleTarget;
+        int result;
+        int tick;
+    };
+    const Case cases[] = {
+        {"disrupted while casting", kCastSpellFree, 50, false, false, -1, 50},
+        {"disrupted at a point", kCastSpellAtPointFree, 50, false, false, -1, 50},
+        {"disrupted at the release", kCastSpellFree, 112, false, false, -2, 112},
+        {"a priest spell that fails", kCastSpellFree, -1, true, false, -2, 112},
+        {"a wizard's failure spares priests", kCastSpellAtPointFree, -1, false, false, -1, 112},
+        {"an invisible target", kCastSpellFree, -1, false, true, -2, -1},
+    };
+    for (const Case& c : cases) {
+        auto& caster = Creature(100, 100);
+        auto& target = Creature(200, 100);
+        if (c.invisibleTarget) target.m_derivedStats->m_dwStateFlags |= 0x10;
+        caster.m_derivedStats->SetStat(51, 100);
+        caster.m_derivedStats->SetStat(52, c.certainFailure ? 100 : 0);
+        if (c.action == kCastSpellAtPointFree) Order(caster, Cast(c.action, "VMPR109", target.m_pos), nullptr);
+        else Order(caster, Cast(c.action, "VMPR109"), &target);
+        SEnd end;
+        for (int i = 0; i < 300 && end.tick == -100; ++i) {
+            if (caster.m_nCastingTick + 1 == c.disruptAt) caster.m_bSpellDisrupted = 1;
+            const int16_t result = Tick(caster);
+            if (caster.GetCurrentAction().m_actionID != c.action) end = {caster.m_nCastingTick, result, i + 1};
+        }
+        EXPECT_EQ(end.result, c.result) << c.what;
+        EXPECT_EQ(end.tick, c.tick) << c.what;
+        EXPECT_EQ(caster.m_bSpellDisrupted, 0) << c.what << ": cleared after the action ran";
+        if (c.invisibleTarget) {
+            bool told = false;
+            for (const auto& trigger : caster.m_pendingTriggers) told = told || trigger->m_triggerID == 38;
+            EXPECT_TRUE(told) << "the caster learns its target is invisible";
+        }
+        Router().DeleteQueuedMessages();
+    }
+}
+
 }  // namespace
