@@ -160,6 +160,50 @@ int main(int argc, char** argv) {
     dart.m_abilityEffects = {{burn}};
     ok = ok && Put(folder + "/SPWI101.spl", WriteSpellFile(dart));
 
+    // A priest's blessing of the whole party: two rounds more maximum hit points, cast with the
+    // glow of school digits 01.
+    SSpellFile blessing;
+    blessing.m_header.m_nSpellType = 2;
+    blessing.m_header.m_nLevel = 1;
+    blessing.m_header.m_nCastingGraphics = 13;
+    CSpellAbility bless;
+    bless.m_nType = 4;
+    bless.m_nTargetType = 5;
+    bless.m_nRange = 20;
+    bless.m_nMinLevel = 1;
+    bless.m_nCastingTime = 3;
+    CEffectBlock vigour;
+    vigour.m_nOpcode = 18;
+    vigour.m_nTargetType = 3;
+    vigour.m_nParam1 = 5;
+    vigour.m_nTiming = 0;
+    vigour.m_nDuration = 12;
+    blessing.m_abilities = {bless};
+    blessing.m_abilityEffects = {{vigour}};
+    ok = ok && Put(folder + "/VMBLESS.spl", WriteSpellFile(blessing));
+
+    // A wizard's bolt at one creature, cast with the glow of school digits 05.
+    SSpellFile bolt;
+    bolt.m_header.m_nSpellType = 1;
+    bolt.m_header.m_nLevel = 1;
+    bolt.m_header.m_nCastingGraphics = 11;
+    CSpellAbility strike;
+    strike.m_nType = 2;
+    strike.m_nTargetType = 1;
+    strike.m_nRange = 25;
+    strike.m_nMinLevel = 1;
+    strike.m_nCastingTime = 4;
+    strike.m_nProjectile = 1;
+    CEffectBlock shock;
+    shock.m_nOpcode = 12;
+    shock.m_nTargetType = 2;
+    shock.m_nTiming = 1;
+    shock.m_nDiceCount = 2;
+    shock.m_nDiceSides = 4;
+    bolt.m_abilities = {strike};
+    bolt.m_abilityEffects = {{shock}};
+    ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
+
     CStoreFileContents store = MakeStore(1, 150, 50, 10, 20, 0x80);
     auto entry = [](const char* name, uint32_t count, uint16_t unit, bool infinite) {
         CStoreStockEntry e;

@@ -392,16 +392,6 @@ void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
     }
 }
 
-int CGameSprite::GetCasterLevel(const CSpellFileRef& spell) const {
-    const CCreatureStats& stats = GetActiveStats();
-    const int classId = m_objectSpecifier.GetClass();
-    switch (spell.GetSpellType()) {
-    case 1: return std::max(1, stats.GetArcaneCastingLevel(classId));
-    case 2: return stats.GetPriestCasterLevel(classId);
-    default: return stats.GetHighestLevel(classId);
-    }
-}
-
 void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }

@@ -42,6 +42,7 @@ class COverheadText;
 class CPathSearchRequest;
 class CSpellFileRef;
 struct CItemAbility;
+struct CSpellAbility;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
@@ -161,9 +162,10 @@ public:
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
     // Alive by the active statistic block (the stored record may lag behind it).
     bool IsNotDead() const;
-    // The level the creature casts the spell at: wizard spells (type 1) at its arcane casting level,
-    // at least 1; priest spells (type 2) at its priest casting level; others at its highest level.
-    int GetCasterLevel(const CSpellFileRef& spell) const;
+    // The level the creature casts the spell at (at least 1): priest spells (type 2) at its priest
+    // casting level, wizard spells (type 1) at its arcane casting level, with applyVariance a wild
+    // mage's "LVLModWM" change held at the spell level's minimum, others at its average level.
+    int16_t GetCasterLevel(const CSpellFileRef& spell, int applyVariance = 0) const;
     // ---- the state refresh (game_sprite_refresh.cpp) ----
     // Keeps the derived state in step with the stored record, the effects and the equipment: the
     // heavy part at the creature's own tick of every 15 (by id), or at once when something
@@ -1117,6 +1119,36 @@ public:
     CResourceName m_lastSwingSound;
     int32_t m_nLastSwingChannel = -1;
     CSoundSample m_swingSound;
+    // ---- casting checks, aura and the casting actions (game_sprite_caster_level.cpp,
+    // game_sprite_cast_aura.cpp, game_sprite_casting.cpp) ----
+    // The lowest level a caster of that kind (1 wizard, 2 priest) casts a spell of the level at.
+    static int16_t GetMinimumCasterLevel(int spellLevel, int kind);
+    // The spell's ability the caster level reaches: the last whose minimum level is at most the
+    // level, the walk stopping at the first above it; -1 none.
+    static int FindSpellAbility(const CSpellFileRef& spell, int casterLevel);
+    // 1 when the point lies within the range (in search-map cells, 65535 unlimited) of the ability
+    // the caster level chooses.
+    int IsPointInSpellRange(const CSpellFileRef& spell, const CPosition& point);
+    // 1 when the creature may cast the spell now: not silenced (unless the spell allows it), its
+    // type not forbidden, a castable memorised copy.
+    int CanCastSpell(const CResourceName& spell);
+    // The memorised list a spell of that type and level is cast from.
+    CPointerList& GetMemorizedListForSpell(uint16_t type, int level);
+    // The casting voice and sound, the school's aura as an effect and the spell's casting effects.
+    void ShowCastingAura(const CSpellFileRef* spell, const CSpellAbility* ability, const CPosition& point,
+                         CGameEntity* target);
+    // The spell's completion sound at its release.
+    void PlayCastingSound(const CSpellFileRef* spell, const CSpellAbility* ability);
+    // Actions 31 and 191 (at an object) and 95 and 192 (at the action's point), engine mode 3.
+    int16_t CastSpellAction(CGameEntity* target);
+    int16_t CastSpellAtPointAction(CGameEntity* target);
+    // The use count of the quick buttons that invoke the ability changes by delta (held at 0);
+    // clear empties the count.
+    void AdjustQuickButtonCount(const CUsableAbilityRef& ability, int delta, int clear, int unused);
+    // The creature's current action-button record; the cast at an object empties its name.
+    CUsableAbilityRef m_currentButton;
+    // The casting time of the chosen ability, which the casting animation reads.
+    uint16_t m_nCastingTime = 0;
 
     // ---- the walking step, placement, time passing and the creature's queries ----
     // One tick of the walk: the pending request's result, then the move along the path.

@@ -18,6 +18,9 @@ struct CPartyMemberStatistics {
     uint32_t m_nGameKills = 0;
     CResourceName m_aFavouriteSpells[4];
     uint16_t m_aFavouriteSpellCounts[4] = {};
+    // One cast of the spell among the four favourites: a listed one counts up, else it takes the
+    // least used place with count 1.
+    void CountSpellUse(const CResourceName& spell);
     CResourceName m_aFavouriteWeapons[4];
     uint16_t m_aFavouriteWeaponCounts[4] = {};
 

@@ -310,6 +310,7 @@ void CCreatureStats::Clear() {
     std::fill(std::begin(m_dwStateBits), std::end(m_dwStateBits), 0u);
     m_bUnselectable = 0;
     m_bAllActionsInstant = 0;
+    m_bWizardCastingDisabled = m_bPriestCastingDisabled = m_bInnateCastingDisabled = 0;
     m_nBoredTime = 0;
     m_bAlwaysUpdate = m_bAlwaysSeen = m_bFreezeExempt = m_nUpdateFlags = 0;
     EmptyLists();
@@ -397,6 +398,9 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     std::copy(std::begin(other.m_dwStateBits), std::end(other.m_dwStateBits), m_dwStateBits);
     m_bUnselectable = other.m_bUnselectable;
     m_bAllActionsInstant = other.m_bAllActionsInstant;
+    m_bWizardCastingDisabled = other.m_bWizardCastingDisabled;
+    m_bPriestCastingDisabled = other.m_bPriestCastingDisabled;
+    m_bInnateCastingDisabled = other.m_bInnateCastingDisabled;
     m_nBoredTime = other.m_nBoredTime;
     m_bAlwaysUpdate = other.m_bAlwaysUpdate;
     m_bAlwaysSeen = other.m_bAlwaysSeen;

@@ -227,6 +227,10 @@ public:
     // While set in the held world screen (interface state 0x1016E), every action of the creature
     // runs as an instant one.
     uint8_t m_bAllActionsInstant = 0;
+    // Casting of each spell type forbidden by effects (wizard, priest, innate).
+    uint8_t m_bWizardCastingDisabled = 0;
+    uint8_t m_bPriestCastingDisabled = 0;
+    uint8_t m_bInnateCastingDisabled = 0;
     // Roles the creature's update reads: its own period of the bored line (0: the engine's), a
     // full update on every stride, the party seeing it always, going on through a cinematic
     // freeze, and flag bits (kNoFootprint: it takes no stationary footprint).

@@ -21,6 +21,7 @@
 #include "world/sight_map.h"
 #include "world/velmora.h"
 
+class CActiveEffect;
 class CDisplayMode;
 class CGameEntity;
 class CGameMarkerLayer;
@@ -256,6 +257,11 @@ public:
     // Distances count a vertical difference as 4/3 of a horizontal one. The searches test a
     // creature only while it is active and present, and one in state 0x10 only with searchFlag.
 
+    // A copy of the effect, each in its own add-effect message, to every creature of the main
+    // layer: party members spared when asked, with filter only those of that Specific value, never
+    // the excluded object. The effect stays the caller's.
+    void ApplyEffectToCreatures(const CActiveEffect& effect, int spareParty, int filter, uint8_t specific,
+                                int32_t excludedId = -1);
     // Whether the straight line crosses no cell the terrain table blocks and is within range (0:
     // 32 x the visibility map's default sight radius).
     bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, int32_t range) {

@@ -15,6 +15,8 @@ class CEngineMessage;
 class CGameSprite;
 class CScriptResponse;
 class CSoundSample;
+class CResourceName;
+class CSpellFileRef;
 struct CVariableRecord;
 
 // A script timer: the game seconds left and the id its event carries.
@@ -93,6 +95,13 @@ public:
     virtual void InsertAction(const CScriptAction& action) { m_actionQueue.push_front(action); }
     // 30: takes ownership of the effect; the base deletes it unapplied.
     virtual void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh);
+    // A copy of the effect to every member of the game's character list, each in its own
+    // add-effect message from this object; the effect stays the caller's.
+    void ApplyEffectToParty(const CActiveEffect& effect) const;
+    // 1 when the spell may be cast at the target: a target that is no creature, a spell whose first
+    // ability does not target the living, or a living target; 0 for a dead one (in engine mode 3
+    // "SPPR502" and "SPIN108" never refused) and for a spell without an ability.
+    static int CanCastSpellAt(const CSpellFileRef& spell, CGameEntity* target, const CResourceName& name);
     // 31: the queue and the pending events emptied, the empty action current.
     virtual void ClearAllActions(int flag = 0);
     // 32: one step of the current action, and what its result asks for.

@@ -302,7 +302,10 @@ int16_t CGameSprite::StepAction(bool idle) {
     const int32_t round = GetRoundLength();
     if (m_nCastingTick >= 0) {
         const uint32_t frame = g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0;
-        if ((state & kStateSlowed) == 0 || m_nCastingTick == 0 || (frame & 1) == (uint32_t(m_id) & 1)) ++m_nCastingTick;
+        // Held at its top: a counter that wrapped negative would stop, and its cast never end.
+        if (((state & kStateSlowed) == 0 || m_nCastingTick == 0 || (frame & 1) == (uint32_t(m_id) & 1)) &&
+            m_nCastingTick < std::numeric_limits<int16_t>::max())
+            ++m_nCastingTick;
         if (m_nCastingTick >= round && m_bCastingStarted == 0) m_nCastingTick = -1;
     }
     if (m_nAttackRoundTick >= -1 && ++m_nAttackRoundTick >= round) m_nAttackRoundTick = -2;

@@ -157,7 +157,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {208, kAnyTarget}, {386, kAnyTarget},   {396, kAnyTarget},
                                                    {397, kAnyTarget}, {3, kCreatureTarget},
                                                    {98, kCreatureTarget}, {105, kCreatureTarget},
-                                                   {400, kCreatureTarget}, {401, kCreatureTarget}};
+                                                   {400, kCreatureTarget}, {401, kCreatureTarget},
+                                                   {31, kAnyTarget},    {191, kAnyTarget},
+                                                   {95, kNoTarget},  {192, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));

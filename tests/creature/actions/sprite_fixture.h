@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
 // evaluations and the actions it is told were interrupted.
 class CTracedSprite : public CGameSprite {
 public:
+    // Ids in m_intercepted are answered before the creature's own handlers, for tests that only
+    // watch what the step hands the executor.
+    int16_t ExecuteAction() override {
+        if (m_intercepted.count(m_currentAction.m_actionID) == 0) return CGameSprite::ExecuteAction();
+        return ExecuteBaseAction();
+    }
     int16_t ExecuteBaseAction() override {
         const int16_t id = m_currentAction.m_actionID;
         m_toBase.push_back(id);
@@ -48,6 +55,7 @@ public:
     }
 
     std::map<int16_t, int16_t> m_answers;
+    std::set<int16_t> m_intercepted;
     std::vector<int16_t> m_toBase;
     std::vector<CScriptAction> m_baseActions;
     std::vector<uint32_t> m_evaluations;

@@ -200,6 +200,7 @@ TEST_F(TickStepTest, ARepeatedCastCastsOnceMoreThenClearsTheRecordBit) {
     for (const Case& c : cases) {
         CTracedSprite& creature = Traced();
         creature.m_answers = {{c.id, c.answer}, {113, -1}, {114, -1}};
+        creature.m_intercepted = {31, 95, 191, 113, 114};
         CScriptAction cast = Action(c.id, 2112, 7);
         cast.m_parameter3 = 8;
         cast.m_text1 = c.spell;
@@ -224,6 +225,7 @@ TEST_F(TickStepTest, ARepeatedCastCastsOnceMoreThenClearsTheRecordBit) {
     // A record bit already set only clears.
     CTracedSprite& creature = Traced();
     creature.m_answers = {{31, -1}};
+    creature.m_intercepted = {31};
     CScriptAction cast = Action(31);
     cast.m_text1 = "SPWI112";
     creature.SetCurrentAction(cast);
