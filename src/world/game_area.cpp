@@ -86,8 +86,8 @@ CGameArea::~CGameArea() {
         for (int32_t id : game->m_aPortraitIds) {
             const CGameEntity* member = FindObjectById(id);
             if (member == nullptr || member->m_pArea == nullptr || member->m_pArea == this) continue;
-            if (const int slot = game->GetAreaSlotOf(member->m_pArea); slot >= 0) {
-                game->SetVisibleArea(uint8_t(slot));
+            if (game->GetAreaSlotOf(member->m_pArea) >= 0) {
+                member->m_pArea->OnActivate();
                 break;
             }
         }

@@ -48,12 +48,12 @@ uint32_t CGameArea::GetLightColor(const CPosition& point, uint8_t layer) const {
     if (layer == 2) return kWhite;
     // Reading a map demands its bitmap.
     CGameArea& self = const_cast<CGameArea&>(*this);
-    if (self.m_bmLightMap.GetBitCount() == -1) return m_nAmbientLight;
+    if (self.m_bmLightMap.GetBitmap() == nullptr) return m_nAmbientLight;
     bool day = true, night = false;
     if (g_nEngineMode != 3 && (m_cViewport.m_nAreaTypeFlags & kNightLightArea) != 0) {
         day = (m_cViewport.m_nDayNightBits & 1) != 0;
         night = (m_cViewport.m_nDayNightBits & 2) != 0 && m_pbmNightLightMap != nullptr &&
-                m_pbmNightLightMap->GetBitCount() != -1;
+                m_pbmNightLightMap->GetBitmap() != nullptr;
         if (!day && !night) day = true;
     }
     std::array<SRgb, 4> corners;
