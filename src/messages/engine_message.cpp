@@ -12,6 +12,7 @@
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_display_text.h"
+#include "messages/message_follow_path.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
@@ -219,6 +220,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
+    {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
