@@ -785,7 +785,11 @@ void CGameSprite::EndOfDeath() {
                 partyLeft = true;
         if (!partyLeft)
             if (const CGameSprite* leader = FindCreatureById(game->GetLeaderId()); leader != nullptr && leader->m_pArea != nullptr)
-                if (const int slot = game->GetAreaSlotOf(leader->m_pArea); slot >= 0) game->SetVisibleArea(uint8_t(slot));
+                if (game->GetAreaSlotOf(leader->m_pArea) >= 0) {
+                    if (CGameArea* shown = game->GetVisibleArea(); shown != nullptr && shown != leader->m_pArea)
+                        shown->ResetInputState();
+                    leader->m_pArea->OnActivate();
+                }
         return;
     }
     if (!IsNotDead() && (GetStoredFlags() & kStoredFlagLeavesWhenDead) != 0) RemoveFromArea();

@@ -2,6 +2,8 @@
 // gestures injected through the platform's helper.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <SDL.h>
 
 #include <cmath>
@@ -27,6 +29,9 @@ protected:
         m_app->m_pCursor = std::make_unique<CVelCursor>();
         m_app->m_pActiveEngine = &World();
         m_area = LoadedArea(0, "AR0100");
+        // Explored ground: a click on unknown ground orders nothing.
+        m_area->m_cSightMap.Initialize(m_area);
+        m_area->m_cSightMap.ImportExplored(std::vector<uint8_t>((m_area->m_cSightMap.GetCellCount() + 7) / 8, 0xFF));
         Game().m_nInterfaceState = -1;
         m_oldMin = g_fMinZoom;
         m_oldMax = g_fMaxZoom;

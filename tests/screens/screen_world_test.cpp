@@ -131,8 +131,9 @@ TEST_F(WorldScreenTest, ActivationAndDeactivationOnTheMenuStack) {
     }
 
     OpenSession(true);
-    Game().m_worldTimer.m_bActive = 1;
     world.EngineActivated();
+    // The activated area's first frame lets the clock run again.
+    Game().m_worldTimer.m_bActive = 1;
     world.EngineDeactivated();
     EXPECT_EQ(Game().m_worldTimer.m_bActive, 1);
     Network().m_bSessionActive = 0;

@@ -2,6 +2,8 @@
 // screen's handlers through the event pump.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <SDL.h>
 
 #include <sys/wait.h>
@@ -78,6 +80,9 @@ TEST_F(WorldWindowTest, DISABLED_OnTheDisplay) {
     m_app->m_pCursor = std::make_unique<CVelCursor>();
     m_app->m_pActiveEngine = &World();
     CGameArea* area = LoadedArea(0, "AR0100");
+    // Explored ground: a click on unknown ground orders nothing.
+    area->m_cSightMap.Initialize(area);
+    area->m_cSightMap.ImportExplored(std::vector<uint8_t>((area->m_cSightMap.GetCellCount() + 7) / 8, 0xFF));
     area->m_cViewport.SetZoom(1.0f, true);
     area->m_cViewport.SetViewPosition(100, 50, true);
     Game().m_nInterfaceState = -1;

@@ -2,6 +2,8 @@
 // night songs on the real mixer, the touch hover's grace, and the queries the update leans on.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/types/text_string_list.h"
 #include "support/loopback_device.h"
 #include "world/overhead_text.h"
+#include "writers/sound_writer.h"
 #include "writers/acm_encoder.h"
 #include "writers/image_writers.h"
 
@@ -261,6 +264,119 @@ TEST_F(AreaMusicTest, NightFallsAtNinetyNineThousandAfterSixHundredUpdatesOfSile
     Frame();
     EXPECT_EQ(m_mixer->GetCurrentSong(), 2);
     EXPECT_EQ(m_mixer->GetLastTransition(), 3);
+}
+
+// ---- activation: the music that fits the time, and the ambient loops ----
+
+class AreaActivationTest : public AreaMusicTest {
+protected:
+    void SetUp() override {
+        AreaMusicTest::SetUp();
+        const std::vector<int16_t> hum(4410, 3000);
+        const std::vector<uint8_t> wave = WriteRiffWave(hum, 1, 22050);
+        Install("override/AMBDAY.wav", std::string(wave.begin(), wave.end()));
+        Install("override/AMBNIGHT.wav", std::string(wave.begin(), wave.end()));
+        dimmInit();
+        Game().m_nVisibleArea = 0;
+        // Songs 4 to 9: none, as an area file without them says.
+        for (int kind = 4; kind < 10; ++kind) m_area->SetSong(kind, -1);
+    }
+    // The loops of the songs block: names and volumes in percent.
+    void Loops(const char* day, uint8_t dayVolume, const char* night, uint8_t nightVolume) {
+        std::memset(m_area->m_songs + 48, 0, 8);
+        std::memset(m_area->m_songs + 68, 0, 8);
+        std::memcpy(m_area->m_songs + 48, day, std::strlen(day));
+        std::memcpy(m_area->m_songs + 68, night, std::strlen(night));
+        m_area->m_songs[56] = dayVolume;
+        m_area->m_songs[76] = nightVolume;
+    }
+    void Activate(uint32_t time) {
+        Game().m_worldTimer.m_gameTime = time;
+        m_area->OnActivate();
+        // The first frame drawn lets the clock run again.
+        Game().m_worldTimer.StartTime();
+    }
+};
+
+TEST_F(AreaActivationTest, ByDayTheDaySongIsKeptAndAnotherSongFadesForTheDelayedDaySong) {
+    PlayDay(60000);
+    Activate(60000);
+    EXPECT_EQ(m_mixer->GetCurrentSong(), 1);
+    EXPECT_EQ(m_area->m_nSongType, 0);
+    EXPECT_EQ(m_mixer->GetActiveOwner(), m_area);
+    EXPECT_EQ(m_area->m_nSettleTicks, CGameArea::kSettleTicks);
+
+    ASSERT_TRUE(m_mixer->StartSong(0, 1, true));
+    Activate(60000);
+    EXPECT_EQ(m_mixer->GetCurrentSong(), -1);
+    EXPECT_EQ(m_mixer->GetLastTransition(), 5);
+    EXPECT_EQ(m_area->m_nSongDelay, 80);
+    int frames = 0;
+    while (m_mixer->GetCurrentSong() != 1 && frames < 200) {
+        Frame();
+        ++frames;
+    }
+    EXPECT_GE(frames, 79);
+    EXPECT_LE(frames, 82);
+}
+
+TEST_F(AreaActivationTest, AtNightThePlayingBattleSongIsKeptAsTheSongType) {
+    ASSERT_TRUE(m_mixer->StartSong(3, 1, true));
+    Activate(100000);
+    EXPECT_EQ(m_mixer->GetCurrentSong(), 3);
+    EXPECT_EQ(m_area->m_nSongType, 3);
+}
+
+TEST_F(AreaActivationTest, TheLoopsFollowTheTimeOfDayAndAnEmptyNameStartsNone) {
+    Loops("AMBDAY", 80, "AMBNIGHT", 60);
+    // Activation makes the area the mixer's owner; its loops hold voices only then.
+    m_mixer->SetActiveOwner(m_area);
+    struct Case {
+        uint32_t time;
+        int16_t day, night;
+        bool dayPlays, nightPlays;
+    };
+    // Dusk at 94,500 is n = 255; at 96,750 n = 127: both near half.
+    for (const Case c : {Case{60000, 80, 0, true, false}, Case{94500, 79, 1, true, true},
+                         Case{96750, 39, 31, true, true}, Case{100000, 0, 60, false, true},
+                         Case{29250, 40, 30, true, true}}) {
+        SCOPED_TRACE(c.time);
+        m_area->SetUpAmbientForTime(c.time, false);
+        EXPECT_EQ(m_area->m_nDayAmbientLevel, c.day);
+        EXPECT_EQ(m_area->m_nNightAmbientLevel, c.night);
+        EXPECT_EQ(m_area->m_sndDayAmbient.IsPlaying(false), c.dayPlays);
+        EXPECT_EQ(m_area->m_sndNightAmbient.IsPlaying(false), c.nightPlays);
+        if (c.dayPlays) EXPECT_EQ(m_area->m_sndDayAmbient.GetVolume(), c.day);
+    }
+    // The master percentage scales both.
+    m_area->SetUpAmbientForTime(60000, false);
+    m_area->SetAmbientVolume(50);
+    EXPECT_EQ(m_area->m_sndDayAmbient.GetVolume(), 40);
+    m_area->SetAmbientVolume(100);
+
+    m_area->StartNightAmbientLoop();
+    Loops("", 80, "AMBNIGHT", 60);
+    m_area->StartDayAmbientLoop();
+    EXPECT_FALSE(m_area->m_sndDayAmbient.IsPlaying(false));
+    EXPECT_FALSE(m_area->m_sndNightAmbient.IsPlaying(false));
+}
+
+TEST_F(AreaActivationTest, TheNightSongStartsWhenTheDuskReachesExactlyHalf) {
+    PlayDay(96000);
+    m_area->SetNightAmbientFade(129, false);
+    EXPECT_EQ(m_mixer->GetCurrentSong(), 1);
+    m_area->SetNightAmbientFade(128, false);
+    EXPECT_EQ(m_area->m_nSongType, 1);
+    EXPECT_EQ(m_mixer->GetLastTransition(), 6);
+    m_area->m_nSongType = 3;
+    m_area->SetDayAmbientFade(128, false);
+    EXPECT_EQ(m_area->m_nSongType, 0);
+    EXPECT_EQ(m_mixer->GetLastTransition(), 4) << "after a battle song the long fade";
+    // Song block writes: types 0-9 only.
+    m_area->SetSong(7, 42);
+    EXPECT_EQ(m_area->GetStoredSong(7), 42);
+    m_area->SetSong(10, 5);
+    EXPECT_EQ(m_area->GetStoredSong(10), -1);
 }
 
 // ---- the queries ----

@@ -48,6 +48,9 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_entrances[1].GetName(), "Entry2");
     EXPECT_EQ(area.m_variables.size(), 3u);
     EXPECT_EQ(area.m_songs.m_songs[3], 3);
+    EXPECT_EQ(area.m_songs.m_dayAmbient.View(), "SMPDAYAM");
+    EXPECT_EQ(area.m_songs.m_nNightVolume, 60u);
+    EXPECT_NE(Demanded<CResource>("SMPDAYAM", 4), nullptr) << "the day loop is in the installation";
     constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
     EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
     EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));

@@ -209,7 +209,7 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_restMovieDay = CResourceName("SAMPLERD");
     a.m_header.m_restMovieNight = CResourceName("SAMPLERN");
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
-    b.SetSongs(songs);
+    b.SetSongs(songs, "SMPDAYAM", 80, "SMPNGTAM", 60);
     b.AddEntrance("Entry1", 608, 960, 8);
     b.AddEntrance("Entry2", 608, 480, 0);
     b.AddVariable("SAMPLE_VISITS", 0);
