@@ -49,7 +49,7 @@ bool PrepareDraw(CGameArea& area, const CGameEntity& object, CCreatureAnimation&
     const bool hovered = area.m_iHoverObject == object.m_id || area.m_iHoverLinked == object.m_id;
     if (hovered && area.m_iHoverLinked != object.m_id && options != nullptr && options->m_bUseCharacterHighlights)
         out.m_flags |= 0x10000000;
-    out.m_tint = area.GetLightColor(out.m_point, object.m_posZ) & 0xFFFFFF;
+    out.m_tint = area.GetLightColor(out.m_point, object.GetDrawLayer()) & 0xFFFFFF;
     return true;
 }
 

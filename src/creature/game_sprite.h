@@ -792,6 +792,21 @@ public:
     // 99: the wait of a follower: ends when the wait signal has come, taking it.
     int16_t ClearPendingPointerAction(CGameEntity* target);
 
+    // ---- the walking actions (game_sprite_move_actions.cpp) ----
+    // 23, 90, 207, 239, 297, 395, 398, 403, 447: the walk to the action's point, retried a few
+    // times after short waits when a walk ends short of it.
+    int16_t MoveToPointAction(CGameEntity* target);
+    // 48: the jump, with the familiars when the leader jumps.
+    int16_t JumpToPoint(CGameEntity* target);
+    // 27: the walk back to the guarded point when farther than the first parameter / 16 cells,
+    // or (no enemy near) more than 2 cells.
+    int16_t GuardPointAction(CGameEntity* target);
+    // A queued maze action at the head of the queue is taken off.
+    void DropQueuedMazeAction();
+    // Ticks spent walking to the same point, and where the last walk ended.
+    int32_t m_nStuckTicks = 0;
+    CPosition m_lastWalkEnd{-1, -1};
+
     // ---- the action lifecycle ----
     // 36: the action becomes current, the outgoing one told it was interrupted when it had run.
     void SetCurrentAction(const CScriptAction& action) override;

@@ -146,7 +146,7 @@ void CGameSprite::GetLightTint(CGameArea& area, uint32_t& flags, uint32_t& tint)
     }
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     const int32_t lift = area.GetHeightOffset(m_pos, m_nDrawLayer);
-    tint = area.GetLightColor(CPosition{m_pos.x, m_pos.y + m_posZ + lift}, 0) & kWhite;
+    tint = area.GetLightColor(CPosition{m_pos.x, m_pos.y + m_posZ + lift}, m_nDrawLayer) & kWhite;
     const bool unlit = IsAreaUnlit(area);
     bool glows = false;
     if (area.m_nDarkSightCount > 0 && animation != nullptr && animation->IsDetectedByInfravision() && IsNotDead()) {

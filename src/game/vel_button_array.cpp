@@ -17,3 +17,8 @@ bool CVelButtonArray::DrawButton(const CPosition& point, const CRectangle& clip,
 }
 
 void CVelButtonArray::DrawSpellButton(const CPosition& point, const CRectangle& clip, bool pressed, int button) {}
+
+void CVelButtonArray::RestorePreviousState() {
+    m_nCurrentState = m_nPreviousState;
+    m_bRedraw = 1;
+}

@@ -19,6 +19,8 @@ public:
     // Applies the current state again, keeping the previous one. The numbered layouts come with
     // the bar's buttons; a state without one of its own only has the buttons redrawn.
     void RefreshState();
+    // Back to the previous state, redrawn.
+    void RestorePreviousState();
     // The bar takes the numbered state, the old one kept as the previous state.
     void SetState(int32_t state);
 

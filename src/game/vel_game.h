@@ -460,6 +460,14 @@ public:
     // A party member whose state has neither bit 0x800 nor 0x2000 and whose active flag is set.
     bool IsAnyPartyMemberActive() const;
 
+    // ---- the pending multi-target order the world-view input feeds ----
+    // Each answers whether the order is complete: no more targets wanted.
+    bool AddPendingActionPoint(int32_t x, int32_t y);
+    bool AddPendingActionTarget(int32_t id);
+    // The kind of target the pending action takes (20 or 255: points) and how many it still wants.
+    uint8_t m_nPendingTargetKind = 255;
+    int16_t m_nPendingTargetsWanted = 0;
+
     // The last ordered point (and its object) becomes none.
     void ForgetLastOrderPoint() { m_pendingTarget[0] = m_pendingTarget[1] = m_pendingTarget[2] = -1; }
 

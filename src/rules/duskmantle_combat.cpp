@@ -305,7 +305,7 @@ bool CDuskmantle::IsInDarkness(const CGameSprite& creature) const {
         const uint32_t time = (game ? game->GetGameTime() : 0) % 108000;
         if (time >= 27000 && time <= 98999) return false;
     }
-    const uint32_t light = area->GetLightColor(creature.m_pos, area->GetHeightOffset(creature.m_pos, 0));
+    const uint32_t light = area->GetLightColor(creature.m_pos, creature.GetDrawLayer());
     const bool white = g_nEngineMode == 3 || !(f & (0x2 | 0x400)) || ((f & 0x40) && (area->m_wFlags2 & 0x2));
     const uint32_t tint = white ? 0xFFFFFF : (game ? game->GetDisplayTint() : 0xFFFFFF);
     static constexpr uint32_t kThresholds[3] = {100, 100, 200};

@@ -380,6 +380,11 @@ public:
     int32_t m_nChatCount = 0;
     // The combat log's lines; a game's end empties it in engine mode 3.
     std::vector<CTextString> m_combatLog;
+    // ---- what the area's world-view input reads ----
+    // The item dragged out of the world view's panels, -1 none: no edge or key scrolling meanwhile.
+    int32_t m_nDraggedItem = -1;
+    // The player's run toggle: ground orders walk (0) or run (1).
+    int32_t m_bRunToggle = 0;
     // 0: a ground or group order cancels the selected creatures' current actions first.
     int32_t m_nOrderMode = 0;
 

@@ -310,10 +310,6 @@ void CGameArea::RemoveCreatureMarker(int32_t id) {
             if (CPointerList::Position p = layer->m_lCreatures.Find(LayerEntry(id))) layer->m_lCreatures.RemoveAt(p);
 }
 
-void CGameArea::OnGroundClick(const CPosition& point) {
-    if (m_pGame != nullptr && m_pGame->m_nState == 0) OrderGroupToPoint(point);
-}
-
 void CGameArea::OrderGroupToPoint(const CPosition& point) {
     CVelGame* game = m_pGame;
     if (game == nullptr) return;
@@ -344,14 +340,6 @@ void CGameArea::CollectObjectIds(std::vector<int32_t>& ids) const {
             ids.push_back(LayerId(m_lLayer[layer].GetNext(p)));
 }
 
-uint32_t CGameArea::GetLightColor(const CPosition& point, int32_t height) const {
-    if (m_nLightMapWidth <= 0 || m_lightMap.empty()) return m_nAmbientLight;
-    const int32_t x = point.x / kLightCell, y = (point.y - height) / kLightCell;
-    const int32_t rows = int32_t(m_lightMap.size()) / m_nLightMapWidth;
-    if (x < 0 || y < 0 || x >= m_nLightMapWidth || y >= rows) return m_nAmbientLight;
-    return m_lightMap[size_t(y) * size_t(m_nLightMapWidth) + size_t(x)] & 0xFFFFFF;
-}
-
 int32_t CGameArea::GetHeightOffset(const CPosition& point, int layer) const {
     constexpr int32_t kLimit = 7;
     if (layer == 2) return 0;
@@ -366,33 +354,6 @@ int32_t CGameArea::GetHeightOffset(const CPosition& point, int layer) const {
         if (const uint8_t* mark = self.GetCellFlags(point); mark && (*mark & 0xF0) != 0)
             offset = std::max(offset - kLimit, -kLimit);
     return offset;
-}
-
-// The viewport's light follows the loops (areas without day and night keep theirs).
-void CGameArea::StartDayAmbientLoop() {
-    m_nNightAmbientLevel = 0;
-    m_nDayAmbientLevel = m_nAmbientVolume;
-    m_cViewport.SetDayLight();
-}
-
-void CGameArea::StartNightAmbientLoop() {
-    m_nDayAmbientLevel = 0;
-    m_nNightAmbientLevel = m_nAmbientVolume;
-    m_cViewport.SetNightLight();
-}
-
-void CGameArea::SetDayAmbientFade(uint8_t level, bool flag) {
-    const int volume = m_nAmbientVolume;
-    m_nDayAmbientLevel = int16_t(level * volume / 256);
-    m_nNightAmbientLevel = int16_t(volume - volume * level / 256);
-    m_cViewport.SetDawnLight(level, flag);
-}
-
-void CGameArea::SetNightAmbientFade(uint8_t level, bool flag) {
-    const int volume = m_nAmbientVolume;
-    m_nDayAmbientLevel = int16_t(level * volume / 256);
-    m_nNightAmbientLevel = int16_t(volume - volume * level / 256);
-    m_cViewport.SetDuskLight(level, flag);
 }
 
 bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle) {

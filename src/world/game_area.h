@@ -131,18 +131,19 @@ public:
     void RemoveCreatureMarker(int32_t id);
 
     // ---- world-view input, at view points (the window point scaled into the view) ----
-    // So far: the press keeps its world point as the drag start and starts the selection
-    // rectangle there; a release within 8 pixels in game state 0 is a ground click at the drag
-    // start, and every release ends the rectangle with the move cursor.
+    // The left press: the drag start, the selection rectangle, the pressed object (the hovered
+    // one, else the pick near the point), the formation preview and the formation drag.
     void OnSelectPress(const CPosition& point);
+    // The left release: a click orders the pressed object, the ground or the edge travel; a
+    // larger rectangle selects (state 0) or places the formation (state 3).
     void OnSelectRelease(const CPosition& point);
-    // Game state 0: the view centres on the point.
+    // Game state 0 centres the view on the point; states 1 and 2 complete the pending order.
     void OnDoubleClick(const CPosition& point);
-    // Game state 0: the drag start of an order; the release ends a formation drag.
+    // The right press starts an order drag on explored ground (else the start is (-9, -9)); the
+    // right release clicks the hovered object or orders the drag, and ends a pending state.
     void OnOrderPress(const CPosition& point);
     void OnClickRelease(const CPosition& point);
-    // The cursor's last point; the hover time starts again. An open rectangle's far corner
-    // follows.
+    // The cursor's last point; the formation drag and the rectangle follow, edge scrolling.
     void OnMouseMove(const CPosition& point);
     // A touch tap at a world point, and the end of a touch pan: the last tap point, and the pan
     // count.
@@ -152,15 +153,34 @@ public:
     int32_t m_nPansEnded = 0;
     // Entering clears the selection rectangle.
     void SetSelectionMode(bool on);
+    // The keyboard's scroll direction, 0 while an item is dragged.
+    void SetKeyScrollDirection(int32_t direction);
     // The viewport's zoom, then held within the global limits.
     void SetZoom(float zoom, bool force);
+    // The pressed object's group order, when it stands in this area.
+    void OrderPressedObject(const CPosition& point);
+    // Every selected creature leaves through the edge nearest the point (actions 91 and 23).
+    void OrderEdgeTravel(const CPosition& point);
+    // The edge a point travels through: 0 south, 4 west, 8 north, 12 east; -1 none.
+    int GetEdgeDirection(const CPosition& point) const;
+    // The selected creatures walk or run as the run toggle (inverted by always-run) says.
+    void ApplyRunMode();
+    // trunc(sqrt(w^2 + (4h / 3)^2)) of the rectangle's size.
+    static int32_t DragLength(const CRectangle& rect);
+    // The best object under the point within the radius (creatures of allegiance 255 first,
+    // closed doors and travel regions next), -1 none.
+    int32_t PickObjectNear(const CPosition& point, int32_t radius);
+    // The pick radius of a press at zoom 1.
+    static constexpr int32_t kPickRadius = 16;
+    // The viewport's key-scroll ramp while the area settles.
+    static constexpr uint8_t kSettleScrollRamp = 15;
     // Takes the text: appended, or with replace the owner's other texts end (two texts of kind 4
     // share one; a kind-5 text gives way to a kind-4 one). log: a copy goes to the combat log.
     // 1 when there is no text.
     int AddOverheadText(COverheadText* text, bool replace, bool log);
 
     // ---- orders on the ground ----
-    // A ground order in game state 0 (the other states come with the world-view input).
+    // A ground order: state 1 gives the pending order its point, state 0 moves the group.
     void OnGroundClick(const CPosition& point);
     // The selected group's move to a point in game state 0; a repeated order at the last order
     // point is ignored until the selection changes.
@@ -168,9 +188,11 @@ public:
 
     // The ids of layers 0, 1 and 2 in list order, appended to the list.
     void CollectObjectIds(std::vector<int32_t>& ids) const;
-    // 24-bit light colour (red in the low byte) at a point raised by a height: the area's light
-    // map cell when it has one, else its ambient light.
-    uint32_t GetLightColor(const CPosition& point, int32_t height) const;
+    // 24-bit light colour (red in the low byte) that tints what is drawn at the point on a draw
+    // layer: white on the front layer, the ambient light without a light map, else the light map
+    // (and, outside engine mode 3 in areas with the night flag, the night map) interpolated
+    // between the four cells around the point.
+    uint32_t GetLightColor(const CPosition& point, uint8_t layer) const;
     int32_t GetHeightOffset(const CPosition& point, int layer) const;
 
     // ---- the world update's calls ----
@@ -242,15 +264,34 @@ public:
     // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
     static constexpr size_t kAreaTypeField = 0x48 - 8;
 
-    // ---- the ambient loops as the world clock drives them ----
-    // Until the songs block and the loops' sounds are built, only the loops' levels follow, on the
-    // area's one ambient volume (`m_nAmbientVolume`).
-    // The full day state: the day loop at its volume, the night loop silent; night the reverse.
+    // ---- activation, songs and the ambient loops (game_area_activation.cpp) ----
+    // The day loop alone at the day volume (night likewise), with the day (night) lighting when
+    // the area has day and night.
     void StartDayAmbientLoop();
     void StartNightAmbientLoop();
-    // A dawn (dusk) step: level is the share of daylight in 256ths.
-    void SetDayAmbientFade(uint8_t level, bool flag);
-    void SetNightAmbientFade(uint8_t level, bool flag);
+    // The dawn (dusk) cross-fade at n of 256 parts of daylight; at 128 the day (night) song.
+    void SetDayAmbientFade(uint8_t n, bool value);
+    void SetNightAmbientFade(uint8_t n, bool value);
+    // The loops for a time of day, after the weather's share of their volume.
+    void SetUpAmbientForTime(uint32_t t, bool value);
+    // The master percentage of both loops' volumes.
+    void SetAmbientVolume(uint8_t percent);
+    // One of the ten song numbers; other kinds are ignored.
+    void SetSong(int32_t kind, int32_t song);
+    // The area's own song number of a kind 0-9; -1 for others.
+    int32_t GetStoredSong(int kind) const;
+    int16_t GetDayAmbientVolume() const;
+    int16_t GetNightAmbientVolume() const;
+    // The listener at the view's centre while any cell along its middle lines is seen, else
+    // unplaced.
+    void UpdateListenerPosition();
+    void ApplyAudioEnvironment();
+    // The world timer's notice before dawn and dusk; nothing to do.
+    void OnDayNightNotice();
+    // The area-type flag of areas with day and night.
+    static uint16_t GetDayNightFlag();
+    // Whether the name is a row of the master-area table.
+    static bool IsMasterAreaName(const CVelGame* game, const CResourceName& name);
 
     // ---- searches and line tests ----
     // Distances count a vertical difference as 4/3 of a horizontal one. The searches test a
@@ -452,11 +493,21 @@ public:
     // Set: the view is not shaken unless the shake is forced.
     int32_t m_bFixedView = 0;
     uint32_t m_nAmbientLight = 0xFFFFFF;
-    // Light map: cells of kLightCell x kLightCell points, row by row.
-    static constexpr int kLightCell = 16;
-    std::vector<uint32_t> m_lightMap;
-    int32_t m_nLightMapWidth = 0;
 private:
+    // The world-view input's parts.
+    bool IsPointExplored(const CPosition& point) const;
+    uint8_t GetWalkCost(const CPosition& point) const;
+    CPosition ClampIntoView(const CPosition& screenPoint) const;
+    void ShowFormationPreview(const CPosition& point, const CPosition& facing);
+    void UpdateEdgeScroll(const CPosition& point);
+    void SelectInRectangle(const CRectangle& rect);
+    // The activation's parts.
+    void ApplyLoopVolume(CSoundSample& loop, int16_t level);
+    void SetLoopLevel(CSoundSample& loop, size_t nameOffset, int16_t level, bool startWhenSilent);
+    void CrossFadeLoops(uint8_t n);
+    void StartTimeOfDaySong(uint16_t kind);
+    // A special song (battle, 4 or 2) of this area, else the master area's, else -2.
+    int32_t GetSpecialSong(int kind) const;
     // The parts of the update.
     void UpdateCursorAndHover(const CPosition& cursor, const CPosition& view);
     int ChooseGroundCursor(const CPosition& cursor, bool explored);

@@ -63,14 +63,6 @@ CResourceName Stemmed(const CResourceName& stem, const char* suffix) {
     return CResourceName((std::string(stem.View()) + suffix).c_str());
 }
 
-bool IsMasterAreaName(const CVelGame* game, const CResourceName& name) {
-    if (game == nullptr || game->m_ruleTables == nullptr) return false;
-    const CTextTable& table = game->m_ruleTables->m_tabMastArea;
-    const CTextString wanted(Upper(name.View()).c_str());
-    for (int row = 0; row < table.GetRowCount(); ++row)
-        if (table.GetRowLabel(row) == wanted) return true;
-    return false;
-}
 
 // The creature data an actor names: embedded, or the creature resource of that name.
 std::span<const uint8_t> ActorCreatureData(const SAreaActor& actor) {
@@ -82,6 +74,15 @@ std::span<const uint8_t> ActorCreatureData(const SAreaActor& actor) {
 }
 
 }  // namespace
+
+bool CGameArea::IsMasterAreaName(const CVelGame* game, const CResourceName& name) {
+    if (game == nullptr || game->m_ruleTables == nullptr) return false;
+    const CTextTable& table = game->m_ruleTables->m_tabMastArea;
+    const CTextString wanted(Upper(name.View()).c_str());
+    for (int row = 0; row < table.GetRowCount(); ++row)
+        if (table.GetRowLabel(row) == wanted) return true;
+    return false;
+}
 
 int32_t CGameArea::ElapsedSince(uint32_t storedSeconds, uint32_t gameTime) {
     if (storedSeconds == 0) return 0;

@@ -87,9 +87,3 @@ int CGameArea::LockDoorsForUnload() {
 
 // The area image is written by the area writer, which areas do not have yet: nothing is stored.
 int CGameArea::StoreAsResource() { return 0; }
-
-void CGameArea::OnActivate() {
-    if (m_pGame == nullptr) return;
-    if (const int slot = m_pGame->GetAreaSlotOf(this); slot >= 0) m_pGame->SetVisibleArea(uint8_t(slot));
-}
-

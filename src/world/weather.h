@@ -29,6 +29,10 @@ public:
     void ResetSounds(bool stop) { m_bSoundsStopped = stop ? 1 : 0; }
     uint8_t m_bSoundsStopped = 0;
 
+    // The share (percent) of the ambient loops' volume that the weather's own sounds leave: 100
+    // while no rain sound runs, which the weather layers' sounds do not yet.
+    int32_t GetAmbientVolumeScale() const { return 100; }
+
     // Bits 0-1 the current kind, 2-3 the next kind, 6-7 the intensity, bit 8 the change flag.
     uint16_t GetSavedBits() const;
     // Takes the fields from the word and asks for a restart with them.

@@ -40,10 +40,11 @@ protected:
     CTimerWorld& Timer() { return Game().GetWorldTimer(); }
     CScreenWorld& World() { return *m_app->GetEngineWorld(); }
 
-    // A loaded area in the visible slot.
+    // A loaded area in the visible slot, both loops at volume 100.
     CGameArea& VisibleArea() {
         CGameArea* area = NewArea(2, "AR0100");
         area->m_bLoaded = 1;
+        area->m_songs[56] = area->m_songs[76] = 100;
         Game().m_nVisibleArea = 2;
         return *area;
     }
