@@ -56,7 +56,11 @@ end
 
 function stages.newgame()
     startEngine:OnNewGameButtonClick()
-    if not active(createCharScreen) then startEngine:OnNewGameButtonClick() end
+    -- The first new game shows the welcome page; its button goes on, as a player's press would.
+    if Velmora_IsMenuOnStack('WELCOME_MENU') then
+        Velmora_PopMenu('WELCOME_MENU')
+        startEngine:OnNewGameButtonClick()
+    end
     if not active(createCharScreen) then return finish('gave up: no character generation') end
     return 'chargen'
 end
@@ -80,10 +84,11 @@ function stages.world()
     -- A few frames for the area's first frames to settle.
     wait = wait + 1
     if wait < 30 then return end
-    local x, y, sequence, area = cucumber_member(0)
+    local x, y, sequence, area, viewer = cucumber_member(0)
     if x == nil then return finish('gave up: no party member in the area') end
     startX, startY = x, y
-    print(string.format('ROAD: area %s member at %d,%d in %s', cucumber_area(), x, y, tostring(area)))
+    print(string.format('ROAD: area %s member at %d,%d in %s, %s', cucumber_area(), x, y, tostring(area),
+                        viewer and 'a viewer' or 'not a viewer'))
     cucumber_screenshot()
     wait = 0
     return 'click'

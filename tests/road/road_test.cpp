@@ -91,9 +91,11 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_TRUE(ReadLine(out, "ROAD: area ", line)) << out;
     char area[16] = {}, memberArea[16] = {};
     int x = 0, y = 0;
-    ASSERT_EQ(std::sscanf(line.c_str(), "%15s member at %d,%d in %15s", area, &x, &y, memberArea), 4) << line;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%15s member at %d,%d in %15[^,]", area, &x, &y, memberArea), 4) << line;
     EXPECT_STREQ(area, "SAMPLE");
     EXPECT_STREQ(memberArea, "SAMPLE");
+    // Its sight circle lifts the fog around it.
+    EXPECT_NE(line.find(", a viewer"), std::string::npos) << line;
     // The sample's start point.
     EXPECT_EQ(x, 608);
     EXPECT_EQ(y, 480);

@@ -14,6 +14,7 @@ extern "C" {
 #include "media/video/display_mode.h"
 #include "ui/script_arguments.h"
 #include "world/game_area.h"
+#include "world/sight_map.h"
 #include "world/velmora.h"
 
 namespace {
@@ -42,8 +43,8 @@ int HarnessArea(lua_State* L) {
     return 1;
 }
 
-// cucumber_member(slot): the world point, sequence and area of the party member in that
-// portrait slot; nothing when the slot is empty.
+// cucumber_member(slot): the world point, sequence, area and whether it is one of the area's
+// viewers, of the party member in that portrait slot; nothing when the slot is empty.
 int HarnessMember(lua_State* L) {
     CVelGame* game = HarnessGame();
     const int slot = int(luaL_checkinteger(L, 1));
@@ -53,11 +54,10 @@ int HarnessMember(lua_State* L) {
     lua_pushinteger(L, member->m_pos.x);
     lua_pushinteger(L, member->m_pos.y);
     lua_pushinteger(L, member->m_sequence);
-    if (member->m_pArea != nullptr) {
-        lua_pushstring(L, member->m_pArea->m_resName.GetText().c_str());
-        return 4;
-    }
-    return 3;
+    if (member->m_pArea == nullptr) return 3;
+    lua_pushstring(L, member->m_pArea->m_resName.GetText().c_str());
+    lua_pushboolean(L, member->m_pArea->m_cSightMap.IsViewer(member->m_id));
+    return 5;
 }
 
 // cucumber_click_world(x, y): a left click on that world point of the visible area; the logical
