@@ -1,9 +1,12 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
 -- step of character generation, the first frame in the sample's start area, a walk to a clicked
--- point. Each stage prints a "ROAD:" line that the test reads and asks for the engine's own
--- screenshot of its frame.
+-- point, game time with Space pausing and resuming it, and the quit menu. Each stage prints a
+-- "ROAD:" line that the test reads; the stages that show something new ask for the engine's own
+-- screenshot of their frame.
 local frames, stage, wait, index = 0, 'start', 0, 1
-local startX, startY
+local startX, startY, startFrame, startTicks, pausedTicks
+-- The script clock counts 2 x 30 a game tick.
+local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
 
 -- Character generation, as the sample menus' buttons call it: each names the step it expects.
@@ -91,6 +94,7 @@ function stages.world()
                         viewer and 'a viewer' or 'not a viewer'))
     cucumber_screenshot()
     wait = 0
+    startFrame, startTicks = frames, ticks()
     return 'click'
 end
 
@@ -107,17 +111,47 @@ function stages.walk()
     -- Sequence 10 is the walk; the walk is over once the member has moved and stands.
     if moved and sequence ~= 10 then
         print(string.format('ROAD: walked from %d,%d to %d,%d clicking %d,%d', startX, startY, x, y, walkX, walkY))
+        print(string.format('ROAD: time %d frames %d', ticks() - startTicks, frames - startFrame))
         cucumber_screenshot()
         wait = 0
-        return 'quit'
+        return 'pause'
     end
     if wait > 900 then return finish(string.format('gave up: the walk stands at %d,%d', x, y)) end
 end
 
-function stages.quit()
-    -- One more frame so that the last screenshot is written.
+-- Space pauses: over twenty frames no game time passes; Space again and it goes on.
+function stages.pause()
     wait = wait + 1
-    if wait > 2 then return finish('quit') end
+    if wait == 1 then Velmora_PressKeyboardButton('space') end
+    if wait == 5 then pausedTicks = ticks() end
+    if wait == 25 then
+        print(string.format('ROAD: paused %d', ticks() - pausedTicks))
+        Velmora_PressKeyboardButton('space')
+    end
+    if wait == 30 then pausedTicks = ticks() end
+    if wait == 50 then
+        print(string.format('ROAD: resumed %d', ticks() - pausedTicks))
+        wait = 0
+        return 'quit'
+    end
+end
+
+-- The action bar's quit button opens the quit menu; its Yes ends the engine.
+function stages.quit()
+    wait = wait + 1
+    if wait == 1 then
+        local quit = Velmora_GetMenuItemByName('actionbarQuit')
+        if quit == nil then return finish('gave up: no quit button on the action bar') end
+        Velmora_ClickItem(quit)
+    end
+    -- The menu is the overlay: a click on its Yes where it is not shown would land in the world.
+    if wait == 5 then
+        local yes = Velmora_FindUIItemByName('quitYes')
+        if yes == nil then return finish('gave up: no quit menu') end
+        print('ROAD: quit menu')
+        Velmora_ClickItem(yes)
+    end
+    if wait > 60 then return finish('gave up: the engine did not quit') end
 end
 
 function tick_cucumber()

@@ -1,7 +1,7 @@
 // The first road through the engine, played by the real executable in a copy of the sample
 // installation, headless: the harness script beside this file drives it from the start menu
-// through character generation into the sample's start area and walks the party member to a
-// clicked point. The engine's state at each stage comes back in the harness's lines; the engine's
+// through character generation into the sample's start area, walks the party member to a clicked
+// point, pauses and resumes game time and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's
 // own screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
 
@@ -107,7 +107,22 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     const int centreX = clickX / 16 * 16 + 8, centreY = clickY / 12 * 12 + 6;
     EXPECT_LE(std::abs(toX - centreX), 4) << line;
     EXPECT_LE(std::abs(toY - centreY), 3) << line;
-    EXPECT_NE(out.find("ROAD: quit"), std::string::npos) << out;
+    // One game tick every second frame.
+    ASSERT_TRUE(ReadLine(out, "ROAD: time ", line)) << out;
+    int ticks = 0, frames = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d frames %d", &ticks, &frames), 2) << line;
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(std::abs(ticks - frames / 2), 2) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
+    EXPECT_EQ(line, "0") << "game time passed while paused";
+    ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
+    EXPECT_GT(std::atoi(line.c_str()), 0) << "game time stood after Space again";
+    // The quit menu's Yes ends the engine the orderly way, which writes the settings.
+    EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
+    bool settings = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
+        if (entry.path().filename() == "Vastel.lua" && fs::file_size(entry.path()) > 0) settings = true;
+    EXPECT_TRUE(settings) << "no settings written under " << home.path();
 
     // The screenshots, in the order taken, where the log says.
     fs::path folder;
