@@ -26,19 +26,22 @@ benchmarks=(
   "area_update|area update time /|ratio printed, no aim set"
   "script_schedule|scheduled script time /|% of a 25 ms frame|ratio and frame share printed, no aim set"
   "net_session|^messages per second|/ plain ENet|rates and ratio printed, no aim set"
-  "path_search|path search time /|node pool:|ratio printed, no aim set; the node pool does not grow"
+  "path_search|path search time /|nodes a second on|node pool:|nodes a second: at least 0.5 of plain A*; the node pool does not grow"
   "tile_pass|tile pass / direct quads|ratio printed, no aim set"
   "sight_map|viewer move time /|ratio printed, no aim set"
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
+  "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"
 )
 
 table=""
 failed=0
 for entry in "${benchmarks[@]}"; do
-  IFS='|' read -r name pattern aim more <<<"$entry"
-  # archive_read has two patterns: the last field is always the aim.
-  if [ -n "${more:-}" ]; then pattern="$pattern|$aim"; aim="$more"; fi
+  # The first field is the name and the last the aim; those between are the patterns.
+  IFS='|' read -r -a fields <<<"$entry"
+  name=${fields[0]}
+  aim=${fields[${#fields[@]}-1]}
+  pattern=$(IFS='|'; echo "${fields[*]:1:${#fields[@]}-2}")
   exe=build/bench/bench/bench_$name
   echo "== bench_$name" >&2
   if ! "$exe" >"$results/$name.txt" 2>&1; then

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_gl.h"
 #include "time_reporter.h"
 #include "core/types/rectangle.h"
 #include "media/image/cell_image.h"
@@ -30,10 +31,6 @@
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace {
 
 constexpr int kWidth = 1024;
@@ -47,20 +44,6 @@ SDL_Window* g_window = nullptr;
 CCellAnimation g_animation;
 CCellImage g_cell;
 std::vector<std::vector<uint32_t>> g_decoded;  // each frame's block as the cell draw decodes it
-
-bool RegisterShaders() {
-    for (const char* name : {"vpDraw", "vpYUV", "fpDraw", "fpTone", "fpYUV", "fpYUVGRY", "fpSprite", "fpFONT",
-                             "fpSELECT", "fpSEAM"}) {
-        std::ifstream in(std::string(BENCH_SOURCE_DIR "/sample/override/") + name + ".glsl", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string bytes = text.str();
-        if (bytes.empty()) return false;
-        CResource* r = dimmFindResource(CResourceName(name), 1029, true);
-        dimmSetResourceData(r, const_cast<char*>(bytes.data()), int(bytes.size()), true, false);
-    }
-    return true;
-}
 
 // Circles that grow over the animation with the frame number written over them: long runs of the
 // transparent index around opaque shapes, as creature cells have.
@@ -84,25 +67,8 @@ std::vector<uint8_t> MakeAnimation() {
 }
 
 bool Setup() {
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
-        dlopen(path, RTLD_NOW | RTLD_NODELETE);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    g_window = SDL_CreateWindow("cell bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!g_window || !SDL_GL_CreateContext(g_window)) return false;
-    if (!RegisterShaders() || !RenderInit(g_window)) return false;
-    RenderResize(kWidth, kHeight, false);
-    RenderSetViewportRect(0, 0, kWidth, kHeight);
-    RenderSetOrtho(0, kWidth, kHeight, 0, 0);
-    // Pictures in the upload order, as the video mode packs them.
-    if (RenderGetBgra()) {
-        g_imageDisplay.m_nRedShift = 16;
-        g_imageDisplay.m_nBlueShift = 0;
-    }
+    g_window = OpenBenchWindow("cell bench", kWidth, kHeight);
+    if (g_window == nullptr) return false;
 
     const std::vector<uint8_t> bytes = MakeAnimation();
     void* copy = std::malloc(bytes.size());

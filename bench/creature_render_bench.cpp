@@ -26,6 +26,8 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
 #include "resources/resource.h"
+#include "bench_figure.h"
+#include "bench_gl.h"
 #include "time_reporter.h"
 #include "world/game_area.h"
 #include "world/sight_map.h"
@@ -33,101 +35,23 @@
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace {
 
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kCreatures = 300;
-constexpr int kFrameW = 40, kFrameH = 64;
 
 SDL_Window* g_window = nullptr;
-CCellAnimation g_animation;
-CCellImage g_cell;
 CDisplayMode g_display;
 std::unique_ptr<CGameArea> g_area;
 std::vector<std::unique_ptr<CGameSprite>> g_creatures;
 
-// The standing figure every creature shows: one cell drawn as the animation types draw.
-class CStandingBody : public CCreatureAnimation {
-public:
-    int32_t GetFrameExtent(CRectangle& rect, CPosition& centre, int32_t) override {
-        return GetFrameExtentOf(g_cell, rect, centre);
-    }
-    void GetBoundingRect(CRectangle& rect, const CPosition& p, const CPosition& c, int32_t h, int32_t w,
-                         int32_t hh) override {
-        rect = CRectangle{p.x - c.x, p.y - c.y - h, p.x - c.x + w, p.y - c.y - h + hh};
-    }
-    void Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point, const CPosition& centre,
-                uint32_t flags, uint32_t tint, const CRectangle&, int32_t, int32_t, int32_t height,
-                int32_t translucency) override {
-        const uint32_t f = flags | (translucency != 0 ? 0x82u : 0x1u);
-        if (!view->BeginCellDraw(frame, f, point, centre) || !view->SetDrawClip(frame, f)) return;
-        g_cell.SetTintColor(tint);
-        view->DrawCell(g_cell, centre.x, centre.y, f, translucency);
-        view->EndCellDraw(f, nullptr, CPosition{});
-        view->DrawImageMirrored(frame, point.x, point.y - height, centre.x, centre.y, f, frame);
-    }
-};
-
-bool RegisterShaders() {
-    for (const char* name : {"vpDraw", "vpYUV", "fpDraw", "fpTone", "fpYUV", "fpYUVGRY", "fpSprite", "fpFONT",
-                             "fpSELECT", "fpSEAM"}) {
-        std::ifstream in(std::string(BENCH_SOURCE_DIR "/sample/override/") + name + ".glsl", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string bytes = text.str();
-        if (bytes.empty()) return false;
-        CResource* r = dimmFindResource(CResourceName(name), 1029, true);
-        dimmSetResourceData(r, const_cast<char*>(bytes.data()), int(bytes.size()), true, false);
-    }
-    return true;
-}
-
-// A figure: a body ellipse and a head over a transparent background.
-std::vector<uint8_t> MakeAnimation() {
-    CCellAnimationSource s;
-    s.m_palette = MakeRampPalette();
-    CCellFrameSource f;
-    f.m_nWidth = kFrameW;
-    f.m_nHeight = kFrameH;
-    f.m_nCenterX = kFrameW / 2;
-    f.m_nCenterY = kFrameH - 4;
-    f.m_pixels.assign(size_t(kFrameW) * kFrameH, 0);
-    FillCircle(f.m_pixels, kFrameW, kFrameH, kFrameW / 2, kFrameH - 24, 16, 120);
-    FillCircle(f.m_pixels, kFrameW, kFrameH, kFrameW / 2, 12, 9, 200);
-    s.m_frames.push_back(f);
-    s.m_cycles.push_back({0});
-    return WriteCellAnimation(s);
-}
-
 CPosition PointOf(int i) { return CPosition{30 + (i % 25) * 40, 70 + (i / 25) * 58}; }
 
 bool Setup() {
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
-        dlopen(path, RTLD_NOW | RTLD_NODELETE);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    g_window = SDL_CreateWindow("creature bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!g_window || !SDL_GL_CreateContext(g_window)) return false;
-    if (!RegisterShaders() || !RenderInit(g_window)) return false;
-    RenderResize(kWidth, kHeight, false);
-    RenderSetViewportRect(0, 0, kWidth, kHeight);
-    RenderSetOrtho(0, kWidth, kHeight, 0, 0);
-    if (RenderGetBgra()) {
-        g_imageDisplay.m_nRedShift = 16;
-        g_imageDisplay.m_nBlueShift = 0;
-    }
-    const std::vector<uint8_t> bytes = MakeAnimation();
-    void* copy = std::malloc(bytes.size());
-    std::memcpy(copy, bytes.data(), bytes.size());
-    dimmSetResourceData(&g_animation, copy, int(bytes.size()), false, false);
-    if (!g_animation.Demand()) return false;
-    g_cell.m_animation.Attach(&g_animation);
+    g_window = OpenBenchWindow("creature bench", kWidth, kHeight);
+    if (g_window == nullptr) return false;
+    if (!LoadBenchFigure()) return false;
 
     g_area = std::make_unique<CGameArea>();
     CVelmora& view = g_area->m_cViewport;
@@ -144,7 +68,7 @@ bool Setup() {
         c->m_pos = PointOf(i);
         c->m_nKindTimer = 20;
         c->m_objectSpecifier.m_EA = 2;
-        c->m_animation.m_pAnimation = std::make_unique<CStandingBody>();
+        c->m_animation.m_pAnimation = std::make_unique<CBenchFigure>();
         g_creatures.push_back(std::move(c));
     }
     return true;
@@ -167,7 +91,7 @@ void BM_DirectCells(benchmark::State& state) {
     CVelmora& view = g_area->m_cViewport;
     CRectangle frame;
     CPosition centre;
-    CStandingBody body;
+    CBenchFigure body;
     body.GetFrameExtent(frame, centre, 0);
     for (auto _ : state) {
         RenderClear();
@@ -175,8 +99,8 @@ void BM_DirectCells(benchmark::State& state) {
             const CPosition point = PointOf(i);
             const uint32_t flags = 0x20001;
             if (!view.BeginCellDraw(frame, flags, point, centre) || !view.SetDrawClip(frame, flags)) continue;
-            g_cell.SetTintColor(0xFFFFFF);
-            view.DrawCell(g_cell, centre.x, centre.y, flags, 0);
+            BenchFigureCell().SetTintColor(0xFFFFFF);
+            view.DrawCell(BenchFigureCell(), centre.x, centre.y, flags, 0);
             view.EndCellDraw(flags, nullptr, CPosition{});
             view.DrawImageMirrored(frame, point.x, point.y, centre.x, centre.y, flags, frame);
         }
@@ -209,7 +133,7 @@ int main(int argc, char** argv) {
                     render, direct, render / direct);
     g_creatures.clear();
     g_area.reset();
-    g_cell.m_animation.Release();
+    ReleaseBenchFigure();
     RenderReleaseDeviceTextures();
     benchmark::Shutdown();
     return 0;

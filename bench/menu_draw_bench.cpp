@@ -33,16 +33,13 @@ extern "C" {
 #include "resources/image/cell_animation.h"
 #include "resources/media/resource_font.h"
 #include "resources/resource_name.h"
+#include "bench_gl.h"
 #include "time_reporter.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_parse.h"
 #include "ui/menus/menu_table.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
 
 namespace {
 
@@ -75,28 +72,11 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 bool Setup() {
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
-        dlopen(path, RTLD_NOW | RTLD_NODELETE);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    g_window = SDL_CreateWindow("menu bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!g_window || !SDL_GL_CreateContext(g_window)) return false;
-    for (const char* name : {"vpDraw", "vpYUV", "fpDraw", "fpTone", "fpYUV", "fpYUVGRY", "fpSprite", "fpFONT",
-                             "fpSELECT", "fpSEAM"})
-        if (!PutResource(name, 1029, ReadBytes(std::string(BENCH_SOURCE_DIR "/sample/override/") + name + ".glsl")))
-            return false;
-    if (!RenderInit(g_window)) return false;
-    RenderResize(kWidth, kHeight, false);
+    g_window = OpenBenchWindow("menu bench", kWidth, kHeight);
+    if (g_window == nullptr) return false;
     RenderSetScreenSize(kWidth, kHeight, kWidth, kHeight);
-    RenderSetViewportRect(0, 0, kWidth, kHeight);
-    RenderSetOrtho(0, kWidth, kHeight, 0, 0);
     g_nLogicalWidth = kWidth;
     g_nLogicalHeight = kHeight;
-    if (RenderGetBgra()) {
-        g_imageDisplay.m_nRedShift = 16;
-        g_imageDisplay.m_nBlueShift = 0;
-    }
 
     CCellAnimationSource cell;
     cell.m_palette = MakeRampPalette();

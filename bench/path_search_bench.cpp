@@ -1,7 +1,8 @@
-// 100 path searches across a generated 320 x 320 search map served by RunPathSearchRequests,
-// against a plain A* over the same cell costs written with std::priority_queue and std::vector;
-// the ratio is printed after the table, with the node pool's size after the first search and at
-// the end (it must not grow after the first search).
+// 100 path searches across a generated 256 x 256 search map with walls served by
+// RunPathSearchRequests, against a plain textbook A* over the same cell costs written with
+// std::priority_queue and std::vector. Printed after the table: the time ratio, the nodes each
+// expands a second and their ratio, and the node pool's size after the first search and at the end
+// (it must not grow after the first search).
 #include <SDL_log.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kSize = 320;
+constexpr int kSize = 256;
 constexpr int kSearches = 100;
 
 struct SPair {
@@ -55,7 +56,7 @@ void NoLog(void*, int, SDL_LogPriority, const char*) {}
 void MakeMap() {
     EngineSeed(2024);
     g_classes.assign(size_t(kSize) * kSize, 1);
-    for (int i = 0; i < 420; ++i) {
+    for (int i = 0; i < 270; ++i) {
         const int w = 2 + EngineRand() % 12, h = 2 + EngineRand() % 12;
         const int x0 = EngineRand() % (kSize - w), y0 = EngineRand() % (kSize - h);
         for (int y = y0; y < y0 + h; ++y)
@@ -127,21 +128,28 @@ public:
             r->m_nNodeLimitSecondary = r->m_nNodeLimitSecondaryExtended = CPathSearch::kMaxNodes;
             const CPosition point{p.tx * 16 + 8, p.ty * 12 + 6};
             r->SetTargetPoints(std::span<const CPosition>(&point, 1));
-            m_app->GetGame()->QueuePathSearchRequest(r.get());
             requests.push_back(std::move(r));
         }
-        RunPathSearchRequests();
-        for (const auto& r : requests) m_nLength += r->m_nPathLength;
+        // One at a time, so that each search's node count can be read.
+        for (const auto& r : requests) {
+            m_app->GetGame()->QueuePathSearchRequest(r.get());
+            RunPathSearchRequests();
+            m_nNodes += m_app->GetGame()->m_pPathSearch->m_nNodesCounted;
+            m_nLength += r->m_nPathLength;
+        }
     }
 
     std::unique_ptr<CVastelHollin> m_app;
     CGameArea* m_area = nullptr;
     int32_t m_searcher = -1;
     int64_t m_nLength = 0;
+    int64_t m_nNodes = 0;
 };
 
 // Octile A* with the same integer costs (5 straight, 7 diagonal, times the entered cell's cost).
-int64_t PlainSearch(const std::vector<uint8_t>& cost, const SPair& p, std::vector<int32_t>& g, std::vector<uint8_t>& closed) {
+// Nodes counts each node given a better cost, as the engine's search counts them.
+int64_t PlainSearch(const std::vector<uint8_t>& cost, const SPair& p, std::vector<int32_t>& g, std::vector<uint8_t>& closed,
+                    int64_t& nodes) {
     std::fill(g.begin(), g.end(), INT32_MAX);
     std::fill(closed.begin(), closed.end(), 0);
     auto h = [&](int x, int y) {
@@ -170,6 +178,7 @@ int64_t PlainSearch(const std::vector<uint8_t>& cost, const SPair& p, std::vecto
                 const int32_t ng = g[size_t(cell)] + c * (dx != 0 && dy != 0 ? 7 : 5);
                 if (ng >= g[size_t(next)]) continue;
                 g[size_t(next)] = ng;
+                ++nodes;
                 open.emplace(ng + h(nx, ny), next);
             }
     }
@@ -178,6 +187,8 @@ int64_t PlainSearch(const std::vector<uint8_t>& cost, const SPair& p, std::vecto
 
 int32_t g_poolAfterFirst = -1;
 int32_t g_poolAtEnd = -1;
+double g_engineNodesPerServe = 0;
+double g_plainNodesPerServe = 0;
 
 void PathSearch_RunPathSearchRequests(benchmark::State& state) {
     CSearchFixture fixture;
@@ -186,6 +197,7 @@ void PathSearch_RunPathSearchRequests(benchmark::State& state) {
         if (g_poolAfterFirst < 0) g_poolAfterFirst = CPathSearch::GetPoolCapacity();
     }
     g_poolAtEnd = CPathSearch::GetPoolCapacity();
+    if (state.iterations() > 0) g_engineNodesPerServe = double(fixture.m_nNodes) / double(state.iterations());
     benchmark::DoNotOptimize(fixture.m_nLength);
     state.SetItemsProcessed(state.iterations() * kSearches);
 }
@@ -195,9 +207,10 @@ void PathSearch_PlainAStar(benchmark::State& state) {
     for (size_t i = 0; i < cost.size(); ++i) cost[i] = CPathGrid::kWalkTable[g_classes[i]];
     std::vector<int32_t> g(cost.size());
     std::vector<uint8_t> closed(cost.size());
-    int64_t total = 0;
+    int64_t total = 0, nodes = 0;
     for (auto _ : state)
-        for (const SPair& p : g_pairs) total += PlainSearch(cost, p, g, closed);
+        for (const SPair& p : g_pairs) total += PlainSearch(cost, p, g, closed, nodes);
+    if (state.iterations() > 0) g_plainNodesPerServe = double(nodes) / double(state.iterations());
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kSearches);
 }
@@ -215,6 +228,15 @@ int main(int argc, char** argv) {
     const bool ran = RunWithTimes(argc, argv, reporter);
     if (ran) {
         reporter.PrintRatio("path search time / plain A* time", "PathSearch_RunPathSearchRequests", "PathSearch_PlainAStar");
+        // Adjusted CPU times are in milliseconds per serve of the hundred searches.
+        const double engineMs = reporter.m_times["PathSearch_RunPathSearchRequests"];
+        const double plainMs = reporter.m_times["PathSearch_PlainAStar"];
+        if (engineMs > 0 && plainMs > 0 && g_plainNodesPerServe > 0) {
+            const double engineRate = g_engineNodesPerServe / engineMs * 1000.0;
+            const double plainRate = g_plainNodesPerServe / plainMs * 1000.0;
+            std::printf("nodes a second on %d x %d: path search %.0f, plain A* %.0f; path search / plain A*: %.2f\n",
+                        kSize, kSize, engineRate, plainRate, engineRate / plainRate);
+        }
         if (g_poolAfterFirst >= 0)
             std::printf("node pool: %d nodes after the first serve, %d at the end (%s)\n", g_poolAfterFirst, g_poolAtEnd,
                         g_poolAtEnd == g_poolAfterFirst ? "no growth" : "GREW");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_gl.h"
 #include "time_reporter.h"
 #include "media/video/display_mode.h"
 #include "media/video/gl_backend.h"
@@ -31,10 +32,6 @@
 #include "writers/image_writers.h"
 #include "writers/tile_map_writer.h"
 
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
-}
-
 namespace {
 
 constexpr int kWidth = 1920;
@@ -49,70 +46,12 @@ CTileTextureCache g_cache;
 CResourceTileMap g_map;
 CVelmora* g_view = nullptr;
 
-bool RegisterShaders() {
-    for (const char* name : {"vpDraw", "vpYUV", "fpDraw", "fpTone", "fpYUV", "fpYUVGRY", "fpSprite", "fpFONT",
-                             "fpSELECT", "fpSEAM"}) {
-        std::ifstream in(std::string(BENCH_SOURCE_DIR "/sample/override/") + name + ".glsl", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string bytes = text.str();
-        if (bytes.empty()) return false;
-        CResource* r = dimmFindResource(CResourceName(name), 1029, true);
-        dimmSetResourceData(r, const_cast<char*>(bytes.data()), int(bytes.size()), true, false);
-    }
-    return true;
-}
-
-// 100 palette tiles of noise, and a map whose cells take them in a pattern.
-bool RegisterArea() {
-    std::vector<uint8_t> tiles;
-    for (int t = 0; t < kTiles; ++t) {
-        std::vector<uint8_t> palette(1024);
-        for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) palette[size_t(i) * 4 + size_t(c)] = uint8_t((i * (c + 1) + t * 37) & 0xFF);
-        std::vector<uint8_t> pixels(64 * 64);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 2654435761u + size_t(t)) >> 24);
-        const std::vector<uint8_t> tile = MakePaletteTile(palette, pixels);
-        tiles.insert(tiles.end(), tile.begin(), tile.end());
-    }
-    const std::vector<uint8_t> set = WriteTileSet(tiles, kTiles, 5120);
-    CResource* r = dimmFindResource(CResourceName("BENCHTIS"), 1003, true);
-    dimmSetResourceData(r, const_cast<uint8_t*>(set.data()), int(set.size()), true, false);
-
-    STileMapSource s;
-    STileMapOverlaySource base;
-    base.m_nWidth = kColumns, base.m_nHeight = kRows;
-    base.m_tileSet = "BENCHTIS";
-    for (int i = 0; i < kColumns * kRows; ++i) {
-        STileMapEntry e;
-        e.m_nFirstLookup = uint16_t(i);
-        e.m_nLookupCount = 1;
-        base.m_entries.push_back(e);
-        base.m_lookup.push_back(uint16_t((i * 7) % kTiles));
-    }
-    s.m_overlays = {base};
-    const std::vector<uint8_t> map = WriteTileMap(s);
-    void* bytes = std::malloc(map.size());
-    std::memcpy(bytes, map.data(), map.size());
-    dimmSetResourceData(&g_map, bytes, int(map.size()), false, false);
-    return g_map.Demand() != nullptr;
-}
-
 bool Setup() {
-    for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
-        dlopen(path, RTLD_NOW | RTLD_NODELETE);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    g_window = SDL_CreateWindow("tile pass bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!g_window || !SDL_GL_CreateContext(g_window)) return false;
-    if (!RegisterShaders() || !RenderInit(g_window)) return false;
-    RenderResize(kWidth, kHeight, false);
-    RenderSetViewportRect(0, 0, kWidth, kHeight);
-    RenderSetOrtho(0, kWidth, kHeight, 0, 0);
+    g_window = OpenBenchWindow("tile pass bench", kWidth, kHeight);
+    if (g_window == nullptr) return false;
     g_nLogicalWidth = kWidth;
     g_nLogicalHeight = kHeight;
-    if (!RegisterArea() || !g_cache.Create()) return false;
+    if (!RegisterNoiseTileMap("BENCHTIS", kColumns, kRows, kTiles, g_map) || !g_cache.Create()) return false;
     g_view = new CVelmora;
     if (!g_view->LoadTileSet(&g_map, 0, 1) || !g_view->SetTileTextureCache(&g_cache) ||
         !g_view->SetInitialScreenRect(CRectangle{0, 0, kWidth, kHeight}))

@@ -317,6 +317,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         creature->ApplySavedCharacterRecord(c.m_record, false, showProgress);
         creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
         m_lstGlobalCreatures.AddTail(AsValue(creature->m_id));
+        creature->m_bGlobal = 1;
         if (creature->m_objectSpecifier.m_EA == kFamiliarAllegiance) AddFamiliar(creature->m_id);
         capExperience(*creature);
         nameCreature(*creature);
@@ -337,6 +338,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         m_bLoadingPartyMember = 0;
         if (creature == nullptr) continue;
         creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
+        creature->m_bGlobal = 1;
         const int slot = int(i) < kPortraitPlaces ? int(i) : -1;
         if (slot >= 0) m_aPartyIds[slot] = creature->m_id;
         if (c.m_record.m_wPortraitSlot < kPortraitPlaces && partyCount < kPortraitPlaces) {

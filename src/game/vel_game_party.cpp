@@ -77,6 +77,7 @@ int CVelGame::AddCharacterToParty(int32_t id, int portraitSlot) {
             partySlot = id;
             break;
         }
+    creature->m_bGlobal = 1;
     creature->SetSoundChannels();
     creature->m_interactionDialog = CResourceName(GetRuleBook().GetInteractionDialogFile(creature->m_scriptName));
     UpdatePortraitOnScreens(slot, true);

@@ -100,6 +100,8 @@ void CVelGame::RebuildPartySlots() {
             settings.SetCharacterStatus(count, taken ? 11 : 12, true, false);
             settings.m_characterReady[count] = 1;
         }
+        // A party member belongs to the game, not to the area it stands in.
+        member->m_bGlobal = 1;
         CPartyMemberStatistics& statistics = member->m_partyStatistics;
         if (!statistics.m_bInParty) {
             statistics.m_bInParty = 1;

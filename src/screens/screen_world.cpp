@@ -307,10 +307,22 @@ bool CScreenWorld::SelectionModeEnabled() const {
 
 void CScreenWorld::DrawFrameTimes() {}
 
-void CScreenWorld::TogglePauseGame(int, int, void*, int, int) {
+void CScreenWorld::TogglePauseGame(int flag, int, void*, int, int) {
     CVelGame* game = Game();
     if (game == nullptr || !game->m_bGameInProgress) return;
-    game->m_bPaused = !game->m_bPaused;
+    // A cutscene holds the pause as it is.
+    if (IsSpecialState(game->m_nInterfaceState)) return;
+    // The pause stops the game clock; lifting it lets time run again. The request to the host, the
+    // change sent to the other players and the pause text come with the session's pause messages.
+    if (game->m_bPaused) {
+        game->m_bPaused = 0;
+        m_bHardPaused = 0;
+        game->m_worldTimer.StartTime();
+    } else {
+        game->m_worldTimer.StopTime();
+        game->m_bPaused = 1;
+        if (flag != 0) m_bHardPaused = 1;
+    }
 }
 
 void CScreenWorld::ApplyInterfaceHiding() {

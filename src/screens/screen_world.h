@@ -63,6 +63,9 @@ public:
     int WantsMButton() override { return 1; }
     int WantsRButton() override { return 1; }
     int WantsMouseWheel() override { return 1; }
+    // Key presses and releases: the key trigger, bindings and the fixed keys.
+    void OnKeyDown(int count) override;
+    void OnKeyUp(int count) override;
     void OnMouseMove(int x, int y) override;
     void OnLButtonDblClk(int x, int y) override;
     void OnLButtonDown(int x, int y) override;

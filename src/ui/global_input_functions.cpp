@@ -23,8 +23,9 @@ uint32_t WindowId(const CDisplayMode* display) {
     return window != nullptr ? SDL_GetWindowID(window) : 0;
 }
 
-// A left press and its release at a logical point.
-void PostClick(int x, int y) {
+}  // namespace
+
+void UIPostLeftClick(int x, int y) {
     const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     if (display != nullptr) display->LogicalToWindow(x, y);
     SDL_Event event{};
@@ -41,17 +42,19 @@ void PostClick(int x, int y) {
     SDL_PushEvent(&event);
 }
 
+namespace {
+
 // Velmora_ClickItem (item): at the centre of an item that lives and stands in a menu.
 int Velmora_ClickItem(lua_State* L) {
     const CUIMenuItem* item = ScriptArgItem(L, 1);
     if (item == nullptr || item->m_pMenu == nullptr) return 0;
     const UIRect rect = UIGetItemScreenRect(*item, UIGetMenuInputRect(*item->m_pMenu, UIGetSafeZone()));
-    PostClick(int(int64_t(rect.x) + rect.width / 2), int(int64_t(rect.y) + rect.height / 2));
+    UIPostLeftClick(int(int64_t(rect.x) + rect.width / 2), int(int64_t(rect.y) + rect.height / 2));
     return 0;
 }
 
 int Velmora_ClickScreen(lua_State*) {
-    PostClick(int(g_nLogicalWidth) / 2, int(g_nLogicalHeight) / 2);
+    UIPostLeftClick(int(g_nLogicalWidth) / 2, int(g_nLogicalHeight) / 2);
     return 0;
 }
 

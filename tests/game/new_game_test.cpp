@@ -192,6 +192,9 @@ TEST_F(NewGameTest, RebuildCompactsBothArraysAndAStaleIdCountsAsEmpty) {
     EXPECT_EQ(g.m_nCharacterCount, 2);
     EXPECT_EQ(a->m_partyStatistics.m_nJoinTime, 700u) << "the in-party clock starts";
     EXPECT_EQ(b->m_partyStatistics.m_nJoinTime, 5u) << "once";
+    // Members belong to the game: placed in an area they become its viewers, and no removal time
+    // or area change takes them.
+    EXPECT_TRUE(a->m_bGlobal && b->m_bGlobal);
 }
 
 TEST_F(NewGameTest, OnAHostOnlyTakenSlotsJoinAndTheirSettingsMoveAlong) {

@@ -124,6 +124,7 @@ TEST_F(PartyRosterTest, AnAllyOrFamiliarThatJoinsLeavesItsListFirstAndSlotNineMe
     Game().m_lstGlobalCreatures.AddTail(IdValue(ally->m_id));
 
     EXPECT_EQ(Game().AddCharacterToParty(ally->m_id, 9), 1);
+    EXPECT_TRUE(ally->m_bGlobal);
     EXPECT_FALSE(Game().IsAlly(ally->m_id));
     EXPECT_TRUE(Game().m_lstGlobalCreatures.IsEmpty());
     EXPECT_EQ(Game().m_aPortraitIds[1], ally->m_id);

@@ -7,13 +7,18 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/app/engine_events.h"
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
+#include "media/video/display_mode.h"
 #include "platform/touch_gestures.h"
 #include "screens/screen_map.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_stack.h"
 #include "world/game_area.h"
 #include "world/velmora.h"
 #include "world_fixture.h"
@@ -263,6 +268,97 @@ TEST_F(WorldInputTest, ARenderDeviceResetReleasesTheTileTextures) {
     EXPECT_EQ(cache.m_slots[3].m_nTexture, 0);
     EXPECT_EQ(cache.m_slots[3].m_nTile, -1);
     EXPECT_EQ(cache.m_slots[9].m_nTexture, 0);
+}
+
+}  // namespace test
+
+namespace test {
+
+class WorldKeysTest : public WorldInputTest {
+protected:
+    void Key(bool down, SDL_Keycode key) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+        Pump();
+    }
+    void Press(SDL_Keycode key) {
+        Key(true, key);
+        Key(false, key);
+    }
+};
+
+// Space pauses the running game and stops its clock, and again lets it run; during a cutscene or
+// with the container panel's menu up it does nothing. A bound key runs its binding instead.
+TEST_F(WorldKeysTest, SpacePausesAndResumesTheGameClock) {
+    CVelGame& game = Game();
+    game.m_bGameInProgress = 1;
+    game.m_nInterfaceState = 1;
+    game.m_worldTimer.StartTime();
+    Press(SDLK_SPACE);
+    EXPECT_TRUE(game.m_bPaused);
+    EXPECT_FALSE(game.m_worldTimer.m_bActive);
+    EXPECT_TRUE(World().GetHardPaused());
+    Press(SDLK_SPACE);
+    EXPECT_FALSE(game.m_bPaused);
+    EXPECT_TRUE(game.m_worldTimer.m_bActive);
+
+    game.m_nInterfaceState = CScreenWorld::kStateCutscene;
+    Press(SDLK_SPACE);
+    EXPECT_FALSE(game.m_bPaused) << "a cutscene holds the pause as it is";
+    game.m_nInterfaceState = 1;
+    UIPushMenu("WORLD_CONTAINER");
+    Press(SDLK_SPACE);
+    UIPopMenu("WORLD_CONTAINER");
+    EXPECT_FALSE(game.m_bPaused) << "not over the container panel";
+
+    // Bound to the pause command, 'p' pauses; Space, bound to nothing, still does.
+    ASSERT_TRUE(game.SetKeyBinding('p', 33));
+    Press('p');
+    EXPECT_TRUE(game.m_bPaused);
+    Press(SDLK_SPACE);
+    EXPECT_FALSE(game.m_bPaused);
+}
+
+// Print Screen asks for a screenshot in every regime but a cutscene's; the arrows join and leave
+// the keyboard scroll direction as the table of directions says.
+TEST_F(WorldKeysTest, PrintScreenAndTheScrollKeys) {
+    CVelGame& game = Game();
+    if (m_app->GetDisplayMode() == nullptr) m_app->m_pDisplayMode = std::make_unique<CDisplayMode>();
+    CDisplayMode* display = m_app->GetDisplayMode();
+    game.m_nInterfaceState = 0;  // the party takes no orders
+    Press(SDLK_PRINTSCREEN);
+    EXPECT_TRUE(display->m_bScreenshotPending);
+    display->m_bScreenshotPending = false;
+
+    game.m_nInterfaceState = 1;
+    struct Case {
+        std::vector<std::pair<bool, SDL_Keycode>> keys;
+        int32_t direction;
+    };
+    const Case cases[] = {
+        {{{true, SDLK_UP}}, 1},
+        {{{true, SDLK_UP}, {true, SDLK_RIGHT}}, 2},
+        {{{true, SDLK_UP}, {true, SDLK_RIGHT}, {false, SDLK_UP}}, 3},
+        {{{true, SDLK_DOWN}, {true, SDLK_LEFT}}, 6},
+        {{{true, SDLK_LEFT}, {false, SDLK_LEFT}}, 0},
+        {{{true, SDLK_KP_9}}, 2},
+        {{{true, SDLK_KP_9}, {false, SDLK_KP_3}}, 2},
+        {{{true, SDLK_KP_9}, {false, SDLK_KP_9}}, 0},
+    };
+    for (const Case& c : cases) {
+        m_area->m_nKeyScrollDirection = 0;
+        for (const auto& [down, key] : c.keys) Key(down, key);
+        EXPECT_EQ(m_area->m_nKeyScrollDirection, c.direction) << c.keys.size() << " keys, first " << c.keys[0].second;
+        // Every key comes up again before the next case, as a keyboard's do.
+        for (const auto& [down, key] : c.keys)
+            if (down) Key(false, key);
+    }
+    Press(SDLK_PRINTSCREEN);
+    EXPECT_TRUE(display->m_bScreenshotPending);
+    display->m_bScreenshotPending = false;
 }
 
 }  // namespace test

@@ -100,6 +100,7 @@ void StartTestHarness() {
     lua_setfield(L, -2, "lpeg");
     lua_pop(L, 2);
 
+    RegisterTestHarnessFunctions(L);
     RunText(L, "io = {output = function() end}");
     RunText(L, "os = {getenv = function(arg) return nil end}");
 

@@ -11,6 +11,8 @@ bool LoadEngineSettings();
 // MIME-core openers preloaded, stand-ins for io and os, `contentPath`, and cucumber.lua from
 // CUCUMBER_TEST_ROOT or the home folder's tests/.
 void StartTestHarness();
+// The harness's own functions (screenshot, visible area, party positions, a click on the world).
+void RegisterTestHarnessFunctions(struct lua_State* L);
 
 // "Fatal Error" / "Out of memory - aborting"; returns 0.
 int ShowOutOfMemoryBox();

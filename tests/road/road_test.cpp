@@ -1,0 +1,147 @@
+// The first road through the engine, played by the real executable in a copy of the sample
+// installation, headless: the harness script beside this file drives it from the start menu
+// through character generation into the sample's start area, walks the party member to a clicked
+// point, pauses and resumes game time and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's
+// own screenshot of each stage must show something and differ from the one before.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "support/mesa_modules.h"
+#include "support/temp_dir.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SShot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+SShot ReadShot(const fs::path& path) {
+    SShot shot;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
+    if (pixels == nullptr) return shot;
+    shot.pixels.assign(pixels, pixels + size_t(shot.width) * size_t(shot.height) * 4);
+    stbi_image_free(pixels);
+    return shot;
+}
+
+// The number of distinct colours among a sample of the pixels: a blank frame has one.
+size_t Colours(const SShot& shot) {
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i + 3 < shot.pixels.size(); i += 4 * 97) {
+        const uint32_t c = uint32_t(shot.pixels[i]) | uint32_t(shot.pixels[i + 1]) << 8 | uint32_t(shot.pixels[i + 2]) << 16;
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+        if (seen.size() > 16) break;
+    }
+    return seen.size();
+}
+
+bool ReadLine(const std::string& out, const char* prefix, std::string& rest) {
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) return false;
+    const size_t begin = at + std::string(prefix).size();
+    rest = out.substr(begin, out.find('\n', begin) - begin);
+    return true;
+}
+
+TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
+    test::TempDir install, home;
+    std::error_code ec;
+    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    test::ChildProcess child;
+    const std::vector<std::string> environment = {
+        "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
+        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" TEST_SOURCE_DIR "/tests/road",
+        "LD_PRELOAD=" + test::MesaPreload()};
+    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+                            install.path(), environment));
+    const int status = child.Wait(240000);
+    const std::string& out = child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.find("ROAD: gave up"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
+
+    std::string line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: start menu ", line)) << out;
+    ASSERT_TRUE(ReadLine(out, "ROAD: character generation at step ", line)) << out;
+    EXPECT_EQ(line, "0");
+    ASSERT_TRUE(ReadLine(out, "ROAD: area ", line)) << out;
+    char area[16] = {}, memberArea[16] = {};
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%15s member at %d,%d in %15[^,]", area, &x, &y, memberArea), 4) << line;
+    EXPECT_STREQ(area, "SAMPLE");
+    EXPECT_STREQ(memberArea, "SAMPLE");
+    // Its sight circle lifts the fog around it.
+    EXPECT_NE(line.find(", a viewer"), std::string::npos) << line;
+    // The sample's start point.
+    EXPECT_EQ(x, 608);
+    EXPECT_EQ(y, 480);
+    ASSERT_TRUE(ReadLine(out, "ROAD: walked from ", line)) << out;
+    int fromX = 0, fromY = 0, toX = 0, toY = 0, clickX = 0, clickY = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d to %d,%d clicking %d,%d", &fromX, &fromY, &toX, &toY, &clickX, &clickY), 6)
+        << line;
+    // Arrived: within four pixels across and three down of the clicked point's cell centre.
+    const int centreX = clickX / 16 * 16 + 8, centreY = clickY / 12 * 12 + 6;
+    EXPECT_LE(std::abs(toX - centreX), 4) << line;
+    EXPECT_LE(std::abs(toY - centreY), 3) << line;
+    // One game tick every second frame.
+    ASSERT_TRUE(ReadLine(out, "ROAD: time ", line)) << out;
+    int ticks = 0, frames = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d frames %d", &ticks, &frames), 2) << line;
+    EXPECT_GT(frames, 0);
+    EXPECT_LE(std::abs(ticks - frames / 2), 2) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
+    EXPECT_EQ(line, "0") << "game time passed while paused";
+    ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
+    EXPECT_GT(std::atoi(line.c_str()), 0) << "game time stood after Space again";
+    // The quit menu's Yes ends the engine the orderly way, which writes the settings.
+    EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
+    bool settings = false;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
+        if (entry.path().filename() == "Vastel.lua" && fs::file_size(entry.path()) > 0) settings = true;
+    EXPECT_TRUE(settings) << "no settings written under " << home.path();
+
+    // The screenshots, in the order taken, where the log says.
+    fs::path folder;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
+        if (entry.is_directory() && entry.path().filename() == "ScrnShot") folder = entry.path();
+    ASSERT_FALSE(folder.empty()) << "no screenshot folder under " << home.path();
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 4u) << folder;
+    std::printf("road screenshots: %s\n", folder.c_str());
+    SShot previous;
+    for (const fs::path& path : shots) {
+        const SShot shot = ReadShot(path);
+        ASSERT_GT(shot.width, 0) << path;
+        EXPECT_GT(Colours(shot), 1u) << path << " is blank";
+        EXPECT_NE(shot.pixels, previous.pixels) << path << " shows the stage before it";
+        previous = shot;
+    }
+}
+
+}  // namespace
