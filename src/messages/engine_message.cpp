@@ -12,6 +12,7 @@
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_display_text.h"
+#include "messages/message_door.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
@@ -219,6 +220,11 @@ constexpr SMaker kMakers[] = {
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
+    {CMessageOpenDoor::kSubType, &Make<CMessageOpenDoor>},
+    {CMessageDoorState::kSubType, &Make<CMessageDoorState>},
+    {CMessageSetFlashTimer::kSubType, &Make<CMessageSetFlashTimer>},
+    {CMessageSetItemCharges::kSubType, &Make<CMessageSetItemCharges>},
+    {CMessageDisplayStringRefSound::kSubType, &Make<CMessageDisplayStringRefSound>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
