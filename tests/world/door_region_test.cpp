@@ -9,6 +9,7 @@
 #include "rules/item_instance.h"
 #include "scripted_fixture.h"
 #include "support/temp_dir.h"
+#include "writers/item_writer.h"
 #include "world/area_file.h"
 #include "world/area_outline.h"
 #include "world/game_container.h"
@@ -71,6 +72,11 @@ protected:
     void SetUp() override {
         ScriptedTest::SetUp();
         g_nEngineMode = 1;
+        // Item files for the names the tests use, so that their items keep them.
+        const std::vector<uint8_t> item = WriteItemFile(SItemFile{});
+        for (const char* name : {"DOORKEY", "GEMA", "GEMB", "GEMC", "MISC07"})
+            Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+        dimmInit();
     }
     CGameDoor& MakeDoor(const DoorRecordWriter& w) {
         return Place(std::make_unique<CGameDoor>(m_area.get(), w.m_record, w.m_table), 175, 124);
@@ -378,21 +384,22 @@ TEST_F(DoorTest, DoorMessages) {
 TEST_F(DoorTest, TheTileGroupSwitchNeverWritesPastItsTables) {
     CResourceTileMap map;
     // Header 32, overlay 24 at 32 (2 x 1 tiles), tile entries 20 at 56, lookup 4 at 76,
-    // door 26 at 80, cells 4 at 106, polygon 18 at 110, secondary header 20 at 128.
+    // door 26 at 80, polygon 18 at 106, secondary header 20 at 124, the tile cells 4 at the end
+    // (144), so that a run of them reaches past the data.
     std::vector<uint8_t> bytes(148, 0);
     CByteWriter w;
     w.Bytes(reinterpret_cast<const uint8_t*>("WED V1.3"), 8);
-    w.U32(1); w.U32(1); w.U32(32); w.U32(128); w.U32(80); w.U32(106);
+    w.U32(1); w.U32(1); w.U32(32); w.U32(124); w.U32(80); w.U32(144);
     w.U16(2); w.U16(1); w.Bytes(reinterpret_cast<const uint8_t*>("TESTTS\0\0"), 8); w.U16(0); w.U16(0); w.U32(56); w.U32(76);
     for (int i = 0; i < 2; ++i) { w.U16(uint16_t(i)); w.U16(1); w.I16(int16_t(2 + i)); w.U8(0); w.U8(0); w.U16(0); }
     w.U16(0); w.U16(1);
     w.Bytes(reinterpret_cast<const uint8_t*>("DOOR01\0\0"), 8);
-    w.U16(0); w.U16(0); w.U16(5);  // five cells, of which the table holds two
+    w.U16(0); w.U16(0); w.U16(5);  // five cells, of which the data holds two
     w.U16(1); w.U16(1);            // one polygon in each list
-    w.U32(110); w.U32(0xFFFFFFF0u);  // the second list lies past the data
-    w.U16(1); w.U16(500);          // cells 1 and 500 (past the base layer)
+    w.U32(106); w.U32(0xFFFFFFF0u);  // the second list lies past the data
     for (int i = 0; i < 18; ++i) w.U8(0);
-    w.U32(0); w.U32(110); w.U32(0); w.U32(0); w.U32(0);
+    w.U32(0); w.U32(106); w.U32(0); w.U32(0); w.U32(0);
+    w.U16(1); w.U16(500);          // cells 1 and 500 (past the base layer)
     bytes = w.Take();
     ASSERT_EQ(bytes.size(), 148u);
     map.m_pData = bytes.data();
@@ -411,7 +418,7 @@ TEST_F(DoorTest, TheTileGroupSwitchNeverWritesPastItsTables) {
     EXPECT_EQ(cell.m_nState, 2);
     ASSERT_TRUE(map.GetTileEntryRecord(0, 0, cell));
     EXPECT_EQ(cell.m_nState, 0);               // not in the group
-    EXPECT_EQ(bytes[110 + 8] & 0x02, 0x02);    // the first list disabled while closed
+    EXPECT_EQ(bytes[106 + 8] & 0x02, 0x02);    // the first list disabled while closed
     // Applying the applied state again changes nothing.
     const std::vector<uint8_t> applied = bytes;
     group.ApplyState(m_area->m_cViewport);
@@ -419,7 +426,7 @@ TEST_F(DoorTest, TheTileGroupSwitchNeverWritesPastItsTables) {
     EXPECT_NE(bytes, before);
     group.m_nRequestedState = CTileGroupSwitch::kStateOpen;
     group.ApplyState(m_area->m_cViewport);
-    EXPECT_EQ(bytes[110 + 8] & 0x02, 0);
+    EXPECT_EQ(bytes[106 + 8] & 0x02, 0);
     group.Init(&map, CResourceName("NOSUCH"), nullptr, CTileGroupSwitch::kStateOpen);
     EXPECT_EQ(group.m_nGroupIndex, -1);
     map.m_pData = nullptr;
@@ -472,7 +479,7 @@ TEST_F(RegionTest, EnteringRecordsOnceAndAgainAfterLeaving) {
     auto& region = Region(Proximity(0, 0));
     for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(region.IsUpdateDue(true, 0));
     EXPECT_EQ(Count(region, CGameTrigger::kTriggerEntered), 1);
-    member.m_pos = CPosition{150, 170};  // out, still within reach
+    member.m_pos = CPosition{150, 164};  // out, still within reach
     region.IsUpdateDue(true, 0);
     EXPECT_EQ(member.m_nLastRegionId, -1);
     member.m_pos = CPosition{150, 130};
@@ -505,16 +512,15 @@ TEST_F(RegionTest, OnlyThePartyUnlessAnyCreatureAndNeverWhileInert) {
 
 TEST_F(RegionTest, ATrapSpringsOnceUnlessItResets) {
     for (uint32_t flags : {0u, CGameTrigger::kFlagResetTrap}) {
-        CGameSprite& member = Member(0, 150, 130);
+        Member(0, 150, 130);
         auto& region = Region(Proximity(flags, 1));
         region.IsUpdateDue(true, 0);
+        region.IsUpdateDue(true, 0);  // standing on does not spring it again
         Flush();
         EXPECT_EQ(Count(region, CGameTrigger::kTriggerTrapSprung), 1);
         EXPECT_EQ(region.m_nTrapped, flags == 0 ? 0 : 1);
-        // A new entry springs a resetting trap again.
-        member.m_pos = CPosition{150, 170};
-        region.IsUpdateDue(true, 0);
-        member.m_pos = CPosition{150, 130};
+        // A second member stepping in springs only a resetting trap.
+        Member(1, 160, 140);
         region.IsUpdateDue(true, 0);
         Flush();
         EXPECT_EQ(Count(region, CGameTrigger::kTriggerTrapSprung), flags == 0 ? 1 : 2) << flags;
@@ -624,7 +630,8 @@ TEST_F(ContainerTest, MarshalsItsRecordBackAndRebuildsWithANewId) {
     r.SetField(CContainerRecord::kBoxOffset + 4, 2, 140);
     r.SetField(CContainerRecord::kBoxOffset + 6, 2, 150);
     r.SetText(CContainerRecord::kOwnerOffset, 32, "Keeper");
-    const std::vector<CStoredItemRecord> items{Item("GEMA")};
+    // Identified: the item's own rule sets the flag for an item without an unidentified name.
+    const std::vector<CStoredItemRecord> items{Item("GEMA", 0, 1)};
     Items(r, 0, 1);
     CGameContainer* chest = CGameContainer::Create(m_area.get(), r, {}, items);
     ASSERT_NE(chest, nullptr);
@@ -688,7 +695,7 @@ TEST_F(ContainerTest, TheIndependentToolDecodesWhatTheObjectsWriteBack) {
     for (const char* field : {"\"value54\": 20", "\"linked_region\": \"ABCDEFGHIJKLMNOPQRSTUVWX\"",
                               "\"speaker\": 4660", "\"dialogue\": \"DOORDLG\"", "\"closed_box\": [160, 110, 189, 124]",
                               "\"access2\": [175, 150]", "\"cursor\": 42", "\"name\": \"Gate Hall\"",
-                              "\"owner\": \"Keeper\"", "\"position\": [120, 130]", "\"usage\": [3, 1, 1]"})
+                              "\"owner\": \"Keeper\"", "\"position\": [120, 130]", "\"usage\": [3, 0, 0]", "\"name\": \"GEMA\""})
         EXPECT_NE(json.find(field), std::string::npos) << field << "\n" << json;
 
     CAreaFile read;
