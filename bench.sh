@@ -31,6 +31,7 @@ benchmarks=(
   "sight_map|viewer move time /|ratio printed, no aim set"
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
+  "proximity_regions|proximity region tick /|ratio printed, no aim set"
 )
 
 table=""

@@ -5,9 +5,11 @@
 
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_writer.h"
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/polygon.h"
+#include "messages/message_add_trigger.h"
 #include "messages/message_door.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
@@ -305,4 +307,59 @@ void CGameContainer::SetFlashTimer(int16_t value) {
     if (value != m_nFlashCountdown && !CMessageSetFlashTimer::IsApplying())
         SendToRouter(new CMessageSetFlashTimer(value, m_id, m_id));
     m_nFlashCountdown = value;
+}
+
+void CGameContainer::OnGroupOrder(const CPosition& point) {
+    CVelGame* game = Game();
+    // 1
+    if (game == nullptr || !game->TakesOrders() || (m_nContainerType == kTypePile && CountItems() == 0)) {
+        CGameEntity::OnGroupOrder(point);
+        return;
+    }
+    CSelectedGroup& group = game->m_selectedGroup;
+    const std::vector<int32_t> selected = group.CopyIds();
+    // 2
+    if (!selected.empty())
+        if (CGameSprite* first = FindCreatureById(selected.front()))
+            SendToRouter(new CMessageAddTrigger(CScriptTrigger(kTriggerClicked, first->GetObjectSpecifier(), 0), m_id,
+                                                m_id));
+    switch (game->m_nState) {
+    case 0: {
+        if (selected.empty()) return;
+        const CScriptAction open(CSelectedGroup::kActionOpenContainer, m_id);
+        group.AddActionToAll(CScriptAction(), true, &open);
+        const CScriptAction walk(CSelectedGroup::kActionMoveToPoint, m_ptUse, 0, 0);
+        group.AddActionToAll(CScriptAction(), false, &walk);
+        return;
+    }
+    case 2: {
+        const int32_t kind = game->m_nStateValue;
+        const bool locked = (m_dwFlags & kFlagLocked) != 0;
+        if (kind == 12) {
+            if (locked) {
+                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionForceOpen, m_id), true, nullptr);
+                game->SetState(0, 0);
+            }
+            return;
+        }
+        // Kind 20 waits for the game's pending action targets.
+        if (kind == 20) return;
+        if (kind == 36) {
+            if (m_nTrapped != 0 && m_nTrapDetected != 0)
+                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionRemoveTrap, m_id), true, nullptr);
+            else if (locked)
+                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionPickLock, m_id), true, nullptr);
+            else {
+                CGameEntity::OnGroupOrder(point);
+                return;
+            }
+            game->SetState(0, 0);
+            return;
+        }
+        if (kind == 18 || kind == 40 || kind == 255) CGameEntity::OnGroupOrder(point);
+        return;
+    }
+    case 3: CGameEntity::OnGroupOrder(point); return;
+    default: return;
+    }
 }

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kGoldItem = "MISC07";
     static constexpr int32_t kGoldStack = 50000;
     static constexpr int kPileIcons = 3;
+    static constexpr int16_t kTriggerClicked = 112;
 
     CGameContainer();
     // Construction steps 1 to 6 (runs past the tables are dropped; "T2" names give a table's
@@ -46,6 +47,8 @@ public:
     bool PassTime(int32_t ticks) override;
     bool IsOver(const CPosition& point) override;
     void RemoveFromArea() override { RemoveAndDelete(); }
+    // The first selected creature walks to the use point and opens it; the others stop.
+    void OnGroupOrder(const CPosition& point) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49, 50
     virtual const std::vector<CPosition>& GetOutline() const { return m_outline; }

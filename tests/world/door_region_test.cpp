@@ -714,5 +714,24 @@ TEST_F(ContainerTest, TheIndependentToolDecodesWhatTheObjectsWriteBack) {
     EXPECT_EQ(runs1, runs2);
 }
 
+TEST_F(ContainerTest, TheGroupOrderWalksTheFirstSelectedToIt) {
+    CGameSprite& first = Member(0, 50, 50);
+    CGameSprite& second = Member(1, 60, 50);
+    Game().m_selectedGroup.InsertSorted(first.m_id);
+    Game().m_selectedGroup.InsertSorted(second.m_id);
+    CContainerRecord r = Record(2, 120, 130);
+    r.SetField(CContainerRecord::kBoxOffset + 4, 2, 200);
+    r.SetField(CContainerRecord::kBoxOffset + 6, 2, 200);
+    auto& chest = Place(std::make_unique<CGameContainer>(m_area.get(), r, std::span<const CAreaVertex>(),
+                                                         std::span<const CStoredItemRecord>()),
+                        120, 130, 1);
+    chest.OnGroupOrder(CPosition{120, 130});
+    Flush();
+    EXPECT_EQ(Queue(first), (std::vector<int>{CSelectedGroup::kActionMoveToPoint, CSelectedGroup::kActionOpenContainer}));
+    EXPECT_EQ(first.GetActionQueue().back().m_parameter1, chest.m_id);
+    EXPECT_EQ(first.GetActionQueue().front().m_point.x, 120);
+    EXPECT_EQ(Queue(second), (std::vector<int>{0, 0}));
+}
+
 }  // namespace
 }  // namespace test

@@ -475,6 +475,8 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
+                                folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});
