@@ -36,8 +36,10 @@ void CMessageOpenDoor::Marshal(std::vector<uint8_t>& payload) const {
 
 bool CMessageOpenDoor::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "open-door message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
-           ReadOptionalTargetReference(reader, m_sourceId) && reader.U8(m_nWantedOpen);
+    if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId)) return false;
+    // An actor this machine does not know reads as none; only a short packet fails.
+    if (!ReadTargetReference(reader, m_sourceId)) m_sourceId = -1;
+    return !reader.Failed() && reader.U8(m_nWantedOpen);
 }
 
 void CMessageOpenDoor::Run() {

@@ -363,3 +363,38 @@ void CGameContainer::OnGroupOrder(const CPosition& point) {
     default: return;
     }
 }
+
+void CGameContainer::DebugDump(const CTextString& text, bool print) {
+    if (!print) return;
+    static const char* const kTypes[] = {"BAG",   "CHEST",      "DRAWER",    "PILE", "TABLE",  "SHELF",
+                                         "ALTAR", "NONVISIBLE", "SPELLBOOK", "BODY", "BARREL", "CRATE"};
+    auto truth = [](bool b) { return b ? "TRUE" : "FALSE"; };
+    const std::string area = m_pArea != nullptr ? std::string(m_pArea->m_resName.View()) : std::string();
+    const std::string key(m_key.View()), script(m_scriptName.View());
+    // The name is bounded by its 32-byte field: it comes from an area file.
+    std::printf("DEBUG DUMP: CGameContainer named %.*s\n", int(CContainerRecord::kNameSize), m_sName.c_str());
+    std::printf("%s\n", text.c_str());
+    std::printf("Current Area: %.*s\n", 8, area.c_str());
+    std::printf("Current Position: x=%d y=%d\n", m_pos.x, m_pos.y);
+    if (m_nContainerType >= 1 && m_nContainerType <= 12)
+        std::printf("Container Type: %s\n", kTypes[m_nContainerType - 1]);
+    else
+        std::printf("Container Type: Custom %d\n", int(m_nContainerType));
+    std::printf("Locked: %s\n\n", truth((m_dwFlags & kFlagLocked) != 0));
+    std::printf("Lock Difficulty: %d%%\n\n", int(m_nLockDifficulty));
+    std::printf("Key Type: %.*s\n", 8, key.c_str());
+    std::printf("Trapped: %s\n", truth(m_nTrapped != 0));
+    std::printf("Trap Detected: %s\n", truth(m_nTrapDetected != 0));
+    std::printf("Reset Trap: %s\n", truth((m_dwFlags & kFlagResetTrap) != 0));
+    std::printf("Trap Detection Difficulty: %d%%\n", int(m_nTrapDetection));
+    std::printf("Trap Removal Difficulty: %d%%\n", int(m_nTrapRemoval));
+    std::printf("Trap Script: %.*s\n", 8, script.c_str());
+    std::printf("Trap Launching Point: x=%d y=%d\n", m_nTrapLaunchX, m_nTrapLaunchY);
+    std::printf("Contents:\n");
+    for (const std::unique_ptr<CItemInstance>& item : m_items) {
+        if (!item) continue;
+        const std::string name(item->GetResRef().View());
+        std::printf(item->IsIdentified() ? "    %.*s, %d, %d, %d, IDENTIFIED\n" : "    %.*s, %d, %d, %d\n", 8,
+                    name.c_str(), int(item->GetRawUsage(0)), int(item->GetRawUsage(1)), int(item->GetRawUsage(2)));
+    }
+}

@@ -45,6 +45,7 @@ public:
         return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
     }
     bool PassTime(int32_t ticks) override;
+    void DebugDump(const CTextString& text, bool print) override;
     bool IsOver(const CPosition& point) override;
     void RemoveFromArea() override { RemoveAndDelete(); }
     // The first selected creature walks to the use point and opens it; the others stop.

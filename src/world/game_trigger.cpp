@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -17,6 +18,7 @@
 #include "script/compiled_script.h"
 #include "world/area_outline.h"
 #include "world/game_area.h"
+#include "world/game_floating_text.h"
 
 namespace {
 
@@ -267,12 +269,13 @@ void CGameTrigger::OnGroupOrder(const CPosition& point) {
             return;
         }
         if (m_nKind == kKindInfo) {
-            // The conversation, the activation walk and the floating text come with their parts;
-            // the text reaches the message box.
-            if (m_nInfoText != -1 && m_nInfoText != 0)
-                if (CScreenWorld* world = g_pVastelHollin->GetEngineWorld())
-                    world->AddMessageText(CTextString(), FetchString(m_nInfoText), 0, kTextColour, -1, 0, 0, 1, 64,
-                                          m_id, 0, 52);
+            // The conversation and the activation walk come with their parts.
+            if (m_dialogue.IsSet()) return;
+            if (m_nInfoText == -1) return;
+            const CTextString text = FetchString(m_nInfoText);
+            if (text.IsEmpty()) return;
+            // The copy to the message box waits for the game's option that asks for it.
+            ShowFloatingText(point, text);
             return;
         }
         CGameEntity::OnGroupOrder(point);
@@ -287,5 +290,54 @@ void CGameTrigger::OnGroupOrder(const CPosition& point) {
         return;
     case 3: CGameEntity::OnGroupOrder(point); return;
     default: return;
+    }
+}
+
+void CGameTrigger::ShowFloatingText(const CPosition& clicked, const CTextString& text) {
+    if (m_pArea == nullptr) return;
+    const bool modeThree = g_nEngineMode == 3;
+    CPosition at = modeThree ? clicked : m_pos;
+    // A text that would end below the area is moved up to end at its bottom.
+    const int32_t bottom = m_pArea->m_cViewport.m_nAreaHeight;
+    if (bottom > 0 && at.y > bottom) at.y = bottom;
+    CGameEntity* existing = m_nFloatingTextId != -1 ? FindObjectById(m_nFloatingTextId) : nullptr;
+    if (existing != nullptr && existing->m_pArea == m_pArea) {
+        static_cast<CGameFloatingText*>(existing)->SetText(at, m_posZ, 20, 7, text, false);
+        return;
+    }
+    CGameFloatingText* made = modeThree ? CGameFloatingText::Create(m_pArea, at, m_posZ, 50, 7, text, false, -1, 0, 0xFDFDFD)
+                                        : CGameFloatingText::Create(m_pArea, at, m_posZ, 20, 7, text, false, -1, 1, 0);
+    m_nFloatingTextId = made != nullptr ? made->m_id : -1;
+}
+
+void CGameTrigger::DebugDump(const CTextString& text, bool print) {
+    if (!print) return;
+    auto truth = [](bool b) { return b ? "TRUE" : "FALSE"; };
+    const std::string area = m_pArea != nullptr ? std::string(m_pArea->m_resName.View()) : std::string();
+    const char* kinds[] = {"Proximity", "Info", "Travel"};
+    std::printf("DEBUG DUMP: CGameTrigger - %s\n", m_nKind <= kKindTravel ? kinds[m_nKind] : "Proximity");
+    std::printf("%s\n", text.c_str());
+    std::printf("Current Area: %.*s\n", 8, area.c_str());
+    std::printf("Current Position: x=%d y=%d\n", m_pos.x, m_pos.y);
+    if (m_nKind == kKindInfo) {
+        std::printf("STRREF: %d\n", m_nInfoText);
+        std::printf("Description: %s\n", FetchString(m_nInfoText).c_str());
+    } else if (m_nKind == kKindTravel) {
+        const std::string destination(m_destinationArea.View());
+        std::printf("Target Area: %.*s\n", 8, destination.c_str());
+        std::printf("Entry Point Name: %.*s\n", int(CRegionRecord::kEntranceSize), m_sDestinationEntrance.c_str());
+        std::printf("Party Required: %s\n", truth((m_dwFlags & kFlagPartyRequired) != 0));
+        if ((m_dwFlags & kFlagPartyRequired) != 0)
+            std::printf("Proximity ignored: %s\n", truth((m_dwFlags & kFlagProximityIgnored) != 0));
+    } else {
+        const std::string key(m_key.View()), script(m_scriptName.View());
+        std::printf("Key Type: %.*s\n", 8, key.c_str());
+        std::printf("Trapped: %s\n", truth(m_nTrapped != 0));
+        std::printf("Trap Detected: %s\n", truth(m_nTrapDetected != 0));
+        std::printf("Reset Trap: %s\n", truth((m_dwFlags & kFlagResetTrap) != 0));
+        std::printf("Trap Detection Difficulty: %d%%\n", int(m_nTrapDetection));
+        std::printf("Trap Removal Difficulty: %d%%\n", int(m_nTrapRemoval));
+        std::printf("Trap Script: %.*s\n", 8, script.c_str());
+        std::printf("Trap Launching Point: x=%d y=%d\n", m_nTrapLaunchX, m_nTrapLaunchY);
     }
 }

@@ -50,6 +50,7 @@ public:
         return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
     }
     bool PassTime(int32_t ticks) override;
+    void DebugDump(const CTextString& text, bool print) override;
     bool IsOver(const CPosition& point) override;
     void OnGroupOrder(const CPosition& point) override;
     void RemoveFromArea() override { RemoveAndDelete(); }
@@ -102,6 +103,8 @@ public:
     std::string m_sName;
 
 private:
+    // The info text over the region: a new floating text, or the one shown before given the text.
+    void ShowFloatingText(const CPosition& clicked, const CTextString& text);
     bool CountsCreature(const CGameSprite& creature) const;
     void NoticeCreature(CGameSprite& creature);
 };

@@ -6,6 +6,7 @@
 #include "core/types/byte_writer.h"
 #include "messages/message_door.h"
 #include "resources/resource_types.h"
+#include "resources/text/string_table.h"
 #include "rules/item_instance.h"
 #include "scripted_fixture.h"
 #include "support/temp_dir.h"
@@ -14,6 +15,7 @@
 #include "world/area_outline.h"
 #include "world/game_container.h"
 #include "world/game_door.h"
+#include "world/game_floating_text.h"
 #include "world/game_trigger.h"
 #include "world/path_grid.h"
 #include "world/tile_group_switch.h"
@@ -731,6 +733,28 @@ TEST_F(ContainerTest, TheGroupOrderWalksTheFirstSelectedToIt) {
     EXPECT_EQ(first.GetActionQueue().back().m_parameter1, chest.m_id);
     EXPECT_EQ(first.GetActionQueue().front().m_point.x, 120);
     EXPECT_EQ(Queue(second), (std::vector<int>{0, 0}));
+}
+
+TEST_F(RegionTest, AnInfoRegionShowsItsTextOverItselfAndReusesTheText) {
+    CGameSprite& a = Member(0, 50, 50);
+    Game().m_selectedGroup.InsertSorted(a.m_id);
+    CRegionRecord r = Proximity(0, 0);
+    r.SetField(CRegionRecord::kKindOffset, 2, CRegionRecord::kKindInfo);
+    r.SetField(CRegionRecord::kInfoTextOffset, 4, 0xF0072C);
+    m_app->GetStringTable().LoadOverrides();
+    m_app->GetStringTable().GetOverrides().Set(0xF0072C, "Dust and echoes.");
+    ASSERT_FALSE(FetchString(0xF0072C).IsEmpty());
+    auto& region = Region(r);
+    region.OnGroupOrder(CPosition{150, 130});
+    auto* text = dynamic_cast<CGameFloatingText*>(FindObjectById(region.m_nFloatingTextId));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_nTicksLeft, 20);
+    EXPECT_EQ(text->m_nKind, 1);
+    EXPECT_EQ(text->m_pos.x, region.m_pos.x);
+    const int32_t id = region.m_nFloatingTextId;
+    region.OnGroupOrder(CPosition{150, 130});
+    EXPECT_EQ(region.m_nFloatingTextId, id);
+    text->RemoveFromArea();
 }
 
 }  // namespace
