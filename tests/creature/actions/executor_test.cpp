@@ -152,7 +152,8 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
     // The handlers built so far, and the filters of the targeted ones.
     const std::pair<int16_t, uint8_t> handled[] = {{0, kNoTarget},  {1, kNoTarget},        {5, kCreatureTarget},
                                                    {6, kNoTarget},  {12, kNoTarget},       {20, kCreatureTarget},
-                                                   {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget}};
+                                                   {36, kNoTarget}, {99, kNoTarget},       {127, kNoTarget},
+                                                   {142, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));
