@@ -20,10 +20,11 @@ constexpr int kRegions = 100;
 constexpr int kCreatures = 500;
 constexpr int kAreaWidth = 4000, kAreaHeight = 3000;
 
+// The area is the last member, so it goes first and lets go of the objects while they live.
 struct SWorld {
-    CGameArea area;
     std::vector<std::unique_ptr<CGameSprite>> creatures;
     std::vector<std::unique_ptr<CGameTrigger>> regions;
+    CGameArea area;
 };
 
 std::unique_ptr<SWorld> MakeWorld() {
