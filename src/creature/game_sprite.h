@@ -548,8 +548,9 @@ public:
     uint8_t m_bPlayerCharacter = 0;
     CSpriteTransferRecord m_transferRecord;
 
-    // 17: the creature leaves its area and stays alive; deleting it is its owner's business.
-    void RemoveFromArea() override { CGameEntity::RemoveFromArea(); }
+    // 17: the creature leaves its area and stays alive; deleting it is its owner's business. Its
+    // sight circle, footprint and the area's counts of it go with it.
+    void RemoveFromArea() override;
     bool HasPath() const { return m_pathSteps != nullptr; }
     // The walking path is freed; the creature has none afterwards.
     void ClearPath() {
@@ -585,6 +586,10 @@ public:
     void ApplySavedCharacterRecord(const gamefile::SCharacterRecord& record, bool place, bool showProgress);
     // Sets the resource name; its first character, unless '*', becomes the resource letter.
     void SetResRef(const CResourceName& name);
+    // A copy with its own id and no area, built from the creature's file image: without keepItems
+    // it has no gold and none of the items outside the weapon slots that may not be handed on;
+    // with markItems the rest are marked so. Null when the copy cannot be built.
+    CGameSprite* Clone(bool markItems, bool keepItems, int imageFlag, int loadScripts);
     CPartyMemberStatistics m_partyStatistics;
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;

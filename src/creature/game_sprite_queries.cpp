@@ -19,6 +19,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/screen_world.h"
@@ -255,6 +256,30 @@ std::vector<std::string> CGameSprite::GetDebugDumpLines(const CTextString& heade
         }
     if (any) hours.back() = ' ';
     lines.push_back(hours);
+    lines.emplace_back("Items:");
+    if (game != nullptr) {
+        struct SGroupLabel {
+            int group;
+            const char* label;
+        };
+        static constexpr SGroupLabel kGroups[] = {{14, "Weapon"}, {10, "Quiver"},     {1, "Armor"},          {6, "Helmet"},
+                                                  {0, "Necklace"}, {2, "Belt"},        {8, "Shield"},         {3, "Boots"},
+                                                  {7, "Ring"},     {11, "QuickSlot"}, {12, "InventorySlot"}, {13, "SpecialSlot"}};
+        const CRuleBook& rules = game->GetRuleBook();
+        for (const SGroupLabel& g : kGroups) {
+            const int32_t count = rules.GetItemSlotCount(g.group);
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t slot = rules.GetItemSlot(g.group, i);
+                const CItemInstance* item = GetItemInSlot(slot);
+                if (item == nullptr) continue;
+                const std::string name = Name8(item->GetResRef());
+                if (slot == m_inventory.m_selectedWeaponSlot)
+                    add("    %s%d: %.*s Selected", g.label, int(i + 1), 8, name.c_str());
+                else
+                    add("    %s%d: %.*s", g.label, int(i + 1), 8, name.c_str());
+            }
+        }
+    }
     lines.emplace_back("Spells Known:");
     const auto known = [&](CPointerList& list) {
         for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;)

@@ -19,6 +19,7 @@
 #include "messages/message_sprite_update.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
+#include "screens/screen_world.h"
 #include "world/game_area.h"
 #include "world/path_grid.h"
 #include "world/path_search_request.h"
@@ -323,6 +324,11 @@ void CGameSprite::WalkStep() {
             m_viewerPos[1] = m_pos.y;
             m_bViewerPlaced = 1;
         }
+        CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+        const CVelGame* game = Game();
+        if (world != nullptr && game != nullptr && g_pHollin != nullptr && g_pHollin->GetActiveEngine() == world)
+            if (const int slot = game->GetPortraitSlotOfId(m_id); slot >= 0 && slot < 8)
+                world->m_nPartySightChanged = uint8_t(world->m_nPartySightChanged | (1u << slot));
     }
 }
 

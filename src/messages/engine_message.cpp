@@ -13,6 +13,7 @@
 #include "messages/message_dialogue.h"
 #include "messages/message_display_text.h"
 #include "messages/message_door.h"
+#include "messages/message_follow_path.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
@@ -225,6 +226,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetFlashTimer::kSubType, &Make<CMessageSetFlashTimer>},
     {CMessageSetItemCharges::kSubType, &Make<CMessageSetItemCharges>},
     {CMessageDisplayStringRefSound::kSubType, &Make<CMessageDisplayStringRefSound>},
+    {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

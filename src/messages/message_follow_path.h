@@ -7,8 +7,11 @@
 #include "resources/resource_name.h"
 
 // The creature starts walking a found path on the machine that owns it, jumping to the start
-// cell first in a session when it stands elsewhere. It has no wire form yet; it runs where it
-// is made.
+// cell first in a session when it stands elsewhere.
+//
+// Wire form after the target reference: area name (8-bit length, bytes), start cell (32-bit),
+// path length n (16-bit), path position (16-bit), destination x and y (32-bit each), n cells
+// (32-bit each).
 class CMessageFollowPath : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x31;
@@ -17,11 +20,14 @@ public:
     // target creature's area's, "NO_AREA" when it is gone or in none.
     CMessageFollowPath(int32_t startCell, const uint32_t* cells, int32_t length, int32_t pathPosition,
                        int32_t destinationX, int32_t destinationY, int32_t sourceId, int32_t targetId);
+    CMessageFollowPath() = default;
     ~CMessageFollowPath() override;
 
     int16_t GetRoute() const override { return kRouteToOwner; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
     int32_t m_nPathLength = 0;

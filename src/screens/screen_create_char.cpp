@@ -1,4 +1,5 @@
 #include "screens/screen_create_char.h"
+#include "ui/world_script_calls.h"
 
 #include <SDL_log.h>
 
@@ -111,6 +112,7 @@ void CScreenCreateChar::EngineActivated() {
     }
     UpdateCursor(CVelCursor::kNormal);
     m_nDualClassNewClass = 0;
+    if (CGameSprite* creature = Character()) UpdateInformation(*creature);
     if (m_nEngineState == kStateEdit) return;
     if (g_pVastelHollin != nullptr) g_pVastelHollin->CheckGUISong();
     UIPushMenu("CHARGEN");
@@ -260,26 +262,36 @@ void CScreenCreateChar::OnMainBackButtonClick() {
         m_nCurrentStep = kStepAbilities;
         break;
     case kStepName: m_nCurrentStep = kStepColors; break;
-    case kStepComplete: m_nCurrentStep = kStepName; break;
-    default: SDL_Log("You probably want to handle this case: %d", m_nCurrentStep); break;
+    case kStepComplete:
+        // The name edit shows the name given.
+        UISetScriptText("charNameEdit", creature->m_name.c_str());
+        m_nCurrentStep = kStepName;
+        break;
+    default: SDL_Log("You probably want to handle this case: %d", m_nCurrentStep); return;
     }
+    if (CGameSprite* refreshed = Character()) UpdateInformation(*refreshed);
 }
 
 void CScreenCreateChar::OnMainCancelButtonClick() {
     if (Character() == nullptr) return;
-    // At the first step the cancel leaves the screen, as its leaving operation will.
-    if (m_nCurrentStep <= kStepGender) return;
+    if (m_nCurrentStep <= kStepGender) {
+        OnPrerollCancelButtonClick();
+        return;
+    }
     FreeSavedBuffers();
     DestroyCharacter();
     m_importedCharacter.Reset();
     StartNewCharacter(m_nCharacterSlot, m_nEngineState);
+    if (CGameSprite* creature = Character()) UpdateInformation(*creature);
 }
 
 void CScreenCreateChar::OnAdvancedButtonClick() {
     if (Character() == nullptr) return;
     m_nEngineState = kStatePartySlot;
-    // At the last step the character is accepted for the party creation, as acceptance will.
-    if (m_nCurrentStep == kStepComplete) return;
+    if (m_nCurrentStep == kStepComplete) {
+        AcceptCharacter(-1);
+        return;
+    }
     AbandonCharacterRun();
     if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineCreateParty() != nullptr)
         SelectEngine(g_pVastelHollin->GetEngineCreateParty());

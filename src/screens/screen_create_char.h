@@ -101,7 +101,8 @@ public:
 
     // ---- the main menu ----
     int GetCurrentStep() const { return m_nCurrentStep; }
-    bool IsChargenComplete() const { return m_nCurrentStep > kStepComplete; }
+    // Every step from 18 on; a negative step is not complete.
+    bool IsChargenComplete() const { return m_nCurrentStep > kStepName; }
     // False for an imported character before the voice step.
     bool IsMainBackButtonClickable() const;
     bool IsAdvancedButtonClickable() const;
@@ -211,6 +212,60 @@ public:
     void UpdateMemorizeMageTable(CGameSprite& creature);
     void UpdateMemorizePriestTable(CGameSprite& creature);
 
+    // The summary: `chargen.portrait` (an "M" portrait as its "L" twin where that exists) and
+    // `chargen.information`, line by line as far as the steps passed.
+    void UpdateInformation(CGameSprite& creature);
+    // The global spell books `mageSpells` (levels 1-9) and `priestSpells` (1-7) from the spells
+    // the rule book names, each entry keyed by its resource name.
+    void BuildSpellTables(CGameSprite& creature);
+
+    // ---- portrait, voice and biography ----
+    // The carousel entry's name with the size letter ('M' or 'L'), as the portrait files name it;
+    // the carousel is filled first when empty. Empty when the creature is gone.
+    CTextString GetCurrentPortrait(char letter);
+    // Cyclic moves; an "M" entry with an "L" twin counts as part of the pair and is passed over.
+    void IncCurrentPortrait();
+    void DecCurrentPortrait();
+    // An index of the voice list; a new choice restarts the sample letters. Outside the list
+    // nothing changes.
+    void OnSoundItemSelect(int index);
+    // The letter after a sample letter: '0'-'8' and 'a'-'y' step on, '9' to '0', 'z' to '1'.
+    static int NextSoundLetter(int letter);
+    // "DEFAULT" and the game's voices; `chargen.customSound` and the script's current voice.
+    void PrepareVoiceList();
+    // Remembers the step, opens the biography edit with the creature's biography text.
+    void OnBiographyButtonClick();
+    // The edited biography becomes the override text of the slot's own reference.
+    void ApplyBiographyEdit(CGameSprite& creature);
+    // A default biography reference for the slot, or the creature's own text moved onto it.
+    void ApplyVoiceAndBiography(CGameSprite& creature);
+    // Thief-skill points at this level, or a thief as the dual class.
+    bool IsThiefSkillPlusMinusButtonClickable();
+    // skill: an index of the skills the proficiency step lists (0 pick pockets .. 7 stealth).
+    void OnThiefSkillPlusMinusButtonClick(int skill, bool plus);
+    // The operations whose rules have not been built: each logs once per run that it is waiting.
+    void OnMemorizeMageSpellButtonClick(int index, int delta);
+    void OnLearnMageSpellButtonClick(int index);
+    void OnMemorizePriestSpellButtonClick(int index, int delta);
+    void OnPrerollCharacterPick(int index);
+    void OnPlayButtonClick();
+    void OnImportCharacterButtonClick();
+    void OnImportSaveButtonClick();
+    void OnImportCharacterFileButtonClick();
+    void OnCharacterExportItemSelect(int index);
+    void OnHLAButtonClick(int index, int delta);
+    void OnProficiencyPlusMinusButtonClick(int proficiency, bool plus);
+    void OnHighLevelAbilitiesButtonClick();
+    bool HasMoreMageLevels() const { return m_nSpellLevel < m_nMaxSpellLevel; }
+    bool IsHighLevelAbilitiesButtonClickable() const {
+        return m_nProficiencyPoints == 0 && m_nThiefSkillPoints == 0 && m_bNoAddableHLA == 0;
+    }
+    int GetImportState() const { return m_nImportState; }
+    // Added for the voice and high-level-ability steps: the voice list ("DEFAULT" first) and the
+    // flag the high-level-ability panel sets when nothing more can be added.
+    std::unique_ptr<CTextStringList> m_pSoundSets;
+    int32_t m_bNoAddableHLA = 0;
+
     // Added for the script table: the bounds last written to "MINIMUM" and "MAXIMUM", the spell
     // mask of a dual class, the kit list with its name and the racial enemies offered.
     uint8_t m_bHelpMinShown = 0;
@@ -286,8 +341,8 @@ private:
     void OnSkillsButtonClick(CGameSprite& creature);
     // The seven skills from the race and dexterity base times the class factor.
     void ResetThiefSkills(CGameSprite& creature);
-    // The summary fields of `chargen` this screen fills so far: the portrait.
-    void RefreshSummary(CGameSprite& creature);
+    // The summary fields of `chargen`.
+    void RefreshSummary(CGameSprite& creature) { UpdateInformation(creature); }
     // An imported character without a kit: true, and the kit step opened when its dual class is
     // pending.
     bool OpenImportedKitStep(CGameSprite& creature);

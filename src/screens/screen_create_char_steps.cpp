@@ -153,10 +153,6 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
     }
 }
 
-void CScreenCreateChar::RefreshSummary(CGameSprite& creature) {
-    UISetChargenText("portrait", creature.m_storedStats.m_resLargePortrait.GetText().c_str());
-}
-
 void CScreenCreateChar::OpenPortraitStep() {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
@@ -229,6 +225,7 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
     std::fill(std::begin(m_abStoredAbilities), std::end(m_abStoredAbilities), int8_t(-1));
     m_nStoredExtraPoints = -1;
     creature.RefreshState();
+    BuildSpellTables(creature);
 }
 
 void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) { m_nCurrentStep = kStepColors; }
@@ -313,10 +310,8 @@ void CScreenCreateChar::OnDoneButtonClick() {
         break;
     case 1: {
         if (m_pPortraitList != nullptr && m_pCurrentPortrait != nullptr) {
-            CTextStringList::Position position = m_pCurrentPortrait;
-            const CTextString base = m_pPortraitList->GetNext(position);
-            const CTextString small = base + "M";
-            const CTextString large = base + "L";
+            const CTextString small = GetCurrentPortrait('M');
+            const CTextString large = GetCurrentPortrait('L');
             if (dimmResourceExists(small.c_str(), 1)) s.m_resSmallPortrait = CResourceName(small.c_str());
             if (dimmResourceExists(large.c_str(), 1)) s.m_resLargePortrait = CResourceName(large.c_str());
         }
@@ -442,6 +437,7 @@ void CScreenCreateChar::OnDoneButtonClick() {
         break;
     case 15:
         UIPopMenu("CHARACTER_COLOR");
+        PrepareVoiceList();
         if (CSoundMixer* mixer = Mixer()) mixer->DimMusic(true);
         UIPushMenu("CHARGEN_CUSTOMSOUNDS");
         m_nCurrentStep = kStepVoice;
@@ -452,6 +448,8 @@ void CScreenCreateChar::OnDoneButtonClick() {
             mixer->DimMusic(false);
         }
         UIPopMenu("CHARGEN_CUSTOMSOUNDS");
+        ApplyVoiceAndBiography(*creature);
+        m_pSoundSets.reset();
         m_nCurrentStep = kStepName;
         break;
     case 17:
@@ -460,6 +458,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 21:
+        ApplyBiographyEdit(*creature);
+        return;
     case 18:
     case 22:
         SDL_Log("Unhandled state on done button: %d", m_nCurrentStep);
@@ -529,6 +530,7 @@ void CScreenCreateChar::OnCancelButtonClick() {
         break;
     }
     case 16:
+        m_pSoundSets.reset();
         if (CSoundMixer* mixer = Mixer()) {
             mixer->StopAllSounds();
             mixer->DimMusic(false);

@@ -287,6 +287,9 @@ public:
     int32_t m_nAutoPauseStrref = -1;
     int32_t m_nAutoPauseValueA = 0;
     int32_t m_nAutoPauseValueB = 0;
+    // Party sight: a bit per portrait slot, set when that member's sight circle moves while this
+    // screen is active; the screen draws from it.
+    uint8_t m_nPartySightChanged = 0;
 
     int32_t m_nPickPartyRemoveId = -1;
     int32_t m_aPickPartyIds[kPickPartyCandidates] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

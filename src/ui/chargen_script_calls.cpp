@@ -66,6 +66,16 @@ void UISetChargenNumber(const char* field, double value) {
     SetField(field, [value](lua_State* L) { lua_pushnumber(L, value); });
 }
 
+void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts) {
+    SetField(field, [&texts](lua_State* L) {
+        lua_createtable(L, int(texts.size()), 0);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            lua_pushstring(L, texts[i].c_str());
+            lua_rawseti(L, -2, int(i + 1));
+        }
+    });
+}
+
 void UIChargenList::Add(int index) {
     SElement element;
     element.m_nIndex = index > 0 ? index : (m_elements.empty() ? 1 : m_elements.back().m_nIndex + 1);
@@ -235,4 +245,40 @@ std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level) {
     }
     lua_settop(L, top);
     return entries;
+}
+
+void UISetSpellBook(const char* global, const std::vector<std::vector<UISpellBookOffer>>& levels) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || global == nullptr) return;
+    const int top = lua_gettop(L);
+    lua_createtable(L, int(levels.size()), 0);
+    for (size_t level = 0; level < levels.size(); ++level) {
+        lua_createtable(L, 0, int(levels[level].size()));
+        for (const UISpellBookOffer& offer : levels[level]) {
+            lua_createtable(L, 0, 8);
+            auto text = [L](const char* key, const std::string& value) {
+                lua_pushstring(L, value.c_str());
+                lua_setfield(L, -2, key);
+            };
+            auto flag = [L](const char* key, bool value) {
+                lua_pushboolean(L, value ? 1 : 0);
+                lua_setfield(L, -2, key);
+            };
+            text("resref", offer.m_resRef);
+            lua_pushnumber(L, offer.m_nName);
+            lua_setfield(L, -2, "name");
+            lua_pushnumber(L, offer.m_nDescription);
+            lua_setfield(L, -2, "desc");
+            flag("hidden", offer.m_bHidden);
+            text("icon", offer.m_icon);
+            text("groundicon", offer.m_groundIcon);
+            flag("autopick", offer.m_bAutoPick);
+            flag("specialist", offer.m_bSpecialist);
+            flag("known", false);
+            lua_setfield(L, -2, offer.m_resRef.c_str());
+        }
+        lua_rawseti(L, -2, int(level + 1));
+    }
+    UISetScriptGlobal(L, global);
+    lua_settop(L, top);
 }

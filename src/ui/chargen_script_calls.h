@@ -15,6 +15,9 @@ void UISetChargenBoolean(const char* field, bool value);
 void UISetChargenText(const char* field, const char* text);
 void UISetChargenNumber(const char* field, double value);
 
+// A list of texts, numbered from 1, replacing the field whole.
+void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts);
+
 // A list field built whole on the engine side and handed over as a new table.
 class UIChargenList {
 public:
@@ -66,3 +69,17 @@ struct UISpellBookEntry {
 // Makes the global `spellBook` the table `priestSpells` or `mageSpells` and answers the entries
 // of its element at the level whose `resref` is a string, in the table's order.
 std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level);
+
+// A spell-book entry the engine offers, and the global spell book (`mageSpells`, `priestSpells`)
+// replaced whole: levels from 1, each a table keyed by the entries' resource names.
+struct UISpellBookOffer {
+    std::string m_resRef;
+    int32_t m_nName = -1;
+    int32_t m_nDescription = -1;
+    bool m_bHidden = false;
+    std::string m_icon;
+    std::string m_groundIcon;
+    bool m_bAutoPick = false;
+    bool m_bSpecialist = false;
+};
+void UISetSpellBook(const char* global, const std::vector<std::vector<UISpellBookOffer>>& levels);

@@ -422,6 +422,51 @@ TEST_F(CreatureTables, ATreasureTableFillsTheFirstFreeSlotsOfGroups11To13) {
     EXPECT_EQ(creature->GetItemInSlot(11)->GetRawUsage(0), 4);
 }
 
+// A copy has its own id and no area; it leaves behind the gold and the items outside the weapon
+// slots (the fists here) that may not be handed on, and marks the rest when asked.
+TEST_F(CreatureTables, ACloneLeavesTheGoldAndTheUndroppableItemsBehindAndMarksTheRest) {
+    SItemFile droppable;
+    droppable.m_header.m_nItemType = 34;
+    droppable.m_header.m_dwFlags = 0x4;
+    const std::vector<uint8_t> bytes = WriteItemFile(droppable);
+    Install("override/PEARL.itm", std::string(bytes.begin(), bytes.end()));
+    Start();
+    g_nEngineMode = 1;
+    SCreatureFile file = Plain();
+    file.Item(3, "SWORD").Item(11, "PEARL").Item(12, "PEARL", 0, 0x8);
+    file.m_header.m_storedStats.m_nGold = 40;
+    file.m_header.m_storedStats.m_nFlags |= 0x800;
+    CGameSprite* original = Load(WriteCreatureFileImage(file));
+    original->m_dialog = CResourceName("TESKD");
+    ASSERT_EQ(ItemIn(*original, 15), "FIST");
+
+    CGameSprite* clone = original->Clone(true, false, 0, 0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone->m_id, original->m_id);
+    EXPECT_EQ(FindCreatureById(clone->m_id), clone);
+    EXPECT_EQ(clone->m_pArea, nullptr);
+    EXPECT_EQ(clone->m_bIsClone, 1);
+    EXPECT_EQ(clone->m_resRef, original->m_resRef);
+    EXPECT_EQ(clone->GetStoredFlags() & 0x800, 0u);
+    EXPECT_FALSE(clone->m_dialog.IsSet());
+    EXPECT_EQ(clone->m_storedStats.m_nGold, 0u);
+    EXPECT_EQ(ItemIn(*clone, 3), "") << "not droppable";
+    EXPECT_EQ(ItemIn(*clone, 12), "") << "already marked";
+    ASSERT_EQ(ItemIn(*clone, 11), "PEARL");
+    EXPECT_NE(clone->GetItemInSlot(11)->m_dwFlags & 0x8, 0u);
+    ASSERT_EQ(ItemIn(*clone, 15), "FIST") << "the weapon slots keep theirs";
+    EXPECT_EQ(clone->GetItemInSlot(15)->m_dwFlags & 0x8, 0u);
+    // The original is untouched.
+    EXPECT_EQ(ItemIn(*original, 3), "SWORD");
+    EXPECT_EQ(original->m_storedStats.m_nGold, 40u);
+
+    CGameSprite* keeping = original->Clone(false, true, 0, 0);
+    ASSERT_NE(keeping, nullptr);
+    EXPECT_EQ(keeping->m_storedStats.m_nGold, 40u);
+    EXPECT_EQ(ItemIn(*keeping, 3), "SWORD");
+    EXPECT_EQ(keeping->GetItemInSlot(11)->m_dwFlags & 0x8, 0u);
+}
+
 TEST_F(CreatureTables, DifficultyAppliedThenRemovedRestoresTheStoredStatistics) {
     Start();
     Game().m_options.m_bNightmareBonusXP = 1;

@@ -12,6 +12,8 @@
 #include "messages/message_router.h"
 #include "world/path_grid.h"
 #include "world/sight_map.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
 #include "writers/item_writer.h"
 
 namespace {
@@ -177,7 +179,7 @@ TEST_F(SpritePlaceTest, RestHealingCountsTheFirstKnownHealingSpellForEveryMemori
 
 // ---- placement ----
 
-TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCounted) {
+TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCountedAndLeavingUndoesBoth) {
     auto& c = Creature();
     c.RemoveFromArea();
     Game().m_aPortraitIds[0] = c.m_id;
@@ -199,6 +201,25 @@ TEST_F(SpritePlaceTest, APartyMemberPlacedBecomesAViewerAndIsCounted) {
     ASSERT_TRUE(other.AddToArea(m_area.get(), CPosition{300, 200}, 0, 0));
     EXPECT_EQ(m_area->m_nLivingCreatures, 1);
     EXPECT_FALSE(m_area->m_cSightMap.IsViewer(other.m_id));
+
+    // Leaving: the circle, the footprint and the counts go; the seen ground stays explored.
+    const CPosition cell = CPathGrid::CellOfPoint(CPosition{160, 90});
+    c.RemoveFromArea();
+    EXPECT_FALSE(m_area->m_cSightMap.IsViewer(c.m_id));
+    const int32_t seen = m_area->m_cSightMap.GetCellIndex(CPosition{160, 90});
+    EXPECT_FALSE(m_area->m_cSightMap.IsCellVisible(seen));
+    EXPECT_TRUE(m_area->m_cSightMap.IsCellExplored(seen));
+    EXPECT_EQ(m_area->m_nCharactersPresent, 0);
+    EXPECT_FALSE(c.m_bFootprintSet);
+    EXPECT_EQ(*m_area->m_cSearchMap.GetFlags(cell) & CPathGrid::kFootprints, 0);
+    other.RemoveFromArea();
+    EXPECT_EQ(m_area->m_nLivingCreatures, 0);
+    // Back again, counted once more; a count not yet taken stays untouched by a leaving member.
+    ASSERT_TRUE(c.AddToArea(m_area.get(), CPosition{160, 90}, 0, 0));
+    EXPECT_EQ(m_area->m_nCharactersPresent, 1);
+    m_area->m_nCharactersPresent = CGameArea::kNotCounted;
+    c.RemoveFromArea();
+    EXPECT_EQ(m_area->m_nCharactersPresent, CGameArea::kNotCounted);
 }
 
 // ---- the walk line ----
@@ -283,7 +304,35 @@ TEST_F(SpritePlaceTest, TheDebugDumpLines) {
         ready->m_flags = CCreatureMemorizedSpell::kReady;
         c.m_memorizedPriestSpells[0].AddTail(ready);
     }
+    // Items by slot group: weapons 3-6 (group 14), backpack 11-13 (group 12), a belt at 1.
+    Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
+                                     "BELT 2 1 1 1 1\nWEAPONS 14 3 4 3 3\nPACK 12 11 3 11 11\n");
+    for (const char* name : {"VMSWORD", "VMBOW", "VMGEM", "VMBELT"}) {
+        const std::vector<uint8_t> item = WriteItemFile(SItemFile());
+        Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+    }
+    dimmInit();
+    CRuleBook& rules = Game().GetRuleBook();
+    rules.m_tabITMSLOTS.Load("ITMSLOTS");
+    for (auto& group : rules.m_itemSlotGroups) group.Reset();
+    rules.LoadItemSlotGroups();
+    ASSERT_GE(c.m_inventory.GetSlotCount(), 14);
+    const auto give = [&](int slot, const char* name) {
+        c.m_inventory[slot] = std::make_unique<CItemInstance>();
+        c.m_inventory[slot]->SetResRef(CResourceName(name));
+    };
+    give(3, "VMSWORD");
+    give(5, "VMBOW");
+    give(12, "VMGEM");
+    give(1, "VMBELT");
+    c.m_inventory.m_selectedWeaponSlot = 5;
     const std::vector<std::string> lines = c.GetDebugDumpLines(CTextString("-- dump --"));
+    const auto items = std::find(lines.begin(), lines.end(), "Items:");
+    ASSERT_NE(items, lines.end());
+    const std::vector<std::string> itemLines(items + 1, items + 5);
+    EXPECT_EQ(itemLines, (std::vector<std::string>{"    Weapon1: VMSWORD", "    Weapon3: VMBOW Selected", "    Belt1: VMBELT",
+                                                   "    InventorySlot2: VMGEM"}));
+    EXPECT_EQ(items[5], "Spells Known:");
     std::string text;
     for (const std::string& line : lines) text += line + "|";
     const std::string golden =

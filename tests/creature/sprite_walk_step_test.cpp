@@ -7,6 +7,7 @@
 #include "actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "messages/message_router.h"
+#include "screens/screen_world.h"
 #include "world/path_search.h"
 #include "world/path_grid.h"
 #include "world/path_search_request.h"
@@ -352,6 +353,10 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     walker.m_viewerPos[1] = walker.m_pos.y;
     const CPosition target{30 * 16 + 8, 15 * 12 + 6};
     walker.MoveAlongPath(target, false);
+    // The world screen is the active one: the member's sight changes are marked for it.
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    world.m_nPartySightChanged = 0;
+    m_app->m_pActiveEngine = &world;
 
     CGameSprite& c = walker;
     bool walked = false;
@@ -378,6 +383,8 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     EXPECT_EQ(end.x, 30);
     EXPECT_EQ(end.y, 15);
     EXPECT_TRUE(m_area->m_cSightMap.IsViewer(c.m_id));
+    m_app->m_pActiveEngine = nullptr;
+    EXPECT_EQ(world.m_nPartySightChanged, 1) << "portrait slot 0";
 }
 
 // ---- turning and gliding ----

@@ -36,6 +36,7 @@
 #include "ui/menus/ui_menu.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -122,7 +123,7 @@ protected:
     // the gendered ones.
     void InstallGenderStrings() {
         std::vector<CStringTableSource> sources(1);
-        m_remap.assign(0x400, 0);
+        m_remap.assign(0x600, 0);
         auto add = [&](int32_t reference, const std::string& text) {
             m_remap[size_t(reference - CStringTable::kEngineStringBase)] = int32_t(sources.size());
             sources.push_back({text, "", 0, 0, false});
@@ -133,6 +134,13 @@ protected:
         for (int32_t reference : {0xF002FB, 0xF0026B, 0xF002AA, 0xF00261, 0xF002FE, 0xF0029D, 0xF00251, 0xF00321,
                                   0xF0022F, 0xF002B7})
             add(reference, "female " + std::to_string(reference));
+        // The summary's labels.
+        const std::pair<int32_t, const char*> labels[] = {
+            {0xF00128, "Choose a gender"}, {0xF003EE, "Gender"}, {0xF00455, "Male"}, {0xF003E3, "Female"},
+            {0xF0047D, "Race"},  {0xF004BA, "STR"}, {0xF003B3, "DEX"}, {0xF003A1, "CON"}, {0xF00407, "INT"},
+            {0xF004DC, "WIS"},   {0xF0038B, "CHA"}, {0xF0045C, "Name"}, {0xF00478, "Skills"},
+            {0xF0045A, "Move Silently"}, {0xF0046E, "Pick Pockets"}, {0xF004DA, "Weapons"}};
+        for (const auto& [reference, text] : labels) add(reference, text);
         Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
     }
 
@@ -560,7 +568,9 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
         specifier.m_class = 4;
         specifier.m_alignment = 0x22;
         c.SetKit(0x4000);
-        Run("chargen.portrait = 'PORTRAIT1'");
+        // The refreshed summary shows the creature's own portrait.
+        c.m_storedStats.m_resLargePortrait = CResourceName("PORTRT1");
+        Run("chargen.portrait = 'PORTRT1'");
         std::fill(std::begin(Screen().m_abStoredAbilities), std::end(Screen().m_abStoredAbilities), int8_t(12));
         Screen().m_nStoredExtraPoints = 4;
         Screen().m_nCurrentStep = k.step;
@@ -568,7 +578,7 @@ TEST_F(CreateChar, TheMainBackButtonUndoesThePreviousStep) {
         Screen().OnMainBackButtonClick();
         EXPECT_EQ(Screen().m_nCurrentStep, k.next);
         EXPECT_EQ(specifier.m_gender, k.step == 3 ? 0 : 1);
-        EXPECT_EQ(Eval("chargen.portrait"), k.step == 3 ? "" : "PORTRAIT1");
+        EXPECT_EQ(Eval("chargen.portrait"), k.step == 3 ? "" : "PORTRT1");
         EXPECT_EQ(specifier.m_race, k.step == 4 ? 0 : 2);
         EXPECT_EQ(specifier.m_class, k.step == 7 ? 0 : 4);
         EXPECT_EQ(c.GetKit(), k.step == 7 ? 0u : 0x4000u);
@@ -620,11 +630,14 @@ TEST_F(CreateChar, TheAdvancedButtonLeavesForPartyCreation) {
     EXPECT_EQ(Screen().m_nCharacterSlot, -1);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 
-    // At the last step the creature stays for its acceptance.
-    NewRun(18);
+    // At the last step the creature is accepted for party creation and kept in its slot.
+    m_app->SelectEngine(&Screen());
+    CGameSprite& c = NewRun(18);
     Screen().OnAdvancedButtonClick();
-    EXPECT_NE(Character(), nullptr);
-    EXPECT_EQ(Screen().m_nEngineState, 5);
+    EXPECT_EQ(FindCreatureById(c.m_id), &c);
+    EXPECT_EQ(Game().m_aPartyIds[0], c.m_id);
+    EXPECT_EQ(Screen().m_nEngineState, 0) << "the run ended";
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 }
 
 TEST_F(CreateChar, ActivationPushesTheMainMenuUnlessEditing) {
@@ -840,6 +853,26 @@ protected:
         small.m_palette.resize(1024);
         small.m_pixels.assign(4, 1);
         Install("override/SMPLAM.bmp", test::Text(WriteBitmap(small)));
+        // Spells the spell books offer: one of the wrong level, one the dual class excludes.
+        struct Spell {
+            const char* file;
+            uint32_t level;
+            const char* icon;
+            uint32_t exclusion;
+        };
+        for (const Spell sp : {Spell{"SPWI101", 1, "SPWI101C", 0}, Spell{"SPWI102", 2, "SPWI102A", 0},
+                               Spell{"SPWI103", 1, "SPWI103D", 0x40}, Spell{"SPPR101", 1, "SPPR101A", 0}}) {
+            SSpellFile spell;
+            spell.m_header.m_nLevel = sp.level;
+            spell.m_header.m_icon = CResourceName(sp.icon);
+            spell.m_header.m_dwExclusion = sp.exclusion;
+            spell.m_header.m_nName = 77;
+            Install(std::string("override/") + sp.file + ".spl", test::Text(WriteSpellFile(spell)));
+        }
+        Install("override/HIDESPL.2da", "2DA V1.0\n0\n        IS_HIDDEN IS_REMOVED\nSPWI999 1 0\n");
+        Install("override/SplAutoP.2da", "2DA V1.0\n*\n   L1      L2\n0  SPWI101 *\n");
+        // A custom pair whose "M" entry has an "L" twin.
+        Install("override/PAIRL.bmp", test::Text(WriteBitmap(small)));
         for (const auto& [name, width] : {std::pair{"override/SIDE1024.bmp", 1024u}, std::pair{"override/SIDE1025.bmp", 1025u}}) {
             CBitmapSource b;
             b.m_nWidth = width;
@@ -1478,6 +1511,313 @@ TEST_F(CreateCharSteps, LeavingTheScreenByState) {
     s.OnPrerollCancelButtonClick();
     EXPECT_EQ(s.m_nCharacterId, -1);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
+}
+
+TEST_F(CreateCharSteps, ThePortraitCarouselWrapsAndTakesACustomPairAsOne) {
+    CScreenCreateChar& s = Screen();
+    Built(0, 0, 1, 2);
+    Run("portraits = { {'SMPLA', 2}, {'PAIRL', 2}, {'PAIRM', 2}, {'SMPLB', 1} }");
+    // Filled on first use from the woman's entries.
+    EXPECT_EQ(s.GetCurrentPortrait('M'), CTextString("SMPLAM"));
+    EXPECT_EQ(s.GetCurrentPortrait('L'), CTextString("SMPLA")) << "no large picture: the base name";
+    ASSERT_EQ(s.m_pPortraitList->GetCount(), 3);
+    const char* const forward[] = {"PAIRL", "SMPLA", "PAIRL"};
+    for (const char* name : forward) {
+        s.IncCurrentPortrait();
+        EXPECT_EQ(s.m_pPortraitList->GetAt(s.m_pCurrentPortrait), CTextString(name)) << "PAIRM is passed over";
+    }
+    s.DecCurrentPortrait();
+    EXPECT_EQ(s.m_pPortraitList->GetAt(s.m_pCurrentPortrait), CTextString("SMPLA"));
+    s.DecCurrentPortrait();
+    EXPECT_EQ(s.m_pPortraitList->GetAt(s.m_pCurrentPortrait), CTextString("PAIRL")) << "wrapped past PAIRM";
+
+    // An "M" entry with only the "L" picture answers the "L" name.
+    s.m_pCurrentPortrait = s.m_pPortraitList->GetTailPosition();
+    EXPECT_EQ(Eval("createCharScreen:GetCurrentPortrait()"), "PAIRL");
+    // A stale character: empty, and the moves change nothing.
+    Character()->RemoveAndDelete();
+    EXPECT_EQ(Eval("createCharScreen:GetCurrentPortrait()"), "");
+    s.IncCurrentPortrait();
+    EXPECT_EQ(s.m_pPortraitList->GetAt(s.m_pCurrentPortrait), CTextString("PAIRM"));
+}
+
+TEST_F(CreateCharSteps, ThiefSkillButtonsSpendPointsWithinZeroToAHundredAndTheFloor) {
+    g_nEngineMode = 1;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(4, 1, 14);
+    CCreatureBaseStats& st = c.m_storedStats;
+    st.m_nLockPicking = 99;
+    st.m_nPickPockets = 1;
+    s.m_nThiefSkillPoints = 3;
+    s.OnThiefSkillPlusMinusButtonClick(1, true);
+    s.OnThiefSkillPlusMinusButtonClick(1, true);
+    EXPECT_EQ(st.m_nLockPicking, 100) << "stops at 100";
+    EXPECT_EQ(s.m_nThiefSkillPoints, 2);
+    for (int i = 0; i < 3; ++i) s.OnThiefSkillPlusMinusButtonClick(0, false);
+    EXPECT_EQ(st.m_nPickPockets, 0) << "a new character lowers a skill to 0, not below";
+    EXPECT_EQ(s.m_nThiefSkillPoints, 3);
+    // A level-up floor at the skill's value keeps it.
+    s.m_anThiefSkillFloor[2] = 100;
+    s.OnThiefSkillPlusMinusButtonClick(1, false);
+    EXPECT_EQ(st.m_nLockPicking, 100);
+    // Indexes outside the listed skills change nothing.
+    for (int index : {-1, 8, 1000}) s.OnThiefSkillPlusMinusButtonClick(index, true);
+    EXPECT_EQ(s.m_nThiefSkillPoints, 3);
+    EXPECT_EQ(Eval("chargen.extraSkillPoints"), "3");
+}
+
+TEST_F(CreateCharSteps, TheVoiceListTheSampleLettersAndTheBiography) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 1, 15);
+    UIPushMenu("CHARACTER_COLOR");
+    s.m_nSoundSet = 5;
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 16);
+    EXPECT_EQ(Eval("#chargen.customSound"), "0") << "only DEFAULT, which the list leaves out";
+    EXPECT_EQ(Eval("currentChargenCustomSound"), "1");
+    EXPECT_EQ(s.m_nSoundSet, 0);
+    s.m_nSoundLetter = 'q';
+    for (int index : {1, -1, 0}) s.OnSoundItemSelect(index);
+    EXPECT_EQ(s.m_nSoundLetter, 'q') << "outside the list, or the voice already chosen";
+    const std::pair<int, int> letters[] = {{'a', 'b'}, {'y', 'z'}, {'z', '1'}, {'8', '9'}, {'9', '0'}, {'0', '_'}, {'_', 'a'}};
+    for (const auto& [from, to] : letters) EXPECT_EQ(CScreenCreateChar::NextSoundLetter(from), to) << char(from);
+
+    // Voice Done: a biography without a reference gets the default one.
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 17);
+    EXPECT_EQ(s.m_pSoundSets, nullptr);
+    EXPECT_EQ(c.m_storedStats.m_soundSet[74], 0xF00353u);
+
+    // The biography: opened from any step, edited twice, one override.
+    m_app->GetStringTable().LoadOverrides();
+    CStringOverrides& overrides = m_app->GetStringTable().GetOverrides();
+    s.m_nCharacterSlot = 2;
+    g_uiStagingMenu.m_szName = "CHARGEN_BIO";
+    ASSERT_TRUE(UIFinishMenu());
+    for (const char* text : {"first words", "second words"}) {
+        s.OnBiographyButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, 21);
+        EXPECT_EQ(Stack(), "CHARGEN_BIO");
+        Run(std::string("createBioEdit = '") + text + "'");
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, 17) << "back to the step it was opened from";
+        EXPECT_EQ(Stack(), "");
+        EXPECT_EQ(c.m_storedStats.m_soundSet[74], 0xF0000Du + 2);
+        CTextString stored;
+        ASSERT_TRUE(overrides.Get(0xF0000F, stored));
+        EXPECT_STREQ(stored.c_str(), text);
+    }
+    s.OnBiographyButtonClick();
+    EXPECT_EQ(Eval("createBioEdit"), "second words") << "the edit opens with the biography's text";
+}
+
+// The bound class over the real screen: the registrations, the Part's cases and the glue's errors.
+TEST_F(CreateCharSteps, TheBoundClassInItsStateOverTheScreen) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(0, 0, 17);
+    Run(R"(
+function fails(f, ...) local ok, e = pcall(f, ...) if ok then return 'ok' end return e end
+local names = {'OnMenuButtonClick', 'OnDoneButtonClick', 'OnMainBackButtonClick', 'OnMainCancelButtonClick',
+  'OnCancelButtonClick', 'GetEngineState', 'IsDoneButtonClickable', 'IsChargenComplete', 'IsMainBackButtonClickable',
+  'AcceptCharacter', 'GetCurrentStep', 'SetCurrentStep', 'OnGenderSelectButtonClick', 'OnRaceSelectButtonClick',
+  'OnClassSelectButtonClick', 'OnKitSelectButtonClick', 'OnAlignmentSelectButtonClick',
+  'OnRacialEnemySelectButtonClick', 'OnMemorizeMageSpellButtonClick', 'OnLearnMageSpellButtonClick',
+  'OnMemorizePriestSpellButtonClick', 'OnPrerollCharacterPick', 'OnPrerollCancelButtonClick', 'OnPlayButtonClick',
+  'OnAdvancedButtonClick', 'IsAdvancedButtonClickable', 'OnBiographyButtonClick', 'OnImportCharacterButtonClick',
+  'OnImportSaveButtonClick', 'OnImportCharacterFileButtonClick', 'OnCharacterExportItemSelect',
+  'OnCheatyMcCheaterson', 'OnHLAButtonClick', 'OnSoundItemSelect', 'IncCurrentPortrait', 'DecCurrentPortrait',
+  'GetCurrentPortrait', 'OnAbilityReRollButtonClick', 'OnAbilityStoreButtonClick', 'OnAbilityRecallButtonClick',
+  'IsAbilityRecallButtonClickable', 'OnAbilityPlusMinusButtonClick', 'SetAbilityHelpInfo',
+  'OnProficiencyPlusMinusButtonClick', 'IsThiefSkillPlusMinusButtonClickable', 'OnThiefSkillPlusMinusButtonClick',
+  'HasMoreMageLevels', 'IsHighLevelAbilitiesButtonClickable', 'OnHighLevelAbilitiesButtonClick', 'GetImportState'}
+local own = {}
+for _, name in ipairs(names) do assert(type(rawget(CScreenCreateChar, name)) == 'function', name) own[name] = true end
+for name, value in pairs(CScreenCreateChar) do
+  if type(value) == 'function' and type(name) == 'string' and name:sub(1, 1) ~= '.' and name:sub(1, 2) ~= '__' then
+    assert(own[name] or name == 'new' or name == 'delete', 'unexpected ' .. name)
+  end
+end
+registered = #names
+)");
+    EXPECT_EQ(Eval("registered"), "50");
+
+    // IsChargenComplete is a signed compare over 17.
+    const std::pair<int, const char*> complete[] = {{17, "false"}, {18, "true"}, {-5, "false"}};
+    for (const auto& [step, answer] : complete) {
+        s.m_nCurrentStep = step;
+        EXPECT_EQ(Eval("createCharScreen:IsChargenComplete()"), answer) << step;
+    }
+    // The advanced button by engine state and step.
+    struct Advanced {
+        int state, step;
+        const char* answer;
+    };
+    for (const Advanced a : {Advanced{1, 0, "true"}, Advanced{1, 18, "true"}, Advanced{1, 8, "false"},
+                             Advanced{4, 0, "false"}, Advanced{4, 18, "false"}}) {
+        s.m_nEngineState = a.state;
+        s.m_nCurrentStep = a.step;
+        EXPECT_EQ(Eval("createCharScreen:IsAdvancedButtonClickable()"), a.answer) << a.state << " " << a.step;
+        EXPECT_EQ(Eval("createCharScreen:GetEngineState()"), std::to_string(a.state));
+    }
+    s.m_nEngineState = 1;
+    {
+        LogCapture log;
+        s.m_nCurrentStep = 18;
+        EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
+        EXPECT_TRUE(log.Contains("You should probably handle this case"));
+    }
+    s.m_nCurrentStep = 8;
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "true");
+
+    // The cheat wants debug mode and Ctrl at step 8.
+    CCreatureBaseStats& st = c.m_storedStats;
+    Game().m_options.m_bDebugMode = 1;
+    st.m_nSTR = st.m_nINT = 10;
+    Run("createCharScreen:OnCheatyMcCheaterson()");
+    EXPECT_EQ(st.m_nSTR, 10) << "no Ctrl";
+    s.OnCtrl(1);
+    Run("createCharScreen:OnCheatyMcCheaterson()");
+    EXPECT_EQ(st.m_nSTR, 18);
+    EXPECT_EQ(st.m_nSTRExtra, 100);
+    EXPECT_EQ(st.m_nINT, 18);
+
+    // Gender 2 twice clears the specifier's gender; 3 leaves no help text.
+    s.m_nCurrentStep = 0;
+    Run("createCharScreen:OnGenderSelectButtonClick(2) createCharScreen:OnGenderSelectButtonClick(2)");
+    EXPECT_EQ(c.m_objectSpecifier.m_gender, 0);
+    EXPECT_EQ(st.m_nSex, 2);
+    Run("createCharScreen:OnGenderSelectButtonClick(3)");
+    EXPECT_EQ(Eval("createCharGenderHelp"), "4294967295");
+
+    // Help bounds for an ability outside 1 to 6 after strength's, then a repeat that writes nothing.
+    s.m_abAbilityMin[0] = 3;
+    s.m_abAbilityMax[0] = 18;
+    Run("createCharScreen:SetAbilityHelpInfo(1)");
+    EXPECT_EQ(Token("MINIMUM"), "3");
+    Run("createCharScreen:SetAbilityHelpInfo(7)");
+    EXPECT_EQ(Token("MINIMUM"), "0");
+    EXPECT_EQ(Token("MAXIMUM"), "0");
+    m_app->GetStringTable().GetTokens().GetOrAdd("MINIMUM") = CTextString("x");
+    Run("createCharScreen:SetAbilityHelpInfo(7)");
+    EXPECT_EQ(Token("MINIMUM"), "x");
+
+    // Kit row 0 is no kit; the class only at step 4.
+    Run("createCharScreen:OnKitSelectButtonClick(0)");
+    EXPECT_EQ(c.GetKit(), CScreenCreateChar::kNoKit);
+    s.m_nCurrentStep = 3;
+    Run("createCharScreen:OnClassSelectButtonClick(2)");
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 0);
+
+    // The inline answers.
+    s.m_nSpellLevel = 2;
+    s.m_nMaxSpellLevel = 200;
+    EXPECT_EQ(Eval("createCharScreen:HasMoreMageLevels()"), "true") << "unsigned bytes";
+    s.m_nProficiencyPoints = s.m_nThiefSkillPoints = 0;
+    s.m_bNoAddableHLA = 0;
+    EXPECT_EQ(Eval("createCharScreen:IsHighLevelAbilitiesButtonClickable()"), "true");
+    s.m_bNoAddableHLA = 1;
+    EXPECT_EQ(Eval("createCharScreen:IsHighLevelAbilitiesButtonClickable()"), "false");
+    s.m_nImportState = 4;
+    EXPECT_EQ(Eval("createCharScreen:GetImportState()"), "4");
+
+    // The glue: a surplus argument, the dot form, nil for self and a string for a boolean.
+    struct Error {
+        const char* call;
+        const char* expected;
+    };
+    const Error errors[] = {
+        {"createCharScreen:GetCurrentStep(1)", "error in function 'GetCurrentStep'."},
+        {"createCharScreen.OnGenderSelectButtonClick(1)", "error in function 'OnGenderSelectButtonClick'."},
+        {"CScreenCreateChar.GetImportState(nil)", "invalid 'self' in function 'GetImportState'"},
+        {"createCharScreen:OnThiefSkillPlusMinusButtonClick(1, 'yes')", "argument 3"},
+        {"createCharScreen:OnHLAButtonClick(1)", "argument 3"},
+    };
+    for (const Error& e : errors) {
+        Run("message = fails(function() " + std::string(e.call) + " end)");
+        EXPECT_NE(Eval("message").find(e.expected), std::string::npos) << e.call << ": " << Eval("message");
+    }
+    // A stale character: the neutral answers, and nothing raised.
+    c.RemoveAndDelete();
+    s.m_nCurrentStep = 8;
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
+    EXPECT_EQ(Eval("createCharScreen:IsThiefSkillPlusMinusButtonClickable()"), "false");
+    Run("createCharScreen:OnThiefSkillPlusMinusButtonClick(1, true) createCharScreen:OnBiographyButtonClick()");
+    EXPECT_EQ(s.m_nCurrentStep, 8);
+    // The operations still waiting say so once.
+    LogCapture log;
+    Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3)");
+    EXPECT_TRUE(log.Contains("OnLearnMageSpellButtonClick does nothing yet"));
+}
+
+TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
+    g_nEngineMode = 1;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(4, 1, 0, 1);
+    c.m_name = CTextString("Ysolde");
+    CCreatureBaseStats& st = c.m_storedStats;
+    st.m_resLargePortrait = CResourceName("PAIRM");
+    st.m_nSTR = 18;
+    st.m_nSTRExtra = 5;
+    st.m_nDEX = 16;
+    st.m_nPickPockets = 30;
+    st.m_nMoveSilently = 20;
+    s.UpdateInformation(c);
+    EXPECT_EQ(Eval("chargen.portrait"), "") << "no portrait at the first step";
+    EXPECT_EQ(Eval("chargen.information"), "Choose a gender");
+
+    struct Case {
+        int step;
+        bool gender, race, abilities, skills, name;
+    };
+    for (const Case k : {Case{4, true, true, false, false, false}, Case{9, true, true, true, false, false},
+                         Case{10, true, true, true, true, false}, Case{18, true, true, true, true, true}}) {
+        SCOPED_TRACE(k.step);
+        s.m_nCurrentStep = k.step;
+        s.UpdateInformation(c);
+        EXPECT_EQ(Eval("chargen.portrait"), "PAIRL") << "the M portrait's L twin exists";
+        const std::string info = Eval("chargen.information");
+        EXPECT_EQ(info.find("Gender: Male\n") != std::string::npos, k.gender) << info;
+        EXPECT_EQ(info.find("Race: ") != std::string::npos, k.race) << info;
+        EXPECT_EQ(info.find("STR: 18/05\nDEX: 16\n") != std::string::npos, k.abilities) << info;
+        EXPECT_EQ(info.find("Skills\n") != std::string::npos, k.skills) << info;
+        EXPECT_EQ(info.find("Weapons\n") != std::string::npos, k.skills) << info;
+        EXPECT_EQ(info.find("Name: Ysolde\n") == 0, k.name) << info;
+    }
+    // The thief's skills by the class factors, moving silently first.
+    const std::string info = Eval("chargen.information");
+    const size_t move = info.find("Move Silently: ");
+    const size_t pick = info.find("Pick Pockets: ");
+    ASSERT_NE(move, std::string::npos) << info;
+    ASSERT_NE(pick, std::string::npos) << info;
+    EXPECT_LT(move, pick);
+    EXPECT_NE(info.find("%\n", pick), std::string::npos);
+
+    // Exceptional strength 0 shows the plain score.
+    st.m_nSTRExtra = 0;
+    s.UpdateInformation(c);
+    EXPECT_NE(Eval("chargen.information").find("STR: 18\n"), std::string::npos);
+}
+
+TEST_F(CreateCharSteps, TheSpellBooksOfferTheSpellsOfTheirLevels) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(1, 1, 4);
+    s.m_dwDualClassSpellMask = 0x40;
+    const int top = Top();
+    s.BuildSpellTables(c);
+    EXPECT_EQ(Top(), top);
+    Run("count = 0 for k, v in pairs(mageSpells[1]) do count = count + 1 end");
+    EXPECT_EQ(Eval("count"), "2") << "SPWI102 is of level 2";
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.resref"), "SPWI101");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.name"), "77");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.groundicon"), "SPWI101B");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.autopick"), "true");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI101.known"), "false");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.groundicon"), "SPWI103D");
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.hidden"), "true") << "excluded for the dual class";
+    EXPECT_EQ(Eval("mageSpells[1].SPWI103.autopick"), "false");
+    EXPECT_EQ(Eval("mageSpells[2].SPWI102 == nil and #mageSpells"), "9");
+    EXPECT_EQ(Eval("priestSpells[1].SPPR101.groundicon .. #priestSpells"), "SPPR101B7");
+    EXPECT_EQ(Eval("priestSpells[1].SPPR101.autopick"), "false");
 }
 
 }  // namespace

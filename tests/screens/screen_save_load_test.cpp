@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "screens/screen_options.h"
 #include "screens/screen_save.h"
 #include "screens/screen_start.h"
+#include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
 #include "world_fixture.h"
 #include "writers/string_table_writer.h"
@@ -495,13 +498,17 @@ TEST_F(SaveLoadTest, TheBoundMethodsReachTheScreens) {
     EXPECT_EQ(Save().GetSlotCount(), 2);
     Run("saveScreen:SaveGame(1, 'Second')");
     EXPECT_TRUE(fs::exists(HomePath("save/000000007-Second/VASTEL.gam")));
-    EXPECT_EQ(Eval("saveScreen:GetEngineState()"), "0");
-    Run("loadScreen:StartLoad(2)");
-    EXPECT_EQ(Eval("loadScreen:GetEngineState()"), "2");
+    EXPECT_EQ(Save().GetEngineState(), 0);
+    // The kind is a DWORD object, which no script function makes: the test hands one over.
+    uint32_t kind = 2;
+    BindPushPointer(L, &kind, "DWORD");
+    lua_setglobal(L, "kindTwo");
+    Run("loadScreen:StartLoad(kindTwo)");
+    EXPECT_EQ(Load().GetEngineState(), 2);
     EXPECT_EQ(Eval("#gameSaves.files"), "2");
     EXPECT_EQ(Eval("loadScreen:LoadGame('../save/000000001-Bound')"), "false");
     EXPECT_EQ(Eval("loadScreen:LoadGame('000000001-Bound')"), "true");
-    Run("loadScreen:StartLoad(2) loadScreen:DeleteGame(1)");
+    Run("loadScreen:StartLoad(kindTwo) loadScreen:DeleteGame(1)");
     EXPECT_FALSE(fs::exists(HomePath("save/000000007-Second")));
 }
 

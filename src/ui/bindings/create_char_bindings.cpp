@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/types/text_string.h"
 #include "screens/screen_create_char.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
@@ -63,6 +64,61 @@ int OnAbilityPlusMinusButtonClick(lua_State* L) {
     return 0;
 }
 
+// An index and a delta.
+template <void (CScreenCreateChar::*Method)(int, int)>
+int TwoIntegerMethod(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
+    const int32_t index = call.Integer();
+    const int32_t delta = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    (self->*Method)(index, delta);
+    return 0;
+}
+
+// A number and a boolean.
+template <void (CScreenCreateChar::*Method)(int, bool)>
+int IntegerBooleanMethod(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
+    const int32_t value = call.Integer();
+    const bool flag = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    (self->*Method)(value, flag);
+    return 0;
+}
+
+int OnProficiencyPlusMinusButtonClick(lua_State* L) {
+    return IntegerBooleanMethod<&CScreenCreateChar::OnProficiencyPlusMinusButtonClick>(
+        L, "OnProficiencyPlusMinusButtonClick");
+}
+int OnThiefSkillPlusMinusButtonClick(lua_State* L) {
+    return IntegerBooleanMethod<&CScreenCreateChar::OnThiefSkillPlusMinusButtonClick>(
+        L, "OnThiefSkillPlusMinusButtonClick");
+}
+int OnMemorizeMageSpellButtonClick(lua_State* L) {
+    return TwoIntegerMethod<&CScreenCreateChar::OnMemorizeMageSpellButtonClick>(L, "OnMemorizeMageSpellButtonClick");
+}
+int OnMemorizePriestSpellButtonClick(lua_State* L) {
+    return TwoIntegerMethod<&CScreenCreateChar::OnMemorizePriestSpellButtonClick>(L,
+                                                                                  "OnMemorizePriestSpellButtonClick");
+}
+int OnHLAButtonClick(lua_State* L) {
+    return TwoIntegerMethod<&CScreenCreateChar::OnHLAButtonClick>(L, "OnHLAButtonClick");
+}
+
+// The large portrait: the binding asks for the letter "L".
+int GetCurrentPortrait(lua_State* L) {
+    CScreenCreateChar* self = PlainSelf(L, "GetCurrentPortrait");
+    {
+        const CTextString name = self->GetCurrentPortrait('L');
+        lua_pushstring(L, name.c_str());
+    }
+    return 1;
+}
+
 int IsDoneButtonClickable(lua_State* L) {
     return MutableBooleanQuery<static_cast<bool (CScreenCreateChar::*)()>(&CScreenCreateChar::IsDoneButtonClickable)>(
         L, "IsDoneButtonClickable");
@@ -99,6 +155,20 @@ VEL_PLAIN(OnCheatyMcCheaterson)
 VEL_INTEGER(AcceptCharacter)
 VEL_PLAIN(OnPrerollCancelButtonClick)
 VEL_INTEGER(SetAbilityHelpInfo)
+VEL_INTEGER(OnLearnMageSpellButtonClick)
+VEL_INTEGER(OnPrerollCharacterPick)
+VEL_PLAIN(OnPlayButtonClick)
+VEL_PLAIN(OnBiographyButtonClick)
+VEL_PLAIN(OnImportCharacterButtonClick)
+VEL_PLAIN(OnImportSaveButtonClick)
+VEL_PLAIN(OnImportCharacterFileButtonClick)
+VEL_INTEGER(OnCharacterExportItemSelect)
+VEL_INTEGER(OnSoundItemSelect)
+VEL_PLAIN(IncCurrentPortrait)
+VEL_PLAIN(DecCurrentPortrait)
+VEL_BOOLEAN(HasMoreMageLevels)
+VEL_BOOLEAN(IsHighLevelAbilitiesButtonClickable)
+VEL_PLAIN(OnHighLevelAbilitiesButtonClick)
 #undef VEL_PLAIN
 #undef VEL_INTEGER
 #undef VEL_BOOLEAN
@@ -114,14 +184,28 @@ int GetCurrentStep(lua_State* L) {
     return 1;
 }
 
+int GetImportState(lua_State* L) {
+    lua_pushnumber(L, PlainSelf(L, "GetImportState")->GetImportState());
+    return 1;
+}
+
+int IsThiefSkillPlusMinusButtonClickable(lua_State* L) {
+    return MutableBooleanQuery<&CScreenCreateChar::IsThiefSkillPlusMinusButtonClickable>(
+        L, "IsThiefSkillPlusMinusButtonClickable");
+}
+
 // In the order the class registers its methods.
 constexpr SBindFunction kFunctions[] = {
     {"OnMenuButtonClick", OnMenuButtonClick},
+    {"OnDoneButtonClick", OnDoneButtonClick},
     {"OnMainBackButtonClick", OnMainBackButtonClick},
     {"OnMainCancelButtonClick", OnMainCancelButtonClick},
+    {"OnCancelButtonClick", OnCancelButtonClick},
     {"GetEngineState", GetEngineState},
+    {"IsDoneButtonClickable", IsDoneButtonClickable},
     {"IsChargenComplete", IsChargenComplete},
     {"IsMainBackButtonClickable", IsMainBackButtonClickable},
+    {"AcceptCharacter", AcceptCharacter},
     {"GetCurrentStep", GetCurrentStep},
     {"SetCurrentStep", SetCurrentStep},
     {"OnGenderSelectButtonClick", OnGenderSelectButtonClick},
@@ -130,22 +214,40 @@ constexpr SBindFunction kFunctions[] = {
     {"OnKitSelectButtonClick", OnKitSelectButtonClick},
     {"OnAlignmentSelectButtonClick", OnAlignmentSelectButtonClick},
     {"OnRacialEnemySelectButtonClick", OnRacialEnemySelectButtonClick},
+    {"OnMemorizeMageSpellButtonClick", OnMemorizeMageSpellButtonClick},
+    {"OnLearnMageSpellButtonClick", OnLearnMageSpellButtonClick},
+    {"OnMemorizePriestSpellButtonClick", OnMemorizePriestSpellButtonClick},
+    {"OnPrerollCharacterPick", OnPrerollCharacterPick},
+    {"OnPrerollCancelButtonClick", OnPrerollCancelButtonClick},
+    {"OnPlayButtonClick", OnPlayButtonClick},
     {"OnAdvancedButtonClick", OnAdvancedButtonClick},
     {"IsAdvancedButtonClickable", IsAdvancedButtonClickable},
-    {"IsDoneButtonClickable", IsDoneButtonClickable},
-    {"OnDoneButtonClick", OnDoneButtonClick},
-    {"OnCancelButtonClick", OnCancelButtonClick},
+    {"OnBiographyButtonClick", OnBiographyButtonClick},
+    {"OnImportCharacterButtonClick", OnImportCharacterButtonClick},
+    {"OnImportSaveButtonClick", OnImportSaveButtonClick},
+    {"OnImportCharacterFileButtonClick", OnImportCharacterFileButtonClick},
+    {"OnCharacterExportItemSelect", OnCharacterExportItemSelect},
+    {"OnCheatyMcCheaterson", OnCheatyMcCheaterson},
+    {"OnHLAButtonClick", OnHLAButtonClick},
+    {"OnSoundItemSelect", OnSoundItemSelect},
+    {"IncCurrentPortrait", IncCurrentPortrait},
+    {"DecCurrentPortrait", DecCurrentPortrait},
+    {"GetCurrentPortrait", GetCurrentPortrait},
     {"OnAbilityReRollButtonClick", OnAbilityReRollButtonClick},
     {"OnAbilityStoreButtonClick", OnAbilityStoreButtonClick},
     {"OnAbilityRecallButtonClick", OnAbilityRecallButtonClick},
     {"IsAbilityRecallButtonClickable", IsAbilityRecallButtonClickable},
     {"OnAbilityPlusMinusButtonClick", OnAbilityPlusMinusButtonClick},
-    {"OnCheatyMcCheaterson", OnCheatyMcCheaterson},
-    {"AcceptCharacter", AcceptCharacter},
-    {"OnPrerollCancelButtonClick", OnPrerollCancelButtonClick},
     {"SetAbilityHelpInfo", SetAbilityHelpInfo},
+    {"OnProficiencyPlusMinusButtonClick", OnProficiencyPlusMinusButtonClick},
+    {"IsThiefSkillPlusMinusButtonClickable", IsThiefSkillPlusMinusButtonClickable},
+    {"OnThiefSkillPlusMinusButtonClick", OnThiefSkillPlusMinusButtonClick},
+    {"HasMoreMageLevels", HasMoreMageLevels},
+    {"IsHighLevelAbilitiesButtonClickable", IsHighLevelAbilitiesButtonClickable},
+    {"OnHighLevelAbilitiesButtonClick", OnHighLevelAbilitiesButtonClick},
+    {"GetImportState", GetImportState},
 };
-static_assert(std::size(kFunctions) == 28);
+static_assert(std::size(kFunctions) == 50);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 // The load and save screens as the script classes CScreenLoad and CScreenSave.
+#include <SDL_log.h>
+
 #include <iterator>
 
 extern "C" {
@@ -38,7 +40,21 @@ int IntegerMethod(lua_State* L, const char* className, const char* name) {
     return 0;
 }
 
-int LoadStartLoad(lua_State* L) { return IntegerMethod<CScreenLoad, &CScreenLoad::StartLoad>(L, kLoadClass, "StartLoad"); }
+// The kind arrives as a DWORD object whose 32 bits pass unchanged. nil passes the argument test
+// but holds no kind: nothing starts.
+int LoadStartLoad(lua_State* L) {
+    CBindCall call(L, "StartLoad");
+    CScreenLoad* self = call.Self<CScreenLoad>(kLoadClass);
+    const uint32_t* kind = call.NullableObject<uint32_t>("DWORD");
+    call.End();
+    call.RequireSelf(self);
+    if (kind == nullptr) {
+        SDL_Log("CScreenLoad.StartLoad: no kind given (nil): nothing started");
+        return 0;
+    }
+    self->StartLoad(int(*kind));
+    return 0;
+}
 int LoadDeleteGame(lua_State* L) { return IntegerMethod<CScreenLoad, &CScreenLoad::DeleteGame>(L, kLoadClass, "DeleteGame"); }
 
 int LoadLoadGame(lua_State* L) {
@@ -59,11 +75,6 @@ int LoadLoadGame(lua_State* L) {
 int LoadOnMainCancelButtonClick(lua_State* L) {
     PlainSelf<CScreenLoad>(L, kLoadClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
     return 0;
-}
-
-int LoadGetEngineState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf<CScreenLoad>(L, kLoadClass, "GetEngineState")->GetEngineState());
-    return 1;
 }
 
 int SaveDeleteGame(lua_State* L) { return IntegerMethod<CScreenSave, &CScreenSave::DeleteGame>(L, kSaveClass, "DeleteGame"); }
@@ -97,19 +108,13 @@ int SaveSetDefaultSaveName(lua_State* L) {
     return 0;
 }
 
-int SaveGetEngineState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf<CScreenSave>(L, kSaveClass, "GetEngineState")->GetEngineState());
-    return 1;
-}
-
 constexpr SBindFunction kLoadFunctions[] = {
     {"StartLoad", LoadStartLoad},
     {"LoadGame", LoadLoadGame},
     {"DeleteGame", LoadDeleteGame},
     {"OnMainCancelButtonClick", LoadOnMainCancelButtonClick},
-    {"GetEngineState", LoadGetEngineState},
 };
-static_assert(std::size(kLoadFunctions) == 5);
+static_assert(std::size(kLoadFunctions) == 4);
 
 constexpr SBindFunction kSaveFunctions[] = {
     {"DeleteGame", SaveDeleteGame},
@@ -117,9 +122,8 @@ constexpr SBindFunction kSaveFunctions[] = {
     {"OnMainCancelButtonClick", SaveOnMainCancelButtonClick},
     {"RefreshGameSlots", SaveRefreshGameSlots},
     {"SetDefaultSaveName", SaveSetDefaultSaveName},
-    {"GetEngineState", SaveGetEngineState},
 };
-static_assert(std::size(kSaveFunctions) == 6);
+static_assert(std::size(kSaveFunctions) == 5);
 
 }  // namespace
 

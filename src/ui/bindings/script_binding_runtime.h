@@ -117,6 +117,11 @@ public:
     T* Object(const char* className) {
         return static_cast<T*>(ObjectPointer(className));
     }
+    // An object of the class or a derived one, or nil (then nullptr).
+    template <class T>
+    T* NullableObject(const char* className) {
+        return static_cast<T*>(SelfPointer(className));
+    }
     // Any value, present; its stack index.
     int Value();
     // No argument beyond those read.

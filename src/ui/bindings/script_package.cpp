@@ -66,8 +66,8 @@ constexpr SScreenClass kScreenClasses[] = {
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
     {"CScreenWorld", nullptr},       {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
     {"CScreenJournal", nullptr},     {"CScreenInventory", nullptr},   {"CScreenOptions", nullptr},
-    {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", nullptr},     {"CScreenLoad", BindLoadScreenClass},
-    {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", nullptr},
+    {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
+    {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", BindCreatePartyScreenClass},
 };
 
 }  // namespace
@@ -111,7 +111,7 @@ int OpenScriptBindings(lua_State* L) {
         else BindAddClass(L, screen.m_szName, "CVastelEngine");
     }
     BindToolTipClass(L);
-    BindAddClass(L, "CScreenMovies", "CVastelEngine");
+    BindMoviesScreenClass(L);
     BindPlatformClass(L);
 
     // Its outcome is not inspected: an error leaves no message and undoes no registration.

@@ -1,0 +1,130 @@
+// The real executable in a copy of the sample installation, headless, driven only through the
+// sample menus' own buttons: the start menu's new game with its welcome page, every step of
+// character generation, the name, acceptance with a difficulty, the world; then
+// a window close's quit question and its Yes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "support/mesa_modules.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FrontEndRoad, TheSampleMenusButtonsMakeACharacterAndStartTheGame) {
+    test::TempDir install, home, harness;
+    std::error_code ec;
+    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // Each entry waits until its menu is on the stack (and the item can be found), clicks the
+    // item, and lets two frames pass for the click to arrive.
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", R"lua(
+local frames, index, pause = 0, 1, 0
+local road = {
+    { 'START', 'startNewGame' }, { 'WELCOME_MENU', 'welcomeGoOn' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_GENDER', 'chargenGenderChoice2' },
+    { 'CHARGEN_GENDER', 'chargenGenderDone' },
+    { 'CHARGEN_PORTRAIT', 'chargenPortraitNext' }, { 'CHARGEN_PORTRAIT', 'chargenPortraitPrevious' },
+    { 'CHARGEN_PORTRAIT', 'chargenPortraitDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_RACE', 'chargenRaceChoice2' }, { 'CHARGEN_RACE', 'chargenRaceDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_CLASS', 'chargenClassChoice2' }, { 'CHARGEN_CLASS', 'chargenClassDone' },
+    { 'CHARGEN_KIT', 'chargenKitChoice1' }, { 'CHARGEN_KIT', 'chargenKitDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_ALIGNMENT', 'chargenAlignmentChoice34' },
+    { 'CHARGEN_ALIGNMENT', 'chargenAlignmentDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_ABILITIES', 'chargenAbilityReroll' },
+    { 'CHARGEN_ABILITIES', 'chargenAbilitiesDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_PROFICIENCIES', 'chargenProficienciesDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARACTER_COLOR', 'chargenColorDone' },
+    { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDefault' }, { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDone' },
+    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_NAME', 'charNameEditArea' },
+    -- The menus take no typed text into an edit yet: the edit's variable gets the name.
+    { 'CHARGEN_NAME', text = 'Merel' },
+    { 'CHARGEN_NAME', 'chargenNameDone' },
+    { 'CHARGEN', 'chargenAcceptButton' }, { 'CHARGEN_DIFFICULTY', 'chargenDifficulty3' },
+}
+local reported, asked = false, false
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 20000 then print('gave up at button ' .. index) Velmora_ShutdownGame() return end
+    if pause > 0 then pause = pause - 1 return end
+    local button = road[index]
+    if button then
+        if Velmora_IsMenuOnStack(button[1]) == nil then return end
+        if button.text then
+            charNameEdit = button.text
+        else
+            local item = Velmora_FindUIItemByName(button[2])
+            if item == nil then return end
+            if button[2] == 'chargenMenuButton' then print('step ' .. createCharScreen:GetCurrentStep()) end
+            if button[2] == 'chargenNameDone' then print('typed ' .. tostring(charNameEdit)) end
+            if button[2] == 'chargenAcceptButton' then print('accepting at ' .. createCharScreen:GetCurrentStep()) end
+            Velmora_ClickItem(item)
+        end
+        index, pause = index + 1, 2
+        return
+    end
+    if not reported and e:GetActiveEngine() == worldScreen then
+        reported = true
+        -- The quit question keeps the overlay it replaces here: none, so it clears the marker.
+        oldOverlayMenuName = 'marker'
+        print('world screen active, chargen state ' .. createCharScreen:GetEngineState() ..
+              ', name ' .. tostring(charNameEdit))
+        return
+    end
+    if reported and not asked and oldOverlayMenuName == nil then
+        asked = true
+        print('asked')
+        pause = 2
+        return
+    end
+    if asked then Velmora_ClickItem(Velmora_FindUIItemByName('quitYes')) pause = 30 end
+end
+)lua"));
+    test::ChildProcess child;
+    const std::vector<std::string> environment = {
+        "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
+        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
+    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+                            install.path(), environment));
+    ASSERT_TRUE(child.WaitForOutput("LPRINT: world screen active", 400000)) << child.Output();
+    // A window close asks first.
+    child.Signal(SIGINT);
+    const int status = child.Wait(120000);
+    const std::string& out = child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_NE(out.find("LPRINT: world screen active, chargen state 0, name Merel"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: asked"), std::string::npos) << out;
+    // The main button opened each main step in turn.
+    size_t at = 0;
+    for (const char* step : {"step 0", "step 3", "step 4", "step 7", "step 8", "step 9", "step 15", "step 17"}) {
+        at = out.find(std::string("LPRINT: ") + step + "\n", at);
+        EXPECT_NE(at, std::string::npos) << step << "\n" << out;
+        if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(out.find("LPRINT: gave up"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
+
+    // The welcome page is shown once: the settings, read by a stock lua5.2, keep its mark.
+    const std::string settings = home.path() + "/Documents/Velmora Sample/Vastel.lua";
+    ASSERT_TRUE(fs::exists(settings)) << settings;
+    test::ChildProcess reader;
+    ASSERT_TRUE(reader.Start("/usr/bin/lua5.2",
+                             {"-e",
+                              "function SetPrivateProfileString(s, k, v) if k == 'Never Show Nuisance QRM' then "
+                              "print('QRM=' .. v) end end",
+                              settings},
+                             home.path(), {}));
+    ASSERT_EQ(reader.Wait(30000), 0) << reader.Output();
+    EXPECT_NE(reader.Output().find("QRM=1"), std::string::npos) << reader.Output();
+}
+
+}  // namespace
