@@ -32,6 +32,7 @@ benchmarks=(
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
   "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"
+  "proximity_regions|proximity region tick /|ratio printed, no aim set"
 )
 
 table=""

@@ -325,7 +325,8 @@ public:
     int8_t m_glideMode = 0;
     int32_t m_footprintSize = 0;
     int32_t m_bFootprintSet = 0;
-    // The sight circle is recast at the next move: a door opened near the party.
+    // The sight circle is recast at the next per-tick update where the creature stands: a door
+    // opened near the party, which a member standing still would otherwise never see past.
     uint8_t m_bRefreshSight = 0;
     uint8_t m_relocateCountdown = 0;
     int32_t m_relocateCell[2] = {-1, -1};
@@ -1215,6 +1216,22 @@ public:
     int32_t m_velocity[2] = {0, 0};
     int32_t m_fixedPos[2] = {0, 0};
     int32_t m_viewerPos[2] = {-1, -1};
+
+    // ---- what trigger regions remember of the creature (game_sprite_door_actions.cpp) ----
+    // Where it entered a region and a trap region last, the region it entered last, and the
+    // travel region it was ordered to use; -1 none.
+    CPosition m_ptRegionEntry{-1, -1};
+    CPosition m_ptTrapEntry{-1, -1};
+    int32_t m_nLastRegionId = -1;
+    int32_t m_nTravelRegionId = -1;
+    // The slot of the item in the inventory, -1 none.
+    int FindItemSlotByResRef(const CResourceName& item) const;
+    // Whether a bag the creature carries holds the item; nothing is taken out.
+    bool FindItemInBags(const CResourceName& item) const;
+    // Party order 142: opens or closes the door of the first parameter's id.
+    int16_t OpenDoorAction(CGameEntity* target);
+    // The recast that m_bRefreshSight asks for, then the flag cleared.
+    void RefreshSightIfAsked();
     int32_t m_bViewerPlaced = 0;
     int32_t m_nBumpCount = 0;
     int32_t m_bWalkBackwards = 0;

@@ -172,6 +172,7 @@ bool CGameSprite::IsSightCheckDue() const {
 void CGameSprite::AIUpdate() {
     const CVelGame* game = Game();
     const bool local = IsOwnedLocally();
+    RefreshSightIfAsked();
     const bool running = ClockRunning();
     const bool allActive = m_bActiveBySchedule && m_bActive && m_bActiveInArea;
 

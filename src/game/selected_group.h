@@ -23,6 +23,13 @@ class CSelectedGroup {
 public:
     // Action ids of the orders.
     static constexpr int16_t kActionAttack = 3;
+    // The orders on doors, containers and regions; the object's id is the first parameter.
+    static constexpr int16_t kActionRemoveTrap = 28;
+    static constexpr int16_t kActionUseTravelRegion = 93;
+    static constexpr int16_t kActionOpenContainer = 112;
+    static constexpr int16_t kActionOpenDoor = 142;
+    static constexpr int16_t kActionPickLock = 145;
+    static constexpr int16_t kActionForceOpen = 148;
     static constexpr int16_t kActionMoveToPoint = 23;
     static constexpr int16_t kActionMoveTo = 27;
     static constexpr int16_t kActionWait = 83;

@@ -371,6 +371,22 @@ public:
     int RemoveAlly(int32_t id);
     int RemoveFamiliar(int32_t id);
     bool IsFamiliar(int32_t id) const;
+
+    // ---- what doors, containers and regions ask of the game (vel_game_world_objects.cpp) ----
+    // Whether any party member carries the item in its inventory.
+    bool PartyHasItem(const CResourceName& item) const;
+    // Takes count charges of the item from the first party member that carries it (a stack loses
+    // count, a single item goes); false when nobody carries it.
+    bool ConsumePartyItemCharges(const CResourceName& item, int count, int flags);
+    // Every party member the action (the first member the first action when given), through
+    // CMessageInsertAction; with clearFirst their actions stop first. 1.
+    int OrderPartyToMoveTo(const CScriptAction& action, bool clearFirst, const CScriptAction* first);
+    // The travel region of every creature in the six party slots.
+    void SetPartyTravelRegion(int32_t regionId);
+    bool TakesOrders() const { return m_bTakesOrders != 0; }
+    uint8_t m_bTakesOrders = 1;
+    // Arms the proximity regions with flag 0x0020.
+    uint8_t m_bArmedRegionsActive = 0;
     int AddToOverflow(int32_t id);
     // In a session only the message to every machine; else added, a loss never below 0.
     void AddPartyGold(int32_t amount);

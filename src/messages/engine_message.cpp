@@ -12,6 +12,7 @@
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_display_text.h"
+#include "messages/message_door.h"
 #include "messages/message_follow_path.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
@@ -222,6 +223,11 @@ constexpr SMaker kMakers[] = {
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
     {CMessageSpriteEquipment::kSubType, &Make<CMessageSpriteEquipment>},
+    {CMessageOpenDoor::kSubType, &Make<CMessageOpenDoor>},
+    {CMessageDoorState::kSubType, &Make<CMessageDoorState>},
+    {CMessageSetFlashTimer::kSubType, &Make<CMessageSetFlashTimer>},
+    {CMessageSetItemCharges::kSubType, &Make<CMessageSetItemCharges>},
+    {CMessageDisplayStringRefSound::kSubType, &Make<CMessageDisplayStringRefSound>},
     {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
 };
 

@@ -242,6 +242,18 @@ bool CResourceTileMap::GetWallVertex(uint32_t index, uint16_t& x, uint16_t& y) c
     return true;
 }
 
+bool CResourceTileMap::GetDoorRecord(int index, STileMapDoor& out) const {
+    const uint8_t* d = GetDoor(index);
+    if (d == nullptr) return false;
+    CByteReader r(std::span<const uint8_t>(d, STileMapDoor::kSize));
+    return out.Read(r);
+}
+
+uint8_t* CResourceTileMap::GetWritableBytes(uint64_t offset, uint64_t size) {
+    if (!m_bParsed || m_pData == nullptr || m_nSize <= 0 || offset + size > uint64_t(m_nSize)) return nullptr;
+    return m_pData + offset;
+}
+
 const uint8_t* CResourceTileMap::GetOverlay(int index) const {
     if (!m_bParsed || index < 0 || uint32_t(index) >= m_nOverlays) return nullptr;
     return m_pOverlays + size_t(index) * kOverlaySize;

@@ -185,6 +185,12 @@ public:
     bool GetWallPolygon(uint32_t index, SWallPolygon& out) const;
     uint32_t GetWallPolygonCount() const { return m_nWallPolygons; }
     bool GetWallVertex(uint32_t index, uint16_t& x, uint16_t& y) const;
+    // The door group's record; false outside the door table.
+    bool GetDoorRecord(int index, STileMapDoor& out) const;
+    // size bytes at a file offset for the tile groups' switches to change in place (tile states,
+    // polygon flags); null unless the whole range lies inside the data. The bytes are the
+    // resource's own: a loose file's buffer or a private, copy-on-write mapping.
+    uint8_t* GetWritableBytes(uint64_t offset, uint64_t size);
 
 private:
     const uint8_t* TableAt(uint32_t offset, int* bytesLeft) const;

@@ -1,4 +1,5 @@
 #include "world/game_area.h"
+#include "world/tile_group_switch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,6 +101,7 @@ CGameArea::~CGameArea() {
             if (slot == this) slot = nullptr;
         if (game->m_pActiveArea == this) game->m_pActiveArea = nullptr;
     }
+    ReleaseTileGroups();
     // Objects that unloading did not take out (an area built without a tile map) let go of it.
     for (int layer = 0; layer < kLayers; ++layer)
         for (CPointerList* list : {&m_lLayer[layer], &m_lPendingAdd[layer]})
@@ -234,7 +236,16 @@ void CGameArea::UpdateObjectLists() {
     }
 }
 
+void CGameArea::ReleaseTileGroups() {
+    // The doors and tiled objects outlive the list when they wait in the pending lists or the id
+    // table: they must not remove their entries from it later.
+    for (CPointerList::Position p = m_lTiledObjects.GetHeadPosition(); p != nullptr;)
+        static_cast<CTileGroupSwitch*>(m_lTiledObjects.GetNext(p))->m_posListNode = nullptr;
+    m_lTiledObjects.RemoveAll();
+}
+
 void CGameArea::Unload() {
+    ReleaseTileGroups();
     if (m_pTileMap != nullptr) {
         m_nCharactersPresent = kNotCounted;
         for (int layer : kUnloadOrder) {

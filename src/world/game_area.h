@@ -254,6 +254,8 @@ public:
     // The value the running fade draws with for the ticks left: 255 - ticks x 255 / total.
     static uint8_t FadeValue(int16_t ticks, int16_t total);
     void SetTileMap(CResourceTileMap* tileMap);
+    // Empties the tiled-object list, telling each switch it has no entry left.
+    void ReleaseTileGroups();
     // One object of the main layer at random; a creature is struck by lightning. The creature's
     // id, or -1 when the pick is no creature or the layer is empty.
     int32_t StrikeRandomCreature();

@@ -24,7 +24,10 @@
 #include "script/script_runner.h"
 #include "world/area_file.h"
 #include "world/game_area.h"
+#include "world/game_container.h"
+#include "world/game_door.h"
 #include "world/game_marker_layer.h"
+#include "world/game_trigger.h"
 #include "world/maze_layout.h"
 #include "world/spawn_ini.h"
 
@@ -71,6 +74,19 @@ std::span<const uint8_t> ActorCreatureData(const SAreaActor& actor) {
     const uint8_t* data = resource != nullptr ? resource->Demand() : nullptr;
     if (data == nullptr || resource->m_nSize <= 0) return {};
     return std::span<const uint8_t>(data, size_t(resource->m_nSize));
+}
+
+// The object's gathered runs laid out as a vertex table of their own, the record's first-index
+// fields pointing into it.
+template <class R>
+std::vector<CAreaVertex> FlattenRuns(SAreaObjectWithRuns<R>& object) {
+    std::vector<CAreaVertex> table;
+    for (size_t i = 0; i < R::kVertexRuns.size(); ++i) {
+        object.m_record.SetRunFirst(R::kVertexRuns[i], uint32_t(table.size()));
+        object.m_record.SetRunCount(R::kVertexRuns[i], uint32_t(object.m_runs[i].size()));
+        table.insert(table.end(), object.m_runs[i].begin(), object.m_runs[i].end());
+    }
+    return table;
 }
 
 }  // namespace
@@ -223,7 +239,11 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
 
     // 17: the doors' blocking cells held inside the search map, on the loader's own copy of the
     // vertex pool. The door objects themselves are built from these records with their kind.
-    for (SAreaDoor& door : file.m_doors) ClampDoorCells(door, m_cSearchMap.m_nGridWidth, m_cSearchMap.m_nGridHeight);
+    for (SAreaDoor& door : file.m_doors) {
+        ClampDoorCells(door, m_cSearchMap.m_nGridWidth, m_cSearchMap.m_nGridHeight);
+        const std::vector<CAreaVertex> table = FlattenRuns(door);
+        if (CGameDoor* built = CGameDoor::Create(this, door.m_record, table)) built->PassTime(elapsed);
+    }
 
     // 18: every region record takes the maze's rewriting first; the answer is the region's
     // inactive flag once its object is built from the record.
@@ -233,11 +253,22 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
         if (active == 0) flags |= CRegionRecord::kFlagInactive;
         if (active == 1) flags &= ~CRegionRecord::kFlagInactive;
         region.m_record.SetField(CRegionRecord::kFlagsOffset, 4, flags);
+        const std::vector<CAreaVertex> table = FlattenRuns(region);
+        if (CGameTrigger* built = CGameTrigger::Create(this, region.m_record, table)) built->PassTime(elapsed);
     }
 
     // 19-24: tiled objects, spawn points, ambient sounds, static animations, projectile traps and
     // containers keep their place here; their records were checked with the image and are built
     // by their kinds (mode 3 then groups each static animation by GroupStaticAnimation).
+    // 24: the containers with the items their records gathered.
+    for (SAreaContainer& container : file.m_containers) {
+        const std::vector<CAreaVertex> table = FlattenRuns(container);
+        container.m_record.SetRunFirst(CContainerRecord::kItems, 0);
+        container.m_record.SetRunCount(CContainerRecord::kItems, uint32_t(container.m_items.size()));
+        // An emptied pile removes itself at its next update.
+        if (CGameContainer* built = CGameContainer::Create(this, container.m_record, table, container.m_items))
+            built->PassTime(elapsed);
+    }
     ServiceSound();
 
     // 25: the area's script runner: the area script at position 6, "ACHIEVEM" first.

@@ -1,6 +1,7 @@
 // The area's frame: its viewport scrolled and drawn, the objects layer by layer, fog, weather,
 // the selection feedback and the full-screen colour fade; the background picture and the
 // terrain outline of the area map.
+#include "world/tile_group_switch.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -120,7 +121,9 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
     }
     // 4
     WalkLayer(m_lLayer[3], [&](CGameEntity& object) { object.Render(this, surface); });
-    // 5: the tiled objects' states reach the tiles with the tiled objects themselves.
+    // 5: doors' and tiled objects' requested states reach the tiles and walls.
+    for (CPointerList::Position p = m_lTiledObjects.GetHeadPosition(); p != nullptr;)
+        static_cast<CTileGroupSwitch*>(m_lTiledObjects.GetNext(p))->ApplyState(view);
     // 6, 7
     view.ApplyScreenShake();
     view.Render(surface);
@@ -233,8 +236,11 @@ void CGameArea::SetBackgroundBitmap(const CResourceName& name) {
     m_backgroundBitmap = name;
 }
 
-// Tiled objects re-bind their tile groups to the new map once they are placed in areas.
-void CGameArea::SetTileMap(CResourceTileMap* tileMap) { m_pTileMap = tileMap; }
+void CGameArea::SetTileMap(CResourceTileMap* tileMap) {
+    m_pTileMap = tileMap;
+    for (CPointerList::Position p = m_lTiledObjects.GetHeadPosition(); p != nullptr;)
+        static_cast<CTileGroupSwitch*>(m_lTiledObjects.GetNext(p))->Rebind(tileMap);
+}
 
 int32_t CGameArea::StrikeRandomCreature() {
     const int count = m_lLayer[0].GetCount();

@@ -14,8 +14,10 @@
 #include "core/types/random.h"
 #include "core/app/platform_services.h"
 #include "game/object_id_table.h"
+#include "world/game_door.h"
 #include "world/game_scripted_object.h"
 #include "messages/engine_message.h"
+#include "messages/message_door.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
@@ -398,3 +400,39 @@ TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
 }
 
 }  // namespace
+
+// A client's order opens the door its host owns: the request goes to the host, which opens the
+// door and tells every machine the state it applies.
+TEST_F(TwoMachinesTest, AClientOpensTheDoorItsHostOwnsAndBothApplyTheState) {
+    const auto [openerOnHost, openerOnClient] = SharedCreature(2);
+    CGameDoor hostDoor, clientDoor;
+    int32_t hostId = -1, clientId = -1;
+    m_host.MakeCurrent();
+    GetObjectIdTable().Add(hostId, &hostDoor);
+    hostDoor.m_ownerPlayerId = 1;
+    hostDoor.m_ownerObjectId = hostId;
+    m_host.Game().m_remoteIds.Add(1, hostId, hostId, false);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Add(clientId, &clientDoor);
+    clientDoor.m_ownerPlayerId = 1;
+    clientDoor.m_ownerObjectId = hostId;
+    m_client.Game().m_remoteIds.Add(1, hostId, clientId, false);
+
+    EXPECT_FALSE(clientDoor.IsOwnedLocally());
+    m_client.Router().SendMessage(new CMessageOpenDoor(1, openerOnClient, clientId), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_FALSE(clientDoor.IsOpen());  // only the owner opens it
+    Process(m_host);
+    EXPECT_TRUE(hostDoor.IsOpen());
+    EXPECT_GE(Carry(), 1);  // the state, with the door's sound
+    Process(m_client);
+    EXPECT_TRUE(clientDoor.IsOpen());
+    EXPECT_EQ(clientDoor.m_dwFlags, hostDoor.m_dwFlags);
+
+    m_host.MakeCurrent();
+    GetObjectIdTable().Remove(hostId);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Remove(clientId);
+    m_host.MakeCurrent();
+}

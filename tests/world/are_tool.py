@@ -158,6 +158,8 @@ def read(data):
         area[name] = []
         for raw in records(name):
             obj = {"raw": raw.hex(), "runs": [[list(v) for v in run(raw, run_field, vertices, name)] for run_field in RUNS[name]]}
+            if name in FIELDS:
+                obj["fields"] = FIELDS[name](raw)
             if name == "containers":
                 obj["items"] = [item_json(i) for i in run(raw, CONTAINER_ITEMS, items, "item")]
             area[name].append(obj)
@@ -172,6 +174,45 @@ def read(data):
     for name in ("spawn_points", "ambient_sounds", "static_animations", "map_notes"):
         area[name] = [{"raw": r.hex()} for r in records(name)]
     return area
+
+
+def box(raw, at):
+    return list(struct.unpack_from("<4H", raw, at))
+
+
+def point(raw, at):
+    return list(struct.unpack_from("<2H", raw, at))
+
+
+# The fields of the three object records, read by their offsets alone.
+def door_fields(raw):
+    return {"name": text(raw[0:32]), "door_id": text(raw[0x20:0x28]), "flags": u("I", raw, 0x28),
+            "open_box": box(raw, 0x38), "closed_box": box(raw, 0x40), "value54": u("h", raw, 0x54),
+            "value56": u("h", raw, 0x56), "open_sound": text(raw[0x58:0x60]), "close_sound": text(raw[0x60:0x68]),
+            "cursor": u("I", raw, 0x68), "trap": [u("h", raw, 0x6C + 2 * i) for i in range(6)],
+            "key": text(raw[0x78:0x80]), "script": text(raw[0x80:0x88]), "detection": u("I", raw, 0x88),
+            "lock_difficulty": u("I", raw, 0x8C), "access1": point(raw, 0x90), "access2": point(raw, 0x94),
+            "lockpick": u("I", raw, 0x98), "linked_region": text(raw[0x9C:0xB4]), "speaker": u("I", raw, 0xB4),
+            "dialogue": text(raw[0xB8:0xC0])}
+
+
+def region_fields(raw):
+    return {"name": text(raw[0:32]), "kind": u("H", raw, 0x20), "box": box(raw, 0x22), "cursor": u("I", raw, 0x34),
+            "destination": text(raw[0x38:0x40]), "entrance": text(raw[0x40:0x60]), "flags": u("I", raw, 0x60),
+            "info": u("i", raw, 0x64), "trap": [u("h", raw, 0x68 + 2 * i) for i in range(6)],
+            "key": text(raw[0x74:0x7C]), "script": text(raw[0x7C:0x84]), "activation": point(raw, 0x84),
+            "kept_name": text(raw[0xAC:0xB4]), "speaker": u("I", raw, 0xB8), "dialogue": text(raw[0xBC:0xC4])}
+
+
+def container_fields(raw):
+    return {"name": text(raw[0:32]), "position": point(raw, 0x20), "type": u("H", raw, 0x24),
+            "lock_difficulty": u("h", raw, 0x26), "flags": u("I", raw, 0x28),
+            "trap": [u("h", raw, 0x2C + 2 * i) for i in range(6)], "box": box(raw, 0x38),
+            "script": text(raw[0x48:0x50]), "trigger_range": u("h", raw, 0x56), "owner": text(raw[0x58:0x78]),
+            "key": text(raw[0x78:0x80]), "break_difficulty": u("I", raw, 0x80), "lockpick": u("I", raw, 0x84)}
+
+
+FIELDS = {"doors": door_fields, "regions": region_fields, "containers": container_fields}
 
 
 def item_json(raw):

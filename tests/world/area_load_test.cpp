@@ -16,7 +16,12 @@
 #include "script/compiled_script.h"
 #include "world/area_file.h"
 #include "world/game_area.h"
+#include "world/game_container.h"
+#include "world/game_door.h"
 #include "world/game_marker_layer.h"
+#include "world/game_trigger.h"
+#include "world/path_grid.h"
+#include "world/tile_group_switch.h"
 #include "world/tile_set.h"
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
@@ -218,6 +223,44 @@ TEST_F(AreaLoadTest, MarkerLayersAndTheScriptRunnerAreQueuedOnTheirLayers) {
     // The queued objects take their places, the below layer at the tail of layer 1.
     area->UpdateObjectLists();
     EXPECT_EQ(LayerId(area->m_lLayer[1].GetTail()), area->m_pMarkersBelow->m_id);
+}
+
+TEST_F(AreaLoadTest, DoorsRegionsAndContainersAreBuiltByNameWithTheirCellsAndTileGroups) {
+    CAreaBuilder b("SAMPLE");
+    b.AddDoor("ShutDoor", "DOORS1", 0, {{576, 640}, {583, 640}, {583, 703}}, {{576, 640}, {639, 640}, {639, 703}},
+              {{36, 53}}, {{37, 53}, {38, 53}});
+    b.AddRegion("HallMiddle", 0, {{448, 384}, {767, 384}, {767, 511}, {448, 511}});
+    b.AddContainer("Crate", 12, 300, 300, {{290, 290}, {310, 290}, {310, 310}}, {MakeStoredItem("SEEDITM", 3)});
+    CGameArea* area = Load(b.Write(), "SAMPLE");
+    ASSERT_TRUE(m_bLoadResult);
+    auto* door = Object<CGameDoor>(area->m_cObjectNames.GetInt("ShutDoor", -1));
+    ASSERT_NE(door, nullptr);
+    EXPECT_FALSE(door->IsOpen());
+    EXPECT_NE(*area->m_cSearchMap.GetFlags(CPosition{37, 53}) & CPathGrid::kSolid, 0);
+    EXPECT_EQ(*area->m_cSearchMap.GetFlags(CPosition{36, 53}) & CPathGrid::kSolid, 0);
+    EXPECT_EQ(door->m_tileGroup.m_nGroupIndex, 0);  // DOORS1, the tile map's first door group
+    ASSERT_EQ(area->m_lTiledObjects.GetCount(), 1);
+    auto* region = Object<CGameTrigger>(area->m_cObjectNames.GetInt("HallMiddle", -1));
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->m_nKind, CGameTrigger::kKindProximity);
+    auto* crate = Object<CGameContainer>(area->m_cObjectNames.GetInt("Crate", -1));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->m_items.size(), 1u);
+
+    // The render's step applies the closed state to the door group's tile cell.
+    STileMapDoor group;
+    ASSERT_TRUE(area->m_pTileMap->GetDoorRecord(0, group));
+    int bytes = 0;
+    const uint8_t* cells = area->m_pTileMap->GetDoorTileCells(&bytes);
+    ASSERT_GE(bytes, 2);
+    const int cell = cells[group.m_nFirstCell * 2] | (cells[group.m_nFirstCell * 2 + 1] << 8);
+    door->m_tileGroup.ApplyState(area->m_cViewport);
+    STileMapEntry entry;
+    ASSERT_TRUE(area->m_pTileMap->GetTileEntryRecord(0, cell, entry));
+    EXPECT_EQ(entry.m_nState, CTileGroupSwitch::kStateClosed);
+    // A second load over the first leaves one switch in the list.
+    ASSERT_TRUE(area->LoadFromResource(b.Write(), "SAMPLE"));
+    EXPECT_EQ(area->m_lTiledObjects.GetCount(), 1);
 }
 
 TEST_F(AreaLoadTest, TimeOfDayGivesTheSongTypeAndModeThreeKeepsOneTileMap) {

@@ -84,7 +84,7 @@ constexpr SSpriteActionEntry kEntries[] = {
     {137, "StartDialogue", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
     {138, "SetDialogue", kNoTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
     {139, "Converse", kCreatureTarget, -1, -1, 0, T::kDialogueAndStores, nullptr},
-    {142, "OpenDoor", kNoTarget, 0, 0, kRunModeInModeThree, T::kLocksAndTraps, nullptr},
+    {142, "OpenDoor", kNoTarget, 0, 0, kRunModeInModeThree, T::kLocksAndTraps, &CGameSprite::OpenDoorAction},
     {145, "PickLock", kAnyTarget, -1, -1, 0, T::kLocksAndTraps, nullptr},
     {146, "ApplyEffect53", kNoTarget, -1, -1, 0, T::kExecutor, nullptr},
     {147, "SpendMemorizedSpell", kNoTarget, -1, -1, 0, T::kItems, nullptr},

@@ -163,7 +163,7 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {23, kNoTarget}, {27, kNoTarget},       {48, kNoTarget},
                                                    {90, kNoTarget}, {207, kNoTarget},      {239, kNoTarget},
                                                    {297, kNoTarget}, {395, kNoTarget},     {398, kNoTarget},
-                                                   {403, kNoTarget}, {447, kNoTarget}};
+                                                   {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue|save_options|tile_map|effect_file FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -475,6 +475,8 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
+                                folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});
@@ -552,6 +554,41 @@ int main(int argc, char** argv) {
             std::vector<uint8_t> seed{selector};
             seed.insert(seed.end(), image.begin(), image.end());
             ok = ok && Put(folder, "area" + std::to_string(selector), seed);
+        }
+    } else if (target == "world_objects") {
+        // The door, region and container of an area our writer made, each with its runs laid out
+        // as a vertex table of its own, and the container with a "T2" item.
+        CAreaBuilder builder("SEEDOBJ");
+        builder.AddDoor("Door", "DOOR01", 1, {{0, 0}, {5, 0}, {9, 0}, {9, 9}}, {{1, 1}, {8, 1}, {8, 8}}, {{0, 0}},
+                        {{1, 0}, {1, 1}});
+        builder.AddRegion("Exit", 2, {{50, 50}, {80, 50}, {65, 90}}, "SEEDOBJ", "Entry");
+        builder.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}},
+                             {MakeStoredItem("SEEDITM", 3), MakeStoredItem("T2SEED", 1)});
+        CAreaFile file;
+        const std::vector<uint8_t> image = builder.Write();
+        ok = ok && ReadAreaFile(image, "SEEDOBJ", file);
+        auto seedOf = [](uint8_t kind, auto& object) {
+            CByteWriter w;
+            w.U8(kind);
+            std::vector<CAreaVertex> table;
+            for (size_t i = 0; i < object.m_runs.size(); ++i) {
+                object.m_record.SetRunFirst(std::remove_reference_t<decltype(object.m_record)>::kVertexRuns[i],
+                                            uint32_t(table.size()));
+                table.insert(table.end(), object.m_runs[i].begin(), object.m_runs[i].end());
+            }
+            object.m_record.Write(w);
+            w.U16(uint16_t(table.size()));
+            for (const CAreaVertex& v : table) v.Write(w);
+            return w;
+        };
+        if (ok && !file.m_doors.empty()) ok = Put(folder, "door", seedOf(0, file.m_doors[0]).Take());
+        if (ok && !file.m_regions.empty()) ok = Put(folder, "region", seedOf(1, file.m_regions[0]).Take());
+        if (ok && !file.m_containers.empty()) {
+            SAreaContainer& c = file.m_containers[0];
+            c.m_record.SetRunFirst(CContainerRecord::kItems, 0);
+            CByteWriter w = seedOf(2, c);
+            for (const CStoredItemRecord& item : c.m_items) item.Write(w);
+            ok = Put(folder, "container", w.Take());
         }
     } else if (target == "tile_map") {
         // Two overlays, a door with its tile cells and wall lists, walls over two 640 x 480 blocks

@@ -1,0 +1,54 @@
+// What doors, containers and regions ask of the game: the party's items and orders.
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "messages/message_action_queue.h"
+#include "messages/message_door.h"
+#include "messages/message_router.h"
+#include "rules/item_instance.h"
+
+bool CVelGame::PartyHasItem(const CResourceName& item) const {
+    for (int32_t id : m_aPartyIds)
+        if (const CGameSprite* member = FindCreatureById(id); member != nullptr && member->FindItemSlotByResRef(item) >= 0)
+            return true;
+    return false;
+}
+
+bool CVelGame::ConsumePartyItemCharges(const CResourceName& item, int count, int usage) {
+    bool any = false;
+    for (int32_t id : m_aPartyIds) {
+        if (id == -1) continue;
+        any = true;
+        CGameSprite* member = FindCreatureById(id);
+        if (member == nullptr) return false;
+        const int slot = member->FindItemSlotByResRef(item);
+        if (slot < 0) continue;
+        SendToRouter(new CMessageSetItemCharges(int16_t(slot), int16_t(count), int16_t(usage), -1, id));
+        return true;
+    }
+    (void)any;
+    return false;
+}
+
+int CVelGame::OrderPartyToMoveTo(const CScriptAction& action, bool clearFirst, const CScriptAction* first) {
+    bool isFirst = true;
+    for (int32_t id : m_aPartyIds) {
+        CGameSprite* member = FindCreatureById(id);
+        if (member == nullptr) continue;
+        if (clearFirst) {
+            member->SetCurrentAction(CScriptAction());
+            member->ClearActionQueue(true);
+            member->m_interruptPending = 1;
+        }
+        member->m_targetId = -1;
+        const CScriptAction& given = isFirst && first != nullptr ? *first : action;
+        SendToRouter(new CMessageInsertAction(given, member->m_id, member->m_id));
+        member->m_bOrdered = 1;
+        isFirst = false;
+    }
+    return 1;
+}
+
+void CVelGame::SetPartyTravelRegion(int32_t regionId) {
+    for (int32_t id : m_aPartyIds)
+        if (CGameSprite* member = FindCreatureById(id)) member->m_nTravelRegionId = regionId;
+}

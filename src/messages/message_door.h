@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+
+#include "messages/engine_message.h"
+
+class CGameDoor;
+
+// Asks the door's owner to open (1) or close (0) the door for the acting object (the source).
+class CMessageOpenDoor : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x12;
+    CMessageOpenDoor() = default;
+    CMessageOpenDoor(uint8_t wantedOpen, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nWantedOpen(wantedOpen) {}
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Door reference, actor reference, wanted state (17 bytes); sent also when either is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // An unknown door fails; an unknown actor reads as -1.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint8_t m_nWantedOpen = 0;
+};
+
+// The door's state as its owner left it, applied on every machine.
+class CMessageDoorState : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x13;
+    CMessageDoorState() = default;
+    // From a door: its open bit, flag word and trap values; without one all 0.
+    CMessageDoorState(const CGameDoor* door, int32_t sourceId, int32_t targetId);
+    int16_t GetRoute() const override { return kRouteAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Door reference, open bit, flags, trapped, detected (17 bytes); nothing when the door is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int32_t m_dwFlags = 0;
+    int16_t m_nTrapDetected = 0;
+    int16_t m_nTrapped = 0;
+    uint8_t m_bOpen = 0;
+};
+
+// A door's, region's or container's flash countdown on the other machines, without echo.
+class CMessageSetFlashTimer : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x2A;
+    CMessageSetFlashTimer() = default;
+    CMessageSetFlashTimer(int16_t countdown, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nCountdown(countdown) {}
+    int16_t GetRoute() const override { return kRouteOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, countdown (10 bytes); nothing when the object is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+    // Set while a received countdown is being applied: the objects' setters then send nothing.
+    static bool IsApplying();
+
+    int16_t m_nCountdown = 0;
+};
+
+// Takes charges off one usage count of the item in the target creature's slot.
+class CMessageSetItemCharges : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x58;
+    CMessageSetItemCharges() = default;
+    CMessageSetItemCharges(int16_t slot, int16_t amount, int16_t usage, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nSlot(slot), m_nAmount(amount), m_nUsage(usage) {}
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, slot, amount, usage index (14 bytes).
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int16_t m_nSlot = 0;
+    int16_t m_nAmount = 0;
+    int16_t m_nUsage = 0;
+};
+
+// A string-table line with its speaker for the message log, sent to the target's owner.
+class CMessageDisplayStringRefSound : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x46;
+    CMessageDisplayStringRefSound() = default;
+    CMessageDisplayStringRefSound(int32_t speaker, int32_t text, uint32_t nameColour, uint32_t textColour,
+                                  int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId),
+          m_nSpeaker(speaker),
+          m_nText(text),
+          m_nNameColour(nameColour),
+          m_nTextColour(textColour) {}
+    int16_t GetRoute() const override { return kRouteToOwner; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // Target reference ((0, -1) when gone, still sent), speaker, text, colours, display value,
+    // display byte, float flag (30 bytes).
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int32_t m_nSpeaker = -1;
+    int32_t m_nText = -1;
+    uint32_t m_nNameColour = 0;
+    uint32_t m_nTextColour = 0;
+    int32_t m_nDisplayValue = -1;
+    uint8_t m_nDisplayByte = 0;
+    uint8_t m_bFloat = 0;
+};
