@@ -413,14 +413,23 @@ protected:
     ModeGuard m_mode;
 };
 
+// Each attack of a round starts with its number (10 + k) and strikes once (code 9).
 TEST_F(SampleScheduleTest, EveryRowMarksAsManyTicksAsAttacks) {
     g_nEngineMode = 3;
     PlainAnimation a;
     for (int attacks = 1; attacks <= 5; ++attacks)
         for (int variant = 0; variant <= 10; ++variant) {
-            int marked = 0;
-            for (int tick = 0; tick <= 51; ++tick) marked += a.GetCombatRoundCode(uint8_t(attacks), uint8_t(variant), uint8_t(tick)) == 1;
-            EXPECT_EQ(marked, attacks) << attacks << " attacks, variant " << variant;
+            int strikes = 0;
+            std::vector<int> starts;
+            for (int tick = 0; tick <= 51; ++tick) {
+                const int code = a.GetCombatRoundCode(uint8_t(attacks), uint8_t(variant), uint8_t(tick));
+                strikes += code == 9;
+                if (code >= 10) starts.push_back(code - 10);
+            }
+            EXPECT_EQ(strikes, attacks) << attacks << " attacks, variant " << variant;
+            std::vector<int> expected;
+            for (int k = 0; k < attacks; ++k) expected.push_back(k);
+            EXPECT_EQ(starts, expected) << attacks << " attacks, variant " << variant;
         }
 }
 

@@ -33,6 +33,7 @@
 #include "world/path_grid.h"
 #include "world/path_search.h"
 #include "world/sight_map.h"
+#include "writers/sample_area.h"
 
 namespace {
 
@@ -160,10 +161,10 @@ TEST_F(SampleAreaWalk, TheKeeperWalksThroughTheDoorwayToAPointBehindTheHallsWall
         Frame();
         ASSERT_NO_FATAL_FAILURE(CheckStanding(tick));
         walked = walked || c.HasPath();
-        if (c.m_pos.y >= 640 && c.m_pos.y <= 703) {
-            ASSERT_GE(c.m_pos.x, 576) << "in the wall, tick " << tick;
-            ASSERT_LE(c.m_pos.x, 639) << "in the wall, tick " << tick;
-        }
+        // Through the hall's walls only by a doorway (the south door closed, it goes round by the
+        // east one).
+        ASSERT_NE(SampleArea::TileAt(c.m_pos.x / 64, c.m_pos.y / 64), SampleArea::kWall)
+            << "in the wall at " << c.m_pos.x << "," << c.m_pos.y << ", tick " << tick;
         inHall = inHall || (c.m_pos.x > 256 && c.m_pos.x < 960 && c.m_pos.y > 192 && c.m_pos.y < 640);
         if (walked && !Walking()) break;
     }
