@@ -42,6 +42,7 @@ class COverheadText;
 class CPathSearchRequest;
 class CSpellFileRef;
 struct CItemAbility;
+struct CProtectionRecord;
 struct CSpellAbility;
 struct SSpriteActionEntry;
 class CVariableHash;
@@ -1135,6 +1136,30 @@ public:
     CResourceName m_lastSwingSound;
     int32_t m_nLastSwingChannel = -1;
     CSoundSample m_swingSound;
+    // ---- the ranged strike, spent charges and the attack's interruptions
+    // (game_sprite_ranged_strike.cpp, game_sprite_item_charge.cpp) ----
+    // Code 9 of a ranged round: rolls, loads the ready projectile and fires it.
+    void StrikeRanged(CGameSprite* target, CItemInstance* weapon, CItemInstance* launcher, int abilityIndex,
+                      const CItemAbility& ability, const CProtectionRecord& weaponValues, int offhand);
+    // The ability's effects, then the launcher's, aimed at the target; those for the projectile's
+    // target and for the attacker by way of it ride in the projectile, the rest go by target type.
+    void AddAbilityEffectsToMissile(CMissile* missile, CItemInstance* item, int abilityIndex, CItemInstance* launcher,
+                                    CGameSprite* target);
+    // A target in a conversation or a protected action hears of the attack (attackers up to 30).
+    void InterruptTargetByAttack(CGameSprite* target);
+    // After a use lowered the slot's usage count: a spent item vanishes or is replaced; 1 when the
+    // call handled a spent, missing or unusable ability, 0 while charges remain.
+    int UseItemCharge(int slot, int abilityIndex);
+    // New ammunition for a launcher whose ammunition is gone; -1.
+    int RearmLauncher(CItemInstance* launcher, CResourceName name);
+    // The slot of the launcher that the item ability of the slot needs, -1 none.
+    int GetLauncherSlot(int slot, int abilityIndex) const;
+    // Copies a record into the quick-weapon records (ignored beyond their count).
+    void SetUsableAbilityAt(int index, const CUsableAbility& record);
+    // "EFF_M02" where a single item was used up.
+    void PlaySpentItemSound();
+    static constexpr int kSpentItemChannel = 15;
+    CSoundSample m_spentItemSound;
     // ---- casting checks, aura and the casting actions (game_sprite_caster_level.cpp,
     // game_sprite_cast_aura.cpp, game_sprite_casting.cpp) ----
     // The lowest level a caster of that kind (1 wizard, 2 priest) casts a spell of the level at.

@@ -272,8 +272,7 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
         m_nAttackSpeed = int16_t(std::clamp<int32_t>(speed - 3, 0, 10));
         m_bSwingNow = 0;
         m_bOffhandSwing = 0;
-        // No projectile can be made yet: the ready projectile stays empty and ranged strikes skip.
-        if (ranged) m_pReadyMissile.reset();
+        if (ranged) m_pReadyMissile.reset(CMissile::Create(uint16_t(ability.m_nProjectile + 1), this, 1));
     }
 
     const int32_t attacks = s.GetStat(8);
@@ -359,9 +358,7 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
     if (s.GetStat(63) != 0) SendSelfEffect(*this, 160);
     const int offhand = m_bOffhandSwing;
     if (ranged) {
-        if (m_bSwingNow) PlayAttackSequence(kSequenceShoot);
-        // A projectile that cannot be made skips the strike; none can be made from an id yet.
-        if (m_pReadyMissile == nullptr) return 0;
+        StrikeRanged(target, weapon, launcher, abilityIndex, ability, query, offhand);
     } else {
         PlayAttackSequence(kSequenceStrike);
         if (m_bSwingNow) {
@@ -383,9 +380,17 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
     }
     if (m_bSwingNow && ability.m_nCharges != 0 && weapon != nullptr) {
         weapon->SetUsageCount(abilityIndex, weapon->GetUsageCount(abilityIndex) - 1);
+        CUsableAbilityRef button;
+        button.m_kind = 2;
+        button.m_slot = int16_t(slot);
+        button.m_abilityIndex = int16_t(abilityIndex);
+        AdjustQuickButtonCount(button, -1, 0, 0);
         RefreshActionBar(255);
     }
+    // The weapon may be gone after this: nothing below reads it.
+    if (UseItemCharge(slot, abilityIndex) == 1) OnHostileEvent(1);
     SendTrigger(kTriggerAttackedBy, m_objectSpecifier, m_id, target->m_id);
+    InterruptTargetByAttack(target);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "messages/message_display_text.h"
 #include "messages/message_door.h"
 #include "messages/message_follow_path.h"
+#include "messages/message_launch_projectile.h"
 #include "messages/message_remove_familiar_choice.h"
 #include "messages/message_script_state.h"
 #include "messages/message_set_variable.h"
@@ -229,6 +230,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetItemCharges::kSubType, &Make<CMessageSetItemCharges>},
     {CMessageDisplayStringRefSound::kSubType, &Make<CMessageDisplayStringRefSound>},
     {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
+    {CMessageLaunchProjectile::kSubType, &Make<CMessageLaunchProjectile>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

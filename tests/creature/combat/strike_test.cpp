@@ -1,0 +1,256 @@
+// What a strike sends beyond its rolls: the ranged projectile and its payload, the spent charges
+// and the ammunition that follows, and the notice to a creature attacked while it talks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "attack_fixture.h"
+#include "creature/attack_rules.h"
+#include "messages/message_dialogue.h"
+#include "messages/message_launch_projectile.h"
+#include "projectiles/missile.h"
+#include "projectiles/projectile_file.h"
+#include "resources/catalog/resource_catalog.h"
+#include "rules/rule_book.h"
+#include "rules/stat_lists.h"
+#include "writers/projectile_writer.h"
+
+using namespace combat_test;
+
+namespace {
+
+constexpr int kPackSlot = 11;
+constexpr int kQuiverSlot = 7;
+
+class StrikeTest : public AttackRoundTest {
+protected:
+    void SetUp() override {
+        AttackRoundTest::SetUp();
+        // Projectile 1: a drawn projectile that starts at its target and arrives at its launch.
+        CProjectileFile pro;
+        pro.m_nType = CProjectileFile::kTypeBam;
+        pro.m_nSpeed = 20;
+        pro.m_nExtFlags = 0x8;
+        Install("override/VMDARTP.pro", Bytes(WriteProjectileFile(pro)));
+        Install("override/PROJECTL.IDS", "PROJECTL\n1 VMDARTP\n");
+        // A thrown dart: 1d4 crushing, a 3-point sting for the target and a mark for the thrower.
+        CItemAbility dart = Melee(1, 4, 0, 2);
+        dart.m_nType = attack::kRanged;
+        dart.m_nRange = 10;
+        dart.m_nProjectile = 1;
+        dart.m_nEffectCount = 2;
+        Item("DART", 24, {dart}, {{Effect(12, 2, 3), Effect(17, 1, 1)}});
+        // Arrows for the bow; each stack spends its last charge and vanishes.
+        CItemAbility arrow = Melee(1, 6, 0, 1);
+        arrow.m_nType = attack::kRanged;
+        arrow.m_nLauncherRequired = 1;
+        arrow.m_nProjectile = 1;
+        arrow.m_nCharges = 1;
+        arrow.m_nChargeDepletion = 1;
+        Item("ARROW", 5, {arrow}, {}, 40);
+        CItemAbility shoot;
+        shoot.m_nType = attack::kLauncher;
+        Item("BOW", 15, {shoot});
+        CItemAbility zap = Melee(0, 0, 0, 2);
+        zap.m_nCharges = 5;
+        zap.m_nChargeDepletion = 1;
+        Item("WANDGONE", 35, {zap});
+        zap.m_nChargeDepletion = 2;
+        Item("WANDSPNT", 35, {zap}, {}, 1, "WANDDEAD");
+        Item("WANDDEAD", 35, {});
+        Item("ROCK", 35, {});
+        dimmInit();
+        Game().GetRuleBook().m_idsProjectl.Load("PROJECTL", false);
+        m_target->m_storedStats.m_nMaxHitPoints = 50;
+        m_target->m_storedStats.m_nHitPoints = 50;
+        m_attacker->GetActiveStats().SetStat(7, 11);
+    }
+    static CEffectBlock Effect(uint16_t opcode, uint8_t targetType, int32_t param1) {
+        CEffectBlock b;
+        b.m_nOpcode = opcode;
+        b.m_nTargetType = targetType;
+        b.m_nTiming = 1;
+        b.m_nParam1 = param1;
+        return b;
+    }
+    void Item(const std::string& name, uint16_t type, const std::vector<CItemAbility>& abilities,
+              const std::vector<std::vector<CEffectBlock>>& effects = {}, uint16_t stack = 1,
+              const char* replacement = "") {
+        SItemFile item;
+        item.m_header.m_nItemType = type;
+        item.m_header.m_nMaxStack = stack;
+        item.m_header.m_replacement = CResourceName(replacement);
+        item.m_abilities = abilities;
+        item.m_abilityEffects = effects;
+        Install("override/" + name + ".itm", Bytes(WriteItemFile(item)));
+    }
+    static void PutCount(CGameSprite& c, int slot, const char* name, uint16_t count) {
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName(name), count, 0, 0, 0, 0);
+        c.m_inventory[slot] = std::move(item);
+    }
+    // The effects sent to a creature, by opcode.
+    std::vector<int> OpcodesSentTo(const CGameSprite& c) {
+        std::vector<int> opcodes;
+        CMessageRouter& r = m_app->GetMessageRouter();
+        for (int i = 0; i < r.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageAddEffect*>(r.GetQueued(i)); m && m->m_targetId == c.m_id)
+                opcodes.push_back(m->m_effect->m_body.m_nOpcode);
+        return opcodes;
+    }
+    template <class T>
+    const T* Queued() {
+        CMessageRouter& r = m_app->GetMessageRouter();
+        for (int i = 0; i < r.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const T*>(r.GetQueued(i))) return m;
+        return nullptr;
+    }
+    // The executor's and the per-tick step's part of a tick, after the handler ran.
+    void NextTick() {
+        ++m_attacker->m_actionTicks;
+        int16_t& tick = m_attacker->m_nAttackRoundTick;
+        if (tick >= -1 && ++tick >= 51) tick = -2;
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+    }
+    std::vector<std::string> ItemTriggers() {
+        std::vector<std::string> texts;
+        CMessageRouter& r = m_app->GetMessageRouter();
+        for (int i = 0; i < r.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageAddTrigger*>(r.GetQueued(i));
+                m && m->m_trigger.m_triggerID == 9)
+                texts.push_back(std::string(m->m_trigger.m_text1.c_str()));
+        return texts;
+    }
+};
+
+// Roll 19 at point-blank range (-8) meets the need of 11; roll 2 misses.
+TEST_F(StrikeTest, ARangedStrikeLoadsItsProjectileByTheRollAndLaunchesIt) {
+    struct Case {
+        const char* name;
+        int roll;
+        bool immune;
+        std::vector<int> toTarget, toAttacker;
+        bool ineffective;
+    };
+    const Case cases[] = {
+        {"hit", 19, false, {12, 12}, {17}, false},
+        {"miss", 2, false, {}, {}, false},
+        {"weapon immunity", 19, true, {}, {}, true},
+    };
+    Arm(*m_attacker, "DART");
+    const CItemAbility ability = attack::AbilityOf(Blade(), 0, nullptr);
+    CMessageRouter& r = m_app->GetMessageRouter();
+    for (const Case& c : cases) {
+        m_target->GetActiveStats().m_protections.DeleteAll();
+        if (c.immune) m_target->GetActiveStats().m_protections.Add(new CProtectionRecord());
+        m_attacker->m_pReadyMissile.reset();
+        m_attacker->m_bSwingNow = 1;
+        r.DeleteQueuedMessages();
+        EngineSeed(SeedForRoll(c.roll));
+        m_attacker->StrikeRanged(m_target, Blade(), nullptr, 0, ability, CProtectionRecord(), 0);
+        EXPECT_EQ(OpcodesSentTo(*m_target), c.toTarget) << c.name;
+        EXPECT_EQ(OpcodesSentTo(*m_attacker), c.toAttacker) << c.name;
+        EXPECT_EQ(m_attacker->m_nLastFeedback == 37, c.ineffective) << c.name;
+        const auto* launch = Queued<CMessageLaunchProjectile>();
+        ASSERT_NE(launch, nullptr) << c.name;
+        EXPECT_EQ(launch->m_nProjectile, 2) << "projectile id 1 as its number";
+        EXPECT_EQ(launch->m_nProjectileTargetId, m_target->m_id);
+        EXPECT_EQ(launch->m_targetId, m_attacker->m_id) << "the launcher's message";
+        ASSERT_NE(m_attacker->m_pReadyMissile, nullptr) << "the next projectile is ready";
+        EXPECT_EQ(m_attacker->m_pReadyMissile->m_lEffects.GetCount(), 0);
+    }
+    // The hit's damage lands: the rolled die and the sting.
+    m_target->GetActiveStats().m_protections.DeleteAll();
+    r.DeleteQueuedMessages();
+    EngineSeed(SeedForRoll(19));
+    m_attacker->StrikeRanged(m_target, Blade(), nullptr, 0, ability, CProtectionRecord(), 0);
+    int32_t dealt = 0;
+    for (int i = 0; i < r.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageAddEffect*>(r.GetQueued(i)); m && m->m_targetId == m_target->m_id)
+            dealt += m->m_effect->m_body.m_nParam1;
+    ASSERT_GE(dealt, 4);
+    ASSERT_LE(dealt, 7);
+    r.ProcessMessages();
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 50 - dealt);
+    r.DeleteQueuedMessages();
+}
+
+TEST_F(StrikeTest, ASpentChargeRemovesOrReplacesTheItem) {
+    struct Case {
+        const char* name;
+        const char* item;  // null: an empty slot
+        uint16_t uses;
+        int ability, result;
+        const char* left;  // what the slot holds afterwards ("" empty)
+        std::vector<std::string> triggers;
+    };
+    const Case cases[] = {
+        {"empty slot", nullptr, 0, 0, 1, "", {""}},
+        {"charges left", "WANDGONE", 2, 0, 0, "WANDGONE", {}},
+        {"vanishes", "WANDGONE", 0, 0, 1, "", {"WANDGONE"}},
+        {"replaced", "WANDSPNT", 0, 0, 1, "WANDDEAD", {"WANDDEAD"}},
+        {"no such ability", "WANDGONE", 0, 1, 1, "WANDGONE", {"WANDGONE"}},
+        {"used as a whole", "ROCK", 0, 0, 1, "", {}},
+    };
+    CMessageRouter& r = m_app->GetMessageRouter();
+    for (const Case& c : cases) {
+        r.DeleteQueuedMessages();
+        m_attacker->m_inventory[kPackSlot].reset();
+        if (c.item != nullptr) PutCount(*m_attacker, kPackSlot, c.item, c.uses);
+        EXPECT_EQ(m_attacker->UseItemCharge(kPackSlot, c.ability), c.result) << c.name;
+        const CItemInstance* left = m_attacker->m_inventory[kPackSlot].get();
+        EXPECT_EQ(left != nullptr ? std::string(left->GetResRef().GetText().c_str()) : std::string(), c.left)
+            << c.name;
+        EXPECT_EQ(ItemTriggers(), c.triggers) << c.name;
+    }
+    r.DeleteQueuedMessages();
+}
+
+TEST_F(StrikeTest, TheLastArrowOfAStackBringsUpTheNextStack) {
+    Put(*m_attacker, kWeaponSlot, "BOW");
+    PutCount(*m_attacker, kQuiverSlot, "ARROW", 1);
+    PutCount(*m_attacker, kQuiverSlot + 1, "ARROW", 5);
+    m_attacker->m_objectSpecifier.m_EA = 2;
+    m_attacker->m_inventory.m_selectedWeaponSlot = kQuiverSlot;
+    m_attacker->m_inventory.m_selectedAbility = 0;
+    m_attacker->GetActiveStats().SetStat(8, 1);
+    // Shots until the first stack is spent: its strike lowers the count and the charge takes it.
+    CMessageRouter& r = m_app->GetMessageRouter();
+    int ticks = 0;
+    while (m_attacker->m_inventory[kQuiverSlot] && ticks < 200) {
+        Tick();
+        ++ticks;
+    }
+    EXPECT_EQ(m_attacker->m_inventory[kQuiverSlot], nullptr) << "spent after " << ticks << " ticks";
+    EXPECT_EQ(m_attacker->m_inventory.m_selectedWeaponSlot, kQuiverSlot + 1);
+    ASSERT_NE(m_attacker->m_inventory[kQuiverSlot + 1], nullptr);
+    EXPECT_EQ(m_attacker->m_inventory[kQuiverSlot + 1]->GetUsageCount(0), 5);
+    r.DeleteQueuedMessages();
+}
+
+TEST_F(StrikeTest, ACreatureAttackedInAConversationHearsOfIt) {
+    struct Case {
+        int16_t targetAction;
+        uint8_t attackerAllegiance;
+        bool notice;
+    };
+    const Case cases[] = {{8, 2, true}, {8, 30, true}, {8, 31, false}, {0, 2, false}};
+    m_attacker->GetActiveStats().SetStat(8, 1);
+    for (const Case& c : cases) {
+        m_target->m_currentAction.m_actionID = c.targetAction;
+        m_attacker->m_objectSpecifier.m_EA = c.attackerAllegiance;
+        bool notice = false;
+        const int before = m_attacker->m_nStrikes;
+        for (int t = 0; t < 60 && m_attacker->m_nStrikes == before; ++t) {
+            m_attacker->AttackAction(m_target);
+            if (const auto* m = Queued<CMessageInterruptDialog>())
+                notice = notice || (m->m_targetId == m_target->m_id && m->m_bForced == 0);
+            NextTick();
+        }
+        ASSERT_GT(m_attacker->m_nStrikes, before);
+        EXPECT_EQ(notice, c.notice) << c.targetAction << " " << int(c.attackerAllegiance);
+    }
+}
+
+}  // namespace
