@@ -198,7 +198,7 @@ void CGameSprite::CastHitSpells(CGameSprite* other, int offhand, int32_t itemTyp
         if (entry->m_nSlot != -1 &&
             attack::SlotInGroup(entry->m_nSlot, CCreatureInventory::kGroupOtherHand) != (offhand != 0))
             continue;
-        SendToRouter(new CMessageCastSpellAtObject(entry->m_resource, m_id, other->m_id));
+        SendToRouter(new CMessageCastSpellAtObject(entry->m_resource, other->m_id, m_id, m_id));
     }
 }
 

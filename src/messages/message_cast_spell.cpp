@@ -1,14 +1,13 @@
 #include "messages/message_cast_spell.h"
 
-#include <SDL_log.h>
-
-#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "world/game_scripted_object.h"
 
 void CMessageCastSpellAtObject::Run() {
-    CGameSprite* caster = FindCreatureById(m_sourceId);
-    if (caster == nullptr || FindCreatureById(m_targetId) == nullptr) return;
-    // The creature's casting of a spell at an object is not part of the engine yet: the line keeps
-    // the cast visible in the log until it is.
-    SDL_Log("%s: the critical spell %.8s at object %d is not cast (no casting yet)", caster->m_resRef.GetText().c_str(),
-            m_spell.Bytes(), int(m_targetId));
+    if (m_targetId == -1 || m_nSpellTargetId == -1) return;
+    CGameEntity* caster = FindObjectById(m_targetId);
+    CGameEntity* target = FindObjectById(m_nSpellTargetId);
+    if (caster == nullptr || target == nullptr || !caster->IsScripted() || !target->IsScripted()) return;
+    // The cast is quiet and unchecked for range: a strike or an effect already reached the target.
+    static_cast<CGameScriptedObject*>(caster)->CastSpellAtObject(m_spell, target, false, -1, true, true);
 }

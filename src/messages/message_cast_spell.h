@@ -5,19 +5,21 @@
 #include "messages/engine_message.h"
 #include "resources/resource_name.h"
 
-// The source casts the named spell at the target on the machine that owns the source.
+// The caster (the message's target) casts the named spell at the spell target, on the machine
+// that owns the caster.
 class CMessageCastSpellAtObject : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x66;
 
-    CMessageCastSpellAtObject(const CResourceName& spell, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_spell(spell) {}
+    CMessageCastSpellAtObject(const CResourceName& spell, int32_t spellTargetId, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_spell(spell), m_nSpellTargetId(spellTargetId) {}
 
     int16_t GetRoute() const override { return kRouteToOwner; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
-    // The caster casts through its own casting; a caster that is gone casts nothing.
+    // A caster or spell target that is gone or runs no scripts: nothing is cast.
     void Run() override;
 
     CResourceName m_spell;
+    int32_t m_nSpellTargetId = -1;
 };

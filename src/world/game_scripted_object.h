@@ -98,6 +98,12 @@ public:
     // A copy of the effect to every member of the game's character list, each in its own
     // add-effect message from this object; the effect stays the caller's.
     void ApplyEffectToParty(const CActiveEffect& effect) const;
+    // Casts the named spell at the target at once (scripted_cast_spell.cpp): the ability of the
+    // caster's level, its effects by target type into a launched projectile, the party or the
+    // area, and the cast triggers around. -1 cast; -2 no target, no such spell or ability, or out
+    // of range (only with checkRange). quiet leaves out the aura and the casting sound.
+    int16_t CastSpellAtObject(const CResourceName& spell, CGameEntity* target, bool checkRange,
+                              int32_t outOfRangeStrref, bool showFeedback, bool quiet);
     // 1 when the spell may be cast at the target: a target that is no creature, a spell whose first
     // ability does not target the living, or a living target; 0 for a dead one (in engine mode 3
     // "SPPR502" and "SPIN108" never refused) and for a spell without an ability.

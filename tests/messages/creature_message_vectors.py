@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the creature-look, creature-field and equipment messages and of the
-dialogue interrupt, written from their wire tables with the element encoder beside it.
+"""Independent encoder of the payloads of the creature-look, creature-field and equipment messages, of the
+dialogue interrupt and of the projectile launch, written from their wire tables with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
 in hex.
@@ -25,6 +25,9 @@ VECTORS = [
     ('sprite_equipment', 55, TARGET + struct.pack('<HBh', 2, 4, 1)
      + struct.pack('<H', 3) + item(b'SWORD', (1, 2, 3), 0, 1)
      + struct.pack('<H', 16) + item(b'FIST', (1, 0, 0), 0x200, 1)),
+    # Projectile id 7 travels as its number 8; at an object, or at a point with no object.
+    ('launch_projectile', 26, TARGET + struct.pack('<H', 8) + TARGET + struct.pack('<iii', 320, -12, 30)),
+    ('launch_projectile_at_point', 26, TARGET + struct.pack('<H', 8) + NO_OBJECT + struct.pack('<iii', 320, -12, 30)),
 ]
 
 if __name__ == '__main__':

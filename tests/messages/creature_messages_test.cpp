@@ -1,4 +1,5 @@
-// The creature-look, creature-field and equipment messages and the dialogue interrupt: their payloads
+// The creature-look, creature-field and equipment messages, the dialogue interrupt and the projectile
+// launch: their payloads
 // against an independent encoder both ways, truncations, and what each Run does to its target.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"
 #include "messages/message_dialogue.h"
+#include "messages/message_launch_projectile.h"
 #include "messages/message_router.h"
 #include "messages/message_sprite_equipment.h"
 #include "rules/item_instance.h"
@@ -49,7 +51,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 6u);
+        ASSERT_EQ(m_vectors.size(), 8u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -63,6 +65,9 @@ protected:
         if (name == "set_small_portrait") return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), t, t);
         if (name == "set_large_portrait")
             return std::make_unique<CMessageSetLargePortrait>(CResourceName("PORTLRG8"), t, t);
+        if (name == "launch_projectile") return std::make_unique<CMessageLaunchProjectile>(7, t, 320, -12, 30, t, t);
+        if (name == "launch_projectile_at_point")
+            return std::make_unique<CMessageLaunchProjectile>(7, -1, 320, -12, 30, t, t);
         if (name == "sprite_equipment") return std::make_unique<CMessageSpriteEquipment>(m_creature, t, t);
         if (name == "set_small_portrait_gone")
             return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), -1, -1);
@@ -99,8 +104,8 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
             EXPECT_FALSE(shorter->Unmarshal(std::span(packet).first(cut))) << "cut at " << cut;
         }
     }
-    // The animation and the interrupt need their creature; without it nothing is sent.
-    for (const char* name : {"set_animation", "interrupt_dialog"}) {
+    // The animation, the interrupt and the launch need their creature; without it nothing is sent.
+    for (const char* name : {"set_animation", "interrupt_dialog", "launch_projectile"}) {
         std::unique_ptr<CEngineMessage> built = Build(name);
         built->m_targetId = -1;
         std::vector<uint8_t> payload;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "attack_fixture.h"
 #include "creature/attack_rules.h"
+#include "messages/message_cast_spell.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_launch_projectile.h"
 #include "projectiles/missile.h"
@@ -60,6 +62,8 @@ protected:
         Item("WANDSPNT", 35, {zap}, {}, 1, "WANDDEAD");
         Item("WANDDEAD", 35, {});
         Item("ROCK", 35, {});
+        Spell("VMCRITSP", 5);
+        Spell("VMFUMBLE", 2);
         dimmInit();
         Game().GetRuleBook().m_idsProjectl.Load("PROJECTL", false);
         m_target->m_storedStats.m_nMaxHitPoints = 50;
@@ -84,6 +88,21 @@ protected:
         item.m_abilities = abilities;
         item.m_abilityEffects = effects;
         Install("override/" + name + ".itm", Bytes(WriteItemFile(item)));
+    }
+    // A priest spell of one ability that deals its damage through projectile 1.
+    void Spell(const char* name, int32_t damage) {
+        SSpellFile spell;
+        spell.m_header.m_nSpellType = 2;
+        spell.m_header.m_nLevel = 1;
+        CSpellAbility ability;
+        ability.m_nTargetType = 1;
+        ability.m_nMinLevel = 1;
+        ability.m_nRange = 30;
+        ability.m_nProjectile = 1;
+        ability.m_nEffectCount = 1;
+        spell.m_abilities.push_back(ability);
+        spell.m_abilityEffects.push_back({Effect(12, 2, damage)});
+        Install(std::string("override/") + name + ".spl", Bytes(WriteSpellFile(spell)));
     }
     static void PutCount(CGameSprite& c, int slot, const char* name, uint16_t count) {
         auto item = std::make_unique<CItemInstance>();
@@ -173,6 +192,41 @@ TEST_F(StrikeTest, ARangedStrikeLoadsItsProjectileByTheRollAndLaunchesIt) {
     ASSERT_LE(dealt, 7);
     r.ProcessMessages();
     EXPECT_EQ(m_target->GetStoredHitPoints(), 50 - dealt);
+    r.DeleteQueuedMessages();
+}
+
+// The critical spells go by message to the caster's machine, which casts them at once.
+TEST_F(StrikeTest, CriticalHitsAndMissesCastTheAttackersSpells) {
+    CCreatureStats& s = m_attacker->GetActiveStats();
+    for (const auto& [kind, spell] : {std::pair{0, "VMCRITSP"}, std::pair{1, "VMFUMBLE"}}) {
+        auto* entry = new CConditionalBonus;
+        entry->m_nType = kind;
+        entry->m_resource = CResourceName(spell);
+        s.m_conditionalBonuses.Add(entry);
+    }
+    m_attacker->m_storedStats.m_nMaxHitPoints = m_attacker->m_storedStats.m_nHitPoints = 50;
+    CMessageRouter& r = m_app->GetMessageRouter();
+    struct Case {
+        int roll;
+        const char* spell;
+        CGameSprite* at;
+        int16_t attackerLeft, targetLeft;
+    };
+    const Case cases[] = {{20, "VMCRITSP", m_target, 50, 45}, {1, "VMFUMBLE", m_attacker, 48, 45}};
+    for (const Case& c : cases) {
+        r.DeleteQueuedMessages();
+        int critical = 0;
+        Roll(c.roll, critical);
+        const auto* cast = Queued<CMessageCastSpellAtObject>();
+        ASSERT_NE(cast, nullptr) << c.roll;
+        EXPECT_EQ(cast->m_spell, CResourceName(c.spell));
+        EXPECT_EQ(cast->m_targetId, m_attacker->m_id) << "the caster's message";
+        EXPECT_EQ(cast->m_nSpellTargetId, c.at->m_id);
+        r.ProcessMessages();
+        r.ProcessMessages();
+        EXPECT_EQ(m_attacker->GetStoredHitPoints(), c.attackerLeft) << c.spell;
+        EXPECT_EQ(m_target->GetStoredHitPoints(), c.targetLeft) << c.spell;
+    }
     r.DeleteQueuedMessages();
 }
 
