@@ -1106,9 +1106,11 @@ public:
     void CastHitSpells(CGameSprite* other, int offhand, int32_t itemType, int32_t abilityType, int kind);
     // Sees invisible creatures: statistic 81 of the first block.
     virtual bool CanSeeInvisible() const;
-    // The attack-bonus text of a hand for the roll breakdowns; empty until the bonus sources
-    // name themselves.
+    // The attack-bonus lines of a hand for the roll breakdowns: the to-hit sources, and the
+    // damage sources.
     CTextString BuildAttackBonusText(int offhand) const;
+    CTextString BuildDamageBonusText(int offhand) const;
+    void BuildAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
     // Whether any member of the character list carries the item.
     static bool PartyHasItem(const CResourceName& item);
     int16_t m_nAttackSpeed = 0;
@@ -1127,6 +1129,7 @@ public:
     // The ability effect by its target type (ownership taken: sent, or copied and deleted).
     void DeliverByTargetType(CActiveEffect* effect, CGameSprite* target);
     void PlaySwing(const CResourceName& sound, int channel);
+    void PlaySoundSetSwing();
     // Who struck the creature last, as CMessageSetLastAttacker tells it.
     CObjectSpecifier m_lastAttacker;
     // What the round did last, for the message log and the tests: the phase code, the strikes

@@ -486,14 +486,31 @@ void CGameSprite::PlayWeaponSwingSound(CItemInstance* weapon, CItemInstance* lau
     const char* code = SwingCode(typed->GetItemType());
     if (code == nullptr) return;
     if (*code == 0) {
-        // The sound set's weapon-swing entry comes with the creature's sound sets.
-        m_lastSwingSound = CResourceName();
+        PlaySoundSetSwing();
         return;
     }
     std::string sound = std::string("SWI_") + code;
     static constexpr const char* kLetters[] = {"A", "B", "C", "D", ""};
     sound += kLetters[(EngineRand() * 5) >> 15];
     PlaySwing(CResourceName(sound), 4);
+}
+
+// The sound set's swing line: the first line of the group the game keeps loaded for it (kind 12),
+// one line on for animations of kind 12 and two for kind 13 when the creature has those lines.
+void CGameSprite::PlaySoundSetSwing() {
+    constexpr int kSwingSpeechKind = 12;
+    const CVelGame* game = Game();
+    const auto hasLine = [this](int line) {
+        return m_soundSet && line >= 0 && line < m_nSoundSetCount && m_soundSet[line].m_sound.GetResourceName().IsSet();
+    };
+    int line = game != nullptr ? game->GetRuleBook().m_nSpeechFirst[kSwingSpeechKind] : 0;
+    const int kind = GetAnimationId() >> 12;
+    if ((kind == 12 || kind == 13) && hasLine(line + kind - 11)) line += kind - 11;
+    if (!hasLine(line)) {
+        m_lastSwingSound = CResourceName();
+        return;
+    }
+    PlaySwing(m_soundSet[line].m_sound.GetResourceName(), GetSoundChannel());
 }
 
 void CGameSprite::PlaySwing(const CResourceName& sound, int channel) {

@@ -225,7 +225,7 @@ CActiveEffect* CGameSprite::RollDamage(CItemInstance* weapon, CItemInstance* lau
     Append(text, "Roll:%d ", rolled);
     Append(text, " +DamageMod:%d ", damageMod);
     Append(text, " +Hand bonus:%d ", hand);
-    text += "(" + BuildAttackBonusText(leftHand) + ")";
+    text += "(" + BuildDamageBonusText(leftHand) + ")";
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
     Append(text, " *Backstab:%d ", backstabShown);
     Append(text, " +Berserk:%d ", berserk ? 2 : 0);

@@ -147,8 +147,6 @@ uint8_t PersonalSpaces(const CGameSprite& attacker, const CGameSprite& target) {
 
 bool CGameSprite::CanSeeInvisible() const { return m_derivedStats->GetStat(81) != 0; }
 
-CTextString CGameSprite::BuildAttackBonusText(int) const { return CTextString(); }
-
 bool CGameSprite::PartyHasItem(const CResourceName& item) {
     const CVelGame* game = Game();
     if (game == nullptr) return false;

@@ -52,7 +52,10 @@ protected:
         Install("override/STRMODEX.2da", IndexedTable("HIT DAMAGE", 100, 50, "2 3"));
         m_nOldMode = g_nEngineMode;
         g_nEngineMode = 1;
+        CItemAbility keen = Melee(1, 8, 0, 3);
+        keen.m_nToHitBonus = 2;
         Weapon("BLADE", 20, {Melee(1, 8, 0, 3)});
+        Weapon("KEENARM", 20, {keen});
         CItemAbility bow = Melee(1, 6, 0, 4);
         bow.m_nType = 2;
         Weapon("SLING", 18, {bow});

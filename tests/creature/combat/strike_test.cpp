@@ -2,6 +2,7 @@
 // and the ammunition that follows, and the notice to a creature attacked while it talks.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "writers/projectile_writer.h"
+#include "writers/sound_writer.h"
 
 using namespace combat_test;
 
@@ -62,6 +64,11 @@ protected:
         Item("WANDSPNT", 35, {zap}, {}, 1, "WANDDEAD");
         Item("WANDDEAD", 35, {});
         Item("ROCK", 35, {});
+        Item("ANKHEG1", 20, {Melee(1, 6, 0, 2)});
+        Item("VMCLAW", 10, {Melee(1, 6, 0, 2)});
+        Item("VMTENTCL", 31, {Melee(1, 6, 0, 2)});
+        const std::vector<uint8_t> wave = WriteRiffWave(SynthTone(440, 0.05, 22050, 1, 0.5), 1, 22050);
+        for (const char* name : {"VMGRUNT", "VMHISS"}) Install(std::string("override/") + name + ".wav", Bytes(wave));
         Spell("VMCRITSP", 5);
         Spell("VMFUMBLE", 2);
         dimmInit();
@@ -308,3 +315,74 @@ TEST_F(StrikeTest, ACreatureAttackedInAConversationHearsOfIt) {
 }
 
 }  // namespace
+
+// The swing sound by weapon: the named table on channel 14, "SWI_" by the item type of the
+// launcher or the weapon on channel 4, and the sound set's swing line for other types.
+TEST_F(StrikeTest, TheSwingSoundFollowsTheWeapon) {
+    Put(*m_attacker, kPackSlot, "ANKHEG1");
+    Put(*m_attacker, kPackSlot + 1, "VMCLAW");
+    Put(*m_attacker, kPackSlot + 2, "VMTENTCL");
+    PutCount(*m_attacker, kQuiverSlot, "ARROW", 1);
+    Put(*m_attacker, kQuiverSlot + 1, "BOW");
+    Put(*m_attacker, kWeaponSlot, "DART");
+    CItemInstance* named = m_attacker->m_inventory[kPackSlot].get();
+    CItemInstance* claw = m_attacker->m_inventory[kPackSlot + 1].get();
+    CItemInstance* tentacle = m_attacker->m_inventory[kPackSlot + 2].get();
+    CItemInstance* arrow = m_attacker->m_inventory[kQuiverSlot].get();
+    CItemInstance* bow = m_attacker->m_inventory[kQuiverSlot + 1].get();
+    CItemInstance* dart = m_attacker->m_inventory[kWeaponSlot].get();
+    // The game's swing group starts at line 40; lines 41 and 42 serve animations of kinds 12
+    // and 13, and a kind-13 animation without line 42 keeps line 40.
+    Game().GetRuleBook().m_nSpeechFirst[12] = 40;
+    m_attacker->m_soundSet[40].m_sound.SetResource(CResourceName("VMGRUNT"));
+    m_attacker->m_soundSet[41].m_sound.SetResource(CResourceName("VMHISS"));
+    struct Case {
+        const char* name;
+        CItemInstance* weapon;
+        CItemInstance* launcher;
+        uint32_t animation;
+        const char* sound;  // "SWI_02*": that code with any letter or none
+        int channel;
+    };
+    const Case cases[] = {
+        {"named weapon", named, nullptr, 0x6000, "ANKHG06", 14},
+        {"the launcher's type decides", arrow, bow, 0x6000, "SWI_02*", 4},
+        {"type 24 has none", dart, nullptr, 0x6000, "", -1},
+        {"type below 15", claw, nullptr, 0x6000, "VMGRUNT", 14},
+        {"type above 30", tentacle, nullptr, 0x6000, "VMGRUNT", 14},
+        {"kind-12 animation", claw, nullptr, 0xC100, "VMHISS", 14},
+        {"kind-13 animation without its line", claw, nullptr, 0xD100, "VMGRUNT", 14},
+    };
+    for (const Case& c : cases) {
+        m_attacker->m_lastSwingSound = CResourceName();
+        m_attacker->m_nLastSwingChannel = -1;
+        m_attacker->m_animation.m_pAnimation->m_nAnimationId = uint16_t(c.animation);
+        m_attacker->PlayWeaponSwingSound(c.weapon, c.launcher);
+        const std::string played = std::string(m_attacker->m_lastSwingSound.View());
+        const std::string expected = c.sound;
+        if (!expected.empty() && expected.back() == '*') {
+            EXPECT_EQ(played.substr(0, 6), expected.substr(0, 6)) << c.name;
+            EXPECT_LE(played.size(), 7u) << c.name;
+        } else {
+            EXPECT_EQ(played, expected) << c.name;
+        }
+        EXPECT_EQ(m_attacker->m_nLastSwingChannel, c.channel) << c.name;
+    }
+    // The letter: A to D or none, each drawn.
+    std::set<std::string> letters;
+    EngineSeed(7);
+    for (int i = 0; i < 200; ++i) {
+        m_attacker->PlayWeaponSwingSound(arrow, bow);
+        letters.insert(std::string(m_attacker->m_lastSwingSound.View()).substr(6));
+    }
+    EXPECT_EQ(letters, (std::set<std::string>{"", "A", "B", "C", "D"}));
+    // Mode 3 and state 0x1000 keep the swing silent.
+    m_attacker->m_lastSwingSound = CResourceName();
+    m_attacker->GetActiveStats().m_dwStateFlags |= 0x1000;
+    m_attacker->PlayWeaponSwingSound(named, nullptr);
+    EXPECT_FALSE(m_attacker->m_lastSwingSound.IsSet());
+    m_attacker->GetActiveStats().m_dwStateFlags &= ~0x1000u;
+    g_nEngineMode = 3;
+    m_attacker->PlayWeaponSwingSound(named, nullptr);
+    EXPECT_FALSE(m_attacker->m_lastSwingSound.IsSet());
+}
