@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
 #include "world/game_marker_layer.h"
+#include "world/sight_map.h"
 #include "world/selection_marker.h"
 
 namespace {
@@ -171,6 +173,47 @@ TEST_F(SelectionMarkerTest, TheClassicRingRecordFallsBackToItsOwnRadii) {
     marker.Draw(nullptr, m_area->m_cViewport, CPosition{150, 130}, 20, 14);
     EXPECT_EQ(marker.m_ellipse.m_outerX, 20);
     EXPECT_EQ(marker.m_ellipse.m_innerY, 13);
+}
+
+TEST_F(SelectionMarkerTest, TheBelowLayerDrawsOnlyActiveSeenCreaturesOfItsArea) {
+    CSightMap& sight = m_area->m_cSightMap;
+    sight.Initialize(m_area);
+    sight.ImportExplored(std::vector<uint8_t>((sight.GetCellCount() + 7) / 8, 0xFF));
+    CGameArea* other = NewArea(1, "AR0301");
+    struct Case {
+        const char* what;
+        void (*set)(CGameSprite&, CGameArea*);
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"seen and active", [](CGameSprite&, CGameArea*) {}, true},
+        {"unseen", [](CGameSprite& c, CGameArea*) { c.m_nKindTimer = 0; }, false},
+        {"off schedule", [](CGameSprite& c, CGameArea*) { c.m_bActiveBySchedule = 0; }, false},
+        {"inactive", [](CGameSprite& c, CGameArea*) { c.m_bActive3 = 0; }, false},
+        {"absent", [](CGameSprite& c, CGameArea*) { c.m_bActiveInArea = 0; }, false},
+        {"in another area", [](CGameSprite& c, CGameArea* a) { c.m_pArea = a; }, false},
+    };
+    CGameMarkerLayer layer;
+    layer.m_lCreatures.AddTail(LayerEntry(987654));  // stale: skipped
+    layer.m_lCreatures.AddTail(LayerEntry(m_creature->m_id));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameSprite& k = *m_creature;
+        k.m_nKindTimer = 20;
+        k.m_bActiveBySchedule = k.m_bActive = k.m_bActive3 = k.m_bActiveInArea = 1;
+        k.m_pArea = m_area;
+        c.set(k, other);
+        k.m_bLastEllipseDrawn = 7;
+        layer.Render(m_area, nullptr);
+        EXPECT_EQ(k.m_bLastEllipseDrawn != 7, c.drawn);
+    }
+    m_creature->m_pArea = m_area;
+    m_creature->m_bLastEllipseDrawn = 7;
+    m_area->m_bHideMarkers = 1;
+    layer.Render(m_area, nullptr);
+    EXPECT_EQ(m_creature->m_bLastEllipseDrawn, 7) << "hidden markers";
+    m_area->m_bHideMarkers = 0;
+    layer.m_lCreatures.RemoveAll();
 }
 
 }  // namespace
