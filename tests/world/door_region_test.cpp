@@ -547,6 +547,46 @@ TEST_F(RegionTest, EnteringRecordsOnceAndAgainAfterLeaving) {
     EXPECT_EQ(Count(region, CGameTrigger::kTriggerEntered), 2);
 }
 
+// A region talks to the party leader inside its box at any distance from its activation point,
+// outside it within twelve search-map cells of that point, or in engine mode 3 within the
+// creature's personal space's reach.
+TEST_F(RegionTest, OnlyTheLeaderInOrNearTheRegionTalksToIt) {
+    CDialogueBuilder talk;
+    talk.StateTrigger("!Never()");
+    talk.State(100, 0).Transition(0x8);
+    Install("override/HALLDLG.dlg", Bytes(talk.Write()));
+    dimmInit();
+    CGameSprite& leader = Member(0, 150, 130);
+    CGameSprite& other = Member(1, 150, 130);
+    CRegionRecord r = Proximity(0, 0);
+    r.SetField(CRegionRecord::kActivationXOffset, 2, 150);
+    r.SetField(CRegionRecord::kActivationYOffset, 2, 130);
+    r.SetText(CRegionRecord::kDialogueOffset, 8, "HALLDLG");
+    auto& region = Region(r);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    leader.m_animation.m_nPersonalSpace = 5;  // reach ((5 - 1) >> 1) + 8 = 10 cells in mode 3
+    struct Case {
+        int mode, x, y;
+        bool leader;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {1, 150, 130, false, CGameTrigger::kDialogRefused},      {1, 101, 159, true, CGameTrigger::kDialogStarted},
+        {1, 150 + 12 * 16, 130, true, CGameTrigger::kDialogStarted}, {1, 150 + 13 * 16, 130, true, CGameTrigger::kDialogRefused},
+        {1, 150, 130 + 13 * 12, true, CGameTrigger::kDialogRefused}, {3, 150 + 10 * 16, 130, true, CGameTrigger::kDialogStarted},
+        {3, 150 + 11 * 16, 130, true, CGameTrigger::kDialogRefused},
+    };
+    for (const Case& c : cases) {
+        g_nEngineMode = c.mode;
+        world.m_bConversationShown = 0;
+        CGameSprite& talker = c.leader ? leader : other;
+        talker.m_pos = CPosition{c.x, c.y};
+        EXPECT_EQ(region.StartDialog(talker), c.answer) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_EQ(world.m_bConversationShown, c.answer == CGameTrigger::kDialogStarted ? 1 : 0);
+    }
+    g_nEngineMode = 1;
+}
+
 TEST_F(RegionTest, OnlyThePartyUnlessAnyCreatureAndNeverWhileInert) {
     struct Case {
         uint32_t flags;
