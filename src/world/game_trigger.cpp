@@ -27,6 +27,12 @@ namespace {
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
+// The walk's specifier, built once rather than every tick.
+const CObjectSpecifier& AnyObject() {
+    static const CObjectSpecifier any;
+    return any;
+}
+
 bool SessionActive() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();
@@ -204,13 +210,16 @@ bool CGameTrigger::IsUpdateDue(bool active, uint32_t) {
         const CVelGame* game = Game();
         if ((m_dwFlags & kFlagArmedByGame) != 0 && (game == nullptr || game->m_bArmedRegionsActive == 0)) return false;
         if (m_pArea == nullptr) return true;
-        std::vector<int32_t> near;
-        m_pArea->GetObjectsInRangeSorted(m_posLayerNode, m_pos, CObjectSpecifier(), m_nReach, GetTerrainTable(), near,
-                                         false, true);
+        // Taken out while in use: what a noticed creature sets off may walk this region again.
+        std::vector<int32_t> near = std::move(m_nearIds);
+        near.clear();
+        m_pArea->GetObjectsInRangeSorted(m_posLayerNode, m_pos, AnyObject(), m_nReach, GetTerrainTable(), near, false,
+                                         true);
         for (int32_t id : near) {
             CGameSprite* creature = FindCreatureById(id);
             if (creature != nullptr && CountsCreature(*creature)) NoticeCreature(*creature);
         }
+        m_nearIds = std::move(near);
         return true;
     }
     // 3: elsewhere a proximity region only runs its script, as an info region does.

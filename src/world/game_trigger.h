@@ -112,4 +112,7 @@ private:
     void ShowFloatingText(const CPosition& clicked, const CTextString& text);
     bool CountsCreature(const CGameSprite& creature) const;
     void NoticeCreature(CGameSprite& creature);
+
+    // The proximity walk's ids, kept between ticks so that a tick allocates nothing.
+    std::vector<int32_t> m_nearIds;
 };
