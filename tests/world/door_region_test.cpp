@@ -786,6 +786,37 @@ TEST_F(ContainerTest, ADayOldPileEmptiesItsBagsIntoItself) {
     EXPECT_EQ(written.GetStockEntryCount(), 0);
 }
 
+// Doors and containers dump their place, lock and trap through the same lines; a name that fills
+// its 32-byte field with no end is printed bounded by it.
+TEST_F(ContainerTest, DoorsAndContainersDumpTheSameLockAndTrapLines) {
+    const std::string fullName(32, 'N');
+    DoorRecordWriter w(CGameDoor::kFlagLocked);
+    w.m_record.SetText(CDoorRecord::kNameOffset, CDoorRecord::kNameSize, fullName.c_str());
+    w.m_record.SetText(CDoorRecord::kKeyOffset, 8, "DOORKEY");
+    w.m_record.SetField(CDoorRecord::kLockDifficultyOffset, 2, 40);
+    CGameDoor& door = MakeDoor(w);
+    CContainerRecord r = Record(2, 100, 100);
+    r.SetText(CContainerRecord::kKeyOffset, 8, "DOORKEY");
+    r.SetField(CContainerRecord::kLockDifficultyOffset, 2, 40);
+    r.SetField(CContainerRecord::kFlagsOffset, 4, CGameContainer::kFlagLocked);
+    CGameContainer* chest = CGameContainer::Create(m_area.get(), r, {}, {});
+    ASSERT_NE(chest, nullptr);
+    const std::string shared =
+        "Current Area: AR0100\nCurrent Position: x=175 y=124\nLocked: TRUE\n\nLock Difficulty: 40%\n\n"
+        "Key Type: DOORKEY\nTrapped: FALSE\n";
+    testing::internal::CaptureStdout();
+    door.DebugDump(CTextString("door"), true);
+    const std::string doorDump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(doorDump.find("Name: " + fullName + " Trigger: "), std::string::npos) << doorDump;
+    EXPECT_NE(doorDump.find(shared), std::string::npos) << doorDump;
+    testing::internal::CaptureStdout();
+    chest->DebugDump(CTextString("chest"), true);
+    const std::string chestDump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(chestDump.find("named Chest\nchest\n"), std::string::npos) << chestDump;
+    EXPECT_NE(chestDump.find("Container Type: CHEST\n"), std::string::npos) << chestDump;
+    EXPECT_NE(chestDump.find(shared.substr(shared.find("Locked"))), std::string::npos) << chestDump;
+}
+
 TEST_F(ContainerTest, MarshalsItsRecordBackAndRebuildsWithANewId) {
     CContainerRecord r = Record(2, 120, 130);
     r.SetField(CContainerRecord::kBoxOffset, 2, 100);
