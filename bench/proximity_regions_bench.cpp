@@ -63,10 +63,15 @@ std::unique_ptr<SWorld> MakeWorld() {
 
 void Tick_RegionWalks(benchmark::State& state) {
     std::unique_ptr<SWorld> world = MakeWorld();
+    // A creature in two overlapping regions is recorded as entering each of them every tick; the
+    // game's script pass takes those events each tick, so the walk's tick takes them too rather
+    // than measuring a list that grows without end.
     for (auto _ : state)
-        for (auto& region : world->regions) benchmark::DoNotOptimize(region->IsUpdateDue(true, 0));
+        for (auto& region : world->regions) {
+            benchmark::DoNotOptimize(region->IsUpdateDue(true, 0));
+            region->ClearTriggers();
+        }
     state.SetItemsProcessed(state.iterations() * kRegions);
-    for (auto& region : world->regions) region->ClearTriggers();
 }
 
 void Tick_EveryCreatureEveryRegion(benchmark::State& state) {

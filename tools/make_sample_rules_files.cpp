@@ -1,6 +1,5 @@
 // make_sample_rules_files FOLDER: writes the sample installation's first items, spell, store,
-// creatures, dialogues and the engine strings' table into FOLDER (its override folder) with the
-// engine's own writers.
+// creatures and dialogues into FOLDER (its override folder) with the engine's own writers.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -256,15 +255,6 @@ int main(int argc, char** argv) {
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
-
-    // The engine strings' table: engine string 0xF00000 + n is entry n of the string tables for
-    // the first 1024, but for the transition waits, whose own entries the dialogues took.
-    std::string engineStrings = "2DA V1.0\n-1\n        STRREF\n";
-    for (int row = 0; row < 1024; ++row) {
-        const int entry = row == 0x1F5 ? 520 : row == 0x1F8 ? 521 : row;
-        engineStrings += "ROW" + std::to_string(row) + " " + std::to_string(entry) + "\n";
-    }
-    ok = ok && Put(folder + "/ENGINEST.2da", std::vector<uint8_t>(engineStrings.begin(), engineStrings.end()));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

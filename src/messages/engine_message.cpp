@@ -12,6 +12,7 @@
 #include "messages/message_creature_stop.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_display_text.h"
+#include "messages/message_container.h"
 #include "messages/message_door.h"
 #include "messages/message_follow_path.h"
 #include "messages/message_launch_projectile.h"
@@ -224,6 +225,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetVariable::kSubType, &Make<CMessageSetVariable>},
     {CMessageSpriteUpdate::kSubType, &Make<CMessageSpriteUpdate>},
     {CMessageSpriteEquipment::kSubType, &Make<CMessageSpriteEquipment>},
+    {CMessageSetContainerItem::kSubType, &Make<CMessageSetContainerItem>},
     {CMessageOpenDoor::kSubType, &Make<CMessageOpenDoor>},
     {CMessageDoorState::kSubType, &Make<CMessageDoorState>},
     {CMessageSetFlashTimer::kSubType, &Make<CMessageSetFlashTimer>},

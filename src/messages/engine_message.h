@@ -53,6 +53,20 @@ protected:
     CEngineMessage(int32_t sourceId, int32_t targetId) : m_targetId(targetId), m_sourceId(sourceId) {}
 };
 
+// The fixed answers of most message classes: their subtype, their route and the engine type.
+template <uint8_t SubType, int16_t Route>
+class CEngineMessageOf : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = SubType;
+    int16_t GetRoute() const override { return Route; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return SubType; }
+
+protected:
+    CEngineMessageOf() = default;
+    CEngineMessageOf(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+};
+
 // One row of the class index: every message class by subtype with its route. Three classes
 // compute their route (m_bComputedRoute): they answer m_nRoute or m_nOtherRoute by their state
 // (0: no other value).

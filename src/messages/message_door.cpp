@@ -54,7 +54,7 @@ void CMessageOpenDoor::Run() {
 // ---- CMessageDoorState ----
 
 CMessageDoorState::CMessageDoorState(const CGameDoor* door, int32_t sourceId, int32_t targetId)
-    : CEngineMessage(sourceId, targetId) {
+    : CEngineMessageOf(sourceId, targetId) {
     if (door == nullptr) return;
     m_bOpen = uint8_t(door->m_dwFlags & CGameDoor::kFlagOpen);
     m_dwFlags = int32_t(door->m_dwFlags);

@@ -7,15 +7,11 @@
 class CGameDoor;
 
 // Asks the door's owner to open (1) or close (0) the door for the acting object (the source).
-class CMessageOpenDoor : public CEngineMessage {
+class CMessageOpenDoor : public CEngineMessageOf<0x12, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 0x12;
     CMessageOpenDoor() = default;
     CMessageOpenDoor(uint8_t wantedOpen, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nWantedOpen(wantedOpen) {}
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_nWantedOpen(wantedOpen) {}
     // Door reference, actor reference, wanted state (17 bytes); sent also when either is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
     // An unknown door fails; an unknown actor reads as -1.
@@ -26,15 +22,11 @@ public:
 };
 
 // The door's state as its owner left it, applied on every machine.
-class CMessageDoorState : public CEngineMessage {
+class CMessageDoorState : public CEngineMessageOf<0x13, CEngineMessage::kRouteAllRun> {
 public:
-    static constexpr uint8_t kSubType = 0x13;
     CMessageDoorState() = default;
     // From a door: its open bit, flag word and trap values; without one all 0.
     CMessageDoorState(const CGameDoor* door, int32_t sourceId, int32_t targetId);
-    int16_t GetRoute() const override { return kRouteAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
     // Door reference, open bit, flags, trapped, detected (17 bytes); nothing when the door is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
@@ -47,15 +39,11 @@ public:
 };
 
 // A door's, region's or container's flash countdown on the other machines, without echo.
-class CMessageSetFlashTimer : public CEngineMessage {
+class CMessageSetFlashTimer : public CEngineMessageOf<0x2A, CEngineMessage::kRouteOthersRun> {
 public:
-    static constexpr uint8_t kSubType = 0x2A;
     CMessageSetFlashTimer() = default;
     CMessageSetFlashTimer(int16_t countdown, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nCountdown(countdown) {}
-    int16_t GetRoute() const override { return kRouteOthersRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_nCountdown(countdown) {}
     // Target reference, countdown (10 bytes); nothing when the object is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
@@ -67,15 +55,11 @@ public:
 };
 
 // Takes charges off one usage count of the item in the target creature's slot.
-class CMessageSetItemCharges : public CEngineMessage {
+class CMessageSetItemCharges : public CEngineMessageOf<0x58, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 0x58;
     CMessageSetItemCharges() = default;
     CMessageSetItemCharges(int16_t slot, int16_t amount, int16_t usage, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nSlot(slot), m_nAmount(amount), m_nUsage(usage) {}
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_nSlot(slot), m_nAmount(amount), m_nUsage(usage) {}
     // Target reference, slot, amount, usage index (14 bytes).
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
@@ -87,20 +71,16 @@ public:
 };
 
 // A string-table line with its speaker for the message log, sent to the target's owner.
-class CMessageDisplayStringRefSound : public CEngineMessage {
+class CMessageDisplayStringRefSound : public CEngineMessageOf<0x46, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 0x46;
     CMessageDisplayStringRefSound() = default;
     CMessageDisplayStringRefSound(int32_t speaker, int32_t text, uint32_t nameColour, uint32_t textColour,
                                   int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId),
+        : CEngineMessageOf(sourceId, targetId),
           m_nSpeaker(speaker),
           m_nText(text),
           m_nNameColour(nameColour),
           m_nTextColour(textColour) {}
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
     // Target reference ((0, -1) when gone, still sent), speaker, text, colours, display value,
     // display byte, float flag (30 bytes).
     void Marshal(std::vector<uint8_t>& payload) const override;

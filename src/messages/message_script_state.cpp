@@ -37,7 +37,7 @@ bool BeginRead(CByteReader& reader, int32_t& targetId) {
 
 CMessageQueueResponse::CMessageQueueResponse(const CScriptResponse& response, int32_t checkRepeat, int32_t clearFirst,
                                              int32_t sourceId, int32_t targetId)
-    : CEngineMessage(sourceId, targetId), m_checkRepeat(checkRepeat), m_clearFirst(clearFirst) {
+    : CEngineMessageOf(sourceId, targetId), m_checkRepeat(checkRepeat), m_clearFirst(clearFirst) {
     m_response.Assign(response);
     m_response.m_responseIndex = response.m_responseIndex;
     m_response.m_blockNumber = response.m_blockNumber;

@@ -11,15 +11,11 @@
 // its script passes, its remembered objects and its reaction base.
 
 // A script response queued on the target with the two flags of QueueResponse.
-class CMessageQueueResponse : public CEngineMessage {
+class CMessageQueueResponse : public CEngineMessageOf<28, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 28;
     CMessageQueueResponse() = default;
     CMessageQueueResponse(const CScriptResponse& response, int32_t checkRepeat, int32_t clearFirst, int32_t sourceId,
                           int32_t targetId);
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
     void Marshal(std::vector<uint8_t>& payload) const override;
     // The action count comes from a peer: the actions are read one by one from the packet, so a
     // count beyond what it holds fails at the first missing action.
@@ -32,15 +28,11 @@ public:
 };
 
 // The target's forced-pass flag (m_runScriptsNow2) becomes the value.
-class CMessageForceScriptPass : public CEngineMessage {
+class CMessageForceScriptPass : public CEngineMessageOf<43, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 43;
     CMessageForceScriptPass() = default;
     CMessageForceScriptPass(uint8_t value, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_value(value) {}
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_value(value) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
@@ -49,15 +41,11 @@ public:
 };
 
 // The target's scripts-suspended flag becomes the value.
-class CMessageSuspendScripts : public CEngineMessage {
+class CMessageSuspendScripts : public CEngineMessageOf<45, CEngineMessage::kRouteToOwner> {
 public:
-    static constexpr uint8_t kSubType = 45;
     CMessageSuspendScripts() = default;
     CMessageSuspendScripts(int32_t value, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_value(value) {}
-    int16_t GetRoute() const override { return kRouteToOwner; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_value(value) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
@@ -66,15 +54,11 @@ public:
 };
 
 // A creature's remembered attacker (slot 0); its announced copy is not touched.
-class CMessageSetRememberedObject : public CEngineMessage {
+class CMessageSetRememberedObject : public CEngineMessageOf<46, CEngineMessage::kRouteOwnerAnnouncesAllRun> {
 public:
-    static constexpr uint8_t kSubType = 46;
     CMessageSetRememberedObject() = default;
     CMessageSetRememberedObject(const CObjectSpecifier& specifier, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_specifier(specifier) {}
-    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_specifier(specifier) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
@@ -84,17 +68,13 @@ public:
 
 // The remembered object of an event kind and its announced copy. On the wire the kind sits
 // between the specifier's type values and its instance reference.
-class CMessageSetTriggerObject : public CEngineMessage {
+class CMessageSetTriggerObject : public CEngineMessageOf<47, CEngineMessage::kRouteAllRun> {
 public:
-    static constexpr uint8_t kSubType = 47;
     // A creature in this state keeps what it remembers.
     static constexpr uint32_t kStateKeepsMemory = 0x80;
     CMessageSetTriggerObject() = default;
     CMessageSetTriggerObject(const CObjectSpecifier& specifier, int16_t kind, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_specifier(specifier), m_kind(kind) {}
-    int16_t GetRoute() const override { return kRouteAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_specifier(specifier), m_kind(kind) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
@@ -106,15 +86,11 @@ public:
 };
 
 // A creature's reaction base becomes the value's low byte.
-class CMessageSetReactionBase : public CEngineMessage {
+class CMessageSetReactionBase : public CEngineMessageOf<64, CEngineMessage::kRouteOwnerAnnouncesAllRun> {
 public:
-    static constexpr uint8_t kSubType = 64;
     CMessageSetReactionBase() = default;
     CMessageSetReactionBase(int32_t value, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_value(value) {}
-    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_value(value) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
@@ -123,15 +99,11 @@ public:
 };
 
 // The script of a slot: the other machines read the named script and install it.
-class CMessageSetScript : public CEngineMessage {
+class CMessageSetScript : public CEngineMessageOf<122, CEngineMessage::kRouteOwnerAnnouncesOthersRun> {
 public:
-    static constexpr uint8_t kSubType = 122;
     CMessageSetScript() = default;
     CMessageSetScript(const CResourceName& name, int16_t slot, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_name(name), m_slot(slot) {}
-    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_name(name), m_slot(slot) {}
     void Marshal(std::vector<uint8_t>& payload) const override;
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;

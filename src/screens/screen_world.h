@@ -12,6 +12,7 @@
 #include "world/weather.h"
 
 class CGameArea;
+class CGameSprite;
 class CVelGame;
 
 // The world screen: the game's main view, and the per-frame world update that every in-game
@@ -193,6 +194,13 @@ public:
     void ReleaseHeldSpeakers(int32_t id);
     // worldNPCDialogPortrait = the name.
     void SetDialoguePortrait(const CResourceName& name);
+    // Doors and regions talk through the creature that addressed them, which is speaker and
+    // listener at once: the dialogue is set up and its first state whose starting condition holds
+    // is entered. Refused (false) while a conversation is shown, for an empty name or when no
+    // start state holds. The interface-state, session and panel steps come with the creatures'
+    // conversations.
+    bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
+                     const CTextString& speakerName);
 
     // ---- fields, grouped by role ----
     // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
@@ -225,6 +233,8 @@ public:
     CDialogue m_dialogue;
     CDialogue* m_pConversation = &m_dialogue;
     CPosition m_ptConversationStart;
+    // The name an object that talks through a creature gives itself (StartDialog).
+    CTextString m_sConversationSpeakerName;
     CResourceName m_conversationArea;
     int32_t m_nSpeakerId = -1;
     uint8_t m_bInControlOfDialog = 0;

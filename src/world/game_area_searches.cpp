@@ -265,7 +265,9 @@ void CGameArea::GetObjectsInRangeSorted(CPointerList::Position entry, const CPos
         if (object == nullptr) return true;
         const int64_t dy = ScaledY(object->m_pos.y) - centreY;
         if (dy * dy >= r * r + 1) return false;
-        if (object->GetListNode() == nullptr || RangeDistance(point, object->m_pos) > r * r) return true;
+        // The distance first: most objects of the band lie outside the circle, and it needs no
+        // virtual call.
+        if (RangeDistance(point, object->m_pos) > r * r || object->GetListNode() == nullptr) return true;
         if (!FitsSpecifier(*object, specifier, matchFlag)) return true;
         if (lineOfSight && !HasLineOfSight(point, object->m_pos, terrain, radius)) return true;
         if (!PassesCreatureFilter(*object)) return true;

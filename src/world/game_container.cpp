@@ -10,12 +10,15 @@
 #include "game/vel_game.h"
 #include "media/video/polygon.h"
 #include "messages/message_add_trigger.h"
+#include "messages/message_container.h"
 #include "messages/message_door.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/text_table.h"
 #include "rules/item_instance.h"
+#include "rules/shop.h"
 #include "script/compiled_script.h"
+#include "world/area_object_common.h"
 #include "world/area_outline.h"
 #include "world/game_area.h"
 
@@ -255,10 +258,11 @@ void CGameContainer::UpdatePileIcons() {
 
 bool CGameContainer::PassTime(int32_t ticks) {
     m_bNewPile = 0;
-    m_nFlashCountdown = int16_t(std::max<int32_t>(0, int32_t(m_nFlashCountdown) - std::max(0, ticks)));
+    m_nFlashCountdown = areaobject::FlashAfterTicks(m_nFlashCountdown, ticks);
     if (ticks <= kTicksPerDay || m_nContainerType != kTypePile || (m_dwFlags & kFlagKeptPile) != 0) return true;
-    // A day-old pile keeps only what carries item flag bit 0. The contents of bags go through
-    // the store messages, which come with the stores.
+    // A day-old pile keeps only what carries item flag bit 0, and what a bag in it kept.
+    for (const std::unique_ptr<CItemInstance>& item : m_items)
+        if (item && item->GetItemType() == kItemTypeBag) EmptyBag(*item);
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
                                  [](const std::unique_ptr<CItemInstance>& item) {
                                      return !item || (item->m_dwFlags & 1) == 0;
@@ -268,6 +272,58 @@ bool CGameContainer::PassTime(int32_t ticks) {
     if (!m_items.empty()) return true;
     m_bRemove = 1;
     return false;
+}
+
+void CGameContainer::EmptyBag(const CItemInstance& bag) {
+    // In a session the bag's store goes through the host's store cache and the store messages,
+    // which are not here yet: the bag keeps its contents.
+    CMultiplayerNetwork* network = g_pVastelHollin != nullptr ? &g_pVastelHollin->GetNetwork() : nullptr;
+    if (network != nullptr && network->IsSessionActive()) return;
+    CShop store;
+    store.LoadFromResource(bag.GetResRef());
+    if (store.GetStoreType() != CShop::kContainerType) return;
+    for (int i = 0; i < store.GetStockEntryCount(); ++i) {
+        const CStoreStockEntry* entry = store.GetStockEntry(i);
+        if (entry == nullptr || (entry->m_dwFlags & 1) == 0) continue;
+        for (uint32_t n = 0; n < std::max<uint32_t>(1, entry->m_nCount); ++n) {
+            CItemInstance kept;
+            kept.ConstructFromRecord(entry->m_name, entry->m_nUsage[0], entry->m_nUsage[1], entry->m_nUsage[2],
+                                     entry->m_nExpiry, entry->m_dwFlags);
+            SendToRouter(new CMessageSetContainerItem(kept, CMessageSetContainerItem::kAppend, 0, m_id, m_id));
+        }
+    }
+    for (int i = 0; i < store.GetStockEntryCount(); ++i) store.MarkStockItem(i, true);
+    store.PruneStock();
+    store.WriteToResource();
+}
+
+void CGameContainer::SetItem(int index, std::unique_ptr<CItemInstance> item) {
+    if (index >= 0 && size_t(index) < m_items.size())
+        m_items[size_t(index)] = std::move(item);
+    else if (item)
+        m_items.push_back(std::move(item));
+    UpdatePileIcons();
+}
+
+bool CGameContainer::AddItem(std::unique_ptr<CItemInstance> item, uint8_t flag, int16_t slot, bool send) {
+    if (!item) return true;
+    if (send) {
+        SendToRouter(new CMessageSetContainerItem(*item, slot, flag, m_id, m_id));
+        return true;
+    }
+    m_items.push_back(std::move(item));
+    m_bRebuild = 1;
+    return true;
+}
+
+void CGameContainer::AddGold(uint32_t amount) {
+    while (amount > 0) {
+        const uint32_t stack = std::min<uint32_t>(amount, uint32_t(kGoldStack));
+        CItemInstance gold;
+        gold.ConstructFromRecord(CResourceName(kGoldItem), uint16_t(stack), 0, 0, 0, 0);
+        SendToRouter(new CMessageSetContainerItem(gold, CMessageSetContainerItem::kAppend, 1, m_id, m_id));
+        amount -= stack;
+    }
 }
 
 void CGameContainer::AIUpdate() {
@@ -303,11 +359,7 @@ bool CGameContainer::IsOver(const CPosition& p) {
     return m_outline.empty() || PointInPolygon(p, m_outline.data(), int(m_outline.size()));
 }
 
-void CGameContainer::SetFlashTimer(int16_t value) {
-    if (value != m_nFlashCountdown && !CMessageSetFlashTimer::IsApplying())
-        SendToRouter(new CMessageSetFlashTimer(value, m_id, m_id));
-    m_nFlashCountdown = value;
-}
+void CGameContainer::SetFlashTimer(int16_t value) { areaobject::SetFlashTimer(*this, m_nFlashCountdown, value); }
 
 void CGameContainer::OnGroupOrder(const CPosition& point) {
     CVelGame* game = Game();
@@ -368,28 +420,17 @@ void CGameContainer::DebugDump(const CTextString& text, bool print) {
     if (!print) return;
     static const char* const kTypes[] = {"BAG",   "CHEST",      "DRAWER",    "PILE", "TABLE",  "SHELF",
                                          "ALTAR", "NONVISIBLE", "SPELLBOOK", "BODY", "BARREL", "CRATE"};
-    auto truth = [](bool b) { return b ? "TRUE" : "FALSE"; };
-    const std::string area = m_pArea != nullptr ? std::string(m_pArea->m_resName.View()) : std::string();
-    const std::string key(m_key.View()), script(m_scriptName.View());
     // The name is bounded by its 32-byte field: it comes from an area file.
     std::printf("DEBUG DUMP: CGameContainer named %.*s\n", int(CContainerRecord::kNameSize), m_sName.c_str());
-    std::printf("%s\n", text.c_str());
-    std::printf("Current Area: %.*s\n", 8, area.c_str());
-    std::printf("Current Position: x=%d y=%d\n", m_pos.x, m_pos.y);
+    areaobject::PrintPlace(text, *this);
     if (m_nContainerType >= 1 && m_nContainerType <= 12)
         std::printf("Container Type: %s\n", kTypes[m_nContainerType - 1]);
     else
         std::printf("Container Type: Custom %d\n", int(m_nContainerType));
-    std::printf("Locked: %s\n\n", truth((m_dwFlags & kFlagLocked) != 0));
-    std::printf("Lock Difficulty: %d%%\n\n", int(m_nLockDifficulty));
-    std::printf("Key Type: %.*s\n", 8, key.c_str());
-    std::printf("Trapped: %s\n", truth(m_nTrapped != 0));
-    std::printf("Trap Detected: %s\n", truth(m_nTrapDetected != 0));
-    std::printf("Reset Trap: %s\n", truth((m_dwFlags & kFlagResetTrap) != 0));
-    std::printf("Trap Detection Difficulty: %d%%\n", int(m_nTrapDetection));
-    std::printf("Trap Removal Difficulty: %d%%\n", int(m_nTrapRemoval));
-    std::printf("Trap Script: %.*s\n", 8, script.c_str());
-    std::printf("Trap Launching Point: x=%d y=%d\n", m_nTrapLaunchX, m_nTrapLaunchY);
+    areaobject::PrintLockAndTrap((m_dwFlags & kFlagLocked) != 0, int(m_nLockDifficulty),
+                                 {m_key, m_nTrapped != 0, m_nTrapDetected != 0, (m_dwFlags & kFlagResetTrap) != 0,
+                                  int(m_nTrapDetection), int(m_nTrapRemoval), m_scriptName, int(m_nTrapLaunchX),
+                                  int(m_nTrapLaunchY)});
     std::printf("Contents:\n");
     for (const std::unique_ptr<CItemInstance>& item : m_items) {
         if (!item) continue;

@@ -27,6 +27,7 @@ public:
     static constexpr int32_t kTicksPerDay = 108000;
     static constexpr const char* kGoldItem = "MISC07";
     static constexpr int32_t kGoldStack = 50000;
+    static constexpr uint16_t kItemTypeBag = 36;
     static constexpr int kPileIcons = 3;
     static constexpr int16_t kTriggerClicked = 112;
 
@@ -66,6 +67,15 @@ public:
     CItemInstance* GetItem(int index);
     // The empty slots are taken out, the others keeping their order.
     void CompactItems();
+    // Puts the item into the slot (its old item freed), or appends a non-null item when the list
+    // is shorter; a pile's icons follow.
+    void SetItem(int index, std::unique_ptr<CItemInstance> item);
+    // With send set, a copy goes to the container's owner as CMessageSetContainerItem (slot
+    // 0x7FFF appends) and the local item is freed; else it is appended here and the container
+    // rebuilds. True.
+    bool AddItem(std::unique_ptr<CItemInstance> item, uint8_t flag, int16_t slot, bool send);
+    // Gold as "MISC07" stacks of at most 50,000, each sent to the owner's machine.
+    void AddGold(uint32_t amount);
     // Removes every gold item and answers the sum of their stacks.
     int32_t TakeGold();
     int CountItems() const;
@@ -111,4 +121,7 @@ public:
 
 private:
     void AddItemsOfRecord(const CStoredItemRecord& record);
+    // A bag's store (type 5): what carries item flag bit 0 goes into this pile, the store is
+    // emptied and written back.
+    void EmptyBag(const CItemInstance& bag);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -16,7 +17,9 @@
 #include "messages/message_door.h"
 #include "messages/message_play_sound.h"
 #include "messages/message_router.h"
+#include "screens/screen_world.h"
 #include "script/compiled_script.h"
+#include "world/area_object_common.h"
 #include "world/area_outline.h"
 #include "world/game_area.h"
 #include "world/game_trigger.h"
@@ -339,10 +342,27 @@ CPosition CGameDoor::GetNearestAccessPoint(const CPosition& point) const {
     return WeightedDistance(point, m_ptAccess1) < WeightedDistance(point, m_ptAccess2) ? m_ptAccess1 : m_ptAccess2;
 }
 
-void CGameDoor::SetFlashTimer(int16_t value) {
-    if (value != m_nFlashCountdown && !CMessageSetFlashTimer::IsApplying())
-        SendToRouter(new CMessageSetFlashTimer(value, m_id, m_id));
-    m_nFlashCountdown = value;
+void CGameDoor::SetFlashTimer(int16_t value) { areaobject::SetFlashTimer(*this, m_nFlashCountdown, value); }
+
+int32_t CGameDoor::StartDialog(CGameSprite& creature) {
+    CVelGame* game = Game();
+    if (game == nullptr || game->m_aPartyIds[0] != creature.m_id || !m_dialogue.IsSet()) return kDialogRefused;
+    const CPosition access = GetNearestAccessPoint(creature.m_pos);
+    if (g_nEngineMode == 3) {
+        if (!InBox(IsOpen() ? m_rOpenBox : m_rClosedBox, creature.m_pos)) {
+            const int64_t dx = creature.m_pos.x / 16 - access.x / 16, dy = creature.m_pos.y / 12 - access.y / 12;
+            const int64_t cells = std::max(std::abs(dx), std::abs(dy));
+            if (cells * cells > kDialogCellLimit) return kDialogRefused;
+        }
+    } else {
+        const int64_t dx = int64_t(creature.m_pos.x) - access.x, dy = (int64_t(creature.m_pos.y) - access.y) * 4 / 3;
+        if (dx * dx + dy * dy > kOrderReach) return kDialogRefused;
+    }
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const CTextString speaker = m_nSpeakerName != uint32_t(-1) ? FetchString(int32_t(m_nSpeakerName)) : CTextString();
+    if (world == nullptr || !world->StartDialog(creature, creature, m_dialogue, creature.m_pos, speaker))
+        return kDialogRefused;
+    return kDialogStarted;
 }
 
 void CGameDoor::AIUpdate() {
@@ -351,7 +371,7 @@ void CGameDoor::AIUpdate() {
 }
 
 bool CGameDoor::PassTime(int32_t ticks) {
-    m_nFlashCountdown = int16_t(std::max<int32_t>(0, int32_t(m_nFlashCountdown) - std::max(0, ticks)));
+    m_nFlashCountdown = areaobject::FlashAfterTicks(m_nFlashCountdown, ticks);
     return true;
 }
 
@@ -467,23 +487,12 @@ void CGameDoor::OnGroupOrder(const CPosition& point) {
 
 void CGameDoor::DebugDump(const CTextString& text, bool print) {
     if (!print) return;
-    auto truth = [](bool b) { return b ? "TRUE" : "FALSE"; };
-    const std::string area = m_pArea != nullptr ? std::string(m_pArea->m_resName.View()) : std::string();
-    const std::string key(m_key.View()), script(m_scriptName.View());
     // Names are bounded by their fields: they come from area files.
     std::printf("DEBUG DUMP: CGameDoor: Name: %.*s Trigger: %.*s\n", kNameSize, m_sName.c_str(),
                 int(CDoorRecord::kLinkedRegionSize), m_sLinkedRegion.c_str());
-    std::printf("%s\n", text.c_str());
-    std::printf("Current Area: %.*s\n", 8, area.c_str());
-    std::printf("Current Position: x=%d y=%d\n", m_pos.x, m_pos.y);
-    std::printf("Locked: %s\n\n", truth((m_dwFlags & kFlagLocked) != 0));
-    std::printf("Lock Difficulty: %d%%\n\n", int(m_nLockDifficulty));
-    std::printf("Key Type: %.*s\n", 8, key.c_str());
-    std::printf("Trapped: %s\n", truth(m_nTrapped != 0));
-    std::printf("Trap Detected: %s\n", truth(m_nTrapDetected != 0));
-    std::printf("Reset Trap: %s\n", truth((m_dwFlags & kFlagResetTrap) != 0));
-    std::printf("Trap Detection Difficulty: %d%%\n", int(m_nTrapDetection));
-    std::printf("Trap Removal Difficulty: %d%%\n", int(m_nTrapRemoval));
-    std::printf("Trap Script: %.*s\n", 8, script.c_str());
-    std::printf("Trap Launching Point: x=%d y=%d\n", int(m_nTrapLaunchX), int(m_nTrapLaunchY));
+    areaobject::PrintPlace(text, *this);
+    areaobject::PrintLockAndTrap((m_dwFlags & kFlagLocked) != 0, int(m_nLockDifficulty),
+                                 {m_key, m_nTrapped != 0, m_nTrapDetected != 0, (m_dwFlags & kFlagResetTrap) != 0,
+                                  int(m_nTrapDetection), int(m_nTrapRemoval), m_scriptName, int(m_nTrapLaunchX),
+                                  int(m_nTrapLaunchY)});
 }

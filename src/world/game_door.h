@@ -52,6 +52,9 @@ public:
     static constexpr int kSoundChannel = 3;
     // The squared reach of the party's door order (64 pixels, y weighted 4/3).
     static constexpr int64_t kOrderReach = 4096;
+    // StartDialog's answers, and the square of the cell distance it allows in engine mode 3.
+    static constexpr int32_t kDialogStarted = -1, kDialogRefused = -2;
+    static constexpr int64_t kDialogCellLimit = 150;
     // The door of our own content that the whole party walks to: the leader opens it, the others
     // wait at the gathering point.
     static constexpr const char* kPartyGatherDoorName = "VMGATE01";
@@ -93,6 +96,8 @@ public:
     CPosition GetNearestAccessPoint(const CPosition& point) const;
     // A changed value is announced first, unless a received one is being applied.
     void SetFlashTimer(int16_t value);
+    // The party leader talks to the door from near enough: -1 started, -2 refused.
+    int32_t StartDialog(CGameSprite& creature);
 
     bool IsOpen() const { return (m_dwFlags & kFlagOpen) != 0; }
     const std::vector<CPosition>& GetCurrentCells() const { return IsOpen() ? m_openCells : m_closedCells; }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -16,6 +18,7 @@
 #include "net/multiplayer_network.h"
 #include "screens/screen_world.h"
 #include "script/compiled_script.h"
+#include "world/area_object_common.h"
 #include "world/area_outline.h"
 #include "world/game_area.h"
 #include "world/game_floating_text.h"
@@ -23,6 +26,12 @@
 namespace {
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
+
+// The walk's specifier, built once rather than every tick.
+const CObjectSpecifier& AnyObject() {
+    static const CObjectSpecifier any;
+    return any;
+}
 
 bool SessionActive() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
@@ -147,11 +156,7 @@ bool CGameTrigger::ContainsPoint(const CPosition& p) const {
     return m_outline.empty() || PointInPolygon(p, m_outline.data(), int(m_outline.size()));
 }
 
-void CGameTrigger::SetFlashTimer(int16_t value) {
-    if (value != m_nFlashCountdown && !CMessageSetFlashTimer::IsApplying())
-        SendToRouter(new CMessageSetFlashTimer(value, m_id, m_id));
-    m_nFlashCountdown = value;
-}
+void CGameTrigger::SetFlashTimer(int16_t value) { areaobject::SetFlashTimer(*this, m_nFlashCountdown, value); }
 
 void CGameTrigger::AIUpdate() {
     if (m_nFlashCountdown > 0) --m_nFlashCountdown;
@@ -161,7 +166,7 @@ void CGameTrigger::AIUpdate() {
 bool CGameTrigger::PassTime(int32_t ticks) {
     m_nFloatingTextId = -1;
     if (m_nKind == kKindProximity)
-        m_nFlashCountdown = int16_t(std::max<int32_t>(0, int32_t(m_nFlashCountdown) - std::max(0, ticks)));
+        m_nFlashCountdown = areaobject::FlashAfterTicks(m_nFlashCountdown, ticks);
     return true;
 }
 
@@ -205,13 +210,16 @@ bool CGameTrigger::IsUpdateDue(bool active, uint32_t) {
         const CVelGame* game = Game();
         if ((m_dwFlags & kFlagArmedByGame) != 0 && (game == nullptr || game->m_bArmedRegionsActive == 0)) return false;
         if (m_pArea == nullptr) return true;
-        std::vector<int32_t> near;
-        m_pArea->GetObjectsInRangeSorted(m_posLayerNode, m_pos, CObjectSpecifier(), m_nReach, GetTerrainTable(), near,
-                                         false, true);
+        // Taken out while in use: what a noticed creature sets off may walk this region again.
+        std::vector<int32_t> near = std::move(m_nearIds);
+        near.clear();
+        m_pArea->GetObjectsInRangeSorted(m_posLayerNode, m_pos, AnyObject(), m_nReach, GetTerrainTable(), near, false,
+                                         true);
         for (int32_t id : near) {
             CGameSprite* creature = FindCreatureById(id);
             if (creature != nullptr && CountsCreature(*creature)) NoticeCreature(*creature);
         }
+        m_nearIds = std::move(near);
         return true;
     }
     // 3: elsewhere a proximity region only runs its script, as an info region does.
@@ -219,6 +227,31 @@ bool CGameTrigger::IsUpdateDue(bool active, uint32_t) {
     // 4: the portal effect waits for the particles and animation actors.
     m_bSparkleRequest = m_bGlowRequest = 0;
     return false;
+}
+
+int32_t CGameTrigger::StartDialog(CGameSprite& creature) {
+    CVelGame* game = Game();
+    if (game == nullptr || game->m_aPartyIds[0] != creature.m_id || !m_dialogue.IsSet()) return kDialogRefused;
+    const CPosition& at = creature.m_pos;
+    if (at.x < m_rBox.left || at.x >= m_rBox.right || at.y < m_rBox.top || at.y >= m_rBox.bottom) {
+        int64_t limit = kDialogCellLimit;
+        if (g_nEngineMode == 3) {
+            // The creature's personal space: its animation's, or the larger one the creature carries.
+            int personal = creature.m_animation.m_nPersonalSpace;
+            if (CCreatureAnimation* animation = creature.m_animation.m_pAnimation.get())
+                personal = std::max<int>(personal, animation->GetPersonalSpace());
+            const int64_t reach = ((personal - 1) >> 1) + 8;
+            limit = reach * reach;
+        }
+        const int64_t dx = creature.m_pos.x / 16 - m_ptActivation.x / 16, dy = creature.m_pos.y / 12 - m_ptActivation.y / 12;
+        const int64_t cells = std::max(std::abs(dx), std::abs(dy));
+        if (cells * cells > limit) return kDialogRefused;
+    }
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const bool named = m_nSpeakerName != uint32_t(-1) && m_nSpeakerName != 0;
+    const CTextString speaker = named ? FetchString(int32_t(m_nSpeakerName)) : CTextString();
+    if (world == nullptr || !world->StartDialog(creature, creature, m_dialogue, m_pos, speaker)) return kDialogRefused;
+    return kDialogStarted;
 }
 
 void CGameTrigger::ResetOccupants() {
@@ -312,13 +345,10 @@ void CGameTrigger::ShowFloatingText(const CPosition& clicked, const CTextString&
 
 void CGameTrigger::DebugDump(const CTextString& text, bool print) {
     if (!print) return;
-    auto truth = [](bool b) { return b ? "TRUE" : "FALSE"; };
-    const std::string area = m_pArea != nullptr ? std::string(m_pArea->m_resName.View()) : std::string();
+    using areaobject::Truth;
     const char* kinds[] = {"Proximity", "Info", "Travel"};
     std::printf("DEBUG DUMP: CGameTrigger - %s\n", m_nKind <= kKindTravel ? kinds[m_nKind] : "Proximity");
-    std::printf("%s\n", text.c_str());
-    std::printf("Current Area: %.*s\n", 8, area.c_str());
-    std::printf("Current Position: x=%d y=%d\n", m_pos.x, m_pos.y);
+    areaobject::PrintPlace(text, *this);
     if (m_nKind == kKindInfo) {
         std::printf("STRREF: %d\n", m_nInfoText);
         std::printf("Description: %s\n", FetchString(m_nInfoText).c_str());
@@ -326,18 +356,12 @@ void CGameTrigger::DebugDump(const CTextString& text, bool print) {
         const std::string destination(m_destinationArea.View());
         std::printf("Target Area: %.*s\n", 8, destination.c_str());
         std::printf("Entry Point Name: %.*s\n", int(CRegionRecord::kEntranceSize), m_sDestinationEntrance.c_str());
-        std::printf("Party Required: %s\n", truth((m_dwFlags & kFlagPartyRequired) != 0));
+        std::printf("Party Required: %s\n", Truth((m_dwFlags & kFlagPartyRequired) != 0));
         if ((m_dwFlags & kFlagPartyRequired) != 0)
-            std::printf("Proximity ignored: %s\n", truth((m_dwFlags & kFlagProximityIgnored) != 0));
+            std::printf("Proximity ignored: %s\n", Truth((m_dwFlags & kFlagProximityIgnored) != 0));
     } else {
-        const std::string key(m_key.View()), script(m_scriptName.View());
-        std::printf("Key Type: %.*s\n", 8, key.c_str());
-        std::printf("Trapped: %s\n", truth(m_nTrapped != 0));
-        std::printf("Trap Detected: %s\n", truth(m_nTrapDetected != 0));
-        std::printf("Reset Trap: %s\n", truth((m_dwFlags & kFlagResetTrap) != 0));
-        std::printf("Trap Detection Difficulty: %d%%\n", int(m_nTrapDetection));
-        std::printf("Trap Removal Difficulty: %d%%\n", int(m_nTrapRemoval));
-        std::printf("Trap Script: %.*s\n", 8, script.c_str());
-        std::printf("Trap Launching Point: x=%d y=%d\n", m_nTrapLaunchX, m_nTrapLaunchY);
+        areaobject::PrintTrap({m_key, m_nTrapped != 0, m_nTrapDetected != 0, (m_dwFlags & kFlagResetTrap) != 0,
+                               int(m_nTrapDetection), int(m_nTrapRemoval), m_scriptName, int(m_nTrapLaunchX),
+                               int(m_nTrapLaunchY)});
     }
 }

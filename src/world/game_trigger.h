@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t kFlagDoorClosed = 0x0800;
     static constexpr uint32_t kFlagProximityIgnored = 0x4000;
     static constexpr int16_t kTriggerEntered = 277;
+    // StartDialog's answers, and the square of the cell distance it allows.
+    static constexpr int32_t kDialogStarted = -1, kDialogRefused = -2;
+    static constexpr int64_t kDialogCellLimit = 150;
     static constexpr int16_t kTriggerTrapSprung = 76;
     static constexpr int16_t kTriggerTrapHeard = 135;
     static constexpr int16_t kTriggerClicked = 112;
@@ -62,6 +65,8 @@ public:
 
     // The record and the outline; the first index is the writer's.
     void Marshal(CRegionRecord& out, std::vector<CAreaVertex>& outline) const;
+    // The party leader talks to the region from near enough: -1 started, -2 refused.
+    int32_t StartDialog(CGameSprite& creature);
     // Trapped, and neither deactivated nor switched off by its door.
     bool IsActive() const { return m_nTrapped != 0 && !IsInert(); }
     bool IsInert() const { return (m_dwFlags & (kFlagInactive | kFlagDoorClosed)) != 0; }
@@ -107,4 +112,7 @@ private:
     void ShowFloatingText(const CPosition& clicked, const CTextString& text);
     bool CountsCreature(const CGameSprite& creature) const;
     void NoticeCreature(CGameSprite& creature);
+
+    // The proximity walk's ids, kept between ticks so that a tick allocates nothing.
+    std::vector<int32_t> m_nearIds;
 };

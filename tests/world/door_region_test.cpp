@@ -4,12 +4,18 @@
 #include <limits>
 
 #include "core/types/byte_writer.h"
+#include "messages/message_container.h"
 #include "messages/message_door.h"
+#include "messages/message_router.h"
 #include "resources/resource_types.h"
 #include "resources/text/string_table.h"
 #include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
 #include "scripted_fixture.h"
 #include "support/temp_dir.h"
+#include "screens/screen_world.h"
+#include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
 #include "world/area_file.h"
 #include "world/area_outline.h"
@@ -22,6 +28,8 @@
 
 namespace test {
 namespace {
+
+std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<CAreaVertex> Vertices(std::initializer_list<std::pair<int, int>> points) {
     std::vector<CAreaVertex> out;
@@ -305,6 +313,56 @@ TEST_F(DoorTest, IsOverByCursorStateAndKind) {
     EXPECT_FALSE(door.IsOver(inside));
 }
 
+// A press picks a door by its box of the current state, however far its position: the closed
+// door stands at its closed anchor, out of the pick radius of a point inside its outline.
+TEST_F(DoorTest, APressPicksTheDoorByItsBox) {
+    CGameSprite& member = Member(0, 175, 60);
+    Game().m_selectedGroup.InsertSorted(member.m_id);
+    CGameDoor& door = MakeDoor(DoorRecordWriter(0));
+    door.m_pos = CPosition{174, 140};  // a passable cell below the doorway
+    EXPECT_EQ(m_area->PickObjectNear(CPosition{165, 113}, 8), door.m_id);
+    // Outside the box by more than the radius: not picked.
+    EXPECT_EQ(m_area->PickObjectNear(CPosition{165, 100}, 8), -1);
+}
+
+// Only the party leader talks to a door, from the reach of the nearer access point (64 pixels,
+// y weighted 4/3; in engine mode 3 twelve search-map cells); the world screen then runs the
+// door's conversation with the leader on both sides.
+TEST_F(DoorTest, OnlyTheLeaderNearEnoughTalksToTheDoor) {
+    CDialogueBuilder talk;
+    talk.StateTrigger("!Never()");
+    talk.State(100, 0).Transition(0x8);
+    Install("override/DOORDLG.dlg", Bytes(talk.Write()));
+    dimmInit();
+    CGameSprite& leader = Member(0, 175, 150);
+    CGameSprite& other = Member(1, 175, 150);
+    CGameDoor& door = MakeDoor(DoorRecordWriter(0));
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    struct Case {
+        int mode, x, y;
+        bool leader;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {1, 175, 150, false, CGameDoor::kDialogRefused}, {1, 175, 199, true, CGameDoor::kDialogRefused},
+        {1, 175, 197, true, CGameDoor::kDialogStarted},  {3, 175 + 12 * 16, 150, true, CGameDoor::kDialogStarted},
+        {3, 175 + 13 * 16, 150, true, CGameDoor::kDialogRefused},
+    };
+    for (const Case& c : cases) {
+        g_nEngineMode = c.mode;
+        world.m_bConversationShown = 0;
+        CGameSprite& talker = c.leader ? leader : other;
+        talker.m_pos = CPosition{c.x, c.y};
+        EXPECT_EQ(door.StartDialog(talker), c.answer) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_EQ(world.m_bConversationShown, c.answer == CGameDoor::kDialogStarted ? 1 : 0);
+    }
+    // Not while a conversation is shown, and never without a dialogue.
+    EXPECT_EQ(door.StartDialog(leader), CGameDoor::kDialogRefused);
+    world.m_bConversationShown = 0;
+    door.m_dialogue = CResourceName();
+    EXPECT_EQ(door.StartDialog(leader), CGameDoor::kDialogRefused);
+}
+
 TEST_F(DoorTest, TheGroupOrderQueuesTheWalkAheadOfTheOpening) {
     CGameSprite& near = Member(0, 175, 80);
     CGameSprite& far = Member(1, 400, 400);
@@ -489,6 +547,46 @@ TEST_F(RegionTest, EnteringRecordsOnceAndAgainAfterLeaving) {
     EXPECT_EQ(Count(region, CGameTrigger::kTriggerEntered), 2);
 }
 
+// A region talks to the party leader inside its box at any distance from its activation point,
+// outside it within twelve search-map cells of that point, or in engine mode 3 within the
+// creature's personal space's reach.
+TEST_F(RegionTest, OnlyTheLeaderInOrNearTheRegionTalksToIt) {
+    CDialogueBuilder talk;
+    talk.StateTrigger("!Never()");
+    talk.State(100, 0).Transition(0x8);
+    Install("override/HALLDLG.dlg", Bytes(talk.Write()));
+    dimmInit();
+    CGameSprite& leader = Member(0, 150, 130);
+    CGameSprite& other = Member(1, 150, 130);
+    CRegionRecord r = Proximity(0, 0);
+    r.SetField(CRegionRecord::kActivationXOffset, 2, 150);
+    r.SetField(CRegionRecord::kActivationYOffset, 2, 130);
+    r.SetText(CRegionRecord::kDialogueOffset, 8, "HALLDLG");
+    auto& region = Region(r);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    leader.m_animation.m_nPersonalSpace = 5;  // reach ((5 - 1) >> 1) + 8 = 10 cells in mode 3
+    struct Case {
+        int mode, x, y;
+        bool leader;
+        int32_t answer;
+    };
+    const Case cases[] = {
+        {1, 150, 130, false, CGameTrigger::kDialogRefused},      {1, 101, 159, true, CGameTrigger::kDialogStarted},
+        {1, 150 + 12 * 16, 130, true, CGameTrigger::kDialogStarted}, {1, 150 + 13 * 16, 130, true, CGameTrigger::kDialogRefused},
+        {1, 150, 130 + 13 * 12, true, CGameTrigger::kDialogRefused}, {3, 150 + 10 * 16, 130, true, CGameTrigger::kDialogStarted},
+        {3, 150 + 11 * 16, 130, true, CGameTrigger::kDialogRefused},
+    };
+    for (const Case& c : cases) {
+        g_nEngineMode = c.mode;
+        world.m_bConversationShown = 0;
+        CGameSprite& talker = c.leader ? leader : other;
+        talker.m_pos = CPosition{c.x, c.y};
+        EXPECT_EQ(region.StartDialog(talker), c.answer) << c.mode << " " << c.x << "," << c.y;
+        EXPECT_EQ(world.m_bConversationShown, c.answer == CGameTrigger::kDialogStarted ? 1 : 0);
+    }
+    g_nEngineMode = 1;
+}
+
 TEST_F(RegionTest, OnlyThePartyUnlessAnyCreatureAndNeverWhileInert) {
     struct Case {
         uint32_t flags;
@@ -623,6 +721,100 @@ TEST_F(ContainerTest, ExpiryGoldAndDayOldPiles) {
     EXPECT_FALSE(pile.PassTime(CGameContainer::kTicksPerDay + 1));
     EXPECT_TRUE(pile.m_items.empty());
     EXPECT_EQ(pile.m_bRemove, 1);
+}
+
+// Gold arrives as stacks of at most 50,000, each through the container-item message to the
+// owner, which appends them.
+TEST_F(ContainerTest, GoldArrivesInStacksThroughTheContainerItemMessage) {
+    CGameContainer* chest = CGameContainer::Create(m_area.get(), Record(2, 100, 100), {}, {});
+    ASSERT_NE(chest, nullptr);
+    chest->AddGold(120000);
+    EXPECT_TRUE(chest->m_items.empty()) << "added only when the messages run";
+    Flush();
+    ASSERT_EQ(chest->m_items.size(), 3u);
+    const int stacks[] = {50000, 50000, 20000};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(chest->m_items[i]->GetResRef().View(), "MISC07");
+        EXPECT_EQ(chest->m_items[i]->GetRawUsage(0), stacks[i]) << i;
+    }
+    // An empty name in the message empties the slot, and the compact flag closes the gap.
+    CItemInstance none;
+    SendToRouter(new CMessageSetContainerItem(none, 1, 1, chest->m_id, chest->m_id));
+    Flush();
+    ASSERT_EQ(chest->m_items.size(), 2u);
+    EXPECT_EQ(chest->m_items[1]->GetRawUsage(0), 20000);
+    // The wire form: target reference, slot, compact flag, item record.
+    CMessageSetContainerItem sent(*chest->m_items[0], 0x7FFF, 1, chest->m_id, chest->m_id);
+    std::vector<uint8_t> payload;
+    sent.Marshal(payload);
+    EXPECT_EQ(payload.size(), 8u + 2 + 1 + 6 + 13);
+}
+
+// A day-old pile empties the bags in it: what the bag's store kept with item flag bit 0 comes
+// into the pile and the store is emptied and written back. The bag (its lore 0 makes it
+// identified, flag bit 0) stays with the pile's other kept items.
+TEST_F(ContainerTest, ADayOldPileEmptiesItsBagsIntoItself) {
+    SItemFile bag;
+    bag.m_header.m_nItemType = CGameContainer::kItemTypeBag;
+    Install("override/BAGA.itm", Bytes(WriteItemFile(bag)));
+    CStoreFileContents store = MakeStore(CShop::kContainerType, 100, 100, 0);
+    CStoreStockEntry kept, lost;
+    kept.m_name = CResourceName("GEMA");
+    kept.m_dwFlags = 1;
+    kept.m_nCount = 1;
+    kept.m_nUsage[0] = 3;
+    lost.m_name = CResourceName("GEMB");
+    lost.m_nCount = 1;
+    store.m_stock = {kept, lost};
+    Install("override/BAGA.sto", Bytes(WriteStoreFile(store)));
+    dimmInit();
+    CContainerRecord r = Record(CGameContainer::kTypePile, 100, 100);
+    Items(r, 0, 2);
+    const std::vector<CStoredItemRecord> items{Item("BAGA"), Item("GEMC", 0, 1)};
+    CGameContainer* pile = CGameContainer::Create(m_area.get(), r, {}, items);
+    ASSERT_NE(pile, nullptr);
+    EXPECT_TRUE(pile->PassTime(CGameContainer::kTicksPerDay + 1));
+    Flush();
+    ASSERT_EQ(pile->m_items.size(), 3u);
+    EXPECT_EQ(pile->m_items[0]->GetResRef().View(), "BAGA");
+    EXPECT_EQ(pile->m_items[1]->GetResRef().View(), "GEMC");
+    EXPECT_EQ(pile->m_items[2]->GetResRef().View(), "GEMA");
+    EXPECT_EQ(pile->m_items[2]->GetRawUsage(0), 3);
+    CShop written;
+    written.LoadFromResource(CResourceName("BAGA"));
+    EXPECT_EQ(written.GetStoreType(), CShop::kContainerType);
+    EXPECT_EQ(written.GetStockEntryCount(), 0);
+}
+
+// Doors and containers dump their place, lock and trap through the same lines; a name that fills
+// its 32-byte field with no end is printed bounded by it.
+TEST_F(ContainerTest, DoorsAndContainersDumpTheSameLockAndTrapLines) {
+    const std::string fullName(32, 'N');
+    DoorRecordWriter w(CGameDoor::kFlagLocked);
+    w.m_record.SetText(CDoorRecord::kNameOffset, CDoorRecord::kNameSize, fullName.c_str());
+    w.m_record.SetText(CDoorRecord::kKeyOffset, 8, "DOORKEY");
+    w.m_record.SetField(CDoorRecord::kLockDifficultyOffset, 2, 40);
+    CGameDoor& door = MakeDoor(w);
+    CContainerRecord r = Record(2, 100, 100);
+    r.SetText(CContainerRecord::kKeyOffset, 8, "DOORKEY");
+    r.SetField(CContainerRecord::kLockDifficultyOffset, 2, 40);
+    r.SetField(CContainerRecord::kFlagsOffset, 4, CGameContainer::kFlagLocked);
+    CGameContainer* chest = CGameContainer::Create(m_area.get(), r, {}, {});
+    ASSERT_NE(chest, nullptr);
+    const std::string shared =
+        "Current Area: AR0100\nCurrent Position: x=175 y=124\nLocked: TRUE\n\nLock Difficulty: 40%\n\n"
+        "Key Type: DOORKEY\nTrapped: FALSE\n";
+    testing::internal::CaptureStdout();
+    door.DebugDump(CTextString("door"), true);
+    const std::string doorDump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(doorDump.find("Name: " + fullName + " Trigger: "), std::string::npos) << doorDump;
+    EXPECT_NE(doorDump.find(shared), std::string::npos) << doorDump;
+    testing::internal::CaptureStdout();
+    chest->DebugDump(CTextString("chest"), true);
+    const std::string chestDump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(chestDump.find("named Chest\nchest\n"), std::string::npos) << chestDump;
+    EXPECT_NE(chestDump.find("Container Type: CHEST\n"), std::string::npos) << chestDump;
+    EXPECT_NE(chestDump.find(shared.substr(shared.find("Locked"))), std::string::npos) << chestDump;
 }
 
 TEST_F(ContainerTest, MarshalsItsRecordBackAndRebuildsWithANewId) {

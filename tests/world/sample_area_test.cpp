@@ -22,7 +22,11 @@
 #include "screens/screen_world.h"
 #include "support/temp_dir.h"
 #include "world/area_file.h"
+#include "rules/item_instance.h"
 #include "world/game_area.h"
+#include "world/game_container.h"
+#include "world/game_door.h"
+#include "world/game_trigger.h"
 #include "world/tile_set.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
@@ -226,4 +230,57 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
     const std::string expected =
         "\"explored\": {\"cells\": [" + cells + "], \"size\": " + std::to_string((total + 7) / 8) + "}";
     EXPECT_NE(json.find(expected), std::string::npos) << json.substr(0, 400);
+}
+
+// The hall's doors and chest as the loader builds them from the sample: the south door closed and
+// unlocked with its own sounds and its travel region off, the east door locked with no key, the
+// chest's two items and its table's three rows, and the texts a locked door shows.
+TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
+    CVelGame& game = *m_app->GetGame();
+    CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
+    ASSERT_NE(resource, nullptr);
+    auto* area = new CGameArea(0);
+    game.m_apAreas[0] = area;
+    area->m_resName = CResourceName("SAMPLE");
+    ASSERT_TRUE(area->LoadFromResource(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), "SAMPLE"));
+    auto named = [&](const char* name) {
+        const CVariableRecord* record = area->m_cObjectNames.Find(name);
+        EXPECT_NE(record, nullptr) << name;
+        return record != nullptr ? FindObjectById(record->m_nValue) : nullptr;
+    };
+    auto* south = dynamic_cast<CGameDoor*>(named("SampleSouthDoor"));
+    auto* east = dynamic_cast<CGameDoor*>(named("SampleEastDoor"));
+    auto* exit = dynamic_cast<CGameTrigger*>(named("SampleSouthExit"));
+    auto* chest = dynamic_cast<CGameContainer*>(named("SampleChest"));
+    ASSERT_TRUE(south && east && exit && chest);
+    EXPECT_FALSE(south->IsOpen());
+    EXPECT_EQ(south->m_dwFlags & CGameDoor::kFlagLocked, 0u);
+    EXPECT_EQ(south->m_openSound.View(), SampleArea::kDoorOpenSound);
+    EXPECT_EQ(south->m_closeSound.View(), SampleArea::kDoorCloseSound);
+    EXPECT_NE(exit->m_dwFlags & CGameTrigger::kFlagDoorClosed, 0u);
+    EXPECT_FALSE(east->IsOpen());
+    EXPECT_NE(east->m_dwFlags & CGameDoor::kFlagLocked, 0u);
+    EXPECT_FALSE(east->m_key.IsSet());
+    EXPECT_FALSE(east->m_openSound.IsSet());
+    // Every sound the doors can play is in the installation.
+    for (const char* sound : {SampleArea::kDoorOpenSound, SampleArea::kDoorCloseSound, "AMB_D03A", "AMB_D03B", "AMB_D04A", "AMB_D04B"})
+        EXPECT_NE(Demanded<CResource>(sound, 4), nullptr) << sound;
+
+    EXPECT_EQ(chest->m_nContainerType, 2);
+    const char* names[] = {"MANTLE01", "TONIC01", "COPPER", "SHAFT01", "TONIC01"};
+    const int uses[] = {1, 2, 40, 12, 1};
+    ASSERT_EQ(chest->m_items.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(chest->m_items[i]->GetResRef().View(), names[i]) << i;
+        EXPECT_EQ(chest->m_items[i]->GetRawUsage(0), uses[i]) << i;
+    }
+    // The table's last row leaves its second and third uses, expiry and flags out: they read as
+    // the table's default 0 (a stackable item then counts at least one of each use).
+    EXPECT_EQ(chest->m_items[4]->GetRawUsage(1), 1);
+    EXPECT_EQ(chest->m_items[4]->GetExpiry(), 0);
+    EXPECT_EQ(chest->m_items[4]->m_dwFlags & ~CItemInstance::kIdentified, 0u);
+
+    m_app->LoadStrings();
+    EXPECT_STREQ(FetchString(CGameDoor::kTextLockedNoKey).c_str(), "The door is locked.");
+    EXPECT_STREQ(FetchString(CGameDoor::kTextNeedsKey).c_str(), "You need the key to open this door.");
 }

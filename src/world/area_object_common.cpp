@@ -1,0 +1,51 @@
+#include "world/area_object_common.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "messages/message_door.h"
+#include "messages/message_router.h"
+#include "world/game_area.h"
+#include "world/game_entity.h"
+
+namespace areaobject {
+
+void SetFlashTimer(const CGameEntity& object, int16_t& countdown, int16_t value) {
+    if (value != countdown && !CMessageSetFlashTimer::IsApplying())
+        SendToRouter(new CMessageSetFlashTimer(value, object.m_id, object.m_id));
+    countdown = value;
+}
+
+int16_t FlashAfterTicks(int16_t countdown, int32_t ticks) {
+    return int16_t(std::max<int32_t>(0, int32_t(countdown) - std::max(0, ticks)));
+}
+
+const char* Truth(bool value) { return value ? "TRUE" : "FALSE"; }
+
+void PrintPlace(const CTextString& text, const CGameEntity& object) {
+    const std::string area = object.m_pArea != nullptr ? std::string(object.m_pArea->m_resName.View()) : std::string();
+    std::printf("%s\n", text.c_str());
+    std::printf("Current Area: %.*s\n", 8, area.c_str());
+    std::printf("Current Position: x=%d y=%d\n", object.m_pos.x, object.m_pos.y);
+}
+
+void PrintTrap(const STrapDump& trap) {
+    const std::string key(trap.key.View()), script(trap.script.View());
+    std::printf("Key Type: %.*s\n", 8, key.c_str());
+    std::printf("Trapped: %s\n", Truth(trap.trapped));
+    std::printf("Trap Detected: %s\n", Truth(trap.detected));
+    std::printf("Reset Trap: %s\n", Truth(trap.resets));
+    std::printf("Trap Detection Difficulty: %d%%\n", trap.detection);
+    std::printf("Trap Removal Difficulty: %d%%\n", trap.removal);
+    std::printf("Trap Script: %.*s\n", 8, script.c_str());
+    std::printf("Trap Launching Point: x=%d y=%d\n", trap.launchX, trap.launchY);
+}
+
+void PrintLockAndTrap(bool locked, int lockDifficulty, const STrapDump& trap) {
+    std::printf("Locked: %s\n\n", Truth(locked));
+    std::printf("Lock Difficulty: %d%%\n\n", lockDifficulty);
+    PrintTrap(trap);
+}
+
+}  // namespace areaobject
