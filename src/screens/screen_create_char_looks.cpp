@@ -267,12 +267,6 @@ void CScreenCreateChar::OnImportCharacterFileButtonClick() {
 void CScreenCreateChar::OnCharacterExportItemSelect(int index) {
     LogWaiting("OnCharacterExportItemSelect", "character files");
 }
-void CScreenCreateChar::OnHLAButtonClick(int index, int delta) {
-    LogWaiting("OnHLAButtonClick", "high-level abilities");
-}
 void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
     LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
-}
-void CScreenCreateChar::OnHighLevelAbilitiesButtonClick() {
-    LogWaiting("OnHighLevelAbilitiesButtonClick", "high-level abilities");
 }

@@ -1820,4 +1820,284 @@ TEST_F(CreateCharSteps, TheSpellBooksOfferTheSpellsOfTheirLevels) {
     EXPECT_EQ(Eval("priestSpells[1].SPPR101.autopick"), "false");
 }
 
+// Class-ability tables, the backstab table, proficiency slots and the spells the abilities name.
+class CreateCharClasses : public CreateCharSteps {
+protected:
+    void InstallRules() override {
+        CreateCharSteps::InstallRules();
+        // Level 1 grants an innate power, level 2 a wizard spell.
+        Install("override/CLABTH01.2da", "2DA V1.0\n****\n          1 2\nABILITY1 GA_SPCL900 GA_SPWI201\n");
+        Install("override/CLABFI01.2da", "2DA V1.0\n****\n          1 2\nABILITY1 GA_SPCL901 ****\n");
+        Install("override/Backstab.2da", "2DA V1.0\n1\n      0 1 2\nTHIEF 2 2 3\n");
+        Install("override/XPLEVEL.2da",
+                "2DA V1.0\n-1\n        1 2 3\nTHIEF   0 1250 2500\nFIGHTER 0 2000 4000\nMAGE    0 2500 5000\n"
+                "PALADIN 0 2250 4500\n");
+        Install("override/Profs.2da", "2DA V1.0\n0\n        FIRST_LEVEL RATE\nMAGE 1 6\nFIGHTER 4 3\n");
+        Install("override/ProfsMax.2da", "2DA V1.0\n0\n        FIRST_LEVEL OTHER_LEVELS\nMAGE 1 1\nFIGHTER 2 5\n");
+        struct Spell {
+            const char* file;
+            uint16_t type;
+            uint32_t level;
+        };
+        for (const Spell sp : {Spell{"SPCL900", 4, 1}, Spell{"SPCL901", 4, 1}, Spell{"SPWI201", 1, 2},
+                               Spell{"SPIN108", 4, 1}, Spell{"SPWI910", 1, 10}}) {
+            SSpellFile spell;
+            spell.m_header.m_nSpellType = sp.type;
+            spell.m_header.m_nLevel = sp.level;
+            spell.m_header.m_nName = 78;
+            Install(std::string("override/") + sp.file + ".spl", test::Text(WriteSpellFile(spell)));
+        }
+    }
+    // The class applied through Done at the class step.
+    CGameSprite& Applied(int classId) {
+        ClearStack();
+        CGameSprite& c = Built(classId, 1, 4);
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_class, uint8_t(classId));
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_race, 1);
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_gender, 1);
+        // No starting experience: every class at level 1.
+        c.m_storedStats.m_nXP = 0;
+        c.GetActiveStats().SetStat(44, 0);
+        UIPushMenu("CHARGEN_CLASS");
+        Screen().OnDoneButtonClick();
+        ClearStack();
+        return c;
+    }
+    static int Copies(CPointerList& list, const char* name) {
+        int n = 0;
+        for (CPointerList::Position p = list.GetHeadPosition(); p;)
+            if (static_cast<CCreatureMemorizedSpell*>(list.GetNext(p))->m_resRef == CResourceName(name)) ++n;
+        return n;
+    }
+    static int Known(CPointerList& list, const char* name) {
+        int n = 0;
+        for (CPointerList::Position p = list.GetHeadPosition(); p;)
+            if (static_cast<CCreatureSpell*>(list.GetNext(p))->m_resRef == CResourceName(name)) ++n;
+        return n;
+    }
+};
+
+TEST_F(CreateCharClasses, TheClassSetsTheBackstabMultiplierAndTheDoubledPaladinLevel) {
+    struct Case {
+        int classId;
+        int backstab;
+    };
+    for (const Case k : {Case{4, 2}, Case{2, 1}, Case{6, 1}}) {
+        SCOPED_TRACE(k.classId);
+        CGameSprite& c = Applied(k.classId);
+        ASSERT_NE(c.m_derivedStats, nullptr);
+        const CCreatureStats& stats = c.GetActiveStats();
+        EXPECT_EQ(stats.GetStat(CScreenCreateChar::kStatBackstabMultiplier), k.backstab);
+        EXPECT_EQ(stats.GetStat(CScreenCreateChar::kStatPaladinDoubleLevel),
+                  k.classId == 6 ? 2 * stats.GetFighterLevel(6) : 0);
+    }
+}
+
+TEST_F(CreateCharClasses, FinishingTheClassChoicesGrantsTheAbilitiesOnceAndCancelTakesThemAway) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(4);
+    ASSERT_EQ(c.GetActiveStats().GetClassLevel(4, 4), 1) << "the fixture's thief is of level 1";
+    s.m_nCurrentStep = 14;
+    UIPushMenu("CHARGEN_PROFICIENCIES");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 15);
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPCL900"), 1);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 1);
+    EXPECT_EQ(Known(c.m_knownWizardSpells[1], "SPWI201"), 0) << "a level-2 ability";
+    // Finishing again takes the abilities away before granting them: still one copy.
+    s.FinishClassChoices(c);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 1);
+
+    // Cancel at the racial enemy resets the class choices.
+    s.m_nCurrentStep = 10;
+    UIPushMenu("CHARGEN_HATEDRACE");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 9);
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPCL900"), 0);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 0);
+}
+
+TEST_F(CreateCharClasses, KnownSpellsClassAbilityLevelsAndTheClassBoundPowers) {
+    CGameSprite& c = Applied(4);
+    // An innate power learnt twice: two ready copies and a record of two slots.
+    c.ForgetInnateSpells();
+    c.SetInnateSpellSlots(0);
+    EXPECT_TRUE(c.AddKnownSpell(CResourceName("SPIN108"), 0));
+    EXPECT_TRUE(c.AddKnownSpell(CResourceName("SPIN108"), 0));
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPIN108"), 1);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPIN108"), 2);
+    const CCreatureSpellSlots* record = c.GetMemorizationRecord(CGameSprite::kMemorizationRecords - 1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_maxSlots, 2);
+    EXPECT_EQ(record->m_memorizedCount, 2u);
+    EXPECT_FALSE(c.AddKnownSpell(CResourceName("NOSUCH"), 1));
+    EXPECT_FALSE(c.AddKnownSpell(CResourceName("SPWI910"), 0)) << "level 10 has no book";
+
+    // The ranger's power is usable only by a ranger.
+    c.UpdateClassAbilityFlags();
+    auto* copy = static_cast<CCreatureMemorizedSpell*>(c.m_memorizedInnateSpells[0].GetHead());
+    EXPECT_NE(copy->m_flags & CCreatureMemorizedSpell::kDisabled, 0u);
+    c.m_objectSpecifier.m_class = 12;
+    c.UpdateClassAbilityFlags();
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kDisabled, 0u);
+    c.m_objectSpecifier.m_class = 4;
+
+    // Levels gained as a 16-bit difference: one level lost walks every column, two walk none.
+    struct Case {
+        int previousLevel;
+        int copies;
+    };
+    for (const Case k : {Case{0, 1}, Case{1, 0}, Case{2, 1}, Case{3, 0}}) {
+        SCOPED_TRACE(k.previousLevel);
+        c.ForgetInnateSpells();
+        CCreatureStats previous;
+        previous.Assign(c.GetActiveStats());
+        previous.SetClassLevel(4, 4, k.previousLevel);
+        c.AddClassAbilities(previous, 0);
+        EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), k.copies);
+    }
+}
+
+TEST_F(CreateCharClasses, TheDualClassStepsAndTheDualClassedCreature) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(2);
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    c.SetProficiencySecondary(89, 3, 0);
+
+    // Done at the class choice: the new class's proficiencies.
+    s.m_nCurrentStep = 24;
+    s.m_nDualClassNewClass = 1;
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 25);
+    EXPECT_EQ(Stack(), "CHARGEN_PROFICIENCIES");
+    EXPECT_EQ(s.m_nProficiencyPoints, 1);
+    EXPECT_EQ(s.m_nProficiencyCap, 1);
+    EXPECT_EQ(c.GetProficiencySecondary(89), 0);
+
+    // Done at the proficiencies by the new class.
+    struct Case {
+        int newClass;
+        int next;
+        const char* stack;
+    };
+    for (const Case k : {Case{1, 26, "CHARGEN_CHOOSE_SPELLS"}, Case{2, 27, ""}, Case{12, 10, "CHARGEN_HATEDRACE"}}) {
+        SCOPED_TRACE(k.newClass);
+        ClearStack();
+        UIPushMenu("CHARGEN_PROFICIENCIES");
+        s.m_nCurrentStep = 25;
+        s.m_nProficiencyPoints = s.m_nThiefSkillPoints = 0;
+        s.m_nDualClassNewClass = k.newClass;
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, k.next);
+        EXPECT_EQ(Stack(), k.stack);
+        if (k.newClass == 1) EXPECT_EQ(s.m_nSpellsToChoose, 2);
+    }
+    // The high-level abilities return to the level-up.
+    ClearStack();
+    s.m_nCurrentStep = 29;
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 28);
+
+    // A fighter becoming a mage: fighter/mage with the fighter's level, mage at 1, no experience.
+    c.m_storedStats.m_nLevel1 = 3;
+    c.m_bEffectsChanged = 1;
+    c.RefreshState();
+    const int fighterLevel = c.GetActiveStats().GetClassLevel(2, 2);
+    ASSERT_EQ(fighterLevel, 3);
+    c.m_storedStats.m_nXP = 500;
+    s.ApplyDualClass(c, 1);
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedStats.m_nXP, 0u);
+    EXPECT_NE(c.m_storedStats.m_nFlags & 0x8, 0u);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), fighterLevel);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 1);
+
+    struct Code {
+        int original, added, code;
+    };
+    for (const Code k : {Code{1, 2, 7}, Code{2, 11, 16}, Code{3, 12, 18}, Code{12, 3, 18}, Code{4, 11, 0}})
+        EXPECT_EQ(CScreenCreateChar::GetDualClassCode(k.original, k.added), k.code) << k.original << "+" << k.added;
+    EXPECT_EQ(CScreenCreateChar::GetDualClassFlag(12), 0x100u);
+    EXPECT_EQ(CScreenCreateChar::GetDualClassFlag(5), 0u);
+}
+
+// The thief's high-level abilities: a plain one allowed twice, one needing it, one barred to good
+// characters, one of a higher level and one the first excludes.
+class CreateCharAbilities : public CreateCharClasses {
+protected:
+    void InstallRules() override {
+        CreateCharClasses::InstallRules();
+        Install("override/LUAbbr.2da", "2DA V1.0\n*\n        ABBREV\nTHIEF   TH\nFIGHTER *\n");
+        Install("override/LUTH.2da",
+                "2DA V1.0\n*\n   ABILITY ICON STRREF MIN_LEVEL MAX_LEVEL NUM_ALLOWED PREREQUISITE EXCLUDED_BY "
+                "ALIGNMENT_RESTRICT\n"
+                "R0 GA_SPCL910 * 1 1 99 2 * * *\n"
+                "R1 GA_SPCL911 * 1 1 99 1 GA_SPCL910 * *\n"
+                "R2 GA_SPCL912 * 1 1 99 1 * * ALL_GOOD\n"
+                "R3 GA_SPCL913 * 1 20 99 1 * * *\n"
+                "R4 GA_SPCL914 * 1 1 99 1 * GA_SPCL910 *\n");
+    }
+    void SetUp() override {
+        CreateCharClasses::SetUp();
+        g_uiStagingMenu.m_szName = "CHARGEN_HIGH_LEVEL_ABILITIES";
+        ASSERT_TRUE(UIFinishMenu());
+    }
+    std::string CanAdd() {
+        std::string flags;
+        for (int i = 1; i <= 5; ++i) flags += Eval("chargen.HLAs[" + std::to_string(i) + "].canAdd") == "true" ? '1' : '0';
+        return flags;
+    }
+};
+
+TEST_F(CreateCharAbilities, TheHighLevelAbilitiesOfferedPickedAndGivenBack) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(4);
+    c.m_objectSpecifier.m_alignment = 0x11;
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    s.m_nHLALevel = 10;
+    s.m_nHLAsToPick = 2;
+    s.m_bNoAddableHLA = 0;
+    s.m_nCurrentStep = 28;
+    EXPECT_FALSE(s.IsDoneButtonClickable()) << "abilities are left to pick";
+
+    const int top = Top();
+    s.OnHighLevelAbilitiesButtonClick();
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(s.m_nCurrentStep, 29);
+    EXPECT_EQ(Stack(), "CHARGEN_HIGH_LEVEL_ABILITIES");
+    EXPECT_EQ(CanAdd(), "10001") << "prerequisite, alignment and level keep three back";
+    EXPECT_EQ(Eval("chargen.HLAs[1].resref"), "SPCL910");
+    EXPECT_EQ(Eval("chargen.numHLAs"), "2");
+
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(CanAdd(), "11000") << "the first opens the second and shuts out the last";
+    EXPECT_EQ(Eval("chargen.HLAs[1].count"), "1");
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(CanAdd(), "00000");
+    EXPECT_EQ(Eval("chargen.numHLAs"), "0");
+    EXPECT_TRUE(s.IsDoneButtonClickable()) << "nothing left to pick";
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(s.m_nHLAPickCount, 2) << "no picks left";
+
+    // One of two picks of a row given back; then the second row's pick loses its prerequisite.
+    s.OnHLAButtonClick(1, -1);
+    EXPECT_EQ(Eval("chargen.HLAs[1].count"), "1");
+    s.OnHLAButtonClick(2, 1);
+    EXPECT_EQ(Eval("chargen.HLAs[2].count"), "1");
+    s.OnHLAButtonClick(1, -1);
+    EXPECT_EQ(Eval("chargen.HLAs[2].count"), "0");
+    EXPECT_EQ(s.m_nHLAsToPick, 2);
+    EXPECT_EQ(s.m_nHLAPickCount, 0);
+    s.OnHLAButtonClick(9, 1);
+    s.OnHLAButtonClick(0, 1);
+    EXPECT_EQ(s.m_nHLAPickCount, 0) << "rows outside the table";
+
+    // A fighter has no table: nothing is listed and the choice counts as settled.
+    CGameSprite& f = Applied(2);
+    s.m_pHLATable.reset();
+    s.UpdateHLATable(f);
+    EXPECT_EQ(s.m_bNoAddableHLA, 1);
+}
+
 }  // namespace
