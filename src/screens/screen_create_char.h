@@ -249,6 +249,9 @@ public:
     // The "STP" name of the animation's part 0 (engine mode 3).
     static CTextString GetQrmPortrait(CGameSprite& creature);
 
+    // The picked rows of `chargen.choose_spell` into the known spells of m_nSpellLevel (priest
+    // spells for a shaman).
+    void LearnChosenSpells(CGameSprite& creature);
     // The spells to learn at m_nSpellLevel from the scripts' spell book.
     void UpdateChooseSpellsTable(CGameSprite& creature);
     // The memorize steps' titles and lists at m_nSpellLevel.

@@ -210,12 +210,17 @@ bool CScreenCreateChar::OnLevelUpDone(CGameSprite& creature) {
             SDL_Log("No dual class into class %d", m_nDualClassNewClass);
             return false;
         }
+    case 26:
+        LearnChosenSpells(creature);
+        UIPopMenu("CHARGEN_CHOOSE_SPELLS");
+        m_nCurrentStep = 27;
+        return true;
     case 29:
         UIPopMenu("CHARGEN_HIGH_LEVEL_ABILITIES");
         m_nCurrentStep = kStepLevelUp;
         return true;
     default:
-        // Steps 23, 26, 27 and 28 finish through the item check and the level-up, not built yet.
+        // Steps 23, 27 and 28 finish through the item check and the level-up, not built yet.
         return false;
     }
 }

@@ -247,9 +247,6 @@ void CScreenCreateChar::OnThiefSkillPlusMinusButtonClick(int skill, bool plus) {
 void CScreenCreateChar::OnMemorizeMageSpellButtonClick(int index, int delta) {
     LogWaiting("OnMemorizeMageSpellButtonClick", "the spell choices of character generation");
 }
-void CScreenCreateChar::OnLearnMageSpellButtonClick(int index) {
-    LogWaiting("OnLearnMageSpellButtonClick", "the spell choices of character generation");
-}
 void CScreenCreateChar::OnMemorizePriestSpellButtonClick(int index, int delta) {
     LogWaiting("OnMemorizePriestSpellButtonClick", "the spell choices of character generation");
 }

@@ -427,6 +427,7 @@ void CScreenCreateChar::OnDoneButtonClick() {
         break;
     case 11:
         UIPopMenu("CHARGEN_CHOOSE_SPELLS");
+        LearnChosenSpells(*creature);
         ++m_nSpellLevel;
         if (m_nEngineState == kStateEdit) break;
         if (m_nSpellLevel <= m_nMaxSpellLevel) {
@@ -625,7 +626,9 @@ void CScreenCreateChar::OnCancelButtonClick() {
         if (m_nErrorState == 4 || m_nErrorState == 9) {
             UIPopMenu("CHARGEN_DUALCLASS");
             if (record != nullptr) SelectEngine(record);
-        } else if (m_nErrorState != 2 && m_nErrorState != 8) {
+        } else if (m_nErrorState == 2 || m_nErrorState == 8) {
+            RestoreLevelUpState(*creature);
+        } else {
             SDL_Log("Unhandled error state: %d", m_nErrorState);
         }
         break;
@@ -645,10 +648,12 @@ void CScreenCreateChar::OnCancelButtonClick() {
         break;
     case 27: m_nCurrentStep = kStepDualClassProficiencies; break;
     case 28:
-        if (m_nEngineState != kStateEdit) {
-            UIPopMenu("CHARGEN_PROFICIENCIES");
-            m_nCurrentStep = kStepSkills;
+        if (m_nEngineState == kStateEdit) {
+            RestoreLevelUpState(*creature);
+            break;
         }
+        UIPopMenu("CHARGEN_PROFICIENCIES");
+        m_nCurrentStep = kStepSkills;
         break;
     default:
         SDL_Log("You probably want to handle this case: %d", m_nCurrentStep);

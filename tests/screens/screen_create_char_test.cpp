@@ -1745,8 +1745,9 @@ registered = #names
     EXPECT_EQ(s.m_nCurrentStep, 8);
     // The operations still waiting say so once.
     LogCapture log;
-    Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3)");
-    EXPECT_TRUE(log.Contains("OnLearnMageSpellButtonClick does nothing yet"));
+    Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3) "
+        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1)");
+    EXPECT_TRUE(log.Contains("OnMemorizeMageSpellButtonClick does nothing yet"));
 }
 
 TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
@@ -2013,6 +2014,22 @@ TEST_F(CreateCharClasses, TheDualClassStepsAndTheDualClassedCreature) {
     EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), fighterLevel);
     EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 1);
 
+    // Cancelling a level-up in the record screen's run closes the proficiencies and goes back.
+    struct Back {
+        int step;
+        int errorState;
+    };
+    for (const Back k : {Back{28, 0}, Back{23, 2}, Back{23, 8}, Back{11, 0}}) {
+        SCOPED_TRACE(k.step);
+        ClearStack();
+        UIPushMenu("CHARGEN_PROFICIENCIES");
+        s.m_nCurrentStep = k.step;
+        s.m_nErrorState = k.errorState;
+        s.OnCancelButtonClick();
+        EXPECT_EQ(Stack(), "");
+        EXPECT_EQ(s.m_nCurrentStep, k.step);
+    }
+
     struct Code {
         int original, added, code;
     };
@@ -2098,6 +2115,48 @@ TEST_F(CreateCharAbilities, TheHighLevelAbilitiesOfferedPickedAndGivenBack) {
     s.m_pHLATable.reset();
     s.UpdateHLATable(f);
     EXPECT_EQ(s.m_bNoAddableHLA, 1);
+}
+
+TEST_F(CreateCharClasses, PickedSpellsToggleWithinThePicksAndAreLearntAtDone) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(1);
+    s.m_nCurrentStep = 11;
+    s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
+    c.AddSpellToList(CResourceName("SPWI103"), 0, CCreatureSpellSlots::kWizard);
+    s.BuildSpellTables(c);
+    s.UpdateChooseSpellsTable(c);
+    Run("for i, r in ipairs(chargen.choose_spell) do if r.key == 'SPWI101' then pick = i end "
+        "if r.key == 'SPWI103' then known = i end end");
+    const int pick = std::stoi(Eval("pick"));
+    const int known = std::stoi(Eval("known"));
+    s.m_nSpellsToChoose = 1;
+    const int top = Top();
+    s.OnLearnMageSpellButtonClick(known);
+    EXPECT_EQ(Eval("chargen.choose_spell[" + std::to_string(known) + "].enabled"), "false") << "known already";
+    s.OnLearnMageSpellButtonClick(pick);
+    EXPECT_EQ(Eval("chargen.choose_spell[" + std::to_string(pick) + "].enabled"), "true");
+    EXPECT_EQ(s.m_nSpellsToChoose, 0);
+    EXPECT_EQ(Eval("chargen.extraSpells"), "0");
+    s.OnLearnMageSpellButtonClick(pick);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1) << "un-chosen, the pick comes back";
+    s.OnLearnMageSpellButtonClick(pick);
+    s.OnLearnMageSpellButtonClick(0);
+    s.OnLearnMageSpellButtonClick(99);
+    EXPECT_EQ(Top(), top);
+
+    UIPushMenu("CHARGEN_CHOOSE_SPELLS");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI101"), 1);
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI103"), 1);
+
+    // Rows a script got wrong teach nothing: no table, a name past 8 characters, a number.
+    Run("chargen.choose_spell = { 'SPWI102', { key = 'SPWI1020X', enabled = true }, { key = 7, enabled = true }, 5 }");
+    s.m_nSpellLevel = 1;
+    const int before = c.m_knownWizardSpells[0].GetCount();
+    s.LearnChosenSpells(c);
+    EXPECT_EQ(c.m_knownWizardSpells[0].GetCount(), before);
+    s.OnLearnMageSpellButtonClick(1);
+    EXPECT_EQ(Top(), top);
 }
 
 }  // namespace
