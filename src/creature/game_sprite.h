@@ -278,9 +278,15 @@ public:
     void RebuildInnateSpellList();
     // The alignment's innate powers kept, and the missing ones of each group drawn.
     void UpdateInnatePowers(int upgraded);
+    // A ready copy of the n-th known spell of a 0-based level; false without a free slot.
+    bool MemorizeWizardSpell(int level, int knownIndex);
+    bool MemorizePriestSpell(int level, int knownIndex);
+    // The first memorised copy of the name at a 0-based level taken out, its count lowered.
+    bool RemoveMemorizedCopy(bool priest, int level, const CResourceName& spell);
 
 private:
     void ForgetSpellBook(int firstIndex, int count, bool known);
+    bool MemorizeSpell(int index, int knownIndex);
     void SetSpellBookSlots(bool priest);
 
 public:

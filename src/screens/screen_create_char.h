@@ -405,4 +405,6 @@ private:
     int CountHLAPicks(int row, bool sameAbility) const;
     void RemoveHLAPick(int row);
     bool HasOrPicksAbility(const CGameSprite& creature, const CTextString& named) const;
+    // A memorize button: delta copies of the row's spell memorised or given back.
+    void MemorizeChosenRow(bool priest, int index, int delta);
 };

@@ -244,12 +244,6 @@ void CScreenCreateChar::OnThiefSkillPlusMinusButtonClick(int skill, bool plus) {
     UpdateProficiencyTable(*creature);
 }
 
-void CScreenCreateChar::OnMemorizeMageSpellButtonClick(int index, int delta) {
-    LogWaiting("OnMemorizeMageSpellButtonClick", "the spell choices of character generation");
-}
-void CScreenCreateChar::OnMemorizePriestSpellButtonClick(int index, int delta) {
-    LogWaiting("OnMemorizePriestSpellButtonClick", "the spell choices of character generation");
-}
 void CScreenCreateChar::OnPrerollCharacterPick(int index) {
     LogWaiting("OnPrerollCharacterPick", "ready-made characters");
 }

@@ -315,6 +315,10 @@ std::vector<UIChooseSpellRow> UIGetChargenChooseSpells() {
                 lua_rawget(L, -2);
                 row.m_bKnown = lua_toboolean(L, -1) != 0;
                 lua_pop(L, 1);
+                lua_pushstring(L, "count");
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) == LUA_TNUMBER) row.m_nCount = BindNumberToInt32(lua_tonumber(L, -1));
+                lua_pop(L, 1);
             }
             lua_pop(L, 1);
             rows.push_back(std::move(row));
@@ -333,6 +337,21 @@ void UISetChargenChooseSpellEnabled(int row, bool enabled) {
         if (lua_istable(L, -1)) {
             lua_pushstring(L, "enabled");
             lua_pushboolean(L, enabled ? 1 : 0);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+void UISetChargenChooseSpellCount(int row, int32_t count) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    const int top = lua_gettop(L);
+    if (PushChargenField(L, "choose_spell") && lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, row);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, "count");
+            lua_pushnumber(L, count);
             lua_rawset(L, -3);
         }
     }

@@ -77,8 +77,11 @@ struct UIChooseSpellRow {
     std::string m_key;
     bool m_bEnabled = false;
     bool m_bKnown = false;
+    int32_t m_nCount = 0;
 };
 std::vector<UIChooseSpellRow> UIGetChargenChooseSpells();
+// The `count` field of a 1-based row; nothing for a row that is no table.
+void UISetChargenChooseSpellCount(int row, int32_t count);
 // The `enabled` field of a 1-based row of `chargen.choose_spell`; nothing for a row that is no table.
 void UISetChargenChooseSpellEnabled(int row, bool enabled);
 

@@ -1746,8 +1746,8 @@ registered = #names
     // The operations still waiting say so once.
     LogCapture log;
     Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3) "
-        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1)");
-    EXPECT_TRUE(log.Contains("OnMemorizeMageSpellButtonClick does nothing yet"));
+        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick()");
+    EXPECT_TRUE(log.Contains("OnPlayButtonClick does nothing yet"));
 }
 
 TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
@@ -2156,6 +2156,45 @@ TEST_F(CreateCharClasses, PickedSpellsToggleWithinThePicksAndAreLearntAtDone) {
     s.LearnChosenSpells(c);
     EXPECT_EQ(c.m_knownWizardSpells[0].GetCount(), before);
     s.OnLearnMageSpellButtonClick(1);
+    EXPECT_EQ(Top(), top);
+}
+
+TEST_F(CreateCharClasses, MemorizingAndGivingBackReturnTheCountsAndAFullLevelRefuses) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(1);
+    c.AddSpellToList(CResourceName("SPWI101"), 0, CCreatureSpellSlots::kWizard);
+    auto& record = c.m_memorizationInfo[CGameSprite::kPriestLevels];
+    record = std::make_unique<CCreatureSpellSlots>();
+    record->m_kind = CCreatureSpellSlots::kWizard;
+    record->m_maxSlots = record->m_slots = 1;
+    s.BuildSpellTables(c);
+    s.m_nCurrentStep = 12;
+    s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
+    s.SetMageMemorizeTitle(c);
+    s.UpdateMemorizeMageTable(c);
+    ASSERT_EQ(s.m_nSpellsToChoose, 1);
+    EXPECT_FALSE(s.IsDoneButtonClickable());
+
+    const int top = Top();
+    s.OnMemorizeMageSpellButtonClick(1, 1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 1);
+    EXPECT_EQ(record->m_memorizedCount, 1u);
+    EXPECT_EQ(s.m_nSpellsToChoose, 0);
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count"), "1");
+    EXPECT_TRUE(s.IsDoneButtonClickable());
+    s.OnMemorizeMageSpellButtonClick(1, 1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 1) << "no free slot";
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count"), "1");
+
+    s.OnMemorizeMageSpellButtonClick(1, -1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 0);
+    EXPECT_EQ(record->m_memorizedCount, 0u);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1);
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count .. chargen.extraSpells"), "01");
+    s.OnMemorizeMageSpellButtonClick(1, -1);
+    s.OnMemorizeMageSpellButtonClick(2, 1);
+    s.OnMemorizePriestSpellButtonClick(1, 1);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1) << "nothing to give back, no such row, no priest spell known";
     EXPECT_EQ(Top(), top);
 }
 
