@@ -189,6 +189,17 @@ public:
     // The proficiency cap of the dual class's first level.
     int32_t m_nProficiencyCap = 0;
 
+    // ---- the equipped items against a finished class (screen_create_char_items.cpp) ----
+    // 0 nothing to move, 1 items the class may not use, 2 such an item that cannot be moved,
+    // 3 weapons in slots beyond the class's weapon slots.
+    int CheckEquippedItems(CGameSprite& creature, int classId);
+    // What the creature's own class may not use goes to the backpack, or to the ground when full.
+    void MoveUnusableItems(CGameSprite& creature);
+    // Done at step 27: the items checked, then the dual class ended or the move announced.
+    void OnDualClassFinishDone(CGameSprite& creature);
+    // The dual-class menus closed, the creature dual-classed, the record screen back.
+    void FinishDualClass(CGameSprite& creature);
+
     // ---- high-level abilities (screen_create_char_hla.cpp) ----
     // `chargen.HLAs` and `numHLAs` from the class's ability table at m_nHLALevel; picks whose
     // prerequisite is gone are given back.

@@ -147,6 +147,7 @@ void CScreenCreateChar::ApplyDualClass(CGameSprite& creature, int newClass) {
     creature.SwapProficiencyValues();
     creature.m_bEffectsChanged = 1;
     creature.RefreshState();
+    MoveUnusableItems(creature);
     creature.UpdateClassAbilityFlags();
 
     // The look of the new class: only the class part of the id changes.
@@ -219,8 +220,18 @@ bool CScreenCreateChar::OnLevelUpDone(CGameSprite& creature) {
         UIPopMenu("CHARGEN_HIGH_LEVEL_ABILITIES");
         m_nCurrentStep = kStepLevelUp;
         return true;
+    case 27:
+        OnDualClassFinishDone(creature);
+        return true;
+    case 23:
+        if (m_nErrorState == 4 || m_nErrorState == 9) {
+            FinishDualClass(creature);
+            return true;
+        }
+        // Error states 2 and 8 finish a level-up, which is not built yet.
+        return false;
     default:
-        // Steps 23, 27 and 28 finish through the item check and the level-up, not built yet.
+        // Step 28 finishes through the level-up, not built yet.
         return false;
     }
 }

@@ -36,6 +36,8 @@
 #include "ui/menus/ui_menu.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "rules/item_file.h"
+#include "rules/item_instance.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -2199,3 +2201,89 @@ TEST_F(CreateCharClasses, MemorizingAndGivingBackReturnTheCountsAndAFullLevelRef
 }
 
 }  // namespace
+
+// Weapon slots 10-13 (a fighter has four, a fighter/mage two), backpack slots 20-21.
+class CreateCharItems : public CreateCharClasses {
+protected:
+    void InstallRules() override {
+        CreateCharClasses::InstallRules();
+        Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
+                                         "WEAPONS 14 10 4 10 10\nPACK 12 20 2 20 20\nFISTS 9 30 1 30 -1\n");
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n SLOTS\nFIGHTER 4\nMAGE 2\nFIGHTER_MAGE 2\n");
+        for (const auto& [name, flags] : {std::pair{"BLADE", 0x4u}, std::pair{"GRIMBLAD", 0x14u}, std::pair{"FIXED", 0u}}) {
+            SItemFile item;
+            item.m_header.m_nItemType = 20;
+            item.m_header.m_dwFlags = flags;
+            Install(std::string("override/") + name + ".itm", test::Text(WriteItemFile(item)));
+        }
+    }
+    static void Put(CGameSprite& c, int slot, const char* name) {
+        auto* item = new CItemInstance();
+        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
+        c.m_inventory[slot].reset(item);
+    }
+    static std::string Held(CGameSprite& c, int slot) {
+        const CItemInstance* item = c.GetItemInSlot(slot);
+        return item ? std::string(item->GetResRef().GetText().c_str()) : std::string("-");
+    }
+};
+
+TEST_F(CreateCharItems, FinishingTheDualClassChecksTheWeaponSlotsAndMovesWhatNoLongerFits) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(2);
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    Run("function popupInfo(n) shown = n end");
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0) << "an empty inventory";
+
+    // The fighter/mage has two weapon slots: the blades in the third and fourth are surplus.
+    for (const int slot : {10, 12, 13}) Put(c, slot, "BLADE");
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0);
+    EXPECT_EQ(s.CheckEquippedItems(c, 7), 3);
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 2) << "asked as the other class, the creature keeps its own";
+
+    // One that cannot leave its slot blocks the dual class: nothing changes.
+    struct Stuck {
+        const char* item;
+        uint32_t instanceFlags;
+    };
+    for (const Stuck k : {Stuck{"GRIMBLAD", 0}, Stuck{"FIXED", 0}, Stuck{"BLADE", 0x8}}) {
+        SCOPED_TRACE(k.item);
+        Put(c, 13, k.item);
+        c.GetItemInSlot(13)->m_dwFlags = k.instanceFlags;
+        EXPECT_EQ(s.CheckEquippedItems(c, 7), 2);
+        ClearStack();
+        UIPushMenu("CHARGEN_DUALCLASS");
+        s.m_nCurrentStep = 27;
+        s.m_nDualClassNewClass = 1;
+        Run("shown = nil");
+        s.OnDoneButtonClick();
+        EXPECT_EQ(Eval("shown"), std::to_string(0xF00368));
+        EXPECT_EQ(s.m_nCurrentStep, 27);
+        EXPECT_EQ(c.m_objectSpecifier.m_class, 2);
+        EXPECT_EQ(Stack(), "CHARGEN_DUALCLASS");
+    }
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0) << "inside the fighter's four slots nothing is stuck";
+
+    // Movable surplus: announced, the dual class ends at once and the blades go to the backpack.
+    Put(c, 13, "BLADE");
+    c.m_quickButtons.m_weapons[3].m_ref.m_slot = 13;
+    c.m_quickButtons.m_weapons[3].m_count = 1;
+    ClearStack();
+    UIPushMenu("CHARGEN_DUALCLASS");
+    UIPushMenu("CHARGEN_PROFICIENCIES");
+    Run("shown = nil");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(Eval("shown"), std::to_string(0xF0040A));
+    EXPECT_EQ(s.m_nErrorState, 0);
+    EXPECT_EQ(Stack(), "");
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(Held(c, 10) + Held(c, 12) + Held(c, 13) + Held(c, 20) + Held(c, 21), "BLADE--BLADEBLADE");
+    EXPECT_EQ(c.m_quickButtons.m_weapons[3].m_ref.m_slot, -1) << "the button left with the blade";
+
+    // A full backpack: the next surplus weapon goes to the ground at the creature's feet.
+    Put(c, 12, "BLADE");
+    const size_t dropped = c.m_dropped.size();
+    s.MoveUnusableItems(c);
+    EXPECT_EQ(Held(c, 12), "-");
+    EXPECT_EQ(c.m_dropped.size(), dropped + 1);
+}
