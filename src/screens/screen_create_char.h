@@ -189,6 +189,16 @@ public:
     // The proficiency cap of the dual class's first level.
     int32_t m_nProficiencyCap = 0;
 
+    // ---- export (screen_create_char_export.cpp) ----
+    // Trimmed, cut to 8 characters, the characters no file name may hold as '_', a device name
+    // with '_' appended.
+    static CTextString MakeExportFileName(CTextString name);
+    // Done at step 20: the character file written, the run ended, the start screen back.
+    void OnExportDone();
+    // Step 20 opens with the character files listed, none selected and no name typed.
+    void PrepareExportList();
+    static constexpr int kCharacterFileType = 1018;
+
     // ---- the equipped items against a finished class (screen_create_char_items.cpp) ----
     // 0 nothing to move, 1 items the class may not use, 2 such an item that cannot be moved,
     // 3 weapons in slots beyond the class's weapon slots.

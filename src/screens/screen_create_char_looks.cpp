@@ -255,9 +255,6 @@ void CScreenCreateChar::OnImportSaveButtonClick() { LogWaiting("OnImportSaveButt
 void CScreenCreateChar::OnImportCharacterFileButtonClick() {
     LogWaiting("OnImportCharacterFileButtonClick", "character imports");
 }
-void CScreenCreateChar::OnCharacterExportItemSelect(int index) {
-    LogWaiting("OnCharacterExportItemSelect", "character files");
-}
 void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
     LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
 }

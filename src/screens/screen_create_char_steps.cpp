@@ -508,6 +508,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 20:
+        OnExportDone();
+        return;
     case 21:
         ApplyBiographyEdit(*creature);
         return;
@@ -517,8 +520,7 @@ void CScreenCreateChar::OnDoneButtonClick() {
         return;
     default:
         if (OnLevelUpDone(*creature)) break;
-        // Import, export, the item check and the level-up finish through operations this screen
-        // does not offer yet.
+        // The import and the level-up's finish go through operations this screen does not offer yet.
         SDL_Log("Unhandled state on done button: %d", m_nCurrentStep);
         return;
     }

@@ -76,6 +76,17 @@ void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts)
     });
 }
 
+void UISetScriptTextList(const char* global, const std::vector<CTextString>& texts) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_createtable(L, int(texts.size()), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        lua_pushstring(L, texts[i].c_str());
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    UISetScriptGlobal(L, global);
+}
+
 void UIChargenList::Add(int index) {
     SElement element;
     element.m_nIndex = index > 0 ? index : (m_elements.empty() ? 1 : m_elements.back().m_nIndex + 1);

@@ -17,6 +17,8 @@ void UISetChargenNumber(const char* field, double value);
 
 // A list of texts, numbered from 1, replacing the field whole.
 void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts);
+// The same list as a script global of its own (the menus' list controls read those).
+void UISetScriptTextList(const char* global, const std::vector<CTextString>& texts);
 
 // A list field built whole on the engine side and handed over as a new table.
 class UIChargenList {

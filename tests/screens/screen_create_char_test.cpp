@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -2286,4 +2288,90 @@ TEST_F(CreateCharItems, FinishingTheDualClassChecksTheWeaponSlotsAndMovesWhatNoL
     s.MoveUnusableItems(c);
     EXPECT_EQ(Held(c, 12), "-");
     EXPECT_EQ(c.m_dropped.size(), dropped + 1);
+}
+
+TEST(CreateCharExportName, TrimmedCutToEightAndSafe) {
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case k : {Case{"CON", "CON_"}, Case{"  prn ", "prn_"}, Case{"Aux", "Aux_"}, Case{"console", "console"},
+                         Case{"a.b?c:d<e>f|g", "a_b_c_d_"}, Case{"../../x", "______x"}, Case{"q*r\"s\\t", "q_r_s_t"},
+                         Case{"Ilsabeth Varn", "Ilsabeth"}})
+        EXPECT_EQ(std::string(CScreenCreateChar::MakeExportFileName(k.typed).c_str()), k.written) << k.typed;
+}
+
+TEST_F(CreateCharSteps, DoneAtTheExportWritesTheCharacterFileAndReturnsToTheStart) {
+    namespace fs = std::filesystem;
+    m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+    const fs::path folder = dimmResolvePath("home:/characters");
+    // The file of that name in any letter case; empty when there is none.
+    auto read = [&](std::string file) {
+        std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::string found = entry.path().filename().string();
+            std::transform(found.begin(), found.end(), found.begin(), ::tolower);
+            if (found != file) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return std::string();
+    };
+    struct Case {
+        uint32_t xp;
+        uint32_t biography;
+        const char* version;
+    };
+    for (const Case k : {Case{2950000, 0xF0026A, "V2.0"}, Case{2950001, 0xFFFFFFFF, "V2.1"}}) {
+        SCOPED_TRACE(k.xp);
+        CGameSprite& c = Built(2, 1, 20);
+        CScreenCreateChar& s = Screen();
+        s.m_nEngineState = CScreenCreateChar::kStatePregenerate;
+        c.m_name = "A name of forty characters, all of them.";
+        c.m_storedStats.m_nXP = k.xp;
+        c.m_storedStats.m_soundSet[74] = k.biography;
+        c.m_quickButtons.m_weapons[1].m_ref.m_slot = 9;
+        c.m_quickButtons.m_spells[2].m_ref.m_spellResRef = CResourceName("SPWI201");
+        std::vector<uint8_t> image;
+        int16_t facing = 0;
+        c.WriteCreatureFile(image, facing, 0);
+        UIPushMenu("CHARGEN_EXPORT");
+        Run("chargenExportCharacterEdit = '  con  '");
+        s.OnDoneButtonClick();
+        EXPECT_EQ(Stack(), "");
+        EXPECT_EQ(Character(), nullptr) << "the run ended";
+        EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
+        EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 1);
+
+        const std::string chr = read("CON_.CHR");
+        ASSERT_EQ(chr.size(), 100 + image.size());
+        EXPECT_EQ(chr.substr(0, 8), std::string("CHR ") + k.version);
+        EXPECT_EQ(chr.substr(8, 32), "A name of forty characters, all ") << "32 bytes, no terminating zero";
+        EXPECT_EQ(chr.substr(0x28, 4), std::string("d\0\0\0", 4));
+        EXPECT_EQ(uint8_t(chr[0x30 + 2]), 9);
+        EXPECT_EQ(chr.substr(0x40 + 16, 8), "SPWI201" + std::string(1, '\0'));
+        EXPECT_EQ(chr.substr(100), std::string(image.begin(), image.end()));
+        const std::string bio = read("CON_.BIO");
+        EXPECT_EQ(bio, k.biography == 0xF0026A ? "male " + std::to_string(0xF0026A) : "")
+            << "an empty biography writes none and removes the older one";
+    }
+}
+
+TEST_F(CreateCharSteps, TheExportListOffersTheCharacterFilesAndASelectionNamesOne) {
+    ASSERT_TRUE(dimmWriteResourceFile("home:/characters", "ORWEN", CScreenCreateChar::kCharacterFileType, "x", 1));
+    CScreenCreateChar& s = Screen();
+    Built(2, 1, 18);
+    Run("chargenExportCharacterEdit = 'typed'");
+    const int top = Top();
+    s.PrepareExportList();
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(s.m_nImportSelection, -1);
+    EXPECT_EQ(Eval("#list_GUICG_21_2 .. list_GUICG_21_2[1] .. '|' .. chargenExportCharacterEdit .. '|'"), "1ORWEN||");
+    s.OnCharacterExportItemSelect(0);
+    EXPECT_EQ(Eval("chargenExportCharacterEdit"), "ORWEN");
+    s.OnCharacterExportItemSelect(7);
+    s.OnCharacterExportItemSelect(-5);
+    EXPECT_EQ(Eval("chargenExportCharacterEdit"), "ORWEN") << "an index outside the list names nothing";
+    s.OnCharacterExportItemSelect(-1);
+    EXPECT_EQ(s.m_nImportSelection, -1);
 }
