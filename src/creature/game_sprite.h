@@ -250,6 +250,47 @@ public:
     bool AddSpellToList(const CResourceName& spell, int level, int kind);
     // A Class 20 creature's fists by its level in every fist slot, the selected one equipped.
     void SetMonkFists();
+
+    // ---- class abilities and spell books (game_sprite_class_abilities.cpp) ----
+    // A spell into the book its header names; an innate ability gets one more slot and one more
+    // ready copy each time. False when the spell does not load or its level has no book.
+    bool AddKnownSpell(const CResourceName& spell, int showFeedback);
+    // The class-ability table of a class (id as its table kind): "GA_" cells learnt, "AP_" cells
+    // cast at the creature itself, for the last levelsGained levels (0xFFFF: every level).
+    void GrantClassAbilities(int kind, uint16_t levelsGained, int showFeedback);
+    // The abilities of the levels between the previous block and the active one, by class.
+    void AddClassAbilities(const CCreatureStats& previous, int showFeedback);
+    // The abilities of a class's last levels (-1: every level) taken away again.
+    void RemoveClassLevelAbilities(int classId, int levels);
+    void RemoveClassAbilities(const CCreatureStats& previous);
+    // The druid, ranger and paladin innate powers are usable only while the creature counts as
+    // that class.
+    void UpdateClassAbilityFlags();
+    void AddAllowedPriestSpells();
+    // Forget: known and memorised spells; Clear: memorised spells only.
+    void ForgetWizardSpells();
+    void ForgetPriestSpells();
+    void ForgetInnateSpells();
+    void ClearWizardSpellLists();
+    void ClearPriestSpellLists();
+    // Rebuild: the book emptied and its slot records set from the class and levels.
+    void RebuildWizardSpellLists();
+    void RebuildPriestSpellLists();
+    void RebuildInnateSpellList();
+    // The alignment's innate powers kept, and the missing ones of each group drawn.
+    void UpdateInnatePowers(int upgraded);
+    // A ready copy of the n-th known spell of a 0-based level; false without a free slot.
+    bool MemorizeWizardSpell(int level, int knownIndex);
+    bool MemorizePriestSpell(int level, int knownIndex);
+    // The first memorised copy of the name at a 0-based level taken out, its count lowered.
+    bool RemoveMemorizedCopy(bool priest, int level, const CResourceName& spell);
+
+private:
+    void ForgetSpellBook(int firstIndex, int count, bool known);
+    bool MemorizeSpell(int index, int knownIndex);
+    void SetSpellBookSlots(bool priest);
+
+public:
     // Set while the creature is built from data.
     uint8_t m_bLoading = 0;
     // Clear while the creature is not present in its area; written as state flag 0x80000.

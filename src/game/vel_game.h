@@ -434,6 +434,11 @@ public:
     // The input state and its value; the pending targets are dropped.
     void SetState(int32_t state, int32_t value) override;
 
+    // ---- character files (vel_game_characters.cpp) ----
+    // The creature of the id as the character file of that name in "home:/characters", with its
+    // biography beside it; nothing when the id does not resolve.
+    void ExportCharacter(int32_t id, const CTextString& name, int share);
+
     // ---- the party and the areas as the scripts' object functions read them ----
     // The id in a party slot 0-5; -1 for an empty slot and for any other slot.
     int32_t GetCharacterIdBySlot(int slot) const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/app/vastel_engine.h"
 #include "core/types/text_string.h"
@@ -9,6 +10,7 @@
 #include "resources/text/text_table.h"
 
 class CObjectSpecifier;
+struct LevelUpAbilityEntry;
 
 struct CCreatureBaseStats;
 class CCreatureStats;
@@ -155,8 +157,72 @@ public:
     void ApplyClass(CGameSprite& creature);
     // 0x6000 with the class, gender and race parts.
     static uint16_t GetCharacterAnimationId(int classId, int gender, int race);
-    // Ends the class's own choices: step 15.
+    // Ends the class's own choices: step 15, the allowed priest spells, the innate powers of the
+    // first character and the class abilities granted afresh.
     void FinishClassChoices(CGameSprite& creature);
+    // The class abilities of every level removed, then granted again unless a pending dual class
+    // does not outrank its first class.
+    void RegrantClassAbilities(CGameSprite& creature);
+    // Cancel at the racial enemy: the class abilities taken away, both spell books rebuilt.
+    void ResetClassChoices(CGameSprite& creature);
+    // Statistics of the derived block the class sets.
+    static constexpr int32_t kStatBackstabMultiplier = 56;
+    static constexpr int32_t kStatPaladinDoubleLevel = 57;
+
+    // ---- level-up and dual class (screen_create_char_levelup.cpp) ----
+    // Done at steps 24-29; false for a step it does not finish.
+    bool OnLevelUpDone(CGameSprite& creature);
+    // The secondary proficiencies cleared and the new class's points (step 25).
+    void PrepareDualClassProficiencies(CGameSprite& creature);
+    // The new class's spell picks: 2 for a mage, 3 for a specialist, 0 otherwise.
+    void PrepareDualClassSpellChoice(CGameSprite& creature);
+    // The books and skills the new class does not keep; with regrant the class abilities again.
+    void ClearForDualClass(CGameSprite& creature, int newClass, bool regrant);
+    // The creature becomes its old class dual-classed with the new one at level 1.
+    void ApplyDualClass(CGameSprite& creature, int newClass);
+    // The two-class code of an original and a new class; 0 when the pair has none.
+    static int GetDualClassCode(int originalClass, int newClass);
+    // The creature flag that marks an original class; 0 for a class that cannot be one.
+    static uint32_t GetDualClassFlag(int originalClass);
+    // Back to the character record screen with the proficiency menu closed.
+    void RestoreLevelUpState(CGameSprite& creature);
+    // The proficiency cap of the dual class's first level.
+    int32_t m_nProficiencyCap = 0;
+
+    // ---- export (screen_create_char_export.cpp) ----
+    // Trimmed, cut to 8 characters, the characters no file name may hold as '_', a device name
+    // with '_' appended.
+    static CTextString MakeExportFileName(CTextString name);
+    // Done at step 20: the character file written, the run ended, the start screen back.
+    void OnExportDone();
+    // Step 20 opens with the character files listed, none selected and no name typed.
+    void PrepareExportList();
+    static constexpr int kCharacterFileType = 1018;
+
+    // ---- the equipped items against a finished class (screen_create_char_items.cpp) ----
+    // 0 nothing to move, 1 items the class may not use, 2 such an item that cannot be moved,
+    // 3 weapons in slots beyond the class's weapon slots.
+    int CheckEquippedItems(CGameSprite& creature, int classId);
+    // What the creature's own class may not use goes to the backpack, or to the ground when full.
+    void MoveUnusableItems(CGameSprite& creature);
+    // Done at step 27: the items checked, then the dual class ended or the move announced.
+    void OnDualClassFinishDone(CGameSprite& creature);
+    // The dual-class menus closed, the creature dual-classed, the record screen back.
+    void FinishDualClass(CGameSprite& creature);
+
+    // ---- high-level abilities (screen_create_char_hla.cpp) ----
+    // `chargen.HLAs` and `numHLAs` from the class's ability table at m_nHLALevel; picks whose
+    // prerequisite is gone are given back.
+    void UpdateHLATable(CGameSprite& creature);
+    // Level limits, prerequisite, exclusion, alignment and the number allowed of a table row.
+    bool IsHighLevelAbilityAvailable(const CGameSprite& creature, int row) const;
+    // Settled when nothing is left to pick or nothing more can be added.
+    bool IsHLAChoiceSettled() const;
+    static constexpr int kMaxHLAPicks = 24;
+    int32_t m_nHLAsToPick = 0;
+    uint8_t m_nHLALevel = 0;
+    std::unique_ptr<std::vector<LevelUpAbilityEntry>> m_pHLATable;
+    uint8_t m_abHLAPicks[kMaxHLAPicks] = {};
 
     // ---- ability scores ----
     // One 3d6 roll with its limits; true when the tables accept it.
@@ -204,6 +270,9 @@ public:
     // The "STP" name of the animation's part 0 (engine mode 3).
     static CTextString GetQrmPortrait(CGameSprite& creature);
 
+    // The picked rows of `chargen.choose_spell` into the known spells of m_nSpellLevel (priest
+    // spells for a shaman).
+    void LearnChosenSpells(CGameSprite& creature);
     // The spells to learn at m_nSpellLevel from the scripts' spell book.
     void UpdateChooseSpellsTable(CGameSprite& creature);
     // The memorize steps' titles and lists at m_nSpellLevel.
@@ -352,4 +421,11 @@ private:
     void OpenMemorizeStep(CGameSprite& creature, bool priest);
     // Done at the proficiencies: the class's next choice.
     void OnProficienciesDone(CGameSprite& creature);
+    // Picks of a row (sameAbility: of any row with its ability), and the first pick of a row
+    // given back.
+    int CountHLAPicks(int row, bool sameAbility) const;
+    void RemoveHLAPick(int row);
+    bool HasOrPicksAbility(const CGameSprite& creature, const CTextString& named) const;
+    // A memorize button: delta copies of the row's spell memorised or given back.
+    void MemorizeChosenRow(bool priest, int index, int delta);
 };

@@ -189,6 +189,7 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
         creature = Character();
         if (creature == nullptr) return;
         m_nCurrentStep = 20;
+        PrepareExportList();
         UIPushMenu("CHARGEN_EXPORT");
         break;
     case kStatePartySlot: {

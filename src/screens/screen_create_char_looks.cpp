@@ -244,15 +244,6 @@ void CScreenCreateChar::OnThiefSkillPlusMinusButtonClick(int skill, bool plus) {
     UpdateProficiencyTable(*creature);
 }
 
-void CScreenCreateChar::OnMemorizeMageSpellButtonClick(int index, int delta) {
-    LogWaiting("OnMemorizeMageSpellButtonClick", "the spell choices of character generation");
-}
-void CScreenCreateChar::OnLearnMageSpellButtonClick(int index) {
-    LogWaiting("OnLearnMageSpellButtonClick", "the spell choices of character generation");
-}
-void CScreenCreateChar::OnMemorizePriestSpellButtonClick(int index, int delta) {
-    LogWaiting("OnMemorizePriestSpellButtonClick", "the spell choices of character generation");
-}
 void CScreenCreateChar::OnPrerollCharacterPick(int index) {
     LogWaiting("OnPrerollCharacterPick", "ready-made characters");
 }
@@ -264,15 +255,6 @@ void CScreenCreateChar::OnImportSaveButtonClick() { LogWaiting("OnImportSaveButt
 void CScreenCreateChar::OnImportCharacterFileButtonClick() {
     LogWaiting("OnImportCharacterFileButtonClick", "character imports");
 }
-void CScreenCreateChar::OnCharacterExportItemSelect(int index) {
-    LogWaiting("OnCharacterExportItemSelect", "character files");
-}
-void CScreenCreateChar::OnHLAButtonClick(int index, int delta) {
-    LogWaiting("OnHLAButtonClick", "high-level abilities");
-}
 void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
     LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
-}
-void CScreenCreateChar::OnHighLevelAbilitiesButtonClick() {
-    LogWaiting("OnHighLevelAbilitiesButtonClick", "high-level abilities");
 }

@@ -13,6 +13,7 @@
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "screens/screen_create_char.h"
 #include "ui/menus/menu_stack.h"
 
@@ -85,6 +86,8 @@ void CScreenCreateChar::StartEditCharacter(int32_t characterId, int step) {
     SetSelectedCharacter(game != nullptr ? game->GetPortraitSlotOfId(characterId) : -1);
     m_nEngineState = kStateEdit;
     m_nHLAPickCount = 0;
+    // The ability table of an earlier level-up is not this one's.
+    m_pHLATable.reset();
     // An edit has no slot of its own; the slot of an earlier run would be asked about at its end.
     m_nCharacterSlot = -1;
     SelectEngine(this);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/creature_animation.h"
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/creature_spells.h"
 #include "creature/game_sprite.h"
@@ -19,6 +20,7 @@
 #include "resources/resource.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/table_values.h"
 #include "screens/screen_character.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_start.h"
@@ -146,9 +148,8 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
     case 19: return m_nImportSelection >= 0;
     case 20: return !Trimmed(UIGetScriptText("chargenExportCharacterEdit")).IsEmpty();
     case 24: return m_nDualClassNewClass != 0;
-    // The high-level abilities are not offered yet, so their choice is always settled.
-    case 28: return m_nProficiencyPoints == 0 && m_nThiefSkillPoints == 0;
-    case 29: return true;
+    case 28: return m_nProficiencyPoints == 0 && m_nThiefSkillPoints == 0 && IsHLAChoiceSettled();
+    case 29: return IsHLAChoiceSettled();
     default: SDL_Log("You should probably handle this case"); return false;
     }
 }
@@ -196,6 +197,10 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
         s.m_nLevel3 = uint8_t(stats.m_nLevel3);
         s.m_nTHAC0 = int8_t(std::clamp(rules.GetThac0(specifier, stats), -128, 127));
         s.m_nLore = uint8_t(std::clamp(rules.GetLoreValue(specifier, stats), 0, 255));
+        // The backstab multiplier and the paladin's doubled level live in the derived block; the
+        // state refresh keeps them from the same tables.
+        stats.SetStat(kStatBackstabMultiplier, rules.GetBackstabMultiplier(specifier, stats, creature.GetKit()));
+        stats.SetStat(kStatPaladinDoubleLevel, rules.GetPaladinDoubleLevel(specifier, stats));
     }
     for (CPointerList& list : creature.m_knownWizardSpells)
         if (!list.IsEmpty()) list.DeleteAllObjects();
@@ -228,7 +233,46 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
     BuildSpellTables(creature);
 }
 
-void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) { m_nCurrentStep = kStepColors; }
+void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) {
+    m_nCurrentStep = kStepColors;
+    creature.AddAllowedPriestSpells();
+    // The class's starting weapon and the multiplayer strip of items wait for the item rules.
+    creature.m_bEffectsChanged = 1;
+    creature.RefreshState();
+    if (m_nCharacterSlot == 0 && m_nEngineState != kStateEdit) {
+        const CVelGame* game = Game();
+        const bool campaign = game != nullptr && game->m_bCampaignSet != 0 && !game->m_sCampaign.IsEmpty();
+        const bool keep = campaign ? TextToInt(game->GetRuleBook().m_tabCAMPAIGN.GetAt(CTextString("KEEP_POWERS"),
+                                                                                      game->m_sCampaign)) != 0
+                                   : g_nEngineMode == 1;
+        if (keep) creature.UpdateInnatePowers(0);
+    }
+    RegrantClassAbilities(creature);
+}
+
+void CScreenCreateChar::RegrantClassAbilities(CGameSprite& creature) {
+    CCreatureStats zero;
+    zero.Assign(creature.GetActiveStats());
+    zero.m_nLevel1 = zero.m_nLevel2 = zero.m_nLevel3 = 0;
+    creature.RemoveClassAbilities(zero);
+    if (m_importedCharacter.m_nImportedSecondClass == 0 || m_importedCharacter.m_bFirstClassOutranks != 0)
+        creature.AddClassAbilities(zero, 0);
+}
+
+void CScreenCreateChar::ResetClassChoices(CGameSprite& creature) {
+    if (m_importedCharacter.m_nMaxHitPoints != 0) {
+        // Importing again from the same file waits for the character imports.
+        SDL_Log("ResetClassChoices: an imported character keeps its choices until imports exist");
+        return;
+    }
+    FreeSavedBuffers();
+    CCreatureStats zero;
+    zero.Assign(creature.GetActiveStats());
+    zero.m_nLevel1 = zero.m_nLevel2 = zero.m_nLevel3 = 0;
+    creature.RemoveClassAbilities(zero);
+    creature.RebuildWizardSpellLists();
+    creature.RebuildPriestSpellLists();
+}
 
 int CScreenCreateChar::GetHighestSpellLevel(CGameSprite& creature, bool priest, int from) const {
     const CVelGame* game = Game();
@@ -269,6 +313,7 @@ void CScreenCreateChar::OnProficienciesDone(CGameSprite& creature) {
     const int classId = creature.m_objectSpecifier.m_class;
     switch (classId) {
     case 1: case 5: case 7: case 10: case 13: case 14: case 17: case 19: case 21: {
+        creature.RebuildWizardSpellLists();
         const int last = classId == 21 ? GetHighestSpellLevel(creature, true, 7) : GetHighestSpellLevel(creature, false, 9);
         if (last == 0) {
             FinishClassChoices(creature);
@@ -284,6 +329,8 @@ void CScreenCreateChar::OnProficienciesDone(CGameSprite& creature) {
     case 3: case 8: case 11: case 15: case 16: case 18:
         m_nMaxSpellLevel = uint8_t(GetHighestSpellLevel(creature, true, 10));
         m_nSpellLevel = 1;
+        creature.RebuildPriestSpellLists();
+        creature.AddAllowedPriestSpells();
         m_nCurrentStep = 13;
         OpenMemorizeStep(creature, true);
         break;
@@ -380,6 +427,7 @@ void CScreenCreateChar::OnDoneButtonClick() {
         break;
     case 11:
         UIPopMenu("CHARGEN_CHOOSE_SPELLS");
+        LearnChosenSpells(*creature);
         ++m_nSpellLevel;
         if (m_nEngineState == kStateEdit) break;
         if (m_nSpellLevel <= m_nMaxSpellLevel) {
@@ -410,6 +458,8 @@ void CScreenCreateChar::OnDoneButtonClick() {
         if (classId == 14 || classId == 17) {
             m_nMaxSpellLevel = uint8_t(GetHighestSpellLevel(*creature, true, 10));
             m_nSpellLevel = 1;
+            creature->RebuildPriestSpellLists();
+            creature->AddAllowedPriestSpells();
             m_nCurrentStep = 13;
             OpenMemorizeStep(*creature, true);
             break;
@@ -458,6 +508,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 20:
+        OnExportDone();
+        return;
     case 21:
         ApplyBiographyEdit(*creature);
         return;
@@ -466,8 +519,8 @@ void CScreenCreateChar::OnDoneButtonClick() {
         SDL_Log("Unhandled state on done button: %d", m_nCurrentStep);
         return;
     default:
-        // Import, export, biography, level-up and dual class finish through their own operations,
-        // which this screen does not offer yet.
+        if (OnLevelUpDone(*creature)) break;
+        // The import and the level-up's finish go through operations this screen does not offer yet.
         SDL_Log("Unhandled state on done button: %d", m_nCurrentStep);
         return;
     }
@@ -508,12 +561,23 @@ void CScreenCreateChar::OnCancelButtonClick() {
         break;
     case 10:
         UIPopMenu("CHARGEN_HATEDRACE");
+        ResetClassChoices(*creature);
         m_nCurrentStep = m_nEngineState == kStateEdit ? kStepDualClassProficiencies : kStepSkills;
         break;
     case 11:
-    case 12:
-        if (m_nEngineState != kStateEdit) m_nCurrentStep = kStepSkills;
+    case 12: {
+        if (m_nEngineState == kStateEdit) {
+            RestoreLevelUpState(*creature);
+            break;
+        }
+        m_nCurrentStep = kStepSkills;
+        const CObjectSpecifier& specifier = creature->m_objectSpecifier;
+        if (specifier.HasClass(1) || specifier.HasClass(19) || specifier.HasClass(5)) creature->RebuildWizardSpellLists();
+        if (specifier.HasClass(3) || specifier.HasClass(11) || specifier.HasClass(12) || specifier.HasClass(6) ||
+            specifier.HasClass(21))
+            creature->RebuildPriestSpellLists();
         break;
+    }
     case 13: m_nCurrentStep = kStepSkills; break;
     case 14:
         UIPopMenu("CHARGEN_PROFICIENCIES");
@@ -564,7 +628,9 @@ void CScreenCreateChar::OnCancelButtonClick() {
         if (m_nErrorState == 4 || m_nErrorState == 9) {
             UIPopMenu("CHARGEN_DUALCLASS");
             if (record != nullptr) SelectEngine(record);
-        } else if (m_nErrorState != 2 && m_nErrorState != 8) {
+        } else if (m_nErrorState == 2 || m_nErrorState == 8) {
+            RestoreLevelUpState(*creature);
+        } else {
             SDL_Log("Unhandled error state: %d", m_nErrorState);
         }
         break;
@@ -584,10 +650,12 @@ void CScreenCreateChar::OnCancelButtonClick() {
         break;
     case 27: m_nCurrentStep = kStepDualClassProficiencies; break;
     case 28:
-        if (m_nEngineState != kStateEdit) {
-            UIPopMenu("CHARGEN_PROFICIENCIES");
-            m_nCurrentStep = kStepSkills;
+        if (m_nEngineState == kStateEdit) {
+            RestoreLevelUpState(*creature);
+            break;
         }
+        UIPopMenu("CHARGEN_PROFICIENCIES");
+        m_nCurrentStep = kStepSkills;
         break;
     default:
         SDL_Log("You probably want to handle this case: %d", m_nCurrentStep);

@@ -76,6 +76,17 @@ void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts)
     });
 }
 
+void UISetScriptTextList(const char* global, const std::vector<CTextString>& texts) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_createtable(L, int(texts.size()), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        lua_pushstring(L, texts[i].c_str());
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    UISetScriptGlobal(L, global);
+}
+
 void UIChargenList::Add(int index) {
     SElement element;
     element.m_nIndex = index > 0 ? index : (m_elements.empty() ? 1 : m_elements.back().m_nIndex + 1);
@@ -231,6 +242,10 @@ std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level) {
                         UISpellBookEntry entry;
                         entry.m_resRef = lua_tostring(L, -2);
                         entry.m_bHidden = lua_toboolean(L, -1) != 0;
+                        lua_pushstring(L, "specialist");
+                        lua_rawget(L, -4);
+                        entry.m_bSpecialist = lua_toboolean(L, -1) != 0;
+                        lua_pop(L, 1);
                         // The key converts on a copy, so the traversal keeps its own.
                         lua_pushvalue(L, -4);
                         if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) entry.m_key = lua_tostring(L, -1);
@@ -280,5 +295,76 @@ void UISetSpellBook(const char* global, const std::vector<std::vector<UISpellBoo
         lua_rawseti(L, -2, int(level + 1));
     }
     UISetScriptGlobal(L, global);
+    lua_settop(L, top);
+}
+
+std::vector<UIChooseSpellRow> UIGetChargenChooseSpells() {
+    std::vector<UIChooseSpellRow> rows;
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return rows;
+    const int top = lua_gettop(L);
+    if (PushChargenField(L, "choose_spell") && lua_istable(L, -1)) {
+        const int list = lua_gettop(L);
+        const lua_Integer count = lua_Integer(lua_rawlen(L, list));
+        for (lua_Integer i = 1; i <= count; ++i) {
+            UIChooseSpellRow row;
+            lua_rawgeti(L, list, int(i));
+            if (lua_istable(L, -1)) {
+                lua_pushstring(L, "key");
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) == LUA_TSTRING) {
+                    size_t length = 0;
+                    const char* key = lua_tolstring(L, -1, &length);
+                    if (length <= 8) row.m_key.assign(key, length);
+                }
+                lua_pop(L, 1);
+                lua_pushstring(L, "enabled");
+                lua_rawget(L, -2);
+                row.m_bEnabled = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+                lua_pushstring(L, "known");
+                lua_rawget(L, -2);
+                row.m_bKnown = lua_toboolean(L, -1) != 0;
+                lua_pop(L, 1);
+                lua_pushstring(L, "count");
+                lua_rawget(L, -2);
+                if (lua_type(L, -1) == LUA_TNUMBER) row.m_nCount = BindNumberToInt32(lua_tonumber(L, -1));
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            rows.push_back(std::move(row));
+        }
+    }
+    lua_settop(L, top);
+    return rows;
+}
+
+void UISetChargenChooseSpellEnabled(int row, bool enabled) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    const int top = lua_gettop(L);
+    if (PushChargenField(L, "choose_spell") && lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, row);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, "enabled");
+            lua_pushboolean(L, enabled ? 1 : 0);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+void UISetChargenChooseSpellCount(int row, int32_t count) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    const int top = lua_gettop(L);
+    if (PushChargenField(L, "choose_spell") && lua_istable(L, -1)) {
+        lua_rawgeti(L, -1, row);
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, "count");
+            lua_pushnumber(L, count);
+            lua_rawset(L, -3);
+        }
+    }
     lua_settop(L, top);
 }

@@ -17,6 +17,8 @@ void UISetChargenNumber(const char* field, double value);
 
 // A list of texts, numbered from 1, replacing the field whole.
 void UISetChargenTexts(const char* field, const std::vector<CTextString>& texts);
+// The same list as a script global of its own (the menus' list controls read those).
+void UISetScriptTextList(const char* global, const std::vector<CTextString>& texts);
 
 // A list field built whole on the engine side and handed over as a new table.
 class UIChargenList {
@@ -65,10 +67,25 @@ struct UISpellBookEntry {
     std::string m_key;
     std::string m_resRef;
     bool m_bHidden = false;
+    bool m_bSpecialist = false;
 };
 // Makes the global `spellBook` the table `priestSpells` or `mageSpells` and answers the entries
 // of its element at the level whose `resref` is a string, in the table's order.
 std::vector<UISpellBookEntry> UIGetSpellBookLevel(bool priest, int level);
+
+// The rows of `chargen.choose_spell`, in order; a row that is no table reads as empty. The
+// key is a string up to 8 characters long, or empty.
+struct UIChooseSpellRow {
+    std::string m_key;
+    bool m_bEnabled = false;
+    bool m_bKnown = false;
+    int32_t m_nCount = 0;
+};
+std::vector<UIChooseSpellRow> UIGetChargenChooseSpells();
+// The `count` field of a 1-based row; nothing for a row that is no table.
+void UISetChargenChooseSpellCount(int row, int32_t count);
+// The `enabled` field of a 1-based row of `chargen.choose_spell`; nothing for a row that is no table.
+void UISetChargenChooseSpellEnabled(int row, bool enabled);
 
 // A spell-book entry the engine offers, and the global spell book (`mageSpells`, `priestSpells`)
 // replaced whole: levels from 1, each a table keyed by the entries' resource names.

@@ -6,6 +6,8 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -36,6 +38,8 @@
 #include "ui/menus/ui_menu.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "rules/item_file.h"
+#include "rules/item_instance.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -1745,8 +1749,9 @@ registered = #names
     EXPECT_EQ(s.m_nCurrentStep, 8);
     // The operations still waiting say so once.
     LogCapture log;
-    Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3)");
-    EXPECT_TRUE(log.Contains("OnLearnMageSpellButtonClick does nothing yet"));
+    Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3) "
+        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick()");
+    EXPECT_TRUE(log.Contains("OnPlayButtonClick does nothing yet"));
 }
 
 TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
@@ -1820,4 +1825,553 @@ TEST_F(CreateCharSteps, TheSpellBooksOfferTheSpellsOfTheirLevels) {
     EXPECT_EQ(Eval("priestSpells[1].SPPR101.autopick"), "false");
 }
 
+// Class-ability tables, the backstab table, proficiency slots and the spells the abilities name.
+class CreateCharClasses : public CreateCharSteps {
+protected:
+    void InstallRules() override {
+        CreateCharSteps::InstallRules();
+        // Level 1 grants an innate power, level 2 a wizard spell.
+        Install("override/CLABTH01.2da", "2DA V1.0\n****\n          1 2\nABILITY1 GA_SPCL900 GA_SPWI201\n");
+        Install("override/CLABFI01.2da", "2DA V1.0\n****\n          1 2\nABILITY1 GA_SPCL901 ****\n");
+        Install("override/Backstab.2da", "2DA V1.0\n1\n      0 1 2\nTHIEF 2 2 3\n");
+        Install("override/XPLEVEL.2da",
+                "2DA V1.0\n-1\n        1 2 3\nTHIEF   0 1250 2500\nFIGHTER 0 2000 4000\nMAGE    0 2500 5000\n"
+                "PALADIN 0 2250 4500\n");
+        Install("override/Profs.2da", "2DA V1.0\n0\n        FIRST_LEVEL RATE\nMAGE 1 6\nFIGHTER 4 3\n");
+        Install("override/ProfsMax.2da", "2DA V1.0\n0\n        FIRST_LEVEL OTHER_LEVELS\nMAGE 1 1\nFIGHTER 2 5\n");
+        struct Spell {
+            const char* file;
+            uint16_t type;
+            uint32_t level;
+        };
+        for (const Spell sp : {Spell{"SPCL900", 4, 1}, Spell{"SPCL901", 4, 1}, Spell{"SPWI201", 1, 2},
+                               Spell{"SPIN108", 4, 1}, Spell{"SPWI910", 1, 10}}) {
+            SSpellFile spell;
+            spell.m_header.m_nSpellType = sp.type;
+            spell.m_header.m_nLevel = sp.level;
+            spell.m_header.m_nName = 78;
+            Install(std::string("override/") + sp.file + ".spl", test::Text(WriteSpellFile(spell)));
+        }
+    }
+    // The class applied through Done at the class step.
+    CGameSprite& Applied(int classId) {
+        ClearStack();
+        CGameSprite& c = Built(classId, 1, 4);
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_class, uint8_t(classId));
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_race, 1);
+        CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_gender, 1);
+        // No starting experience: every class at level 1.
+        c.m_storedStats.m_nXP = 0;
+        c.GetActiveStats().SetStat(44, 0);
+        UIPushMenu("CHARGEN_CLASS");
+        Screen().OnDoneButtonClick();
+        ClearStack();
+        return c;
+    }
+    static int Copies(CPointerList& list, const char* name) {
+        int n = 0;
+        for (CPointerList::Position p = list.GetHeadPosition(); p;)
+            if (static_cast<CCreatureMemorizedSpell*>(list.GetNext(p))->m_resRef == CResourceName(name)) ++n;
+        return n;
+    }
+    static int Known(CPointerList& list, const char* name) {
+        int n = 0;
+        for (CPointerList::Position p = list.GetHeadPosition(); p;)
+            if (static_cast<CCreatureSpell*>(list.GetNext(p))->m_resRef == CResourceName(name)) ++n;
+        return n;
+    }
+};
+
+TEST_F(CreateCharClasses, TheClassSetsTheBackstabMultiplierAndTheDoubledPaladinLevel) {
+    struct Case {
+        int classId;
+        int backstab;
+    };
+    for (const Case k : {Case{4, 2}, Case{2, 1}, Case{6, 1}}) {
+        SCOPED_TRACE(k.classId);
+        CGameSprite& c = Applied(k.classId);
+        ASSERT_NE(c.m_derivedStats, nullptr);
+        const CCreatureStats& stats = c.GetActiveStats();
+        EXPECT_EQ(stats.GetStat(CScreenCreateChar::kStatBackstabMultiplier), k.backstab);
+        EXPECT_EQ(stats.GetStat(CScreenCreateChar::kStatPaladinDoubleLevel),
+                  k.classId == 6 ? 2 * stats.GetFighterLevel(6) : 0);
+    }
+}
+
+TEST_F(CreateCharClasses, FinishingTheClassChoicesGrantsTheAbilitiesOnceAndCancelTakesThemAway) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(4);
+    ASSERT_EQ(c.GetActiveStats().GetClassLevel(4, 4), 1) << "the fixture's thief is of level 1";
+    s.m_nCurrentStep = 14;
+    UIPushMenu("CHARGEN_PROFICIENCIES");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 15);
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPCL900"), 1);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 1);
+    EXPECT_EQ(Known(c.m_knownWizardSpells[1], "SPWI201"), 0) << "a level-2 ability";
+    // Finishing again takes the abilities away before granting them: still one copy.
+    s.FinishClassChoices(c);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 1);
+
+    // Cancel at the racial enemy resets the class choices.
+    s.m_nCurrentStep = 10;
+    UIPushMenu("CHARGEN_HATEDRACE");
+    s.OnCancelButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 9);
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPCL900"), 0);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), 0);
+}
+
+TEST_F(CreateCharClasses, KnownSpellsClassAbilityLevelsAndTheClassBoundPowers) {
+    CGameSprite& c = Applied(4);
+    // An innate power learnt twice: two ready copies and a record of two slots.
+    c.ForgetInnateSpells();
+    c.SetInnateSpellSlots(0);
+    EXPECT_TRUE(c.AddKnownSpell(CResourceName("SPIN108"), 0));
+    EXPECT_TRUE(c.AddKnownSpell(CResourceName("SPIN108"), 0));
+    EXPECT_EQ(Known(c.m_knownInnateSpells[0], "SPIN108"), 1);
+    EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPIN108"), 2);
+    const CCreatureSpellSlots* record = c.GetMemorizationRecord(CGameSprite::kMemorizationRecords - 1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_maxSlots, 2);
+    EXPECT_EQ(record->m_memorizedCount, 2u);
+    EXPECT_FALSE(c.AddKnownSpell(CResourceName("NOSUCH"), 1));
+    EXPECT_FALSE(c.AddKnownSpell(CResourceName("SPWI910"), 0)) << "level 10 has no book";
+
+    // The ranger's power is usable only by a ranger.
+    c.UpdateClassAbilityFlags();
+    auto* copy = static_cast<CCreatureMemorizedSpell*>(c.m_memorizedInnateSpells[0].GetHead());
+    EXPECT_NE(copy->m_flags & CCreatureMemorizedSpell::kDisabled, 0u);
+    c.m_objectSpecifier.m_class = 12;
+    c.UpdateClassAbilityFlags();
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kDisabled, 0u);
+    c.m_objectSpecifier.m_class = 4;
+
+    // Levels gained as a 16-bit difference: one level lost walks every column, two walk none.
+    struct Case {
+        int previousLevel;
+        int copies;
+    };
+    for (const Case k : {Case{0, 1}, Case{1, 0}, Case{2, 1}, Case{3, 0}}) {
+        SCOPED_TRACE(k.previousLevel);
+        c.ForgetInnateSpells();
+        CCreatureStats previous;
+        previous.Assign(c.GetActiveStats());
+        previous.SetClassLevel(4, 4, k.previousLevel);
+        c.AddClassAbilities(previous, 0);
+        EXPECT_EQ(Copies(c.m_memorizedInnateSpells[0], "SPCL900"), k.copies);
+    }
+}
+
+TEST_F(CreateCharClasses, TheDualClassStepsAndTheDualClassedCreature) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(2);
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    c.SetProficiencySecondary(89, 3, 0);
+
+    // Done at the class choice: the new class's proficiencies.
+    s.m_nCurrentStep = 24;
+    s.m_nDualClassNewClass = 1;
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 25);
+    EXPECT_EQ(Stack(), "CHARGEN_PROFICIENCIES");
+    EXPECT_EQ(s.m_nProficiencyPoints, 1);
+    EXPECT_EQ(s.m_nProficiencyCap, 1);
+    EXPECT_EQ(c.GetProficiencySecondary(89), 0);
+
+    // Done at the proficiencies by the new class.
+    struct Case {
+        int newClass;
+        int next;
+        const char* stack;
+    };
+    for (const Case k : {Case{1, 26, "CHARGEN_CHOOSE_SPELLS"}, Case{2, 27, ""}, Case{12, 10, "CHARGEN_HATEDRACE"}}) {
+        SCOPED_TRACE(k.newClass);
+        ClearStack();
+        UIPushMenu("CHARGEN_PROFICIENCIES");
+        s.m_nCurrentStep = 25;
+        s.m_nProficiencyPoints = s.m_nThiefSkillPoints = 0;
+        s.m_nDualClassNewClass = k.newClass;
+        s.OnDoneButtonClick();
+        EXPECT_EQ(s.m_nCurrentStep, k.next);
+        EXPECT_EQ(Stack(), k.stack);
+        if (k.newClass == 1) EXPECT_EQ(s.m_nSpellsToChoose, 2);
+    }
+    // The high-level abilities return to the level-up.
+    ClearStack();
+    s.m_nCurrentStep = 29;
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 28);
+
+    // A fighter becoming a mage: fighter/mage with the fighter's level, mage at 1, no experience.
+    c.m_storedStats.m_nLevel1 = 3;
+    c.m_bEffectsChanged = 1;
+    c.RefreshState();
+    const int fighterLevel = c.GetActiveStats().GetClassLevel(2, 2);
+    ASSERT_EQ(fighterLevel, 3);
+    c.m_storedStats.m_nXP = 500;
+    s.ApplyDualClass(c, 1);
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedStats.m_nXP, 0u);
+    EXPECT_NE(c.m_storedStats.m_nFlags & 0x8, 0u);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), fighterLevel);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 1);
+
+    // Cancelling a level-up in the record screen's run closes the proficiencies and goes back.
+    struct Back {
+        int step;
+        int errorState;
+    };
+    for (const Back k : {Back{28, 0}, Back{23, 2}, Back{23, 8}, Back{11, 0}}) {
+        SCOPED_TRACE(k.step);
+        ClearStack();
+        UIPushMenu("CHARGEN_PROFICIENCIES");
+        s.m_nCurrentStep = k.step;
+        s.m_nErrorState = k.errorState;
+        s.OnCancelButtonClick();
+        EXPECT_EQ(Stack(), "");
+        EXPECT_EQ(s.m_nCurrentStep, k.step);
+    }
+
+    struct Code {
+        int original, added, code;
+    };
+    for (const Code k : {Code{1, 2, 7}, Code{2, 11, 16}, Code{3, 12, 18}, Code{12, 3, 18}, Code{4, 11, 0}})
+        EXPECT_EQ(CScreenCreateChar::GetDualClassCode(k.original, k.added), k.code) << k.original << "+" << k.added;
+    EXPECT_EQ(CScreenCreateChar::GetDualClassFlag(12), 0x100u);
+    EXPECT_EQ(CScreenCreateChar::GetDualClassFlag(5), 0u);
+}
+
+// The thief's high-level abilities: a plain one allowed twice, one needing it, one barred to good
+// characters, one of a higher level and one the first excludes.
+class CreateCharAbilities : public CreateCharClasses {
+protected:
+    void InstallRules() override {
+        CreateCharClasses::InstallRules();
+        Install("override/LUAbbr.2da", "2DA V1.0\n*\n        ABBREV\nTHIEF   TH\nFIGHTER *\n");
+        Install("override/LUTH.2da",
+                "2DA V1.0\n*\n   ABILITY ICON STRREF MIN_LEVEL MAX_LEVEL NUM_ALLOWED PREREQUISITE EXCLUDED_BY "
+                "ALIGNMENT_RESTRICT\n"
+                "R0 GA_SPCL910 * 1 1 99 2 * * *\n"
+                "R1 GA_SPCL911 * 1 1 99 1 GA_SPCL910 * *\n"
+                "R2 GA_SPCL912 * 1 1 99 1 * * ALL_GOOD\n"
+                "R3 GA_SPCL913 * 1 20 99 1 * * *\n"
+                "R4 GA_SPCL914 * 1 1 99 1 * GA_SPCL910 *\n");
+    }
+    void SetUp() override {
+        CreateCharClasses::SetUp();
+        g_uiStagingMenu.m_szName = "CHARGEN_HIGH_LEVEL_ABILITIES";
+        ASSERT_TRUE(UIFinishMenu());
+    }
+    std::string CanAdd() {
+        std::string flags;
+        for (int i = 1; i <= 5; ++i) flags += Eval("chargen.HLAs[" + std::to_string(i) + "].canAdd") == "true" ? '1' : '0';
+        return flags;
+    }
+};
+
+TEST_F(CreateCharAbilities, TheHighLevelAbilitiesOfferedPickedAndGivenBack) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(4);
+    c.m_objectSpecifier.m_alignment = 0x11;
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    s.m_nHLALevel = 10;
+    s.m_nHLAsToPick = 2;
+    s.m_bNoAddableHLA = 0;
+    s.m_nCurrentStep = 28;
+    EXPECT_FALSE(s.IsDoneButtonClickable()) << "abilities are left to pick";
+
+    const int top = Top();
+    s.OnHighLevelAbilitiesButtonClick();
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(s.m_nCurrentStep, 29);
+    EXPECT_EQ(Stack(), "CHARGEN_HIGH_LEVEL_ABILITIES");
+    EXPECT_EQ(CanAdd(), "10001") << "prerequisite, alignment and level keep three back";
+    EXPECT_EQ(Eval("chargen.HLAs[1].resref"), "SPCL910");
+    EXPECT_EQ(Eval("chargen.numHLAs"), "2");
+
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(CanAdd(), "11000") << "the first opens the second and shuts out the last";
+    EXPECT_EQ(Eval("chargen.HLAs[1].count"), "1");
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(CanAdd(), "00000");
+    EXPECT_EQ(Eval("chargen.numHLAs"), "0");
+    EXPECT_TRUE(s.IsDoneButtonClickable()) << "nothing left to pick";
+    s.OnHLAButtonClick(1, 1);
+    EXPECT_EQ(s.m_nHLAPickCount, 2) << "no picks left";
+
+    // One of two picks of a row given back; then the second row's pick loses its prerequisite.
+    s.OnHLAButtonClick(1, -1);
+    EXPECT_EQ(Eval("chargen.HLAs[1].count"), "1");
+    s.OnHLAButtonClick(2, 1);
+    EXPECT_EQ(Eval("chargen.HLAs[2].count"), "1");
+    s.OnHLAButtonClick(1, -1);
+    EXPECT_EQ(Eval("chargen.HLAs[2].count"), "0");
+    EXPECT_EQ(s.m_nHLAsToPick, 2);
+    EXPECT_EQ(s.m_nHLAPickCount, 0);
+    s.OnHLAButtonClick(9, 1);
+    s.OnHLAButtonClick(0, 1);
+    EXPECT_EQ(s.m_nHLAPickCount, 0) << "rows outside the table";
+
+    // A fighter has no table: nothing is listed and the choice counts as settled.
+    CGameSprite& f = Applied(2);
+    s.m_pHLATable.reset();
+    s.UpdateHLATable(f);
+    EXPECT_EQ(s.m_bNoAddableHLA, 1);
+}
+
+TEST_F(CreateCharClasses, PickedSpellsToggleWithinThePicksAndAreLearntAtDone) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(1);
+    s.m_nCurrentStep = 11;
+    s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
+    c.AddSpellToList(CResourceName("SPWI103"), 0, CCreatureSpellSlots::kWizard);
+    s.BuildSpellTables(c);
+    s.UpdateChooseSpellsTable(c);
+    Run("for i, r in ipairs(chargen.choose_spell) do if r.key == 'SPWI101' then pick = i end "
+        "if r.key == 'SPWI103' then known = i end end");
+    const int pick = std::stoi(Eval("pick"));
+    const int known = std::stoi(Eval("known"));
+    s.m_nSpellsToChoose = 1;
+    const int top = Top();
+    s.OnLearnMageSpellButtonClick(known);
+    EXPECT_EQ(Eval("chargen.choose_spell[" + std::to_string(known) + "].enabled"), "false") << "known already";
+    s.OnLearnMageSpellButtonClick(pick);
+    EXPECT_EQ(Eval("chargen.choose_spell[" + std::to_string(pick) + "].enabled"), "true");
+    EXPECT_EQ(s.m_nSpellsToChoose, 0);
+    EXPECT_EQ(Eval("chargen.extraSpells"), "0");
+    s.OnLearnMageSpellButtonClick(pick);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1) << "un-chosen, the pick comes back";
+    s.OnLearnMageSpellButtonClick(pick);
+    s.OnLearnMageSpellButtonClick(0);
+    s.OnLearnMageSpellButtonClick(99);
+    EXPECT_EQ(Top(), top);
+
+    UIPushMenu("CHARGEN_CHOOSE_SPELLS");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI101"), 1);
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI103"), 1);
+
+    // Rows a script got wrong teach nothing: no table, a name past 8 characters, a number.
+    Run("chargen.choose_spell = { 'SPWI102', { key = 'SPWI1020X', enabled = true }, { key = 7, enabled = true }, 5 }");
+    s.m_nSpellLevel = 1;
+    const int before = c.m_knownWizardSpells[0].GetCount();
+    s.LearnChosenSpells(c);
+    EXPECT_EQ(c.m_knownWizardSpells[0].GetCount(), before);
+    s.OnLearnMageSpellButtonClick(1);
+    EXPECT_EQ(Top(), top);
+}
+
+TEST_F(CreateCharClasses, MemorizingAndGivingBackReturnTheCountsAndAFullLevelRefuses) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(1);
+    c.AddSpellToList(CResourceName("SPWI101"), 0, CCreatureSpellSlots::kWizard);
+    auto& record = c.m_memorizationInfo[CGameSprite::kPriestLevels];
+    record = std::make_unique<CCreatureSpellSlots>();
+    record->m_kind = CCreatureSpellSlots::kWizard;
+    record->m_maxSlots = record->m_slots = 1;
+    s.BuildSpellTables(c);
+    s.m_nCurrentStep = 12;
+    s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
+    s.SetMageMemorizeTitle(c);
+    s.UpdateMemorizeMageTable(c);
+    ASSERT_EQ(s.m_nSpellsToChoose, 1);
+    EXPECT_FALSE(s.IsDoneButtonClickable());
+
+    const int top = Top();
+    s.OnMemorizeMageSpellButtonClick(1, 1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 1);
+    EXPECT_EQ(record->m_memorizedCount, 1u);
+    EXPECT_EQ(s.m_nSpellsToChoose, 0);
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count"), "1");
+    EXPECT_TRUE(s.IsDoneButtonClickable());
+    s.OnMemorizeMageSpellButtonClick(1, 1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 1) << "no free slot";
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count"), "1");
+
+    s.OnMemorizeMageSpellButtonClick(1, -1);
+    EXPECT_EQ(c.m_memorizedWizardSpells[0].GetCount(), 0);
+    EXPECT_EQ(record->m_memorizedCount, 0u);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1);
+    EXPECT_EQ(Eval("chargen.choose_spell[1].count .. chargen.extraSpells"), "01");
+    s.OnMemorizeMageSpellButtonClick(1, -1);
+    s.OnMemorizeMageSpellButtonClick(2, 1);
+    s.OnMemorizePriestSpellButtonClick(1, 1);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1) << "nothing to give back, no such row, no priest spell known";
+    EXPECT_EQ(Top(), top);
+}
+
 }  // namespace
+
+// Weapon slots 10-13 (a fighter has four, a fighter/mage two), backpack slots 20-21.
+class CreateCharItems : public CreateCharClasses {
+protected:
+    void InstallRules() override {
+        CreateCharClasses::InstallRules();
+        Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
+                                         "WEAPONS 14 10 4 10 10\nPACK 12 20 2 20 20\nFISTS 9 30 1 30 -1\n");
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n SLOTS\nFIGHTER 4\nMAGE 2\nFIGHTER_MAGE 2\n");
+        for (const auto& [name, flags] : {std::pair{"BLADE", 0x4u}, std::pair{"GRIMBLAD", 0x14u}, std::pair{"FIXED", 0u}}) {
+            SItemFile item;
+            item.m_header.m_nItemType = 20;
+            item.m_header.m_dwFlags = flags;
+            Install(std::string("override/") + name + ".itm", test::Text(WriteItemFile(item)));
+        }
+    }
+    static void Put(CGameSprite& c, int slot, const char* name) {
+        auto* item = new CItemInstance();
+        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
+        c.m_inventory[slot].reset(item);
+    }
+    static std::string Held(CGameSprite& c, int slot) {
+        const CItemInstance* item = c.GetItemInSlot(slot);
+        return item ? std::string(item->GetResRef().GetText().c_str()) : std::string("-");
+    }
+};
+
+TEST_F(CreateCharItems, FinishingTheDualClassChecksTheWeaponSlotsAndMovesWhatNoLongerFits) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(2);
+    s.m_nEngineState = CScreenCreateChar::kStateEdit;
+    Run("function popupInfo(n) shown = n end");
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0) << "an empty inventory";
+
+    // The fighter/mage has two weapon slots: the blades in the third and fourth are surplus.
+    for (const int slot : {10, 12, 13}) Put(c, slot, "BLADE");
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0);
+    EXPECT_EQ(s.CheckEquippedItems(c, 7), 3);
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 2) << "asked as the other class, the creature keeps its own";
+
+    // One that cannot leave its slot blocks the dual class: nothing changes.
+    struct Stuck {
+        const char* item;
+        uint32_t instanceFlags;
+    };
+    for (const Stuck k : {Stuck{"GRIMBLAD", 0}, Stuck{"FIXED", 0}, Stuck{"BLADE", 0x8}}) {
+        SCOPED_TRACE(k.item);
+        Put(c, 13, k.item);
+        c.GetItemInSlot(13)->m_dwFlags = k.instanceFlags;
+        EXPECT_EQ(s.CheckEquippedItems(c, 7), 2);
+        ClearStack();
+        UIPushMenu("CHARGEN_DUALCLASS");
+        s.m_nCurrentStep = 27;
+        s.m_nDualClassNewClass = 1;
+        Run("shown = nil");
+        s.OnDoneButtonClick();
+        EXPECT_EQ(Eval("shown"), std::to_string(0xF00368));
+        EXPECT_EQ(s.m_nCurrentStep, 27);
+        EXPECT_EQ(c.m_objectSpecifier.m_class, 2);
+        EXPECT_EQ(Stack(), "CHARGEN_DUALCLASS");
+    }
+    EXPECT_EQ(s.CheckEquippedItems(c, 2), 0) << "inside the fighter's four slots nothing is stuck";
+
+    // Movable surplus: announced, the dual class ends at once and the blades go to the backpack.
+    Put(c, 13, "BLADE");
+    c.m_quickButtons.m_weapons[3].m_ref.m_slot = 13;
+    c.m_quickButtons.m_weapons[3].m_count = 1;
+    ClearStack();
+    UIPushMenu("CHARGEN_DUALCLASS");
+    UIPushMenu("CHARGEN_PROFICIENCIES");
+    Run("shown = nil");
+    s.OnDoneButtonClick();
+    EXPECT_EQ(Eval("shown"), std::to_string(0xF0040A));
+    EXPECT_EQ(s.m_nErrorState, 0);
+    EXPECT_EQ(Stack(), "");
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(Held(c, 10) + Held(c, 12) + Held(c, 13) + Held(c, 20) + Held(c, 21), "BLADE--BLADEBLADE");
+    EXPECT_EQ(c.m_quickButtons.m_weapons[3].m_ref.m_slot, -1) << "the button left with the blade";
+
+    // A full backpack: the next surplus weapon goes to the ground at the creature's feet.
+    Put(c, 12, "BLADE");
+    const size_t dropped = c.m_dropped.size();
+    s.MoveUnusableItems(c);
+    EXPECT_EQ(Held(c, 12), "-");
+    EXPECT_EQ(c.m_dropped.size(), dropped + 1);
+}
+
+TEST(CreateCharExportName, TrimmedCutToEightAndSafe) {
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    for (const Case k : {Case{"CON", "CON_"}, Case{"  prn ", "prn_"}, Case{"Aux", "Aux_"}, Case{"console", "console"},
+                         Case{"a.b?c:d<e>f|g", "a_b_c_d_"}, Case{"../../x", "______x"}, Case{"q*r\"s\\t", "q_r_s_t"},
+                         Case{"Ilsabeth Varn", "Ilsabeth"}})
+        EXPECT_EQ(std::string(CScreenCreateChar::MakeExportFileName(k.typed).c_str()), k.written) << k.typed;
+}
+
+TEST_F(CreateCharSteps, DoneAtTheExportWritesTheCharacterFileAndReturnsToTheStart) {
+    namespace fs = std::filesystem;
+    m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+    const fs::path folder = dimmResolvePath("home:/characters");
+    // The file of that name in any letter case; empty when there is none.
+    auto read = [&](std::string file) {
+        std::transform(file.begin(), file.end(), file.begin(), ::tolower);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            std::string found = entry.path().filename().string();
+            std::transform(found.begin(), found.end(), found.begin(), ::tolower);
+            if (found != file) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return std::string();
+    };
+    struct Case {
+        uint32_t xp;
+        uint32_t biography;
+        const char* version;
+    };
+    for (const Case k : {Case{2950000, 0xF0026A, "V2.0"}, Case{2950001, 0xFFFFFFFF, "V2.1"}}) {
+        SCOPED_TRACE(k.xp);
+        CGameSprite& c = Built(2, 1, 20);
+        CScreenCreateChar& s = Screen();
+        s.m_nEngineState = CScreenCreateChar::kStatePregenerate;
+        c.m_name = "A name of forty characters, all of them.";
+        c.m_storedStats.m_nXP = k.xp;
+        c.m_storedStats.m_soundSet[74] = k.biography;
+        c.m_quickButtons.m_weapons[1].m_ref.m_slot = 9;
+        c.m_quickButtons.m_spells[2].m_ref.m_spellResRef = CResourceName("SPWI201");
+        std::vector<uint8_t> image;
+        int16_t facing = 0;
+        c.WriteCreatureFile(image, facing, 0);
+        UIPushMenu("CHARGEN_EXPORT");
+        Run("chargenExportCharacterEdit = '  con  '");
+        s.OnDoneButtonClick();
+        EXPECT_EQ(Stack(), "");
+        EXPECT_EQ(Character(), nullptr) << "the run ended";
+        EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
+        EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 1);
+
+        const std::string chr = read("CON_.CHR");
+        ASSERT_EQ(chr.size(), 100 + image.size());
+        EXPECT_EQ(chr.substr(0, 8), std::string("CHR ") + k.version);
+        EXPECT_EQ(chr.substr(8, 32), "A name of forty characters, all ") << "32 bytes, no terminating zero";
+        EXPECT_EQ(chr.substr(0x28, 4), std::string("d\0\0\0", 4));
+        EXPECT_EQ(uint8_t(chr[0x30 + 2]), 9);
+        EXPECT_EQ(chr.substr(0x40 + 16, 8), "SPWI201" + std::string(1, '\0'));
+        EXPECT_EQ(chr.substr(100), std::string(image.begin(), image.end()));
+        const std::string bio = read("CON_.BIO");
+        EXPECT_EQ(bio, k.biography == 0xF0026A ? "male " + std::to_string(0xF0026A) : "")
+            << "an empty biography writes none and removes the older one";
+    }
+}
+
+TEST_F(CreateCharSteps, TheExportListOffersTheCharacterFilesAndASelectionNamesOne) {
+    ASSERT_TRUE(dimmWriteResourceFile("home:/characters", "ORWEN", CScreenCreateChar::kCharacterFileType, "x", 1));
+    CScreenCreateChar& s = Screen();
+    Built(2, 1, 18);
+    Run("chargenExportCharacterEdit = 'typed'");
+    const int top = Top();
+    s.PrepareExportList();
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(s.m_nImportSelection, -1);
+    EXPECT_EQ(Eval("#list_GUICG_21_2 .. list_GUICG_21_2[1] .. '|' .. chargenExportCharacterEdit .. '|'"), "1ORWEN||");
+    s.OnCharacterExportItemSelect(0);
+    EXPECT_EQ(Eval("chargenExportCharacterEdit"), "ORWEN");
+    s.OnCharacterExportItemSelect(7);
+    s.OnCharacterExportItemSelect(-5);
+    EXPECT_EQ(Eval("chargenExportCharacterEdit"), "ORWEN") << "an index outside the list names nothing";
+    s.OnCharacterExportItemSelect(-1);
+    EXPECT_EQ(s.m_nImportSelection, -1);
+}
