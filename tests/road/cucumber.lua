@@ -3,42 +3,23 @@
 -- point, game time with Space pausing and resuming it, and the quit menu. Each stage prints a
 -- "ROAD:" line that the test reads; the stages that show something new ask for the engine's own
 -- screenshot of their frame.
-local frames, stage, wait, index = 0, 'start', 0, 1
+local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks
 -- The script clock counts 2 x 30 a game tick.
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
 
--- Character generation, as the sample menus' buttons call it: each names the step it expects.
-local chargen = {
-    { 0, "createCharScreen:OnMenuButtonClick()" },
-    { 0, "createCharScreen:OnGenderSelectButtonClick(2)" },
-    { 0, "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()" },
-    { 1, "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()" },
-    { 3, "createCharScreen:OnMenuButtonClick()" },
-    { 3, "createCharScreen:OnRaceSelectButtonClick(2)" },
-    { 3, "createCharScreen:OnDoneButtonClick()" },
-    { 4, "createCharScreen:OnMenuButtonClick()" },
-    { 4, "createCharScreen:OnClassSelectButtonClick(2)" },
-    { 4, "createCharScreen:OnDoneButtonClick()" },
-    { 6, "createCharScreen:OnKitSelectButtonClick(0)" },
-    { 6, "createCharScreen:OnDoneButtonClick()" },
-    { 7, "createCharScreen:OnMenuButtonClick()" },
-    { 7, "createCharScreen:OnAlignmentSelectButtonClick(34) currentChargenAlignment = true" },
-    { 7, "createCharScreen:OnDoneButtonClick()" },
-    { 8, "createCharScreen:OnMenuButtonClick()" },
-    { 8, "createCharScreen:OnAbilityReRollButtonClick()" },
-    { 8, "createCharScreen:OnDoneButtonClick()" },
-    { 9, "createCharScreen:OnMenuButtonClick()" },
-    { 14, "createCharScreen:OnDoneButtonClick()" },
-    { 15, "createCharScreen:OnMenuButtonClick()" },
-    { 15, "createCharScreen:OnDoneButtonClick()" },
-    { 16, "createCharScreen:OnDoneButtonClick()" },
-    { 17, "createCharScreen:OnMenuButtonClick()" },
-    { 17, "charNameEdit = 'Merel' createCharScreen:OnDoneButtonClick()" },
-    { 18, "createCharScreen:AcceptCharacter(-1)" },
-    { 18, "Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)" },
-}
+-- Character generation through the sample menus' buttons, the presses every harness shares.
+local chargen = assert(loadfile(contentPath .. '../screens/chargen_steps.lua', 't'))()
+local shotChargen = false
+local runner = chargen.newRunner(function(press)
+    -- The first press inside character generation: its first step is on the screen.
+    if not shotChargen and press[1] == 'CHARGEN' then
+        shotChargen = true
+        print('ROAD: character generation at step ' .. createCharScreen:GetCurrentStep())
+        cucumber_screenshot()
+    end
+end)
 
 local function active(screen) return e:GetActiveEngine() == screen end
 local function finish(text)
@@ -53,33 +34,14 @@ function stages.start()
     if active(startEngine) and frames > 3 then
         print('ROAD: start menu ' .. Velmora_GetCurrentScreenName())
         cucumber_screenshot()
-        return 'newgame'
+        return 'chargen'
     end
-end
-
-function stages.newgame()
-    startEngine:OnNewGameButtonClick()
-    -- The first new game shows the welcome page; its button goes on, as a player's press would.
-    if Velmora_IsMenuOnStack('WELCOME_MENU') then
-        Velmora_PopMenu('WELCOME_MENU')
-        startEngine:OnNewGameButtonClick()
-    end
-    if not active(createCharScreen) then return finish('gave up: no character generation') end
-    return 'chargen'
 end
 
 function stages.chargen()
-    if index == 1 then
-        print('ROAD: character generation at step ' .. createCharScreen:GetCurrentStep())
-        cucumber_screenshot()
-    end
-    local button = chargen[index]
-    if not button then return 'world' end
-    if createCharScreen:GetCurrentStep() ~= button[1] then
-        return finish('gave up: at step ' .. createCharScreen:GetCurrentStep() .. ' before button ' .. index)
-    end
-    load(button[2], 'button', 't')()
-    index = index + 1
+    local result = runner.run()
+    if result == 'done' then return 'world' end
+    if result ~= nil then return finish('gave up: ' .. result) end
 end
 
 function stages.world()
