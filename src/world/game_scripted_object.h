@@ -59,6 +59,10 @@ public:
     static constexpr int16_t kActionWaitAlt = 205;
     static constexpr int16_t kActionWaitRandom = 368;
     static constexpr int16_t kActionWaitRealSeconds = 469;
+    // The variable writes of the sample's scripts: set, add, set a game variable.
+    static constexpr int16_t kActionSetVariable = 30;
+    static constexpr int16_t kActionAddToVariable = 109;
+    static constexpr int16_t kActionSetGlobalVariable = 307;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -280,6 +284,10 @@ private:
     void CountWaitTick();
     // 61: starts or restarts a timer.
     int16_t RunSetTimer();
+    // 30, 109 and 307: writes the variable here, then tells every machine with a set-variable
+    // message; a scope with no table here (LOCALS of a non-creature, an area not loaded) is
+    // passed over.
+    int16_t RunSetVariable();
 
     bool IsInstantNow(int16_t actionId) const;
     // The rule of step 10 of the schedule: steps while the result neither runs nor the current

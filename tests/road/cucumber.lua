@@ -1,10 +1,10 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
--- step of character generation, the first frame in the sample's start area, a walk to a clicked
--- point, game time with Space pausing and resuming it, and the quit menu. Each stage prints a
--- "ROAD:" line that the test reads; the stages that show something new ask for the engine's own
--- screenshot of their frame.
+-- step of character generation, the first frame in the sample's start area, the area script's
+-- line in the message box, a walk to a clicked point, game time with Space pausing and resuming
+-- it, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that
+-- show something new ask for the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
-local startX, startY, startFrame, startTicks, pausedTicks
+local startX, startY, startFrame, startTicks, pausedTicks, stirred
 -- The script clock counts 2 x 30 a game tick.
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
@@ -54,6 +54,25 @@ function stages.world()
     startX, startY = x, y
     print(string.format('ROAD: area %s member at %d,%d in %s, %s', cucumber_area(), x, y, tostring(area),
                         viewer and 'a viewer' or 'not a viewer'))
+    cucumber_screenshot()
+    wait = 0
+    return 'script'
+end
+
+-- The glade's script: once its start timer runs out it sets a game variable, which the message
+-- box reports.
+function stages.script()
+    wait = wait + 1
+    local value = cucumber_global('GLADE_STIRS')
+    if value == nil then
+        if wait > 900 then return finish('gave up: the area script set no variable') end
+        return
+    end
+    -- The frame after the change draws the message box with its line.
+    if stirred == nil then stirred = wait return end
+    if wait < stirred + 2 then return end
+    local last = dialogMessages[#dialogMessages]
+    print(string.format('ROAD: area script GLADE_STIRS %d, message box "%s"', value, last and last.text or ''))
     cucumber_screenshot()
     wait = 0
     startFrame, startTicks = frames, ticks()

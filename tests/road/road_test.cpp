@@ -1,8 +1,10 @@
 // The first road through the engine, played by the real executable in a copy of the sample
 // installation, headless: the harness script beside this file drives it from the start menu
-// through character generation into the sample's start area, walks the party member to a clicked
-// point, pauses and resumes game time and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's
-// own screenshot of each stage must show something and differ from the one before.
+// through character generation into the sample's start area, waits for the area script's line in
+// the message box, walks the party member to a clicked point, pauses and resumes game time and
+// quits through the quit menu. The engine's state at each stage comes back in the harness's
+// lines; the engine's own screenshot of each stage must show something and differ from the one
+// before.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -99,6 +101,10 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The sample's start point.
     EXPECT_EQ(x, 608);
     EXPECT_EQ(y, 480);
+    // The glade's script set its variable, and the message box shows the line that reports it.
+    ASSERT_TRUE(ReadLine(out, "ROAD: area script ", line)) << out;
+    EXPECT_EQ(line.rfind("GLADE_STIRS 1, message box \"", 0), 0u) << line;
+    EXPECT_NE(line.find("A breeze stirs the glade."), std::string::npos) << line;
     ASSERT_TRUE(ReadLine(out, "ROAD: walked from ", line)) << out;
     int fromX = 0, fromY = 0, toX = 0, toY = 0, clickX = 0, clickY = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d to %d,%d clicking %d,%d", &fromX, &fromY, &toX, &toY, &clickX, &clickY), 6)
@@ -132,7 +138,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 4u) << folder;
+    ASSERT_EQ(shots.size(), 5u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     SShot previous;
     for (const fs::path& path : shots) {

@@ -14,6 +14,7 @@
 #include "core/settings/options_store.h"
 #include "core/types/random.h"
 #include "messages/message_add_trigger.h"
+#include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "script/action_table.h"
 
@@ -133,7 +134,7 @@ TEST_F(ActionExecutionTest, TheDispatchAnswersByIdAndUnknownIdsChangeNothing) {
 }
 
 TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) {
-    const std::set<int16_t> built = {0, 1, 36, 61, 63, 83, 86, 178, 205, 368, 469};
+    const std::set<int16_t> built = {0, 1, 30, 36, 61, 63, 83, 86, 109, 178, 205, 307, 368, 469};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
@@ -379,6 +380,75 @@ TEST_F(ActionExecutionTest, SetObjectTimerStartsOrRestartsTheTimerOfItsByte) {
         std::vector<std::pair<int, int>> after;
         for (const CScriptTimer& t : object.m_timers) after.emplace_back(t.m_id, t.m_remaining);
         EXPECT_EQ(after, c.after) << c.what;
+    }
+}
+
+// ---- variables ----
+
+TEST_F(ActionExecutionTest, VariableWritesSetTheScopesTableAndTellEveryMachine) {
+    enum class Actor { kPlain, kCreature };
+    enum class Table { kNone, kGlobal, kArea, kLocals };
+    struct Case {
+        const char* what;
+        Actor actor;
+        int16_t id;
+        const char* text;
+        int32_t value;
+        int32_t before;  // the variable's value before, -1 for absent
+        Table table;
+        const char* name;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"set a game variable", Actor::kPlain, 30, "GLOBALCOUNT", 7, -1, Table::kGlobal, "COUNT", 7},
+        {"scope and name upper-cased", Actor::kPlain, 30, "globalcount", 7, 2, Table::kGlobal, "COUNT", 7},
+        {"the actor's area", Actor::kPlain, 30, "MYAREAVISITS", 3, -1, Table::kArea, "VISITS", 3},
+        {"a loaded area by name", Actor::kPlain, 30, "AR0100VISITS", 4, 1, Table::kArea, "VISITS", 4},
+        {"an area not loaded", Actor::kPlain, 30, "AR9999VISITS", 4, -1, Table::kNone, "VISITS", 0},
+        {"locals of a non-creature", Actor::kPlain, 30, "LOCALSSEEN", 1, -1, Table::kNone, "SEEN", 0},
+        {"locals of a creature", Actor::kCreature, 30, "LOCALSSEEN", 1, -1, Table::kLocals, "SEEN", 1},
+        {"no name", Actor::kPlain, 30, "GLOBAL", 1, -1, Table::kNone, "", 0},
+        {"add to an absent variable", Actor::kPlain, 109, "GLOBALCOUNT", 3, -1, Table::kGlobal, "COUNT", 3},
+        {"add to a variable", Actor::kPlain, 109, "GLOBALCOUNT", 3, 5, Table::kGlobal, "COUNT", 8},
+        {"a game variable by its whole name", Actor::kPlain, 307, "glade_stirs", 1, -1, Table::kGlobal,
+         "GLADE_STIRS", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game().m_globalVariables->ClearAll();
+        m_area->m_cVariables.ClearAll();
+        CGameScriptedObject* actor = nullptr;
+        CVariableHash* table = nullptr;
+        if (c.actor == Actor::kCreature) {
+            CGameSprite& creature = Creature(100, 100, 2);
+            if (creature.m_localVariables == nullptr) creature.m_localVariables = std::make_unique<CVariableHash>(32);
+            actor = &creature;
+            if (c.table == Table::kLocals) table = creature.m_localVariables.get();
+        } else {
+            actor = &Plain(100, 100);
+        }
+        if (c.table == Table::kGlobal) table = Game().m_globalVariables.get();
+        if (c.table == Table::kArea) table = &m_area->m_cVariables;
+        if (table != nullptr && c.before >= 0) table->SetInt(c.name, c.before);
+
+        CScriptAction action(c.id, c.value);
+        action.m_text1 = CTextString(c.text);
+        actor->SetCurrentAction(action);
+        EXPECT_EQ(actor->ExecuteAction(), -1);
+        if (table == nullptr) {
+            EXPECT_EQ(Router().GetQueuedCount(), 0) << "nothing written, nothing sent";
+            EXPECT_EQ(Game().m_globalVariables->Find(c.name), nullptr);
+            EXPECT_EQ(m_area->m_cVariables.Find(c.name), nullptr);
+            continue;
+        }
+        ASSERT_NE(table->Find(c.name), nullptr) << "written here at once";
+        EXPECT_EQ(table->Find(c.name)->m_nValue, c.after);
+        // The message carries the value itself: every machine sets it, this one included.
+        EXPECT_EQ(Router().GetQueuedCount(), 1);
+        table->ClearAll();
+        Router().ProcessMessages();
+        ASSERT_NE(table->Find(c.name), nullptr);
+        EXPECT_EQ(table->Find(c.name)->m_nValue, c.after);
     }
 }
 

@@ -1,6 +1,7 @@
 // The sample installation's area script run by an area script runner, tick by tick with the clock
 // running, as a loaded area runs it: the start response between its two 86 actions, the wait one
-// step a tick, the timer it sets firing, and the pass that answers the timer.
+// step a tick, the timer it sets firing, and the pass that answers the timer and sets the game
+// variable.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
+#include "resources/variable_hash.h"
 #include "screens/screen_world.h"
 #include "script/compiled_script.h"
 #include "script/script_runner.h"
@@ -31,6 +33,7 @@ struct STick {
     int32_t hold;                             // m_noScripts1
     int16_t block, slot;                      // the response last queued
     std::string line;
+    int32_t stirs = -1;  // the game variable the answer sets, -1 while absent
 };
 
 STick Observe(int tick, const CGameScriptedObject& runner) {
@@ -107,6 +110,9 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
         m_runner->ProcessScripts();
         m_app->GetMessageRouter().ProcessMessages();
         trace.push_back(Observe(tick, *m_runner));
+        const CVariableRecord* stirs = m_app->GetGame()->m_globalVariables->Find("GLADE_STIRS");
+        trace.back().stirs = stirs != nullptr ? stirs->m_nValue : -1;
+        trace.back().line += " stirs " + std::to_string(trace.back().stirs);
         text += trace.back().line + "\n";
     }
     SCOPED_TRACE(text);
@@ -162,6 +168,9 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     EXPECT_EQ(answer.queue, (std::vector<int>{86}));
     EXPECT_EQ(at(answered + 1).hold, 1);
     EXPECT_NE(at(answered + 1).value, answer.value) << "the answer's wait steps on the next tick";
+    // The answer sets the game variable the message box reports, before its wait.
+    EXPECT_EQ(at(answered - 1).stirs, -1);
+    EXPECT_EQ(answer.stirs, 1);
 }
 
 }  // namespace

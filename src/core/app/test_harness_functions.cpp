@@ -1,6 +1,6 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
-// screenshot at the end of the frame, the visible area and the party's positions read back, and a
-// left click on a point of the world. Registered only in the test mode.
+// screenshot at the end of the frame, the visible area, the party's positions and the game
+// variables read back, and a left click on a point of the world. Registered only in the test mode.
 #include "core/app/game_main.h"
 
 extern "C" {
@@ -12,6 +12,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
+#include "resources/variable_hash.h"
 #include "ui/script_arguments.h"
 #include "world/game_area.h"
 #include "world/sight_map.h"
@@ -74,11 +75,24 @@ int HarnessClickWorld(lua_State* L) {
     return 2;
 }
 
+// cucumber_global(name): the value of the game variable of that name, nil without a game or the
+// variable.
+int HarnessGlobal(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CVelGame* game = HarnessGame();
+    if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    const CVariableRecord* record = game->m_globalVariables->Find(name);
+    if (record == nullptr) return 0;
+    lua_pushinteger(L, record->m_nValue);
+    return 1;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},
+    {"cucumber_global", HarnessGlobal},
 };
 
 }  // namespace
