@@ -34,7 +34,8 @@ CVariableHash* ScopeTable(CGameScriptedObject& object, const std::string& scope)
         if (object.GetObjectType() != ObjectKind::kCreature) return nullptr;
         return static_cast<CGameSprite&>(object).m_localVariables.get();
     }
-    if (scope == "MYAREA") return object.m_pArea != nullptr ? AreaTable(object.m_pArea->m_resName.GetText().c_str()) : nullptr;
+    if (scope == "MYAREA")
+        return object.m_pArea != nullptr ? AreaTable(object.m_pArea->m_resName.GetText().c_str()) : nullptr;
     return AreaTable(scope);
 }
 
@@ -62,6 +63,7 @@ int16_t CGameScriptedObject::RunSetVariable() {
     CVariableRecord* record = table->Find(name);
     if (id == kActionAddToVariable && record != nullptr) value = int32_t(uint32_t(record->m_nValue) + uint32_t(value));
     table->SetInt(name, value);
-    SendActionMessage(new CMessageSetVariable(CTextString(name.c_str()), CTextString(scope.c_str()), value, 0, m_id, m_id));
+    SendActionMessage(
+        new CMessageSetVariable(CTextString(name.c_str()), CTextString(scope.c_str()), value, 0, m_id, m_id));
     return -1;
 }

@@ -421,7 +421,8 @@ TEST_F(ActionExecutionTest, VariableWritesSetTheScopesTableAndTellEveryMachine) 
         CVariableHash* table = nullptr;
         if (c.actor == Actor::kCreature) {
             CGameSprite& creature = Creature(100, 100, 2);
-            if (creature.m_localVariables == nullptr) creature.m_localVariables = std::make_unique<CVariableHash>(32);
+            if (creature.m_localVariables == nullptr)
+                creature.m_localVariables = std::make_unique<CVariableHash>(32);
             actor = &creature;
             if (c.table == Table::kLocals) table = creature.m_localVariables.get();
         } else {
