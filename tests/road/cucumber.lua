@@ -1,8 +1,9 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
 -- step of character generation, the first frame in the sample's start area, the area script's
--- line in the message box, a walk to a clicked point, game time with Space pausing and resuming
--- it, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that
--- show something new ask for the engine's own screenshot of their frame.
+-- line in the message box, a walk to a clicked point, a click that opens the hall's door, game
+-- time with Space pausing and resuming it, and the quit menu. Each stage prints a "ROAD:" line
+-- that the test reads; the stages that show something new ask for the engine's own screenshot of
+-- their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred
 -- The script clock counts 2 x 30 a game tick.
@@ -95,9 +96,41 @@ function stages.walk()
         print(string.format('ROAD: time %d frames %d', ticks() - startTicks, frames - startFrame))
         cucumber_screenshot()
         wait = 0
-        return 'pause'
+        return 'door'
     end
     if wait > 900 then return finish(string.format('gave up: the walk stands at %d,%d', x, y)) end
+end
+
+-- The hall's south door: a click inside its closed outline walks the member there and opens it.
+local door, doorX, doorY, settled = 'SampleSouthDoor', 608, 672, 0
+local function doorLine(what)
+    local flags, tiles, closedSolid, openSolid = cucumber_door(door)
+    if flags == nil then return nil end
+    return string.format('ROAD: door %s flags %d tiles %d closed cells %s open cells %s', what, flags, tiles,
+                         closedSolid and 'solid' or 'clear', openSolid and 'solid' or 'clear')
+end
+
+function stages.door()
+    wait = wait + 1
+    if wait == 1 then
+        local line = doorLine('before')
+        if line == nil then return finish('gave up: no door ' .. door) end
+        print(line)
+        if cucumber_click_world(doorX, doorY) == nil then return finish('gave up: the door is outside the view') end
+        return
+    end
+    local _, _, sequence = cucumber_member(0)
+    -- Open with the member standing, three frames running: the door's tiles follow a frame later.
+    if cucumber_door(door) % 2 == 1 and sequence ~= 10 then settled = settled + 1 else settled = 0 end
+    if settled == 3 then
+        print(doorLine('opened'))
+        local x, y = cucumber_screen_point(doorX, doorY)
+        print(string.format('ROAD: door at %d,%d', x or -1, y or -1))
+        cucumber_screenshot()
+        wait = 0
+        return 'pause'
+    end
+    if wait > 900 then return finish('gave up: the door did not open') end
 end
 
 -- Space pauses: over twenty frames no game time passes; Space again and it goes on.

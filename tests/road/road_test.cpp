@@ -1,8 +1,8 @@
 // The first road through the engine, played by the real executable in a copy of the sample
 // installation, headless: the harness script beside this file drives it from the start menu
 // through character generation into the sample's start area, waits for the area script's line in
-// the message box, walks the party member to a clicked point, pauses and resumes game time and
-// quits through the quit menu. The engine's state at each stage comes back in the harness's
+// the message box, walks the party member to a clicked point, opens the hall's south door with a
+// click on it, pauses and resumes game time and quits through the quit menu. The engine's state at each stage comes back in the harness's
 // lines; the engine's own screenshot of each stage must show something and differ from the one
 // before.
 #include <gtest/gtest.h>
@@ -57,6 +57,23 @@ size_t Colours(const SShot& shot) {
         if (seen.size() > 16) break;
     }
     return seen.size();
+}
+
+// The pixels of a rectangle of the shot, clipped to it.
+std::vector<unsigned char> Region(const SShot& shot, int left, int top, int right, int bottom) {
+    std::vector<unsigned char> out;
+    for (int y = std::max(0, top); y < std::min(shot.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shot.width, right); ++x) {
+            const unsigned char* p = &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
+            out.insert(out.end(), p, p + 4);
+        }
+    return out;
+}
+
+// The message box: the action bar's left part along the bottom of the 1024 x 768 screen.
+std::vector<unsigned char> MessageBox(const SShot& shot) {
+    return Region(shot, 12 * shot.width / 1024, shot.height - 56 * shot.height / 768, 768 * shot.width / 1024,
+                  shot.height - 4 * shot.height / 768);
 }
 
 bool ReadLine(const std::string& out, const char* prefix, std::string& rest) {
@@ -119,6 +136,33 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%d frames %d", &ticks, &frames), 2) << line;
     EXPECT_GT(frames, 0);
     EXPECT_LE(std::abs(ticks - frames / 2), 2) << line;
+    // The door: closed and blocking before the click, open after it with its open cells blocking
+    // instead and its tiles switched.
+    ASSERT_TRUE(ReadLine(out, "ROAD: door before ", line)) << out;
+    int doorFlags = 0, doorTiles = 0;
+    char closedCells[8] = {}, openCells[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "flags %d tiles %d closed cells %7s open cells %7s", &doorFlags,
+                          &doorTiles, closedCells, openCells),
+              4)
+        << line;
+    EXPECT_EQ(doorFlags & 1, 0) << line;
+    EXPECT_STREQ(closedCells, "solid") << line;
+    EXPECT_STREQ(openCells, "clear") << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: door opened ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "flags %d tiles %d closed cells %7s open cells %7s", &doorFlags,
+                          &doorTiles, closedCells, openCells),
+              4)
+        << line;
+    EXPECT_EQ(doorFlags & 1, 1) << line;
+    EXPECT_EQ(doorTiles, 1) << line;
+    EXPECT_STREQ(closedCells, "clear") << line;
+    EXPECT_STREQ(openCells, "solid") << line;
+    int doorX = -1, doorY = -1;
+    ASSERT_TRUE(ReadLine(out, "ROAD: door at ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d", &doorX, &doorY), 2) << line;
+    ASSERT_GE(doorX, 0) << line;
+    ASSERT_GE(doorY, 0) << line;
+
     ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
@@ -138,16 +182,23 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 5u) << folder;
+    ASSERT_EQ(shots.size(), 6u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
-    SShot previous;
+    std::vector<SShot> shot;
     for (const fs::path& path : shots) {
-        const SShot shot = ReadShot(path);
-        ASSERT_GT(shot.width, 0) << path;
-        EXPECT_GT(Colours(shot), 1u) << path << " is blank";
-        EXPECT_NE(shot.pixels, previous.pixels) << path << " shows the stage before it";
-        previous = shot;
+        shot.push_back(ReadShot(path));
+        ASSERT_GT(shot.back().width, 0) << path;
+        EXPECT_GT(Colours(shot.back()), 1u) << path << " is blank";
+        if (shot.size() > 1)
+            EXPECT_NE(shot.back().pixels, shot[shot.size() - 2].pixels) << path << " shows the stage before it";
     }
+    // The area script's line came into the message box, and stayed there through the walk.
+    EXPECT_NE(MessageBox(shot[2]), MessageBox(shot[3])) << shots[3] << ": the message box shows no new line";
+    EXPECT_EQ(MessageBox(shot[3]), MessageBox(shot[4])) << shots[4] << ": the message box changed during the walk";
+    // The door's own pixels changed with it.
+    EXPECT_NE(Region(shot[4], doorX - 6, doorY - 6, doorX + 6, doorY + 6),
+              Region(shot[5], doorX - 6, doorY - 6, doorX + 6, doorY + 6))
+        << shots[5] << ": the door is drawn as before";
 }
 
 }  // namespace

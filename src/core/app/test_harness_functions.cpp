@@ -1,6 +1,7 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
 // screenshot at the end of the frame, the visible area, the party's positions, the game
-// variables, doors and sight read back, and a left click on a point of the world. Registered only in the test mode.
+// variables, doors and sight read back, and a left click on a point of the world. Registered
+// only in the test mode.
 #include "core/app/game_main.h"
 
 extern "C" {
