@@ -92,7 +92,7 @@ public:
     // 26: the overhead text of the text actions.
     virtual void ShowOverheadText(const CTextString&) {}
     // 27: ends the object's timed texts in the visible area.
-    virtual void ClearOverheadTexts() {}
+    virtual void ClearOverheadTexts();
     // 28: creatures keep their target; the base does not.
     virtual void SetTargetObject(int32_t) {}
     // 29
