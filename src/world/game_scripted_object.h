@@ -63,6 +63,11 @@ public:
     static constexpr int16_t kActionSetVariable = 30;
     static constexpr int16_t kActionAddToVariable = 109;
     static constexpr int16_t kActionSetGlobalVariable = 307;
+    // The overhead texts: on an object, at a point, and their randomly picked forms.
+    static constexpr int16_t kActionOverheadTextOnObject = 425;
+    static constexpr int16_t kActionOverheadTextAtPoint = 426;
+    static constexpr int16_t kActionOverheadRandomTextOnObject = 427;
+    static constexpr int16_t kActionOverheadRandomTextAtPoint = 428;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -89,8 +94,9 @@ public:
 
     // 25: with keepFlagged, only the actions without internal flag bit 0 go. Answers -1.
     virtual int32_t ClearActionQueue(bool keepFlagged = false);
-    // 26: the overhead text of the text actions.
-    virtual void ShowOverheadText(const CTextString&) {}
+    // 26: the overhead text of actions 425 to 428 (on the target or at the point, a given or a
+    // randomly picked string) in the actor's area when that is the visible one. Answers -1.
+    virtual int16_t ShowOverheadText();
     // 27: ends the object's timed texts in the visible area.
     virtual void ClearOverheadTexts();
     // 28: creatures keep their target; the base does not.
@@ -257,6 +263,9 @@ public:
     int32_t m_executingAction = 0;
     // -1: the colour comes from the allegiance.
     int32_t m_overheadTextColor = -1;
+    // The object's own colour when set, else the allegiance's blend: green through yellow to
+    // blue, 127 apart. Colours are 0x00BBGGRR; out, when given, receives the own colour.
+    uint32_t GetOverheadTextColor(int32_t* out = nullptr) const;
     uint8_t m_overheadTextStyle = 14;
     // Reset to -1 by time passing.
     int32_t m_timePassedMark = -1;

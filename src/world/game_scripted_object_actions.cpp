@@ -40,6 +40,10 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionSetVariable:
     case kActionAddToVariable:
     case kActionSetGlobalVariable: return RunSetVariable();
+    case kActionOverheadTextOnObject:
+    case kActionOverheadTextAtPoint:
+    case kActionOverheadRandomTextOnObject:
+    case kActionOverheadRandomTextAtPoint: return ShowOverheadText();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

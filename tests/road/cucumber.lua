@@ -1,9 +1,9 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
 -- step of character generation, the first frame in the sample's start area, the area script's
--- line in the message box, a walk to a clicked point, a click that opens the hall's door, game
--- time with Space pausing and resuming it, and the quit menu. Each stage prints a "ROAD:" line
--- that the test reads; the stages that show something new ask for the engine's own screenshot of
--- their frame.
+-- line in the message box and its text over the hall, a walk to a clicked point, a click that
+-- opens the hall's door, game time with Space pausing and resuming it, and the quit menu. Each
+-- stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred
 -- The script clock counts 2 x 30 a game tick.
@@ -61,19 +61,23 @@ function stages.world()
 end
 
 -- The glade's script: once its start timer runs out it sets a game variable, which the message
--- box reports.
+-- box reports, and floats a text over the hall.
 function stages.script()
     wait = wait + 1
     local value = cucumber_global('GLADE_STIRS')
-    if value == nil then
-        if wait > 900 then return finish('gave up: the area script set no variable') end
+    local words, placed, left, top, right, bottom = cucumber_overhead()
+    if value == nil or not placed then
+        if wait > 900 then return finish('gave up: the area script set no variable or floated no text') end
         return
     end
-    -- The frame after the change draws the message box with its line.
+    -- The frame after both draws the message box with its line and the text.
     if stirred == nil then stirred = wait return end
     if wait < stirred + 2 then return end
     local last = dialogMessages[#dialogMessages]
     print(string.format('ROAD: area script GLADE_STIRS %d, message box "%s"', value, last and last.text or ''))
+    local x0, y0 = cucumber_screen_point(left, top)
+    local x1, y1 = cucumber_screen_point(right, bottom)
+    print(string.format('ROAD: overhead text "%s" at %d,%d to %d,%d', words, x0 or -1, y0 or -1, x1 or -1, y1 or -1))
     cucumber_screenshot()
     wait = 0
     startFrame, startTicks = frames, ticks()

@@ -17,6 +17,7 @@
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "script/action_table.h"
+#include "world/overhead_text.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(ActionExecutionTest, TheDispatchAnswersByIdAndUnknownIdsChangeNothing) {
 }
 
 TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) {
-    const std::set<int16_t> built = {0, 1, 30, 36, 61, 63, 83, 86, 109, 178, 205, 307, 368, 469};
+    const std::set<int16_t> built = {0, 1, 30, 36, 61, 63, 83, 86, 109, 178, 205, 307, 368, 425, 426, 427, 428, 469};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
@@ -450,6 +451,83 @@ TEST_F(ActionExecutionTest, VariableWritesSetTheScopesTableAndTellEveryMachine) 
         Router().ProcessMessages();
         ASSERT_NE(table->Find(c.name), nullptr);
         EXPECT_EQ(table->Find(c.name)->m_nValue, c.after);
+    }
+}
+
+// ---- overhead texts ----
+
+TEST_F(ActionExecutionTest, OverheadTextsStandOnTheTargetOrAtThePointOfTheVisibleArea) {
+    CSteppingObject& actor = Plain(100, 100);
+    auto& target = Put<CStepping<CGameSprite>>(160, 100);
+    target.m_objectSpecifier.m_specific = 51;
+    constexpr int32_t kNone = -2;
+    struct Case {
+        const char* what;
+        int16_t id;
+        uint8_t specific;
+        bool visible;
+        int32_t owner;  // kNone: no text made
+    };
+    const Case cases[] = {
+        {"at the point", 426, 0, true, -1},
+        {"on the target", 425, 51, true, target.m_id},
+        {"a target not found stands at the point", 425, 99, true, -1},
+        {"a pick from a missing list is an empty text", 428, 0, true, -1},
+        {"a pick on the target", 427, 51, true, target.m_id},
+        {"the actor's area not the visible one", 426, 0, false, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!m_area->m_lOverheadTexts.IsEmpty()) delete static_cast<COverheadText*>(m_area->m_lOverheadTexts.RemoveHead());
+        Game().SetVisibleArea(c.visible ? 0 : 1);
+        CScriptAction action = Action(c.id, 0);
+        action.m_point = CPosition{300, 200};
+        action.m_text1 = CTextString("NOLIST");
+        action.m_targetSpecifier.m_specific = c.specific;
+        actor.SetCurrentAction(action);
+        EXPECT_EQ(actor.ExecuteAction(), -1);
+        if (c.owner == kNone) {
+            EXPECT_TRUE(m_area->m_lOverheadTexts.IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_area->m_lOverheadTexts.GetCount(), 1);
+        const auto* text = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead());
+        EXPECT_TRUE(text->m_ptAnchor.EqualsXY(300, 200));
+        EXPECT_EQ(text->GetOwnerId(), c.owner);
+        EXPECT_EQ(text->GetKind(), 5);
+        EXPECT_EQ(text->m_dwFlags, 0u);
+        EXPECT_EQ(text->m_rgbColor, actor.GetOverheadTextColor());
+        EXPECT_TRUE(text->m_text.IsEmpty()) << "no string table here";
+    }
+    Game().SetVisibleArea(0);
+
+    // A second text of the same owner ends the first at once.
+    for (int i = 0; i < 2; ++i) {
+        actor.SetCurrentAction(Action(426, 0));
+        EXPECT_EQ(actor.ExecuteAction(), -1);
+    }
+    ASSERT_EQ(m_area->m_lOverheadTexts.GetCount(), 2);
+    EXPECT_TRUE(static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead())->IsExpired());
+    EXPECT_FALSE(static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetTail())->IsExpired());
+}
+
+TEST_F(ActionExecutionTest, OverheadTextColoursFollowTheAllegianceUnlessTheObjectHasItsOwn) {
+    struct Case {
+        int32_t own;
+        uint8_t ea;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {-1, 0, 0x008000},   {-1, 64, 0x7FBF20},  {-1, 127, 0xC66473},      {-1, 128, 0xFFFF40},
+        {-1, 200, 0x816FAC}, {-1, 255, 0x2000FF}, {0x123456, 0, 0x123456},
+    };
+    CSteppingObject& object = Plain(100, 100);
+    for (const Case& c : cases) {
+        object.m_overheadTextColor = c.own;
+        object.m_objectSpecifier.m_EA = c.ea;
+        int32_t out = 0;
+        EXPECT_EQ(object.GetOverheadTextColor(&out), c.colour) << int(c.ea) << " own " << c.own;
+        EXPECT_EQ(out, c.own);
     }
 }
 

@@ -1,7 +1,7 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
 // screenshot at the end of the frame, the visible area, the party's positions, the game
-// variables, doors and sight read back, and a left click on a point of the world. Registered
-// only in the test mode.
+// variables, doors, sight and timed texts read back, and a left click on a point of the world.
+// Registered only in the test mode.
 #include "core/app/game_main.h"
 
 extern "C" {
@@ -20,6 +20,7 @@ extern "C" {
 #include "world/game_area.h"
 #include "world/game_door.h"
 #include "world/game_trigger.h"
+#include "world/overhead_text.h"
 #include "world/path_grid.h"
 #include "world/sight_map.h"
 #include "world/velmora.h"
@@ -186,6 +187,22 @@ int HarnessScreenPoint(lua_State* L) {
     return 2;
 }
 
+// cucumber_overhead(): the newest timed text of the visible area: its words, whether it has taken
+// its place, and its raised box in world pixels (left, top, right, bottom); nothing when none.
+int HarnessOverhead(lua_State* L) {
+    CGameArea* area = VisibleArea();
+    if (area == nullptr || area->m_lOverheadTexts.IsEmpty()) return 0;
+    const auto* text = static_cast<const COverheadText*>(area->m_lOverheadTexts.GetTail());
+    lua_pushstring(L, text->m_text.c_str());
+    lua_pushboolean(L, text->m_bPlaced != 0);
+    const CRectangle box = text->GetRaisedRect();
+    lua_pushinteger(L, box.left);
+    lua_pushinteger(L, box.top);
+    lua_pushinteger(L, box.right);
+    lua_pushinteger(L, box.bottom);
+    return 6;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
@@ -196,6 +213,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_sight", HarnessSight},
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},
+    {"cucumber_overhead", HarnessOverhead},
 };
 
 }  // namespace
