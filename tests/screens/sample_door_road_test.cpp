@@ -34,29 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The harness: character generation by the screen's own calls (as the road does), then the door.
-// Each stage prints a "DOOR:" line the test reads.
-constexpr const char* kHarness = R"lua(
-local frames, stage, wait, index = 0, 'start', 0, 1
+// The harness: character generation through the sample menus' buttons (the presses every harness
+// shares), then the door. Each stage prints a "DOOR:" line the test reads.
+const std::string kHarness = "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
+                             "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+local frames, stage, wait = 0, 'start', 0
 local entries, inRegion = 0, false
-local chargen = {
-    "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnGenderSelectButtonClick(2)",
-    "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()",
-    "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnRaceSelectButtonClick(2)",
-    "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
-    "createCharScreen:OnClassSelectButtonClick(2)", "createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnKitSelectButtonClick(0)", "createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnMenuButtonClick()",
-    "createCharScreen:OnAlignmentSelectButtonClick(34) currentChargenAlignment = true",
-    "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
-    "createCharScreen:OnAbilityReRollButtonClick()", "createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnDoneButtonClick()",
-    "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
-    "charNameEdit = 'Merel' createCharScreen:OnDoneButtonClick()", "createCharScreen:AcceptCharacter(-1)",
-    "Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)",
-}
+local runner = chargen.newRunner()
 local door = 'SampleSouthDoor'
 local closedX, closedY = 608, 672   -- inside the closed outline, not the open one
 local leafX, leafY = 579, 610       -- on the open leaf, inside the hall
@@ -88,20 +72,12 @@ local function trackRegion()
 end
 local stages = {}
 function stages.start()
-    if e:GetActiveEngine() == startEngine and frames > 3 then
-        startEngine:OnNewGameButtonClick()
-        if Velmora_IsMenuOnStack('WELCOME_MENU') then
-            Velmora_PopMenu('WELCOME_MENU')
-            startEngine:OnNewGameButtonClick()
-        end
-        return 'chargen'
-    end
+    if e:GetActiveEngine() == startEngine and frames > 3 then return 'chargen' end
 end
 function stages.chargen()
-    local call = chargen[index]
-    if not call then return 'world' end
-    load(call, 'call', 't')()
-    index = index + 1
+    local result = runner.run()
+    if result == 'done' then return 'world' end
+    if result ~= nil then return finish('gave up: ' .. result) end
 end
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end

@@ -218,6 +218,8 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_block[0x4A - 8] = 10;             // rain
     a.m_header.m_restMovieDay = CResourceName("SAMPLERD");
     a.m_header.m_restMovieNight = CResourceName("SAMPLERN");
+    // The glade's own script, compiled from sample/ai.
+    a.m_header.m_areaScript = CResourceName("VMGLADE");
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
     b.SetSongs(songs, "SMPDAYAM", 80, "SMPNGTAM", 60);
     b.AddEntrance("Entry1", 608, 960, 8);

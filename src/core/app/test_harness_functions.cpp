@@ -1,6 +1,7 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
-// screenshot at the end of the frame, the visible area and the party's positions read back, and a
-// left click on a point of the world. Registered only in the test mode.
+// screenshot at the end of the frame, the visible area, the party's positions, the game
+// variables, doors, sight and timed texts read back, and a left click on a point of the world.
+// Registered only in the test mode.
 #include "core/app/game_main.h"
 
 extern "C" {
@@ -14,10 +15,12 @@ extern "C" {
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
+#include "resources/variable_hash.h"
 #include "ui/script_arguments.h"
 #include "world/game_area.h"
 #include "world/game_door.h"
 #include "world/game_trigger.h"
+#include "world/overhead_text.h"
 #include "world/path_grid.h"
 #include "world/sight_map.h"
 #include "world/velmora.h"
@@ -77,6 +80,18 @@ int HarnessClickWorld(lua_State* L) {
     lua_pushinteger(L, screen.x);
     lua_pushinteger(L, screen.y);
     return 2;
+}
+
+// cucumber_global(name): the value of the game variable of that name, nil without a game or the
+// variable.
+int HarnessGlobal(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CVelGame* game = HarnessGame();
+    if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    const CVariableRecord* record = game->m_globalVariables->Find(name);
+    if (record == nullptr) return 0;
+    lua_pushinteger(L, record->m_nValue);
+    return 1;
 }
 
 // The named object of the visible area, of the kind asked for; null when there is none.
@@ -172,15 +187,33 @@ int HarnessScreenPoint(lua_State* L) {
     return 2;
 }
 
+// cucumber_overhead(): the newest timed text of the visible area: its words, whether it has taken
+// its place, and its raised box in world pixels (left, top, right, bottom); nothing when none.
+int HarnessOverhead(lua_State* L) {
+    CGameArea* area = VisibleArea();
+    if (area == nullptr || area->m_lOverheadTexts.IsEmpty()) return 0;
+    const auto* text = static_cast<const COverheadText*>(area->m_lOverheadTexts.GetTail());
+    lua_pushstring(L, text->m_text.c_str());
+    lua_pushboolean(L, text->m_bPlaced != 0);
+    const CRectangle box = text->GetRaisedRect();
+    lua_pushinteger(L, box.left);
+    lua_pushinteger(L, box.top);
+    lua_pushinteger(L, box.right);
+    lua_pushinteger(L, box.bottom);
+    return 6;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},
+    {"cucumber_global", HarnessGlobal},
     {"cucumber_door", HarnessDoor},
     {"cucumber_sight", HarnessSight},
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},
+    {"cucumber_overhead", HarnessOverhead},
 };
 
 }  // namespace
