@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     gamefile::CGameFileLayout layout;
-    // Eight in the morning of the first day, in game seconds.
-    layout.m_header.m_nGameSeconds = 8 * 3600;
+    // Eight in the morning of the first day, in game seconds: a game hour is 300 of them (4,500
+    // ticks at 15 a second); 8 x 3,600 would be the fourth midnight.
+    layout.m_header.m_nGameSeconds = 8 * 300;
     layout.m_header.m_nPartyGold = 50;
     layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3)};
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");

@@ -686,7 +686,7 @@ TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAn
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
     std::string report;
     ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py dump override/VASTEL.GAM", report), 0);
-    for (const char* line : {"header.game_seconds=28800\n", "header.party_count=0\n", "header.variable_count=3\n",
+    for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=3\n",
                              "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
 }

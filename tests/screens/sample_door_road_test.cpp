@@ -9,38 +9,21 @@
 
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "core/process_runner.h"
-#include "support/mesa_modules.h"
-#include "support/temp_dir.h"
+#include "sample_run.h"
 #include "writers/sample_area.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The harness: character generation through the sample menus' buttons (the presses every harness
-// shares), then the door. Each stage prints a "DOOR:" line the test reads.
-const std::string kHarness = "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
-                             "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+// The harness: a new game and character generation through the sample menus' buttons, then the door.
+// Each stage prints a "DOOR:" line the test reads.
+constexpr const char* kHarness = R"lua(
 local frames, stage, wait = 0, 'start', 0
 local entries, inRegion = 0, false
-local runner = chargen.newRunner()
 local door = 'SampleSouthDoor'
 local closedX, closedY = 608, 672   -- inside the closed outline, not the open one
 local leafX, leafY = 579, 610       -- on the open leaf, inside the hall
@@ -72,12 +55,10 @@ local function trackRegion()
 end
 local stages = {}
 function stages.start()
-    if e:GetActiveEngine() == startEngine and frames > 3 then return 'chargen' end
+    if frames > 3 and NewGameStarted() then return 'chargen' end
 end
 function stages.chargen()
-    local result = runner.run()
-    if result == 'done' then return 'world' end
-    if result ~= nil then return finish('gave up: ' .. result) end
+    if ChargenDone() then return 'world' end
 end
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
@@ -144,33 +125,9 @@ function tick_cucumber()
 end
 )lua";
 
-struct SShot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-};
-
-SShot ReadShot(const fs::path& path) {
-    SShot shot;
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
-    if (pixels == nullptr) return shot;
-    shot.pixels.assign(pixels, pixels + size_t(shot.width) * size_t(shot.height) * 4);
-    stbi_image_free(pixels);
-    return shot;
-}
-
-// The mean brightness of a square of the shot around a window pixel.
-double Brightness(const SShot& shot, int cx, int cy, int half) {
-    double sum = 0;
-    int count = 0;
-    for (int y = std::max(0, cy - half); y < std::min(shot.height, cy + half); ++y)
-        for (int x = std::max(0, cx - half); x < std::min(shot.width, cx + half); ++x) {
-            const unsigned char* p = &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
-            sum += p[0] + p[1] + p[2];
-            ++count;
-        }
-    return count != 0 ? sum / count : 0;
-}
+using test::Brightness;
+using test::ReadShot;
+using test::SShot;
 
 struct SDoorLine {
     int flags = -1, tiles = -1, region = -1, x = 0, y = 0;
@@ -194,19 +151,10 @@ bool ReadDoorLine(const std::string& out, const std::string& what, SDoorLine& d)
 }
 
 TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecondClickClosesIt) {
-    test::TempDir install, home, harness;
-    std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
-    ASSERT_FALSE(ec) << ec.message();
-    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", kHarness));
-    test::ChildProcess child;
-    const std::vector<std::string> environment = {
-        "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
-        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
-                            install.path(), environment));
-    const int status = child.Wait(240000);
-    const std::string& out = child.Output();
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     ASSERT_EQ(out.find("DOOR: gave up"), std::string::npos) << out;
@@ -266,14 +214,8 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     ASSERT_EQ(std::sscanf(out.c_str() + at, "DOOR: beyond at %d,%d door at %d,%d", &bx, &by, &dx, &dy), 4);
     ASSERT_GE(bx, 0);
     ASSERT_GE(dx, 0);
-    fs::path folder;
-    for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
-        if (entry.is_directory() && entry.path().filename() == "ScrnShot") folder = entry.path();
-    ASSERT_FALSE(folder.empty()) << "no screenshot folder under " << home.path();
-    std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
-    std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 2u) << folder;
+    const std::vector<std::filesystem::path> shots = run.Screenshots();
+    ASSERT_EQ(shots.size(), 2u) << run.Home().path();
     const SShot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
     ASSERT_GT(before.width, 0);
     ASSERT_EQ(after.width, before.width);

@@ -25,6 +25,10 @@ extern "C" {
 #include "world/sight_map.h"
 #include "world/velmora.h"
 
+#include <SDL.h>
+
+#include "media/sound/sound_mixer.h"
+
 namespace {
 
 CVelGame* HarnessGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
@@ -216,8 +220,107 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_overhead", HarnessOverhead},
 };
 
+// The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows
+// while the button is held), the member's facing, destination marker and path, the interface word
+// and the sound's state.
+// cucumber_pointer_world(x, y, what): the pointer moves ("move"), or the left button goes down
+// ("press") or up ("release"), at that world point of the visible area; the logical screen
+// point, or nothing when the point is outside the view.
+int HarnessPointerWorld(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const std::string what = luaL_checkstring(L, 3);
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    const CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
+    if (screen.x < 0 || screen.y < 0) return 0;
+    int wx = screen.x, wy = screen.y;
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display != nullptr) display->LogicalToWindow(wx, wy);
+    const uint32_t window = display != nullptr && display->GetWindow() != nullptr ? SDL_GetWindowID(display->GetWindow()) : 0;
+    SDL_Event event{};
+    if (what == "move") {
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = window;
+        event.motion.x = wx;
+        event.motion.y = wy;
+    } else {
+        const bool down = what == "press";
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.clicks = 1;
+        event.button.x = wx;
+        event.button.y = wy;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    }
+    SDL_PushEvent(&event);
+    lua_pushinteger(L, screen.x);
+    lua_pushinteger(L, screen.y);
+    return 2;
+}
+
+// cucumber_walk(slot): the member's facing, whether its destination marker shows and where, the
+// steps of its path, how many of them are cells a walker cannot enter, the path's last cell, and
+// whether the cell it stands on is one a walker may enter.
+int HarnessWalk(lua_State* L) {
+    CVelGame* game = HarnessGame();
+    const int slot = int(luaL_checkinteger(L, 1));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || member->m_pArea == nullptr) return 0;
+    int blocked = 0;
+    CPosition last{-1, -1};
+    for (int32_t n = 0; member->m_pathSteps != nullptr && n < member->m_nPathSteps; ++n) {
+        const int32_t index = int32_t(member->m_pathSteps[size_t(n)]);
+        last = CPosition{CPathGrid::CellColumn(index), CPathGrid::CellRow(index)};
+        if (CPathGrid::kWalkTable[member->m_pArea->m_cSearchMap.GetTerrainClass(last) & 0x0F] == CPathGrid::kImpassable)
+            ++blocked;
+    }
+    lua_pushinteger(L, member->m_nFacing);
+    lua_pushboolean(L, member->m_bDestinationMarker != 0);
+    lua_pushinteger(L, member->m_orderDestination[0]);
+    lua_pushinteger(L, member->m_orderDestination[1]);
+    lua_pushinteger(L, member->m_pathSteps != nullptr ? member->m_nPathSteps : 0);
+    lua_pushinteger(L, blocked);
+    lua_pushinteger(L, last.x);
+    lua_pushinteger(L, last.y);
+    const uint8_t here = member->m_pArea->m_cSearchMap.GetTerrainClass(CPathGrid::CellOfPoint(member->m_pos));
+    lua_pushboolean(L, CPathGrid::kWalkTable[here & 0x0F] != CPathGrid::kImpassable);
+    return 9;
+}
+
+// cucumber_interface([word]): the game's interface word, set first when one is given.
+int HarnessInterface(lua_State* L) {
+    CVelGame* game = HarnessGame();
+    if (game == nullptr) return 0;
+    if (lua_gettop(L) >= 1) game->m_nInterfaceState = int32_t(luaL_checkinteger(L, 1));
+    lua_pushinteger(L, game->m_nInterfaceState);
+    return 1;
+}
+
+// cucumber_sound(): the song the mixer plays, the visible area's day song, whether its day loop
+// plays and at what level.
+int HarnessSound(lua_State* L) {
+    CGameArea* area = VisibleArea();
+    CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
+    if (area == nullptr || mixer == nullptr) return 0;
+    lua_pushinteger(L, mixer->GetCurrentSong());
+    lua_pushinteger(L, area->GetSongNumber(0));
+    lua_pushboolean(L, area->m_sndDayAmbient.IsPlaying(true));
+    lua_pushinteger(L, area->GetDayAmbientVolume());
+    return 4;
+}
+
+
+const luaL_Reg kWalkHarnessFunctions[] = {
+    {"cucumber_pointer_world", HarnessPointerWorld},
+    {"cucumber_walk", HarnessWalk},
+    {"cucumber_interface", HarnessInterface},
+    {"cucumber_sound", HarnessSound},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kWalkHarnessFunctions) lua_register(L, f.name, f.func);
 }

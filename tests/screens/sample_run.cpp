@@ -1,0 +1,91 @@
+#include "sample_run.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "support/mesa_modules.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+
+// The shared presses of character generation (every harness that makes a character runs them).
+const std::string kNewGameSteps = "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
+                                  "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+local chargenRunner, chargenFailed = chargen.newRunner(), false
+function NewGameStarted()
+    return e:GetActiveEngine() == startEngine
+end
+function ChargenDone()
+    if chargenFailed then return false end
+    local result = chargenRunner.run()
+    if result == 'done' then return true end
+    if result ~= nil then
+        chargenFailed = true
+        print('CHARGEN: gave up: ' .. result)
+    end
+    return false
+end
+)lua";
+
+}  // namespace
+
+bool SampleRun::Start(const std::string& harness, const std::vector<std::string>& extra) {
+    std::error_code ec;
+    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(), fs::copy_options::recursive, ec);
+    if (ec || !WriteFile(m_harness / "cucumber.lua", kNewGameSteps + harness)) return false;
+    std::vector<std::string> environment = {
+        "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
+        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + m_harness.path(), "LD_PRELOAD=" + MesaPreload()};
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+                         m_install.path(), environment);
+}
+
+std::vector<fs::path> SampleRun::Screenshots() const {
+    std::error_code ec;
+    fs::path folder;
+    for (const auto& entry : fs::recursive_directory_iterator(m_home.path(), ec))
+        if (entry.is_directory() && entry.path().filename() == "ScrnShot") folder = entry.path();
+    std::vector<fs::path> shots;
+    if (folder.empty()) return shots;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end());
+    return shots;
+}
+
+SShot ReadShot(const fs::path& path) {
+    SShot shot;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
+    if (pixels == nullptr) return shot;
+    shot.pixels.assign(pixels, pixels + size_t(shot.width) * size_t(shot.height) * 4);
+    stbi_image_free(pixels);
+    return shot;
+}
+
+double Brightness(const SShot& shot, int cx, int cy, int half) {
+    double sum = 0;
+    int count = 0;
+    for (int y = std::max(0, cy - half); y < std::min(shot.height, cy + half); ++y)
+        for (int x = std::max(0, cx - half); x < std::min(shot.width, cx + half); ++x) {
+            const unsigned char* p = &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
+            sum += p[0] + p[1] + p[2];
+            ++count;
+        }
+    return count != 0 ? sum / count : 0;
+}
+
+}  // namespace test
