@@ -268,9 +268,10 @@ void CScreenStart::OnImportCharacterButtonClick() {
 
 void CScreenStart::OnMultiPlayerButtonClick() {
     UIResetInputState();
-    // The connection screen's wait for a direct session comes with that screen.
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineConnection() != nullptr)
-        SelectEngine(g_pVastelHollin->GetEngineConnection());
+    CScreenConnection* connection = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineConnection() : nullptr;
+    if (connection == nullptr) return;
+    connection->BeginWaiting();
+    SelectEngine(connection);
 }
 
 void CScreenStart::OnOptionsButtonClick() {

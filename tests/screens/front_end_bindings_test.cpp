@@ -381,6 +381,8 @@ cases = {
   {'party button waits for the preset slots', function() poke('logClear') s:OnCreatePartyButtonClick()
       return peek('log:PrepareSlots does nothing yet') end, 'true'},
   {'party button', function() return e:GetActiveEngine() == createPartyScreen end, true},
+  {'multiplayer waits for the sessions', function() poke('logClear') s:OnMultiPlayerButtonClick()
+      return peek('log:BeginWaiting does nothing yet') .. ' ' .. tostring(e:GetActiveEngine() == connectionScreen) end, 'true true'},
   {'options in state 1', function() poke('mode', 1) s:OnOptionsButtonClick() return peek('optionsState') end, '1'},
   {'surplus argument', function() return fails(s.GetCampaign, s, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(s.OnJovButtonClick, false) end, "error in function 'OnJovButtonClick'.", find = true},
