@@ -288,6 +288,8 @@ TEST_F(FrontEndBindings, CharacterCreation) {
     EXPECT_EQ(Check(R"lua(
 local s = createCharScreen
 cases = {
+  -- A fresh screen remembers 0 and 0 as the last pair, yet its first help for 7 still writes them.
+  {'first help for ability 7', function() s:SetAbilityHelpInfo(7) return peek('MINIMUM') .. ' ' .. peek('MAXIMUM') end, '0 0'},
   -- The "M" entry whose only picture is the "L" one answers that name.
   {'M entry with only its L picture', function() s:OnGenderSelectButtonClick(1) portraits = { {'PAIRM', 1} }
       return s:GetCurrentPortrait() end, 'PAIRL'},
