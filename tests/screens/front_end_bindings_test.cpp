@@ -8,8 +8,11 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -280,6 +283,21 @@ TEST_F(FrontEndBindings, EachClassRegistersItsFunctionsInOrder) {
         lua_pop(L, 1);
         EXPECT_EQ(std::string(objects[i].second), c.name);
     }
+    // Every method the sample's menus call on these objects is one of its class's.
+    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/sample/scripts/UI.menu");
+    const std::string menus((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::regex call("\\b(startEngine|createCharScreen|chapterScreen|loadScreen|saveScreen|moviesScreen|"
+                          "createPartyScreen):([A-Za-z]+)\\(");
+    int calls = 0;
+    for (auto it = std::sregex_iterator(menus.begin(), menus.end(), call); it != std::sregex_iterator(); ++it, ++calls) {
+        const std::string object = (*it)[1], method = (*it)[2];
+        size_t i = 0;
+        while (objects[i].first != object) ++i;
+        bool found = false;
+        for (const SBindFunction& f : classes[i].functions) found = found || method == f.m_szName;
+        EXPECT_TRUE(found) << object << ":" << method;
+    }
+    EXPECT_GT(calls, 40);
 }
 
 TEST_F(FrontEndBindings, CharacterCreation) {
@@ -411,13 +429,24 @@ TEST_F(FrontEndBindings, LoadAndSaveScreens) {
     RunLua("charNameEdit = 'Merel' createCharScreen:SetCurrentStep(18) createCharScreen:AcceptCharacter(3)");
     ASSERT_EQ(m_app->GetActiveEngine(), static_cast<CWarp*>(m_app->GetEngineWorld()));
     EXPECT_EQ(Check(R"lua(
-local load, save = loadScreen, saveScreen
+local save = saveScreen
 local popups = {}
 function popupInfo(reference) popups[#popups + 1] = reference end
 cases = {
   {'a name with a colon', function() save:RefreshGameSlots() save:SaveGame(0, 'At: the gate')
       return tostring(popups[1]) .. ' ' .. peek('savedFolders') end, tostring(0xF0033D) .. ' 0'},
   {'a good name', function() save:RefreshGameSlots() save:SaveGame(0, 'At the gate') return peek('savedFolders') end, '1'},
+  {'refused slot', function() save:DeleteGame(99) save:DeleteGame(-1) return peek('savedFolders') end, '1'},
+  {'surplus argument', function() return fails(save.RefreshGameSlots, save, 1) end, 'argument 2', find = true},
+  {'dot form', function() return fails(save.SaveGame, 0, 'x') end, "error in function 'SaveGame'.", find = true},
+  {'nil self', function() return fails(CScreenSave.SetDefaultSaveName, nil) end, "invalid 'self' in function 'SetDefaultSaveName'"},
+  {'table for a text', function() return fails(save.SaveGame, save, 0, {}) end, 'argument 3', find = true},
+}
+)lua"),
+              "");
+    EXPECT_EQ(Check(R"lua(
+local load = loadScreen
+cases = {
   {'three saves', function() poke('saves', 3) load:StartLoad(dword(0)) return peek('saveCount') .. ' ' .. peek('topRow') end, '3 0'},
   {'twelve saves', function() poke('saves', 12) load:StartLoad(dword(2)) return peek('saveCount') .. ' ' .. peek('topRow') end, '12 8'},
   {'the kind passes', function() return peek('loadState') end, '2'},
@@ -426,9 +455,9 @@ cases = {
       return peek('loadState') .. ' ' .. peek('log:CScreenLoad.StartLoad') end, '0 true'},
   {'a number is no DWORD', function() return fails(load.StartLoad, load, 3) end, 'argument 2', find = true},
   {'missing save', function() return load:LoadGame('000000999-Nowhere') end, false},
-  {'refused index', function() load:DeleteGame(99) load:DeleteGame(-1) save:DeleteGame(99) return peek('savedFolders') end, '12'},
-  {'surplus argument', function() return fails(save.RefreshGameSlots, save, 1) end, 'argument 2', find = true},
-  {'dot form', function() return fails(save.SaveGame, 0, 'x') end, "error in function 'SaveGame'.", find = true},
+  {'refused index', function() load:DeleteGame(99) load:DeleteGame(-1) return peek('savedFolders') end, '12'},
+  {'surplus argument', function() return fails(load.OnMainCancelButtonClick, load, 1) end, 'argument 2', find = true},
+  {'dot form', function() return fails(load.LoadGame, 'x') end, "error in function 'LoadGame'.", find = true},
   {'nil self', function() return fails(CScreenLoad.OnMainCancelButtonClick, nil) end, "invalid 'self' in function 'OnMainCancelButtonClick'"},
   {'table for a text', function() return fails(load.LoadGame, load, {}) end, 'argument 2', find = true},
 }
@@ -438,9 +467,9 @@ cases = {
 
 TEST_F(FrontEndBindings, ChapterMoviesAndPartyCreation) {
     EXPECT_EQ(Check(R"lua(
-local chapter, movies, party = chapterScreen, moviesScreen, createPartyScreen
+local chapter = chapterScreen
 cases = {
-  {'chapter done is always clickable', function() for state = -1, 6 do poke('chapterState', state)
+  {'done is always clickable', function() for state = -1, 6 do poke('chapterState', state)
       assert(chapter:IsDoneButtonClickable() == true) end return true end, true},
   {'replay outside a session', function() return chapter:IsReplayButtonClickable() end, true},
   {'no replay in a session', function() poke('session', 1) local r = chapter:IsReplayButtonClickable() poke('session', 0) return r end, false},
@@ -448,26 +477,50 @@ cases = {
   {'credits done', function() chapter:OnDoneButtonClick() return e:GetActiveEngine() == moviesScreen end, true},
   {'closing credits done', function() startEngine:SetEngineState(7) poke('chapterState', 3) chapter:OnDoneButtonClick()
       return startEngine:GetEngineState() end, 0},
+  {'replay waits', function() poke('logClear') chapter:OnReplayButtonClick() return peek('log:OnReplayButtonClick') end, 'true'},
+  {'surplus argument', function() return fails(chapter.IsDoneButtonClickable, chapter, 1) end, 'argument 2', find = true},
+  {'dot form', function() return fails(chapter.StartTextScreen, 'x') end, "error in function 'StartTextScreen'.", find = true},
+  {'nil self', function() return fails(CScreenChapter.OnReplayButtonClick, nil) end, "invalid 'self' in function 'OnReplayButtonClick'"},
+  {'table for a text', function() return fails(chapter.StartTextScreen, chapter, {}) end, 'argument 2', find = true},
+}
+)lua"),
+              "");
+    EXPECT_EQ(Check(R"lua(
+local movies = moviesScreen
+cases = {
   {'movie in another case', function() poke('movie', 'INTRO') movies:OnMovieItemSelect('intro') return movies:IsPlayButtonClickable() end, false},
   {'no play', function() local before = peek('movieStarted') movies:OnPlayButtonClick() return peek('movieStarted') == before end, true},
   {'listed movie', function() movies:OnMovieItemSelect('INTRO') return movies:IsPlayButtonClickable() end, true},
   {'play', function() movies:OnPlayButtonClick() return peek('movieStarted') end, 'INTRO'},
   {'credits', function() poke('mode', 1) poke('expansion', 0) movies:OnCreditsButtonClick() return peek('movieStarted') end, 'ENDCRDIT'},
-  {'movies done', function() movies:OnDoneButtonClick() return peek('optionsState') .. ' ' .. tostring(e:GetActiveEngine() == optionsScreen) end, '1 true'},
-  -- Party creation's back button: a new character without one in slot 0, the slot's own with one.
-  {'back without slot 0', function() poke('partySlot0', 'none') party:OnBackButtonClick()
+  {'credits in engine mode 2', function() poke('mode', 2) movies:OnCreditsButtonClick() return peek('movieStarted') end, 'CREDITS'},
+  {'done', function() movies:OnDoneButtonClick() return peek('optionsState') .. ' ' .. tostring(e:GetActiveEngine() == optionsScreen) end, '1 true'},
+  {'surplus argument', function() return fails(movies.IsPlayButtonClickable, movies, 1) end, 'argument 2', find = true},
+  {'dot form', function() return fails(movies.OnMovieItemSelect, 'x') end, "error in function 'OnMovieItemSelect'.", find = true},
+  {'nil self', function() return fails(CScreenMovies.OnDoneButtonClick, nil) end, "invalid 'self' in function 'OnDoneButtonClick'"},
+  {'table for a text', function() return fails(movies.OnMovieItemSelect, movies, {}) end, 'argument 2', find = true},
+}
+)lua"),
+              "");
+    EXPECT_EQ(Check(R"lua(
+local party = createPartyScreen
+cases = {
+  -- The back button: a new character without one in slot 0, the slot's own with one.
+  {'back without slot 0', function() poke('mode', 3) poke('partySlot0', 'none') party:OnBackButtonClick()
       return createCharScreen:GetEngineState() .. ' ' .. peek('chargenSlot') .. ' ' .. createCharScreen:GetCurrentStep() end, '1 0 0'},
   {'back shows character creation', function() return e:GetActiveEngine() == createCharScreen end, true},
   {'back with slot 0', function() poke('partySlot0', 'character') poke('chargenState', 5) createCharScreen:SetCurrentStep(3)
       local id = peek('chargenId') party:OnBackButtonClick()
       return createCharScreen:GetCurrentStep() .. ' ' .. createCharScreen:GetEngineState() .. ' ' .. tostring(peek('chargenId') == id) end,
       '18 1 true'},
+  {'alternative mode ends the game', function() poke('kxj', 1) party:OnBackButtonClick() poke('kxj', 0)
+      return e:GetActiveEngine() == startEngine end, true},
   {'refused slots log nothing', function() poke('logClear') party:OnCreateDeleteButtonClick(6) party:OnPortraitButtonClick(-1)
       return peek('log:does nothing yet') end, 'false'},
   {'a slot waits', function() party:OnPortraitButtonClick(2) return peek('log:OnPortraitButtonClick does nothing yet') end, 'true'},
-  {'surplus argument', function() return fails(movies.IsPlayButtonClickable, movies, 1) end, 'argument 2', find = true},
+  {'surplus argument', function() return fails(party.OnBackButtonClick, party, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(party.OnPortraitButtonClick, 1) end, "error in function 'OnPortraitButtonClick'.", find = true},
-  {'nil self', function() return fails(CScreenChapter.OnReplayButtonClick, nil) end, "invalid 'self' in function 'OnReplayButtonClick'"},
+  {'nil self', function() return fails(CScreenCreateParty.OnDoneButtonClick, nil) end, "invalid 'self' in function 'OnDoneButtonClick'"},
   {'string slot', function() return fails(party.OnCreateDeleteButtonClick, party, 'two') end, 'argument 2', find = true},
 }
 )lua"),
