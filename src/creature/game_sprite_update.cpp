@@ -91,11 +91,6 @@ bool IsPartyMember(int32_t id) {
 
 bool InOwnAnimationClass(uint16_t animationId) { return (animationId & kOwnAnimationClass) == kOwnAnimationClass; }
 
-// A 16-bit signed count held at its lowest value rather than wrapped.
-void LowerCount(int16_t& count) {
-    if (count > INT16_MIN) --count;
-}
-
 }  // namespace
 
 bool CGameSprite::IsNotDead() const { return (GetActiveStats().m_dwStateFlags & kStateDead) == 0; }

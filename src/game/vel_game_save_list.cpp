@@ -38,8 +38,6 @@ constexpr int32_t kMurkholdChapterText = 0xF004C1;
 constexpr int32_t kMaxGameFileBytes = 64 << 20;
 constexpr int32_t kMaxPictureBytes = 8 << 20;
 
-bool IsPlainName(std::string_view name) { return !name.empty() && IsSafeFileName(name); }
-
 // The whole file, when it opens and is no larger than the bound.
 bool ReadBoundedFile(const std::string& virtualPath, int32_t maxBytes, std::vector<uint8_t>& out) {
     CDiskFile file;

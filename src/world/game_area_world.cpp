@@ -15,8 +15,6 @@
 
 namespace {
 
-uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
-
 // Every object of the list, from its last entry to its first, that still resolves.
 template <typename TVisit>
 void WalkBackward(const CPointerList& list, TVisit visit) {

@@ -25,5 +25,7 @@ int main(int argc, char** argv) {
     // meanwhile; drawing in the calling thread leaves none. Set before SDL or Mesa start, and
     // passed on to the programs the tests run.
     setenv("LP_NUM_THREADS", "0", 1);
+    // The shader disk cache writes from a thread of its own that ends at exit, under the tracer.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     return RUN_ALL_TESTS();
 }
