@@ -71,6 +71,8 @@ protected:
         fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << ec.message();
+        // One campaign the campaign table knows.
+        std::ofstream(m_install / "override/CAMPAIGN.2da") << "2DA V1.0\n*\n     DESCRIPTION\nYEL  5\n";
         // Only the large picture of the pair "PAIRM"/"PAIRL" exists.
         fs::copy_file(m_install / "override/RNDBASE1.bmp", m_install / "override/PAIRL.bmp", ec);
         ASSERT_FALSE(ec) << ec.message();
@@ -305,6 +307,16 @@ TEST_F(FrontEndBindings, CharacterCreation) {
     ASSERT_NE(Character(), nullptr);
     EXPECT_EQ(Check(R"lua(
 local s = createCharScreen
+-- The popups as the import choice calls them: the count of buttons, the text and the labels.
+local function popupOf(count)
+  return function(reference, ...)
+    local words, args = {count, reference}, {...}
+    popupButtons = {}
+    for i = 1, #args, 2 do words[#words + 1] = args[i] popupButtons[#popupButtons + 1] = args[i + 1] end
+    popup = table.concat(words, ' ')
+  end
+end
+popup2Button, popup3Button = popupOf(2), popupOf(3)
 cases = {
   -- A fresh screen remembers 0 and 0 as the last pair, yet its first help for 7 still writes them.
   {'first help for ability 7', function() s:SetAbilityHelpInfo(7) return peek('MINIMUM') .. ' ' .. peek('MAXIMUM') end, '0 0'},
@@ -350,6 +362,18 @@ cases = {
       s:OnCharacterExportItemSelect(7) s:OnLearnMageSpellButtonClick(-2) s:OnMemorizeMageSpellButtonClick(5, 1)
       s:OnMemorizePriestSpellButtonClick(5, -1) s:OnPlayButtonClick() s:OnProficiencyPlusMinusButtonClick(3, true)
       return peek('log:OnPrerollCharacterPick does nothing yet: ready-made characters') end, 'true'},
+  -- The import choice: a popup of fixed text whose buttons reach the waiting imports.
+  {'import choice with a saved game', function() poke('mode', 1) s:OnImportCharacterButtonClick() return popup end,
+      '3 ' .. 0xF00178 .. ' CANCEL_BUTTON CHARACTER_FILE_BUTTON SAVED_GAME_BUTTON'},
+  -- The saved-game button's log is the start screen's import case's to see.
+  {'import buttons change nothing', function() local before = s:GetCurrentStep() .. s:GetImportState()
+      popupButtons[2]() return s:GetCurrentStep() .. s:GetImportState() == before and type(popupButtons[3]) end, 'function'},
+  {'import choice of a file only', function() poke('mode', 3) poke('expansion', 0) poke('kxj', 0)
+      s:OnImportCharacterButtonClick() return popup end, '2 ' .. 0xF00178 .. ' CHARACTER_FILE_BUTTON CANCEL_BUTTON'},
+  {'import choice in an expansion', function() poke('expansion', 1) s:OnImportCharacterButtonClick() poke('expansion', 0)
+      return popup:sub(1, 1) end, '3'},
+  {'no import choice in engine mode 2', function() popup = nil poke('mode', 2) s:OnImportCharacterButtonClick()
+      poke('mode', 3) return popup end, nil},
   {'waiting operations left the step', function() return s:GetCurrentStep() == waitingFrom end, true},
   -- The glue's errors, each naming its argument.
   {'surplus argument', function() return fails(s.GetCurrentStep, s, 1) end, 'argument 2', find = true},
@@ -380,6 +404,7 @@ cases = {
   {'alternative mode stored', function() return peek('activeCampaign') end, '1'},
   -- Without its intro the expansion leaves the alternative mode and writes no campaign.
   {'expansion without intro', function() s:OnZulButtonClick(false) return peek('kxj') .. ' ' .. peek('activeCampaign') end, '1 1'},
+  {'known campaign', function() s:OnCampaignButtonClick('YEL', false) return s:GetCampaign() end, 3},
   {'unknown campaign', function() s:OnCampaignButtonClick('NOWHERE', false) return s:GetCampaign() end, 1},
   {'unknown campaign stored', function() return peek('activeCampaign') end, '2'},
   {'unknown campaign state', function() return s:GetEngineState() end, 0},
@@ -396,7 +421,7 @@ cases = {
   {'render number', function() return fails(s.SelectRenderOptions, s, 0) end, "error in function 'SelectRenderOptions'.", find = true},
   -- The import from the start screen waits for character imports and says so.
   {'import', function() poke('logClear') s:OnImportCharacterButtonClick()
-      return createCharScreen:GetEngineState() .. ' ' .. peek('log:character imports') end, '7 true'},
+      return createCharScreen:GetEngineState() .. ' ' .. peek('log:OnImportSaveButtonClick does nothing yet: character imports') end, '7 true'},
   {'import shows character creation', function() return e:GetActiveEngine() == createCharScreen end, true},
   {'party button waits for the preset slots', function() poke('logClear') s:OnCreatePartyButtonClick()
       return peek('log:PrepareSlots does nothing yet') end, 'true'},
