@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,20 @@ protected:
         {"logClear", [this](const std::string&) { m_log.Clear(); }},
         {"saves", [this](const std::string& v) { CopySaves(std::stoi(v)); }},
         {"writeSettings", [](const std::string&) { SaveOptionsFile(); }},
+        // "shown highest": the mage spell levels as the screen keeps them, one byte each.
+        {"spellLevels",
+         [this](const std::string& v) {
+             const size_t space = v.find(' ');
+             Chargen().m_nSpellLevel = uint8_t(std::stoi(v.substr(0, space)));
+             Chargen().m_nMaxSpellLevel = uint8_t(std::stoi(v.substr(space + 1)));
+         }},
+        // "proficiency thief noAddable": the high-level-ability button's three counters.
+        {"counters",
+         [this](const std::string& v) {
+             std::istringstream in(v);
+             in >> Chargen().m_nProficiencyPoints >> Chargen().m_nThiefSkillPoints >> Chargen().m_bNoAddableHLA;
+         }},
+        {"importState", [this](const std::string& v) { Chargen().m_nImportState = std::stoi(v); }},
     };
     // peek(key): engine state as text.
     std::map<std::string, std::function<std::string()>> m_peek = {
@@ -326,6 +341,21 @@ cases = {
   {'complete at 17', function() s:SetCurrentStep(17) return s:IsChargenComplete() end, false},
   {'complete at 18', function() s:SetCurrentStep(18) return s:IsChargenComplete() end, true},
   {'step read back', function() return s:GetCurrentStep() end, 18},
+  {'a negative step is not complete', function() s:SetCurrentStep(-1) local r = s:IsChargenComplete() s:SetCurrentStep(18) return r end, false},
+  {'import state read back', function() poke('importState', 4) local r = s:GetImportState() poke('importState', 0) return r end, 4},
+  -- The mage levels compare as unsigned bytes.
+  {'more mage levels', function() poke('spellLevels', '1 2') return s:HasMoreMageLevels() end, true},
+  {'last mage level', function() poke('spellLevels', '2 2') return s:HasMoreMageLevels() end, false},
+  {'shown level 200 of 1', function() poke('spellLevels', '200 1') return s:HasMoreMageLevels() end, false},
+  {'shown level 1 of 200', function() poke('spellLevels', '1 200') local r = s:HasMoreMageLevels() poke('spellLevels', '1 1')
+      return r end, true},
+  -- The high-level abilities need all three counters at 0.
+  {'high-level abilities, all 0', function() poke('counters', '0 0 0') return s:IsHighLevelAbilitiesButtonClickable() end, true},
+  {'high-level abilities, proficiencies left', function() poke('counters', '1 0 0') return s:IsHighLevelAbilitiesButtonClickable() end, false},
+  {'high-level abilities, overspent', function() poke('counters', '-1 0 0') return s:IsHighLevelAbilitiesButtonClickable() end, false},
+  {'high-level abilities, thief skills left', function() poke('counters', '0 1 0') return s:IsHighLevelAbilitiesButtonClickable() end, false},
+  {'high-level abilities, none addable', function() poke('counters', '0 0 1') local r = s:IsHighLevelAbilitiesButtonClickable()
+      poke('counters', '0 0 0') return r end, false},
   {'advanced, state 1 step 18', function() poke('chargenState', 1) return s:IsAdvancedButtonClickable() end, true},
   {'advanced, state 1 step 0', function() s:SetCurrentStep(0) return s:IsAdvancedButtonClickable() end, true},
   {'advanced, state 1 step 8', function() s:SetCurrentStep(8) return s:IsAdvancedButtonClickable() end, false},
@@ -543,6 +573,7 @@ cases = {
   {'refused slots log nothing', function() poke('logClear') party:OnCreateDeleteButtonClick(6) party:OnPortraitButtonClick(-1)
       return peek('log:does nothing yet') end, 'false'},
   {'a slot waits', function() party:OnPortraitButtonClick(2) return peek('log:OnPortraitButtonClick does nothing yet') end, 'true'},
+  {'an empty slot opens no menu', function() return Velmora_IsMenuOnStack('CHARACTER') end, nil},
   {'surplus argument', function() return fails(party.OnBackButtonClick, party, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(party.OnPortraitButtonClick, 1) end, "error in function 'OnPortraitButtonClick'.", find = true},
   {'nil self', function() return fails(CScreenCreateParty.OnDoneButtonClick, nil) end, "invalid 'self' in function 'OnDoneButtonClick'"},
