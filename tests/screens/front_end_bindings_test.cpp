@@ -300,9 +300,13 @@ TEST_F(FrontEndBindings, EachClassRegistersItsFunctionsInOrder) {
         lua_pop(L, 1);
         EXPECT_EQ(std::string(objects[i].second), c.name);
     }
-    // Every method the sample's menus call on these objects is one of its class's.
-    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/sample/scripts/UI.menu");
-    const std::string menus((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Every method the sample's menus and UI scripts call on these objects is one of its class's.
+    std::string menus;
+    for (const char* name : {"UI.menu", "includes.lua"}) {
+        std::ifstream file(std::string(TEST_SOURCE_DIR) + "/sample/scripts/" + name);
+        ASSERT_TRUE(file) << name;
+        menus.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
     const std::regex call("\\b(startEngine|createCharScreen|chapterScreen|loadScreen|saveScreen|moviesScreen|"
                           "createPartyScreen):([A-Za-z]+)\\(");
     int calls = 0;
