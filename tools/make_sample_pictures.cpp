@@ -473,7 +473,7 @@ int main(int argc, char** argv) {
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell()) && Put(folder + "/SMPLDWNM.bmp", Portrait(54, 84)) &&
-              Put(folder + "/SMPLDWNL.bmp", Portrait(210, 330));
+              Put(folder + "/SMPLDWNL.bmp", Portrait(210, 330)) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

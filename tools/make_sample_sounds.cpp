@@ -1,6 +1,7 @@
 // Writes the sample installation's sounds, all synthesised here: the start menu's theme as ACM
-// segments (music/mn/), the paper rustle of the tooltips (override/PAPER.wav) and the two notes
-// of a popup menu opening and closing (override/SMPOPEN.wav, SMPCLOSE.wav).
+// segments (music/mn/), the sample area's day song (music/dy/), the paper rustle of the tooltips
+// (override/PAPER.wav) and the two notes of a popup menu opening and closing (override/SMPOPEN.wav,
+// SMPCLOSE.wav).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -156,6 +157,9 @@ int main(int argc, char** argv) {
     const bool ok = WriteAcm(root / "music/mn/mnopen.acm", Opening()) &&
                     WriteAcm(root / "music/mn/mnone.acm", Phrase({57, 60, 64, 69}, {53, 57, 60, 65}, 76)) &&
                     WriteAcm(root / "music/mn/mntwo.acm", Phrase({48, 52, 55, 60}, {55, 59, 62, 67}, 72)) &&
+                    // The sample area's day song, C major: C E G C, G B D G; F A C F, C E G C.
+                    WriteAcm(root / "music/dy/dyone.acm", Phrase({60, 64, 67, 72}, {55, 59, 62, 67}, 79)) &&
+                    WriteAcm(root / "music/dy/dytwo.acm", Phrase({53, 57, 60, 65}, {60, 64, 67, 72}, 77)) &&
                     Write(root / "override/PAPER.wav", WriteRiffWave(Paper(), 1, kRate)) &&
                     Write(root / "override/SMPOPEN.wav", WriteRiffWave(Popup(69, 76), 2, kRate)) &&
                     Write(root / "override/SMPCLOSE.wav", WriteRiffWave(Popup(76, 69), 2, kRate));

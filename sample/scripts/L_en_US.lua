@@ -20,4 +20,5 @@ uiLabels = {
 	POPUP_DONE = "Done",
 	LOAD_TITLE = "Saved Games",
 	LOAD_LOAD = "Load",
+	GLADE_STIRS = "A breeze stirs the glade.",
 }

@@ -121,8 +121,21 @@ dialogMessages = dialogMessages or {}
 function addDialogMessage(line, reference, dialog)
 	dialogMessages[#dialogMessages + 1] = { text = line, reference = reference, dialog = dialog }
 end
--- The message box has one fixed size here.
+-- The message box has one fixed size here; it shows the newest lines.
 function resizeDialog() end
+function messageBoxText(count)
+	local first = math.max(1, #dialogMessages - count + 1)
+	local lines = {}
+	for i = first, #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
+	return table.concat(lines, '\n')
+end
+-- The game variables of the sample's scripts that the message box reports, by the label of
+-- the line it shows once the variable is set.
+globalReports = { GLADE_STIRS = 'GLADE_STIRS' }
+function onSetGlobal(name, value)
+	local label = globalReports[name]
+	if label ~= nil and value ~= 0 then addDialogMessage(t(label)) end
+end
 
 -- A session's character and player slots as the lobby lists them (1 to 6).
 characterSlots = characterSlots or {}

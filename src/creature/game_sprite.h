@@ -507,6 +507,10 @@ public:
     CSoundSample m_sndEffects[6];
     CSelectionMarker m_selectionMarker;
     CSelectionMarker m_destinationMarker;
+    // Set by a morale failure (the second one with the state word's 0x2 bit); the selection
+    // marker shows such a creature as uncontrolled.
+    uint8_t m_bMoraleFailure = 0;
+    uint8_t m_bMoraleFailureSecond = 0;
     // Equip re-entrancy: set while an item is being equipped; a nested request asks for another
     // appearance pass.
     bool m_bEquipping = false;

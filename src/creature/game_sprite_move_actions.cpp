@@ -184,22 +184,3 @@ int16_t CGameSprite::JumpToPoint(CGameEntity*) {
     return JumpToPosition(point.x, point.y, 1, 0, 1);
 }
 
-int16_t CGameSprite::GuardPointAction(CGameEntity*) {
-    if (m_pArea == nullptr) return -2;
-    const CPosition guard = m_currentAction.m_point;
-    const int32_t r = m_currentAction.m_parameter1 / 16;
-    const CPosition here = CellOf(m_pos), post = CellOf(guard);
-    const int32_t dx = here.x - post.x, dy = here.y - post.y;
-    const auto walkBack = [&] {
-        InsertAction(m_currentAction);
-        InsertAction(CScriptAction(kMoveToPoint, guard, 0, -1));
-        return int16_t(-1);
-    };
-    // 2
-    if (dx * dx + dy * dy > r * r) return walkBack();
-    // 3: the fight with an enemy that comes near belongs to the attack; until then the guard holds.
-    const int32_t enemy = m_pArea->GetNearestObject(m_id, m_objectSpecifier.GetEnemySpecifier(), GetVisualRange(),
-                                                    m_walkTerrain, true, 0, 0);
-    if (enemy == -1 && std::max(std::abs(dx), std::abs(dy)) > 2) return walkBack();
-    return 1;
-}

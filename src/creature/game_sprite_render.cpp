@@ -560,7 +560,7 @@ void CGameSprite::GetSelectionMarkerRule(int level, bool centred, bool& ellipse,
     destination = selected || hovered;
 }
 
-void CGameSprite::RenderSelectionMarkers(CDisplayMode*) {
+void CGameSprite::RenderSelectionMarkers(CDisplayMode* surface) {
     if (m_pArea == nullptr || !IsPositionExplored(m_pos)) return;
     const CCreatureStats& stats = GetActiveStats();
     if (m_objectSpecifier.m_EA > kEnemyAbove && m_bInvisibleShimmer && (stats.m_dwStateFlags & kStateInvisible) != 0)
@@ -585,11 +585,10 @@ void CGameSprite::RenderSelectionMarkers(CDisplayMode*) {
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if (animation == nullptr) return;
     const CRectangle* e = animation->GetEllipseRect();
-    const CPosition radii{std::max(1, e->right - e->left) / 2, std::max(1, e->bottom - e->top) / 2};
-    if (ellipse) view.DrawWorldEllipse(m_pos, radii, m_selectionMarker.m_rgbColor);
+    if (ellipse) m_selectionMarker.DrawForCreature(surface, *this);
     if (destination && CanReceiveOrders(false) && m_orderDestination[0] >= 0) {
-        view.DrawWorldEllipse(CPosition{m_orderDestination[0], m_orderDestination[1]}, radii,
-                              m_destinationMarker.m_rgbColor);
+        m_destinationMarker.Draw(surface, view, CPosition{m_orderDestination[0], m_orderDestination[1]}, e->right,
+                                 e->bottom);
         m_bLastDestinationDrawn = 1;
     }
 }

@@ -280,6 +280,9 @@ void CGameSprite::AIUpdate() {
 
     // 12
     m_bHovered = m_pArea->m_iHoverObject == m_id ? 1 : 0;
+    m_selectionMarker.UpdateColor(*this);
+    if ((CanReceiveOrders(false) || m_bSelected || m_bHovered) && m_orderDestination[0] != -1)
+        m_destinationMarker.UpdateColor(*this);
 
     // 13
     const bool countsDark = m_bSelected && IsPartyMember(m_id) && game != nullptr &&

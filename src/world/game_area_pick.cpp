@@ -7,6 +7,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/game_area.h"
+#include "world/game_container.h"
 #include "world/game_door.h"
 #include "world/game_entity.h"
 #include "world/game_trigger.h"
@@ -30,11 +31,28 @@ double Weight(CGameEntity& object) {
         return object.GetObjectSpecifier().m_EA == kPickedAllegiance ? 10.0 : 2.0;
     case ObjectKind::kDoor:
         return (static_cast<CGameDoor&>(object).m_dwFlags & kDoorOpen) == 0 ? 5.0 : 2.0;
-    case ObjectKind::kTrigger:
-        // A region that leads elsewhere is a travel region.
-        return static_cast<CGameTrigger&>(object).m_destinationArea.IsSet() ? 5.0 : 3.0;
+    case ObjectKind::kTrigger: {
+        const auto& region = static_cast<CGameTrigger&>(object);
+        if (region.m_nKind == CGameTrigger::kKindTravel) return 5.0;
+        return region.IsActive() ? 3.0 : 0.0;
+    }
     default:
         return 2.0;
+    }
+}
+
+// Containers, regions and doors are measured by their bounding rectangle (a door's of its current
+// state); false for every other kind.
+bool BoundingBox(CGameEntity& object, CRectangle& box) {
+    switch (object.GetObjectType()) {
+    case ObjectKind::kContainer: box = static_cast<CGameContainer&>(object).m_rBox; return true;
+    case ObjectKind::kTrigger: box = static_cast<CGameTrigger&>(object).m_rBox; return true;
+    case ObjectKind::kDoor: {
+        const auto& door = static_cast<CGameDoor&>(object);
+        box = door.IsOpen() ? door.m_rOpenBox : door.m_rClosedBox;
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -51,12 +69,27 @@ int32_t CGameArea::PickObjectNear(const CPosition& point, int32_t radius) {
             CGameEntity* object = FindObjectById(id);
             if (object == nullptr) continue;
             if (object->GetObjectType() == ObjectKind::kPlain || object->m_pArea != this) break;
-            const double dx = double(point.x - object->m_pos.x), dy = double(point.y - object->m_pos.y);
-            const double distance = std::sqrt(dx * dx + dy * dy);
-            if (distance >= double(radius)) continue;
+            double distance = 0.0;
+            CRectangle box;
+            if (BoundingBox(*object, box)) {
+                // The box must meet the square around the point; the distance runs between centres.
+                if (box.right <= point.x - radius || box.left >= point.x + radius || box.bottom <= point.y - radius ||
+                    box.top >= point.y + radius)
+                    continue;
+                const double dx = double(point.x) - (double(box.left) + double(box.right)) / 2.0;
+                const double dy = double(point.y) - (double(box.top) + double(box.bottom)) / 2.0;
+                distance = std::sqrt(dx * dx + dy * dy);
+            } else {
+                const double dx = double(point.x - object->m_pos.x), dy = double(point.y - object->m_pos.y);
+                distance = std::sqrt(dx * dx + dy * dy);
+                if (distance >= double(radius)) continue;
+            }
             if (object->GetObjectType() == ObjectKind::kCreature && static_cast<CGameSprite*>(object)->IsDead()) break;
             int16_t used = 0;
             if (m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(object->m_pos), m_terrainWalk, used, false) == kImpassable)
+                break;
+            if (object->GetObjectType() == ObjectKind::kContainer &&
+                (static_cast<CGameContainer*>(object)->m_dwFlags & CGameContainer::kFlagDisabled) != 0)
                 break;
             if (!object->IsOver(point)) break;
             if (count == kCandidates) continue;

@@ -22,6 +22,7 @@
 #include "world/game_area.h"
 #include "world/game_container.h"
 #include "world/game_entity.h"
+#include "world/overhead_text.h"
 #include "world/tile_set.h"
 #include "world/tile_texture_cache.h"
 #include "world/velmora_game.h"
@@ -158,7 +159,13 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
     for (CGameEntity* object : deferred) object->Render(this, surface);
     // 13
     WalkLayer(m_lLayer[2], [&](CGameEntity& object) { object.Render(this, surface); });
-    // 14, 16: the overhead texts draw with their own drawing.
+    // 14: overhead texts (in mode 3 after the fog)
+    const auto renderTexts = [&] {
+        if (surface == nullptr) return;
+        for (CPointerList::Position p = m_lOverheadTexts.GetHeadPosition(); p != nullptr;)
+            static_cast<COverheadText*>(m_lOverheadTexts.GetNext(p))->Render();
+    };
+    if (g_nEngineMode != 3) renderTexts();
     // 15
     CScreenWorld* world = velmora::WorldScreen();
     if (game != nullptr && game->m_options.m_bRenderTravelRegions != 0 && DisplayNotFaded(surface) &&
@@ -166,6 +173,7 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
         view.DrawTravelEdgeMarkers(surface, m_cSearchMap);
     // 16
     if (!(g_nEngineMode == 3 && background)) view.DrawFogOfWar(surface, m_cSightMap);
+    if (g_nEngineMode == 3) renderTexts();
     // 17
     view.RenderWeather(surface);
     // 19

@@ -1,5 +1,6 @@
 #include "world/game_marker_layer.h"
 
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/game_area.h"
 
@@ -20,4 +21,20 @@ void CGameMarkerLayer::RemoveFromArea() {
         if (m_pArea->m_pMarkersBelow == this) m_pArea->m_pMarkersBelow = nullptr;
     }
     RemoveAndDelete();
+}
+
+void CGameMarkerLayer::Render(CGameArea* area, CDisplayMode* surface) {
+    if (area == nullptr || area->m_bHideMarkers == 1) return;
+    for (CPointerList::Position p = m_lCreatures.GetHeadPosition(); p != nullptr;) {
+        CGameEntity* object = FindObjectById(LayerId(m_lCreatures.GetNext(p)));
+        if (object == nullptr || object->GetObjectType() != ObjectKind::kCreature) continue;
+        auto* creature = static_cast<CGameSprite*>(object);
+        if (!creature->m_bActiveBySchedule || !creature->m_bActive || !creature->m_bActive3 ||
+            !creature->m_bActiveInArea || creature->m_nKindTimer <= 0 || creature->m_pArea != area)
+            continue;
+        if (m_bAbove != 0)
+            creature->RenderHealthBar(surface);
+        else
+            creature->RenderSelectionMarkers(surface);
+    }
 }

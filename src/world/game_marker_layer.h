@@ -22,6 +22,8 @@ public:
     bool PassTime(int32_t) override { return true; }
     // Clears the area's pointer to this layer, then leaves and deletes itself as the kinds do.
     void RemoveFromArea() override;
+    // The below layer draws its creatures' selection markers, the above layer their health bars.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
 
     // Creature ids, as pointer-sized values.
     CPointerList m_lCreatures;

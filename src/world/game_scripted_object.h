@@ -59,6 +59,15 @@ public:
     static constexpr int16_t kActionWaitAlt = 205;
     static constexpr int16_t kActionWaitRandom = 368;
     static constexpr int16_t kActionWaitRealSeconds = 469;
+    // The variable writes of the sample's scripts: set, add, set a game variable.
+    static constexpr int16_t kActionSetVariable = 30;
+    static constexpr int16_t kActionAddToVariable = 109;
+    static constexpr int16_t kActionSetGlobalVariable = 307;
+    // The overhead texts: on an object, at a point, and their randomly picked forms.
+    static constexpr int16_t kActionOverheadTextOnObject = 425;
+    static constexpr int16_t kActionOverheadTextAtPoint = 426;
+    static constexpr int16_t kActionOverheadRandomTextOnObject = 427;
+    static constexpr int16_t kActionOverheadRandomTextAtPoint = 428;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -85,10 +94,11 @@ public:
 
     // 25: with keepFlagged, only the actions without internal flag bit 0 go. Answers -1.
     virtual int32_t ClearActionQueue(bool keepFlagged = false);
-    // 26: the overhead text of the text actions.
-    virtual void ShowOverheadText(const CTextString&) {}
+    // 26: the overhead text of actions 425 to 428 (on the target or at the point, a given or a
+    // randomly picked string) in the actor's area when that is the visible one. Answers -1.
+    virtual int16_t ShowOverheadText();
     // 27: ends the object's timed texts in the visible area.
-    virtual void ClearOverheadTexts() {}
+    virtual void ClearOverheadTexts();
     // 28: creatures keep their target; the base does not.
     virtual void SetTargetObject(int32_t) {}
     // 29
@@ -253,6 +263,9 @@ public:
     int32_t m_executingAction = 0;
     // -1: the colour comes from the allegiance.
     int32_t m_overheadTextColor = -1;
+    // The object's own colour when set, else the allegiance's blend: green through yellow to
+    // blue, 127 apart. Colours are 0x00BBGGRR; out, when given, receives the own colour.
+    uint32_t GetOverheadTextColor(int32_t* out = nullptr) const;
     uint8_t m_overheadTextStyle = 14;
     // Reset to -1 by time passing.
     int32_t m_timePassedMark = -1;
@@ -280,6 +293,10 @@ private:
     void CountWaitTick();
     // 61: starts or restarts a timer.
     int16_t RunSetTimer();
+    // 30, 109 and 307: writes the variable here, then tells every machine with a set-variable
+    // message; a scope with no table here (LOCALS of a non-creature, an area not loaded) is
+    // passed over.
+    int16_t RunSetVariable();
 
     bool IsInstantNow(int16_t actionId) const;
     // The rule of step 10 of the schedule: steps while the result neither runs nor the current

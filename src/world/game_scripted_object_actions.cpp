@@ -37,6 +37,13 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionWaitRealSeconds:
     case kActionWaitRandom:
     case kActionWaitTicks: return RunWait();
+    case kActionSetVariable:
+    case kActionAddToVariable:
+    case kActionSetGlobalVariable: return RunSetVariable();
+    case kActionOverheadTextOnObject:
+    case kActionOverheadTextAtPoint:
+    case kActionOverheadRandomTextOnObject:
+    case kActionOverheadRandomTextAtPoint: return ShowOverheadText();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

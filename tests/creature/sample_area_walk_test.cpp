@@ -30,6 +30,7 @@
 #include "resources/resource_types.h"
 #include "screens/screen_world.h"
 #include "world/game_area.h"
+#include "world/game_door.h"
 #include "world/path_grid.h"
 #include "world/path_search.h"
 #include "world/sight_map.h"
@@ -90,6 +91,12 @@ protected:
         m_area->m_bDormant = 0;
         game.m_worldTimer.m_gameTime = 42550;
         game.m_worldTimer.m_bActive = 1;
+        // Both hall doors start closed, the east one locked: the south door is opened for the walk.
+        const CVariableRecord* door = m_area->m_cObjectNames.Find("SampleSouthDoor");
+        ASSERT_NE(door, nullptr);
+        auto* south = dynamic_cast<CGameDoor*>(FindObjectById(door->m_nValue));
+        ASSERT_NE(south, nullptr);
+        south->ApplyState(true, south->m_dwFlags | CGameDoor::kFlagOpen, 0, 0);
         const CVariableRecord* keeper = m_area->m_cObjectNames.Find("SampleKeeper");
         ASSERT_NE(keeper, nullptr);
         m_keeper = FindCreatureById(keeper->m_nValue);
@@ -161,8 +168,7 @@ TEST_F(SampleAreaWalk, TheKeeperWalksThroughTheDoorwayToAPointBehindTheHallsWall
         Frame();
         ASSERT_NO_FATAL_FAILURE(CheckStanding(tick));
         walked = walked || c.HasPath();
-        // Through the hall's walls only by a doorway (the south door closed, it goes round by the
-        // east one).
+        // Through the hall's walls only by the open south doorway.
         ASSERT_NE(SampleArea::TileAt(c.m_pos.x / 64, c.m_pos.y / 64), SampleArea::kWall)
             << "in the wall at " << c.m_pos.x << "," << c.m_pos.y << ", tick " << tick;
         inHall = inHall || (c.m_pos.x > 256 && c.m_pos.x < 960 && c.m_pos.y > 192 && c.m_pos.y < 640);

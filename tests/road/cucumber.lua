@@ -1,44 +1,26 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
--- step of character generation, the first frame in the sample's start area, a walk to a clicked
--- point, game time with Space pausing and resuming it, and the quit menu. Each stage prints a
--- "ROAD:" line that the test reads; the stages that show something new ask for the engine's own
--- screenshot of their frame.
-local frames, stage, wait, index = 0, 'start', 0, 1
-local startX, startY, startFrame, startTicks, pausedTicks
+-- step of character generation, the first frame in the sample's start area, the area script's
+-- line in the message box and its text over the hall, a walk to a clicked point, a click that
+-- opens the hall's door, game time with Space pausing and resuming it, and the quit menu. Each
+-- stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- the engine's own screenshot of their frame.
+local frames, stage, wait = 0, 'start', 0
+local startX, startY, startFrame, startTicks, pausedTicks, stirred
 -- The script clock counts 2 x 30 a game tick.
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
 
--- Character generation, as the sample menus' buttons call it: each names the step it expects.
-local chargen = {
-    { 0, "createCharScreen:OnMenuButtonClick()" },
-    { 0, "createCharScreen:OnGenderSelectButtonClick(2)" },
-    { 0, "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()" },
-    { 1, "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()" },
-    { 3, "createCharScreen:OnMenuButtonClick()" },
-    { 3, "createCharScreen:OnRaceSelectButtonClick(2)" },
-    { 3, "createCharScreen:OnDoneButtonClick()" },
-    { 4, "createCharScreen:OnMenuButtonClick()" },
-    { 4, "createCharScreen:OnClassSelectButtonClick(2)" },
-    { 4, "createCharScreen:OnDoneButtonClick()" },
-    { 6, "createCharScreen:OnKitSelectButtonClick(0)" },
-    { 6, "createCharScreen:OnDoneButtonClick()" },
-    { 7, "createCharScreen:OnMenuButtonClick()" },
-    { 7, "createCharScreen:OnAlignmentSelectButtonClick(34) currentChargenAlignment = true" },
-    { 7, "createCharScreen:OnDoneButtonClick()" },
-    { 8, "createCharScreen:OnMenuButtonClick()" },
-    { 8, "createCharScreen:OnAbilityReRollButtonClick()" },
-    { 8, "createCharScreen:OnDoneButtonClick()" },
-    { 9, "createCharScreen:OnMenuButtonClick()" },
-    { 14, "createCharScreen:OnDoneButtonClick()" },
-    { 15, "createCharScreen:OnMenuButtonClick()" },
-    { 15, "createCharScreen:OnDoneButtonClick()" },
-    { 16, "createCharScreen:OnDoneButtonClick()" },
-    { 17, "createCharScreen:OnMenuButtonClick()" },
-    { 17, "charNameEdit = 'Merel' createCharScreen:OnDoneButtonClick()" },
-    { 18, "createCharScreen:AcceptCharacter(-1)" },
-    { 18, "Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)" },
-}
+-- Character generation through the sample menus' buttons, the presses every harness shares.
+local chargen = assert(loadfile(contentPath .. '../screens/chargen_steps.lua', 't'))()
+local shotChargen = false
+local runner = chargen.newRunner(function(press)
+    -- The first press inside character generation: its first step is on the screen.
+    if not shotChargen and press[1] == 'CHARGEN' then
+        shotChargen = true
+        print('ROAD: character generation at step ' .. createCharScreen:GetCurrentStep())
+        cucumber_screenshot()
+    end
+end)
 
 local function active(screen) return e:GetActiveEngine() == screen end
 local function finish(text)
@@ -53,33 +35,14 @@ function stages.start()
     if active(startEngine) and frames > 3 then
         print('ROAD: start menu ' .. Velmora_GetCurrentScreenName())
         cucumber_screenshot()
-        return 'newgame'
+        return 'chargen'
     end
-end
-
-function stages.newgame()
-    startEngine:OnNewGameButtonClick()
-    -- The first new game shows the welcome page; its button goes on, as a player's press would.
-    if Velmora_IsMenuOnStack('WELCOME_MENU') then
-        Velmora_PopMenu('WELCOME_MENU')
-        startEngine:OnNewGameButtonClick()
-    end
-    if not active(createCharScreen) then return finish('gave up: no character generation') end
-    return 'chargen'
 end
 
 function stages.chargen()
-    if index == 1 then
-        print('ROAD: character generation at step ' .. createCharScreen:GetCurrentStep())
-        cucumber_screenshot()
-    end
-    local button = chargen[index]
-    if not button then return 'world' end
-    if createCharScreen:GetCurrentStep() ~= button[1] then
-        return finish('gave up: at step ' .. createCharScreen:GetCurrentStep() .. ' before button ' .. index)
-    end
-    load(button[2], 'button', 't')()
-    index = index + 1
+    local result = runner.run()
+    if result == 'done' then return 'world' end
+    if result ~= nil then return finish('gave up: ' .. result) end
 end
 
 function stages.world()
@@ -92,6 +55,29 @@ function stages.world()
     startX, startY = x, y
     print(string.format('ROAD: area %s member at %d,%d in %s, %s', cucumber_area(), x, y, tostring(area),
                         viewer and 'a viewer' or 'not a viewer'))
+    cucumber_screenshot()
+    wait = 0
+    return 'script'
+end
+
+-- The glade's script: once its start timer runs out it sets a game variable, which the message
+-- box reports, and floats a text over the hall.
+function stages.script()
+    wait = wait + 1
+    local value = cucumber_global('GLADE_STIRS')
+    local words, placed, left, top, right, bottom = cucumber_overhead()
+    if value == nil or not placed then
+        if wait > 900 then return finish('gave up: the area script set no variable or floated no text') end
+        return
+    end
+    -- The frame after both draws the message box with its line and the text.
+    if stirred == nil then stirred = wait return end
+    if wait < stirred + 2 then return end
+    local last = dialogMessages[#dialogMessages]
+    print(string.format('ROAD: area script GLADE_STIRS %d, message box "%s"', value, last and last.text or ''))
+    local x0, y0 = cucumber_screen_point(left, top)
+    local x1, y1 = cucumber_screen_point(right, bottom)
+    print(string.format('ROAD: overhead text "%s" at %d,%d to %d,%d', words, x0 or -1, y0 or -1, x1 or -1, y1 or -1))
     cucumber_screenshot()
     wait = 0
     startFrame, startTicks = frames, ticks()
@@ -114,9 +100,41 @@ function stages.walk()
         print(string.format('ROAD: time %d frames %d', ticks() - startTicks, frames - startFrame))
         cucumber_screenshot()
         wait = 0
-        return 'pause'
+        return 'door'
     end
     if wait > 900 then return finish(string.format('gave up: the walk stands at %d,%d', x, y)) end
+end
+
+-- The hall's south door: a click inside its closed outline walks the member there and opens it.
+local door, doorX, doorY, settled = 'SampleSouthDoor', 608, 672, 0
+local function doorLine(what)
+    local flags, tiles, closedSolid, openSolid = cucumber_door(door)
+    if flags == nil then return nil end
+    return string.format('ROAD: door %s flags %d tiles %d closed cells %s open cells %s', what, flags, tiles,
+                         closedSolid and 'solid' or 'clear', openSolid and 'solid' or 'clear')
+end
+
+function stages.door()
+    wait = wait + 1
+    if wait == 1 then
+        local line = doorLine('before')
+        if line == nil then return finish('gave up: no door ' .. door) end
+        print(line)
+        if cucumber_click_world(doorX, doorY) == nil then return finish('gave up: the door is outside the view') end
+        return
+    end
+    local _, _, sequence = cucumber_member(0)
+    -- Open with the member standing, three frames running: the door's tiles follow a frame later.
+    if cucumber_door(door) % 2 == 1 and sequence ~= 10 then settled = settled + 1 else settled = 0 end
+    if settled == 3 then
+        print(doorLine('opened'))
+        local x, y = cucumber_screen_point(doorX, doorY)
+        print(string.format('ROAD: door at %d,%d', x or -1, y or -1))
+        cucumber_screenshot()
+        wait = 0
+        return 'pause'
+    end
+    if wait > 900 then return finish('gave up: the door did not open') end
 end
 
 -- Space pauses: over twenty frames no game time passes; Space again and it goes on.

@@ -1,8 +1,10 @@
 // The first road through the engine, played by the real executable in a copy of the sample
 // installation, headless: the harness script beside this file drives it from the start menu
-// through character generation into the sample's start area, walks the party member to a clicked
-// point, pauses and resumes game time and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's
-// own screenshot of each stage must show something and differ from the one before.
+// through character generation into the sample's start area, waits for the area script's line in
+// the message box and its text over the hall, walks the party member to a clicked point, opens
+// the hall's south door with a click on it, pauses and resumes game time and quits through the
+// quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
+// screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -57,6 +59,33 @@ size_t Colours(const SShot& shot) {
     return seen.size();
 }
 
+// The pixels of a rectangle of the shot, clipped to it.
+std::vector<unsigned char> Region(const SShot& shot, int left, int top, int right, int bottom) {
+    std::vector<unsigned char> out;
+    for (int y = std::max(0, top); y < std::min(shot.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shot.width, right); ++x) {
+            const unsigned char* p = &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
+            out.insert(out.end(), p, p + 4);
+        }
+    return out;
+}
+
+// The message box: the action bar's left part along the bottom of the 1024 x 768 screen.
+std::vector<unsigned char> MessageBox(const SShot& shot) {
+    return Region(shot, 12 * shot.width / 1024, shot.height - 56 * shot.height / 768, 768 * shot.width / 1024,
+                  shot.height - 4 * shot.height / 768);
+}
+
+// The pixels of a rectangle of the shot that are plainly green (the text of an allegiance-0 object,
+// 0x008000): no floor, wall, fog or grass pixel is as pure.
+size_t Greens(const SShot& shot, int left, int top, int right, int bottom) {
+    const std::vector<unsigned char> pixels = Region(shot, left, top, right, bottom);
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        if (pixels[i + 1] >= 0x50 && pixels[i] * 2 < pixels[i + 1] && pixels[i + 2] * 2 < pixels[i + 1]) ++count;
+    return count;
+}
+
 bool ReadLine(const std::string& out, const char* prefix, std::string& rest) {
     const size_t at = out.find(prefix);
     if (at == std::string::npos) return false;
@@ -99,6 +128,23 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The sample's start point.
     EXPECT_EQ(x, 608);
     EXPECT_EQ(y, 480);
+    // The glade's script set its variable, and the message box shows the line that reports it.
+    ASSERT_TRUE(ReadLine(out, "ROAD: area script ", line)) << out;
+    EXPECT_EQ(line.rfind("GLADE_STIRS 1, message box \"", 0), 0u) << line;
+    EXPECT_NE(line.find("A breeze stirs the glade."), std::string::npos) << line;
+    // ... and floated its text over the hall, in the view.
+    ASSERT_TRUE(ReadLine(out, "ROAD: overhead text ", line)) << out;
+    char words[64] = {};
+    int textLeft = -1, textTop = -1, textRight = -1, textBottom = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "\"%63[^\"]\" at %d,%d to %d,%d", words, &textLeft, &textTop, &textRight,
+                          &textBottom),
+              5)
+        << line;
+    EXPECT_STREQ(words, "Leaves rustle along the hall.");
+    ASSERT_GE(textLeft, 0) << line;
+    ASSERT_GE(textTop, 0) << line;
+    ASSERT_GT(textRight, textLeft) << line;
+    ASSERT_GT(textBottom, textTop) << line;
     ASSERT_TRUE(ReadLine(out, "ROAD: walked from ", line)) << out;
     int fromX = 0, fromY = 0, toX = 0, toY = 0, clickX = 0, clickY = 0;
     ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d to %d,%d clicking %d,%d", &fromX, &fromY, &toX, &toY, &clickX, &clickY), 6)
@@ -113,6 +159,33 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%d frames %d", &ticks, &frames), 2) << line;
     EXPECT_GT(frames, 0);
     EXPECT_LE(std::abs(ticks - frames / 2), 2) << line;
+    // The door: closed and blocking before the click, open after it with its open cells blocking
+    // instead and its tiles switched.
+    ASSERT_TRUE(ReadLine(out, "ROAD: door before ", line)) << out;
+    int doorFlags = 0, doorTiles = 0;
+    char closedCells[8] = {}, openCells[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "flags %d tiles %d closed cells %7s open cells %7s", &doorFlags,
+                          &doorTiles, closedCells, openCells),
+              4)
+        << line;
+    EXPECT_EQ(doorFlags & 1, 0) << line;
+    EXPECT_STREQ(closedCells, "solid") << line;
+    EXPECT_STREQ(openCells, "clear") << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: door opened ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "flags %d tiles %d closed cells %7s open cells %7s", &doorFlags,
+                          &doorTiles, closedCells, openCells),
+              4)
+        << line;
+    EXPECT_EQ(doorFlags & 1, 1) << line;
+    EXPECT_EQ(doorTiles, 1) << line;
+    EXPECT_STREQ(closedCells, "clear") << line;
+    EXPECT_STREQ(openCells, "solid") << line;
+    int doorX = -1, doorY = -1;
+    ASSERT_TRUE(ReadLine(out, "ROAD: door at ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d", &doorX, &doorY), 2) << line;
+    ASSERT_GE(doorX, 0) << line;
+    ASSERT_GE(doorY, 0) << line;
+
     ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
@@ -132,16 +205,29 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 4u) << folder;
+    ASSERT_EQ(shots.size(), 6u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
-    SShot previous;
+    std::vector<SShot> shot;
     for (const fs::path& path : shots) {
-        const SShot shot = ReadShot(path);
-        ASSERT_GT(shot.width, 0) << path;
-        EXPECT_GT(Colours(shot), 1u) << path << " is blank";
-        EXPECT_NE(shot.pixels, previous.pixels) << path << " shows the stage before it";
-        previous = shot;
+        shot.push_back(ReadShot(path));
+        ASSERT_GT(shot.back().width, 0) << path;
+        EXPECT_GT(Colours(shot.back()), 1u) << path << " is blank";
+        if (shot.size() > 1) {
+            EXPECT_NE(shot.back().pixels, shot[shot.size() - 2].pixels) << path << " shows the stage before it";
+        }
     }
+    // The area script's text is drawn in its colour, the area script runner's green, where the
+    // frame before it had none.
+    EXPECT_EQ(Greens(shot[2], textLeft, textTop, textRight, textBottom), 0u) << shots[2];
+    EXPECT_GT(Greens(shot[3], textLeft, textTop, textRight, textBottom), 10u)
+        << shots[3] << ": no text over the hall";
+    // The area script's line came into the message box, and stayed there through the walk.
+    EXPECT_NE(MessageBox(shot[2]), MessageBox(shot[3])) << shots[3] << ": the message box shows no new line";
+    EXPECT_EQ(MessageBox(shot[3]), MessageBox(shot[4])) << shots[4] << ": the message box changed during the walk";
+    // The door's own pixels changed with it.
+    EXPECT_NE(Region(shot[4], doorX - 6, doorY - 6, doorX + 6, doorY + 6),
+              Region(shot[5], doorX - 6, doorY - 6, doorX + 6, doorY + 6))
+        << shots[5] << ": the door is drawn as before";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real executable in a copy of the sample installation, headless: from the start menu's new
-// game through every step of character generation, as the sample menus' buttons call them, into the
-// world screen.
+// game through every step of character generation, pressed through the sample menus' buttons with
+// the step checked at each press, into the world screen.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,63 +22,20 @@ TEST(ChargenRun, ANewCharacterReachesTheWorldAndTheEngineQuits) {
     std::error_code ec;
     fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    // One button a frame; each names the step it expects the screen to be at first.
-    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", R"lua(
-local frames, started, index = 0, false, 1
-local road = {
-    { 0, "createCharScreen:OnMenuButtonClick()" },
-    { 0, "createCharScreen:OnGenderSelectButtonClick(2)" },
-    { 0, "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()" },
-    { 1, "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()" },
-    { 3, "createCharScreen:OnMenuButtonClick()" },
-    { 3, "createCharScreen:OnRaceSelectButtonClick(2)" },
-    { 3, "createCharScreen:OnDoneButtonClick()" },
-    { 4, "createCharScreen:OnMenuButtonClick()" },
-    { 4, "createCharScreen:OnClassSelectButtonClick(2)" },
-    { 4, "createCharScreen:OnDoneButtonClick()" },
-    { 6, "createCharScreen:OnKitSelectButtonClick(0)" },
-    { 6, "createCharScreen:OnDoneButtonClick()" },
-    { 7, "createCharScreen:OnMenuButtonClick()" },
-    { 7, "createCharScreen:OnAlignmentSelectButtonClick(34) currentChargenAlignment = true" },
-    { 7, "createCharScreen:OnDoneButtonClick()" },
-    { 8, "createCharScreen:OnMenuButtonClick()" },
-    { 8, "createCharScreen:OnAbilityReRollButtonClick()" },
-    { 8, "createCharScreen:OnDoneButtonClick()" },
-    { 9, "createCharScreen:OnMenuButtonClick()" },
-    { 14, "createCharScreen:OnDoneButtonClick()" },
-    { 15, "createCharScreen:OnMenuButtonClick()" },
-    { 15, "createCharScreen:OnDoneButtonClick()" },
-    { 16, "createCharScreen:OnDoneButtonClick()" },
-    { 17, "createCharScreen:OnMenuButtonClick()" },
-    { 17, "charNameEdit = 'Merel' createCharScreen:OnDoneButtonClick()" },
-    { 18, "createCharScreen:AcceptCharacter(-1)" },
-    { 18, "Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)" },
-}
-local function active(screen) return e:GetActiveEngine() == screen end
+    // The shared presses, one a frame, each checking the step the screen is at first.
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
+                                "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+local frames, runner, finished = 0, chargen.newRunner(), false
 function tick_cucumber()
     frames = frames + 1
-    if frames > 600 then print('gave up at button ' .. index) Velmora_ShutdownGame() return end
-    if not started then
-        if active(startEngine) and frames > 3 then
-            startEngine:OnNewGameButtonClick()
-            if not active(createCharScreen) then startEngine:OnNewGameButtonClick() end
-            started = true
-        end
-        return
+    if frames > 20000 then print('gave up at press ' .. runner.index()) Velmora_ShutdownGame() return end
+    if not finished then
+        local result = runner.run()
+        if result == nil then return end
+        if result ~= 'done' then print('gave up: ' .. result) Velmora_ShutdownGame() return end
+        finished = true
     end
-    local button = road[index]
-    if button then
-        if createCharScreen:GetCurrentStep() ~= button[1] then
-            print('at step ' .. createCharScreen:GetCurrentStep() .. ' before button ' .. index)
-            Velmora_ShutdownGame()
-            return
-        end
-        local chunk = load(button[2], 'button', 't')
-        chunk()
-        index = index + 1
-        return
-    end
-    if active(worldScreen) then
+    if e:GetActiveEngine() == worldScreen then
         print('world screen active, chargen state ' .. createCharScreen:GetEngineState())
         Velmora_ShutdownGame()
     end
@@ -96,7 +53,6 @@ end
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_NE(out.find("LPRINT: world screen active, chargen state 0"), std::string::npos) << out;
     EXPECT_EQ(out.find("LPRINT: gave up"), std::string::npos) << out;
-    EXPECT_EQ(out.find("LPRINT: at step"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 }
 

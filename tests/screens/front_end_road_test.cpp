@@ -24,52 +24,27 @@ TEST(FrontEndRoad, TheSampleMenusButtonsMakeACharacterAndStartTheGame) {
     std::error_code ec;
     fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
-    // Each entry waits until its menu is on the stack (and the item can be found), clicks the
-    // item, and lets two frames pass for the click to arrive.
-    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", R"lua(
-local frames, index, pause = 0, 1, 0
-local road = {
-    { 'START', 'startNewGame' }, { 'WELCOME_MENU', 'welcomeGoOn' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_GENDER', 'chargenGenderChoice2' },
-    { 'CHARGEN_GENDER', 'chargenGenderDone' },
-    { 'CHARGEN_PORTRAIT', 'chargenPortraitNext' }, { 'CHARGEN_PORTRAIT', 'chargenPortraitPrevious' },
-    { 'CHARGEN_PORTRAIT', 'chargenPortraitDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_RACE', 'chargenRaceChoice2' }, { 'CHARGEN_RACE', 'chargenRaceDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_CLASS', 'chargenClassChoice2' }, { 'CHARGEN_CLASS', 'chargenClassDone' },
-    { 'CHARGEN_KIT', 'chargenKitChoice1' }, { 'CHARGEN_KIT', 'chargenKitDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_ALIGNMENT', 'chargenAlignmentChoice34' },
-    { 'CHARGEN_ALIGNMENT', 'chargenAlignmentDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_ABILITIES', 'chargenAbilityReroll' },
-    { 'CHARGEN_ABILITIES', 'chargenAbilitiesDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_PROFICIENCIES', 'chargenProficienciesDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARACTER_COLOR', 'chargenColorDone' },
-    { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDefault' }, { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDone' },
-    { 'CHARGEN', 'chargenMenuButton' }, { 'CHARGEN_NAME', 'charNameEditArea' },
-    -- The menus take no typed text into an edit yet: the edit's variable gets the name.
-    { 'CHARGEN_NAME', text = 'Merel' },
-    { 'CHARGEN_NAME', 'chargenNameDone' },
-    { 'CHARGEN', 'chargenAcceptButton' }, { 'CHARGEN_DIFFICULTY', 'chargenDifficulty3' },
-}
+    // The shared presses, each waiting until its menu is on the stack and its item can be found,
+    // then two frames for the click to arrive; the main button's presses report the step.
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
+                                "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+local frames, pause = 0, 0
+local runner = chargen.newRunner(function(press)
+    if press[2] == 'chargenMenuButton' then print('step ' .. createCharScreen:GetCurrentStep()) end
+    if press[2] == 'chargenNameDone' then print('typed ' .. tostring(charNameEdit)) end
+    if press[2] == 'chargenAcceptButton' then print('accepting at ' .. createCharScreen:GetCurrentStep()) end
+end)
+local finished = false
 local reported, asked = false, false
 function tick_cucumber()
     frames = frames + 1
-    if frames > 20000 then print('gave up at button ' .. index) Velmora_ShutdownGame() return end
+    if frames > 20000 then print('gave up at press ' .. runner.index()) Velmora_ShutdownGame() return end
     if pause > 0 then pause = pause - 1 return end
-    local button = road[index]
-    if button then
-        if Velmora_IsMenuOnStack(button[1]) == nil then return end
-        if button.text then
-            charNameEdit = button.text
-        else
-            local item = Velmora_FindUIItemByName(button[2])
-            if item == nil then return end
-            if button[2] == 'chargenMenuButton' then print('step ' .. createCharScreen:GetCurrentStep()) end
-            if button[2] == 'chargenNameDone' then print('typed ' .. tostring(charNameEdit)) end
-            if button[2] == 'chargenAcceptButton' then print('accepting at ' .. createCharScreen:GetCurrentStep()) end
-            Velmora_ClickItem(item)
-        end
-        index, pause = index + 1, 2
-        return
+    if not finished then
+        local result = runner.run()
+        if result == nil then return end
+        if result ~= 'done' then print('gave up: ' .. result) Velmora_ShutdownGame() return end
+        finished = true
     end
     if not reported and e:GetActiveEngine() == worldScreen then
         reported = true

@@ -14,8 +14,10 @@
 #include "core/settings/options_store.h"
 #include "core/types/random.h"
 #include "messages/message_add_trigger.h"
+#include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "script/action_table.h"
+#include "world/overhead_text.h"
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_F(ActionExecutionTest, TheDispatchAnswersByIdAndUnknownIdsChangeNothing) {
 }
 
 TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) {
-    const std::set<int16_t> built = {0, 1, 36, 61, 63, 83, 86, 178, 205, 368, 469};
+    const std::set<int16_t> built = {0, 1, 30, 36, 61, 63, 83, 86, 109, 178, 205, 307, 368, 425, 426, 427, 428, 469};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
@@ -379,6 +381,153 @@ TEST_F(ActionExecutionTest, SetObjectTimerStartsOrRestartsTheTimerOfItsByte) {
         std::vector<std::pair<int, int>> after;
         for (const CScriptTimer& t : object.m_timers) after.emplace_back(t.m_id, t.m_remaining);
         EXPECT_EQ(after, c.after) << c.what;
+    }
+}
+
+// ---- variables ----
+
+TEST_F(ActionExecutionTest, VariableWritesSetTheScopesTableAndTellEveryMachine) {
+    enum class Actor { kPlain, kCreature };
+    enum class Table { kNone, kGlobal, kArea, kLocals };
+    struct Case {
+        const char* what;
+        Actor actor;
+        int16_t id;
+        const char* text;
+        int32_t value;
+        int32_t before;  // the variable's value before, -1 for absent
+        Table table;
+        const char* name;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"set a game variable", Actor::kPlain, 30, "GLOBALCOUNT", 7, -1, Table::kGlobal, "COUNT", 7},
+        {"scope and name upper-cased", Actor::kPlain, 30, "globalcount", 7, 2, Table::kGlobal, "COUNT", 7},
+        {"the actor's area", Actor::kPlain, 30, "MYAREAVISITS", 3, -1, Table::kArea, "VISITS", 3},
+        {"a loaded area by name", Actor::kPlain, 30, "AR0100VISITS", 4, 1, Table::kArea, "VISITS", 4},
+        {"an area not loaded", Actor::kPlain, 30, "AR9999VISITS", 4, -1, Table::kNone, "VISITS", 0},
+        {"locals of a non-creature", Actor::kPlain, 30, "LOCALSSEEN", 1, -1, Table::kNone, "SEEN", 0},
+        {"locals of a creature", Actor::kCreature, 30, "LOCALSSEEN", 1, -1, Table::kLocals, "SEEN", 1},
+        {"no name", Actor::kPlain, 30, "GLOBAL", 1, -1, Table::kNone, "", 0},
+        {"add to an absent variable", Actor::kPlain, 109, "GLOBALCOUNT", 3, -1, Table::kGlobal, "COUNT", 3},
+        {"add to a variable", Actor::kPlain, 109, "GLOBALCOUNT", 3, 5, Table::kGlobal, "COUNT", 8},
+        {"a game variable by its whole name", Actor::kPlain, 307, "glade_stirs", 1, -1, Table::kGlobal,
+         "GLADE_STIRS", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game().m_globalVariables->ClearAll();
+        m_area->m_cVariables.ClearAll();
+        CGameScriptedObject* actor = nullptr;
+        CVariableHash* table = nullptr;
+        if (c.actor == Actor::kCreature) {
+            CGameSprite& creature = Creature(100, 100, 2);
+            if (creature.m_localVariables == nullptr)
+                creature.m_localVariables = std::make_unique<CVariableHash>(32);
+            actor = &creature;
+            if (c.table == Table::kLocals) table = creature.m_localVariables.get();
+        } else {
+            actor = &Plain(100, 100);
+        }
+        if (c.table == Table::kGlobal) table = Game().m_globalVariables.get();
+        if (c.table == Table::kArea) table = &m_area->m_cVariables;
+        if (table != nullptr && c.before >= 0) table->SetInt(c.name, c.before);
+
+        CScriptAction action(c.id, c.value);
+        action.m_text1 = CTextString(c.text);
+        actor->SetCurrentAction(action);
+        EXPECT_EQ(actor->ExecuteAction(), -1);
+        if (table == nullptr) {
+            EXPECT_EQ(Router().GetQueuedCount(), 0) << "nothing written, nothing sent";
+            EXPECT_EQ(Game().m_globalVariables->Find(c.name), nullptr);
+            EXPECT_EQ(m_area->m_cVariables.Find(c.name), nullptr);
+            continue;
+        }
+        ASSERT_NE(table->Find(c.name), nullptr) << "written here at once";
+        EXPECT_EQ(table->Find(c.name)->m_nValue, c.after);
+        // The message carries the value itself: every machine sets it, this one included.
+        EXPECT_EQ(Router().GetQueuedCount(), 1);
+        table->ClearAll();
+        Router().ProcessMessages();
+        ASSERT_NE(table->Find(c.name), nullptr);
+        EXPECT_EQ(table->Find(c.name)->m_nValue, c.after);
+    }
+}
+
+// ---- overhead texts ----
+
+TEST_F(ActionExecutionTest, OverheadTextsStandOnTheTargetOrAtThePointOfTheVisibleArea) {
+    CSteppingObject& actor = Plain(100, 100);
+    auto& target = Put<CStepping<CGameSprite>>(160, 100);
+    target.m_objectSpecifier.m_specific = 51;
+    constexpr int32_t kNone = -2;
+    struct Case {
+        const char* what;
+        int16_t id;
+        uint8_t specific;
+        bool visible;
+        int32_t owner;  // kNone: no text made
+    };
+    const Case cases[] = {
+        {"at the point", 426, 0, true, -1},
+        {"on the target", 425, 51, true, target.m_id},
+        {"a target not found stands at the point", 425, 99, true, -1},
+        {"a pick from a missing list is an empty text", 428, 0, true, -1},
+        {"a pick on the target", 427, 51, true, target.m_id},
+        {"the actor's area not the visible one", 426, 0, false, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (!m_area->m_lOverheadTexts.IsEmpty()) delete static_cast<COverheadText*>(m_area->m_lOverheadTexts.RemoveHead());
+        Game().SetVisibleArea(c.visible ? 0 : 1);
+        CScriptAction action = Action(c.id, 0);
+        action.m_point = CPosition{300, 200};
+        action.m_text1 = CTextString("NOLIST");
+        action.m_targetSpecifier.m_specific = c.specific;
+        actor.SetCurrentAction(action);
+        EXPECT_EQ(actor.ExecuteAction(), -1);
+        if (c.owner == kNone) {
+            EXPECT_TRUE(m_area->m_lOverheadTexts.IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_area->m_lOverheadTexts.GetCount(), 1);
+        const auto* text = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead());
+        EXPECT_TRUE(text->m_ptAnchor.EqualsXY(300, 200));
+        EXPECT_EQ(text->GetOwnerId(), c.owner);
+        EXPECT_EQ(text->GetKind(), 5);
+        EXPECT_EQ(text->m_dwFlags, 0u);
+        EXPECT_EQ(text->m_rgbColor, actor.GetOverheadTextColor());
+        EXPECT_TRUE(text->m_text.IsEmpty()) << "no string table here";
+    }
+    Game().SetVisibleArea(0);
+
+    // A second text of the same owner ends the first at once.
+    for (int i = 0; i < 2; ++i) {
+        actor.SetCurrentAction(Action(426, 0));
+        EXPECT_EQ(actor.ExecuteAction(), -1);
+    }
+    ASSERT_EQ(m_area->m_lOverheadTexts.GetCount(), 2);
+    EXPECT_TRUE(static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead())->IsExpired());
+    EXPECT_FALSE(static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetTail())->IsExpired());
+}
+
+TEST_F(ActionExecutionTest, OverheadTextColoursFollowTheAllegianceUnlessTheObjectHasItsOwn) {
+    struct Case {
+        int32_t own;
+        uint8_t ea;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {-1, 0, 0x008000},   {-1, 64, 0x7FBF20},  {-1, 127, 0xC66473},      {-1, 128, 0xFFFF40},
+        {-1, 200, 0x816FAC}, {-1, 255, 0x2000FF}, {0x123456, 0, 0x123456},
+    };
+    CSteppingObject& object = Plain(100, 100);
+    for (const Case& c : cases) {
+        object.m_overheadTextColor = c.own;
+        object.m_objectSpecifier.m_EA = c.ea;
+        int32_t out = 0;
+        EXPECT_EQ(object.GetOverheadTextColor(&out), c.colour) << int(c.ea) << " own " << c.own;
+        EXPECT_EQ(out, c.own);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "media/sound/sound_mixer.h"
 #include "core/types/text_string_list.h"
 #include "support/loopback_device.h"
+#include "support/wave_capture.h"
 #include "world/overhead_text.h"
 #include "writers/sound_writer.h"
 #include "writers/acm_encoder.h"
@@ -71,7 +72,7 @@ TEST_F(AreaUpdateTest, AStandingClockStopsEveryUpdateButTheCreaturesWhileTextsAn
     CCountingRunner& runner = Add(std::make_unique<CCountingRunner>(), 0, 0, 1);
     plain.m_updateMask = creature.m_updateMask = 0;
     m_area->m_iAreaScript = runner.m_id;
-    auto* text = new COverheadText(CTextString("over"), 20, 0, creature.m_id, 0xFFFFFF, 0, 1);
+    auto* text = new COverheadText(CTextString("over"), 20, 0, -1, 0xFFFFFF, 0, 1);
     text->SetExpiry(0);
     m_area->m_lOverheadTexts.AddTail(text);
     Game().m_worldTimer.m_bActive = 0;
@@ -359,6 +360,47 @@ TEST_F(AreaActivationTest, TheLoopsFollowTheTimeOfDayAndAnEmptyNameStartsNone) {
     m_area->StartDayAmbientLoop();
     EXPECT_FALSE(m_area->m_sndDayAmbient.IsPlaying(false));
     EXPECT_FALSE(m_area->m_sndNightAmbient.IsPlaying(false));
+}
+
+TEST_F(AreaActivationTest, TheLoopsHeardAtTheDeviceAreFullByDayAndHalfAtDuskHalfway) {
+    m_mixer->SetActiveOwner(m_area);
+    const auto rms = [&](double start, double seconds) {
+        const std::string path = InstallPath("heard.wav");
+        EXPECT_TRUE(m_device.Write(path));
+        return test::SoxStat(path, start, seconds).rms;
+    };
+    const auto listen = [&](double seconds) {
+        const double from = m_device.Seconds();
+        m_device.RenderUntil(from + seconds);
+        return from;
+    };
+    // By day the day loop alone, at its full level.
+    Loops("AMBDAY", 100, "AMBNIGHT", 100);
+    m_area->SetUpAmbientForTime(60000, false);
+    const double day = listen(0.5);
+    // Dusk halfway (n = 127), each loop heard alone in turn.
+    Loops("AMBDAY", 100, "", 100);
+    m_area->SetUpAmbientForTime(96750, false);
+    ASSERT_EQ(m_area->m_nDayAmbientLevel, 49);
+    const double duskDay = listen(0.5);
+    Loops("", 100, "AMBNIGHT", 100);
+    m_area->StartNightAmbientLoop();
+    m_area->SetUpAmbientForTime(96750, false);
+    ASSERT_EQ(m_area->m_nNightAmbientLevel, 51);
+    EXPECT_FALSE(m_area->m_sndDayAmbient.IsPlaying(false));
+    const double duskNight = listen(0.5);
+    // Day again with no loops named: nothing plays.
+    Loops("", 100, "", 100);
+    m_area->StartDayAmbientLoop();
+    const double silence = listen(0.3);
+    listen(0.05);
+
+    // The first 0.1 s of each stretch lets the volume change settle.
+    const double full = rms(day + 0.1, 0.4);
+    ASSERT_GT(full, 0.01) << "the day loop is heard";
+    EXPECT_NEAR(rms(duskDay + 0.1, 0.4) / full, 0.5, 0.15);
+    EXPECT_NEAR(rms(duskNight + 0.1, 0.4) / full, 0.5, 0.15);
+    EXPECT_LT(rms(silence + 0.1, 0.2), full * 0.02);
 }
 
 TEST_F(AreaActivationTest, TheNightSongStartsWhenTheDuskReachesExactlyHalf) {

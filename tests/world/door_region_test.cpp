@@ -305,6 +305,18 @@ TEST_F(DoorTest, IsOverByCursorStateAndKind) {
     EXPECT_FALSE(door.IsOver(inside));
 }
 
+// A press picks a door by its box of the current state, however far its position: the closed
+// door stands at its closed anchor, out of the pick radius of a point inside its outline.
+TEST_F(DoorTest, APressPicksTheDoorByItsBox) {
+    CGameSprite& member = Member(0, 175, 60);
+    Game().m_selectedGroup.InsertSorted(member.m_id);
+    CGameDoor& door = MakeDoor(DoorRecordWriter(0));
+    door.m_pos = CPosition{174, 140};  // a passable cell below the doorway
+    EXPECT_EQ(m_area->PickObjectNear(CPosition{165, 113}, 8), door.m_id);
+    // Outside the box by more than the radius: not picked.
+    EXPECT_EQ(m_area->PickObjectNear(CPosition{165, 100}, 8), -1);
+}
+
 TEST_F(DoorTest, TheGroupOrderQueuesTheWalkAheadOfTheOpening) {
     CGameSprite& near = Member(0, 175, 80);
     CGameSprite& far = Member(1, 400, 400);

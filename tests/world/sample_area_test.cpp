@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,9 +14,11 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/image/cell_animation.h"
 #include "resources/image/resource_bitmap.h"
 #include "resources/image/resource_tiles.h"
 #include "resources/resource_types.h"
+#include "resources/text/text_table.h"
 #include "screens/screen_world.h"
 #include "support/temp_dir.h"
 #include "world/area_file.h"
@@ -128,6 +131,26 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(SampleInstallationTest, TheDaySongIsListedAndThePickMarkersHaveSixSequences) {
+    CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
+    ASSERT_NE(resource, nullptr);
+    CAreaFile area;
+    ASSERT_TRUE(ReadAreaFile(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), "SAMPLE.ARE", area));
+    CTextTable songs;
+    songs.Load("SongList");
+    const int day = area.m_songs.m_songs[0];
+    ASSERT_GE(day, 0);
+    EXPECT_STREQ(songs.GetAtIndex(1, day).c_str(), "day.mus");
+    EXPECT_TRUE(std::filesystem::exists("music/day.mus"));
+    EXPECT_TRUE(std::filesystem::exists("music/dy/dyone.acm"));
+    EXPECT_TRUE(std::filesystem::exists("music/dy/dytwo.acm"));
+
+    CCellAnimation* pick = Demanded<CCellAnimation>("WMPICKL", 1000);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(pick->Layout().CycleCount(), 6);
+    for (int sequence = 0; sequence < 6; ++sequence) EXPECT_NE(pick->GetFrame(sequence, 0), nullptr) << sequence;
+}
 
 TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
     CVelGame& game = *m_app->GetGame();

@@ -1,6 +1,7 @@
 // The sample installation's area script run by an area script runner, tick by tick with the clock
 // running, as a loaded area runs it: the start response between its two 86 actions, the wait one
-// step a tick, the timer it sets firing, and the pass that answers the timer.
+// step a tick, the timer it sets firing, and the pass that answers the timer and sets the game
+// variable.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,10 +16,13 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
+#include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
 #include "screens/screen_world.h"
 #include "script/compiled_script.h"
 #include "script/script_runner.h"
 #include "world/game_area.h"
+#include "world/overhead_text.h"
 
 namespace {
 
@@ -31,6 +35,8 @@ struct STick {
     int32_t hold;                             // m_noScripts1
     int16_t block, slot;                      // the response last queued
     std::string line;
+    int32_t stirs = -1;  // the game variable the answer sets, -1 while absent
+    int texts = 0;  // the area's timed texts
 };
 
 STick Observe(int tick, const CGameScriptedObject& runner) {
@@ -100,6 +106,7 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     m_area->UpdateObjectLists();
     ASSERT_NE(m_runner->GetListNode(), nullptr);
 
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
     EngineSeed(11);
     std::vector<STick> trace;
     std::string text;
@@ -107,6 +114,11 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
         m_runner->ProcessScripts();
         m_app->GetMessageRouter().ProcessMessages();
         trace.push_back(Observe(tick, *m_runner));
+        const CVariableRecord* stirs = m_app->GetGame()->m_globalVariables->Find("GLADE_STIRS");
+        trace.back().stirs = stirs != nullptr ? stirs->m_nValue : -1;
+        trace.back().texts = m_area->m_lOverheadTexts.GetCount();
+        trace.back().line += " stirs " + std::to_string(trace.back().stirs) + " texts " +
+                             std::to_string(trace.back().texts);
         text += trace.back().line + "\n";
     }
     SCOPED_TRACE(text);
@@ -162,6 +174,18 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     EXPECT_EQ(answer.queue, (std::vector<int>{86}));
     EXPECT_EQ(at(answered + 1).hold, 1);
     EXPECT_NE(at(answered + 1).value, answer.value) << "the answer's wait steps on the next tick";
+    // The answer sets the game variable the message box reports, before its wait.
+    EXPECT_EQ(at(answered - 1).stirs, -1);
+    EXPECT_EQ(answer.stirs, 1);
+    // ... and floats its line over the middle of the hall, owned by nobody, in its green.
+    EXPECT_EQ(at(answered - 1).texts, 0);
+    EXPECT_EQ(answer.texts, 1);
+    ASSERT_FALSE(m_area->m_lOverheadTexts.IsEmpty());
+    const auto* floated = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead());
+    EXPECT_STREQ(floated->m_text.c_str(), "Leaves rustle along the hall.");
+    EXPECT_TRUE(floated->m_ptAnchor.EqualsXY(608, 420));
+    EXPECT_EQ(floated->GetOwnerId(), -1);
+    EXPECT_EQ(floated->m_rgbColor, 0x008000u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "writers/image_writers.h"
+
 namespace {
 
 // Hue (degrees), value 0..1 -> red, green, blue bytes at full saturation.
@@ -102,4 +104,36 @@ std::vector<uint8_t> MakeAttackRoundSchedule(int attacks, int width) {
             for (int s = 0; s < 4; ++s) row[start + 1 + s] = kSteps[s];
         }
     return pixels;
+}
+
+uint32_t PickMarkerColour(int sequence) {
+    constexpr uint32_t kColours[6] = {0x008000, 0x2000FF, 0x40FFFF, 0x00FA00, 0xFFFFFF, 0x00A0FF};
+    return kColours[std::clamp(sequence, 0, 5)];
+}
+
+std::vector<uint8_t> MakePickMarkerCell(int rx, int ry) {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    // Entry 0, the compressed colour, stays transparent.
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t c = PickMarkerColour(k);
+        uint8_t* e = &s.m_palette[size_t(k + 1) * 4];
+        e[0] = uint8_t(c >> 16), e[1] = uint8_t(c >> 8), e[2] = uint8_t(c);
+    }
+    const int w = std::max(1, 2 * rx), h = std::max(1, 2 * ry);
+    for (int k = 0; k < 6; ++k) {
+        CCellFrameSource f;
+        f.m_nWidth = uint16_t(w);
+        f.m_nHeight = uint16_t(h);
+        f.m_pixels.assign(size_t(w) * size_t(h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
+                const double d = dx * dx + dy * dy;
+                if (d <= 1.0 && d >= 0.55) f.m_pixels[size_t(y * w + x)] = uint8_t(k + 1);
+            }
+        s.m_frames.push_back(f);
+        s.m_cycles.push_back({uint16_t(k)});
+    }
+    return WriteCellAnimation(s);
 }

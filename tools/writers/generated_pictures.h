@@ -26,3 +26,10 @@ std::vector<uint8_t> MakeCombatRoundSchedule(int attacks, int width);
 // and starts later the slower the row (v x (width / n - 5) / 10 ticks): its start code 10 + k,
 // the wind-up 6, inside the strike 7, the strike 9, after it 8; 0 elsewhere.
 std::vector<uint8_t> MakeAttackRoundSchedule(int attacks, int width);
+// The mode-3 pick markers: six sequences of one frame each, an elliptic ring of radii rx and ry
+// (frame 2 rx x 2 ry, its centre at the top-left so that it draws from the given corner), in the
+// colours of the six marker states: 0 green 0x8000, 1 red, 2 yellow, 3 bright green, 4 white,
+// 5 amber. The ring's palette index is sequence + 1.
+std::vector<uint8_t> MakePickMarkerCell(int rx, int ry);
+// The colour (0x00BBGGRR) of a pick-marker sequence.
+uint32_t PickMarkerColour(int sequence);

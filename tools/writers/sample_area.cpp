@@ -11,8 +11,8 @@
 namespace SampleArea {
 
 // The hall: walls on rows 3 and 10 and columns 4 and 15, doors at (9, 10) and (15, 6).
-constexpr int kHallLeft = 4, kHallRight = 15, kHallTop = 3, kHallBottom = 10;
-constexpr int kSouthDoorColumn = 9, kEastDoorRow = 6;
+constexpr int kHallLeft = 4, kHallRight = 15, kHallTop = 3, kHallBottom = kHallBottomRow;
+constexpr int kEastDoorRow = 6;
 
 ETile TileAt(int column, int row) {
     const bool insideHall = column >= kHallLeft && column <= kHallRight && row >= kHallTop && row <= kHallBottom;
@@ -20,6 +20,7 @@ ETile TileAt(int column, int row) {
         if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow))
             return kDoorOpen;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
+        if (column == kChestColumn && row == kChestRow) return kChest;
         return kFloor;
     }
     if (column >= 1 && column <= 4 && row >= 12 && row <= 14) return kWater0;
@@ -32,6 +33,7 @@ uint8_t TerrainClassOf(ETile tile) {
     switch (tile) {
     case kWall: return kClassWall;
     case kFloor:
+    case kChest:
     case kDoorOpen:
     case kDoorClosed: return kClassFloor;  // doors block through their cells, not the terrain
     case kPath: return kClassPath;
@@ -69,7 +71,7 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b) {
 std::vector<uint8_t> MakeTile(ETile tile) {
     static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
         {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, {{160, 160, 150}}, {{110, 100, 95}},
-        {{120, 80, 40}}, {{100, 60, 30}}, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}},
+        {{120, 80, 40}}, {{100, 60, 30}}, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}}, {{150, 100, 50}},
     }};
     const auto& c = kColours[tile];
     std::vector<uint8_t> pixels(64 * 64);
@@ -80,7 +82,8 @@ std::vector<uint8_t> MakeTile(ETile tile) {
             if (tile == kGrassFlowers && Noise(x / 4, y / 4, 99) % 23 == 0) v = 255;
             if (tile == kDoorClosed && x > 4 && x < 60) v = (x % 12 == 0) ? 120 : 210;         // planks
             if (tile == kDoorOpen && x < 8) v = 210;                                           // the leaf, swung open
-            if (tile >= kWater0 && (x + y * 2 + (tile - kWater0) * 8) % 24 < 3) v = 250;        // ripples
+            if (tile == kChest && x > 16 && x < 48 && y > 24 && y < 48) v = (y == 32) ? 100 : 240;  // the box, its lid
+            if (tile >= kWater0 && tile <= kWater2 && (x + y * 2 + (tile - kWater0) * 8) % 24 < 3) v = 250;        // ripples
             pixels[y * 64 + x] = uint8_t(v);
         }
     return MakePaletteTile(ShadedPalette(c[0], c[1], c[2]), pixels);
@@ -141,12 +144,12 @@ std::vector<uint8_t> TileMap() {
     STileMapDoorSource south;
     south.m_name = "DOORS1";
     south.m_tileCells = {uint16_t(Cell(kSouthDoorColumn, kHallBottom))};
-    south.m_open = {Box(576, 640, 583, 703)};
+    south.m_open = {Box(576, 588, 583, 635)};  // the leaf swings into the hall
     south.m_closed = {Box(576, 640, 639, 703)};
     STileMapDoorSource east;
     east.m_name = "DOORE1";
     east.m_tileCells = {uint16_t(Cell(kHallRight, kEastDoorRow))};
-    east.m_open = {Box(960, 384, 1023, 391)};
+    east.m_open = {Box(900, 384, 955, 391)};
     east.m_closed = {Box(960, 384, 1023, 447)};
     s.m_doors = {south, east};
     return WriteTileMap(s);
@@ -166,7 +169,7 @@ std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uin
 std::vector<uint8_t> LightMap() {
     std::vector<uint8_t> p(80 * 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 80; ++x) p[y * 80 + x] = TileAt(x / 4, y / 4) == kFloor ? 150 : 230;
+        for (int x = 0; x < 80; ++x) p[y * 80 + x] = TileAt(x / 4, y / 4) == kFloor || TileAt(x / 4, y / 4) == kChest ? 150 : 230;
     return GreyBitmap(80, 64, p);
 }
 
@@ -201,6 +204,13 @@ std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom) {
             {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
 }
 
+CStoredItemRecord StoredItem(const char* name, uint16_t uses) {
+    CStoredItemRecord item;
+    item.m_name = CResourceName(name);
+    item.m_nUsage[0] = uses;
+    return item;
+}
+
 std::vector<uint8_t> AreaFile() {
     CAreaBuilder b("SAMPLE");
     CAreaFile& a = b.Area();
@@ -208,6 +218,8 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_block[0x4A - 8] = 10;             // rain
     a.m_header.m_restMovieDay = CResourceName("SAMPLERD");
     a.m_header.m_restMovieNight = CResourceName("SAMPLERN");
+    // The glade's own script, compiled from sample/ai.
+    a.m_header.m_areaScript = CResourceName("VMGLADE");
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
     b.SetSongs(songs, "SMPDAYAM", 80, "SMPNGTAM", 60);
     b.AddEntrance("Entry1", 608, 960, 8);
@@ -228,18 +240,34 @@ std::vector<uint8_t> AreaFile() {
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
-    // The south door starts closed, the east door open; the cells block while closed.
-    SAreaDoor& south = b.AddDoor("SampleSouthDoor", "DOORS1", 0, Outline(576, 640, 583, 703),
-                                 Outline(576, 640, 639, 703), CellsOf(576, 640, 583, 703), CellsOf(576, 640, 639, 703));
-    south.m_record.SetField(0x90, 2, 608), south.m_record.SetField(0x92, 2, 730);  // access points
-    south.m_record.SetField(0x94, 2, 608), south.m_record.SetField(0x96, 2, 610);
-    SAreaDoor& east = b.AddDoor("SampleEastDoor", "DOORE1", 1, Outline(960, 384, 1023, 391),
-                                Outline(960, 384, 1023, 447), CellsOf(960, 384, 1023, 391), CellsOf(960, 384, 1023, 443));
-    east.m_record.SetField(0x90, 2, 1050), east.m_record.SetField(0x92, 2, 416);
-    east.m_record.SetField(0x94, 2, 930), east.m_record.SetField(0x96, 2, 416);
+    // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
+    // own, and switches the travel region beyond it off while closed; the east door is locked and
+    // no key opens it, and it plays the default door sounds.
+    // The leaves swing into the hall, onto cells the closed door leaves free; the closed cells stop
+    // above the row of the closed box's bottom edge, where the door stands while closed.
+    SAreaDoor& south = b.AddDoor("SampleSouthDoor", "DOORS1", 0, Outline(576, 588, 583, 635),
+                                 Outline(576, 640, 639, 703), CellsOf(576, 588, 583, 635), CellsOf(576, 640, 639, 695));
+    south.m_record.SetField(CDoorRecord::kAccess1Offset, 2, kAccessOutsideX);
+    south.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, kAccessOutsideY);
+    south.m_record.SetField(CDoorRecord::kAccess2Offset, 2, kAccessInsideX);
+    south.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, kAccessInsideY);
+    south.m_record.SetText(CDoorRecord::kOpenSoundOffset, 8, kDoorOpenSound);
+    south.m_record.SetText(CDoorRecord::kCloseSoundOffset, 8, kDoorCloseSound);
+    south.m_record.SetText(CDoorRecord::kLinkedRegionOffset, CDoorRecord::kLinkedRegionSize, "SampleSouthExit");
+    SAreaDoor& east = b.AddDoor("SampleEastDoor", "DOORE1", 0x0002, Outline(900, 384, 955, 391),
+                                Outline(960, 384, 1023, 447), CellsOf(900, 384, 955, 391), CellsOf(960, 384, 1023, 443));
+    east.m_record.SetField(CDoorRecord::kAccess1Offset, 2, 1050), east.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, 416);
+    east.m_record.SetField(CDoorRecord::kAccess2Offset, 2, 930), east.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, 416);
 
-    b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", "Entry2");
-    b.AddRegion("SampleHallMiddle", 0, Outline(448, 384, 767, 511));
+    // Off while its door is closed, as a saved area keeps it.
+    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", "Entry2");
+    exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800);
+    // Across the hall between the start point and the south door.
+    b.AddRegion("SampleHallMiddle", 0, Outline(448, 528, 767, 575));
+    // The chest on its tile: two items and a table of three more.
+    constexpr int chestX = kChestColumn * 64 + 32, chestY = kChestRow * 64 + 48;
+    b.AddContainer("SampleChest", 2, chestX, chestY, Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),
+                   {StoredItem("MANTLE01", 1), StoredItem("TONIC01", 2), StoredItem("T2CHEST", 0)});
     return b.Write();
 }
 

@@ -4,8 +4,9 @@
 #include <vector>
 
 // The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
-// south and east), a path and a pond whose water is animated on overlay 1. Its maps share the
-// stem "SAMPLE"; the tile set and the tile map carry the stem itself.
+// south and east, both closed, the east one locked without a key; a chest inside), a path and a
+// pond whose water is animated on overlay 1. Its maps share the stem "SAMPLE"; the tile set and
+// the tile map carry the stem itself.
 namespace SampleArea {
 inline constexpr int kColumns = 20;
 inline constexpr int kRows = 16;
@@ -14,13 +15,22 @@ inline constexpr int kSearchRows = (kRows * 64 + 11) / 12;        // 86
 // The visibility map: area size / 32 + 1 cells each way.
 inline constexpr int kSightColumns = kColumns * 64 / 32 + 1;      // 41
 inline constexpr int kSightRows = kRows * 64 / 32 + 1;            // 33
-// The explored cells: every row from this one on.
-inline constexpr int kFirstExploredRow = kSightRows / 2;           // 16
+// The explored cells: every row from this one on (the meadow's far south; the ground just beyond
+// the south door stays unexplored until the door opens).
+inline constexpr int kFirstExploredRow = 28;
 inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
 // Tiles of the set.
-enum ETile : uint16_t { kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kTileCount };
+enum ETile : uint16_t { kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kChest, kTileCount };
 // Terrain classes of the search map.
 inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClassPath = 5, kClassWater = 8;
+
+// The hall's south door (closed, unlocked, its own sounds, linked to the travel region beyond), its
+// access points outside and inside, and the chest's tile.
+inline constexpr int kSouthDoorColumn = 9, kHallBottomRow = 10;
+inline constexpr int kAccessOutsideX = 608, kAccessOutsideY = 730, kAccessInsideX = 608, kAccessInsideY = 610;
+inline constexpr int kChestColumn = 6, kChestRow = 5;
+inline constexpr const char* kDoorOpenSound = "SMDOORO";
+inline constexpr const char* kDoorCloseSound = "SMDOORC";
 
 // The tile at a cell of the base overlay.
 ETile TileAt(int column, int row);

@@ -1,6 +1,7 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
-// screenshot at the end of the frame, the visible area and the party's positions read back, and a
-// left click on a point of the world. Registered only in the test mode.
+// screenshot at the end of the frame, the visible area, the party's positions, the game
+// variables, doors, sight and timed texts read back, and a left click on a point of the world.
+// Registered only in the test mode.
 #include "core/app/game_main.h"
 
 extern "C" {
@@ -12,8 +13,15 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
+#include "resources/resource_types.h"
+#include "resources/tile_map_layout.h"
+#include "resources/variable_hash.h"
 #include "ui/script_arguments.h"
 #include "world/game_area.h"
+#include "world/game_door.h"
+#include "world/game_trigger.h"
+#include "world/overhead_text.h"
+#include "world/path_grid.h"
 #include "world/sight_map.h"
 #include "world/velmora.h"
 
@@ -74,11 +82,138 @@ int HarnessClickWorld(lua_State* L) {
     return 2;
 }
 
+// cucumber_global(name): the value of the game variable of that name, nil without a game or the
+// variable.
+int HarnessGlobal(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CVelGame* game = HarnessGame();
+    if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    const CVariableRecord* record = game->m_globalVariables->Find(name);
+    if (record == nullptr) return 0;
+    lua_pushinteger(L, record->m_nValue);
+    return 1;
+}
+
+// The named object of the visible area, of the kind asked for; null when there is none.
+CGameEntity* NamedObject(CGameArea* area, const char* name, uint8_t kind) {
+    if (area == nullptr) return nullptr;
+    const CVariableRecord* record = area->m_cObjectNames.Find(name);
+    CGameEntity* object = record != nullptr ? FindObjectById(record->m_nValue) : nullptr;
+    return object != nullptr && object->GetObjectType() == kind ? object : nullptr;
+}
+
+// Whether any of the cells carries the search map's solid bit.
+bool AnySolid(CGameArea* area, const std::vector<CPosition>& cells) {
+    for (const CPosition& cell : cells) {
+        const uint8_t* flags = area->m_cSearchMap.GetFlags(cell);
+        if (flags != nullptr && (*flags & CPathGrid::kSolid) != 0) return true;
+    }
+    return false;
+}
+
+// cucumber_door(name): the door's flags, the state of its tile cells in the tile map (1 open, 2
+// closed, 0 unknown), whether a closed cell and whether an open cell is solid, and the flags of
+// its linked region (nil without one); nothing when the visible area has no such door.
+int HarnessDoor(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CGameArea* area = VisibleArea();
+    auto* door = static_cast<CGameDoor*>(NamedObject(area, name, ObjectKind::kDoor));
+    if (door == nullptr) return 0;
+    int tileState = 0;
+    STileMapDoor group;
+    int tableBytes = 0;
+    const CResourceTileMap* map = area->m_pTileMap;
+    const uint8_t* cells = map != nullptr ? map->GetDoorTileCells(&tableBytes) : nullptr;
+    if (cells != nullptr && door->m_tileGroup.m_nGroupIndex >= 0 && map->GetDoorRecord(door->m_tileGroup.m_nGroupIndex, group) &&
+        group.m_nCellCount > 0 && (uint64_t(group.m_nFirstCell) + 1) * 2 <= uint64_t(tableBytes)) {
+        const size_t slot = size_t(group.m_nFirstCell) * 2;
+        STileMapEntry entry;
+        if (map->GetTileEntryRecord(0, cells[slot] | (cells[slot + 1] << 8), entry)) tileState = entry.m_nState;
+    }
+    lua_pushinteger(L, lua_Integer(door->m_dwFlags));
+    lua_pushinteger(L, tileState);
+    lua_pushboolean(L, AnySolid(area, door->m_closedCells));
+    lua_pushboolean(L, AnySolid(area, door->m_openCells));
+    auto* region = static_cast<CGameTrigger*>(
+        door->m_sLinkedRegion.empty() ? nullptr : NamedObject(area, door->m_sLinkedRegion.c_str(), ObjectKind::kTrigger));
+    if (region == nullptr) return 4;
+    lua_pushinteger(L, lua_Integer(region->m_dwFlags));
+    return 5;
+}
+
+// cucumber_sight(x, y, slot): whether the visibility cell of the world point is explored, and
+// whether the party member of that portrait slot sees it now.
+int HarnessSight(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2)), slot = int(luaL_checkinteger(L, 3));
+    CGameArea* area = VisibleArea();
+    CVelGame* game = HarnessGame();
+    if (area == nullptr || game == nullptr) return 0;
+    CSightMap& sight = area->m_cSightMap;
+    const int32_t cell = sight.GetCellIndex(CPosition{x, y});
+    const int32_t id = game->GetCharacterIdBySlot(slot);
+    bool seen = false;
+    for (int n = 0; n < CSightMap::kViewerSlots && cell >= 0; ++n)
+        if (sight.GetViewerId(n) == id && id != -1) seen = (sight.m_pCells[size_t(cell)] & (1u << n)) != 0;
+    lua_pushboolean(L, sight.IsCellExplored(cell));
+    lua_pushboolean(L, seen);
+    return 2;
+}
+
+// cucumber_last_region(slot): the name of the region the party member of that portrait slot
+// entered last and still stands in; nothing when none.
+int HarnessLastRegion(lua_State* L) {
+    CVelGame* game = HarnessGame();
+    const int slot = int(luaL_checkinteger(L, 1));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || member->m_nLastRegionId == -1) return 0;
+    CGameEntity* object = FindObjectById(member->m_nLastRegionId);
+    if (object == nullptr || object->GetObjectType() != ObjectKind::kTrigger) return 0;
+    lua_pushstring(L, static_cast<CGameTrigger*>(object)->m_sName.c_str());
+    return 1;
+}
+
+// cucumber_screen_point(x, y): the window pixel of a world point of the visible area, as the
+// engine's screenshots hold it; nothing when the point is outside the view.
+int HarnessScreenPoint(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
+    if (screen.x < 0 || screen.y < 0) return 0;
+    if (const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
+        display->LogicalToWindow(screen.x, screen.y);
+    lua_pushinteger(L, screen.x);
+    lua_pushinteger(L, screen.y);
+    return 2;
+}
+
+// cucumber_overhead(): the newest timed text of the visible area: its words, whether it has taken
+// its place, and its raised box in world pixels (left, top, right, bottom); nothing when none.
+int HarnessOverhead(lua_State* L) {
+    CGameArea* area = VisibleArea();
+    if (area == nullptr || area->m_lOverheadTexts.IsEmpty()) return 0;
+    const auto* text = static_cast<const COverheadText*>(area->m_lOverheadTexts.GetTail());
+    lua_pushstring(L, text->m_text.c_str());
+    lua_pushboolean(L, text->m_bPlaced != 0);
+    const CRectangle box = text->GetRaisedRect();
+    lua_pushinteger(L, box.left);
+    lua_pushinteger(L, box.top);
+    lua_pushinteger(L, box.right);
+    lua_pushinteger(L, box.bottom);
+    return 6;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},
+    {"cucumber_global", HarnessGlobal},
+    {"cucumber_door", HarnessDoor},
+    {"cucumber_sight", HarnessSight},
+    {"cucumber_last_region", HarnessLastRegion},
+    {"cucumber_screen_point", HarnessScreenPoint},
+    {"cucumber_overhead", HarnessOverhead},
 };
 
 }  // namespace

@@ -2,10 +2,14 @@
 // the guard's walk back.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "rules/item_instance.h"
 #include "sprite_fixture.h"
 #include "world/path_search_request.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -16,6 +20,26 @@ protected:
     int16_t Step(CGameSprite& c, const CScriptAction& action) {
         c.SetCurrentAction(action);
         return c.ExecuteAction();
+    }
+    // A melee weapon of range 1 in the first weapon slot, selected.
+    void Arm(CGameSprite& c) {
+        SItemFile item;
+        item.m_header.m_nItemType = 20;
+        CItemAbility melee;
+        melee.m_nType = 1;
+        melee.m_nRange = 1;
+        melee.m_nDiceThrown = 1;
+        melee.m_nDiceSides = 4;
+        item.m_abilities = {melee};
+        const std::vector<uint8_t> bytes = WriteItemFile(item);
+        Install("override/GUARDSWD.itm", std::string(bytes.begin(), bytes.end()));
+        dimmInit();
+        auto weapon = std::make_unique<CItemInstance>();
+        weapon->ConstructFromRecord(CResourceName("GUARDSWD"), 1, 1, 1, 0, 0);
+        constexpr int kSlot = 3;
+        c.m_inventory[kSlot] = std::move(weapon);
+        c.m_inventory.m_selectedWeaponSlot = kSlot;
+        c.m_inventory.m_selectedAbility = 0;
     }
 };
 
@@ -91,6 +115,7 @@ TEST_F(MoveActionsTest, AWalkToACellItCannotStandOnFailsAndTheCountedWalkTurnsIn
 
 TEST_F(MoveActionsTest, TheGuardWalksBackWhenFartherThanItsRadiusAndHoldsNearItsPoint) {
     CTracedSprite& c = Traced(100, 100);
+    Arm(c);
     struct Case {
         int x, y;  // the guarded point
         int32_t value;
@@ -112,6 +137,36 @@ TEST_F(MoveActionsTest, TheGuardWalksBackWhenFartherThanItsRadiusAndHoldsNearIts
         EXPECT_EQ(Step(c, guard), k.result);
         EXPECT_EQ(Ids(c), k.queue);
         if (!k.queue.empty()) EXPECT_TRUE(c.GetActionQueue().front().m_point.EqualsXY(k.x, k.y));
+    }
+}
+
+TEST_F(MoveActionsTest, TheGuardHoldsUnarmedAndFightsOnlyAnEnemyWithinItsReachAndRadius) {
+    CTracedSprite& c = Traced(100, 100);
+    c.m_objectSpecifier.m_EA = 2;
+    CScriptAction guard = Walk(27, 300, 100);
+    guard.m_parameter1 = 96;
+    EXPECT_EQ(Step(c, guard), 1) << "nothing to fight with: it holds, even far from its point";
+    EXPECT_TRUE(Ids(c).empty());
+
+    Arm(c);
+    CTracedSprite& enemy = Traced(132, 100);
+    enemy.m_objectSpecifier.m_EA = 255;
+    struct Case {
+        int x;  // of the enemy; the guard stands on its point (100, 100) with radius 6
+        bool swings;
+    };
+    // Without an animation the personal space counts 1: reach 1 + 0 = 1 cell. 2 cells swings
+    // (within (1 + 1)^2), 12 holds (beyond 1 + 6 + 1), 6 walks towards it; neither walks back.
+    for (const Case k : {Case{132, true}, Case{292, false}, Case{196, false}}) {
+        SCOPED_TRACE(k.x);
+        c.ClearAllActions();
+        c.m_nAttackRoundTick = -2;
+        enemy.m_pos = CPosition{k.x, 100};
+        guard.m_point = CPosition{100, 100};
+        const int16_t result = Step(c, guard);
+        EXPECT_TRUE(Ids(c).empty());
+        EXPECT_EQ(c.m_nAttackRoundTick != -2, k.swings) << "a round starts with the swing";
+        if (!k.swings) EXPECT_EQ(result, 1);
     }
 }
 

@@ -1,0 +1,284 @@
+// The door of the sample's start area clicked through the real executable, headless: a new game
+// puts the party member in the hall, away from the south door; a press and release over the
+// closed door's outline, posted into SDL's event queue as a player's click, walks the member to
+// the door's inner access point through the hall's proximity region and opens the door. The
+// door's tiles, search-map cells, linked travel region and the party's sight are read back each
+// way, and the engine's own screenshots show the fog lifting beyond the doorway. A second click
+// closes it all back; with the member standing in the doorway a close does nothing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "support/mesa_modules.h"
+#include "support/temp_dir.h"
+#include "writers/sample_area.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The harness: character generation through the sample menus' buttons (the presses every harness
+// shares), then the door. Each stage prints a "DOOR:" line the test reads.
+const std::string kHarness = "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
+                             "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+local frames, stage, wait = 0, 'start', 0
+local entries, inRegion = 0, false
+local runner = chargen.newRunner()
+local door = 'SampleSouthDoor'
+local closedX, closedY = 608, 672   -- inside the closed outline, not the open one
+local leafX, leafY = 579, 610       -- on the open leaf, inside the hall
+local beyondX, beyondY = 608, 800   -- the meadow south of the doorway
+local function finish(text)
+    print('DOOR: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function report(what)
+    local flags, tiles, closedSolid, openSolid, region = cucumber_door(door)
+    local explored, seen = cucumber_sight(beyondX, beyondY, 0)
+    local x, y = cucumber_member(0)
+    print(string.format('DOOR: %s flags %d tiles %d closed %s open %s region %d beyond %s %s member %d,%d',
+                        what, flags, tiles, tostring(closedSolid), tostring(openSolid), region or -1,
+                        tostring(explored), tostring(seen), x, y))
+end
+local function isOpen() return (cucumber_door(door) % 2) == 1 end
+local function still()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+-- Counts the member's entries into the hall's proximity region.
+local function trackRegion()
+    local region = cucumber_last_region(0)
+    local now = region == 'SampleHallMiddle'
+    if now and not inRegion then entries = entries + 1 end
+    inRegion = now
+end
+local stages = {}
+function stages.start()
+    if e:GetActiveEngine() == startEngine and frames > 3 then return 'chargen' end
+end
+function stages.chargen()
+    local result = runner.run()
+    if result == 'done' then return 'world' end
+    if result ~= nil then return finish('gave up: ' .. result) end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    report('start')
+    print('DOOR: shot closed')
+    cucumber_screenshot()
+    local sx, sy = cucumber_screen_point(beyondX, beyondY)
+    local dx, dy = cucumber_screen_point(closedX, closedY)
+    print(string.format('DOOR: beyond at %d,%d door at %d,%d', sx or -1, sy or -1, dx or -1, dy or -1))
+    wait = 0
+    return 'open'
+end
+-- Clicks once, then waits until the door is in the state and the member stands, three frames
+-- running (the render applies the tiles in the frame after).
+local settled = 0
+local function clickAndWait(x, y, wantOpen, name, nextStage)
+    wait = wait + 1
+    trackRegion()
+    if wait == 2 and cucumber_click_world(x, y) == nil then return finish('gave up: ' .. name .. ' click outside the view') end
+    if wait > 2 then
+        if isOpen() == wantOpen and still() then settled = settled + 1 else settled = 0 end
+        if settled == 3 then
+            report(name)
+            wait, settled = 0, 0
+            return nextStage
+        end
+    end
+    if wait > 900 then return finish('gave up: the door never ' .. name) end
+end
+function stages.open()
+    local n = clickAndWait(closedX, closedY, true, 'opened', 'shotOpen')
+    if n then print('DOOR: region entries ' .. entries) end
+    return n
+end
+function stages.shotOpen()
+    wait = wait + 1
+    if wait == 1 then print('DOOR: shot open') cucumber_screenshot() end
+    if wait == 3 then wait = 0 return 'close' end
+end
+function stages.close() return clickAndWait(leafX, leafY, false, 'closed', 'reopen') end
+function stages.reopen() return clickAndWait(closedX, closedY, true, 'reopened', 'intoDoorway') end
+-- A ground click in the doorway: the member walks there and stands on the closed cells, in reach
+-- of the inner access point, so that the close order needs no walk.
+function stages.intoDoorway()
+    wait = wait + 1
+    if wait == 2 then cucumber_click_world(612, 642) end
+    if wait > 10 and still() then wait = 0 report('in doorway') return 'blocked' end
+    if wait > 900 then return finish('gave up: no walk into the doorway') end
+end
+function stages.blocked()
+    wait = wait + 1
+    if wait == 2 then cucumber_click_world(leafX, leafY) end
+    if wait == 120 then report('blocked') return finish('end') end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 6000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+struct SShot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+SShot ReadShot(const fs::path& path) {
+    SShot shot;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
+    if (pixels == nullptr) return shot;
+    shot.pixels.assign(pixels, pixels + size_t(shot.width) * size_t(shot.height) * 4);
+    stbi_image_free(pixels);
+    return shot;
+}
+
+// The mean brightness of a square of the shot around a window pixel.
+double Brightness(const SShot& shot, int cx, int cy, int half) {
+    double sum = 0;
+    int count = 0;
+    for (int y = std::max(0, cy - half); y < std::min(shot.height, cy + half); ++y)
+        for (int x = std::max(0, cx - half); x < std::min(shot.width, cx + half); ++x) {
+            const unsigned char* p = &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
+            sum += p[0] + p[1] + p[2];
+            ++count;
+        }
+    return count != 0 ? sum / count : 0;
+}
+
+struct SDoorLine {
+    int flags = -1, tiles = -1, region = -1, x = 0, y = 0;
+    bool closedSolid = false, openSolid = false, explored = false, seen = false;
+};
+
+bool ReadDoorLine(const std::string& out, const std::string& what, SDoorLine& d) {
+    const std::string prefix = "DOOR: " + what + " flags ";
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) return false;
+    const std::string rest = out.substr(at + prefix.size(), out.find('\n', at) - at - prefix.size());
+    char closed[8] = {}, open[8] = {}, explored[8] = {}, seen[8] = {};
+    if (std::sscanf(rest.c_str(), "%d tiles %d closed %7s open %7s region %d beyond %7s %7s member %d,%d", &d.flags,
+                    &d.tiles, closed, open, &d.region, explored, seen, &d.x, &d.y) != 9)
+        return false;
+    d.closedSolid = std::string(closed) == "true";
+    d.openSolid = std::string(open) == "true";
+    d.explored = std::string(explored) == "true";
+    d.seen = std::string(seen) == "true";
+    return true;
+}
+
+TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecondClickClosesIt) {
+    test::TempDir install, home, harness;
+    std::error_code ec;
+    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", kHarness));
+    test::ChildProcess child;
+    const std::vector<std::string> environment = {
+        "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
+        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
+    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+                            install.path(), environment));
+    const int status = child.Wait(240000);
+    const std::string& out = child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("DOOR: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("DOOR: end"), std::string::npos) << out;
+
+    constexpr int kLinkedRegionOff = 0x0800;
+    SDoorLine start, opened, closed, doorway, blocked;
+    ASSERT_TRUE(ReadDoorLine(out, "start", start)) << out;
+    ASSERT_TRUE(ReadDoorLine(out, "opened", opened)) << out;
+    ASSERT_TRUE(ReadDoorLine(out, "closed", closed)) << out;
+    ASSERT_TRUE(ReadDoorLine(out, "in doorway", doorway)) << out;
+    ASSERT_TRUE(ReadDoorLine(out, "blocked", blocked)) << out;
+
+    // Closed at the start, away from the door: the doorway solid, the travel region beyond off,
+    // the meadow beyond never seen.
+    EXPECT_EQ(start.flags & 1, 0);
+    EXPECT_EQ(start.tiles, 2);
+    EXPECT_TRUE(start.closedSolid);
+    EXPECT_FALSE(start.openSolid);
+    EXPECT_NE(start.region & kLinkedRegionOff, 0);
+    EXPECT_FALSE(start.explored);
+    EXPECT_EQ(start.x, 608);
+    EXPECT_EQ(start.y, 480);
+
+    // Opened by the member at the inner access point, after crossing the proximity region once.
+    EXPECT_EQ(opened.flags & 1, 1);
+    EXPECT_EQ(opened.tiles, 1);
+    EXPECT_FALSE(opened.closedSolid);
+    EXPECT_TRUE(opened.openSolid);
+    EXPECT_EQ(opened.region & kLinkedRegionOff, 0);
+    EXPECT_TRUE(opened.explored) << "the meadow beyond the doorway stays unexplored";
+    EXPECT_TRUE(opened.seen) << "the member does not see through the open doorway";
+    EXPECT_LE(std::abs(opened.x - SampleArea::kAccessInsideX), 16) << opened.x;
+    EXPECT_LE(std::abs(opened.y - SampleArea::kAccessInsideY), 12) << opened.y;
+    EXPECT_NE(out.find("DOOR: region entries 1\n"), std::string::npos) << out;
+
+    // Closed back: tiles, cells and region as at the start; what was seen stays explored.
+    EXPECT_EQ(closed.flags & 1, 0);
+    EXPECT_EQ(closed.tiles, 2);
+    EXPECT_TRUE(closed.closedSolid);
+    EXPECT_FALSE(closed.openSolid);
+    EXPECT_NE(closed.region & kLinkedRegionOff, 0);
+    EXPECT_TRUE(closed.explored);
+    EXPECT_FALSE(closed.seen);
+
+    // The member in the doorway keeps it open.
+    EXPECT_GE(doorway.y, 640);
+    EXPECT_LE(doorway.y, 703);
+    EXPECT_EQ(blocked.flags & 1, 1);
+    EXPECT_EQ(blocked.tiles, 1);
+    EXPECT_EQ(blocked.region & kLinkedRegionOff, 0);
+
+    // The screenshots: the fog beyond the doorway lifted, the door's tile redrawn.
+    int bx = 0, by = 0, dx = 0, dy = 0;
+    const size_t at = out.find("DOOR: beyond at ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "DOOR: beyond at %d,%d door at %d,%d", &bx, &by, &dx, &dy), 4);
+    ASSERT_GE(bx, 0);
+    ASSERT_GE(dx, 0);
+    fs::path folder;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
+        if (entry.is_directory() && entry.path().filename() == "ScrnShot") folder = entry.path();
+    ASSERT_FALSE(folder.empty()) << "no screenshot folder under " << home.path();
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+    std::sort(shots.begin(), shots.end());
+    ASSERT_EQ(shots.size(), 2u) << folder;
+    const SShot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
+    ASSERT_GT(before.width, 0);
+    ASSERT_EQ(after.width, before.width);
+    EXPECT_GT(Brightness(after, bx, by, 6), Brightness(before, bx, by, 6) + 20) << "the fog beyond did not lift";
+    EXPECT_NE(Brightness(after, dx, dy, 6), Brightness(before, dx, dy, 6)) << "the door's tile was not redrawn";
+}
+
+}  // namespace
