@@ -7,4 +7,9 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DENGINE_SANITIZE=ON -DENGINE_FUZZ=ON >/dev/null
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 "$@"
+status=0
+ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  python3 tools/failed_test_tails.py build/test 60
+fi
+exit "$status"

@@ -12,7 +12,12 @@ mkdir -p "$work/corpus" "$findings"
 "$seeds" "$target" "$work/corpus" || exit 1
 cd "$work"
 # A generous per-input limit: a loaded machine must not turn a slow input into a false hang.
-"$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
+# A fixed mutation seed (FUZZ_SEED picks another) with address randomisation off (compared pointers
+# join the mutation dictionary) makes a run the prefix of any longer run with that seed: a finding
+# here shows again in a rerun, and a slower machine explores no new inputs.
+fixed=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+"${fixed[@]}" "$fuzzer" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$findings/$target-" -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then
