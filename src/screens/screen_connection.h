@@ -7,4 +7,8 @@ class CScreenConnection : public CKeyedEngine<kDefaultKeyBindings> {
 public:
     CScreenConnection();
     ~CScreenConnection() override;
+
+    // The wait for a direct session the start screen's multiplayer button begins; it comes with
+    // the network sessions and until then only says so, once.
+    void BeginWaiting();
 };

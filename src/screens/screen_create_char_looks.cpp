@@ -2,6 +2,7 @@
 // generation, and the operations still waiting for rules of their own.
 #include <SDL_log.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr uint32_t kSlotBiographyBase = 0xF0000D;
 constexpr uint32_t kDefaultBiography = 0xF00353;
 constexpr uint32_t kProtagonistBiography = 0xF003B0;
 constexpr int kBitmapType = 1;
+constexpr uint32_t kImportChoice = 0xF00178;
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
@@ -248,8 +250,30 @@ void CScreenCreateChar::OnPrerollCharacterPick(int index) {
     LogWaiting("OnPrerollCharacterPick", "ready-made characters");
 }
 void CScreenCreateChar::OnPlayButtonClick() { LogWaiting("OnPlayButtonClick", "the voice previews"); }
+// Outside engine mode 2 the choice is a popup of fixed text; its two imports still wait.
 void CScreenCreateChar::OnImportCharacterButtonClick() {
-    LogWaiting("OnImportCharacterButtonClick", "character imports");
+    if (g_nEngineMode == 2) {
+        LogWaiting("OnImportCharacterButtonClick", "character imports");
+        return;
+    }
+    const CVelGame* game = Game();
+    const bool fromSave = g_nEngineMode == 1 || (game != nullptr && (game->m_bExpansionActive != 0 ||
+                                                                      game->m_nCampaignFlags != 0 ||
+                                                                      game->m_bCampaignSet != 0));
+    char text[512];
+    if (fromSave)
+        std::snprintf(text, sizeof text,
+                      "popup3Button(%d, 'CANCEL_BUTTON', function() Velmora_PopMenu('POPUP_THREEBUTTON') end, "
+                      "'CHARACTER_FILE_BUTTON', function() createCharScreen:OnImportCharacterFileButtonClick() end, "
+                      "'SAVED_GAME_BUTTON', function() createCharScreen:OnImportSaveButtonClick() end)",
+                      int(kImportChoice));
+    else
+        std::snprintf(text, sizeof text,
+                      "popup2Button(%d, 'CHARACTER_FILE_BUTTON', function() "
+                      "createCharScreen:OnImportCharacterFileButtonClick() end, 'CANCEL_BUTTON', function() "
+                      "Velmora_PopMenu('POPUP_THREEBUTTON') end)",
+                      int(kImportChoice));
+    UIRunScriptText(text);
 }
 void CScreenCreateChar::OnImportSaveButtonClick() { LogWaiting("OnImportSaveButtonClick", "character imports"); }
 void CScreenCreateChar::OnImportCharacterFileButtonClick() {

@@ -145,11 +145,14 @@ void CScreenCreateChar::SetAbilityHelpInfo(int ability) {
         minimum = m_abAbilityMin[kMinIndex[ability - 1]];
         maximum = m_abAbilityMax[ability - 1];
     }
-    if (minimum == m_bHelpMinShown && maximum == m_bHelpMaxShown) return;
-    m_bHelpMinShown = minimum;
-    m_bHelpMaxShown = maximum;
     if (g_pVastelHollin == nullptr) return;
     CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
+    // The remembered pair starts as 0 and 0: a first pair of 0 and 0 (an ability outside 1 to 6)
+    // is still written while the tokens do not exist.
+    CTextString shown;
+    if (minimum == m_bHelpMinShown && maximum == m_bHelpMaxShown && tokens.Lookup("MINIMUM", shown)) return;
+    m_bHelpMinShown = minimum;
+    m_bHelpMaxShown = maximum;
     char text[16];
     std::snprintf(text, sizeof text, "%d", minimum);
     tokens.GetOrAdd("MINIMUM") = CTextString(text);

@@ -11,7 +11,7 @@
 namespace {
 
 void LogWaiting(int index, const char* operation) {
-    static bool logged[3] = {};
+    static bool logged[4] = {};
     if (logged[index]) return;
     logged[index] = true;
     SDL_Log("CScreenCreateParty::%s does nothing yet: the party-creation slots are not available", operation);
@@ -57,3 +57,5 @@ void CScreenCreateParty::OnPortraitButtonClick(int slot) {
     if (slot < 0 || slot >= kPartySlots) return;
     LogWaiting(2, "OnPortraitButtonClick");
 }
+
+void CScreenCreateParty::PrepareSlots(int slot) { LogWaiting(3, "PrepareSlots"); }

@@ -18,4 +18,7 @@ public:
     void OnDoneButtonClick();
     void OnCreateDeleteButtonClick(int slot);
     void OnPortraitButtonClick(int slot);
+    // The start screen's party button: every empty slot filled with the rule tables' preset
+    // member. Waits with the others.
+    void PrepareSlots(int slot);
 };

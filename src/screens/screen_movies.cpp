@@ -47,6 +47,8 @@ void CScreenMovies::OnCreditsButtonClick() {
 
 void CScreenMovies::OnDoneButtonClick() {
     if (g_pVastelHollin == nullptr) return;
+    CScreenOptions* options = g_pVastelHollin->GetEngineOptions();
+    if (options != nullptr) options->m_nEngineState = 1;
     if (CVelGame* game = g_pVastelHollin->GetGame()) game->ReadWrittenOptions();
-    if (CScreenOptions* options = g_pVastelHollin->GetEngineOptions()) SelectEngine(options);
+    if (options != nullptr) SelectEngine(options);
 }

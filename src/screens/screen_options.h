@@ -8,6 +8,10 @@ public:
     CScreenOptions();
     ~CScreenOptions() override;
 
+    int GetScreenMode() override { return m_nEngineState; }
+
     // Cleared by the left panel before it switches here.
     float m_fPanelValue = 0.0f;
+    // Where the screen was opened from: 1 from the start screen or the movie list.
+    int32_t m_nEngineState = 0;
 };

@@ -47,9 +47,9 @@ public:
     void OnMultiPlayerButtonClick();
     void OnOptionsButtonClick();
     void OnQuitButtonClick();
-    // 0 (the lighter choice): 30 frames a second and the costly drawing options off; any other
-    // value changes nothing.
-    void SelectRenderOptions(int quality);
+    // false (the lighter choice): 30 frames a second and the costly drawing options off; true
+    // changes nothing.
+    void SelectRenderOptions(bool enable);
     int GetEngineState() const { return m_nEngineState; }
     void SetEngineState(int state) { m_nEngineState = state; }
 

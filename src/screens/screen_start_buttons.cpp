@@ -236,8 +236,10 @@ void CScreenStart::OnCreatePartyButtonClick() {
     if (game == nullptr) return;
     game->m_nGameModeFlags = 0;
     StartNewGame(false);
-    // Resetting the party-creation screen comes with that screen.
-    if (CScreenCreateParty* screen = g_pVastelHollin->GetEngineCreateParty()) SelectEngine(screen);
+    if (CScreenCreateParty* screen = g_pVastelHollin->GetEngineCreateParty()) {
+        SelectEngine(screen);
+        screen->PrepareSlots(0);
+    }
     m_nEngineState = 0;
 }
 
@@ -259,24 +261,27 @@ void CScreenStart::OnPregenSelectButtonClick() {
 
 void CScreenStart::OnImportCharacterButtonClick() {
     StartNewGame(true);
-    // Opening the import-from-save step comes with character generation's import.
     SelectCreateChar(0, 7);
+    if (CScreenCreateChar* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCreateChar() : nullptr)
+        screen->OnImportSaveButtonClick();
 }
 
 void CScreenStart::OnMultiPlayerButtonClick() {
     UIResetInputState();
-    // The connection screen's wait for a direct session comes with that screen.
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineConnection() != nullptr)
-        SelectEngine(g_pVastelHollin->GetEngineConnection());
+    CScreenConnection* connection = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineConnection() : nullptr;
+    if (connection == nullptr) return;
+    connection->BeginWaiting();
+    SelectEngine(connection);
 }
 
 void CScreenStart::OnOptionsButtonClick() {
     if (ShowWelcomePage("options", true)) return;
     UIResetInputState();
+    CScreenOptions* options = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineOptions() : nullptr;
+    if (options != nullptr) options->m_nEngineState = 1;
     CVelGame* game = Game();
     if (game != nullptr) game->ReadWrittenOptions();
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineOptions() != nullptr)
-        SelectEngine(g_pVastelHollin->GetEngineOptions());
+    if (options != nullptr) SelectEngine(options);
 }
 
 void CScreenStart::OnQuitButtonClick() {
@@ -289,8 +294,8 @@ void CScreenStart::OnQuitButtonClick() {
     m_bQuitRequested = 1;
 }
 
-void CScreenStart::SelectRenderOptions(int quality) {
-    if (quality != 0) return;
+void CScreenStart::SelectRenderOptions(bool enable) {
+    if (enable) return;
     g_nFrameRate = 30;
     SetOption("Program Options", "Maximum Frame Rate", "30");
     SetOption("Game Options", "Smooth Area Transitions", "0");

@@ -3,8 +3,8 @@
 -- harness script that makes a character, and the runner that presses them one a frame.
 --
 -- Each press names the menu it waits for and the item it clicks there; `step` is the character
--- generation step the screen must be at when it is pressed; `text` goes into the name edit's
--- variable instead of a click, since the menus take no typed text yet; an `optional` press (the
+-- generation step the screen must be at when it is pressed; `text` is typed into the edit field
+-- the press before it began editing, and Return ends the edit; an `optional` press (the
 -- welcome page, shown once per user folder) is passed over when the next one's menu is up.
 local presses = {
     { 'START', 'startNewGame' },
@@ -81,7 +81,7 @@ local function newRunner(before)
         end
         if before ~= nil then before(press, index) end
         if press.text ~= nil then
-            charNameEdit = press.text
+            cucumber_type_text(press.text, true)
         else
             Velmora_ClickItem(Velmora_FindUIItemByName(press[2]))
         end

@@ -76,6 +76,8 @@ end
     const std::string& out = child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    // The name was typed into the name field before its Done button.
+    EXPECT_NE(out.find("LPRINT: typed Merel\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: world screen active, chargen state 0, name Merel"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: asked"), std::string::npos) << out;
     // The main button opened each main step in turn.

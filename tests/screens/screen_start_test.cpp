@@ -414,11 +414,11 @@ TEST_F(StartScreen, TheLighterRenderChoice) {
                              {"Graphics", "Gameworld Scaling"}};
     g_nFrameRate = 40;
     options.m_bGreyscaleOnPause = 1;
-    Screen().SelectRenderOptions(1);
+    Screen().SelectRenderOptions(true);
     EXPECT_EQ(g_nFrameRate, 40u);
     for (const auto& key : keys) EXPECT_EQ(Option(key[0], key[1]), "absent") << key[1];
 
-    Screen().SelectRenderOptions(0);
+    Screen().SelectRenderOptions(false);
     EXPECT_EQ(g_nFrameRate, 30u);
     for (int32_t member : {options.m_bSmoothAreaTransitions, options.m_bUseLinearScaling, options.m_bUseSpriteOutlines,
                            options.m_bGreyscaleOnPause, options.m_bUseCharacterHighlights, options.m_bGameworldScaling})

@@ -1,8 +1,13 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
 // screenshot at the end of the frame, the visible area, the party's positions, the game
-// variables, doors, sight and timed texts read back, and a left click on a point of the world.
-// Registered only in the test mode.
+// variables, doors, sight and timed texts read back, a left click on a point of the world and
+// typed text. Registered only in the test mode.
 #include "core/app/game_main.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -207,11 +212,51 @@ int HarnessOverhead(lua_State* L) {
     return 6;
 }
 
+// cucumber_type_text(text [, submit]): the text as the platform's text input events, a
+// character never split between two, then with submit a Return press; false without a window.
+int HarnessTypeText(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const bool submit = lua_toboolean(L, 2) != 0;
+    CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display == nullptr || display->GetWindow() == nullptr) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    const Uint32 window = SDL_GetWindowID(display->GetWindow());
+    SDL_Event event{};
+    for (size_t at = 0; at < length;) {
+        size_t end = std::min(length, at + sizeof event.text.text - 1);
+        while (end < length && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        event = SDL_Event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = window;
+        std::memcpy(event.text.text, text + at, end - at);
+        SDL_PushEvent(&event);
+        at = end;
+    }
+    if (submit) {
+        event = SDL_Event{};
+        event.key.windowID = window;
+        event.key.keysym.sym = SDLK_RETURN;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        SDL_PushEvent(&event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        SDL_PushEvent(&event);
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},
+    {"cucumber_type_text", HarnessTypeText},
     {"cucumber_global", HarnessGlobal},
     {"cucumber_door", HarnessDoor},
     {"cucumber_sight", HarnessSight},

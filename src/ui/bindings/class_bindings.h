@@ -1,6 +1,9 @@
 #pragma once
 
+#include <span>
+
 struct lua_State;
+struct SBindFunction;
 
 // Each registers one bound class into the module entered last: the class with its base, then its
 // functions and variables in their fixed order. The package calls them in its own order.
@@ -31,3 +34,12 @@ void BindPlatformClass(lua_State* L);
 // The global variables g_pVastelHollin and g_QRM.
 void BindApplicationGlobal(lua_State* L);
 void BindGameRulesGlobal(lua_State* L);
+
+// The front-end screens' functions in their registration order, as the classes above register them.
+std::span<const SBindFunction> CreateCharFunctions();
+std::span<const SBindFunction> StartScreenFunctions();
+std::span<const SBindFunction> LoadScreenFunctions();
+std::span<const SBindFunction> SaveScreenFunctions();
+std::span<const SBindFunction> ChapterScreenFunctions();
+std::span<const SBindFunction> MoviesScreenFunctions();
+std::span<const SBindFunction> CreatePartyScreenFunctions();

@@ -252,3 +252,4 @@ static_assert(std::size(kFunctions) == 50);
 }  // namespace
 
 void BindCreateCharClass(lua_State* L) { BindAddClass(L, kClass, "CVastelEngine", kFunctions); }
+std::span<const SBindFunction> CreateCharFunctions() { return kFunctions; }

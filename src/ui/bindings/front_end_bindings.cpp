@@ -150,3 +150,6 @@ static_assert(std::size(kPartyFunctions) == 4);
 void BindChapterScreenClass(lua_State* L) { BindAddClass(L, kChapterClass, "CVastelEngine", kChapterFunctions); }
 void BindMoviesScreenClass(lua_State* L) { BindAddClass(L, kMoviesClass, "CVastelEngine", kMoviesFunctions); }
 void BindCreatePartyScreenClass(lua_State* L) { BindAddClass(L, kPartyClass, "CVastelEngine", kPartyFunctions); }
+std::span<const SBindFunction> ChapterScreenFunctions() { return kChapterFunctions; }
+std::span<const SBindFunction> MoviesScreenFunctions() { return kMoviesFunctions; }
+std::span<const SBindFunction> CreatePartyScreenFunctions() { return kPartyFunctions; }

@@ -129,3 +129,5 @@ static_assert(std::size(kSaveFunctions) == 5);
 
 void BindLoadScreenClass(lua_State* L) { BindAddClass(L, kLoadClass, "CVastelEngine", kLoadFunctions); }
 void BindSaveScreenClass(lua_State* L) { BindAddClass(L, kSaveClass, "CVastelEngine", kSaveFunctions); }
+std::span<const SBindFunction> LoadScreenFunctions() { return kLoadFunctions; }
+std::span<const SBindFunction> SaveScreenFunctions() { return kSaveFunctions; }

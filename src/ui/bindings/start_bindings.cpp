@@ -31,13 +31,13 @@ int Plain(lua_State* L, const char* name) {
 // Every argument is read and checked before anything with a destructor is made: a failed check
 // leaves the function through the script's error jump.
 template <void (CScreenStart::*Method)(bool)>
-int WithMovieFlag(lua_State* L, const char* name) {
+int WithBoolean(lua_State* L, const char* name) {
     CBindCall call(L, name);
     CScreenStart* self = call.Self<CScreenStart>(kStartClass);
-    const bool playMovie = call.Boolean();
+    const bool flag = call.Boolean();
     call.End();
     call.RequireSelf(self);
-    (self->*Method)(playMovie);
+    (self->*Method)(flag);
     return 0;
 }
 
@@ -75,10 +75,10 @@ int OnMultiPlayerButtonClick(lua_State* L) {
 }
 int OnOptionsButtonClick(lua_State* L) { return Plain<&CScreenStart::OnOptionsButtonClick>(L, "OnOptionsButtonClick"); }
 int OnQuitButtonClick(lua_State* L) { return Plain<&CScreenStart::OnQuitButtonClick>(L, "OnQuitButtonClick"); }
-int OnJovButtonClick(lua_State* L) { return WithMovieFlag<&CScreenStart::OnJovButtonClick>(L, "OnJovButtonClick"); }
-int OnKXJButtonClick(lua_State* L) { return WithMovieFlag<&CScreenStart::OnKXJButtonClick>(L, "OnKXJButtonClick"); }
-int OnZulButtonClick(lua_State* L) { return WithMovieFlag<&CScreenStart::OnZulButtonClick>(L, "OnZulButtonClick"); }
-int SelectRenderOptions(lua_State* L) { return WithInteger<&CScreenStart::SelectRenderOptions>(L, "SelectRenderOptions"); }
+int OnJovButtonClick(lua_State* L) { return WithBoolean<&CScreenStart::OnJovButtonClick>(L, "OnJovButtonClick"); }
+int OnKXJButtonClick(lua_State* L) { return WithBoolean<&CScreenStart::OnKXJButtonClick>(L, "OnKXJButtonClick"); }
+int OnZulButtonClick(lua_State* L) { return WithBoolean<&CScreenStart::OnZulButtonClick>(L, "OnZulButtonClick"); }
+int SelectRenderOptions(lua_State* L) { return WithBoolean<&CScreenStart::SelectRenderOptions>(L, "SelectRenderOptions"); }
 int SetEngineState(lua_State* L) { return WithInteger<&CScreenStart::SetEngineState>(L, "SetEngineState"); }
 
 int OnCampaignButtonClick(lua_State* L) {
@@ -112,36 +112,39 @@ int GetCampaign(lua_State* L) {
     return 1;
 }
 
+// Through the screen's engine-state virtual, as every screen's engine state is read.
 int GetEngineState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetEngineState")->GetEngineState());
+    lua_pushnumber(L, PlainSelf(L, "GetEngineState")->GetScreenMode());
     return 1;
 }
 
+// In the order the class registers its methods.
 constexpr SBindFunction kStartFunctions[] = {
-    {"OnNewGameButtonClick", OnNewGameButtonClick},
-    {"OnLoadGameButtonClick", OnLoadGameButtonClick},
-    {"HasGameToContinue", HasGameToContinue},
-    {"OnContinueGame", OnContinueGame},
-    {"OnCampaignButtonClick", OnCampaignButtonClick},
-    {"OnJovButtonClick", OnJovButtonClick},
-    {"OnKXJButtonClick", OnKXJButtonClick},
-    {"OnZulButtonClick", OnZulButtonClick},
-    {"OnTutorialButtonClick", OnTutorialButtonClick},
-    {"GetCampaign", GetCampaign},
-    {"DismissChooseCampaignPopup", DismissChooseCampaignPopup},
-    {"OnCreatePartyButtonClick", OnCreatePartyButtonClick},
-    {"OnPreGenerateButtonClick", OnPreGenerateButtonClick},
-    {"OnPregenSelectButtonClick", OnPregenSelectButtonClick},
-    {"OnImportCharacterButtonClick", OnImportCharacterButtonClick},
-    {"OnMultiPlayerButtonClick", OnMultiPlayerButtonClick},
-    {"OnOptionsButtonClick", OnOptionsButtonClick},
     {"OnQuitButtonClick", OnQuitButtonClick},
-    {"SelectRenderOptions", SelectRenderOptions},
+    {"OnCreatePartyButtonClick", OnCreatePartyButtonClick},
+    {"OnPregenSelectButtonClick", OnPregenSelectButtonClick},
+    {"OnLoadGameButtonClick", OnLoadGameButtonClick},
+    {"OnPreGenerateButtonClick", OnPreGenerateButtonClick},
+    {"OnNewGameButtonClick", OnNewGameButtonClick},
+    {"OnOptionsButtonClick", OnOptionsButtonClick},
+    {"OnMultiPlayerButtonClick", OnMultiPlayerButtonClick},
+    {"OnContinueGame", OnContinueGame},
+    {"HasGameToContinue", HasGameToContinue},
     {"GetEngineState", GetEngineState},
     {"SetEngineState", SetEngineState},
+    {"OnJovButtonClick", OnJovButtonClick},
+    {"OnZulButtonClick", OnZulButtonClick},
+    {"OnKXJButtonClick", OnKXJButtonClick},
+    {"OnTutorialButtonClick", OnTutorialButtonClick},
+    {"OnCampaignButtonClick", OnCampaignButtonClick},
+    {"GetCampaign", GetCampaign},
+    {"OnImportCharacterButtonClick", OnImportCharacterButtonClick},
+    {"DismissChooseCampaignPopup", DismissChooseCampaignPopup},
+    {"SelectRenderOptions", SelectRenderOptions},
 };
 static_assert(std::size(kStartFunctions) == 21);
 
 }  // namespace
 
 void BindStartScreenClass(lua_State* L) { BindAddClass(L, kStartClass, "CVastelEngine", kStartFunctions); }
+std::span<const SBindFunction> StartScreenFunctions() { return kStartFunctions; }

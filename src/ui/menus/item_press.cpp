@@ -12,6 +12,7 @@
 #include "media/cursor/vel_cursor.h"
 #include "media/text/font.h"
 #include "ui/menus/menu_capture.h"
+#include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_scroll.h"
@@ -73,6 +74,9 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
         return true;
     case kUIItemButton:
         return UIPressButton(*item, menuRect, point, event);
+    case kUIItemEdit:
+        UIBeginEdit(*item, &menuRect, point);
+        return true;
     case kUIItemSlider:
         if (!UIIsTapGesture(event.type)) Capture(UISliderCapture, *item, point);
         UISliderPositionFromPoint(point.x, point.y, menuRect, *item);
@@ -101,8 +105,8 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
         return true;
     }
     default:
-        // Labels, Movies, Slots and Templates take no press here; Lists and Edit items press
-        // through their own handlers.
+        // Labels, Movies, Slots and Templates take no press here; Lists press through their own
+        // handler.
         return false;
     }
 }

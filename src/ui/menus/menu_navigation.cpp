@@ -15,6 +15,7 @@ extern "C" {
 #include "screens/screen_world.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/menu_capture.h"
+#include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -122,9 +123,15 @@ bool Confirm() {
         PlayInterfaceSound(!item->m_szSound.IsEmpty() ? item->m_szSound.c_str() : "GAM_09");
         UIPerformItemAction(item, 1, 1);
         return true;
-    case kUIItemList:
     case kUIItemEdit:
-        // Lists and edit fields confirm through their own handlers.
+        // While it is being edited, its own handler takes Return.
+        if (g_pUiCapturedItem == item) return false;
+        g_pUiActiveItem = item;
+        UIBeginEdit(*item, nullptr, CPosition{0, 0});
+        g_pUiCaptureMenu = item->m_pMenu;
+        return true;
+    case kUIItemList:
+        // Lists confirm through their own handler.
         return false;
     default:
         RunWithInstance(*item, item->m_nAction);
@@ -145,16 +152,18 @@ bool IsControllerRelease(const SDL_Event& event, int button) {
 bool UINavigate(const SDL_Event& event, const CRectangle& safeZone) {
     if (g_bUiWaitingForKey) return false;
     CUIMenuItem* focus = g_pUiNavItem;
+    // While a field is edited, Left, Right and Return belong to its caret and its text.
+    const bool editing = UIIsTextEditFocused();
     if (focus == nullptr || focus->m_nKind != kUIItemEdit) {
         const bool slider = focus != nullptr && focus->m_nKind == kUIItemSlider;
         if (IsKeyDown(event, SDLK_DOWN) || event.type == kEventNavigateDown) {
             UINavStep(0, 1);
         } else if (IsKeyDown(event, SDLK_UP) || event.type == kEventNavigateUp) {
             UINavStep(0, -1);
-        } else if (IsKeyDown(event, SDLK_LEFT) || event.type == kEventNavigateLeft) {
+        } else if ((IsKeyDown(event, SDLK_LEFT) && !editing) || event.type == kEventNavigateLeft) {
             if (slider) UISliderNudge(*focus, -1);
             else UINavStep(-1, 0);
-        } else if (IsKeyDown(event, SDLK_RIGHT) || event.type == kEventNavigateRight) {
+        } else if ((IsKeyDown(event, SDLK_RIGHT) && !editing) || event.type == kEventNavigateRight) {
             if (slider) UISliderNudge(*focus, 1);
             else UINavStep(1, 0);
         }
@@ -164,7 +173,7 @@ bool UINavigate(const SDL_Event& event, const CRectangle& safeZone) {
         if (WorldAllowsAction() && g_pUiNavItem != nullptr) RunWithInstance(*g_pUiNavItem, g_pUiNavItem->m_nActionAlt);
         return false;
     }
-    const bool enter = (IsKeyDown(event, SDLK_RETURN) || IsKeyDown(event, SDLK_KP_ENTER)) &&
+    const bool enter = !editing && (IsKeyDown(event, SDLK_RETURN) || IsKeyDown(event, SDLK_KP_ENTER)) &&
                        (event.key.keysym.mod & KMOD_ALT) == 0;
     if (enter || IsControllerRelease(event, SDL_CONTROLLER_BUTTON_A)) return WorldAllowsAction() && Confirm();
     return false;

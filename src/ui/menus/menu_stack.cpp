@@ -13,6 +13,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "media/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
+#include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_loader.h"
 #include "ui/menus/menu_table.h"
@@ -254,6 +255,7 @@ bool UIFocusEditItemByName(const char* name) {
     CUIMenuItem* item = UILookupItem(name);
     if (item == nullptr || item->m_szVar.IsEmpty()) return false;
     g_pUiActiveItem = item;
+    UIBeginEdit(*item, nullptr, CPosition{0, 0});
     g_pUiCaptureMenu = item->m_pMenu;
     return true;
 }

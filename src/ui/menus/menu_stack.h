@@ -73,5 +73,6 @@ bool UIIsTextEditFocused();
 // The overlay menu's name, or null.
 const char* UIGetOverlayMenuName();
 // Gives the keyboard to the Edit item of that name (an item with a var): it becomes the active
-// item and its menu the capture menu. False when there is no such item.
+// item, its edit begins with the caret at the end and its menu becomes the capture menu. False
+// when there is no such item.
 bool UIFocusEditItemByName(const char* name);

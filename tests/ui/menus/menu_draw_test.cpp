@@ -236,6 +236,26 @@ TEST_F(MenuDraw, TextFitsItsBoxUnlessItScrolls) {
     EXPECT_EQ(ItemNamed("scroll").m_nScrollOffset, -16);  // inside the content: no return
 }
 
+// An Edit item draws its variable's text, or its placeholder while the text is empty, and
+// nothing without either.
+TEST_F(MenuDraw, EditItemsDrawTheirVariableOrPlaceholder) {
+    Run("function t(s) return s end typed = 'ab' other = 'ab'");
+    Load("menu { name 'M'"
+         " edit { name 'e' area 0 0 30 24 var 'typed' placeholder 'hint' text font 'TESTFONT' text point 12"
+         "  text color 255 255 255 255 }"
+         " edit { name 'bare' area 32 0 30 24 var 'other' text font 'TESTFONT' text point 12"
+         "  text color 255 255 255 255 } }");
+    UIPushMenu("M");
+    auto frame = DrawStack(kBlack);
+    EXPECT_FALSE(Bands(frame, 0, 30).empty());
+    EXPECT_FALSE(Bands(frame, 32, 62).empty());
+    EXPECT_EQ(ItemNamed("e").m_nContentHeight, 16);
+    Run("typed = '' other = 42");
+    frame = DrawStack(kBlack);
+    EXPECT_FALSE(Bands(frame, 0, 30).empty()) << "the placeholder";
+    EXPECT_TRUE(Bands(frame, 32, 62).empty()) << "a number is no text";
+}
+
 // Frames 0, 5, 2 and 4 of the bar's cell at the up arrow, the track, the down arrow and the knob,
 // each cut to its part; the knob at the track's end once the content is scrolled to its end.
 TEST_F(MenuDraw, ScrollBarPartsAtTheirRectangles) {

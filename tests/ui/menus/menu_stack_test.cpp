@@ -7,6 +7,8 @@ extern "C" {
 }
 
 #include "support/log_capture.h"
+#include "ui/menus/item_press.h"
+#include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_fixture.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -290,9 +292,16 @@ TEST_F(MenuStack, FocusAndOverlayQueries) {
     EXPECT_FALSE(UIFocusEditItemByName("nameEdit"));  // no var to edit
     EXPECT_FALSE(UIFocusEditItemByName("nothing"));
     EXPECT_EQ(g_pUiActiveItem, nullptr);
+    Run("charName = 'h\\195\\169!'");
     EXPECT_TRUE(UIFocusEditItemByName("chatEdit"));
     EXPECT_EQ(g_pUiActiveItem, withVar);
     EXPECT_EQ(g_pUiCaptureMenu, &Find("CHAT"));
+    // The edit begins without a press: the caret at the end, counted in characters.
+    EXPECT_EQ(g_pUiCapturedItem, withVar);
+    EXPECT_EQ(g_pfnUiCapture, &UIEditCapture);
+    EXPECT_EQ(withVar->m_nCaret, 3);
+    EXPECT_EQ(withVar->m_nSelectionStart, 0);
+    UIEndTextEdit();
 
     EXPECT_FALSE(UIHasFocusedItem());
     g_pUiCapturedItem = button;
