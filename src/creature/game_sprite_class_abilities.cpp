@@ -146,7 +146,7 @@ void CGameSprite::GrantClassAbilities(int kind, uint16_t levelsGained, int showF
     // In 16 bits: a loss of more than one level starts past the last column.
     const int first = levelsGained == 0xFFFF ? 0 : uint16_t(level - int(levelsGained));
     WalkColumns(*table, first, level, [&](const std::string& prefix, const CResourceName& spell) {
-        if (prefix == "AP_") SendToRouter(new CMessageCastSpellAtObject(spell, m_id, m_id));
+        if (prefix == "AP_") SendToRouter(new CMessageCastSpellAtObject(spell, m_id, m_id, m_id));
         else if (prefix == "GA_") AddKnownSpell(spell, showFeedback);
     });
     if (m_objectSpecifier.m_class == 20) SetMonkFists();
