@@ -69,7 +69,9 @@ CGameContainer::CGameContainer(CGameArea*, const CContainerRecord& source, std::
         box.left = position.x & ~0xF;
         box.right = position.x | 0xF;
         box.top = (position.y / 12) * 12;
-        box.bottom = box.top + 11;
+        // The box is stored in 16 bits: a pile on the last row of cells keeps its bottom there,
+        // so the record it writes builds the same pile again.
+        box.bottom = std::min(box.top + 11, 0xFFFF);
     }
     // 3
     m_rBox = CRectangle{box.left, box.top, box.right + 1, box.bottom + 1};

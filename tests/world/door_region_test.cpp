@@ -677,6 +677,21 @@ TEST_F(ContainerTest, APileWithoutABoxTakesItsCell) {
     EXPECT_EQ(pile.m_rBox.bottom, 48);
     EXPECT_EQ(pile.m_ptUse.x, 39);
     EXPECT_EQ(pile.m_ptUse.y, 41);
+
+    // On the last row of cells the box ends at the 16-bit edge, and the record the pile writes
+    // builds the same pile (its bottom once wrapped past 65,535 and moved the pile half a map).
+    CGameContainer edge(nullptr, Record(CGameContainer::kTypePile, 100, 65535), {}, {});
+    EXPECT_EQ(edge.m_rBox.top, 65532);
+    EXPECT_EQ(edge.m_rBox.bottom, 65536);
+    EXPECT_EQ(edge.m_ptUse.y, 65533);
+    CContainerRecord out, again;
+    std::vector<CAreaVertex> outline, outlineAgain;
+    std::vector<CStoredItemRecord> stored, storedAgain;
+    edge.Marshal(out, outline, stored);
+    CGameContainer rebuilt(nullptr, out, outline, stored);
+    rebuilt.Marshal(again, outlineAgain, storedAgain);
+    EXPECT_EQ(rebuilt.m_ptUse.y, 65533);
+    EXPECT_TRUE(out == again);
 }
 
 TEST_F(ContainerTest, ATableNameGivesTheTablesRows) {
