@@ -6,6 +6,8 @@
 
 #include "messages/message_door.h"
 #include "messages/message_router.h"
+#include "script/script_action.h"
+#include "game/vel_game.h"
 #include "world/game_area.h"
 #include "world/game_entity.h"
 
@@ -19,6 +21,31 @@ void SetFlashTimer(const CGameEntity& object, int16_t& countdown, int16_t value)
 
 int16_t FlashAfterTicks(int16_t countdown, int32_t ticks) {
     return int16_t(std::max<int32_t>(0, int32_t(countdown) - std::max(0, ticks)));
+}
+
+bool OrderLockOrTrap(CVelGame& game, int32_t id, bool forcible, bool locked, bool trapKnown) {
+    CSelectedGroup& group = game.m_selectedGroup;
+    const int32_t kind = game.m_nStateValue;
+    if (kind == 12) {
+        if (forcible) {
+            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionForceOpen, id), true, nullptr);
+            game.SetState(0, 0);
+        }
+        return false;
+    }
+    // Kind 20 waits for the game's pending action targets.
+    if (kind == 20) return false;
+    if (kind == 36) {
+        if (trapKnown)
+            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionRemoveTrap, id), true, nullptr);
+        else if (locked)
+            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionPickLock, id), true, nullptr);
+        else
+            return true;
+        game.SetState(0, 0);
+        return false;
+    }
+    return kind == 18 || kind == 40 || kind == 255;
 }
 
 const char* Truth(bool value) { return value ? "TRUE" : "FALSE"; }

@@ -6,9 +6,11 @@
 #include "resources/resource_name.h"
 
 class CGameEntity;
+class CVelGame;
 
 // What doors, containers and regions share: the outline's flash countdown, which the other
-// machines follow, and the lines of their debug dumps.
+// machines follow, the special cursor's orders on a lock or trap, and the lines of their debug
+// dumps.
 namespace areaobject {
 
 // Stores the countdown; a change is sent to the other machines unless a received countdown is
@@ -16,6 +18,11 @@ namespace areaobject {
 void SetFlashTimer(const CGameEntity& object, int16_t& countdown, int16_t value);
 // The countdown once the ticks passed, never below 0.
 int16_t FlashAfterTicks(int16_t countdown, int32_t ticks);
+
+// The special cursor's order on a lockable, trappable object (force open with kind 12 when
+// `forcible`, remove a detected trap or pick the lock with kind 36); true when the order falls to
+// the entity's own group order instead.
+bool OrderLockOrTrap(CVelGame& game, int32_t id, bool forcible, bool locked, bool trapKnown);
 
 const char* Truth(bool value);
 // The dump's text, then "Current Area" and "Current Position" of the object.

@@ -454,30 +454,9 @@ void CGameDoor::OnGroupOrder(const CPosition& point) {
         return;
     }
     case 2: {
-        const int32_t kind = game->m_nStateValue;
         const bool locked = (m_dwFlags & kFlagLocked) != 0;
-        if (kind == 12) {
-            if (!IsOpen() && locked) {
-                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionForceOpen, m_id), true, nullptr);
-                game->SetState(0, 0);
-            }
-            return;
-        }
-        // Kind 20 waits for the game's pending action targets.
-        if (kind == 20) return;
-        if (kind == 36) {
-            if (m_nTrapped != 0 && m_nTrapDetected != 0)
-                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionRemoveTrap, m_id), true, nullptr);
-            else if (locked)
-                group.AddActionToAll(CScriptAction(CSelectedGroup::kActionPickLock, m_id), true, nullptr);
-            else {
-                CGameEntity::OnGroupOrder(point);
-                return;
-            }
-            game->SetState(0, 0);
-            return;
-        }
-        if (kind == 18 || kind == 40 || kind == 255) CGameEntity::OnGroupOrder(point);
+        if (areaobject::OrderLockOrTrap(*game, m_id, !IsOpen() && locked, locked, m_nTrapped != 0 && m_nTrapDetected != 0))
+            CGameEntity::OnGroupOrder(point);
         return;
     }
     case 3: CGameEntity::OnGroupOrder(point); return;
