@@ -389,6 +389,42 @@ TEST_F(DoorTest, TheGroupOrderQueuesTheWalkAheadOfTheOpening) {
     EXPECT_EQ(far.GetActionQueue().front().m_point.y, 150);
 }
 
+// The special cursor (state 2): kind 12 forces a locked closed door, kind 36 removes a detected
+// trap before it picks a lock; an order given ends the cursor state, one not given keeps it.
+TEST_F(DoorTest, TheSpecialCursorForcesPicksOrDisarms) {
+    CGameSprite& member = Member(0, 175, 80);
+    Game().m_selectedGroup.InsertSorted(member.m_id);
+    struct Case {
+        uint32_t flags;
+        int16_t trapped, detected;
+        int32_t kind;
+        std::vector<int> queue;
+        int16_t stateAfter;
+    };
+    const Case cases[] = {
+        {CGameDoor::kFlagLocked, 0, 0, 12, {CSelectedGroup::kActionForceOpen}, 0},
+        {CGameDoor::kFlagLocked | CGameDoor::kFlagOpen, 0, 0, 12, {}, 2},  // an open door is not forced
+        {0, 0, 0, 12, {}, 2},
+        {CGameDoor::kFlagLocked, 1, 1, 36, {CSelectedGroup::kActionRemoveTrap}, 0},
+        {CGameDoor::kFlagLocked, 1, 0, 36, {CSelectedGroup::kActionPickLock}, 0},
+        {CGameDoor::kFlagLocked, 0, 0, 20, {}, 2},
+    };
+    for (const Case& c : cases) {
+        CGameDoor& door = MakeDoor(DoorRecordWriter(c.flags));
+        door.m_nTrapped = c.trapped;
+        door.m_nTrapDetected = c.detected;
+        Game().m_nState = 2;
+        Game().m_nStateValue = c.kind;
+        door.OnGroupOrder(CPosition{175, 118});
+        Flush();
+        EXPECT_EQ(Queue(member), c.queue) << c.flags << " kind " << c.kind;
+        if (!c.queue.empty()) EXPECT_EQ(member.GetActionQueue().back().m_parameter1, door.m_id);
+        EXPECT_EQ(Game().m_nState, c.stateAfter) << c.flags << " kind " << c.kind;
+        member.ClearActionQueue();
+    }
+    Game().m_nState = 0;
+}
+
 TEST_F(DoorTest, TheOpenDoorActionReachesSixtyFourPixelsAndStopsTheOthers) {
     CGameSprite& opener = Member(0, 175, 90 - 48);   // 48 * 4/3 = 64 from access point 1
     CGameSprite& other = Member(1, 300, 300);
