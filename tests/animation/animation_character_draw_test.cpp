@@ -23,6 +23,7 @@
 #include "support/tool_run.h"
 #include "world/velmora.h"
 #include "writers/image_writers.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::vector<uint8_t> Cell(int cycles, int w, int h, int cx, int cy, int (*index)
 
 // Twelve colours of a row of the sample's generated MPALETTE, read by the Python reader.
 std::vector<uint32_t> GradientRow(const std::string& bitmap, int row) {
-    const std::string out = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/gradient_row.py") +
+    const std::string out = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/gradient_row.py")) +
                                             " " + test::Quote(bitmap) + " " + std::to_string(row) + " 12");
     std::vector<uint32_t> colours;
     std::istringstream words(out);
@@ -100,7 +101,7 @@ protected:
         m_nOldMirror = g_nSpriteMirror;
         m_nOldMode = g_nEngineMode;
         g_nSpriteMirror = 0;
-        m_gradient = TEST_BINARY_DIR "/sample/override/MPALETTE.bmp";
+        m_gradient = test::BinaryPath("/sample/override/MPALETTE.bmp");
         std::error_code error;
         std::filesystem::copy_file(m_gradient, m_install / "override/MPALETTE.bmp",
                                    std::filesystem::copy_options::overwrite_existing, error);

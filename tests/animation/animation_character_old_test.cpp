@@ -17,6 +17,7 @@
 #include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -486,7 +487,7 @@ TEST_F(OldCharacterTest, CharacterOldSectionReadAndWritten) {
         << written;
     EXPECT_EQ(written.find("shad"), std::string::npos);
     Install("written.ini", written);
-    const std::string parsed = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
+    const std::string parsed = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
                                                " " + test::Quote(InstallPath("written.ini")));
     for (const char* line : {"character_old.resref=OLDC", "character_old.height_code=WPY",
                              "character_old.height_code_helmet=WPH", "character_old.armor_max_code=3",

@@ -16,6 +16,7 @@
 #include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -402,7 +403,7 @@ TEST_F(CharacterTest, CharacterSectionReadAndWritten) {
               std::string::npos)
         << written;
     Install("written.ini", written);
-    const std::string parsed = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
+    const std::string parsed = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
                                                " " + test::Quote(InstallPath("written.ini")));
     for (const char* line : {"character.resref=CXYZ", "character.height_code=WQX", "character.armor_max_code=4",
                              "character.resref_armor_base=K", "character.false_color=0", "general.move_scale=7"})

@@ -21,6 +21,7 @@
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ TEST_F(DescriptionTest, TheWrittenDescriptionReadsBackAndParsesElsewhere) {
 
     test::TempDir folder;
     ASSERT_TRUE(test::WriteFile(folder / "7f3d.ini", written));
-    std::istringstream parsed(test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
+    std::istringstream parsed(test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
                                               " " + test::Quote(folder / "7f3d.ini")));
     std::map<std::string, std::string> pairs;
     std::string line;

@@ -16,6 +16,7 @@
 #include "support/tool_run.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -320,7 +321,7 @@ TEST_F(EffectTest, TheEffectSectionIsReadAndWritten) {
               std::string::npos)
         << written;
     Install("written.ini", written);
-    const std::string parsed = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
+    const std::string parsed = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
                                                " " + test::Quote(InstallPath("written.ini")));
     for (const char* line : {"effect.resref=TPUFF", "effect.shadow=TSHAD", "effect.translucent=1", "effect.delta_z=15",
                              "effect.alt_palette=TPAL", "effect.random_render=0", "general.light_source=1"})

@@ -22,6 +22,7 @@
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 #include "writers/sample_creature_look.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -488,7 +489,7 @@ class SampleRangeTest : public ColorRangeTest {
 protected:
     void SetUp() override {
         ColorRangeTest::SetUp();
-        const std::filesystem::path sample = TEST_BINARY_DIR "/sample/override";
+        const std::filesystem::path sample = test::BinaryPath("/sample/override");
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(sample, error)) {
             const std::string name = entry.path().filename().string();

@@ -30,6 +30,7 @@
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 #include "writers/sample_creature_look.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ protected:
         m_nOldMode = g_nEngineMode;
         m_oldGold = g_goldItemName;
         // The sample installation's creature look, as the build wrote it.
-        const std::filesystem::path sample = TEST_BINARY_DIR "/sample/override";
+        const std::filesystem::path sample = test::BinaryPath("/sample/override");
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(sample, error)) {
             const std::string name = entry.path().filename().string();

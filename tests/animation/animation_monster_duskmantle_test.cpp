@@ -27,6 +27,7 @@
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 #include "writers/sample_creature_look.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -948,8 +949,8 @@ TEST_F(SampleCreatureLookTest, TheSampleCreatureWearsItsGeneratedLook) {
     EXPECT_TRUE(dimmResourceExists(kAttackSound, 4));
 
     // The description as Python's own INI parser reads it.
-    const std::string parsed = test::RunOutput("python3 " + test::Quote(TEST_SOURCE_DIR "/tests/animation/read_description.py") +
-                                               " " + test::Quote(TEST_BINARY_DIR "/sample/override/f100.ini"));
+    const std::string parsed = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
+                                               " " + test::Quote(test::BinaryPath("/sample/override/f100.ini")));
     for (const SSlot& slot : Slots())
         EXPECT_NE(parsed.find("monster_duskmantle." + std::string(slot.m_key) + "=" + slot.m_value + "\n"),
                   std::string::npos)

@@ -5,14 +5,15 @@
 
 #include "support/tool_run.h"
 #include "writers/sample_creature_look.h"
+#include "support/test_paths.h"
 
 namespace test {
 
 std::vector<std::vector<uint32_t>> SampleRangeColors(const char* bitmap, int row, const char* kind, int frames) {
     using namespace SampleCreatureLook;
     const std::string out = RunOutput(
-        "python3 " + Quote(TEST_SOURCE_DIR "/tests/animation/range_colors.py") + " " +
-        Quote(std::string(TEST_BINARY_DIR "/sample/override/") + bitmap + ".bmp") + " " + std::to_string(row) + " " +
+        "python3 " + Quote(test::SourcePath("/tests/animation/range_colors.py")) + " " +
+        Quote(test::BinaryPath("/sample/override/") + bitmap + ".bmp") + " " + std::to_string(row) + " " +
         std::to_string(kRangeEntries) + " " + std::to_string(kRangeEntries) + " " + kind + " " + std::to_string(frames));
     std::vector<std::vector<uint32_t>> result;
     std::istringstream lines(out);

@@ -17,6 +17,7 @@
 #include "media/video/display_mode.h"
 #include "world/velmora.h"
 #include "writers/sample_character_cells.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
-        const std::filesystem::path sample = TEST_BINARY_DIR "/sample/override";
+        const std::filesystem::path sample = test::BinaryPath("/sample/override");
         std::error_code error;
         for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(sample)) {
             const std::string name = entry.path().filename().string();

@@ -35,6 +35,7 @@
 #include "world/velmora.h"
 #include "writers/image_writers.h"
 #include "writers/sample_creature_look.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ protected:
         m_nOldMirror = g_nSpriteMirror;
         g_nEngineMode = 3;
         // The sample installation's creature and its look, as the build wrote them.
-        const std::filesystem::path sample = TEST_BINARY_DIR "/sample/override";
+        const std::filesystem::path sample = test::BinaryPath("/sample/override");
         std::error_code error;
         int copied = 0;
         for (const auto& entry : std::filesystem::directory_iterator(sample, error)) {

@@ -14,6 +14,7 @@
 #include "support/mesa_modules.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -77,12 +78,12 @@ void AppTest::SetUp() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // The sample's UI script gives the installation its settings writer.
-    const std::string includes = ReadFile(std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua");
+    const std::string includes = ReadFile(test::SourceDir() + "/sample/scripts/includes.lua");
     ASSERT_FALSE(includes.empty());
     ASSERT_TRUE(WriteFile(m_install / "scripts/includes.lua", includes));
     // The window draws through the OpenGL back end, whose programs are the sample's shaders.
     std::filesystem::create_directories(m_install / "override");
-    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/sample/override"))
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))
         if (entry.path().extension() == ".glsl")
             std::filesystem::copy_file(entry.path(), m_install / ("override/" + entry.path().filename().string()));
     KeepMesaLoaded();

@@ -19,10 +19,11 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "writers/creature_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const std::string kScript = std::string(TEST_SOURCE_DIR) + "/tests/creature/cre_header.py";
+const std::string kScript = test::SourceDir() + "/tests/creature/cre_header.py";
 
 std::map<std::string, std::string> ParseFields(const std::string& text) {
     std::map<std::string, std::string> out;

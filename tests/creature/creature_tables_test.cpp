@@ -28,10 +28,11 @@
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 #include "world/area_file.h"
+#include "support/test_paths.h"
 
 namespace {
 
-const std::string kScript = std::string(TEST_SOURCE_DIR) + "/tests/creature/cre_header.py";
+const std::string kScript = test::SourceDir() + "/tests/creature/cre_header.py";
 bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
 
 std::map<std::string, std::string> Decode(const char* mode, const std::vector<uint8_t>& bytes) {

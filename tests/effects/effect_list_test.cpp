@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/tool_run.h"
 #include "writers/effect_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -344,7 +345,7 @@ TEST_F(EffectList, BodiesAndRecordsAreReadBackWholeAndATrailingPartIsRefused) {
 
 TEST_F(EffectList, ABodyLaidOutIndependentlyComesBackInItsCopiedFieldsOnly) {
     const std::string path = m_install.path() + "/body.bin";
-    ASSERT_TRUE(test::Run("python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/make_effect_body.py") + " " +
+    ASSERT_TRUE(test::Run("python3 " + Quote(test::SourceDir() + "/tests/effects/make_effect_body.py") + " " +
                     Quote(path)));
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -25,6 +25,7 @@
 #include "ui/message_script_calls.h"
 #include "ui/world_script_calls.h"
 #include "writers/effect_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -399,7 +400,7 @@ TEST_F(EffectObject, FirstApplyDiceAndStateFlagHelpers) {
 class EffectTool : public EffectsTest {
 protected:
     std::string Tool(const std::string& args) {
-        return "python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/effect_tool.py") + " " + args;
+        return "python3 " + Quote(test::SourceDir() + "/tests/effects/effect_tool.py") + " " + args;
     }
     std::vector<uint8_t> ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -19,6 +19,7 @@
 #include "rules/duskmantle.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -356,7 +357,7 @@ TEST_F(HitPoints, ResistedDamageFollowsItsDistribution) {
     ASSERT_TRUE(WriteFile(dir / "amounts.txt", amounts));
     // Debian's interpreter, which the scipy package serves, before any other on the path.
     const std::string python = FileExists("/usr/bin/python3") ? "/usr/bin/python3 " : "python3 ";
-    EXPECT_TRUE(test::Run(python + Quote(std::string(TEST_SOURCE_DIR) + "/tests/effects/damage_distribution.py") +
+    EXPECT_TRUE(test::Run(python + Quote(test::SourceDir() + "/tests/effects/damage_distribution.py") +
                     " " + Quote(dir / "amounts.txt")));
 }
 

@@ -11,6 +11,7 @@
 #include "../support/temp_dir.h"
 #include "game/dialogue_file.h"
 #include "writers/dialogue_writer.h"
+#include "support/test_paths.h"
 
 using namespace dialoguefile;
 
@@ -111,7 +112,7 @@ TEST(DialogueFile, AnIndependentReaderAgrees) {
         std::string error;
         ASSERT_TRUE(read.Read(bytes, "FIXTURE.DLG", error)) << error;
         std::string report;
-        ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/dlg_reader.py dump " + file, report), 0);
+        ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/dlg_reader.py dump ") + file, report), 0);
         EXPECT_EQ(report, Dump(read));
     }
 }

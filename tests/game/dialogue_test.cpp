@@ -19,6 +19,7 @@
 #include "resources/text/string_table.h"
 #include "writers/dialogue_writer.h"
 #include "writers/string_table_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -446,7 +447,7 @@ protected:
         for (const char* file : {"override/VMWARD1.dlg", "override/VMWARD2.dlg", "override/SMPLWARD.cre",
                                  "override/SMPLCLRK.cre", "override/TRIGGER.IDS", "override/ACTION.IDS",
                                  "override/ENGINEST.2da", "lang/en_US/dialog.tlk"}) {
-            const std::string bytes = ReadFile(std::string(TEST_BINARY_DIR "/sample/") + file);
+            const std::string bytes = ReadFile(test::BinaryPath("/sample/") + file);
             ASSERT_FALSE(bytes.empty()) << file;
             Install(file, bytes);
         }

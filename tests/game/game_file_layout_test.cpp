@@ -10,6 +10,7 @@
 #include "../support/temp_dir.h"
 #include "game/game_file_layout.h"
 #include "writers/game_file_writer.h"
+#include "support/test_paths.h"
 
 using namespace gamefile;
 
@@ -177,7 +178,7 @@ TEST(GameFileLayout, WrittenFilesReadBackWholeAndAgreeWithAnIndependentReader) {
         const std::string file = dir / ("game" + std::to_string(seed) + ".gam");
         ASSERT_TRUE(test::WriteFile(file, std::string(image.begin(), image.end())));
         std::string report;
-        ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py dump " + file, report), 0);
+        ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py dump ") + file, report), 0);
         EXPECT_EQ(report, Dump(read));
     }
 }
@@ -231,7 +232,7 @@ TEST(GameFileLayout, HostileImagesAreRefusedNamingTheFileAndTheOffset) {
     const std::vector<uint8_t> image = WriteGameFile(MakeFixtureGameFile(3, 4, 2));
     ASSERT_TRUE(test::WriteFile(dir / "base.gam", std::string(image.begin(), image.end())));
     std::string report;
-    ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py hostile " + (dir / "base.gam") +
+    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py hostile ") + (dir / "base.gam") +
                                    " " + dir.path(),
                                report),
               0);

@@ -28,6 +28,7 @@
 #include "screens/screen_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -685,7 +686,7 @@ namespace {
 TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
     std::string report;
-    ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py dump override/VASTEL.GAM", report), 0);
+    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py dump override/VASTEL.GAM"), report), 0);
     for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=3\n",
                              "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,"})
         EXPECT_NE(report.find(line), std::string::npos) << line;

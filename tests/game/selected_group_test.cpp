@@ -18,6 +18,7 @@
 #include "script/script_trigger.h"
 #include "support/tool_run.h"
 #include "writers/image_writers.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST_F(SelectedGroupTest, APressAndReleaseCloserThanTheDragSizeIsNoDrag) {
 }
 
 TEST_F(SelectedGroupTest, HeadingAndRotationAgreeWithTheIndependentScript) {
-    const std::string table = test::RunOutput("python3 " TEST_SOURCE_DIR "/tests/game/formation_points.py");
+    const std::string table = test::RunOutput("python3 " + test::SourcePath("/tests/game/formation_points.py"));
     ASSERT_FALSE(table.empty());
     std::istringstream lines(table);
     std::string kind;

@@ -23,6 +23,7 @@
 #include "support/log_capture.h"
 #include "ui/menus/menu_stack.h"
 #include "writers/string_table_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ protected:
 };
 
 std::string SampleFile(const char* relative) {
-    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ifstream in(test::SourceDir() + "/" + relative, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

@@ -26,6 +26,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
+#include "support/test_paths.h"
 
 using namespace gamefile;
 
@@ -423,7 +424,7 @@ TEST_F(GameFileTest, HostileFilesAreRefusedBeforeAnythingIsApplied) {
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "base.gam", std::string(image.begin(), image.end())));
     std::string report;
-    ASSERT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/game/game_file.py hostile " + (dir / "base.gam") +
+    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py hostile ") + (dir / "base.gam") +
                                    " " + dir.path(),
                                report),
               0);

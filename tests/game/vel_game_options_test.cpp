@@ -14,6 +14,7 @@ extern "C" {
 #include "game_fixture.h"
 #include "ui/global_script_functions.h"
 #include "ui/ui_script_file.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     // The settings file as a stock interpreter reads it back: "section|key" -> value.
     std::map<std::string, std::string> SavedSettings() {
         RegisterGlobalScriptFunctions();
-        const std::string script = std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua";
+        const std::string script = test::SourceDir() + "/sample/scripts/includes.lua";
         EXPECT_EQ(luaL_dofile(L, script.c_str()), LUA_OK) << lua_tostring(L, -1);
         SetOption("Program Options", "Marker", "1");
         SaveOptionsFile();

@@ -17,6 +17,7 @@ extern "C" {
 #include "media/image/image_base.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -26,7 +27,7 @@ void GLTest::SetUp() {
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     m_oldDirectory = cwd;
     std::error_code error;
-    std::filesystem::copy(TEST_SOURCE_DIR "/sample/override", m_install / "override", error);
+    std::filesystem::copy(test::SourcePath("/sample/override"), m_install / "override", error);
     ASSERT_FALSE(error) << error.message();
     ASSERT_EQ(chdir(m_install.path().c_str()), 0);
     L = CreateScriptState();

@@ -4,6 +4,7 @@
 
 #include "messages/engine_message.h"
 #include "support/tool_run.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -18,7 +19,7 @@ std::vector<uint8_t> FromHex(const std::string& hex) {
 }  // namespace
 
 std::map<std::string, std::vector<uint8_t>> LoadElementVectors() {
-    const std::string output = RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/element_vectors.py");
+    const std::string output = RunOutput(std::string("python3 ") + test::SourceDir() + "/tests/messages/element_vectors.py");
     std::map<std::string, std::vector<uint8_t>> vectors;
     std::istringstream lines(output);
     std::string name, hex;
@@ -27,7 +28,7 @@ std::map<std::string, std::vector<uint8_t>> LoadElementVectors() {
 }
 
 std::map<std::string, SMessageVector> LoadMessageVectors(const std::string& script) {
-    const std::string output = RunOutput(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/messages/" + script);
+    const std::string output = RunOutput(std::string("python3 ") + test::SourceDir() + "/tests/messages/" + script);
     std::map<std::string, SMessageVector> vectors;
     std::istringstream lines(output);
     std::string name, hex;

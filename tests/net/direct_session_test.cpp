@@ -12,15 +12,16 @@
 #include "net/free_port.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
 // Generous bounds on waits for a loaded machine; the waits end as soon as the line is there.
 constexpr int kWaitMs = 60000;
 
-const std::string kDriver = std::string(TEST_BINARY_DIR) + "/tests/net/session_driver";
-const std::string kProbe = std::string(TEST_BINARY_DIR) + "/tests/net/session_probe";
-const std::string kDecoder = std::string(TEST_SOURCE_DIR) + "/tests/net/decode_session_capture.py";
+const std::string kDriver = test::BinaryDir() + "/tests/net/session_driver";
+const std::string kProbe = test::BinaryDir() + "/tests/net/session_probe";
+const std::string kDecoder = test::SourceDir() + "/tests/net/decode_session_capture.py";
 
 class DirectSessionTest : public ::testing::Test {
 protected:

@@ -37,6 +37,7 @@ extern "C" {
 #include "net/multiplayer_network.h"
 #include "network_ui_fixture.h"
 #include "ui/session_script_calls.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnTerm);
     const long deadline = NowMs() + 120000;
     lua_State* L = CreateScriptState();
-    if (!test::LoadNetworkUiFixture(L, std::string(TEST_SOURCE_DIR) + "/tests/net/network_ui_fixture.lua")) return 2;
+    if (!test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua")) return 2;
     int status = 0;
     {
         char name[] = "velmora";

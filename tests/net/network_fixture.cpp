@@ -7,6 +7,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "messages/message_router.h"
 #include "network_ui_fixture.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -46,7 +47,7 @@ std::vector<std::string> CRecordingApp::Take() {
 
 void NetworkTest::SetUp() {
     L = CreateScriptState();
-    ASSERT_TRUE(LoadNetworkUiFixture(L, std::string(TEST_SOURCE_DIR) + "/tests/net/network_ui_fixture.lua"));
+    ASSERT_TRUE(LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
     m_app = std::make_unique<CRecordingApp>();
 }
 

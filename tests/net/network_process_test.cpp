@@ -14,13 +14,14 @@
 
 #include "core/process_runner.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
 // Generous bounds on waits for a loaded machine; the waits end as soon as the line is there.
 constexpr int kWaitMs = 60000;
 
-const std::string kDriver = std::string(TEST_BINARY_DIR) + "/tests/net/network_driver";
+const std::string kDriver = test::BinaryDir() + "/tests/net/network_driver";
 
 std::string Cleared() {
     std::string text = "CLEARED ";

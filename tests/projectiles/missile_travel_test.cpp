@@ -21,6 +21,7 @@
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "writers/sound_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -629,7 +630,7 @@ TEST_F(MissileTravelTest, ImpactVisualBelowTheArrivalInEngineModeThreeOnly) {
 // The sample installation's default projectile faces sixteen ways and its travelling visual has the
 // three phases of play mode 3.
 TEST(SampleSpellVisuals, TheCellsHaveTheirSequences) {
-    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    const std::string folder = test::BinaryPath("/sample/override/");
     const struct {
         const char* name;
         std::vector<int> frames;

@@ -15,6 +15,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "support/tool_run.h"
 #include "writers/projectile_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -100,7 +101,7 @@ protected:
     FieldMap Independent(const std::vector<uint8_t>& bytes) {
         Install("check.pro", Text(bytes));
         const std::string out =
-            RunOutput("python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/projectiles/pro_reader.py") + " " +
+            RunOutput("python3 " + Quote(test::SourceDir() + "/tests/projectiles/pro_reader.py") + " " +
                       Quote(InstallPath("check.pro")));
         FieldMap m;
         std::istringstream lines(out);

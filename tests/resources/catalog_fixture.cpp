@@ -14,6 +14,7 @@ extern "C" {
 #include "resources/catalog/dlc_registry.h"
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -43,7 +44,7 @@ void SampleInstallationTest::SetUp() {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     m_oldDirectory = cwd;
-    ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+    ASSERT_EQ(chdir(test::BinaryPath("/sample").c_str()), 0);
     L = CreateScriptState();
     ASSERT_NE(L, nullptr);
     dimmInitRoots();

@@ -27,6 +27,7 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image.h>
+#include "support/test_paths.h"
 #pragma GCC diagnostic pop
 
 namespace {
@@ -97,14 +98,14 @@ bool ReadLine(const std::string& out, const char* prefix, std::string& rest) {
 TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     test::TempDir install, home;
     std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    fs::copy(test::BinaryDir() + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     test::ChildProcess child;
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
-        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" TEST_SOURCE_DIR "/tests/road",
+        "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + test::SourcePath("/tests/road"),
         "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                             install.path(), environment));
     const int status = child.Wait(240000);
     const std::string& out = child.Output();

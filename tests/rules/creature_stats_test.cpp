@@ -10,6 +10,7 @@
 #include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ std::map<std::string, std::string> Decode(const std::vector<uint8_t>& bytes) {
     const std::string file = dir / "fields.bin";
     EXPECT_TRUE(test::WriteFile(file, std::string(bytes.begin(), bytes.end())));
     const std::string command =
-        std::string("python3 ") + TEST_SOURCE_DIR + "/tests/rules/decode_stat_fields.py " + file;
+        std::string("python3 ") + test::SourceDir() + "/tests/rules/decode_stat_fields.py " + file;
     std::map<std::string, std::string> out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;

@@ -12,6 +12,7 @@
 #include "core/process_runner.h"
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -20,11 +21,10 @@ namespace fs = std::filesystem;
 TEST(ChargenRun, ANewCharacterReachesTheWorldAndTheEngineQuits) {
     test::TempDir install, home, harness;
     std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    fs::copy(test::BinaryDir() + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     // The shared presses, one a frame, each checking the step the screen is at first.
-    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
-                                "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
 local frames, runner, finished = 0, chargen.newRunner(), false
 function tick_cucumber()
     frames = frames + 1
@@ -45,7 +45,7 @@ end
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                             install.path(), environment));
     const int status = child.Wait(180000);
     const std::string& out = child.Output();

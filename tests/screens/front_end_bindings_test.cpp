@@ -41,6 +41,7 @@
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -69,7 +70,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         std::error_code ec;
-        fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(),
+        fs::copy(test::BinaryDir() + "/sample", m_install.path(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << ec.message();
         // One campaign the campaign table knows.
@@ -303,7 +304,7 @@ TEST_F(FrontEndBindings, EachClassRegistersItsFunctionsInOrder) {
     // Every method the sample's menus and UI scripts call on these objects is one of its class's.
     std::string menus;
     for (const char* name : {"UI.menu", "includes.lua"}) {
-        std::ifstream file(std::string(TEST_SOURCE_DIR) + "/sample/scripts/" + name);
+        std::ifstream file(test::SourceDir() + "/sample/scripts/" + name);
         ASSERT_TRUE(file) << name;
         menus.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }

@@ -14,6 +14,7 @@
 #include "core/process_runner.h"
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -22,12 +23,11 @@ namespace fs = std::filesystem;
 TEST(FrontEndRoad, TheSampleMenusButtonsMakeACharacterAndStartTheGame) {
     test::TempDir install, home, harness;
     std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    fs::copy(test::BinaryDir() + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     // The shared presses, each waiting until its menu is on the stack and its item can be found,
     // then two frames for the click to arrive; the main button's presses report the step.
-    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
-                                "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+    ASSERT_TRUE(test::WriteFile(harness / "cucumber.lua", "local chargen = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
 local frames, pause = 0, 0
 local runner = chargen.newRunner(function(press)
     if press[2] == 'chargenMenuButton' then print('step ' .. createCharScreen:GetCurrentStep()) end
@@ -67,7 +67,7 @@ end
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                             install.path(), environment));
     ASSERT_TRUE(child.WaitForOutput("LPRINT: world screen active", 400000)) << child.Output();
     // A window close asks first.

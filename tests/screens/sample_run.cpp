@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image.h>
+#include "support/test_paths.h"
 #pragma GCC diagnostic pop
 
 namespace test {
@@ -22,8 +23,7 @@ namespace {
 
 
 // The shared presses of character generation (every harness that makes a character runs them).
-const std::string kNewGameSteps = "local chargen = assert(loadfile([==[" TEST_SOURCE_DIR
-                                  "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+const std::string kNewGameSteps = "local chargen = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
 local chargenRunner, chargenFailed = chargen.newRunner(), false
 function NewGameStarted()
     return e:GetActiveEngine() == startEngine
@@ -44,13 +44,13 @@ end
 
 bool SampleRun::Start(const std::string& harness, const std::vector<std::string>& extra) {
     std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(), fs::copy_options::recursive, ec);
+    fs::copy(test::BinaryDir() + "/sample", m_install.path(), fs::copy_options::recursive, ec);
     if (ec || !WriteFile(m_harness / "cucumber.lua", kNewGameSteps + harness)) return false;
     std::vector<std::string> environment = {
         "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + m_harness.path(), "LD_PRELOAD=" + MesaPreload()};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    return m_child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                          m_install.path(), environment);
 }
 

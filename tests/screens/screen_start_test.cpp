@@ -34,6 +34,7 @@
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -84,7 +85,7 @@ protected:
 };
 
 TEST_F(StartScreen, TheSecondFrameShowsTheStartMenuOnce) {
-    std::filesystem::copy_file(std::string(TEST_BINARY_DIR) + "/sample/override/CURSORS.bam", m_install / "override/CURSORS.bam");
+    std::filesystem::copy_file(test::BinaryDir() + "/sample/override/CURSORS.bam", m_install / "override/CURSORS.bam");
     g_uiStagingMenu.m_szName = "START";
     ASSERT_TRUE(UIFinishMenu());
     Start();
@@ -450,7 +451,7 @@ class StartScreenNewGame : public StartScreen, public testing::WithParamInterfac
 TEST_P(StartScreenNewGame, ANewGameStartsCharacterGeneration) {
     const bool touch = GetParam();
     std::error_code ec;
-    std::filesystem::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(),
+    std::filesystem::copy(test::BinaryDir() + "/sample", m_install.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
     if (touch) SetOption("Program Options", "Fake Touch UI", "1");
@@ -521,7 +522,7 @@ struct SPicture {
 // button cell's normal fill and the version.
 TEST_F(StartScreen, TheSampleStartMenuDrawsItsPictureTitleAndButtons) {
     std::error_code ec;
-    std::filesystem::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(),
+    std::filesystem::copy(test::BinaryDir() + "/sample", m_install.path(),
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           ec);
     ASSERT_FALSE(ec) << ec.message();

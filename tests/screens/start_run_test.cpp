@@ -11,6 +11,7 @@
 #include "core/process_runner.h"
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 TEST(StartRun, TheStartMenuLeadsIntoCharacterGenerationAndQuits) {
     test::TempDir install, home, harness;
     std::error_code ec;
-    fs::copy(std::string(TEST_BINARY_DIR) + "/sample", install.path(), fs::copy_options::recursive, ec);
+    fs::copy(test::BinaryDir() + "/sample", install.path(), fs::copy_options::recursive, ec);
     ASSERT_FALSE(ec) << ec.message();
     // Each step waits for the one before; the buttons are pressed through the bound methods the
     // start menu's buttons call.
@@ -56,7 +57,7 @@ end
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(std::string(TEST_BINARY_DIR) + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
                             install.path(), environment));
     const int status = child.Wait(120000);
     const std::string& out = child.Output();

@@ -9,6 +9,7 @@
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
+#include "support/test_paths.h"
 
 namespace test {
 
@@ -25,7 +26,7 @@ void WorldTest::SetUp() {
     g_nFrameRate = 40;
     L = CreateScriptState();
     ASSERT_NE(L, nullptr);
-    const std::string script = std::string(TEST_SOURCE_DIR) + "/tests/screens/world_ui.lua";
+    const std::string script = test::SourceDir() + "/tests/screens/world_ui.lua";
     ASSERT_EQ(luaL_dofile(L, script.c_str()), LUA_OK) << lua_tostring(L, -1);
     for (const char* name : kMenus) {
         g_uiStagingMenu.m_szName = name;

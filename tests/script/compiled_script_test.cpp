@@ -14,6 +14,7 @@
 #include "script_dump.h"
 #include "support/temp_dir.h"
 #include "writers/compiled_script_writer.h"
+#include "support/test_paths.h"
 
 using namespace std::string_literals;
 
@@ -164,7 +165,7 @@ TEST(CompiledScriptWriter, WrittenScriptsReadBackAsTheyWereAndAgreeWithAnIndepen
     }
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "python3 missing";
     std::string report;
-    EXPECT_EQ(test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/script/read_compiled_script.py" + files, report), 0);
+    EXPECT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/script/read_compiled_script.py") + files, report), 0);
     EXPECT_EQ(report, expected);
 }
 

@@ -7,6 +7,7 @@
 #include "../rules/creature_fixture.h"
 #include "script/object_specifier.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST(ObjectSpecifier, AnIndependentMatcherAgreesOverEveryPair) {
     ASSERT_EQ(std::fclose(out), 0);
     std::string report;
     const int status =
-        test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/script/match_specifier.py " + file + " 2>&1", report);
+        test::RunCommand("python3 " + test::SourcePath("/tests/script/match_specifier.py ") + file + " 2>&1", report);
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report, "agreed " + std::to_string(lines) + "\n");
 }

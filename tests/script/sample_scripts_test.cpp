@@ -14,6 +14,7 @@
 #include "script/script_compiler.h"
 #include "script_dump.h"
 #include "world/game_entity.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ std::string MakeStatement(const CIdTableEntry& entry, int count, int serial) {
 }
 
 TEST_F(SampleScripts, EverySourceCompilesCleanAndReadsBackFromTheInstallation) {
-    const std::filesystem::path sources = TEST_SOURCE_DIR "/sample/ai";
+    const std::filesystem::path sources = test::SourcePath("/sample/ai");
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(sources)) {
         if (entry.path().extension() != ".baf") continue;
@@ -96,7 +97,7 @@ TEST_F(SampleScripts, EverySourceCompilesCleanAndReadsBackFromTheInstallation) {
 }
 
 TEST_F(SampleScripts, SourcesWrittenBackCompileToTheSameRecords) {
-    const std::filesystem::path sources = TEST_SOURCE_DIR "/sample/ai";
+    const std::filesystem::path sources = test::SourcePath("/sample/ai");
     for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
         std::ifstream in(sources / (std::string(name) + ".baf"), std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -8,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "world/area_file.h"
 #include "writers/area_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -431,7 +432,7 @@ TEST(AreaFile, WriterRefusesCountsTheirFieldsCannotHold) {
 
 namespace {
 
-const std::string kTool = std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py";
+const std::string kTool = std::string("python3 ") + test::SourceDir() + "/tests/world/are_tool.py";
 
 std::string Shell(const std::string& command) {
     std::string output;

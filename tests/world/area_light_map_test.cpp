@@ -9,6 +9,7 @@
 #include "area_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(AreaLightMapTest, TheColourBetweenFourCellsMatchesAnIndependentComputatio
         SCOPED_TRACE(std::to_string(c.cellWidth) + " x " + std::to_string(c.cellHeight));
         m_area->m_nLightMapCellWidth = c.cellWidth;
         m_area->m_nLightMapCellHeight = c.cellHeight;
-        std::string command = "python3 " TEST_SOURCE_DIR "/tests/world/light_color.py " + test::Quote(map) + " " +
+        std::string command = "python3 " + test::SourcePath("/tests/world/light_color.py ") + test::Quote(map) + " " +
                               std::to_string(c.cellWidth) + " " + std::to_string(c.cellHeight);
         for (const CPosition& p : points) command += " " + std::to_string(p.x) + "," + std::to_string(p.y);
         std::istringstream expected(test::RunOutput(command));

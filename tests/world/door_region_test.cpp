@@ -25,6 +25,7 @@
 #include "world/game_trigger.h"
 #include "world/path_grid.h"
 #include "world/tile_group_switch.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -933,7 +934,7 @@ TEST_F(ContainerTest, TheIndependentToolDecodesWhatTheObjectsWriteBack) {
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "objects.are", std::string(image.begin(), image.end())));
     std::string json;
-    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py dump " +
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + test::SourceDir() + "/tests/world/are_tool.py dump " +
                                    dir / "objects.are",
                                json),
               0);

@@ -14,6 +14,7 @@
 #include "support/tool_run.h"
 #include "world/path_search.h"
 #include "world/path_search_request.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST_F(PathSearchGraphTest, UnsmoothedPathsAgreeWithNetworkx) {
     report.close();
     std::string output;
     const int status =
-        test::RunCommand("python3 " TEST_SOURCE_DIR "/tests/world/path_search_check.py " + test::Quote(out / "searches.txt"), output);
+        test::RunCommand("python3 " + test::SourcePath("/tests/world/path_search_check.py ") + test::Quote(out / "searches.txt"), output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.rfind("ok ", 0), 0u) << output;
 }

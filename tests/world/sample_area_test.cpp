@@ -30,6 +30,7 @@
 #include "world/tile_set.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "explored.are", std::string(image.begin(), image.end())));
     std::string json;
-    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py dump " +
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + test::SourceDir() + "/tests/world/are_tool.py dump " +
                                    dir / "explored.are",
                                json),
               0);

@@ -12,6 +12,7 @@
 #include "world/static_animation_groups.h"
 #include "world/static_animation_record.h"
 #include "writers/area_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(SightCastTest, EveryTemplateMarksTheCircleItsThreeStepsDescribe) {
     EXPECT_EQ(bottom, 42);
 
     std::string expected;
-    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/sight_circles.py 51 51 800 800",
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + test::SourceDir() + "/tests/world/sight_circles.py 51 51 800 800",
                                expected),
               0)
         << expected;
@@ -279,7 +280,7 @@ TEST_F(SightCastTest, ExploredBitsOfAWalkReachTheAreaImageAsTheIndependentToolRe
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "walk.are", std::string(image.begin(), image.end())));
     std::string json;
-    ASSERT_EQ(test::RunCommand(std::string("python3 ") + TEST_SOURCE_DIR + "/tests/world/are_tool.py dump " +
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + test::SourceDir() + "/tests/world/are_tool.py dump " +
                                    dir / "walk.are",
                                json),
               0);

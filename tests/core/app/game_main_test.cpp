@@ -22,6 +22,7 @@ extern "C" {
 #include "support/log_capture.h"
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -147,13 +148,13 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
     ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
     // The window's back end builds its programs from the sample's shaders.
     std::filesystem::create_directories(install / "override");
-    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/sample/override"))
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))
         if (entry.path().extension() == ".glsl")
             std::filesystem::copy_file(entry.path(), install / ("override/" + entry.path().filename().string()));
     const std::string command = "cd '" + install.path() + "' && timeout 60 env HOME='" + home.path() +
                                 "' CUCUMBER_TEST_ROOT='" + install.path() + "/tests' SDL_VIDEODRIVER=offscreen " +
                                 "LD_PRELOAD='" + test::MesaPreload() + "' '" +
-                                TEST_BINARY_DIR + "/velmora' 2>&1";
+                                test::BinaryDir() + "/velmora' 2>&1";
     std::string out;
     const int status = test::RunCommand(command, out);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;

@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/wave_capture.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class VelmoraRun : public testing::Test {
 protected:
     void SetUp() override {
         std::error_code ec;
-        fs::copy(std::string(TEST_BINARY_DIR) + "/sample", m_install.path(), fs::copy_options::recursive, ec);
+        fs::copy(test::BinaryDir() + "/sample", m_install.path(), fs::copy_options::recursive, ec);
         ASSERT_FALSE(ec) << ec.message();
         ASSERT_TRUE(test::FileExists(m_install / "engine.lua"));
     }
@@ -51,7 +52,7 @@ protected:
         environment.insert(environment.end(), more.begin(), more.end());
         std::vector<std::string> args = {"--set", "Program Options", "Cucumber", "1"};
         args.insert(args.end(), words.begin(), words.end());
-        return m_child.Start(std::string(TEST_BINARY_DIR) + "/velmora", args, m_install.path(), environment);
+        return m_child.Start(test::BinaryDir() + "/velmora", args, m_install.path(), environment);
     }
 
     std::string Documents() const { return m_home / "Documents"; }

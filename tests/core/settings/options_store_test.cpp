@@ -21,6 +21,7 @@ extern "C" {
 #include "ui/global_script_functions.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST_F(OptionsStoreTest, SaveGoesThroughPrintIniAndKeepsTheOldFileOnFailure) {
 // table, and that the engine loads back too.
 TEST_F(OptionsStoreTest, SampleSettingsFileRoundTripsThroughTheRealInterpreter) {
     RegisterGlobalScriptFunctions();
-    const std::string script = std::string(TEST_SOURCE_DIR) + "/sample/scripts/includes.lua";
+    const std::string script = test::SourceDir() + "/sample/scripts/includes.lua";
     ASSERT_EQ(luaL_dofile(L, script.c_str()), LUA_OK) << lua_tostring(L, -1);
 
     SetOption("Program Options", "Maximum Frame Rate", "60");

@@ -12,6 +12,7 @@
 #include "sprite_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(ExecutorTest, TheGoldenTraceOfActionSteps) {
 
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "trace.txt", m_trace.str()));
-    const std::string golden = std::string(TEST_SOURCE_DIR) + "/tests/creature/actions/executor_trace.golden";
+    const std::string golden = test::SourceDir() + "/tests/creature/actions/executor_trace.golden";
     std::string differences;
     const int status = test::RunCommand("diff -u " + test::Quote(golden) + " " + test::Quote(dir / "trace.txt"), differences);
     EXPECT_EQ(status, 0) << differences;

@@ -41,6 +41,7 @@ extern "C" {
 #include "writers/image_writers.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -84,7 +85,7 @@ protected:
         Put("override/PAPER.wav", WriteRiffWave(Tone(440, 0.5), 1, 22050));
         Put("override/CURS2X.bam", Cells(54, 3));
         // The channels' base volumes (the mixer's start-up reads them).
-        Put("override/SNDCHANN.2da", ReadBytes(TEST_SOURCE_DIR "/sample/override/SNDCHANN.2da"));
+        Put("override/SNDCHANN.2da", ReadBytes(test::SourcePath("/sample/override/SNDCHANN.2da")));
         std::vector<CStringTableSource> strings(3);
         strings[1].m_text = "Strg+";
         strings[2].m_text = "A hint";
@@ -555,7 +556,7 @@ TEST_F(DrawnCursor, TheSystemCursorPictureHoldsTheFrameAndTheCount) {
 
 // The sample installation's cursors, digits and frame pages have what the cursor and the menus ask for.
 TEST(SampleCursorPictures, TheCellsHaveTheirSequencesAndThePagesTheirSizes) {
-    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    const std::string folder = test::BinaryPath("/sample/override/");
     const std::pair<const char*, int> cells[] = {
         {"CURSORS.bam", 54}, {"CURS2X.bam", 54}, {"CURSARW.bam", 8}, {"NOICON.bam", 1}, {"NUMBER.bam", 1}};
     for (const auto& [name, cycles] : cells) {

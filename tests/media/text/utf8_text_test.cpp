@@ -10,6 +10,7 @@
 #include "media/text/utf8_case_table.h"
 #include "media/text/utf8_text.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(Utf8Case, TableAgreesWithPython) {
         for (const Utf8CasePair& p : kUtf8CaseTable) out << "upper " << p.lower << ' ' << p.upper << '\n';
         for (const Utf8CasePair& p : kUtf8LowerTable) out << "lower " << p.lower << ' ' << p.upper << '\n';
     }
-    const std::string command = std::string("python3 ") + TEST_SOURCE_DIR +
+    const std::string command = std::string("python3 ") + test::SourceDir() +
                                 "/tests/media/text/check_case_pairs.py < " + pairs + " > " +
                                 (dir / "report.txt");
     int status = std::system(command.c_str());

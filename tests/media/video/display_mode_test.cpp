@@ -34,6 +34,7 @@ extern "C" {
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image.h>
+#include "support/test_paths.h"
 #pragma GCC diagnostic pop
 
 namespace test {
@@ -529,7 +530,7 @@ protected:
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         m_oldDirectory = cwd;
         std::error_code error;
-        std::filesystem::copy(TEST_SOURCE_DIR "/sample/override", m_install / "override", error);
+        std::filesystem::copy(test::SourcePath("/sample/override"), m_install / "override", error);
         ASSERT_FALSE(error) << error.message();
         ASSERT_EQ(chdir(m_install.path().c_str()), 0);
         L = CreateScriptState();

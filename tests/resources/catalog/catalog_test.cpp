@@ -14,6 +14,8 @@
 #include "support/log_capture.h"
 #include "ui/ui_script_file.h"
 
+#include "support/test_paths.h"
+
 extern "C" {
 #include <lua.h>
 }
@@ -418,7 +420,7 @@ namespace {
 TEST(SampleInstallation, UiScriptsComeFromItsArchive) {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(TEST_BINARY_DIR "/sample"), 0);
+    ASSERT_EQ(chdir(test::BinaryPath("/sample").c_str()), 0);
     lua_State* L = CreateScriptState();
     dimmInit();
     CResource* includes = dimmFindResource(CResourceName("INCLUDES"), 1033, false);

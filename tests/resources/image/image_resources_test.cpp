@@ -28,6 +28,7 @@
 #include "support/log_capture.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -862,7 +863,7 @@ TEST(Png, ImageMagickPicturesDecodeToItsPixels) {
 }
 
 TEST(ImageResources, SamplePicturesParse) {
-    const std::string folder = TEST_BINARY_DIR "/sample/override/";
+    const std::string folder = test::BinaryPath("/sample/override/");
     for (const char* name : {"MPALETTE.bmp", "MPAL256.bmp"}) {
         CResourceBitmap b;
         ASSERT_TRUE(LoadLocal(b, test::ReadFile(folder + name))) << name;

@@ -7,6 +7,7 @@
 #include "resources/text/string_table_file.h"
 #include "support/temp_dir.h"
 #include "writers/string_table_writer.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::span<const uint8_t> Bytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-const std::string kTool = std::string("python3 ") + TEST_SOURCE_DIR + "/tests/resources/text/tlk_tool.py";
+const std::string kTool = std::string("python3 ") + test::SourceDir() + "/tests/resources/text/tlk_tool.py";
 
 }  // namespace
 
@@ -174,7 +175,7 @@ TEST(StringTableSource, ParsesTheSampleFormat) {
 
 TEST(StringTableFile, TheSampleInstallationsTablesAreRealStringTables) {
     for (const char* table : {"dialog.tlk", "dialogf.tlk"}) {
-        const std::string bytes = test::ReadFile(std::string(TEST_BINARY_DIR) + "/sample/lang/en_US/" + table);
+        const std::string bytes = test::ReadFile(test::BinaryDir() + "/sample/lang/en_US/" + table);
         CStringTableFile file;
         ASSERT_TRUE(file.Open(Bytes(bytes), table)) << table;
         EXPECT_EQ(TextOf(file, 1), "Velmora");

@@ -21,6 +21,7 @@ extern "C" {
 #include "ui/menus/menu_table.h"
 #include "ui/ui_script_file.h"
 #include "writers/menu_writer.h"
+#include "support/test_paths.h"
 
 namespace test {
 namespace {
@@ -565,14 +566,14 @@ TEST_F(MenuFile, EveryFormattedChunkCompilesWithLuac) {
 // The sample installation's menu file reads without an error, and an independent reader of the
 // text finds the same menus with the same named items.
 TEST_F(MenuFile, TheSampleMenusMatchAnIndependentReading) {
-    const std::string path = std::string(TEST_SOURCE_DIR) + "/sample/scripts/UI.menu";
+    const std::string path = test::SourceDir() + "/sample/scripts/UI.menu";
     const std::string text = ReadFile(path);
     ASSERT_FALSE(text.empty());
     LogCapture log;
     EXPECT_EQ(Load(text), 0);
     EXPECT_FALSE(log.Contains("Err")) << "the sample's inline chunk runs";
     const std::string reading =
-        RunOutput("python3 " + Quote(std::string(TEST_SOURCE_DIR) + "/tests/ui/menus/read_menu_names.py") + " " + Quote(path));
+        RunOutput("python3 " + Quote(test::SourceDir() + "/tests/ui/menus/read_menu_names.py") + " " + Quote(path));
     std::istringstream lines(reading);
     int menus = 0;
     for (std::string line; std::getline(lines, line);) {
