@@ -27,8 +27,6 @@ constexpr int kAppearanceFeedback = 84;
 constexpr int16_t kSequenceMisc1 = 36;
 constexpr int16_t kSequenceReady = 7;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The inventory screen shows, or the world screen is switching to another: no report then.
 bool FeedbackHeld() {
     const CVastelHollin* app = g_pVastelHollin;

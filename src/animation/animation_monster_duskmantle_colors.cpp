@@ -27,8 +27,6 @@ constexpr bool IsAnimated(uint8_t flags) {
     return IsEnabled(flags) && (flags & (Record::kRangeCycling | Record::kRangePulsing)) != 0;
 }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 }  // namespace
 
 // ---- set-up ----

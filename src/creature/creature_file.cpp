@@ -29,8 +29,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The list a spell of this kind and 0-based level goes to; -1 when the creature has none.
 int ListIndex(uint16_t kind, uint16_t level) {
     switch (kind) {

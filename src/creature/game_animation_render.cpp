@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kGreyscaleMode = 1;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool Intersects(const CRectangle& a, const CRectangle& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }

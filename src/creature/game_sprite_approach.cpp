@@ -39,8 +39,6 @@ constexpr int32_t kFormationDistance = 16;
 constexpr int32_t kFixedOne = 1024;
 constexpr int32_t kAudibleModeThreeScale = 32;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CPosition CellOf(const CPosition& point) { return CPathGrid::CellOfPoint(point); }
 
 CPosition CellOfIndex(uint32_t index) {

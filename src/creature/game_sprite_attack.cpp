@@ -47,8 +47,6 @@ constexpr int16_t kTriggerWeaponUnusable = 9;
 constexpr int16_t kTriggerHitBy = 32;
 constexpr int16_t kTriggerAttackedBy = 2;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool IsPartyMember(const CVelGame* game, int32_t id) { return game != nullptr && game->GetCharacterSlotOfId(id) != -1; }
 
 bool IsBurrowedAway(CGameSprite& creature) {

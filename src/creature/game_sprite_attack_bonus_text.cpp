@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/attack_rules.h"
 #include "creature/creature_inventory.h"
 #include "creature/game_sprite.h"
@@ -33,7 +34,7 @@ int Cell(const CTextTable& table, int column, int row) { return TextToInt(table.
 void CGameSprite::BuildAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const {
     thac0 = CTextString();
     damage = CTextString();
-    const CVelGame* game = velmora::Game();
+    const CVelGame* game = Game();
     const CCreatureStats& s = GetActiveStats();
     const CItemInstance* item = nullptr;
     int abilityIndex = 0;

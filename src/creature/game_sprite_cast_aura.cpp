@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
@@ -85,7 +86,7 @@ bool AuraOf(int g, SAura& aura) {
 
 bool CastingGlowsSuppressed() {
     if (GetOptionInt("Game Options", "Disable Casting Glows", 0) != 0) return true;
-    const CVelGame* game = sprite_actions::Game();
+    const CVelGame* game = Game();
     return game != nullptr && game->m_aDetailFlags[kCastingGlowDetailFlag] != 0;
 }
 
@@ -153,7 +154,7 @@ void CGameSprite::ShowCastingAura(const CSpellFileRef* spell, const CSpellAbilit
     }
 
     const int32_t targetId = target != nullptr ? target->m_id : m_id;
-    const bool partyMember = sprite_actions::Game() != nullptr && sprite_actions::Game()->GetPortraitSlotOfId(m_id) != -1;
+    const bool partyMember = Game() != nullptr && Game()->GetPortraitSlotOfId(m_id) != -1;
     for (int i = 0; i < spell->GetHeaderEffectCount(); ++i) {
         std::unique_ptr<CActiveEffect> effect(spell->CreateHeaderEffect(i));
         if (!effect) continue;

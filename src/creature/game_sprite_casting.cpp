@@ -8,6 +8,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "core/types/random.h"
 #include "creature/actions/sprite_action_services.h"
@@ -297,7 +298,7 @@ int16_t CGameSprite::CastSpellAction(CGameEntity* target) {
         SendToRouter(new CMessageFacePoint(point, m_id, m_id));
         return 0;
     }
-    if (CVelGame* game = sprite_actions::Game();
+    if (CVelGame* game = Game();
         game != nullptr && CDuskmantle::GetCompanionIndex(m_scriptName) == 0 && game->GetAppearanceVariable() == 1)
         game->ResetLeaderAnimation(0, 0);
     if (!m_bCastingAuraShown) {

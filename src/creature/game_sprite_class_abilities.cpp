@@ -20,8 +20,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 constexpr uint16_t kSpellTypeWizard = 1;
 constexpr uint16_t kSpellTypePriest = 2;
 constexpr int kFeedbackLearnt = 36;

@@ -37,8 +37,6 @@ constexpr uint32_t kKitBackstabImmune = 0x40000000;
 // The block's first resource field names the attacker's backstab spell.
 constexpr int kBackstabSpellField = 0;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void Append(CTextString& text, const char* format, int value) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -59,7 +60,7 @@ void CGameSprite::RefreshSightIfAsked() {
 int16_t CGameSprite::OpenDoorAction(CGameEntity*) {
     // 1: one attempt per order.
     if (m_actionTicks != 0) return 1;
-    CVelGame* game = sprite_actions::Game();
+    CVelGame* game = Game();
     // 2
     if (!MayUseDoor(*this, game)) return -1;
     // 3

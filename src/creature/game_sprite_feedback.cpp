@@ -17,8 +17,6 @@ namespace {
 
 using feedback::EWay;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool IsQueueingMode(const CVelGame* game) {
     return game != nullptr &&
            (game->m_nInterfaceState == CGameSprite::kModeRest || game->m_nInterfaceState == CGameSprite::kModeStore);

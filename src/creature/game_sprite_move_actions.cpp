@@ -35,8 +35,6 @@ constexpr int kTravelClass = 14;
 
 CPosition CellOf(const CPosition& p) { return CPathGrid::CellOfPoint(p); }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 }  // namespace
 
 void CGameSprite::DropQueuedMazeAction() {

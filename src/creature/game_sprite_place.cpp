@@ -41,8 +41,6 @@ constexpr int kTurnChannel = 20;
 constexpr int kPlacementSound = 4;
 constexpr int16_t kSessionFormation = 6;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool SessionRuns() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();

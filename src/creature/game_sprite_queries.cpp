@@ -37,8 +37,6 @@ constexpr uint32_t kStoredFlagHideHitPoints = 0x1000;
 constexpr uint16_t kOpcodeVisualOnSelf = 215;
 constexpr int32_t kAlwaysNotified = 256;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool SessionRuns() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();

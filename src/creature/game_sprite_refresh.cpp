@@ -54,8 +54,6 @@ constexpr int kStatLuck = 32;
 constexpr int kStatEncumbrance = 71;
 constexpr int kStatSightViewer = 148;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // No flag marks a saved game being loaded yet; the pending-load byte stands for it.
 bool IsGameLoading(const CVelGame* game) { return game != nullptr && game->m_bPendingLoad != 0; }
 

@@ -51,8 +51,6 @@ constexpr CPosition kMirrorOffsets[8] = {{-25, 0}, {25, 0}, {0, -25}, {0, 25}, {
 // The overlay cells in their slots.
 constexpr int kSanctuary = 0, kEntangle = 1, kMinorGlobe = 2, kShield = 3, kGrease = 4, kWeb = 5;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 const CGameOptions* Options() {
     const CVelGame* game = Game();
     return game != nullptr ? &game->m_options : nullptr;

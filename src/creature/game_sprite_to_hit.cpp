@@ -30,8 +30,6 @@ constexpr uint32_t kStateHitWithoutRoll = 0x20;
 constexpr uint32_t kStateImproperlyVisible = 0x400000;
 constexpr uint32_t kFlagCriticalImmune = 0x2000000;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The armour the target wears against the ability's damage type.
 int32_t ArmourByDamageType(const CCreatureStats& t, int type) {
     switch (type) {

@@ -65,8 +65,6 @@ constexpr int32_t kRefreshPeriod = 25;
 constexpr int16_t kFootprintActions[] = {0,   3,   22,  23,  63,  84,  85,  98,  200,
                                          395, 396, 399, 400, 401, 402, 410, 411, 415};
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
 
 uint32_t GameTime() {

@@ -28,8 +28,6 @@ constexpr double kPi = 3.1415926535;
 constexpr int kDelaySpread = 15;
 constexpr uint32_t kStateLying = 0x1;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 uint32_t CellIndexOf(const CPosition& point) {
     return uint32_t(CPathGrid::CellIndex(point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight));
 }

@@ -33,8 +33,6 @@ constexpr uint32_t kStateSilenced = 0x1000;
 constexpr int32_t kBumpLimit = 25;
 constexpr uint16_t kBattleSong = 3;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool SessionRuns() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();

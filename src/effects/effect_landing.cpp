@@ -32,8 +32,6 @@ constexpr SSaveCategory kSaveCategories[] = {
     {0x02, 12, 3, 0xF00516}, {0x01, 13, 4, 0xF0051A},
 };
 
-const CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // A save or resistance line, as the effect-text level asks: the text with its number, or the
 // string with the target's name, or nothing.
 void SendSaveLine(CGameSprite& target, int32_t text, int number) {

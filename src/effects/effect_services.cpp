@@ -17,8 +17,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void Send(CEngineMessage* message) {
     if (g_pVastelHollin != nullptr)
         g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);

@@ -72,7 +72,6 @@ constexpr int kIdleFramesPerStep = 10;
 constexpr int32_t kSearchRangeCap = 700;
 constexpr const char* kNoRepliesText = "NO VALID REPLIES OR LINKS";
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 bool ConfirmDialog() {

@@ -15,8 +15,6 @@ constexpr int32_t kJournalTimeTextMode3 = 0xF004A5;
 
 int32_t TimeTextTemplate() { return g_nEngineMode == 3 ? kJournalTimeTextMode3 : kJournalTimeText; }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 int ClampChapter(int chapter) { return chapter < 0 ? 0 : (chapter >= CQuestLog::kChapters ? CQuestLog::kChapters - 1 : chapter); }
 
 }  // namespace

@@ -28,8 +28,6 @@ constexpr double kTwoPi = 6.283185307;
 void* AsEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
 int32_t IdOf(void* entry) { return int32_t(reinterpret_cast<intptr_t>(entry)); }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void Send(CEngineMessage* message) {
     if (g_pVastelHollin != nullptr)
         g_pVastelHollin->GetMessageRouter().SendMessage(message, false);

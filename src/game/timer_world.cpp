@@ -28,8 +28,6 @@ constexpr int32_t kConjunction = 0xF00334;
 constexpr int32_t kSeveralHours = 0xF003FE;
 constexpr int32_t kOneHour = 0xF003FF;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
 // The visible area once it has finished loading; the clock leaves it alone until then.

@@ -9,12 +9,6 @@
 #include "messages/message_elements.h"
 #include "net/multiplayer_network.h"
 
-namespace {
-
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
-}  // namespace
-
 CMessageAddPartyGold::CMessageAddPartyGold(int32_t amount, uint8_t mode, uint8_t feedback, int32_t sourceId,
                                            int32_t targetId)
     : CEngineMessage(sourceId, targetId), m_nAmount(amount), m_nMode(mode), m_bFeedback(feedback) {}

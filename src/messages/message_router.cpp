@@ -35,8 +35,6 @@ constexpr uint8_t kHandOverSubTypes[] = {0, 1, 5, 8, 12, 18, 27, 28, 39, 40, 44,
 
 CMultiplayerNetwork* Network() { return GetApplicationNetwork(); }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 }  // namespace
 
 CMessageRouter::CMessageRouter() = default;

@@ -20,8 +20,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // Sets or adds to the variable of the table; a missing one is made with the value as it stands
 // (the add flag does not apply to a new variable). Answers the value now held and whether it
 // existed.

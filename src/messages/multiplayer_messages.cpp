@@ -125,8 +125,6 @@ void CMultiplayerMessages::OnPacketTt(uint32_t time, uint8_t jump) {
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool InSession(bool host) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive() && network->IsHost() == host;

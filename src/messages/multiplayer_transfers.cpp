@@ -26,8 +26,6 @@ constexpr size_t kEnvelope = 3;
 constexpr int32_t kAreaType = 1010;
 constexpr int32_t kOverrideStringsType = 1011;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool IsClientOfSession() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive() && !network->IsHost();

@@ -27,8 +27,6 @@ constexpr int32_t kSpotWidth = 32;
 constexpr int32_t kSpotHeight = 24;
 constexpr int kFadeDone = 255;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // Where a followed object stands: a dead creature's body lies, so its visuals go to the middle
 // of its drawn rectangle.
 CPosition FollowPoint(CGameEntity& object) {

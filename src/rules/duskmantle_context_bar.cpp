@@ -15,10 +15,8 @@ constexpr int32_t kSpellListState = 116;
 constexpr int32_t kSpecialAbilityState = 118;
 constexpr int32_t kContextState = 115;
 
-CVelGame* ActiveGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CGameSprite* FirstSelected() {
-    CVelGame* game = ActiveGame();
+    CVelGame* game = ::Game();
     return game != nullptr ? FindCreatureById(game->m_selectedGroup.GetFirstId()) : nullptr;
 }
 
@@ -74,7 +72,7 @@ bool CDuskmantle::SpecialAbilitiesContextClickable() {
 }
 
 void CDuskmantle::UpdateWorldContextBar() {
-    CVelGame* game = ActiveGame();
+    CVelGame* game = ::Game();
     if (game == nullptr) return;
     CVelButtonArray& bar = game->m_actionBar;
     const uint8_t mode = game->m_nContextBarMode;

@@ -74,8 +74,6 @@ constexpr int kPrintScreenKey = 0x40000046;
 // The kit table's column of kit values.
 constexpr int kKitValueColumn = 8;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The kit lives twice: as the creature's kit value and in the stored statistics with its two
 // 16-bit halves swapped, as the creature file keeps it.
 uint32_t SwapKitHalves(uint32_t kit) { return (kit >> 16) | (kit << 16); }

@@ -20,8 +20,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 int32_t CellNumber(const CTextString& cell) {
     int value = 0;
     return std::sscanf(cell.c_str(), "%d", &value) == 1 ? int32_t(value) : 0;

@@ -29,8 +29,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // One game hour in ticks: the creature's time stamp is whole hours.
 constexpr uint32_t kTicksPerHour = 4500;
 constexpr uint32_t kFlagHasCreatureFlag = 0x800;

@@ -18,8 +18,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 constexpr int kOpcodeHighLevelAbility = 313;
 
 // The spell of a row: its ability text without the kind and its separator ("GA_", "AP_").

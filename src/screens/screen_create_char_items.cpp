@@ -14,8 +14,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 constexpr int kSlotGroupOrder[] = {14, 10, 5, 1, 6, 0, 2, 7, 8, 3, 4, 11, 18, 16, 20, 15, 19, 21};
 constexpr int kWeaponGroup = 14;
 constexpr int kBackpackGroup = 12;

@@ -17,8 +17,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 constexpr int kTwoWeaponStyle = 114;
 constexpr int kFirstProficiency = 89;
 constexpr int kProficiencyCount = 46;

@@ -31,8 +31,6 @@ constexpr uint32_t kProtagonistBiography = 0xF003B0;
 constexpr int kBitmapType = 1;
 constexpr uint32_t kImportChoice = 0xF00178;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CStringOverrides* Overrides() {
     return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable().GetOverrides() : nullptr;
 }

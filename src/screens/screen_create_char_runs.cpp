@@ -24,8 +24,6 @@ constexpr const char* kBaseCreature = "CHARBASE";
 constexpr int kBiographyEntry = 74;
 constexpr uint32_t kFlagExportable = 0x800;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 }  // namespace
 
 void CScreenCreateChar::StartNewCharacter(int slot, int engineState) {

@@ -30,8 +30,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The kit halves swapped, as the stored statistics keep it.
 void SetCharacterKit(CGameSprite& creature, uint32_t kit) {
     creature.SetKit(kit);

@@ -22,8 +22,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool SameNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 // A rule-table cell read as "%d"; a cell that holds no number gives 0.

@@ -41,8 +41,6 @@ constexpr int kPrintScreenKey = 0x40000046;
 constexpr int kSlotTaken = 11;
 constexpr int kSlotFree = 12;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CMultiplayerNetwork* Network() { return GetApplicationNetwork(); }
 
 bool InSession() {

@@ -48,8 +48,6 @@ constexpr uint32_t kMessageBoxLine = 64;
 constexpr std::string_view kRefusedCharacters = ".?:<>|*/\\\"";
 constexpr std::string_view kRemovedFromDefault = "\n?.:|*/\\\"<>";
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool InSession() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();

@@ -34,7 +34,6 @@ constexpr uint8_t kApplicationId[CMultiplayerNetwork::kApplicationIdSize] = {
     0x56, 0x45, 0x4C, 0x4D, 0x4F, 0x52, 0x41, 0x2D, 0x41, 0x53, 0x48, 0x43, 0x52, 0x45, 0x53, 0x54};
 
 CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 CVastelProjector* Projector() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr; }
 
 void ShowNormalCursor(bool force = false) {

@@ -27,8 +27,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void StopMusic() {
     if (CWarp::s_pSoundMixer != nullptr) CWarp::s_pSoundMixer->StartSong(-1, 5, false);
 }

@@ -36,8 +36,6 @@ static_assert(offsetof(SDL_TouchFingerEvent, dy) == offsetof(SDL_TouchFingerEven
 constexpr int kArrowKeys[4] = {0x40000050, 0x40000052, 0x4000004F, 0x40000051};  // left, up, right, down
 constexpr const char* kClosingMenus[] = {"WORLD_ACTIONBAR", "WORLD_CONTAINER", "WORLD_QUICKLOOT", "WORLD_COMBATLOG"};
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 
 bool IsSpecialState(int32_t state) {

@@ -20,7 +20,6 @@ constexpr int32_t kPostDialogStopFrames = 50;
 constexpr uint8_t kCursorModeOwn = 4;
 constexpr int32_t kStateFree = -1;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 
 bool StoreScreenActive() {

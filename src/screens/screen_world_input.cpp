@@ -25,8 +25,6 @@ constexpr int16_t kActionFollowed = 10;
 constexpr float kWheelStep = 0.05f;
 constexpr int kPanScale = 10;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CGameArea* VisibleArea() {
     CVelGame* game = Game();
     return game != nullptr ? game->GetVisibleArea() : nullptr;

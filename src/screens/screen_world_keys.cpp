@@ -19,8 +19,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 constexpr int16_t kKeyTrigger = 33;
 // Binding ids with a command so far.
 constexpr int kBindPause = 33, kBindSelectAll = 187, kBindScrollUp = 190, kBindScrollRight = 191,

@@ -27,8 +27,6 @@ constexpr uint32_t kLocationColour = 0x20D764;
 constexpr int32_t kTimeText = 0xF004C3;
 constexpr int kDefaultLineLimit = 512;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 int LineLimit() {
     const CVelGame* game = Game();
     return game != nullptr ? game->m_options.m_nStringBuffer : kDefaultLineLimit;

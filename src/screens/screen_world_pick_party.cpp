@@ -26,7 +26,6 @@ constexpr int16_t kActionLeaveParty = 21;
 constexpr int32_t kLeaderSwapRefusal = 0xF00723;
 constexpr int kFarewellRange = 6000;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 bool MayDecide() { return !InSession() || g_pHollin->IsHosting(); }
 

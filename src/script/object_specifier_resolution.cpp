@@ -17,8 +17,6 @@ constexpr int32_t kUnlimitedRange = 10000;
 // Doors that are open, locked or secret are not what the door functions look for.
 constexpr uint32_t kExcludedDoorFlags = 0x83;
 
-CVelGame* Game() { return g_pVastelHollin ? g_pVastelHollin->GetGame() : nullptr; }
-
 CObjectSpecifier OwnSpecifierWithId(CGameEntity& object) {
     CObjectSpecifier s = object.GetObjectSpecifier();
     s.m_instanceID = object.m_id;

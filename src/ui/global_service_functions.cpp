@@ -33,8 +33,6 @@ constexpr int kMovieType = 1023;
 // The engine's update rate as set at start, by which the game ticks are counted for the scripts.
 constexpr uint32_t kUpdateRate = 30;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // Calls the global function with the text, protected; false (nothing logged) when it fails, the
 // error message then in `error`.
 bool CallGlobal(lua_State* L, const char* function, const char* argument, CTextString& error) {

@@ -32,8 +32,6 @@ bool SessionActive() {
     return network != nullptr && network->IsSessionActive();
 }
 
-CVelGame* AppGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool IsLivingCreature(const CGameEntity& object) {
     return object.GetObjectType() == ObjectKind::kCreature &&
            (static_cast<const CGameSprite&>(object).GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0;
@@ -69,7 +67,7 @@ void RemoveQueuedNodes(CPointerList& layer, CPointerList& queued) {
 }  // namespace
 
 CGameArea::CGameArea(uint8_t areaSlot)
-    : m_nAreaSlot(areaSlot), m_pGame(AppGame()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
+    : m_nAreaSlot(areaSlot), m_pGame(Game()), m_bDormant(g_nEngineMode == 3 ? 1 : 0) {
     std::memcpy(m_terrainWalk, CPathGrid::kWalkTable, sizeof m_terrainWalk);
     std::memcpy(m_terrainSecond, CPathGrid::kSightTable, sizeof m_terrainSecond);
     m_cViewport.m_pArea = this;

@@ -46,8 +46,6 @@ constexpr uint8_t kMaxAllyAllegiance = 15;
 constexpr uint8_t kAllegianceExcluded = 3;
 constexpr int kObjectNameSize = 32;
 
-CVelGame* AppGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // Music keeps playing through long loads.
 void ServiceSound() {
     if (g_pVastelHollin != nullptr)
@@ -135,7 +133,7 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
 
     // 1-2: emptied, the header taken.
     if (m_bLoaded) Unload();
-    m_pGame = AppGame();
+    m_pGame = Game();
     CVelGame* game = m_pGame;
     const uint32_t now = game != nullptr ? game->GetGameTime() : 0;
     std::memcpy(m_header, file.m_header.m_block.data(), sizeof m_header);

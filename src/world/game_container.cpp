@@ -24,8 +24,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CResourceName ReadName(const CContainerRecord& r, size_t offset) {
     return CResourceName(r.GetText(offset, CResourceName::kLength));
 }

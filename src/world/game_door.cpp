@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kNameSize = 32;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CRectangle ReadBox(const CDoorRecord& r, size_t offset) {
     return CRectangle{int32_t(r.GetField(offset, 2)), int32_t(r.GetField(offset + 2, 2)),
                       int32_t(r.GetField(offset + 4, 2)) + 1, int32_t(r.GetField(offset + 6, 2)) + 1};

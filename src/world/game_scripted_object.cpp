@@ -57,8 +57,6 @@ constexpr int16_t kPartyOnlyActions[] = {27, 87};
 constexpr int16_t kPartyOnlyMoveAction = 23;
 constexpr int16_t kModeThreeInstantActions[] = {63, 83, 84, 229};
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool SessionActive() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();

@@ -16,8 +16,6 @@ namespace {
 // The scope's first six characters, then the name.
 constexpr size_t kScopeLength = 6;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CVariableHash* AreaTable(const std::string& name) {
     CVelGame* game = Game();
     CGameArea* area = game != nullptr ? game->GetAreaByResRef(CTextString(name.c_str())) : nullptr;

@@ -25,8 +25,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 // The walk's specifier, built once rather than every tick.
 const CObjectSpecifier& AnyObject() {
     static const CObjectSpecifier any;

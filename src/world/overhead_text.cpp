@@ -18,8 +18,6 @@
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 uint32_t Now() {
     const CVelGame* game = Game();
     return game != nullptr ? game->m_worldTimer.m_gameTime : 0;

@@ -36,8 +36,6 @@ constexpr int16_t kTriggerPriestCast = 166;
 constexpr int16_t kTriggerOtherCast = 167;
 constexpr int16_t kTriggerCastAtMe = 161;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool ReadSpellAbility(const CSpellFileRef& spell, int index, CSpellAbility& out) {
     const uint8_t* bytes = spell.GetAbility(index);
     if (bytes == nullptr) return false;

@@ -6,6 +6,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
@@ -82,7 +83,7 @@ uint8_t CSelectionMarker::UpdateStyleCount(uint8_t request) {
 
 void CSelectionMarker::UpdateColor(CGameSprite& creature) {
     const CGameArea* area = creature.m_pArea;
-    const CVelGame* game = velmora::Game();
+    const CVelGame* game = Game();
     const CGameOptions* options = velmora::Options();
     // 1
     const bool battle = area != nullptr && (area->m_nBattleTimer > -45 || area->m_nBattleHold > 0);
@@ -176,7 +177,7 @@ void CSelectionMarker::DrawForCreature(CDisplayMode* surface, CGameSprite& creat
     if (linked) UpdateStyleCount(0);
     // 3
     float scale = 1.0f;
-    const CVelGame* game = velmora::Game();
+    const CVelGame* game = Game();
     const CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
     if (velmora::AreaMapScreenActive() && visible != nullptr && visible->m_cViewport.m_fZoom * 0.5f > 1.0f)
         scale = visible->m_cViewport.m_fZoom * 0.5f;

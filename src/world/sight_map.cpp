@@ -203,7 +203,7 @@ void CSightMap::MarkCircle(const CPosition& point, int32_t id, const uint8_t* si
     }
     // The listener waits for a view that moves: make the visible area's viewport place it.
     CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
-    CVelGame* game = velmora::Game();
+    CVelGame* game = Game();
     if (mixer != nullptr && game != nullptr && m_pArea != nullptr && game->GetVisibleArea() == m_pArea) {
         int lx = 0, ly = 0, lz = 0;
         mixer->GetListenerPosition(lx, ly, lz);

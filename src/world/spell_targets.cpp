@@ -23,8 +23,6 @@ namespace {
 constexpr uint8_t kTargetLiving = 1;
 constexpr uint32_t kStateDead = 0x800;
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void SendCopy(const CActiveEffect& effect, int32_t sourceId, int32_t targetId) {
     CActiveEffect* copy = effect.Copy();
     // Effects that make no copy are not handed on.

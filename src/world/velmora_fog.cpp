@@ -2,6 +2,7 @@
 #include <bit>
 #include <vector>
 
+#include "core/app/vastel_hollin.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
@@ -34,7 +35,7 @@ constexpr uint8_t kClassTable[CPathGrid::kTerrainClasses] = {0, 1, 2, 3, 4, 5, 6
 
 // Without a game a view draws what its map says.
 bool GameFogOn() {
-    const CVelGame* game = velmora::Game();
+    const CVelGame* game = Game();
     return game == nullptr || game->m_bFogOfWar != 0;
 }
 

@@ -11,7 +11,6 @@ class CVelGame;
 // no application, game or world screen (a viewport of its own in a test or a tool).
 namespace velmora {
 
-CVelGame* Game();
 CScreenWorld* WorldScreen();
 // The game's options, or null without a game.
 const CGameOptions* Options();

@@ -4,6 +4,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
@@ -171,7 +172,7 @@ void CVelmora::UpdateWeatherTimers() {
         const int current = m_pThunder->GetVolume();
         const bool known = ThunderVolume(m_nWeatherStrength, -1, 0) != -1;
         m_pThunder->SetVolume(known ? ThunderVolume(m_nWeatherStrength, current, EngineRand() % 10) : current);
-        const CVelGame* game = velmora::Game();
+        const CVelGame* game = Game();
         const bool client = game != nullptr && game->IsClient();
         const bool weather = game == nullptr || game->m_options.m_bWeatherEnabled != 0;
         if (!client && weather && m_pThunder->GetVolume() > 85 && Scaled(100) <= m_nLightningChance && m_pArea != nullptr)

@@ -84,7 +84,7 @@ int32_t VisibleCount(int32_t size, int32_t offset) {
 // The first colour state, also while the world screen pauses with "Greyscale On Pause".
 bool GreyTiles() {
     if (velmora::GreyscaleState()) return true;
-    const CVelGame* game = velmora::Game();
+    const CVelGame* game = Game();
     if (game == nullptr || !game->m_bPaused || !game->m_options.m_bGreyscaleOnPause) return false;
     return game->m_nInterfaceState != CScreenWorld::kStateCutscene &&
            game->m_nInterfaceState != CScreenWorld::kStateCutsceneB;

@@ -193,7 +193,7 @@ void CVelmora::ClampViewPosition(int32_t& x, int32_t& y, const CRectangle& view)
     }
 
     if (velmora::ScrollLocked()) return;
-    CVelGame* game = velmora::Game();
+    CVelGame* game = Game();
     CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
     if (visible == nullptr) return;
     int32_t& direction = visible->m_nScrollDirection;
@@ -250,7 +250,7 @@ void CVelmora::SetZoom(float zoom, bool force) {
     if (zoom == m_fZoom) return;
     m_fZoom = zoom;
     ApplyZoom();
-    if (CVelGame* game = velmora::Game()) game->m_nZoomValue = int32_t(zoom * 100.0f);
+    if (CVelGame* game = Game()) game->m_nZoomValue = int32_t(zoom * 100.0f);
 }
 
 void CVelmora::ApplyZoom() {
@@ -281,7 +281,7 @@ void CVelmora::EnableUserZoom(bool on) {
         ApplyZoom();
     }
     m_bUserZoom = on ? 1 : 0;
-    if (CVelGame* game = velmora::Game()) game->m_nUserZoom = m_bUserZoom;
+    if (CVelGame* game = Game()) game->m_nUserZoom = m_bUserZoom;
 }
 
 void CVelmora::FitZoom(float width, float height) {

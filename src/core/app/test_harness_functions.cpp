@@ -36,10 +36,8 @@ extern "C" {
 
 namespace {
 
-CVelGame* HarnessGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CGameArea* VisibleArea() {
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     return game != nullptr ? game->GetVisibleArea() : nullptr;
 }
 
@@ -63,7 +61,7 @@ int HarnessArea(lua_State* L) {
 // cucumber_member(slot): the world point, sequence, area and whether it is one of the area's
 // viewers, of the party member in that portrait slot; nothing when the slot is empty.
 int HarnessMember(lua_State* L) {
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
     if (game == nullptr) return 0;
     CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(slot));
@@ -95,7 +93,7 @@ int HarnessClickWorld(lua_State* L) {
 // variable.
 int HarnessGlobal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     if (game == nullptr || game->m_globalVariables == nullptr) return 0;
     const CVariableRecord* record = game->m_globalVariables->Find(name);
     if (record == nullptr) return 0;
@@ -155,7 +153,7 @@ int HarnessDoor(lua_State* L) {
 int HarnessSight(lua_State* L) {
     const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2)), slot = int(luaL_checkinteger(L, 3));
     CGameArea* area = VisibleArea();
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     if (area == nullptr || game == nullptr) return 0;
     CSightMap& sight = area->m_cSightMap;
     const int32_t cell = sight.GetCellIndex(CPosition{x, y});
@@ -171,7 +169,7 @@ int HarnessSight(lua_State* L) {
 // cucumber_last_region(slot): the name of the region the party member of that portrait slot
 // entered last and still stands in; nothing when none.
 int HarnessLastRegion(lua_State* L) {
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
     if (member == nullptr || member->m_nLastRegionId == -1) return 0;
@@ -308,7 +306,7 @@ int HarnessPointerWorld(lua_State* L) {
 // steps of its path, how many of them are cells a walker cannot enter, the path's last cell, and
 // whether the cell it stands on is one a walker may enter.
 int HarnessWalk(lua_State* L) {
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
     if (member == nullptr || member->m_pArea == nullptr) return 0;
@@ -335,7 +333,7 @@ int HarnessWalk(lua_State* L) {
 
 // cucumber_interface([word]): the game's interface word, set first when one is given.
 int HarnessInterface(lua_State* L) {
-    CVelGame* game = HarnessGame();
+    CVelGame* game = Game();
     if (game == nullptr) return 0;
     if (lua_gettop(L) >= 1) game->m_nInterfaceState = int32_t(luaL_checkinteger(L, 1));
     lua_pushinteger(L, game->m_nInterfaceState);

@@ -24,8 +24,6 @@ extern "C" {
 
 namespace {
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 int PartySize() {
     const CVelGame* game = Game();
     return game != nullptr ? game->m_nCharacterCount : 0;

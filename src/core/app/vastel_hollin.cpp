@@ -65,6 +65,8 @@ extern "C" {
 
 CVastelHollin* g_pVastelHollin = nullptr;
 
+CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
+
 namespace {
 
 constexpr int kEngineStrings = 1887;

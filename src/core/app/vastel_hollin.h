@@ -201,6 +201,9 @@ public:
 // The application object, as this product's code sees it.
 extern CVastelHollin* g_pVastelHollin;
 
+// The application's game; null without an application or before it has a game (tools, tests).
+CVelGame* Game();
+
 // The text of a string reference from the application's string table (sound ignored).
 CTextString FetchString(int32_t reference);
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
@@ -63,7 +64,7 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action) {
 
     if (newId != kActionEmpty) {
         CScreenWorld* world = sprite_actions::World();
-        const CVelGame* game = sprite_actions::Game();
+        const CVelGame* game = Game();
         if (world != nullptr && world->m_bContainerPanelOpen && game != nullptr && game->m_nContainerUserId == m_id)
             world->StopContainer();
     } else {
@@ -183,7 +184,7 @@ void CGameSprite::OnActionInterrupted(const CScriptAction& action) {
         return;
     }
     case kUseTravelRegion:
-        if (CVelGame* game = sprite_actions::Game()) {
+        if (CVelGame* game = Game()) {
             game->SetInterfaceFlags(-1);
             game->m_bAreaTransition = 0;
             game->m_nTransitionCreatureId = -1;

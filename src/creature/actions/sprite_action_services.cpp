@@ -20,8 +20,6 @@ bool Listed(const CIdTable& list, int32_t id) {
 
 }  // namespace
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
 CRuleBook* Rules() {

@@ -12,7 +12,6 @@ class CVelGame;
 
 namespace sprite_actions {
 
-CVelGame* Game();
 CScreenWorld* World();
 CRuleBook* Rules();
 bool SessionActive();

@@ -3,6 +3,7 @@
 // executor carries out itself.
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/actions/sprite_action_table.h"
 #include "creature/game_sprite.h"
@@ -54,7 +55,7 @@ int16_t CGameSprite::ExecuteBaseAction() { return RunCurrentAction(); }
 void CGameSprite::RunActionPreSteps(const SSpriteActionEntry& entry) {
     const int16_t id = entry.m_id;
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    const CVelGame* game = sprite_actions::Game();
+    const CVelGame* game = Game();
     // Party members walk or run as the player chose.
     const bool party = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;
     if (animation != nullptr && entry.m_run >= 0 && !party &&

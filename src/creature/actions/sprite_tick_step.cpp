@@ -28,7 +28,6 @@
 
 namespace {
 
-using sprite_actions::Game;
 using sprite_actions::SendToSelf;
 using sprite_actions::SessionActive;
 

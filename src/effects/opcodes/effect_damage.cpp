@@ -124,7 +124,7 @@ void CEffectDamage::PushDamageResult(CGameSprite*, int32_t) {}
 
 void CEffectDamage::ShowFeedback(CGameSprite* target) {
     if (g_nEngineMode == 3) return;
-    const CVelGame* game = HitPointGame();
+    const CVelGame* game = Game();
     // Feedback lines on, and not the detailed damage line in their place.
     const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
     if ((level & 0x8) != 0 && (level & 0x2) == 0) CActiveEffect::ShowFeedback(target);
@@ -298,7 +298,7 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
             if (k != nullptr) amount += amount * bonuses[k->m_nBonus] / 100;
         }
         if (resistance != 0) amount -= amount * resistance / 100;
-        const CVelGame* game = HitPointGame();
+        const CVelGame* game = Game();
         if (game != nullptr && EffectIsPartyMember(target->m_id) && (b.m_nSaveType & kSaveTypeNoDifficulty) == 0 &&
             game->m_options.m_bSuppressExtraDifficultyDamage == 0) {
             amount += amount * game->GetDifficultyMultiplier() / 100;

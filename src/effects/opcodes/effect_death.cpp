@@ -38,7 +38,7 @@ bool AreaIs(const CGameSprite& target, std::initializer_list<const char*> names)
 
 // The campaign's death variables, by the companion the creature is.
 void SetCampaignVariables(CGameSprite& target) {
-    CVelGame* game = HitPointGame();
+    CVelGame* game = Game();
     CVariableHash* globals = game != nullptr ? game->m_globalVariables.get() : nullptr;
     if (globals == nullptr) return;
     const int index = CDuskmantle::GetCompanionIndex(target.m_scriptName.c_str());
@@ -102,7 +102,7 @@ int CEffectDeath::ApplyEffect(CGameSprite* target) {
 
     // 6: scripts, the party and the game learn of it.
     target->OnHostileEvent(16);
-    CVelGame* game = HitPointGame();
+    CVelGame* game = Game();
     if (game != nullptr && game->GetPartyMemberId(0) == target->m_id) game->OnPartyDeath();
 
     target->m_bVisualUpdate = 1;

@@ -30,8 +30,6 @@ constexpr uint8_t kPartyAllegiance = 2;
 
 }  // namespace
 
-CVelGame* HitPointGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void HitPointSend(CEngineMessage* message) {
     if (g_pVastelHollin != nullptr)
         g_pVastelHollin->GetMessageRouter().SendMessage(message, false);
@@ -45,7 +43,7 @@ bool HitPointWorldScreenActive() {
 }
 
 bool HitPointOutOfNormalPlay() {
-    const CVelGame* game = HitPointGame();
+    const CVelGame* game = Game();
     return game != nullptr && game->m_nGameOverState > 0;
 }
 

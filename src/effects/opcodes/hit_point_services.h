@@ -15,7 +15,6 @@ struct CPosition;
 // What the damage, death and hit-point classes share: the game around them and the few ways they
 // show what happened. Each answers sensibly without a game.
 
-CVelGame* HitPointGame();
 // Hands the message to the router; without an application it is deleted.
 void HitPointSend(CEngineMessage* message);
 // The world screen is the active screen.

@@ -46,8 +46,6 @@ void Darken() {
     RenderDisable(kRenderBlend);
 }
 
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 bool ActiveIs(const void* screen) {
     return g_pVastelHollin != nullptr && screen != nullptr && g_pVastelHollin->GetActiveEngine() == screen;
 }
