@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "animation/animation_description.h"
+#include "animation/character_animation_common.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
@@ -16,20 +17,6 @@
 
 namespace {
 
-// Entry k serves facings 2k and 2k + 1.
-constexpr int16_t kDirections[CCreatureAnimation::kDirectionValues] = {0,   10, -10, 10,  -10, 0,  -10, -10,
-                                                                      0, -10, 10,  -10, 10,  0,  10,  10};
-
-// Names stay with their images even before the catalog has the resource, so that they can be
-// reported and written back.
-void SetCellName(CCellImage& image, const CTextString& text) {
-    image.m_animation.SetNameCreating(CResourceName(text), CCellAnimationRef::kType);
-}
-
-CTextString NameOf(const CCellImage* image) {
-    return image != nullptr ? CTextString(image->m_animation.GetName().GetText().c_str()) : CTextString();
-}
-
 // The text with its character at index replaced, when the text has one there.
 void ReplaceAt(CTextString& text, int index, char ch) {
     if (index < text.GetLength()) text.SetAt(index, ch);
@@ -39,6 +26,28 @@ int SourceFacing(int facing) { return facing <= 8 ? facing : 16 - facing; }
 
 }  // namespace
 
+namespace characteranimation {
+
+void SetCellName(CCellImage& image, const CTextString& text) {
+    image.m_animation.SetNameCreating(CResourceName(text), CCellAnimationRef::kType);
+}
+
+CTextString NameOf(const CCellImage* image) {
+    return image != nullptr ? CTextString(image->m_animation.GetName().GetText().c_str()) : CTextString();
+}
+
+CResourceBitmap* GradientBitmap() {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
+}
+
+bool IsEmpty(const char* code) { return code == nullptr || code[0] == 0; }
+
+}  // namespace characteranimation
+
+using characteranimation::NameOf;
+using characteranimation::SetCellName;
+
 const char* const CAnimationCharacter::kWalkSounds[16] = {
     nullptr,   "WAL_04 ", "WAL_MT ", "WAL_02 ", "WAL_05 ", "WAL_06 ", "WAL_01 ", "WAL_03 ",
     nullptr,   "WAL_02 ", nullptr,   "WAL_01 ", nullptr,   nullptr,   nullptr,   "WAL_04 ",
@@ -47,7 +56,7 @@ const char* const CAnimationCharacter::kWalkSounds[16] = {
 CAnimationCharacter::CAnimationCharacter(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
     m_nAnimationId = animationId;
     m_nMoveScale = m_nCurrentMoveScale = g_nEngineMode == 0 ? 8 : 9;
-    SetDirectionTable(kDirections);
+    SetDirectionTable(kStandardDirections);
     if (!ReadIniDescription(GetDescriptionName(animationId))) {
         const int race = animationId & 0xF;
         if (race == 0 || race == 1 || race == 5) {

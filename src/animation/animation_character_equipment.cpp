@@ -6,32 +6,12 @@
 
 #include <cstring>
 
-#include "core/app/vastel_hollin.h"
-#include "game/vel_game.h"
-#include "media/image/bitmap_image.h"
+#include "animation/character_animation_common.h"
 #include "resources/image/resource_bitmap.h"
 
-namespace {
-
-constexpr uint32_t kItemTwoHanded = 0x2;
-constexpr uint32_t kItemTwoHandedPictures = 0x1000;
-constexpr uint32_t kItemWeaponInFront = 0x80;
-constexpr uint32_t kItemOtherHand = 0x400;
-
-constexpr int kRanges = 7;
-
-void SetCellName(CCellImage& image, const CTextString& text) {
-    image.m_animation.SetNameCreating(CResourceName(text), CCellAnimationRef::kType);
-}
-
-CResourceBitmap* GradientBitmap() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
-bool IsEmpty(const char* code) { return code == nullptr || code[0] == 0; }
-
-}  // namespace
+using characteranimation::GradientBitmap;
+using characteranimation::IsEmpty;
+using characteranimation::SetCellName;
 
 CAnimationCharacter::SLayer CAnimationCharacter::LayerOf(int part) {
     switch (part) {
@@ -85,7 +65,7 @@ void CAnimationCharacter::AttachLayer(int part, const uint8_t* colors) {
     layer.current = layer.sequence = &g1;
     CResourceBitmap* gradient = GradientBitmap();
     if (colors != nullptr && gradient != nullptr)
-        for (int range = 0; range < kRanges; ++range) layer.palette.SetRange(range, colors[range], *gradient);
+        for (int range = 0; range < kRangeCount; ++range) layer.palette.SetRange(range, colors[range], *gradient);
     const int facing = m_nFacing;
     g1.SetSequence(m_nCycleGroup * 9 + (facing <= 8 ? facing : 16 - facing));
     g1.SetFrame(m_pCurrentBodyImage != nullptr ? m_pCurrentBodyImage->GetFrame() : 0);

@@ -5,6 +5,7 @@
 
 #include "animation/animation_character.h"
 #include "animation/animation_description.h"
+#include "animation/character_animation_common.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
@@ -18,31 +19,19 @@
 
 namespace {
 
-constexpr int16_t kDirections[CCreatureAnimation::kDirectionValues] = {0,   10, -10, 10,  -10, 0,  -10, -10,
-                                                                      0, -10, 10,  -10, 10,  0,  10,  10};
-
 // The suffixes of the pictures, and those the A-slots take at construction.
 constexpr const char* kPictureSuffixes[CAnimationCharacterOld::kPictures] = {"G1", "W2", "CA", "A1", "A3", "A5"};
 
-void SetCellName(CCellImage& image, const CTextString& text) {
-    image.m_animation.SetNameCreating(CResourceName(text), CCellAnimationRef::kType);
-}
-
-CTextString NameOf(const CCellImage* image) {
-    return image != nullptr ? CTextString(image->m_animation.GetName().GetText().c_str()) : CTextString();
-}
-
-CResourceBitmap* GradientBitmap() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
 }  // namespace
+
+using characteranimation::GradientBitmap;
+using characteranimation::NameOf;
+using characteranimation::SetCellName;
 
 CAnimationCharacterOld::CAnimationCharacterOld(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
     m_nAnimationId = animationId;
     m_nMoveScale = m_nCurrentMoveScale = g_nEngineMode == 0 ? 8 : 9;
-    SetDirectionTable(kDirections);
+    SetDirectionTable(kStandardDirections);
     // The sound defaults come first here: a description's own values win over them.
     const int low = animationId & 0xF;
     if (low == 0 || low == 1 || low == 5) {

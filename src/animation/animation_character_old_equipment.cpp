@@ -3,26 +3,12 @@
 // while "Sprite Mirror" is clear.
 #include "animation/animation_character_old.h"
 
-#include "core/app/vastel_hollin.h"
+#include "animation/character_animation_common.h"
 #include "game/game_options.h"
-#include "game/vel_game.h"
-#include "media/image/bitmap_image.h"
 #include "resources/image/resource_bitmap.h"
 
-namespace {
-
-constexpr uint32_t kItemTwoHanded = 0x2;
-constexpr uint32_t kItemTwoHandedPictures = 0x1000;
-constexpr uint32_t kItemWeaponInFront = 0x80;
-
-CResourceBitmap* GradientBitmap() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
-bool IsEmpty(const char* code) { return code == nullptr || code[0] == 0; }
-
-}  // namespace
+using characteranimation::GradientBitmap;
+using characteranimation::IsEmpty;
 
 void CAnimationCharacterOld::NameAttackSlotsByStyles(int32_t part) {
     const uint8_t styles = m_nAttackStyles;

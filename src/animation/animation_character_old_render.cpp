@@ -3,33 +3,14 @@
 #include <algorithm>
 
 #include "animation/animation_character_old.h"
-#include "core/app/vastel_hollin.h"
+#include "animation/character_animation_common.h"
 #include "game/game_options.h"
-#include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
 #include "media/video/render.h"
 #include "resources/image/resource_bitmap.h"
 #include "world/velmora.h"
 
-namespace {
-
-constexpr uint32_t kDrawAlpha = 0x2;
-constexpr uint32_t kDrawMirrored = 0x10;
-constexpr uint32_t kDrawAlways = 0x84;
-constexpr uint32_t kDrawHighlighted = 0x10000000;
-
-constexpr int kModeNormal = 0;
-constexpr int kModeOutline = 5;
-constexpr int kModeHighlightedOutline = 7;
-
-constexpr int kRanges = 7;
-
-CResourceBitmap* GradientBitmap() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
-}  // namespace
+using characteranimation::GradientBitmap;
 
 void CAnimationCharacterOld::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
                                     const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
@@ -165,7 +146,7 @@ void CAnimationCharacterOld::SetColorRange(uint8_t range, uint8_t color) {
 
 void CAnimationCharacterOld::SetColorRangeAll(uint8_t color) {
     for (int32_t part : {kPartBody, kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) SetColorRange(uint8_t(part | range), color);
+        for (int range = 0; range < kRangeCount; ++range) SetColorRange(uint8_t(part | range), color);
 }
 
 void CAnimationCharacterOld::SetColorEffect(uint8_t kind, uint8_t range, uint32_t color, uint8_t amount) {
@@ -193,12 +174,12 @@ void CAnimationCharacterOld::SetColorEffect(uint8_t kind, uint8_t range, uint32_
 
 void CAnimationCharacterOld::SetColorEffectAll(uint8_t kind, uint32_t color, uint8_t amount) {
     if (m_bFalseColor) {
-        for (int range = 0; range < kRanges; ++range) SetColorEffect(kind, uint8_t(range), color, amount);
+        for (int range = 0; range < kRangeCount; ++range) SetColorEffect(kind, uint8_t(range), color, amount);
     } else {
         SetColorEffect(kind, kPartBody, color, amount);
     }
     for (int32_t part : {kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) SetColorEffect(kind, uint8_t(part | range), color, amount);
+        for (int range = 0; range < kRangeCount; ++range) SetColorEffect(kind, uint8_t(part | range), color, amount);
 }
 
 void CAnimationCharacterOld::ClearColorEffect(uint8_t range) {
@@ -224,10 +205,10 @@ void CAnimationCharacterOld::ClearColorEffect(uint8_t range) {
 
 void CAnimationCharacterOld::ClearAllColorEffects() {
     if (m_bFalseColor) {
-        for (int range = 0; range < kRanges; ++range) ClearColorEffect(uint8_t(range));
+        for (int range = 0; range < kRangeCount; ++range) ClearColorEffect(uint8_t(range));
     } else {
         ClearColorEffect(kPartBody);
     }
     for (int32_t part : {kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) ClearColorEffect(uint8_t(part | range));
+        for (int range = 0; range < kRangeCount; ++range) ClearColorEffect(uint8_t(part | range));
 }

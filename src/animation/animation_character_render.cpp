@@ -2,8 +2,7 @@
 // operations addressed by part code.
 #include "animation/animation_character.h"
 
-#include "core/app/vastel_hollin.h"
-#include "game/vel_game.h"
+#include "animation/character_animation_common.h"
 #include "media/image/bitmap_image.h"
 #include "media/video/render.h"
 #include "resources/image/resource_bitmap.h"
@@ -11,27 +10,14 @@
 
 namespace {
 
-constexpr uint32_t kDrawAlpha = 0x2;
 constexpr uint32_t kDrawBrightest = 0x8;
-constexpr uint32_t kDrawMirrored = 0x10;
-constexpr uint32_t kDrawAlways = 0x84;
 constexpr uint32_t kDrawMultiply = 0x2200;
-constexpr uint32_t kDrawHighlighted = 0x10000000;
-
-constexpr int kModeNormal = 0;
-constexpr int kModeOutline = 5;
-constexpr int kModeHighlightedOutline = 7;
-
-constexpr int kRanges = 7;
 
 bool HasName(const CCellImage& image) { return image.m_animation.GetName().IsSet(); }
 
-CResourceBitmap* GradientBitmap() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
 }  // namespace
+
+using characteranimation::GradientBitmap;
 
 void CAnimationCharacter::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
                                  const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
@@ -117,7 +103,7 @@ void CAnimationCharacter::SetColorRange(uint8_t range, uint8_t color) {
 
 void CAnimationCharacter::SetColorRangeAll(uint8_t color) {
     for (int part : {kPartBody, kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) SetColorRange(uint8_t(part | range), color);
+        for (int range = 0; range < kRangeCount; ++range) SetColorRange(uint8_t(part | range), color);
 }
 
 void CAnimationCharacter::SetColorEffect(uint8_t kind, uint8_t range, uint32_t color, uint8_t amount) {
@@ -143,12 +129,12 @@ void CAnimationCharacter::SetColorEffect(uint8_t kind, uint8_t range, uint32_t c
 
 void CAnimationCharacter::SetColorEffectAll(uint8_t kind, uint32_t color, uint8_t amount) {
     if (m_bFalseColor) {
-        for (int range = 0; range < kRanges; ++range) SetColorEffect(kind, uint8_t(range), color, amount);
+        for (int range = 0; range < kRangeCount; ++range) SetColorEffect(kind, uint8_t(range), color, amount);
     } else {
         SetColorEffect(kind, kPartBody, color, amount);
     }
     for (int part : {kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) SetColorEffect(kind, uint8_t(part | range), color, amount);
+        for (int range = 0; range < kRangeCount; ++range) SetColorEffect(kind, uint8_t(part | range), color, amount);
 }
 
 void CAnimationCharacter::ClearColorEffect(uint8_t range) {
@@ -172,10 +158,10 @@ void CAnimationCharacter::ClearColorEffect(uint8_t range) {
 
 void CAnimationCharacter::ClearAllColorEffects() {
     if (m_bFalseColor) {
-        for (int range = 0; range < kRanges; ++range) ClearColorEffect(uint8_t(range));
+        for (int range = 0; range < kRangeCount; ++range) ClearColorEffect(uint8_t(range));
     } else {
         ClearColorEffect(kPartBody);
     }
     for (int part : {kPartWeapon, kPartShield, kPartHelmet})
-        for (int range = 0; range < kRanges; ++range) ClearColorEffect(uint8_t(part | range));
+        for (int range = 0; range < kRangeCount; ++range) ClearColorEffect(uint8_t(part | range));
 }

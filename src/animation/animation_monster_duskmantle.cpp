@@ -51,10 +51,6 @@ constexpr const char* kWalkSounds[16] = {
     nullptr,   "WAL_02 ", nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   "WAL_04 ",
 };
 
-// One pair of direction values per two facings from facing 0.
-constexpr int16_t kDirections[CCreatureAnimation::kDirectionValues] = {0,   10, -10, 10,  -10, 0,  -10, -10,
-                                                                      0, -10, 10,  -10, 10,  0,  10,  10};
-
 enum EFrameMode { kRestart, kKeep, kLast };
 
 // A value naming a slot's resource: present, and not the placeholder of an absent key.
@@ -107,7 +103,7 @@ void CAnimationMonsterDuskmantle::Initialize(uint16_t animationId) {
     ClearSlotImages();
     m_fWalkScale = 6.0;
     m_fRunScale = 8.0;
-    SetDirectionTable(kDirections);
+    SetDirectionTable(kStandardDirections);
     m_bColorRanges = 0;
     if (!ReadIniDescription(GetDescriptionName(animationId))) ReadResData();
     if (HasImage(kSlotStand)) {

@@ -13,18 +13,10 @@ namespace {
 // The largest composition, in either direction.
 constexpr int32_t kMaxPiece = CCellImage::kMaxFrameSize;
 
-constexpr uint32_t kDrawAlpha = 0x2;
-constexpr uint32_t kDrawMirrored = 0x10;
 constexpr uint32_t kDrawLuminance = 0x40;
 constexpr uint32_t kDrawWorldPoint = 0x80;
 constexpr uint32_t kDrawNoTint = 0x10000;
 constexpr uint32_t kDrawOwnTint = 0x20000;
-constexpr uint32_t kDrawHighlighted = 0x10000000;
-
-// The outline pass's draw modes.
-constexpr int kModeNormal = 0;
-constexpr int kModeOutline = 5;
-constexpr int kModeHighlightedOutline = 7;
 
 }  // namespace
 

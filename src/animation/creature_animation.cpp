@@ -90,6 +90,9 @@ void CCreatureAnimation::CalculateEllipse() {
     m_rEllipse.bottom = int32_t(double(bottom) * scale);
 }
 
+const int16_t CCreatureAnimation::kStandardDirections[kDirectionValues] = {0, 10,  -10, 10,  -10, 0, -10, -10,
+                                                                           0, -10, 10,  -10, 10,  0, 10,  10};
+
 void CCreatureAnimation::SetDirectionTable(const int16_t values[kDirectionValues]) {
     for (int i = 0; i < kDirectionValues; ++i) m_directionValues[i] = values[i];
 }

@@ -51,6 +51,21 @@ public:
     static constexpr int kDirectionValues = 16;
     // Resource type of the descriptions.
     static constexpr int kDescriptionType = 2050;
+    // Item flags of SetWeaponCode.
+    static constexpr uint32_t kItemTwoHanded = 0x2;
+    static constexpr uint32_t kItemWeaponInFront = 0x80;
+    static constexpr uint32_t kItemOtherHand = 0x400;
+    static constexpr uint32_t kItemTwoHandedPictures = 0x1000;
+    // Draw flags of Render: translucent, mirrored, those every character draw takes, and the
+    // creature highlighted.
+    static constexpr uint32_t kDrawAlpha = 0x2;
+    static constexpr uint32_t kDrawMirrored = 0x10;
+    static constexpr uint32_t kDrawAlways = 0x84;
+    static constexpr uint32_t kDrawHighlighted = 0x10000000;
+    // The draw modes of the outline pass.
+    static constexpr int kModeNormal = 0;
+    static constexpr int kModeOutline = 5;
+    static constexpr int kModeHighlightedOutline = 7;
 
     // ---- virtual operations, in slot order ----
     virtual ~CCreatureAnimation();
@@ -122,6 +137,8 @@ public:
     // scaled; it overwrites that edge, so each call scales again.
     virtual void CalculateEllipse();
     virtual void SetDirectionTable(const int16_t values[kDirectionValues]);
+    // The direction table the character and monster types use: entry k serves facings 2k and 2k + 1.
+    static const int16_t kStandardDirections[kDirectionValues];
     // The action code of a tick of the combat round for 1 to 5 attacks in one of 11 schedule
     // variants: 0 outside the schedules, 15 past the round's length.
     virtual uint8_t GetCombatRoundCode(uint8_t attacks, uint8_t variant, uint8_t tick);

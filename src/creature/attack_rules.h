@@ -7,6 +7,7 @@
 
 class CGameSprite;
 class CItemInstance;
+class CTextString;
 struct CPosition;
 
 namespace attack {
@@ -16,8 +17,14 @@ constexpr uint8_t kMelee = 1;
 constexpr uint8_t kRanged = 2;
 constexpr uint8_t kLauncher = 4;
 constexpr uint16_t kItemTypeShield = 12;
+// Launcher item types.
+constexpr uint16_t kItemTypeBow = 15;
+constexpr uint16_t kItemTypeSling = 18;
+constexpr uint16_t kItemTypeCrossbow = 27;
 constexpr uint8_t kClassMonk = 20;
 
+// The item type of the launcher an ability requires (1 bow, 2 crossbow, 3 sling); 0 for none.
+uint16_t LauncherTypeOf(uint8_t launcherKind);
 // The ability used where an item has none: melee, range 1, one die of 2 sides, damage type 2.
 CItemAbility DefaultAbility();
 // The item's ability of that index, the default one when absent (found says which).
@@ -38,5 +45,7 @@ bool AttackOfOpportunity(const CGameSprite& attacker, const CItemInstance* weapo
 int32_t CellDistanceSquared(const CPosition& a, const CPosition& b, bool straight);
 // (target personal space - 1) / 2 + (attacker personal space - 1) / 2 - 1, in 8 bits.
 uint8_t PersonalSpaces(const CGameSprite& attacker, const CGameSprite& target);
+// One term of a roll's breakdown text: the value printed with the format.
+void AppendTerm(CTextString& text, const char* format, int value);
 
 }  // namespace attack

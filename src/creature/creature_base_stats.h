@@ -16,6 +16,8 @@ struct CCreatureBaseStats {
     static constexpr size_t kSize = 616;
     static constexpr int kColorCount = 7;
     static constexpr int kSoundSetSize = 100;
+    // The sound set's entry that holds the biography's string reference.
+    static constexpr int kBiographyEntry = 74;
 
     uint32_t m_nNameStrRef = 0;
     uint32_t m_nTooltipStrRef = 0;

@@ -8,15 +8,12 @@
 #include "game/object_id_table.h"
 #include "rules/duskmantle.h"
 #include "world/game_area.h"
+#include "world/path_grid.h"
 
 namespace {
 
-constexpr uint8_t kTerrain[16] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
-constexpr int kSoundChannel = 15;
 // The odds per update, out of 32768, that the sound plays once.
 constexpr int kSoundChance = 164;
-
-CPosition CellOf(const CPosition& point) { return {point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight}; }
 
 }  // namespace
 
@@ -35,7 +32,7 @@ CGameAnimationActor::CGameAnimationActor(uint16_t animationId, int16_t value, co
       m_value(value),
       m_pPlaceArea(area),
       m_bLoopSound(loopSound) {
-    std::memcpy(m_terrain, kTerrain, sizeof m_terrain);
+    std::memcpy(m_terrain, CPathGrid::kSightTable, sizeof m_terrain);
     const int16_t facing = GetDirection(CPosition{}, speed);
     m_pAnimation.reset(CCreatureAnimation::Create(animationId, colors, facing, nullptr, 0));
     if (m_pAnimation) m_pAnimation->SetListType(layer);
@@ -76,11 +73,11 @@ void CGameAnimationActor::AIUpdate() {
         }
     }
 
-    const CPosition oldCell = CellOf(m_pos);
+    const CPosition oldCell = CPathGrid::CellOfPoint(m_pos);
     m_fixedPos.x += m_speed.x;
     m_fixedPos.y += m_speed.y;
     m_pos = CPosition{m_fixedPos.x >> 10, m_fixedPos.y >> 10};
-    const CPosition cell = CellOf(m_pos);
+    const CPosition cell = CPathGrid::CellOfPoint(m_pos);
     if (m_pArea != nullptr && (cell.x != oldCell.x || cell.y != oldCell.y)) {
         int16_t usedClass = 0;
         if (m_pArea->m_cSearchMap.GetCellCost(cell, m_terrain, usedClass, false) == CPathGrid::kImpassable) {

@@ -16,6 +16,7 @@ public:
     // What happens at an impassable cell.
     static constexpr uint8_t kBlockedBounce = 0;
     static constexpr uint8_t kBlockedDisappear = 1;
+    static constexpr int kSoundChannel = 15;
 
     // Builds the actor: the animation faces along the speed, lifetime -1 makes it persistent.
     // Position and speed are in 1/1024 pixel. Create places it.

@@ -6,6 +6,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_animation_actor.h"
 #include "creature/game_bouncing_animation.h"
+#include "creature/rectangle_overlap.h"
 #include "game/vel_game.h"
 #include "media/video/render.h"
 #include "screens/screen_world.h"
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr int kGreyscaleMode = 1;
-
-bool Intersects(const CRectangle& a, const CRectangle& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
 
 // What both objects share; false when nothing is drawn. The body's draw point and frame are
 // handed out for the draw.
@@ -42,7 +39,7 @@ bool PrepareDraw(CGameArea& area, const CGameEntity& object, CCreatureAnimation&
     out.m_point = CPosition{object.m_pos.x, object.m_pos.y + area.GetHeightOffset(object.m_pos, 1)};
     animation.GetBoundingRect(out.m_clip, out.m_point, out.m_centre, object.m_posZ,
                               out.m_frame.right - out.m_frame.left, out.m_frame.bottom - out.m_frame.top);
-    if (!Intersects(out.m_clip, view.GetVisibleWorldRect())) return false;
+    if (!RectanglesOverlap(out.m_clip, view.GetVisibleWorldRect())) return false;
     const CGameOptions* options = Game() != nullptr ? &Game()->m_options : nullptr;
     const bool hovered = area.m_iHoverObject == object.m_id || area.m_iHoverLinked == object.m_id;
     if (hovered && area.m_iHoverLinked != object.m_id && options != nullptr && options->m_bUseCharacterHighlights)
@@ -52,6 +49,10 @@ bool PrepareDraw(CGameArea& area, const CGameEntity& object, CCreatureAnimation&
 }
 
 }  // namespace
+
+bool RectanglesOverlap(const CRectangle& a, const CRectangle& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
 
 void CGameBouncingAnimation::Render(CGameArea* area, CDisplayMode*) {
     if (area == nullptr || m_pAnimation == nullptr) return;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kTerrain[16] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5, 5, 0xFF, 5, 5};
-constexpr int kSoundChannel = 15;
 // Debris landing in it sinks.
 constexpr int kSinkingTerrain = 12;
 
@@ -28,7 +26,7 @@ CGameBouncingAnimation::CGameBouncingAnimation(uint16_t animationId, const uint8
       m_lingerTicks(lingerTicks),
       m_extra(extra),
       m_pPlaceArea(area) {
-    std::memcpy(m_terrain, kTerrain, sizeof m_terrain);
+    std::memcpy(m_terrain, CPathGrid::kSightTable, sizeof m_terrain);
     m_pAnimation.reset(CCreatureAnimation::Create(animationId, colors, 0, nullptr, 0));
     m_sound.SetResource(sound);
     m_sound.SetChannel(kSoundChannel, area);

@@ -14,6 +14,7 @@ class CCreatureAnimation;
 class CGameBouncingAnimation : public CGameEntity {
 public:
     static constexpr uint8_t kBounces = 3;
+    static constexpr int kSoundChannel = 15;
 
     // Speed in pixels per tick; a positive fall speed lifts.
     CGameBouncingAnimation(uint16_t animationId, const uint8_t* colors, const CResourceName& sound, CGameArea* area,

@@ -18,6 +18,7 @@
 #include "net/multiplayer_network.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_travel.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/creature_spells.h"
 #include "resources/variable_hash.h"
 #include "screens/screen_world.h"
@@ -32,15 +33,10 @@
 
 namespace {
 
-const CRuleBook* RuleBook() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? &game->GetRuleBook() : nullptr;
-}
-
 // The rules' count of all slots, and never less than any slot a group names, so that every slot
 // number the rules hand out has its place; without rules the fixed slot count.
 int InventorySlotCount() {
-    const CRuleBook* rules = RuleBook();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     int32_t total = rules != nullptr ? rules->GetItemSlotCount(CRuleBook::kAllItemSlotGroups) : 0;
     if (total <= 0) return CGameSprite::kInventorySlots;
     for (const auto& group : rules->m_itemSlotGroups)
@@ -83,7 +79,7 @@ CGameSprite::CGameSprite(uint8_t objectType)
       m_inventory(InventorySlotCount()),
       m_soundSet(std::make_unique<CSoundSetEntry[]>(kSoundSetSize)),
       m_statesCell(CResourceName("STATES")) {
-    if (const CRuleBook* rules = RuleBook(); rules != nullptr && rules->GetItemSlotCount(9) > 0)
+    if (const CRuleBook* rules = sprite_actions::GameRuleBook(); rules != nullptr && rules->GetItemSlotCount(9) > 0)
         m_inventory.m_selectedWeaponSlot = int16_t(rules->GetItemSlot(9, 0));
     std::copy(std::begin(kDefaultWalkTerrain), std::end(kDefaultWalkTerrain), m_walkTerrain);
     std::copy(std::begin(kDefaultSightTerrain), std::end(kDefaultSightTerrain), m_sightTerrain);
@@ -204,7 +200,7 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
 }
 
 void CGameSprite::ApplyConstitutionHitPoints() {
-    const CRuleBook* rules = RuleBook();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;
     CCreatureStats& active = GetActiveStats();
     const int32_t total = rules->GetConHitPointTotal(m_objectSpecifier, active, active.GetStat(41));
@@ -403,7 +399,7 @@ void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int se
 }
 
 void CGameSprite::SetMonkFists() {
-    const CRuleBook* rules = RuleBook();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;
     const int level = GetActiveStats().GetClassLevel(m_objectSpecifier.GetClass(), 20);
     for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupFists); ++i) {

@@ -32,7 +32,7 @@ struct SCharacterRecord;
 
 class CActiveEffect;
 class CCompiledScript;
-class CCreatureSpellSlots;
+struct CCreatureSpellSlots;
 class CCreatureStats;
 class CDisplayMode;
 class CItemInstance;
@@ -66,7 +66,12 @@ public:
     static constexpr int kColorCount = 7;
     // The stored statistics record: the creature resource's bytes after its signature and version.
     static constexpr size_t kStoredStatsSize = CCreatureBaseStats::kSize;
+    // Bits of the state word.
+    static constexpr uint32_t kStateBerserk = 0x2;
+    static constexpr uint32_t kStateInvisible = 0x10;
+    static constexpr uint32_t kStateStill = 0x80;
     static constexpr uint32_t kStateDead = 0x800;
+    static constexpr uint32_t kStateSilenced = 0x1000;
     // Two lasting states that freeze the creature: its sequence stays and it gains no hit points.
     static constexpr uint32_t kStateFrozen = 0x80 | 0x40;
     // The slot count without rules to size the inventory.
@@ -84,6 +89,10 @@ public:
     static constexpr int kPriestLevels = 7;
     static constexpr int kWizardLevels = 9;
     static constexpr int kMemorizationRecords = kPriestLevels + kWizardLevels + 1;
+    // The types of a spell's header.
+    static constexpr uint16_t kSpellTypeWizard = 1;
+    static constexpr uint16_t kSpellTypePriest = 2;
+    static constexpr uint16_t kSpellTypeInnate = 4;
     static constexpr int kSoundSetSize = 100;
     static constexpr int kOverlayCells = 6;
     static constexpr int kScriptSlots = 8;
@@ -97,6 +106,17 @@ public:
     static constexpr int kScriptDefault = 7;
     static constexpr uint16_t kSequencePause = 6;
     static constexpr uint16_t kSequenceDie = 5;
+    // Script actions that several of the creature's files name.
+    static constexpr int16_t kActionAttack = 3;
+    static constexpr int16_t kActionMoveToPoint = 23;
+    static constexpr int16_t kActionCastSpell = 31;
+    static constexpr int16_t kActionCastSpellAtPoint = 95;
+    // Statistic ids they read.
+    static constexpr int32_t kStatEncumbrance = 71;
+    static constexpr int32_t kStatTimeStopImmune = 197;
+    // Effect opcodes they build or look for.
+    static constexpr uint16_t kOpcodeDamage = 12;
+    static constexpr uint16_t kOpcodeHealing = 17;
 
     // A creature without creature data, as the least users of a creature build one (no id).
     CGameSprite();
@@ -321,6 +341,8 @@ public:
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;
+    // The animation type (bits 12-15 of the id) of the creatures that burrow.
+    static constexpr uint16_t kBurrowingType = 0x3000;
 
     // The kit as one value: the first kit field in the high half, the second in the low half.
     uint32_t GetKit() const { return (uint32_t(m_nKit[0]) << 16) | m_nKit[1]; }
@@ -787,8 +809,8 @@ public:
     static constexpr uint32_t kStateRepeatedCast = 0x400000;
     // Record flags bit 31: a player's order waits until the current action gives way.
     static constexpr uint32_t kFlagOrderPending = 0x80000000u;
-    // The interface states of a store or rest screen (the game's mode value) and of the
-    // held world screen.
+    // The interface states of a store or rest screen (the game's mode value); the held world
+    // screen's is kInterfaceCutscene.
     static constexpr int32_t kModeStore = 1282;
     static constexpr int32_t kModeRest = 386;
 
@@ -881,6 +903,8 @@ public:
     bool IsUpdateDue(bool clockRunning, uint32_t frameCounter) override;
     // 3: the heartbeat: dice, timers, schedule, removal, sight, scripts, footprint, animation.
     void AIUpdate() override;
+    // What a sighting renews m_nKindTimer to.
+    static constexpr int16_t kSeenCountdown = 32;
     // Whether one of the area's viewers sees the creature now; a sighting renews m_nKindTimer.
     void CheckSeenByParty();
     // Whether the creature should hold its stationary footprint now.
@@ -936,10 +960,14 @@ public:
     void SetPath(CPathSearchRequest* request, bool delay, bool keepPath);
     // Installs a ready path of search-map cell indices (ownership passes) and starts walking it.
     void SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count);
+    // The cell of one of a path's search-map cell indices.
+    static CPosition PathStepCell(uint32_t index);
     // The path-less movement: straight along the facing (curved 0) or round a circle beside it.
     void StartFreeMovement(uint8_t curved, int8_t sign, int16_t distance);
     // Sets the wanted facing and the way the turning steps go.
     void TurnToward(int16_t direction);
+    // The draw layer of a creature lying down.
+    static constexpr uint8_t kBackLayer = 2;
     // Lying down (back layer) and standing up (main layer); 1 when moved or nothing was needed.
     int32_t MoveToBackLayer();
     int32_t MoveToMainLayer();

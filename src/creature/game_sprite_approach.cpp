@@ -27,11 +27,9 @@ constexpr int16_t kActionMoveQuiet = 208;
 constexpr int16_t kActionMoveOffset = 386;
 constexpr int16_t kActionRunToObject = 396;
 constexpr int16_t kActionRunToObjectAlt = 397;
-constexpr int32_t kStatEncumbrance = 71;
 constexpr int kFeedbackOverloaded = 15;
 constexpr int kFeedbackEncumbered = 14;
 constexpr int16_t kSequenceBurrow = 15;
-constexpr uint16_t kBurrowingType = 0x3000;
 constexpr int32_t kMaxNoAreaTicks = 150;
 constexpr int kRequestEvery = 8;
 // Requests this many cells away or more take the walker's formation with them.
@@ -39,15 +37,11 @@ constexpr int32_t kFormationDistance = 16;
 constexpr int32_t kFixedOne = 1024;
 constexpr int32_t kAudibleModeThreeScale = 32;
 
-CPosition CellOf(const CPosition& point) { return CPathGrid::CellOfPoint(point); }
-
-CPosition CellOfIndex(uint32_t index) {
-    return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
-}
-
 int32_t Chebyshev(const CPosition& a, const CPosition& b) { return std::max(std::abs(a.x - b.x), std::abs(a.y - b.y)); }
 
-bool IsBurrowing(const CGameSprite& creature) { return (creature.GetAnimationId() & 0xF000) == kBurrowingType; }
+bool IsBurrowing(const CGameSprite& creature) {
+    return (creature.GetAnimationId() & 0xF000) == CGameSprite::kBurrowingType;
+}
 
 // The other members of the selected group walk with a formation walker.
 void AddFormation(const CGameSprite& creature, CPathSearchRequest& request) {
@@ -115,7 +109,7 @@ int16_t CGameSprite::MoveToObject(CGameEntity* target) {
         destination.x += m_currentAction.m_point.x;
         destination.y += m_currentAction.m_point.y;
     }
-    const CPosition own = CellOf(m_pos), wanted = CellOf(destination);
+    const CPosition own = CPathGrid::CellOfPoint(m_pos), wanted = CPathGrid::CellOfPoint(destination);
     const int32_t cells = Chebyshev(own, wanted);
     const int32_t d = cells * cells;
     const int32_t space = animation != nullptr ? animation->GetPersonalSpace() : 0;
@@ -138,7 +132,8 @@ int16_t CGameSprite::MoveToObject(CGameEntity* target) {
         return -1;
     }
 
-    if (m_lastPathTarget.x >= 0 && CellOf(m_lastPathTarget).EqualsXY(wanted.x, wanted.y) && m_bPathRequested && walking)
+    if (m_lastPathTarget.x >= 0 && CPathGrid::CellOfPoint(m_lastPathTarget).EqualsXY(wanted.x, wanted.y) &&
+        m_bPathRequested && walking)
         return action == kActionMoveQuiet ? 0 : 1;
     m_bPathRequested = 0;
     if (m_nPathThrottle % kRequestEvery == 0) {
@@ -166,7 +161,8 @@ int16_t CGameSprite::MoveToObject(CGameEntity* target) {
 }
 
 int16_t CGameSprite::MoveToPoint(const CPosition& point) {
-    if (const CPosition own = CellOf(m_pos); CellOf(point).EqualsXY(own.x, own.y)) return -1;
+    if (const CPosition own = CPathGrid::CellOfPoint(m_pos); CPathGrid::CellOfPoint(point).EqualsXY(own.x, own.y))
+        return -1;
     if (m_pArea == nullptr || point.x < 0 || point.y < 0 || point.x >= m_pArea->m_cViewport.m_nAreaWidth ||
         point.y >= m_pArea->m_cViewport.m_nAreaHeight)
         return -2;
@@ -208,7 +204,7 @@ CPosition CGameSprite::TrimPathEnd(CPosition& point, uint32_t* path, int32_t& co
     }
     int32_t remaining = 3 * distance;
     while (count >= 2) {
-        const CPosition last = CellOfIndex(path[count - 1]), previous = CellOfIndex(path[count - 2]);
+        const CPosition last = PathStepCell(path[count - 1]), previous = PathStepCell(path[count - 2]);
         const int32_t segment = Chebyshev(last, previous);
         if (remaining > segment) {
             if (count - 1 < 3) {
@@ -233,7 +229,7 @@ CPosition CGameSprite::TrimPathEnd(CPosition& point, uint32_t* path, int32_t& co
         }
         break;
     }
-    const CPosition end = CellOfIndex(path[count - 1]);
+    const CPosition end = PathStepCell(path[count - 1]);
     point = CPosition{end.x * CPathGrid::kCellWidth, end.y * CPathGrid::kCellHeight};
     return point;
 }

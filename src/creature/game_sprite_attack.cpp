@@ -34,13 +34,6 @@
 namespace {
 
 constexpr int32_t kGiveUpAfter = 150;
-constexpr uint32_t kStateLying = 0x1;
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint16_t kBurrowingType = 0x3000;
-constexpr int16_t kSequenceStrike = 0;
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequenceShoot = 8;
-constexpr int16_t kSequenceEmerge = 14;
 constexpr int16_t kActionApproach = 22;
 constexpr int16_t kTriggerTargetGone = 38;
 constexpr int16_t kTriggerWeaponUnusable = 9;
@@ -51,7 +44,7 @@ bool IsPartyMember(const CVelGame* game, int32_t id) { return game != nullptr &&
 
 bool IsBurrowedAway(CGameSprite& creature) {
     CCreatureAnimation* animation = creature.m_animation.m_pAnimation.get();
-    return animation != nullptr && (creature.GetAnimationId() & 0xF000) == kBurrowingType &&
+    return animation != nullptr && (creature.GetAnimationId() & 0xF000) == CGameSprite::kBurrowingType &&
            animation->IsEmerged() == 0;
 }
 
@@ -136,7 +129,7 @@ int16_t CGameSprite::AttackAction(CGameSprite* target) {
         return -1;
     }
     const int selected = m_inventory.m_selectedWeaponSlot;
-    if ((targetState & kStateLying) && attack::SlotInGroup(selected, CCreatureInventory::kGroupFists) &&
+    if ((targetState & kStateLyingDown) && attack::SlotInGroup(selected, CCreatureInventory::kGroupFists) &&
         m_objectSpecifier.m_class != attack::kClassMonk) {
         ForgetAttackTarget(game, target->m_id);
         OnHostileEvent(32);
@@ -235,10 +228,10 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
         }
     }
     if (IsBurrowedAway(*this)) {
-        PlayAttackSequence(kSequenceEmerge);
+        PlayAttackSequence(CCreatureAnimation::SEQ_EMERGE);
         return 1;
     }
-    if (m_sequence == kSequenceEmerge) return 1;
+    if (m_sequence == CCreatureAnimation::SEQ_EMERGE) return 1;
 
     CItemInstance* weapon = m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
     if (weapon == nullptr) {
@@ -284,26 +277,27 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
     switch (code) {
     case 0:
         m_bInAttackRound = 0;
-        if (m_sequence != 0 && m_sequence != 5 && m_sequence != 7 && m_sequence != 8) PlayAttackSequence(kSequenceReady);
+        if (m_sequence != 0 && m_sequence != 5 && m_sequence != 7 && m_sequence != 8)
+            PlayAttackSequence(CCreatureAnimation::SEQ_READY);
         return 1;
     case 6:
         if (ranged) return 1;
-        PlayAttackSequence(kSequenceStrike);
+        PlayAttackSequence(CCreatureAnimation::SEQ_ATTACK);
         PlayWeaponSwingSound(weapon, launcher);
         SendToRouter(new CMessageSetLastAttacker(m_objectSpecifier, m_id, target->m_id));
         return 1;
     case 7:
         m_bInAttackRound = 1;
         if (ranged) {
-            if (m_bSwingNow) PlayAttackSequence(kSequenceShoot);
+            if (m_bSwingNow) PlayAttackSequence(CCreatureAnimation::SEQ_SHOOT);
         } else {
-            PlayAttackSequence(kSequenceStrike);
+            PlayAttackSequence(CCreatureAnimation::SEQ_ATTACK);
         }
         return 0;
     case 8: m_bInAttackRound = 0; return 0;
     case 15:
         m_bInAttackRound = 0;
-        if (m_sequence != 0 && m_sequence != 7 && m_sequence != 8) PlayAttackSequence(kSequenceReady);
+        if (m_sequence != 0 && m_sequence != 7 && m_sequence != 8) PlayAttackSequence(CCreatureAnimation::SEQ_READY);
         m_pReadyMissile.reset();
         m_nAttackRoundTick = -2;
         return 1;
@@ -340,10 +334,10 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
             m_bOffhandSwing = 0;
         }
         if (ranged) {
-            if (m_bSwingNow) PlayAttackSequence(kSequenceShoot);
-        } else if (m_sequence != kSequenceStrike) {
+            if (m_bSwingNow) PlayAttackSequence(CCreatureAnimation::SEQ_SHOOT);
+        } else if (m_sequence != CCreatureAnimation::SEQ_ATTACK) {
             PlayWeaponSwingSound(weapon, launcher);
-            PlayAttackSequence(kSequenceStrike);
+            PlayAttackSequence(CCreatureAnimation::SEQ_ATTACK);
         }
         return 0;
     }
@@ -358,7 +352,7 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
     if (ranged) {
         StrikeRanged(target, weapon, launcher, abilityIndex, ability, query, offhand);
     } else {
-        PlayAttackSequence(kSequenceStrike);
+        PlayAttackSequence(CCreatureAnimation::SEQ_ATTACK);
         if (m_bSwingNow) {
             ++m_nStrikes;
             int critical = 0;

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint16_t kSpellTypePriest = 2;
-constexpr uint32_t kStateInvisible = 0x10;
 // The creature's sound objects of the casting sound (also the aura sound and, outside engine
 // mode 3, the completion sound) and of the completion sound in engine mode 3.
 constexpr int kCastingSoundObject = 2;

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint16_t kSpellTypeWizard = 1;
-constexpr uint16_t kSpellTypePriest = 2;
-constexpr uint32_t kStateSilenced = 0x1000;
 // Header flag: the spell can be cast while silenced.
 constexpr uint32_t kFlagCastSilenced = 0x2000000;
 constexpr uint16_t kUnlimitedRange = 65535;

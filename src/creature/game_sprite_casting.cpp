@@ -34,13 +34,6 @@
 
 namespace {
 
-constexpr int16_t kCastSpell = 31;
-constexpr int16_t kCastSpellAtPoint = 95;
-constexpr uint16_t kSpellTypeWizard = 1;
-constexpr uint16_t kSpellTypePriest = 2;
-constexpr uint16_t kSpellTypeInnate = 4;
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint32_t kStateSilenced = 0x1000;
 constexpr int16_t kTriggerTargetInvisible = 38;
 constexpr int32_t kEventTargetGone = 32;
 constexpr int32_t kEventEndOfRound = 64;
@@ -48,8 +41,6 @@ constexpr int32_t kEventSpellCast = 512;
 constexpr int kFeedbackDisrupted = 85;
 constexpr int kFeedbackCast = 5;
 constexpr uint16_t kOpcodeEndInvisibility = 136;
-constexpr int16_t kSequenceCastShort = 2;
-constexpr int16_t kSequenceCast = 3;
 // Bit 10 of an ability's first word: its projectile gives no hit triggers.
 constexpr uint16_t kAbilityNoHitTriggers = 0x400;
 constexpr int32_t kLimitTop = 32767;
@@ -135,7 +126,7 @@ void Release(CGameSprite& caster, const CSpellFileRef& spell, int index, const C
 void Fizzle(CGameSprite& caster);
 
 bool StartCast(CGameSprite& caster, bool otherTarget, bool spend, bool exempt) {
-    if ((caster.m_derivedStats->m_dwStateFlags & kStateInvisible) != 0 && otherTarget) {
+    if ((caster.m_derivedStats->m_dwStateFlags & CGameSprite::kStateInvisible) != 0 && otherTarget) {
         CEffectBlock record;
         InitEffectRecord(record, kOpcodeEndInvisibility);
         record.m_nTiming = 1;
@@ -153,9 +144,9 @@ bool StartCast(CGameSprite& caster, bool otherTarget, bool spend, bool exempt) {
     const CSpellFileRef& spell = *caster.m_pCastingSpell;
     const uint16_t type = spell.GetSpellType();
     const CCreatureStats& stats = *caster.m_derivedStats;
-    const uint8_t disabled = type == kSpellTypePriest   ? stats.m_bPriestCastingDisabled
-                             : type == kSpellTypeWizard ? stats.m_bWizardCastingDisabled
-                                                        : stats.m_bInnateCastingDisabled;
+    const uint8_t disabled = type == CGameSprite::kSpellTypePriest   ? stats.m_bPriestCastingDisabled
+                             : type == CGameSprite::kSpellTypeWizard ? stats.m_bWizardCastingDisabled
+                                                                     : stats.m_bInnateCastingDisabled;
     CCreatureMemorizedSpell* copy = nullptr;
     CPointerList& list = caster.GetMemorizedListForSpell(type, spell.GetSpellLevel());
     for (CPointerList::Position p = list.GetHeadPosition(); p && copy == nullptr;) {
@@ -186,7 +177,8 @@ int16_t CastingStep(CGameSprite& caster, const SCastTarget& target, bool atPoint
     if (showAura) {
         caster.ShowCastingAura(&spell, &ability, target.m_point, target.m_object);
         if (!atPoint) caster.m_bCastingAuraShown = 1;
-        const int16_t sequence = ability.m_nCastingTime <= 2 ? kSequenceCastShort : kSequenceCast;
+        const int16_t sequence =
+            ability.m_nCastingTime <= 2 ? CCreatureAnimation::SEQ_CAST : CCreatureAnimation::SEQ_CONJURE;
         if (caster.m_sequence != sequence) caster.SetSequence(sequence);
     }
     // Held where the counter stops, so that a long casting time still reaches its release.
@@ -196,15 +188,15 @@ int16_t CastingStep(CGameSprite& caster, const SCastTarget& target, bool atPoint
             if (!atPoint) caster.ShowFeedback(kFeedbackDisrupted, 0, 0, 0, -1, 0, CTextString());
             return -1;
         }
-        if (caster.m_sequence == kSequenceCast && caster.m_nCastingTick == limit - 12)
+        if (caster.m_sequence == CCreatureAnimation::SEQ_CONJURE && caster.m_nCastingTick == limit - 12)
             if (CCreatureAnimation* animation = caster.m_animation.m_pAnimation.get()) animation->NextFrame();
         return 0;
     }
     const int roll = (EngineRand() & 0x7FFF) * 100 >> 15;
     const uint16_t type = spell.GetSpellType();
     const CCreatureStats& stats = *caster.m_derivedStats;
-    const bool failed = (type == kSpellTypeWizard && roll < stats.GetStat(51)) ||
-                        (type == kSpellTypePriest && roll < stats.GetStat(52));
+    const bool failed = (type == CGameSprite::kSpellTypeWizard && roll < stats.GetStat(51)) ||
+                        (type == CGameSprite::kSpellTypePriest && roll < stats.GetStat(52));
     if (caster.m_bSpellDisrupted || failed) {
         if (caster.m_bSpellDisrupted && !atPoint)
             caster.ShowFeedback(kFeedbackDisrupted, 0, 0, 0, -1, 0, CTextString());
@@ -244,8 +236,10 @@ void Release(CGameSprite& caster, const CSpellFileRef& spell, int index, const C
         body.m_nTargetY = target.m_point.y;
         body.m_sourceResource = spell.GetName();
         if (body.m_nTiming == 0) {
-            if (type == kSpellTypeWizard) body.m_nDuration = body.m_nDuration * stats.GetStat(53) / 100;
-            else if (type == kSpellTypePriest) body.m_nDuration = body.m_nDuration * stats.GetStat(54) / 100;
+            if (type == CGameSprite::kSpellTypeWizard)
+                body.m_nDuration = body.m_nDuration * stats.GetStat(53) / 100;
+            else if (type == CGameSprite::kSpellTypePriest)
+                body.m_nDuration = body.m_nDuration * stats.GetStat(54) / 100;
         }
         if (body.m_nTiming == 0 || body.m_nTiming == 3) AdjustSpellEffectForLevel(*effect, level, number);
         switch (body.m_nTargetType) {
@@ -270,7 +264,8 @@ void Release(CGameSprite& caster, const CSpellFileRef& spell, int index, const C
     CTextString shown;
     if (!atPoint && target.m_object != nullptr && target.m_object->GetObjectType() == CGameEntity::kTypeCreature)
         shown = static_cast<CGameSprite*>(target.m_object)->GetName();
-    caster.ShowFeedback(kFeedbackCast, type != kSpellTypeInnate ? 1 : 0, 0, 0, spell.GetNameStrref(), 0, shown);
+    caster.ShowFeedback(kFeedbackCast, type != CGameSprite::kSpellTypeInnate ? 1 : 0, 0, 0, spell.GetNameStrref(), 0,
+                        shown);
     const int32_t objectId = atPoint || target.m_object == nullptr ? -1 : target.m_object->m_id;
     CMissile* missile = caster.m_pSpellMissile.release();
     // The area owns the projectile from its launch on; a launch that cannot place it deletes it.
@@ -325,7 +320,7 @@ int16_t CGameSprite::CastSpellAction(CGameEntity* target) {
     }
     if (m_nCastingTick == 0 && !m_bCastingAuraShown) {
         const CResourceName name = ActionSpellName(m_currentAction);
-        const bool spend = m_currentAction.m_actionID == kCastSpell;
+        const bool spend = m_currentAction.m_actionID == kActionCastSpell;
         if (!casting::StartCast(*this, target != this, spend, IsOneOf(name, "SPIN101", "SPIN103"))) return -2;
     }
     return casting::CastingStep(*this, SCastTarget{target, point}, false);
@@ -360,7 +355,7 @@ int16_t CGameSprite::CastSpellAtPointAction(CGameEntity*) {
     }
     // The start runs once: its reference stands from then on.
     if (m_nCastingTick == 0 && !m_pCastingSpell) {
-        const bool spend = m_currentAction.m_actionID == kCastSpellAtPoint;
+        const bool spend = m_currentAction.m_actionID == kActionCastSpellAtPoint;
         if (!casting::StartCast(*this, true, spend, false)) return -2;
     }
     return casting::CastingStep(*this, SCastTarget{nullptr, point}, true);

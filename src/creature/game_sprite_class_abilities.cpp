@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint16_t kSpellTypeWizard = 1;
-constexpr uint16_t kSpellTypePriest = 2;
 constexpr int kFeedbackLearnt = 36;
 constexpr int32_t kLearntSpellText = 0xF0007B;
 constexpr int32_t kLearntInnateText = 0xF0007A;

@@ -3,7 +3,6 @@
 #include <SDL_log.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -26,22 +25,13 @@
 
 namespace {
 
-constexpr uint16_t kOpcodeDamage = 12;
 constexpr uint16_t kOpcodeBackstabHit = 333;
-constexpr uint32_t kStateBerserk = 0x2;
-constexpr uint32_t kStateInvisible = 0x10;
 constexpr uint32_t kRecordAlternativeDice = 0x2000;
 constexpr uint32_t kUnsuitableForBackstab = 0x400000;
 constexpr uint32_t kNoKit = 0x4000;
 constexpr uint32_t kKitBackstabImmune = 0x40000000;
 // The block's first resource field names the attacker's backstab spell.
 constexpr int kBackstabSpellField = 0;
-
-void Append(CTextString& text, const char* format, int value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    text += buffer;
-}
 
 struct SDice {
     int count = 0;
@@ -220,17 +210,17 @@ CActiveEffect* CGameSprite::RollDamage(CItemInstance* weapon, CItemInstance* lau
                 unsigned(ability.m_nDamageType));
 
     CTextString text;
-    Append(text, "Roll:%d ", rolled);
-    Append(text, " +DamageMod:%d ", damageMod);
-    Append(text, " +Hand bonus:%d ", hand);
+    attack::AppendTerm(text, "Roll:%d ", rolled);
+    attack::AppendTerm(text, " +DamageMod:%d ", damageMod);
+    attack::AppendTerm(text, " +Hand bonus:%d ", hand);
     text += "(" + BuildDamageBonusText(leftHand) + ")";
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
-    Append(text, " *Backstab:%d ", backstabShown);
-    Append(text, " +Berserk:%d ", berserk ? 2 : 0);
-    Append(text, " +Strength:%d ", strength);
-    Append(text, " +Hated Race:%d ", hated);
-    Append(text, " +Special Bonus:%d ", special);
-    Append(text, " +Min Damage:%d ", minimum);
+    attack::AppendTerm(text, " *Backstab:%d ", backstabShown);
+    attack::AppendTerm(text, " +Berserk:%d ", berserk ? 2 : 0);
+    attack::AppendTerm(text, " +Strength:%d ", strength);
+    attack::AppendTerm(text, " +Hated Race:%d ", hated);
+    attack::AppendTerm(text, " +Special Bonus:%d ", special);
+    attack::AppendTerm(text, " +Min Damage:%d ", minimum);
     m_lastDamageBreakdown = text;
     if (game != nullptr && game->m_options.m_bExtraFeedback && game->m_nInterfaceState != kModeRest &&
         game->m_nInterfaceState != kModeStore) {

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+// White, where the palette gives the name no colour.
+constexpr uint32_t kDefaultNameColour = 0xFFFFFF;
 // The colour of the creature's major colour range names it.
 constexpr int kNameColourRange = 2;
 // The conversation actions, during which an attack breaks the conversation off.
@@ -74,12 +75,12 @@ bool CGameSprite::GetSoundSetGroup(int line) const {
 
 uint32_t CGameSprite::GetNameColour() const {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (game == nullptr || !game->m_masterPalette) return kWhite;
+    if (game == nullptr || !game->m_masterPalette) return kDefaultNameColour;
     int width = 0;
     int height = 0;
-    if (!game->m_masterPalette->GetSize(width, height)) return kWhite;
-    uint32_t colour = kWhite;
-    if (!game->m_masterPalette->GetPixelColor(colour, width / 2, m_colors[kNameColourRange])) return kWhite;
+    if (!game->m_masterPalette->GetSize(width, height)) return kDefaultNameColour;
+    uint32_t colour = kDefaultNameColour;
+    if (!game->m_masterPalette->GetPixelColor(colour, width / 2, m_colors[kNameColourRange])) return kDefaultNameColour;
     return colour & 0xFFFFFF;
 }
 

@@ -1,9 +1,9 @@
 // What the creature's items do to its looks: the launchers, the equipped items put on again and
 // a new animation.
 #include "animation/creature_animation.h"
-#include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
+#include "creature/attack_rules.h"
 #include "creature/game_sprite.h"
-#include "game/vel_game.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -11,40 +11,18 @@
 
 namespace {
 
-const CRuleBook* Rules() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? &game->GetRuleBook() : nullptr;
-}
-
 // The worn groups, in the order their items go on.
 constexpr int kWornGroups[] = {6, 1, 8, 5, 7, 0, 2, 3, 4, 20, 16, 18, 21, 15, 19};
 // Where launchers are looked for.
 constexpr int kLauncherGroups[] = {14, 15, 9};
 
-constexpr uint8_t kAbilityRanged = 2;
-constexpr uint16_t kItemTypeBow = 15;
-constexpr uint16_t kItemTypeCrossbow = 27;
-constexpr uint16_t kItemTypeSling = 18;
-constexpr int16_t kSequenceDie = 5;
-constexpr int16_t kSequenceLying = 16;
-constexpr int16_t kSequenceReady = 7;
-
-uint16_t LauncherTypeOf(uint8_t launcherKind) {
-    switch (launcherKind) {
-    case 1: return kItemTypeBow;
-    case 2: return kItemTypeCrossbow;
-    case 3: return kItemTypeSling;
-    default: return 0;
-    }
-}
-
 }  // namespace
 
 CItemInstance* CGameSprite::GetLauncher(const CItemAbility* ability, int& slot) const {
     slot = -1;
-    const CRuleBook* rules = Rules();
-    if (ability == nullptr || ability->m_nType != kAbilityRanged || rules == nullptr) return nullptr;
-    const uint16_t wanted = LauncherTypeOf(ability->m_nLauncherRequired);
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (ability == nullptr || ability->m_nType != attack::kRanged || rules == nullptr) return nullptr;
+    const uint16_t wanted = attack::LauncherTypeOf(ability->m_nLauncherRequired);
     if (wanted == 0) return nullptr;
     for (int group : kLauncherGroups)
         for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
@@ -57,7 +35,7 @@ CItemInstance* CGameSprite::GetLauncher(const CItemAbility* ability, int& slot) 
 }
 
 void CGameSprite::UpdateEquippedAppearance(bool skipEffects) {
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;
     for (int group : kWornGroups)
         for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
@@ -80,7 +58,7 @@ void CGameSprite::UpdateEquippedAppearance(bool skipEffects) {
 }
 
 void CGameSprite::UnequipAllItems(bool keepEffects) {
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;
     for (int group : kWornGroups)
         for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
@@ -110,6 +88,7 @@ void CGameSprite::ReplaceAnimation(uint16_t animationId) {
     m_animation.m_pAnimation.reset(CCreatureAnimation::Create(animationId, m_colors, m_nFacing, &m_colorRangeRecord,
                                                               int32_t(m_storedStats.m_nExtraFlags & 2)));
     const int16_t sequence = m_sequence;
-    if (sequence == kSequenceDie || sequence == kSequenceLying) SetSequence(kSequenceReady);
+    if (sequence == kSequenceDie || sequence == CCreatureAnimation::SEQ_SLEEP)
+        SetSequence(CCreatureAnimation::SEQ_READY);
     SetSequence(sequence);
 }

@@ -12,12 +12,6 @@
 #include "world/game_area.h"
 #include "world/path_grid.h"
 
-namespace {
-
-constexpr int16_t kMoveToPoint = 23;
-
-}  // namespace
-
 int16_t CGameSprite::GuardPointAction(CGameEntity*) {
     if (m_pArea == nullptr) return -2;
     // 1: the guard holds while it has nothing to fight with.
@@ -40,7 +34,7 @@ int16_t CGameSprite::GuardPointAction(CGameEntity*) {
     const int32_t dx = here.x - post.x, dy = here.y - post.y;
     const auto walkBack = [&] {
         InsertAction(m_currentAction);
-        InsertAction(CScriptAction(kMoveToPoint, guard, 0, -1));
+        InsertAction(CScriptAction(kActionMoveToPoint, guard, 0, -1));
         return int16_t(-1);
     };
     // 2

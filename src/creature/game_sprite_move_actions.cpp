@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kMoveToPoint = 23;
 constexpr int16_t kJumpToPoint = 48;
 constexpr int16_t kWait = 83;
 constexpr int16_t kLeaveByEdge = 91;
@@ -23,7 +22,6 @@ constexpr int16_t kMazeAction = 93;
 constexpr int16_t kMoveKeepingOrder = 395;
 constexpr int16_t kNeverEnding = 207;
 constexpr int16_t kToViewCentre = 239;
-constexpr int32_t kStatMovement = 71;
 constexpr int kFeedbackHindered = 14;
 constexpr int kFeedbackCannotMove = 15;
 constexpr int32_t kMaxRetries = 4;
@@ -32,8 +30,6 @@ constexpr int32_t kSecondStart = -2;
 constexpr int32_t kSecondStartNodes = 110;
 constexpr uint8_t kImpassable = 0xFF;
 constexpr int kTravelClass = 14;
-
-CPosition CellOf(const CPosition& p) { return CPathGrid::CellOfPoint(p); }
 
 }  // namespace
 
@@ -75,7 +71,7 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
                                 view.m_ptViewPosition.y + view.GetViewHeight() / 2};
     }
     // 4
-    const int32_t movement = GetActiveStats().GetStat(kStatMovement);
+    const int32_t movement = GetActiveStats().GetStat(kStatEncumbrance);
     if (movement == 2) {
         ShowFeedback(kFeedbackCannotMove, 1, 0, 0, -1, 0, CTextString());
         DropQueuedMazeAction();
@@ -83,7 +79,7 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
     }
     if (movement == 1) ShowFeedback(kFeedbackHindered, 1, 0, 0, -1, 0, CTextString());
     // 5
-    const CPosition here = CellOf(m_pos), there = CellOf(destination);
+    const CPosition here = CPathGrid::CellOfPoint(m_pos), there = CPathGrid::CellOfPoint(destination);
     if (destination.x >= 0 && destination.y >= 0 && here.EqualsXY(there.x, there.y)) {
         m_lastWalkEnd = m_pos;
         return -1;
@@ -120,12 +116,12 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
             if (id == 90 || id == kMoveKeepingOrder || id == 398) {
                 insert(id);
                 insert(kMoveKeepingOrder);
-                insert(kMoveToPoint);
+                insert(kActionMoveToPoint);
             } else if (id == 403) {
                 insert(kMoveKeepingOrder);
-                insert(kMoveToPoint);
+                insert(kActionMoveToPoint);
             } else {
-                insert(kMoveToPoint);
+                insert(kActionMoveToPoint);
             }
             InsertAction(CScriptAction(kWait, 1 + RandomBelow(8)));
             if (hadTravel) {
@@ -145,7 +141,7 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
             ++m_nStuckTicks;
             const CVelGame* game = Game();
             const bool party = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;
-            if (!(party && id == kMoveToPoint && m_nStuckTicks > kStuckLimit)) return done;
+            if (!(party && id == kActionMoveToPoint && m_nStuckTicks > kStuckLimit)) return done;
             m_nStuckTicks = RandomBelow(30);
             if (m_pathSteps != nullptr && m_nPathSteps - m_nPathStep <= 2 && m_nPathSteps > 0) {
                 const uint32_t last = m_pathSteps[size_t(m_nPathSteps - 1)];

@@ -10,8 +10,6 @@ namespace {
 // States in which a creature cannot act on orders: dead, and the disabling states.
 constexpr uint32_t kStateDeadBit = 0x800;
 constexpr uint32_t kStatesDisabling = 0x80 | 0x40 | 0x20 | 0x8 | 0x4 | 0x1 | 0x100000 | 0x80000000u;
-constexpr uint32_t kStateCharmed = 0x2000;
-constexpr int32_t kStatTimeStopImmune = 197;
 
 }  // namespace
 

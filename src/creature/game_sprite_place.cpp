@@ -6,6 +6,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
@@ -14,7 +15,6 @@
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
 #include "messages/message_sprite_update.h"
-#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "script/script_action.h"
@@ -24,32 +24,18 @@
 
 namespace {
 
+using sprite_actions::GameTime;
+using sprite_actions::SessionActive;
+
 constexpr int32_t kOneMinute = 900;
 constexpr int32_t kOneHour = 4500;
 constexpr int32_t kEightHours = 4500 * 8;
-constexpr uint32_t kStateLyingDown = 0x1;
-constexpr uint32_t kStateStill = 0x80;
 constexpr uint32_t kStoredFlagStaysWhenDead = 0x4;
 constexpr int16_t kActionKept = 96;
 constexpr int16_t kTriggerKept = 147;
-constexpr int16_t kSequenceDie = 5;
-constexpr int16_t kSequenceTwitch = 9;
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequenceLying = 16;
-constexpr uint16_t kOpcodeHealing = 17;
 constexpr int kTurnChannel = 20;
 constexpr int kPlacementSound = 4;
 constexpr int16_t kSessionFormation = 6;
-
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-uint32_t GameTime() {
-    const CVelGame* game = Game();
-    return game != nullptr ? game->m_worldTimer.m_gameTime : 0;
-}
 
 void MakeSpellsReady(CPointerList& list) {
     for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;)
@@ -115,7 +101,7 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     } else if (m_nAreaCountFlag == 1 && IsNotDead()) {
         ++area->m_nLivingCreatures;
     }
-    if (SessionRuns() && IsOwnedLocally()) SendToRouter(new CMessageSpriteUpdate(*this, m_id, m_id));
+    if (SessionActive() && IsOwnedLocally()) SendToRouter(new CMessageSpriteUpdate(*this, m_id, m_id));
 
     m_bRefreshPending = 1;
     m_lastPlacement = m_pos;
@@ -166,13 +152,13 @@ bool CGameSprite::PassTime(int32_t ticks) {
     const uint32_t state = GetActiveStats().m_dwStateFlags;
     if ((state & kStateStill) == 0) {
         SetDirection(m_nWantedFacing);
-        if (m_sequence == kSequenceDie || m_sequence == kSequenceTwitch) {
-            SetSequence(kSequenceTwitch);
-        } else if (m_sequence == kSequenceLying) {
+        if (m_sequence == kSequenceDie || m_sequence == CCreatureAnimation::SEQ_TWITCH) {
+            SetSequence(CCreatureAnimation::SEQ_TWITCH);
+        } else if (m_sequence == CCreatureAnimation::SEQ_SLEEP) {
             if (CCreatureAnimation* animation = m_animation.m_pAnimation.get())
                 for (int guard = 0; guard < 1024 && !animation->IsLastFrame(); ++guard) animation->NextFrame();
         } else {
-            SetSequence(kSequenceReady);
+            SetSequence(CCreatureAnimation::SEQ_READY);
         }
     }
     // 9
@@ -222,7 +208,7 @@ bool CGameSprite::PassTime(int32_t ticks) {
     if (m_bGlobal) {
         // 11
         if (game == nullptr) return true;
-        const bool session = SessionRuns();
+        const bool session = SessionActive();
         const bool member = (session ? game->FindCharacterSlot(m_id) : game->GetPortraitSlotOfId(m_id)) >= 0;
         if (member) {
             RefreshState(1);

@@ -3,11 +3,10 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
-#include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_classes.h"
-#include "game/vel_game.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -28,11 +27,6 @@ constexpr int kKitValueColumn = 8;
 bool IsProficiency(int32_t id) { return id >= kFirstProficiency && id <= kLastProficiency; }
 
 bool IsKitListKit(uint32_t kit) { return (kit & kKitListBit) != 0 && kit != kKitListBit; }
-
-const CRuleBook* Rules() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? &game->GetRuleBook() : nullptr;
-}
 
 }  // namespace
 
@@ -106,14 +100,14 @@ void CGameSprite::SwapProficiencyValues() {
 uint32_t CGameSprite::GetKitUsabilityMask() const {
     if (g_nEngineMode == 3) return 0;
     const uint32_t kit = GetKit();
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (!IsKitListKit(kit) || rules == nullptr) return kit;
     return TextToHex(rules->m_tabKitList.GetAtIndex(kKitUsabilityColumn, int(kit & ~kKitListBit)));
 }
 
 uint32_t CGameSprite::GetKitTableValue() const {
     const uint32_t kit = GetKit();
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (!IsKitListKit(kit) || rules == nullptr) return kit;
     return TextToHex(rules->m_tabKitList.GetAtIndex(kKitValueColumn, int(kit & ~kKitListBit))) & ~kKitListBit;
 }

@@ -9,6 +9,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
@@ -16,7 +17,6 @@
 #include "game/vel_game.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
-#include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -29,18 +29,11 @@
 
 namespace {
 
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint32_t kStateStill = 0x80;
 constexpr int kStateBitUnseenHitPoints = 35;
 constexpr uint32_t kStateWalksInPlace = 0x20;
 constexpr uint32_t kStoredFlagHideHitPoints = 0x1000;
 constexpr uint16_t kOpcodeVisualOnSelf = 215;
 constexpr int32_t kAlwaysNotified = 256;
-
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
 
 std::string Name8(const CResourceName& name) { return std::string(name.GetText().c_str()); }
 
@@ -132,7 +125,7 @@ void CGameSprite::OnHostileEvent(int32_t kind) {
     if (game->m_nInterfaceState == 0) return;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr) return;
-    if (!SessionRuns() && g_pHollin != nullptr && g_pHollin->GetActiveEngine() != nullptr &&
+    if (!sprite_actions::SessionActive() && g_pHollin != nullptr && g_pHollin->GetActiveEngine() != nullptr &&
         g_pHollin->GetActiveEngine() != world)
         return;
     world->m_nAutoPauseId = m_id;
@@ -315,7 +308,6 @@ std::vector<std::string> CGameSprite::GetDebugDumpLines(const CTextString& heade
 
 namespace {
 
-constexpr uint16_t kOpcodeHealing = 17;
 constexpr size_t kAbilityMinLevel = 0x10;
 constexpr size_t kAbilityEffectCount = 0x1E;
 
@@ -350,7 +342,9 @@ int32_t HealingOf(CGameSprite& creature, const CResourceName& name, int32_t valu
     bool heals = false;
     for (int e = 0; e < effects; ++e) {
         std::unique_ptr<CActiveEffect> effect(spell.CreateAbilityEffect(chosen, e, &creature));
-        if (effect == nullptr || effect->m_body.m_nOpcode != kOpcodeHealing || effect->m_body.m_nParam1 == 0) continue;
+        if (effect == nullptr || effect->m_body.m_nOpcode != CGameSprite::kOpcodeHealing ||
+            effect->m_body.m_nParam1 == 0)
+            continue;
         if (effect->m_body.m_nParam2 != 1 && effect->m_body.m_nParam2 != 2) continue;
         total += EstimateAmount(*effect, value);
         heals = true;

@@ -2,6 +2,7 @@
 // an attacked creature gets while it talks.
 #include <memory>
 
+#include "animation/creature_animation.h"
 #include "creature/attack_rules.h"
 #include "creature/feedback_table.h"
 #include "creature/game_sprite.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int16_t kSequenceShoot = 8;
 constexpr int kTargetProjectileTarget = 2;
 constexpr uint8_t kLastInterruptingAllegiance = 30;
 
@@ -40,7 +40,7 @@ CMissile* NewMissile(const CItemAbility& ability, CGameSprite& attacker) {
 
 void CGameSprite::StrikeRanged(CGameSprite* target, CItemInstance* weapon, CItemInstance* launcher, int abilityIndex,
                                const CItemAbility& ability, const CProtectionRecord& weaponValues, int offhand) {
-    if (m_bSwingNow) PlayAttackSequence(kSequenceShoot);
+    if (m_bSwingNow) PlayAttackSequence(CCreatureAnimation::SEQ_SHOOT);
     if (!m_pReadyMissile) m_pReadyMissile.reset(NewMissile(ability, *this));
     // A projectile that cannot be made skips the strike.
     if (!m_pReadyMissile || !m_bSwingNow) return;

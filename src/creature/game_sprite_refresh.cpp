@@ -30,14 +30,10 @@
 namespace {
 
 constexpr int kStagger = 15;
-constexpr int kOpcodeHealing = 17;
-constexpr int16_t kActionAttack = 3;
 constexpr int16_t kActionPanic = 24;
 constexpr int16_t kActionBerserk = 124;
 constexpr int32_t kBerserkTarget = 0x7FFFFFFF;
-constexpr uint32_t kStateBerserk = 0x2;
 constexpr uint32_t kStatePanic = 0x4;
-constexpr uint32_t kStateInvisible = 0x10;
 constexpr uint32_t kStateHeld = 0x40 | 0x80;
 constexpr uint32_t kStateFourthTick = 0x10000;
 constexpr uint32_t kStateEveryTick = 0x8000;
@@ -51,7 +47,6 @@ constexpr int kStatStrengthExtra = 37;
 constexpr int kStatFatigue = 30;
 constexpr int kStatIntoxication = 31;
 constexpr int kStatLuck = 32;
-constexpr int kStatEncumbrance = 71;
 constexpr int kStatSightViewer = 148;
 
 // No flag marks a saved game being loaded yet; the pending-load byte stands for it.

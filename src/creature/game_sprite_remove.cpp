@@ -9,10 +9,6 @@
 #include "world/game_area.h"
 #include "world/sight_map.h"
 
-namespace {
-constexpr uint16_t kSequenceReady = 7, kSequenceWalk = 10;
-}  // namespace
-
 // Leaving the area undoes what the placement counted and marked, so the area's counts, its sight
 // circles and its search map never keep a creature that is gone.
 void CGameSprite::RemoveFromArea() {
@@ -23,7 +19,7 @@ void CGameSprite::RemoveFromArea() {
 
     for (CSoundSample& sound : m_sndEffects) sound.Stop();
     CancelPathSearch();
-    if (m_sequence == kSequenceWalk) SetSequence(kSequenceReady);
+    if (m_sequence == CCreatureAnimation::SEQ_WALK) SetSequence(CCreatureAnimation::SEQ_READY);
 
     // The sight circle and the present-party count.
     if (area->m_cSightMap.IsViewer(m_id) || g_nEngineMode == 3) {

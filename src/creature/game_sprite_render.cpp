@@ -11,6 +11,7 @@
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/rectangle_overlap.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
@@ -30,20 +31,14 @@
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint32_t kStateDead = 0x800;
 constexpr int32_t kStatTranslucency = 60;
 constexpr int32_t kStatNotDrawn = 150;
 constexpr int32_t kStatHidden = 201;
 constexpr int32_t kStatNoHealthBar = 169;
-constexpr int32_t kStatExempt = 197;
-constexpr int32_t kStatMaxHitPoints = 1;
 constexpr uint8_t kEnemyAbove = 15;
 // The detail flag the automatic speed adjustment sets for faster blur.
 constexpr int kAutoFasterBlur = 13;
 constexpr int32_t kMirrorStep = 48;
-// Drawn at once while the fog switch is off.
-constexpr int16_t kSeenCountdown = 32;
 // The copies of modes 1 and 2, before and after the body.
 constexpr int kMirrorsBefore[] = {2, 4, 6, 0, 1};
 constexpr int kMirrorsAfter[] = {7, 5, 3};
@@ -54,10 +49,6 @@ constexpr int kSanctuary = 0, kEntangle = 1, kMinorGlobe = 2, kShield = 3, kGrea
 const CGameOptions* Options() {
     const CVelGame* game = Game();
     return game != nullptr ? &game->m_options : nullptr;
-}
-
-bool Intersects(const CRectangle& a, const CRectangle& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 uint32_t HalveChannels(uint32_t c) { return (c >> 1) & 0x7F7F7F; }
@@ -191,6 +182,7 @@ void CGameSprite::Render(CGameArea* area, CDisplayMode* surface) {
         inSight = sight.IsCellVisible(sightCell);
     } else {
         inSight = sight.IsCellVisible(sightCell) || !secondSwitch;
+        // Drawn at once while the fog switch is off.
         m_nKindTimer = kSeenCountdown;
     }
 
@@ -235,7 +227,7 @@ void CGameSprite::Render(CGameArea* area, CDisplayMode* surface) {
     uint32_t flags = 0, tint = kWhite;
     GetLightTint(*area, flags, tint);
     if ((alive && m_nKindTimer < 8) || !inSight) tint = HalveChannels(tint);
-    if (game != nullptr && (game->m_nExemptCreatureId == m_id || stats.GetStat(kStatExempt) != 0)) {
+    if (game != nullptr && (game->m_nExemptCreatureId == m_id || stats.GetStat(kStatTimeStopImmune) != 0)) {
         if (game->m_nGreyscaleCounter > 0) flags |= 0x800;
         if (game->m_nTintCounter > 0) flags |= 0x1000;
     }
@@ -256,7 +248,7 @@ void CGameSprite::Render(CGameArea* area, CDisplayMode* surface) {
     auto drawAt = [&](const CPosition& at, uint32_t withFlags, int32_t alpha) {
         CRectangle clip;
         animation->GetBoundingRect(clip, at, centre, height, frameWidth, frameHeight);
-        if (!Intersects(clip, viewRect) || !Intersects(clip, areaRect)) return;
+        if (!RectanglesOverlap(clip, viewRect) || !RectanglesOverlap(clip, areaRect)) return;
         animation->Render(area, &view, frame, at, centre, withFlags, tint, clip, seeThrough, 0, height, alpha);
         ++m_nLastBodyDraws;
     };
@@ -271,7 +263,8 @@ void CGameSprite::Render(CGameArea* area, CDisplayMode* surface) {
             const CPosition at{x, drawPoint.y};
             CRectangle clip;
             animation->GetBoundingRect(clip, at, centre, height, frameWidth, frameHeight);
-            if (!Intersects(clip, viewRect) || !MirrorPlaceAllowed(*area, CPosition{x, m_pos.y}, table)) continue;
+            if (!RectanglesOverlap(clip, viewRect) || !MirrorPlaceAllowed(*area, CPosition{x, m_pos.y}, table))
+                continue;
             animation->Render(area, &view, frame, at, centre, flags, tint, clip, seeThrough, 0, height, 0);
             ++m_nLastBodyDraws;
         }
@@ -335,7 +328,7 @@ void CGameSprite::RenderMirrorImage(int index, const CRectangle& frame, const CP
     const int32_t height = m_posZ;
     CRectangle clip;
     animation->GetBoundingRect(clip, at, centre, height, frame.right - frame.left, frame.bottom - frame.top);
-    if (!Intersects(clip, area->m_cViewport.GetVisibleWorldRect())) return;
+    if (!RectanglesOverlap(clip, area->m_cViewport.GetVisibleWorldRect())) return;
     if (!MirrorPlaceAllowed(*area, place, m_nDrawLayer == 2 ? m_terrain3 : m_walkTerrain)) return;
     // Copies light up under the cursor only for the creature itself, not its linked one.
     const CGameOptions* options = Options();
@@ -593,7 +586,7 @@ void CGameSprite::RenderSelectionMarkers(CDisplayMode* surface) {
 
 int32_t CGameSprite::GetHealthSegments() const {
     const int32_t hp = GetStoredHitPoints();
-    const int32_t maximum = std::max(1, GetActiveStats().GetStat(kStatMaxHitPoints));
+    const int32_t maximum = std::max(1, GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints));
     return std::clamp(hp * 100 / maximum / 25 + 1, 1, 5);
 }
 

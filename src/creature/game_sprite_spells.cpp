@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kSpellTypeWizard = 1;
-constexpr uint16_t kSpellTypePriest = 2;
-
 // The first known record of the name goes; only one.
 void RemoveKnown(CPointerList& list, const CResourceName& name) {
     for (CPointerList::Position p = list.GetHeadPosition(); p;) {

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr int16_t kNoRollToHit = 0x7FFF;
-constexpr uint32_t kStateBerserk = 0x2;
-constexpr uint32_t kStateInvisible = 0x10;
 constexpr uint32_t kStateHitWithoutRoll = 0x20;
 constexpr uint32_t kStateImproperlyVisible = 0x400000;
 constexpr uint32_t kFlagCriticalImmune = 0x2000000;
@@ -52,15 +50,18 @@ int32_t RangeModifier(int32_t d) {
     return -5;
 }
 
-void Append(CTextString& text, const char* format, int value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    text += buffer;
-}
-
 }  // namespace
 
 namespace attack {
+
+uint16_t LauncherTypeOf(uint8_t launcherKind) {
+    switch (launcherKind) {
+    case 1: return kItemTypeBow;
+    case 2: return kItemTypeCrossbow;
+    case 3: return kItemTypeSling;
+    default: return 0;
+    }
+}
 
 CItemAbility DefaultAbility() {
     CItemAbility a;
@@ -139,6 +140,12 @@ uint8_t PersonalSpaces(const CGameSprite& attacker, const CGameSprite& target) {
     const int a = CCreatureAnimation::GetAnimationSizeValue(attacker.m_animation);
     const int t = CCreatureAnimation::GetAnimationSizeValue(target.m_animation);
     return uint8_t((t - 1) / 2 + (a - 1) / 2 - 1);
+}
+
+void AppendTerm(CTextString& text, const char* format, int value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    text += buffer;
 }
 
 }  // namespace attack
@@ -296,21 +303,21 @@ bool CGameSprite::RollToHit(CGameSprite* target, CItemInstance* weapon, int abil
     }
 
     CTextString text;
-    Append(text, "Roll:%d", roll);
-    Append(text, " +Luck:%d", adjusted - roll);
-    Append(text, " +SpecialAC:%d ", armour);
-    Append(text, " +HitMod:%d ", hitMod);
+    attack::AppendTerm(text, "Roll:%d", roll);
+    attack::AppendTerm(text, " +Luck:%d", adjusted - roll);
+    attack::AppendTerm(text, " +SpecialAC:%d ", armour);
+    attack::AppendTerm(text, " +HitMod:%d ", hitMod);
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
     text += berserk ? " +Berserk:2 " : " +Berserk:0 ";
-    Append(text, leftHand ? " +Left:%d " : " +Right:%d ", hand);
+    attack::AppendTerm(text, leftHand ? " +Left:%d " : " +Right:%d ", hand);
     text += "(" + BuildAttackBonusText(leftHand) + ")";
-    Append(text, " +Invisible:%d ", invisible);
-    Append(text, " +Invisible Target:%d ", invisibleTarget);
-    Append(text, " +Range:%d ", range);
-    Append(text, " +Hated Race:%d ", hated);
-    Append(text, " +Fist of Iron:%d ", 0);
-    Append(text, " +Special Target:%d ", special);
-    Append(text, " +Protections:%d ", -protection);
+    attack::AppendTerm(text, " +Invisible:%d ", invisible);
+    attack::AppendTerm(text, " +Invisible Target:%d ", invisibleTarget);
+    attack::AppendTerm(text, " +Range:%d ", range);
+    attack::AppendTerm(text, " +Hated Race:%d ", hated);
+    attack::AppendTerm(text, " +Fist of Iron:%d ", 0);
+    attack::AppendTerm(text, " +Special Target:%d ", special);
+    attack::AppendTerm(text, " +Protections:%d ", -protection);
     m_lastToHitBreakdown = text;
     if (game != nullptr && game->m_options.m_bExtraFeedback && game->m_nInterfaceState != kModeRest &&
         game->m_nInterfaceState != kModeStore) {

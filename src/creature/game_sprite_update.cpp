@@ -12,6 +12,7 @@
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -20,7 +21,6 @@
 #include "messages/message_play_sound.h"
 #include "messages/message_router.h"
 #include "messages/message_sprite_update.h"
-#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
@@ -30,30 +30,24 @@
 
 namespace {
 
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequencePause = 6;
-constexpr int16_t kSequenceTwitch = 9;
-constexpr int16_t kSequenceWalk = 10;
-constexpr int16_t kSequenceCast = 2;
+using sprite_actions::ClockRunning;
+using sprite_actions::GameTime;
+using sprite_actions::IsPartyMember;
+using sprite_actions::SessionActive;
+
 constexpr int16_t kSequenceIdleA = 23;
 constexpr int16_t kSequenceAlertA = 25;
 constexpr int16_t kSpecialSequence = 36;
 constexpr int16_t kSequenceToTwitch = 66;
 constexpr uint16_t kLeaderAnimation = 0xF032;
 constexpr uint16_t kOwnAnimationClass = 0xF000;
-constexpr int16_t kSeenCountdown = 32;
 constexpr int16_t kTriggerSeen = 51;
 constexpr int32_t kHostileEvent = 128;
-constexpr uint8_t kEnemyCutoff = 200;
 constexpr uint8_t kEAHostileToAll = 255;
 constexpr uint8_t kEAParty = 30;
 constexpr uint8_t kEAFamiliarCutoff = 15;
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint32_t kStateLyingDown = 0x1;
-constexpr uint32_t kStateStill = 0x80;
 constexpr uint32_t kStateSeesInDark = 0x20000;
 constexpr uint32_t kStoredFlagLeavesWhenDead = 0x2;
-constexpr int32_t kModeWorldHeld = 0x1016E;
 constexpr int32_t kModesWithoutBoredLine[] = {0x1016E, 0x182, 0x502, 0x3016E};
 constexpr int32_t kStatHoldExempt = 82;
 constexpr int16_t kBoredLine = 35;
@@ -66,26 +60,6 @@ constexpr int16_t kFootprintActions[] = {0,   3,   22,  23,  63,  84,  85,  98, 
                                          395, 396, 399, 400, 401, 402, 410, 411, 415};
 
 uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
-
-uint32_t GameTime() {
-    const CVelGame* game = Game();
-    return game != nullptr ? game->m_worldTimer.m_gameTime : 0;
-}
-
-bool ClockRunning() {
-    const CVelGame* game = Game();
-    return game == nullptr || game->m_worldTimer.m_bActive != 0;
-}
-
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsPartyMember(int32_t id) {
-    const CVelGame* game = Game();
-    return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
-}
 
 bool InOwnAnimationClass(uint16_t animationId) { return (animationId & kOwnAnimationClass) == kOwnAnimationClass; }
 
@@ -107,12 +81,12 @@ bool CGameSprite::IsUpdateDue(bool, uint32_t frameCounter) {
     m_updatePhase = uint8_t((m_updatePhase + 1) % 3);
 
     const CCreatureStats& stats = GetActiveStats();
-    const bool inCutscene = game != nullptr && game->m_nInterfaceState == kModeWorldHeld && m_bCutsceneFlag != 0;
+    const bool inCutscene = game != nullptr && game->m_nInterfaceState == kInterfaceCutscene && m_bCutsceneFlag != 0;
     const uint8_t ea = m_objectSpecifier.m_EA;
     const bool seen = m_nKindTimer != 0;
     if (g_nEngineMode == 3) {
         if (m_updatePhase == 0) return true;
-        if (m_pArea == nullptr || IsPartyMember(m_id) || inCutscene || ea >= kEnemyCutoff) {
+        if (m_pArea == nullptr || IsPartyMember(m_id) || inCutscene || ea >= CObjectSpecifier::kEAEvilCutoff) {
             m_updatePhase = 0;
         } else if (IsOnScreenForUpdate()) {
             const CSightMap& sight = m_pArea->m_cSightMap;
@@ -128,8 +102,8 @@ bool CGameSprite::IsUpdateDue(bool, uint32_t frameCounter) {
         if (m_bActiveBySchedule && m_bActive && m_bActiveInArea && IsSightCheckDue()) m_bSeenCheckRequest = 1;
     }
     if (m_updatePhase != 0) {
-        const bool seenHere = SessionRuns() ? seen : seen && IsOnScreenForUpdate();
-        if (m_pArea == nullptr || inCutscene || stats.m_bAlwaysUpdate != 0 || ea >= kEnemyCutoff ||
+        const bool seenHere = SessionActive() ? seen : seen && IsOnScreenForUpdate();
+        if (m_pArea == nullptr || inCutscene || stats.m_bAlwaysUpdate != 0 || ea >= CObjectSpecifier::kEAEvilCutoff ||
             ea <= kEAFamiliarCutoff || IsPartyMember(m_id) || seenHere)
             m_updatePhase = 0;
     }
@@ -305,7 +279,7 @@ void CGameSprite::AIUpdate() {
     const int32_t holds = HoldsFootprint() ? 1 : 0;
     if (holds != m_footprintSize && IsNotDead() && allActive) {
         if (holds == 0 && m_relocateCountdown != 0) {
-            SetSequence(kSequenceReady);
+            SetSequence(CCreatureAnimation::SEQ_READY);
             m_relocateCountdown = 0;
             m_relocateCell[0] = m_relocateCell[1] = -1;
         }
@@ -317,7 +291,7 @@ void CGameSprite::AIUpdate() {
         m_bWalkingBlocked = 0;
     }
     // 15.2 relocation
-    if (m_relocateCountdown > 1 && --m_relocateCountdown == 1) SetSequence(kSequenceReady);
+    if (m_relocateCountdown > 1 && --m_relocateCountdown == 1) SetSequence(CCreatureAnimation::SEQ_READY);
     if (m_relocateCountdown != 0 && m_relocateCell[0] >= 0) {
         const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
         ClearSearchMapFootprint(size);
@@ -464,7 +438,7 @@ void CGameSprite::CheckSeenByParty() {
                                       int16_t(seer->GetDefaultVisualRange())))
                 continue;
             seen = true;
-            if (!m_bHostileSeen && m_objectSpecifier.m_EA >= kEnemyCutoff && alive &&
+            if (!m_bHostileSeen && m_objectSpecifier.m_EA >= CObjectSpecifier::kEAEvilCutoff && alive &&
                 (stats.m_dwStateFlags & kStateInvisible) == 0) {
                 if (area->m_nHostilesSeen == 0) seer->OnHostileEvent(kHostileEvent);
                 m_bHostileSeen = 1;
@@ -503,7 +477,7 @@ bool CGameSprite::SeesInDark() const {
 }
 
 bool CGameSprite::IsWalkingHeld() const {
-    return m_nMoveHoldCount > 0 && m_bTalkable && m_objectSpecifier.m_EA < kEnemyCutoff &&
+    return m_nMoveHoldCount > 0 && m_bTalkable && m_objectSpecifier.m_EA < CObjectSpecifier::kEAEvilCutoff &&
            GetActiveStats().GetStat(kStatHoldExempt) == 0;
 }
 
@@ -579,7 +553,7 @@ void CGameSprite::LookForCreaturesAround() {
     if (!anybody) {
         if (animation->GetCombatStance() != 0) {
             animation->SetCombatStance(0);
-            SetSequence(kSequenceReady);
+            SetSequence(CCreatureAnimation::SEQ_READY);
         } else if (chance && (game == nullptr || !game->m_bCursorHold)) {
             SetSequence(int16_t(kSequenceIdleA + (EngineRand() & 1)));
         } else {
@@ -594,7 +568,7 @@ void CGameSprite::LookForCreaturesAround() {
             animation->NextFrame();
     } else if (animation->GetCombatStance() == 0) {
         animation->SetCombatStance(1);
-        SetSequence(kSequenceReady);
+        SetSequence(CCreatureAnimation::SEQ_READY);
     }
 }
 
@@ -614,24 +588,24 @@ void CGameSprite::StepSequence() {
 
     switch (sequence) {
     case 0: case 29: case 30: case 31:
-        simple(kSequenceReady);
+        simple(CCreatureAnimation::SEQ_READY);
         rule = ESoundRule::kStar;
         break;
     case 1:
         if (animation->IsAwakeReversed() != 0)
-            animation->IsFirstFrame() ? setTo(kSequenceReady) : animation->PreviousFrame();
+            animation->IsFirstFrame() ? setTo(CCreatureAnimation::SEQ_READY) : animation->PreviousFrame();
         else
-            simple(kSequenceReady);
+            simple(CCreatureAnimation::SEQ_READY);
         break;
     case 2: case 8: case 14: case 35: case 23: case 24: case 25: case 26: case 27:
-        simple(kSequenceReady);
+        simple(CCreatureAnimation::SEQ_READY);
         if (InRange(sequence, 23, 26)) rule = ESoundRule::kStar;
         break;
     case 3:
         if (g_nEngineMode != 3) {
             animation->NextFrame();
         } else if (last) {
-            setTo(kSequenceCast);
+            setTo(CCreatureAnimation::SEQ_CAST);
         } else {
             // A long cast holds its conjuring pose at frame 12.
             int32_t cycle = 0, frame = 0;
@@ -642,7 +616,7 @@ void CGameSprite::StepSequence() {
     case 4:
         if (last) {
             m_bDamageSequenceDone = 1;
-            setTo(HasPath() ? kSequenceWalk : kSequenceReady);
+            setTo(HasPath() ? CCreatureAnimation::SEQ_WALK : CCreatureAnimation::SEQ_READY);
         } else {
             animation->NextFrame();
         }
@@ -655,7 +629,7 @@ void CGameSprite::StepSequence() {
                 m_flashTimer = m_pulseTimer = 128;
             }
             if (g_nEngineMode != 3) {
-                setTo(kSequenceTwitch);
+                setTo(CCreatureAnimation::SEQ_TWITCH);
                 m_twitchCount = int16_t(EngineRand() % 4 + EngineRand() % 4);
             }
         } else {
@@ -665,7 +639,7 @@ void CGameSprite::StepSequence() {
         break;
     case 6:
     case 7:
-        if (sequence == kSequenceReady && !IsWalkingHeld()) WalkStep();
+        if (sequence == CCreatureAnimation::SEQ_READY && !IsWalkingHeld()) WalkStep();
         if (m_sequence != sequence) {
             switched = true;
             break;
@@ -687,7 +661,7 @@ void CGameSprite::StepSequence() {
         } else if (m_twitchCount > 0) {
             if (EngineRand() % 10 == 0) {
                 --m_twitchCount;
-                animation->SetSequence(kSequenceTwitch);
+                animation->SetSequence(CCreatureAnimation::SEQ_TWITCH);
             }
         } else {
             EndOfDeath();
@@ -697,8 +671,8 @@ void CGameSprite::StepSequence() {
         GlideStep();
         if (!IsWalkingHeld())
             WalkStep();
-        else if (m_sequence != kSequenceReady)
-            SendToRouter(new CMessageSetSequence(kSequenceReady, m_id, m_id));
+        else if (m_sequence != CCreatureAnimation::SEQ_READY)
+            SendToRouter(new CMessageSetSequence(CCreatureAnimation::SEQ_READY, m_id, m_id));
         if (m_bWalkBackwards || m_bWalkBackwardsAuto)
             animation->PreviousFrame();
         else
@@ -734,7 +708,7 @@ void CGameSprite::StepSpecialSequence(bool last, bool& switched) {
             game->m_nSpecialAnimationState = 0;
             if (const int slot = game->GetPortraitSlotOfId(m_id); slot >= 0) game->SelectPortraitCharacter(slot);
         }
-        SetSequence(m_sequence == kSequenceToTwitch ? kSequenceTwitch : kSequenceReady);
+        SetSequence(m_sequence == kSequenceToTwitch ? CCreatureAnimation::SEQ_TWITCH : CCreatureAnimation::SEQ_READY);
         switched = true;
     } else if (leaderSpecial && game != nullptr && game->m_nSpecialAnimationState == 1) {
         game->m_nSpecialAnimationState = 2;
@@ -758,7 +732,7 @@ void CGameSprite::StepSequencePaused() {
             game->m_nSpecialAnimationState = 0;
             if (const int slot = game->GetPortraitSlotOfId(m_id); slot >= 0) game->SelectPortraitCharacter(slot);
         }
-        SetSequence(sequence == kSequenceToTwitch ? kSequenceTwitch : kSequenceReady);
+        SetSequence(sequence == kSequenceToTwitch ? CCreatureAnimation::SEQ_TWITCH : CCreatureAnimation::SEQ_READY);
         return;
     }
     if (leaderSpecial && game != nullptr && game->m_nSpecialAnimationState == 1) {

@@ -21,12 +21,9 @@
 
 namespace {
 
-constexpr int16_t kSequenceReady = CCreatureAnimation::SEQ_READY;
-constexpr int16_t kSequenceWalk = CCreatureAnimation::SEQ_WALK;
 constexpr double kPi = 3.1415926535;
 // Blocked creatures spread their searches over this many frames.
 constexpr int kDelaySpread = 15;
-constexpr uint32_t kStateLying = 0x1;
 
 uint32_t CellIndexOf(const CPosition& point) {
     return uint32_t(CPathGrid::CellIndex(point.x / CPathGrid::kCellWidth, point.y / CPathGrid::kCellHeight));
@@ -143,7 +140,7 @@ void CGameSprite::MoveAlongPath(const CPosition& target, bool delay) {
     }
     m_pPathRequest = request;
     if (request->m_nDelay == 0) Queue(request, true);
-    SetSequence(kSequenceReady);
+    SetSequence(CCreatureAnimation::SEQ_READY);
 }
 
 void CGameSprite::SetPath(CPathSearchRequest* request, bool delay, bool keepPath) {
@@ -180,7 +177,7 @@ void CGameSprite::SetPath(CPathSearchRequest* request, bool delay, bool keepPath
             // Nobody would serve or free it.
             CancelPathSearch();
     }
-    SetSequence(kSequenceReady);
+    SetSequence(CCreatureAnimation::SEQ_READY);
 }
 
 void CGameSprite::SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count) {
@@ -197,7 +194,7 @@ void CGameSprite::SetPathCells(std::unique_ptr<uint32_t[]> cells, int32_t count)
                            ? 1
                            : 0;
     }
-    SetSequence(kSequenceWalk);
+    SetSequence(CCreatureAnimation::SEQ_WALK);
 }
 
 void CGameSprite::StartFreeMovement(uint8_t curved, int8_t sign, int16_t distance) {
@@ -210,7 +207,7 @@ void CGameSprite::StartFreeMovement(uint8_t curved, int8_t sign, int16_t distanc
     m_glideCentre[1] = m_glideStart[1] = m_pos.y;
     m_glideStep = 0.0;
     m_bShortPath = 0;
-    SetSequence(kSequenceWalk);
+    SetSequence(CCreatureAnimation::SEQ_WALK);
     const CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     uint8_t scale = animation != nullptr ? const_cast<CCreatureAnimation*>(animation)->GetCurrentMoveScale() : 0;
     // A creature that cannot move would divide by zero: it takes one pixel a tick.
@@ -243,7 +240,7 @@ void CGameSprite::TurnToward(int16_t direction) {
     // A half turn always runs the way of the rising facings.
     if (delta > 8 || delta < -7) step = -step;
     m_nTurnBoost = std::abs(delta) == 8 ? 4 : 0;
-    if (m_sequence == kSequenceWalk && m_bShortPath && std::abs(delta) == 8) {
+    if (m_sequence == CCreatureAnimation::SEQ_WALK && m_bShortPath && std::abs(delta) == 8) {
         // Turning round for a few cells looks wrong: the creature walks them backwards.
         m_nWantedFacing = int16_t((wanted + 8) & 15);
         step = -step;
@@ -291,11 +288,11 @@ int32_t CGameSprite::MoveToBackLayer() {
         m_pArea->AddObjectToLayer(m_id, 1);
         return 1;
     }
-    if ((stats.m_dwStateFlags & kStateLying) != 0) {
+    if ((stats.m_dwStateFlags & kStateLyingDown) != 0) {
         m_pArea->RemoveCreatureMarker(m_id);
         ClearSearchMapFootprint(size);
         m_pArea->MarkCellOccupied(m_pos);
-        stats.m_dwStateFlags &= ~kStateLying;
+        stats.m_dwStateFlags &= ~kStateLyingDown;
     }
     return 0;
 }
@@ -308,7 +305,7 @@ int32_t CGameSprite::MoveToMainLayer() {
             ++m_nPendingMainMoves;
         return 0;
     }
-    const bool lying = (m_derivedStats->m_dwStateFlags & kStateLying) != 0;
+    const bool lying = (m_derivedStats->m_dwStateFlags & kStateLyingDown) != 0;
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if (animation == nullptr || !animation->CanLieDown()) {
         if (!lying) m_pArea->AddCreatureMarker(m_id);
@@ -329,7 +326,7 @@ int32_t CGameSprite::MoveToMainLayer() {
 
 void CGameSprite::ChangePresence(bool present) {
     const int32_t size = CCreatureAnimation::GetAnimationSizeValue(m_animation);
-    const bool lying = (GetActiveStats().m_dwStateFlags & kStateLying) != 0;
+    const bool lying = (GetActiveStats().m_dwStateFlags & kStateLyingDown) != 0;
     if (!present) {
         ClearPath();
         CancelPathSearch();

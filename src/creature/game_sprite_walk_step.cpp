@@ -9,6 +9,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
@@ -17,7 +18,6 @@
 #include "messages/message_follow_path.h"
 #include "messages/message_router.h"
 #include "messages/message_sprite_update.h"
-#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_area.h"
@@ -26,26 +26,11 @@
 
 namespace {
 
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequencePause = 6;
-constexpr int16_t kSequenceWalk = 10;
-constexpr uint32_t kStateSilenced = 0x1000;
+using sprite_actions::IsPartyMember;
+using sprite_actions::SessionActive;
+
 constexpr int32_t kBumpLimit = 25;
 constexpr uint16_t kBattleSong = 3;
-
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsPartyMember(int32_t id) {
-    const CVelGame* game = Game();
-    return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
-}
-
-CPosition CellOfIndex(uint32_t index) {
-    return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
-}
 
 uint8_t MoveScale(CAnimationHolder& holder) {
     CCreatureAnimation* animation = holder.m_pAnimation.get();
@@ -81,6 +66,10 @@ namespace {
 int32_t SquareCentreY(const CPosition& cell) { return cell.y * 16 + 8; }
 
 }  // namespace
+
+CPosition CGameSprite::PathStepCell(uint32_t index) {
+    return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
+}
 
 // ---- the walking step ----
 
@@ -140,11 +129,11 @@ void CGameSprite::WalkStep() {
             cells.assign(path.get(), path.get() + n);
         }
         if (!cells.empty()) {
-            const CPosition last = CellOfIndex(cells.back());
+            const CPosition last = PathStepCell(cells.back());
             SendToRouter(new CMessageFollowPath(CPathGrid::CellIndex(cell.x, cell.y), cells.data(), int32_t(cells.size()),
                                                 position, last.x * 16 + 8, last.y * 12 + 6, m_id, m_id));
         }
-        if (SessionRuns()) {
+        if (SessionActive()) {
             SendToRouter(new CMessageSpriteUpdate(*this, m_id, m_id));
             m_bUpdatePending = 0;
         }
@@ -156,12 +145,12 @@ void CGameSprite::WalkStep() {
             if (n == 1 && m_sequence != kSequencePause) SendToRouter(new CMessageSetSequence(kSequencePause, m_id, m_id));
             if (n <= 1) return;
         } else {
-            request->m_startCell = CellOfIndex(path[n - 1]);
+            request->m_startCell = PathStepCell(path[n - 1]);
             request->m_pPath.reset();
             request->m_nPathLength = 0;
             SetPath(request, false, true);
         }
-        SetSequence(kSequenceWalk);
+        SetSequence(CCreatureAnimation::SEQ_WALK);
         ResetWalkSound();
         if (m_nWaitPartnerId != -1) {
             SendToRouter(new CMessageSetWaitSignal(m_id, m_nWaitPartnerId));
@@ -176,7 +165,7 @@ void CGameSprite::WalkStep() {
     if (m_ptStepTarget.x / 8 == (m_pos.x + 4) / 8 && m_ptStepTarget.y / 6 == (m_pos.y + 3) / 6) {
         if (m_nPathStep >= m_nPathSteps || m_nPathStep < 0) {
             ClearPath();
-            SetSequence(m_pPathRequest != nullptr ? kSequenceReady : kSequencePause);
+            SetSequence(m_pPathRequest != nullptr ? CCreatureAnimation::SEQ_READY : kSequencePause);
             if (!m_bViewerPlaced && area != nullptr) {
                 if (area->m_cSightMap.IsViewer(m_id))
                     area->m_cSightMap.MoveViewer(CPosition{m_viewerPos[0], m_viewerPos[1]}, m_pos, m_id, m_sightTerrain,
@@ -187,12 +176,12 @@ void CGameSprite::WalkStep() {
             }
             return;
         }
-        const CPosition next = CellOfIndex(m_pathSteps[size_t(m_nPathStep)]);
+        const CPosition next = PathStepCell(m_pathSteps[size_t(m_nPathStep)]);
         ++m_nPathStep;
         const CPosition centre{next.x * 16 + 8, next.y * 12 + 6};
         if (!AimAt(m_pos, centre, SquareCentreY(next), scale, m_velocity)) {
             ClearPath();
-            SetSequence(m_pPathRequest != nullptr ? kSequenceReady : kSequencePause);
+            SetSequence(m_pPathRequest != nullptr ? CCreatureAnimation::SEQ_READY : kSequencePause);
             return;
         }
         m_ptStepTarget = centre;
@@ -233,7 +222,7 @@ void CGameSprite::WalkStep() {
 
     if ((oldCell.x == newCell.x && oldCell.y == newCell.y) || m_nDrawLayer == 2 || area == nullptr) {
         // 5
-        if (m_sequence != kSequenceWalk) SetSequence(kSequenceWalk);
+        if (m_sequence != CCreatureAnimation::SEQ_WALK) SetSequence(CCreatureAnimation::SEQ_WALK);
         PlayFootsteps();
     } else {
         // 6: the footprint leaves the old cell before the way is tested.
@@ -244,7 +233,7 @@ void CGameSprite::WalkStep() {
         m_pos = newPos;
         bool blocked = false;
         bool waiting = false;
-        const bool remote = SessionRuns() && !IsOwnedLocally();
+        const bool remote = SessionActive() && !IsOwnedLocally();
         if (!remote) {
             // Every cell the move crosses, along the longer axis.
             const int32_t cx = newCell.x - oldCell.x, cy = newCell.y - oldCell.y;
@@ -265,7 +254,7 @@ void CGameSprite::WalkStep() {
         if (waiting) {
             restore();
             if (hadFootprint) SetSearchMapFootprint(size);
-            if (m_sequence != kSequenceReady) SetSequence(kSequenceReady);
+            if (m_sequence != CCreatureAnimation::SEQ_READY) SetSequence(CCreatureAnimation::SEQ_READY);
             ++m_nBumpCount;
         } else if (blocked) {
             // 7
@@ -290,13 +279,13 @@ void CGameSprite::WalkStep() {
                     SetPath(request, true, false);
                 }
             } else {
-                const CPosition last = CellOfIndex(m_pathSteps[size_t(m_nPathSteps - 1)]);
+                const CPosition last = PathStepCell(m_pathSteps[size_t(m_nPathSteps - 1)]);
                 MoveAlongPath(CPosition{last.x * 16 + 8, last.y * 12 + 6}, true);
             }
-            SetSequence(kSequenceWalk);
+            SetSequence(CCreatureAnimation::SEQ_WALK);
         } else {
             m_nBumpCount = 0;
-            if (m_sequence != kSequenceWalk) SetSequence(kSequenceWalk);
+            if (m_sequence != CCreatureAnimation::SEQ_WALK) SetSequence(CCreatureAnimation::SEQ_WALK);
             if (hadFootprint || remote) SetSearchMapFootprint(size);
             if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) {
                 CResourceName name;
@@ -310,7 +299,7 @@ void CGameSprite::WalkStep() {
     // 8: the sight circle follows by 32-pixel blocks.
     if (area == nullptr || m_pArea != area) return;
     const bool moved = m_pos.x / 32 != m_viewerPos[0] / 32 || m_pos.y / 32 != m_viewerPos[1] / 32;
-    if (moved && area->m_cSightMap.IsViewer(m_id) && (IsOwnedLocally() || !SessionRuns())) {
+    if (moved && area->m_cSightMap.IsViewer(m_id) && (IsOwnedLocally() || !SessionActive())) {
         int16_t used = 0;
         if (area->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(m_pos), m_walkTerrain, used, false) ==
             CPathGrid::kImpassable) {
@@ -400,7 +389,7 @@ void CGameSprite::GlideStep() {
         }
     }
     m_glideStep += 1;
-    if (step + 1 + 1 >= m_glideSteps) SetSequence(kSequenceReady);
+    if (step + 1 + 1 >= m_glideSteps) SetSequence(CCreatureAnimation::SEQ_READY);
 }
 
 void CGameSprite::StepTurn() {

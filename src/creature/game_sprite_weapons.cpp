@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
+#include "creature/attack_rules.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/vel_game.h"
@@ -23,27 +26,12 @@
 namespace {
 
 constexpr int kGroupUnlockedSlots = 12;
-constexpr uint8_t kAbilityMelee = 1;
-constexpr uint8_t kAbilityRanged = 2;
-constexpr uint8_t kAbilityLauncher = 4;
 constexpr uint32_t kItemTwoHanded = 0x2;
 constexpr uint32_t kItemCursed = 0x10;
 constexpr uint32_t kItemTwoHandedBits = 0x82;
-constexpr uint16_t kItemTypeShield = 12;
-constexpr uint16_t kItemTypeBow = 15;
-constexpr uint16_t kItemTypeCrossbow = 27;
-constexpr uint16_t kItemTypeSling = 18;
 constexpr int kFeedbackCannotSwitch = 12;
-constexpr int16_t kSequenceReady = 7;
-constexpr uint32_t kStateDead = 0x800;
-constexpr int32_t kOpcodeDamage = 12;
 // Nested selections deeper than this cannot come from the fallbacks of one call.
 constexpr int kMaxSelectionDepth = 4;
-
-const CRuleBook* Rules() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr ? &game->GetRuleBook() : nullptr;
-}
 
 bool InGroup(const CRuleBook& rules, int group, int slot) { return rules.FindItemSlotPosition(group, slot) >= 0; }
 
@@ -58,29 +46,20 @@ bool AbilityOf(const CItemInstance* item, int index, CItemAbility& out) {
     return true;
 }
 
-uint16_t LauncherTypeOf(uint8_t launcherKind) {
-    switch (launcherKind) {
-    case 1: return kItemTypeBow;
-    case 2: return kItemTypeCrossbow;
-    case 3: return kItemTypeSling;
-    default: return 0;
-    }
-}
-
 int32_t TableNumber(const CTextTable& table, int column, int row) { return TextToInt(table.GetAtIndex(column, row)); }
 
 }  // namespace
 
 bool CGameSprite::HasLauncherFor(const CItemAbility& ability, const CItemInstance* launcher) const {
-    const uint16_t wanted = LauncherTypeOf(ability.m_nLauncherRequired);
+    const uint16_t wanted = attack::LauncherTypeOf(ability.m_nLauncherRequired);
     if (launcher != nullptr) return wanted != 0 && launcher->GetItemType() == wanted;
     if (ability.m_nLauncherRequired == 0) return true;
     if (wanted == 0) return false;
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return false;
     // Crossbows may also sit in the fist slots; bows and slings only in the quick weapon slots.
     const int groups[] = {CCreatureInventory::kGroupWeapons, CCreatureInventory::kGroupFists};
-    const int searched = wanted == kItemTypeCrossbow ? 2 : 1;
+    const int searched = wanted == attack::kItemTypeCrossbow ? 2 : 1;
     for (int g = 0; g < searched; ++g)
         for (int i = 0; i < rules->GetItemSlotCount(groups[g]); ++i) {
             const CItemInstance* item = GetItemInSlot(rules->GetItemSlot(groups[g], i));
@@ -99,12 +78,12 @@ bool CGameSprite::HasTwoHandedOrRangedWeapon(int itemType) const {
     if (const CItemInstance* launcher = GetLauncher(&ability, launcherSlot);
         launcher != nullptr && (launcher->GetFlags() & kItemTwoHandedBits))
         return true;
-    if (itemType == kItemTypeShield) return false;
-    return ability.m_nType == kAbilityRanged || ability.m_nType == kAbilityLauncher;
+    if (itemType == attack::kItemTypeShield) return false;
+    return ability.m_nType == attack::kRanged || ability.m_nType == attack::kLauncher;
 }
 
 bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int isRetry) {
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     const int previousSlot = m_inventory.m_selectedWeaponSlot;
     const int previousAbility = m_inventory.m_selectedAbility;
     if (g_nEngineMode != 3 && slot == previousSlot && ability == previousAbility) return true;
@@ -116,7 +95,7 @@ bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int i
         CItemAbility currentAbility;
         const bool hasAbility = AbilityOf(current, previousAbility, currentAbility);
         if ((current->GetFlags() & kItemCursed) && checkLocked) {
-            const bool launcher = hasAbility && currentAbility.m_nType == kAbilityLauncher;
+            const bool launcher = hasAbility && currentAbility.m_nType == attack::kLauncher;
             bool unlockedSlot = false;
             if (rules != nullptr) {
                 const int position = rules->FindItemSlotPosition(kGroupUnlockedSlots, previousSlot);
@@ -128,7 +107,7 @@ bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int i
             }
         }
         current->Unequip(*this, previousSlot, false, false);
-        if (hasAbility && currentAbility.m_nType == kAbilityRanged) {
+        if (hasAbility && currentAbility.m_nType == attack::kRanged) {
             int launcherSlot = -1;
             if (CItemInstance* launcher = GetLauncher(&currentAbility, launcherSlot))
                 launcher->Unequip(*this, launcherSlot, false, false);
@@ -148,7 +127,7 @@ bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int i
     CItemInstance* item = GetItemInSlot(slot);
     CItemAbility chosen;
     if (AbilityOf(item, ability, chosen)) {
-        if (chosen.m_nType == kAbilityLauncher) {
+        if (chosen.m_nType == attack::kLauncher) {
             // A launcher fights with the first ammunition it fires.
             for (int i = 0; rules != nullptr && !selected && i < rules->GetItemSlotCount(CCreatureInventory::kGroupQuiver);
                  ++i) {
@@ -156,7 +135,7 @@ bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int i
                 const CItemInstance* ammunition = GetItemInSlot(ammunitionSlot);
                 for (int k = 0; ammunition != nullptr && !selected && k < 3; ++k) {
                     CItemAbility candidate;
-                    if (!AbilityOf(ammunition, k, candidate) || candidate.m_nType == kAbilityLauncher ||
+                    if (!AbilityOf(ammunition, k, candidate) || candidate.m_nType == attack::kLauncher ||
                         !HasLauncherFor(candidate, item))
                         continue;
                     if (m_nWeaponSelectionDepth < kMaxSelectionDepth) {
@@ -196,7 +175,7 @@ bool CGameSprite::SelectWeaponSlot(int slot, int ability, int checkLocked, int i
         }
     }
     if ((GetActiveStats().m_dwStateFlags & kStateDead) == 0)
-        SendToRouter(new CMessageSetSequence(kSequenceReady, m_id, m_id));
+        SendToRouter(new CMessageSetSequence(CCreatureAnimation::SEQ_READY, m_id, m_id));
     m_bEffectsChanged = 1;
     return result;
 }
@@ -211,14 +190,14 @@ bool CGameSprite::CanSwitchFromSelectedWeapon() {
 int16_t CGameSprite::ComputeWeaponDamageRangesAction(CGameEntity*) { return ComputeWeaponDamageRanges(); }
 
 int16_t CGameSprite::ComputeWeaponDamageRanges() {
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return -2;
     for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupOverrideWeapons); ++i)
         if (GetItemInSlot(rules->GetItemSlot(CCreatureInventory::kGroupOverrideWeapons, i)) != nullptr) return -2;
 
     const CItemInstance* offHand = GetItemInSlot(FirstSlotOf(rules, CCreatureInventory::kGroupOtherHand));
-    const bool offHandWeapon =
-        offHand != nullptr && offHand->GetItemType() != kItemTypeShield && !HasTwoHandedOrRangedWeapon(offHand->GetItemType());
+    const bool offHandWeapon = offHand != nullptr && offHand->GetItemType() != attack::kItemTypeShield &&
+                               !HasTwoHandedOrRangedWeapon(offHand->GetItemType());
     const CCreatureStats& stats = GetActiveStats();
     const int32_t strength =
         TableNumber(rules->m_tabSTRMOD, 1, stats.GetStat(36)) + TableNumber(rules->m_tabSTRMODEX, 1, stats.GetStat(37));
@@ -240,7 +219,7 @@ int16_t CGameSprite::ComputeWeaponDamageRanges() {
         const int32_t proficiencyBonus = TableNumber(rules->m_tabWSPECIAL, 1, level);
         for (int a = 0; a < item->GetAbilityCount(); ++a) {
             CItemAbility ability;
-            if (!AbilityOf(item, a, ability) || ability.m_nType != kAbilityMelee) continue;
+            if (!AbilityOf(item, a, ability) || ability.m_nType != attack::kMelee) continue;
             int32_t bonus = ability.m_nDamageBonus;
             if (ability.m_dwFlags & 0x5) bonus += strength;
             int32_t count = ability.m_nDiceThrown, sides = ability.m_nDiceSides;
@@ -300,7 +279,7 @@ int16_t CGameSprite::GetItemProficiencyValue(const CItemInstance& item) const {
 }
 
 int32_t CGameSprite::GetWeaponStyle(int32_t& value) {
-    const CRuleBook* rules = Rules();
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
     value = 0;
     if (rules == nullptr) return -1;
     if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr)
@@ -310,14 +289,15 @@ int32_t CGameSprite::GetWeaponStyle(int32_t& value) {
         const CItemInstance* item = GetItemInSlot(rules->GetItemSlot(CCreatureInventory::kGroupOtherHand, i));
         if (item == nullptr) continue;
         offHandItem = true;
-        if (!offHandWeapon && item->GetItemType() != kItemTypeShield && !HasTwoHandedOrRangedWeapon(item->GetItemType()))
+        if (!offHandWeapon && item->GetItemType() != attack::kItemTypeShield &&
+            !HasTwoHandedOrRangedWeapon(item->GetItemType()))
             offHandWeapon = true;
     }
     const int slot = m_inventory.m_selectedWeaponSlot;
     const CItemInstance* weapon = GetItemInSlot(slot);
     CItemAbility ability;
     if (weapon == nullptr || InGroup(*rules, CCreatureInventory::kGroupFists, slot) ||
-        !AbilityOf(weapon, m_inventory.m_selectedAbility, ability) || ability.m_nType == kAbilityRanged)
+        !AbilityOf(weapon, m_inventory.m_selectedAbility, ability) || ability.m_nType == attack::kRanged)
         return -1;
     int32_t style = 113;
     if (weapon->GetFlags() & kItemTwoHanded)

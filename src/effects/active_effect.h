@@ -4,13 +4,13 @@
 #include <memory>
 #include <span>
 
+#include "core/types/rectangle.h"
 #include "effects/effect_body.h"
 #include "resources/resource_name.h"
 
 class CGameSprite;
 class CSoundSample;
 struct CEffectBlock;
-struct CPosition;
 
 // An effect: its body and the run-time members. Each opcode's class derives from it; an effect is
 // deleted through its virtual destructor.
@@ -41,6 +41,8 @@ public:
     // Seconds are capped so that seconds x 15 still fits in 32 bits.
     static constexpr int32_t kMaxSeconds = 0x8888888;
     static constexpr int32_t kTimingAbsolute = 4096;
+    // The source or target point of an effect that has none.
+    static constexpr CPosition kNoPoint{-1, -1};
 
     // The effect factory: a new effect object of the opcode's class, owned by the caller. A -1 at
     // record offset 32 becomes 0 in the caller's record. The originator is kept, the time applied is

@@ -25,16 +25,8 @@
 
 namespace {
 
-constexpr int kStatLuck = 32;
 constexpr int kStatIntelligence = 38;
 constexpr uint32_t kUnimplementedColour = 0xFFFF;
-
-void Send(CEngineMessage* message) {
-    if (g_pVastelHollin != nullptr)
-        g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);
-    else
-        delete message;
-}
 
 // Expiry = now + round length x the rolled rounds, in 32-bit unsigned arithmetic.
 void SetExpiryInRounds(CActiveEffect& effect, int count, int sides, int bias) {
@@ -111,7 +103,7 @@ int EffectPlaceholderApply(CActiveEffect& effect, CGameSprite* target) {
     line.Format("Effect: %d unimplemented in %.*s", effect.m_body.m_nOpcode, int(source.size()), source.data());
     const int32_t id = target != nullptr ? target->m_id : -1;
     const CTextString name = target != nullptr ? target->GetName() : CTextString();
-    Send(new CMessageDisplayText(name, line, kUnimplementedColour, kUnimplementedColour, -1, id, id));
+    EffectSendMessage(new CMessageDisplayText(name, line, kUnimplementedColour, kUnimplementedColour, -1, id, id));
     effect.m_bDone = 1;
     return 1;
 }
@@ -157,14 +149,14 @@ void CEffectToggleAnimationGender::OnRemove(CGameSprite* target) {
     target->UnequipAllItems(true);
     target->ReplaceAnimation(id);
     target->UpdateEquippedAppearance(true);
-    Send(new CMessageSetAnimation(id, target->m_id, target->m_id));
+    EffectSendMessage(new CMessageSetAnimation(id, target->m_id, target->m_id));
 }
 
 void CEffectSetFlag40000::OnAddExtra(CGameSprite* target) {
     if (m_body.m_nParam2 == 0 || target == nullptr) return;
     const int count = m_body.m_nParam1 & 0xFFFF;
     const int sides = int(uint32_t(m_body.m_nParam1) >> 16);
-    SetExpiryInRounds(*this, count, sides, -target->GetActiveStats().GetStat(kStatLuck));
+    SetExpiryInRounds(*this, count, sides, -target->GetActiveStats().GetStat(CCreatureStats::kStatLuck));
 }
 void CEffectSetFlag40000::OnRemove(CGameSprite* target) {
     if (target != nullptr) target->RemoveStateIconCell(8);
@@ -177,7 +169,7 @@ void CEffectMaze::OnAddExtra(CGameSprite* target) {
     const int row = target->GetActiveStats().GetStat(kStatIntelligence);
     const int count = TextToInt(rules->m_tabINTMOD.GetAtIndex(3, row));
     const int sides = TextToInt(rules->m_tabINTMOD.GetAtIndex(4, row));
-    SetExpiryInRounds(*this, count, sides, -target->GetActiveStats().GetStat(kStatLuck));
+    SetExpiryInRounds(*this, count, sides, -target->GetActiveStats().GetStat(CCreatureStats::kStatLuck));
 }
 void CEffectMaze::OnRemove(CGameSprite* target) { PlayRemovalSound("EFF_E02", target); }
 
@@ -217,10 +209,10 @@ void CEffectSetPortrait::OnRemove(CGameSprite* target) {
     const CResourceName& name = m_body.m_resource2;
     if (m_body.m_nParam2 == 0) {
         target->m_storedStats.m_resSmallPortrait = name;
-        Send(new CMessageSetSmallPortrait(name, target->m_id, target->m_id));
+        EffectSendMessage(new CMessageSetSmallPortrait(name, target->m_id, target->m_id));
     } else if (m_body.m_nParam2 == 1) {
         target->m_storedStats.m_resLargePortrait = name;
-        Send(new CMessageSetLargePortrait(name, target->m_id, target->m_id));
+        EffectSendMessage(new CMessageSetLargePortrait(name, target->m_id, target->m_id));
     }
 }
 

@@ -17,19 +17,19 @@
 
 namespace {
 
-void Send(CEngineMessage* message) {
-    if (g_pVastelHollin != nullptr)
-        g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);
-    else
-        delete message;
-}
-
 constexpr int16_t kTriggerAttackedBy = 2;
 constexpr int16_t kTriggerHitBy = 32;
 // Allegiances up to this one are the party's side.
 constexpr uint8_t kLastPartyAllegiance = 30;
 
 }  // namespace
+
+void EffectSendMessage(CEngineMessage* message) {
+    if (g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMessageRouter().SendMessage(message, 0);
+    else
+        delete message;
+}
 
 uint32_t EffectGameTime() {
     CVelGame* game = Game();
@@ -61,8 +61,8 @@ int32_t EffectRollSum(int count, int sides, int bias) {
 void EffectSendHitTriggers(int32_t sourceId, CGameSprite& target, int32_t hitValue) {
     CGameEntity* source = FindObjectById(sourceId);
     const CObjectSpecifier who = source != nullptr ? source->GetObjectSpecifier() : CObjectSpecifier();
-    Send(new CMessageAddTrigger(CScriptTrigger(kTriggerHitBy, who, hitValue), sourceId, target.m_id));
-    Send(new CMessageAddTrigger(CScriptTrigger(kTriggerAttackedBy, who), sourceId, target.m_id));
+    EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kTriggerHitBy, who, hitValue), sourceId, target.m_id));
+    EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kTriggerAttackedBy, who), sourceId, target.m_id));
 }
 
 bool EffectMakeHostile(const CActiveEffect& effect, CGameSprite& target) {
@@ -86,11 +86,11 @@ void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target) {
     if (source == nullptr || source->GetObjectSpecifier().m_EA > kLastPartyAllegiance) return;
     if (!target.IsInProtectedAction() && !target.IsInConversation()) return;
     // Addressed to the target, whose conversation it breaks off: the source takes no part in it.
-    Send(new CMessageInterruptDialog(0, sourceId, target.m_id));
+    EffectSendMessage(new CMessageInterruptDialog(0, sourceId, target.m_id));
 }
 
 void EffectSendSound(const char* sound, CGameSprite& target) {
-    Send(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
+    EffectSendMessage(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
 }
 
 void RecordCreatureDeath(CGameSprite&, int32_t, bool) {}

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CActiveEffect;
+class CEngineMessage;
 class CGameSprite;
 class CResourceName;
 
@@ -17,6 +18,10 @@ int EffectRoundLength();
 bool EffectTargetIsMarker(CGameSprite* target);
 // Whether the id names a party member.
 bool EffectIsPartyMember(int32_t id);
+
+// Hands the message to the application's router, which owns it from then on; without an
+// application it is deleted unsent.
+void EffectSendMessage(CEngineMessage* message);
 
 // The sum of count rolls of RandomBiasedIndex(sides, bias) + 1.
 int32_t EffectRollSum(int count, int sides, int bias);

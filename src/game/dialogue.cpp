@@ -23,6 +23,7 @@
 #include "messages/message_dialogue.h"
 #include "messages/message_router.h"
 #include "messages/message_script_state.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
@@ -72,8 +73,6 @@ constexpr int kIdleFramesPerStep = 10;
 constexpr int32_t kSearchRangeCap = 700;
 constexpr const char* kNoRepliesText = "NO VALID REPLIES OR LINKS";
 
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 bool ConfirmDialog() {
     const CVelGame* game = Game();
     return game != nullptr && game->m_options.m_bConfirmDialog != 0;
@@ -97,7 +96,7 @@ CTextString FetchText(int32_t reference, CStringSoundRef* sound = nullptr) {
 
 int AddLine(const CTextString& name, const CTextString& text, uint32_t nameColour, uint32_t textColour, int32_t marker,
             int32_t dialogFlag) {
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     return world != nullptr ? world->AddMessageText(name, text, nameColour, textColour, marker, dialogFlag, 0, 0,
                                                     kFlagMessageBox, -1, 0, 0)
                             : 0;
@@ -145,9 +144,6 @@ std::string_view TrimLeading(std::string_view text) {
         text.remove_prefix(1);
     return text;
 }
-
-void* AsEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-int32_t IdOf(void* entry) { return int32_t(reinterpret_cast<intptr_t>(entry)); }
 
 // Channel 7 with the owner; a sound that is not looping plays on after its object has gone.
 void PrepareVoice(CSoundSample& sound, const CResourceName& name, void* owner) {
@@ -207,7 +203,7 @@ CDialogueState* CDialogue::GetStateInTriggerOrder(int index) const {
 }
 
 void CDialogue::Send(CEngineMessage* message) {
-    const CScreenWorld* world = World();
+    const CScreenWorld* world = EngineWorld();
     SendToRouter(message, world != nullptr && world->m_bDialogWillNotPause != 0);
 }
 
@@ -402,7 +398,7 @@ void CDialogue::BuildReplyList(CDialogueState& state, CGameSprite& speaker, uint
                                const CResourceName& resourceName, int32_t viewX, int32_t viewY,
                                const CTextString& nameOverride) {
     CVelGame* game = Game();
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (game == nullptr || world == nullptr) return;
     const bool confirm = ConfirmDialog();
     const bool mayChoose = world->m_bInControlOfDialog != 0;
@@ -460,7 +456,7 @@ void CDialogue::BuildReplyList(CDialogueState& state, CGameSprite& speaker, uint
             world->ScrollViewTo(target, kViewSpeedGlide);
         }
     }
-    if (InSession() && (switched || jumped))
+    if (IsApplicationSessionActive() && (switched || jumped))
         if (CGameArea* shown = game->GetVisibleArea())
             shown->m_cViewport.ShowMessageScreen(CResourceName(), kViewNoticeText, kViewNoticeMs);
 
@@ -603,11 +599,11 @@ bool CDialogue::CheckReplyCondition(CDialogueTransition& transition, CGameEntity
 
 void CDialogue::Update() {
     CVelGame* game = Game();
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (game == nullptr || world == nullptr) return;
     if (!m_bWaiting) {
         if (game->m_nInterfaceState != kInterfaceInConversation || world->m_bDialogHistoryOpen) return;
-        if (InSession()) {
+        if (IsApplicationSessionActive()) {
             if (++m_nIdleFrameCounter < kIdleFramesPerStep) return;
             m_nIdleFrameCounter = 0;
         }
@@ -750,7 +746,7 @@ bool CDialogue::ContinueTo(const CResourceName& nextDialogue, int32_t nextState,
     // No name has no owner, even where a creature's second dialogue name is empty too.
     if (!nextDialogue.IsSet()) return false;
     CVelGame* game = Game();
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     int32_t owner = -1;
     const CGameSprite* speakerCreature = AsCreature(speaker);
     if (speakerCreature != nullptr &&
@@ -794,7 +790,7 @@ void CDialogue::ShowChosenReply(CDialogueState& state, int32_t reply, uint32_t c
     if ((chosen.m_dwFlags & CDialogueTransition::kListedFirst) || chosen.m_bContinuation ||
         (chosen.m_dwFlags & CDialogueTransition::kHasText) == 0)
         return;
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (world == nullptr) return;
     const int32_t controlling = world->m_bInControlOfDialog ? 1 : 0;
     AddLine(initiatorName, FetchText(chosen.m_nText), colour, kChosenReplyColour, -1, controlling);
@@ -805,7 +801,7 @@ void CDialogue::ShowChosenReply(CDialogueState& state, int32_t reply, uint32_t c
 
 void CDialogue::AddParticipant(int32_t id) {
     if (id == -1 || IsParticipant(id)) return;
-    m_lstParticipants.AddTail(AsEntry(id));
+    m_lstParticipants.AddTail(IdToEntry(id));
     if (CGameSprite* creature = FindCreatureById(id)) {
         creature->SetCurrentAction(g_emptyAction);
         const unsigned kind = unsigned(creature->GetAnimationId()) >> 12;
@@ -815,7 +811,7 @@ void CDialogue::AddParticipant(int32_t id) {
 
 bool CDialogue::IsParticipant(int32_t id) const {
     for (CPointerList::Position p = m_lstParticipants.GetHeadPosition(); p != nullptr;)
-        if (IdOf(m_lstParticipants.GetNext(p)) == id) return true;
+        if (EntryToId(m_lstParticipants.GetNext(p)) == id) return true;
     return false;
 }
 
@@ -823,7 +819,7 @@ void CDialogue::ReleaseParticipants() {
     m_bWaiting = 0;
     m_nChosenReply = kNoReply;
     for (CPointerList::Position p = m_lstParticipants.GetHeadPosition(); p != nullptr;) {
-        const int32_t id = IdOf(m_lstParticipants.GetNext(p));
+        const int32_t id = EntryToId(m_lstParticipants.GetNext(p));
         Send(new CMessageAddTrigger(CScriptTrigger(kTriggerDialogueEnded, 0), id, id));
         Send(new CMessageSetTalkWait(0, -1, id, id));
     }
@@ -833,7 +829,7 @@ void CDialogue::ReleaseParticipants() {
 void CDialogue::NotifyEnd() {
     Send(new CMessageSetDialogHold(0, CMessageSetDialogHold::kSpeaker, m_nSpeakerId, m_nSpeakerId));
     Send(new CMessageSetDialogHold(0, CMessageSetDialogHold::kInitiator, m_nInitiatorId, m_nInitiatorId));
-    if (CScreenWorld* world = World()) world->ReleaseHeldSpeakers(m_nSpeakerId);
+    if (CScreenWorld* world = EngineWorld()) world->ReleaseHeldSpeakers(m_nSpeakerId);
 }
 
 bool CDialogue::PickRandomState(const CResourceName& name, CGameSprite& creature, int32_t& index, CTextString& text) {

@@ -6,6 +6,7 @@
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "world/game_entity.h"
+#include "world/game_scripted_object.h"
 
 namespace {
 
@@ -50,10 +51,6 @@ int Validate(const STable& t, int32_t id) {
     return t.m_entries[slot].m_nSerial == serial ? CObjectIdTable::kFound : CObjectIdTable::kStale;
 }
 
-CMultiplayerMessages* Messages() {
-    return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetMultiplayerMessages() : nullptr;
-}
-
 // Maps a new id in a session: owner 0 while the game builds its own objects, the remote area's
 // owner while an area that came from another player is built, else this player.
 void MapNewId(STable& t, int32_t id, int16_t serial, CGameEntity& object) {
@@ -76,7 +73,7 @@ void MapNewId(STable& t, int32_t id, int16_t serial, CGameEntity& object) {
         object.m_ownerPlayerId = 0;
         object.m_ownerObjectId = id;
     } else {
-        const CMultiplayerMessages* messages = Messages();
+        const CMultiplayerMessages* messages = GetApplicationMessages();
         if (messages != nullptr && messages->m_bBuildingRemoteObject) return;
         map.AddWithHostMirror(local, id, id);
         object.m_ownerPlayerId = local;
@@ -122,7 +119,8 @@ int CObjectIdTable::Remove(int32_t id) {
     if (valid != kFound) return valid;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     if (network != nullptr && network->IsSessionActive())
-        if (CMultiplayerMessages* messages = Messages(); messages != nullptr && !messages->m_bRemovingRemoteObject)
+        if (CMultiplayerMessages* messages = GetApplicationMessages();
+            messages != nullptr && !messages->m_bRemovingRemoteObject)
             messages->AnnounceObjectRemoval(id);
     const int16_t slot = SlotOf(id);
     t.m_entries[slot] = {-1, t.m_nFreeHead, nullptr};
@@ -214,6 +212,14 @@ CGameEntity* FindObjectById(int32_t id) {
     GetObjectIdTable().Lookup(id, object);
     return object;
 }
+
+CGameScriptedObject* FindScriptedObjectById(int32_t id) {
+    CGameEntity* object = FindObjectById(id);
+    return object != nullptr && object->IsScripted() ? static_cast<CGameScriptedObject*>(object) : nullptr;
+}
+
+void* IdToEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
+int32_t EntryToId(void* entry) { return int32_t(reinterpret_cast<intptr_t>(entry)); }
 
 CObjectIdTableStore* CObjectIdTable::NewStore() { return new CObjectIdTableStore(); }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CGameEntity;
+class CGameScriptedObject;
 class CVelGame;
 struct CObjectIdTableStore;
 
@@ -70,3 +71,9 @@ CObjectIdTable& GetObjectIdTable();
 
 // The object of a current id; null for a stale or invalid one.
 CGameEntity* FindObjectById(int32_t id);
+// The same for an object that runs scripts; null also when the id names one that does not.
+CGameScriptedObject* FindScriptedObjectById(int32_t id);
+
+// The id lists of the game and its areas keep object ids as the entries of pointer lists.
+void* IdToEntry(int32_t id);
+int32_t EntryToId(void* entry);

@@ -25,16 +25,6 @@ namespace {
 constexpr double kPi = 3.1415926535;
 constexpr double kTwoPi = 6.283185307;
 
-void* AsEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-int32_t IdOf(void* entry) { return int32_t(reinterpret_cast<intptr_t>(entry)); }
-
-void Send(CEngineMessage* message) {
-    if (g_pVastelHollin != nullptr)
-        g_pVastelHollin->GetMessageRouter().SendMessage(message, false);
-    else
-        delete message;
-}
-
 int PortraitSlot(int32_t id) {
     const CVelGame* game = Game();
     return game != nullptr ? game->GetPortraitSlotOfId(id) : -1;
@@ -116,25 +106,25 @@ CPointerList::Position CSelectedGroup::AddMember(CGameSprite& creature) {
 CPointerList::Position CSelectedGroup::InsertSorted(int32_t id) {
     m_bChanged = 1;
     const int slot = PortraitSlot(id);
-    if (slot == -1) return m_lstMembers.AddTail(AsEntry(id));
+    if (slot == -1) return m_lstMembers.AddTail(IdToEntry(id));
     for (CPointerList::Position p = m_lstMembers.GetHeadPosition(); p != nullptr;) {
         const CPointerList::Position here = p;
-        const int other = PortraitSlot(IdOf(m_lstMembers.GetNext(p)));
-        if (other == -1 || other > slot) return m_lstMembers.InsertBefore(here, AsEntry(id));
+        const int other = PortraitSlot(EntryToId(m_lstMembers.GetNext(p)));
+        if (other == -1 || other > slot) return m_lstMembers.InsertBefore(here, IdToEntry(id));
     }
-    return m_lstMembers.AddTail(AsEntry(id));
+    return m_lstMembers.AddTail(IdToEntry(id));
 }
 
 void CSelectedGroup::RemoveMember(CGameSprite& creature) {
     // The id is looked for rather than the kept node trusted: the list is also emptied and
     // filled elsewhere, which leaves kept nodes stale.
-    if (CPointerList::Position p = m_lstMembers.Find(AsEntry(creature.m_id))) m_lstMembers.RemoveAt(p);
+    if (CPointerList::Position p = m_lstMembers.Find(IdToEntry(creature.m_id))) m_lstMembers.RemoveAt(p);
     creature.m_posSelectionNode = nullptr;
     m_bChanged = 1;
 }
 
 void CSelectedGroup::RemoveId(int32_t id) {
-    if (CPointerList::Position p = m_lstMembers.Find(AsEntry(id))) m_lstMembers.RemoveAt(p);
+    if (CPointerList::Position p = m_lstMembers.Find(IdToEntry(id))) m_lstMembers.RemoveAt(p);
     m_bChanged = 1;
 }
 
@@ -148,13 +138,13 @@ void CSelectedGroup::ResortByPortrait() {
     m_bChanged = 1;
 }
 
-int32_t CSelectedGroup::GetFirstId() const { return m_lstMembers.IsEmpty() ? -1 : IdOf(m_lstMembers.GetHead()); }
+int32_t CSelectedGroup::GetFirstId() const { return m_lstMembers.IsEmpty() ? -1 : EntryToId(m_lstMembers.GetHead()); }
 
-bool CSelectedGroup::Contains(int32_t id) const { return m_lstMembers.Find(AsEntry(id)) != nullptr; }
+bool CSelectedGroup::Contains(int32_t id) const { return m_lstMembers.Find(IdToEntry(id)) != nullptr; }
 
 std::vector<int32_t> CSelectedGroup::CopyIds() const {
     std::vector<int32_t> ids;
-    for (CPointerList::Position p = m_lstMembers.GetHeadPosition(); p;) ids.push_back(IdOf(m_lstMembers.GetNext(p)));
+    for (CPointerList::Position p = m_lstMembers.GetHeadPosition(); p;) ids.push_back(EntryToId(m_lstMembers.GetNext(p)));
     return ids;
 }
 
@@ -168,7 +158,7 @@ bool CSelectedGroup::FirstIsPartyMember() const {
 std::vector<CGameSprite*> CSelectedGroup::LookedUpMembers() const {
     std::vector<CGameSprite*> members;
     for (CPointerList::Position p = m_lstMembers.GetHeadPosition(); p;)
-        if (CGameSprite* member = FindCreatureById(IdOf(m_lstMembers.GetNext(p)))) members.push_back(member);
+        if (CGameSprite* member = FindCreatureById(EntryToId(m_lstMembers.GetNext(p)))) members.push_back(member);
     return members;
 }
 
@@ -420,14 +410,14 @@ void CSelectedGroup::LeaderMoveTo(const CPosition& point, bool queue) {
         }
         leader->m_bOrdered = 1;
     }
-    for (const int32_t id : CopyIds()) Send(new CMessageClearWaitSignal(id, id));
+    for (const int32_t id : CopyIds()) SendToRouter(new CMessageClearWaitSignal(id, id));
 }
 
 void CSelectedGroup::FollowLeaderPath(const int32_t* steps, int16_t count, const CPosition& point, int32_t leaderX,
                                       int32_t leaderY, bool immediate) {
     const std::vector<CGameSprite*> members = LookedUpMembers();
     if (members.empty()) return;
-    if (members.size() > 1) Send(new CMessageSetWaitSignal(members[0]->m_id, members[1]->m_id));
+    if (members.size() > 1) SendToRouter(new CMessageSetWaitSignal(members[0]->m_id, members[1]->m_id));
     const size_t length = count > 0 && steps != nullptr ? size_t(count) : 0;
     for (size_t k = 1; k < members.size(); ++k) {
         CGameSprite& member = *members[k];
@@ -476,7 +466,7 @@ void CSelectedGroup::AddActionToAll(const CScriptAction& action, bool clearFirst
                 leader->ClearActionQueue();
                 leader->m_interruptPending = 1;
             }
-            Send(new CMessageInsertAction(*first, leaderId, leaderId));
+            SendToRouter(new CMessageInsertAction(*first, leaderId, leaderId));
             leader->m_bOrdered = 1;
             firstUsedUp = true;
         }
@@ -484,7 +474,7 @@ void CSelectedGroup::AddActionToAll(const CScriptAction& action, bool clearFirst
     // A move is not given to a member that cannot move.
     auto give = [](CGameSprite& member, const CScriptAction& given) {
         if (given.m_actionID == kActionMoveToPoint && !MayMove(member)) return;
-        Send(new CMessageInsertAction(given, member.m_id, member.m_id));
+        SendToRouter(new CMessageInsertAction(given, member.m_id, member.m_id));
     };
     bool isFirst = true;
     for (CGameSprite* member : LookedUpMembers()) {
@@ -523,7 +513,7 @@ void CSelectedGroup::AttackObject(int32_t targetId) {
 void CSelectedGroup::CancelCurrentAction() {
     for (CGameSprite* member : LookedUpMembers()) {
         member->ClearPath();
-        Send(new CMessageClearActions(member->m_id, member->m_id, member));
+        SendToRouter(new CMessageClearActions(member->m_id, member->m_id, member));
     }
 }
 
@@ -535,7 +525,8 @@ void CSelectedGroup::ApplyEffectToAll(CActiveEffect* effect) {
 }
 
 void CSelectedGroup::AddTriggerToAll(const CScriptTrigger& trigger) {
-    for (CGameSprite* member : LookedUpMembers()) Send(new CMessageAddTrigger(trigger, member->m_id, member->m_id));
+    for (CGameSprite* member : LookedUpMembers())
+        SendToRouter(new CMessageAddTrigger(trigger, member->m_id, member->m_id));
 }
 
 void CSelectedGroup::ClearFootprints() {

@@ -28,8 +28,6 @@ constexpr int32_t kConjunction = 0xF00334;
 constexpr int32_t kSeveralHours = 0xF003FE;
 constexpr int32_t kOneHour = 0xF003FF;
 
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
 // The visible area once it has finished loading; the clock leaves it alone until then.
 CGameArea* LoadedVisibleArea() {
     CVelGame* game = Game();
@@ -131,7 +129,7 @@ void CTimerWorld::AddTime(uint32_t ticks) {
     m_gameTime += ticks;
     if (session) g_pVastelHollin->GetMultiplayerMessages().SendPacketTt(m_gameTime, 1);
     UpdateDayNight();
-    if (CScreenWorld* world = World()) world->m_nPendingTimeStep = ticks;
+    if (CScreenWorld* world = EngineWorld()) world->m_nPendingTimeStep = ticks;
 }
 
 void CTimerWorld::AdvanceCurrentTime(uint32_t timeOfDay) {
@@ -144,7 +142,7 @@ void CTimerWorld::AdvanceCurrentTime(uint32_t timeOfDay) {
 void CTimerWorld::StartTime() {
     m_bActive = 1;
     if (InSpecialInterfaceState()) return;
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (world != nullptr && world->m_nHideSuspendCount > 0) {
         --world->m_nHideSuspendCount;
         world->ApplyInterfaceHiding();
@@ -160,7 +158,7 @@ void CTimerWorld::StopTime() {
     }
     m_nLastDawnDuskLevel = kNoLevel;
     if (InSpecialInterfaceState()) return;
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (world == nullptr) return;
     if (UIIsInterfaceHidden()) {
         ++world->m_nHideSuspendCount;

@@ -49,6 +49,8 @@ public:
     bool IsDay() const { return GetTimeOfDay() >= TIME_DAY && GetTimeOfDay() < TIME_DUSK; }
     bool IsDusk() const { return GetTimeOfDay() >= TIME_DUSK && GetTimeOfDay() < TIME_NIGHT; }
     bool IsNight() const { return GetTimeOfDay() >= TIME_NIGHT || GetTimeOfDay() < TIME_DAWN; }
+    static constexpr bool IsDayAt(uint32_t timeOfDay) { return timeOfDay >= TIME_DAY && timeOfDay < TIME_DUSK; }
+    static constexpr bool IsNightAt(uint32_t timeOfDay) { return timeOfDay >= TIME_NIGHT || timeOfDay < TIME_DAWN; }
 
     // The clock text: sets "CLOCK_HOUR", "CLOCK_MINUTE" and "CLOCK_AMPM", then the text of
     // kClockText.

@@ -6,16 +6,10 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 
-namespace {
-
-constexpr int kWorldMapType = 1015;
-
-}  // namespace
-
 bool CTravelMap::Read(const CResourceName& name) {
     Clear();
     m_resName = name;
-    CResource* resource = dimmFindResource(name, kWorldMapType, false);
+    CResource* resource = dimmFindResource(name, CWorldMapFileRef::kType, false);
     const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
     if (data == nullptr) return false;
     const std::string resourceName = std::string(name.GetText().c_str()) + ".WMP";

@@ -62,8 +62,6 @@ constexpr int kEndingGameStage = 555555;
 constexpr int kSavedGameType = 1013;
 constexpr int16_t kPartyLostTrigger = 262;
 
-int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
-
 }  // namespace
 
 CVelGame::CVelGame(CStringTable* strings)
@@ -178,7 +176,7 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
 
     ClearDropPiles();
     while (!m_lstGlobalCreatures.IsEmpty()) {
-        const int32_t id = IdOf(m_lstGlobalCreatures.RemoveHead());
+        const int32_t id = EntryToId(m_lstGlobalCreatures.RemoveHead());
         CGameEntity* creature = FindObjectById(id);
         m_objectIds.Remove(id);
         delete creature;
@@ -439,7 +437,9 @@ int CVelGame::IsEnvironmentalChannel(int channel) const {
 
 namespace {
 
-bool IsLiving(const CGameSprite& creature) { return (creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0; }
+bool IsLivingInActiveStats(const CGameSprite& creature) {
+    return (creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0;
+}
 
 bool IsFighterType(const CGameSprite& creature) {
     const int c = creature.m_objectSpecifier.GetClass();
@@ -458,11 +458,11 @@ int32_t CVelGame::GetCharacterListId(int index) const {
 
 int32_t CVelGame::GetLeaderId() {
     if (g_nEngineMode != 2) return m_aPartyIds[0];
-    if (const CGameSprite* leader = FindCreatureById(m_nStoredLeaderId); leader && IsLiving(*leader))
+    if (const CGameSprite* leader = FindCreatureById(m_nStoredLeaderId); leader && IsLivingInActiveStats(*leader))
         return m_nStoredLeaderId;
     for (int32_t id : m_aPartyIds) {
         CGameSprite* member = FindCreatureById(id);
-        if (!member || !IsLiving(*member)) continue;
+        if (!member || !IsLivingInActiveStats(*member)) continue;
         if (id != m_nStoredLeaderId) {
             SetProtagonistTokens(*member);
             m_nStoredLeaderId = id;
@@ -485,7 +485,7 @@ int32_t CVelGame::PickPartyMember(int criterion) const {
     bool keptFighter = false;
     for (int i = 0; i < m_nCharacterCount && i < kPortraitPlaces; ++i) {
         const CGameSprite* member = FindCreatureById(GetCharacterListId(i));
-        if (!member || !IsLiving(*member)) continue;
+        if (!member || !IsLivingInActiveStats(*member)) continue;
         const CCreatureStats& stats = member->GetActiveStats();
         const int32_t level = stats.m_nLevel1;
         const int32_t damage = int32_t(stats.m_nMaxHitPoints) - member->GetStoredHitPoints();

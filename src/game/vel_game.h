@@ -82,6 +82,10 @@ public:
     static constexpr int kStoreCacheSlots = 12;
     static constexpr int kFamiliarGroups = 9;
     static constexpr int kKeyBindingCount = 500;
+    // The temporary cursor kind that leaves the engines their own cursor.
+    static constexpr uint8_t kTempCursorOwn = 4;
+    // The resource type of the saved game's options script ("options"), a Lua script.
+    static constexpr int kOptionsScriptType = 1033;
     // The path search's grid, in cells.
     static constexpr int kPathGridWidth = 320;
     static constexpr int kPathGridHeight = 320;

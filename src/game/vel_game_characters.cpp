@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kCharacterFolder = "home:/characters";
 constexpr int kCharacterType = 1018;
 constexpr int kBiographyType = 1022;
-constexpr size_t kHeaderSize = 100;
-constexpr size_t kNameSize = 32;
+constexpr size_t kCharacterHeaderSize = 100;
+constexpr size_t kCharacterNameSize = 32;
 constexpr int kBiographyEntry = 74;
 
 void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) {
@@ -42,12 +42,12 @@ void CVelGame::ExportCharacter(int32_t id, const CTextString& name, int share) {
         experience += creature->GetActiveStats().GetClassExperience(creature->m_objectSpecifier.m_class, second, first, second);
     const bool newer = m_nExpansionFlags != 0 || experience > uint32_t(m_nStartMPXPCap);
 
-    std::vector<uint8_t> file(kHeaderSize + image.size(), 0);
+    std::vector<uint8_t> file(kCharacterHeaderSize + image.size(), 0);
     std::memcpy(file.data(), "CHR ", 4);
     std::memcpy(file.data() + 4, newer ? "V2.1" : "V2.0", 4);
     const CTextString& shown = creature->m_name;
-    std::memcpy(file.data() + 8, shown.c_str(), std::min(size_t(shown.GetLength()), kNameSize));
-    Put32(file, 0x28, uint32_t(kHeaderSize));
+    std::memcpy(file.data() + 8, shown.c_str(), std::min(size_t(shown.GetLength()), kCharacterNameSize));
+    Put32(file, 0x28, uint32_t(kCharacterHeaderSize));
     Put32(file, 0x2C, uint32_t(image.size()));
     const CQuickButtons& buttons = creature->m_quickButtons;
     for (int k = 0; k < 4; ++k) {
@@ -60,7 +60,7 @@ void CVelGame::ExportCharacter(int32_t id, const CTextString& name, int share) {
         Put16(file, 0x58 + size_t(2 * k), buttons.m_items[k].m_ref.m_slot);
         Put16(file, 0x5E + size_t(2 * k), buttons.m_items[k].m_ref.m_abilityIndex);
     }
-    std::memcpy(file.data() + kHeaderSize, image.data(), image.size());
+    std::memcpy(file.data() + kCharacterHeaderSize, image.data(), image.size());
 
     const char* fileName = name.c_str();
     dimmDeleteResourceFile(kCharacterFolder, fileName, kCharacterType);

@@ -8,6 +8,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_add_party_gold.h"
 #include "messages/message_router.h"
@@ -26,11 +27,8 @@
 #include "ui/ui_script_file.h"
 #include "world/game_area.h"
 
-using namespace gamefile;
-
 namespace {
 
-constexpr int kCreatureType = 1009;
 constexpr int32_t kSecondsToTicks = 15;
 constexpr uint8_t kFamiliarAllegiance = 3;
 constexpr int kWriteProgress = 2500000;
@@ -40,15 +38,12 @@ constexpr int kReadProgressEmpty = 1250000;
 constexpr int kReadProgressEdge = 156250;
 constexpr int kReadProgressCharacters = 4375000;
 // The stored statistics' own experience.
-constexpr uint8_t kFamiliarAlignmentCodes[kAlignments] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
+constexpr uint8_t kFamiliarAlignmentCodes[gamefile::kAlignments] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
 constexpr const char* kNoArea = "NO_AREA";
 
-int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
-void* AsValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
 // A zero record: what an id that no longer resolves leaves.
-SCharacter ZeroCharacter() {
-    SCharacter c;
+gamefile::SCharacter ZeroCharacter() {
+    gamefile::SCharacter c;
     c.m_record.m_wPortraitSlot = 0;
     c.m_record.m_statistics.m_nStrongestFoe = 0;
     return c;
@@ -99,8 +94,8 @@ uint32_t CVelGame::GetCampaignState() const {
 // ---- writing ----
 
 void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
-    CGameFileLayout g;
-    SHeader& h = g.m_header;
+    gamefile::CGameFileLayout g;
+    gamefile::SHeader& h = g.m_header;
     const int characters = [this] {
         int n = m_lstGlobalCreatures.GetCount();
         for (int32_t id : m_aPartyIds) n += FindCreatureById(id) != nullptr;
@@ -112,10 +107,10 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
     for (int slot = 0; slot < kPortraitPlaces; ++slot) {
         CGameSprite* creature = FindCreatureById(m_aPartyIds[slot]);
         if (creature == nullptr) continue;
-        SCharacter c;
+        gamefile::SCharacter c;
         creature->FillSavedCharacterRecord(c.m_record, 0, c.m_creatureData);
         const int portrait = GetPortraitSlotOfId(creature->m_id);
-        c.m_record.m_wPortraitSlot = portrait >= 0 ? uint16_t(portrait) : kNoPortraitSlot;
+        c.m_record.m_wPortraitSlot = portrait >= 0 ? uint16_t(portrait) : gamefile::kNoPortraitSlot;
         if (creature->m_pArea == nullptr) c.m_record.m_area = CResourceName(kNoArea);
         if (visible != nullptr && creature->m_pArea == visible) h.m_nVisibleMemberSlot = uint16_t(g.m_party.size());
         g.m_party.push_back(std::move(c));
@@ -123,11 +118,11 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
         if (showProgress) AddLoadProgress(step);
     }
     for (CPointerList::Position p = m_lstGlobalCreatures.GetHeadPosition(); p != nullptr;) {
-        CGameSprite* creature = FindCreatureById(IdOf(m_lstGlobalCreatures.GetNext(p)));
-        SCharacter c = ZeroCharacter();
+        CGameSprite* creature = FindCreatureById(EntryToId(m_lstGlobalCreatures.GetNext(p)));
+        gamefile::SCharacter c = ZeroCharacter();
         if (creature != nullptr) {
             creature->FillSavedCharacterRecord(c.m_record, 0, c.m_creatureData);
-            c.m_record.m_wPortraitSlot = kNoPortraitSlot;
+            c.m_record.m_wPortraitSlot = gamefile::kNoPortraitSlot;
         }
         g.m_nonParty.push_back(std::move(c));
         KeepMusicPlaying(m_options);
@@ -166,18 +161,18 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
     const CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
     if (world != nullptr) h.m_nWeatherBits = world->m_weather.GetSavedBits();
     uint32_t flags = 0;
-    if (!m_bPartyAI) flags |= kInterfaceAiOff;
-    if (UIIsInterfaceHidden()) flags |= kInterfaceHidden;
-    if (UIGetScriptTableInt("sidebarVisible", "LEFT", 1) == 0) flags |= kInterfaceLeftSidebarHidden;
-    if (UIGetScriptTableInt("sidebarVisible", "RIGHT", 1) == 0) flags |= kInterfaceRightSidebarHidden;
-    if (!m_bMapNotesFlag) flags |= kInterfaceMapNotesHidden;
+    if (!m_bPartyAI) flags |= gamefile::kInterfaceAiOff;
+    if (UIIsInterfaceHidden()) flags |= gamefile::kInterfaceHidden;
+    if (UIGetScriptTableInt("sidebarVisible", "LEFT", 1) == 0) flags |= gamefile::kInterfaceLeftSidebarHidden;
+    if (UIGetScriptTableInt("sidebarVisible", "RIGHT", 1) == 0) flags |= gamefile::kInterfaceRightSidebarHidden;
+    if (!m_bMapNotesFlag) flags |= gamefile::kInterfaceMapNotesHidden;
     h.m_nInterfaceFlags = flags;
     h.m_nCampaignState = GetCampaignState();
     h.m_nReputation = int32_t(m_nReputation);
     h.m_nFamiliarOwner = m_nFamiliarOwner;
     if (visible != nullptr) h.m_visibleArea = visible->m_resName;
 
-    for (int a = 0; a < kAlignments; ++a) {
+    for (int a = 0; a < gamefile::kAlignments; ++a) {
         g.m_familiars.m_aDefaults[a] = m_aDefaultFamiliars[a];
         for (int level = 0; level < kFamiliarGroups; ++level) {
             const CPointerList& list = m_aFamiliarLists[a][level];
@@ -201,11 +196,11 @@ namespace {
 
 // The creature of a record: the installed creature when the record names one plainly, else its
 // embedded image; null when neither gives one.
-CGameSprite* BuildCharacter(CObjectIdTable& ids, const SCharacter& c) {
+CGameSprite* BuildCharacter(CObjectIdTable& ids, const gamefile::SCharacter& c) {
     const std::string_view name = c.m_record.GetCreatureResRef();
     std::span<const uint8_t> data;
     if (!name.empty() && name[0] != '*') {
-        CResource* resource = dimmFindResource(CResourceName(name), kCreatureType, false);
+        CResource* resource = dimmFindResource(CResourceName(name), CCreatureFileRef::kType, false);
         const uint8_t* bytes = DemandResource(resource);
         if (bytes == nullptr) return nullptr;
         data = std::span<const uint8_t>(bytes, size_t(resource->m_nSize));
@@ -232,13 +227,13 @@ CGameSprite* BuildCharacter(CObjectIdTable& ids, const SCharacter& c) {
 }  // namespace
 
 bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const char* resourceName) {
-    CGameFileLayout g;
+    gamefile::CGameFileLayout g;
     std::string error;
     if (!g.Read(image, resourceName, error)) {
         SDL_Log("%s", error.c_str());
         return false;
     }
-    const SHeader& h = g.m_header;
+    const gamefile::SHeader& h = g.m_header;
     CVastelHollin* app = g_pVastelHollin;
     CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
 
@@ -262,12 +257,12 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     m_nCurrentAreaValue = h.m_nWorldMapEntry;
     m_nPartyGold = h.m_nPartyGold;
 
-    const bool aiOff = (h.m_nInterfaceFlags & kInterfaceAiOff) != 0;
+    const bool aiOff = (h.m_nInterfaceFlags & gamefile::kInterfaceAiOff) != 0;
     if (aiOff == (m_bPartyAI != 0)) {
         m_bPartyAI = m_bPartyAI ? 0 : 1;
         UISetScriptInt("aiButtonToggle", m_bPartyAI);
     }
-    m_bMapNotesFlag = (h.m_nInterfaceFlags & kInterfaceMapNotesHidden) == 0 ? 1 : 0;
+    m_bMapNotesFlag = (h.m_nInterfaceFlags & gamefile::kInterfaceMapNotesHidden) == 0 ? 1 : 0;
     m_nReputation = int16_t(uint16_t(h.m_nReputation));
     m_nFamiliarOwner = h.m_nFamiliarOwner;
 
@@ -310,13 +305,13 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         if (app != nullptr) app->m_waitState.m_bRedraw = 1;
     };
 
-    for (const SCharacter& c : g.m_nonParty) {
+    for (const gamefile::SCharacter& c : g.m_nonParty) {
         progress();
         CGameSprite* creature = BuildCharacter(m_objectIds, c);
         if (creature == nullptr) continue;
         creature->ApplySavedCharacterRecord(c.m_record, false, showProgress);
         creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
-        m_lstGlobalCreatures.AddTail(AsValue(creature->m_id));
+        m_lstGlobalCreatures.AddTail(IdToEntry(creature->m_id));
         creature->m_bGlobal = 1;
         if (creature->m_objectSpecifier.m_EA == kFamiliarAllegiance) AddFamiliar(creature->m_id);
         capExperience(*creature);
@@ -331,7 +326,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
 
     int16_t partyCount = 0;
     for (size_t i = 0; i < g.m_party.size(); ++i) {
-        const SCharacter& c = g.m_party[i];
+        const gamefile::SCharacter& c = g.m_party[i];
         progress();
         m_bLoadingPartyMember = 1;
         CGameSprite* creature = BuildCharacter(m_objectIds, c);
@@ -376,9 +371,9 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     m_worldTimer.UpdateDayNight();
 
     if (world != nullptr) {
-        const bool leftShown = (h.m_nInterfaceFlags & kInterfaceLeftSidebarHidden) == 0;
-        const bool rightShown = (h.m_nInterfaceFlags & kInterfaceRightSidebarHidden) == 0;
-        if ((h.m_nInterfaceFlags & kInterfaceHidden) != 0) {
+        const bool leftShown = (h.m_nInterfaceFlags & gamefile::kInterfaceLeftSidebarHidden) == 0;
+        const bool rightShown = (h.m_nInterfaceFlags & gamefile::kInterfaceRightSidebarHidden) == 0;
+        if ((h.m_nInterfaceFlags & gamefile::kInterfaceHidden) != 0) {
             // The view as it was with the interface shown is what the world keeps.
             const CRectangle view = world->GetViewRectangle();
             UISetInterfaceHidden(1);
@@ -396,18 +391,19 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     }
 
     if (g.m_bHasFamiliars) {
-        for (int a = 0; a < kAlignments; ++a) {
+        for (int a = 0; a < gamefile::kAlignments; ++a) {
             m_aDefaultFamiliars[a] = g.m_familiars.m_aDefaults[a];
             for (int level = 0; level < kFamiliarGroups; ++level)
                 for (const CResourceName& extra : g.m_aFamiliarExtras[a * kFamiliarGroups + level])
                     m_aFamiliarLists[a][level].AddTail(new CFamiliarName(extra));
         }
     } else {
-        for (int a = 0; a < kAlignments; ++a) m_aDefaultFamiliars[a] = m_ruleTables->GetFamiliar(kFamiliarAlignmentCodes[a]);
+        for (int a = 0; a < gamefile::kAlignments; ++a)
+            m_aDefaultFamiliars[a] = m_ruleTables->GetFamiliar(kFamiliarAlignmentCodes[a]);
     }
     for (const auto& [from, to] : {std::pair{&g.m_storedLocations, &m_lstPartyLocations},
                                    std::pair{&g.m_pocketLocations, &m_lstPartyLocations2}})
-        for (const SLocation& l : *from) {
+        for (const gamefile::SLocation& l : *from) {
             auto* location = new CStoredLocation;
             location->m_area = l.m_area;
             location->m_nX = l.m_nX;

@@ -15,6 +15,7 @@
 #include "core/types/byte_reader.h"
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"
@@ -43,11 +44,6 @@
 
 namespace {
 
-constexpr int kCreatureType = 1009;
-constexpr int kAreaType = 1010;
-constexpr int kGameType = 1013;
-constexpr int kWorldMapType = 1015;
-constexpr int kOptionsScriptType = 1033;
 constexpr int kAreaFoundProgress = 3000000;
 constexpr int kAreaBuildProgress = 5000000;
 constexpr int kOwnLoadTotal = kAreaBuildProgress + kAreaFoundProgress;
@@ -64,16 +60,6 @@ constexpr int kPortraitLength = 8;
 constexpr int kPermissions = 8;
 constexpr int kPaletteRows[2] = {0x36, 0x41};
 
-int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
-void* AsValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
-bool InSession() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsHostOfSession() { return InSession() && GetApplicationNetwork()->IsHost(); }
-
 // A table cell that names nothing: empty, the table's default or a "*" entry.
 bool NamesNothing(const CTextTable& table, const CTextString& cell) {
     return cell.IsEmpty() || cell.c_str()[0] == '*' || cell == table.GetDefault();
@@ -82,7 +68,7 @@ bool NamesNothing(const CTextTable& table, const CTextString& cell) {
 // A creature built from its creature file, in the object-id table; null when the file is missing
 // or refused.
 CGameSprite* BuildCreature(CObjectIdTable& ids, const CResourceName& name, int32_t facing) {
-    CResource* resource = dimmFindResource(name, kCreatureType, false);
+    CResource* resource = dimmFindResource(name, CCreatureFileRef::kType, false);
     const uint8_t* bytes = DemandResource(resource);
     if (bytes == nullptr) return nullptr;
     auto* creature = new CGameSprite();
@@ -160,11 +146,11 @@ void CVelGame::BringBackPersistentCreatures(CGameArea& area) {
     char column[12];
     std::snprintf(column, sizeof column, "%d", int(average));
     const CTextTable& levels = m_bExpansionActive ? m_ruleTables->m_tabNPCLvl25 : m_ruleTables->m_tabNPCLevel;
-    const bool session = InSession();
+    const bool session = IsApplicationSessionActive();
 
     for (CPointerList::Position pos = m_lstGlobalCreatures.GetHeadPosition(); pos != nullptr;) {
         void*& entry = m_lstGlobalCreatures.GetNext(pos);
-        CGameSprite* creature = FindCreatureById(IdOf(entry));
+        CGameSprite* creature = FindCreatureById(EntryToId(entry));
         if (creature == nullptr || !(creature->m_globalAreaName == area.m_resName)) continue;
 
         const CTextString postDialog = m_ruleTables->GetPostDialogFile(creature->m_scriptName);
@@ -191,7 +177,7 @@ void CVelGame::BringBackPersistentCreatures(CGameArea& area) {
                     const int32_t oldId = creature->m_id;
                     m_objectIds.Remove(oldId);
                     delete creature;
-                    entry = AsValue(replacement->m_id);
+                    entry = IdToEntry(replacement->m_id);
                     m_namedCreatures->SetInt(replacement->m_scriptName.c_str(), replacement->m_id);
                     creature = replacement;
                 }
@@ -250,11 +236,12 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     m_nAreaVariant = uint8_t(variant == 255 ? RandomBelow(m_nAreaVariantCount) : variant);
 
     CMultiplayerNetwork* network = GetApplicationNetwork();
-    const bool session = InSession();
+    const bool session = IsApplicationSessionActive();
     CMultiplayerMessages* messages = app != nullptr ? &app->GetMultiplayerMessages() : nullptr;
     if (session && messages != nullptr && m_multiplayerSettings.m_bListenToJoin &&
         (app->GetActiveEngine() == nullptr || app->GetActiveEngine() != app->GetEngineLoad()))
-        messages->SendResourceChanged(name, kAreaType, ((ownProgress || inTransfer) ? 256 : 0) + m_nAreaVariant);
+        messages->SendResourceChanged(name, CAreaFileRef::kType,
+                                      ((ownProgress || inTransfer) ? 256 : 0) + m_nAreaVariant);
 
     const bool ownDisplay = ownProgress && !inTransfer;
     if (ownDisplay && wait != nullptr) {
@@ -268,7 +255,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
             wait->m_bWaiting = 1;
             wait->m_nWaitMessage = kAreaLoadWaitText;
         }
-        const bool fetched = messages->RequestResourceFromHost(name, kAreaType, true, true);
+        const bool fetched = messages->RequestResourceFromHost(name, CAreaFileRef::kType, true, true);
         if (shown && wait != nullptr) wait->Clear();
         if (!fetched) {
             SDL_Log("area %s: the host's data did not come; leaving the session", areaName.c_str());
@@ -288,7 +275,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     }
 
     m_bAreaLoadStep = 1;
-    CResource* resource = dimmFindResource(name, kAreaType, false);
+    CResource* resource = dimmFindResource(name, CAreaFileRef::kType, false);
     const uint8_t* bytes = DemandResource(resource);
     const bool built = bytes != nullptr &&
                        area->LoadFromResource(std::span<const uint8_t>(bytes, size_t(resource->m_nSize)), areaName.c_str());
@@ -319,7 +306,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     if (m_nZoomValue != 0) ApplyStoredZoom(*area, false);
 
     m_bAreaLoadStep = 0;
-    if (IsHostOfSession()) m_remoteIds.ClaimAreaObjects(*area);
+    if (IsApplicationSessionHost()) m_remoteIds.ClaimAreaObjects(*area);
     if (ownDisplay && wait != nullptr) wait->m_nProgressDone = wait->m_nProgressTotal;
     m_nAreaVariant = uint8_t(RandomBelow(m_nAreaVariantCount));
     StartAreaTitle();
@@ -442,7 +429,7 @@ void CVelGame::ApplyDifficultyVariables() {
     CVastelHollin* app = g_pVastelHollin;
     const int32_t leader = GetLeaderId();
     const auto announce = [&](const char* name, int32_t value) {
-        if (app != nullptr && InSession())
+        if (app != nullptr && IsApplicationSessionActive())
             app->GetMessageRouter().SendMessage(
                 new CMessageSetVariable(CTextString(name), CTextString("GLOBAL"), value, 0, leader, leader), false);
     };
@@ -487,7 +474,7 @@ void CVelGame::ValidateSelectedGroup() {
     CPointerList& members = m_selectedGroup.m_lstMembers;
     for (CPointerList::Position pos = members.GetHeadPosition(); pos != nullptr;) {
         const CPointerList::Position at = pos;
-        CGameSprite* creature = FindCreatureById(IdOf(members.GetNext(pos)));
+        CGameSprite* creature = FindCreatureById(EntryToId(members.GetNext(pos)));
         if (creature == nullptr) {
             members.RemoveAt(at);
             m_selectedGroup.m_bChanged = 1;
@@ -541,7 +528,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
                 UIRunSaveOptionsScript(L, std::span<const uint8_t>(text, size_t(options->m_nSize)), "options");
     }
 
-    CResource* gameFile = dimmFindResource(CResourceName("VASTEL"), kGameType, true);
+    CResource* gameFile = dimmFindResource(CResourceName("VASTEL"), CGameFileRef::kType, true);
     const bool fileLoaded =
         gameFile != nullptr && dimmLoadFileIntoResource(gameFile, (folder + "/VASTEL.GAM").c_str(), -1, false);
     const uint8_t* image = fileLoaded ? DemandResource(gameFile) : nullptr;
@@ -561,7 +548,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     if (!m_bCampaignSet) {
         const bool expansion = headerRead && header.m_nCampaignState == 5;
         const char* mapName = expansion ? "ZOREZU25" : "WORLDMAP";
-        if (CResource* map = dimmFindResource(CResourceName(mapName), kWorldMapType, true))
+        if (CResource* map = dimmFindResource(CResourceName(mapName), CWorldMapFileRef::kType, true))
             dimmLoadFileIntoResource(map, (folder + "/" + mapName + ".WMP").c_str(), -1, false);
         if (!worldMap.IsSet()) worldMap = CResourceName(mapName);
         if (expansion && runner != nullptr)
@@ -586,7 +573,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
         return false;
     }
 
-    if (IsHostOfSession()) m_remoteIds.ClaimAfterLoad();
+    if (IsApplicationSessionHost()) m_remoteIds.ClaimAfterLoad();
     ResetLeaderAnimation(GetAppearanceVariable(), 0);
     m_bCreatingGameObjects = 0;
     m_nLastLoadTime = int32_t(m_worldTimer.m_gameTime);

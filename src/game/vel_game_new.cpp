@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kGameType = 1013;
 constexpr int kNewGameTotal = 8000000;
 constexpr int kNewGameStep = 156250;
 constexpr int16_t kTravelPromptKind = 8;
@@ -77,7 +76,7 @@ void CVelGame::NewGame(bool showProgress, bool multiplayer) {
     m_worldMap.Read(CResourceName("WORLDMAP"));
 
     // Released first: an earlier game's parsed copy must not stand in for the file.
-    CResource* startFile = dimmFindResource(CResourceName("VASTEL"), kGameType, true);
+    CResource* startFile = dimmFindResource(CResourceName("VASTEL"), CGameFileRef::kType, true);
     if (startFile != nullptr) dimmReleaseData(startFile);
     const uint8_t* image = DemandResource(startFile);
     if (image == nullptr)

@@ -30,10 +30,8 @@ constexpr uint32_t kNoticeEnabled = 0x10;
 constexpr int16_t kNoticeGold = 1;
 constexpr int16_t kNoticeExperience = 2;
 
-void* AsEntry(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
 bool RemoveFirst(CPointerList& list, int32_t id) {
-    CPointerList::Position p = list.Find(AsEntry(id));
+    CPointerList::Position p = list.Find(IdToEntry(id));
     if (p == nullptr) return false;
     list.RemoveAt(p);
     return true;
@@ -47,18 +45,6 @@ bool InPortraitOrder(const int32_t (&ids)[CVelGame::kPortraitPlaces], int32_t id
 
 bool IsLivingMember(const CGameSprite& creature) {
     return (creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0;
-}
-
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-void Send(CEngineMessage* message) {
-    if (g_pVastelHollin != nullptr)
-        g_pVastelHollin->GetMessageRouter().SendMessage(message, false);
-    else
-        delete message;
 }
 
 }  // namespace
@@ -118,7 +104,7 @@ int CVelGame::RemoveCharacterFromParty(int32_t id, int& overflow) {
         m_selectedGroup.RemoveMember(*creature);
         for (int j = i; j + 1 < kPortraitPlaces; ++j) m_aPortraitIds[j] = m_aPortraitIds[j + 1];
         m_aPortraitIds[kPortraitPlaces - 1] = -1;
-        m_lstRemovedMembers.AddHead(AsEntry(id));
+        m_lstRemovedMembers.AddHead(IdToEntry(id));
         if (m_nCharacterCount > 0) --m_nCharacterCount;
         m_aPortraitIds[m_nCharacterCount] = -1;
         RefreshPortraitOnScreens(m_nCharacterCount);
@@ -140,7 +126,7 @@ namespace {
 
 int AddToCompanionList(CVelGame& game, CPointerList& list, int32_t id) {
     if ((id != -1 && InPortraitOrder(game.m_aPortraitIds, id)) || game.IsAlly(id) || game.IsFamiliar(id)) return 0;
-    list.AddTail(AsEntry(id));
+    list.AddTail(IdToEntry(id));
     CGameSprite* creature = FindCreatureById(id);
     if (creature == nullptr) return 0;
     creature->SortKnownSpells();
@@ -157,18 +143,18 @@ int CVelGame::RemoveAlly(int32_t id) { return RemoveFirst(m_lstAllies, id) ? 1 :
 
 int CVelGame::RemoveFamiliar(int32_t id) { return RemoveFirst(m_lstFamiliars, id) ? 1 : 0; }
 
-bool CVelGame::IsFamiliar(int32_t id) const { return m_lstFamiliars.Find(AsEntry(id)) != nullptr; }
+bool CVelGame::IsFamiliar(int32_t id) const { return m_lstFamiliars.Find(IdToEntry(id)) != nullptr; }
 
 int CVelGame::AddToOverflow(int32_t id) {
-    m_aOverflowIds.SetAtGrow(m_nOverflowCount, AsEntry(id));
+    m_aOverflowIds.SetAtGrow(m_nOverflowCount, IdToEntry(id));
     ++m_nOverflowCount;
     return 1;
 }
 
 void CVelGame::AddPartyGold(int32_t amount) {
     if (amount == 0) return;
-    if (SessionRuns()) {
-        Send(new CMessageAddPartyGold(amount, 1, 0));
+    if (IsApplicationSessionActive()) {
+        SendToRouter(new CMessageAddPartyGold(amount, 1, 0));
         return;
     }
     if (amount < 0 && int64_t(m_nPartyGold) < -int64_t(amount))
@@ -178,7 +164,7 @@ void CVelGame::AddPartyGold(int32_t amount) {
 }
 
 int32_t CVelGame::GetDifficultyMultiplier() const {
-    return SessionRuns() ? m_options.m_nMPDifficultyMultiplier : m_options.m_nDifficultyMultiplier;
+    return IsApplicationSessionActive() ? m_options.m_nMPDifficultyMultiplier : m_options.m_nDifficultyMultiplier;
 }
 
 int CVelGame::AddExperienceToParty(int32_t amount) {
@@ -208,7 +194,7 @@ int CVelGame::AddExperienceToParty(int32_t amount) {
         record.m_nParam1 = int32_t(share + (rest > 0 ? 1 : 0));
         if (rest > 0) --rest;
         CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
-        Send(new CMessageAddEffect(effect, member->m_id, member->m_id));
+        SendToRouter(new CMessageAddEffect(effect, member->m_id, member->m_id));
     }
     return m_nCharacterCount;
 }

@@ -28,18 +28,11 @@
 
 namespace {
 
-constexpr int kGameType = 1013;
-constexpr int kOptionsScriptType = 1033;
 constexpr int kSaveTotal = 5000000;
 // A save is written here first and takes the save's place only when every file is written. The
 // leading '.' keeps both out of the save lists (no save name begins with one).
 constexpr const char* kStagingFolder = ".saving";
 constexpr const char* kReplacedFolder = ".replaced";
-
-bool InSession() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
 
 bool IsPlainName(const CTextString& name) {
     return !name.IsEmpty() && IsSafeFileName(std::string_view(name.c_str(), size_t(name.GetLength())));
@@ -132,7 +125,7 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
             if (shop != nullptr) shop->WriteToResource();
         std::vector<uint8_t> image;
         WriteGam(image, false);
-        written = dimmWriteResourceFile(staging.c_str(), "VASTEL", kGameType, image.data(), int(image.size()));
+        written = dimmWriteResourceFile(staging.c_str(), "VASTEL", CGameFileRef::kType, image.data(), int(image.size()));
     }
     if (written) {
         for (CGameArea* area : m_apAreas)
@@ -161,7 +154,7 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
 
     WriteOptions();
     if (app != nullptr) app->SaveOptions();
-    if (!InSession()) SetOption("Game Options", GetLastSaveKey().c_str(), m_sSaveName.c_str());
+    if (!IsApplicationSessionActive()) SetOption("Game Options", GetLastSaveKey().c_str(), m_sSaveName.c_str());
     if (ownProgress) {
         wait->m_nProgressDone = wait->m_nProgressTotal;
         wait->m_bProgressShown = 0;
@@ -176,7 +169,7 @@ void CVelGame::FinishQuitAfterSave() {
     if (save == nullptr || !save->IsQuitAfterSaveRequested()) return;
     save->ClearQuitAfterSave();
     if (app->GetEngineStart() != nullptr) save->SelectEngine(app->GetEngineStart());
-    if (InSession()) {
+    if (IsApplicationSessionActive()) {
         if (CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer()) {
             lobby->Logout();
             lobby->UpdateChatViewed(1);

@@ -19,6 +19,7 @@
 #include "resources/image/bitmap_layout.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
 #include "resources/resource_helpers.h"
 #include "game/save_summary.h"
 #include "game/vel_game.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr int32_t kSaveSlotTimeText = 0xF0073A;
 constexpr const char* kSiblingFolder = "home:/../Vastelkeep - Ashcrest/";
-constexpr int kCreatureType = 1009;
-constexpr int kAreaType = 1010;
 constexpr int32_t kMurkholdChapterText = 0xF004C1;
 // Bounds for what a summary reads from a save folder: far above what the game writes.
 constexpr int32_t kMaxGameFileBytes = 64 << 20;
@@ -182,7 +181,8 @@ std::unique_ptr<CSaveSummary> CVelGame::ReadSaveSummary(const CTextString& name,
             const std::string_view resRef = leader.m_record.GetCreatureResRef();
             std::span<const uint8_t> creature(leader.m_creatureData);
             if (!resRef.empty() && resRef[0] != '*') {
-                CResource* resource = dimmFindResource(CResourceName(std::string(resRef).c_str()), kCreatureType, false);
+                CResource* resource =
+                    dimmFindResource(CResourceName(std::string(resRef).c_str()), CCreatureFileRef::kType, false);
                 const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
                 creature = data != nullptr ? std::span<const uint8_t>(data, size_t(resource->m_nSize)) : std::span<const uint8_t>();
             }
@@ -229,7 +229,7 @@ std::unique_ptr<CSaveSummary> CVelGame::ReadSaveSummary(const CTextString& name,
         }
         if (g_nEngineMode == 3 && layout.m_header.m_worldMapArea.IsSet()) {
             // The area file's map name (8 bytes at offset 8) is the row of "MAPNAME".
-            if (CResource* area = dimmFindResource(layout.m_header.m_worldMapArea, kAreaType, false)) {
+            if (CResource* area = dimmFindResource(layout.m_header.m_worldMapArea, CAreaFileRef::kType, false)) {
                 if (const uint8_t* data = dimmLoadRaw(area)) {
                     CByteReader reader(std::span<const uint8_t>(data, size_t(area->m_nSize)), "area");
                     char mapName[CResourceName::kLength + 1] = {};

@@ -5,6 +5,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "rules/duskmantle.h"
 #include "game/vel_game.h"
 #include "screens/screen_world.h"
@@ -14,17 +15,13 @@ namespace {
 
 constexpr int kSelectSoundLine = 20;
 
-int32_t EntryId(void* entry) { return int32_t(reinterpret_cast<intptr_t>(entry)); }
-
-CScreenWorld* WorldScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
 bool ShiftHeld() {
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = EngineWorld();
     return world != nullptr && world->GetShift() != 0;
 }
 
 bool CtrlHeld() {
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = EngineWorld();
     return world != nullptr && world->GetCtrl() != 0;
 }
 
@@ -60,7 +57,7 @@ bool CVelGame::SelectCharacter(int32_t id, bool playSound) {
         Select(m_selectedGroup, *creature);
     }
     if (playSound && creature->CanReceiveOrders(false)) creature->PlaySoundSetEntry(kSelectSoundLine, 0, 1, 0);
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = EngineWorld();
     if (world != nullptr && world->m_bContainerPanelOpen && m_nContainerUserId != id) world->StopContainer();
     return true;
 }
@@ -92,7 +89,7 @@ bool CVelGame::SelectAll(bool playSound) {
     // Copied first: selecting never changes these lists, but the ids are looked up anew each time.
     for (CPointerList* list : {&m_lstFamiliars, &m_lstAllies}) {
         std::vector<int32_t> ids;
-        for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) ids.push_back(EntryId(list->GetNext(p)));
+        for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) ids.push_back(EntryToId(list->GetNext(p)));
         for (int32_t id : ids) take(id);
     }
     if (touched && speaker != nullptr) speaker->PlaySoundSetEntry(kSelectSoundLine, 0, 1, 0);
@@ -127,6 +124,6 @@ void CVelGame::UpdateActionBarForSelection() {
         else state = 112;
     }
     m_actionBar.SetState(state);
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = EngineWorld();
     if (world != nullptr && world->m_bContainerPanelOpen) world->StopContainer();
 }

@@ -27,8 +27,6 @@ namespace {
 
 constexpr int kFamiliarLevels = CVelGame::kFamiliarGroups;
 
-int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
-
 // Feedback line kinds and their engine strings outside engine mode 3.
 struct SFeedbackText {
     int kind;
@@ -87,7 +85,7 @@ bool CVelGame::IsAlly(int32_t id) const {
 int CVelGame::CountSummonedAllies() const {
     int count = 0;
     for (CPointerList::Position p = m_lstAllies.GetHeadPosition(); p != nullptr;) {
-        const CGameEntity* ally = FindObjectById(IdOf(m_lstAllies.GetNext(p)));
+        const CGameEntity* ally = FindObjectById(EntryToId(m_lstAllies.GetNext(p)));
         if (ally == nullptr || ally->m_pArea == nullptr) continue;
         const uint8_t gender = ally->m_objectSpecifier.m_gender;
         count += gender == 6 || gender == 9;
@@ -98,7 +96,7 @@ int CVelGame::CountSummonedAllies() const {
 int CVelGame::CountAlliesOfAnimation() const {
     int count = 0;
     for (CPointerList::Position p = m_lstAllies.GetHeadPosition(); p != nullptr;) {
-        const CGameSprite* ally = FindCreatureById(IdOf(m_lstAllies.GetNext(p)));
+        const CGameSprite* ally = FindCreatureById(EntryToId(m_lstAllies.GetNext(p)));
         if (ally == nullptr || ally->m_objectSpecifier.m_gender != 5) continue;
         const uint16_t animation = ally->GetAnimationId();
         count += animation == 0x7F3B || animation == 0x7F3C;

@@ -35,10 +35,9 @@ constexpr int16_t kArrivalFormation = 6;
 constexpr int kFacings = 16;
 
 CMultiplayerNetwork* Network() { return GetApplicationNetwork(); }
-CMultiplayerMessages* Messages() { return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetMultiplayerMessages() : nullptr; }
 CAppWaitState* Wait() { return g_pVastelHollin != nullptr ? &g_pVastelHollin->m_waitState : nullptr; }
 
-bool InSession() { return Network() != nullptr && Network()->IsSessionActive() && Messages() != nullptr; }
+bool InSession() { return IsApplicationSessionActive() && GetApplicationMessages() != nullptr; }
 
 void CentreView(CGameArea& area, const CPosition& point) {
     CVelmora& view = area.m_cViewport;
@@ -66,7 +65,8 @@ void SetSoundArea(CGameArea* area) {
 void ServeProgressRecord() {
     std::vector<uint8_t> packet;
     int slot = -1;
-    if (Messages()->TakeQueuedPacket('B', 'S', packet, slot)) Messages()->OnPlayerSlotStatePacket(slot, packet);
+    CMultiplayerMessages* messages = GetApplicationMessages();
+    if (messages->TakeQueuedPacket('B', 'S', packet, slot)) messages->OnPlayerSlotStatePacket(slot, packet);
 }
 
 void ClearOrders(CGameSprite& creature) {
@@ -113,7 +113,7 @@ bool CVelGame::BeginTransfer(bool suspendSound) {
 
 void CVelGame::ServeResourceRequests() {
     CMultiplayerNetwork* network = Network();
-    CMultiplayerMessages* messages = Messages();
+    CMultiplayerMessages* messages = GetApplicationMessages();
     CAppWaitState* wait = Wait();
     const auto connected = [&] {
         int players = 0;
@@ -152,7 +152,7 @@ void CVelGame::SendCreatureUpdate(CGameSprite& creature) {
 }
 
 void CVelGame::DrainCreatureUpdates(CGameArea* destination) {
-    CMultiplayerMessages* messages = Messages();
+    CMultiplayerMessages* messages = GetApplicationMessages();
     std::vector<uint8_t> packet;
     int slot = -1;
     const std::string_view name = destination != nullptr ? destination->m_resName.View() : std::string_view();
@@ -204,7 +204,7 @@ void CVelGame::EndTransfer(CGameArea* soundArea, bool host, uint8_t listenToJoin
 
 bool CVelGame::CloseTransfer(bool party, CGameArea* destination, const CPosition& entrance, uint8_t listenToJoin) {
     CMultiplayerNetwork* network = Network();
-    CMultiplayerMessages* messages = Messages();
+    CMultiplayerMessages* messages = GetApplicationMessages();
     CAppWaitState* wait = Wait();
     const bool host = network->IsHost();
     const int32_t timeout = messages->m_nClientTimeout;
@@ -292,7 +292,7 @@ void CVelGame::TransferCreatureToArea(int32_t creatureId, int32_t x, int32_t y, 
                                       const CTextString& second) {
     if (!BeginTransfer(true)) return;
     CMultiplayerNetwork* network = Network();
-    CMultiplayerMessages* messages = Messages();
+    CMultiplayerMessages* messages = GetApplicationMessages();
     CAppWaitState* wait = Wait();
     const bool host = network->IsHost();
     if (host) messages->SendAreaTransition(creatureId, x, y, uint16_t(facing), second, area);
@@ -338,7 +338,7 @@ void CVelGame::TransferCreatureToArea(int32_t creatureId, int32_t x, int32_t y, 
 void CVelGame::TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, const CTextString& text) {
     if (!BeginTransfer(false)) return;
     CMultiplayerNetwork* network = Network();
-    CMultiplayerMessages* messages = Messages();
+    CMultiplayerMessages* messages = GetApplicationMessages();
     CAppWaitState* wait = Wait();
     const bool host = network->IsHost();
     if (host) {

@@ -4,7 +4,6 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
@@ -13,12 +12,6 @@
 namespace {
 
 constexpr uint32_t kStateUnable = 0x2000;
-
-CGameSprite* FindCreature(int32_t id) {
-    CGameEntity* object = FindObjectById(id);
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                 : nullptr;
-}
 
 }  // namespace
 
@@ -62,7 +55,7 @@ void CVelGame::ResumeVisibleArea() {
 
 void CVelGame::SelectPortraitCharacter(int slot) {
     const int32_t id = GetPartyId(slot);
-    CGameSprite* creature = FindCreature(id);
+    CGameSprite* creature = FindCreatureById(id);
     if (creature == nullptr) return;
     m_selectedGroup.m_lstMembers.RemoveAll();
     m_selectedGroup.AddMember(*creature);
@@ -90,7 +83,7 @@ void CVelGame::SwapPortraitSlots(int a, int b) {
 }
 
 void CVelGame::CenterViewOnPortrait(int slot) {
-    const CGameSprite* member = FindCreature(GetPartyId(slot));
+    const CGameSprite* member = FindCreatureById(GetPartyId(slot));
     CGameArea* area = GetVisibleArea();
     if (member == nullptr || area == nullptr || member->m_pArea != area) return;
     CVelmora& view = area->m_cViewport;
@@ -99,7 +92,7 @@ void CVelGame::CenterViewOnPortrait(int slot) {
 
 bool CVelGame::IsAnyPartyMemberActive() const {
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
-        const CGameSprite* member = FindCreature(m_aPortraitIds[place]);
+        const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || !member->m_bActive) continue;
         if ((member->GetActiveStats().m_dwStateFlags & (CGameSprite::kStateDead | kStateUnable)) == 0) return true;
     }

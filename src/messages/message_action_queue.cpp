@@ -10,21 +10,6 @@
 #include "messages/message_router.h"
 #include "world/game_scripted_object.h"
 
-namespace {
-
-CGameScriptedObject* ScriptedTarget(int32_t id) {
-    CGameEntity* target = FindObjectById(id);
-    return target != nullptr && target->IsScripted() ? static_cast<CGameScriptedObject*>(target) : nullptr;
-}
-
-CGameSprite* CreatureTarget(int32_t id) {
-    CGameEntity* target = FindObjectById(id);
-    return target != nullptr && target->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(target)
-                                                                                 : nullptr;
-}
-
-}  // namespace
-
 void CTargetOnlyMessage::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
     payload.clear();
@@ -51,14 +36,14 @@ bool CActionMessage::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageInsertAction::Run() {
-    CGameScriptedObject* target = ScriptedTarget(m_targetId);
+    CGameScriptedObject* target = FindScriptedObjectById(m_targetId);
     if (target == nullptr) return;
     target->InsertAction(m_action);
     target->m_interruptPending = 1;
 }
 
 void CMessageQueueAction::Run() {
-    CGameScriptedObject* target = ScriptedTarget(m_targetId);
+    CGameScriptedObject* target = FindScriptedObjectById(m_targetId);
     if (target == nullptr) return;
     if (m_action.m_internalFlags & 1) target->ClearActionQueue(true);
     target->AddAction(m_action);
@@ -66,7 +51,7 @@ void CMessageQueueAction::Run() {
 }
 
 void CMessageClearActionQueue::Run() {
-    if (CGameScriptedObject* target = ScriptedTarget(m_targetId)) target->ClearActionQueue(false);
+    if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId)) target->ClearActionQueue(false);
 }
 
 bool CMessageInterruptAction::IsInterruptible(int16_t actionId) {
@@ -75,15 +60,15 @@ bool CMessageInterruptAction::IsInterruptible(int16_t actionId) {
 }
 
 void CMessageInterruptAction::Run() {
-    if (CGameSprite* creature = CreatureTarget(m_targetId)) creature->EndDialogAction();
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->EndDialogAction();
 }
 
 void CMessageClearTriggers::Run() {
-    if (CGameScriptedObject* target = ScriptedTarget(m_targetId)) target->ClearTriggers();
+    if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId)) target->ClearTriggers();
 }
 
 void CMessageStopAction::Run() {
-    CGameSprite* creature = CreatureTarget(m_targetId);
+    CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;
     creature->ClearPath();
     creature->CancelPathSearch();

@@ -3,19 +3,8 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
-#include "game/object_id_table.h"
 #include "messages/message_elements.h"
 #include "net/multiplayer_network.h"
-
-namespace {
-
-CGameSprite* Creature(int32_t id) {
-    CGameEntity* object = FindObjectById(id);
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                  : nullptr;
-}
-
-}  // namespace
 
 void CMessageSetCurrentActionId::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
@@ -31,11 +20,11 @@ bool CMessageSetCurrentActionId::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSetCurrentActionId::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_nReportedActionId = m_nActionId;
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_nReportedActionId = m_nActionId;
 }
 
 void CMessageSetSequence::Run() {
-    CGameSprite* creature = Creature(m_targetId);
+    CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;
     creature->SetSequence(int16_t(m_nSequence));
     const CMultiplayerNetwork* network = GetApplicationNetwork();
@@ -43,17 +32,17 @@ void CMessageSetSequence::Run() {
 }
 
 void CMessageFacePoint::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->TurnToward(creature->GetDirectionTo(m_point));
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->TurnToward(creature->GetDirectionTo(m_point));
 }
 
 void CMessageSetInStore::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bInStore = m_nValue;
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_bInStore = m_nValue;
 }
 
 void CMessageClearLeavingFlag::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_bTransitionMark = 0;
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_bTransitionMark = 0;
 }
 
 void CMessageSetCreatureAreaName::Run() {
-    if (CGameSprite* creature = Creature(m_targetId)) creature->m_globalAreaName = m_areaName;
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_globalAreaName = m_areaName;
 }

@@ -3,16 +3,6 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 
-namespace {
-
-CGameSprite* Creature(int32_t id) {
-    CGameEntity* object = FindObjectById(id);
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                  : nullptr;
-}
-
-}  // namespace
-
 CMessageClearActions::CMessageClearActions(int32_t sourceId, int32_t targetId, CGameSprite* creature)
     : CEngineMessage(sourceId, targetId) {
     if (creature != nullptr) Stop(creature);
@@ -35,5 +25,5 @@ void CMessageClearActions::Stop(CGameEntity* target) {
 void CMessageClearActions::Run() { Stop(FindObjectById(m_targetId)); }
 
 void SetCreatureWaitSignal(int32_t creatureId, int32_t value) {
-    if (CGameSprite* creature = Creature(creatureId)) creature->m_bWaitSignal = value;
+    if (CGameSprite* creature = FindCreatureById(creatureId)) creature->m_bWaitSignal = value;
 }

@@ -12,21 +12,15 @@
 #include "messages/message_script_state.h"
 #include "screens/screen_world.h"
 
-namespace {
-
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
-}  // namespace
-
 void CMessageDialogChoices::Run() {
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (world == nullptr || world->m_pConversation == nullptr || creature == nullptr) return;
     world->m_pConversation->PushChoicesToScript(m_nState, *creature, m_nFlag, m_nSecondValue, m_nFirstValue);
 }
 
 void CMessageBeginDialogue::Run() {
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (world == nullptr || m_targetId == -1 || m_nSecondId == -1) return;
     CGameEntity* target = FindObjectById(m_targetId);
     CGameEntity* second = FindObjectById(m_nSecondId);
@@ -67,7 +61,7 @@ void CMessagePlaySoundSetEntry::Run() {
 }
 
 void CMessageDialogueReply::Run() {
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     CDialogue* conversation = world != nullptr ? world->m_pConversation : nullptr;
     if (conversation == nullptr || m_nState < 0 || m_nState >= conversation->GetStateCount()) return;
     conversation->ShowChosenReply(*conversation->GetState(m_nState), m_nReply, m_nColour, m_sName);

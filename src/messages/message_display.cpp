@@ -19,12 +19,10 @@ bool ShowsInMessageArea(bool showInPrivate, bool overObject) {
     return true;
 }
 
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
 }  // namespace
 
 void CMessageDisplayStringRef::Run() {
-    CScreenWorld* world = World();
+    CScreenWorld* world = EngineWorld();
     if (world == nullptr || m_nFloatMode == 2 || !ShowsInMessageArea(m_bShowInPrivate != 0, m_nFloatMode != 0))
         return;
     CTextString name;

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int16_t kSequenceWalk = 10;
 
-bool SessionRuns() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
 CPosition CellOfIndex(uint32_t index) {
     return CPosition{CPathGrid::CellColumn(int32_t(index)), CPathGrid::CellRow(int32_t(index))};
 }
@@ -86,7 +81,7 @@ bool CMessageFollowPath::Unmarshal(std::span<const uint8_t> packet) {
 void CMessageFollowPath::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr || creature->m_pArea == nullptr || !(creature->m_pArea->m_resName == m_areaName)) return;
-    const bool session = SessionRuns();
+    const bool session = IsApplicationSessionActive();
     if (session && !creature->IsOwnedLocally() && creature->m_sequence == kSequenceWalk) {
         CPosition own;
         creature->GetDestination(own);

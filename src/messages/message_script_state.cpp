@@ -10,17 +10,6 @@
 
 namespace {
 
-CGameScriptedObject* ScriptedTarget(int32_t id) {
-    CGameEntity* target = FindObjectById(id);
-    return target != nullptr && target->IsScripted() ? static_cast<CGameScriptedObject*>(target) : nullptr;
-}
-
-CGameSprite* CreatureTarget(int32_t id) {
-    CGameEntity* target = FindObjectById(id);
-    return target != nullptr && target->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(target)
-                                                                                 : nullptr;
-}
-
 // The target reference first; nothing at all when the target is gone.
 bool BeginPayload(CByteWriter& writer, std::vector<uint8_t>& payload, int32_t targetId) {
     payload.clear();
@@ -76,7 +65,7 @@ bool CMessageQueueResponse::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageQueueResponse::Run() {
-    if (CGameScriptedObject* target = ScriptedTarget(m_targetId))
+    if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId))
         target->QueueResponse(m_response, m_checkRepeat != 0, m_clearFirst != 0);
 }
 
@@ -95,7 +84,7 @@ bool CMessageForceScriptPass::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageForceScriptPass::Run() {
-    if (CGameScriptedObject* target = ScriptedTarget(m_targetId)) target->m_runScriptsNow2 = m_value;
+    if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId)) target->m_runScriptsNow2 = m_value;
 }
 
 void CMessageSuspendScripts::Marshal(std::vector<uint8_t>& payload) const {
@@ -111,7 +100,7 @@ bool CMessageSuspendScripts::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSuspendScripts::Run() {
-    if (CGameScriptedObject* target = ScriptedTarget(m_targetId)) target->m_scriptsSuspended = m_value;
+    if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId)) target->m_scriptsSuspended = m_value;
 }
 
 // ---- remembered objects ----
@@ -129,7 +118,7 @@ bool CMessageSetRememberedObject::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSetRememberedObject::Run() {
-    if (CGameSprite* creature = CreatureTarget(m_targetId)) creature->m_rememberedObjects[0] = m_specifier;
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_rememberedObjects[0] = m_specifier;
 }
 
 int CMessageSetTriggerObject::SlotOfKind(int16_t kind) {
@@ -167,7 +156,7 @@ bool CMessageSetTriggerObject::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSetTriggerObject::Run() {
-    CGameScriptedObject* target = ScriptedTarget(m_targetId);
+    CGameScriptedObject* target = FindScriptedObjectById(m_targetId);
     if (target == nullptr) return;
     if (target->GetObjectType() == ObjectKind::kCreature) {
         const auto* creature = static_cast<const CGameSprite*>(target);
@@ -195,7 +184,7 @@ bool CMessageSetReactionBase::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSetReactionBase::Run() {
-    if (CGameSprite* creature = CreatureTarget(m_targetId)) creature->m_reactionBase = uint8_t(m_value);
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_reactionBase = uint8_t(m_value);
 }
 
 // ---- the script of a slot ----
@@ -214,7 +203,7 @@ bool CMessageSetScript::Unmarshal(std::span<const uint8_t> packet) {
 }
 
 void CMessageSetScript::Run() {
-    CGameScriptedObject* target = ScriptedTarget(m_targetId);
+    CGameScriptedObject* target = FindScriptedObjectById(m_targetId);
     if (target == nullptr) return;
     auto script = std::make_unique<CCompiledScript>();
     script->m_resourceName = m_name;

@@ -26,6 +26,10 @@
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
 
+CMultiplayerMessages* GetApplicationMessages() {
+    return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetMultiplayerMessages() : nullptr;
+}
+
 CMultiplayerMessages::CMultiplayerMessages() {
     for (uint8_t& slot : m_syncSlots) slot = kFreeRecord;
 }
@@ -334,12 +338,6 @@ bool CMultiplayerMessages::OnObjectsDestroyed(int slot, std::span<const uint8_t>
 
 namespace {
 
-constexpr int32_t kAreaType = 1010;
-constexpr int32_t kOverrideStringsType = 1011;
-constexpr int32_t kGameType = 1013;
-constexpr int32_t kStoreType = 1014;
-constexpr int32_t kWorldMapType = 1015;
-constexpr size_t kEnvelope = 3;
 constexpr size_t kMaxResourceName = 8;
 
 }  // namespace
@@ -370,12 +368,12 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
     if (player.IsEmpty()) return false;
     // The name is a peer's: it only ever names a catalog entry, and is held to a resource name's
     // length.
-    if (packet.size() < kEnvelope + 4 + 1 || packet.size() > kEnvelope + 4 + kMaxResourceName) {
+    if (packet.size() < kEnvelopeSize + 4 + 1 || packet.size() > kEnvelopeSize + 4 + kMaxResourceName) {
         SDL_Log("resource request of %s: malformed (%zu bytes)", player.c_str(), packet.size());
         return false;
     }
     int32_t type = 0;
-    CByteReader reader(packet.subspan(kEnvelope), "RD");
+    CByteReader reader(packet.subspan(kEnvelopeSize), "RD");
     std::string name;
     if (!reader.I32(type)) return false;
     name.resize(reader.Remaining());
@@ -386,7 +384,8 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
         CStringOverrides& overrides = g_pVastelHollin->GetStringTable().GetOverrides();
         bytes.resize(size_t(overrides.GetSavedSize()));
         bytes.resize(size_t(overrides.CopySaved(bytes.data(), int(bytes.size()))));
-    } else if (type == kAreaType || type == kGameType || type == kStoreType || type == kWorldMapType) {
+    } else if (type == CAreaFileRef::kType || type == CGameFileRef::kType || type == CStoreFileRef::kType ||
+               type == CWorldMapFileRef::kType) {
         CResource* resource = dimmFindResource(CResourceName(name.c_str()), type, false);
         const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
         if (data == nullptr) {

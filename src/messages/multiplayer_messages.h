@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,10 @@ public:
     static constexpr int kSyncRecords = 24;
     static constexpr uint8_t kFreeRecord = 255;
     static constexpr int32_t kDefaultClientTimeout = 200;
+    // The mark and the two letters in front of every packet's payload.
+    static constexpr size_t kEnvelopeSize = 3;
+    // The resource type under which a request and its answer carry the override strings.
+    static constexpr int32_t kOverrideStringsType = 1011;
 
     CMultiplayerMessages();
     virtual ~CMultiplayerMessages();
@@ -215,3 +220,6 @@ public:
     uint8_t m_nSyncHead = 0;
     uint8_t m_nSyncTail = 0;
 };
+
+// The application's multiplayer messages; null while there is no application.
+CMultiplayerMessages* GetApplicationMessages();

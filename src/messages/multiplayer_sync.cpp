@@ -11,17 +11,6 @@
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 
-namespace {
-
-constexpr size_t kEnvelope = 3;
-
-bool InSession() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-}  // namespace
-
 void CMultiplayerMessages::ServiceNetwork() {
     if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Update();
 }
@@ -29,7 +18,7 @@ void CMultiplayerMessages::ServiceNetwork() {
 uint32_t CMultiplayerMessages::GetWaitTime() { return SDL_GetTicks(); }
 
 bool CMultiplayerMessages::SendSyncSignal(uint8_t kind, uint8_t value) {
-    if (!InSession()) return false;
+    if (!IsApplicationSessionActive()) return false;
     const uint8_t payload[] = {kind, value};
     return kind == 'S' ? SendToHost('S', 'S', payload) : SendToAll('S', 'S', payload);
 }
@@ -48,7 +37,8 @@ void CMultiplayerMessages::AppendSyncRecord(int slot, uint8_t kind, uint8_t valu
 }
 
 bool CMultiplayerMessages::OnSyncSignal(int slot, std::span<const uint8_t> packet) {
-    if (!InSession() || slot < 0 || slot >= CMultiplayerNetwork::kPlayerSlots || packet.size() != kEnvelope + 2)
+    if (!IsApplicationSessionActive() || slot < 0 || slot >= CMultiplayerNetwork::kPlayerSlots ||
+        packet.size() != kEnvelopeSize + 2)
         return false;
     AppendSyncRecord(slot, packet[3], packet[4]);
     return true;
@@ -68,7 +58,7 @@ int CMultiplayerMessages::FirstMissingSlot(uint8_t kind, uint8_t value) const {
 }
 
 bool CMultiplayerMessages::HaveAllPlayersSynced(uint8_t kind, uint8_t value) {
-    if (!InSession()) return true;
+    if (!IsApplicationSessionActive()) return true;
     ServiceNetwork();
     CMultiplayerNetwork* network = GetApplicationNetwork();
     if (network == nullptr || !network->IsSessionActive()) return true;
@@ -86,7 +76,7 @@ bool CMultiplayerMessages::HaveAllPlayersSynced(uint8_t kind, uint8_t value) {
 }
 
 bool CMultiplayerMessages::EnsureAllPlayersSynced(uint8_t kind, uint8_t value) {
-    if (!InSession()) return true;
+    if (!IsApplicationSessionActive()) return true;
     const int missing = FirstMissingSlot(kind, value);
     if (missing >= 0) SendPacketKH(GetApplicationNetwork()->GetPlayerName(missing));
     return true;
@@ -111,7 +101,7 @@ void CMultiplayerMessages::ClearSyncRecords(uint8_t kind, uint8_t value) {
 
 bool CMultiplayerMessages::SendPlayerSlotState(int32_t progress, int32_t maximum, uint8_t shown, int32_t caption,
                                                uint8_t waiting, int32_t seconds) {
-    if (!InSession()) return false;
+    if (!IsApplicationSessionActive()) return false;
     CByteWriter writer;
     writer.I32(progress);
     writer.I32(maximum);
@@ -130,11 +120,11 @@ bool CMultiplayerMessages::SendProgressRecord() {
 }
 
 bool CMultiplayerMessages::OnPlayerSlotStatePacket(int slot, std::span<const uint8_t> packet) {
-    if (!InSession() || g_pVastelHollin == nullptr) return false;
+    if (!IsApplicationSessionActive() || g_pVastelHollin == nullptr) return false;
     CByteReader reader(packet, "BS");
     int32_t progress = 0, maximum = 0, caption = 0, seconds = 0;
     uint8_t shown = 0, waiting = 0;
-    reader.Skip(kEnvelope);
+    reader.Skip(kEnvelopeSize);
     reader.I32(progress);
     reader.I32(maximum);
     reader.U8(shown);
@@ -205,7 +195,7 @@ bool CMultiplayerMessages::OnPlayerKicked(int slot, std::span<const uint8_t> pac
     if (network == nullptr || !network->IsSessionActive() || network->IsHost() || !IsFromHost(slot)) return false;
     CByteReader reader(packet, "KS");
     uint32_t id = 0;
-    if (!reader.Skip(kEnvelope) || !reader.U32(id) || reader.Remaining() != 0) return false;
+    if (!reader.Skip(kEnvelopeSize) || !reader.U32(id) || reader.Remaining() != 0) return false;
     // The host is never removed this way: its slot ends the session.
     if (int32_t(id) == network->GetHostPlayerId() || int32_t(id) == network->m_nOwnPlayerId) return false;
     return network->KickPlayer(int32_t(id), true);

@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr size_t kEnvelope = 3;
-constexpr int32_t kAreaType = 1010;
-constexpr int32_t kOverrideStringsType = 1011;
-
 bool IsClientOfSession() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive() && !network->IsHost();
@@ -112,8 +108,8 @@ bool CMultiplayerMessages::OnResourceData(int slot, std::span<const uint8_t> pac
     CResourceName name;
     int32_t type = 0, size = 0;
     std::span<const uint8_t> data;
-    if (!reader.Skip(kEnvelope) || !ReadPlainName(reader, name) || !reader.I32(type) || !reader.I32(size) || size < 0 ||
-        !reader.View(size_t(size), data) || reader.Remaining() != 0) {
+    if (!reader.Skip(kEnvelopeSize) || !ReadPlainName(reader, name) || !reader.I32(type) || !reader.I32(size) ||
+        size < 0 || !reader.View(size_t(size), data) || reader.Remaining() != 0) {
         SDL_Log("resource data from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
@@ -142,10 +138,10 @@ bool CMultiplayerMessages::OnResourceChanged(int slot, std::span<const uint8_t> 
     if (!IsClientOfSession() || !IsFromHost(slot) || game == nullptr) return false;
     CByteReader reader(packet, "RS");
     int32_t type = 0, flags = 0;
-    if (!reader.Skip(kEnvelope) || !reader.I32(type) || !reader.I32(flags)) return false;
+    if (!reader.Skip(kEnvelopeSize) || !reader.I32(type) || !reader.I32(flags)) return false;
     const std::string_view text(reinterpret_cast<const char*>(packet.data()) + reader.Offset(), reader.Remaining());
     if (text.empty() || text.size() > CResourceName::kLength || !IsSafeFileName(text)) return false;
-    if (type != kAreaType) return false;
+    if (type != CAreaFileRef::kType) return false;
     return game->LoadArea(CResourceName(text), flags & 0xFF, (flags >> 8) != 0, false) != nullptr;
 }
 
@@ -170,8 +166,9 @@ bool CMultiplayerMessages::OnAreaTransition(int slot, std::span<const uint8_t> p
     uint16_t facing = 0;
     CTextString first;
     CResourceName area;
-    if (!reader.Skip(kEnvelope) || !ReadMappedId(reader, id) || !reader.I32(x) || !reader.I32(y) || !reader.U16(facing) ||
-        !ReadShortText(reader, first) || !ReadPlainName(reader, area) || reader.Remaining() != 0 || !area.IsSet()) {
+    if (!reader.Skip(kEnvelopeSize) || !ReadMappedId(reader, id) || !reader.I32(x) || !reader.I32(y) ||
+        !reader.U16(facing) || !ReadShortText(reader, first) || !ReadPlainName(reader, area) ||
+        reader.Remaining() != 0 || !area.IsSet()) {
         SDL_Log("area transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
@@ -194,7 +191,7 @@ bool CMultiplayerMessages::OnPartyTransition(int slot, std::span<const uint8_t> 
     CByteReader reader(packet, "xA");
     int32_t creature = -1, region = -1;
     CTextString text;
-    if (!reader.Skip(kEnvelope) || !ReadMappedId(reader, creature) || !ReadMappedId(reader, region) ||
+    if (!reader.Skip(kEnvelopeSize) || !ReadMappedId(reader, creature) || !ReadMappedId(reader, region) ||
         !ReadShortText(reader, text) || reader.Remaining() != 0) {
         SDL_Log("party transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kEnvelope = 3;
 // A peer's text is shown, never used as a name: the short-text length byte bounds it.
 
 void ShowPrompt(int32_t x, int32_t y, int16_t kind, const CTextString& first, const CTextString& second) {
@@ -45,8 +44,8 @@ bool CMultiplayerMessages::OnTransitionPrompt(int slot, std::span<const uint8_t>
     int32_t x = 0, y = 0;
     int16_t kind = 0;
     CTextString first, second;
-    if (!reader.Skip(kEnvelope) || !reader.I32(x) || !reader.I32(y) || !reader.I16(kind) || !ReadShortText(reader, first) ||
-        !ReadShortText(reader, second) || reader.Remaining() != 0) {
+    if (!reader.Skip(kEnvelopeSize) || !reader.I32(x) || !reader.I32(y) || !reader.I16(kind) ||
+        !ReadShortText(reader, first) || !ReadShortText(reader, second) || reader.Remaining() != 0) {
         SDL_Log("travel prompt from a player: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }

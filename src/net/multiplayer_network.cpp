@@ -620,3 +620,10 @@ void CMultiplayerNetwork::ReceivePackets() {
 }
 
 CMultiplayerNetwork* GetApplicationNetwork() { return g_pHollin != nullptr ? &g_pHollin->GetNetwork() : nullptr; }
+
+bool IsApplicationSessionActive() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
+}
+
+bool IsApplicationSessionHost() { return IsApplicationSessionActive() && GetApplicationNetwork()->IsHost(); }

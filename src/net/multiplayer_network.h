@@ -224,3 +224,7 @@ private:
 
 // The application's network object; null while there is no application.
 CMultiplayerNetwork* GetApplicationNetwork();
+// Whether the application's network runs a session; false while there is no application.
+bool IsApplicationSessionActive();
+// Whether that session runs and this machine hosts it.
+bool IsApplicationSessionHost();

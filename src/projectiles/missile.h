@@ -45,6 +45,9 @@ public:
     static constexpr uint32_t kExtInvertIds2 = 0x4000000;
     static constexpr uint32_t kExtBothIds = 0x8000000;
     static constexpr uint32_t kExtSkipIds = 0x40000000;
+    // Draw flags (m_nDrawFlags): a fade under way, and images drawn by luminance.
+    static constexpr uint32_t kDrawFlagFade = 0x2;
+    static constexpr uint32_t kDrawFlagLuminance = 0x40;
     // The effect target type that means the caster.
     static constexpr int32_t kTargetCaster = 9;
     // Engine string 888: saving refused while a projectile carries effects.

@@ -36,7 +36,6 @@ namespace {
 
 constexpr uint16_t kTintOpcode = 364;
 constexpr uint32_t kDrawFlagsDefault = 0x20000;
-constexpr uint32_t kDrawFlagLuminance = 0x40;
 constexpr int16_t kPhaseLifetime = 50;
 constexpr int16_t kNameSpeed = 20;
 constexpr int kTrailCount = 15;

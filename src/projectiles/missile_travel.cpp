@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kDrawFlagLuminance = 0x40;
-constexpr uint32_t kDrawFlagFade = 0x2;
 constexpr uint8_t kTravelLayer = 2;
 constexpr int32_t kSpotWidth = 32;
 constexpr int32_t kSpotHeight = 24;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kDoneAlpha = 254;
-constexpr uint32_t kDrawFlagFade = 0x2;
 // Kind 10: the angle all circling visuals share, and how far it turns at each of their updates.
 constexpr int kCircleStep = 15;
 constexpr int kCircleLift = 22;

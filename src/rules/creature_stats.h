@@ -123,6 +123,9 @@ public:
     static constexpr size_t kRecordSize = 616;
     static constexpr int kNineLevels = 9;
     static constexpr int kSevenLevels = 7;
+    // Statistic ids that code reads by number.
+    static constexpr int32_t kStatMaxHitPoints = 1;
+    static constexpr int32_t kStatLuck = 32;
 
     CCreatureStats();
     ~CCreatureStats();

@@ -11,8 +11,6 @@ namespace {
 
 bool IsTwoClass(int c) { return c == 7 || c == 8 || c == 9 || c == 13 || c == 14 || c == 15 || c == 16 || c == 18; }
 bool IsThreeClass(int c) { return c == 10 || c == 17; }
-bool IsKnownClass(int c) { return c >= 1 && c <= 21; }
-
 // State bits by result bit of PackStateBits; the last four repeat bit 0.
 constexpr int kPackedStateBits[32] = {12, 13, 14, 15, 48, 49, 50, 51, 52, 53, 54, 39, 35, 33, 40, 255,
                                       37, 38, 41, 42, 43, 44, 34, 45, 46, 47, 116, 36, 0,  0,  0,  0};
@@ -61,7 +59,7 @@ void CCreatureStats::SetClassLevel(int classId, int wanted, int level) {
 int CCreatureStats::GetAverageLevel(int classId) const {
     if (IsTwoClass(classId)) return (m_nLevel1 + m_nLevel2 + 1) / 2;
     if (IsThreeClass(classId)) return (m_nLevel1 + m_nLevel2 + m_nLevel3 + 2) / 3;
-    if (IsKnownClass(classId)) return m_nLevel1;
+    if (CRuleBook::IsKnownClass(classId)) return m_nLevel1;
     return m_nLevel1 != 0 ? m_nLevel1 : m_nLevel2;
 }
 
@@ -72,7 +70,7 @@ int CCreatureStats::GetHighestLevel(int classId) const {
 }
 
 uint8_t CCreatureStats::GetWizardLevel(int classId) const {
-    if (!IsKnownClass(classId)) return uint8_t(m_nLevel1);
+    if (!CRuleBook::IsKnownClass(classId)) return uint8_t(m_nLevel1);
     switch (classId) {
     case 1: case 7: case 10: case 13: case 14: case 17: return GetClassLevel(classId, 1);
     case 19: return GetClassLevel(classId, 19);
@@ -81,7 +79,7 @@ uint8_t CCreatureStats::GetWizardLevel(int classId) const {
 }
 
 uint8_t CCreatureStats::GetPriestLevel(int classId) const {
-    if (!IsKnownClass(classId)) return uint8_t(m_nLevel1);
+    if (!CRuleBook::IsKnownClass(classId)) return uint8_t(m_nLevel1);
     switch (classId) {
     case 3: case 11: case 21: return GetClassLevel(classId, classId);
     case 8: case 14: case 15: case 17: case 18: return GetClassLevel(classId, 3);
@@ -117,7 +115,7 @@ uint8_t CCreatureStats::GetLevelByKind(int classId, int kind) const {
 }
 
 int CCreatureStats::GetArcaneCastingLevel(int classId) const {
-    if (!IsKnownClass(classId)) classId = 1;
+    if (!CRuleBook::IsKnownClass(classId)) classId = 1;
     int family = 0;
     switch (classId) {
     case 1: case 7: case 10: case 13: case 14: case 17: case 19: family = 1; break;
@@ -128,7 +126,7 @@ int CCreatureStats::GetArcaneCastingLevel(int classId) const {
 }
 
 int CCreatureStats::GetPriestCasterLevel(int classId) const {
-    if (!IsKnownClass(classId)) classId = 3;
+    if (!CRuleBook::IsKnownClass(classId)) classId = 3;
     int family = 0;
     switch (classId) {
     case 3: case 11: case 21: family = classId; break;
@@ -160,7 +158,7 @@ uint32_t CCreatureStats::GetExperienceField(int wanted) const {
 }
 
 uint32_t CCreatureStats::GetClassExperience(int classId, int wanted, int other, int lookup) const {
-    if (!IsKnownClass(classId)) return m_nExperience;
+    if (!CRuleBook::IsKnownClass(classId)) return m_nExperience;
     if (IsThreeClass(classId)) return m_nExperience / 3;
     if (!IsTwoClass(classId)) return GetExperienceField(wanted);
     if (classId == other) return m_nExperience / 2;

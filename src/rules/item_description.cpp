@@ -65,13 +65,13 @@ constexpr SRace kRaces[] = {{0x1000000, 0xF003C9},  {0x800000, 0xF003CA},  {0x10
                             {0x8000000, 0xF00400}};
 constexpr uint32_t kRaceBits = 0x1000000 | 0x800000 | 0x10000000 | 0x80000000 | 0x2000000 | 0x4000000 | 0x8000000;
 
-struct SKit {
+struct SUsabilityKit {
     uint32_t m_bit;
     int32_t m_nText;
     uint32_t m_gate;  // 0: none
 };
 // In list order: 0x4000 first, then upward.
-constexpr SKit kKits[] = {
+constexpr SUsabilityKit kUsabilityKits[] = {
     {0x4000, 0xF00428, kMage},     {0x1, 0xF00419, kFighter},      {0x2, 0xF00434, kFighter},
     {0x4, 0xF00423, kFighter},     {0x8, 0xF0041C, kPaladin},      {0x10, 0xF00421, kPaladin},
     {0x20, 0xF00432, kPaladin},    {0x40, 0xF00424, kMage},        {0x80, 0xF00425, kMage},
@@ -217,7 +217,7 @@ CTextString CItemInstance::BuildDescription() const {
         if (k & 0x4000)
             for (uint32_t bit : kMageKitOrder)
                 if (!(k & bit)) {
-                    for (const SKit& kit : kKits)
+                    for (const SUsabilityKit& kit : kUsabilityKits)
                         if (kit.m_bit == bit) mage = text(kit.m_nText);
                     break;
                 }
@@ -252,10 +252,10 @@ CTextString CItemInstance::BuildDescription() const {
     }
     // Kits, gated by their class being usable.
     if (classesAndKits && k != 0) {
-        auto gateOpen = [u](const SKit& kit) { return kit.m_gate == 0 || (u & kit.m_gate) == 0; };
-        for (const SKit& kit : kKits)
+        auto gateOpen = [u](const SUsabilityKit& kit) { return kit.m_gate == 0 || (u & kit.m_gate) == 0; };
+        for (const SUsabilityKit& kit : kUsabilityKits)
             if ((k & kit.m_bit) && gateOpen(kit)) AddLine(no, text(kit.m_nText));
-        for (const SKit& kit : kKits)
+        for (const SUsabilityKit& kit : kUsabilityKits)
             if (kit.m_bit != 0x4000 && !(k & kit.m_bit) && gateOpen(kit)) AddLine(yes, text(kit.m_nText));
     }
     // Restriction effects.

@@ -50,8 +50,6 @@ int64_t LeadingNumber(const CTextString& text, int from) {
 // The usage fields are 16 bits wide: an amount keeps what they can hold.
 uint16_t Amount(int64_t value) { return uint16_t(std::clamp<int64_t>(value, 0, 0xFFFF)); }
 
-const CPosition kNoPoint{-1, -1};
-
 }  // namespace
 
 // ---- construction ----
@@ -333,7 +331,8 @@ void CItemInstance::RebuildUsabilityEffects() {
         if (!bytes) continue;
         CEffectBlock block = CEffectBlock::FromBytes(bytes);
         if (block.m_nOpcode != CEffectBlock::kUsabilityOpcode) continue;
-        if (CActiveEffect* effect = CActiveEffect::Create(block, kNoPoint, -1, kNoPoint, -1))
+        if (CActiveEffect* effect =
+                CActiveEffect::Create(block, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1))
             m_usabilityEffects.AddTail(effect);
     }
 }
@@ -343,7 +342,8 @@ CActiveEffect* CItemInstance::CreateAbilityEffect(int a, int i, const CGameEntit
     if (!item || i < 0 || i >= item->GetAbilityEffectCount(a)) return nullptr;
     const uint8_t* bytes = item->GetAbilityEffect(a, i);
     if (!bytes) return nullptr;
-    CActiveEffect* effect = CActiveEffect::Create(CEffectBlock::FromBytes(bytes), kNoPoint, -1, kNoPoint, -1);
+    CActiveEffect* effect =
+        CActiveEffect::Create(CEffectBlock::FromBytes(bytes), CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1);
     if (!effect) return nullptr;
     if (const uint8_t* record = item->GetAbility(a)) {
         const CItemAbility ability = CItemAbility::FromBytes(record);
@@ -451,8 +451,8 @@ int CItemInstance::Equip(CGameSprite& creature, int slot, bool skipEffects) {
             for (int i = 0; i < item->GetHeaderEffectCount(); ++i) {
                 const uint8_t* bytes = item->GetHeaderEffect(i);
                 if (!bytes) continue;
-                CActiveEffect* effect = CActiveEffect::Create(CEffectBlock::FromBytes(bytes), kNoPoint, creature.m_id,
-                                                              kNoPoint, creature.m_id);
+                CActiveEffect* effect = CActiveEffect::Create(CEffectBlock::FromBytes(bytes), CActiveEffect::kNoPoint,
+                                                              creature.m_id, CActiveEffect::kNoPoint, creature.m_id);
                 if (!effect) continue;
                 CEffectBody& b = effect->m_body;
                 b.m_nResistanceFlags |= 2;
@@ -478,7 +478,8 @@ void CItemInstance::Unequip(CGameSprite& creature, int slot, bool refresh, bool 
                 const uint8_t* bytes = item->GetHeaderEffect(i);
                 if (!bytes) continue;
                 std::unique_ptr<CActiveEffect> effect(CActiveEffect::Create(
-                    CEffectBlock::FromBytes(bytes), kNoPoint, creature.m_id, kNoPoint, creature.m_id));
+                    CEffectBlock::FromBytes(bytes), CActiveEffect::kNoPoint, creature.m_id, CActiveEffect::kNoPoint,
+                    creature.m_id));
                 if (!effect) continue;
                 CEffectBody& b = effect->m_body;
                 b.m_nSourceType = 2;

@@ -65,6 +65,8 @@ public:
     static constexpr int kDamageTypeCount = 16;
     static constexpr int kSpeechPairCount = 50;
     static constexpr int kAngleCount = 360;
+    // The kit value that names no kit; with other bits set, the bit marks a "KitList" row.
+    static constexpr uint32_t kNoKit = 0x4000;
 
     // One entry of the load list: a text table or an identifier list and the resource it is loaded
     // from, in load order.
@@ -97,6 +99,8 @@ public:
     static CTextString GetAlignmentColumnName(int alignment);
     // Component classes of a class id (count 1 to 3) into classes[0..count - 1].
     static int GetClassList(int classId, int classes[3]);
+    // Whether the class id is one of the 21 that the class tables have rows for.
+    static bool IsKnownClass(int classId) { return classId >= 1 && classId <= 21; }
     static bool GetMultiClassId(int classA, int classB, int& multiClass);
     int GetKitClass(uint32_t kit) const;
     int GetKitProficiencyColumn(int classId, uint32_t kit) const;

@@ -9,7 +9,6 @@
 
 namespace {
 CRuleBook* g_pActiveRuleBook = nullptr;
-constexpr uint32_t kNoKit = 0x4000;
 // The store platform's name, the column of the achievement table.
 constexpr const char* kPlatformName = "STEAM";
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kNoKit = 0x4000;
-
 const char* const kClassRowNames[22] = {
     "",
     "MAGE", "FIGHTER", "CLERIC", "THIEF", "BARD", "PALADIN", "FIGHTER_MAGE",
@@ -75,7 +73,7 @@ const char* ClassRowName(int classId) {
     return classId >= 1 && classId <= 21 ? kClassRowNames[classId] : "";
 }
 
-bool IsKitListValue(uint32_t kit) { return (kit & kNoKit) != 0 && kit != kNoKit; }
+bool IsKitListValue(uint32_t kit) { return (kit & CRuleBook::kNoKit) != 0 && kit != CRuleBook::kNoKit; }
 
 struct SAlignment {
     int m_nCode;
@@ -100,8 +98,8 @@ const SAlignment* FindAlignment(int code) {
 
 // "CLASTEXT" kit normalisation: 0 means no kit; any other kit loses the "KitList" marker bit.
 uint32_t NormaliseClassTextKit(uint32_t kit) {
-    if (kit == 0) return kNoKit;
-    return kit == kNoKit ? kit : (kit & ~kNoKit);
+    if (kit == 0) return CRuleBook::kNoKit;
+    return kit == CRuleBook::kNoKit ? kit : (kit & ~CRuleBook::kNoKit);
 }
 
 CStringTable* StringTableOf(const CRuleBookGame* game) { return game ? game->m_pStringTable : nullptr; }

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kNoKit = 0x4000;
-
-bool IsKnownClass(int c) { return c >= 1 && c <= 21; }
-
 // The (class id, class) pairs a creature's THAC0 and saving throws are taken over.
 void ForEachCombatClass(const CObjectSpecifier& specifier, const CCreatureStats& stats,
                         const std::function<void(int, int)>& visit) {
@@ -26,7 +22,7 @@ void ForEachCombatClass(const CObjectSpecifier& specifier, const CCreatureStats&
         for (int c : {2, 1, 4}) visit(c, c);
         return;
     }
-    if (!IsKnownClass(classId)) return visit(classId, 2);
+    if (!CRuleBook::IsKnownClass(classId)) return visit(classId, 2);
     int first = classId, second = classId;
     specifier.GetClassComponents(first, second);
     if (first != second && !specifier.HasClass(second)) return visit(classId, first);

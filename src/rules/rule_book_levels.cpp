@@ -15,10 +15,6 @@ int32_t g_nExperienceCap = 161000;
 
 namespace {
 
-constexpr uint32_t kNoKit = 0x4000;
-
-bool IsKnownClass(int c) { return c >= 1 && c <= 21; }
-
 // The creature's two class components; the class byte twice when they cannot be told.
 void Components(const CObjectSpecifier& specifier, int& first, int& second) {
     first = second = specifier.GetClass();

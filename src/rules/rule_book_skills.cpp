@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kNoKit = 0x4000;
-
 constexpr const char* kSkillColumns[CRuleBook::kThiefSkillCount] = {
     "PICK_POCKETS", "OPEN_LOCKS", "FIND_TRAPS", "STEALTH", "HIDE_IN_SHADOWS", "DETECT_ILLUSION", "SET_TRAPS"};
 // "thiefscl" names the stealth row differently.

@@ -11,10 +11,6 @@
 #include "rules/spell_file.h"
 #include "world/game_entity.h"
 
-namespace {
-const CPosition kNoPoint{-1, -1};
-}  // namespace
-
 const CResourceSpell* CSpellFileRef::Spell(bool demand) const {
     if (!GetName().IsSet() || !m_pResource) return nullptr;
     if (demand ? !m_pResource->Demand() : !m_pResource->m_bParsed) return nullptr;
@@ -76,7 +72,8 @@ CActiveEffect* CSpellFileRef::CreateAbilityEffect(int a, int i, const CGameEntit
     if (!spell || !Header(h) || i < 0 || i >= spell->GetAbilityEffectCount(a)) return nullptr;
     const uint8_t* bytes = spell->GetAbilityEffect(a, i);
     if (!bytes) return nullptr;
-    CActiveEffect* effect = CActiveEffect::Create(CEffectBlock::FromBytes(bytes), kNoPoint, -1, kNoPoint, -1);
+    CActiveEffect* effect =
+        CActiveEffect::Create(CEffectBlock::FromBytes(bytes), CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1);
     if (!effect) return nullptr;
     CEffectBody& b = effect->m_body;
     b.m_nSchool = h.m_nSchool;
@@ -101,5 +98,6 @@ CActiveEffect* CSpellFileRef::CreateHeaderEffect(int index) const {
     if (!spell || index < 0 || index >= spell->GetHeaderEffectCount()) return nullptr;
     const uint8_t* bytes = spell->GetHeaderEffect(index);
     if (!bytes) return nullptr;
-    return CActiveEffect::Create(CEffectBlock::FromBytes(bytes), kNoPoint, -1, kNoPoint, -1);
+    return CActiveEffect::Create(CEffectBlock::FromBytes(bytes), CActiveEffect::kNoPoint, -1,
+                                 CActiveEffect::kNoPoint, -1);
 }

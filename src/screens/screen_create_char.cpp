@@ -1,6 +1,7 @@
 #include "screens/screen_create_char.h"
 #include "ui/world_script_calls.h"
 
+#include <SDL_keycode.h>
 #include <SDL_log.h>
 
 #include <algorithm>
@@ -70,7 +71,6 @@ constexpr SThiefSkill kThiefSkillFields[CScreenCreateChar::kThiefSkills] = {
     {"DETECT_ILLUSION", &CCreatureBaseStats::m_nDetectIllusion},
 };
 
-constexpr int kPrintScreenKey = 0x40000046;
 // The kit table's column of kit values.
 constexpr int kKitValueColumn = 8;
 
@@ -127,7 +127,7 @@ void CScreenCreateChar::OnKeyDown(int count) {
     const int n = std::min(count, int(GetNumVirtualKeys()));
     CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
     for (int i = 0; i < n; ++i)
-        if (keys[i] == kPrintScreenKey && display != nullptr) display->m_bScreenshotPending = true;
+        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
 }
 
 // ---- the main menu ----

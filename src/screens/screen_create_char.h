@@ -401,6 +401,8 @@ public:
     std::unique_ptr<CFont> m_fonts[kFontCount];
 
 private:
+    // A rule-table cell read as "%d"; a cell that holds no number gives 0.
+    static int32_t CellNumber(const CTextString& cell);
     // The creature of the run; null when its id is stale or invalid.
     CGameSprite* Character() const;
     // The specifier's gender and the script table's portrait.

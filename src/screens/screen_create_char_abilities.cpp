@@ -20,11 +20,6 @@
 
 namespace {
 
-int32_t CellNumber(const CTextString& cell) {
-    int value = 0;
-    return std::sscanf(cell.c_str(), "%d", &value) == 1 ? int32_t(value) : 0;
-}
-
 bool IsWarrior(int classId) {
     switch (classId) {
     case 2: case 6: case 7: case 8: case 9: case 10: case 12: case 16: case 17: case 18: return true;

@@ -14,6 +14,7 @@
 #include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/image/resource_bitmap.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "screens/screen_create_char.h"
@@ -24,18 +25,18 @@
 
 namespace {
 
-constexpr int kBiographyEntry = 74;
 constexpr uint32_t kSlotBiographyBase = 0xF0000D;
 constexpr uint32_t kDefaultBiography = 0xF00353;
 constexpr uint32_t kProtagonistBiography = 0xF003B0;
-constexpr int kBitmapType = 1;
 constexpr uint32_t kImportChoice = 0xF00178;
 
 CStringOverrides* Overrides() {
     return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable().GetOverrides() : nullptr;
 }
 
-bool BitmapExists(const CTextString& name) { return !name.IsEmpty() && dimmResourceExists(name.c_str(), kBitmapType); }
+bool BitmapExists(const CTextString& name) {
+    return !name.IsEmpty() && dimmResourceExists(name.c_str(), CResourceBitmap::kType);
+}
 
 bool EndsWith(const CTextString& text, char letter) {
     const int length = text.GetLength();
@@ -169,7 +170,7 @@ void CScreenCreateChar::OnBiographyButtonClick() {
     m_nCurrentStep = 21;
     UISetScriptText("createBioEdit", "");
     CTextString text;
-    const uint32_t reference = creature->m_storedStats.m_soundSet[kBiographyEntry];
+    const uint32_t reference = creature->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
     if (reference != uint32_t(-1) && g_pVastelHollin != nullptr) {
         CStringFetchResult result;
         if (g_pVastelHollin->GetStringTable().Fetch(int32_t(reference), result)) text = result.m_text;
@@ -185,7 +186,7 @@ void CScreenCreateChar::ApplyBiographyEdit(CGameSprite& creature) {
     if (overrides == nullptr) return;
     // No slot (a character made for export) writes over slot 0's reference like the protagonist.
     const uint32_t own = kSlotBiographyBase + uint32_t(m_nCharacterSlot > 0 ? m_nCharacterSlot : 0);
-    uint32_t& reference = creature.m_storedStats.m_soundSet[kBiographyEntry];
+    uint32_t& reference = creature.m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
     if (reference == own) overrides->Remove(int32_t(own));
     else reference = own;
     overrides->Set(int32_t(own), UIGetScriptText("createBioEdit").c_str());
@@ -196,7 +197,7 @@ void CScreenCreateChar::ApplyVoiceAndBiography(CGameSprite& creature) {
     if (overrides == nullptr) return;
     const int slot = m_nCharacterSlot > 0 ? m_nCharacterSlot : 0;
     const uint32_t own = kSlotBiographyBase + uint32_t(slot);
-    uint32_t& reference = creature.m_storedStats.m_soundSet[kBiographyEntry];
+    uint32_t& reference = creature.m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
     CTextString text;
     if (reference == kDefaultBiography || (overrides->Get(int32_t(reference), text) && text.IsEmpty())) {
         overrides->Remove(int32_t(reference));

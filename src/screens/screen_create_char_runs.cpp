@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/app/vastel_hollin.h"
+#include "creature/creature_base_stats.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr const char* kBaseCreature = "CHARBASE";
-// The entry of the sound set that holds the biography's string reference.
-constexpr int kBiographyEntry = 74;
 constexpr uint32_t kFlagExportable = 0x800;
 
 }  // namespace
@@ -69,9 +68,9 @@ void CScreenCreateChar::InitNewCharacter(CGameSprite& creature) {
     stats.m_nMoraleRecoveryTime = 1;
     creature.m_dialog = CResourceName("MULTIG");
     stats.m_nReputation = 100;
-    if (g_pVastelHollin != nullptr)
-        g_pVastelHollin->GetStringTable().GetOverrides().Remove(int32_t(stats.m_soundSet[kBiographyEntry]));
-    stats.m_soundSet[kBiographyEntry] = uint32_t(-1);
+    uint32_t& biography = stats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetStringTable().GetOverrides().Remove(int32_t(biography));
+    biography = uint32_t(-1);
     // The stored record changed: the refresh rebuilds from it at once.
     creature.m_bEffectsChanged = 1;
     creature.RefreshState();

@@ -30,8 +30,8 @@
 
 namespace {
 
-// The kit halves swapped, as the stored statistics keep it.
-void SetCharacterKit(CGameSprite& creature, uint32_t kit) {
+// The kit halves swapped, as the stored statistics keep it; the effects are not marked changed.
+void SetKitWithoutRefresh(CGameSprite& creature, uint32_t kit) {
     creature.SetKit(kit);
     creature.m_storedStats.m_nKit = (kit >> 16) | (kit << 16);
 }
@@ -222,7 +222,7 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
 
     if (creature.GetKit() == kNoKit) {
         CTextString title;
-        SetCharacterKit(creature, rules.GetClassTitleMixed(specifier.m_class, kNoKit, 0, title, &creature));
+        SetKitWithoutRefresh(creature, rules.GetClassTitleMixed(specifier.m_class, kNoKit, 0, title, &creature));
     }
     RollAbilities(creature, true);
     std::fill(std::begin(m_abStoredAbilities), std::end(m_abStoredAbilities), int8_t(-1));
@@ -554,7 +554,7 @@ void CScreenCreateChar::OnCancelButtonClick() {
         UIPopMenu("CHARGEN_KIT");
         m_nCurrentStep = kStepClass;
         SetChosen(*creature, &CObjectSpecifier::m_class, 0);
-        SetCharacterKit(*creature, 0);
+        SetKitWithoutRefresh(*creature, 0);
         UIPushMenu("CHARGEN_CLASS");
         break;
     case 10:

@@ -12,6 +12,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/image/resource_bitmap.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
@@ -19,8 +20,6 @@
 #include "ui/chargen_script_calls.h"
 
 namespace {
-
-constexpr int kBitmapType = 1;
 
 std::string Text(int32_t reference) { return FetchString(reference).c_str(); }
 
@@ -68,7 +67,7 @@ void CScreenCreateChar::UpdateInformation(CGameSprite& creature) {
         if (length > 0 && (large[length - 1] == 'M' || large[length - 1] == 'm')) {
             CTextString twin = large.Left(length - 1);
             twin += 'L';
-            if (dimmResourceExists(twin.c_str(), kBitmapType)) large = twin;
+            if (dimmResourceExists(twin.c_str(), CResourceBitmap::kType)) large = twin;
         }
         portrait = large.c_str();
     }

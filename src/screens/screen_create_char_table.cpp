@@ -24,12 +24,6 @@ namespace {
 
 bool SameNoCase(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
-// A rule-table cell read as "%d"; a cell that holds no number gives 0.
-int32_t CellNumber(const CTextString& cell) {
-    int value = 0;
-    return std::sscanf(cell.c_str(), "%d", &value) == 1 ? int32_t(value) : 0;
-}
-
 uint32_t CellUnsigned(const CTextString& cell) {
     unsigned int value = 0;
     return std::sscanf(cell.c_str(), "%u", &value) == 1 ? uint32_t(value) : 0;
@@ -76,6 +70,11 @@ void AddEntry(UIChargenList& list, double id, double name, double desc, int inde
 }
 
 }  // namespace
+
+int32_t CScreenCreateChar::CellNumber(const CTextString& cell) {
+    int value = 0;
+    return std::sscanf(cell.c_str(), "%d", &value) == 1 ? int32_t(value) : 0;
+}
 
 int32_t CScreenCreateChar::GetNewCharacterHitPoints(CGameSprite& creature) const {
     const CVelGame* game = Game();

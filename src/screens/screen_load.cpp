@@ -2,6 +2,7 @@
 
 #include "screens/menu_screen_render.h"
 
+#include <SDL_keycode.h>
 #include <SDL_log.h>
 
 #include <algorithm>
@@ -36,19 +37,11 @@
 
 namespace {
 
-constexpr int kPrintScreenKey = 0x40000046;
 // The character slot statuses a loaded session game marks: a character there, or none.
 constexpr int kSlotTaken = 11;
 constexpr int kSlotFree = 12;
 
 CMultiplayerNetwork* Network() { return GetApplicationNetwork(); }
-
-bool InSession() {
-    const CMultiplayerNetwork* network = Network();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsHostOfSession() { return InSession() && Network()->IsHost(); }
 
 void SelectStartScreen(CWarp& from) {
     if (g_pVastelHollin == nullptr || g_pVastelHollin->GetEngineStart() == nullptr) return;
@@ -158,7 +151,7 @@ bool CScreenLoad::LoadGame(const CTextString& name) {
 
     game->m_sSaveName = name;
     bool loaded = false;
-    if (m_nEngineState == 3 && IsHostOfSession()) {
+    if (m_nEngineState == 3 && IsApplicationSessionHost()) {
         // Every character is the local player's while the game loads, then back to its owner.
         CMultiplayerSettings& settings = game->m_multiplayerSettings;
         int32_t owners[CMultiplayerSettings::kSlots];
@@ -224,7 +217,7 @@ void CScreenLoad::DeleteGame(int index) {
 void CScreenLoad::LeaveSession() {
     CVastelHollin* app = g_pVastelHollin;
     CVelGame* game = Game();
-    if (InSession() && game != nullptr) game->m_multiplayerSettings.m_bFromInGame = 0;
+    if (IsApplicationSessionActive() && game != nullptr) game->m_multiplayerSettings.m_bFromInGame = 0;
     if (CMultiplayerNetwork* network = Network()) network->Disconnect(true);
     if (CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer()) {
         lobby->Logout();
@@ -279,14 +272,14 @@ void CScreenLoad::OnKeyDown(int count) {
     const int n = std::min(count, int(GetNumVirtualKeys()));
     CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
     for (int i = 0; i < n; ++i)
-        if (keys[i] == kPrintScreenKey && display != nullptr) display->m_bScreenshotPending = true;
+        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
 }
 
 void CScreenLoad::OnFrameUpdate() {
     // Sending the settings to newly connected players comes with the settings messages.
     UpdateCursor(0);
     CVelGame* game = Game();
-    if (InSession() && game != nullptr && game->m_multiplayerSettings.m_bFromInGame == 0)
+    if (IsApplicationSessionActive() && game != nullptr && game->m_multiplayerSettings.m_bFromInGame == 0)
         game->m_multiplayerSettings.m_bFromInGame = 1;
 }
 

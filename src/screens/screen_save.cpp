@@ -48,13 +48,6 @@ constexpr uint32_t kMessageBoxLine = 64;
 constexpr std::string_view kRefusedCharacters = ".?:<>|*/\\\"";
 constexpr std::string_view kRemovedFromDefault = "\n?.:|*/\\\"<>";
 
-bool InSession() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsHostOfSession() { return InSession() && GetApplicationNetwork()->IsHost(); }
-
 // The number the folder name's leading digits form; false without digits and for a number whose
 // next one would not fit 32 bits.
 bool LeadingNumber(std::string_view name, int32_t& number, size_t& digits) {
@@ -260,7 +253,7 @@ bool CScreenSave::SaveGame(int index, const CTextString& name) {
             break;
         case 3:
             if (saved && app->GetEngineLoad() != nullptr) {
-                app->GetEngineLoad()->StartLoad(InSession() ? 3 : 2);
+                app->GetEngineLoad()->StartLoad(IsApplicationSessionActive() ? 3 : 2);
                 SelectEngine(app->GetEngineLoad());
                 game->DestroyGame(true, false);
             }
@@ -316,18 +309,19 @@ void CScreenSave::EngineActivated() {
     UpdateCursor(0);
     m_bQuitAfterSave = 0;
     CVelGame* game = Game();
-    if (game != nullptr && (!InSession() || IsHostOfSession())) {
+    if (game != nullptr && (!IsApplicationSessionActive() || IsApplicationSessionHost())) {
         m_bWasPaused = game->m_bPaused != 0 ? 1 : 0;
         CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
-        if (!m_bWasPaused && world != nullptr) world->TogglePauseGame(0, 1, nullptr, 0, InSession() ? 1 : 0);
+        if (!m_bWasPaused && world != nullptr)
+            world->TogglePauseGame(0, 1, nullptr, 0, IsApplicationSessionActive() ? 1 : 0);
     }
     UIPushMenu("SAVE");
 }
 
 void CScreenSave::EngineDeactivated() {
     CVelGame* game = Game();
-    if (game != nullptr && game->GetVisibleArea() != nullptr && (!InSession() || IsHostOfSession()) && !m_bWasPaused &&
-        game->m_bPaused) {
+    if (game != nullptr && game->GetVisibleArea() != nullptr &&
+        (!IsApplicationSessionActive() || IsApplicationSessionHost()) && !m_bWasPaused && game->m_bPaused) {
         if (CScreenWorld* world = g_pVastelHollin->GetEngineWorld()) world->TogglePauseGame(0, 1, nullptr, 0, 0);
     }
     UIResetInputState();

@@ -1,5 +1,6 @@
 #include "screens/screen_start.h"
 
+#include <SDL_keycode.h>
 #include <SDL_log.h>
 
 #include <algorithm>
@@ -26,7 +27,6 @@
 
 namespace {
 
-constexpr int kPrintScreenKey = 0x40000046;
 constexpr int32_t kOneTimePopupText = 0xF002DC;
 constexpr int kLastSaveNameLimit = 255;
 // The game's identifier in direct sessions: peers of another game never meet this one.
@@ -36,14 +36,14 @@ constexpr uint8_t kApplicationId[CMultiplayerNetwork::kApplicationIdSize] = {
 CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
 CVastelProjector* Projector() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr; }
 
-void ShowNormalCursor(bool force = false) {
+}  // namespace
+
+void CScreenStart::ShowNormalCursor(bool force) {
     if (CVelCursor* cursor = Cursor()) {
         cursor->SetCursor(CVelCursor::kNormal, force);
         cursor->m_bEnabled = 1;
     }
 }
-
-}  // namespace
 
 CScreenStart::CScreenStart() : m_pMenuFont(std::make_unique<CFont>()) { InitBasicKeyBindings(m_keyTable.m_keys); }
 
@@ -83,7 +83,7 @@ void CScreenStart::OnKeyDown(int count) {
     const int n = std::min(count, int(GetNumVirtualKeys()));
     CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
     for (int i = 0; i < n; ++i)
-        if (keys[i] == kPrintScreenKey && display != nullptr) display->m_bScreenshotPending = true;
+        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
 }
 
 void CScreenStart::OnFrameUpdate() {

@@ -73,6 +73,8 @@ public:
     std::unique_ptr<CFont> m_pMenuFont;
 
 private:
+    // The normal cursor, enabled; nothing without a cursor.
+    static void ShowNormalCursor(bool force = false);
     // Engine mode 3's welcome page, the first time and not under the touch interface: true when it
     // was shown (the button then does nothing more).
     bool ShowWelcomePage(const char* from, bool popStartMenus);

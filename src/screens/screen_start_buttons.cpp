@@ -36,13 +36,6 @@ void PlayMovie(const char* name) {
         g_pVastelHollin->GetEngineProjector()->PlayMovie(name);
 }
 
-void ShowNormalCursor() {
-    if (CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr) {
-        cursor->SetCursor(CVelCursor::kNormal);
-        cursor->m_bEnabled = 1;
-    }
-}
-
 // The last-save name comes from the settings file, which the user can edit: it must stay one
 // folder inside the save folder. Menus ask every frame whether there is a game to continue, so
 // only the continue button logs a refusal.

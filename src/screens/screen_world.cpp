@@ -36,12 +36,6 @@ static_assert(offsetof(SDL_TouchFingerEvent, dy) == offsetof(SDL_TouchFingerEven
 constexpr int kArrowKeys[4] = {0x40000050, 0x40000052, 0x4000004F, 0x40000051};  // left, up, right, down
 constexpr const char* kClosingMenus[] = {"WORLD_ACTIONBAR", "WORLD_CONTAINER", "WORLD_QUICKLOOT", "WORLD_COMBATLOG"};
 
-bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
-
-bool IsSpecialState(int32_t state) {
-    return state == CScreenWorld::kStateCutscene || state == CScreenWorld::kStateCutsceneB;
-}
-
 int ScreenWidth() { return g_nLogicalWidth; }
 int ScreenHeight() { return g_nLogicalHeight; }
 
@@ -197,7 +191,7 @@ void CScreenWorld::EngineActivated() {
         game->ResumeVisibleArea();
         if (app != nullptr && app->GetCursor() != nullptr) {
             app->GetCursor()->SetCursor(0, true, -1);
-            if (!IsSpecialState(game->m_nInterfaceState)) app->GetCursor()->m_bEnabled = 1;
+            if (!IsCutsceneState(game->m_nInterfaceState)) app->GetCursor()->m_bEnabled = 1;
         }
         if (CGameArea* area = game->GetVisibleArea(); area != nullptr && (m_bEndGameFlagA || m_bEndGameFlagB)) {
             // The lighting forms of the viewport come with the area's lighting.
@@ -223,7 +217,7 @@ void CScreenWorld::EngineActivated() {
         UIPushMenu("WORLD_ACTIONBAR");
         UIRunScriptText("Velmora_SetBackground(nil)");
     }
-    if ((!InSession() || g_pHollin->IsHosting()) && m_bDeathScreenOpen) UIPushMenu("WORLD_DEATH");
+    if ((!IsApplicationSessionActive() || g_pHollin->IsHosting()) && m_bDeathScreenOpen) UIPushMenu("WORLD_DEATH");
 }
 
 void CScreenWorld::EngineDeactivated() {
@@ -232,7 +226,7 @@ void CScreenWorld::EngineDeactivated() {
     m_nShiftState = 0;
     CVelGame* game = Game();
     if (game != nullptr && game->m_bGameInProgress) {
-        if (!game->m_bPaused && !InSession()) game->m_worldTimer.StopTime();
+        if (!game->m_bPaused && !IsApplicationSessionActive()) game->m_worldTimer.StopTime();
         if (CGameArea* area = game->GetVisibleArea()) area->ResetInputState();
         if (g_pVastelHollin != nullptr) g_pVastelHollin->m_bWorldActive = 0;
         if (g_nEngineMode == 1 && g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
@@ -309,7 +303,7 @@ void CScreenWorld::TogglePauseGame(int flag, int, void*, int, int) {
     CVelGame* game = Game();
     if (game == nullptr || !game->m_bGameInProgress) return;
     // A cutscene holds the pause as it is.
-    if (IsSpecialState(game->m_nInterfaceState)) return;
+    if (IsCutsceneState(game->m_nInterfaceState)) return;
     // The pause stops the game clock; lifting it lets time run again. The request to the host, the
     // change sent to the other players and the pause text come with the session's pause messages.
     if (game->m_bPaused) {

@@ -26,12 +26,17 @@ public:
     static constexpr int32_t kStateDialog = 386;
     static constexpr int32_t kStateDialogB = 1282;
     static constexpr int32_t kStateDeath = 0x1000;
+    // The interface state of a party free to take orders.
+    static constexpr int32_t kStateFree = -1;
     static constexpr int kPickPartyCandidates = 10;
     static constexpr int kPanWords = 14;
     static constexpr int32_t kPauseBroadcastStart = 90;
     static constexpr int32_t kPauseBroadcastPeriod = 450;
     static constexpr int32_t kFadeReleaseFrames = 300;
     static constexpr int kZoomSteps = 10;
+
+    // Either cutscene state.
+    static constexpr bool IsCutsceneState(int32_t state) { return state == kStateCutscene || state == kStateCutsceneB; }
 
     CScreenWorld();
     ~CScreenWorld() override;

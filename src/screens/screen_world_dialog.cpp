@@ -8,6 +8,7 @@
 #include "media/cursor/vel_cursor.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_router.h"
+#include "net/multiplayer_network.h"
 #include "screens/screen_store.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_stack.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr int32_t kDialogCooldownFrames = 6;
 constexpr int32_t kPostDialogStopFrames = 50;
-constexpr uint8_t kCursorModeOwn = 4;
-constexpr int32_t kStateFree = -1;
-
-bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
 
 bool StoreScreenActive() {
     return g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineStore() != nullptr &&
@@ -38,7 +35,7 @@ void CScreenWorld::EndDialog(bool force) {
     // The end notice to the other players comes with the conversation's messages to them.
     if (m_bInControlOfDialog && m_pConversation != nullptr) m_pConversation->NotifyEnd();
     if (game != nullptr) {
-        game->m_nTempCursor = kCursorModeOwn;
+        game->m_nTempCursor = CVelGame::kTempCursorOwn;
         if (m_bDialogWillNotPause) {
             if (m_nHideSuspendCount > 0) {
                 --m_nHideSuspendCount;
@@ -62,7 +59,7 @@ void CScreenWorld::EndDialog(bool force) {
 }
 
 void CScreenWorld::StepDialog() {
-    if (InSession() && !m_bInControlOfDialog) return;
+    if (IsApplicationSessionActive() && !m_bInControlOfDialog) return;
     m_bReplyStep = 1;
     const CVelGame* game = Game();
     const bool confirm = game != nullptr && game->m_options.m_bConfirmDialog != 0;

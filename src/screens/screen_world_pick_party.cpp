@@ -20,14 +20,11 @@
 namespace {
 
 constexpr int32_t kStatePickParty = 2050;
-constexpr int32_t kStateFree = -1;
-constexpr uint8_t kCursorModeOwn = 4;
 constexpr int16_t kActionLeaveParty = 21;
 constexpr int32_t kLeaderSwapRefusal = 0xF00723;
 constexpr int kFarewellRange = 6000;
 
-bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
-bool MayDecide() { return !InSession() || g_pHollin->IsHosting(); }
+bool MayDecide() { return !IsApplicationSessionActive() || g_pHollin->IsHosting(); }
 
 void SetCursorKind(int kind) {
     if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->SetCursor(kind);
@@ -88,7 +85,7 @@ void CScreenWorld::OnSelectionButtonClick() {
 void CScreenWorld::StartPickParty() {
     CVelGame* game = Game();
     if (game == nullptr) return;
-    game->m_nTempCursor = kCursorModeOwn;
+    game->m_nTempCursor = CVelGame::kTempCursorOwn;
     SetCursorKind(0);
     if (!game->m_bPaused) {
         game->m_worldTimer.StopTime();
@@ -201,7 +198,7 @@ void CScreenWorld::StopPickParty() {
             game->m_bPaused = 0;
         }
     }
-    game->m_nTempCursor = kCursorModeOwn;
+    game->m_nTempCursor = CVelGame::kTempCursorOwn;
     game->m_nInterfaceState = kStateFree;
     m_bPickPartyOpen = 0;
     UIPopMenu("WORLD_PICKPARTY");

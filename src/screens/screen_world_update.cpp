@@ -37,12 +37,8 @@ struct SDetailReduction {
 };
 constexpr SDetailReduction kReductions[] = {{1, 1}, {2, 1}, {5, 1}, {6, 1}, {9, 0}, {10, 0}, {11, 0}, {12, 1}};
 
-bool InSession() { return g_pHollin != nullptr && g_pHollin->IsMultiplayer(); }
-bool IsHost() { return InSession() && g_pHollin->IsHosting(); }
+bool IsHost() { return IsApplicationSessionActive() && g_pHollin->IsHosting(); }
 
-bool IsSpecialState(int32_t state) {
-    return state == CScreenWorld::kStateCutscene || state == CScreenWorld::kStateCutsceneB;
-}
 bool IsDialogState(int32_t state) { return state == CScreenWorld::kStateDialog || state == CScreenWorld::kStateDialogB; }
 
 uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
@@ -50,7 +46,7 @@ uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nF
 // Whether every player has reported the synchronisation kind; at once outside a session. The
 // session's synchronisation ring comes with the multiplayer messages: until then a session keeps
 // waiting.
-bool HaveAllPlayersSynced(char) { return !InSession(); }
+bool HaveAllPlayersSynced(char) { return !IsApplicationSessionActive(); }
 
 bool IsActiveScreen(const CWarp* screen) { return g_pHollin != nullptr && g_pHollin->GetActiveEngine() == screen; }
 
@@ -73,7 +69,7 @@ void CScreenWorld::UpdateTimeStopCounters(CVelGame& game) {
     const auto invalidate = [&] {
         if (visible != nullptr) visible->m_cViewport.InvalidateTileTextures();
     };
-    if (IsSpecialState(game.m_nInterfaceState) && game.m_nTimeStopTicks > 0) {
+    if (IsCutsceneState(game.m_nInterfaceState) && game.m_nTimeStopTicks > 0) {
         game.m_nTimeStopTicks = 0;
         game.m_nTimeStopActorId = -1;
         if (game.m_nTimeStopDrawTicks > 0) {
@@ -92,7 +88,7 @@ void CScreenWorld::UpdateTimeStopCounters(CVelGame& game) {
     }
     if (game.m_nWorldStopCountdown > 0 && game.m_nInterfaceState != kStateCutscene) --game.m_nWorldStopCountdown;
     ApplySpeedAdjustment();
-    if (InSession()) {
+    if (IsApplicationSessionActive()) {
         const CGameEntity* leader = FindObjectById(game.GetLeaderId());
         if (leader != nullptr && leader->m_pArea != nullptr && leader->m_pArea->m_resName == CResourceName("ZE4000")) {
             m_bLeaderInZE4000 = 1;
@@ -118,7 +114,7 @@ bool CScreenWorld::UpdateGameEnd(CVelGame& game) {
 }
 
 bool CScreenWorld::StoresOnUnload(const CGameArea& area) const {
-    if (InSession() && !IsHost()) return false;
+    if (IsApplicationSessionActive() && !IsHost()) return false;
     if ((area.m_nFlagsByte & 1) != 0) return false;
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     const uint32_t now = game != nullptr ? game->m_worldTimer.m_gameTime : 0;
@@ -227,7 +223,7 @@ void CScreenWorld::UpdateBored(CVelGame& game) {
         return;
     }
     const int32_t state = game.m_nInterfaceState;
-    if (game.m_worldTimer.m_bActive && !IsDialogState(state) && !IsSpecialState(state)) ++m_nBoredCount;
+    if (game.m_worldTimer.m_bActive && !IsDialogState(state) && !IsCutsceneState(state)) ++m_nBoredCount;
     const int32_t limit = game.m_options.m_nBoredTime;
     if (m_nBoredCount <= limit || m_nBanterHold > 0 || m_bBanterBlock || m_nBanterStep > 0) return;
     const int size = game.m_nCharacterCount;
@@ -261,13 +257,13 @@ void CScreenWorld::UpdateDeathCountdown(CVelGame& game, bool& deathFrame) {
         if (CDisplayMode* display = g_pHollin->GetDisplayMode()) display->StartFade(true, 30);
     } else if (game.m_nGameOverState <= 0) {
         deathFrame = true;
-        if (!InSession() || IsHost()) game.FinishPartyDeath();
+        if (!IsApplicationSessionActive() || IsHost()) game.FinishPartyDeath();
     }
 }
 
 void CScreenWorld::UpdateAutoPause(CVelGame& game) {
     if (m_nAutoPauseId == -1 || m_nFadeRelease != 0) return;
-    if (!game.m_bWorldStop && !IsSpecialState(game.m_nInterfaceState)) {
+    if (!game.m_bWorldStop && !IsCutsceneState(game.m_nInterfaceState)) {
         // The reason's text goes out with the display-string messages.
         if (!game.m_bPaused) {
             TogglePauseGame(1, 1, nullptr, 1, 0);
@@ -350,7 +346,7 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     // 8: the pick-party panel when creatures wait to join.
     if (game->m_worldTimer.m_bActive && !m_bPickPartyOpen && m_nDialogCooldown < 1 &&
         !game->m_lstWaitingToJoin.IsEmpty()) {
-        if (!InSession()) {
+        if (!IsApplicationSessionActive()) {
             m_bSavedPause = game->m_bPaused;
             m_bPickPartyOpen = 1;
         } else if (IsHost()) {

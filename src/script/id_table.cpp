@@ -11,10 +11,6 @@ namespace {
 constexpr uint32_t kDenseIndexSlots = 65536;
 constexpr size_t kMaxWord = 255;
 
-CTextString ToText(std::string_view s) {
-    return CTextString(s.data(), static_cast<int>(s.size()));
-}
-
 }  // namespace
 
 void ScanIdLine(std::string_view line, int32_t& id, CTextString& word) {

@@ -15,6 +15,7 @@ class CObjectSpecifier {
 public:
     static constexpr int kFunctionCount = 5;
     // Allegiance values with a meaning of their own in matching and side tests.
+    static constexpr uint8_t kEAPlayerCharacter = 2;
     static constexpr uint8_t kEAGoodCutoff = 30;
     static constexpr uint8_t kEANotGood = 31;
     static constexpr uint8_t kEAAnything = 126;

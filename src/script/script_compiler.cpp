@@ -29,8 +29,6 @@ int64_t LeadingDecimal(std::string_view text) {
 // The low 16 bits, sign-extended: what a coordinate keeps of a larger number.
 int32_t Low16(int64_t value) { return int16_t(uint16_t(uint64_t(value))); }
 
-CTextString ToText(std::string_view s) { return CTextString(s.data(), int(s.size())); }
-
 const CIdTableEntry* FindName(const CIdTable& list, std::string_view name) {
     return list.FindBySymbol(std::string(name).c_str(), false);
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-CTextString ToText(std::string_view s) { return CTextString(s.data(), int(s.size())); }
-
 std::string_view WithoutLast(std::string_view s) { return s.empty() ? s : s.substr(0, s.size() - 1); }
 
 // Field k (from 1) of the parameter text: between the (k-1)-th and the k-th comma. Nothing protects

@@ -12,13 +12,13 @@
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
-#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_entity.h"
 #include "world/game_marker_layer.h"
 #include "world/overhead_text.h"
 #include "world/spawn_ini.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -26,11 +26,6 @@ namespace {
 constexpr int kUnloadOrder[CGameArea::kLayers] = {2, 0, 1, 3};
 constexpr uint8_t kCellMark = 0x10;
 constexpr int16_t kFormationSingle = 12;
-
-bool SessionActive() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
 
 bool IsLivingCreature(const CGameEntity& object) {
     return object.GetObjectType() == ObjectKind::kCreature &&
@@ -121,7 +116,7 @@ CPointerList::Position CGameArea::AddObjectToLayer(int32_t id, uint8_t layer) {
 
 void CGameArea::RemoveObjectFromLayer(CPointerList::Position node, uint8_t layer, int32_t id) {
     if (layer >= kLayers) return;
-    if (SessionActive())
+    if (velmora::SessionActive())
         if (CPointerList::Position queued = m_lPendingAdd[layer].Find(LayerEntry(id))) {
             m_lPendingAdd[layer].RemoveAt(queued);
             return;
@@ -196,7 +191,7 @@ void CGameArea::UpdateObjectLists() {
     }
 
     // Main-layer removals. In a session a node may have gone already and is passed over.
-    if (!SessionActive()) {
+    if (!velmora::SessionActive()) {
         RemoveQueuedNodes(main, m_lPendingRemove[0]);
     } else {
         while (!m_lPendingRemove[0].IsEmpty()) {

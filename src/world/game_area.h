@@ -59,6 +59,16 @@ public:
     static constexpr int kEffectCounters = 7;
     static constexpr uint8_t kNotCounted = 0xFF;
     static constexpr uint8_t kSettleTicks = 8;
+    // Song kinds: day, night and battle as the songs block numbers them, the song of the time of
+    // day, and none.
+    static constexpr uint16_t kSongDay = 0;
+    static constexpr uint16_t kSongNight = 1;
+    static constexpr uint16_t kSongBattle = 3;
+    static constexpr uint16_t kSongByTime = 256;
+    static constexpr uint16_t kSongNone = 0xFFFF;
+    // The cursors of the world view's move and formation orders.
+    static constexpr int kCursorMove = 4;
+    static constexpr int kCursorFormation = 8;
 
     explicit CGameArea(uint8_t areaSlot = 0);
     ~CGameArea();

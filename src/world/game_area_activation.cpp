@@ -4,6 +4,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/variable_hash.h"
@@ -12,28 +13,18 @@
 #include "screens/screen_world.h"
 #include "ui/menus/menu_stack.h"
 #include "world/game_area.h"
+#include "world/velmora_game.h"
 
 namespace {
 
-constexpr uint32_t kTicksPerDay = 108000;
-constexpr uint32_t kDawnStart = 27000;
-constexpr uint32_t kDayStart = 31500;
-constexpr uint32_t kDuskStart = 94500;
-constexpr uint32_t kNightStart = 99000;
 constexpr uint32_t kFadeLength = 4500;
 constexpr int kAmbientChannel = 1;
-constexpr int16_t kSongDay = 0;
-constexpr int16_t kSongNight = 1;
-constexpr uint16_t kSongBattle = 3;
 constexpr int32_t kSongDelay = 80;
 // Offsets in the song block: the ten song numbers, then the day and the night loop.
 constexpr size_t kDayAmbientName = 48;
 constexpr size_t kDayAmbientVolume = 56;
 constexpr size_t kNightAmbientName = 68;
 constexpr size_t kNightAmbientVolume = 76;
-
-CSoundMixer* Mixer() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr; }
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
 uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)) | (uint32_t(p[3]) << 24); }
 
@@ -42,9 +33,6 @@ CResourceName ReadName(const uint8_t* p) {
     std::memcpy(name, p, 8);
     return CResourceName(name);
 }
-
-bool IsDay(uint32_t t) { return t >= kDayStart && t < kDuskStart; }
-bool IsNight(uint32_t t) { return t >= kNightStart || t < kDawnStart; }
 
 }  // namespace
 
@@ -117,7 +105,8 @@ void CGameArea::StartTimeOfDaySong(uint16_t kind) {
     const uint16_t previous = m_nSongType;
     m_nSongType = kind;
     if (m_pGame == nullptr || m_pGame->GetVisibleArea() != this) return;
-    if (CSoundMixer* mixer = Mixer()) mixer->StartSong(GetSongNumber(kind), previous == kSongBattle ? 4 : 6, false);
+    if (CSoundMixer* mixer = velmora::Mixer())
+        mixer->StartSong(GetSongNumber(kind), previous == kSongBattle ? 4 : 6, false);
 }
 
 void CGameArea::SetDayAmbientFade(uint8_t n, bool value) {
@@ -133,17 +122,18 @@ void CGameArea::SetNightAmbientFade(uint8_t n, bool value) {
 }
 
 void CGameArea::SetUpAmbientForTime(uint32_t t, bool value) {
-    const CScreenWorld* world = World();
+    const CScreenWorld* world = velmora::WorldScreen();
     SetAmbientVolume(uint8_t(world != nullptr ? world->m_weather.GetAmbientVolumeScale() : 100));
-    t %= kTicksPerDay;
-    if (IsDay(t)) StartDayAmbientLoop();
-    else if (t >= kDuskStart && t < kNightStart) SetNightAmbientFade(uint8_t(255 - (t - kDuskStart) * 256 / kFadeLength), value);
-    else if (IsNight(t)) StartNightAmbientLoop();
-    else SetDayAmbientFade(uint8_t((t - kDawnStart) * 256 / kFadeLength), value);
+    t %= CTimerWorld::kTicksPerDay;
+    if (CTimerWorld::IsDayAt(t)) StartDayAmbientLoop();
+    else if (t >= CTimerWorld::TIME_DUSK && t < CTimerWorld::TIME_NIGHT)
+        SetNightAmbientFade(uint8_t(255 - (t - CTimerWorld::TIME_DUSK) * 256 / kFadeLength), value);
+    else if (CTimerWorld::IsNightAt(t)) StartNightAmbientLoop();
+    else SetDayAmbientFade(uint8_t((t - CTimerWorld::TIME_DAWN) * 256 / kFadeLength), value);
 }
 
 void CGameArea::UpdateListenerPosition() {
-    CSoundMixer* mixer = Mixer();
+    CSoundMixer* mixer = velmora::Mixer();
     if (mixer == nullptr) return;
     const CRectangle seen = m_cViewport.GetVisibleWorldRect();
     const CPosition c{(seen.left + seen.right) / 2, (seen.top + seen.bottom) / 2};
@@ -158,7 +148,7 @@ void CGameArea::UpdateListenerPosition() {
 }
 
 void CGameArea::ApplyAudioEnvironment() {
-    CSoundMixer* mixer = Mixer();
+    CSoundMixer* mixer = velmora::Mixer();
     if (mixer == nullptr) return;
     mixer->SetEnvironmentByName(std::string(m_resName.View()).c_str());
     // The presets of the other modes have no effect in this engine.
@@ -188,13 +178,13 @@ void CGameArea::OnActivate() {
     m_cViewport.m_nKeyScrollRamp = kSettleScrollRamp;
     m_cViewport.m_bViewMoved = 1;
     // 4: the clock waits for the first frame drawn.
-    CScreenWorld* world = World();
+    CScreenWorld* world = velmora::WorldScreen();
     if (game->m_bPaused == 0) game->m_worldTimer.StopTime();
     if (world != nullptr && UIIsInterfaceHidden()) world->ApplyInterfaceHiding();
     // 5
-    if (CSoundMixer* mixer = Mixer()) mixer->SetActiveOwner(this);
+    if (CSoundMixer* mixer = velmora::Mixer()) mixer->SetActiveOwner(this);
     // 6
-    const uint32_t t = game->m_worldTimer.m_gameTime % kTicksPerDay;
+    const uint32_t t = game->m_worldTimer.m_gameTime % CTimerWorld::kTicksPerDay;
     SetUpAmbientForTime(t, false);
     m_cViewport.UpdateDisplayTint();
     ApplyAudioEnvironment();
@@ -202,12 +192,12 @@ void CGameArea::OnActivate() {
     // 7
     m_nSettleTicks = kSettleTicks;
     // 8
-    if (CSoundMixer* mixer = Mixer()) {
+    if (CSoundMixer* mixer = velmora::Mixer()) {
         const int32_t s = mixer->GetCurrentSong();
         const bool special = s == GetSpecialSong(3) || s == GetSpecialSong(4) || s == GetSpecialSong(2);
-        if (IsDay(t)) {
+        if (CTimerWorld::IsDayAt(t)) {
             if (!special) m_nSongType = uint16_t(kSongDay);
-        } else if (IsNight(t)) {
+        } else if (CTimerWorld::IsNightAt(t)) {
             m_nSongType = special ? uint16_t(s) : uint16_t(kSongNight);
         } else if (special) {
             m_nSongType = uint16_t(s);

@@ -17,15 +17,12 @@
 #include "world/game_area.h"
 #include "world/game_entity.h"
 #include "world/overhead_text.h"
+#include "world/velmora_game.h"
 
 namespace {
 
 // A release this close to its press on both axes is a click.
 constexpr int32_t kClickSlack = 8;
-constexpr int kCursorMove = 4;
-constexpr int kCursorFormation = 8;
-constexpr int16_t kFormationSingle = 12;
-constexpr uint8_t kImpassable = 0xFF;
 constexpr uint8_t kTravelTerrain = 14;
 constexpr uint32_t kNoEdgeTravel = 0x40;
 constexpr int16_t kActionLeaveAreaByEdge = 91;
@@ -33,17 +30,9 @@ constexpr int16_t kActionMoveToPoint = 23;
 constexpr uint8_t kPointTargets = 20;
 constexpr uint8_t kAnyTargets = 255;
 
-CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
-CScreenWorld* World() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-bool TouchUI() { return g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI(); }
-
 int CursorKind() {
-    const CVelCursor* cursor = Cursor();
+    const CVelCursor* cursor = velmora::Cursor();
     return cursor != nullptr ? cursor->GetCursor() : -1;
-}
-
-void SetCursorKind(int kind) {
-    if (CVelCursor* cursor = Cursor()) cursor->SetCursor(kind);
 }
 
 bool InsideScreen(const CVelmora& view, const CPosition& point) {
@@ -52,7 +41,7 @@ bool InsideScreen(const CVelmora& view, const CPosition& point) {
 }
 
 bool ItemDragged() {
-    const CScreenWorld* world = World();
+    const CScreenWorld* world = velmora::WorldScreen();
     return world != nullptr && world->m_nDraggedItem != -1;
 }
 
@@ -86,9 +75,9 @@ bool CGameArea::IsPointExplored(const CPosition& point) const {
 }
 
 uint8_t CGameArea::GetWalkCost(const CPosition& point) const {
-    if (point.x < 0 || point.y < 0) return kImpassable;
+    if (point.x < 0 || point.y < 0) return CPathGrid::kImpassable;
     const CPosition cell = CPathGrid::CellOfPoint(point);
-    if (!m_cSearchMap.ContainsCell(cell)) return kImpassable;
+    if (!m_cSearchMap.ContainsCell(cell)) return CPathGrid::kImpassable;
     return m_terrainWalk[m_cSearchMap.GetTerrainClass(cell) & 0x0F];
 }
 
@@ -110,8 +99,8 @@ void CGameArea::OnSelectPress(const CPosition& point) {
     CVelGame* game = m_pGame;
     const int16_t state = game != nullptr ? game->m_nState : 0;
     // A formation is not placed on unknown ground it could not walk.
-    if (state == 3 && !m_bHoverFound && !IsPointExplored(world) && GetWalkCost(world) == kImpassable) return;
-    if (m_bSelectionMode || !TouchUI()) m_rSelection = CRectangle{world.x, world.y, world.x, world.y};
+    if (state == 3 && !m_bHoverFound && !IsPointExplored(world) && GetWalkCost(world) == CPathGrid::kImpassable) return;
+    if (m_bSelectionMode || !velmora::TouchUI()) m_rSelection = CRectangle{world.x, world.y, world.x, world.y};
     if (m_bHoverFound) {
         m_iPressedObject = m_iHoverObject;
     } else {
@@ -144,11 +133,11 @@ void CGameArea::OnMouseMove(const CPosition& point) {
             const int kind = CursorKind();
             if (kind == kCursorMove || kind == kCursorFormation) ShowFormationPreview(m_ptDragStart, CPosition{-1, -1});
             else if (game != nullptr) game->m_selectedGroup.ClearDestinationMarkers();
-            if (state == 0) SetCursorKind(kCursorMove);
+            if (state == 0) velmora::SetCursorKind(kCursorMove);
         } else {
             const CPosition clamped = ClampIntoView(point);
             ShowFormationPreview(m_ptDragStart, Mirror(m_ptDragStart, clamped));
-            if (state == 0) SetCursorKind(kCursorFormation);
+            if (state == 0) velmora::SetCursorKind(kCursorFormation);
         }
         if (state == 3 && m_rSelection.left != -1) {
             const CPosition corner = ClampIntoView(point);
@@ -165,11 +154,11 @@ void CGameArea::OnMouseMove(const CPosition& point) {
         const CPosition size = RectSize(m_rSelection);
         if (size.x > kClickSlack || size.y > kClickSlack) {
             if (game != nullptr) game->m_selectedGroup.ClearDestinationMarkers();
-            if (state == 0) SetCursorKind(0);
+            if (state == 0) velmora::SetCursorKind(0);
         } else {
             if (CursorKind() == kCursorMove) ShowFormationPreview(m_ptDragStart, CPosition{-1, -1});
             else if (game != nullptr) game->m_selectedGroup.ClearDestinationMarkers();
-            if (state == 0) SetCursorKind(kCursorMove);
+            if (state == 0) velmora::SetCursorKind(kCursorMove);
         }
     }
     UpdateEdgeScroll(point);
@@ -193,10 +182,10 @@ void CGameArea::UpdateEdgeScroll(const CPosition& point) {
     else if (x >= w - 1 - mx) d = y <= my ? 2 : (y >= h - 1 - my ? 4 : 3);
     else d = y <= my ? 1 : (y >= h - 1 - my ? 5 : 0);
     const bool noSpeed = m_pGame != nullptr && m_pGame->m_options.m_scrollSpeed == 0;
-    if (TouchUI() || noSpeed) d = 0;
+    if (velmora::TouchUI() || noSpeed) d = 0;
     m_nScrollDirection = d;
     if (d != 0)
-        if (CVelCursor* cursor = Cursor()) {
+        if (CVelCursor* cursor = velmora::Cursor()) {
             cursor->m_nScrollDirection = d - 1;
             cursor->SetCursor(CVelCursor::kScroll);
         }
@@ -205,7 +194,7 @@ void CGameArea::UpdateEdgeScroll(const CPosition& point) {
 void CGameArea::OnSelectRelease(const CPosition& point) {
     CVelGame* game = m_pGame;
     if (game == nullptr) return;
-    const bool touch = TouchUI();
+    const bool touch = velmora::TouchUI();
     if (!touch && game->m_nState == 3) m_bSelectionMode = 0;
     if (m_bSelectionMode && m_rSelection.left == -1) return;
     if (m_rSelection.left > m_rSelection.right) std::swap(m_rSelection.left, m_rSelection.right);
@@ -264,7 +253,7 @@ void CGameArea::OnSelectRelease(const CPosition& point) {
         group.ClearDestinationMarkers();
     }
     m_rSelection = CRectangle{-1, -1, -1, -1};
-    SetCursorKind(kCursorMove);
+    velmora::SetCursorKind(kCursorMove);
 }
 
 void CGameArea::SelectInRectangle(const CRectangle& rect) {
@@ -280,7 +269,7 @@ void CGameArea::SelectInRectangle(const CRectangle& rect) {
         if (creature == nullptr || creature->m_nKindTimer <= 0 || creature->m_pArea != this) continue;
         if (!creature->IntersectsRect(box) || !creature->CanReceiveOrders(false)) continue;
         if (first) {
-            const CScreenWorld* world = World();
+            const CScreenWorld* world = velmora::WorldScreen();
             if (world == nullptr || (world->m_bPickPartyOpen == 0 && world->m_bDeathScreenOpen == 0))
                 game.ValidateSelectedGroup();
             game.UnselectAll();
@@ -320,7 +309,7 @@ void CGameArea::OnClickRelease(const CPosition& point) {
         m_bFormationDrag = 0;
         game->m_selectedGroup.ClearDestinationMarkers();
     }
-    SetCursorKind(kCursorMove);
+    velmora::SetCursorKind(kCursorMove);
 }
 
 void CGameArea::OnGroundClick(const CPosition& point) {
@@ -329,7 +318,7 @@ void CGameArea::OnGroundClick(const CPosition& point) {
     if (game->m_selectedGroup.GetCount() > 0) ApplyRunMode();
     if (game->m_nState == 1) {
         game->ForgetLastOrderPoint();
-        if (g_nEngineMode != 3 && GetWalkCost(point) == kImpassable) return;
+        if (g_nEngineMode != 3 && GetWalkCost(point) == CPathGrid::kImpassable) return;
         bool complete = true;
         if (game->m_nPendingTargetKind == kPointTargets || game->m_nPendingTargetKind == kAnyTargets)
             complete = game->AddPendingActionPoint(point.x, point.y);
@@ -394,7 +383,7 @@ void CGameArea::OnDoubleClick(const CPosition& point) {
     CVelGame& game = *m_pGame;
     if (game.m_nState == 0) {
         const CPosition mouse = g_pHollin != nullptr ? g_pHollin->m_ptPointer : point;
-        if (!TouchUI() && UIIsPointOverMenuItem(mouse.x, mouse.y)) return;
+        if (!velmora::TouchUI() && UIIsPointOverMenuItem(mouse.x, mouse.y)) return;
         const CPosition world{m_cViewport.m_ptViewPosition.x + point.x - m_cViewport.m_rView.left,
                               m_cViewport.m_ptViewPosition.y + point.y - m_cViewport.m_rView.top};
         m_cViewport.SetViewPosition(world.x - m_cViewport.GetViewWidth() / 2, world.y - m_cViewport.GetViewHeight() / 2,
@@ -410,7 +399,7 @@ void CGameArea::OnDoubleClick(const CPosition& point) {
 
 void CGameArea::ApplyRunMode() {
     if (m_pGame == nullptr) return;
-    const CScreenWorld* world = World();
+    const CScreenWorld* world = velmora::WorldScreen();
     bool run = world != nullptr && world->m_bRunToggle != 0;
     if (m_pGame->m_options.m_bAlwaysRun) run = !run;
     for (const int32_t id : m_pGame->m_selectedGroup.CopyIds())

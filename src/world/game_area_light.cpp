@@ -8,8 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint16_t kNightLightArea = 0x40;
+constexpr uint32_t kFullLight = 0xFFFFFF;
 constexpr int32_t kFineWidth = 16;
 constexpr int32_t kFineHeight = 12;
 
@@ -45,12 +44,12 @@ int32_t Blend(int32_t c00, int32_t c10, int32_t c01, int32_t c11, int32_t fx, in
 }  // namespace
 
 uint32_t CGameArea::GetLightColor(const CPosition& point, uint8_t layer) const {
-    if (layer == 2) return kWhite;
+    if (layer == 2) return kFullLight;
     // Reading a map demands its bitmap.
     CGameArea& self = const_cast<CGameArea&>(*this);
     if (self.m_bmLightMap.GetBitmap() == nullptr) return m_nAmbientLight;
     bool day = true, night = false;
-    if (g_nEngineMode != 3 && (m_cViewport.m_nAreaTypeFlags & kNightLightArea) != 0) {
+    if (g_nEngineMode != 3 && (m_cViewport.m_nAreaTypeFlags & CVelmora::kAreaExtendedNight) != 0) {
         day = (m_cViewport.m_nDayNightBits & 1) != 0;
         night = (m_cViewport.m_nDayNightBits & 2) != 0 && m_pbmNightLightMap != nullptr &&
                 m_pbmNightLightMap->GetBitmap() != nullptr;

@@ -15,6 +15,7 @@
 #include "creature/game_sprite.h"
 #include "media/video/display_mode.h"
 #include "rules/creature_stats.h"
+#include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/catalog/resource_catalog.h"
@@ -33,13 +34,11 @@
 
 namespace {
 
-constexpr uint32_t kTicksPerDay = 108000;
 // Day from the middle of dawn to the middle of dusk; the songs take dawn as day.
 constexpr uint32_t kDayVariantStart = 27000 + 4500 * 128 / 256;
 constexpr uint32_t kDayVariantEnd = 94500 + 2250;
 constexpr uint32_t kDawn = 27000;
 constexpr uint32_t kDusk = 94500;
-constexpr uint16_t kAreaExtendedNight = 0x0040;
 constexpr int kCreatureType = 1009;
 constexpr int kTileMapType = 1001;
 constexpr uint8_t kMaxAllyAllegiance = 15;
@@ -147,7 +146,7 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
     const CResourceName stem = file.m_header.GetTileMapName();
     m_bmLightMap.m_bitmap.SetName(Stemmed(stem, "LM"));
     if (m_bmLightMap.GetBitmap() == nullptr) return false;
-    if (g_nEngineMode != 3 && (GetAreaTypeFlags() & kAreaExtendedNight) != 0)
+    if (g_nEngineMode != 3 && (GetAreaTypeFlags() & CVelmora::kAreaExtendedNight) != 0)
         m_pbmNightLightMap = std::make_unique<CBitmapImage>(Stemmed(stem, "LN"));
     m_bmHeightMap.m_bitmap.SetName(Stemmed(stem, "HT"));
     m_bmHeightMap.GetBitmap();
@@ -159,11 +158,11 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
     if (!CreateCellFlags()) return false;
 
     // 7: the tile map of the time of day. Engine mode 3 has one tile map for day and night.
-    const uint32_t t = now % kTicksPerDay;
+    const uint32_t t = now % CTimerWorld::kTicksPerDay;
     const bool day = t >= kDayVariantStart && t < kDayVariantEnd;
     CResourceName tileMapName = stem;
     uint8_t variant = 1;
-    if (g_nEngineMode == 3 || day || (GetAreaTypeFlags() & kAreaExtendedNight) == 0) {
+    if (g_nEngineMode == 3 || day || (GetAreaTypeFlags() & CVelmora::kAreaExtendedNight) == 0) {
         m_cViewport.m_nDayNightRequested = m_cViewport.m_nDayNightApplied = 0x01;
         m_cViewport.m_rgbSecondary = 0x6E6E6E;
     } else {

@@ -55,13 +55,11 @@ bool HiddenByBackground(CGameEntity& object) {
     }
 }
 
-CDisplayMode* AppDisplay() { return g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr; }
-
 bool DisplayNotFaded(const CDisplayMode* display) { return display == nullptr || display->m_nFadeStep == g_nFadeLength; }
 
 }  // namespace
 
-void CGameArea::Render() { Render(AppDisplay()); }
+void CGameArea::Render() { Render(velmora::Display()); }
 
 void CGameArea::Render(CDisplayMode* surface) {
     const CVelmora& view = m_cViewport;

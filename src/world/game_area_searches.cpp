@@ -17,7 +17,6 @@ namespace {
 
 // A creature in this state is found only by searchers whose search flag allows it.
 constexpr uint32_t kStateSearchHidden = 0x10;
-constexpr uint32_t kStateDead = 0x800;
 constexpr size_t kMaxRecordedDoors = 128;
 
 // The range searches scale each y on its own by 4/3, truncating toward zero. 64-bit, so that no
@@ -300,7 +299,7 @@ void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpeci
         // The back layer is not sorted by y: no early stop.
         if (centreY - objectY > r || objectY - centreY > r || RangeDistance(point, object.m_pos) > r * r) return true;
         if (!FitsSpecifier(object, specifier, matchFlag) || !PassesCreatureFilter(object)) return true;
-        if (!includeDead && (CreatureState(object) & kStateDead)) return true;
+        if (!includeDead && (CreatureState(object) & CGameSprite::kStateDead)) return true;
         if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, radius)) return true;
         out.push_back(id);
         return true;

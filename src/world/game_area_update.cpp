@@ -11,6 +11,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
@@ -28,21 +29,15 @@
 #include "world/game_scripted_object.h"
 #include "world/overhead_text.h"
 #include "world/spawn_ini.h"
+#include "world/velmora_game.h"
 
 namespace {
 
-constexpr uint16_t kSongBattle = 3;
-constexpr uint16_t kSongByTime = 256;
-constexpr uint16_t kSongDay = 0;
-constexpr uint16_t kSongNight = 1;
-constexpr uint16_t kSongNone = 0xFFFF;
 constexpr int32_t kBattleTimerStart = 150;
 constexpr int32_t kBattleTimerRestart = 30;
 constexpr int32_t kBattleTimerFloor = -45;
 constexpr int32_t kDayNightPause = 600;
 constexpr uint32_t kTouchHoverMs = 333;
-constexpr uint8_t kCursorMove = 4;
-constexpr uint8_t kCursorFormation = 8;
 constexpr uint8_t kCursorRevertsToMove = 101;
 constexpr int kCursorPlain = 0;
 constexpr int kCursorBlocked = 6;
@@ -56,33 +51,14 @@ constexpr int32_t kDragSlack = 8;
 constexpr uint8_t kScrollRampOnSettle = 15;
 constexpr int32_t kHighlightHold = 3;
 
-constexpr uint32_t kDayStart = 31500, kDuskStart = 94500, kNightStart = 99000, kDawnStart = 27000;
-
-uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
-
-CScreenWorld* WorldScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
-CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
-
-CSoundMixer* Mixer() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr; }
-
 bool WorldScreenActive() {
-    const CScreenWorld* world = WorldScreen();
+    const CScreenWorld* world = velmora::WorldScreen();
     return world != nullptr && g_pHollin != nullptr && g_pHollin->GetActiveEngine() == world;
 }
 
-bool TouchUI() { return g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI(); }
-
-void SetCursorKind(int kind) {
-    if (CVelCursor* cursor = Cursor()) cursor->SetCursor(kind, false, -1);
-}
-
 void StartSong(int song, int transition, bool fromStart) {
-    if (CSoundMixer* mixer = Mixer()) mixer->StartSong(song, transition, fromStart);
+    if (CSoundMixer* mixer = velmora::Mixer()) mixer->StartSong(song, transition, fromStart);
 }
-
-bool IsDay(uint32_t t) { return t >= kDayStart && t < kDuskStart; }
-bool IsNight(uint32_t t) { return t >= kNightStart || t < kDawnStart; }
 
 // Every object of the list from its last entry to its first. The id of each entry is read
 // before its object runs, so an object that takes itself off the list (the stray repair) leaves
@@ -111,17 +87,18 @@ int32_t CGameArea::GetSongNumber(int32_t kind) const {
     if (kind == 11) return 34;
     if (kind == 10 || kind < 0 || (kind > 9 && kind != kSongByTime)) return -1;
     const uint32_t t = m_pGame != nullptr ? m_pGame->m_worldTimer.GetTimeOfDay() : 0;
-    int32_t song = kind == kSongByTime ? StoredSong(*this, t >= kDayStart && t < kNightStart ? 0 : 1) : StoredSong(*this, kind);
+    const bool dayOrDusk = t >= CTimerWorld::TIME_DAY && t < CTimerWorld::TIME_NIGHT;
+    int32_t song = kind == kSongByTime ? StoredSong(*this, dayOrDusk ? 0 : 1) : StoredSong(*this, kind);
     if (song == -2) {
-        if (IsDay(t)) song = StoredSong(*this, 0);
-        else if (IsNight(t)) song = StoredSong(*this, 1);
+        if (CTimerWorld::IsDayAt(t)) song = StoredSong(*this, 0);
+        else if (CTimerWorld::IsNightAt(t)) song = StoredSong(*this, 1);
     }
     if (song == -1 && m_pGame != nullptr) {
         const CGameArea* master =
             m_pGame->GetAreaByResRef(CTextString(std::string(m_pGame->m_masterArea.View()).c_str()));
         if (master != nullptr && master != this) {
             if (kind == kSongByTime)
-                song = StoredSong(*master, IsDay(t) || m_pGame->m_worldTimer.IsDusk() ? 0 : 1);
+                song = StoredSong(*master, CTimerWorld::IsDayAt(t) || m_pGame->m_worldTimer.IsDusk() ? 0 : 1);
             else
                 song = StoredSong(*master, kind);
         }
@@ -156,7 +133,7 @@ void CGameArea::AIUpdate() {
     }
     // 4-6
     if (m_nSettleTicks > 0) --m_nSettleTicks;
-    if (TouchUI()) m_ptCursor = CPosition{-1, -1};
+    if (velmora::TouchUI()) m_ptCursor = CPosition{-1, -1};
     const CPosition view = m_cViewport.GetViewPosition();
     // 8: the cursor's world point; (-1, -1) outside the view.
     const CPosition cursor = m_cViewport.ScreenToWorld(m_ptCursor);
@@ -183,8 +160,8 @@ void CGameArea::AIUpdate() {
     if (WorldScreenActive() && visible) {
         if (CGameEntity* hovered = FindObjectById(m_iHoverObject)) hovered->SetHoverCursor(CPosition{m_nHoverTicks, 0});
         if (g_nEngineMode == 3 && game->m_nTempCursor != 0 && game->m_nTempCursor != kCursorMove) {
-            SetCursorKind(game->m_nTempCursor);
-            if (CVelCursor* c = Cursor()) c->m_bPressed = 0;
+            velmora::SetCursorKind(game->m_nTempCursor);
+            if (CVelCursor* c = velmora::Cursor()) c->m_bPressed = 0;
         }
     }
     // 15: the rate limiters of effects age one stage a running frame.
@@ -201,7 +178,7 @@ void CGameArea::AIUpdate() {
     if (m_pSpawnIni != nullptr) m_pSpawnIni->Update();
 
     // 17: the objects.
-    const uint32_t frame = FrameCounter();
+    const uint32_t frame = velmora::FrameCounter();
     const bool inWorld = cursor.x >= 0 && cursor.y >= 0 && cursor.x < m_cViewport.m_nAreaWidth &&
                          cursor.y < m_cViewport.m_nAreaHeight;
     const auto updateTest = [&](int32_t id, CGameEntity& object) {
@@ -266,7 +243,7 @@ void CGameArea::AIUpdate() {
             m_cViewport.Update();
         }
         if (frame % 2 == 0) {
-            if (CSoundMixer* mixer = Mixer()) mixer->RefreshGains();
+            if (CSoundMixer* mixer = velmora::Mixer()) mixer->RefreshGains();
             if (CGameEntity* runner = FindObjectById(m_iAreaScript); runner != nullptr && runner->IsScripted())
                 static_cast<CGameScriptedObject*>(runner)->ProcessScripts(false);
         }
@@ -287,14 +264,15 @@ void CGameArea::AIUpdate() {
     while (!m_lContainerSync.IsEmpty() && m_nSettleTicks == 0) m_lContainerSync.RemoveHead();
 
     // 24
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = velmora::WorldScreen();
     const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     if (world != nullptr && world->HighlightEnabled() && (display == nullptr || !display->IsFadedOut()) &&
         game != nullptr && !game->m_bCursorHold) {
         const CGameArea* shown = game->GetVisibleArea();
         const CRectangle& rect = shown != nullptr ? shown->m_cViewport.m_rView : m_cViewport.m_rView;
         const CPosition& point = shown != nullptr ? shown->m_ptCursor : m_ptCursor;
-        if (TouchUI() || (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom))
+        const bool inside = point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+        if (velmora::TouchUI() || inside)
             world->m_nHighlightCountdown = kHighlightHold;
     }
 }
@@ -332,11 +310,11 @@ void CGameArea::UpdateSongs(bool visible, bool running) {
             StartSong(GetSongNumber(kSongByTime), 4, false);
         }
     }
-    const CSoundMixer* mixer = Mixer();
+    const CSoundMixer* mixer = velmora::Mixer();
     if (mixer != nullptr && mixer->GetCurrentSong() == -1) m_nSongType = kSongNone;
     const uint32_t t = m_pGame != nullptr ? m_pGame->m_worldTimer.GetTimeOfDay() : 0;
-    const bool toDay = IsDay(t) && m_nSongType == kSongNight;
-    const bool toNight = IsNight(t) && m_nSongType == kSongDay;
+    const bool toDay = CTimerWorld::IsDayAt(t) && m_nSongType == kSongNight;
+    const bool toNight = CTimerWorld::IsNightAt(t) && m_nSongType == kSongDay;
     if (toDay || toNight) {
         StartSong(-1, 6, false);
         m_nSongDelay = kDayNightPause;
@@ -364,7 +342,7 @@ void CGameArea::ReleaseHover(bool inWorld, uint32_t nowMs) {
     if (CGameEntity* hovered = FindObjectById(m_iHoverObject)) hovered->SetHoverCursor(CPosition{0, 0});
     // Touch keeps the hover a moment after the finger left; the stamps wrap with the tick count,
     // so only their unsigned difference counts.
-    if (TouchUI() && uint32_t(nowMs - m_nHoverStamp) <= kTouchHoverMs) return;
+    if (velmora::TouchUI() && uint32_t(nowMs - m_nHoverStamp) <= kTouchHoverMs) return;
     m_iHoverObject = m_iLastHoverObject = m_iHoverLinked = -1;
     m_nHoverStamp = 0;
 }
@@ -391,7 +369,7 @@ void CGameArea::UpdateCursorAndHover(const CPosition& cursor, const CPosition& v
     if (game == nullptr) return;
     const bool enabled = (uint32_t(game->m_nInterfaceState) & 1u) != 0 && !UIIsTopMenuModal();
     if (!enabled) {
-        SetCursorKind(game->m_nTempCursor == kCursorMove ? kCursorPlain : game->m_nTempCursor);
+        velmora::SetCursorKind(game->m_nTempCursor == kCursorMove ? kCursorPlain : game->m_nTempCursor);
         return;
     }
     if (game->GetVisibleArea() != this || !WorldScreenActive()) return;
@@ -435,19 +413,19 @@ void CGameArea::UpdateCursorAndHover(const CPosition& cursor, const CPosition& v
     }
     // 3
     if (m_nScrollDirection != 0) return;
-    CScreenWorld* world = WorldScreen();
+    CScreenWorld* world = velmora::WorldScreen();
     const uint8_t kind = game->m_nTempCursor;
     bool toHoveredObject = false;
     if (!inWorld) {
         // 4
         if (kind != kCursorMove && (world == nullptr || !world->HighlightEnabled())) {
-            SetCursorKind(kind);
+            velmora::SetCursorKind(kind);
             return;
         }
         toHoveredObject = true;
     } else if (kind != kCursorMove) {
         // 5, any kind but the move cursor
-        SetCursorKind(kind);
+        velmora::SetCursorKind(kind);
         return;
     } else {
         const bool explored = m_cSightMap.IsCellExplored(m_cSightMap.GetCellIndex(cursor));
@@ -458,7 +436,7 @@ void CGameArea::UpdateCursorAndHover(const CPosition& cursor, const CPosition& v
                 if (CGameEntity* last = FindObjectById(m_iLastHoverObject)) last->SetHoverCursor(CPosition{0, 0});
                 m_iLastHoverObject = -1;
             }
-            SetCursorKind(ChooseGroundCursor(cursor, explored));
+            velmora::SetCursorKind(ChooseGroundCursor(cursor, explored));
         }
     }
     if (!toHoveredObject) return;
@@ -470,7 +448,7 @@ void CGameArea::UpdateCursorAndHover(const CPosition& cursor, const CPosition& v
     if (FindObjectById(m_iHoverObject) != nullptr)
         m_iLastHoverObject = m_iHoverObject;
     else
-        SetCursorKind(kCursorPlain);
+        velmora::SetCursorKind(kCursorPlain);
 }
 
 int CGameArea::ChooseGroundCursor(const CPosition& cursor, bool explored) {
@@ -493,11 +471,12 @@ int CGameArea::ChooseGroundCursor(const CPosition& cursor, bool explored) {
     case 1:
     case 2:
         if (pending == kNoPendingKind && (blocked || game->m_nState == 2)) {
-            if (CVelCursor* c = Cursor()) c->SetIconCursor(game->m_iconResRef, false, -1);
+            if (CVelCursor* c = velmora::Cursor()) c->SetIconCursor(game->m_iconResRef, false, -1);
             return CVelCursor::kIcon;
         }
         if (blocked) return kCursorBlocked;
-        if (CVelCursor* c = Cursor()) c->SetCursor(pending == kNoPendingKind ? kCursorTarget : pending, false, game->m_nStateValue);
+        if (CVelCursor* c = velmora::Cursor())
+            c->SetCursor(pending == kNoPendingKind ? kCursorTarget : pending, false, game->m_nStateValue);
         return pending == kNoPendingKind ? kCursorTarget : pending;
     case 3:
         return blocked ? kCursorBlocked : kCursorPlacement;

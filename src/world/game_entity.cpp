@@ -9,10 +9,9 @@
 #include "net/multiplayer_network.h"
 #include "world/game_area.h"
 #include "world/game_scripted_object.h"
+#include "world/velmora_game.h"
 
 namespace {
-
-CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
 
 // Leaves a targeting or placement state: the normal state and the default action bar.
 void ReturnToNormalState(CVelGame& game) {
@@ -122,7 +121,7 @@ void CGameEntity::OnClick(const CPosition& point) {
 
 void CGameEntity::SetHoverCursor(const CPosition&) {
     CVelGame* game = Game();
-    CVelCursor* cursor = Cursor();
+    CVelCursor* cursor = velmora::Cursor();
     if (game == nullptr || cursor == nullptr) return;
     constexpr uint8_t kNoPendingKind = 0xFF;
     switch (game->m_nState) {

@@ -21,7 +21,7 @@ constexpr int kFans[8][3][2] = {
     {{700, -700}, {1000, 0}, {700, 700}},     {{1000, 0}, {700, 700}, {0, 1000}},
 };
 
-int32_t Stretch(int32_t y) { return int32_t(int64_t(y) * 4 / 3); }
+int32_t StretchedY(int32_t y) { return int32_t(int64_t(y) * 4 / 3); }
 
 uint32_t ReadColour(const CTextString& text) {
     unsigned r = 0, g = 0, b = 0;
@@ -102,7 +102,7 @@ bool CGameParticles::AddToArea(CGameArea* area, const CPosition& point, int32_t 
     const int32_t left = x - w / 2 + ((m_flags & kFlagBursts) ? 8 : 0);
     for (int k = 1; k < m_nPerBurst; ++k) {
         const int32_t rx = EngineRand() % w, ry = EngineRand() % h;
-        AddFallingParticle(left + rx, Stretch(y - h / 2 + ry), (k & 1) ? 4 : -4, m_colours[(rx & 1) ? 1 : 0],
+        AddFallingParticle(left + rx, StretchedY(y - h / 2 + ry), (k & 1) ? 4 : -4, m_colours[(rx & 1) ? 1 : 0],
                            m_nStartGravity + 10 * (k - 1));
     }
     return true;
@@ -123,7 +123,7 @@ void CGameParticles::EmitToward() {
         int32_t gravity = 50;
         for (int k = 1; k < m_nPerBurst; ++k, gravity += 10) {
             const int32_t px = x - 10 + 2 * (EngineRand() % 10), py = y - 10 + 2 * (EngineRand() % 10);
-            m_particles.emplace_back(px << 10, Stretch(py) << 10, m_posZ << 10, fan[0], fan[1], 1000, m_colours[0],
+            m_particles.emplace_back(px << 10, StretchedY(py) << 10, m_posZ << 10, fan[0], fan[1], 1000, m_colours[0],
                                      uint16_t(0), gravity, uint16_t(1));
         }
     }
@@ -161,7 +161,7 @@ void CGameParticles::AIUpdate() {
         ++m_nBursts;
         for (int k = 1; k < m_nPerBurst; ++k) {
             const int32_t px = m_pos.x + offset[0] + EngineRand() % 10;
-            const int32_t py = Stretch(m_pos.y + offset[1] + EngineRand() % 10);
+            const int32_t py = StretchedY(m_pos.y + offset[1] + EngineRand() % 10);
             AddFallingParticle(px, py, (k & 1) ? 4 : -4, m_colours[0], 50 + 10 * (k - 1));
         }
     }

@@ -30,6 +30,7 @@
 #include "script/id_table.h"
 #include "world/game_area.h"
 #include "world/game_door.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ constexpr SEventSlot kAnnouncedSlots[] = {{6, 1},  {32, 5}, {3, 6},   {0, 7},  {
 constexpr int16_t kPartyOnlyActions[] = {27, 87};
 constexpr int16_t kPartyOnlyMoveAction = 23;
 constexpr int16_t kModeThreeInstantActions[] = {63, 83, 84, 229};
-
-bool SessionActive() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
 
 // Without a game (tools, some tests) the clock counts as running.
 bool ClockRunning() {
@@ -89,11 +85,6 @@ bool Listed(const CIdTable& list, int32_t id) {
     return entry != nullptr && entry->m_id == id;
 }
 
-CGameSprite* AsCreature(CGameEntity* object) {
-    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
-                                                                                 : nullptr;
-}
-
 CVariableHash* AreaVariables(std::string_view name) {
     CVelGame* game = Game();
     if (game == nullptr) return nullptr;
@@ -113,7 +104,7 @@ CVariableRecord* LookUp(CGameScriptedObject& object, std::string_view scope, std
         return FindIn(game != nullptr ? game->m_globalVariables.get() : nullptr, name);
     }
     if (scope == "LOCALS") {
-        CGameSprite* creature = AsCreature(&object);
+        CGameSprite* creature = CGameScriptedObject::AsCreature(&object);
         return FindIn(creature != nullptr ? creature->m_localVariables.get() : nullptr, name);
     }
     if (scope == "MYAREA") return FindIn(ownArea, name);
@@ -121,6 +112,11 @@ CVariableRecord* LookUp(CGameScriptedObject& object, std::string_view scope, std
 }
 
 }  // namespace
+
+CGameSprite* CGameScriptedObject::AsCreature(CGameEntity* object) {
+    return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)
+                                                                                 : nullptr;
+}
 
 // ---- construction ----
 
@@ -295,7 +291,7 @@ bool CGameScriptedObject::IsListedActionId(int16_t actionId) {
 
 bool CGameScriptedObject::IsInstantNow(int16_t actionId) const {
     // Travelling with the party waits for the other players in a session.
-    if (actionId == kActionTravel && SessionActive()) return false;
+    if (actionId == kActionTravel && velmora::SessionActive()) return false;
     return IsListedActionId(actionId);
 }
 
@@ -339,7 +335,7 @@ void CGameScriptedObject::ProcessScripts(bool runNow) {
     const int16_t current = m_currentAction.m_actionID;
     if (current != 0 && current != kActionWait && !m_actionQueue.empty() && m_pArea != nullptr)
         m_pArea->m_bHasBusyObjects = 1;
-    if (SessionActive() && !IsOwnedLocally()) return;
+    if (velmora::SessionActive() && !IsOwnedLocally()) return;
     SyncRememberedObjects();
     if (m_currentAction.m_actionID == 0) {
         TakeNextActionIfIdle();
@@ -564,7 +560,7 @@ namespace {
 
 // The refusals of FindTarget: a creature protected against the seeker, or absent.
 CGameEntity* Acceptable(CGameEntity* found, CGameScriptedObject& seeker) {
-    CGameSprite* creature = AsCreature(found);
+    CGameSprite* creature = CGameScriptedObject::AsCreature(found);
     if (creature == nullptr) return found;
     if (creature->GetActiveStats().m_specifiers.AnyMatches(seeker.GetObjectSpecifier())) return nullptr;
     return creature->m_bActive != 0 ? found : nullptr;
@@ -596,8 +592,9 @@ namespace {
 // The creature's limited sight: outside the party, in state 0x40000, it reaches creatures only
 // within its size / 2 + 4 cells (the larger of the two cell distances), unless scripts stand.
 CGameEntity* WithinSight(CGameEntity* found, CGameScriptedObject& seeker) {
-    CGameSprite* self = AsCreature(&seeker);
-    if (found == nullptr || self == nullptr || AsCreature(found) == nullptr || IsPartyMember(seeker.m_id) ||
+    CGameSprite* self = CGameScriptedObject::AsCreature(&seeker);
+    if (found == nullptr || self == nullptr || CGameScriptedObject::AsCreature(found) == nullptr ||
+        IsPartyMember(seeker.m_id) ||
         (self->GetActiveStats().m_dwStateFlags & CGameScriptedObject::kStateLimitedSight) == 0 || ScriptStopped())
         return found;
     const int dx = std::abs(found->m_pos.x / 16 - seeker.m_pos.x / 16);

@@ -118,6 +118,8 @@ public:
     // ability does not target the living, or a living target; 0 for a dead one (in engine mode 3
     // "SPPR502" and "SPIN108" never refused) and for a spell without an ability.
     static int CanCastSpellAt(const CSpellFileRef& spell, CGameEntity* target, const CResourceName& name);
+    // The object as a creature; null for null and for an object of any other kind.
+    static CGameSprite* AsCreature(CGameEntity* object);
     // 31: the queue and the pending events emptied, the empty action current.
     virtual void ClearAllActions(int flag = 0);
     // 32: one step of the current action, and what its result asks for.

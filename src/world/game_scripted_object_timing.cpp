@@ -13,6 +13,7 @@
 #include "rules/creature_stats.h"
 #include "screens/screen_world.h"
 #include "world/game_scripted_object.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ bool FastPassOn() {
 int64_t TicksPerRealSecond() {
     return int64_t(GetOptionInt("Program Options", "Maximum Frame Rate", 30)) * 15 / 30;
 }
-
-uint32_t FrameCounter() { return g_pHollin != nullptr ? uint32_t(g_pHollin->m_nFrameCounter) : 0; }
 
 }  // namespace
 
@@ -64,7 +63,7 @@ void CGameScriptedObject::CountWaitTick() {
         if (auto* creature = dynamic_cast<CGameSprite*>(this)) {
             const uint32_t state = creature->GetActiveStats().m_dwStateFlags;
             if ((state & kStateSlowed) != 0)
-                step = ((FrameCounter() ^ uint32_t(m_id)) & 1) == 0 ? 1 : 0;
+                step = ((velmora::FrameCounter() ^ uint32_t(m_id)) & 1) == 0 ? 1 : 0;
             else if ((state & kStateHasted) != 0)
                 step = 2;
         }

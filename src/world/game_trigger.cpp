@@ -15,13 +15,13 @@
 #include "messages/message_add_trigger.h"
 #include "messages/message_door.h"
 #include "messages/message_router.h"
-#include "net/multiplayer_network.h"
 #include "screens/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/area_object_common.h"
 #include "world/area_outline.h"
 #include "world/game_area.h"
 #include "world/game_floating_text.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -29,11 +29,6 @@ namespace {
 const CObjectSpecifier& AnyObject() {
     static const CObjectSpecifier any;
     return any;
-}
-
-bool SessionActive() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
 }
 
 CResourceName ReadName(const CRegionRecord& r, size_t offset) {
@@ -189,7 +184,7 @@ void CGameTrigger::NoticeCreature(CGameSprite& creature) {
     }
     if (!inside || ContainsPoint(creature.m_ptTrapEntry)) return;
     // A creature its owner reports disarming does not set the trap off.
-    if (SessionActive() && creature.m_currentAction.m_actionID == kActionDisarm) return;
+    if (velmora::SessionActive() && creature.m_currentAction.m_actionID == kActionDisarm) return;
     creature.m_ptTrapEntry = creature.m_pos;
     SendToRouter(new CMessageAddTrigger(CScriptTrigger(kTriggerTrapSprung, creature.GetObjectSpecifier(), 0), m_id, m_id));
     if ((m_dwFlags & kFlagResetTrap) == 0) m_nTrapped = 0;

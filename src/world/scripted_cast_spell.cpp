@@ -43,11 +43,6 @@ bool ReadSpellAbility(const CSpellFileRef& spell, int index, CSpellAbility& out)
     return out.Read(reader);
 }
 
-CGameSprite* AsCreature(CGameEntity* object) {
-    return object != nullptr && object->GetObjectType() == CGameEntity::kTypeCreature ? static_cast<CGameSprite*>(object)
-                                                                                      : nullptr;
-}
-
 }  // namespace
 
 int16_t CGameScriptedObject::CastSpellAtObject(const CResourceName& name, CGameEntity* target, bool checkRange,

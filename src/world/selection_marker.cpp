@@ -5,7 +5,6 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
-#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
@@ -32,8 +31,6 @@ constexpr int32_t kStatNotDrawn = 150;
 constexpr uint32_t kStateUncontrolled = 0x4;
 constexpr uint32_t kStateSecondMorale = 0x2;
 constexpr uint32_t kCellFlags = 0x8000;
-
-int FrameCounter() { return g_pHollin != nullptr ? g_pHollin->m_nFrameCounter : 0; }
 
 uint32_t Channels(int r, int g, int b) {
     return uint32_t(std::clamp(r, 0, 255)) | uint32_t(std::clamp(g, 0, 255)) << 8 |
@@ -153,7 +150,7 @@ void CSelectionMarker::UpdateColor(CGameSprite& creature) {
     // 8
     if (g_nEngineMode != 3 && area != nullptr &&
         (area->m_iHoverObject == creature.m_id || area->m_iHoverLinked == creature.m_id)) {
-        const int n = FrameCounter() % 20;
+        const int n = velmora::FrameCounter() % 20;
         m_rgbColor = EachChannel(m_rgbColor, [n](int c) {
             if (n < 5) return c * n / 5;
             if (n < 10) return c + (255 - c) * (n - 5) / 5;
@@ -193,7 +190,7 @@ void CSelectionMarker::Draw(CDisplayMode* surface, CVelmora& viewport, const CPo
     const CPosition at = viewport.WorldToDrawPoint(position.x, position.y);
     // 2
     if (m_bPulse != 0) {
-        int p = (FrameCounter() / 2) % 8;
+        int p = (velmora::FrameCounter() / 2) % 8;
         if (p > 4) p = 8 - p;
         rx += p;
         ry += 3 * p / 4;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr uint8_t kTargetLiving = 1;
-constexpr uint32_t kStateDead = 0x800;
 
 void SendCopy(const CActiveEffect& effect, int32_t sourceId, int32_t targetId) {
     CActiveEffect* copy = effect.Copy();
@@ -66,7 +65,7 @@ int CGameScriptedObject::CanCastSpellAt(const CSpellFileRef& spell, CGameEntity*
     const auto* creature = static_cast<const CGameSprite*>(target);
     if (g_nEngineMode == 3) {
         if (name == CResourceName("SPPR502") || name == CResourceName("SPIN108")) return 1;
-        return (creature->m_derivedStats->m_dwStateFlags & kStateDead) != 0 ? 0 : 1;
+        return (creature->m_derivedStats->m_dwStateFlags & CGameSprite::kStateDead) != 0 ? 0 : 1;
     }
-    return (creature->GetActiveStats().m_dwStateFlags & kStateDead) != 0 ? 0 : 1;
+    return (creature->GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) != 0 ? 0 : 1;
 }

@@ -12,7 +12,6 @@ uint8_t g_nOverlayAlpha = 128;
 
 namespace {
 
-constexpr int kTile = 64;
 constexpr uint32_t kOpaque = 0xFF000000u;
 
 uint32_t OverlayVertexAlpha() { return uint32_t(g_nOverlayAlpha) << 24; }
@@ -84,7 +83,8 @@ int CTileSet::DrawTile(int i, int alternate, const CRectangle& clip, int32_t x, 
     // always reaches the decoder, so that the palette's partial alphas survive.
     const bool keepAlpha = (flags & kDrawTileKeepAlpha) != 0;
     flags |= kDrawNearest | kDrawTileKeepAlpha;
-    if (x + kTile < clip.left || x > clip.right || y + kTile < clip.top || y > clip.bottom) return 1;
+    const int32_t edge = CTileImage::kTileEdge;
+    if (x + edge < clip.left || x > clip.right || y + edge < clip.top || y > clip.bottom) return 1;
     if (i < 0 || size_t(i) >= m_entries.size()) return 0;
     SEntry& entry = m_entries[size_t(i)];
     if (key != entry.m_nKey) entry.m_flags = uint8_t(entry.m_flags & ~kBuilt);

@@ -29,8 +29,6 @@ void SetZoomLimits() {
     g_fMaxZoom = 2.25f / s;
 }
 
-uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
-
 }  // namespace
 
 CVelmora::CVelmora() {

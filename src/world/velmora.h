@@ -45,6 +45,8 @@ public:
     // A scroll step never counts more time than this.
     static constexpr int64_t kMaxScrollStep = 500;
     static constexpr int kMaxCutPolygons = 5;
+    // Area type bit: the area has night tiles and a night light map of its own.
+    static constexpr uint16_t kAreaExtendedNight = 0x0040;
 
     CVelmora();
     ~CVelmora();
@@ -382,6 +384,8 @@ public:
     std::unique_ptr<CCellImage> m_pGlowCell;
 
 private:
+    // One 8-bit channel of a colour: shift 0, 8 or 16.
+    static constexpr uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
     void ChangeCellTiles(int32_t column, int32_t row, bool acquire);
     // An opaque black 64 x 64 square: a cell without base tile and without overlay.
     void DrawBlackTile(int32_t x, int32_t y);

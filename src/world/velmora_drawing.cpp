@@ -30,8 +30,6 @@ constexpr int kJagStep = 10;
 
 int ScratchFilterOf(uint32_t flags) { return (flags & kDrawNearest) ? kRenderNearest : kRenderLinear; }
 
-uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
-
 uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
 }  // namespace

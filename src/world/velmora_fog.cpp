@@ -24,7 +24,6 @@ uint32_t g_rgbFogClear = 0x00000000;
 namespace {
 
 constexpr uint32_t kFogColour = 0x030103;
-constexpr int32_t kTile = CVelmora::kTileSize;
 constexpr int32_t kBand = 16;
 constexpr int16_t kTravelClass = 14;
 constexpr int kMarkerSequence = 34;
@@ -129,8 +128,8 @@ void DrawFogQuad(int32_t x, int32_t y, const CRectangle& clip, const uint8_t (&c
 }
 
 CPosition CVelmora::FirstTileScreenPoint() const {
-    return CPosition{m_rView.left + (m_ptFirstTileOffset.x != 0 ? m_ptFirstTileOffset.x - kTile : 0),
-                     m_rView.top + (m_ptFirstTileOffset.y != 0 ? m_ptFirstTileOffset.y - kTile : 0)};
+    return CPosition{m_rView.left + (m_ptFirstTileOffset.x != 0 ? m_ptFirstTileOffset.x - kTileSize : 0),
+                     m_rView.top + (m_ptFirstTileOffset.y != 0 ? m_ptFirstTileOffset.y - kTileSize : 0)};
 }
 
 void CVelmora::DrawFogOfWar(CDisplayMode* surface, const CSightMap& sightMap) {
@@ -146,8 +145,8 @@ void CVelmora::DrawFogOfWar(CDisplayMode* surface, const CSightMap& sightMap) {
             if (!m_pTileMap->GetTileEntryRecord(0, index, cell)) continue;
             uint8_t codes[4] = {0, 0, 0, 0};
             sightMap.GetTileFogCodes(index, m_nTileMapWidth, codes);
-            DrawFogQuad(first.x + (column - m_ptOriginTile.x) * kTile, first.y + (row - m_ptOriginTile.y) * kTile,
-                        m_rView, codes, kTile, kTile, true);
+            DrawFogQuad(first.x + (column - m_ptOriginTile.x) * kTileSize,
+                        first.y + (row - m_ptOriginTile.y) * kTileSize, m_rView, codes, kTileSize, kTileSize, true);
         }
 }
 
@@ -167,16 +166,16 @@ void CVelmora::DrawBorderBands(CDisplayMode* surface, bool blackSpace, bool bott
         for (int32_t column = range.left; column <= range.right; ++column) {
             STileMapEntry cell;
             if (!m_pTileMap->GetTileEntryRecord(0, column + row * m_nTileMapWidth, cell)) continue;
-            const int32_t x = first.x + (column - m_ptOriginTile.x) * kTile;
-            const int32_t y = first.y + (row - m_ptOriginTile.y) * kTile;
+            const int32_t x = first.x + (column - m_ptOriginTile.x) * kTileSize;
+            const int32_t y = first.y + (row - m_ptOriginTile.y) * kTileSize;
             if (blackSpace) {
-                if (row == 0) DrawBand(CRectangle{x, y, x + kTile, y + kBand}, EEdge::kTop);
-                if (column == 0) DrawBand(CRectangle{x, y, x + kBand, y + kTile}, EEdge::kLeft);
+                if (row == 0) DrawBand(CRectangle{x, y, x + kTileSize, y + kBand}, EEdge::kTop);
+                if (column == 0) DrawBand(CRectangle{x, y, x + kBand, y + kTileSize}, EEdge::kLeft);
                 if (column == m_nTileMapWidth - 1)
-                    DrawBand(CRectangle{x + kTile - kBand, y, x + kTile, y + kTile}, EEdge::kRight);
+                    DrawBand(CRectangle{x + kTileSize - kBand, y, x + kTileSize, y + kTileSize}, EEdge::kRight);
             }
             if (row == m_nTileMapHeight - 1)
-                DrawBand(CRectangle{x, y + kTile - kBand, x + kTile, y + kTile}, EEdge::kBottom);
+                DrawBand(CRectangle{x, y + kTileSize - kBand, x + kTileSize, y + kTileSize}, EEdge::kBottom);
         }
 }
 
@@ -211,7 +210,7 @@ void CVelmora::GetTravelEdgeMarkers(CPathGrid& searchMap, std::vector<CPosition>
         };
         int32_t cell = 0;
         for (int32_t r = firstRow; r <= lastRow; ++r) {
-            const int32_t start = r * kTile / CPathGrid::kCellHeight;
+            const int32_t start = r * kTileSize / CPathGrid::kCellHeight;
             for (cell = start; cell < start + 5; ++cell)
                 walk.Step(cell, travel(column, cell), [&](int32_t a, int32_t b) { emit(a, b, x); });
         }

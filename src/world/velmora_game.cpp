@@ -6,12 +6,33 @@
 #include "core/settings/options_store.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
+#include "media/cursor/vel_cursor.h"
+#include "net/multiplayer_network.h"
 #include "screens/screen_map.h"
 #include "screens/screen_world.h"
 
 namespace velmora {
 
 CScreenWorld* WorldScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
+
+CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
+
+void SetCursorKind(int kind) {
+    if (CVelCursor* cursor = Cursor()) cursor->SetCursor(kind, false, -1);
+}
+
+CSoundMixer* Mixer() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr; }
+
+CDisplayMode* Display() { return g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr; }
+
+bool TouchUI() { return g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI(); }
+
+bool SessionActive() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
+}
+
+int FrameCounter() { return g_pHollin != nullptr ? g_pHollin->m_nFrameCounter : 0; }
 
 const CGameOptions* Options() {
     const CVelGame* game = Game();

@@ -2,16 +2,30 @@
 
 #include <cstdint>
 
+class CDisplayMode;
 class CGameArea;
-class CGameOptions;
+struct CGameOptions;
 class CScreenWorld;
+class CSoundMixer;
+class CVelCursor;
 class CVelGame;
 
-// What the viewport reads of the running program. Each answer has a sensible value when there is
-// no application, game or world screen (a viewport of its own in a test or a tool).
+// What the viewport, the area and its objects read of the running program. Each answer has a
+// sensible value when there is no application, game or world screen (a viewport of its own in a
+// test or a tool).
 namespace velmora {
 
 CScreenWorld* WorldScreen();
+CVelCursor* Cursor();
+// Sets the cursor's kind, when there is a cursor.
+void SetCursorKind(int kind);
+CSoundMixer* Mixer();
+CDisplayMode* Display();
+bool TouchUI();
+// A multiplayer session runs.
+bool SessionActive();
+// The application's frame counter (0 without one).
+int FrameCounter();
 // The game's options, or null without a game.
 const CGameOptions* Options();
 bool ZoomLock();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/app/engine_mode.h"
-#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
@@ -28,8 +27,6 @@ constexpr int32_t kBoltFrames = 30;
 
 // A value from 0 to n - 1 scaled from one draw: r x n / 32768.
 int32_t Scaled(int32_t n) { return int32_t(int64_t(EngineRand()) * n / 32768); }
-
-CDisplayMode* AppDisplay() { return g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr; }
 
 // Twilight between two pairs: the upper half of the level runs from the twilight colours to day,
 // the lower half from night to the twilight colours.
@@ -57,7 +54,7 @@ uint32_t CVelmora::BlendColour(uint32_t a, uint32_t b, uint32_t t) {
 
 uint32_t CVelmora::UpdateDisplayTint() {
     const uint32_t colour = GetLightingColor(false);
-    CDisplayMode* display = m_pSurface != nullptr ? m_pSurface : AppDisplay();
+    CDisplayMode* display = m_pSurface != nullptr ? m_pSurface : velmora::Display();
     if (display != nullptr) display->m_nGlobalTint = colour;
     return colour;
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int64_t kFine = CVelmora::kFine;
 // The fine steps of one millisecond at speed 1, times 50: sideways, up and down, and the two
 // components of a diagonal.
 constexpr int64_t kStraightX = 10000, kStraightY = 7500, kDiagonalX = 7500, kDiagonalY = 5000;

@@ -22,14 +22,12 @@
 
 namespace {
 
-constexpr uint16_t kAreaExtendedNight = 0x0040;
 constexpr uint16_t kAreaWeather = 0x0004;
 constexpr uint8_t kNoBaseTile = 0x01;
 constexpr uint8_t kOverlayBits = 0x1E;
 constexpr uint16_t kShowsAlternate = 0x0002;
 // Bit 1 of the base overlay's second flag field: its tiles keep their alpha.
 constexpr uint16_t kBaseKeepsAlpha = 0x0002;
-constexpr int kTile = CVelmora::kTileSize;
 
 CResourceName Suffixed(const CResourceName& name, const char* suffix) {
     return CResourceName((std::string(name.View()) + suffix).c_str());
@@ -70,14 +68,18 @@ bool AnimationTile(const CResourceTileMap& map, int overlay, const STileMapEntry
 }
 
 // The first visible tile's offset on one axis: from the view's corner to that tile's far edge.
-int32_t FirstTileOffset(int32_t v) { return v >= 0 ? kTile - v % kTile : (-v) % kTile; }
+int32_t FirstTileOffset(int32_t v) {
+    return v >= 0 ? CVelmora::kTileSize - v % CVelmora::kTileSize : (-v) % CVelmora::kTileSize;
+}
 
-int32_t FloorTile(int32_t v) { return v >= 0 ? v / kTile : -((-v + kTile - 1) / kTile); }
+int32_t FloorTile(int32_t v) {
+    return v >= 0 ? v / CVelmora::kTileSize : -((-v + CVelmora::kTileSize - 1) / CVelmora::kTileSize);
+}
 
 // The tiles that cover a view of that size from that offset.
 int32_t VisibleCount(int32_t size, int32_t offset) {
-    int32_t count = offset != 0 ? (size - offset) / kTile + 2 : size / kTile + 1;
-    if ((size - offset) % kTile != 0) ++count;
+    int32_t count = offset != 0 ? (size - offset) / CVelmora::kTileSize + 2 : size / CVelmora::kTileSize + 1;
+    if ((size - offset) % CVelmora::kTileSize != 0) ++count;
     return count;
 }
 
@@ -279,12 +281,12 @@ int CVelmora::Render(CDisplayMode* surface) {
     RenderEnable(kRenderBlend);
     RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
 
-    const int32_t left = m_rView.left + (m_ptFirstTileOffset.x != 0 ? m_ptFirstTileOffset.x - kTile : 0);
-    const int32_t top = m_rView.top + (m_ptFirstTileOffset.y != 0 ? m_ptFirstTileOffset.y - kTile : 0);
+    const int32_t left = m_rView.left + (m_ptFirstTileOffset.x != 0 ? m_ptFirstTileOffset.x - kTileSize : 0);
+    const int32_t top = m_rView.top + (m_ptFirstTileOffset.y != 0 ? m_ptFirstTileOffset.y - kTileSize : 0);
     const CRectangle& range = m_rVisibleTiles;
     const bool haveRange = m_pTileMap != nullptr && range.left >= 0 && range.top >= 0;
-    const auto cellX = [&](int32_t column) { return left + (column - m_ptOriginTile.x) * kTile; };
-    const auto cellY = [&](int32_t row) { return top + (row - m_ptOriginTile.y) * kTile; };
+    const auto cellX = [&](int32_t column) { return left + (column - m_ptOriginTile.x) * kTileSize; };
+    const auto cellY = [&](int32_t row) { return top + (row - m_ptOriginTile.y) * kTileSize; };
 
     for (int n = kTileLayers - 1; n >= 1 && haveRange; --n) {
         STileMapOverlay overlay;
@@ -339,7 +341,8 @@ int CVelmora::Render(CDisplayMode* surface) {
 }
 
 void CVelmora::DrawBlackTile(int32_t x, int32_t y) {
-    if (x + kTile < m_rView.left || x > m_rView.right || y + kTile < m_rView.top || y > m_rView.bottom) return;
+    if (x + kTileSize < m_rView.left || x > m_rView.right || y + kTileSize < m_rView.top || y > m_rView.bottom)
+        return;
     CTileImage image;
     image.DrawTile(0, 0, x, y);
 }

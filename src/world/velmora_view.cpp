@@ -22,12 +22,11 @@ float g_fMaxZoom = 1.4f;
 
 namespace {
 
-constexpr int32_t kFine = CVelmora::kFine;
 constexpr int32_t kDirectionBlocked = 9;
 constexpr int kCursorEdge = 6;
 
 // Positions of huge areas wrap in the 32-bit fine position instead of overflowing.
-int32_t Fine(int32_t v) { return int32_t(int64_t(v) * kFine); }
+int32_t Fine(int32_t v) { return int32_t(int64_t(v) * CVelmora::kFine); }
 
 CRectangle Scaled(const CRectangle& rect, float zoom) {
     return CRectangle{int32_t(float(rect.left) * zoom), int32_t(float(rect.top) * zoom),

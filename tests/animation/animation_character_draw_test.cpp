@@ -13,6 +13,7 @@
 
 #include "animation/animation_character.h"
 #include "animation/animation_character_old.h"
+#include "character_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/game_options.h"
@@ -27,11 +28,11 @@
 
 namespace {
 
+using test::kOneHanded;
 using test::Rgba;
 
 // The creature's colour values: the rows of the gradient bitmap its ranges take.
-constexpr uint8_t kColors[7] = {10, 30, 50, 0, 0, 0, 0};
-constexpr uint16_t kOneHanded[6] = {40, 30, 30, 0, 0, 0};
+constexpr uint8_t kColorRows[7] = {10, 30, 50, 0, 0, 0, 0};
 
 // The body: 10 x 12, its foot at (5, 11). Range 0 (entries 4 to 15) above, range 1 (16 to 27)
 // below; each cycle shifts the pattern, and the top right corner is left out, so that a wrong
@@ -140,7 +141,7 @@ protected:
     }
     template <class T>
     static std::unique_ptr<T> Make(uint16_t id, int facing) {
-        CCreatureAnimation* made = CCreatureAnimation::Create(id, kColors, facing, nullptr, 0);
+        CCreatureAnimation* made = CCreatureAnimation::Create(id, kColorRows, facing, nullptr, 0);
         auto* typed = dynamic_cast<T*>(made);
         if (typed == nullptr) delete made;
         return std::unique_ptr<T>(typed);
@@ -171,8 +172,8 @@ TEST_F(CharacterDrawing, TheBodyShowsItsColourRangesFromTheGradientRows) {
     std::unique_ptr<CAnimationCharacter> a = Make<CAnimationCharacter>(0x6100, 4);
     ASSERT_NE(a, nullptr);
     const std::vector<uint32_t> four = Draw(*a);
-    const std::vector<uint32_t> row0 = GradientRow(m_gradient, kColors[0]);
-    const std::vector<uint32_t> row1 = GradientRow(m_gradient, kColors[1]);
+    const std::vector<uint32_t> row0 = GradientRow(m_gradient, kColorRows[0]);
+    const std::vector<uint32_t> row1 = GradientRow(m_gradient, kColorRows[1]);
     ASSERT_EQ(row0.size(), 12u);
     ASSERT_EQ(row1.size(), 12u);
     ASSERT_NE(row0, row1);
@@ -211,7 +212,7 @@ TEST_F(CharacterDrawing, FacingTwelveIsTheMirrorOfFacingFour) {
 }
 
 TEST_F(CharacterDrawing, TheWeaponIsBehindTheBodyFacingNorthAndInFrontFacingSouthWest) {
-    const std::vector<uint32_t> row2 = GradientRow(m_gradient, kColors[2]);
+    const std::vector<uint32_t> row2 = GradientRow(m_gradient, kColorRows[2]);
     ASSERT_EQ(row2.size(), 12u);
     const uint32_t weaponColour = row2[2];
     struct Case {
@@ -222,7 +223,7 @@ TEST_F(CharacterDrawing, TheWeaponIsBehindTheBodyFacingNorthAndInFrontFacingSout
         SCOPED_TRACE(c.facing);
         std::unique_ptr<CAnimationCharacter> a = Make<CAnimationCharacter>(0x6100, c.facing);
         ASSERT_NE(a, nullptr);
-        a->SetWeaponCode("SW", kColors, 0, kOneHanded);
+        a->SetWeaponCode("SW", kColorRows, 0, kOneHanded);
         ASSERT_NE(a->m_pCurrentWeaponImage, nullptr);
         const std::vector<uint32_t> drawn = Draw(*a);
         // The weapon's pixels lie over body pixels of range 0.
@@ -236,15 +237,15 @@ TEST_F(CharacterDrawing, TheWeaponIsBehindTheBodyFacingNorthAndInFrontFacingSout
     }
     // With the item's in-front flag a side facing draws the weapon last.
     std::unique_ptr<CAnimationCharacter> a = Make<CAnimationCharacter>(0x6100, 5);
-    a->SetWeaponCode("SW", kColors, 0x82, kOneHanded);
-    a->SetWeaponCode("SW", kColors, 0, kOneHanded);  // one-handed: the flag stays
+    a->SetWeaponCode("SW", kColorRows, 0x82, kOneHanded);
+    a->SetWeaponCode("SW", kColorRows, 0, kOneHanded);  // one-handed: the flag stays
     ASSERT_EQ(a->m_bWeaponInFront, 1);
     const std::vector<uint32_t> drawn = Draw(*a);
     EXPECT_TRUE(Near(At(drawn, kFoot.x, kFoot.y - kWeaponCy + 1), weaponColour));
 }
 
 TEST_F(CharacterDrawing, TheOldTypesShadowLiesUnderItsBody) {
-    const std::vector<uint32_t> row1 = GradientRow(m_gradient, kColors[1]);
+    const std::vector<uint32_t> row1 = GradientRow(m_gradient, kColorRows[1]);
     for (int mirror : {0, 1}) {
         SCOPED_TRACE(mirror);
         g_nSpriteMirror = mirror;

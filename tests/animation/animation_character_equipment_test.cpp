@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/animation_character.h"
+#include "character_fixture.h"
 #include "creature/game_sprite.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
@@ -20,27 +21,17 @@ namespace {
 
 using Character = CAnimationCharacter;
 using Names = std::vector<std::string>;
+using test::kColors;
+using test::kOneHanded;
+using test::MakeCharacter;
+using test::NamesOf;
 
-constexpr uint8_t kColors[7] = {1, 2, 3, 4, 5, 6, 7};
-constexpr uint16_t kOneHanded[6] = {40, 30, 30, 0, 0, 0};
 constexpr uint16_t kBareHands[6] = {34, 33, 33, 0, 0, 0};
 constexpr uint16_t kSlingShot[6] = {0, 0, 0, 0, 0, 1};
 constexpr uint16_t kBowShot[6] = {0, 0, 0, 1, 0, 0};
 constexpr uint16_t kCrossbowShot[6] = {0, 0, 0, 0, 1, 1};  // SX before SS
 constexpr uint16_t kNothing[6] = {};
 
-std::unique_ptr<Character> Make(uint16_t id, int32_t facing = 0) {
-    CCreatureAnimation* made = CCreatureAnimation::Create(id, nullptr, facing, nullptr, 0);
-    auto* typed = dynamic_cast<Character*>(made);
-    if (typed == nullptr) delete made;
-    return std::unique_ptr<Character>(typed);
-}
-
-Names NamesOf(std::span<const CCellImage> images) {
-    Names out;
-    for (const CCellImage& image : images) out.emplace_back(image.m_animation.GetName().GetText().c_str());
-    return out;
-}
 // The A-slots: body and helmet slots 2 to 4, weapon and shield slots 1 to 3.
 Names AttackNames(std::span<const CCellImage> images) {
     const size_t first = images.size() == Character::kBodySlots ? 2 : 1;
@@ -58,7 +49,7 @@ protected:
 };
 
 TEST_F(EquipmentTest, ArmourCodesRenameTheBodyUpToTheMaximum) {
-    std::unique_ptr<Character> a = Make(0x6100);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100);
     ASSERT_NE(a, nullptr);
     a->SetArmorCode('4', kColors);
     EXPECT_STREQ(a->m_resRef.c_str(), "CHMF");
@@ -104,7 +95,7 @@ TEST_F(EquipmentTest, WeaponStylesNameEveryLayersAttackFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<Character> a = Make(0x6100, 3);
+        std::unique_ptr<Character> a = MakeCharacter(0x6100, 3);
         a->SetWeaponCode("SW", kColors, c.flags, std::span<const uint16_t, 6>(c.values, 6));
         EXPECT_EQ(a->m_nWeaponStyle, c.style);
         EXPECT_STREQ(a->m_weaponCode.c_str(), "SW");
@@ -120,7 +111,7 @@ TEST_F(EquipmentTest, WeaponStylesNameEveryLayersAttackFiles) {
         EXPECT_STREQ(paperDoll.c_str(), "WPLSW");
     }
     // All six values 0: nothing at all, not even the code.
-    std::unique_ptr<Character> a = Make(0x6100);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100);
     a->SetWeaponCode("SW", kColors, 0, kNothing);
     EXPECT_TRUE(a->m_weaponCode.IsEmpty());
     EXPECT_EQ(a->m_pCurrentWeaponImage, nullptr);
@@ -135,7 +126,7 @@ TEST_F(EquipmentTest, WeaponStylesNameEveryLayersAttackFiles) {
 }
 
 TEST_F(EquipmentTest, AWeaponInTheOtherHandTakesTheShieldLayer) {
-    std::unique_ptr<Character> a = Make(0x6100);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100);
     a->SetHelmetCode("H1", kColors);
     a->SetWeaponCode("SW", kColors, 0, kOneHanded);
     a->SetWeaponCode("AXO", kColors, 0x400, kOneHanded);
@@ -164,7 +155,7 @@ TEST_F(EquipmentTest, AWeaponInTheOtherHandTakesTheShieldLayer) {
     EXPECT_EQ(suffixes(AttackNames(a->m_helmetImages)), (Names{"A1", "A3", "A5"}));
 
     // The other hand alone.
-    std::unique_ptr<Character> b = Make(0x6100);
+    std::unique_ptr<Character> b = MakeCharacter(0x6100);
     b->SetWeaponCode("AXO", kColors, 0x400, kOneHanded);
     EXPECT_EQ(b->m_nWeaponStyle, Character::kStyleOffHand);
     EXPECT_EQ(b->m_pCurrentWeaponImage, nullptr);
@@ -177,7 +168,7 @@ TEST_F(EquipmentTest, AWeaponInTheOtherHandTakesTheShieldLayer) {
 }
 
 TEST_F(EquipmentTest, AShieldShootsWithSSAndReturnsToMeleeWithALaterWeapon) {
-    std::unique_ptr<Character> a = Make(0x6100);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100);
     a->SetHelmetCode("H1", kColors);
     a->SetShieldCode("D2", kColors);
     EXPECT_EQ(AttackNames(a->m_shieldImages), (Names{"WQLD2A1", "WQLD2A3", "WQLD2A5"}));
@@ -205,7 +196,7 @@ TEST_F(EquipmentTest, AShieldShootsWithSSAndReturnsToMeleeWithALaterWeapon) {
 }
 
 TEST_F(EquipmentTest, HiddenWeaponsAndAClearEquipHelmet) {
-    std::unique_ptr<Character> a = Make(0x6100);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100);
     a->m_bHideWeapons = 1;
     a->SetShieldCode("D2", kColors);
     a->SetWeaponCode("SW", kColors, 0x2, kOneHanded);
@@ -216,7 +207,7 @@ TEST_F(EquipmentTest, HiddenWeaponsAndAClearEquipHelmet) {
     EXPECT_EQ(a->m_pCurrentShieldImage, nullptr);
 
     // Thieves wear no helmets: the call does nothing, even an empty one.
-    std::unique_ptr<Character> thief = Make(0x6300);
+    std::unique_ptr<Character> thief = MakeCharacter(0x6300);
     ASSERT_EQ(thief->m_bEquipHelmet, 0);
     thief->SetHelmetCode("H1", kColors);
     EXPECT_EQ(thief->m_pCurrentHelmetImage, nullptr);
@@ -226,7 +217,7 @@ TEST_F(EquipmentTest, HiddenWeaponsAndAClearEquipHelmet) {
     EXPECT_STREQ(thief->m_helmetCode.c_str(), "KEEP");
 
     // An empty code removes a layer; the helmet's paper doll goes with it.
-    std::unique_ptr<Character> b = Make(0x6100);
+    std::unique_ptr<Character> b = MakeCharacter(0x6100);
     b->SetHelmetCode("H1", kColors);
     CTextString name;
     b->GetPartResRef(name, Character::kPartHelmet);
@@ -239,7 +230,7 @@ TEST_F(EquipmentTest, HiddenWeaponsAndAClearEquipHelmet) {
 }
 
 TEST_F(EquipmentTest, ALayerJoinsTheRunningCycleAndItsOwnColoursAndEffectsAreCleared) {
-    std::unique_ptr<Character> a = Make(0x6100, 11);
+    std::unique_ptr<Character> a = MakeCharacter(0x6100, 11);
     a->SetSequence(CCreatureAnimation::SEQ_DAMAGE);
     a->m_pCurrentBodyImage->SetFrame(2);
     a->SetShieldCode("D2", kColors);

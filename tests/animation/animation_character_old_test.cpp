@@ -10,6 +10,7 @@
 
 #include "animation/animation_character_old.h"
 #include "animation_types.h"
+#include "character_fixture.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
 #include "resources/catalog/resource_catalog.h"
@@ -23,9 +24,9 @@ namespace {
 
 using Old = CAnimationCharacterOld;
 using Names = std::vector<std::string>;
+using test::kColors;
 using test::Lcg;
-
-constexpr uint8_t kColors[7] = {1, 2, 3, 4, 5, 6, 7};
+using test::NamesOf;
 
 // `cycles` cycles of `frames` frames each.
 std::vector<uint8_t> Cells(int cycles, int frames) {
@@ -50,11 +51,6 @@ std::vector<uint8_t> Cells(int cycles, int frames) {
 
 std::string NameOf(const CCellImage* image) {
     return image != nullptr ? image->m_animation.GetName().GetText().c_str() : "(none)";
-}
-Names NamesOf(std::span<const CCellImage> images) {
-    Names out;
-    for (const CCellImage& image : images) out.push_back(NameOf(&image));
-    return out;
 }
 
 class OldCharacterTest : public test::CatalogTest {

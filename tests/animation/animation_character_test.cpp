@@ -9,6 +9,7 @@
 
 #include "animation/animation_character.h"
 #include "animation_types.h"
+#include "character_fixture.h"
 #include "core/types/random.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
@@ -21,9 +22,10 @@
 namespace {
 
 using test::Lcg;
+using test::MakeCharacter;
 
 // `groups` groups of nine cycles of `frames` frames each.
-std::vector<uint8_t> Cells(int groups, int frames) {
+std::vector<uint8_t> GroupedCells(int groups, int frames) {
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
     for (int c = 0; c < groups * 9; ++c) {
@@ -41,11 +43,6 @@ std::vector<uint8_t> Cells(int groups, int frames) {
         s.m_cycles.push_back(lookup);
     }
     return WriteCellAnimation(s);
-}
-
-std::unique_ptr<CAnimationCharacter> Make(uint16_t id, int32_t facing = 0) {
-    CCreatureAnimation* made = CCreatureAnimation::Create(id, nullptr, facing, nullptr, 0);
-    return std::unique_ptr<CAnimationCharacter>(dynamic_cast<CAnimationCharacter*>(made));
 }
 
 std::string Body(CAnimationCharacter& a) {
@@ -67,7 +64,7 @@ protected:
         Script("options = {}");
     }
     void Cell(const std::string& name, int groups, int frames) {
-        const std::vector<uint8_t> bytes = Cells(groups, frames);
+        const std::vector<uint8_t> bytes = GroupedCells(groups, frames);
         Install("override/" + name + ".bam", std::string(bytes.begin(), bytes.end()));
     }
 };
@@ -105,7 +102,7 @@ TEST_F(CharacterTest, IdTablesAndTheirFallback) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
-        std::unique_ptr<CAnimationCharacter> a = Make(c.id);
+        std::unique_ptr<CAnimationCharacter> a = MakeCharacter(c.id);
         ASSERT_NE(a, nullptr);
         EXPECT_STREQ(a->m_resRef.c_str(), c.body);
         EXPECT_STREQ(a->m_resRefPaperdoll.c_str(), c.paperdoll);
@@ -129,7 +126,7 @@ TEST_F(CharacterTest, IdTablesAndTheirFallback) {
 
 TEST_F(CharacterTest, PaperDollNamesByPart) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x5100);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x5100);
     CTextString name;
     a->m_nArmorCode = '2';
     a->GetPartResRef(name, CAnimationCharacter::kPartBody);
@@ -156,7 +153,7 @@ TEST_F(CharacterTest, PaperDollNamesByPart) {
 
 TEST_F(CharacterTest, SequencesReportTheirIdsAndNameSplitFiles) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100, 2);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100, 2);
     struct Case {
         uint16_t sequence;
         int32_t reported;
@@ -206,7 +203,7 @@ TEST_F(CharacterTest, SequencesReportTheirIdsAndNameSplitFiles) {
 
 TEST_F(CharacterTest, CastAndConjureHideTheWeaponsTwitchHidesAll) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100);
     for (uint16_t s : {CCreatureAnimation::SEQ_CAST, CCreatureAnimation::SEQ_CONJURE}) {
         a->SetSequence(s);
         EXPECT_EQ(a->m_bShowWeapon, 0);
@@ -235,7 +232,7 @@ TEST_F(CharacterTest, FacingsMirrorAboveEightAndKeepTheFrame) {
     Cell("CHMB1G1", 2, 6);
     Cell("CHMB1G11", 1, 6);
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100, 12);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100, 12);
     int32_t cycle = 0, frame = 0;
     a->GetSequenceAndFrame(cycle, frame);
     EXPECT_EQ(cycle, 1 * 9 + 4);
@@ -275,7 +272,7 @@ TEST_F(CharacterTest, ReadyRestartsAtARandomFrameOnlyWhenItChanges) {
     Cell("CHMB1G11", 1, 8);
     Cell("CHMB1G19", 2, 5);
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100, 1);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100, 1);
     a->NextFrame();
     a->NextFrame();
     EngineSeed(5);
@@ -299,7 +296,7 @@ TEST_F(CharacterTest, ReadyRestartsAtARandomFrameOnlyWhenItChanges) {
 
 TEST_F(CharacterTest, PauseOddsAndItsRandomStart) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100);
     for (uint32_t seed = 1; seed < 40; ++seed) {
         a->SetSequence(CCreatureAnimation::SEQ_WALK);
         EngineSeed(seed);
@@ -314,7 +311,7 @@ TEST_F(CharacterTest, PauseOddsAndItsRandomStart) {
 
 TEST_F(CharacterTest, ArmourAndWalkSounds) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> fighter = Make(0x6100);
+    std::unique_ptr<CAnimationCharacter> fighter = MakeCharacter(0x6100);
     EXPECT_STREQ(fighter->GetArmorSound(), "");
     fighter->m_nArmorCode = '3';
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
@@ -323,7 +320,7 @@ TEST_F(CharacterTest, ArmourAndWalkSounds) {
         const std::string expected = k == 6 ? "ARM_03" : std::string("ARM_03") + char('a' + k);
         EXPECT_EQ(fighter->GetArmorSound(), expected) << seed;
     }
-    std::unique_ptr<CAnimationCharacter> mage = Make(0x6200);
+    std::unique_ptr<CAnimationCharacter> mage = MakeCharacter(0x6200);
     mage->m_nArmorCode = '3';
     EXPECT_STREQ(mage->GetArmorSound(), "");
 
@@ -370,7 +367,7 @@ TEST_F(CharacterTest, CharacterSectionReadAndWritten) {
                                                  {"hide_weapons", "1"},
                                                  {"split_bams", "0"}}}}));
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6000);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6000);
     ASSERT_NE(a, nullptr);
     EXPECT_STREQ(a->m_resRef.c_str(), "CXYZ");
     EXPECT_STREQ(a->m_resRefPaperdoll.c_str(), "CPQR");
@@ -411,7 +408,7 @@ TEST_F(CharacterTest, CharacterSectionReadAndWritten) {
     // Read back by the engine to the same fields.
     Install("override/6001.ini", written);
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> back = Make(0x6001);
+    std::unique_ptr<CAnimationCharacter> back = MakeCharacter(0x6001);
     EXPECT_STREQ(back->m_resRef.c_str(), "CXYZ");
     EXPECT_STREQ(back->m_heightCode.c_str(), "WQX");
     EXPECT_EQ(back->m_nArmorBaseLetter, 'K');
@@ -423,7 +420,7 @@ TEST_F(CharacterTest, CharacterSectionReadAndWritten) {
 
 TEST_F(CharacterTest, ACharacterValueStartingWithNulIsNotTakenSoTheWrittenSectionKeepsItsLines) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100);
     CIniReader ini;
     const std::string text("[general]\nmove_scale=5\n[character]\narmor_max_code=\0Z\nresref_armor_base=\0Q\nresref=CXYZ\n", 86);
     ASSERT_EQ(text.back(), '\n');
@@ -439,7 +436,7 @@ TEST_F(CharacterTest, ACharacterValueStartingWithNulIsNotTakenSoTheWrittenSectio
 
 TEST_F(CharacterTest, PalettesAndColourEffectsByPartCode) {
     dimmInit();
-    std::unique_ptr<CAnimationCharacter> a = Make(0x6100);
+    std::unique_ptr<CAnimationCharacter> a = MakeCharacter(0x6100);
     EXPECT_EQ(a->GetPartPalette(0x00), &a->m_bodyPalette);
     for (int32_t part : {0x10, 0x20, 0x30, 0x01, 0x40})
         EXPECT_EQ(a->GetPartPalette(part), nullptr) << part;

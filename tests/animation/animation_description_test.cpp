@@ -26,6 +26,7 @@
 namespace {
 
 using test::BodyAnimation;
+using test::Text;
 
 TEST(AnimationDescription, KeyCodesPackUpToFourCharactersUpperCased) {
     auto code = [](const char* s) {
@@ -104,8 +105,6 @@ TEST(AnimationDescription, ResourceListsSplitIntoAtMostFourNames) {
     SplitResRefList(nullptr, names, count);
     EXPECT_EQ(count, 0);
 }
-
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<uint8_t> SmallBitmap() {
     CBitmapSource s;

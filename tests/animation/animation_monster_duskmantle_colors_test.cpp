@@ -50,7 +50,7 @@ std::vector<uint8_t> Gradient(int seed, int width, int rows) {
 
 // Cell palette entry i of the cells numbered seed: red i, green seed, blue 255 - i.
 uint32_t CellColor(int seed, int i) { return uint32_t(i) << 16 | uint32_t(seed) << 8 | uint32_t(255 - i); }
-std::vector<uint8_t> Cells(int seed, int cycles) {
+std::vector<uint8_t> SeededCells(int seed, int cycles) {
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
     for (int i = 0; i < 256; ++i) {
@@ -102,8 +102,8 @@ protected:
         Bytes("override/pal16c.bmp", Gradient(3, 20, 4));
         Bytes("override/pal12.bmp", Gradient(4, 12, 4));
         Bytes("override/pal12c.bmp", Gradient(5, 12, 4));
-        Bytes("override/CRSTANDB.bam", Cells(60, 5));
-        Bytes("override/CRWALKB.bam", Cells(90, 9));
+        Bytes("override/CRSTANDB.bam", SeededCells(60, 5));
+        Bytes("override/CRWALKB.bam", SeededCells(90, 9));
     }
     void TearDown() override {
         g_nSpriteMirror = m_nOldMirror;
@@ -503,10 +503,10 @@ protected:
 };
 
 TEST_F(SampleRangeTest, TheSampleCreaturesRangesAgreeWithThePythonComputation) {
-    using namespace SampleCreatureLook;
+    namespace look = SampleCreatureLook;
     // The record a creature of the sample's colours hands the factory.
     CGameSprite creature;
-    std::copy(std::begin(kColors), std::end(kColors), creature.m_storedStats.m_colors);
+    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
     CColorRangeRecord record;
     record.m_colors[3] = 77;  // kept: the stored colour 3 is 0
     record.m_rangeFlags[4] = 0x0F;
@@ -515,24 +515,24 @@ TEST_F(SampleRangeTest, TheSampleCreaturesRangesAgreeWithThePythonComputation) {
     EXPECT_EQ(record.m_nCyclingGradient, 32);
     EXPECT_EQ(record.m_nMixWidth, 0);
     EXPECT_EQ(record.m_rangeFlags[4], 0);
-    EXPECT_EQ(record.m_colors[0], kColors[0]);
-    EXPECT_EQ(record.m_colors[2], kColors[2]);
+    EXPECT_EQ(record.m_colors[0], look::kColors[0]);
+    EXPECT_EQ(record.m_colors[2], look::kColors[2]);
     EXPECT_EQ(record.m_colors[3], 77);
 
-    std::unique_ptr<Duskmantle> a = Make(kAnimationId, &record);
+    std::unique_ptr<Duskmantle> a = Make(look::kAnimationId, &record);
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->m_nAnimatedRanges, 2);
-    ASSERT_EQ(a->m_rangePalette.m_rangeStarts[kCyclingRange], kCyclingRangeFirst);
-    ASSERT_EQ(a->m_rangePalette.m_rangeStarts[kPulsingRange], kPulsingRangeFirst);
+    ASSERT_EQ(a->m_rangePalette.m_rangeStarts[look::kCyclingRange], look::kCyclingRangeFirst);
+    ASSERT_EQ(a->m_rangePalette.m_rangeStarts[look::kPulsingRange], look::kPulsingRangeFirst);
     constexpr int kFrames = 10;
-    const auto cycling = test::SampleRangeColors(kCyclingGradient, kColors[1], "cycle", kFrames);
-    const auto pulsing = test::SampleRangeColors(kGradient, kColors[2], "pulse", kFrames);
+    const auto cycling = test::SampleRangeColors(look::kCyclingGradient, look::kColors[1], "cycle", kFrames);
+    const auto pulsing = test::SampleRangeColors(look::kGradient, look::kColors[2], "pulse", kFrames);
     ASSERT_EQ(cycling.size(), size_t(kFrames));
     ASSERT_EQ(pulsing.size(), size_t(kFrames));
     for (int f = 0; f < kFrames; ++f) {
         a->NextFrame();
-        EXPECT_EQ(RangeColors(*a, kCyclingRange), cycling[size_t(f)]) << "frame " << f + 1;
-        EXPECT_EQ(RangeColors(*a, kPulsingRange), pulsing[size_t(f)]) << "frame " << f + 1;
+        EXPECT_EQ(RangeColors(*a, look::kCyclingRange), cycling[size_t(f)]) << "frame " << f + 1;
+        EXPECT_EQ(RangeColors(*a, look::kPulsingRange), pulsing[size_t(f)]) << "frame " << f + 1;
     }
     // The gradients are not flat: the frames differ.
     EXPECT_NE(cycling[0], cycling[1]);

@@ -158,17 +158,17 @@ protected:
 };
 
 TEST_F(DuskmantleDrawing, TheSampleCreaturesEastStandMirrorsItsWestStand) {
-    using namespace SampleCreatureLook;
-    std::unique_ptr<Duskmantle> west = Make(kAnimationId, 4);
-    std::unique_ptr<Duskmantle> east = Make(kAnimationId, 12);
+    namespace look = SampleCreatureLook;
+    std::unique_ptr<Duskmantle> west = Make(look::kAnimationId, 4);
+    std::unique_ptr<Duskmantle> east = Make(look::kAnimationId, 12);
     ASSERT_NE(west, nullptr);
     ASSERT_NE(east, nullptr);
     ASSERT_EQ(west->m_nCurrentSlot, Duskmantle::kSlotStand);
-    EXPECT_EQ(west->m_fWalkScale, double(kMoveScale));
-    EXPECT_EQ(west->m_fRunScale, double(kRunScale));
-    EXPECT_EQ(west->m_slotSounds[Duskmantle::kSlotAttack1].m_nTriggerFrame, kAttackSoundFrame);
-    EXPECT_EQ(west->m_slotSounds[Duskmantle::kSlotAttack1].m_names[0], CResourceName(kAttackSound));
-    EXPECT_TRUE(dimmResourceExists(kAttackSound, 4));
+    EXPECT_EQ(west->m_fWalkScale, double(look::kMoveScale));
+    EXPECT_EQ(west->m_fRunScale, double(look::kRunScale));
+    EXPECT_EQ(west->m_slotSounds[Duskmantle::kSlotAttack1].m_nTriggerFrame, look::kAttackSoundFrame);
+    EXPECT_EQ(west->m_slotSounds[Duskmantle::kSlotAttack1].m_names[0], CResourceName(look::kAttackSound));
+    EXPECT_TRUE(dimmResourceExists(look::kAttackSound, 4));
 
     const CPosition foot{kMiddle, 58};
     const uint64_t loads = dimmGetLoadCount();
@@ -178,13 +178,13 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesEastStandMirrorsItsWestStand) {
 
     // Facing 4 is cycle 2 of the stand as generated, its foot at the foot point.
     const std::vector<uint8_t> palette = SampleCreatureLook::Palette();
-    const std::vector<uint8_t> expected = FramePixels(0, 4, 0);
+    const std::vector<uint8_t> expected = look::FramePixels(0, 4, 0);
     int lit = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const int fx = x - (foot.x - kCenterX), fy = y - (foot.y - kCenterY);
-            const uint8_t i = fx >= 0 && fy >= 0 && fx < kFrameWidth && fy < kFrameHeight
-                                  ? expected[size_t(fy * kFrameWidth + fx)]
+            const int fx = x - (foot.x - look::kCenterX), fy = y - (foot.y - look::kCenterY);
+            const uint8_t i = fx >= 0 && fy >= 0 && fx < look::kFrameWidth && fy < look::kFrameHeight
+                                  ? expected[size_t(fy * look::kFrameWidth + fx)]
                                   : 0;
             const uint32_t want = i ? Rgba(palette[i * 4 + 2], palette[i * 4 + 1], palette[i * 4]) : 0;
             ASSERT_EQ(At(four, x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
@@ -305,21 +305,21 @@ TEST_F(DuskmantleDrawing, EveryRenderMarksTheBestiaryEntryOnScreenOrNot) {
 }
 
 TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAfterFrame) {
-    using namespace SampleCreatureLook;
+    namespace look = SampleCreatureLook;
     g_nEngineMode = 3;
     // A game for its gradient bitmaps, the sample's pal32 and pal32c.
     char name[] = "velmora";
     char* argv[] = {name, nullptr};
     auto app = std::make_unique<CVastelHollin>(1, argv);
     app->m_pGame = std::make_unique<CVelGame>();
-    ASSERT_NE(app->GetGame()->m_paletteSet.GetImage(kRangeEntries, 1), nullptr);
+    ASSERT_NE(app->GetGame()->m_paletteSet.GetImage(look::kRangeEntries, 1), nullptr);
     // The record a creature of the sample's colours hands the factory.
     CGameSprite creature;
-    std::copy(std::begin(kColors), std::end(kColors), creature.m_storedStats.m_colors);
+    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
     CColorRangeRecord record;
     creature.GetAppearanceColors(record);
     constexpr int kFacing = 0;  // the arm hangs down, clear of most of the sash
-    CCreatureAnimation* made = CCreatureAnimation::Create(kAnimationId, nullptr, kFacing, &record, 0);
+    CCreatureAnimation* made = CCreatureAnimation::Create(look::kAnimationId, nullptr, kFacing, &record, 0);
     std::unique_ptr<Duskmantle> a(dynamic_cast<Duskmantle*>(made));
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->m_nAnimatedRanges, 2);
@@ -329,22 +329,22 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
         int x, y, range, entry;
     };
     std::vector<SPixel> pixels;
-    const std::vector<uint8_t> first = FramePixels(0, kFacing, 0);
-    for (int y = 0; y < kFrameHeight; ++y)
-        for (int x = 0; x < kFrameWidth; ++x) {
-            const int i = first[size_t(y * kFrameWidth + x)];
-            for (const auto& [range, start] : {std::pair{kCyclingRange, kCyclingRangeFirst}, {kPulsingRange, kPulsingRangeFirst}})
-                if (i >= start && i < start + kRangeEntries) pixels.push_back({x, y, range, i - start});
+    const std::vector<uint8_t> first = look::FramePixels(0, kFacing, 0);
+    for (int y = 0; y < look::kFrameHeight; ++y)
+        for (int x = 0; x < look::kFrameWidth; ++x) {
+            const int i = first[size_t(y * look::kFrameWidth + x)];
+            for (const auto& [range, start] : {std::pair{look::kCyclingRange, look::kCyclingRangeFirst}, {look::kPulsingRange, look::kPulsingRangeFirst}})
+                if (i >= start && i < start + look::kRangeEntries) pixels.push_back({x, y, range, i - start});
         }
     ASSERT_GT(pixels.size(), 20u);
-    for (int f = 1; f < Slots()[0].m_nFrames; ++f) {
-        const std::vector<uint8_t> other = FramePixels(0, kFacing, f);
-        for (const SPixel& p : pixels) ASSERT_EQ(other[size_t(p.y * kFrameWidth + p.x)], first[size_t(p.y * kFrameWidth + p.x)]);
+    for (int f = 1; f < look::Slots()[0].m_nFrames; ++f) {
+        const std::vector<uint8_t> other = look::FramePixels(0, kFacing, f);
+        for (const SPixel& p : pixels) ASSERT_EQ(other[size_t(p.y * look::kFrameWidth + p.x)], first[size_t(p.y * look::kFrameWidth + p.x)]);
     }
 
     constexpr int kFrames = 10;
-    const auto cycling = test::SampleRangeColors(kCyclingGradient, kColors[kCyclingRange], "cycle", kFrames);
-    const auto pulsing = test::SampleRangeColors(kGradient, kColors[kPulsingRange], "pulse", kFrames);
+    const auto cycling = test::SampleRangeColors(look::kCyclingGradient, look::kColors[look::kCyclingRange], "cycle", kFrames);
+    const auto pulsing = test::SampleRangeColors(look::kGradient, look::kColors[look::kPulsingRange], "pulse", kFrames);
     ASSERT_EQ(cycling.size(), size_t(kFrames));
     ASSERT_EQ(pulsing.size(), size_t(kFrames));
     const CPosition foot{kMiddle, 58};
@@ -355,11 +355,11 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
         const std::vector<uint32_t> drawn = Draw(*a, foot);
         std::vector<uint32_t> sash;
         for (const SPixel& p : pixels) {
-            const uint32_t c = (p.range == kCyclingRange ? cycling : pulsing)[size_t(f)][size_t(p.entry)];
+            const uint32_t c = (p.range == look::kCyclingRange ? cycling : pulsing)[size_t(f)][size_t(p.entry)];
             const uint32_t want = Rgba(int(c >> 16), int((c >> 8) & 0xFF), int(c & 0xFF));
-            const uint32_t got = At(drawn, foot.x - kCenterX + p.x, foot.y - kCenterY + p.y);
+            const uint32_t got = At(drawn, foot.x - look::kCenterX + p.x, foot.y - look::kCenterY + p.y);
             ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << p.x << "," << p.y;
-            if (p.range == kCyclingRange) sash.push_back(got);
+            if (p.range == look::kCyclingRange) sash.push_back(got);
         }
         // The sash moves on every frame.
         EXPECT_NE(sash, previous);

@@ -36,7 +36,7 @@ using test::Lcg;
 
 // Each cycle of `frames` frames; frame f of cycle c is a 6 x 8 block of index 2 + 10 c + f with its
 // centre at (3, 7).
-std::vector<uint8_t> Cells(int cycles, int frames) {
+std::vector<uint8_t> NumberedCells(int cycles, int frames) {
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
     for (int i = 2; i < 256; ++i) s.m_palette[size_t(i) * 4 + 2] = uint8_t(i);
@@ -89,7 +89,7 @@ protected:
         for (const auto& [slot, frames] : slotFrames) {
             own.emplace_back(Duskmantle::SlotImageKey(slot), SlotValue(slot));
             const int cycles = Duskmantle::FacingsOfSlot(slot) == 16 ? 9 : 5;
-            Install("override/" + SlotValue(slot) + "B.bam", test::Text(Cells(cycles, frames)));
+            Install("override/" + SlotValue(slot) + "B.bam", test::Text(NumberedCells(cycles, frames)));
         }
         Describe(id, {{"general", general}, {"monster_duskmantle", own}, {"sounds", sounds}});
     }
@@ -229,8 +229,8 @@ TEST_F(DuskmantleTest, TheImageKindFollowsTheColourRangesAndTheLuminanceFlag) {
 }
 
 TEST_F(DuskmantleTest, SlotNamesAreCutToEightCharacters) {
-    Install("override/ABCDEFGB.bam", test::Text(Cells(5, 1)));
-    Install("override/LONGNAME.bam", test::Text(Cells(5, 1)));
+    Install("override/ABCDEFGB.bam", test::Text(NumberedCells(5, 1)));
+    Install("override/LONGNAME.bam", test::Text(NumberedCells(5, 1)));
     Describe(kId, {{"general", {}}, {"monster_duskmantle", {{"stand", "ABCDEFG"}, {"stance", "LONGNAMES"}, {"walk", "xxxxxxxx"}, {"run", ""}}},
                    {"sounds", {}}});
     dimmInit();
@@ -250,7 +250,7 @@ TEST_F(DuskmantleTest, AnIncompleteDescriptionFallsBackToResData) {
         {{"general", {{"move_scale", "3"}}}, {"sounds", {}}},
         {{"general", {}}, {"monster_duskmantle", {{"stand", "TS20"}}}},
     };
-    Install("override/TS20B.bam", test::Text(Cells(5, 1)));
+    Install("override/TS20B.bam", test::Text(NumberedCells(5, 1)));
     Install("override/RESDATA.ini",
             WriteIniText({{"61522", {{"walkscale", "7.5"}, {"runscale", "11.25"}, {"bestiary", "33"}}},
                           {"61523", {{"runscale", "2"}}},
@@ -394,8 +394,8 @@ TEST_F(DuskmantleTest, FacingsChooseTheCycleAndTheMirror) {
 
 TEST_F(DuskmantleTest, EastImagesServeTheEastFacingsOnlyWhileTheOptionIsClear) {
     Look(kId, {{Duskmantle::kSlotStand, 2}, {Duskmantle::kSlotWalk, 2}});
-    Install("override/TS20E.bam", test::Text(Cells(5, 2)));
-    Install("override/TS05E.bam", test::Text(Cells(9, 2)));
+    Install("override/TS20E.bam", test::Text(NumberedCells(5, 2)));
+    Install("override/TS05E.bam", test::Text(NumberedCells(9, 2)));
     dimmInit();
     std::unique_ptr<Duskmantle> a = Make();
     ASSERT_NE(a, nullptr);
@@ -903,7 +903,7 @@ protected:
 };
 
 TEST_F(SampleCreatureLookTest, TheSampleCreatureWearsItsGeneratedLook) {
-    using namespace SampleCreatureLook;
+    namespace look = SampleCreatureLook;
     CResource* resource = dimmFindResource(CResourceName("SMPLWALK"), 1009, false);
     ASSERT_NE(resource, nullptr);
     ASSERT_NE(resource->Demand(), nullptr);
@@ -911,15 +911,15 @@ TEST_F(SampleCreatureLookTest, TheSampleCreatureWearsItsGeneratedLook) {
     ASSERT_TRUE(creature.LoadFromCreatureData({resource->m_pData, size_t(resource->m_nSize)}, 4, "SMPLWALK.CRE"));
     auto* a = dynamic_cast<Duskmantle*>(creature.m_animation.m_pAnimation.get());
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->m_nAnimationId, kAnimationId);
+    EXPECT_EQ(a->m_nAnimationId, look::kAnimationId);
     EXPECT_EQ(a->m_nCurrentSlot, Duskmantle::kSlotStand);
-    EXPECT_EQ(a->m_nMoveScale, kMoveScale);
+    EXPECT_EQ(a->m_nMoveScale, look::kMoveScale);
     EXPECT_EQ(a->m_bLuminanceImages, 0);
 
     // Every slot of the look, with its cycles (facings 0 to 8) and frames.
     int named = 0;
-    for (size_t s = 0; s < Slots().size(); ++s) {
-        const SSlot& slot = Slots()[s];
+    for (size_t s = 0; s < look::Slots().size(); ++s) {
+        const look::SSlot& slot = look::Slots()[s];
         int index = -1;
         for (int i = 0; i < Duskmantle::kNamedSlots; ++i)
             if (std::string(Duskmantle::SlotImageKey(i)) == slot.m_key) index = i;
@@ -942,16 +942,16 @@ TEST_F(SampleCreatureLookTest, TheSampleCreatureWearsItsGeneratedLook) {
     // The attack plays its swing at its frame.
     EXPECT_EQ(a->SetSequence(CCreatureAnimation::SEQ_ATTACK), 0);
     EXPECT_EQ(a->HasTriggeredSound(), 1);
-    EXPECT_EQ(a->GetSoundTriggerFrame(), kAttackSoundFrame);
+    EXPECT_EQ(a->GetSoundTriggerFrame(), look::kAttackSoundFrame);
     CResourceName swing;
     a->PickRandomResRef(swing);
-    EXPECT_EQ(swing, CResourceName(kAttackSound));
-    EXPECT_TRUE(dimmResourceExists(kAttackSound, 4));
+    EXPECT_EQ(swing, CResourceName(look::kAttackSound));
+    EXPECT_TRUE(dimmResourceExists(look::kAttackSound, 4));
 
     // The description as Python's own INI parser reads it.
     const std::string parsed = test::RunOutput("python3 " + test::Quote(test::SourcePath("/tests/animation/read_description.py")) +
                                                " " + test::Quote(test::BinaryPath("/sample/override/f100.ini")));
-    for (const SSlot& slot : Slots())
+    for (const look::SSlot& slot : look::Slots())
         EXPECT_NE(parsed.find("monster_duskmantle." + std::string(slot.m_key) + "=" + slot.m_value + "\n"),
                   std::string::npos)
             << slot.m_key << "\n" << parsed;

@@ -24,6 +24,7 @@ namespace {
 
 using test::BodyAnimation;
 using test::PlainAnimation;
+using test::Text;
 
 // Restores the engine mode a test changes.
 class ModeGuard {
@@ -34,8 +35,6 @@ public:
 private:
     int m_nMode;
 };
-
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<uint8_t> Schedule(int attacks, int width, int height) {
     CBitmapSource s;

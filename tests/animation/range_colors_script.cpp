@@ -10,11 +10,11 @@
 namespace test {
 
 std::vector<std::vector<uint32_t>> SampleRangeColors(const char* bitmap, int row, const char* kind, int frames) {
-    using namespace SampleCreatureLook;
+    namespace look = SampleCreatureLook;
     const std::string out = RunOutput(
         "python3 " + Quote(test::SourcePath("/tests/animation/range_colors.py")) + " " +
         Quote(test::BinaryPath("/sample/override/") + bitmap + ".bmp") + " " + std::to_string(row) + " " +
-        std::to_string(kRangeEntries) + " " + std::to_string(kRangeEntries) + " " + kind + " " + std::to_string(frames));
+        std::to_string(look::kRangeEntries) + " " + std::to_string(look::kRangeEntries) + " " + kind + " " + std::to_string(frames));
     std::vector<std::vector<uint32_t>> result;
     std::istringstream lines(out);
     std::string line;

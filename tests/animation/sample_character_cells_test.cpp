@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/animation_character.h"
+#include "character_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
@@ -23,8 +24,9 @@ namespace {
 
 namespace cells = SampleCharacterCells;
 
-constexpr uint8_t kColors[7] = {10, 30, 50, 20, 0, 0, 0};
-constexpr uint16_t kOneHanded[6] = {40, 30, 30, 0, 0, 0};
+using test::kOneHanded;
+
+constexpr uint8_t kSampleColors[7] = {10, 30, 50, 20, 0, 0, 0};
 
 class SampleCharacterCellsTest : public test::GLTest {
 protected:
@@ -56,7 +58,7 @@ protected:
         GLTest::TearDown();
     }
     std::unique_ptr<CAnimationCharacter> Make(int facing) {
-        CCreatureAnimation* made = CCreatureAnimation::Create(0x6100, kColors, uint16_t(facing), nullptr, 0);
+        CCreatureAnimation* made = CCreatureAnimation::Create(0x6100, kSampleColors, uint16_t(facing), nullptr, 0);
         auto* typed = dynamic_cast<CAnimationCharacter*>(made);
         if (typed == nullptr) delete made;
         return std::unique_ptr<CAnimationCharacter>(typed);
@@ -121,7 +123,7 @@ TEST_F(SampleCharacterCellsTest, TheSwordsBladeFollowsTheFacing) {
         SCOPED_TRACE(facing);
         std::unique_ptr<CAnimationCharacter> a = Make(facing);
         ASSERT_NE(a, nullptr);
-        a->SetWeaponCode(cells::kSwordCode, kColors, 0, kOneHanded);
+        a->SetWeaponCode(cells::kSwordCode, kSampleColors, 0, kOneHanded);
         ASSERT_NE(a->m_pCurrentWeaponImage, nullptr);
         a->SetSequence(CCreatureAnimation::SEQ_WALK);
         a->SetDirection(int16_t(facing));

@@ -40,7 +40,7 @@
 namespace {
 
 using Duskmantle = CAnimationMonsterDuskmantle;
-using namespace SampleCreatureLook;
+namespace look = SampleCreatureLook;
 
 constexpr int kCells = 40;
 // Where the view puts the creature's foot.
@@ -63,22 +63,22 @@ struct SPicture {
 
 std::vector<SPicture> AllPictures() {
     std::vector<SPicture> out;
-    for (size_t s = 0; s < Slots().size(); ++s) {
-        const SSlot& slot = Slots()[s];
+    for (size_t s = 0; s < look::Slots().size(); ++s) {
+        const look::SSlot& slot = look::Slots()[s];
         const int cycles = slot.m_nFacings == 16 ? 9 : 5;
         for (int c = 0; c < cycles; ++c)
             for (int f = 0; f < slot.m_nFrames; ++f) {
-                const std::vector<uint8_t> pixels = FramePixels(s, FacingOfCycle(slot, c), f);
+                const std::vector<uint8_t> pixels = look::FramePixels(s, look::FacingOfCycle(slot, c), f);
                 for (const bool mirrored : {false, true}) {
-                    SPicture p{s, FacingOfCycle(slot, c), f, mirrored, {}};
+                    SPicture p{s, look::FacingOfCycle(slot, c), f, mirrored, {}};
                     p.indexes.assign(kView * kView, -1);
                     for (int y = 0; y < kView; ++y)
                         for (int x = 0; x < kView; ++x) {
                             // Mirrored around the foot's column, as the draw tests read it.
                             const int sx = mirrored ? 2 * kFootX - 1 - x : x;
-                            const int fx = sx - (kFootX - kCenterX), fy = y - (kFootY - kCenterY);
-                            if (fx >= 0 && fy >= 0 && fx < kFrameWidth && fy < kFrameHeight)
-                                p.indexes[size_t(y * kView + x)] = pixels[size_t(fy * kFrameWidth + fx)];
+                            const int fx = sx - (kFootX - look::kCenterX), fy = y - (kFootY - look::kCenterY);
+                            if (fx >= 0 && fy >= 0 && fx < look::kFrameWidth && fy < look::kFrameHeight)
+                                p.indexes[size_t(y * kView + x)] = pixels[size_t(fy * look::kFrameWidth + fx)];
                         }
                     out.push_back(std::move(p));
                 }
@@ -169,7 +169,7 @@ protected:
                 const uint32_t drawn = frame[i] & 0xFFFFFF;
                 const int index = p.indexes[i];
                 if (index <= 0) fits = drawn == 0;
-                else if (index >= kWeaponRangeFirst) fits = drawn != 0;
+                else if (index >= look::kWeaponRangeFirst) fits = drawn != 0;
                 else fits = Near(drawn, index);
             }
             if (fits) return int(n);
@@ -229,15 +229,15 @@ protected:
     CGameSprite* m_creature = nullptr;
     CGameSprite* m_other = nullptr;
     const std::vector<SPicture> m_pictures = AllPictures();
-    const std::vector<uint8_t> m_palette = Palette();
+    const std::vector<uint8_t> m_palette = look::Palette();
     int m_nOldMode = 3;
     int m_nOldMirror = 0;
 };
 
 size_t SlotOfKey(const char* key) {
-    for (size_t s = 0; s < Slots().size(); ++s)
-        if (std::string(Slots()[s].m_key) == key) return s;
-    return Slots().size();
+    for (size_t s = 0; s < look::Slots().size(); ++s)
+        if (std::string(look::Slots()[s].m_key) == key) return s;
+    return look::Slots().size();
 }
 
 TEST_F(SampleCreatureWalk, ItStandsWalksItsCyclesAlongItsStepsAndStandsAgainOnArrival) {

@@ -7,6 +7,10 @@
 
 namespace test {
 
+// A generous bound on a wait for a child's output on a loaded machine; a wait ends as soon as the
+// output is there.
+inline constexpr int kWaitMs = 60000;
+
 // A child process with its standard output and error in one pipe.
 class ChildProcess {
 public:

@@ -9,6 +9,7 @@
 
 #include "../animation/animation_types.h"
 #include "../game/game_fixture.h"
+#include "cre_header_script.h"
 #include "animation/animation_factory.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
@@ -19,11 +20,8 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "writers/creature_writer.h"
-#include "support/test_paths.h"
 
 namespace {
-
-const std::string kScript = test::SourceDir() + "/tests/creature/cre_header.py";
 
 std::map<std::string, std::string> ParseFields(const std::string& text) {
     std::map<std::string, std::string> out;
@@ -37,10 +35,9 @@ std::map<std::string, std::string> ParseFields(const std::string& text) {
 }
 
 std::map<std::string, std::string> RunScript(const char* mode, const std::string& file) {
-    return ParseFields(test::RunOutput("python3 " + test::Quote(kScript) + " " + mode + " " + test::Quote(file)));
+    return ParseFields(
+        test::RunOutput("python3 " + test::Quote(CreHeaderScript()) + " " + mode + " " + test::Quote(file)));
 }
-
-bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
 
 SCreatureFile DistinctCreature() {
     SCreatureFile file;
@@ -54,7 +51,7 @@ SCreatureFile DistinctCreature() {
 }
 
 TEST(CreatureFile, TheWritersHeaderDecodesWithTheIndependentLayout) {
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     const std::vector<uint8_t> bytes = WriteCreatureFileImage(DistinctCreature());
     ASSERT_EQ(bytes.size(), CCreatureFileHeader::kSize + CCreatureItemSlotTable::Size(38));
     test::TempDir dir;
@@ -76,7 +73,7 @@ TEST(CreatureFile, TheWritersHeaderDecodesWithTheIndependentLayout) {
 }
 
 TEST(CreatureFile, HeadersTheScriptWritesReadWithTheSameValues) {
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     test::TempDir dir;
     const std::string path = dir / "keweli.cre";
     const auto f = RunScript("write", path);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../game/game_fixture.h"
+#include "cre_header_script.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
@@ -28,19 +29,16 @@
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 #include "world/area_file.h"
-#include "support/test_paths.h"
 
 namespace {
-
-const std::string kScript = test::SourceDir() + "/tests/creature/cre_header.py";
-bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
 
 std::map<std::string, std::string> Decode(const char* mode, const std::vector<uint8_t>& bytes) {
     test::TempDir dir;
     const std::string path = dir / "image.bin";
     EXPECT_TRUE(test::WriteFile(path, std::string(bytes.begin(), bytes.end())));
     std::map<std::string, std::string> out;
-    std::istringstream in(test::RunOutput("python3 " + test::Quote(kScript) + " " + mode + " " + test::Quote(path)));
+    std::istringstream in(
+        test::RunOutput("python3 " + test::Quote(CreHeaderScript()) + " " + mode + " " + test::Quote(path)));
     std::string line;
     while (std::getline(in, line))
         if (const size_t space = line.find(' '); space != std::string::npos)
@@ -189,7 +187,7 @@ TEST_F(CreatureTables, EveryTableLoadsAndWritesBackAndThePythonDecoderReadsIt) {
     std::memcpy(again.data() + 0x27C, saved.data() + 0x27C, 4);
     for (size_t i = 0; i < saved.size(); ++i) ASSERT_EQ(again[i], saved[i]) << "offset " << i;
 
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     const auto f = Decode("decode", saved);
     EXPECT_EQ(At(f, "known_count"), "3");
     EXPECT_EQ(At(f, "known_0"), "SPPR101 0 0");
@@ -584,7 +582,7 @@ TEST_F(CreatureTables, TheActorRecordClampsThePlaceAndCarriesASavedImage) {
     record.Write(writer);
     writer.Bytes(image);
 
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     const auto f = Decode("actor", writer.Data());
     EXPECT_EQ(At(f, "x"), "740");
     EXPECT_EQ(At(f, "y"), std::to_string(uint16_t(-100)));
@@ -623,7 +621,7 @@ TEST_F(CreatureTables, TheIdentityRecordCarriesTheResourceLetterOrTheCopysIds) {
     EXPECT_EQ(record[1], 3);
     EXPECT_EQ(record[5], 77);
 
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     const auto f = Decode("identity", record);
     EXPECT_EQ(At(f, "owner"), "3");
     EXPECT_EQ(At(f, "remote"), "77");

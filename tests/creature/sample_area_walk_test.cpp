@@ -39,9 +39,9 @@
 namespace {
 
 // A walker of move scale 9 whose walk sound is the test's own, heard every fourth step.
-class CWalkAnimation : public CCreatureAnimation {
+class CWalkSoundAnimation : public CCreatureAnimation {
 public:
-    CWalkAnimation() {
+    CWalkSoundAnimation() {
         m_nAnimationId = 0x6100;
         m_nCurrentMoveScale = m_nMoveScale = 9;
         m_nPersonalSpace = 3;
@@ -103,7 +103,7 @@ protected:
         ASSERT_NE(m_keeper, nullptr);
         ASSERT_EQ(m_keeper->m_pos.x, kStart.x);
         ASSERT_EQ(m_keeper->m_pos.y, kStart.y);
-        m_keeper->m_animation.m_pAnimation = std::make_unique<CWalkAnimation>();
+        m_keeper->m_animation.m_pAnimation = std::make_unique<CWalkSoundAnimation>();
         // The keeper joins the party, whose members carry sight circles: taken out and put back
         // where it stood, it is placed as a viewer. Party members search only ground the party
         // has explored, and the hall lies partly in the unexplored north: it has been there.

@@ -37,7 +37,7 @@ public:
     int16_t m_nLastDirection = -1;
 };
 
-uint32_t Cell(int column, int row) { return uint32_t(CPathGrid::CellIndex(column, row)); }
+using test::Cell;
 
 class SpriteWalkStepTest : public test::SpriteTest {
 protected:

@@ -33,9 +33,6 @@ extern "C" {
 namespace test {
 namespace {
 
-std::string Str(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-void* AsValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-int32_t IdOf(void* value) { return int32_t(reinterpret_cast<intptr_t>(value)); }
 
 // Thirteen areas over the sample area's maps, one area file that does not build, the tables that
 // bring persistent creatures back, and a replacement creature.
@@ -47,20 +44,20 @@ protected:
         GameTest::SetUp();
         g_nEngineMode = 3;
         const SSampleArea sample = MakeSampleArea();
-        Install("override/SAMPLE.tis", Str(sample.m_tileSet));
-        Install("override/SAMPLE.wed", Str(sample.m_tileMap));
-        Install("override/SAMPLELM.bmp", Str(sample.m_lightMap));
-        Install("override/SAMPLEHT.bmp", Str(sample.m_heightMap));
-        Install("override/SAMPLESR.bmp", Str(sample.m_searchMap));
+        Install("override/SAMPLE.tis", Text(sample.m_tileSet));
+        Install("override/SAMPLE.wed", Text(sample.m_tileMap));
+        Install("override/SAMPLELM.bmp", Text(sample.m_lightMap));
+        Install("override/SAMPLEHT.bmp", Text(sample.m_heightMap));
+        Install("override/SAMPLESR.bmp", Text(sample.m_searchMap));
         for (int i = 1; i <= kAreas; ++i) {
             CAreaBuilder b("SAMPLE");
             b.AddEntrance("Gate", 200, 240, 4);
             b.AddVariable("AREA_NUMBER", i);
-            Install("override/" + Name(i) + ".are", Str(b.Write()));
+            Install("override/" + Name(i) + ".are", Text(b.Write()));
         }
         std::vector<uint8_t> broken = CAreaBuilder("SAMPLE").Write();
         broken.resize(broken.size() / 3);
-        Install("override/BROKEN.are", Str(broken));
+        Install("override/BROKEN.are", Text(broken));
         Install("override/NPCLevel.2da", "2DA V1.0\n*\n        1       2       3\nCOMPA   *       *       NEWCOMPA\n"
                                          "COMPB   *       *       *\n");
         Install("override/PDIALOG.2da", "2DA V1.0\n*\n        POST_DIALOG_FILE\nCOMPA   COMPAP\nCOMPB   COMPBP\n");
@@ -68,7 +65,7 @@ protected:
         SCreatureFile replacement;
         replacement.HitPoints(30, 30).Level(3, 10);
         std::memcpy(replacement.m_header.m_scriptName, "COMPA", 5);
-        Install("override/NEWCOMPA.cre", Str(WriteCreatureFileImage(replacement)));
+        Install("override/NEWCOMPA.cre", Text(WriteCreatureFileImage(replacement)));
         Start();
     }
 
@@ -92,10 +89,10 @@ protected:
         c->m_storedStats.m_nHitPoints = 10;
         c->m_globalAreaName = CResourceName(area);
         c->m_pos = at;
-        Game().m_lstGlobalCreatures.AddTail(AsValue(c->m_id));
+        Game().m_lstGlobalCreatures.AddTail(IdToEntry(c->m_id));
         return c;
     }
-    int32_t FirstGlobal() { return IdOf(Game().m_lstGlobalCreatures.GetHead()); }
+    int32_t FirstGlobal() { return EntryToId(Game().m_lstGlobalCreatures.GetHead()); }
 };
 
 TEST_F(AreaLoadingTest, TwelveSlotsFillInOrderAndTheThirteenthAreaIsRefused) {

@@ -25,7 +25,6 @@
 namespace test {
 namespace {
 
-std::string Str(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The network is serviced by the test's hook, and every clock read moves the clock on by a quarter
 // second, so that the waits' time limits pass without anyone waiting.
@@ -51,15 +50,15 @@ protected:
         GameTest::SetUp();
         g_nEngineMode = 3;
         const SSampleArea sample = MakeSampleArea();
-        Install("override/SAMPLE.tis", Str(sample.m_tileSet));
-        Install("override/SAMPLE.wed", Str(sample.m_tileMap));
-        Install("override/SAMPLELM.bmp", Str(sample.m_lightMap));
-        Install("override/SAMPLEHT.bmp", Str(sample.m_heightMap));
-        Install("override/SAMPLESR.bmp", Str(sample.m_searchMap));
+        Install("override/SAMPLE.tis", Text(sample.m_tileSet));
+        Install("override/SAMPLE.wed", Text(sample.m_tileMap));
+        Install("override/SAMPLELM.bmp", Text(sample.m_lightMap));
+        Install("override/SAMPLEHT.bmp", Text(sample.m_heightMap));
+        Install("override/SAMPLESR.bmp", Text(sample.m_searchMap));
         for (const char* name : {"OLDA", "OLDB", "DEST"}) {
             CAreaBuilder b("SAMPLE");
             b.AddEntrance("Gate", 200, 240, 4);
-            Install(std::string("override/") + name + ".are", Str(b.Write()));
+            Install(std::string("override/") + name + ".are", Text(b.Write()));
         }
         Start();
         auto played = std::make_unique<PlayedMessages>();

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "../support/tool_run.h"
 #include "game/dialogue_file.h"
 #include "writers/dialogue_writer.h"
 #include "support/test_paths.h"
 
-using namespace dialoguefile;
-
 namespace {
-
-bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
 
 std::string Hex(const std::string& text) {
     static const char* digits = "0123456789abcdef";
@@ -30,16 +27,16 @@ std::string Hex(const std::string& text) {
 }
 
 // The lines the independent reader prints.
-std::string Dump(const CDialogueFileLayout& d) {
+std::string Dump(const dialoguefile::CDialogueFileLayout& d) {
     std::ostringstream o;
     o << "flags=" << d.m_header.m_nFlags << "\n";
     for (size_t i = 0; i < d.m_states.size(); ++i) {
-        const SState& s = d.m_states[i];
+        const dialoguefile::SState& s = d.m_states[i];
         o << "state " << i << " text=" << s.m_nText << " first=" << s.m_nFirstTransition
           << " count=" << s.m_nTransitionCount << " trigger=" << s.m_nTrigger << "\n";
     }
     for (size_t i = 0; i < d.m_transitions.size(); ++i) {
-        const STransition& t = d.m_transitions[i];
+        const dialoguefile::STransition& t = d.m_transitions[i];
         o << "transition " << i << " flags=" << t.m_nFlags << " text=" << t.m_nText << " journal=" << t.m_nJournalText
           << " trigger=" << t.m_nTrigger << " action=" << t.m_nAction << " next=" << t.m_nextDialogue.View()
           << " state=" << t.m_nNextState << "\n";
@@ -58,16 +55,13 @@ CDialogueBuilder Fixture() {
     b.StateTrigger("True()").StateTrigger("  \tFalse()").StateTrigger("");
     b.TransitionTrigger("False()\r\nTrue()").TransitionTrigger("True()");
     b.Action("SetVariable(\"A\",\"GLOBAL\",1,0,0)");
-    b.State(100, 2).Transition(0x13, 101, 102, 0, kNone, "NEXTDLG", 3).Transition(0x8, 103);
-    b.State(104, kNone);
-    b.State(105, 0).Transition(0x6, kNone, kNone, 1, 0, "SECOND", 7).Transition(0x21, 106).Transition(0x400, 107);
+    b.State(100, 2).Transition(0x13, 101, 102, 0, dialoguefile::kNone, "NEXTDLG", 3).Transition(0x8, 103);
+    b.State(104, dialoguefile::kNone);
+    b.State(105, 0)
+        .Transition(0x6, dialoguefile::kNone, dialoguefile::kNone, 1, 0, "SECOND", 7)
+        .Transition(0x21, 106)
+        .Transition(0x400, 107);
     return b;
-}
-
-uint32_t U32At(const std::vector<uint8_t>& d, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, d.data() + at, 4);
-    return v;
 }
 
 void PutU32(std::vector<uint8_t>& d, size_t at, uint32_t v) { std::memcpy(d.data() + at, &v, 4); }
@@ -79,14 +73,14 @@ TEST(DialogueFile, WrittenResourcesReadBackWholeWithEitherHeader) {
     for (bool old : {false, true}) {
         SCOPED_TRACE(old ? "48-byte header" : "52-byte header");
         const std::vector<uint8_t> bytes = fixture.Write(old);
-        EXPECT_EQ(U32At(bytes, 12), old ? 48u : 52u);
-        CDialogueFileLayout read;
+        EXPECT_EQ(test::U32At(bytes, 12), old ? 48u : 52u);
+        dialoguefile::CDialogueFileLayout read;
         std::string error;
         ASSERT_TRUE(read.Read(bytes, "FIXTURE.DLG", error)) << error;
         // The older header has no flags: the word at 48 is the first state's text.
-        EXPECT_EQ(U32At(bytes, 48), old ? 100u : 5u);
+        EXPECT_EQ(test::U32At(bytes, 48), old ? 100u : 5u);
         EXPECT_EQ(read.m_header.m_nFlags, old ? 0u : 5u);
-        CDialogueFileLayout expected = fixture.Layout();
+        dialoguefile::CDialogueFileLayout expected = fixture.Layout();
         expected.m_header.m_nFlags = old ? 0 : 5;
         EXPECT_EQ(Dump(read), Dump(expected));
         ASSERT_EQ(read.m_stateTriggers.size(), 3u);
@@ -94,7 +88,7 @@ TEST(DialogueFile, WrittenResourcesReadBackWholeWithEitherHeader) {
         EXPECT_EQ(read.m_stateTriggers[2], "");
         EXPECT_EQ(read.m_transitions[0].m_nextDialogue.View(), "NEXTDLG");
         // The canonical layout of the reader's own writer reads back to the same parts.
-        CDialogueFileLayout again;
+        dialoguefile::CDialogueFileLayout again;
         ASSERT_TRUE(again.Read(read.Write(), "AGAIN.DLG", error)) << error;
         EXPECT_EQ(Dump(again), Dump(read));
         EXPECT_EQ(again.Write(), read.Write());
@@ -102,13 +96,13 @@ TEST(DialogueFile, WrittenResourcesReadBackWholeWithEitherHeader) {
 }
 
 TEST(DialogueFile, AnIndependentReaderAgrees) {
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     test::TempDir dir;
     for (bool old : {false, true}) {
         const std::vector<uint8_t> bytes = Fixture().Write(old);
         const std::string file = dir / (old ? "old.dlg" : "new.dlg");
         ASSERT_TRUE(test::WriteFile(file, std::string(bytes.begin(), bytes.end())));
-        CDialogueFileLayout read;
+        dialoguefile::CDialogueFileLayout read;
         std::string error;
         ASSERT_TRUE(read.Read(bytes, "FIXTURE.DLG", error)) << error;
         std::string report;
@@ -119,25 +113,25 @@ TEST(DialogueFile, AnIndependentReaderAgrees) {
 
 TEST(DialogueFile, TheHeaderFlagsAreReadOnlyWhereTheHeaderHoldsThem) {
     std::vector<uint8_t> bytes = Fixture().Write(false);
-    EXPECT_EQ(ReadHeaderFlags(bytes), 5u);
-    EXPECT_EQ(ReadHeaderFlags(Fixture().Write(true)), 0u);
+    EXPECT_EQ(dialoguefile::ReadHeaderFlags(bytes), 5u);
+    EXPECT_EQ(dialoguefile::ReadHeaderFlags(Fixture().Write(true)), 0u);
     // The state table at 51: the word at 48 is not the header's.
     PutU32(bytes, 12, 51);
-    EXPECT_EQ(ReadHeaderFlags(bytes), 0u);
+    EXPECT_EQ(dialoguefile::ReadHeaderFlags(bytes), 0u);
     // A bare header cut before the flags word.
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 50);
     PutU32(cut, 12, 52);
-    EXPECT_EQ(ReadHeaderFlags(cut), 0u);
-    EXPECT_EQ(ReadHeaderFlags({}), 0u);
+    EXPECT_EQ(dialoguefile::ReadHeaderFlags(cut), 0u);
+    EXPECT_EQ(dialoguefile::ReadHeaderFlags({}), 0u);
 }
 
 TEST(DialogueFile, DamagedResourcesAreRefusedNamingTheOffset) {
     const std::vector<uint8_t> good = Fixture().Write(false);
-    CDialogueFileLayout parsed;
+    dialoguefile::CDialogueFileLayout parsed;
     std::string error;
     ASSERT_TRUE(parsed.Read(good, "GOOD.DLG", error));
-    const uint32_t stateTable = U32At(good, 12);
-    const uint32_t actionEntries = U32At(good, 40);
+    const uint32_t stateTable = test::U32At(good, 12);
+    const uint32_t actionEntries = test::U32At(good, 40);
     struct SCase {
         const char* what;
         size_t keep;  // bytes kept, 0 all
@@ -166,7 +160,7 @@ TEST(DialogueFile, DamagedResourcesAreRefusedNamingTheOffset) {
         std::vector<uint8_t> bytes = good;
         if (c.keep != 0) bytes.resize(c.keep);
         else PutU32(bytes, c.at, c.value);
-        CDialogueFileLayout read;
+        dialoguefile::CDialogueFileLayout read;
         EXPECT_FALSE(read.Read(bytes, "DAMAGED.DLG", error));
         EXPECT_EQ(error.rfind("DAMAGED.DLG: ", 0), 0u) << error;
         if (c.offset != size_t(-1))

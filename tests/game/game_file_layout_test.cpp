@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "../support/temp_dir.h"
+#include "../support/tool_run.h"
 #include "game/game_file_layout.h"
 #include "writers/game_file_writer.h"
 #include "support/test_paths.h"
-
-using namespace gamefile;
 
 namespace {
 
@@ -32,9 +31,9 @@ std::string Join(const T (&values)[N]) {
 }
 
 // The same lines the independent reader prints.
-std::string Dump(const CGameFileLayout& g) {
+std::string Dump(const gamefile::CGameFileLayout& g) {
     std::ostringstream o;
-    const SHeader& h = g.m_header;
+    const gamefile::SHeader& h = g.m_header;
     auto line = [&o](const std::string& key, const std::string& value) { o << key << "=" << value << "\n"; };
     auto num = [](auto v) { return std::to_string(v); };
     line("header.signature", std::string(h.m_signature, 4));
@@ -73,8 +72,8 @@ std::string Dump(const CGameFileLayout& g) {
     line("header.forced_entrance", Text(h.GetForcedEntrance()));
     for (const auto& [kind, list] : {std::pair{"party", &g.m_party}, std::pair{"nonparty", &g.m_nonParty}}) {
         for (size_t i = 0; i < list->size(); ++i) {
-            const SCharacterRecord& r = (*list)[i].m_record;
-            const SPartyStatisticsRecord& s = r.m_statistics;
+            const gamefile::SCharacterRecord& r = (*list)[i].m_record;
+            const gamefile::SPartyStatisticsRecord& s = r.m_statistics;
             const std::string p = std::string(kind) + num(i) + ".";
             line(p + "flags", num(r.m_wFlags));
             line(p + "portrait", num(r.m_wPortraitSlot));
@@ -131,13 +130,13 @@ std::string Dump(const CGameFileLayout& g) {
                                       num(v.m_nInteger) + "," + num(v.m_nValue) + "," + real + "," + Text(v.GetText()));
     }
     for (size_t i = 0; i < g.m_journal.size(); ++i) {
-        const SJournalEntry& e = g.m_journal[i];
+        const gamefile::SJournalEntry& e = g.m_journal[i];
         line("journal" + num(i), num(e.m_nText) + "," + num(e.m_nTime) + "," + num(e.m_nChapter) + "," +
                                      num(e.m_nMask) + "," + num(e.m_nKind) + "," + num(e.m_nState));
     }
     if (g.m_bHasFamiliars) {
         line("familiars.defaults", Join(g.m_familiars.m_aDefaults));
-        for (int i = 0; i < kFamiliarLists; ++i) {
+        for (int i = 0; i < gamefile::kFamiliarLists; ++i) {
             if (g.m_aFamiliarExtras[i].empty()) continue;
             std::string names;
             for (const CResourceName& n : g.m_aFamiliarExtras[i]) names += (names.empty() ? "" : ",") + Text(n.View());
@@ -151,21 +150,15 @@ std::string Dump(const CGameFileLayout& g) {
     return o.str();
 }
 
-bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
-
-uint32_t U32At(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
-}
-
 }  // namespace
 
 TEST(GameFileLayout, WrittenFilesReadBackWholeAndAgreeWithAnIndependentReader) {
     test::TempDir dir;
     for (uint32_t seed : {1u, 7u, 99u}) {
-        const CGameFileLayout written = MakeFixtureGameFile(seed, 6, 3);
+        const gamefile::CGameFileLayout written = MakeFixtureGameFile(seed, 6, 3);
         const std::vector<uint8_t> image = WriteGameFile(written);
         ASSERT_EQ(image.size(), written.ComputeSize());
-        CGameFileLayout read;
+        gamefile::CGameFileLayout read;
         std::string error;
         ASSERT_TRUE(read.Read(image, "VASTEL.GAM", error)) << error;
         EXPECT_EQ(read.Write(), image);
@@ -174,7 +167,7 @@ TEST(GameFileLayout, WrittenFilesReadBackWholeAndAgreeWithAnIndependentReader) {
         EXPECT_EQ(read.m_header.GetForcedEntrance(), "NorthGate");
         EXPECT_EQ(read.m_aFamiliarExtras[40].size(), 1u);
 
-        if (!HavePython()) continue;
+        if (!test::HavePython()) continue;
         const std::string file = dir / ("game" + std::to_string(seed) + ".gam");
         ASSERT_TRUE(test::WriteFile(file, std::string(image.begin(), image.end())));
         std::string report;
@@ -196,29 +189,29 @@ TEST(GameFileLayout, SectionsFollowEachOtherInFileOrderWithTheSizeFormula) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CGameFileLayout g = MakeFixtureGameFile(5, c.party, c.nonParty);
+        gamefile::CGameFileLayout g = MakeFixtureGameFile(5, c.party, c.nonParty);
         if (!c.variables) g.m_variables.clear();
         if (!c.journal) g.m_journal.clear();
         g.m_bHasFamiliars = c.familiars;
         const std::vector<uint8_t> image = g.Write();
         size_t images = 0;
         for (const auto* list : {&g.m_party, &g.m_nonParty})
-            for (const SCharacter& ch : *list) images += ch.m_creatureData.size();
+            for (const gamefile::SCharacter& ch : *list) images += ch.m_creatureData.size();
         const size_t familiarBytes = c.familiars ? 400 + 8 * 4 : 0;
         EXPECT_EQ(image.size(), 180 + 352 * size_t(c.party + c.nonParty) + images + 84 * g.m_variables.size() +
                                     12 * g.m_journal.size() + familiarBytes + 12 * 5);
-        EXPECT_EQ(U32At(image, 0x20), 180u);
+        EXPECT_EQ(test::U32At(image, 0x20), 180u);
         if (!c.variables) {
-            EXPECT_EQ(U32At(image, 0x38), 0u);
-            EXPECT_EQ(U32At(image, 0x3C), 0u);
+            EXPECT_EQ(test::U32At(image, 0x38), 0u);
+            EXPECT_EQ(test::U32At(image, 0x3C), 0u);
         }
         // The journal, familiar and location offsets are written even when nothing precedes them.
-        const uint32_t journal = U32At(image, 0x50);
+        const uint32_t journal = test::U32At(image, 0x50);
         EXPECT_EQ(journal, 180 + 352 * uint32_t(c.party + c.nonParty) + images + 84 * g.m_variables.size());
-        EXPECT_EQ(U32At(image, 0x68), c.familiars ? journal + 12 * g.m_journal.size() : 0u);
-        EXPECT_EQ(U32At(image, 0x6C), journal + 12 * g.m_journal.size() + familiarBytes);
-        EXPECT_EQ(U32At(image, 0x78), U32At(image, 0x6C) + 36);
-        CGameFileLayout read;
+        EXPECT_EQ(test::U32At(image, 0x68), c.familiars ? journal + 12 * g.m_journal.size() : 0u);
+        EXPECT_EQ(test::U32At(image, 0x6C), journal + 12 * g.m_journal.size() + familiarBytes);
+        EXPECT_EQ(test::U32At(image, 0x78), test::U32At(image, 0x6C) + 36);
+        gamefile::CGameFileLayout read;
         std::string error;
         ASSERT_TRUE(read.Read(image, "VASTEL.GAM", error)) << error;
         EXPECT_EQ(read.m_bHasFamiliars, c.familiars);
@@ -227,7 +220,7 @@ TEST(GameFileLayout, SectionsFollowEachOtherInFileOrderWithTheSizeFormula) {
 }
 
 TEST(GameFileLayout, HostileImagesAreRefusedNamingTheFileAndTheOffset) {
-    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
     test::TempDir dir;
     const std::vector<uint8_t> image = WriteGameFile(MakeFixtureGameFile(3, 4, 2));
     ASSERT_TRUE(test::WriteFile(dir / "base.gam", std::string(image.begin(), image.end())));
@@ -243,7 +236,7 @@ TEST(GameFileLayout, HostileImagesAreRefusedNamingTheFileAndTheOffset) {
         SCOPED_TRACE(name);
         ++cases;
         const std::string bytes = test::ReadFile(dir / (name + ".gam"));
-        CGameFileLayout read;
+        gamefile::CGameFileLayout read;
         std::string error;
         EXPECT_FALSE(read.Read({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, "VASTEL.GAM", error));
         EXPECT_EQ(error.rfind("VASTEL.GAM: ", 0), 0u) << error;

@@ -21,8 +21,6 @@
 
 namespace {
 
-void* IdValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
 class PartyRosterTest : public test::GameTest {
 protected:
     void SetUp() override {
@@ -121,7 +119,7 @@ TEST_F(PartyRosterTest, AnAllyOrFamiliarThatJoinsLeavesItsListFirstAndSlotNineMe
     EXPECT_EQ(Game().AddAlly(ally->m_id), 1);
     EXPECT_EQ(Game().AddFamiliar(familiar->m_id), 1);
     EXPECT_EQ(Game().AddFamiliar(ally->m_id), 0) << "an ally is no familiar too";
-    Game().m_lstGlobalCreatures.AddTail(IdValue(ally->m_id));
+    Game().m_lstGlobalCreatures.AddTail(IdToEntry(ally->m_id));
 
     EXPECT_EQ(Game().AddCharacterToParty(ally->m_id, 9), 1);
     EXPECT_TRUE(ally->m_bGlobal);
@@ -135,7 +133,7 @@ TEST_F(PartyRosterTest, AnAllyOrFamiliarThatJoinsLeavesItsListFirstAndSlotNineMe
     ExpectInvariants();
 
     // A stale id leaves the allies and then is refused.
-    Game().m_lstAllies.AddTail(IdValue(0x7FFF0001));
+    Game().m_lstAllies.AddTail(IdToEntry(0x7FFF0001));
     EXPECT_EQ(Game().AddCharacterToParty(0x7FFF0001, -1), 0);
     EXPECT_TRUE(Game().m_lstAllies.IsEmpty());
     // The same id is listed as an ally although it answers 0.
@@ -149,7 +147,7 @@ TEST_F(PartyRosterTest, RemovingASlotClosesThePortraitsUpAndTakesTheCharacterOut
     CGameSprite* c = Joined();
     m_area->m_cSightMap.AddViewer(b->m_pos, b->m_id, CPathGrid::kSightTable, 100);
     Game().m_selectedGroup.AddMember(*b);
-    Game().m_lstGlobalCreatures.AddTail(IdValue(b->m_id));
+    Game().m_lstGlobalCreatures.AddTail(IdToEntry(b->m_id));
 
     struct Case {
         uint8_t before, after;

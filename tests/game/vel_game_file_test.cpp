@@ -28,13 +28,7 @@ extern "C" {
 #include "writers/game_file_writer.h"
 #include "support/test_paths.h"
 
-using namespace gamefile;
-
 namespace {
-
-uint32_t U32At(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
-}
 
 class GameFileTest : public test::GameTest {
 protected:
@@ -93,8 +87,8 @@ protected:
         g.m_globalVariables->SetInt("CHAPTER", 2);
         g.m_globalVariables->SetInt("GameDifficulty", 4);
         g.m_globalVariables->SetInt("DOOR_OPENED", 1);
-        const SJournalEntry entries[] = {{500, 4500, 0, 1, 2, 1}, {501, 9000, 5, 0, 0, 2}, {502, 100, 29, 2, 1, 1},
-                                         {503, 200, 5, 0, 0, 1}};
+        const gamefile::SJournalEntry entries[] = {{500, 4500, 0, 1, 2, 1}, {501, 9000, 5, 0, 0, 2},
+                                                   {502, 100, 29, 2, 1, 1}, {503, 200, 5, 0, 0, 1}};
         g.m_questLog.ReadEntries(entries, g.m_worldTimer);
         for (int a = 0; a < 9; ++a) g.m_aDefaultFamiliars[a] = CResourceName((std::string("FAMD") + char('0' + a)).c_str());
         g.m_aFamiliarLists[2][0].AddTail(new CFamiliarName(CResourceName("FAMX1")));
@@ -150,7 +144,7 @@ protected:
 TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
     MakeGame();
     const std::vector<uint8_t> image = Written();
-    CGameFileLayout written;
+    gamefile::CGameFileLayout written;
     std::string error;
     ASSERT_TRUE(written.Read(image, "VASTEL.GAM", error)) << error;
     EXPECT_EQ(std::string(written.m_header.m_version, 4), "V2.0");
@@ -158,11 +152,12 @@ TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
     EXPECT_EQ(written.m_header.m_nCampaignState, 4u);
     EXPECT_EQ(written.m_header.m_nFormation, 1u) << "the lowest button with the formation";
     EXPECT_EQ(written.m_header.m_nVisibleMemberSlot, 3u) << "the last member in the visible area";
-    EXPECT_EQ(written.m_header.m_nInterfaceFlags, kInterfaceAiOff | kInterfaceLeftSidebarHidden | kInterfaceMapNotesHidden);
+    EXPECT_EQ(written.m_header.m_nInterfaceFlags,
+              gamefile::kInterfaceAiOff | gamefile::kInterfaceLeftSidebarHidden | gamefile::kInterfaceMapNotesHidden);
     EXPECT_EQ(written.m_nonParty.size(), 3u);
     EXPECT_EQ(written.m_nonParty[2].m_record.GetCreatureResRef(), "") << "a stale id leaves a zero record";
     EXPECT_EQ(written.m_party[5].m_record.m_area, CResourceName("NO_AREA"));
-    EXPECT_EQ(written.m_party[5].m_record.m_wFlags, kCharacterInNoArea);
+    EXPECT_EQ(written.m_party[5].m_record.m_wFlags, gamefile::kCharacterInNoArea);
     EXPECT_EQ(written.m_party[0].m_record.GetCreatureResRef(), "*LDA");
     EXPECT_EQ(written.m_party[0].m_record.m_nResRefLetter, 'E');
     EXPECT_EQ(written.m_party[0].m_record.m_nViewX, 320u);
@@ -241,11 +236,11 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
         {"no variables: 0 at 0x38 and 0x3C, later offsets still written",
          [](CVelGame& g) { g.m_globalVariables->ClearAll(); },
          [](const std::vector<uint8_t>& image, CVelGame&) {
-             EXPECT_EQ(U32At(image, 0x38), 0u);
-             EXPECT_EQ(U32At(image, 0x3C), 0u);
-             EXPECT_NE(U32At(image, 0x50), 0u);
-             EXPECT_NE(U32At(image, 0x68), 0u);
-             EXPECT_NE(U32At(image, 0x6C), 0u);
+             EXPECT_EQ(test::U32At(image, 0x38), 0u);
+             EXPECT_EQ(test::U32At(image, 0x3C), 0u);
+             EXPECT_NE(test::U32At(image, 0x50), 0u);
+             EXPECT_NE(test::U32At(image, 0x68), 0u);
+             EXPECT_NE(test::U32At(image, 0x6C), 0u);
          }},
         {"a formation no button has falls back to button 0",
          [](CVelGame& g) { g.m_nFormation = 11; },
@@ -262,14 +257,14 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
         {"state 3 adds the expansion's areas once and is written back as 4",
          [](CVelGame& g) { g.m_bWorldMapAdditions = 0; },
          [](const std::vector<uint8_t>& image, CVelGame& read) {
-             EXPECT_EQ(U32At(image, 0x64), 3u);
+             EXPECT_EQ(test::U32At(image, 0x64), 3u);
              EXPECT_EQ(read.m_worldMap.m_addedAreas.size(), 2u);
              EXPECT_EQ(read.GetCampaignState(), 4u);
          }},
         {"the expansion campaign is state 5 with sixteen variants",
          [](CVelGame& g) { g.m_bExpansionCampaign = 1; },
          [](const std::vector<uint8_t>& image, CVelGame& read) {
-             EXPECT_EQ(U32At(image, 0x64), 5u);
+             EXPECT_EQ(test::U32At(image, 0x64), 5u);
              EXPECT_EQ(read.m_nAreaVariantCount, 16);
          }},
     };
@@ -290,11 +285,11 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
 }
 
 TEST_F(GameFileTest, APlainNameRebuildsFromTheInstalledCreatureAndAStarFromTheEmbeddedImage) {
-    CGameFileLayout g = MakeFixtureGameFile(11, 2, 0);
+    gamefile::CGameFileLayout g = MakeFixtureGameFile(11, 2, 0);
     g.m_header.m_visibleArea = CResourceName();
     g.m_party[0].m_record.SetCreatureResRef("PLAIN");
     g.m_party[1].m_record.SetCreatureResRef("*EMBED");
-    CGameFileLayout missing = g;
+    gamefile::CGameFileLayout missing = g;
     ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
     EXPECT_EQ(Game().m_nCharacterCount, 1) << "PLAIN is not installed: skipped, its embedded image ignored";
     EXPECT_EQ(FindCreatureById(Game().m_aPartyIds[1])->m_resRef, CResourceName("*EMBED"));
@@ -313,7 +308,7 @@ TEST_F(GameFileTest, WithoutAFamiliarBlockTheDefaultsComeFromTheRuleTable) {
             "C_G FAMCG\nC_N FAMCN\nC_E FAMCE\n");
     m_app.reset();
     Start();
-    CGameFileLayout g = MakeFixtureGameFile(12, 0, 0);
+    gamefile::CGameFileLayout g = MakeFixtureGameFile(12, 0, 0);
     g.m_header.m_visibleArea = CResourceName();
     g.m_bHasFamiliars = false;
     ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
@@ -326,7 +321,7 @@ TEST_F(GameFileTest, WithoutAFamiliarBlockTheDefaultsComeFromTheRuleTable) {
 }
 
 TEST_F(GameFileTest, ScriptHooksRunProtectedAndAFailingOneDoesNotStopTheRead) {
-    CGameFileLayout g = MakeFixtureGameFile(13, 0, 0);
+    gamefile::CGameFileLayout g = MakeFixtureGameFile(13, 0, 0);
     g.m_header.m_visibleArea = CResourceName();
     std::string expected;
     for (const CVariableRecord& v : g.m_variables)
@@ -349,9 +344,9 @@ TEST_F(GameFileTest, ScriptHooksRunProtectedAndAFailingOneDoesNotStopTheRead) {
 }
 
 TEST_F(GameFileTest, TheJournalComesBackSortedAndAHiddenInterfaceKeepsItsShownView) {
-    CGameFileLayout g = MakeFixtureGameFile(14, 0, 0);
+    gamefile::CGameFileLayout g = MakeFixtureGameFile(14, 0, 0);
     g.m_header.m_visibleArea = CResourceName();
-    g.m_header.m_nInterfaceFlags |= kInterfaceHidden;
+    g.m_header.m_nInterfaceFlags |= gamefile::kInterfaceHidden;
     // Chapter 3 in file order; times compare by their signed difference, so 100 is newer than a
     // time just short of the wrap.
     g.m_journal = {{1, 100, 3, 0, 1, 1}, {2, 300, 3, 0, 1, 1}, {3, 300, 3, 0, 1, 1}, {4, 0xFFFFFF00u, 3, 0, 1, 1},
@@ -392,7 +387,7 @@ TEST_F(GameFileTest, AHostAnswersWaitingResourceRequestsWhileItReads) {
     ASSERT_TRUE(n.ReceivePacket(2, request(1010, "SERVED")));
     ASSERT_TRUE(n.ReceivePacket(2, request(1010, "SERVED")));
 
-    CGameFileLayout g = MakeFixtureGameFile(15, 1, 0);
+    gamefile::CGameFileLayout g = MakeFixtureGameFile(15, 1, 0);
     g.m_header.m_visibleArea = CResourceName();
     ASSERT_TRUE(ReadIntoEmptiedGame(g.Write()));
     // One character read, one request answered; the other still waits.

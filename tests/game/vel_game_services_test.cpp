@@ -30,8 +30,6 @@ namespace {
 
 class AnyAnimation : public CCreatureAnimation {};
 
-void* IdValue(int32_t id) { return reinterpret_cast<void*>(intptr_t(id)); }
-
 class VelGameServicesTest : public test::GameTest {
 protected:
     CGameSprite* Member(int slot) {
@@ -158,9 +156,9 @@ TEST_F(VelGameServicesTest, PartySlotsAndAllies) {
         ally->m_objectSpecifier.m_gender = a.gender;
         ally->SetStoredAnimationId(a.animation);
         if (a.inArea) ally->m_pArea = area;
-        g.m_lstAllies.AddTail(IdValue(ally->m_id));
+        g.m_lstAllies.AddTail(IdToEntry(ally->m_id));
     }
-    g.m_lstAllies.AddTail(IdValue(0x7FFF0000));  // resolves to nothing
+    g.m_lstAllies.AddTail(IdToEntry(0x7FFF0000));  // resolves to nothing
     EXPECT_EQ(g.CountSummonedAllies(), 2);
     EXPECT_EQ(g.CountAlliesOfAnimation(), 2);
     EXPECT_TRUE(g.IsAlly(0x7FFF0000));

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int32_t kOwner = 5;
-constexpr int32_t kRemote = 0x00030001;
-
 class CreatureMessagesTest : public test::GameTest {
 protected:
     void SetUp() override {
@@ -39,10 +36,10 @@ protected:
         }
         Start();
         m_creature = NewCreature();
-        m_creature->m_ownerPlayerId = kOwner;
-        m_creature->m_ownerObjectId = kRemote;
+        m_creature->m_ownerPlayerId = test::kOwner;
+        m_creature->m_ownerObjectId = test::kRemote;
         m_nLocal = m_creature->m_id;
-        Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nLocal, false);
         // What the equipment message carries.
         m_creature->m_inventory[3] = std::make_unique<CItemInstance>();
         m_creature->m_inventory[3]->ConstructFromRecord(CResourceName("SWORD"), 1, 2, 3, 0, 1);

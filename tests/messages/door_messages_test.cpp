@@ -16,22 +16,19 @@
 
 namespace {
 
-constexpr int32_t kOwner = 5;
-constexpr int32_t kRemote = 0x00030001;
-
 class DoorMessagesTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         Start();
         GetObjectIdTable().Add(m_nDoor, &m_door);
-        m_door.m_ownerPlayerId = kOwner;
-        m_door.m_ownerObjectId = kRemote;
-        Game().m_remoteIds.Add(kOwner, kRemote, m_nDoor, false);
+        m_door.m_ownerPlayerId = test::kOwner;
+        m_door.m_ownerObjectId = test::kRemote;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nDoor, false);
         m_actor = NewCreature();
-        m_actor->m_ownerPlayerId = kOwner;
-        m_actor->m_ownerObjectId = kRemote + 1;
-        Game().m_remoteIds.Add(kOwner, kRemote + 1, m_actor->m_id, false);
+        m_actor->m_ownerPlayerId = test::kOwner;
+        m_actor->m_ownerObjectId = test::kRemote + 1;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote + 1, m_actor->m_id, false);
         m_vectors = test::LoadMessageVectors("door_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 5u);
     }

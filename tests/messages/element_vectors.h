@@ -7,6 +7,11 @@
 
 namespace test {
 
+// The owner's player id and the object id there that the vector scripts' target references name
+// (OWNER and REMOTE of element_vectors.py).
+constexpr int32_t kOwner = 5;
+constexpr int32_t kRemote = 0x00030001;
+
 // The payload-element vectors of tests/messages/element_vectors.py, by name.
 std::map<std::string, std::vector<uint8_t>> LoadElementVectors();
 

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int32_t kOwner = 5;
-constexpr int32_t kRemote = 0x00030001;
-
 class MessageElementsTest : public test::GameTest {
 protected:
     void SetUp() override {
@@ -32,10 +29,10 @@ protected:
         Install("override/SWORD1.itm", std::string(sword.begin(), sword.end()));
         Start();
         CGameSprite* creature = NewCreature();
-        creature->m_ownerPlayerId = kOwner;
-        creature->m_ownerObjectId = kRemote;
+        creature->m_ownerPlayerId = test::kOwner;
+        creature->m_ownerObjectId = test::kRemote;
         m_nLocal = creature->m_id;
-        Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nLocal, false);
         m_vectors = test::LoadElementVectors();
         ASSERT_EQ(m_vectors.size(), 13u);
     }

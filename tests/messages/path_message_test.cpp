@@ -13,19 +13,16 @@
 
 namespace {
 
-constexpr int32_t kOwner = 5;
-constexpr int32_t kRemote = 0x00030001;
-
 class PathMessageTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         Start();
         m_creature = NewCreature();
-        m_creature->m_ownerPlayerId = kOwner;
-        m_creature->m_ownerObjectId = kRemote;
+        m_creature->m_ownerPlayerId = test::kOwner;
+        m_creature->m_ownerObjectId = test::kRemote;
         m_nLocal = m_creature->m_id;
-        Game().m_remoteIds.Add(kOwner, kRemote, m_nLocal, false);
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nLocal, false);
         m_vectors = test::LoadMessageVectors("path_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 2u);
     }

@@ -18,10 +18,7 @@
 
 namespace {
 
-// Generous bounds on waits for a loaded machine; the waits end as soon as the line is there.
-constexpr int kWaitMs = 60000;
-
-const std::string kDriver = test::BinaryDir() + "/tests/net/network_driver";
+const std::string kNetworkDriver = test::BinaryDir() + "/tests/net/network_driver";
 
 std::string Cleared() {
     std::string text = "CLEARED ";
@@ -40,7 +37,7 @@ protected:
         void Tell(const std::string& line) const {
             std::ofstream(m_commands, std::ios::app) << line << "\n";
         }
-        bool Sees(const std::string& text) const { return m_process->WaitForOutput("@ " + text, kWaitMs); }
+        bool Sees(const std::string& text) const { return m_process->WaitForOutput("@ " + text, test::kWaitMs); }
     };
 
     SPlayer Start(const std::string& label, std::vector<std::string> args) {
@@ -50,7 +47,7 @@ protected:
         args.push_back("--commands");
         args.push_back(player.m_commands);
         player.m_process = std::make_unique<test::ChildProcess>();
-        EXPECT_TRUE(player.m_process->Start(kDriver, args, m_folder.path(), {}));
+        EXPECT_TRUE(player.m_process->Start(kNetworkDriver, args, m_folder.path(), {}));
         return player;
     }
     // The host on the default port, tried again while another process of this machine holds it.
@@ -59,8 +56,8 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         for (int attempt = 0; attempt < 10; ++attempt) {
             SPlayer host = Start("host", args);
-            if (host->WaitForOutput("@ CREATE 0 1", kWaitMs)) return host;
-            EXPECT_EQ(host->Wait(kWaitMs), 3 << 8) << host->Output();
+            if (host->WaitForOutput("@ CREATE 0 1", test::kWaitMs)) return host;
+            EXPECT_EQ(host->Wait(test::kWaitMs), 3 << 8) << host->Output();
             if (host->Output().find("@ HOST FAILED") == std::string::npos) break;
             sleep(2);
         }
@@ -75,7 +72,7 @@ protected:
     // Ends a driver the orderly way and answers its whole output.
     static std::string Quit(const SPlayer& player) {
         player.Tell("quit");
-        EXPECT_EQ(player->Wait(kWaitMs), 0) << player->Output();
+        EXPECT_EQ(player->Wait(test::kWaitMs), 0) << player->Output();
         return player->Output();
     }
 

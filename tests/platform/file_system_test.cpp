@@ -12,18 +12,13 @@
 
 #include "platform/file_system.h"
 #include "platform/utf16.h"
+#include "platform/wide_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-std::u16string Wide(const std::string& text) {
-    std::u16string wide;
-    platform::WideFromUtf8(text, wide);
-    return wide;
-}
-
 platform::FileHandle Open(const std::string& path, uint32_t flags) {
-    return platform::OpenFile(Wide(path).c_str(), flags);
+    return platform::OpenFile(test::Wide(path).c_str(), flags);
 }
 
 std::string Narrow(const char16_t* wide) {
@@ -128,11 +123,11 @@ TEST(PlatformFile, TimesAndAttributes) {
     ASSERT_TRUE(test::WriteFile(dir / "Plain.txt", "abc"));
     ASSERT_TRUE(test::WriteFile(dir / "locked.txt", "abc"));
     ASSERT_EQ(chmod((dir / "locked.txt").c_str(), 0444), 0);
-    EXPECT_EQ(platform::GetFileAttributes(Wide(dir.path()).c_str()), platform::kAttributeDirectory);
-    EXPECT_EQ(platform::GetFileAttributes(Wide(dir / "PLAIN.TXT").c_str()), platform::kAttributeArchive);
-    EXPECT_EQ(platform::GetFileAttributes(Wide(dir / "locked.txt").c_str()),
+    EXPECT_EQ(platform::GetFileAttributes(test::Wide(dir.path()).c_str()), platform::kAttributeDirectory);
+    EXPECT_EQ(platform::GetFileAttributes(test::Wide(dir / "PLAIN.TXT").c_str()), platform::kAttributeArchive);
+    EXPECT_EQ(platform::GetFileAttributes(test::Wide(dir / "locked.txt").c_str()),
               platform::kAttributeArchive | platform::kAttributeReadOnly);
-    EXPECT_EQ(platform::GetFileAttributes(Wide(dir / "none").c_str()), platform::kInvalidAttributes);
+    EXPECT_EQ(platform::GetFileAttributes(test::Wide(dir / "none").c_str()), platform::kInvalidAttributes);
 
     platform::FileHandle file = Open(dir / "Plain.txt", 0x0040);
     ASSERT_NE(file, platform::kInvalidFile);
@@ -152,7 +147,7 @@ TEST(PlatformFile, FullPathAndCurrentDirectory) {
     char16_t buffer[8192];
     uint32_t length = platform::GetCurrentDirectory(8192, buffer);
     EXPECT_EQ(Narrow(buffer), cwd);
-    EXPECT_EQ(length, Wide(cwd).size());
+    EXPECT_EQ(length, test::Wide(cwd).size());
     EXPECT_EQ(platform::GetCurrentDirectory(length, buffer), length + 1);  // no room for the NUL
 
     const std::u16string path = u"/a/b/../C\\d.txt";
@@ -164,20 +159,20 @@ TEST(PlatformFile, FullPathAndCurrentDirectory) {
 
 TEST(PlatformFile, FolderCalls) {
     test::TempDir dir;
-    const std::u16string folder = Wide(dir / "Made");
+    const std::u16string folder = test::Wide(dir / "Made");
     EXPECT_TRUE(platform::CreateDirectory(folder.c_str()));
     EXPECT_FALSE(platform::CreateDirectory(folder.c_str()));
     EXPECT_EQ(platform::GetLastError(), platform::kErrorAlreadyExists);
-    EXPECT_FALSE(platform::CreateDirectory(Wide(dir / "no/parent").c_str()));
+    EXPECT_FALSE(platform::CreateDirectory(test::Wide(dir / "no/parent").c_str()));
     EXPECT_EQ(platform::GetLastError(), platform::kErrorPathNotFound);
     ASSERT_TRUE(test::WriteFile(dir / "Made/inside.txt", ""));
     EXPECT_FALSE(platform::RemoveDirectory(folder.c_str()));
     EXPECT_EQ(platform::GetLastError(), platform::kErrorDirNotEmpty);
     EXPECT_FALSE(platform::DeleteFile(folder.c_str()));  // a folder is no file
-    EXPECT_TRUE(platform::DeleteFile(Wide(dir / "made/INSIDE.txt").c_str()));
-    EXPECT_TRUE(platform::RemoveDirectory(Wide(dir / "MADE").c_str()));
+    EXPECT_TRUE(platform::DeleteFile(test::Wide(dir / "made/INSIDE.txt").c_str()));
+    EXPECT_TRUE(platform::RemoveDirectory(test::Wide(dir / "MADE").c_str()));
     EXPECT_FALSE(test::FileExists(dir / "Made"));
-    EXPECT_FALSE(platform::DeleteFile(Wide(dir / "gone.txt").c_str()));
+    EXPECT_FALSE(platform::DeleteFile(test::Wide(dir / "gone.txt").c_str()));
     EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
 }
 
@@ -191,7 +186,7 @@ TEST(PlatformFile, DirectorySearch) {
     auto list = [](const std::string& pattern, uint32_t& error) {
         std::vector<platform::FindData> entries;
         platform::FindData entry{};
-        platform::FindState* search = platform::FindFirstFile(Wide(pattern).c_str(), entry);
+        platform::FindState* search = platform::FindFirstFile(test::Wide(pattern).c_str(), entry);
         error = platform::GetLastError();
         if (search == nullptr) return entries;
         do entries.push_back(entry);

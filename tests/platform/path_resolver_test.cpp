@@ -10,16 +10,10 @@
 
 #include "platform/file_system.h"
 #include "platform/path_resolver.h"
-#include "platform/utf16.h"
+#include "platform/wide_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    std::u16string wide;
-    platform::WideFromUtf8(text, wide);
-    return wide;
-}
 
 std::string Resolve(const std::string& path) {
     std::string absolute;
@@ -111,21 +105,21 @@ TEST(PathResolver, CachedListingsFollowChanges) {
     EXPECT_EQ(Resolve(folder + "/new.txt"), folder + "/New.txt");
 
     // The platform's own calls drop the listing they change, whatever the folder's time says.
-    const std::u16string third = Wide(folder + "/Third.txt");
+    const std::u16string third = test::Wide(folder + "/Third.txt");
     platform::FileHandle file = platform::OpenFile(third.c_str(), 0x1001);
     ASSERT_NE(file, platform::kInvalidFile);
     platform::CloseFile(file);
     SetModified(folder, past + 1);
     EXPECT_EQ(Resolve(folder + "/THIRD.txt"), folder + "/Third.txt");
 
-    const std::u16string from = Wide(folder + "/third.TXT");
-    const std::u16string to = Wide(folder + "/Fourth.txt");
+    const std::u16string from = test::Wide(folder + "/third.TXT");
+    const std::u16string to = test::Wide(folder + "/Fourth.txt");
     ASSERT_TRUE(platform::MoveFile(from.c_str(), to.c_str()));
     SetModified(folder, past + 1);
     EXPECT_EQ(Resolve(folder + "/fourth.txt"), folder + "/Fourth.txt");
     EXPECT_FALSE(test::FileExists(folder + "/Third.txt"));
 
-    const std::u16string gone = Wide(folder + "/FOURTH.TXT");
+    const std::u16string gone = test::Wide(folder + "/FOURTH.TXT");
     ASSERT_TRUE(platform::DeleteFile(gone.c_str()));
     SetModified(folder, past + 1);
     EXPECT_EQ(Resolve(folder + "/fourth.txt"), folder + "/fourth.txt");
@@ -137,7 +131,7 @@ TEST(PathResolver, CachedListingsFollowChanges) {
 TEST(PathResolver, CreateKeepsNewNamesAndReplacesExistingOnes) {
     test::TempDir dir;
     ASSERT_TRUE(test::WriteFile(dir / "Saves/Slot.sav", "old save"));
-    const std::u16string again = Wide(dir / "saves/SLOT.SAV");
+    const std::u16string again = test::Wide(dir / "saves/SLOT.SAV");
     platform::FileHandle file = platform::OpenFile(again.c_str(), 0x9001);
     ASSERT_NE(file, platform::kInvalidFile);
     uint32_t written = 0;
@@ -146,16 +140,16 @@ TEST(PathResolver, CreateKeepsNewNamesAndReplacesExistingOnes) {
     EXPECT_EQ(test::ReadFile(dir / "Saves/Slot.sav"), "new");
     EXPECT_FALSE(test::FileExists(dir / "Saves/SLOT.SAV"));
 
-    const std::u16string fresh = Wide(dir / "SAVES/Other.Sav");
+    const std::u16string fresh = test::Wide(dir / "SAVES/Other.Sav");
     file = platform::OpenFile(fresh.c_str(), 0x9001);
     ASSERT_NE(file, platform::kInvalidFile);
     platform::CloseFile(file);
     EXPECT_TRUE(test::FileExists(dir / "Saves/Other.Sav"));
 
-    const std::u16string folder = Wide(dir / "saves/Portraits");
+    const std::u16string folder = test::Wide(dir / "saves/Portraits");
     EXPECT_TRUE(platform::CreateDirectory(folder.c_str()));
     EXPECT_TRUE(test::FileExists(dir / "Saves/Portraits"));
-    const std::u16string sameFolder = Wide(dir / "SAVES/PORTRAITS");
+    const std::u16string sameFolder = test::Wide(dir / "SAVES/PORTRAITS");
     EXPECT_FALSE(platform::CreateDirectory(sameFolder.c_str()));
     EXPECT_EQ(platform::GetLastError(), platform::kErrorAlreadyExists);
     EXPECT_TRUE(platform::RemoveDirectory(sameFolder.c_str()));

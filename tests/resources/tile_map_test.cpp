@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/types/byte_reader.h"
+#include "resources/byte_patch.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "writers/tile_map_writer.h"
@@ -119,12 +120,6 @@ namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8);
 }
 
 }  // namespace

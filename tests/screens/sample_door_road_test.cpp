@@ -21,7 +21,7 @@ namespace {
 
 // The harness: a new game and character generation through the sample menus' buttons, then the door.
 // Each stage prints a "DOOR:" line the test reads.
-constexpr const char* kHarness = R"lua(
+constexpr const char* kDoorHarness = R"lua(
 local frames, stage, wait = 0, 'start', 0
 local entries, inRegion = 0, false
 local door = 'SampleSouthDoor'
@@ -152,7 +152,7 @@ bool ReadDoorLine(const std::string& out, const std::string& what, SDoorLine& d)
 
 TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecondClickClosesIt) {
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kHarness));
+    ASSERT_TRUE(run.Start(kDoorHarness));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;

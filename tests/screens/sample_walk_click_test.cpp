@@ -21,7 +21,7 @@
 namespace {
 
 // Each stage prints a "WALK:" line the test reads.
-constexpr const char* kHarness = R"lua(
+constexpr const char* kWalkHarness = R"lua(
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFacing
 local targetX, targetY = 832, 352       -- the hall's floor, north-east of the start point
@@ -146,7 +146,7 @@ TEST(SampleWalkClick, AHeldClickOnOpenGroundShowsTheMarkerAndWalksTheMemberThere
     test::TempDir sound;
     test::WaveCapture wave(sound);
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
+    ASSERT_TRUE(run.Start(kWalkHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;

@@ -9,11 +9,10 @@
 #include "script/action_table.h"
 #include "script/id_table.h"
 #include "script/script_action.h"
+#include "script_dump.h"
 #include "world/game_entity.h"
 
 namespace {
-
-std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
 
 std::set<int32_t> IdsOf(const char* list) {
     CIdTable table;
@@ -34,7 +33,7 @@ TEST_F(ActionTableOnTheSample, EveryActionHasItsNameInTheInstallationsActionList
     for (const SActionEntry& entry : GetActionTable()) {
         const CIdTableEntry* named = names.FindById(entry.m_id);
         ASSERT_NE(named, nullptr) << entry.m_id;
-        EXPECT_EQ(Text(named->m_name), std::string(entry.m_name)) << entry.m_id;
+        EXPECT_EQ(test::Text(named->m_name), std::string(entry.m_name)) << entry.m_id;
         EXPECT_EQ(FindActionEntry(entry.m_id), &entry);
         EXPECT_EQ(FindActionEntry(entry.m_family)->m_family, entry.m_family) << entry.m_id;
         listed.erase(entry.m_id);
@@ -98,7 +97,7 @@ TEST(ActionTable, TargetKindsFilterByTheirTypeByte) {
 TEST(ScriptAction, AnActionWithTextCarriesTheTextThePointAndTheValue) {
     const CScriptAction action(110, CTextString("AR0700"), 320, -12, 4);
     EXPECT_EQ(action.m_actionID, 110);
-    EXPECT_EQ(Text(action.m_text1), "AR0700");
+    EXPECT_EQ(test::Text(action.m_text1), "AR0700");
     EXPECT_EQ(action.m_point.x, 320);
     EXPECT_EQ(action.m_point.y, -12);
     EXPECT_EQ(action.m_parameter1, 4);

@@ -20,7 +20,6 @@ namespace {
 
 class SampleScripts : public test::SampleInstallationTest {};
 
-std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
 std::string_view View(const CTextString& t) { return std::string_view(t.c_str(), size_t(t.GetLength())); }
 
 // Source compiled, written, compiled again: equal records, and the same text a second time.
@@ -28,19 +27,19 @@ void ExpectRoundTrip(const std::string& source, const std::string& what) {
     CGameEntity object;
     CScriptCompiler first;
     first.CompileScriptText(source);
-    ASSERT_EQ(Text(first.m_errors), "") << what;
+    ASSERT_EQ(test::Text(first.m_errors), "") << what;
     ASSERT_FALSE(first.m_script->m_blocks.empty()) << what;
     CScriptCompiler writer;
     writer.WriteScriptText(*first.m_script, object);
-    EXPECT_EQ(Text(writer.m_errors), "") << what;
-    const std::string written = Text(writer.m_output);
+    EXPECT_EQ(test::Text(writer.m_errors), "") << what;
+    const std::string written = test::Text(writer.m_output);
     CScriptCompiler second;
     second.CompileScriptText(written);
-    EXPECT_EQ(Text(second.m_errors), "") << what << "\n" << written;
+    EXPECT_EQ(test::Text(second.m_errors), "") << what << "\n" << written;
     EXPECT_EQ(test::DumpScript(*second.m_script), test::DumpScript(*first.m_script)) << what << "\n" << written;
     CScriptCompiler again;
     again.WriteScriptText(*second.m_script, object);
-    EXPECT_EQ(Text(again.m_output), written) << what;
+    EXPECT_EQ(test::Text(again.m_output), written) << what;
 }
 
 // One statement for a list entry, its parameters made up by letter: objects of every kind the

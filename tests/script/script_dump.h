@@ -24,6 +24,9 @@ inline std::string DumpObject(const CObjectSpecifier& o) {
     return s;
 }
 
+// The bytes of a string, by its length.
+inline std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
+
 inline std::string DumpText(const CTextString& t) { return "'" + std::string(t.c_str(), size_t(t.GetLength())) + "'"; }
 
 inline std::string DumpAction(const CScriptAction& a) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kActions = R"(ACTION
+constexpr const char* kWriterActions = R"(ACTION
 1 Act1(P:Point*)
 2 Act2(P:Point*,I:Value*Mood)
 3 Act3(O:Target*,I:Value*Mood,O:Third*)
@@ -43,7 +43,7 @@ constexpr const char* kActions = R"(ACTION
 37 Act37(S:Name*,S:Area*,I:A*Mood,I:B*Mood,I:C*Mood)
 )";
 
-constexpr const char* kTriggers = R"(TRIGGER
+constexpr const char* kWriterTriggers = R"(TRIGGER
 0x4004 Tr4(O:Object*)
 0x4005 Tr5()
 0x4006 Tr6(I:Value*Mood)
@@ -54,7 +54,7 @@ constexpr const char* kTriggers = R"(TRIGGER
 )";
 
 // A scripted object for which exactly one trigger id holds.
-class CProbe : public CGameEntity {
+class COneTriggerProbe : public CGameEntity {
 public:
     bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override { return trigger.m_triggerID == 0x4005; }
 };
@@ -63,8 +63,8 @@ class WriterTest : public test::CatalogTest {
 protected:
     void SetUp() override {
         CatalogTest::SetUp();
-        Install("override/ACTION.ids", kActions);
-        Install("override/TRIGGER.ids", kTriggers);
+        Install("override/ACTION.ids", kWriterActions);
+        Install("override/TRIGGER.ids", kWriterTriggers);
         Install("override/OBJECT.ids", "OBJECT\n1 Myself\n2 LastAttackerOf\n3 NearestEnemyOf\n4 Player1\n");
         Install("override/MOOD.ids", "MOOD\n7 SEVEN\n-3 Gloomy\n");
         Install("override/EA.ids", "EA\n2 PC\n255 ENEMY\n");
@@ -101,7 +101,7 @@ protected:
         EXPECT_EQ(Text(again.m_output), written) << what;
     }
 
-    CProbe m_probe;
+    COneTriggerProbe m_probe;
 };
 
 TEST_F(WriterTest, ActionsWriteTheirParametersByLayout) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -25,6 +28,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The little-endian 32-bit field at a byte offset of a file's bytes.
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at);
 
 // Runs a shell command, collecting its standard output; returns the status pclose reports (-1 when
 // the command could not be started).

@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include "temp_dir.h"
 
 namespace test {
@@ -19,6 +21,8 @@ std::string RunOutput(const std::string& command) {
     std::string output;
     return Succeeded(RunCommand(command, output)) ? output : std::string();
 }
+
+bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
 
 std::string Quote(const std::string& path) {
     std::string q = "'";

@@ -23,6 +23,7 @@ namespace {
 
 using test::CStepping;
 using test::CSteppingObject;
+using test::CountingScript;
 
 // Records what m_executingAction said whenever an action was made current.
 class CWatched : public CGameScriptedObject {
@@ -34,16 +35,6 @@ public:
     }
     std::vector<int32_t> m_executingSeen;
 };
-
-// A first-position script whose one block asks the counted status trigger: every pass past the
-// gate asks it once.
-CCompiledScript* CountingScript() {
-    auto* script = new CCompiledScript();
-    CScriptCondition condition;
-    condition.AddTriggerCopy(CScriptTrigger(CSteppingObject::kCounted, 0));
-    script->AddBlock(condition, CScriptResponseSet());
-    return script;
-}
 
 CScriptAction Action(int16_t id, int32_t p1 = 0, int32_t p2 = 0, int32_t p3 = 0) {
     CScriptAction action(id, p1);

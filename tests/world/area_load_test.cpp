@@ -580,7 +580,6 @@ TEST_F(AreaLoadTest, TheExploredBitsAreImportedInTheirFileLayout) {
 namespace test {
 namespace {
 
-using namespace SampleArea;
 
 int UsedSlots(const CTileTextureCache& cache) {
     int used = 0;
@@ -592,11 +591,11 @@ TEST_F(AreaLoadTest, TheViewportLoadsOneTileSetPerOverlayWithItsEntries) {
     CGameArea* area = Load(CAreaBuilder("SAMPLE").Write());
     ASSERT_TRUE(m_bLoadResult);
     CVelmora& view = area->m_cViewport;
-    EXPECT_EQ(view.m_nTileMapWidth, kColumns);
-    EXPECT_EQ(view.m_nTileMapHeight, kRows);
+    EXPECT_EQ(view.m_nTileMapWidth, SampleArea::kColumns);
+    EXPECT_EQ(view.m_nTileMapHeight, SampleArea::kRows);
     ASSERT_NE(view.m_apTileSets[0], nullptr);
     const CTileSet& base = *view.m_apTileSets[0];
-    ASSERT_EQ(base.GetTileCount(), int(kTileCount));
+    ASSERT_EQ(base.GetTileCount(), int(SampleArea::kTileCount));
     EXPECT_EQ(base.m_nTileSize, 5120);
     EXPECT_EQ(base.m_pTiles, dimmFindResource(CResourceName("SAMPLE"), 1003, false));
     for (int i = 0; i < base.GetTileCount(); ++i) {
@@ -608,7 +607,7 @@ TEST_F(AreaLoadTest, TheViewportLoadsOneTileSetPerOverlayWithItsEntries) {
     }
     // The water overlay has its set; the tile map has no overlays 2 to 4.
     ASSERT_NE(view.m_apTileSets[1], nullptr);
-    EXPECT_EQ(view.m_apTileSets[1]->GetTileCount(), int(kTileCount));
+    EXPECT_EQ(view.m_apTileSets[1]->GetTileCount(), int(SampleArea::kTileCount));
     for (int layer = 2; layer < CVelmora::kTileLayers; ++layer) {
         ASSERT_NE(view.m_apTileSets[layer], nullptr);
         EXPECT_EQ(view.m_apTileSets[layer]->GetTileCount(), 0);
@@ -644,20 +643,20 @@ TEST_F(AreaLoadTest, CellTilesShareCountedCacheSlotsThatTheVisibleRangeReleases)
     animated.m_nLookupCount = 2;  // tiles 1 and 2
     STileMapEntry closed;
     closed.m_nFirstLookup = 2;
-    closed.m_nAlternate = kDoorClosed;
+    closed.m_nAlternate = SampleArea::kDoorClosed;
     closed.m_nState = 2;
     STileMapEntry water;
     water.m_nFirstLookup = 3;
     water.m_nOverlayMask = 0x03;  // no base tile; overlay 1 shows
     base.m_entries = {animated, animated, closed, water};
-    base.m_lookup = {kGrassFlowers, kPath, kDoorOpen, kGrass};
+    base.m_lookup = {SampleArea::kGrassFlowers, SampleArea::kPath, SampleArea::kDoorOpen, SampleArea::kGrass};
     STileMapOverlaySource pond;
     pond.m_nWidth = pond.m_nHeight = 1;
     pond.m_tileSet = "SAMPLE";
     STileMapEntry frames;
     frames.m_nLookupCount = 3;
     pond.m_entries = {frames};
-    pond.m_lookup = {kWater0, kWater1, kWater2};
+    pond.m_lookup = {SampleArea::kWater0, SampleArea::kWater1, SampleArea::kWater2};
     s.m_overlays = {base, pond};
     Install("override/CELLS.wed", Str(WriteTileMap(s)));
     Install("override/CELLSLM.bmp", Str(MakeSampleArea().m_lightMap));
@@ -676,23 +675,23 @@ TEST_F(AreaLoadTest, CellTilesShareCountedCacheSlotsThatTheVisibleRangeReleases)
 
     view.AcquireCellTiles(0, 0);
     view.AcquireCellTiles(1, 0);
-    EXPECT_EQ(count(set, kGrassFlowers), 2);
-    EXPECT_EQ(count(set, kPath), 2);
+    EXPECT_EQ(count(set, SampleArea::kGrassFlowers), 2);
+    EXPECT_EQ(count(set, SampleArea::kPath), 2);
     EXPECT_EQ(UsedSlots(cache), 2);
     view.AcquireCellTiles(2, 0);
-    EXPECT_EQ(count(set, kDoorClosed), 1);  // the alternate, not the animation
-    EXPECT_EQ(count(set, kDoorOpen), 0);
+    EXPECT_EQ(count(set, SampleArea::kDoorClosed), 1);  // the alternate, not the animation
+    EXPECT_EQ(count(set, SampleArea::kDoorOpen), 0);
     view.AcquireCellTiles(3, 0);
-    EXPECT_EQ(count(set, kGrass), 0);  // no base tile of its own
-    for (int tile : {kWater0, kWater1, kWater2}) EXPECT_EQ(count(overlay, tile), 1) << tile;
+    EXPECT_EQ(count(set, SampleArea::kGrass), 0);  // no base tile of its own
+    for (int tile : {SampleArea::kWater0, SampleArea::kWater1, SampleArea::kWater2}) EXPECT_EQ(count(overlay, tile), 1) << tile;
     EXPECT_EQ(UsedSlots(cache), 6);
 
     // A slot's owner and tile; one release of a shared tile keeps its slot.
-    const CTileTextureCache::SSlot& first = cache.m_slots[size_t(set.m_entries[kGrassFlowers].m_nSlot)];
-    EXPECT_EQ(first.m_nTile, int(kGrassFlowers));
+    const CTileTextureCache::SSlot& first = cache.m_slots[size_t(set.m_entries[SampleArea::kGrassFlowers].m_nSlot)];
+    EXPECT_EQ(first.m_nTile, int(SampleArea::kGrassFlowers));
     EXPECT_EQ(first.m_pOwner, &set);
     view.ReleaseCellTiles(1, 0);
-    EXPECT_EQ(count(set, kGrassFlowers), 1);
+    EXPECT_EQ(count(set, SampleArea::kGrassFlowers), 1);
 
     // The four cells as the visible range: releasing it frees every slot.
     view.AcquireCellTiles(1, 0);
@@ -710,30 +709,30 @@ TEST_F(AreaLoadTest, TheCacheGivesTheFirstFreeSlotUntilFullAndReleasesEveryOwner
     CTileTextureCache& cache = Game().m_tileTextureCache;
     CTileSet& set = *area->m_cViewport.m_apTileSets[0];
     cache.m_slots.resize(2);
-    EXPECT_EQ(set.AcquireTile(kGrass), 1);
-    EXPECT_EQ(set.AcquireTile(kGrass), 2);
-    EXPECT_EQ(set.AcquireTile(kPath), 1);
-    EXPECT_EQ(set.AcquireTile(kFloor), 0);  // full: no slot
-    EXPECT_EQ(set.m_entries[kFloor].m_nSlot, -1);
-    EXPECT_EQ(set.m_entries[kGrass].m_nSlot, 0);
-    EXPECT_EQ(set.m_entries[kPath].m_nSlot, 1);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kGrass), 1);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kGrass), 2);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kPath), 1);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kFloor), 0);  // full: no slot
+    EXPECT_EQ(set.m_entries[SampleArea::kFloor].m_nSlot, -1);
+    EXPECT_EQ(set.m_entries[SampleArea::kGrass].m_nSlot, 0);
+    EXPECT_EQ(set.m_entries[SampleArea::kPath].m_nSlot, 1);
     EXPECT_EQ(set.AcquireTile(-1), -1);
-    EXPECT_EQ(set.AcquireTile(kTileCount), -1);
-    EXPECT_EQ(set.ReleaseTile(kFloor), -1);  // no slot
-    EXPECT_EQ(set.ReleaseTile(kGrass), 1);
-    EXPECT_EQ(set.ReleaseTile(kGrass), 0);
-    EXPECT_EQ(set.m_entries[kGrass].m_nSlot, -1);
-    EXPECT_EQ(set.AcquireTile(kFloor), 1);  // the freed first slot
-    EXPECT_EQ(set.m_entries[kFloor].m_nSlot, 0);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kTileCount), -1);
+    EXPECT_EQ(set.ReleaseTile(SampleArea::kFloor), -1);  // no slot
+    EXPECT_EQ(set.ReleaseTile(SampleArea::kGrass), 1);
+    EXPECT_EQ(set.ReleaseTile(SampleArea::kGrass), 0);
+    EXPECT_EQ(set.m_entries[SampleArea::kGrass].m_nSlot, -1);
+    EXPECT_EQ(set.AcquireTile(SampleArea::kFloor), 1);  // the freed first slot
+    EXPECT_EQ(set.m_entries[SampleArea::kFloor].m_nSlot, 0);
 
     // After a device reset every owner lets go; unloading the area frees what it held.
     cache.m_slots[0].m_nTexture = 5;
     cache.ReleaseAll();
     EXPECT_EQ(UsedSlots(cache), 0);
     EXPECT_EQ(cache.m_slots[0].m_nTexture, 0);
-    EXPECT_EQ(set.m_entries[kFloor].m_nSlot, -1);
-    EXPECT_EQ(set.m_entries[kPath].m_nSlot, -1);
-    set.AcquireTile(kWall);
+    EXPECT_EQ(set.m_entries[SampleArea::kFloor].m_nSlot, -1);
+    EXPECT_EQ(set.m_entries[SampleArea::kPath].m_nSlot, -1);
+    set.AcquireTile(SampleArea::kWall);
     area->Unload();
     EXPECT_EQ(UsedSlots(cache), 0);
     EXPECT_EQ(area->m_cViewport.m_apTileSets[0], nullptr);

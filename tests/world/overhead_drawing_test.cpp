@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
 #include "screens/screen_world.h"
+#include "support/temp_dir.h"
 #include "world/game_area.h"
 #include "world/overhead_text.h"
 #include "world/selection_marker.h"
@@ -28,13 +27,6 @@ namespace {
 using test::B;
 using test::G;
 using test::R;
-
-std::string ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class CEllipseBody : public CCreatureAnimation {
 public:
@@ -47,7 +39,7 @@ protected:
         GLTest::SetUp();
         m_nOldMode = g_nEngineMode;
         ASSERT_TRUE(test::WriteFile(m_install / "override/BOOKMANI.ttf",
-                                    ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")));
+                                    test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")));
         const std::vector<uint8_t> pick = MakePickMarkerCell(16, 12);
         ASSERT_TRUE(test::WriteFile(m_install / "override/WMPICKL.bam", std::string(pick.begin(), pick.end())));
         ASSERT_TRUE(Start());

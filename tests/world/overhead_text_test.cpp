@@ -2,27 +2,20 @@
 // the hovered kind, the replace rules and the party-death countdown.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "../game/game_fixture.h"
+#include "support/temp_dir.h"
 #include "world/overhead_text.h"
 
 namespace {
-
-std::string ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class OverheadTextTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        if (InstallFont()) Install("override/BOOKMANI.ttf", ReadAll("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
+        if (InstallFont())
+            Install("override/BOOKMANI.ttf", test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"));
         Start();
         m_area = NewArea(0, "AR0300");
         Game().m_nVisibleArea = 0;

@@ -16,6 +16,10 @@ namespace test {
 // under the standard table). Palette entry i holds the bytes (i, 0x20, 0x40, 0).
 class PathMapTest : public GameTest {
 protected:
+    // Rows of open ground, width x height cells.
+    static std::vector<std::string> Open(int width, int height) {
+        return std::vector<std::string>(size_t(height), std::string(size_t(width), '.'));
+    }
     static uint8_t PixelOf(char c, int bits) {
         const auto cls = [&](int terrain, int weight = 0) {
             return uint8_t(bits == 8 ? terrain << 4 | weight : terrain);

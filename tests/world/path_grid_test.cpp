@@ -14,8 +14,6 @@ namespace {
 
 using test::PathMapTest;
 
-std::vector<std::string> Open(int width, int height) { return std::vector<std::string>(size_t(height), std::string(size_t(width), '.')); }
-
 class SearchMapTest : public PathMapTest {
 protected:
     CGameArea* Map(const std::vector<std::string>& rows, int bits = 8) {

@@ -66,8 +66,6 @@ protected:
 
 #define EXPECT_CELL(cell, cx, cy) EXPECT_TRUE((cell).EqualsXY(cx, cy)) << (cell).x << "," << (cell).y
 
-std::vector<std::string> Open(int width, int height) { return std::vector<std::string>(size_t(height), std::string(size_t(width), '.')); }
-
 TEST_F(PathSearchTest, RequestDefaultsAndCopies) {
     CPathSearchRequest::SBudgets saved = CPathSearchRequest::s_defaults;
     CPathSearchRequest::s_defaults = CPathSearchRequest::SBudgets{};

@@ -68,6 +68,16 @@ public:
 
 using CSteppingObject = CStepping<CGameScriptedObject>;
 
+// A script whose one block asks the counted status trigger: every pass of it asks the trigger
+// once.
+inline CCompiledScript* CountingScript() {
+    auto* script = new CCompiledScript();
+    CScriptCondition condition;
+    condition.AddTriggerCopy(CScriptTrigger(CSteppingObject::kCounted, 0));
+    script->AddBlock(condition, CScriptResponseSet());
+    return script;
+}
+
 // The identifier lists the compiler reads for the fixtures' scripts.
 inline constexpr const char* kScriptActions = R"(ACTION
 5 Act5()

@@ -21,19 +21,11 @@ namespace {
 
 using test::CStepping;
 using test::CSteppingObject;
+using test::CountingScript;
 
 constexpr int16_t kRunning = 1;
 constexpr int16_t kBusyAction = 300;
 constexpr int16_t kInstantAction = 200;
-
-// A first script whose one block asks the counted status trigger: every pass asks it once.
-CCompiledScript* CountingScript() {
-    auto* script = new CCompiledScript();
-    CScriptCondition condition;
-    condition.AddTriggerCopy(CScriptTrigger(CSteppingObject::kCounted, 0));
-    script->AddBlock(condition, CScriptResponseSet());
-    return script;
-}
 
 class ScriptedObjectTest : public test::ScriptedTest {
 protected:

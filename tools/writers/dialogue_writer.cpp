@@ -2,9 +2,8 @@
 
 #include "core/types/byte_writer.h"
 
-using namespace dialoguefile;
-
-std::vector<uint8_t> WriteDialogue(const CDialogueFileLayout& layout, bool oldHeader) {
+std::vector<uint8_t> WriteDialogue(const dialoguefile::CDialogueFileLayout& layout, bool oldHeader) {
+    using namespace dialoguefile;
     SHeader h = layout.m_header;
     const std::vector<std::string>* tables[3] = {&layout.m_actions, &layout.m_transitionTriggers,
                                                  &layout.m_stateTriggers};
@@ -46,7 +45,7 @@ std::vector<uint8_t> WriteDialogue(const CDialogueFileLayout& layout, bool oldHe
 }
 
 CDialogueBuilder& CDialogueBuilder::State(uint32_t text, uint32_t trigger) {
-    SState s;
+    dialoguefile::SState s;
     s.m_nText = text;
     s.m_nTrigger = trigger;
     s.m_nFirstTransition = uint32_t(m_layout.m_transitions.size());
@@ -57,7 +56,7 @@ CDialogueBuilder& CDialogueBuilder::State(uint32_t text, uint32_t trigger) {
 
 CDialogueBuilder& CDialogueBuilder::Transition(uint32_t flags, uint32_t text, uint32_t journal, uint32_t trigger,
                                                uint32_t action, const char* next, uint32_t nextState) {
-    STransition t;
+    dialoguefile::STransition t;
     t.m_nFlags = flags;
     t.m_nText = text;
     t.m_nJournalText = journal;

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-using namespace gamefile;
-
 namespace {
 
 // A small generator of its own, so fixtures do not move the engine generator.
@@ -25,7 +23,8 @@ CResourceName Name(const char* stem, uint32_t n) {
     return CResourceName(text);
 }
 
-SCharacter MakeCharacter(SFixtureValues& v, int index, bool party) {
+gamefile::SCharacter MakeCharacter(SFixtureValues& v, int index, bool party) {
+    using namespace gamefile;
     SCharacter c;
     SCharacterRecord& r = c.m_record;
     r.m_wFlags = uint16_t(party && index % 2 == 0 ? kCharacterSelected : 0);
@@ -77,7 +76,8 @@ SCharacter MakeCharacter(SFixtureValues& v, int index, bool party) {
 
 }  // namespace
 
-CGameFileLayout MakeFixtureGameFile(uint32_t seed, int partyCount, int nonPartyCount) {
+gamefile::CGameFileLayout MakeFixtureGameFile(uint32_t seed, int partyCount, int nonPartyCount) {
+    using namespace gamefile;
     SFixtureValues v{seed};
     CGameFileLayout g;
     SHeader& h = g.m_header;
@@ -133,4 +133,4 @@ CGameFileLayout MakeFixtureGameFile(uint32_t seed, int partyCount, int nonPartyC
     return g;
 }
 
-std::vector<uint8_t> WriteGameFile(const CGameFileLayout& layout) { return layout.Write(); }
+std::vector<uint8_t> WriteGameFile(const gamefile::CGameFileLayout& layout) { return layout.Write(); }

@@ -44,11 +44,7 @@ uint8_t TerrainClassOf(ETile tile) {
     }
 }
 
-}  // namespace SampleArea
-
 namespace {
-
-using namespace SampleArea;
 
 // A small deterministic noise for the generated pictures.
 uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
@@ -272,14 +268,15 @@ std::vector<uint8_t> AreaFile() {
 }
 
 }  // namespace
+}  // namespace SampleArea
 
 SSampleArea MakeSampleArea() {
     SSampleArea s;
-    s.m_tileSet = TileSet();
-    s.m_tileMap = TileMap();
-    s.m_lightMap = LightMap();
-    s.m_heightMap = HeightMap();
-    s.m_searchMap = SearchMap();
-    s.m_area = AreaFile();
+    s.m_tileSet = SampleArea::TileSet();
+    s.m_tileMap = SampleArea::TileMap();
+    s.m_lightMap = SampleArea::LightMap();
+    s.m_heightMap = SampleArea::HeightMap();
+    s.m_searchMap = SampleArea::SearchMap();
+    s.m_area = SampleArea::AreaFile();
     return s;
 }

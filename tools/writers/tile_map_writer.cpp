@@ -6,8 +6,6 @@
 
 namespace {
 
-using namespace TileMapLayout;
-
 SWallPolygon Bounds(const SWallPolygonSource& p, uint32_t firstVertex) {
     SWallPolygon w;
     w.m_nFirstVertex = firstVertex;
@@ -27,6 +25,7 @@ SWallPolygon Bounds(const SWallPolygonSource& p, uint32_t firstVertex) {
 }  // namespace
 
 std::vector<uint8_t> WriteTileMap(const STileMapSource& s) {
+    using namespace TileMapLayout;
     // Every polygon in table order: the walls, then each door's first and second lists.
     std::vector<const SWallPolygonSource*> polygons;
     for (const SWallPolygonSource& p : s.m_walls) polygons.push_back(&p);

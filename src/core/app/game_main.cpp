@@ -29,8 +29,6 @@ int g_nEngineMode = 3;
 
 namespace {
 
-const char kDefaultTitle[] = "Velmora Engine - Ashcrest";
-
 // The title names the user folder, so an engine name that is not a plain folder name is refused.
 bool IsPlainFolderName(const char* name) {
     if (name == nullptr || *name == '\0' || SDL_strcmp(name, ".") == 0 || SDL_strcmp(name, "..") == 0)

@@ -66,6 +66,7 @@ extern "C" {
 CVastelHollin* g_pVastelHollin = nullptr;
 
 CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
+CScreenWorld* EngineWorld() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
 namespace {
 

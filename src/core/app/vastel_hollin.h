@@ -203,6 +203,8 @@ extern CVastelHollin* g_pVastelHollin;
 
 // The application's game; null without an application or before it has a game (tools, tests).
 CVelGame* Game();
+// The application's world screen; null without an application or before it has one.
+CScreenWorld* EngineWorld();
 
 // The text of a string reference from the application's string table (sound ignored).
 CTextString FetchString(int32_t reference);

@@ -14,8 +14,6 @@ namespace {
 
 constexpr char16_t kTitleFolderName[] = u"Velmora Engine - Ashcrest";
 
-constexpr char kDefaultTitle[] = "Velmora Engine - Ashcrest";
-
 // The title comes from the installation's settings script and becomes a folder name: it must name
 // one folder inside the documents folder.
 bool IsOneFolderName(const CTextString& name) {

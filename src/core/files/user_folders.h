@@ -21,8 +21,9 @@ bool CreateDirectoryUtf8(const char* path);
 // Removes one empty folder; true also when it is not there.
 bool RemoveDirectoryUtf8(const char* path);
 
-// The title text names the user folder. It starts as "Velmora Engine - Ashcrest" and start-up
-// replaces it with the engine name of the engine settings script.
+// The title text names the user folder. It starts as kDefaultTitle and start-up replaces it with
+// the engine name of the engine settings script.
+inline constexpr char kDefaultTitle[] = "Velmora Engine - Ashcrest";
 const CTextString& GetTitleText();
 void SetTitleText(const CTextString& title);
 

@@ -15,6 +15,11 @@ struct CBlockChain {
     static void FreeAll(CBlockChain*& pHead);
 };
 
+// A free element of a chain's chunk: raw memory whose first word links to the next free element.
+struct SFreeNode {
+    void* m_pNext;
+};
+
 // A free-list allocator of equal blocks. Blocks of a new chunk are handed out in ascending address
 // order; released blocks are reused first; chunks stay until the pool itself is destroyed.
 class CFixedBlockPool {

@@ -5,12 +5,6 @@
 
 #include "core/types/block_pool.h"
 
-namespace {
-struct SFreeNode {
-    void* m_pNext;
-};
-}  // namespace
-
 CTextMap::CTextMap(int blockSize) : m_nBlockSize(blockSize > 0 ? blockSize : 1) {}
 
 CTextMap::~CTextMap() { RemoveAll(); }

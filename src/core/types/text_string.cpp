@@ -564,6 +564,8 @@ void CTextString::TrimRightChars(const char* set) {
     m_pchData[keep] = '\0';
 }
 
+CTextString ToText(std::string_view s) { return CTextString(s.data(), static_cast<int>(s.size())); }
+
 // ---- comparison ----
 
 bool operator==(const CTextString& a, const CTextString& b) {

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 
 // Texts are UTF-8 and every character-level operation acts on bytes, as the C locale does; no byte
 // of a multi-byte UTF-8 character is ASCII, so ASCII arguments never split or match part of one.
@@ -148,3 +149,6 @@ private:
 
     char* m_pchData;
 };
+
+// The bytes of a view as a string (ConstructFromBuffer).
+CTextString ToText(std::string_view s);

@@ -6,12 +6,6 @@
 
 #include "core/types/block_pool.h"
 
-namespace {
-struct SFreeNode {
-    void* m_pNext;
-};
-}  // namespace
-
 CTextStringList::CTextStringList(int blockSize) : m_nBlockSize(blockSize > 0 ? blockSize : 1) {}
 
 CTextStringList::~CTextStringList() { RemoveAll(); }

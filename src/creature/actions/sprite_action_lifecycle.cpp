@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "animation/creature_animation.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/id_lists.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
@@ -20,21 +22,14 @@
 
 namespace {
 
+using sprite_actions::In;
+
 constexpr int16_t kSelectWeapon = 92;
 constexpr int16_t kPlaySoundSetLine = 40;
 constexpr int16_t kLeaveArea = 108;
 constexpr int16_t kConverse = 139;
 constexpr int16_t kUseTravelRegion = 93;
 constexpr int16_t kGuardPoint = 27;
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequencePause = 6;
-constexpr int16_t kSequenceLying = 1;
-constexpr uint8_t kBackLayer = 2;
-
-template <size_t N>
-bool In(const int16_t (&ids)[N], int16_t id) {
-    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
-}
 
 // The actions a creature keeps its modal state through.
 constexpr int16_t kKeepModalState[] = {0, 18, 22, 23, 63, 83, 84, 89, 90, 93, 99, 215};
@@ -125,7 +120,7 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action) {
     m_nPathThrottle = int16_t(RandomBiasedIndex(8, -GetActiveStats().GetStat(32)));
     m_nIdleTicks = 0;
     if (!(In(kKeepPause, newId) && m_sequence == kSequencePause) && !In(kKeepSequence, m_sequence))
-        SetSequence(kSequenceReady);
+        SetSequence(CCreatureAnimation::SEQ_READY);
     if (m_nOrderCountdown > 73) m_selectionMarker.m_countdown[0] = 15;
 }
 
@@ -157,7 +152,8 @@ void CGameSprite::SetTargetObject(int32_t targetId) {
 void CGameSprite::OnActionInterrupted(const CScriptAction& action) {
     const int16_t id = action.m_actionID;
     if (m_executingAction != 0) {
-        if (id == kPlaySoundSetLine) sprite_actions::SendToSelf(*this, new CMessageSetSequence(kSequenceLying, m_id, m_id));
+        if (id == kPlaySoundSetLine)
+            sprite_actions::SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_AWAKE, m_id, m_id));
         return;
     }
     switch (id) {
@@ -173,7 +169,7 @@ void CGameSprite::OnActionInterrupted(const CScriptAction& action) {
         return;
     }
     case kPlaySoundSetLine:
-        sprite_actions::SendToSelf(*this, new CMessageSetSequence(kSequenceLying, m_id, m_id));
+        sprite_actions::SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_AWAKE, m_id, m_id));
         return;
     case kConverse: {
         CGameEntity* found = ResolveActionTarget(action.m_targetSpecifier, ObjectKind::kCreature);

@@ -28,6 +28,11 @@ CRuleBook* Rules() {
     return game != nullptr ? game->m_ruleTables.get() : nullptr;
 }
 
+const CRuleBook* GameRuleBook() {
+    const CVelGame* game = Game();
+    return game != nullptr ? &game->GetRuleBook() : nullptr;
+}
+
 bool SessionActive() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive();
@@ -36,6 +41,16 @@ bool SessionActive() {
 bool ClockRunning() {
     const CVelGame* game = Game();
     return game == nullptr || game->m_worldTimer.m_bActive != 0;
+}
+
+uint32_t GameTime() {
+    const CVelGame* game = Game();
+    return game != nullptr ? game->m_worldTimer.m_gameTime : 0;
+}
+
+bool IsPartyMember(int32_t id) {
+    const CVelGame* game = Game();
+    return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
 }
 
 bool InNoDecodeList(int16_t actionId) {

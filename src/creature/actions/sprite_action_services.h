@@ -14,9 +14,15 @@ namespace sprite_actions {
 
 CScreenWorld* World();
 CRuleBook* Rules();
+// The game's own rule book, without looking at the active one.
+const CRuleBook* GameRuleBook();
 bool SessionActive();
 // The game clock runs (always without a game).
 bool ClockRunning();
+// The game clock's time (0 without a game).
+uint32_t GameTime();
+// Whether the id has a portrait slot in the party.
+bool IsPartyMember(int32_t id);
 // Whether the rules' identifier list holds the id exactly.
 bool InNoDecodeList(int16_t actionId);
 bool InInstantList(int16_t actionId);

@@ -1,14 +1,14 @@
 // The creature's per-tick step: its counters and states kept in step on every machine, and on the
 // machine that owns it the script schedule, the instant actions and the step of its current action.
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <limits>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
+#include "creature/actions/id_lists.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
@@ -28,51 +28,34 @@
 
 namespace {
 
+using sprite_actions::In;
 using sprite_actions::SendToSelf;
 using sprite_actions::SessionActive;
 
-constexpr int16_t kSequenceReady = 7;
-constexpr int16_t kSequencePause = 6;
-constexpr int16_t kSequenceWalk = 10;
-constexpr int16_t kSequenceDie = 5;
-constexpr int16_t kSequenceTwitch = 9;
-constexpr uint8_t kBackLayer = 2;
-constexpr int32_t kModeWorldHeld = 0x1016E;
 constexpr int32_t kHoldInStore = 150;
 constexpr int32_t kAboveHead = 90;
 constexpr int32_t kHitPointsKind = 4;
 constexpr uint32_t kHitPointsWhite = 0xFFFFFF;
 constexpr uint32_t kFlagHitPointsHidden = 0x1000;
 constexpr uint32_t kExtraFlagNoFacing = 0x4000;
-constexpr uint8_t kEnemyCutoff = 200;
 constexpr int32_t kPermissionHitPoints = 6;
 constexpr int32_t kPermissionOrders = 3;
 
 // Statistics the step reads.
-constexpr int32_t kStatMaxHitPoints = 1;
 constexpr int32_t kStatHeld = 58;
 constexpr int32_t kStatStunned = 70;
 constexpr int32_t kStatHoldImmune = 82;
 constexpr int32_t kStatLeader = 138;
 constexpr int32_t kStatPaused = 188;
-constexpr int32_t kStatTimeStopImmune = 197;
-
-template <size_t N>
-bool In(const int16_t (&ids)[N], int16_t id) {
-    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
-}
 
 // The sequences a held creature keeps; the idle sequence leaves these alone.
 constexpr int16_t kHeldSequences[] = {7, 5, 9, 16, 1, 2};
 constexpr int16_t kNoIdleSequence[] = {6, 9, 5, 4, 1, 16, 36, 35};
 // The casts that a repeated-cast state casts once more.
 constexpr int16_t kRepeatableCasts[] = {31, 95, 113, 114, 160, 181, 191, 192};
-constexpr int16_t kCastSpell = 31;
-constexpr int16_t kCastSpellAtPoint = 95;
 constexpr int16_t kCastSpellAgain = 113;
 constexpr int16_t kCastSpellAtPointAgain = 114;
 constexpr const char* kSpellNotRepeated = "SPWI504";
-constexpr int16_t kActionAttack = 3;
 constexpr int16_t kTriggerAttacked = 2;
 constexpr int16_t kTriggerHit = 32;
 
@@ -137,9 +120,9 @@ void CGameSprite::ProcessScripts(bool runNow) {
     m_randomValue = ((EngineRand() & 0x7FFF) * 0x7FFF) >> 15;
 
     if (UpdateDeadState() == 1) return;
-    if (!HasPath() && m_sequence == kSequenceWalk && GetDrawLayer() != kBackLayer &&
+    if (!HasPath() && m_sequence == CCreatureAnimation::SEQ_WALK && GetDrawLayer() != kBackLayer &&
         GetActiveStats().GetStat(kStatLeader) == -1)
-        SetSequence(kSequenceReady);
+        SetSequence(CCreatureAnimation::SEQ_READY);
     if (m_bSelected != 0 && !CanReceiveOrders(false)) {
         Unselect();
         if (game != nullptr) game->UpdateActionBarForSelection();
@@ -203,7 +186,8 @@ void CGameSprite::ProcessScripts(bool runNow) {
     } else if (held) {
         EndPanic();
         --m_nHoldCountdown;
-        if (!In(kHeldSequences, m_sequence)) SendToSelf(*this, new CMessageSetSequence(kSequenceReady, m_id, m_id));
+        if (!In(kHeldSequences, m_sequence))
+            SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_READY, m_id, m_id));
         if (const CGameEntity* object = FindObjectById(m_nHoldObjectId)) {
             if (GetDirectionTo(object->m_pos) != m_nFacing && (m_storedStats.m_nExtraFlags & kExtraFlagNoFacing) == 0)
                 SendToSelf(*this, new CMessageFacePoint(object->m_pos, m_id, m_id));
@@ -278,8 +262,8 @@ void CGameSprite::AdvanceClocks() {
 
 bool CGameSprite::IsHeldStill() const {
     const CCreatureStats& stats = GetActiveStats();
-    return m_nHoldCountdown > 0 && m_objectSpecifier.m_EA < kEnemyCutoff && (stats.m_dwStateFlags & kStateLyingDown) == 0 &&
-           m_bTalkable != 0 && stats.GetStat(kStatHoldImmune) == 0;
+    return m_nHoldCountdown > 0 && m_objectSpecifier.m_EA < CObjectSpecifier::kEAEvilCutoff &&
+           (stats.m_dwStateFlags & kStateLyingDown) == 0 && m_bTalkable != 0 && stats.GetStat(kStatHoldImmune) == 0;
 }
 
 bool CGameSprite::IsDeadNow() const { return (GetActiveStats().m_dwStateFlags & kStateDead) != 0; }
@@ -325,8 +309,8 @@ int16_t CGameSprite::StepAction(bool idle) {
             break;
         }
         CScriptAction again = m_currentAction;
-        if (again.m_actionID == kCastSpell) again.m_actionID = kCastSpellAgain;
-        if (again.m_actionID == kCastSpellAtPoint) again.m_actionID = kCastSpellAtPointAgain;
+        if (again.m_actionID == kActionCastSpell) again.m_actionID = kCastSpellAgain;
+        if (again.m_actionID == kActionCastSpellAtPoint) again.m_actionID = kCastSpellAtPointAgain;
         const CResourceName spell = again.m_text1.IsEmpty() ? SpellIdToResourceName(again.m_parameter1)
                                                             : CResourceName(again.m_text1.c_str());
         again.m_parameter1 = GetCasterLevel(CSpellFileRef(spell));
@@ -360,13 +344,13 @@ int16_t CGameSprite::StepAction(bool idle) {
 
     if (idle && m_nIdleTicks > 60 && !In(kNoIdleSequence, m_sequence)) {
         const bool inCombat = m_pArea != nullptr && m_pArea->m_nBattleTimer > 0;
-        if (!HasPath() && m_sequence != kSequenceReady && GetDrawLayer() != kBackLayer && inCombat) {
-            SendToSelf(*this, new CMessageSetSequence(kSequenceReady, m_id, m_id));
+        if (!HasPath() && m_sequence != CCreatureAnimation::SEQ_READY && GetDrawLayer() != kBackLayer && inCombat) {
+            SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_READY, m_id, m_id));
         } else if (g_nEngineMode != 3) {
             if (!HasPath() && m_sequence != kSequencePause && GetDrawLayer() != kBackLayer)
                 SendToSelf(*this, new CMessageSetSequence(kSequencePause, m_id, m_id));
-            else if (m_sequence != kSequenceWalk)
-                SendToSelf(*this, new CMessageSetSequence(kSequenceWalk, m_id, m_id));
+            else if (m_sequence != CCreatureAnimation::SEQ_WALK)
+                SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_WALK, m_id, m_id));
         }
     }
     m_bSpellDisrupted = 0;
@@ -387,7 +371,7 @@ void CGameSprite::RunInstantActions(bool takeNext) {
 bool CGameSprite::IsInstantForRun(int16_t actionId) const {
     if (actionId == kActionTravel && SessionActive()) return false;
     const CVelGame* game = Game();
-    if (GetActiveStats().m_bAllActionsInstant != 0 && InMode(game, kModeWorldHeld)) return true;
+    if (GetActiveStats().m_bAllActionsInstant != 0 && InMode(game, kInterfaceCutscene)) return true;
     return IsListedActionId(actionId);
 }
 
@@ -463,8 +447,8 @@ void CGameSprite::TakeNextActionIfIdle() {
 
 int CGameSprite::UpdateDeadState() {
     if (!IsDeadNow()) return 0;
-    if (m_sequence != kSequenceDie && m_sequence != kSequenceTwitch && m_bDieSequencePending != 0 &&
-        SetSequence(kSequenceTwitch) != kSequenceTwitch)
+    if (m_sequence != kSequenceDie && m_sequence != CCreatureAnimation::SEQ_TWITCH && m_bDieSequencePending != 0 &&
+        SetSequence(CCreatureAnimation::SEQ_TWITCH) != CCreatureAnimation::SEQ_TWITCH)
         m_bDieSequencePending = 0;
     if (m_nDeathCountdown > 1) {
         --m_nDeathCountdown;
@@ -495,7 +479,7 @@ void CGameSprite::BroadcastStateIfDue() {
                      m_scriptTick % 2048 == id % 2048;
     if (!due || (SessionActive() && !IsOwnedLocally())) return;
     // Standing again where it stands renews the creature's footprint and sight.
-    if (party && m_sequence != kSequenceWalk) JumpToPosition(m_pos.x, m_pos.y, 0, 1, 0);
+    if (party && m_sequence != CCreatureAnimation::SEQ_WALK) JumpToPosition(m_pos.x, m_pos.y, 0, 1, 0);
     SendToSelf(*this, new CMessageSpriteUpdate(*this, m_id, m_id));
 }
 
@@ -518,7 +502,9 @@ void CGameSprite::ShowHitPointsText(bool forced, int32_t lifetime, int32_t unuse
     // State-set bit 35 hides the numbers as the record flag does.
     const bool hidden = (m_storedStats.m_nFlags & kFlagHitPointsHidden) != 0 || (stats.m_dwStateBits[1] & (1u << 3)) != 0;
     char text[32] = "?/?";
-    if (!hidden) std::snprintf(text, sizeof text, "%d/%d", int(GetStoredHitPoints()), int(stats.GetStat(kStatMaxHitPoints)));
+    if (!hidden)
+        std::snprintf(text, sizeof text, "%d/%d", int(GetStoredHitPoints()),
+                      int(stats.GetStat(CCreatureStats::kStatMaxHitPoints)));
     ShowOverheadText(CTextString(text), lifetime, unused);
 }
 

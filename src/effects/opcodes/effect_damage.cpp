@@ -22,6 +22,7 @@
 #include "messages/message_sprite_state.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
+#include "script/object_specifier.h"
 #include "world/game_area.h"
 #include "world/vef_object.h"
 
@@ -64,8 +65,6 @@ const SDamageKind* FindKind(uint32_t bits) {
     return nullptr;
 }
 
-constexpr int kStatMaxHitPoints = 1;
-constexpr int kStatLuck = 32;
 constexpr int kStatMinHitPoints = 83;
 constexpr int kStatImageAbsorb = 88;
 constexpr int kStatLinkedImage = 141;
@@ -75,7 +74,6 @@ constexpr int16_t kTriggerTookDamage = 204;
 constexpr int kSaveTypeNoDifficulty = 0x2000000;
 constexpr int kSaveTypePassAbsorbers = 0x4000000;
 constexpr int kPowerHalf = 255;
-constexpr uint8_t kPartyAllegiance = 2;
 constexpr int32_t kSkinRange = 120;
 // The creature-state kind that carries the image count.
 constexpr uint8_t kStateImages = 3;
@@ -252,7 +250,7 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
     }
 
     // 9, 10: the dice, with the luck of the block before this pass.
-    const int32_t luck = target->m_tempStats->GetStat(kStatLuck);
+    const int32_t luck = target->m_tempStats->GetStat(CCreatureStats::kStatLuck);
     int32_t total = 0;
     if (atMaximum)
         total = b.m_nDiceSides > 0 ? MaximumDie(b.m_nDiceSides, luck) * std::max(0, b.m_nDiceCount) : 0;
@@ -288,7 +286,7 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
     const uint32_t kind = uint32_t(b.m_nParam2) & 0xFFFF0000u;
     const SDamageKind* k = FindKind(kind);
     const int mode = b.m_nParam2 & 0xFFFF;
-    const int32_t previousMaximum = target->m_tempStats->GetStat(kStatMaxHitPoints);
+    const int32_t previousMaximum = target->m_tempStats->GetStat(CCreatureStats::kStatMaxHitPoints);
     if (mode == 0) {
         int32_t resistance = k != nullptr ? target->m_derivedStats->GetStat(k->m_nResistance) : 0;
         if (negated) resistance = 100;
@@ -458,7 +456,7 @@ int CEffectDamage::ApplyEffect(CGameSprite* target) {
     if (!mode3 || hp < before) {
         char text[256];
         std::snprintf(text, sizeof text, "%s %d", FetchString(22036).c_str(), int(before - hp));
-        const bool party = target->GetObjectSpecifier().m_EA == kPartyAllegiance;
+        const bool party = target->GetObjectSpecifier().m_EA == CObjectSpecifier::kEAPlayerCharacter;
         HitPointOverheadText(*target, text, party ? 0x0000FF : 0xFFFFFF, party ? 2 : 3);
     }
 

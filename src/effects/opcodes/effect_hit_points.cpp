@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kStatMaxHitPoints = 1;
-constexpr int kStatLuck = 32;
 constexpr int32_t kFlagRaise = 0x10000;
 constexpr int32_t kFlagRestore = 0x20000;
 constexpr int16_t kSequenceStandUp = 7;
@@ -33,7 +31,8 @@ int CEffectHealing::ApplyEffect(CGameSprite* target) {
     CEffectBody& b = m_body;
     const int16_t before = target->GetStoredHitPoints();
     // Luck raises healing; the roll is added anew on every processing.
-    b.m_nParam1 += EffectRollSum(b.m_nDiceCount, b.m_nDiceSides, target->m_tempStats->GetStat(kStatLuck));
+    b.m_nParam1 +=
+        EffectRollSum(b.m_nDiceCount, b.m_nDiceSides, target->m_tempStats->GetStat(CCreatureStats::kStatLuck));
     const int32_t amount = b.m_nParam1;
 
     if (before < 1) {
@@ -53,7 +52,7 @@ int CEffectHealing::ApplyEffect(CGameSprite* target) {
         HitPointReequip(*target);
     }
 
-    const int32_t maximum = target->m_tempStats->GetStat(kStatMaxHitPoints);
+    const int32_t maximum = target->m_tempStats->GetStat(CCreatureStats::kStatMaxHitPoints);
     const int32_t current = target->GetStoredHitPoints();
     int32_t hp = current;
     switch (b.m_nParam2 & 0xFFFF) {
@@ -79,17 +78,20 @@ int CEffectMaxHitPoints::ApplyEffect(CGameSprite* target) {
         return 1;
     }
     if (m_nExtraFlags != 0)
-        b.m_nParam1 += EffectRollSum(b.m_nDiceCount, b.m_nDiceSides, target->m_tempStats->GetStat(kStatLuck));
+        b.m_nParam1 +=
+            EffectRollSum(b.m_nDiceCount, b.m_nDiceSides, target->m_tempStats->GetStat(CCreatureStats::kStatLuck));
     const int32_t amount = b.m_nParam1;
     const bool permanent = b.m_nTiming == 1 || b.m_nTiming == 4 || b.m_nTiming == 7 || b.m_nTiming == 9;
     const bool first = m_nExtraFlags != 0 && (b.m_nSpecial & 1) == 0;
     CCreatureStats& derived = *target->m_derivedStats;
     const int32_t stored = target->GetStoredMaxHitPoints();
-    const int32_t previous = target->m_tempStats->GetStat(kStatMaxHitPoints);
+    const int32_t previous = target->m_tempStats->GetStat(CCreatureStats::kStatMaxHitPoints);
     const int32_t current = target->GetStoredHitPoints();
     const auto setCurrent = [target](int64_t v) { target->SetStoredHitPoints(HitPointClamp16(v)); };
     const auto setStored = [target](int64_t v) { target->SetStoredMaxHitPoints(HitPointClamp16(v)); };
-    const auto setDerived = [&derived](int64_t v) { derived.SetStat(kStatMaxHitPoints, HitPointClamp16(v)); };
+    const auto setDerived = [&derived](int64_t v) {
+        derived.SetStat(CCreatureStats::kStatMaxHitPoints, HitPointClamp16(v));
+    };
     const auto finishPermanent = [this] {
         m_bRerun = 1;
         m_bDone = 1;
@@ -103,7 +105,7 @@ int CEffectMaxHitPoints::ApplyEffect(CGameSprite* target) {
             setCurrent(int64_t(current) + amount - stored);
             finishPermanent();
         } else {
-            const int32_t old = derived.GetStat(kStatMaxHitPoints);
+            const int32_t old = derived.GetStat(CCreatureStats::kStatMaxHitPoints);
             setDerived(amount);
             if (first) setCurrent(std::max<int64_t>(1, int64_t(current) + amount - old));
         }
@@ -116,8 +118,8 @@ int CEffectMaxHitPoints::ApplyEffect(CGameSprite* target) {
             if (mode == 2 && value > previous) setCurrent(int64_t(current) + value - previous);
             finishPermanent();
         } else {
-            const int32_t value =
-                std::max(1, derived.GetStat(kStatMaxHitPoints) + Percent(int64_t(amount) - 100, stored));
+            const int32_t value = std::max(
+                1, derived.GetStat(CCreatureStats::kStatMaxHitPoints) + Percent(int64_t(amount) - 100, stored));
             setDerived(value);
             if (mode == 2 && first && value > previous) setCurrent(int64_t(current) + value - previous);
         }
@@ -125,10 +127,10 @@ int CEffectMaxHitPoints::ApplyEffect(CGameSprite* target) {
     case 3:
         if (permanent) {
             setStored(int64_t(stored) + amount);
-            setDerived(int64_t(derived.GetStat(kStatMaxHitPoints)) + amount);
+            setDerived(int64_t(derived.GetStat(CCreatureStats::kStatMaxHitPoints)) + amount);
             finishPermanent();
         } else {
-            setDerived(int64_t(derived.GetStat(kStatMaxHitPoints)) + amount);
+            setDerived(int64_t(derived.GetStat(CCreatureStats::kStatMaxHitPoints)) + amount);
         }
         break;
     case 4:
@@ -143,11 +145,11 @@ int CEffectMaxHitPoints::ApplyEffect(CGameSprite* target) {
     case 6:
         if (permanent) {
             setStored(int64_t(stored) + amount);
-            setDerived(int64_t(derived.GetStat(kStatMaxHitPoints)) + amount);
+            setDerived(int64_t(derived.GetStat(CCreatureStats::kStatMaxHitPoints)) + amount);
             setCurrent(int64_t(current) + amount);
             finishPermanent();
         } else {
-            setDerived(int64_t(derived.GetStat(kStatMaxHitPoints)) + amount);
+            setDerived(int64_t(derived.GetStat(CCreatureStats::kStatMaxHitPoints)) + amount);
             if (first) setCurrent(int64_t(current) + amount);
         }
         break;

@@ -17,6 +17,7 @@
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/screen_world.h"
+#include "script/object_specifier.h"
 #include "world/game_area.h"
 #include "world/overhead_text.h"
 
@@ -26,7 +27,6 @@ constexpr int32_t kTextTicks = 52;
 constexpr uint32_t kTextFlags = 7;
 constexpr uint32_t kGainColour = 0x00FA00;
 constexpr int32_t kGainString = 28895;
-constexpr uint8_t kPartyAllegiance = 2;
 
 }  // namespace
 
@@ -59,7 +59,8 @@ void HitPointOverheadText(CGameSprite& creature, const char* text, uint32_t colo
 }
 
 void HitPointShowGain(CGameSprite& creature, int32_t gain, bool messageBox) {
-    if (gain <= 0 || !HitPointWorldScreenActive() || creature.GetObjectSpecifier().m_EA != kPartyAllegiance) return;
+    if (gain <= 0 || !HitPointWorldScreenActive()) return;
+    if (creature.GetObjectSpecifier().m_EA != CObjectSpecifier::kEAPlayerCharacter) return;
     char line[256];
     std::snprintf(line, sizeof line, "%s %d", FetchString(kGainString).c_str(), int(gain));
     HitPointOverheadText(creature, line, kGainColour, 0);

@@ -26,9 +26,9 @@ void ApplyLooks(uint32_t flags, int& red, int& green, int& blue) {
     }
 }
 
-int Channel(uint32_t color, int c) { return int((color >> (8 * c)) & 0xFF); }
-
 }  // namespace
+
+int ColorChannel(uint32_t color, int c) { return int((color >> (8 * c)) & 0xFF); }
 
 CColorPalette::CColorPalette(int16_t kind) { SetKind(kind); }
 
@@ -193,20 +193,20 @@ void CColorPalette::ResolveEntries(uint32_t* output, uint32_t flags, const CImag
             const int p = image.m_multiplyPeriods[r];
             const int w = p <= 1 ? 0 : TrianglePulse(rangePhase, p);
             for (int c = 0; c < 3; ++c)
-                mul[c] = p <= 1 ? Channel(*multiply, c) : 255 - (255 - Channel(*multiply, c)) * w / p;
+                mul[c] = p <= 1 ? ColorChannel(*multiply, c) : 255 - (255 - ColorChannel(*multiply, c)) * w / p;
         }
         if (lighten) {
             const int p = image.m_lightenPeriods[r];
             wl = p <= 1 ? p : TrianglePulse(rangePhase, p);
             for (int c = 0; c < 3; ++c)
-                lf[c] = p <= 1 ? 255 - Channel(*lighten, c) : 255 - (wl * Channel(*lighten, c) / p);
+                lf[c] = p <= 1 ? 255 - ColorChannel(*lighten, c) : 255 - (wl * ColorChannel(*lighten, c) / p);
         }
         if (brighten) {
             const int p = image.m_brightenPeriods[r];
             wb = p <= 1 ? p : TrianglePulse(rangePhase, p);
             // A steady brighten factor is the colour byte itself; a pulsing one adds the 8 of "no change".
             for (int c = 0; c < 3; ++c)
-                bf[c] = p <= 1 ? Channel(*brighten, c) : wb * Channel(*brighten, c) / p + 8;
+                bf[c] = p <= 1 ? ColorChannel(*brighten, c) : wb * ColorChannel(*brighten, c) / p + 8;
         }
         int64_t tint[3] = {s.m_tint.m_nFactors[0], s.m_tint.m_nFactors[1], s.m_tint.m_nFactors[2]};
         if ((image.m_nGlowMask & (1 << r)) && (wl || wb)) {

@@ -12,6 +12,8 @@ constexpr int kTransparentIndex = 0;
 constexpr int kShadowIndex = 1;
 // The transparent key as a colour word 0x00BBGGRR: pure green.
 constexpr uint32_t kTransparentKeyColor = 0x0000FF00;
+// Byte c of a colour word 0x00BBGGRR: 0 red, 1 green, 2 blue.
+int ColorChannel(uint32_t color, int c);
 
 // Colour ranges of the fixed layout: seven runs of twelve gradient colours from entry 4, then the
 // 21 pair mixes of eight entries each from entry 88.

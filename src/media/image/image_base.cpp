@@ -7,12 +7,6 @@
 uint32_t g_resolvedPalette[kPaletteSize] = {};
 CImageDisplay g_imageDisplay;
 
-namespace {
-
-int Channel(uint32_t color, int c) { return int((color >> (8 * c)) & 0xFF); }
-
-}  // namespace
-
 int TrianglePulse(int32_t phase, int period) {
     if (period <= 0) return 0;
     const uint16_t v = uint16_t(uint32_t(phase) % uint32_t(2 * period));
@@ -24,9 +18,9 @@ CColorStages ComputeColorStages(uint32_t flags, const CImageBase& image, int32_t
     const uint32_t imageTint = image.m_nTint, globalTint = g_imageDisplay.m_nGlobalTint;
     for (int c = 0; c < 3; ++c) {
         if ((flags & kDrawTint) && (flags & kDrawGlobalTint))
-            s.m_tint.m_nFactors[c] = int64_t(Channel(imageTint, c)) * Channel(globalTint, c);
-        else if (flags & kDrawTint) s.m_tint.m_nFactors[c] = Channel(imageTint, c);
-        else if (flags & kDrawGlobalTint) s.m_tint.m_nFactors[c] = Channel(globalTint, c);
+            s.m_tint.m_nFactors[c] = int64_t(ColorChannel(imageTint, c)) * ColorChannel(globalTint, c);
+        else if (flags & kDrawTint) s.m_tint.m_nFactors[c] = ColorChannel(imageTint, c);
+        else if (flags & kDrawGlobalTint) s.m_tint.m_nFactors[c] = ColorChannel(globalTint, c);
     }
     if ((flags & kDrawTint) && (flags & kDrawGlobalTint)) {
         s.m_tint.m_nShift = 16;
@@ -39,14 +33,14 @@ CColorStages ComputeColorStages(uint32_t flags, const CImageBase& image, int32_t
     }
 
     if (flags & kDrawLighten) {
-        for (int c = 0; c < 3; ++c) s.m_lighten.m_nFactors[c] = 255 - Channel(image.m_nLightenColor, c);
+        for (int c = 0; c < 3; ++c) s.m_lighten.m_nFactors[c] = 255 - ColorChannel(image.m_nLightenColor, c);
         s.m_lighten.m_nShift = 8;
         s.m_bLighten = true;
     }
 
     s.m_brighten.m_nShift = 3;
     for (int c = 0; c < 3; ++c)
-        s.m_brighten.m_nFactors[c] = (flags & kDrawBrighten) ? Channel(image.m_nBrightness, c) + 8 : 8;
+        s.m_brighten.m_nFactors[c] = (flags & kDrawBrighten) ? ColorChannel(image.m_nBrightness, c) + 8 : 8;
     s.m_bBrighten = (flags & kDrawBrighten) != 0;
     if (!wholeImageEffects) return s;
 
@@ -54,7 +48,8 @@ CColorStages ComputeColorStages(uint32_t flags, const CImageBase& image, int32_t
         const int p = image.m_multiplyPeriods[0];
         const int w = p <= 1 ? 0 : TrianglePulse(phase, p);
         for (int c = 0; c < 3; ++c)
-            s.m_tint.m_nFactors[c] *= p <= 1 ? Channel(*multiply, c) : 255 - (255 - Channel(*multiply, c)) * w / p;
+            s.m_tint.m_nFactors[c] *=
+                p <= 1 ? ColorChannel(*multiply, c) : 255 - (255 - ColorChannel(*multiply, c)) * w / p;
         s.m_tint.m_nShift += 8;
         s.m_nTintFull *= 255;
         s.m_bTint = true;
@@ -64,14 +59,16 @@ CColorStages ComputeColorStages(uint32_t flags, const CImageBase& image, int32_t
         const int p = image.m_lightenPeriods[0];
         wl = p <= 1 ? p : TrianglePulse(phase, p);
         for (int c = 0; c < 3; ++c)
-            s.m_lighten.m_nFactors[c] *= p <= 1 ? 255 - Channel(*lighten, c) : 255 - ((wl * Channel(*lighten, c) / p) & 0xFF);
+            s.m_lighten.m_nFactors[c] *=
+                p <= 1 ? 255 - ColorChannel(*lighten, c) : 255 - ((wl * ColorChannel(*lighten, c) / p) & 0xFF);
         s.m_lighten.m_nShift += 8;
         s.m_bLighten = true;
     }
     if (const uint32_t* brighten = image.m_pBrightenEffects[0].get()) {
         const int p = image.m_brightenPeriods[0];
         wb = p <= 1 ? p : TrianglePulse(phase, p);
-        for (int c = 0; c < 3; ++c) s.m_brighten.m_nFactors[c] += p <= 1 ? Channel(*brighten, c) : wb * Channel(*brighten, c) / p;
+        for (int c = 0; c < 3; ++c)
+            s.m_brighten.m_nFactors[c] += p <= 1 ? ColorChannel(*brighten, c) : wb * ColorChannel(*brighten, c) / p;
         s.m_bBrighten = true;
     }
     // Glow: the tint fades toward none while the lighten or brighten effect peaks.

@@ -126,6 +126,9 @@ void EndBatch();
 void AppendUnsorted(CResource* resource);
 void SortRegistry();
 
+// Orders texts without regard to case; a text that is the start of a longer one comes first. Assets
+// are sorted and searched by it.
+int CompareNoCase(std::string_view a, std::string_view b);
 // The asset of a directory, name and extension (without regard to case), -1 when none.
 int FindAsset(std::string_view directory, std::string_view name, std::string_view extension);
 // Loads an asset's bytes into the resource: mapped when stored, inflated when compressed.

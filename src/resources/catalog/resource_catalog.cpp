@@ -26,6 +26,13 @@ SState& State() {
     return *state;
 }
 
+int CompareNoCase(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    int c = n ? strncasecmp(a.data(), b.data(), n) : 0;
+    if (c != 0) return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 const char* Intern(std::string_view text) {
     auto [it, added] = State().m_interned.emplace(text);
     return it->c_str();
@@ -261,13 +268,6 @@ void Claim(CResource* r, int folder, int zipEntry) {
 bool MatchesPattern(const char* pattern, std::string_view text) {
     if (!pattern || (pattern[0] == '*' && pattern[1] == 0)) return true;
     return platform::MatchesWildcard(pattern, text);
-}
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    int c = n ? strncasecmp(a.data(), b.data(), n) : 0;
-    if (c != 0) return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 void ScanAssets(int index, std::string_view directory, const char* namePattern, const char* extensionPattern) {

@@ -34,13 +34,6 @@ constexpr size_t kMaxExtractName = 256;
 constexpr uint64_t kMaxInflatedSize = 256ull << 20;
 constexpr uint64_t kMaxModKeySize = 64ull << 20;
 
-int CompareNoCase(std::string_view a, std::string_view b) {
-    const size_t n = std::min(a.size(), b.size());
-    int c = n ? strncasecmp(a.data(), b.data(), n) : 0;
-    if (c != 0) return c;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 int CompareAssets(const SAsset& a, const SAsset& b) {
     int c = CompareNoCase(a.m_pDirectory, b.m_pDirectory);
     if (c == 0) c = CompareNoCase(a.m_pName, b.m_pName);

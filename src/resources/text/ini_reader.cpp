@@ -5,10 +5,6 @@
 
 namespace {
 
-CTextString ToText(std::string_view s) {
-    return CTextString(s.data(), static_cast<int>(s.size()));
-}
-
 bool SameNoCase(const CTextString& a, const char* b) {
     return b != nullptr && strcasecmp(a.c_str(), b) == 0;
 }

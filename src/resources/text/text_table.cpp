@@ -19,10 +19,6 @@ std::string_view TakeToken(std::string_view& text) {
     return token;
 }
 
-CTextString ToText(std::string_view s) {
-    return CTextString(s.data(), static_cast<int>(s.size()));
-}
-
 CTextString ToUpperText(std::string_view s) {
     CTextString text = ToText(s);
     text.MakeUpper();

@@ -41,36 +41,26 @@ extern "C" {
 
 namespace {
 
-// A method with no argument beyond the object: the object, tested and required.
-template <class T>
-T* PlainSelf(lua_State* L, const char* name, const char* className) {
-    CBindCall call(L, name);
-    T* self = call.Self<T>(className);
-    call.End();
-    call.RequireSelf(self);
-    return self;
-}
-
 // ---- CHollin ----
 
 int IsMultiplayer(lua_State* L) {
-    lua_pushboolean(L, PlainSelf<CHollin>(L, "IsMultiplayer", "CHollin")->IsMultiplayer());
+    lua_pushboolean(L, BindPlainSelf<CHollin>(L, "CHollin", "IsMultiplayer")->IsMultiplayer());
     return 1;
 }
 
 int IsHosting(lua_State* L) {
-    lua_pushboolean(L, PlainSelf<CHollin>(L, "IsHosting", "CHollin")->IsHosting());
+    lua_pushboolean(L, BindPlainSelf<CHollin>(L, "CHollin", "IsHosting")->IsHosting());
     return 1;
 }
 
 int HasDirectX(lua_State* L) {
-    PlainSelf<CHollin>(L, "HasDirectX", "CHollin");
+    BindPlainSelf<CHollin>(L, "CHollin", "HasDirectX");
     lua_pushboolean(L, 1);
     return 1;
 }
 
 int SupportsDblSizeCursor(lua_State* L) {
-    lua_pushboolean(L, PlainSelf<CHollin>(L, "SupportsDblSizeCursor", "CHollin")->SupportsDblSizeCursor());
+    lua_pushboolean(L, BindPlainSelf<CHollin>(L, "CHollin", "SupportsDblSizeCursor")->SupportsDblSizeCursor());
     return 1;
 }
 
@@ -88,17 +78,17 @@ int SetDisableBrightest(lua_State* L) {
 }
 
 int GetObjectGame(lua_State* L) {
-    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetObjectGame", kApp)->GetGame(), "CVelGame");
+    BindPushObject(L, BindPlainSelf<CVastelHollin>(L, kApp, "GetObjectGame")->GetGame(), "CVelGame");
     return 1;
 }
 
 int GetSoundMixer(lua_State* L) {
-    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetSoundMixer", kApp)->GetSoundMixer(), "CSoundMixer");
+    BindPushObject(L, BindPlainSelf<CVastelHollin>(L, kApp, "GetSoundMixer")->GetSoundMixer(), "CSoundMixer");
     return 1;
 }
 
 int GetActiveEngine(lua_State* L) {
-    CWarp* active = PlainSelf<CVastelHollin>(L, "GetActiveEngine", kApp)->GetActiveEngine();
+    CWarp* active = BindPlainSelf<CVastelHollin>(L, kApp, "GetActiveEngine")->GetActiveEngine();
     BindPushObject(L, dynamic_cast<CVastelEngine*>(active), "CVastelEngine");
     return 1;
 }
@@ -106,7 +96,7 @@ int GetActiveEngine(lua_State* L) {
 // One screen getter: the application's member pushed under the screen's class.
 template <auto Getter>
 int ScreenGetter(lua_State* L, const char* name, const char* className) {
-    BindPushObject(L, (PlainSelf<CVastelHollin>(L, name, kApp)->*Getter)(), className);
+    BindPushObject(L, (BindPlainSelf<CVastelHollin>(L, kApp, name)->*Getter)(), className);
     return 1;
 }
 
@@ -135,29 +125,29 @@ VEL_SCREEN_GETTER(GetEngineProjector, CVastelProjector)
 #undef VEL_SCREEN_GETTER
 
 int GetObjectCursor(lua_State* L) {
-    BindPushObject(L, PlainSelf<CVastelHollin>(L, "GetObjectCursor", kApp)->GetCursor(), "CVelCursor");
+    BindPushObject(L, BindPlainSelf<CVastelHollin>(L, kApp, "GetObjectCursor")->GetCursor(), "CVelCursor");
     return 1;
 }
 
 int FullScreen(lua_State* L) {
-    CVastelHollin* self = PlainSelf<CVastelHollin>(L, "FullScreen", kApp);
+    CVastelHollin* self = BindPlainSelf<CVastelHollin>(L, kApp, "FullScreen");
     SDL_Window* window = self->GetDisplayMode() != nullptr ? self->GetDisplayMode()->GetWindow() : nullptr;
     lua_pushboolean(L, window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0);
     return 1;
 }
 
 int CheckGUISong(lua_State* L) {
-    PlainSelf<CVastelHollin>(L, "CheckGUISong", kApp)->CheckGUISong();
+    BindPlainSelf<CVastelHollin>(L, kApp, "CheckGUISong")->CheckGUISong();
     return 0;
 }
 
 int IsTouchUI(lua_State* L) {
-    lua_pushboolean(L, PlainSelf<CVastelHollin>(L, "IsTouchUI", kApp)->IsTouchUI());
+    lua_pushboolean(L, BindPlainSelf<CVastelHollin>(L, kApp, "IsTouchUI")->IsTouchUI());
     return 1;
 }
 
 int GetDriveModeEnabled(lua_State* L) {
-    PlainSelf<CVastelHollin>(L, "GetDriveModeEnabled", kApp);
+    BindPlainSelf<CVastelHollin>(L, kApp, "GetDriveModeEnabled");
     lua_pushboolean(L, 0);
     return 1;
 }
@@ -174,7 +164,7 @@ int GetVersionStringStatic(lua_State* L) {
 }
 
 int RestoreHidden(lua_State* L) {
-    PlainSelf<CVastelHollin>(L, "RestoreHidden", kApp)->RestoreHidden();
+    BindPlainSelf<CVastelHollin>(L, kApp, "RestoreHidden")->RestoreHidden();
     return 0;
 }
 
@@ -183,7 +173,7 @@ int RestoreHidden(lua_State* L) {
 constexpr const char* kScreen = "CVastelEngine";
 
 int OnRestButtonClick(lua_State* L) {
-    PlainSelf<CVastelEngine>(L, "OnRestButtonClick", kScreen)->OnRestButtonClick();
+    BindPlainSelf<CVastelEngine>(L, kScreen, "OnRestButtonClick")->OnRestButtonClick();
     return 0;
 }
 
@@ -248,17 +238,17 @@ int AdvanceCurrentTime(lua_State* L) {
 }
 
 int GetCurrentTime(lua_State* L) {
-    lua_pushnumber(L, static_cast<int32_t>(PlainSelf<CTimerWorld>(L, "GetCurrentTime", kClock)->GetCurrentTime()));
+    lua_pushnumber(L, static_cast<int32_t>(BindPlainSelf<CTimerWorld>(L, kClock, "GetCurrentTime")->GetCurrentTime()));
     return 1;
 }
 
 int GetCurrentHour(lua_State* L) {
-    lua_pushnumber(L, PlainSelf<CTimerWorld>(L, "GetCurrentHour", kClock)->GetCurrentHour());
+    lua_pushnumber(L, BindPlainSelf<CTimerWorld>(L, kClock, "GetCurrentHour")->GetCurrentHour());
     return 1;
 }
 
 int GetCurrentClockTime(lua_State* L) {
-    CTimerWorld* self = PlainSelf<CTimerWorld>(L, "GetCurrentClockTime", kClock);
+    CTimerWorld* self = BindPlainSelf<CTimerWorld>(L, kClock, "GetCurrentClockTime");
     {
         const CTextString text = self->GetCurrentClockTime();
         lua_pushstring(L, text.c_str());

@@ -14,12 +14,8 @@ namespace {
 
 constexpr const char* kClass = "CScreenCreateChar";
 
-CScreenCreateChar* PlainSelf(lua_State* L, const char* name) {
-    CBindCall call(L, name);
-    CScreenCreateChar* self = call.Self<CScreenCreateChar>(kClass);
-    call.End();
-    call.RequireSelf(self);
-    return self;
+CScreenCreateChar* CreateCharSelf(lua_State* L, const char* name) {
+    return BindPlainSelf<CScreenCreateChar>(L, kClass, name);
 }
 
 // A method with one integer argument and no result.
@@ -36,19 +32,19 @@ int IntegerMethod(lua_State* L, const char* name) {
 
 template <void (CScreenCreateChar::*Method)()>
 int PlainMethod(lua_State* L, const char* name) {
-    (PlainSelf(L, name)->*Method)();
+    (CreateCharSelf(L, name)->*Method)();
     return 0;
 }
 
 template <bool (CScreenCreateChar::*Method)() const>
 int BooleanQuery(lua_State* L, const char* name) {
-    lua_pushboolean(L, (PlainSelf(L, name)->*Method)() ? 1 : 0);
+    lua_pushboolean(L, (CreateCharSelf(L, name)->*Method)() ? 1 : 0);
     return 1;
 }
 
 template <bool (CScreenCreateChar::*Method)()>
 int MutableBooleanQuery(lua_State* L, const char* name) {
-    lua_pushboolean(L, (PlainSelf(L, name)->*Method)() ? 1 : 0);
+    lua_pushboolean(L, (CreateCharSelf(L, name)->*Method)() ? 1 : 0);
     return 1;
 }
 
@@ -111,7 +107,7 @@ int OnHLAButtonClick(lua_State* L) {
 
 // The large portrait: the binding asks for the letter "L".
 int GetCurrentPortrait(lua_State* L) {
-    CScreenCreateChar* self = PlainSelf(L, "GetCurrentPortrait");
+    CScreenCreateChar* self = CreateCharSelf(L, "GetCurrentPortrait");
     {
         const CTextString name = self->GetCurrentPortrait('L');
         lua_pushstring(L, name.c_str());
@@ -175,17 +171,17 @@ VEL_PLAIN(OnHighLevelAbilitiesButtonClick)
 
 // The engine state is the screen base's mode.
 int GetEngineState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetEngineState")->GetScreenMode());
+    lua_pushnumber(L, CreateCharSelf(L, "GetEngineState")->GetScreenMode());
     return 1;
 }
 
 int GetCurrentStep(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetCurrentStep")->GetCurrentStep());
+    lua_pushnumber(L, CreateCharSelf(L, "GetCurrentStep")->GetCurrentStep());
     return 1;
 }
 
 int GetImportState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetImportState")->GetImportState());
+    lua_pushnumber(L, CreateCharSelf(L, "GetImportState")->GetImportState());
     return 1;
 }
 

@@ -19,15 +19,6 @@ constexpr const char* kChapterClass = "CScreenChapter";
 constexpr const char* kMoviesClass = "CScreenMovies";
 constexpr const char* kPartyClass = "CScreenCreateParty";
 
-template <typename T>
-T* PlainSelf(lua_State* L, const char* className, const char* name) {
-    CBindCall call(L, name);
-    T* self = call.Self<T>(className);
-    call.End();
-    call.RequireSelf(self);
-    return self;
-}
-
 // Every argument is read and checked before anything with a destructor is made: a failed check
 // leaves the function through the script's error jump.
 template <typename T, void (T::*Method)(const CTextString&)>
@@ -44,35 +35,24 @@ int TextMethod(lua_State* L, const char* className, const char* name) {
     return 0;
 }
 
-template <typename T, void (T::*Method)(int)>
-int IntegerMethod(lua_State* L, const char* className, const char* name) {
-    CBindCall call(L, name);
-    T* self = call.Self<T>(className);
-    const int32_t value = call.Integer();
-    call.End();
-    call.RequireSelf(self);
-    (self->*Method)(value);
-    return 0;
-}
-
 // ---- CScreenChapter ----
 int ChapterIsDoneButtonClickable(lua_State* L) {
-    PlainSelf<CScreenChapter>(L, kChapterClass, "IsDoneButtonClickable");
+    BindPlainSelf<CScreenChapter>(L, kChapterClass, "IsDoneButtonClickable");
     lua_pushboolean(L, 1);
     return 1;
 }
 int ChapterOnDoneButtonClick(lua_State* L) {
-    PlainSelf<CScreenChapter>(L, kChapterClass, "OnDoneButtonClick")->OnDoneButtonClick();
+    BindPlainSelf<CScreenChapter>(L, kChapterClass, "OnDoneButtonClick")->OnDoneButtonClick();
     return 0;
 }
 int ChapterIsReplayButtonClickable(lua_State* L) {
     const bool clickable =
-        PlainSelf<CScreenChapter>(L, kChapterClass, "IsReplayButtonClickable")->IsReplayButtonClickable();
+        BindPlainSelf<CScreenChapter>(L, kChapterClass, "IsReplayButtonClickable")->IsReplayButtonClickable();
     lua_pushboolean(L, clickable ? 1 : 0);
     return 1;
 }
 int ChapterOnReplayButtonClick(lua_State* L) {
-    PlainSelf<CScreenChapter>(L, kChapterClass, "OnReplayButtonClick")->OnReplayButtonClick();
+    BindPlainSelf<CScreenChapter>(L, kChapterClass, "OnReplayButtonClick")->OnReplayButtonClick();
     return 0;
 }
 int ChapterStartTextScreen(lua_State* L) {
@@ -93,20 +73,21 @@ int MoviesOnMovieItemSelect(lua_State* L) {
     return TextMethod<CScreenMovies, &CScreenMovies::OnMovieItemSelect>(L, kMoviesClass, "OnMovieItemSelect");
 }
 int MoviesIsPlayButtonClickable(lua_State* L) {
-    const bool clickable = PlainSelf<CScreenMovies>(L, kMoviesClass, "IsPlayButtonClickable")->IsPlayButtonClickable();
+    const bool clickable =
+        BindPlainSelf<CScreenMovies>(L, kMoviesClass, "IsPlayButtonClickable")->IsPlayButtonClickable();
     lua_pushboolean(L, clickable ? 1 : 0);
     return 1;
 }
 int MoviesOnPlayButtonClick(lua_State* L) {
-    PlainSelf<CScreenMovies>(L, kMoviesClass, "OnPlayButtonClick")->OnPlayButtonClick();
+    BindPlainSelf<CScreenMovies>(L, kMoviesClass, "OnPlayButtonClick")->OnPlayButtonClick();
     return 0;
 }
 int MoviesOnCreditsButtonClick(lua_State* L) {
-    PlainSelf<CScreenMovies>(L, kMoviesClass, "OnCreditsButtonClick")->OnCreditsButtonClick();
+    BindPlainSelf<CScreenMovies>(L, kMoviesClass, "OnCreditsButtonClick")->OnCreditsButtonClick();
     return 0;
 }
 int MoviesOnDoneButtonClick(lua_State* L) {
-    PlainSelf<CScreenMovies>(L, kMoviesClass, "OnDoneButtonClick")->OnDoneButtonClick();
+    BindPlainSelf<CScreenMovies>(L, kMoviesClass, "OnDoneButtonClick")->OnDoneButtonClick();
     return 0;
 }
 
@@ -121,20 +102,20 @@ static_assert(std::size(kMoviesFunctions) == 5);
 
 // ---- CScreenCreateParty ----
 int PartyOnDoneButtonClick(lua_State* L) {
-    PlainSelf<CScreenCreateParty>(L, kPartyClass, "OnDoneButtonClick")->OnDoneButtonClick();
+    BindPlainSelf<CScreenCreateParty>(L, kPartyClass, "OnDoneButtonClick")->OnDoneButtonClick();
     return 0;
 }
 int PartyOnBackButtonClick(lua_State* L) {
-    PlainSelf<CScreenCreateParty>(L, kPartyClass, "OnBackButtonClick")->OnBackButtonClick();
+    BindPlainSelf<CScreenCreateParty>(L, kPartyClass, "OnBackButtonClick")->OnBackButtonClick();
     return 0;
 }
 int PartyOnCreateDeleteButtonClick(lua_State* L) {
-    return IntegerMethod<CScreenCreateParty, &CScreenCreateParty::OnCreateDeleteButtonClick>(
+    return BindIntegerMethod<CScreenCreateParty, &CScreenCreateParty::OnCreateDeleteButtonClick>(
         L, kPartyClass, "OnCreateDeleteButtonClick");
 }
 int PartyOnPortraitButtonClick(lua_State* L) {
-    return IntegerMethod<CScreenCreateParty, &CScreenCreateParty::OnPortraitButtonClick>(L, kPartyClass,
-                                                                                           "OnPortraitButtonClick");
+    return BindIntegerMethod<CScreenCreateParty, &CScreenCreateParty::OnPortraitButtonClick>(
+        L, kPartyClass, "OnPortraitButtonClick");
 }
 
 constexpr SBindFunction kPartyFunctions[] = {

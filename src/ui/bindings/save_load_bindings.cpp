@@ -18,28 +18,6 @@ namespace {
 constexpr const char* kLoadClass = "CScreenLoad";
 constexpr const char* kSaveClass = "CScreenSave";
 
-template <typename T>
-T* PlainSelf(lua_State* L, const char* className, const char* name) {
-    CBindCall call(L, name);
-    T* self = call.Self<T>(className);
-    call.End();
-    call.RequireSelf(self);
-    return self;
-}
-
-// Every argument is read and checked before anything with a destructor is made: a failed check
-// leaves the function through the script's error jump.
-template <typename T, void (T::*Method)(int)>
-int IntegerMethod(lua_State* L, const char* className, const char* name) {
-    CBindCall call(L, name);
-    T* self = call.Self<T>(className);
-    const int32_t value = call.Integer();
-    call.End();
-    call.RequireSelf(self);
-    (self->*Method)(value);
-    return 0;
-}
-
 // The kind arrives as a DWORD object whose 32 bits pass unchanged. nil passes the argument test
 // but holds no kind: nothing starts.
 int LoadStartLoad(lua_State* L) {
@@ -55,7 +33,9 @@ int LoadStartLoad(lua_State* L) {
     self->StartLoad(int(*kind));
     return 0;
 }
-int LoadDeleteGame(lua_State* L) { return IntegerMethod<CScreenLoad, &CScreenLoad::DeleteGame>(L, kLoadClass, "DeleteGame"); }
+int LoadDeleteGame(lua_State* L) {
+    return BindIntegerMethod<CScreenLoad, &CScreenLoad::DeleteGame>(L, kLoadClass, "DeleteGame");
+}
 
 int LoadLoadGame(lua_State* L) {
     CBindCall call(L, "LoadGame");
@@ -73,11 +53,13 @@ int LoadLoadGame(lua_State* L) {
 }
 
 int LoadOnMainCancelButtonClick(lua_State* L) {
-    PlainSelf<CScreenLoad>(L, kLoadClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
+    BindPlainSelf<CScreenLoad>(L, kLoadClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
     return 0;
 }
 
-int SaveDeleteGame(lua_State* L) { return IntegerMethod<CScreenSave, &CScreenSave::DeleteGame>(L, kSaveClass, "DeleteGame"); }
+int SaveDeleteGame(lua_State* L) {
+    return BindIntegerMethod<CScreenSave, &CScreenSave::DeleteGame>(L, kSaveClass, "DeleteGame");
+}
 
 int SaveSaveGame(lua_State* L) {
     CBindCall call(L, "SaveGame");
@@ -94,17 +76,17 @@ int SaveSaveGame(lua_State* L) {
 }
 
 int SaveOnMainCancelButtonClick(lua_State* L) {
-    PlainSelf<CScreenSave>(L, kSaveClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
+    BindPlainSelf<CScreenSave>(L, kSaveClass, "OnMainCancelButtonClick")->OnMainCancelButtonClick();
     return 0;
 }
 
 int SaveRefreshGameSlots(lua_State* L) {
-    PlainSelf<CScreenSave>(L, kSaveClass, "RefreshGameSlots")->RefreshGameSlots();
+    BindPlainSelf<CScreenSave>(L, kSaveClass, "RefreshGameSlots")->RefreshGameSlots();
     return 0;
 }
 
 int SaveSetDefaultSaveName(lua_State* L) {
-    PlainSelf<CScreenSave>(L, kSaveClass, "SetDefaultSaveName")->SetDefaultSaveName();
+    BindPlainSelf<CScreenSave>(L, kSaveClass, "SetDefaultSaveName")->SetDefaultSaveName();
     return 0;
 }
 

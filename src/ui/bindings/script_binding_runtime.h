@@ -140,6 +140,29 @@ private:
 };
 static_assert(std::is_trivially_destructible_v<CBindCall>);
 
+// ---- common method shapes ----
+// A method with no argument beyond the object: the object, tested and required.
+template <class T>
+T* BindPlainSelf(lua_State* L, const char* className, const char* name) {
+    CBindCall call(L, name);
+    T* self = call.Self<T>(className);
+    call.End();
+    call.RequireSelf(self);
+    return self;
+}
+
+// A method of one integer argument and no result.
+template <class T, void (T::*Method)(int)>
+int BindIntegerMethod(lua_State* L, const char* className, const char* name) {
+    CBindCall call(L, name);
+    T* self = call.Self<T>(className);
+    const int32_t value = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    (self->*Method)(value);
+    return 0;
+}
+
 // ---- class member variables ----
 // The object of a member reader or writer; raises "invalid 'self' in accessing variable '<name>'"
 // when there is none.

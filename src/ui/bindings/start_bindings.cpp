@@ -14,17 +14,13 @@ namespace {
 
 constexpr const char* kStartClass = "CScreenStart";
 
-CScreenStart* PlainSelf(lua_State* L, const char* name) {
-    CBindCall call(L, name);
-    CScreenStart* self = call.Self<CScreenStart>(kStartClass);
-    call.End();
-    call.RequireSelf(self);
-    return self;
+CScreenStart* StartSelf(lua_State* L, const char* name) {
+    return BindPlainSelf<CScreenStart>(L, kStartClass, name);
 }
 
 template <void (CScreenStart::*Method)()>
 int Plain(lua_State* L, const char* name) {
-    (PlainSelf(L, name)->*Method)();
+    (StartSelf(L, name)->*Method)();
     return 0;
 }
 
@@ -67,7 +63,7 @@ int OnPreGenerateButtonClick(lua_State* L) {
 int OnPregenSelectButtonClick(lua_State* L) {
     return Plain<&CScreenStart::OnPregenSelectButtonClick>(L, "OnPregenSelectButtonClick");
 }
-int OnImportCharacterButtonClick(lua_State* L) {
+int StartOnImportCharacterButtonClick(lua_State* L) {
     return Plain<&CScreenStart::OnImportCharacterButtonClick>(L, "OnImportCharacterButtonClick");
 }
 int OnMultiPlayerButtonClick(lua_State* L) {
@@ -96,25 +92,25 @@ int OnCampaignButtonClick(lua_State* L) {
 }
 
 int HasGameToContinue(lua_State* L) {
-    CScreenStart* self = PlainSelf(L, "HasGameToContinue");
+    CScreenStart* self = StartSelf(L, "HasGameToContinue");
     lua_pushboolean(L, self->HasGameToContinue() ? 1 : 0);
     return 1;
 }
 
 int OnContinueGame(lua_State* L) {
-    CScreenStart* self = PlainSelf(L, "OnContinueGame");
+    CScreenStart* self = StartSelf(L, "OnContinueGame");
     lua_pushboolean(L, self->OnContinueGame() ? 1 : 0);
     return 1;
 }
 
 int GetCampaign(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetCampaign")->GetCampaign());
+    lua_pushnumber(L, StartSelf(L, "GetCampaign")->GetCampaign());
     return 1;
 }
 
 // Through the screen's engine-state virtual, as every screen's engine state is read.
-int GetEngineState(lua_State* L) {
-    lua_pushnumber(L, PlainSelf(L, "GetEngineState")->GetScreenMode());
+int StartGetEngineState(lua_State* L) {
+    lua_pushnumber(L, StartSelf(L, "GetEngineState")->GetScreenMode());
     return 1;
 }
 
@@ -130,7 +126,7 @@ constexpr SBindFunction kStartFunctions[] = {
     {"OnMultiPlayerButtonClick", OnMultiPlayerButtonClick},
     {"OnContinueGame", OnContinueGame},
     {"HasGameToContinue", HasGameToContinue},
-    {"GetEngineState", GetEngineState},
+    {"GetEngineState", StartGetEngineState},
     {"SetEngineState", SetEngineState},
     {"OnJovButtonClick", OnJovButtonClick},
     {"OnZulButtonClick", OnZulButtonClick},
@@ -138,7 +134,7 @@ constexpr SBindFunction kStartFunctions[] = {
     {"OnTutorialButtonClick", OnTutorialButtonClick},
     {"OnCampaignButtonClick", OnCampaignButtonClick},
     {"GetCampaign", GetCampaign},
-    {"OnImportCharacterButtonClick", OnImportCharacterButtonClick},
+    {"OnImportCharacterButtonClick", StartOnImportCharacterButtonClick},
     {"DismissChooseCampaignPopup", DismissChooseCampaignPopup},
     {"SelectRenderOptions", SelectRenderOptions},
 };

@@ -30,7 +30,6 @@ namespace {
 
 constexpr uint32_t kGreyText = 0x808080u;
 constexpr uint32_t kSlotOutline = 0xFF00FF00u;
-constexpr int kScrollbarWidth = 18;
 constexpr int kTrackStep = 58;
 
 // A real from a script as a 32-bit position, without an undefined conversion for values past
@@ -279,7 +278,7 @@ bool UIDrawTextLayer(UIItemDraw& draw) {
         layout.y += 2;
     }
     const bool hasBar = !item.m_szScrollbar.IsEmpty(), hasFunc = !item.m_szScrollFunc.IsEmpty();
-    if (hasBar) layout.width -= kScrollbarWidth;
+    if (hasBar) layout.width -= kUIScrollbarWidth;
     int horizontal = item.m_nHAlign, vertical = item.m_nVAlign;
     if (!hasBar && !hasFunc) {
         horizontal |= kTextFitToText;
@@ -359,7 +358,7 @@ int32_t UIMeasureItemTextHeight(const CUIMenuItem& item, int32_t width) {
     const CItemFont font(item);
     CFontFace* face = font.Face();
     if (face == nullptr) return 0;
-    if (!item.m_szScrollbar.IsEmpty()) width -= kScrollbarWidth;
+    if (!item.m_szScrollbar.IsEmpty()) width -= kUIScrollbarWidth;
     return CFont::MeasureTextHeight(face, width, text.c_str(), PointSize(item), UIValueAsInt(item.m_pIndent) != 0,
                                     false);
 }

@@ -9,7 +9,6 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
 #include "media/text/font.h"
 #include "ui/menus/menu_capture.h"
 #include "ui/menus/menu_edit.h"
@@ -23,20 +22,8 @@
 
 namespace {
 
-constexpr int kScrollbarWidth = 18;
-
-bool Inside(const CPosition& p, const UIRect& r) {
-    return r.width > 0 && r.height > 0 && p.x >= r.x && int64_t(p.x) < int64_t(r.x) + r.width && p.y >= r.y &&
-           int64_t(p.y) < int64_t(r.y) + r.height;
-}
-
 bool IsControllerPress(const SDL_Event& event, int button) {
     return event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button == button;
-}
-
-void SetCursorPressed(int32_t pressed) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
-        g_pVastelHollin->GetCursor()->m_bPressed = pressed;
 }
 
 void Capture(UIInputHandler handler, CUIMenuItem& item, const CPosition& point) {
@@ -68,7 +55,7 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
         if (!IsControllerPress(event, SDL_CONTROLLER_BUTTON_X)) {
             g_pUiCapturedItem = item;
             g_ptUiPress = point;
-            if (item->m_nAction != 0) SetCursorPressed(1);
+            if (item->m_nAction != 0) UISetCursorPressed(1);
             if (!UIPressScrollbar(*item, menuRect, point)) g_pfnUiCapture = UITextCapture;
         }
         return true;
@@ -114,16 +101,16 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
 bool UIPressScrollbar(CUIMenuItem& item, const UIRect& menuRect, const CPosition& point) {
     if (item.m_szScrollbar.IsEmpty() || item.m_nContentHeight <= item.m_nHeight) return false;
     const UIScrollbarRects bar = UIGetScrollbarRects(item, UIGetItemScreenRect(item, menuRect));
-    if (Inside(point, bar.up) || Inside(point, bar.down)) {
-        const bool up = Inside(point, bar.up);
+    if (UIPointInRect(point, bar.up) || UIPointInRect(point, bar.down)) {
+        const bool up = UIPointInRect(point, bar.up);
         item.m_nScrollDirection = up ? 1 : -1;
         const int32_t speed = item.m_pScrollSpeed ? UIValueAsInt(item.m_pScrollSpeed) : 1;
         UIScrollBy(item, up ? double(speed) * 15 : -double(UIGetScrollStep(&item)));
         Capture(UIScrollArrowCapture, item, point);
         return true;
     }
-    if (!Inside(point, bar.track)) return false;
-    if (Inside(point, bar.knob)) {
+    if (!UIPointInRect(point, bar.track)) return false;
+    if (UIPointInRect(point, bar.knob)) {
         // The knob's handler keeps the offset at the press in the press point's x.
         Capture(UIScrollKnobCapture, item, CPosition{item.m_nScrollOffset, point.y});
         return true;
@@ -144,7 +131,7 @@ bool UIPressButton(CUIMenuItem& button, const UIRect& menuRect, const CPosition&
     if (!UIIsItemClickable(button)) return false;
     Capture(UIButtonCapture, button, point);
     if (button.m_nAction == 0 && button.m_szToggle.IsEmpty()) return true;
-    SetCursorPressed(1);
+    UISetCursorPressed(1);
     const char* sound = !button.m_szSound.IsEmpty() ? button.m_szSound.c_str() : g_nEngineMode == 3 ? "int_10" : "GAM_09";
     PlayInterfaceSound(sound);
     return true;
@@ -188,7 +175,7 @@ void UIPlaceCaret(CUIMenuItem& item, const UIRect& menuRect, const CPosition& po
     UIRect box = UIGetItemScreenRect(item, menuRect);
     const UIRect clip = box;
     box.y += item.m_nScrollOffset;
-    if (!item.m_szScrollbar.IsEmpty()) box.width -= kScrollbarWidth;
+    if (!item.m_szScrollbar.IsEmpty()) box.width -= kUIScrollbarWidth;
     CFont font;
     font.Load(!item.m_szFont.IsEmpty() ? item.m_szFont.c_str() : g_nEngineMode == 3 ? "BOOKMANI" : "NORMAL");
     int64_t size = item.m_nPoint;

@@ -9,7 +9,6 @@
 #include "core/app/engine_events.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_scroll.h"
@@ -22,17 +21,6 @@ namespace {
 constexpr int kDragThreshold = 9;
 
 bool IsRelease(const SDL_Event& event) { return event.type == SDL_MOUSEBUTTONUP || event.type == SDL_FINGERUP; }
-
-void SetCursorPressed(int32_t pressed) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
-        g_pVastelHollin->GetCursor()->m_bPressed = pressed;
-}
-
-void RunWithInstance(CUIMenuItem& item, int32_t chunk) {
-    if (chunk == 0) return;
-    UISetScriptInt("instanceId", item.m_nInstanceId);
-    UIRunChunk(chunk);
-}
 
 // The point inside the item, its polygon included.
 bool PointInItem(const CPosition& point, const CUIMenuItem& item, const UIRect& menuRect) {
@@ -81,7 +69,7 @@ bool UIButtonCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
     }
     if (!UIIsItemClickable(*button)) {
         UIReleaseCapture();
-        SetCursorPressed(0);
+        UISetCursorPressed(0);
         button->m_nHoldFrames = 0;
         return false;
     }
@@ -89,7 +77,7 @@ bool UIButtonCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
     const bool hasPoint = UIGetEventPoint(point, event);
     if (IsRelease(event) || UIIsTapGesture(event.type)) {
         UIReleaseCapture();
-        SetCursorPressed(0);
+        UISetCursorPressed(0);
         if (hasPoint && PointInItem(point, *button, menuRect)) return ClickReleasedButton(*button, event);
         button->m_nHoldFrames = 0;
         return false;
@@ -97,7 +85,7 @@ bool UIButtonCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
     if (event.type == kEventMenuTick && button->m_nActionHold != 0) {
         const int32_t held = button->m_nHoldFrames;
         if (held < INT32_MAX) button->m_nHoldFrames = held + 1;
-        if (held > 20) RunWithInstance(*button, button->m_nActionHold);
+        if (held > 20) UIRunWithInstance(*button, button->m_nActionHold);
     }
     if ((event.type == SDL_MOUSEMOTION || UIIsPanInProgress(event)) && button->m_nActionSimpleDrag != 0 && hasPoint &&
         !PointInItem(point, *button, menuRect)) {
@@ -105,7 +93,7 @@ bool UIButtonCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
         g_pfnUiCapture = UISimpleDragCapture;
         g_pUiCapturedItem = button;
         g_pUiCaptureMenu = menu;
-        RunWithInstance(*button, button->m_nActionSimpleDrag);
+        UIRunWithInstance(*button, button->m_nActionSimpleDrag);
     }
     return event.type != SDL_MOUSEMOTION && event.type != SDL_WINDOWEVENT;
 }
@@ -123,11 +111,11 @@ bool UISimpleDragCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event&
         for (CUIMenuItem* item = target->m_pItems; item != nullptr; item = item->m_pNext) {
             if (item->m_nActionSimpleDrop == 0 || !PointInItem(point, *item, rect) || !UIIsItemEnabled(item)) continue;
             UIReleaseCapture();
-            RunWithInstance(*item, item->m_nActionSimpleDrop);
+            UIRunWithInstance(*item, item->m_nActionSimpleDrop);
             return true;
         }
     }
-    if (dragged != nullptr) RunWithInstance(*dragged, dragged->m_nActionSimpleDrop);
+    if (dragged != nullptr) UIRunWithInstance(*dragged, dragged->m_nActionSimpleDrop);
     UIReleaseCapture();
     return true;
 }
@@ -149,7 +137,7 @@ bool UIHandleCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
     UISetScriptReal("motionX", double(dx));
     UISetScriptReal("motionY", double(dy));
     g_ptUiPress = point;
-    RunWithInstance(*handle, handle->m_nActionDrag);
+    UIRunWithInstance(*handle, handle->m_nActionDrag);
     return true;
 }
 
@@ -161,9 +149,9 @@ bool UIMapCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event)
         UISetScriptInt("eventXCoord", int32_t(int64_t(point.x) - map->m_nX - menuRect.x));
         UISetScriptInt("eventYCoord", int32_t(int64_t(point.y) - map->m_nY - menuRect.y));
     }
-    if (event.type == SDL_MOUSEMOTION) RunWithInstance(*map, map->m_nActionDrag);
+    if (event.type == SDL_MOUSEMOTION) UIRunWithInstance(*map, map->m_nActionDrag);
     if (event.type != SDL_MOUSEBUTTONUP) return false;
-    if (event.button.button == SDL_BUTTON_RIGHT) RunWithInstance(*map, map->m_nActionAlt);
+    if (event.button.button == SDL_BUTTON_RIGHT) UIRunWithInstance(*map, map->m_nActionAlt);
     UIReleaseCapture();
     return true;
 }
@@ -188,7 +176,7 @@ void UISetSliderPosition(CUIMenuItem& slider, int32_t position) {
     CTextString text;
     text.Format("%s = %d", slider.m_szPosition.c_str(), position);
     UIRunScriptText(text.c_str(), true);
-    RunWithInstance(slider, slider.m_nAction);
+    UIRunWithInstance(slider, slider.m_nAction);
 }
 
 void UISliderNudge(CUIMenuItem& slider, int32_t delta) {
@@ -214,7 +202,7 @@ bool UISliderCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& eve
     if (event.type != SDL_MOUSEMOTION && !UIIsPanInProgress(event) && !UIIsTapGesture(event.type)) return true;
     if (slider == nullptr || !hasPoint) return false;
     UISliderPositionFromPoint(point.x, point.y, menuRect, *slider);
-    RunWithInstance(*slider, slider->m_nAction);
+    UIRunWithInstance(*slider, slider->m_nAction);
     return false;
 }
 
@@ -270,10 +258,10 @@ bool UITextCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
     if (event.type == SDL_MOUSEBUTTONUP || UIIsTapGesture(event.type)) {
         if (item != nullptr) {
             item->m_bScrollDragging = 0;
-            if (item->m_nAction != 0) SetCursorPressed(0);
+            if (item->m_nAction != 0) UISetCursorPressed(0);
         }
         UIReleaseCapture();
-        if (item != nullptr) RunWithInstance(*item, item->m_nAction);
+        if (item != nullptr) UIRunWithInstance(*item, item->m_nAction);
         return true;
     }
     return UIDragScrollContent(menu, menuRect, event);

@@ -32,7 +32,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kScrollbarWidth = 18;
 constexpr size_t kInsertLimit = 8191;
 
 char g_szInsertBuffer[kInsertLimit + 1];
@@ -60,16 +59,11 @@ void RunActionAlt(const CUIMenuItem& item) {
     if (item.m_nActionAlt != 0) UIRunChunk(item.m_nActionAlt);
 }
 
-bool Inside(const CPosition& p, const UIRect& r) {
-    return r.width > 0 && r.height > 0 && p.x >= r.x && int64_t(p.x) < int64_t(r.x) + r.width && p.y >= r.y &&
-           int64_t(p.y) < int64_t(r.y) + r.height;
-}
-
 // The scroll bar is there to hit only while the content is taller than the item.
 bool HitsScrollbar(const CUIMenuItem& item, const UIRect& menuRect, const CPosition& point) {
     if (item.m_szScrollbar.IsEmpty() || item.m_nContentHeight <= item.m_nHeight) return false;
     const UIScrollbarRects bar = UIGetScrollbarRects(item, UIGetItemScreenRect(item, menuRect));
-    return Inside(point, bar.up) || Inside(point, bar.down) || Inside(point, bar.track);
+    return UIPointInRect(point, bar.up) || UIPointInRect(point, bar.down) || UIPointInRect(point, bar.track);
 }
 
 const char* FontName(const CUIMenuItem& item) {
@@ -77,7 +71,7 @@ const char* FontName(const CUIMenuItem& item) {
     return g_nEngineMode == 3 ? "BOOKMANI" : "NORMAL";
 }
 
-int64_t PointSize(const CUIMenuItem& item) {
+int64_t ZoomedPointSize(const CUIMenuItem& item) {
     int64_t zoom = 100;
     if (item.m_nUseFontZoom == 1 && g_pVastelHollin != nullptr && g_pVastelHollin->GetGame() != nullptr)
         zoom = g_pVastelHollin->GetGame()->GetOptions().m_nZoom;
@@ -87,7 +81,7 @@ int64_t PointSize(const CUIMenuItem& item) {
 // The box the text lays out in: the item on screen moved by the scroll offset, less the bar.
 STextRect TextBox(const CUIMenuItem& item, const UIRect& itemRect) {
     STextRect box{itemRect.x, int(int64_t(itemRect.y) + item.m_nScrollOffset), itemRect.width, itemRect.height};
-    if (!item.m_szScrollbar.IsEmpty()) box.width -= kScrollbarWidth;
+    if (!item.m_szScrollbar.IsEmpty()) box.width -= kUIScrollbarWidth;
     return box;
 }
 
@@ -280,7 +274,7 @@ void UIEditInsert(const char* insertion, const UIRect& menuRect) {
     CFont font;
     font.Load(FontName(*item));
     CFontFace* face = font.GetFace();
-    const int size = int(std::clamp<int64_t>(PointSize(*item), 1, 79));
+    const int size = int(std::clamp<int64_t>(ZoomedPointSize(*item), 1, 79));
     const bool indent = UIValueAsInt(item->m_pIndent) != 0;
     const int lines =
         CFont::LayoutInBox(next.c_str(), box, clip, item->m_nHAlign, item->m_nVAlign, face, size, indent);
@@ -320,7 +314,7 @@ void UIDrawEditLayer(UIItemDraw& draw) {
         horizontal |= kTextFitToText;
         vertical |= kTextFitToText;
     }
-    const int64_t wanted = PointSize(item);
+    const int64_t wanted = ZoomedPointSize(item);
     const int size = int(std::clamp<int64_t>(wanted == 0 ? 10 : wanted, 1, 79));
     const bool indent = UIValueAsInt(item.m_pIndent) != 0;
     item.m_nContentHeight = CFont::MeasureTextHeight(face, box.width, text.c_str(), size, indent, false);

@@ -18,6 +18,7 @@ extern "C" {
 #include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
 #include "game/vel_game.h"
+#include "media/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "media/video/polygon.h"
 #include "screens/screen_world.h"
@@ -286,6 +287,11 @@ bool UIHitTestItem(const CPosition& point, const UIRect& rect, const CUIMenuItem
     return PointInPolygon(CPosition{int32_t(px), int32_t(py)}, item->m_pPolygon.data(), count);
 }
 
+bool UIPointInRect(const CPosition& p, const UIRect& r) {
+    return r.width > 0 && r.height > 0 && p.x >= r.x && int64_t(p.x) < int64_t(r.x) + r.width && p.y >= r.y &&
+           int64_t(p.y) < int64_t(r.y) + r.height;
+}
+
 CUIMenuItem* UIHitItemAt(CUIMenu* menu, const UIRect& menuRect, const CPosition& point) {
     if (menu == nullptr) return nullptr;
     CUIMenuItem* hit = nullptr;
@@ -363,6 +369,17 @@ void UIItemExit(CUIMenuItem* item) {
     if (item == nullptr) return;
     UISetScriptInt("instanceId", item->m_nInstanceId);
     if (item->m_nActionExit != 0) UIRunChunk(item->m_nActionExit);
+}
+
+void UIRunWithInstance(CUIMenuItem& item, int32_t chunk) {
+    if (chunk == 0) return;
+    UISetScriptInt("instanceId", item.m_nInstanceId);
+    UIRunChunk(chunk);
+}
+
+void UISetCursorPressed(int32_t pressed) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
+        g_pVastelHollin->GetCursor()->m_bPressed = pressed;
 }
 
 int32_t UIGetScrollStep(const CUIMenuItem* item) {

@@ -31,6 +31,8 @@ bool UIGetEventPoint(CPosition& point, const SDL_Event& event);
 // right and bottom outside) and, for an item with a polygon outside layout editing, in the polygon
 // too (its edges inside).
 bool UIHitTestItem(const CPosition& point, const UIRect& rect, const CUIMenuItem* item, const CPosition& origin);
+// Whether the point lies in a rectangle of some size (left and top edges inside), no origin applied.
+bool UIPointInRect(const CPosition& point, const UIRect& rect);
 // The item under the point of those that are enabled and take events: the last in list order,
 // being the one drawn on top.
 CUIMenuItem* UIHitItemAt(CUIMenu* menu, const UIRect& menuRect, const CPosition& point);
@@ -46,6 +48,10 @@ bool UIPerformItemAction(CUIMenuItem* item, int32_t kind, int32_t clicks);
 bool UIActivateHotkey(CUIMenu* menu, const char* keyName);
 void UIItemEnter(CUIMenuItem* item);
 void UIItemExit(CUIMenuItem* item);
+// Runs the chunk with instanceId set to the item's; nothing for chunk 0.
+void UIRunWithInstance(CUIMenuItem& item, int32_t chunk);
+// The cursor's pressed look, while the application has a cursor.
+void UISetCursorPressed(int32_t pressed);
 // 15 x the scroll bar's speed, 15 without an item or a speed.
 int32_t UIGetScrollStep(const CUIMenuItem* item);
 // Moves the scroll offset, kept between the item's height less its content's and 0.

@@ -81,12 +81,6 @@ const CTextString& NavField(const CUIMenuItem& item, int32_t dx, int32_t dy) {
     return dx < 0 ? item.m_szNavLeft : item.m_szNavRight;
 }
 
-void RunWithInstance(CUIMenuItem& item, int32_t chunk) {
-    if (chunk == 0) return;
-    UISetScriptInt("instanceId", item.m_nInstanceId);
-    UIRunChunk(chunk);
-}
-
 // Controller back: the escape walk down the stack.
 bool EscapeWalk() {
     for (int32_t i = g_uiMenuStack.m_nCount - 1; i >= 0; --i) {
@@ -134,7 +128,7 @@ bool Confirm() {
         // Lists confirm through their own handler.
         return false;
     default:
-        RunWithInstance(*item, item->m_nAction);
+        UIRunWithInstance(*item, item->m_nAction);
         return true;
     }
 }
@@ -170,7 +164,8 @@ bool UINavigate(const SDL_Event& event, const CRectangle& safeZone) {
     }
     if (IsControllerRelease(event, SDL_CONTROLLER_BUTTON_B)) return EscapeWalk();
     if (IsControllerRelease(event, SDL_CONTROLLER_BUTTON_X)) {
-        if (WorldAllowsAction() && g_pUiNavItem != nullptr) RunWithInstance(*g_pUiNavItem, g_pUiNavItem->m_nActionAlt);
+        if (WorldAllowsAction() && g_pUiNavItem != nullptr)
+            UIRunWithInstance(*g_pUiNavItem, g_pUiNavItem->m_nActionAlt);
         return false;
     }
     const bool enter = !editing && (IsKeyDown(event, SDLK_RETURN) || IsKeyDown(event, SDLK_KP_ENTER)) &&

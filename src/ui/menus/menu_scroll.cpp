@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kBarWidth = 18;
 constexpr int kArrowHeight = 20;
 constexpr int kKnobHeight = 14;
 
@@ -19,7 +18,7 @@ int HalfBack(int offset) { return offset == 1 || offset == -1 ? 0 : offset - off
 }  // namespace
 
 UIScrollbarRects UIGetScrollbarRects(const CUIMenuItem& item, const UIRect& r) {
-    const int left = r.x + r.width - kBarWidth, right = r.x + r.width;
+    const int left = r.x + r.width - kUIScrollbarWidth, right = r.x + r.width;
     UIScrollbarRects bar;
     bar.up = FromEdges(left, r.y, right, r.y + kArrowHeight);
     bar.track = FromEdges(left, r.y + kArrowHeight, right, r.y + r.height - kArrowHeight);
@@ -31,7 +30,7 @@ UIScrollbarRects UIGetScrollbarRects(const CUIMenuItem& item, const UIRect& r) {
         const int64_t scrolled = std::min<int64_t>(std::max<int64_t>(-int64_t(item.m_nScrollOffset), 0), range);
         top += (int64_t(bar.track.height) - kKnobHeight) * scrolled / range;
     }
-    bar.knob = UIRect{left, int32_t(top), kBarWidth, kKnobHeight};
+    bar.knob = UIRect{left, int32_t(top), kUIScrollbarWidth, kKnobHeight};
     return bar;
 }
 

@@ -13,6 +13,9 @@ struct UIScrollbarRects {
     UIRect knob;
 };
 
+// The width of an item's scroll bar, which the item's text and rows leave free.
+constexpr int kUIScrollbarWidth = 18;
+
 // The bar runs 18 pixels wide down the item's right edge: 20-pixel arrows at both ends, the track
 // between them, and a 14-pixel knob placed in the track by how far the content has scrolled.
 UIScrollbarRects UIGetScrollbarRects(const CUIMenuItem& item, const UIRect& itemRect);

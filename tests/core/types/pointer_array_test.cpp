@@ -3,10 +3,9 @@
 #include <cstdint>
 
 #include "core/types/pointer_array.h"
+#include "core/types/type_test_helpers.h"
 
 namespace {
-
-void* P(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 TEST(PointerArray, SetSizeGrowsByTheAutomaticStep) {
     struct Step {

@@ -7,10 +7,9 @@
 #include "core/types/object_base.h"
 #include "core/types/pointer_list.h"
 #include "core/types/text_string.h"
+#include "core/types/type_test_helpers.h"
 
 namespace {
-
-void* P(intptr_t value) { return reinterpret_cast<void*>(value); }
 
 std::vector<intptr_t> Forward(const CPointerList& list) {
     std::vector<intptr_t> out;

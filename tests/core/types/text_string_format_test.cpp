@@ -8,10 +8,9 @@
 #include <string>
 
 #include "core/types/text_string.h"
+#include "core/types/type_test_helpers.h"
 
 namespace {
-
-std::string Str(const CTextString& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
 
 template <typename... TArgs>
 std::string Library(const char* format, TArgs... args) {

@@ -13,7 +13,7 @@ std::vector<std::string> Forward(const CTextStringList& list) {
     return out;
 }
 
-using V = std::vector<std::string>;
+using Texts = std::vector<std::string>;
 
 TEST(TextStringList, NodesShareOrCopyTheirStrings) {
     CTextStringList list;
@@ -25,10 +25,10 @@ TEST(TextStringList, NodesShareOrCopyTheirStrings) {
     list.AddHead(CTextString("zero"));
     list.InsertBefore(last, CTextString("before last"));
     list.InsertBefore(nullptr, CTextString("head"));
-    EXPECT_EQ(Forward(list), (V{"head", "zero", "first", "shared", "before last", "last"}));
+    EXPECT_EQ(Forward(list), (Texts{"head", "zero", "first", "shared", "before last", "last"}));
     std::vector<std::string> backward;
     for (CTextStringList::Position pos = list.GetTailPosition(); pos != nullptr;) backward.emplace_back(list.GetPrev(pos).c_str());
-    EXPECT_EQ(backward, (V{"last", "before last", "shared", "first", "zero", "head"}));
+    EXPECT_EQ(backward, (Texts{"last", "before last", "shared", "first", "zero", "head"}));
 
     list.RemoveAt(list.Find("shared"));
     EXPECT_EQ(shared.GetRefCount(), 1);
@@ -59,15 +59,15 @@ TEST(TextStringList, AddTailListCopiesAndEmptyingFreesTheChunks) {
     other.AddTailText("c");
     list.AddTailList(other);
     list.AddTailList(list);
-    EXPECT_EQ(Forward(list), (V{"a", "b", "c", "a", "b", "c"}));
-    EXPECT_EQ(Forward(other), (V{"b", "c"}));
+    EXPECT_EQ(Forward(list), (Texts{"a", "b", "c", "a", "b", "c"}));
+    EXPECT_EQ(Forward(other), (Texts{"b", "c"}));
 
     while (list.GetCount() > 1) list.RemoveAt(list.GetHeadPosition());
     EXPECT_TRUE(list.HoldsChunks());
     list.RemoveAt(list.GetHeadPosition());
     EXPECT_FALSE(list.HoldsChunks());
     list.AddTailText("again");
-    EXPECT_EQ(Forward(list), (V{"again"}));
+    EXPECT_EQ(Forward(list), (Texts{"again"}));
     list.RemoveAll();
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_FALSE(list.HoldsChunks());

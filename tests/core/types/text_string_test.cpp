@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "core/types/text_string.h"
+#include "core/types/type_test_helpers.h"
 
 namespace {
-
-std::string Str(const CTextString& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLength())); }
 
 TEST(TextString, CopiesShareUntilOneIsWritten) {
     CTextString a("hello");

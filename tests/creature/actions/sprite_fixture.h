@@ -11,8 +11,12 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
+#include "world/path_grid.h"
 
 namespace test {
+
+// The path search's index of a cell.
+inline uint32_t Cell(int column, int row) { return uint32_t(CPathGrid::CellIndex(column, row)); }
 
 // An animation that records the run modes it is given.
 class CRunModeAnimation : public CCreatureAnimation {

@@ -32,8 +32,6 @@ constexpr int16_t kCastSpellAtPoint = 95;
 constexpr int16_t kCastSpellFree = 191;
 constexpr int16_t kCastSpellAtPointFree = 192;
 constexpr uint32_t kStateSlowed = 0x8000;
-constexpr uint32_t kStateSilenced = 0x1000;
-constexpr uint32_t kStateDead = 0x800;
 
 // An animation that counts the frames it is told to skip.
 class CFrameCountingAnimation : public CCreatureAnimation {
@@ -234,16 +232,18 @@ TEST_F(CastingActionsTest, RefusalsEndTheCastWithFailure) {
         {"a memorised copy", kCastSpell, "VMPR111", false, 0, false, true, false, -1},
         // Out of the range of no ability, it walks up first.
         {"no ability for the level", kCastSpellFree, "VMPR199", false, 0, false, false, false, -2, 110},
-        {"silenced at a point", kCastSpellAtPointFree, "VMPR111", false, kStateSilenced, false, false, true, -2},
-        {"silenced at an object", kCastSpellFree, "VMPR111", false, kStateSilenced, false, false, false, -1},
+        {"silenced at a point", kCastSpellAtPointFree, "VMPR111", false, CGameSprite::kStateSilenced, false, false,
+         true, -2},
+        {"silenced at an object", kCastSpellFree, "VMPR111", false, CGameSprite::kStateSilenced, false, false, false,
+         -1},
         {"no such spell", kCastSpellFree, "VMNOSPEL", false, 0, false, false, false, -2},
     };
     for (const Case& c : cases) {
         auto& caster = Creature(100, 100);
         auto& target = Creature(c.targetX, 100);
         if (c.deadTarget) {
-            target.m_derivedStats->m_dwStateFlags |= kStateDead;
-            target.m_tempStats->m_dwStateFlags |= kStateDead;
+            target.m_derivedStats->m_dwStateFlags |= CGameSprite::kStateDead;
+            target.m_tempStats->m_dwStateFlags |= CGameSprite::kStateDead;
         }
         caster.GetActiveStats().m_dwStateFlags |= c.casterState;
         caster.GetActiveStats().m_bPriestCastingDisabled = c.priestDisabled ? 1 : 0;

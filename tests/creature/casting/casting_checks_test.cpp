@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kStateInvisible = 0x10;
-constexpr uint32_t kStateSilenced = 0x1000;
-
 struct SAbilitySpec {
     uint16_t minLevel = 1;
     uint16_t range = 10;
@@ -171,7 +168,7 @@ TEST_F(CastingChecksTest, CanCastNeedsASpellSpeechAnAllowedTypeAndAReadyCopy) {
     Memorize(caster, CGameSprite::kMemorizationRecords - 1, "VMIN301");
     EXPECT_EQ(caster.CanCastSpell(CResourceName("VMIN301")), 1) << "the innate list";
 
-    caster.GetActiveStats().m_dwStateFlags |= kStateSilenced;
+    caster.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateSilenced;
     EXPECT_EQ(caster.CanCastSpell(CResourceName("VMPR201")), 0) << "silenced";
     EXPECT_EQ(caster.CanCastSpell(CResourceName("VMWI111")), 1) << "allowed while silenced";
     caster.GetActiveStats().m_dwStateFlags = 0;
@@ -257,7 +254,7 @@ TEST_F(CastingChecksTest, AnInvisibleOrSparedCasterShowsNoGlowButSoundsAndCastsI
     for (int way = 0; way < 3; ++way) {
         auto& caster = Caster();
         caster.m_storedStats.m_nSex = 2;
-        if (way == 0) caster.GetActiveStats().m_dwStateFlags |= kStateInvisible;
+        if (way == 0) caster.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateInvisible;
         Game().m_aDetailFlags[5] = way == 1 ? 1 : 0;
         Router().DeleteQueuedMessages();
         caster.ShowCastingAura(&spell, &ability, caster.m_pos, nullptr);

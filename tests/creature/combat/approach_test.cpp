@@ -60,7 +60,7 @@ protected:
     static void Act(CGameSprite& c, int16_t id) { c.m_currentAction = CScriptAction(id); }
 };
 
-uint32_t Cell(int column, int row) { return uint32_t(CPathGrid::CellIndex(column, row)); }
+using test::Cell;
 
 TEST_F(ApproachTest, ACreatureNextToItsTargetArrivesWithoutARequest) {
     auto& walker = At(10, 10);

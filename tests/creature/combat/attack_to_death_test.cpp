@@ -30,7 +30,6 @@ namespace {
 constexpr int kWeaponSlot = 3;
 constexpr int kScheduleTicks = 52;
 constexpr int16_t kAttack = 3;
-constexpr uint32_t kStateDead = 0x800;
 
 // A walking, fighting body: the base animation reads the round schedules.
 class CFighterAnimation : public CCreatureAnimation {
@@ -136,7 +135,7 @@ TEST_F(AttackToDeathTest, AnOrderedAttackWalksUpAndStrikesUntilTheTargetDies) {
     std::vector<int32_t> sent, lost;
     int firstStrikeTick = -1, ticks = 0;
     int16_t hitPoints = target.GetStoredHitPoints();
-    for (; ticks < 3000 && (target.GetActiveStats().m_dwStateFlags & kStateDead) == 0; ++ticks) {
+    for (; ticks < 3000 && (target.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) == 0; ++ticks) {
         RunPathSearchRequests();
         attacker.AIUpdate();
         ASSERT_EQ(attacker.GetCurrentAction().m_actionID, kAttack) << "the order ended early, tick " << ticks;
@@ -153,7 +152,8 @@ TEST_F(AttackToDeathTest, AnOrderedAttackWalksUpAndStrikesUntilTheTargetDies) {
             hitPoints = target.GetStoredHitPoints();
         }
     }
-    ASSERT_NE(target.GetActiveStats().m_dwStateFlags & kStateDead, 0u) << "alive after " << ticks << " ticks";
+    ASSERT_NE(target.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead, 0u)
+        << "alive after " << ticks << " ticks";
     ASSERT_GT(firstStrikeTick, 0) << "it walked before its first strike";
     const CPosition from = CPathGrid::CellOfPoint(attacker.m_pos);
     EXPECT_LT(from.x, 12);

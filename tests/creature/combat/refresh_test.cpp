@@ -18,9 +18,10 @@
 
 namespace {
 
-class CPlainAnimation : public CCreatureAnimation {
+// An animation that walks at move scale 8.
+class CMoveScaleAnimation : public CCreatureAnimation {
 public:
-    CPlainAnimation() { m_nMoveScale = m_nCurrentMoveScale = 8; }
+    CMoveScaleAnimation() { m_nMoveScale = m_nCurrentMoveScale = 8; }
 };
 
 // A lasting effect whose apply does what the test asks of it.
@@ -62,7 +63,7 @@ protected:
         Start();
         Game().m_worldTimer.m_bActive = 0;
         m_creature = NewCreature();
-        m_creature->m_animation.m_pAnimation = std::make_unique<CPlainAnimation>();
+        m_creature->m_animation.m_pAnimation = std::make_unique<CMoveScaleAnimation>();
         m_creature->RefreshState();
         Router().DeleteQueuedMessages();
     }

@@ -408,7 +408,7 @@ std::vector<uint8_t> DrawPalette() {
     return p;
 }
 
-uint32_t PaletteColour(int i) { return Rgba(i, 255 - i, (i * 37) & 0xFF); }
+uint32_t DrawPaletteColour(int i) { return Rgba(i, 255 - i, (i * 37) & 0xFF); }
 
 // A 6 x 5 cursor centred at (2, 2): a transparent top row and left column, index 40 + x + 6y elsewhere.
 std::vector<uint8_t> CursorCells() {
@@ -489,15 +489,15 @@ TEST_F(DrawnCursor, TheCellAtThePointerWithTheCountInItsLowerRight) {
     EXPECT_EQ(display.m_rCursor.bottom, 46);
     auto frame = ReadFrame();
     EXPECT_EQ(At(frame, 18, 28), kBackground);
-    EXPECT_EQ(At(frame, 19, 29), PaletteColour(40 + 1 + 6));
-    EXPECT_EQ(At(frame, 23, 32), PaletteColour(40 + 5 + 24));
+    EXPECT_EQ(At(frame, 19, 29), DrawPaletteColour(40 + 1 + 6));
+    EXPECT_EQ(At(frame, 23, 32), DrawPaletteColour(40 + 5 + 24));
     // Over a frame raised to 32 x 32: "0" ends 2 left of its right edge, "1" before it, both with
     // their bottoms 2 above its bottom.
-    EXPECT_EQ(At(frame, 18 + 27, 28 + 25), PaletteColour(20));
-    EXPECT_EQ(At(frame, 18 + 29, 28 + 29), PaletteColour(20));
+    EXPECT_EQ(At(frame, 18 + 27, 28 + 25), DrawPaletteColour(20));
+    EXPECT_EQ(At(frame, 18 + 29, 28 + 29), DrawPaletteColour(20));
     EXPECT_EQ(At(frame, 18 + 30, 28 + 27), kBackground);
-    EXPECT_EQ(At(frame, 18 + 26, 28 + 27), PaletteColour(21));
-    EXPECT_EQ(At(frame, 18 + 24, 28 + 27), PaletteColour(21));
+    EXPECT_EQ(At(frame, 18 + 26, 28 + 27), DrawPaletteColour(21));
+    EXPECT_EQ(At(frame, 18 + 24, 28 + 27), DrawPaletteColour(21));
     EXPECT_EQ(At(frame, 18 + 23, 28 + 27), kBackground);
     EXPECT_EQ(At(frame, 18 + 27, 28 + 24), kBackground);
 
@@ -510,7 +510,7 @@ TEST_F(DrawnCursor, TheCellAtThePointerWithTheCountInItsLowerRight) {
     m_app->m_bCursorDrawn = 0;
     ASSERT_TRUE(display.DrawCursor());
     frame = ReadFrame();
-    EXPECT_EQ(At(frame, 19, 29), PaletteColour(47));
+    EXPECT_EQ(At(frame, 19, 29), DrawPaletteColour(47));
     EXPECT_EQ(At(frame, 18 + 27, 28 + 27), kBackground);
     FillRect(0, 0, kWidth, kHeight, kBackground);
     m_app->m_bTouchUI = 1;
@@ -544,11 +544,11 @@ TEST_F(DrawnCursor, TheSystemCursorPictureHoldsTheFrameAndTheCount) {
     };
     // The frame with its centre at its own centre point: its top-left corner at (0, 0).
     EXPECT_EQ(A(colour(0, 0)), 0);
-    EXPECT_EQ(colour(1, 1), PaletteColour(47));
+    EXPECT_EQ(colour(1, 1), DrawPaletteColour(47));
     EXPECT_EQ(A(colour(6, 1)), 0);
     // "2" ends 2 left of the right edge, "1" before it.
-    EXPECT_EQ(colour(27, 25), PaletteColour(22));
-    EXPECT_EQ(colour(24, 29), PaletteColour(21));
+    EXPECT_EQ(colour(27, 25), DrawPaletteColour(22));
+    EXPECT_EQ(colour(24, 29), DrawPaletteColour(21));
     EXPECT_EQ(A(colour(23, 27)), 0);
     EXPECT_EQ(A(colour(30, 27)), 0);
     if (made) EXPECT_TRUE(display.SetHardwareCursor(&cell, 12)) << "unchanged: the cursor made last stands";

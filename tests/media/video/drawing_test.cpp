@@ -27,11 +27,11 @@ CPosition P(int x, int y) {
 constexpr int kFrameWidth = 64, kFrameHeight = 64;  // the fixture's window
 
 // Where a frame is not black.
-struct SBox {
+struct SLitBox {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, count = 0;
 };
-SBox Lit(const std::vector<uint32_t>& frame, int threshold = 8) {
-    SBox b;
+SLitBox Lit(const std::vector<uint32_t>& frame, int threshold = 8) {
+    SLitBox b;
     for (int y = 0; y < kFrameHeight; ++y)
         for (int x = 0; x < kFrameWidth; ++x) {
             const uint32_t c = frame[size_t(y * kFrameWidth + x)];
@@ -80,7 +80,7 @@ protected:
 TEST_F(DrawTest, FilledRectanglesCoverTheirOverlapWithTheClip) {
     m_display.FillRectOpaque(Rgba(255, 0, 0, 0), {4, 4, 12, 10});
     std::vector<uint32_t> frame = ReadFrame();
-    SBox b = Lit(frame);
+    SLitBox b = Lit(frame);
     EXPECT_EQ(b.left, 4);
     EXPECT_EQ(b.top, 4);
     EXPECT_EQ(b.right, 11);
@@ -162,7 +162,7 @@ TEST_F(TexturedTest, QuadsMapTexelsAndMoveByTheOffset) {
 TEST_F(TexturedTest, ClippedQuadsCutTheirTexelsInProportion) {
     DrawTexturedQuadClipped({0, 0, 8, 8}, {0, 0, 4, 4}, {4, 0, 8, 8});
     std::vector<uint32_t> frame = ReadFrame();
-    SBox b = Lit(frame);
+    SLitBox b = Lit(frame);
     EXPECT_EQ(b.left, 4);
     EXPECT_EQ(b.right, 7);
     EXPECT_EQ(At(frame, 4, 0), Texel(2, 0));
@@ -181,7 +181,7 @@ TEST_F(TexturedTest, ClippedQuadsCutTheirTexelsInProportion) {
 TEST_F(TexturedTest, BlitsClipAndMirror) {
     BlitTexturedRect(30, 30, 4, 4, {32, 32, 64, 64});
     std::vector<uint32_t> frame = ReadFrame();
-    SBox b = Lit(frame);
+    SLitBox b = Lit(frame);
     EXPECT_EQ(b.left, 32);
     EXPECT_EQ(b.top, 32);
     EXPECT_EQ(b.count, 4);
@@ -241,7 +241,7 @@ TEST(ClipLineToRect, Cases) {
 TEST_F(DrawTest, LinesAndOutlinesStayInsideTheClip) {
     m_display.DrawLine(0, 10, 63, 10, {20, 0, 40, 63}, Rgba(255, 0, 0, 255));
     std::vector<uint32_t> frame = ReadFrame();
-    SBox b = Lit(frame);
+    SLitBox b = Lit(frame);
     EXPECT_GE(b.left, 19);
     EXPECT_LE(b.right, 41);
     EXPECT_GE(b.top, 9);

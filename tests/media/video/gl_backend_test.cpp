@@ -17,7 +17,6 @@
 namespace test {
 namespace {
 
-using namespace render;
 using StartupTest = GLTest;
 
 std::string Option(const char* section, const char* key) {
@@ -96,7 +95,7 @@ TEST_F(StartupTest, ShadersOffGivesTheFixedPath) {
     EXPECT_TRUE(log.Contains("gl.useShaders: 0\n"));
     EXPECT_FALSE(RenderHasShaders());
     EXPECT_FALSE(RenderHasFramebuffer());
-    for (int p = 0; p < kProgramCount; ++p) EXPECT_EQ(GetGLBackend().Program(p).object, 0u);
+    for (int p = 0; p < render::kProgramCount; ++p) EXPECT_EQ(GetGLBackend().Program(p).object, 0u);
 }
 
 TEST_F(StartupTest, ReleasedBackEndStartsAgain) {

@@ -13,7 +13,6 @@
 namespace test {
 namespace {
 
-using namespace render;
 using FrameTest = RenderTest;
 
 CRenderBackend& Frame() { return RenderActiveBackend(); }
@@ -174,7 +173,7 @@ TEST_F(FrameTest, ScissorLimitsDrawingAndClearTurnsItOff) {
     RenderEnableScissor();
     FillRect(0, 0, 64, 64, Rgba(255, 0, 0));
     RenderClear();  // clears the whole frame, scissor or not
-    EXPECT_EQ(Frame().State() & kScissorBit, 0u);
+    EXPECT_EQ(Frame().State() & render::kScissorBit, 0u);
     frame = ReadFrame();
     EXPECT_EQ(At(frame, 4, 60) & 0xFFFFFF, 0u);
 }
@@ -201,7 +200,7 @@ TEST_F(FrameTest, SubImageUpdatesAndFilterOverrideSwitchesSampling) {
     RenderTextureSubImage(1, 0, 1, 1, white.data(), false);
     RenderSetColor(Rgba(255, 255, 255));
     Quad(0, 0, 32, 8, 0, 0, 2, 1);
-    RenderSetFilterOverride(kFilterLinear);  // the same slot, sampled linearly
+    RenderSetFilterOverride(render::kFilterLinear);  // the same slot, sampled linearly
     Quad(0, 8, 32, 8, 0, 0, 2, 1);
     EXPECT_EQ(Frame().BatchCount(), 2);
     const auto frame = ReadFrame();
@@ -334,7 +333,7 @@ TEST_F(FrameTest, ReadPixelsClearsTheFrame) {
 TEST_F(FrameTest, FullBatchArrayFlushesEarlyAndKeepsDrawing) {
     RenderDisable(kRenderTexture2D);
     const int flushes = Frame().FlushCount();
-    for (int i = 0; i < kMaxBatches + 10; ++i) {
+    for (int i = 0; i < render::kMaxBatches + 10; ++i) {
         RenderSetColor(i % 2 ? Rgba(255, 0, 0) : Rgba(0, 0, 255));
         RenderSetSelectionColor(i % 2);  // every primitive its own batch
         Triangle(i % 60, 0);
@@ -354,8 +353,8 @@ TEST_F(FrameTest, FullVertexArrayFlushesWholePrimitivesAndGoesOn) {
     // One triangle primitive longer than the vertex array: degenerate triangles, then a visible one
     // that the end of the array cuts after its second vertex.
     RenderBegin(kRenderTriangles);
-    const int degenerate = kMaxVertices - 2;
-    static_assert((kMaxVertices - 2) % 3 == 0);
+    const int degenerate = render::kMaxVertices - 2;
+    static_assert((render::kMaxVertices - 2) % 3 == 0);
     for (int i = 0; i < degenerate; ++i) RenderVertex(0, 0);
     RenderSetColor(Rgba(0, 255, 255));
     RenderVertex(10, 10);
@@ -370,7 +369,7 @@ TEST_F(FrameTest, FullVertexArrayFlushesWholePrimitivesAndGoesOn) {
     // A strip goes on from its last two vertices.
     RenderSetColor(Rgba(255, 0, 255));
     RenderBegin(kRenderTriangleStrip);
-    for (int i = 0; i < kMaxVertices - 2; ++i) RenderVertex(0, 0);
+    for (int i = 0; i < render::kMaxVertices - 2; ++i) RenderVertex(0, 0);
     RenderVertex(40, 40);
     RenderVertex(60, 40);
     RenderVertex(40, 60);
@@ -407,8 +406,8 @@ TEST_F(FrameTest, DrawModesSetProgramAndTone) {
     for (const SCase& c : cases) {
         RenderSetDrawMode(c.previousMode);
         RenderSetDrawMode(c.mode);
-        EXPECT_EQ(ProgramOf(Frame().State()), c.program) << c.mode;
-        EXPECT_EQ(ToneOf(Frame().State()), c.tone) << c.mode;
+        EXPECT_EQ(render::ProgramOf(Frame().State()), c.program) << c.mode;
+        EXPECT_EQ(render::ToneOf(Frame().State()), c.tone) << c.mode;
     }
 }
 
@@ -423,13 +422,13 @@ TEST_F(FrameTest, ProjectionsMapLogicalUnits) {
     // The area view: a world rectangle of half the screen's size, scissored.
     SRenderViewport view = {0, 0, 32, 32, 0, 0, 16, 16, {}};
     RenderSetViewport(view);
-    EXPECT_EQ(ProjectionOf(Frame().State()), 1);
-    EXPECT_NE(Frame().State() & kScissorBit, 0u);
+    EXPECT_EQ(render::ProjectionOf(Frame().State()), 1);
+    EXPECT_NE(Frame().State() & render::kScissorBit, 0u);
     RenderSetScissorRect(0, 0, 64, 64);
     FillRect(8, 8, 8, 8, Rgba(0, 255, 0));
     RenderComposeFrame();
-    EXPECT_EQ(ProjectionOf(Frame().State()), 0);
-    EXPECT_EQ(Frame().State() & kScissorBit, 0u);
+    EXPECT_EQ(render::ProjectionOf(Frame().State()), 0);
+    EXPECT_EQ(Frame().State() & render::kScissorBit, 0u);
     frame = ReadFrame();
     EXPECT_EQ(At(frame, 8, 8), Rgba(0, 255, 0));
     EXPECT_EQ(At(frame, 15, 15), Rgba(0, 255, 0));
@@ -438,13 +437,13 @@ TEST_F(FrameTest, ProjectionsMapLogicalUnits) {
     // Window pixels: slot 3 and the scale factors.
     RenderSetScreenSize(64, 64, 32, 32);
     RenderSetScreenProjection();
-    EXPECT_EQ(ProjectionOf(Frame().State()), 3);
+    EXPECT_EQ(render::ProjectionOf(Frame().State()), 3);
     EXPECT_FLOAT_EQ(RenderGetScaleX(10), 20);
     FillRect(60, 0, 4, 4, Rgba(0, 0, 255));
     frame = ReadFrame();
     EXPECT_EQ(At(frame, 62, 2), Rgba(0, 0, 255));
     RenderResetProjection();
-    EXPECT_EQ(ProjectionOf(Frame().State()), 0);
+    EXPECT_EQ(render::ProjectionOf(Frame().State()), 0);
     EXPECT_FLOAT_EQ(RenderGetScaleY(10), 10);
 }
 

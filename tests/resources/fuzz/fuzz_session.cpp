@@ -8,8 +8,6 @@
 // the kind: receive, receive, connect, disconnect), a channel byte, a length byte and the bytes.
 #include <SDL_log.h>
 
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -20,20 +18,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/settings/script_state.h"
 #include "net/dp_wrapper.h"
 #include "net/memory_transport.h"
 #include "net/session_transport.h"
 #include "ui/session_script_calls.h"
-
-// The engine's script state comes with the options store it needs; this fuzzer's state has only
-// the session list.
-lua_State* g_pScriptState = nullptr;
-int ScriptNumberToInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/byte_patch.h"
 #include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
 #include "media/video/dxt_decode.h"
@@ -33,14 +34,6 @@
 namespace {
 
 using test::LoadLocal;
-
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-void PutU16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
 
 // Expands a cell frame's run-length stream the way the frame decoder reads it.
 std::vector<uint8_t> ExpandCell(std::span<const uint8_t> stream, size_t pixels, uint8_t r) {

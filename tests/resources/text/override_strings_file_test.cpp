@@ -3,12 +3,13 @@
 #include <string>
 
 #include "core/types/byte_writer.h"
+#include "resources/byte_patch.h"
 #include "resources/text/override_strings_file.h"
 #include "writers/string_table_writer.h"
 
 namespace {
 
-std::vector<COverrideString> Sample() {
+std::vector<COverrideString> SampleStrings() {
     return {{3000000, "first"}, {1000, ""}, {3000007, std::string(1300, 'x') + "end"},
             {0xFFFFFFFF, "minus one"}};
 }
@@ -20,14 +21,10 @@ bool Read(const std::vector<uint8_t>& toh, const std::vector<uint8_t>* tot,
     return ReadOverrideStrings(toh, tot ? &totSpan : nullptr, "default.toh", out, error);
 }
 
-void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
-}
-
 }  // namespace
 
 TEST(OverrideStringsFile, CurrentFormRoundTrips) {
-    const std::vector<COverrideString> strings = Sample();
+    const std::vector<COverrideString> strings = SampleStrings();
     const std::vector<uint8_t> bytes = WriteOverrideStrings(strings);
     ASSERT_EQ(bytes.size(), 20 + 8 * strings.size() + 6 + 1 + 1304 + 10);
     EXPECT_EQ(bytes[4], 2);   // version
@@ -42,7 +39,7 @@ TEST(OverrideStringsFile, CurrentFormRoundTrips) {
 }
 
 TEST(OverrideStringsFile, OlderFormRoundTripsThroughItsBlockChains) {
-    std::vector<COverrideString> strings = Sample();
+    std::vector<COverrideString> strings = SampleStrings();
     strings[0].m_text = "trailing blanks  \r\n";
     std::vector<uint8_t> toh, tot;
     WriteOverrideStringsV1(strings, toh, tot);
@@ -74,7 +71,7 @@ TEST(OverrideStringsFile, ChainsEndAtAZeroAtMinusOneOrAtASelfLink) {
 }
 
 TEST(OverrideStringsFile, CraftedDataIsRefusedWhole) {
-    const std::vector<uint8_t> good = WriteOverrideStrings(Sample());
+    const std::vector<uint8_t> good = WriteOverrideStrings(SampleStrings());
     std::vector<uint8_t> toh, tot;
     const std::vector<COverrideString> two = {{1, std::string(1100, 'b')}, {2, "c"}};
     WriteOverrideStringsV1(two, toh, tot);

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<CStringTableSource> Sample() {
+std::vector<CStringTableSource> SampleEntries() {
     std::vector<CStringTableSource> s(4);
     s[0].m_text = "";
     s[1].m_text = "Hello, <CHARNAME>.";
@@ -45,7 +45,7 @@ const std::string kTool = std::string("python3 ") + test::SourceDir() + "/tests/
 }  // namespace
 
 TEST(StringTableFile, ReadsWhatTheWriterWrote) {
-    const std::vector<uint8_t> bytes = WriteStringTable(Sample(), 3);
+    const std::vector<uint8_t> bytes = WriteStringTable(SampleEntries(), 3);
     CStringTableFile file;
     ASSERT_TRUE(file.Open(bytes, "dialog.tlk"));
     EXPECT_EQ(file.GetEntryCount(), 4u);
@@ -65,7 +65,7 @@ TEST(StringTableFile, ReadsWhatTheWriterWrote) {
 }
 
 TEST(StringTableFile, RefusesTruncatedAndCraftedFiles) {
-    const std::vector<uint8_t> good = WriteStringTable(Sample());
+    const std::vector<uint8_t> good = WriteStringTable(SampleEntries());
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -96,7 +96,7 @@ TEST(StringTableFile, RefusesTruncatedAndCraftedFiles) {
 }
 
 TEST(StringTableFile, TextRangesOutsideTheFileAreRefusedOnRead) {
-    std::vector<uint8_t> bytes = WriteStringTable(Sample());
+    std::vector<uint8_t> bytes = WriteStringTable(SampleEntries());
     CStringTableFile file;
     // Entry 2's length (bytes 22..25 of the entry) made to reach past the end; entry 1's offset
     // made huge so that offset + length would wrap in 32 bits.
@@ -118,7 +118,7 @@ TEST(StringTableFile, TextRangesOutsideTheFileAreRefusedOnRead) {
 
 TEST(StringTableFile, AnIndependentReaderDecodesOurFiles) {
     test::TempDir dir;
-    const std::vector<uint8_t> bytes = WriteStringTable(Sample(), 5);
+    const std::vector<uint8_t> bytes = WriteStringTable(SampleEntries(), 5);
     ASSERT_TRUE(test::WriteFile(dir / "dialog.tlk", std::string(bytes.begin(), bytes.end())));
     const std::string json = RunCommand(kTool + " dump " + dir / "dialog.tlk");
     EXPECT_EQ(json,

@@ -40,7 +40,7 @@ extern "C" {
 namespace test {
 namespace {
 
-constexpr uint32_t kWhite = Rgba(255, 255, 255), kBlack = Rgba(0, 0, 0);
+constexpr uint32_t kOpaqueWhite = Rgba(255, 255, 255), kOpaqueBlack = Rgba(0, 0, 0);
 
 bool Near(uint32_t got, uint32_t want, int tolerance = 2) {
     return std::abs(R(got) - R(want)) <= tolerance && std::abs(G(got) - G(want)) <= tolerance &&
@@ -61,18 +61,18 @@ TEST_F(MenuDraw, ModalAndGreyscaleDarkening) {
          "menu { name 'PLAIN' label { area 16 0 8 8 fill 0 0 255 255 } }"
          "menu { name 'GREY' greyscale 1 label { area 24 0 8 8 fill 255 255 255 255 } }");
     ASSERT_TRUE(UIPushMenu("LOW"));
-    auto frame = DrawStack(kWhite);
+    auto frame = DrawStack(kOpaqueWhite);
     EXPECT_NEAR_COLOUR(At(frame, 40, 40), Grey(79));
     EXPECT_EQ(At(frame, 4, 4), Rgba(255, 0, 0));
 
     ASSERT_TRUE(UIPushMenu("TOP"));
-    frame = DrawStack(kWhite);
+    frame = DrawStack(kOpaqueWhite);
     EXPECT_NEAR_COLOUR(At(frame, 40, 40), Grey(79));
     EXPECT_NEAR_COLOUR(At(frame, 4, 4), Rgba(79, 0, 0));
     EXPECT_EQ(At(frame, 12, 4), Rgba(0, 255, 0));
 
     ASSERT_TRUE(UIPushMenu("PLAIN"));
-    frame = DrawStack(kWhite);
+    frame = DrawStack(kOpaqueWhite);
     EXPECT_NEAR_COLOUR(At(frame, 40, 40), Grey(24));
     EXPECT_NEAR_COLOUR(At(frame, 4, 4), Rgba(79, 0, 0));
     EXPECT_EQ(At(frame, 20, 4), Rgba(0, 0, 255));
@@ -81,7 +81,7 @@ TEST_F(MenuDraw, ModalAndGreyscaleDarkening) {
     UIPopMenu(nullptr);
     UIPopMenu(nullptr);
     ASSERT_TRUE(UIPushMenu("GREY"));
-    frame = DrawStack(kWhite);
+    frame = DrawStack(kOpaqueWhite);
     EXPECT_NEAR_COLOUR(At(frame, 28, 4), Grey(79));
     EXPECT_NEAR_COLOUR(At(frame, 40, 40), Grey(79));
 }
@@ -93,9 +93,9 @@ TEST_F(MenuDraw, OpacityOfMenusAndItems) {
          "menu { name 'HALF' opacity lua '0.5' label { area 0 16 8 8 bam 'WHITE' } }");
     UIPushMenu("M");
     UIPushMenu("HALF");
-    const auto frame = DrawStack(kBlack);
-    EXPECT_EQ(At(frame, 4, 4), kBlack);
-    EXPECT_EQ(At(frame, 12, 4), kWhite);
+    const auto frame = DrawStack(kOpaqueBlack);
+    EXPECT_EQ(At(frame, 4, 4), kOpaqueBlack);
+    EXPECT_EQ(At(frame, 12, 4), kOpaqueWhite);
     EXPECT_NEAR_COLOUR(At(frame, 4, 20), Grey(127));
 }
 
@@ -110,7 +110,7 @@ TEST_F(MenuDraw, ARectangleShowsItsPageOverTheModalDarkening) {
     ASSERT_TRUE(LoadLocal(*page, WriteTexturePage(11, size, size, orange)));
     Load("menu { name 'M' modal label { area 0 0 64 64 rectangle 1 } }");
     UIPushMenu("M");
-    const auto frame = DrawStack(kWhite);
+    const auto frame = DrawStack(kOpaqueWhite);
     for (const int at : {4, 32, 60}) {
         const uint32_t got = At(frame, at, at);
         EXPECT_TRUE(std::abs(R(got) - 255) <= 8 && std::abs(G(got) - 128) <= 8 && B(got) <= 8) << at << ": " << std::hex << got;
@@ -130,7 +130,7 @@ TEST_F(MenuDraw, ToggleButtonFrames) {
     } cases[] = {{"1", 2, 0}, {"0", 0, 0}, {"'x'", 0, 0}, {"nil", 0, 0}, {"-3", 2, 0}};
     for (const auto& c : cases) {
         Run(std::string("tv = ") + c.value);
-        const auto frame = DrawStack(kBlack);
+        const auto frame = DrawStack(kOpaqueBlack);
         EXPECT_EQ(At(frame, 8, 4), FrameColour(c.first)) << c.value;
         EXPECT_EQ(At(frame, 8, 12), FrameColour(c.second)) << c.value;
     }
@@ -146,11 +146,11 @@ TEST_F(MenuDraw, ButtonFrameFromItsState) {
          " button { name 'off' area 0 16 32 24 pad 0 8 0 0 bam 'CELLS' frame 1 clickable 0"
          "  text 'A' text font 'TESTFONT' text point 12 text color 255 255 255 255 } }");
     UIPushMenu("M");
-    auto frame = DrawStack(kBlack);
+    auto frame = DrawStack(kOpaqueBlack);
     EXPECT_EQ(At(frame, 8, 4), FrameColour(2));
     EXPECT_EQ(At(frame, 24, 4), FrameColour(0));
     Run("grp = nil");
-    frame = DrawStack(kBlack);
+    frame = DrawStack(kOpaqueBlack);
     EXPECT_EQ(At(frame, 8, 4), FrameColour(2));
     EXPECT_EQ(At(frame, 24, 4), FrameColour(0));
     lua_getglobal(L, "grp");
@@ -162,14 +162,14 @@ TEST_F(MenuDraw, ButtonFrameFromItsState) {
     for (int y = 24; y < 40; ++y)
         for (int x = 0; x < 32; ++x) {
             grey += At(frame, x, y) == Grey(128);
-            white += At(frame, x, y) == kWhite;
+            white += At(frame, x, y) == kOpaqueWhite;
         }
     EXPECT_GT(grey, 20);
     EXPECT_EQ(white, 0);
 
     g_pUiCapturedItem = &ItemNamed("b2");
     g_pUiNavItem = &ItemNamed("b1");
-    frame = DrawStack(kBlack);
+    frame = DrawStack(kOpaqueBlack);
     EXPECT_EQ(At(frame, 24, 4), FrameColour(1));
     EXPECT_EQ(At(frame, 8, 4), FrameColour(2));  // focus +2 on frame 0, the group claim not added
     g_pUiCapturedItem = nullptr;
@@ -184,7 +184,7 @@ TEST_F(MenuDraw, ProgressBarColours) {
          " label { area 2 20 60 16 progressbar 99 progressbar color 255 0 0 255 progressbar full 0 0 255 255 }"
          " label { area 2 40 60 16 progressbar 100 progressbar color 255 0 0 255 } }");
     UIPushMenu("M");
-    const auto frame = DrawStack(kWhite);
+    const auto frame = DrawStack(kOpaqueWhite);
     // Near the top edge the fill is the colour, darkening towards the middle.
     const auto strong = [](uint32_t c, int channel) {
         const int v[3] = {R(c), G(c), B(c)};
@@ -193,7 +193,7 @@ TEST_F(MenuDraw, ProgressBarColours) {
     EXPECT_TRUE(strong(At(frame, 30, 1), 2)) << std::hex << At(frame, 30, 1);
     EXPECT_TRUE(strong(At(frame, 30, 21), 0)) << std::hex << At(frame, 30, 21);
     EXPECT_TRUE(strong(At(frame, 56, 21), 0)) << std::hex << At(frame, 56, 21);
-    EXPECT_EQ(At(frame, 30, 41), kBlack);
+    EXPECT_EQ(At(frame, 30, 41), kOpaqueBlack);
 }
 
 // Ink rows of a stretch of columns: the runs of rows with a pixel that is not the background.
@@ -201,7 +201,7 @@ std::vector<std::pair<int, int>> Bands(const std::vector<uint32_t>& frame, int l
     std::vector<std::pair<int, int>> bands;
     for (int y = 0; y < 64; ++y) {
         bool ink = false;
-        for (int x = left; x < right; ++x) ink = ink || frame[size_t(y * 64 + x)] != kBlack;
+        for (int x = left; x < right; ++x) ink = ink || frame[size_t(y * 64 + x)] != kOpaqueBlack;
         if (!ink) continue;
         if (!bands.empty() && bands.back().second == y) ++bands.back().second;
         else bands.emplace_back(y, y + 1);
@@ -219,7 +219,7 @@ TEST_F(MenuDraw, TextFitsItsBoxUnlessItScrolls) {
          " text { name 'scroll' area 20 0 30 24 text 'a a a a' text font 'TESTFONT' text point 12"
          "  text color 255 255 255 255 scrollbar 'NONE' } }");
     UIPushMenu("M");
-    auto frame = DrawStack(kBlack);
+    auto frame = DrawStack(kOpaqueBlack);
     const auto fitted = Bands(frame, 0, 12), scrolled = Bands(frame, 20, 32);
     ASSERT_FALSE(fitted.empty());
     ASSERT_FALSE(scrolled.empty());
@@ -231,7 +231,7 @@ TEST_F(MenuDraw, TextFitsItsBoxUnlessItScrolls) {
     EXPECT_EQ(ItemNamed("fit").m_nContentHeight, 64);  // measured at the point size, drawn smaller
 
     ItemNamed("scroll").m_nScrollOffset = -16;
-    frame = DrawStack(kBlack);
+    frame = DrawStack(kOpaqueBlack);
     EXPECT_EQ(Bands(frame, 20, 32).front(), std::make_pair(scrolled.front().first, scrolled.front().second));
     EXPECT_EQ(ItemNamed("scroll").m_nScrollOffset, -16);  // inside the content: no return
 }
@@ -246,12 +246,12 @@ TEST_F(MenuDraw, EditItemsDrawTheirVariableOrPlaceholder) {
          " edit { name 'bare' area 32 0 30 24 var 'other' text font 'TESTFONT' text point 12"
          "  text color 255 255 255 255 } }");
     UIPushMenu("M");
-    auto frame = DrawStack(kBlack);
+    auto frame = DrawStack(kOpaqueBlack);
     EXPECT_FALSE(Bands(frame, 0, 30).empty());
     EXPECT_FALSE(Bands(frame, 32, 62).empty());
     EXPECT_EQ(ItemNamed("e").m_nContentHeight, 16);
     Run("typed = '' other = 42");
-    frame = DrawStack(kBlack);
+    frame = DrawStack(kOpaqueBlack);
     EXPECT_FALSE(Bands(frame, 0, 30).empty()) << "the placeholder";
     EXPECT_TRUE(Bands(frame, 32, 62).empty()) << "a number is no text";
 }
@@ -264,16 +264,16 @@ TEST_F(MenuDraw, ScrollBarPartsAtTheirRectangles) {
          " text point 12 text color 255 255 255 255 scrollbar 'CELLS' } }");
     UIPushMenu("M");
     CUIMenuItem& item = ItemNamed("long");
-    DrawStack(kBlack);
+    DrawStack(kOpaqueBlack);
     ASSERT_GT(item.m_nContentHeight, 60);
     item.m_nScrollOffset = 60 - item.m_nContentHeight;
-    const auto frame = DrawStack(kBlack);
+    const auto frame = DrawStack(kOpaqueBlack);
     EXPECT_EQ(At(frame, 30, 2), FrameColour(0));
     EXPECT_EQ(At(frame, 30, 21), FrameColour(5));
     EXPECT_EQ(At(frame, 30, 30), FrameColour(4));
-    EXPECT_EQ(At(frame, 30, 36), kBlack);
+    EXPECT_EQ(At(frame, 30, 36), kOpaqueBlack);
     EXPECT_EQ(At(frame, 30, 42), FrameColour(2));
-    EXPECT_EQ(At(frame, 30, 50), kBlack);
+    EXPECT_EQ(At(frame, 30, 50), kOpaqueBlack);
     EXPECT_EQ(item.m_nScrollOffset, 60 - item.m_nContentHeight);
 }
 
@@ -285,16 +285,16 @@ TEST_F(MenuDraw, SliderKnobAndSlidersWithoutPositions) {
          " slider { area 0 34 64 30 bam 'WHITE' settings lua 'steps' position 'pos' } }");
     UIPushMenu("M");
     Run("pos = 1 steps = 0");
-    auto frame = DrawStack(kBlack);
-    EXPECT_EQ(At(frame, 36, 4), kWhite);
-    EXPECT_EQ(At(frame, 32, 4), kBlack);
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(At(frame, x, 40), kBlack) << x;
+    auto frame = DrawStack(kOpaqueBlack);
+    EXPECT_EQ(At(frame, 36, 4), kOpaqueWhite);
+    EXPECT_EQ(At(frame, 32, 4), kOpaqueBlack);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(At(frame, x, 40), kOpaqueBlack) << x;
     Run("steps = -3");
-    frame = DrawStack(kBlack);
-    for (int x = 0; x < 64; ++x) EXPECT_EQ(At(frame, x, 40), kBlack) << x;
+    frame = DrawStack(kOpaqueBlack);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(At(frame, x, 40), kOpaqueBlack) << x;
     Run("steps = 2 pos = 0");
-    frame = DrawStack(kBlack);
-    EXPECT_EQ(At(frame, 4, 38), kWhite);
+    frame = DrawStack(kOpaqueBlack);
+    EXPECT_EQ(At(frame, 4, 38), kOpaqueWhite);
 }
 
 // A bitmap resource expression draws only a holder the engine registered and still holds: any
@@ -317,13 +317,16 @@ TEST_F(MenuDraw, BitmapResourceOnlyFromLiveHolders) {
         void* value;
         bool registered;
         uint32_t want;
-    } cases[] = {{holder, true, kWhite}, {holder, false, kBlack}, {&stranger, false, kBlack}, {nullptr, false, kBlack}};
+    } cases[] = {{holder, true, kOpaqueWhite},
+                 {holder, false, kOpaqueBlack},
+                 {&stranger, false, kOpaqueBlack},
+                 {nullptr, false, kOpaqueBlack}};
     for (const auto& c : cases) {
         if (c.registered) UIRegisterBitmapHolder(holder);
         else UIForgetBitmapHolder(holder);
         lua_pushlightuserdata(L, c.value);
         lua_setglobal(L, "shot");
-        EXPECT_EQ(At(DrawStack(kBlack), 8, 8), c.want) << c.registered;
+        EXPECT_EQ(At(DrawStack(kOpaqueBlack), 8, 8), c.want) << c.registered;
     }
 }
 
@@ -384,11 +387,11 @@ TEST_F(MenuDraw, TransitionFadeStepsAndSwapsTheMenus) {
         const char* top;
         uint32_t pixel;
     } steps[] = {{75, 1, "FROM", Rgba(180, 0, 0)},  {150, 1, "FROM", Rgba(105, 0, 0)},
-                 {225, 1, "FROM", Rgba(30, 0, 0)},  {255, 2, "TO", kBlack},
+                 {225, 1, "FROM", Rgba(30, 0, 0)},  {255, 2, "TO", kOpaqueBlack},
                  {180, 2, "TO", Rgba(0, 75, 0)},    {105, 2, "TO", Rgba(0, 150, 0)},
                  {30, 2, "TO", Rgba(0, 225, 0)},    {0, 0, "TO", Rgba(0, 255, 0)}};
     for (const auto& s : steps) {
-        FillRect(0, 0, kWidth, kHeight, kWhite);
+        FillRect(0, 0, kWidth, kHeight, kOpaqueWhite);
         for (int32_t i = 0; CUIMenu* menu = UIGetStackMenu(i); ++i) UIDrawMenu(menu, screen);
         UIDrawDragAndFade(screen);
         const uint32_t pixel = At(ReadFrame(), 32, 32);
@@ -409,7 +412,7 @@ TEST_F(MenuDraw, TickDrawsBackgroundStackAndOverlay) {
     g_pUiBackgroundMenu = &Find("BACK");
     g_pUiOverlayMenu = &Find("OVER");
     UIPushMenu("MID");
-    FillRect(0, 0, kWidth, kHeight, kBlack);
+    FillRect(0, 0, kWidth, kHeight, kOpaqueBlack);
     UITick();
     const auto frame = ReadFrame();
     EXPECT_EQ(At(frame, 48, 48), Rgba(255, 0, 0));
@@ -433,7 +436,7 @@ TEST_F(MenuDraw, ScreenshotOfAMenuPassesPngcheck) {
     display.SetDefaults();
     display.ResetViewport();
     std::filesystem::remove_all(dimmResolvePath("home:/ScrnShot"));
-    FillRect(0, 0, kWidth, kHeight, kWhite);
+    FillRect(0, 0, kWidth, kHeight, kOpaqueWhite);
     UIDrawMenu(&Find("M"), CRectangle{0, 0, kWidth, kHeight});
     ASSERT_TRUE(display.TakeScreenshot());
 
@@ -479,15 +482,15 @@ TEST_F(MenuDraw, DragImageCentredOnTheDragRectangle) {
     g_uiDrag.m_nWidth = 16;
     g_uiDrag.m_nHeight = 20;
     g_uiDrag.m_szImage = "WHITE";
-    FillRect(0, 0, kWidth, kHeight, kBlack);
+    FillRect(0, 0, kWidth, kHeight, kOpaqueBlack);
     UIDrawDragAndFade(CRectangle{0, 0, kWidth, kHeight});
     const auto frame = ReadFrame();
     // The rectangle is (24, 12) 16 x 20; the 8 x 8 frame goes at (28, 18).
-    EXPECT_EQ(At(frame, 28, 18), kWhite);
-    EXPECT_EQ(At(frame, 35, 25), kWhite);
-    EXPECT_EQ(At(frame, 27, 18), kBlack);
-    EXPECT_EQ(At(frame, 36, 25), kBlack);
-    EXPECT_EQ(At(frame, 28, 17), kBlack);
+    EXPECT_EQ(At(frame, 28, 18), kOpaqueWhite);
+    EXPECT_EQ(At(frame, 35, 25), kOpaqueWhite);
+    EXPECT_EQ(At(frame, 27, 18), kOpaqueBlack);
+    EXPECT_EQ(At(frame, 36, 25), kOpaqueBlack);
+    EXPECT_EQ(At(frame, 28, 17), kOpaqueBlack);
     UIClearDrag();
     g_pfnUiDrag = nullptr;
 }

@@ -29,7 +29,7 @@ using Calls = std::vector<std::string>;
 
 // Every field's text is in the tests' box-letter font at size 12: a letter advances 10 window
 // pixels, so a field 200 wide holds one line of about 19 letters.
-const char* const kMenus =
+const char* const kEditMenus =
     "menu { name 'M' button { area 300 300 5 5 on 'a' action 'record(\"hotkey\")' }"
     " edit { name 'line' area 0 0 200 20 var 'typed' maxlines 1 text font 'TESTFONT' text point 12"
     "  actionalt 'record(\"alt\")' }"
@@ -51,7 +51,7 @@ protected:
         Activate(m_screen);
         m_screen.Take();
         RunLua("log = {} function record(text) log[#log + 1] = text end");
-        LoadMenuText(m_store, kMenus);
+        LoadMenuText(m_store, kEditMenus);
         ASSERT_TRUE(UIPushMenu("M"));
     }
     void TearDown() override {
