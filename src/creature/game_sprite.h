@@ -111,12 +111,6 @@ public:
     static constexpr int16_t kActionMoveToPoint = 23;
     static constexpr int16_t kActionCastSpell = 31;
     static constexpr int16_t kActionCastSpellAtPoint = 95;
-    // Statistic ids they read.
-    static constexpr int32_t kStatEncumbrance = 71;
-    static constexpr int32_t kStatTimeStopImmune = 197;
-    // Effect opcodes they build or look for.
-    static constexpr uint16_t kOpcodeDamage = 12;
-    static constexpr uint16_t kOpcodeHealing = 17;
 
     // A creature without creature data, as the least users of a creature build one (no id).
     CGameSprite();

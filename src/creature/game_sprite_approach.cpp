@@ -68,7 +68,7 @@ int16_t CGameSprite::MoveToObject(CGameEntity* target) {
     };
 
     if (m_pArea == nullptr) return -2;
-    const int32_t encumbrance = GetActiveStats().GetStat(kStatEncumbrance);
+    const int32_t encumbrance = GetActiveStats().GetStat(CCreatureStats::kStatEncumbrance);
     if (encumbrance == 2) {
         ShowFeedback(kFeedbackOverloaded, 0, 0, 0, 0, 0, CTextString());
         return -2;

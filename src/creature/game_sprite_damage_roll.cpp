@@ -231,7 +231,7 @@ CActiveEffect* CGameSprite::RollDamage(CItemInstance* weapon, CItemInstance* lau
     }
 
     CEffectBlock record;
-    InitEffectRecord(record, kOpcodeDamage);
+    InitEffectRecord(record, CActiveEffect::kOpcodeDamage);
     record.m_nParam1 = damage;
     record.m_nParam2 = int32_t(typeBits);
     if (mode3) {

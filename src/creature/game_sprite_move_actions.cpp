@@ -71,7 +71,7 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
                                 view.m_ptViewPosition.y + view.GetViewHeight() / 2};
     }
     // 4
-    const int32_t movement = GetActiveStats().GetStat(kStatEncumbrance);
+    const int32_t movement = GetActiveStats().GetStat(CCreatureStats::kStatEncumbrance);
     if (movement == 2) {
         ShowFeedback(kFeedbackCannotMove, 1, 0, 0, -1, 0, CTextString());
         DropQueuedMazeAction();

@@ -35,7 +35,7 @@ bool CGameSprite::CanReceiveOrders(bool force) const {
     if ((state & kStateCharmed) != 0 && m_objectSpecifier.m_EA != 7 && m_objectSpecifier.m_EA != 5) return false;
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (game != nullptr && game->m_nTimeStopTicks > 0 && game->m_nTimeStopActorId != m_id &&
-        stats.GetStat(kStatTimeStopImmune) == 0)
+        stats.GetStat(CCreatureStats::kStatTimeStopImmune) == 0)
         return false;
     return true;
 }

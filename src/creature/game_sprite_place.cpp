@@ -263,7 +263,7 @@ bool CGameSprite::PassTime(int32_t ticks) {
         }
         if (GetStoredHitPoints() != GetActiveStats().m_nMaxHitPoints) {
             CEffectBlock record;
-            InitEffectRecord(record, kOpcodeHealing);
+            InitEffectRecord(record, CActiveEffect::kOpcodeHealing);
             record.m_nTiming = 1;
             // Mode 4: the hit points become the maximum.
             record.m_nParam2 = 4;

@@ -342,7 +342,7 @@ int32_t HealingOf(CGameSprite& creature, const CResourceName& name, int32_t valu
     bool heals = false;
     for (int e = 0; e < effects; ++e) {
         std::unique_ptr<CActiveEffect> effect(spell.CreateAbilityEffect(chosen, e, &creature));
-        if (effect == nullptr || effect->m_body.m_nOpcode != CGameSprite::kOpcodeHealing ||
+        if (effect == nullptr || effect->m_body.m_nOpcode != CActiveEffect::kOpcodeHealing ||
             effect->m_body.m_nParam1 == 0)
             continue;
         if (effect->m_body.m_nParam2 != 1 && effect->m_body.m_nParam2 != 2) continue;

@@ -138,7 +138,7 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
             if (column == 3) n /= kStagger;
             if (n > 0) {
                 CEffectBlock record;
-                InitEffectRecord(record, kOpcodeHealing);
+                InitEffectRecord(record, CActiveEffect::kOpcodeHealing);
                 record.m_nParam1 = int32_t(n);
                 m_nLastRegenTime = now;
                 AddEffect(CActiveEffect::Create(record, m_pos, m_id, m_pos, -1), kTimedEffects, 1, 1);
@@ -325,7 +325,7 @@ void CGameSprite::ApplyEncumbrance(int32_t allowance, int32_t weight) {
     const CVelGame* game = Game();
     if (weight > allowance * 120 / 100) {
         if (animation != nullptr) animation->SetCurrentMoveScale(0);
-        stats.SetStat(kStatEncumbrance, 2);
+        stats.SetStat(CCreatureStats::kStatEncumbrance, 2);
         if (animation != nullptr) animation->SetRunMode(0, 0);
         if (g_nEngineMode == 3 && m_sequence == 10) {
             ClearPath();
@@ -335,9 +335,9 @@ void CGameSprite::ApplyEncumbrance(int32_t allowance, int32_t weight) {
     } else if (weight > allowance) {
         if (animation != nullptr && g_nEngineMode != 3)
             animation->SetCurrentMoveScale(uint8_t(animation->GetCurrentMoveScale() / 2));
-        stats.SetStat(kStatEncumbrance, 1);
-    } else if (stats.GetStat(kStatEncumbrance) != 0) {
-        stats.SetStat(kStatEncumbrance, 0);
+        stats.SetStat(CCreatureStats::kStatEncumbrance, 1);
+    } else if (stats.GetStat(CCreatureStats::kStatEncumbrance) != 0) {
+        stats.SetStat(CCreatureStats::kStatEncumbrance, 0);
         if (animation != nullptr) animation->SetRunMode(game != nullptr ? game->m_options.m_bAlwaysRun : 0, 0);
     }
 }

@@ -227,7 +227,7 @@ void CGameSprite::Render(CGameArea* area, CDisplayMode* surface) {
     uint32_t flags = 0, tint = kWhite;
     GetLightTint(*area, flags, tint);
     if ((alive && m_nKindTimer < 8) || !inSight) tint = HalveChannels(tint);
-    if (game != nullptr && (game->m_nExemptCreatureId == m_id || stats.GetStat(kStatTimeStopImmune) != 0)) {
+    if (game != nullptr && (game->m_nExemptCreatureId == m_id || stats.GetStat(CCreatureStats::kStatTimeStopImmune) != 0)) {
         if (game->m_nGreyscaleCounter > 0) flags |= 0x800;
         if (game->m_nTintCounter > 0) flags |= 0x1000;
     }

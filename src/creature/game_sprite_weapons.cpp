@@ -225,7 +225,7 @@ int16_t CGameSprite::ComputeWeaponDamageRanges() {
             int32_t count = ability.m_nDiceThrown, sides = ability.m_nDiceSides;
             for (int e = int(ability.m_nEffectCount) - 1; e >= 0; --e) {
                 std::unique_ptr<CActiveEffect> effect(item->CreateAbilityEffect(a, e, this));
-                if (effect == nullptr || effect->m_body.m_nOpcode != kOpcodeDamage) continue;
+                if (effect == nullptr || effect->m_body.m_nOpcode != CActiveEffect::kOpcodeDamage) continue;
                 bonus += effect->m_body.m_nParam1;
                 count = effect->m_body.m_nDiceCount;
                 sides = effect->m_body.m_nDiceSides;

@@ -37,6 +37,9 @@ public:
 
     // Opcodes with a class of their own; every other opcode makes the unimplemented class.
     static constexpr int kOpcodeCount = 384;
+    // Opcodes that code outside the effects builds or looks for by number.
+    static constexpr uint16_t kOpcodeDamage = 12;
+    static constexpr uint16_t kOpcodeHealing = 17;
     static constexpr int kHostileSource = 0x400;
     // Seconds are capped so that seconds x 15 still fits in 32 bits.
     static constexpr int32_t kMaxSeconds = 0x8888888;

@@ -126,6 +126,8 @@ public:
     // Statistic ids that code reads by number.
     static constexpr int32_t kStatMaxHitPoints = 1;
     static constexpr int32_t kStatLuck = 32;
+    static constexpr int32_t kStatEncumbrance = 71;
+    static constexpr int32_t kStatTimeStopImmune = 197;
 
     CCreatureStats();
     ~CCreatureStats();

@@ -214,7 +214,7 @@ void CGameSprite::ProcessScripts(bool runNow) {
     }
     const CCreatureStats& stats = GetActiveStats();
     const bool frozenByTimeStop = game != nullptr && game->m_nTimeStopTicks > 0 && game->m_nTimeStopActorId != m_id &&
-                                  stats.GetStat(kStatTimeStopImmune) == 0;
+                                  stats.GetStat(CCreatureStats::kStatTimeStopImmune) == 0;
     if (stats.GetStat(kStatHeld) != 0 || stats.GetStat(kStatStunned) != 0 || (stats.m_dwStateFlags & kStateHelpless) != 0 ||
         stats.GetStat(kStatPaused) != 0 || frozenByTimeStop) {
         RunInstantActions(false);
