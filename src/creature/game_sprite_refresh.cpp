@@ -167,7 +167,10 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
         m_nLastCarriedWeight = weight;
     }
 
-    const bool madeAbsolute = m_equippedEffects.MakeDurationsAbsolute() | m_timedEffects.MakeDurationsAbsolute();
+    // Both lists are made absolute, whatever the first answers.
+    const bool equippedMadeAbsolute = m_equippedEffects.MakeDurationsAbsolute();
+    const bool timedMadeAbsolute = m_timedEffects.MakeDurationsAbsolute();
+    const bool madeAbsolute = equippedMadeAbsolute || timedMadeAbsolute;
     if (madeAbsolute || m_bEffectsChanged || encumbranceChanged || m_bFirstRefresh ||
         current.GetStat(kStatIntoxication) > 0 || m_bAnimationChanged)
         Rebuild(result, listChanged, allowance, weight, member);

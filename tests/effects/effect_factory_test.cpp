@@ -53,7 +53,7 @@ TEST_F(Factory, OpcodesBuildTheirClassesAndReadDiceOrLevelsByClass) {
         g_nEngineMode = c.mode;
         Ptr e(Make(DiceRecord(c.opcode, c.param2)));
         ASSERT_NE(e, nullptr);
-        EXPECT_EQ(typeid(*e), c.type);
+        EXPECT_EQ(ClassOf(*e), c.type);
         EXPECT_EQ(e->m_body.m_nOpcode, c.opcode);
         EXPECT_EQ(e->m_body.m_nDiceCount, c.dice ? 3 : 0);
         EXPECT_EQ(e->m_body.m_nDiceSides, c.dice ? 6 : 0);
@@ -70,7 +70,7 @@ TEST_F(Factory, OpcodesWithoutAClassBuildTheUnimplementedOneHoldingTheOpcode) {
         CEffectBlock r = Record(opcode);
         r.m_nParam1 = 77;
         Ptr e(Make(r));
-        EXPECT_EQ(typeid(*e), typeid(CEffectUnimplemented));
+        EXPECT_EQ(ClassOf(*e), typeid(CEffectUnimplemented));
         EXPECT_EQ(e->m_body.m_nParam1, opcode);
         EXPECT_EQ(e->m_body.m_nOpcode, opcode);
         // It shows its line once and is gone on its first processing.
@@ -129,7 +129,7 @@ TEST_F(Factory, EveryOpcodeCopiesToItsOwnClassButTheOneThatCannot) {
             continue;
         }
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(typeid(*copy), typeid(*e));
+        EXPECT_EQ(ClassOf(*copy), ClassOf(*e));
         EXPECT_EQ(copy->m_body.m_nOpcode, opcode);
     }
 }

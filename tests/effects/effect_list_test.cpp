@@ -307,9 +307,9 @@ TEST_F(EffectList, BodiesAndRecordsAreReadBackWholeAndATrailingPartIsRefused) {
     std::vector<uint8_t> bytes = WriteEffectBodies(bodies);
     EXPECT_TRUE(m_list.UnmarshalBodies(bytes, nullptr, true));
     ASSERT_EQ(m_list.GetCount(), 2u);
-    EXPECT_EQ(typeid(*m_list.GetEffects()[0]), typeid(CEffectDamage));
+    EXPECT_EQ(ClassOf(*m_list.GetEffects()[0]), typeid(CEffectDamage));
     EXPECT_EQ(m_list.GetEffects()[0]->m_body.m_nParam1, 6);
-    EXPECT_EQ(typeid(*m_list.GetEffects()[1]), typeid(CEffectUnimplemented));
+    EXPECT_EQ(ClassOf(*m_list.GetEffects()[1]), typeid(CEffectUnimplemented));
     EXPECT_EQ(m_list.WriteBodies(false, false), bytes);
 
     CEffectBlock records[2];
@@ -319,7 +319,7 @@ TEST_F(EffectList, BodiesAndRecordsAreReadBackWholeAndATrailingPartIsRefused) {
     CEffectList fromRecords;
     EXPECT_TRUE(fromRecords.UnmarshalBodies(WriteEffectRecords(records), &m_creature, false));
     ASSERT_EQ(fromRecords.GetCount(), 2u);
-    EXPECT_EQ(typeid(*fromRecords.GetEffects()[0]), typeid(CEffectFamiliarLink));
+    EXPECT_EQ(ClassOf(*fromRecords.GetEffects()[0]), typeid(CEffectFamiliarLink));
     EXPECT_EQ(fromRecords.GetEffects()[1]->m_body.m_nResistanceFlags, 1);
 
     struct SCase {
@@ -384,7 +384,7 @@ protected:
 TEST_F(EffectFiles, AnEffectFileLoadsWithUpperCaseNamesAndTheFirstApplyFlagSet) {
     std::unique_ptr<CActiveEffect> e(CEffectFileRef(CResourceName("hastefx")).CreateEffect());
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(typeid(*e), typeid(CEffectHaste));
+    EXPECT_EQ(ClassOf(*e), typeid(CEffectHaste));
     EXPECT_STREQ(e->m_body.m_resource.GetText().c_str(), "INNER");
     EXPECT_EQ(e->m_body.m_nFirstApply, 1);
     EXPECT_EQ(CEffectFileRef(CResourceName("NOSUCH")).CreateEffect(), nullptr);

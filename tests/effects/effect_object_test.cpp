@@ -90,7 +90,7 @@ TEST_F(EffectObject, OpcodesSharingAClassBuildOneClassAndTheIndexNamesEveryOne) 
         Ptr first(Make(Record(uint16_t(group[0]))));
         for (int opcode : group) {
             Ptr e(Make(Record(uint16_t(opcode))));
-            EXPECT_EQ(typeid(*e), typeid(*first)) << opcode;
+            EXPECT_EQ(ClassOf(*e), ClassOf(*first)) << opcode;
             EXPECT_STREQ(EffectOpcodeClassName(opcode), EffectOpcodeClassName(group[0]));
         }
     }
@@ -100,7 +100,7 @@ TEST_F(EffectObject, OpcodesSharingAClassBuildOneClassAndTheIndexNamesEveryOne) 
     EXPECT_STREQ(EffectOpcodeClassName(383), "CEffectLifeTransfer");
     Ptr a(Make(Record(0)));
     Ptr b(Make(Record(1)));
-    EXPECT_NE(typeid(*a), typeid(*b));
+    EXPECT_NE(ClassOf(*a), ClassOf(*b));
 }
 
 TEST_F(EffectObject, HaltListAnswersZeroAndNoChangeOneWithoutChangingTheCreature) {
@@ -133,7 +133,7 @@ TEST_F(EffectObject, EveryOpcodeReadsAndWritesDiceOrLevelsByItsClass) {
             r.m_nDiceCount = 3;
             r.m_nDiceSides = 6;
             Ptr e(Make(r));
-            classes.insert(typeid(*e));
+            classes.insert(ClassOf(*e));
             const bool dice = In(readsDice, opcode) || (opcode == 6 && mode == 3);
             EXPECT_EQ(e->m_body.m_nDiceCount, dice ? 3 : 0);
             EXPECT_EQ(e->m_body.m_nDiceSides, dice ? 6 : 0);
@@ -213,7 +213,7 @@ TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBody
             e->m_body.m_sourceResource = body.m_sourceResource;
             EXPECT_EQ(e->m_body.m_nParam1, c.opcode);
         }
-        EXPECT_EQ(typeid(*e) == typeid(CEffectUnimplemented), c.opcode != 2);
+        EXPECT_EQ(ClassOf(*e) == typeid(CEffectUnimplemented), c.opcode != 2);
         CEffectList list;
         list.AddTail(e);
         UISetScriptText("worldMessageBoxText", "");

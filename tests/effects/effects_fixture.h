@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "../game/game_fixture.h"
@@ -11,6 +12,9 @@
 #include "effects/effect_body.h"
 
 namespace test {
+
+// The class an effect was made as.
+inline const std::type_info& ClassOf(const CActiveEffect& effect) { return typeid(effect); }
 
 // A running game (world timer, object ids, message router) for effects to live in.
 class EffectsTest : public GameTest {

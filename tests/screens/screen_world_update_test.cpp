@@ -211,7 +211,7 @@ TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
         member->m_scriptTick = uint32_t(member->m_id) + 1;
         // Their heartbeat renews the dice every tick: keep it off these frames' draws (after the
         // refresh, which sets the mask from the creature's state).
-        member->m_updateMask = 0x7FFFFFFF;
+        member->m_updateMask = 0xFF;
     }
     // No game runner: id 0 is the first member, whose script step draws from the generator too.
     Game().m_nGameScriptRunnerId = -1;

@@ -38,18 +38,16 @@ void ConvertIndexed(CImageBase& image, const CResourceBitmap& bitmap, uint32_t f
 }  // namespace
 
 void ConvertRgb24(const CResourceBitmap& bitmap, uint8_t* lastRow, int pitch) {
-    const CImageDisplay& d = g_imageDisplay;
-    ConvertRows(bitmap, lastRow, pitch, [&d](const uint8_t* row, int x) {
+    ConvertRows(bitmap, lastRow, pitch, [](const uint8_t* row, int x) {
         const uint8_t* p = row + size_t(x) * 3;
-        return d.Pack(p[2], p[1], p[0]) | 0xFF000000u;
+        return g_imageDisplay.Pack(p[2], p[1], p[0]) | 0xFF000000u;
     });
 }
 
 void ConvertRgba32(const CResourceBitmap& bitmap, uint8_t* lastRow, int pitch) {
-    const CImageDisplay& d = g_imageDisplay;
-    ConvertRows(bitmap, lastRow, pitch, [&d](const uint8_t* row, int x) {
+    ConvertRows(bitmap, lastRow, pitch, [](const uint8_t* row, int x) {
         const uint8_t* p = row + size_t(x) * 4;
-        return d.Pack(p[2], p[1], p[0]) | (uint32_t(p[3]) << 24);
+        return g_imageDisplay.Pack(p[2], p[1], p[0]) | (uint32_t(p[3]) << 24);
     });
 }
 
