@@ -119,11 +119,12 @@ protected:
         ASSERT_TRUE(test::WriteFile(m_install / "override/TWALKSR.bmp", std::string(bytes.begin(), bytes.end())));
         ASSERT_TRUE(Start());
         MatchPixelLayout();
-        EngineSeed(11);
 
         char name[] = "velmora";
         char* argv[] = {name, nullptr};
         m_app = std::make_unique<CVastelHollin>(1, argv);
+        // After the application, which seeds the generator from the clock.
+        EngineSeed(11);
         m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
         m_app->m_pGame = std::make_unique<CVelGame>();
         CVelGame& game = *m_app->GetGame();

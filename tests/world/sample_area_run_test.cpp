@@ -62,10 +62,11 @@ protected:
         m_nOldMode = g_nEngineMode;
         g_nEngineMode = 3;
         GetObjectIdTable().Empty();
-        EngineSeed(3);
         char name[] = "velmora";
         char* argv[] = {name, nullptr};
         m_app = std::make_unique<CVastelHollin>(1, argv);
+        // After the application, which seeds the generator from the clock.
+        EngineSeed(3);
         m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
         m_app->m_pGame = std::make_unique<CVelGame>();
         CVelGame& game = *m_app->GetGame();
