@@ -13,7 +13,7 @@
 
 #include "animation/animation_character.h"
 #include "animation/animation_character_old.h"
-#include "character_fixture.h"
+#include "animation/character_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/game_options.h"

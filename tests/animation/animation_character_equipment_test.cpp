@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "animation/animation_character.h"
-#include "character_fixture.h"
+#include "animation/character_fixture.h"
 #include "creature/game_sprite.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"

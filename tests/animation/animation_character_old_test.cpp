@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "animation/animation_character_old.h"
-#include "animation_types.h"
-#include "character_fixture.h"
+#include "animation/animation_types.h"
+#include "animation/character_fixture.h"
 #include "core/types/random.h"
 #include "game/game_options.h"
 #include "resources/catalog/resource_catalog.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "animation/animation_character.h"
-#include "animation_types.h"
-#include "character_fixture.h"
+#include "animation/animation_types.h"
+#include "animation/character_fixture.h"
 #include "core/types/random.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"

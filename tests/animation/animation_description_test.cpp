@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "animation/animation_description.h"
-#include "animation_types.h"
+#include "animation/animation_types.h"
 #include "core/settings/options_store.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"

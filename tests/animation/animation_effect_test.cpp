@@ -9,7 +9,7 @@
 
 #include "animation/animation_effect.h"
 #include "animation/animation_factory.h"
-#include "animation_types.h"
+#include "animation/animation_types.h"
 #include "core/types/random.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/animation_monster_duskmantle.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/animation_monster_duskmantle.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "media/image/cell_image_shared_palette.h"
-#include "range_colors_script.h"
+#include "animation/range_colors_script.h"
 #include "resources/catalog/resource_catalog.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"

@@ -19,7 +19,7 @@
 #include "game/game_options.h"
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
-#include "range_colors_script.h"
+#include "animation/range_colors_script.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_fixture.h"

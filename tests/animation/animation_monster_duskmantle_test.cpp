@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "animation/animation_monster_duskmantle.h"
-#include "animation_types.h"
+#include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
 #include "core/settings/options_store.h"
 #include "core/types/random.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "animation/animation_description.h"
-#include "animation_types.h"
+#include "animation/animation_types.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "media/sound/sound_mixer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "animation/animation_holder.h"
-#include "animation_types.h"
+#include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"

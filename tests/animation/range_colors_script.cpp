@@ -1,4 +1,4 @@
-#include "range_colors_script.h"
+#include "animation/range_colors_script.h"
 
 #include <sstream>
 #include <string>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "animation/animation_character.h"
-#include "character_fixture.h"
+#include "animation/character_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"

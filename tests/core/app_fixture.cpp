@@ -1,4 +1,4 @@
-#include "app_fixture.h"
+#include "core/app_fixture.h"
 
 #include <unistd.h>
 

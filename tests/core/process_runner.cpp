@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "core/process_runner.h"
 
 #include <csignal>
 #include <cstdlib>

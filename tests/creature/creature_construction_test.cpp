@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "creature/creature_spells.h"

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "../animation/animation_types.h"
-#include "../game/game_fixture.h"
-#include "cre_header_script.h"
+#include "animation/animation_types.h"
+#include "game/game_fixture.h"
+#include "creature/cre_header_script.h"
 #include "animation/animation_factory.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"

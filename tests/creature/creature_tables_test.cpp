@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "../game/game_fixture.h"
-#include "cre_header_script.h"
+#include "game/game_fixture.h"
+#include "creature/cre_header_script.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
-#include "../support/temp_dir.h"
-#include "../support/tool_run.h"
-#include "../support/wave_capture.h"
+#include "resources/catalog_fixture.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "support/wave_capture.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"

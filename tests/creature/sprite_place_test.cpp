@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "creature/creature_spells.h"
 #include "creature/direction.h"

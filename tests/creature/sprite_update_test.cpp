@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "messages/message_router.h"

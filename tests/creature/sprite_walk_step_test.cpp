@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "messages/message_router.h"
 #include "screens/screen_world.h"

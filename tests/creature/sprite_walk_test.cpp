@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-#include "actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "game/selected_group.h"

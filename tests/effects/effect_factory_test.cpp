@@ -5,7 +5,7 @@
 
 #include "core/app/engine_mode.h"
 #include "effects/effect_classes.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "rules/stat_lists.h"
 
 namespace test {

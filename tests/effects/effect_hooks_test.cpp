@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "../animation/animation_types.h"
+#include "animation/animation_types.h"
 #include "animation/animation_factory.h"
 #include "creature/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_services.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "game/dialogue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"

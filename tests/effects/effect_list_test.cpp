@@ -14,7 +14,7 @@
 #include "effects/effect_classes.h"
 #include "effects/effect_file_ref.h"
 #include "effects/effect_list.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "support/log_capture.h"
 #include "support/tool_run.h"
 #include "writers/effect_writer.h"

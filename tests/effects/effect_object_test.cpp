@@ -18,7 +18,7 @@
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "support/tool_run.h"

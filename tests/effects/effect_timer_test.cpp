@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effect_timer.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 
 namespace test {
 namespace {

@@ -9,7 +9,7 @@
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"

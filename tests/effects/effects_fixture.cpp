@@ -1,4 +1,4 @@
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 
 #include "core/types/byte_writer.h"
 #include "writers/effect_writer.h"

@@ -5,7 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/types/rectangle.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"

@@ -11,7 +11,7 @@
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/opcodes/hit_point_services.h"
-#include "effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "messages/message_add_effect.h"
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"

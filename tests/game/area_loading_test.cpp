@@ -11,7 +11,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "../support/log_capture.h"
+#include "support/log_capture.h"
 #include "core/app/engine_mode.h"
 #include "core/settings/script_state.h"
 #include "resources/catalog/resource_catalog.h"
@@ -22,7 +22,7 @@ extern "C" {
 #include "writers/world_map_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "screens/screen_world.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../animation/animation_types.h"
-#include "../support/log_capture.h"
+#include "animation/animation_types.h"
+#include "support/log_capture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/screen_world.h"

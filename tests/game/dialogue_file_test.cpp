@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
-#include "../support/tool_run.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "game/dialogue_file.h"
 #include "writers/dialogue_writer.h"
 #include "support/test_paths.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../screens/world_fixture.h"
-#include "../support/log_capture.h"
-#include "../support/temp_dir.h"
+#include "screens/world_fixture.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "core/app/engine_mode.h"
 #include "game/dialogue.h"
 #include "game/dialogue_state.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_dir.h"
-#include "../support/tool_run.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "game/game_file_layout.h"
 #include "writers/game_file_writer.h"
 #include "support/test_paths.h"

@@ -1,4 +1,4 @@
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"

@@ -10,7 +10,7 @@
 #include <vector>
 #include <string>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "game/game_file_layout.h"
 #include "game/object_id_table.h"

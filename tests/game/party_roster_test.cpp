@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "world/path_grid.h"

@@ -2,7 +2,7 @@
 // session steps of the object-id table that feed it.
 #include <gtest/gtest.h>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "messages/message_router.h"

@@ -19,7 +19,7 @@ extern "C" {
 #include "game/save_summary.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "effects/active_effect.h"

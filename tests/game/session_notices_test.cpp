@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/app/vastel_hollin.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "messages/multiplayer_messages.h"
 #include "resources/text/string_table.h"
 #include "screens/screen_world.h"

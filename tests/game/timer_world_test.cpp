@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "game/timer_world.h"
 #include "messages/multiplayer_messages.h"

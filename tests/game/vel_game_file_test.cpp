@@ -10,12 +10,12 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "../support/log_capture.h"
-#include "../support/temp_dir.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "core/app/engine_mode.h"
 #include "game/game_file_layout.h"
 #include "game/quest_log.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"

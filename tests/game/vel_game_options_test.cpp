@@ -9,9 +9,9 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "core/settings/options_store.h"
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "ui/global_script_functions.h"
 #include "ui/ui_script_file.h"
 #include "support/test_paths.h"

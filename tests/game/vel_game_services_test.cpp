@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"

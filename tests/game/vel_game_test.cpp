@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/object_base.h"
 #include "game/object_id_table.h"

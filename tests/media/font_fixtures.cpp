@@ -1,4 +1,4 @@
-#include "font_fixtures.h"
+#include "media/font_fixtures.h"
 
 #include "media/text/font_face.h"
 

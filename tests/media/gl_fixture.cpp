@@ -1,4 +1,4 @@
-#include "gl_fixture.h"
+#include "media/gl_fixture.h"
 
 #include <SDL.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "sound_fixture.h"
+#include "media/sound_fixture.h"
 
 #include <unistd.h>
 

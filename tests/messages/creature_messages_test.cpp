@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../animation/animation_types.h"
+#include "animation/animation_types.h"
 #include "animation/animation_factory.h"
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 #include "game_fixture.h"
 #include "messages/message_creature_appearance.h"
 #include "messages/message_creature_fields.h"

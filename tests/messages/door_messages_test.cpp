@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 #include "game_fixture.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"

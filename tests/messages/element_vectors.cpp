@@ -1,4 +1,4 @@
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 
 #include <sstream>
 

@@ -15,7 +15,7 @@
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
 #include "script/script_action.h"
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 #include "writers/item_writer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game_fixture.h"
-#include "route_messages.h"
+#include "messages/route_messages.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"

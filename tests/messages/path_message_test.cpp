@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 #include "game_fixture.h"
 #include "messages/message_follow_path.h"
 #include "messages/message_router.h"

@@ -1,4 +1,4 @@
-#include "route_messages.h"
+#include "messages/route_messages.h"
 
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "element_vectors.h"
+#include "messages/element_vectors.h"
 #include "game_fixture.h"
 #include "game/object_id_table.h"
 #include "messages/message_action_queue.h"

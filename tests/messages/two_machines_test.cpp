@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "game_fixture.h"
-#include "route_messages.h"
-#include "element_vectors.h"
+#include "messages/route_messages.h"
+#include "messages/element_vectors.h"
 #include "core/types/random.h"
 #include "core/app/platform_services.h"
 #include "game/object_id_table.h"

@@ -35,7 +35,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "network_ui_fixture.h"
+#include "net/network_ui_fixture.h"
 #include "ui/session_script_calls.h"
 #include "support/test_paths.h"
 

@@ -1,4 +1,4 @@
-#include "network_fixture.h"
+#include "net/network_fixture.h"
 
 extern "C" {
 #include <lua.h>
@@ -6,7 +6,7 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "messages/message_router.h"
-#include "network_ui_fixture.h"
+#include "net/network_ui_fixture.h"
 #include "support/test_paths.h"
 
 namespace test {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "memory_transport.h"
-#include "network_fixture.h"
-#include "network_ui_fixture.h"
+#include "net/memory_transport.h"
+#include "net/network_fixture.h"
+#include "net/network_ui_fixture.h"
 #include "ui/session_script_calls.h"
 
 namespace {

@@ -11,8 +11,8 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "network_fixture.h"
-#include "network_ui_fixture.h"
+#include "net/network_fixture.h"
+#include "net/network_ui_fixture.h"
 #include "ui/session_script_calls.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "network_ui_fixture.h"
+#include "net/network_ui_fixture.h"
 
 #include <SDL_log.h>
 

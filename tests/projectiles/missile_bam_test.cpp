@@ -14,7 +14,7 @@
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "media/image/cell_image.h"
-#include "projectile_fixture.h"
+#include "projectiles/projectile_fixture.h"
 #include "projectiles/missile_bam.h"
 #include "rules/creature_stats.h"
 #include "world/game_particles.h"

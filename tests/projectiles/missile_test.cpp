@@ -8,7 +8,7 @@
 #include "core/app/engine_mode.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
-#include "projectile_fixture.h"
+#include "projectiles/projectile_fixture.h"
 #include "projectiles/missile.h"
 #include "rules/creature_stats.h"
 #include "rules/stat_lists.h"

@@ -14,7 +14,7 @@
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
 #include "media/image/cell_image_luminance.h"
-#include "projectile_fixture.h"
+#include "projectiles/projectile_fixture.h"
 #include "projectiles/missile_travel.h"
 #include "rules/creature_stats.h"
 #include "resources/image/cell_animation.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/types/text_string.h"
 #include "projectiles/projectile_file.h"
 #include "resources/catalog/resource_catalog.h"

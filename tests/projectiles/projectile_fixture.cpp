@@ -1,4 +1,4 @@
-#include "projectile_fixture.h"
+#include "projectiles/projectile_fixture.h"
 
 #include <algorithm>
 

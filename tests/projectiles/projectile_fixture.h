@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "../effects/effects_fixture.h"
+#include "effects/effects_fixture.h"
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "projectiles/projectile_file.h"

@@ -1,4 +1,4 @@
-#include "catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"

@@ -5,7 +5,7 @@
 #include "core/app/engine_mode.h"
 #include "creature/stat_weighting.h"
 #include "rules/creature_stats.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

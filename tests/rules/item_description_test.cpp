@@ -6,7 +6,7 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
-#include "items_fixture.h"
+#include "rules/items_fixture.h"
 #include "rules/item_instance.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "rules/rule_book.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 #include "writers/item_writer.h"
 
 namespace test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "creature/game_sprite.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

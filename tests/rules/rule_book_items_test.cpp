@@ -3,7 +3,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

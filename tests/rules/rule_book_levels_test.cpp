@@ -3,9 +3,9 @@
 
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
-#include "creature_fixture.h"
+#include "rules/creature_fixture.h"
 #include "rules/creature_stats.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "core/app/engine_mode.h"
-#include "creature_fixture.h"
+#include "rules/creature_fixture.h"
 #include "resources/variable_hash.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Descriptions, character sounds, conditional tables, banter and the world tables.
 #include <gtest/gtest.h>
 
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 namespace {
 

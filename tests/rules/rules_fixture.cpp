@@ -1,4 +1,4 @@
-#include "rules_fixture.h"
+#include "rules/rules_fixture.h"
 
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "core/types/byte_writer.h"
-#include "creature_fixture.h"
+#include "rules/creature_fixture.h"
 #include "effects/active_effect.h"
-#include "items_fixture.h"
+#include "rules/items_fixture.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"

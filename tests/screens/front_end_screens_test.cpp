@@ -26,7 +26,7 @@
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "core/app/vastel_hollin.h"

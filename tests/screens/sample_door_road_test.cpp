@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_run.h"
+#include "screens/sample_run.h"
 #include "writers/sample_area.h"
 
 namespace {

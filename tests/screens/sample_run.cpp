@@ -1,4 +1,4 @@
-#include "sample_run.h"
+#include "screens/sample_run.h"
 
 #include <algorithm>
 #include <system_error>

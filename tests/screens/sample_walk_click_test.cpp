@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_run.h"
+#include "screens/sample_run.h"
 #include "support/wave_capture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../animation/animation_types.h"
-#include "../game/game_fixture.h"
+#include "animation/animation_types.h"
+#include "game/game_fixture.h"
 #include "animation/animation_factory.h"
 #include "core/types/random.h"
 #include "creature/creature_spells.h"

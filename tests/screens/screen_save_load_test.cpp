@@ -29,7 +29,7 @@
 #include "screens/screen_start.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 #include "writers/string_table_writer.h"
 
 namespace test {

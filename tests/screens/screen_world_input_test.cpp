@@ -21,7 +21,7 @@
 #include "ui/menus/menu_stack.h"
 #include "world/game_area.h"
 #include "world/velmora.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 

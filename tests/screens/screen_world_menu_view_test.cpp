@@ -4,7 +4,7 @@
 
 #include "ui/menus/menu_table.h"
 #include "world/game_area.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 namespace {

@@ -8,7 +8,7 @@
 #include "game/vel_game.h"
 #include "world/game_area.h"
 #include "world/overhead_text.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 

@@ -11,7 +11,7 @@
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "world/game_area.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 

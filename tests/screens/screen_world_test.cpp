@@ -4,7 +4,7 @@
 #include "core/app/engine_mode.h"
 #include "game/object_id_table.h"
 #include "world/game_area.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 

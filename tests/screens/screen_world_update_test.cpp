@@ -12,7 +12,7 @@
 #include "world/game_area.h"
 #include "world/game_door.h"
 #include "world/game_scripted_object.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace {
 

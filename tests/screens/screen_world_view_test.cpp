@@ -12,7 +12,7 @@
 #include "core/settings/options_store.h"
 #include "media/video/display_mode.h"
 #include "world/game_area.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "../core/process_runner.h"
+#include "core/process_runner.h"
 #include "game/vel_game.h"
 #include "media/cursor/vel_cursor.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "world/game_area.h"
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 namespace test {
 

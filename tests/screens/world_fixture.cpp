@@ -1,4 +1,4 @@
-#include "world_fixture.h"
+#include "screens/world_fixture.h"
 
 #include <lua.hpp>
 

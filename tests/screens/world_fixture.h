@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "screens/screen_world.h"
 
 struct lua_State;

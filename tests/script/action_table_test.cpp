@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "script/action_table.h"
 #include "script/id_table.h"
 #include "script/script_action.h"
-#include "script_dump.h"
+#include "script/script_dump.h"
 #include "world/game_entity.h"
 
 namespace {

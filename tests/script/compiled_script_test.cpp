@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "resources/catalog/resource_catalog.h"
 #include "script/compiled_script.h"
-#include "script_dump.h"
+#include "script/script_dump.h"
 #include "support/temp_dir.h"
 #include "writers/compiled_script_writer.h"
 #include "support/test_paths.h"

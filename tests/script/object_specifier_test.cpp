@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../rules/creature_fixture.h"
+#include "rules/creature_fixture.h"
 #include "script/object_specifier.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

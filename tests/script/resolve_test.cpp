@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/area_fixture.h"
+#include "world/area_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"

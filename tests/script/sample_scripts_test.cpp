@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "resources/resource_name.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
-#include "script_dump.h"
+#include "script/script_dump.h"
 #include "world/game_entity.h"
 #include "support/test_paths.h"
 

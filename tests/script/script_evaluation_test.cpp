@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../world/area_fixture.h"
+#include "world/area_fixture.h"
 #include "core/types/random.h"
 #include "script/compiled_script.h"
 

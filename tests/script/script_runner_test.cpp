@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "game/object_id_table.h"
 #include "script/script_runner.h"
 

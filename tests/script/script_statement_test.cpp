@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "resources/catalog/resource_catalog.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
-#include "script_dump.h"
+#include "script/script_dump.h"
 
 namespace {
 

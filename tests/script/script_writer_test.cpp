@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "resources/catalog/resource_catalog.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
-#include "script_dump.h"
+#include "script/script_dump.h"
 #include "world/game_entity.h"
 
 namespace {

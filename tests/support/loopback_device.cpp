@@ -1,4 +1,4 @@
-#include "loopback_device.h"
+#include "support/loopback_device.h"
 
 #include <AL/alext.h>
 
@@ -6,7 +6,7 @@
 
 #include "media/sound/sound_mixer.h"
 #include "media/sound/stream_voice.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace test {
 

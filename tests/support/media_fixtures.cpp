@@ -1,4 +1,4 @@
-#include "media_fixtures.h"
+#include "support/media_fixtures.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 namespace test {
 

@@ -1,4 +1,4 @@
-#include "mesa_modules.h"
+#include "support/mesa_modules.h"
 
 #include <gtest/gtest.h>
 

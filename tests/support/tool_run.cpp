@@ -1,10 +1,10 @@
-#include "tool_run.h"
+#include "support/tool_run.h"
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace test {
 

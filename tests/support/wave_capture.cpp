@@ -1,12 +1,12 @@
-#include "wave_capture.h"
+#include "support/wave_capture.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
-#include "temp_dir.h"
-#include "tool_run.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_fixture.h"
+#include "world/scripted_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/settings/options_store.h"

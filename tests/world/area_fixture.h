@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"

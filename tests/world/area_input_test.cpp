@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/creature_animation.h"
 #include "game/selected_group.h"
 #include "screens/screen_world.h"

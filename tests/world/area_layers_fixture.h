@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "resources/resource_types.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "area_layers_fixture.h"
+#include "world/area_layers_fixture.h"
 
 namespace test {
 namespace {

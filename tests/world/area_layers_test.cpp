@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "area_layers_fixture.h"
+#include "world/area_layers_fixture.h"
 #include "net/multiplayer_network.h"
 
 namespace test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "area_layers_fixture.h"
+#include "world/area_layers_fixture.h"
 #include "media/cursor/vel_cursor.h"
 #include "screens/screen_world.h"
 #include "world/overhead_text.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "area_fixture.h"
+#include "world/area_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/test_paths.h"

@@ -11,7 +11,7 @@
 #include "core/types/random.h"
 #include "game/object_id_table.h"
 #include "media/sound/sound_sample.h"
-#include "path_fixture.h"
+#include "world/path_fixture.h"
 #include "projectiles/timed_oscillator.h"
 #include "world/game_area.h"
 #include "world/game_container.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../animation/animation_types.h"
-#include "../game/game_fixture.h"
+#include "animation/animation_types.h"
+#include "game/game_fixture.h"
 #include "animation/animation_factory.h"
 #include "core/app/engine_mode.h"
 #include "creature/creature_file_header.h"

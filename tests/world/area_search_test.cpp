@@ -5,7 +5,7 @@
 
 #include "animation/animation_holder.h"
 #include "animation/creature_animation.h"
-#include "area_fixture.h"
+#include "world/area_fixture.h"
 #include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
 #include "world/game_scripted_object.h"

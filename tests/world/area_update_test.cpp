@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "area_fixture.h"
-#include "area_layers_fixture.h"
+#include "world/area_fixture.h"
+#include "world/area_layers_fixture.h"
 #include "media/sound/sound_mixer.h"
 #include "core/types/text_string_list.h"
 #include "support/loopback_device.h"

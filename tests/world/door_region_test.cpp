@@ -12,7 +12,7 @@
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
-#include "scripted_fixture.h"
+#include "world/scripted_fixture.h"
 #include "support/temp_dir.h"
 #include "screens/screen_world.h"
 #include "writers/dialogue_writer.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/types/random.h"
 #include "resources/variable_hash.h"
 #include "world/game_area.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "support/temp_dir.h"
 #include "world/overhead_text.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "writers/image_writers.h"
 #include "world/game_area.h"
 #include "world/path_grid.h"

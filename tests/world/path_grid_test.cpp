@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "path_fixture.h"
+#include "world/path_fixture.h"
 #include "support/log_capture.h"
 #include "game/object_id_table.h"
 #include "resources/image/resource_bitmap.h"

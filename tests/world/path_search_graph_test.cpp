@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/types/random.h"
-#include "path_fixture.h"
+#include "world/path_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "world/path_search.h"

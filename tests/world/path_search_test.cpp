@@ -11,7 +11,7 @@
 
 #include "core/settings/options_store.h"
 #include "game/object_id_table.h"
-#include "path_fixture.h"
+#include "world/path_fixture.h"
 #include "world/game_door.h"
 #include "world/path_search.h"
 #include "world/path_search_request.h"

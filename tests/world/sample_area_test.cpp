@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "creature/creature_file_header.h"

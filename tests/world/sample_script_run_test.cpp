@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../resources/catalog_fixture.h"
+#include "resources/catalog_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "area_fixture.h"
+#include "world/area_fixture.h"
 #include "core/app/engine_mode.h"
 #include "net/multiplayer_network.h"
 #include "core/app/vastel_hollin.h"

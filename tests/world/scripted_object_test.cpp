@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_fixture.h"
+#include "world/scripted_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "messages/message_action_queue.h"

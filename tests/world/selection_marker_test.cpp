@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
 #include "world/game_marker_layer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "path_fixture.h"
+#include "world/path_fixture.h"
 #include "support/temp_dir.h"
 #include "world/game_area.h"
 #include "world/sight_map.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../screens/world_fixture.h"
+#include "screens/world_fixture.h"
 #include "core/app/vastel_hollin.h"
 #include "game/game_options.h"
 #include "media/cursor/vel_cursor.h"

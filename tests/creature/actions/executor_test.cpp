@@ -9,7 +9,7 @@
 
 #include "core/types/random.h"
 #include "creature/actions/sprite_action_table.h"
-#include "sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/test_paths.h"

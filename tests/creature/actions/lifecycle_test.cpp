@@ -7,7 +7,7 @@
 
 #include "messages/message_action_queue.h"
 #include "screens/screen_world.h"
-#include "sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "rules/item_instance.h"
-#include "sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "world/path_search_request.h"
 #include "writers/item_writer.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../world/scripted_fixture.h"
+#include "world/scripted_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"

@@ -9,7 +9,7 @@
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/screen_world.h"
-#include "sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "world/overhead_text.h"
 
 namespace {

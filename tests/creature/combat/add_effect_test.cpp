@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "messages/message_display.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "../actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_router.h"

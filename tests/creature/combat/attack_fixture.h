@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "effects/active_effect.h"

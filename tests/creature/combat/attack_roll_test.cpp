@@ -1,7 +1,7 @@
 // The rolls of a strike: to hit over the seeded generator, and the damage with its modifiers.
 #include <gtest/gtest.h>
 
-#include "attack_fixture.h"
+#include "creature/combat/attack_fixture.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "effects/active_effect.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../actions/sprite_fixture.h"
+#include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "effects/active_effect.h"
 #include "messages/message_add_effect.h"

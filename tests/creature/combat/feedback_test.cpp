@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
 #include "creature/feedback_table.h"
 #include "messages/message_display.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "attack_fixture.h"
+#include "creature/combat/attack_fixture.h"
 #include "creature/attack_rules.h"
 #include "messages/message_cast_spell.h"
 #include "messages/message_dialogue.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../game/game_fixture.h"
+#include "game/game_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../script/script_dump.h"
+#include "script/script_dump.h"
 #include "script/compiled_script.h"
 #include "writers/compiled_script_writer.h"
 
