@@ -1,7 +1,7 @@
 # The source folders of the engine library, one per subsystem, plus our platform layer.
 set(ENGINE_FOLDERS
   platform core resources media rules world creature animation messages script effects
-  projectiles game ui screens net)
+  projectiles game ui screens net app)
 
 # In a unity build the engine compiles ENGINE_UNITY_BATCH files of one folder, in their listed order,
 # as one unit: a folder's files share their headers, and an edit rebuilds only its own batch.

@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/app/game_main.h"
+#include "app/game_main.h"
 #include "core/types/text_string.h"
 #include "core/files/user_folders.h"
 #include "core/files/wide_path.h"

@@ -14,7 +14,7 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
-#include "core/app/game_main.h"
+#include "app/game_main.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_string.h"
 #include "core/files/user_folders.h"

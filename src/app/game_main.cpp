@@ -1,4 +1,4 @@
-#include "core/app/game_main.h"
+#include "app/game_main.h"
 
 #include <SDL.h>
 

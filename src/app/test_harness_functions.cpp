@@ -2,7 +2,7 @@
 // screenshot at the end of the frame, the visible area, the party's positions, the game
 // variables, doors, sight and timed texts read back, a left click on a point of the world and
 // typed text. Registered only in the test mode.
-#include "core/app/game_main.h"
+#include "app/game_main.h"
 
 #include <SDL.h>
 
