@@ -26,9 +26,6 @@ extern "C" {
 #include "net/multiplayer_network.h"
 #include "resources/resource_factory.h"
 
-CHollin* g_pHollin = nullptr;
-unsigned g_nFrameRate = 30;
-
 namespace {
 
 void EndProcess(int status) { std::exit(status); }
@@ -38,16 +35,6 @@ ProcessEndHandler g_pfnEndProcess = EndProcess;
 }  // namespace
 
 void SetProcessEndHandler(ProcessEndHandler handler) { g_pfnEndProcess = handler != nullptr ? handler : EndProcess; }
-
-unsigned ClampFrameRate(int value) { return (value >= 10 && value <= 90) ? unsigned(value) : 40u; }
-
-uint8_t DefaultKeyRepeatDelay() {
-    return g_pHollin != nullptr ? g_pHollin->m_nKeyRepeatDelay : uint8_t(1 * 2 + 2);
-}
-
-uint8_t DefaultKeyRepeatRate() {
-    return g_pHollin != nullptr ? g_pHollin->m_nKeyRepeatRate : uint8_t(g_nFrameRate / (31 + 1) + 1);
-}
 
 CHollin::CHollin(int argc, char** argv)
     : m_pNetwork(std::make_unique<CMultiplayerNetwork>()),

@@ -63,11 +63,6 @@ extern "C" {
 #include "ui/menus/menu_table.h"
 #include "ui/ui_script_file.h"
 
-CVastelHollin* g_pVastelHollin = nullptr;
-
-CVelGame* Game() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-CScreenWorld* EngineWorld() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
-
 namespace {
 
 constexpr int kEngineStrings = 1887;
