@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // The launch screen, the application's first engine: activating it puts the start screen in
 // engine state 3 and hands over to it at once.

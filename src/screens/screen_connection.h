@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // Joining and hosting network games.
 class CScreenConnection : public CKeyedEngine<kDefaultKeyBindings> {

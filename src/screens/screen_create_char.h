@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "core/types/text_string.h"
 #include "core/types/text_string_list.h"
 #include "resources/text/text_table.h"

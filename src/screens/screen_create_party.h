@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // Party creation for a new game.
 class CScreenCreateParty : public CKeyedEngine<kBasicKeyBindings> {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 class CItemInstance;
 struct CRectangle;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 class CFont;
 class CSaveSummary;

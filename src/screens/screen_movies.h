@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "core/types/text_string.h"
 
 // The list of movies seen.

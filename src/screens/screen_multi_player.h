@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // The lobby of a network game, with its chat.
 class CScreenMultiPlayer : public CKeyedEngine<kDefaultKeyBindings> {

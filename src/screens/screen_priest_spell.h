@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // The priest spell book.
 class CScreenPriestSpell : public CKeyedEngine<kDefaultKeyBindings> {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 class CFont;
 class CSaveSummary;

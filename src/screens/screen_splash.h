@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // The splash screens shown at start.
 class CScreenSplash : public CKeyedEngine<kBasicKeyBindings> {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "core/types/text_string.h"
 
 class CFont;

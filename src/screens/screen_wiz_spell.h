@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 // The wizard spell book.
 class CScreenWizSpell : public CKeyedEngine<kDefaultKeyBindings> {

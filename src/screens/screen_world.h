@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "resources/resource_name.h"
 
 class CFont;

@@ -1,4 +1,4 @@
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 
 extern "C" {
 #include <lua.h>

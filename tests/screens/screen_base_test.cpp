@@ -8,7 +8,7 @@
 #include "core/app/frame_rate.h"
 #include "core/app/launch_options.h"
 #include "core/app/player_slot_states.h"
-#include "core/app/vastel_engine.h"
+#include "screens/vastel_engine.h"
 #include "messages/message_router.h"
 
 namespace {
