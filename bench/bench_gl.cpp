@@ -11,11 +11,13 @@
 #include <string>
 
 #include "media/image/image_base.h"
+#include "media/media_resource_types.h"
 #include "media/video/gl_backend.h"
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
+#include "resources/resource_factory.h"
 #include "resources/resource_name.h"
 #include "resources/resource_types.h"
 #include "writers/image_writers.h"
@@ -44,6 +46,8 @@ SDL_Window* OpenBenchWindow(const char* title, int width, int height) {
     for (const char* path : {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0"})
         dlopen(path, RTLD_NOW | RTLD_NODELETE);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // The drawing benchmarks load pictures and fonts through the catalog, as the application does.
+    RegisterMediaResourceTypes(ResourceFactory());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/media/text/utf8_case_table.h, the case pairs of the UTF-8 case mapping.
+"""Writes src/platform/utf8_case_table.h, the case pairs of the UTF-8 case mapping.
 
 The table covers a fixed set of lower-case code points (LOWER_RUNS). Partners follow Unicode's
 simple case mapping as it stood when the table was drawn up, which differs from the Unicode
@@ -119,7 +119,7 @@ struct Utf8CasePair {{
 
 def main():
     rows, lower_rows = build()
-    out = pathlib.Path(__file__).resolve().parent.parent / "src/media/text/utf8_case_table.h"
+    out = pathlib.Path(__file__).resolve().parent.parent / "src/platform/utf8_case_table.h"
     out.write_text(emit(rows, lower_rows))
     print(f"{out}: {len(rows)} pairs, {len(lower_rows)} by upper case")
 

@@ -10,7 +10,7 @@
 #include "core/types/random.h"
 #include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/text/ini_reader.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "animation/character_animation_common.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 using characteranimation::GradientBitmap;
 using characteranimation::IsEmpty;

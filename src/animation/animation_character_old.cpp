@@ -12,7 +12,7 @@
 #include "game/game_options.h"
 #include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/text/ini_reader.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"

@@ -5,7 +5,7 @@
 
 #include "animation/character_animation_common.h"
 #include "game/game_options.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 using characteranimation::GradientBitmap;
 using characteranimation::IsEmpty;

@@ -7,7 +7,7 @@
 #include "game/game_options.h"
 #include "media/image/bitmap_image.h"
 #include "media/video/render.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "world/velmora.h"
 
 using characteranimation::GradientBitmap;

@@ -5,7 +5,7 @@
 #include "animation/character_animation_common.h"
 #include "media/image/bitmap_image.h"
 #include "media/video/render.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "world/velmora.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/types/random.h"
 #include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/text/ini_reader.h"
 #include "rules/table_values.h"
 #include "world/velmora.h"

@@ -18,7 +18,7 @@ extern "C" {
 #include "game/vel_game.h"
 #include "media/text/font.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/media/resource_movie.h"
+#include "media/movie/resource_movie.h"
 #include "resources/resource_name.h"
 #include "resources/text/string_table.h"
 #include "ui/menus/menu_input_state.h"

@@ -1,4 +1,5 @@
 #include "core/app/hollin.h"
+#include "media/media_resource_types.h"
 
 #include <SDL.h>
 
@@ -17,7 +18,7 @@ extern "C" {
 #include "core/types/random.h"
 #include "core/settings/script_state.h"
 #include "core/files/user_folders.h"
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "core/app/warp.h"
 #include "media/video/display_mode.h"
 #include "media/text/font_face.h"
@@ -41,6 +42,7 @@ CHollin::CHollin(int argc, char** argv)
       m_pPlatform(std::make_unique<CPlatform>()),
       m_pResourceFactory(std::make_unique<CResourceFactory>()) {
     SetPlatformServices(m_pPlatform.get());
+    RegisterMediaResourceTypes(*m_pResourceFactory);
     SetResourceFactory(m_pResourceFactory.get());
     g_pHollin = this;
 

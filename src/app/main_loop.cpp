@@ -12,7 +12,7 @@ extern "C" {
 }
 
 #include "core/app/dropped_file.h"
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/frame_rate.h"
 #include "core/app/hollin.h"
 #include "core/settings/options_store.h"
@@ -20,7 +20,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "core/types/text_string.h"
 #include "core/files/user_folders.h"
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "core/files/wide_path.h"
 #include "core/app/warp.h"
 #include "media/video/display_mode.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/engine_mode.h"
 #include "core/app/frame_rate.h"
 #include "core/settings/options_store.h"
@@ -25,7 +25,7 @@ extern "C" {
 #include "media/video/render.h"
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "messages/message_router.h"
 #include "messages/multiplayer_messages.h"
 #include "world/path_search.h"

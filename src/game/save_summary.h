@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/text_string.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/resource_name.h"
 
 // What the save lists show of one saved game, read from its folder without loading the game.

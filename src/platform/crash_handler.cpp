@@ -15,7 +15,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "platform/message_box.h"
 
 extern char** environ;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "platform/utf16.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include "media/image/color_palette.h"
 #include "media/video/display_mode.h"
 #include "projectiles/missile_bam.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "world/game_area.h"
 
 namespace {

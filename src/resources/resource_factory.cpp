@@ -3,15 +3,7 @@
 #include <SDL_log.h>
 
 #include "resources/image/cell_animation.h"
-#include "resources/image/resource_bitmap.h"
-#include "resources/media/resource_font.h"
-#include "resources/image/resource_mosaic.h"
-#include "resources/media/resource_movie.h"
-#include "resources/image/resource_paperdoll.h"
-#include "resources/image/resource_png.h"
 #include "resources/media/resource_sound.h"
-#include "resources/image/resource_texture_page.h"
-#include "resources/image/resource_tiles.h"
 #include "resources/resource_types.h"
 
 namespace {
@@ -42,19 +34,11 @@ CResourceFactory::CResourceFactory() {
     for (int type : {1019, 1020}) RegisterGameType(type, Make<CResourceRaw>);
     RegisterGameType(1021, Make<CResourceProjectile>);
     RegisterGameType(1022, Make<CResourceBiography>);
-    RegisterGameType(1023, Make<CResourceMovie>);
     for (int type : {2050, 2051, 2052}) RegisterGameType(type, Make<CResourceWithValue>);
 
-    RegisterCoreType(1, Make<CResourceBitmap>);
     RegisterCoreType(4, Make<CResourceSound>);
     RegisterCoreType(5, Make<CResourceRaw>);
-    RegisterCoreType(6, Make<CResourcePaperdoll>);
     RegisterCoreType(1000, Make<CCellAnimation>);
-    RegisterCoreType(1003, Make<CResourceTiles>);
-    RegisterCoreType(1004, Make<CResourceMosaic>);
-    RegisterCoreType(1028, Make<CResourceTexturePage>);
-    RegisterCoreType(1034, Make<CResourceFont>);
-    RegisterCoreType(1035, Make<CResourcePng>);
     RegisterCoreType(1029, Make<CResourceText>);
 }
 

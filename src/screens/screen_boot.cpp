@@ -1,7 +1,7 @@
 #include "screens/screen_boot.h"
 
 #include "core/app/vastel_hollin.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "screens/screen_start.h"
 
 CScreenBoot::CScreenBoot() = default;

@@ -12,7 +12,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/text/font.h"
 #include "media/video/display_mode.h"
 #include "net/multiplayer_network.h"

@@ -14,7 +14,7 @@
 #include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "screens/screen_create_char.h"

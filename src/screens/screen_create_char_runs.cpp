@@ -9,7 +9,7 @@
 #include "creature/creature_base_stats.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
 #include "resources/resource.h"
 #include "resources/text/string_table.h"

@@ -12,7 +12,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"

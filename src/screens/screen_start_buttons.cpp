@@ -9,7 +9,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"

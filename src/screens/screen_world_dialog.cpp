@@ -5,7 +5,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/dialogue.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "messages/message_dialogue.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"

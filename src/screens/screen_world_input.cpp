@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_input_state.h"

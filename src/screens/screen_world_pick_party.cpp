@@ -7,7 +7,7 @@
 #include "creature/creature_file_header.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_sample.h"
 #include "messages/message_action_queue.h"
 #include "messages/message_router.h"

@@ -9,7 +9,7 @@ extern "C" {
 #include "core/types/text_string.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "screens/screen_character.h"
 #include "screens/screen_inventory.h"
 #include "screens/screen_journal.h"

@@ -6,9 +6,10 @@
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/media/resource_movie.h"
+#include "media/movie/resource_movie.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"
+#include "rules/seen_movies.h"
 
 namespace {
 

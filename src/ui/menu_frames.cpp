@@ -14,7 +14,7 @@
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_name.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 #include "ui/menu_system.h"
 #include "ui/menus/ui_menu.h"
 

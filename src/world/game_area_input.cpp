@@ -10,7 +10,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "screens/screen_world.h"
 #include "script/script_action.h"
 #include "ui/menus/item_press.h"

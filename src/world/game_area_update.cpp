@@ -13,7 +13,7 @@
 #include "game/object_id_table.h"
 #include "game/timer_world.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "media/video/display_mode.h"
 #include "messages/message_area_music.h"

@@ -5,7 +5,7 @@
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
 #include "world/game_area.h"
 #include "world/game_scripted_object.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "media/video/draw_primitives.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "world/game_area.h"
 #include "world/path_grid.h"
 

@@ -4,7 +4,7 @@
 #include "media/image/draw_flags.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 #include "resources/resource_name.h"
 #include "world/tile_texture_cache.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "media/image/tile_image.h"
-#include "resources/image/resource_tiles.h"
+#include "media/image/resource_tiles.h"
 
 class CResourceName;
 class CTileTextureCache;

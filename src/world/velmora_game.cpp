@@ -6,7 +6,7 @@
 #include "core/settings/options_store.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
 #include "screens/screen_map.h"
 #include "screens/screen_world.h"

@@ -7,7 +7,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/game_options.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "rules/duskmantle.h"
 #include "ui/menus/item_press.h"

@@ -6,14 +6,14 @@
 #include <lua.hpp>
 
 #include "core/app_fixture.h"
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/frame_rate.h"
 #include "core/settings/options_store.h"
 #include "core/app/platform_services.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "media/sound/sound_mixer.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"

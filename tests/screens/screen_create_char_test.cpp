@@ -21,7 +21,7 @@
 #include "resources/variable_hash.h"
 #include "core/app/engine_mode.h"
 #include "game/object_id_table.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"

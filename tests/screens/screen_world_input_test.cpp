@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "platform/touch_gestures.h"
 #include "screens/screen_map.h"

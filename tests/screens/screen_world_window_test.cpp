@@ -14,7 +14,7 @@
 
 #include "core/process_runner.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "world/game_area.h"

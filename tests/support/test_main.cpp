@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "media/media_resource_types.h"
+#include "resources/resource_factory.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {
@@ -27,5 +29,8 @@ int main(int argc, char** argv) {
     setenv("LP_NUM_THREADS", "0", 1);
     // The shader disk cache writes from a thread of its own that ends at exit, under the tracer.
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // As the application does at start-up: tests that load pictures, fonts or movies through the
+    // catalog without an application get their classes from the built-in factory.
+    RegisterMediaResourceTypes(ResourceFactory());
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "world/area_layers_fixture.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "screens/screen_world.h"
 #include "world/overhead_text.h"
 

@@ -8,7 +8,7 @@
 #include "world/path_fixture.h"
 #include "support/log_capture.h"
 #include "game/object_id_table.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 namespace {
 

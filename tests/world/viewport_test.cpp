@@ -8,7 +8,7 @@
 #include "screens/world_fixture.h"
 #include "core/app/vastel_hollin.h"
 #include "game/game_options.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/item_press.h"
 #include "ui/menus/menu_input.h"

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "core/app/platform_services.h"
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "screens/vastel_engine.h"
 #include "core/app/vastel_hollin.h"
 #include "game/timer_world.h"

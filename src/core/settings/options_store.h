@@ -4,7 +4,6 @@
 #include <cstdio>
 
 struct lua_State;
-class CTextStringList;
 
 // The settings store: section -> key -> value text, held in the script table `options` so that the
 // UI scripts read and write the same values. Every default lives at its call site.
@@ -49,7 +48,3 @@ bool OptionsChanged();
 
 // The file printIni may write to right now (the one SaveOptionsFile lent it), or null.
 FILE* OptionsFileBeingWritten();
-
-void MarkMovieSeen(const char* movieName);
-// The movies marked seen that still exist; the caller owns the list.
-CTextStringList* GetSeenMovies();

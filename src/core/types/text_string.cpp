@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/types/block_pool.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "media/image/mosaic_image.h"
 #include "media/image/png_image.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_mosaic.h"
-#include "resources/image/resource_png.h"
+#include "media/image/resource_mosaic.h"
+#include "media/image/resource_png.h"
 
 void CBackgroundImage::SetName(const CResourceName& name) {
     for (const int type : {CResourcePng::kType, CResourceMosaic::kType}) {

@@ -4,7 +4,7 @@
 
 #include "media/image/draw_flags.h"
 #include "media/image/image_base.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "media/image/draw_flags.h"
 #include "media/video/draw_primitives.h"
 #include "media/video/render.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 CBitmapImage::CBitmapImage() = default;
 

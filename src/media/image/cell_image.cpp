@@ -13,7 +13,7 @@
 #include "media/video/render.h"
 #include "media/video/render_backend.h"
 #include "resources/image/cell_animation.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 
 namespace {
 

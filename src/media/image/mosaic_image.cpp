@@ -4,8 +4,8 @@
 #include "media/image/draw_flags.h"
 #include "media/video/draw_primitives.h"
 #include "media/video/render.h"
-#include "resources/image/resource_mosaic.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_mosaic.h"
+#include "media/image/resource_texture_page.h"
 
 void DrawTexturePagePiece(const STexturePiece& piece, int x, int y, bool stretch, float scaleX, float scaleY,
                           const CRectangle& clip) {

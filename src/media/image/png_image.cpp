@@ -4,7 +4,7 @@
 #include "media/image/draw_flags.h"
 #include "media/video/draw_primitives.h"
 #include "media/video/render.h"
-#include "resources/image/resource_png.h"
+#include "media/image/resource_png.h"
 
 CPngImage::CPngImage() = default;
 CPngImage::~CPngImage() = default;

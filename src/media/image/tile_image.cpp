@@ -3,7 +3,7 @@
 #include "core/settings/options_store.h"
 #include "media/image/draw_flags.h"
 #include "media/video/render.h"
-#include "resources/image/resource_tiles.h"
+#include "media/image/resource_tiles.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/types/byte_reader.h"
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 #include "media/sound/stream_functions.h"
-#include "media/sound/vorbis_decoder.h"
+#include "resources/media/vorbis_decoder.h"
 #include "resources/catalog/mapped_file.h"
 
 namespace {

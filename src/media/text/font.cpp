@@ -16,9 +16,9 @@ extern "C" {
 #include "media/image/draw_flags.h"
 #include "media/text/font_face.h"
 #include "media/video/render.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/media/resource_font.h"
+#include "media/text/resource_font.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "media/text/font_face.h"
 #include "media/text/font_host.h"
 #include "media/video/render.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "ui/menu_system.h"
 
 STextRecord g_textLayout[kTextLayoutCapacity];

@@ -8,7 +8,7 @@
 #include "core/app/hollin.h"
 #include "core/settings/options_store.h"
 #include "core/types/text_string.h"
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "media/image/cell_image.h"
 #include "media/image/draw_flags.h"
 #include "media/text/font_face.h"

@@ -12,7 +12,7 @@
 #include "core/settings/options_store.h"
 #include "core/types/text_string.h"
 #include "core/files/user_folders.h"
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
 #include "resources/resource.h"

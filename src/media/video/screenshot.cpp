@@ -13,7 +13,7 @@
 #include "core/types/byte_writer.h"
 #include "core/app/hollin.h"
 #include "core/types/text_string.h"
-#include "core/app/version.h"
+#include "platform/version.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"

@@ -2,7 +2,7 @@
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "resources/catalog/inflate_bounded.h"
 
 bool CTexturePageLayout::SPvrHeader::Read(CByteReader& r) {

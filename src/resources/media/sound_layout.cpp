@@ -10,8 +10,8 @@
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "media/sound/acm_decoder.h"
-#include "media/sound/vorbis_decoder.h"
+#include "resources/media/acm_decoder.h"
+#include "resources/media/vorbis_decoder.h"
 
 bool SWaveFormat::Read(CByteReader& r, size_t size) {
     if (size < kMinimumSize) return r.Fail("format record shorter than 16 bytes");

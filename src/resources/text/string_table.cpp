@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "resources/catalog/mapped_file.h"
 #include "resources/text/string_table_file.h"
 

@@ -17,7 +17,7 @@ extern "C" {
 #include "media/image/cell_image.h"
 #include "media/image/draw_flags.h"
 #include "media/text/font.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "media/video/render.h"
 #include "resources/text/string_table.h"
 #include "ui/menu_frames.h"

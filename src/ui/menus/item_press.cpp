@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"

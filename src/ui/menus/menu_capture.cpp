@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "ui/menus/menu_input.h"

@@ -12,13 +12,13 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
 #include "game/vel_game.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "media/video/polygon.h"
 #include "screens/screen_world.h"

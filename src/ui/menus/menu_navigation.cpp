@@ -9,7 +9,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "screens/screen_world.h"

@@ -11,7 +11,7 @@ extern "C" {
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input_state.h"

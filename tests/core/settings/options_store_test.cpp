@@ -18,6 +18,7 @@ extern "C" {
 #include "resources/resource_name.h"
 #include "rules/rule_book.h"
 #include "core/files/user_folders.h"
+#include "rules/seen_movies.h"
 #include "ui/global_script_functions.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

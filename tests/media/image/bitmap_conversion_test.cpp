@@ -7,7 +7,7 @@
 #include "media/image/bitmap_conversion.h"
 #include "media/image/draw_flags.h"
 #include "media/image/image_base.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "writers/image_writers.h"

@@ -22,7 +22,7 @@
 #include "media/video/render_backend.h"
 #include "resources/image/cell_animation.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 #include "support/local_resource.h"
 #include "writers/image_writers.h"
 

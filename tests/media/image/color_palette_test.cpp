@@ -6,7 +6,7 @@
 #include "media/image/color_palette.h"
 #include "media/image/color_range_palette.h"
 #include "media/image/color_range_record.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "support/local_resource.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"

@@ -12,7 +12,7 @@
 #include "media/movie/movie_render_hooks.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/media/resource_movie.h"
+#include "media/movie/resource_movie.h"
 #include "support/media_fixtures.h"
 #include "support/tool_run.h"
 

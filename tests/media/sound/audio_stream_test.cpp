@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "writers/acm_encoder.h"
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 #include "media/sound/audio_stream.h"
 #include "media/sound/stream_functions.h"
 #include "support/log_capture.h"

@@ -16,7 +16,7 @@
 #include "media/text/font_face.h"
 #include "media/text/font_file_check.h"
 #include "media/video/render.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 #include "support/log_capture.h"
 
 // The rasteriser's own answers, from a copy of it private to this file.

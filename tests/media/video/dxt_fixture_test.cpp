@@ -9,7 +9,7 @@
 
 #include "core/types/byte_reader.h"
 #include "media/gl_fixture.h"
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "media/video/gl_backend.h"
 #include "media/video/render.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 
 namespace {
 

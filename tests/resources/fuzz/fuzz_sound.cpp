@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 #include "resources/media/sound_layout.h"
 
 namespace {

@@ -7,22 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "media/media_resource_types.h"
 #include "resources/byte_patch.h"
 #include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/image/cell_animation.h"
 #include "resources/image/mosaic_layout.h"
 #include "resources/image/png_decode.h"
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_factory.h"
-#include "resources/image/resource_mosaic.h"
-#include "resources/image/resource_paperdoll.h"
-#include "resources/image/resource_png.h"
-#include "resources/image/resource_texture_page.h"
-#include "resources/image/resource_tiles.h"
+#include "media/image/resource_mosaic.h"
+#include "media/image/resource_paperdoll.h"
+#include "media/image/resource_png.h"
+#include "media/image/resource_texture_page.h"
+#include "media/image/resource_tiles.h"
 #include "resources/image/texture_page_layout.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
@@ -874,6 +875,7 @@ TEST(ImageResources, SamplePicturesParse) {
 
 TEST(ImageResources, FactoryMakesEachPictureClass) {
     CResourceFactory factory;
+    RegisterMediaResourceTypes(factory);
     struct SCase {
         int type;
         bool (*is)(CResource*);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "resources/image/texture_page_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 
 #include "writers/acm_encoder.h"
 #include "core/types/byte_writer.h"
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_factory.h"
 #include "resources/media/resource_sound.h"

@@ -12,7 +12,7 @@ extern "C" {
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
-#include "resources/media/resource_font.h"
+#include "media/text/resource_font.h"
 #include "resources/resource_name.h"
 #include "support/local_resource.h"
 #include "ui/menus/item_effects.h"

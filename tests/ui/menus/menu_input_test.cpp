@@ -12,7 +12,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "core/app/engine_events.h"
+#include "platform/engine_events.h"
 #include "core/app_fixture.h"
 #include "core/settings/options_store.h"
 #include "media/video/display_mode.h"

@@ -1,4 +1,4 @@
-#include "media/cursor/vel_cursor.h"
+#include "ui/cursor/vel_cursor.h"
 
 #include "core/app/hollin.h"
 #include "core/settings/options_store.h"

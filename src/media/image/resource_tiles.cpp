@@ -1,4 +1,4 @@
-#include "resources/image/resource_tiles.h"
+#include "media/image/resource_tiles.h"
 
 #include <SDL_log.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "resources/catalog/resource_catalog.h"
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 
 CResourceTiles::~CResourceTiles() {
     // A local value frees its bytes through the base: from where they were allocated.

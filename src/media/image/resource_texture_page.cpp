@@ -1,4 +1,4 @@
-#include "resources/image/resource_texture_page.h"
+#include "media/image/resource_texture_page.h"
 
 #include <SDL_log.h>
 

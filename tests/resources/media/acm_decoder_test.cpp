@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "writers/acm_encoder.h"
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 
 namespace {
 

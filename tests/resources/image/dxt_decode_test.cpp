@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/types/byte_writer.h"
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 #include "media/video/render.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "media/sound/vorbis_decoder.h"
+#include "resources/media/vorbis_decoder.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 
 struct SVorbisDecoder {
     OggVorbis_File file;

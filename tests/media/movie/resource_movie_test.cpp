@@ -15,7 +15,7 @@
 #include "media/movie/movie_render_hooks.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_factory.h"
-#include "resources/media/resource_movie.h"
+#include "media/movie/resource_movie.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

@@ -1,4 +1,4 @@
-#include "media/video/dxt_decode.h"
+#include "resources/image/dxt_decode.h"
 
 #include <SDL_log.h>
 

@@ -1,4 +1,4 @@
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 
 #include <SDL_log.h>
 

@@ -1,4 +1,4 @@
-#include "media/cursor/vel_tool_tip.h"
+#include "ui/cursor/vel_tool_tip.h"
 
 #include <SDL_keyboard.h>
 

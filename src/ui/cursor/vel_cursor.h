@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "media/image/cell_image.h"
-#include "media/cursor/vel_tool_tip.h"
+#include "ui/cursor/vel_tool_tip.h"
 
 class CDisplayMode;
 

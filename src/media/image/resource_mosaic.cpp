@@ -1,4 +1,4 @@
-#include "resources/image/resource_mosaic.h"
+#include "media/image/resource_mosaic.h"
 
 #include <SDL_log.h>
 

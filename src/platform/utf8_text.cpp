@@ -1,8 +1,8 @@
-#include "media/text/utf8_text.h"
+#include "platform/utf8_text.h"
 
 #include <cstdint>
 
-#include "media/text/utf8_case_table.h"
+#include "platform/utf8_case_table.h"
 
 int Utf8Decode(const char*& cursor) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(cursor);

@@ -1,4 +1,4 @@
-#include "resources/media/resource_font.h"
+#include "media/text/resource_font.h"
 
 #include "media/text/font_face.h"
 

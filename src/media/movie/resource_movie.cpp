@@ -1,4 +1,4 @@
-#include "resources/media/resource_movie.h"
+#include "media/movie/resource_movie.h"
 
 #include <SDL_timer.h>
 

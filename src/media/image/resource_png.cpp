@@ -1,4 +1,4 @@
-#include "resources/image/resource_png.h"
+#include "media/image/resource_png.h"
 
 #include <SDL_log.h>
 

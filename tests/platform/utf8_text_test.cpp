@@ -7,8 +7,8 @@
 #include <sys/wait.h>
 #include <utility>
 
-#include "media/text/utf8_case_table.h"
-#include "media/text/utf8_text.h"
+#include "platform/utf8_case_table.h"
+#include "platform/utf8_text.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/version.h"
+#include "platform/version.h"
 
 #include "core/types/text_string.h"
 

@@ -1,4 +1,4 @@
-#include "media/sound/acm_decoder.h"
+#include "resources/media/acm_decoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "resources/image/resource_paperdoll.h"
+#include "media/image/resource_paperdoll.h"
 
 #include <SDL_log.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/image/resource_bitmap.h"
+#include "media/image/resource_bitmap.h"
 #include "resources/catalog/resource_catalog.h"
 
 bool CResourcePaperdoll::Parse(const uint8_t* data) {
