@@ -128,7 +128,7 @@ TEST(Utf8Case, TableAgreesWithPython) {
         for (const Utf8CasePair& p : kUtf8LowerTable) out << "lower " << p.lower << ' ' << p.upper << '\n';
     }
     const std::string command = std::string("python3 ") + test::SourceDir() +
-                                "/tests/media/text/check_case_pairs.py < " + pairs + " > " +
+                                "/tests/platform/check_case_pairs.py < " + pairs + " > " +
                                 (dir / "report.txt");
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << test::ReadFile(dir / "report.txt");
