@@ -13,7 +13,7 @@
 #include "messages/message_router.h"
 #include "messages/message_sprite_update.h"
 #include "net/multiplayer_network.h"
-#include "net/multiplayer_settings.h"
+#include "game/multiplayer_settings.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "world/game_area.h"

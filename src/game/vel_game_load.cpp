@@ -34,7 +34,7 @@
 #include "core/types/random.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 #include "screens/screen_load.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_stack.h"

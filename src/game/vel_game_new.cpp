@@ -22,7 +22,7 @@
 #include "resources/text/text_table.h"
 #include "script/compiled_script.h"
 #include "script/script_action.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 #include "rules/rule_book.h"
 #include "screens/screen_world.h"
 #include "world/game_area.h"

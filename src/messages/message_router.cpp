@@ -9,7 +9,7 @@
 #include "messages/engine_message.h"
 #include "messages/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "net/multiplayer_settings.h"
+#include "game/multiplayer_settings.h"
 #include "screens/screen_connection.h"
 #include "screens/screen_create_char.h"
 #include "screens/screen_load.h"

@@ -13,7 +13,7 @@
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "net/multiplayer_settings.h"
+#include "game/multiplayer_settings.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/resource_name.h"

@@ -22,7 +22,7 @@
 #include "resources/resource_types.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 #include "world/area_file.h"
 #include "world/game_area.h"
 #include "world/game_container.h"

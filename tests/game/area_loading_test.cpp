@@ -17,7 +17,7 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "script/compiled_script.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 #include "ui/ui_script_file.h"
 #include "writers/world_map_writer.h"
 #include "creature/game_sprite.h"

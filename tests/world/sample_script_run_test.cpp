@@ -20,7 +20,7 @@
 #include "resources/variable_hash.h"
 #include "screens/screen_world.h"
 #include "script/compiled_script.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 #include "world/game_area.h"
 #include "world/overhead_text.h"
 

@@ -15,7 +15,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "media/image/draw_flags.h"
 #include "screens/screen_world.h"
 #include "ui/menus/menu_stack.h"
+#include "world/velmora_game.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr uint32_t kHighlightTint = 0xB4B4B4;
 constexpr uint32_t kNoTint = 0xFFFFFF;
 constexpr int32_t kHighlightFlags = int32_t(kDrawTint | kDrawGreyscale);
 
-CDisplayMode* Display() { return g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr; }
+using velmora::Display;
 
 // The application redraws the cursor once it has changed.
 void CursorChanged() {

@@ -33,10 +33,11 @@ extern "C" {
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "ui/ui_script_file.h"
+#include "world/velmora_game.h"
 
 namespace {
 
-CDisplayMode* Display() { return g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr; }
+using velmora::Display;
 
 void ToLogical(int& x, int& y) {
     if (const CDisplayMode* display = Display()) display->WindowToLogical(x, y);

@@ -1,4 +1,4 @@
-#include "net/multiplayer_settings.h"
+#include "game/multiplayer_settings.h"
 
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"

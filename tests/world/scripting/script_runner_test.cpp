@@ -4,7 +4,7 @@
 
 #include "resources/catalog_fixture.h"
 #include "game/object_id_table.h"
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 
 namespace {
 

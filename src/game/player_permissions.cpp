@@ -1,4 +1,4 @@
-#include "net/player_permissions.h"
+#include "game/player_permissions.h"
 
 #include "net/multiplayer_network.h"
 

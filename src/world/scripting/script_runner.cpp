@@ -1,4 +1,4 @@
-#include "script/script_runner.h"
+#include "world/scripting/script_runner.h"
 
 #include <memory>
 

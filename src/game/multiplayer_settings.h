@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/text_string.h"
-#include "net/player_permissions.h"
+#include "game/player_permissions.h"
 #include "resources/resource_name.h"
 
 // The shared state of a session that the host owns and the clients mirror: the players'
