@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "creature/game_sprite.h"
-#include "game/object_id_table.h"
 #include "rules/creature_stats.h"
 
 namespace {

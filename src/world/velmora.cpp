@@ -7,7 +7,7 @@
 #include "core/app/hollin.h"
 #include "media/image/cell_image.h"
 #include "media/sound/sound_sample.h"
-#include "projectiles/timed_oscillator.h"
+#include "world/timed_oscillator.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/ui_script_file.h"

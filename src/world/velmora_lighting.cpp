@@ -10,7 +10,7 @@
 #include "media/sound/sound_sample.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
-#include "projectiles/timed_oscillator.h"
+#include "world/timed_oscillator.h"
 #include "world/game_area.h"
 #include "world/velmora.h"
 #include "world/velmora_game.h"

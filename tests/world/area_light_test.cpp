@@ -12,7 +12,7 @@
 #include "game/object_id_table.h"
 #include "media/sound/sound_sample.h"
 #include "world/path_fixture.h"
-#include "projectiles/timed_oscillator.h"
+#include "world/timed_oscillator.h"
 #include "world/game_area.h"
 #include "world/game_container.h"
 #include "world/game_entity.h"

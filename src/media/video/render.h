@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "resources/image/dxt_decode.h"  // the compressed kinds of RenderSetTextureImage
+
 struct CRectangle;
 struct SDL_Window;
 
@@ -41,11 +43,6 @@ constexpr int kRenderNearest = 0x2600;
 constexpr int kRenderLinear = 0x2601;
 constexpr int kRenderClamp = 0;
 constexpr int kRenderRepeat = 1;
-
-// Compressed image kinds of RenderSetTextureImage (the texture-page pixel formats).
-constexpr int kTextureDxt1 = 7;
-constexpr int kTextureDxt3 = 9;
-constexpr int kTextureDxt5 = 11;
 
 constexpr int kRenderSlotCount = 512;
 

@@ -3,7 +3,6 @@
 #include <SDL_log.h>
 
 #include "core/types/byte_reader.h"
-#include "media/video/render.h"
 
 namespace {
 

@@ -8,6 +8,11 @@
 // without compressed upload. Images are 4 x 4 pixel blocks, row of blocks after row of blocks; the
 // output is RGBA bytes.
 
+// The compressed kinds, the texture-page pixel formats (also those of RenderSetTextureImage).
+constexpr int kTextureDxt1 = 7;
+constexpr int kTextureDxt3 = 9;
+constexpr int kTextureDxt5 = 11;
+
 // Bytes of a compressed image of that kind and size; 0 for an unknown kind or an empty size.
 size_t DxtImageSize(int kind, int width, int height);
 
