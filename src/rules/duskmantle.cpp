@@ -1,16 +1,11 @@
-// The game-specific rules object: construction, angle tables, companions and the bestiary cache.
+// The game-specific rules object: construction, angle tables and the companions by name.
 #include "rules/duskmantle.h"
-
-#include "game/save_summary.h"
-#include "ui/game_script_calls.h"
 
 #include <cmath>
 #include <strings.h>
 
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "game/object_id_table.h"
-#include "world/game_area.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -41,8 +36,6 @@ int AngleIndex(int degrees) {
     return degrees;
 }
 
-bool IsLiving(const CGameSprite& creature) { return !(creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead); }
-
 }  // namespace
 
 CDuskmantle* CreateGameRules(const CRuleBook* rules) {
@@ -72,11 +65,6 @@ void CDuskmantle::ResetBestiaryCache() {
     for (int32_t& entry : m_bestiaryKnown) entry = -1;
 }
 
-void CDuskmantle::PlayAreaEntryMovies(CGameArea& area) {
-    // An area without its script runner has no story to start yet.
-    if (FindObjectById(area.m_iAreaScript) == nullptr) return;
-}
-
 void CDuskmantle::ResetCinematicState() {
     m_nFreezeValue = 0;
     m_nFreezeOwner = -1;
@@ -101,36 +89,6 @@ const char* CDuskmantle::GetCompanionScriptName(int index) {
     for (const auto& c : kCompanionTable)
         if (c.m_nIndex == index) return c.m_pszScriptName;
     return nullptr;
-}
-
-bool CDuskmantle::IsCompanionInParty(int index) const {
-    const CRuleBookGame* game = Game();
-    if (!game) return false;
-    for (int place = 0; place < game->GetPartyCount() && place < 6; ++place)
-        if (const CGameSprite* member = FindCreatureById(game->GetPartyId(place)))
-            if (GetCompanionIndex(member->m_scriptName.c_str()) == index) return true;
-    return false;
-}
-
-bool CDuskmantle::MatchesLivingPartyMember(const CObjectSpecifier& specifier) const {
-    const CRuleBookGame* game = Game();
-    if (!game) return false;
-    if (specifier.m_instanceID != -1)
-        for (int place = 0; place < game->GetPartyCount(); ++place)
-            if (game->GetPartyId(place) == specifier.m_instanceID) {
-                const CGameSprite* member = FindCreatureById(specifier.m_instanceID);
-                return member && IsLiving(*member);
-            }
-    auto matches = [&](int32_t id) {
-        const CGameSprite* c = FindCreatureById(id);
-        return c && IsLiving(*c) && c->m_objectSpecifier.MatchesObjectType(specifier);
-    };
-    if (specifier.m_instanceID == -1)
-        for (int place = 0; place < game->GetPartyCount(); ++place)
-            if (matches(game->GetPartyId(place))) return true;
-    for (int32_t id : game->m_secondCreatures)
-        if (matches(id)) return true;
-    return false;
 }
 
 bool CDuskmantle::HasThiefSkills(const CGameSprite& creature) {
@@ -187,52 +145,3 @@ int32_t CDuskmantle::GetCharacterRace(const CGameSprite& creature) const {
     return TextToInt(m_pRules->m_tabQRMCHAR.GetAt("RACE", creature.m_scriptName));
 }
 
-int32_t CDuskmantle::GetProtagonistLevelValue() const {
-    const CRuleBookGame* game = Game();
-    if (!game || game->GetPartyCount() == 0) return 14;
-    const CGameSprite* first = FindCreatureById(game->GetPartyId(0));
-    if (!first) return 14;
-    return 14 + first->GetActiveStats().GetClassLevel(first->m_objectSpecifier.GetClass(), 2);
-}
-
-// ---- bestiary ----
-
-bool CDuskmantle::GetBestiaryKnown(int n) {
-    const bool cached = n >= 0 && n < kBestiaryEntries;
-    if (cached && m_bestiaryKnown[n] != -1) return m_bestiaryKnown[n] == 1;
-    CTextString name;
-    name.Format("%s%d", "BESTIARY_KNOWN_", n);
-    int32_t value = 0;
-    if (const CRuleBookGame* game = Game())
-        if (game->m_pGlobals)
-            if (const CVariableRecord* v = game->m_pGlobals->Find(name.c_str())) value = v->m_nValue;
-    if (cached) m_bestiaryKnown[n] = value == 1 ? 1 : 0;
-    return value == 1;
-}
-
-void CDuskmantle::SetBestiaryKnown(int n) {
-    const bool cached = n >= 0 && n < kBestiaryEntries;
-    if (cached && m_bestiaryKnown[n] == 1) return;
-    CRuleBookGame* game = Game();
-    if (!game) return;
-    const CGameSprite* selected = FindCreatureById(game->GetFirstSelectedId());
-    if (!selected) return;
-    CTextString name;
-    name.Format("%s%d", "BESTIARY_KNOWN_", n);
-    game->SendSetVariable(selected->m_id, "GLOBAL", name, 1);
-    if (cached) m_bestiaryKnown[n] = 1;
-}
-
-void CDuskmantle::PushCharacterRecordTable(const CSaveSummary& summary) const {
-    UISetTopTableText("areaName", summary.m_sAreaText.c_str());
-    UISetTopTableInt("alignmentFrame", GetAlignmentFrame(summary.m_nAlignment));
-    UISetTopTableInt("class", m_pRules != nullptr ? m_pRules->GetClassTextCell2(summary.m_nClass, 0x4000, 0) : 0);
-    // The faction fields in their test order; the summary keeps five, so the sixth never matches.
-    const int32_t* f = summary.m_aFactions;
-    int frame = 0;
-    if (f[4] == 1) frame = 4;
-    else if (f[0] == 6) frame = 7;
-    else if (f[1] == 1) frame = 2;
-    else if (f[2] == 1) frame = 3;
-    UISetTopTableInt("factionFrame", frame);
-}

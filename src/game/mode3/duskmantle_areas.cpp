@@ -1,8 +1,10 @@
-// The story's special areas, which change how some spells strike.
+// The story's areas: the special areas that change how some spells strike, and what entering an
+// area starts.
 #include <initializer_list>
 #include <string_view>
 
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "world/game_area.h"
@@ -36,4 +38,9 @@ bool CDuskmantle::IsInSpecialAreaB(const CGameEntity& object) {
 
 bool CDuskmantle::IsInSpecialAreaC(const CGameEntity& object) {
     return InGroup(object, {"AR1200", "AR1201", "AR1202", "AR1203", "AR1204"}, "SPECIAL_AREA_C");
+}
+
+void CDuskmantle::PlayAreaEntryMovies(CGameArea& area) {
+    // An area without its script runner has no story to start yet.
+    if (FindObjectById(area.m_iAreaScript) == nullptr) return;
 }
