@@ -1,3 +1,4 @@
+// What a set-variable message does where it arrives: the global, local or area variable changes.
 #include "messages/message_set_variable.h"
 
 #include <SDL_log.h>
@@ -6,12 +7,9 @@
 #include <string_view>
 
 #include "core/app/vastel_hollin.h"
-#include "core/types/byte_reader.h"
-#include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "messages/message_elements.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "ui/game_script_calls.h"
@@ -39,36 +37,6 @@ int32_t Apply(CVariableHash& table, const CTextString& name, int32_t value, bool
 }
 
 }  // namespace
-
-CMessageSetVariable::CMessageSetVariable(const CTextString& name, const CTextString& scope, int32_t value,
-                                         uint8_t add, int32_t sourceId, int32_t targetId)
-    : CEngineMessage(sourceId, targetId), m_sName(name), m_sScope(scope), m_nValue(value), m_bAdd(add) {}
-
-CMessageSetVariable::~CMessageSetVariable() = default;
-
-void CMessageSetVariable::Marshal(std::vector<uint8_t>& payload) const {
-    payload.clear();
-    CByteWriter writer;
-    if (!WriteTargetReference(writer, m_targetId)) return;
-    WriteMessageText(writer, m_sName);
-    WriteMessageText(writer, m_sScope);
-    writer.I32(m_nValue);
-    writer.U8(m_bAdd);
-    payload = writer.Take();
-}
-
-bool CMessageSetVariable::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "set-variable message");
-    if (!reader.Skip(kEnvelopeSize)) return false;
-    const size_t before = reader.Offset();
-    if (!ReadTargetReference(reader, m_targetId)) {
-        // An unknown object is no reason to drop a global change; the reference is 8 bytes.
-        if (reader.Offset() != before + 8) return false;
-        m_targetId = -1;
-    }
-    return ReadMessageText(reader, m_sName) && ReadMessageText(reader, m_sScope) && reader.I32(m_nValue) &&
-           reader.U8(m_bAdd);
-}
 
 void CMessageSetVariable::Run() {
     CVelGame* game = Game();
