@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "resources/catalog/resource_catalog.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 

@@ -29,9 +29,9 @@
 #include "bench_figure.h"
 #include "bench_gl.h"
 #include "time_reporter.h"
-#include "world/game_area.h"
-#include "world/sight_map.h"
-#include "world/velmora.h"
+#include "world/area/game_area.h"
+#include "world/paths/sight_map.h"
+#include "world/view/velmora.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 

@@ -17,7 +17,7 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "net/multiplayer_network.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/types/random.h"
 #include "time_reporter.h"
 #include "game/object_id_table.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

@@ -24,12 +24,12 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "time_reporter.h"
-#include "world/game_area.h"
-#include "world/path_grid.h"
-#include "world/path_search.h"
-#include "world/path_search_request.h"
+#include "world/area/game_area.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/path_search.h"
+#include "world/paths/path_search_request.h"
 #include "writers/image_writers.h"
 
 extern "C" {

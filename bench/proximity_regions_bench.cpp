@@ -11,8 +11,8 @@
 #include "game/object_id_table.h"
 #include "media/video/polygon.h"
 #include "time_reporter.h"
-#include "world/game_area.h"
-#include "world/game_trigger.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_trigger.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "time_reporter.h"
-#include "world/game_area.h"
-#include "world/path_grid.h"
-#include "world/sight_map.h"
+#include "world/area/game_area.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/sight_map.h"
 #include "writers/sample_area.h"
 
 extern "C" {

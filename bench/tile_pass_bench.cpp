@@ -26,9 +26,9 @@
 #include "resources/resource.h"
 #include "resources/resource_name.h"
 #include "resources/resource_types.h"
-#include "world/tile_set.h"
-#include "world/tile_texture_cache.h"
-#include "world/velmora.h"
+#include "world/view/tile_set.h"
+#include "world/view/tile_texture_cache.h"
+#include "world/view/velmora.h"
 #include "writers/image_writers.h"
 #include "writers/tile_map_writer.h"
 

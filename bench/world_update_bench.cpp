@@ -12,10 +12,10 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "time_reporter.h"
-#include "world/game_area.h"
-#include "world/game_entity.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_entity.h"
 
 extern "C" {
 #include <lua.h>

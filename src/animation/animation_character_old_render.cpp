@@ -8,7 +8,7 @@
 #include "media/image/bitmap_image.h"
 #include "media/video/render.h"
 #include "media/image/resource_bitmap.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 
 using characteranimation::GradientBitmap;
 

@@ -10,7 +10,7 @@
 #include "media/image/resource_bitmap.h"
 #include "resources/text/ini_reader.h"
 #include "rules/table_values.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 
 namespace {
 

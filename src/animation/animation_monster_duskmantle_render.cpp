@@ -6,7 +6,7 @@
 #include "media/image/cell_image.h"
 #include "media/video/render.h"
 #include "rules/duskmantle.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_helpers.h"
-#include "ui/catalog_script_calls.h"
-#include "ui/global_script_functions.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/catalog_script_calls.h"
+#include "ui/script_calls/global_script_functions.h"
+#include "ui/script_calls/ui_script_file.h"
 
 using namespace catalog;
 

@@ -23,7 +23,7 @@ int luaopen_mime_core(lua_State* L);
 #include "platform/message_box.h"
 #include "resources/catalog/mapped_file.h"
 #include "resources/catalog/resource_catalog.h"
-#include "ui/lua_console.h"
+#include "ui/script_calls/lua_console.h"
 
 int g_nEngineMode = 3;
 

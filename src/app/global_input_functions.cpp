@@ -14,7 +14,7 @@ extern "C" {
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/script_arguments.h"
+#include "ui/script_calls/script_arguments.h"
 
 namespace {
 

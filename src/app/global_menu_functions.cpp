@@ -13,7 +13,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
@@ -22,9 +22,9 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/script_arguments.h"
-#include "ui/ui_script_file.h"
-#include "world/game_area.h"
+#include "ui/script_calls/script_arguments.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "world/area/game_area.h"
 
 namespace {
 

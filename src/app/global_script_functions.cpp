@@ -1,4 +1,4 @@
-#include "ui/global_script_functions.h"
+#include "ui/script_calls/global_script_functions.h"
 
 #include <cstdio>
 
@@ -11,7 +11,7 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "resources/catalog/dlc_registry.h"
-#include "ui/script_arguments.h"
+#include "ui/script_calls/script_arguments.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ extern "C" {
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/script_arguments.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/script_arguments.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

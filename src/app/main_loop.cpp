@@ -31,7 +31,7 @@ extern "C" {
 #include "net/multiplayer_network.h"
 #include "platform/file_system.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/path_search.h"
+#include "world/paths/path_search.h"
 
 namespace {
 

@@ -21,14 +21,14 @@ extern "C" {
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
-#include "ui/script_arguments.h"
-#include "world/game_area.h"
-#include "world/game_door.h"
-#include "world/game_trigger.h"
-#include "world/overhead_text.h"
-#include "world/path_grid.h"
-#include "world/sight_map.h"
-#include "world/velmora.h"
+#include "ui/script_calls/script_arguments.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_trigger.h"
+#include "world/objects/overhead_text.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/sight_map.h"
+#include "world/view/velmora.h"
 
 #include <SDL.h>
 

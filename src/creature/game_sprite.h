@@ -11,11 +11,11 @@
 #include "animation/animation_holder.h"
 #include "core/types/pointer_list.h"
 #include "core/types/text_string.h"
-#include "creature/creature_file_header.h"
-#include "creature/creature_inventory.h"
-#include "creature/saved_character_fields.h"
-#include "creature/sprite_transfer_record.h"
-#include "creature/usable_ability.h"
+#include "creature/records/creature_file_header.h"
+#include "creature/state/creature_inventory.h"
+#include "creature/records/saved_character_fields.h"
+#include "creature/records/sprite_transfer_record.h"
+#include "creature/casting/usable_ability.h"
 #include "game/dialogue.h"
 #include "media/image/cell_image.h"
 #include "media/image/color_range_record.h"
@@ -23,8 +23,8 @@
 #include "resources/resource_name.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
-#include "world/game_scripted_object.h"
-#include "world/selection_marker.h"
+#include "world/objects/game_scripted_object.h"
+#include "world/objects/selection_marker.h"
 
 namespace gamefile {
 struct SCharacterRecord;

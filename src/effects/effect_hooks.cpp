@@ -14,14 +14,14 @@
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
-#include "messages/message_creature_appearance.h"
-#include "messages/message_creature_fields.h"
-#include "messages/message_display_text.h"
+#include "messages/creature/message_creature_appearance.h"
+#include "messages/creature/message_creature_fields.h"
+#include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_services.h"
 #include "game/vel_game.h"
-#include "messages/message_display.h"
+#include "messages/display/message_display.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -9,11 +9,11 @@
 #include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "messages/message_add_trigger.h"
-#include "messages/message_dialogue.h"
-#include "messages/message_play_sound.h"
+#include "messages/world/message_add_trigger.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/world/message_play_sound.h"
 #include "messages/message_router.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

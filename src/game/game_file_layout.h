@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "creature/saved_character_fields.h"
+#include "creature/records/saved_character_fields.h"
 #include "resources/resource_name.h"
 #include "resources/variable_hash.h"
 

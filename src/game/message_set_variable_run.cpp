@@ -1,5 +1,5 @@
 // What a set-variable message does where it arrives: the global, local or area variable changes.
-#include "messages/message_set_variable.h"
+#include "messages/world/message_set_variable.h"
 
 #include <SDL_log.h>
 
@@ -12,9 +12,9 @@
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
-#include "ui/game_script_calls.h"
-#include "world/game_area.h"
-#include "world/game_entity.h"
+#include "ui/script_calls/game_script_calls.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

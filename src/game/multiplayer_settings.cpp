@@ -2,9 +2,9 @@
 
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 CMultiplayerSettings::CMultiplayerSettings() { Reset(); }
 

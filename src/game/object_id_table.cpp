@@ -3,10 +3,10 @@
 #include "core/app/vastel_hollin.h"
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "world/game_entity.h"
-#include "world/game_scripted_object.h"
+#include "world/objects/game_entity.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "game/vel_game.h"
 #include "resources/engine_constants.h"
 #include "resources/variable_hash.h"
-#include "ui/game_script_calls.h"
+#include "ui/script_calls/game_script_calls.h"
 
 namespace {
 

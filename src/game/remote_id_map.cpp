@@ -11,13 +11,13 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
-#include "messages/message_sprite_update.h"
+#include "messages/creature/message_sprite_update.h"
 #include "net/multiplayer_network.h"
 #include "game/multiplayer_settings.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
-#include "world/game_area.h"
-#include "world/game_entity.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "messages/message_add_trigger.h"
-#include "messages/message_action_queue.h"
-#include "messages/message_creature_stop.h"
+#include "messages/world/message_add_trigger.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "script/script_action.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
-#include "ui/ui_script_file.h"
-#include "world/game_area.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "game/player_permissions.h"
 #include "resources/resource_name.h"
 #include "rules/rule_book_game.h"
-#include "world/area_transfer_queue.h"
-#include "world/maze_layout.h"
-#include "world/tile_texture_cache.h"
+#include "world/area/area_transfer_queue.h"
+#include "world/area_file/maze_layout.h"
+#include "world/view/tile_texture_cache.h"
 
 class CAnimationHolder;
 struct CPosition;

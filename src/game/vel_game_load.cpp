@@ -19,8 +19,8 @@
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"
-#include "messages/message_set_variable.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/world/message_set_variable.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
@@ -35,12 +35,12 @@
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "world/scripting/script_runner.h"
-#include "screens/screen_load.h"
-#include "screens/screen_world.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
-#include "ui/save_options_script.h"
-#include "ui/ui_script_file.h"
-#include "world/game_area.h"
+#include "ui/script_calls/save_options_script.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "world/area/game_area.h"
 
 namespace {
 

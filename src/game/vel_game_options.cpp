@@ -7,7 +7,7 @@
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "ui/game_script_calls.h"
+#include "ui/script_calls/game_script_calls.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "resources/resource_helpers.h"
 #include "resources/text/string_table.h"
 #include "rules/shop.h"
-#include "screens/screen_connection.h"
-#include "screens/screen_multi_player.h"
-#include "screens/screen_save.h"
-#include "screens/screen_start.h"
-#include "ui/save_list_script_calls.h"
-#include "world/game_area.h"
+#include "screens/front_end/screen_connection.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "screens/panels/screen_save.h"
+#include "screens/front_end/screen_start.h"
+#include "ui/script_calls/save_list_script_calls.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "resources/text/text_table.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
-#include "ui/game_script_calls.h"
+#include "ui/script_calls/game_script_calls.h"
 
 namespace {
 

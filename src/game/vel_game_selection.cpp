@@ -8,8 +8,8 @@
 #include "game/object_id_table.h"
 #include "rules/duskmantle.h"
 #include "game/vel_game.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
 
 namespace {
 

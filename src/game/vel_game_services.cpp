@@ -10,7 +10,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "messages/message_remove_familiar_choice.h"
+#include "messages/session/message_remove_familiar_choice.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
@@ -19,9 +19,9 @@
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
-#include "screens/screen_map.h"
-#include "screens/screen_world.h"
-#include "ui/ui_script_file.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"
-#include "messages/message_sprite_update.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/creature/message_sprite_update.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"
-#include "screens/screen_map.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
-#include "world/game_trigger.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_trigger.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // What doors, containers and regions ask of the game: the party's items and orders.
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "messages/message_action_queue.h"
-#include "messages/message_door.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/world/message_door.h"
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
 

@@ -13,7 +13,7 @@
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
 #include "script/script_action.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

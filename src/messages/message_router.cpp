@@ -7,14 +7,14 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/engine_message.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "game/multiplayer_settings.h"
-#include "screens/screen_connection.h"
-#include "screens/screen_create_char.h"
-#include "screens/screen_load.h"
-#include "screens/screen_multi_player.h"
-#include "world/game_entity.h"
+#include "screens/front_end/screen_connection.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <enet/enet.h>
 
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

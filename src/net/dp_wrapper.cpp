@@ -11,7 +11,7 @@
 #include "net/direct_transport.h"
 #include "net/session_packets.h"
 #include "net/session_transport.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

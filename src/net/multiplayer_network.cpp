@@ -10,9 +10,9 @@
 
 #include "core/app/vastel_hollin.h"
 #include "net/session_transport.h"
-#include "ui/game_script_calls.h"
-#include "ui/session_script_calls.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
 
 bool g_bForceLocalIP = false;
 

@@ -8,7 +8,7 @@
 #include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
 #include "script/object_specifier.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 class CActiveEffect;
 struct CAreaTrapRecord;

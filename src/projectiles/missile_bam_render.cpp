@@ -8,7 +8,7 @@
 #include "media/video/display_mode.h"
 #include "projectiles/missile_bam.h"
 #include "media/image/resource_bitmap.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "projectiles/missile.h"
-#include "world/path_grid.h"
+#include "world/paths/path_grid.h"
 
 namespace {
 

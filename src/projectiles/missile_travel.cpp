@@ -7,7 +7,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/saturate.h"
-#include "creature/direction.h"
+#include "creature/movement/direction.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
@@ -16,7 +16,7 @@
 #include "media/image/cell_image_luminance.h"
 #include "projectiles/missile_launch.h"
 #include "rules/creature_stats.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
 #include "media/image/cell_image.h"
-#include "messages/message_add_effect.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "projectiles/missile_travel.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/app/engine_mode.h"
-#include "creature/stat_weighting.h"
+#include "creature/state/stat_weighting.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 

@@ -20,7 +20,7 @@
 #include "rules/item_file.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "resources/resource_types.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 const CResourceSpell* CSpellFileRef::Spell(bool demand) const {
     if (!GetName().IsSet() || !m_pResource) return nullptr;

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

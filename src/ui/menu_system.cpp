@@ -7,7 +7,7 @@
 #include "core/types/rectangle.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_navigation.h"

@@ -8,8 +8,8 @@
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
-#include "screens/screen_map.h"
-#include "screens/screen_world.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
 
 namespace velmora {
 

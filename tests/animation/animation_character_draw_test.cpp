@@ -22,7 +22,7 @@
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/tool_run.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 #include "writers/image_writers.h"
 #include "support/test_paths.h"
 

@@ -11,7 +11,7 @@
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 

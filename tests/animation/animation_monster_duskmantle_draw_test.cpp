@@ -26,7 +26,7 @@
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 #include "writers/sample_creature_look.h"

@@ -16,7 +16,7 @@
 #include "game/vel_game.h"
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
-#include "world/velmora.h"
+#include "world/view/velmora.h"
 #include "writers/sample_character_cells.h"
 #include "support/test_paths.h"
 

@@ -28,7 +28,7 @@ extern "C" {
 #include "ui/menus/menu_instances.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "writers/string_table_writer.h"
 
 namespace test {

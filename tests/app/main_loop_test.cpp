@@ -17,12 +17,12 @@
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_boot.h"
-#include "screens/screen_start.h"
+#include "screens/front_end/screen_boot.h"
+#include "screens/front_end/screen_start.h"
 #include "support/log_capture.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
-#include "world/path_search_request.h"
+#include "world/paths/path_search_request.h"
 
 using test::AppTest;
 using test::CRecordingEngine;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screens/vastel_engine.h"
+#include "screens/base/vastel_engine.h"
 #include "core/app/vastel_hollin.h"
 #include "support/temp_dir.h"
 

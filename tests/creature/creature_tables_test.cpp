@@ -13,7 +13,7 @@
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "creature/creature_spells.h"
+#include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
@@ -28,7 +28,7 @@
 #include "support/tool_run.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
-#include "world/area_file.h"
+#include "world/area_file/area_file.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
-#include "world/game_door.h"
-#include "world/path_grid.h"
-#include "world/path_search.h"
-#include "world/sight_map.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_door.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/path_search.h"
+#include "world/paths/sight_map.h"
 #include "writers/sample_area.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "support/tool_run.h"
-#include "ui/message_script_calls.h"
-#include "ui/world_script_calls.h"
+#include "ui/script_calls/message_script_calls.h"
+#include "ui/script_calls/world_script_calls.h"
 #include "writers/effect_writer.h"
 #include "support/test_paths.h"
 

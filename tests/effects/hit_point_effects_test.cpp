@@ -12,7 +12,7 @@
 #include "effects/effect_list.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "effects/effects_fixture.h"
-#include "messages/message_add_effect.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"

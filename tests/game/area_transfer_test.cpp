@@ -15,10 +15,10 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/game_fixture.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "screens/screen_world.h"
-#include "world/game_trigger.h"
+#include "screens/world/screen_world.h"
+#include "world/objects/game_trigger.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
 

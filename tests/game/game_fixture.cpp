@@ -6,7 +6,7 @@
 #include "game/object_id_table.h"
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
 

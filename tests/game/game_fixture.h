@@ -9,7 +9,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace test {
 

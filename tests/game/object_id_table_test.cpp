@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/object_id_table.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

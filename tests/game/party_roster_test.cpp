@@ -10,14 +10,14 @@
 #include "game/game_fixture.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
-#include "world/path_grid.h"
-#include "messages/message_add_effect.h"
-#include "messages/message_add_party_gold.h"
+#include "world/paths/path_grid.h"
+#include "messages/creature/message_add_effect.h"
+#include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
-#include "screens/screen_world.h"
-#include "world/game_container.h"
+#include "screens/world/screen_world.h"
+#include "world/objects/game_container.h"
 
 namespace {
 

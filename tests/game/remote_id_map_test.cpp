@@ -6,7 +6,7 @@
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "messages/message_router.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "rules/item_instance.h"
 #include "effects/active_effect.h"
 

@@ -8,9 +8,9 @@
 #include "core/app/engine_mode.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
-#include "screens/screen_store.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
+#include "screens/panels/screen_store.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "core/app/vastel_hollin.h"
 #include "game/game_fixture.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "resources/text/string_table.h"
-#include "screens/screen_world.h"
-#include "ui/ui_script_file.h"
+#include "screens/world/screen_world.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "writers/string_table_writer.h"
 
 namespace {

@@ -12,8 +12,8 @@ extern "C" {
 #include "support/temp_dir.h"
 #include "core/settings/options_store.h"
 #include "game/game_fixture.h"
-#include "ui/global_script_functions.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/global_script_functions.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "support/test_paths.h"
 
 namespace {

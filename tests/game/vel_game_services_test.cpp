@@ -14,7 +14,7 @@
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "game/object_id_table.h"
-#include "messages/message_remove_familiar_choice.h"
+#include "messages/session/message_remove_familiar_choice.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
@@ -22,9 +22,9 @@
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/shop.h"
-#include "screens/screen_map.h"
-#include "screens/screen_start.h"
-#include "screens/screen_world.h"
+#include "screens/panels/screen_map.h"
+#include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/ini_reader.h"
 #include "rules/shop.h"
-#include "screens/screen_start.h"
-#include "screens/screen_world.h"
+#include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
 #include "script/id_table.h"
 #include "script/script_compiler.h"
 #include "support/log_capture.h"
-#include "world/game_scripted_object.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace {
 

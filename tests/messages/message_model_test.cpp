@@ -6,9 +6,9 @@
 
 #include "core/types/byte_writer.h"
 #include "messages/engine_message.h"
-#include "messages/message_add_party_gold.h"
-#include "messages/message_display_text.h"
-#include "messages/message_remove_familiar_choice.h"
+#include "messages/world/message_add_party_gold.h"
+#include "messages/display/message_display_text.h"
+#include "messages/session/message_remove_familiar_choice.h"
 #include "resources/resource_name.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include "messages/route_messages.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "screens/screen_connection.h"
-#include "screens/screen_create_char.h"
-#include "screens/screen_load.h"
-#include "screens/screen_multi_player.h"
-#include "screens/screen_world.h"
+#include "screens/front_end/screen_connection.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "screens/world/screen_world.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ extern "C" {
 #include "net/direct_transport.h"
 #include "net/free_port.h"
 #include "support/log_capture.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

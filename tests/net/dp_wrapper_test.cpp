@@ -13,7 +13,7 @@
 #include "net/session_password.h"
 #include "net/session_transport.h"
 #include "net/session_fixture.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

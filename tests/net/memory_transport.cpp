@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace test {
 

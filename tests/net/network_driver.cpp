@@ -33,10 +33,10 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "net/memory_transport.h"
 #include "net/network_fixture.h"
 #include "net/network_ui_fixture.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

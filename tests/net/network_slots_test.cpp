@@ -13,7 +13,7 @@ extern "C" {
 
 #include "net/network_fixture.h"
 #include "net/network_ui_fixture.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

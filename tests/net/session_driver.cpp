@@ -22,7 +22,7 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "net/dp_wrapper.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "net/session_packets.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace test {
 

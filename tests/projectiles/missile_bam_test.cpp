@@ -10,15 +10,15 @@
 
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
-#include "creature/game_animation_actor.h"
+#include "creature/drawing/game_animation_actor.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "media/image/cell_image.h"
 #include "projectiles/projectile_fixture.h"
 #include "projectiles/missile_bam.h"
 #include "rules/creature_stats.h"
-#include "world/game_particles.h"
-#include "world/vef_object.h"
+#include "world/objects/game_particles.h"
+#include "world/objects/vef_object.h"
 
 namespace test {
 namespace {

@@ -14,7 +14,7 @@
 #include "projectiles/missile_bam.h"
 #include "projectiles/missile_travel.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 #include "writers/image_writers.h"
 
 namespace {

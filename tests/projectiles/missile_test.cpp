@@ -12,9 +12,9 @@
 #include "projectiles/missile.h"
 #include "rules/creature_stats.h"
 #include "rules/stat_lists.h"
-#include "world/game_container.h"
-#include "world/game_door.h"
-#include "world/game_trigger.h"
+#include "world/objects/game_container.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_trigger.h"
 
 namespace test {
 namespace {

@@ -10,7 +10,7 @@
 #include "creature/game_sprite.h"
 #include "projectiles/projectile_file.h"
 #include "rules/duskmantle.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 class CMissile;
 class CMissileBam;

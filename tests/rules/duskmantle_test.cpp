@@ -21,7 +21,7 @@ extern "C" {
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "ui/bindings/script_package.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/game_fixture.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 
 struct lua_State;
 

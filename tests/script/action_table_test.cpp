@@ -10,7 +10,7 @@
 #include "script/id_table.h"
 #include "script/script_action.h"
 #include "script/script_dump.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "script/script_dump.h"
-#include "world/game_entity.h"
+#include "world/objects/game_entity.h"
 
 namespace {
 

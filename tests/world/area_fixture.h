@@ -8,9 +8,9 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/game_area.h"
-#include "world/game_door.h"
-#include "world/game_scripted_object.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_scripted_object.h"
 #include "writers/image_writers.h"
 
 namespace test {

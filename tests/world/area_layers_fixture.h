@@ -8,10 +8,10 @@
 #include "game/object_id_table.h"
 #include "resources/resource_types.h"
 #include "rules/creature_stats.h"
-#include "world/game_area.h"
-#include "world/game_entity.h"
-#include "world/game_marker_layer.h"
-#include "world/game_scripted_object.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_entity.h"
+#include "world/objects/game_marker_layer.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace test {
 

@@ -5,8 +5,8 @@
 
 #include "game/game_fixture.h"
 #include "writers/image_writers.h"
-#include "world/game_area.h"
-#include "world/path_grid.h"
+#include "world/area/game_area.h"
+#include "world/paths/path_grid.h"
 
 namespace test {
 

@@ -17,9 +17,9 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
-#include "screens/screen_world.h"
-#include "world/area_file.h"
-#include "world/game_area.h"
+#include "screens/world/screen_world.h"
+#include "world/area_file/area_file.h"
+#include "world/area/game_area.h"
 #include "writers/creature_writer.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "resources/variable_hash.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"
-#include "world/game_area.h"
-#include "world/overhead_text.h"
+#include "world/area/game_area.h"
+#include "world/objects/overhead_text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 

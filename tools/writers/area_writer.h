@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "world/area_file.h"
+#include "world/area_file/area_file.h"
 
 struct SCreatureFile;
 

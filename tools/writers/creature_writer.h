@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "creature/creature_file_header.h"
-#include "creature/creature_spells.h"
+#include "creature/records/creature_file_header.h"
+#include "creature/casting/creature_spells.h"
 #include "effects/effect_body.h"
 #include "rules/stored_item_record.h"
 

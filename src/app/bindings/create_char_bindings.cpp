@@ -6,7 +6,7 @@ extern "C" {
 }
 
 #include "core/types/text_string.h"
-#include "screens/screen_create_char.h"
+#include "screens/create_char/screen_create_char.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 

@@ -7,9 +7,9 @@ extern "C" {
 }
 
 #include "core/types/text_string.h"
-#include "screens/screen_chapter.h"
-#include "screens/screen_create_party.h"
-#include "screens/screen_movies.h"
+#include "screens/front_end/screen_chapter.h"
+#include "screens/create_char/screen_create_party.h"
+#include "screens/front_end/screen_movies.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 

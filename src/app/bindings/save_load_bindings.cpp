@@ -8,8 +8,8 @@ extern "C" {
 }
 
 #include "core/types/text_string.h"
-#include "screens/screen_load.h"
-#include "screens/screen_save.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/panels/screen_save.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 

@@ -6,7 +6,7 @@ extern "C" {
 }
 
 #include "core/types/text_string.h"
-#include "screens/screen_start.h"
+#include "screens/front_end/screen_start.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 

@@ -12,13 +12,13 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
-#include "messages/message_action_queue.h"
-#include "messages/message_creature_state.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_state.h"
 #include "projectiles/missile.h"
 #include "resources/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/spell_file.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 
 namespace {
 

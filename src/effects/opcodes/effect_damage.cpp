@@ -16,15 +16,15 @@
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "game/vel_game.h"
-#include "messages/message_add_effect.h"
-#include "messages/message_add_trigger.h"
-#include "messages/message_play_sound.h"
-#include "messages/message_sprite_state.h"
+#include "messages/creature/message_add_effect.h"
+#include "messages/world/message_add_trigger.h"
+#include "messages/world/message_play_sound.h"
+#include "messages/creature/message_sprite_state.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "script/object_specifier.h"
-#include "world/game_area.h"
-#include "world/vef_object.h"
+#include "world/area/game_area.h"
+#include "world/objects/vef_object.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "game/vel_game.h"
-#include "messages/message_add_trigger.h"
+#include "messages/world/message_add_trigger.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
 
 namespace {
 

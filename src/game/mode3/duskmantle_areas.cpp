@@ -7,7 +7,7 @@
 #include "game/object_id_table.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

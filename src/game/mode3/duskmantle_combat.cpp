@@ -16,7 +16,7 @@
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"
 #include "script/script_trigger.h"
-#include "world/game_area.h"
+#include "world/area/game_area.h"
 
 namespace {
 

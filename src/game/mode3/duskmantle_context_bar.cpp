@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "core/app/vastel_hollin.h"
-#include "creature/creature_spells.h"
+#include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "rules/duskmantle.h"
 #include "ui/menus/menu_stack.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "rules/duskmantle.h"
-#include "ui/message_script_calls.h"
+#include "ui/script_calls/message_script_calls.h"
 
 void CDuskmantle::AddDialogMessage(const char* name, const char* text, uint32_t nameColour, uint32_t textColour,
                                    int32_t marker, bool dialogFlag) {

@@ -4,9 +4,9 @@
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
-#include "world/game_scripted_object.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace {
 

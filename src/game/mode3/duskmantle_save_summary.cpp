@@ -3,7 +3,7 @@
 
 #include "game/save_summary.h"
 #include "rules/rule_book.h"
-#include "ui/game_script_calls.h"
+#include "ui/script_calls/game_script_calls.h"
 
 void CDuskmantle::PushCharacterRecordTable(const CSaveSummary& summary) const {
     UISetTopTableText("areaName", summary.m_sAreaText.c_str());

@@ -6,7 +6,7 @@
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "media/image/draw_flags.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
 #include "world/velmora_game.h"
 

@@ -24,7 +24,7 @@ extern "C" {
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_scroll.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

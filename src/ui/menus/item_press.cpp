@@ -17,8 +17,8 @@
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
-#include "ui/world_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "ui/script_calls/world_script_calls.h"
 
 namespace {
 

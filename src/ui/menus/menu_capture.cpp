@@ -14,7 +14,7 @@
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "media/image/resource_bitmap.h"
 #include "media/movie/resource_movie.h"
 #include "rules/item_icon.h"
-#include "screens/screen_inventory.h"
-#include "screens/screen_map.h"
-#include "screens/screen_world.h"
-#include "screens/screen_world_map.h"
-#include "screens/vastel_projector.h"
+#include "screens/panels/screen_inventory.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
+#include "screens/front_end/vastel_projector.h"
 #include "ui/menu_frames.h"
 #include "ui/bitmap_holders.h"
 #include "ui/menu_system.h"
@@ -29,7 +29,7 @@
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 UITransitionState g_uiTransition;
 

@@ -27,8 +27,8 @@ extern "C" {
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/ui_menu.h"
 #include "ui/menus/utf8_range.h"
-#include "ui/ui_script_file.h"
-#include "ui/world_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "ui/script_calls/world_script_calls.h"
 
 namespace {
 

@@ -21,7 +21,7 @@ extern "C" {
 #include "ui/cursor/vel_cursor.h"
 #include "media/video/display_mode.h"
 #include "media/video/polygon.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menu_system.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/item_press.h"
@@ -32,7 +32,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "world/velmora_game.h"
 
 namespace {

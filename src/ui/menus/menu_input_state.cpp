@@ -8,7 +8,7 @@ extern "C" {
 #include "ui/menus/item_press.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 UIInputHandler g_pfnUiCapture = nullptr;
 CPosition g_ptUiPress;

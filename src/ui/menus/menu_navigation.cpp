@@ -12,7 +12,7 @@ extern "C" {
 #include "platform/engine_events.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/menu_capture.h"
 #include "ui/menus/menu_edit.h"
@@ -21,7 +21,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

@@ -15,7 +15,7 @@ extern "C" {
 #include "platform/message_box.h"
 #include "ui/menus/menu_grammar.h"
 #include "ui/menus/menu_stack.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 

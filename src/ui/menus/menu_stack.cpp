@@ -18,7 +18,7 @@ extern "C" {
 #include "ui/menus/menu_loader.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 UIMenuStack g_uiMenuStack;
 CUIMenu* g_pUiBackgroundMenu = nullptr;

@@ -13,7 +13,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 CUIMenu g_uiMenus[kUIMaxMenus];
 int32_t g_nUiMenuCount = 0;

@@ -13,7 +13,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "ui/menus/menu_grammar.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 UIMenuTextStore::UIMenuTextStore() = default;
 UIMenuTextStore::~UIMenuTextStore() = default;

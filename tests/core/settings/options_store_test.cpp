@@ -19,7 +19,7 @@ extern "C" {
 #include "rules/rule_book.h"
 #include "core/files/user_folders.h"
 #include "rules/seen_movies.h"
-#include "ui/global_script_functions.h"
+#include "ui/script_calls/global_script_functions.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

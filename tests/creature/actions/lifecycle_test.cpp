@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "messages/message_action_queue.h"
-#include "screens/screen_world.h"
+#include "messages/creature/message_action_queue.h"
+#include "screens/world/screen_world.h"
 #include "creature/actions/sprite_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "rules/item_instance.h"
 #include "creature/actions/sprite_fixture.h"
-#include "world/path_search_request.h"
+#include "world/paths/path_search_request.h"
 #include "writers/item_writer.h"
 
 namespace {

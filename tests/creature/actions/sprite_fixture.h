@@ -11,7 +11,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
-#include "world/path_grid.h"
+#include "world/paths/path_grid.h"
 
 namespace test {
 

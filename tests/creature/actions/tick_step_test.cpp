@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
-#include "messages/message_creature_state.h"
+#include "messages/creature/message_creature_state.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "creature/actions/sprite_fixture.h"
-#include "world/overhead_text.h"
+#include "world/objects/overhead_text.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "creature/actions/sprite_fixture.h"
-#include "creature/creature_spells.h"
+#include "creature/casting/creature_spells.h"
 #include "effects/active_effect.h"
-#include "messages/message_add_effect.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

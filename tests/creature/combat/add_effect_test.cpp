@@ -7,7 +7,7 @@
 #include "game/game_fixture.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "messages/message_display.h"
+#include "messages/display/message_display.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 

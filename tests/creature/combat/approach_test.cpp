@@ -8,14 +8,14 @@
 
 #include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
-#include "messages/message_action_queue.h"
+#include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
-#include "world/game_area.h"
-#include "world/game_door.h"
-#include "world/path_grid.h"
-#include "world/path_search.h"
-#include "world/path_search_request.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_door.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/path_search.h"
+#include "world/paths/path_search_request.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "game/game_fixture.h"
 #include "core/app/engine_mode.h"
-#include "creature/feedback_table.h"
-#include "messages/message_display.h"
+#include "creature/drawing/feedback_table.h"
+#include "messages/display/message_display.h"
 #include "messages/message_router.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
-#include "messages/message_add_effect.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 

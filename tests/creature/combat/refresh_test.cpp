@@ -12,7 +12,7 @@
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
-#include "messages/message_sprite_state.h"
+#include "messages/creature/message_sprite_state.h"
 #include "rules/creature_stats.h"
 #include "support/log_capture.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "creature/combat/attack_fixture.h"
-#include "creature/attack_rules.h"
-#include "messages/message_cast_spell.h"
-#include "messages/message_dialogue.h"
-#include "messages/message_launch_projectile.h"
+#include "creature/combat/attack_rules.h"
+#include "messages/creature/message_cast_spell.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/world/message_launch_projectile.h"
 #include "projectiles/missile.h"
 #include "projectiles/projectile_file.h"
 #include "resources/catalog/resource_catalog.h"

@@ -11,7 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
-#include "messages/message_creature_state.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"

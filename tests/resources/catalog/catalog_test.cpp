@@ -12,7 +12,7 @@
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/log_capture.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 #include "support/test_paths.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/types/byte_writer.h"
-#include "world/area_file.h"
+#include "world/area_file/area_file.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
-#include "world/game_area.h"
-#include "world/maze_layout.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/area_file/maze_layout.h"
 #include "writers/sample_area.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/types/byte_writer.h"
-#include "creature/creature_file_header.h"
+#include "creature/records/creature_file_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCreatureFileTables file;

@@ -16,10 +16,10 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
-#include "messages/multiplayer_messages.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 
 namespace {
 

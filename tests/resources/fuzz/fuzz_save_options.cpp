@@ -10,7 +10,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "ui/save_options_script.h"
+#include "ui/script_calls/save_options_script.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ extern "C" {
 #include "net/dp_wrapper.h"
 #include "net/memory_transport.h"
 #include "net/session_transport.h"
-#include "ui/session_script_calls.h"
+#include "ui/script_calls/session_script_calls.h"
 
 namespace {
 

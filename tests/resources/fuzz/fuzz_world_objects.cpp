@@ -21,9 +21,9 @@
 #include "core/types/byte_reader.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/game_container.h"
-#include "world/game_door.h"
-#include "world/game_trigger.h"
+#include "world/objects/game_container.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_trigger.h"
 
 namespace {
 

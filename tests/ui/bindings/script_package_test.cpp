@@ -13,8 +13,8 @@
 #include "core/app_fixture.h"
 #include "resources/text/string_table.h"
 #include "rules/duskmantle.h"
-#include "screens/screen_world.h"
-#include "ui/lua_console.h"
+#include "screens/world/screen_world.h"
+#include "ui/script_calls/lua_console.h"
 
 namespace test {
 namespace {

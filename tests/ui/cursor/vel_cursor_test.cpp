@@ -33,7 +33,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "resources/text/string_table.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "media/sound_fixture.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"

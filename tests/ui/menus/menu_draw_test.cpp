@@ -34,7 +34,7 @@ extern "C" {
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "writers/image_writers.h"
 
 namespace test {

@@ -16,7 +16,7 @@ extern "C" {
 #include "core/app_fixture.h"
 #include "core/settings/options_store.h"
 #include "media/video/display_mode.h"
-#include "screens/screen_world.h"
+#include "screens/world/screen_world.h"
 #include "ui/menu_system.h"
 #include "ui/menus/item_press.h"
 #include "ui/menus/menu_capture.h"

@@ -14,7 +14,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
-#include "ui/ui_script_file.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace test {
 namespace {

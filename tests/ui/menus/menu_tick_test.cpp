@@ -9,8 +9,8 @@ extern "C" {
 
 #include "core/app_fixture.h"
 #include "game/vel_game.h"
-#include "screens/screen_start.h"
-#include "screens/screen_world.h"
+#include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
 #include "ui/menu_system.h"
 #include "ui/menus/menu_draw_fixture.h"
 #include "ui/menus/menu_stack.h"

@@ -1,9 +1,0 @@
-#include "creature/stat_weighting.h"
-
-#include "rules/rule_book.h"
-
-void CStatWeighting::Add(double& sum, const CTextString& name, double value) {
-    const CRuleBook* rules = GetActiveRuleBook();
-    sum += value * (rules ? rules->GetStatValue(name) : 0.0);
-    m_entries.push_back({name, value});
-}

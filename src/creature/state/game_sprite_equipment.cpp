@@ -1,0 +1,94 @@
+// What the creature's items do to its looks: the launchers, the equipped items put on again and
+// a new animation.
+#include "animation/creature_animation.h"
+#include "creature/actions/sprite_action_services.h"
+#include "creature/combat/attack_rules.h"
+#include "creature/game_sprite.h"
+#include "rules/item_file.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
+#include "rules/rule_book_game.h"
+
+namespace {
+
+// The worn groups, in the order their items go on.
+constexpr int kWornGroups[] = {6, 1, 8, 5, 7, 0, 2, 3, 4, 20, 16, 18, 21, 15, 19};
+// Where launchers are looked for.
+constexpr int kLauncherGroups[] = {14, 15, 9};
+
+}  // namespace
+
+CItemInstance* CGameSprite::GetLauncher(const CItemAbility* ability, int& slot) const {
+    slot = -1;
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (ability == nullptr || ability->m_nType != attack::kRanged || rules == nullptr) return nullptr;
+    const uint16_t wanted = attack::LauncherTypeOf(ability->m_nLauncherRequired);
+    if (wanted == 0) return nullptr;
+    for (int group : kLauncherGroups)
+        for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
+            const int s = rules->GetItemSlot(group, i);
+            if (!m_inventory.IsSlot(s) || !m_inventory[s] || m_inventory[s]->GetItemType() != wanted) continue;
+            slot = s;
+            return m_inventory[s].get();
+        }
+    return nullptr;
+}
+
+void CGameSprite::UpdateEquippedAppearance(bool skipEffects) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr) return;
+    for (int group : kWornGroups)
+        for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
+            const int slot = rules->GetItemSlot(group, i);
+            if (m_inventory.IsSlot(slot) && m_inventory[slot]) m_inventory[slot]->Equip(*this, slot, skipEffects);
+        }
+    // The fists and the other weapon groups are not walked: only the selected weapon goes on.
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    if (!m_inventory.IsSlot(selected) || !m_inventory[selected]) return;
+    CItemInstance& weapon = *m_inventory[selected];
+    weapon.Equip(*this, selected, skipEffects);
+    const uint8_t* record = weapon.GetAbility(m_inventory.m_selectedAbility);
+    if (record == nullptr) return;
+    const CItemAbility ability = CItemAbility::FromBytes(record);
+    int launcherSlot = -1;
+    CItemInstance* launcher = GetLauncher(&ability, launcherSlot);
+    // A launcher in a worn group has gone on with it; twice would double its equipping effects.
+    if (launcher != nullptr && rules->FindItemSlotPosition(15, launcherSlot) < 0)
+        launcher->Equip(*this, launcherSlot, skipEffects);
+}
+
+void CGameSprite::UnequipAllItems(bool keepEffects) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr) return;
+    for (int group : kWornGroups)
+        for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
+            const int slot = rules->GetItemSlot(group, i);
+            if (m_inventory.IsSlot(slot) && m_inventory[slot]) m_inventory[slot]->Unequip(*this, slot, false, keepEffects);
+        }
+    // Other weapons, the quiver and the backpack were never on.
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    if (m_inventory.IsSlot(selected) && m_inventory[selected]) {
+        CItemInstance& weapon = *m_inventory[selected];
+        weapon.Unequip(*this, selected, false, keepEffects);
+        if (const uint8_t* record = weapon.GetAbility(m_inventory.m_selectedAbility)) {
+            const CItemAbility ability = CItemAbility::FromBytes(record);
+            int launcherSlot = -1;
+            // A launcher in a worn group has come off with it already.
+            if (CItemInstance* launcher = GetLauncher(&ability, launcherSlot);
+                launcher != nullptr && rules->FindItemSlotPosition(15, launcherSlot) < 0)
+                launcher->Unequip(*this, launcherSlot, false, keepEffects);
+        }
+    }
+    // One refresh for all of them, unless the running game refreshes on its own.
+    const CRuleBookGame* game = rules->GetGame();
+    if (m_bEffectsChanged && !(game != nullptr && game->IsGameTimeRunning())) RefreshState();
+}
+
+void CGameSprite::ReplaceAnimation(uint16_t animationId) {
+    m_animation.m_pAnimation.reset(CCreatureAnimation::Create(animationId, m_colors, m_nFacing, &m_colorRangeRecord,
+                                                              int32_t(m_storedStats.m_nExtraFlags & 2)));
+    const int16_t sequence = m_sequence;
+    if (sequence == kSequenceDie || sequence == CCreatureAnimation::SEQ_SLEEP)
+        SetSequence(CCreatureAnimation::SEQ_READY);
+    SetSequence(sequence);
+}

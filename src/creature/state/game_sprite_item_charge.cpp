@@ -1,0 +1,185 @@
+// What a spent charge does to an item, and new ammunition for a launcher whose ammunition is gone.
+#include "core/settings/options_store.h"
+#include "creature/combat/attack_rules.h"
+#include "creature/game_sprite.h"
+#include "messages/world/message_add_trigger.h"
+#include "messages/message_router.h"
+#include "projectiles/missile.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
+
+namespace {
+
+constexpr int16_t kTriggerItemGone = 9;
+constexpr uint16_t kUsageUnderflow = 0xFFFF;
+constexpr int kDepletionVanishes = 1;
+constexpr int kDepletionReplaced = 2;
+constexpr uint32_t kFlagSkippedAmmunition = 0x40;
+constexpr uint8_t kAllegiancePlayer = 2;
+
+void SendItemTrigger(CGameSprite& creature, const CResourceName& name) {
+    CScriptTrigger trigger(kTriggerItemGone, 0);
+    if (name.IsSet()) trigger.m_text1 = name.GetText();
+    SendToRouter(new CMessageAddTrigger(trigger, creature.m_id, creature.m_id));
+}
+
+int FistSlot(const CRuleBook* rules) {
+    return rules != nullptr ? rules->GetItemSlot(CCreatureInventory::kGroupFists, 0) : -1;
+}
+
+// The quick-weapon record that belongs to the slot: its place in the weapon group; -1 none.
+int QuickWeaponIndex(const CRuleBook* rules, int slot) {
+    return rules != nullptr ? rules->FindItemSlotPosition(CCreatureInventory::kGroupWeapons, slot) : -1;
+}
+
+}  // namespace
+
+int CGameSprite::GetLauncherSlot(int slot, int abilityIndex) const {
+    const CItemInstance* item = GetItemInSlot(slot);
+    if (item == nullptr) return -1;
+    bool found = false;
+    const CItemAbility ability = attack::AbilityOf(item, abilityIndex, &found);
+    if (!found || ability.m_nType != attack::kRanged) return -1;
+    int launcherSlot = -1;
+    return GetLauncher(&ability, launcherSlot) != nullptr ? launcherSlot : -1;
+}
+
+void CGameSprite::SetUsableAbilityAt(int index, const CUsableAbility& record) {
+    if (index < 0 || index >= m_quickButtons.m_nWeapons || index >= CQuickButtons::kWeapons) return;
+    m_quickButtons.m_weapons[index] = record;
+}
+
+int CGameSprite::UseItemCharge(int slot, int abilityIndex) {
+    const CRuleBook* rules = GetActiveRuleBook();
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    const bool isSelected = slot == selected;
+    const int launcherSlot = GetLauncherSlot(selected, m_inventory.m_selectedAbility);
+    CItemInstance* launcher = GetItemInSlot(launcherSlot);
+    CItemInstance* item = m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
+    if (item == nullptr) {
+        SendItemTrigger(*this, CResourceName());
+        return 1;
+    }
+    const CResourceName name = item->GetResRef();
+    // Off the body, or the fists in the hand when it was the weapon in use.
+    const auto takeOff = [&]() {
+        if (isSelected) SelectWeaponSlot(FistSlot(rules), 0, 0, 1);
+        else item->Unequip(*this, slot, true, false);
+    };
+    const auto rearm = [&](const CResourceName& kept) {
+        if (!isSelected) return;
+        if (launcher != nullptr) RearmLauncher(launcher, kept);
+        else ComputeWeaponDamageRanges();
+    };
+    if (item->GetAbility(abilityIndex) == nullptr) {
+        if (abilityIndex != 0) {
+            SendItemTrigger(*this, name);
+            return 1;
+        }
+        // The item used as a whole.
+        if (item->GetMaxStack() <= 1) PlaySpentItemSound();
+        takeOff();
+        m_inventory[slot].reset();
+        rearm(name);
+        RefreshActionBar(101);
+        RefreshActionBar(255);
+        return 1;
+    }
+    const CItemAbility ability = attack::AbilityOf(item, abilityIndex, nullptr);
+    if (uint16_t(item->GetUsageCount(abilityIndex)) == kUsageUnderflow && ability.m_nCharges != 0 &&
+        ability.m_nChargeDepletion == kDepletionVanishes)
+        item->SetUsageCount(abilityIndex, 0);
+    if (item->GetUsageCount(abilityIndex) != 0 || ability.m_nCharges == 0) return 0;
+
+    CResourceName text = name;
+    if (ability.m_nChargeDepletion == kDepletionVanishes) {
+        if (item->GetMaxStack() <= 1) PlaySpentItemSound();
+        SetUsableAbilityAt(QuickWeaponIndex(rules, slot), CUsableAbility());
+        item->Unequip(*this, slot, true, false);
+        m_inventory[slot].reset();
+        if (isSelected) {
+            if (launcher != nullptr) {
+                RearmLauncher(launcher, name);
+            } else {
+                ComputeWeaponDamageRanges();
+                UpdateEquippedAppearance(false);
+            }
+        }
+    } else if (ability.m_nChargeDepletion == kDepletionReplaced) {
+        takeOff();
+        const CResourceName replacement = item->GetReplacementResRef();
+        if (replacement.IsSet()) {
+            item->SetResRef(replacement);
+            text = replacement;
+        } else {
+            m_inventory[slot].reset();
+        }
+        rearm(name);
+    }
+    SendItemTrigger(*this, text);
+    RefreshActionBar(101);
+    RefreshActionBar(255);
+    return 1;
+}
+
+int CGameSprite::RearmLauncher(CItemInstance* launcher, CResourceName name) {
+    m_pReadyMissile.reset();
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (m_objectSpecifier.m_EA != kAllegiancePlayer) name = CResourceName();
+    const int quiverSlots = rules != nullptr ? rules->GetItemSlotCount(CCreatureInventory::kGroupQuiver) : 0;
+    const bool switching = GetOptionInt("Game Options", "Ranged Weapon Switching", 0) != 0;
+    // The ammunition of the quiver that this launcher fires, the largest stack first.
+    const auto search = [&](bool byName) {
+        int best = -1, bestCount = 0;
+        for (int i = 0; i < quiverSlots; ++i) {
+            const int s = rules->GetItemSlot(CCreatureInventory::kGroupQuiver, i);
+            const CItemInstance* item = GetItemInSlot(s);
+            if (item == nullptr) continue;
+            if (byName && !name.IsSet()) name = item->GetResRef();
+            if (byName && item->GetResRef() != name) continue;
+            if (!byName && (item->GetFlags() & kFlagSkippedAmmunition) != 0 && !switching) continue;
+            bool found = false;
+            const CItemAbility ability = attack::AbilityOf(item, 0, &found);
+            int ignored = -1;
+            if (!found || ability.m_nType != attack::kRanged || GetLauncher(&ability, ignored) != launcher) continue;
+            if (item->GetUsageCount(0) > bestCount) {
+                best = s;
+                bestCount = item->GetUsageCount(0);
+            }
+        }
+        return best;
+    };
+    int candidate = search(true);
+    if (candidate == -1) candidate = search(false);
+    const int launcherSlot = attack::SlotOf(*this, launcher);
+    const int quickIndex = QuickWeaponIndex(rules, launcherSlot);
+    if (candidate != -1) {
+        SelectWeaponSlot(candidate, 0, 1, 1);
+        CUsableAbility record;
+        record.m_ref.m_kind = 2;
+        record.m_ref.m_slot = int16_t(candidate);
+        record.m_ref.m_abilityIndex = 0;
+        record.m_count = uint16_t(GetItemInSlot(candidate)->GetUsageCount(0));
+        SetUsableAbilityAt(quickIndex, record);
+        RefreshActionBar(255);
+        return -1;
+    }
+    if (launcher != nullptr)
+        for (int k = 0; k < launcher->GetAbilityCount(); ++k) {
+            bool found = false;
+            if (attack::AbilityOf(launcher, k, &found).m_nType == attack::kRanged && found) {
+                SelectWeaponSlot(launcherSlot, k, 1, 1);
+                return -1;
+            }
+        }
+    SetUsableAbilityAt(quickIndex, CUsableAbility());
+    ComputeWeaponDamageRanges();
+    return -1;
+}
+
+void CGameSprite::PlaySpentItemSound() {
+    // Played once at the creature's place, not bound to it.
+    m_spentItemSound.SetResource(CResourceName("EFF_M02"));
+    m_spentItemSound.SetChannel(kSpentItemChannel, m_pArea);
+    m_spentItemSound.PlayAt(m_pos.x, m_pos.y, 0, true);
+}

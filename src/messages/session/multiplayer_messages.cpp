@@ -1,0 +1,408 @@
+#include "messages/session/multiplayer_messages.h"
+
+#include <SDL_log.h>
+
+#include <string>
+
+#include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "core/types/text_string.h"
+#include "game/object_id_table.h"
+#include "game/remote_id_map.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "game/multiplayer_settings.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/resource_name.h"
+#include "resources/text/string_overrides.h"
+#include "resources/text/string_table.h"
+#include "screens/front_end/screen_connection.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "screens/world/screen_world.h"
+#include "world/objects/game_entity.h"
+
+CMultiplayerMessages* GetApplicationMessages() {
+    return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetMultiplayerMessages() : nullptr;
+}
+
+CMultiplayerMessages::CMultiplayerMessages() {
+    for (uint8_t& slot : m_syncSlots) slot = kFreeRecord;
+}
+CMultiplayerMessages::~CMultiplayerMessages() = default;
+
+bool CMultiplayerMessages::OnPlayerSlotState(CHollin& app, int16_t slot, int32_t first, int32_t second,
+                                             uint8_t flag, int32_t third, uint8_t localByte,
+                                             int32_t localWord) {
+    CPlayerSlotStates& states = app.m_playerSlots;
+    if (!CPlayerSlotStates::IsValidSlot(slot)) return false;
+    states.SetFirst(slot, first);
+    states.SetSecond(slot, second);
+    states.SetFlag(slot, flag);
+    states.SetThird(slot, third);
+    if (slot == states.m_nLocalSlot) {
+        app.m_nLocalPlayerByte = localByte;
+        states.m_nLocalSlot = localWord;
+    }
+    return true;
+}
+
+bool CMultiplayerMessages::AddDepartedPlayer(int32_t playerId) {
+    for (int32_t& entry : m_departedPlayers) {
+        if (entry != 0) continue;
+        entry = playerId;
+        m_bDepartedChanged = true;
+        return true;
+    }
+    return false;
+}
+
+// The session's packets arrive with the network subsystem; nothing to service before.
+void CMultiplayerMessages::Service() {}
+
+void CMultiplayerMessages::AnnounceObjectRemoval(int32_t id) {
+    CVelGame* game = CObjectIdTable::GetAttachedGame();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (game == nullptr || network == nullptr || !network->IsSessionActive() || game->m_bTearingDown) return;
+    const CGameEntity* object = FindObjectById(id);
+    if (object == nullptr || object->m_ownerPlayerId != network->m_nOwnPlayerId) return;
+    // A client's request to the host travels with the session transport, which is not there yet.
+    if (network->IsHost()) game->m_remoteIds.QueueRemovalNotice(object->m_ownerPlayerId, object->m_ownerObjectId);
+}
+
+namespace {
+
+constexpr uint32_t kTimeTolerance = 5;
+
+CTimerWorld* WorldTimer() {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr ? &game->GetWorldTimer() : nullptr;
+}
+
+}  // namespace
+
+void CMultiplayerMessages::SendPacketTc(uint32_t ticks) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost()) return;
+    CByteWriter writer;
+    writer.U8('T');
+    writer.U8('c');
+    writer.U32(ticks);
+    m_outgoing.push_back({true, writer.Take()});
+}
+
+bool CMultiplayerMessages::SendPacketTt(uint32_t time, uint8_t jump) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return false;
+    CByteWriter writer;
+    writer.U8('T');
+    writer.U8('t');
+    writer.U32(time);
+    writer.U8(jump);
+    m_outgoing.push_back({false, writer.Take()});
+    return true;
+}
+
+void CMultiplayerMessages::OnPacketTc(uint32_t ticks) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CTimerWorld* timer = WorldTimer();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || timer == nullptr) return;
+    timer->AddTime(ticks);
+}
+
+void CMultiplayerMessages::OnPacketTt(uint32_t time, uint8_t jump) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CTimerWorld* timer = WorldTimer();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost() || timer == nullptr) return;
+    const uint32_t before = timer->m_gameTime;
+    const int64_t drift = int64_t(before) - int64_t(time);
+    if (jump != 1 && drift >= -int64_t(kTimeTolerance) && drift <= int64_t(kTimeTolerance)) return;
+    timer->m_gameTime = time;
+    timer->UpdateDayNight();
+    if (jump == 1 && g_pVastelHollin->GetEngineWorld() != nullptr)
+        g_pVastelHollin->GetEngineWorld()->m_nPendingTimeStep = time - before;
+}
+
+namespace {
+
+bool InSession(bool host) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && network->IsHost() == host;
+}
+
+bool IsCode(std::span<const uint8_t> packet, const char* code) {
+    return packet.size() >= 3 && packet[1] == uint8_t(code[0]) && packet[2] == uint8_t(code[1]);
+}
+
+// The value byte of a packet of exactly 0xFF, two letters and one byte.
+bool ReadValueByte(std::span<const uint8_t> packet, uint8_t& value) {
+    if (packet.size() != 4) return false;
+    value = packet[3];
+    return true;
+}
+
+// A removal made for another player: the object leaves its area when it stands in one, else its
+// id is freed and it is deleted.
+void RemoveObjectHere(int32_t id) {
+    CGameEntity* object = FindObjectById(id);
+    if (object == nullptr) return;
+    if (object->m_pArea != nullptr) object->RemoveFromArea();
+    else object->RemoveAndDelete();
+}
+
+}  // namespace
+
+void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
+    struct SReceiver {
+        const char* m_code;
+        bool (CMultiplayerMessages::*m_receive)(int, std::span<const uint8_t>);
+    };
+    static constexpr SReceiver kReceivers[] = {
+        {"DC", &CMultiplayerMessages::OnDialogClosed},     {"ML", &CMultiplayerMessages::OnFromInGameRequest},
+        {"Ml", &CMultiplayerMessages::OnFromInGame},       {"OC", &CMultiplayerMessages::OnRemoteIdsAdded},
+        {"OD", &CMultiplayerMessages::OnObjectsDestroyed}, {"RD", &CMultiplayerMessages::OnResourceRequest},
+        {"SS", &CMultiplayerMessages::OnSyncSignal},       {"BS", &CMultiplayerMessages::OnPlayerSlotStatePacket},
+        {"KH", &CMultiplayerMessages::OnKicked},           {"KS", &CMultiplayerMessages::OnPlayerKicked},
+        {"RR", &CMultiplayerMessages::OnResourceData},     {"RS", &CMultiplayerMessages::OnResourceChanged},
+        {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
+        {"XP", &CMultiplayerMessages::OnTransitionPrompt},
+    };
+    for (const SReceiver& r : kReceivers)
+        if (IsCode(packet, r.m_code)) {
+            (this->*r.m_receive)(slot, packet);
+            return;
+        }
+}
+
+bool CMultiplayerMessages::SendToPlayer(const CTextString& name, uint8_t major, uint8_t minor,
+                                        std::span<const uint8_t> payload) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() &&
+           network->SendEngineMessage(name, CMultiplayerNetwork::kSendReliable, major, minor, payload);
+}
+
+bool CMultiplayerMessages::SendToAll(uint8_t major, uint8_t minor, std::span<const uint8_t> payload,
+                                     bool unconnectedToo) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    uint32_t flags = CMultiplayerNetwork::kSendReliable | CMultiplayerNetwork::kSendToAll;
+    if (unconnectedToo) flags |= CMultiplayerNetwork::kSendToUnconnected;
+    return network != nullptr && network->IsSessionActive() &&
+           network->SendEngineMessage(CTextString(), flags, major, minor, payload);
+}
+
+bool CMultiplayerMessages::SendToHost(uint8_t major, uint8_t minor, std::span<const uint8_t> payload) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr) return false;
+    const CTextString host = network->GetHostName();
+    return !host.IsEmpty() && SendToPlayer(host, major, minor, payload);
+}
+
+bool CMultiplayerMessages::IsFromHost(int slot) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr) return false;
+    const int32_t host = network->GetHostPlayerId();
+    return host != 0 && network->GetPlayerIdOfSlot(slot) == host;
+}
+
+bool CMultiplayerMessages::SendFromInGame(uint8_t value) {
+    if (!InSession(true)) return false;
+    const uint8_t payload[] = {value};
+    return SendToAll('M', 'l', payload);
+}
+
+bool CMultiplayerMessages::SendFromInGameRequest(uint8_t value) {
+    if (!InSession(false)) return false;
+    const uint8_t payload[] = {value};
+    return SendToHost('M', 'L', payload);
+}
+
+bool CMultiplayerMessages::OnFromInGameRequest(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    uint8_t value = 0;
+    if (!InSession(true) || game == nullptr || !ReadValueByte(packet, value)) return false;
+    CMultiplayerSettings& settings = game->m_multiplayerSettings;
+    if (settings.GetPermission(slot, 6) == 0 && settings.GetPermission(slot, 7) == 0) return false;
+    settings.SetFromInGame(value);
+    return true;
+}
+
+bool CMultiplayerMessages::OnFromInGame(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    uint8_t value = 0;
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot) || !ReadValueByte(packet, value)) return false;
+    game->m_multiplayerSettings.SetFromInGame(value);
+    CScreenMultiPlayer* lobby = g_pVastelHollin->GetEngineMultiPlayer();
+    if (value != 1 || lobby == nullptr) return true;
+    const CWarp* active = g_pVastelHollin->GetActiveEngine();
+    if (active == lobby) {
+        lobby->UpdateChatViewed(1);
+        return true;
+    }
+    if (active != nullptr && (active == g_pVastelHollin->GetEngineCreateChar() ||
+                              active == g_pVastelHollin->GetEngineLoad() ||
+                              active == g_pVastelHollin->GetEngineConnection()))
+        return true;
+    game->m_nTempCursor = 4;
+    lobby->UpdateChatViewed(1);
+    g_pVastelHollin->SelectEngine(lobby);
+    return true;
+}
+
+void CMultiplayerMessages::SendDialogClosed() {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (game != nullptr && network != nullptr && network->IsSessionActive()) {
+        CMultiplayerSettings& settings = game->m_multiplayerSettings;
+        if (network->IsHost()) {
+            if (settings.m_nDialogLockHolder == network->m_nOwnPlayerId) settings.ReleaseDialogLock();
+        } else {
+            const uint8_t payload[] = {1};
+            SendToHost('D', 'C', payload);
+        }
+    }
+    m_bDialogRequested = m_bDialogReplyReceived = m_nDialogReply = 0;
+    m_nDialogCountdown = 0;
+}
+
+bool CMultiplayerMessages::OnDialogClosed(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (!InSession(true) || game == nullptr) return false;
+    CMultiplayerSettings& settings = game->m_multiplayerSettings;
+    const int32_t sender = network->GetPlayerIdOfSlot(slot);
+    if (sender == 0 || settings.m_bDialogLock == 0 || settings.m_nDialogLockHolder != sender) return false;
+    settings.ReleaseDialogLock();
+    return true;
+}
+
+void CMultiplayerMessages::StepDialogLockCountdown() {
+    if (m_bDialogRequested != 1 || m_bDialogReplyReceived != 1) return;
+    if (--m_nDialogCountdown < 0) SendDialogClosed();
+}
+
+void CMultiplayerMessages::AdoptObjectsOfDepartedPlayers() {
+    CVelGame* game = Game();
+    if (!InSession(true) || game == nullptr || !m_bDepartedChanged) return;
+    for (int32_t& playerId : m_departedPlayers) {
+        if (playerId != 0) game->m_remoteIds.AdoptObjectsOf(playerId);
+        playerId = 0;
+    }
+    m_bDepartedChanged = false;
+}
+
+void CMultiplayerMessages::SendRemoteIdChanges() {
+    CVelGame* game = Game();
+    if (!InSession(true) || game == nullptr) return;
+    CRemoteIdMap& map = game->m_remoteIds;
+    if (map.GetRemapCount() > 0) {
+        CByteWriter writer;
+        map.WriteAdditions(writer);
+        SendToAll('O', 'C', writer.Data());
+    }
+    if (map.GetRemovalCount() > 0) {
+        CByteWriter writer;
+        map.WriteRemovals(writer);
+        SendToAll('O', 'D', writer.Data());
+    }
+}
+
+bool CMultiplayerMessages::OnRemoteIdsAdded(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot)) return false;
+    CByteReader reader(packet, "remote-id additions");
+    return reader.Skip(3) && game->m_remoteIds.ApplyAdditions(reader);
+}
+
+bool CMultiplayerMessages::OnObjectsDestroyed(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot)) return false;
+    CByteReader reader(packet, "destroyed objects");
+    int16_t count = 0;
+    if (!reader.Skip(3) || !reader.I16(count) || count < 0) return false;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < count; ++i) {
+        uint32_t owner = 0;
+        int32_t remoteId = 0, localId = -1;
+        if (!reader.U32(owner) || !reader.I32(remoteId)) return false;
+        if (game->m_remoteIds.Lookup(int32_t(owner), remoteId, localId)) ids.push_back(localId);
+    }
+    m_bRemovingRemoteObject = true;
+    for (int32_t id : ids) RemoveObjectHere(id);
+    m_bRemovingRemoteObject = false;
+    return true;
+}
+
+namespace {
+
+constexpr size_t kMaxResourceName = 8;
+
+}  // namespace
+
+bool CMultiplayerMessages::TakePendingPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot) {
+    ServiceNetwork();
+    return TakeQueuedPacket(major, minor, packet, slot);
+}
+
+bool CMultiplayerMessages::TakeQueuedPacket(uint8_t major, uint8_t minor, std::vector<uint8_t>& packet, int& slot) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr) return false;
+    for (int s = 0; s < CMultiplayerNetwork::kPlayerSlots; ++s) {
+        const CTextString name = network->GetPlayerName(s);
+        if (name.IsEmpty() || !network->HasMessage(name, major, minor)) continue;
+        int32_t sender = 0;
+        if (!network->TakeMessage(name, major, minor, sender, packet)) return false;
+        slot = s;
+        return true;
+    }
+    return false;
+}
+
+bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> packet) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return false;
+    const CTextString player = network->GetPlayerName(slot);
+    if (player.IsEmpty()) return false;
+    // The name is a peer's: it only ever names a catalog entry, and is held to a resource name's
+    // length.
+    if (packet.size() < kEnvelopeSize + 4 + 1 || packet.size() > kEnvelopeSize + 4 + kMaxResourceName) {
+        SDL_Log("resource request of %s: malformed (%zu bytes)", player.c_str(), packet.size());
+        return false;
+    }
+    int32_t type = 0;
+    CByteReader reader(packet.subspan(kEnvelopeSize), "RD");
+    std::string name;
+    if (!reader.I32(type)) return false;
+    name.resize(reader.Remaining());
+    if (!reader.Bytes(name.data(), name.size())) return false;
+    std::vector<uint8_t> bytes;
+    if (type == kOverrideStringsType) {
+        if (g_pVastelHollin == nullptr) return false;
+        CStringOverrides& overrides = g_pVastelHollin->GetStringTable().GetOverrides();
+        bytes.resize(size_t(overrides.GetSavedSize()));
+        bytes.resize(size_t(overrides.CopySaved(bytes.data(), int(bytes.size()))));
+    } else if (type == CAreaFileRef::kType || type == CGameFileRef::kType || type == CStoreFileRef::kType ||
+               type == CWorldMapFileRef::kType) {
+        CResource* resource = dimmFindResource(CResourceName(name.c_str()), type, false);
+        const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
+        if (data == nullptr) {
+            SDL_Log("resource request of %s: no %s of type %d", player.c_str(), name.c_str(), int(type));
+            return false;
+        }
+        bytes.assign(data, data + resource->m_nSize);
+    } else {
+        SDL_Log("resource request of %s: type %d is not served", player.c_str(), int(type));
+        return false;
+    }
+    CByteWriter writer;
+    writer.U8(uint8_t(name.size()));
+    writer.Bytes(name.data(), name.size());
+    writer.U32(uint32_t(type));
+    writer.U32(uint32_t(bytes.size()));
+    writer.Bytes(bytes.data(), bytes.size());
+    const std::vector<uint8_t> payload = writer.Take();
+    return network->SendEngineMessage(player, 0, 'R', 'R', payload);
+}

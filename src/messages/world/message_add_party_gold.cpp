@@ -1,0 +1,74 @@
+#include "messages/world/message_add_party_gold.h"
+
+#include <cstdint>
+
+#include "core/app/vastel_hollin.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "game/vel_game.h"
+#include "messages/message_elements.h"
+#include "net/multiplayer_network.h"
+
+CMessageAddPartyGold::CMessageAddPartyGold(int32_t amount, uint8_t mode, uint8_t feedback, int32_t sourceId,
+                                           int32_t targetId)
+    : CEngineMessage(sourceId, targetId), m_nAmount(amount), m_nMode(mode), m_bFeedback(feedback) {}
+
+CMessageAddPartyGold::~CMessageAddPartyGold() = default;
+
+void CMessageAddPartyGold::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    writer.I32(m_nAmount);
+    writer.U8(m_nMode);
+    writer.U8(m_bFeedback);
+    payload = writer.Take();
+}
+
+bool CMessageAddPartyGold::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "party gold message");
+    return reader.Skip(kEnvelopeSize) && reader.I32(m_nAmount) && reader.U8(m_nMode) && reader.U8(m_bFeedback);
+}
+
+void CMessageAddPartyGold::Run() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    if (m_nMode != 1) {
+        game->m_nPartyGold = m_nAmount;
+        return;
+    }
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (m_bFeedback && (network == nullptr || !network->IsSessionActive() || network->IsHost()))
+        game->ShowFeedbackFlash(1, m_nAmount);
+    const int64_t gold = int64_t(game->m_nPartyGold) + m_nAmount;
+    // The sum of two 32-bit values is kept in 32 bits the way the stored field holds it.
+    game->m_nPartyGold = gold < 0 ? 0 : int32_t(uint32_t(gold));
+}
+
+bool CMessageChangeReputation::s_bApplying = false;
+
+CMessageChangeReputation::CMessageChangeReputation(int16_t change, int32_t sourceId, int32_t targetId)
+    : CEngineMessage(sourceId, targetId), m_nChange(change) {}
+
+CMessageChangeReputation::~CMessageChangeReputation() = default;
+
+void CMessageChangeReputation::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    writer.I16(m_nChange);
+    payload = writer.Take();
+}
+
+bool CMessageChangeReputation::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "reputation message");
+    if (!reader.Skip(kEnvelopeSize)) return false;
+    // The leader need not be known here: the change is the party's.
+    ReadTargetReference(reader, m_targetId);
+    return reader.I16(m_nChange);
+}
+
+void CMessageChangeReputation::Run() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    s_bApplying = true;
+    game->ChangeReputation(m_nChange, false);
+    s_bApplying = false;
+}

@@ -1,5 +1,0 @@
-#include "screens/screen_character.h"
-
-CScreenCharacter::CScreenCharacter() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenCharacter::~CScreenCharacter() = default;

@@ -1,5 +1,0 @@
-#include "screens/screen_journal.h"
-
-CScreenJournal::CScreenJournal() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenJournal::~CScreenJournal() = default;

@@ -1,5 +1,0 @@
-#include "screens/screen_priest_spell.h"
-
-CScreenPriestSpell::CScreenPriestSpell() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenPriestSpell::~CScreenPriestSpell() = default;

@@ -1,5 +1,0 @@
-#include "screens/screen_splash.h"
-
-CScreenSplash::CScreenSplash() { InitBasicKeyBindings(m_keyTable.m_keys); }
-
-CScreenSplash::~CScreenSplash() = default;

@@ -1,5 +1,0 @@
-#include "screens/screen_store.h"
-
-CScreenStore::CScreenStore() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenStore::~CScreenStore() = default;

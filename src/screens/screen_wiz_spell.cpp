@@ -1,5 +1,0 @@
-#include "screens/screen_wiz_spell.h"
-
-CScreenWizSpell::CScreenWizSpell() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenWizSpell::~CScreenWizSpell() = default;

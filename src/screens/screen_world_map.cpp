@@ -1,7 +1,0 @@
-#include "screens/screen_world_map.h"
-
-CScreenWorldMap::CScreenWorldMap() { InitDefaultKeyBindings(m_keyTable.m_keys); }
-
-CScreenWorldMap::~CScreenWorldMap() = default;
-
-void CScreenWorldMap::DrawMapInRect(const CRectangle& rect) {}

@@ -1,0 +1,432 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screens/base/vastel_engine.h"
+#include "core/types/pointer_list.h"
+#include "core/types/rectangle.h"
+#include "core/types/text_string.h"
+#include "game/dialogue.h"
+#include "resources/resource_name.h"
+#include "world/view/weather.h"
+
+class CGameArea;
+class CGameSprite;
+class CVelGame;
+
+// The world screen: the game's main view, and the per-frame world update that every in-game
+// screen runs so that the world keeps going behind it.
+class CScreenWorld : public CKeyedEngine<kDefaultKeyBindings> {
+public:
+    // Interface-state words: the two cutscene states (the first also a lost party), the two
+    // conversation states and the death screen's.
+    static constexpr int32_t kStateCutscene = 0x1016E;
+    static constexpr int32_t kStateCutsceneB = 0x3016E;
+    static constexpr int32_t kStateDialog = 386;
+    static constexpr int32_t kStateDialogB = 1282;
+    static constexpr int32_t kStateDeath = 0x1000;
+    // The interface state of a party free to take orders.
+    static constexpr int32_t kStateFree = -1;
+    static constexpr int kPickPartyCandidates = 10;
+    static constexpr int kPanWords = 14;
+    static constexpr int32_t kPauseBroadcastStart = 90;
+    static constexpr int32_t kPauseBroadcastPeriod = 450;
+    static constexpr int32_t kFadeReleaseFrames = 300;
+    static constexpr int kZoomSteps = 10;
+
+    // Either cutscene state.
+    static constexpr bool IsCutsceneState(int32_t state) { return state == kStateCutscene || state == kStateCutsceneB; }
+
+    CScreenWorld();
+    ~CScreenWorld() override;
+
+    // ---- the screen base's operations ----
+    void EngineActivated() override;
+    void EngineDeactivated() override;
+    void OnGameStarted() override;
+    void OnGameEnded() override;
+    void OnCtrl(int down) override { m_nCtrlState = uint8_t(down); }
+    int GetCtrl() override { return m_nCtrlState; }
+    void OnShift(int down) override { m_nShiftState = down; }
+    int GetShift() override { return m_nShiftState; }
+    void OnCapsLock(int state) override { m_nCapsLockState = state; }
+    int GetCapsLock() override { return m_nCapsLockState; }
+    void OnWindowResized(int width, int height) override;
+    void ResetArrowKeyRepeat() override;
+    void SetFastArrowKeyRepeat() override;
+    void OnFrameUpdate() override { UpdateGameWorld(true); }
+    void OnFrameRender() override;
+    int GetSelectedCharacter() override;
+    void OnPortraitLClick(int index) override;
+
+    // ---- mouse input and gestures ----
+    // Before the menus: the device reset, and while the party takes orders the focus loss, the
+    // middle-button drag, touch fingers and the gestures.
+    bool OnEvent(const SDL_Event& event) override;
+    int WantsMouseMove() override { return 1; }
+    int WantsLButton() override { return 1; }
+    int WantsMButton() override { return 1; }
+    int WantsRButton() override { return 1; }
+    int WantsMouseWheel() override { return 1; }
+    // Key presses and releases: the key trigger, bindings and the fixed keys.
+    void OnKeyDown(int count) override;
+    void OnKeyUp(int count) override;
+    void OnMouseMove(int x, int y) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnMButtonDown(int x, int y) override;
+    void OnMButtonUp(int x, int y) override;
+    void OnRButtonDblClk(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnMouseWheel(int up, int lines, int step, int flags) override;
+    // The scroll lock follows a creature that is moving or being dragged to: a left press is a
+    // whole click at once and its release does nothing.
+    bool IsScrollFollowing() const;
+
+    // ---- portraits and the pick-party panel ----
+    // In engine mode 3 the leader's place 0 stays: only the refusal shows.
+    void SwapPortraits(int a, int b);
+    void OnSelectionButtonClick();
+    // The panel that lets the player choose who leaves when more characters want the party than
+    // it holds: time stopped, the pick state, the candidates listed, the action bar swapped out.
+    void StartPickParty();
+    void StartPickPartySynchronised();
+    // Once per opening: the members but the leader in portrait order, then the waiting ids.
+    void BuildPickPartyList();
+    // Indexes outside the candidates answer -1, the empty text and false.
+    int32_t GetPickPartyCharacterId(int index) const;
+    CTextString GetPickPartyPortrait(int index) const;
+    int32_t GetPickPartyRemoveCharacterId() const { return m_nPickPartyRemoveId; }
+    bool IsPickPartySpriteDead(int index) const;
+    // The candidate becomes the removal choice, or stops being it; nothing on a session's client
+    // and for an index outside the candidates.
+    void OnPickPartyPortraitButtonClick(int index);
+    bool IsPickPartyRemoveButtonClickable() const;
+    bool IsPickPartyDoneButtonClickable() const;
+    // The chosen candidate leaves the party (its leave action first in its queue) with its
+    // farewell in engine mode 3.
+    void RemoveCharacterFromParty();
+    void RemovePickCandidate(int32_t id);
+    void StopPickParty();
+    void OnPickPartyDoneButtonClick() { StopPickParty(); }
+
+    // ---- the world update ----
+    // One frame of the running game; active when this screen is in front.
+    void UpdateGameWorld(bool active);
+    // Every frame while time runs: the detail flags back to their defaults and, with the option
+    // on at game times that are multiples of 30, reduced where the frame rate falls behind.
+    void ApplySpeedAdjustment();
+    // The area is stored (when it may be) and destroyed; another area with a party member becomes
+    // visible when it was the visible one.
+    void UnloadArea(CGameArea* area);
+    // Whether unloading stores the area into the save set.
+    bool StoresOnUnload(const CGameArea& area) const;
+
+    // ---- the view ----
+    // The stored rectangle while its countdown runs, else the visible area's screen rectangle,
+    // else the whole screen.
+    CRectangle GetViewRectangle() const;
+    // Closes the container panel: the game clock runs again, the panel's menus give way to the
+    // action bar and the container has no user. Its closing sound comes with the container panel.
+    void StopContainer();
+    // The visible area scrolls to the point over frames x "Maximum Frame Rate" / 24 frames.
+    void ScrollViewTo(const CPosition& point, int16_t frames);
+    void SuspendScrollLock(bool restore);
+    void LockScrollSelected();
+    void StartAutoZoom(bool keepReturn);
+    void ReverseAutoZoom();
+    bool IsAutoZooming() const { return m_bAutoZooming != 0; }
+
+    // ---- commands of the game and the scripts ----
+    // Pauses a running game or resumes a paused one.
+    void TogglePauseGame(int a, int b, void* c, int d, int e);
+    // ---- the message box, the combat log and the chat ----
+    // Every line shown to the player: by the engine mode and the line's flags into the message
+    // box and the conversation panel, the combat log, an overhead text over its speaker, or
+    // nowhere. flags: 64 a message-box line, 128 a console line, 0 feedback. Always 0.
+    int AddMessageText(const CTextString& name, const CTextString& text, uint32_t nameColour, uint32_t textColour,
+                       int32_t marker, int32_t dialogFlag, int32_t reserved, int32_t continuation, uint32_t flags,
+                       int32_t speakerId, int32_t centre, int32_t duration);
+    // A white feedback line (marker -1: an ordinary line), and a white console line.
+    void DisplayText(const CTextString& name, const CTextString& text, int32_t marker);
+    void DisplayConsoleText(const CTextString& name, const CTextString& text);
+    // The text is the one argument of the script's addCombatLogLine, never script text.
+    void AddCombatLogLine(const CTextString& text);
+    // Appends a line to a text global and counts it in the length global; at the line limit the
+    // oldest line goes and the count stays.
+    void AppendScriptText(const char* textGlobal, const char* lengthGlobal, const CTextString& line);
+    // A chat line into the message box and the chat.
+    void AppendChatText(const CTextString& text);
+    void ClearChat();
+    static CTextString ColourText(uint32_t colour, const CTextString& text);
+    // "<area>: x=<x>, y=<y>" over the point; (-1, -1) is the centre of the view.
+    void GenerateLocationMessage(int32_t x, int32_t y);
+    CTextString GetCurrentTimeString() const;
+    bool CheckIfPaused() const;
+    bool GetHardPaused() const { return m_bHardPaused != 0; }
+    bool GetInControlOfDialog() const { return m_bInControlOfDialog != 0; }
+    bool GetScrollLocked() const { return m_nScrollLockId != -1; }
+    bool HighlightEnabled() const { return m_bHighlight; }
+    void SetHighlightEnabled(bool on);
+    bool SelectionModeEnabled() const;
+    void ExitStartMenu() {}
+    // With the application's interface-hiding option on: hides the interface unless it is hidden,
+    // and shows it again when it is.
+    void ApplyInterfaceHiding();
+    void UnhideInterface();
+    // The death screen at once: time stopped, the death state, "WORLD_DEATH" in engine mode 3.
+    void OpenDeathScreen();
+    // The death screen after the leader's last walk; without that walk at once.
+    void StartDeathSequence();
+    // The next frame plays the movie.
+    void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
+
+    // ---- conversations ----
+    // Ends the current conversation: the cool-down and post-dialogue stop, and, on the
+    // controlling machine (or forced), its end messages, time running again, the interface state
+    // cleared, the participants released and the dialogue panel given back to the action bar.
+    void EndDialog(bool force = false);
+    // The continue step: the continuation index becomes the conversation's chosen reply; in a
+    // session only on the controlling machine, and not while a reply must be picked unless
+    // confirmation is on.
+    void StepDialog();
+    // Remembers a speaker held for the conversation, once.
+    void HoldSpeaker(int32_t id);
+    // Every held speaker but the id is released (kind 1); the list is emptied.
+    void ReleaseHeldSpeakers(int32_t id);
+    // worldNPCDialogPortrait = the name.
+    void SetDialoguePortrait(const CResourceName& name);
+    // Doors and regions talk through the creature that addressed them, which is speaker and
+    // listener at once: the dialogue is set up and its first state whose starting condition holds
+    // is entered. Refused (false) while a conversation is shown, for an empty name or when no
+    // start state holds. The interface-state, session and panel steps come with the creatures'
+    // conversations.
+    bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
+                     const CTextString& speakerName);
+
+    // ---- fields, grouped by role ----
+    // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
+    uint32_t m_panGesture[kPanWords] = {};
+    float GetPanVelocity(int axis) const;
+    void SetPanVelocity(int axis, float value);
+
+    uint8_t m_bSuspended = 0;
+    int32_t m_nIntroDelay = 0;
+    uint8_t m_bLeaderInZE4000 = 0;
+    int32_t m_nLeaderInZE4000Frames = 0;
+    int32_t m_nBoredCount = 0;
+    uint8_t m_bBoredStarted = 0;
+    uint8_t m_bReturnToStart = 0;
+    // The paused flag is the game's (m_bPaused); these are the screen's own.
+    uint8_t m_bHardPaused = 0;
+    // Set: idle variations of creatures go on animating while the game is paused.
+    uint8_t m_bAnimateWhilePaused = 0;
+    // Frames the highlight of the objects in view is held after the last area update asked.
+    int32_t m_nHighlightCountdown = 0;
+    uint8_t m_bHostLock = 0;
+    uint8_t m_bPauseRequestedHere = 0;
+    uint8_t m_bPausedForHistory = 0;
+    uint8_t m_bSavedPause = 0;
+    uint8_t m_bMiddleDrag = 0;
+    uint8_t m_bDraggedSincePress = 0;
+    uint8_t m_bPendingCentre = 0;
+    CPosition m_ptPendingCentre;
+
+    CDialogue m_dialogue;
+    CDialogue* m_pConversation = &m_dialogue;
+    CPosition m_ptConversationStart;
+    // The name an object that talks through a creature gives itself (StartDialog).
+    CTextString m_sConversationSpeakerName;
+    CResourceName m_conversationArea;
+    int32_t m_nSpeakerId = -1;
+    uint8_t m_bInControlOfDialog = 0;
+    uint8_t m_bDialogWillNotPause = 0;
+    // The continuation index: what a continue step chooses (-1 nothing, -2 the end).
+    int16_t m_nChosenReply = -1;
+    uint8_t m_bReplyStep = 0;
+    // Set while the state's replies wait for a pick: a continue step does nothing then.
+    uint8_t m_bReplyWait = 0;
+    std::vector<int32_t> m_heldSpeakers;
+
+    CRectangle m_rStoredView;
+    uint8_t m_nStoredViewCountdown = 0;
+    int32_t m_nStoredViewCompanion = 0;
+    int32_t m_nTopContainerRow = 0;
+    int32_t m_nTopGroupRow = 0;
+    uint8_t m_bPanelOpen = 0;
+    int32_t m_nScrollLockId = -1;
+    int32_t m_nSuspendedScrollLockId = -1;
+
+    int32_t m_nBanterSpeakerId = -1;
+    int32_t m_nBanterListenerId = -1;
+    CResourceName m_banterInterjection;
+    int32_t m_nBanterStep = 0;
+    int32_t m_nBanterTarget = 0;
+    uint8_t m_bForcedBanter = 0;
+    int32_t m_nLastBanterSpeakerId = -1;
+    uint8_t m_bForcedRemark = 0;
+    int32_t m_nLastRemarkSpeakerId = -1;
+    CPointerList m_lstRemarks;  // owned
+
+    // Ticks of the last clock jump, which the next world update lets every loaded area pass.
+    uint32_t m_nPendingTimeStep = 0;
+
+    // ---- the travel prompt a session's players announce to the host ----
+    struct STransitionPrompt {
+        uint8_t m_bShown = 0;
+        int32_t m_nX = 0;
+        int32_t m_nY = 0;
+        int16_t m_nKind = 0;
+        CTextString m_sFirst;
+        CTextString m_sSecond;
+        // The game time after which the prompt no longer counts.
+        uint32_t m_nExpiry = 0;
+    };
+    // Shown until the game time plus 180 ticks.
+    void SetTransitionPrompt(int32_t x, int32_t y, int16_t kind, const CTextString& first, const CTextString& second);
+    STransitionPrompt m_transitionPrompt;
+    CResourceName m_pendingMovie;
+    CResourceName m_currentMovie;
+    // Night lighting (A) or day lighting (B) at the next activation.
+    uint8_t m_bEndGameFlagA = 0;
+    uint8_t m_bEndGameFlagB = 0;
+    uint8_t m_bDeathScreenPending = 0;
+    int32_t m_nDeathStrref = -1;
+    // The game-over check's flags: the game is over, and it is over without a text.
+    uint8_t m_bGameOver = 0;
+    uint8_t m_bGameOverSilent = 0;
+    // Set by the end-of-game export: the game ends once every player has synchronised.
+    uint8_t m_bGameEnding = 0;
+
+    int32_t m_nAutoPauseId = -1;
+    int32_t m_nAutoPauseStrref = -1;
+    int32_t m_nAutoPauseValueA = 0;
+    int32_t m_nAutoPauseValueB = 0;
+    // Party sight: a bit per portrait slot, set when that member's sight circle moves while this
+    // screen is active; the screen draws from it.
+    uint8_t m_nPartySightChanged = 0;
+
+    int32_t m_nPickPartyRemoveId = -1;
+    int32_t m_aPickPartyIds[kPickPartyCandidates] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // -1: the list is not built.
+    int32_t m_nPickPartyCount = -1;
+
+    // The host's pending operations.
+    uint8_t m_bPendingTransfer = 0;
+    int32_t m_nPendingTransferTime = -1;
+    CPosition m_ptPendingTransfer;
+    int16_t m_nPendingTransferValue = 0;
+    CTextString m_sPendingTransferArea;
+    CTextString m_sPendingTransferEntry;
+    uint8_t m_bPendingChapter = 0;
+    uint8_t m_nPendingChapter = 255;
+    int32_t m_aPendingChapterValues[2] = {};
+    uint8_t m_bPendingTextScreen = 0;
+    int32_t m_aPendingTextValues[2] = {};
+    uint8_t m_bPendingSyncMovie = 0;
+    CResourceName m_pendingSyncMovie;
+    uint8_t m_bPendingWorldMap = 0;
+    int32_t m_aPendingWorldMap[2] = {};
+    uint8_t m_bPendingRest = 0;
+    int32_t m_aPendingRest[4] = {0, 0, 1, 0};
+    uint8_t m_bPendingPickParty = 0;
+
+    uint32_t m_nPauseTick = 0;
+    uint32_t m_nConversationEndTick = 0;
+    int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
+    // Frames after a conversation ended in which no quick save is taken.
+    int32_t m_nDialogCooldown = 0;
+    // Set while a chapter screen takes over.
+    uint8_t m_bScreenSwitch = 0;
+    int32_t m_nPostDialogStop = 0;
+    int32_t m_nFadeRelease = 0;
+    int32_t m_nBanterHold = 0;
+    int32_t m_nRemarkHold = 0;
+    int32_t m_aCounters[3] = {};
+    int32_t m_bBanterBlock = 0;
+
+    // How many operations keep the interface shown while it is hidden by option; each stop of
+    // the clock that showed the hidden interface counts too.
+    uint8_t m_nHideSuspendCount = 0;
+    // Engine mode 3: while set, script waits end at once and hand their time to the application's
+    // frame counter.
+    uint8_t m_bFastPass = 0;
+    bool m_bHighlight = false;
+    int32_t m_bContainerPanelOpen = 0;
+    int32_t m_bConversationShown = 0;
+    int32_t m_bDialogHistoryOpen = 0;
+    int32_t m_bDeathScreenOpen = 0;
+    int32_t m_bCheatConsoleOpen = 0;
+    int32_t m_bPickPartyOpen = 0;
+    // The container the container panel shows.
+    int32_t m_nOpenContainerId = -1;
+    // Two fields of a player's order not yet given; a creature that takes orders and acts clears
+    // them.
+    int32_t m_aPendingOrderFields[2] = {0, 0};
+
+    uint8_t m_bAutoZooming = 0;
+    float m_fZoomStart = 0.0f;
+    float m_fZoomEnd = 0.0f;
+    CPosition m_ptZoomStart;
+    CPosition m_ptZoomEnd;
+    int32_t m_nZoomStep = 0;
+    float m_fReturnZoom = 0.0f;
+    CPosition m_ptReturnCentre;
+    CRectangle m_rReturnView;
+
+    CWeather m_weather;
+    CPointerList m_lstReleasedObjects;
+
+    uint8_t m_nCtrlState = 0;
+    int m_nShiftState = 0;
+    int m_nCapsLockState = 0;
+    // Whether menu items show the navigation-focus frame while this screen is active.
+    bool IsMenuFocusShown() const { return m_bMenuFocusShown; }
+    // The frame-time bars of a menu item; nothing yet.
+    void DrawFrameTimes();
+
+    bool m_bDebug = false;
+    bool m_bHideCursor = false;
+    bool m_bMenuFocusShown = true;
+    // While set the menus are not drawn.
+    int32_t m_bHold = 0;
+    // Whether the menus' navigation may confirm or use the alternate action on the focused item
+    // while this screen is active: not while it holds the menus.
+    bool AllowsMenuNavigationAction() const { return m_bHold == 0; }
+    // Set by a new speaker text: the next continuation starts a paragraph.
+    uint8_t m_bFirstContinuation = 0;
+    int32_t m_nChatCount = 0;
+    // The combat log's lines; a game's end empties it in engine mode 3.
+    std::vector<CTextString> m_combatLog;
+    // ---- what the area's world-view input reads ----
+    // The item dragged out of the world view's panels, -1 none: no edge or key scrolling meanwhile.
+    int32_t m_nDraggedItem = -1;
+    // The player's run toggle: ground orders walk (0) or run (1).
+    int32_t m_bRunToggle = 0;
+    // 0: a ground or group order cancels the selected creatures' current actions first.
+    int32_t m_nOrderMode = 0;
+
+private:
+    // Every field back to its start value; the broadcast countdown only with all.
+    void ResetFields(bool all);
+    // Steps of the update.
+    void UpdateTimeStopCounters(CVelGame& game);
+    bool UpdateGameEnd(CVelGame& game);
+    void UpdateAreas(CVelGame& game, bool active);
+    void UpdateAreaHover(CVelGame& game, CGameArea& area, bool active);
+    void KeepArea(CVelGame& game, CGameArea*& slot);
+    void UpdateBored(CVelGame& game);
+    void UpdateScrollLock(CVelGame& game);
+    void UpdateDeathCountdown(CVelGame& game, bool& deathFrame);
+    void UpdateAutoPause(CVelGame& game);
+    void UpdateHostOperations(CVelGame& game);
+    void UpdateFadeRelease(CVelGame& game);
+    void StepAutoZoom(CVelGame& game);
+    void ReplayPanInertia();
+    void FillLootPanels(CVelGame& game);
+    void ReadBanterTimings();
+    void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
+};

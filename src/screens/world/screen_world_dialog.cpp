@@ -1,0 +1,84 @@
+// The world screen's side of a conversation: its end, the continue step and the held speakers.
+#include <algorithm>
+#include <string>
+
+#include "core/app/vastel_hollin.h"
+#include "game/dialogue.h"
+#include "game/vel_game.h"
+#include "ui/cursor/vel_cursor.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "screens/panels/screen_store.h"
+#include "screens/world/screen_world.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/script_calls/world_script_calls.h"
+
+namespace {
+
+constexpr int32_t kDialogCooldownFrames = 6;
+constexpr int32_t kPostDialogStopFrames = 50;
+
+bool StoreScreenActive() {
+    return g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineStore() != nullptr &&
+           g_pVastelHollin->GetActiveEngine() == static_cast<CWarp*>(g_pVastelHollin->GetEngineStore());
+}
+
+}  // namespace
+
+void CScreenWorld::EndDialog(bool force) {
+    m_bReplyStep = 0;
+    m_nDialogCooldown = kDialogCooldownFrames;
+    m_nPostDialogStop = kPostDialogStopFrames;
+    if (!m_bInControlOfDialog && !force) return;
+    CVelGame* game = Game();
+    // The end notice to the other players comes with the conversation's messages to them.
+    if (m_bInControlOfDialog && m_pConversation != nullptr) m_pConversation->NotifyEnd();
+    if (game != nullptr) {
+        game->m_nTempCursor = CVelGame::kTempCursorOwn;
+        if (m_bDialogWillNotPause) {
+            if (m_nHideSuspendCount > 0) {
+                --m_nHideSuspendCount;
+                ApplyInterfaceHiding();
+            }
+        } else {
+            game->m_worldTimer.StartTime();
+            game->m_bPaused = 0;
+        }
+        game->m_nInterfaceState = kStateFree;
+    }
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->SetCursor(0);
+    if (m_pConversation != nullptr) m_pConversation->ReleaseParticipants();
+    m_bConversationShown = 0;
+    UISetScriptEmptyTable("worldPlayerDialogChoices");
+    UISetScriptText("worldNPCDialogText", "");
+    if (!StoreScreenActive()) {
+        UIPopMenu("WORLD_DIALOG");
+        UIPushMenu("WORLD_ACTIONBAR");
+    }
+}
+
+void CScreenWorld::StepDialog() {
+    if (IsApplicationSessionActive() && !m_bInControlOfDialog) return;
+    m_bReplyStep = 1;
+    const CVelGame* game = Game();
+    const bool confirm = game != nullptr && game->m_options.m_bConfirmDialog != 0;
+    if (m_bReplyWait && !confirm) return;
+    if (m_pConversation != nullptr) m_pConversation->m_nChosenReply = m_nChosenReply;
+}
+
+void CScreenWorld::HoldSpeaker(int32_t id) {
+    if (std::find(m_heldSpeakers.begin(), m_heldSpeakers.end(), id) == m_heldSpeakers.end()) m_heldSpeakers.push_back(id);
+}
+
+void CScreenWorld::ReleaseHeldSpeakers(int32_t id) {
+    for (const int32_t held : m_heldSpeakers)
+        if (held != id)
+            SendToRouter(new CMessageSetDialogHold(0, CMessageSetDialogHold::kSpeaker, held, held),
+                         m_bDialogWillNotPause != 0);
+    m_heldSpeakers.clear();
+}
+
+void CScreenWorld::SetDialoguePortrait(const CResourceName& name) {
+    UISetScriptText("worldNPCDialogPortrait", std::string(name.View()).c_str());
+}

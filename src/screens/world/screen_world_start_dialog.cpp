@@ -1,0 +1,19 @@
+// The world screen's start of a conversation, as far as doors and regions need it.
+#include "creature/game_sprite.h"
+#include "game/dialogue.h"
+#include "screens/world/screen_world.h"
+
+bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue,
+                               const CPosition& point, const CTextString& speakerName) {
+    if (m_bConversationShown || !dialogue.IsSet()) return false;
+    m_pConversation = &m_dialogue;
+    m_dialogue.SetDialogue(dialogue, listener.m_id, speaker.m_id, 1);
+    if (m_dialogue.GetStateCount() == 0 || !m_dialogue.PickStartState(speaker)) {
+        m_dialogue.SetDialogue(CResourceName(), -1, -1, 0);
+        return false;
+    }
+    m_ptConversationStart = point;
+    m_sConversationSpeakerName = speakerName;
+    m_bConversationShown = 1;
+    return true;
+}

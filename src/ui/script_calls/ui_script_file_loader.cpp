@@ -1,0 +1,54 @@
+#include "ui/script_calls/ui_script_file.h"
+
+#include <SDL.h>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "core/settings/script_state.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/resource_types.h"
+
+// Apart from the chunks: running a script file needs the resource catalog, the chunks do not.
+namespace {
+
+constexpr int kScriptType = 1033;
+
+}  // namespace
+
+void UIRunScriptFile(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (!L || !name) return;
+    const std::string fileName = std::string(name) + ".lua";
+    CResource* resource = dimmFindResource(CResourceName(name), kScriptType, false);
+    if (!resource) return;
+    CResourceText* script = dynamic_cast<CResourceText*>(resource);
+    if (!script || !script->Demand()) {
+        SDL_Log("can't load %s", fileName.c_str());
+        return;
+    }
+    const CTextString& text = script->m_text;
+    const int top = lua_gettop(L);
+    // "@" makes messages name the file as "includes.lua:3:".
+    const std::string chunkName = "@" + fileName;
+    if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), chunkName.c_str(), "t") != LUA_OK) {
+        const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        UIShowScriptError(error.c_str());
+        SDL_Log("Err: %s", error.c_str());
+    } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
+        if (lua_isstring(L, -1)) {
+            const std::string error = lua_tostring(L, -1);
+            UIShowScriptError(error.c_str());
+            SDL_Log("Error [%s] in %s", error.c_str(), fileName.c_str());
+        }
+    }
+    lua_settop(L, top);
+    dimmReleaseData(resource);
+}
+

@@ -1,0 +1,101 @@
+#include "ui/script_calls/world_script_calls.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <SDL.h>
+
+#include "core/settings/script_state.h"
+#include "ui/bindings/script_binding_runtime.h"
+#include "ui/script_calls/ui_script_file.h"
+
+namespace {
+
+// Pushes the loot table, made and stored when the global is no table.
+void PushLootTable(lua_State* L) {
+    UIPushScriptGlobal(L, "loot");
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    UISetScriptGlobal(L, "loot");
+}
+
+// Calls the global function with the arguments already pushed above it; leaves `results` values
+// on success, nothing on failure.
+bool ProtectedCall(lua_State* L, const char* name, int arguments, int results) {
+    const int base = lua_gettop(L) - arguments;
+    lua_pushcfunction(L, UITracebackHandler);
+    lua_insert(L, base + 1);
+    UIPushScriptGlobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, base);
+        return false;
+    }
+    lua_insert(L, base + 2);
+    if (lua_pcall(L, arguments, results, base + 1) != LUA_OK) {
+        SDL_Log("Error calling %s()", name);
+        lua_settop(L, base);
+        return false;
+    }
+    lua_remove(L, base + 1);
+    return true;
+}
+
+}  // namespace
+
+void UISetScriptText(const char* name, const char* text) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_pushstring(L, text);
+    UISetScriptGlobal(L, name);
+}
+
+void UIClearScriptGlobal(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_pushnil(L);
+    UISetScriptGlobal(L, name);
+}
+
+void UISetScriptEmptyTable(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_newtable(L);
+    UISetScriptGlobal(L, name);
+}
+
+bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = 0;
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return false;
+    lua_pushstring(L, argument);
+    if (!ProtectedCall(L, function, 1, 4)) return false;
+    for (int i = 0; i < 4; ++i)
+        if (lua_type(L, -4 + i) == LUA_TNUMBER) out[i] = ScriptNumberToInt(lua_tonumber(L, -4 + i));
+    lua_pop(L, 4);
+    return true;
+}
+
+void UISetLootEmpty(const char* field) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushLootTable(L);
+    lua_newtable(L);
+    lua_setfield(L, -2, field);
+    lua_pop(L, 1);
+}
+
+void UISetLootItems(const char* field, std::span<CItemInstance* const> items) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushLootTable(L);
+    lua_newtable(L);
+    for (size_t i = 0; i < items.size(); ++i) {
+        BindPushPointer(L, items[i], "CItem");
+        lua_rawseti(L, -2, int(i));
+    }
+    lua_setfield(L, -2, field);
+    lua_pop(L, 1);
+}

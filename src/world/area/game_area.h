@@ -1,0 +1,541 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/types/pointer_list.h"
+#include "core/types/rectangle.h"
+#include "core/types/object_base.h"
+#include "core/types/text_string.h"
+#include "media/image/bitmap_image.h"
+#include "media/sound/sound_sample.h"
+#include "resources/resource_name.h"
+#include "resources/text/ini_reader.h"
+#include "resources/variable_hash.h"
+#include "world/area_file/area_note_list.h"
+#include "world/paths/path_grid.h"
+#include "world/paths/sight_map.h"
+#include "world/view/velmora.h"
+
+class CActiveEffect;
+class CDisplayMode;
+class CGameEntity;
+class CGameMarkerLayer;
+struct CAreaFile;
+struct CDoorRecord;
+struct CRegionRecord;
+template <class R>
+struct SAreaObjectWithRuns;
+class CObjectSpecifier;
+class COverheadText;
+class CResourceTileMap;
+class CSpawnIni;
+class CVelGame;
+
+// One entrance of an area: its name (up to 32 characters), point and facing, and the rest of its
+// record, written back as it was read.
+struct CAreaEntrance : CObjectBase {
+    CTextString m_sName;
+    CPosition m_point;
+    int16_t m_nFacing = 0;
+    uint8_t m_kept[66] = {};
+};
+
+// One loaded map: its copies of the area file's blocks, its viewport, search map and visibility
+// map, and the four draw-layer lists through which it knows the objects placed in it. The lists
+// hold object ids, never pointers; every walk looks each id up again and skips ids that no longer
+// resolve. Changes to a layer are queued (ids to add, list nodes to remove) and applied by
+// UpdateObjectLists at the start of the area's update.
+class CGameArea {
+public:
+    static constexpr int kLayers = 4;
+    static constexpr int kScriptNameSlots = 512;
+    static constexpr int kVariableSlots = 512;
+    static constexpr int kTerrainClasses = 16;
+    static constexpr int kEffectCounters = 7;
+    static constexpr uint8_t kNotCounted = 0xFF;
+    static constexpr uint8_t kSettleTicks = 8;
+    // Song kinds: day, night and battle as the songs block numbers them, the song of the time of
+    // day, and none.
+    static constexpr uint16_t kSongDay = 0;
+    static constexpr uint16_t kSongNight = 1;
+    static constexpr uint16_t kSongBattle = 3;
+    static constexpr uint16_t kSongByTime = 256;
+    static constexpr uint16_t kSongNone = 0xFFFF;
+    // The cursors of the world view's move and formation orders.
+    static constexpr int kCursorMove = 4;
+    static constexpr int kCursorFormation = 8;
+
+    explicit CGameArea(uint8_t areaSlot = 0);
+    ~CGameArea();
+    CGameArea(const CGameArea&) = delete;
+    CGameArea& operator=(const CGameArea&) = delete;
+
+    // ---- building the area from its area file ----
+    // The area built from the image of its area file (the game's own, or one the area wrote of
+    // itself): header, maps, tile map and viewport, visibility map, songs, marker layers, actors,
+    // variables, entrances and the script runner, each object given the time that passed since
+    // the image was stored. The whole image is checked first; a refused image, a missing light
+    // map or tile map, and body marks or marker layers that cannot be had give false with the area
+    // not loaded (what was built before the failure stays).
+    bool LoadFromResource(std::span<const uint8_t> data, std::string_view name);
+    // The maze's rewriting of a region record of a maze area (a name containing "AR13"): 1 makes
+    // the region active, 0 inactive, -1 leaves it; it may rewrite the destination area, the
+    // entrance and the script.
+    int SetUpMazeRegion(std::string_view name, CRegionRecord& region);
+    // Ticks since the stored time (game seconds; 0 counts none): at least 0.
+    static int32_t ElapsedSince(uint32_t storedSeconds, uint32_t gameTime);
+    // Area pixels per light-map pixel, to the nearest (halves away from zero); the fallback for
+    // a map without size.
+    static int32_t LightMapCellSize(int32_t areaPixels, int32_t mapPixels, int32_t fallback);
+    // A door's two cell runs held inside a search map of width x height cells.
+    static void ClampDoorCells(SAreaObjectWithRuns<CDoorRecord>& door, int32_t width, int32_t height);
+
+    // ---- the layer lists ----
+    // Queues the id for insertion into layer 0-3 and returns the queue's node; any other layer
+    // queues nothing and answers null.
+    CPointerList::Position AddObjectToLayer(int32_t id, uint8_t layer);
+    // Queues the layer node for removal. In a session an id still queued for insertion on that
+    // layer only has its queued insertion taken back.
+    void RemoveObjectFromLayer(CPointerList::Position node, uint8_t layer, int32_t id);
+    // Applies the queues: the main layer's additions merged by y (new objects first on equal y)
+    // into its kept order, which is put right when it re-sorts; the back layer by kind; layers 2
+    // and 3 just before their last node. Nothing is applied when the sort array cannot be had.
+    void UpdateObjectLists();
+    // Takes every object out of the area and frees the area's loaded data.
+    void Unload();
+    // Leaves the world view's modes: no selection rectangle or formation drag, the move cursor
+    // (unless the game holds the cursor), no current sound area, no settle countdown.
+    void ResetInputState();
+
+    // The body mark of the pair of search-map cells under the point (0 or 1 in the high nibble).
+    void MarkCellOccupied(const CPosition& point);
+    void ClearCellOccupied(const CPosition& point);
+    // The song type becomes kind and, in the visible area, its song plays with the transition
+    // (after a battle song: 2 for another battle song, else 4). A battle song (3) restarts the
+    // battle timer when it has run down to 30 and, with send, tells the other machines.
+    void PlaySong(uint16_t kind, int transition, int send);
+    // The song number of a kind (0-9 the songs block, 256 by the time of day, 11 the game-over
+    // song), taken from the master area when the area has none (-1); -1 for none.
+    int32_t GetSongNumber(int32_t kind) const;
+    // Whether the game may be saved while the party is here: not when the area forbids it, nor
+    // (outside engine mode 3, with the battle flag) while battle music runs, nor when one of its
+    // objects refuses; the refusal's text reference is written out (-1 when saving may go on).
+    bool PermitsSaving(int32_t& refusalText, bool situation, bool battle);
+    // The full-screen background picture (8-bit, resource type 1); an empty name removes it, the
+    // current name changes nothing.
+    void SetBackgroundBitmap(const CResourceName& name);
+    CResourceName m_backgroundBitmap;
+    // The body marks, all clear: one byte per search-map cell. False when they cannot be had.
+    bool CreateCellFlags();
+    // The mark byte of the point's cell pair; null outside the map or before the marks exist.
+    uint8_t* GetCellFlags(const CPosition& point);
+
+    // ---- the marker layers ----
+    // Appends the creature's id to each marker layer that exists, below first.
+    void AddCreatureMarker(int32_t id);
+    // Takes the first entry equal to the id off each marker layer.
+    void RemoveCreatureMarker(int32_t id);
+
+    // ---- world-view input, at view points (the window point scaled into the view) ----
+    // The left press: the drag start, the selection rectangle, the pressed object (the hovered
+    // one, else the pick near the point), the formation preview and the formation drag.
+    void OnSelectPress(const CPosition& point);
+    // The left release: a click orders the pressed object, the ground or the edge travel; a
+    // larger rectangle selects (state 0) or places the formation (state 3).
+    void OnSelectRelease(const CPosition& point);
+    // Game state 0 centres the view on the point; states 1 and 2 complete the pending order.
+    void OnDoubleClick(const CPosition& point);
+    // The right press starts an order drag on explored ground (else the start is (-9, -9)); the
+    // right release clicks the hovered object or orders the drag, and ends a pending state.
+    void OnOrderPress(const CPosition& point);
+    void OnClickRelease(const CPosition& point);
+    // The cursor's last point; the formation drag and the rectangle follow, edge scrolling.
+    void OnMouseMove(const CPosition& point);
+    // A touch tap at a world point, and the end of a touch pan: the last tap point, and the pan
+    // count.
+    void OnTap(const CPosition& worldPoint);
+    void EndPan();
+    CPosition m_ptLastTap{-1, -1};
+    int32_t m_nPansEnded = 0;
+    // Entering clears the selection rectangle.
+    void SetSelectionMode(bool on);
+    // The keyboard's scroll direction, 0 while an item is dragged.
+    void SetKeyScrollDirection(int32_t direction);
+    // The viewport's zoom, then held within the global limits.
+    void SetZoom(float zoom, bool force);
+    // The pressed object's group order, when it stands in this area.
+    void OrderPressedObject(const CPosition& point);
+    // Every selected creature leaves through the edge nearest the point (actions 91 and 23).
+    void OrderEdgeTravel(const CPosition& point);
+    // The edge a point travels through: 0 south, 4 west, 8 north, 12 east; -1 none.
+    int GetEdgeDirection(const CPosition& point) const;
+    // The selected creatures walk or run as the run toggle (inverted by always-run) says.
+    void ApplyRunMode();
+    // trunc(sqrt(w^2 + (4h / 3)^2)) of the rectangle's size.
+    static int32_t DragLength(const CRectangle& rect);
+    // The best object under the point within the radius (creatures of allegiance 255 first,
+    // closed doors and travel regions next), -1 none.
+    int32_t PickObjectNear(const CPosition& point, int32_t radius);
+    // The pick radius of a press at zoom 1.
+    static constexpr int32_t kPickRadius = 16;
+    // The viewport's key-scroll ramp while the area settles.
+    static constexpr uint8_t kSettleScrollRamp = 15;
+    // Takes the text: appended, or with replace the owner's other texts end (two texts of kind 4
+    // share one; a kind-5 text gives way to a kind-4 one). log: a copy goes to the combat log.
+    // 1 when there is no text.
+    int AddOverheadText(COverheadText* text, bool replace, bool log);
+
+    // ---- orders on the ground ----
+    // A ground order: state 1 gives the pending order its point, state 0 moves the group.
+    void OnGroundClick(const CPosition& point);
+    // The selected group's move to a point in game state 0; a repeated order at the last order
+    // point is ignored until the selection changes.
+    void OrderGroupToPoint(const CPosition& point);
+
+    // The ids of layers 0, 1 and 2 in list order, appended to the list.
+    void CollectObjectIds(std::vector<int32_t>& ids) const;
+    // 24-bit light colour (red in the low byte) that tints what is drawn at the point on a draw
+    // layer: white on the front layer, the ambient light without a light map, else the light map
+    // (and, outside engine mode 3 in areas with the night flag, the night map) interpolated
+    // between the four cells around the point.
+    uint32_t GetLightColor(const CPosition& point, uint8_t layer) const;
+    int32_t GetHeightOffset(const CPosition& point, int layer) const;
+
+    // ---- the world update's calls ----
+    // The per-frame update: the layer queues, the first entry, the battle start, cursor and
+    // hover, the objects whose update is due (each list from its last entry; strays on the wrong
+    // list repaired), overhead texts, the area script, the leader check, the music and the
+    // highlight hold. Dormant, only the queues, layers 3 and 1 and the party's creatures.
+    void AIUpdate();
+    // The hover test on demand (touch input): the main layer, then the back layer, from their
+    // last entries; the first object under the point on explored ground. m_bHoverFound.
+    bool HoverAtPoint(const CPosition& point);
+    // The visible area's hover let go when no object took it this update (the cursor inside the
+    // world: a cursor kind 101 returns to the move cursor); under touch input only once more
+    // than 333 ms have passed since the hover's stamp. nowMs is the system's milliseconds.
+    void ReleaseHover(bool inWorld, uint32_t nowMs);
+    // Creatures of the main layer whose current action leaves the area are sent on.
+    void ProcessTransitionActions();
+    // Hands a clock jump to every object of layers 2, 0 and 1 (each from its last entry) that
+    // this machine owns.
+    void PassTimeForObjects(int32_t ticks);
+    // The spawn controller's exit event; 0 without a controller.
+    int RunSpawnExitEvent();
+    // The spawn controller's enter event, when the area is loaded; 0 without a controller.
+    int RunSpawnEnterEvents();
+    // The entrance of that name (without regard to case, 32 characters): its point and facing.
+    // False when the area has none of that name.
+    bool GetEntryPoint(const CTextString& name, CPosition& point, int16_t& facing) const;
+    // The spawn INI's "locals" entries written into the game variables of their names that
+    // exist.
+    void ApplySpawnIniLocals();
+    // Closes and locks the doors of layers 1 and 0 that carry flag 0x2000; answers the doors
+    // visited.
+    int LockDoorsForUnload();
+    // The area's state into the save set; 0 when no image was built.
+    int StoreAsResource();
+    // Set once the area was stored into the save set by a transfer, with the game time of it.
+    uint8_t m_bStoredAsResource = 0;
+    uint32_t m_nStoredTime = 0;
+    // Makes the area the visible one.
+    void OnActivate();
+    // ---- drawing the area (game_area_render.cpp) ----
+    // Draws the area through its viewport onto the application's display (or the surface): the
+    // back end's viewport, the layers, the frame composed, then the one-frame list drawn and
+    // emptied.
+    void Render();
+    void Render(CDisplayMode* surface);
+    // The frame: scrolling, layer 3, tiles, the border, the background, layers 1, 0 and 2, the
+    // travel arrows, fog, weather, debug drawings, the selection, the colour fade. Nothing before
+    // the area is loaded.
+    void RenderLayers(CDisplayMode* surface);
+    // The outline of the search map's terrain classes 1-7, 9, 11, 14 and 15 mapped onto the
+    // screen rectangle (marching squares); nothing without a search map.
+    void DrawTerrainOutline(CDisplayMode* surface, const CRectangle& rect);
+    // Whether the search-map cell counts for the outline.
+    bool IsOutlinedCell(int32_t column, int32_t row) const;
+    // ticks frames, the first ones (while ticks >= total) in the plain colour, then fading out.
+    void StartColorFade(int16_t ticks, int16_t total, uint32_t colour);
+    // The value the running fade draws with for the ticks left: 255 - ticks x 255 / total.
+    static uint8_t FadeValue(int16_t ticks, int16_t total);
+    void SetTileMap(CResourceTileMap* tileMap);
+    // Empties the tiled-object list, telling each switch it has no entry left.
+    void ReleaseTileGroups();
+    // One object of the main layer at random; a creature is struck by lightning. The creature's
+    // id, or -1 when the pick is no creature or the layer is empty.
+    int32_t StrikeRandomCreature();
+    // The selection feedback of the frame: 0 none, 1 the rectangle (world, clamped into the
+    // view), 2 the formation ellipse around the drag start with its radii.
+    int GetSelectionFeedback(CRectangle& rect, CPosition& radii) const;
+    // The area type flags of the file header (0x0004: weather).
+    uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[kAreaTypeField] | (m_header[kAreaTypeField + 1] << 8)); }
+    // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
+    static constexpr size_t kAreaTypeField = 0x48 - 8;
+
+    // ---- activation, songs and the ambient loops (game_area_activation.cpp) ----
+    // The day loop alone at the day volume (night likewise), with the day (night) lighting when
+    // the area has day and night.
+    void StartDayAmbientLoop();
+    void StartNightAmbientLoop();
+    // The dawn (dusk) cross-fade at n of 256 parts of daylight; at 128 the day (night) song.
+    void SetDayAmbientFade(uint8_t n, bool value);
+    void SetNightAmbientFade(uint8_t n, bool value);
+    // The loops for a time of day, after the weather's share of their volume.
+    void SetUpAmbientForTime(uint32_t t, bool value);
+    // The master percentage of both loops' volumes.
+    void SetAmbientVolume(uint8_t percent);
+    // One of the ten song numbers; other kinds are ignored.
+    void SetSong(int32_t kind, int32_t song);
+    // The area's own song number of a kind 0-9; -1 for others.
+    int32_t GetStoredSong(int kind) const;
+    int16_t GetDayAmbientVolume() const;
+    int16_t GetNightAmbientVolume() const;
+    // The listener at the view's centre while any cell along its middle lines is seen, else
+    // unplaced.
+    void UpdateListenerPosition();
+    void ApplyAudioEnvironment();
+    // The world timer's notice before dawn and dusk; nothing to do.
+    void OnDayNightNotice();
+    // The area-type flag of areas with day and night.
+    static uint16_t GetDayNightFlag();
+    // Whether the name is a row of the master-area table.
+    static bool IsMasterAreaName(const CVelGame* game, const CResourceName& name);
+
+    // ---- searches and line tests ----
+    // Distances count a vertical difference as 4/3 of a horizontal one. The searches test a
+    // creature only while it is active and present, and one in state 0x10 only with searchFlag.
+
+    // A copy of the effect, each in its own add-effect message, to every creature of the main
+    // layer: party members spared when asked, with filter only those of that Specific value, never
+    // the excluded object. The effect stays the caller's.
+    void ApplyEffectToCreatures(const CActiveEffect& effect, int spareParty, int filter, uint8_t specific,
+                                int32_t excludedId = -1);
+    // Whether the straight line crosses no cell the terrain table blocks and is within range (0:
+    // 32 x the visibility map's default sight radius).
+    bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, int32_t range) {
+        return HasLineOfSight(from, to, terrain, false, int16_t(range));
+    }
+    // With checkVisibility, the from point must stand on explored ground, the to point on ground
+    // a viewer sees now, and every cell between on explored ground.
+    bool HasLineOfSight(const CPosition& from, const CPosition& to, const uint8_t* terrain, bool checkVisibility,
+                        int16_t range);
+    // Whether a creature of the personal space can walk straight from one point to the other
+    // (at most 448 pixels in perspective), every 12 pixels on a cell it may stand on; with
+    // checkVisibility from explored ground to ground seen now.
+    bool HasClearWalkLine(const CPosition& from, const CPosition& to, const uint8_t* terrain, uint8_t personalSpace,
+                          uint8_t checkVisibility);
+    // The id of the (n+1)-th nearest object of the main layer within range of the source that fits
+    // the specifier, walking out from the source's node; around the source's position when it is
+    // not in the main list. -1 when none.
+    int32_t GetNearestObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
+                             const uint8_t* terrain, bool lineOfSight, int searchFlag, int n);
+    // The same around a point.
+    int32_t GetNearestObjects(const CPosition& point, const CObjectSpecifier& specifier, int32_t range,
+                              const uint8_t* terrain, bool lineOfSight, int searchFlag, int n);
+    // Moves a target cell to the nearest cell within radius (rings out from the cell) that the
+    // area's walking terrain lets a creature stand on; the cell stays when it is open itself.
+    // False when no cell within reach is open; an area without a search map keeps the cell. The
+    // start cell does not limit the search yet.
+    bool AdjustTargetToVisibleCell(const CPosition& fromCell, CPosition& cell, int32_t size, int32_t radius);
+    // A path search's target cell moved toward the start cell, one cell a step along the straight
+    // line, to the first of at most steps cells that the running search can enter: 1, or 0 when
+    // none is found before the start (a target on the start is 0 too).
+    int PullTargetTowardStart(int32_t startColumn, int32_t startRow, CPosition& target, bool pricing, int32_t steps);
+    // The (n+1)-th farthest fitting object of the main layer within range of the source; -1 when
+    // none, and when the source is not in the main list.
+    int32_t GetNthFarthestFromObject(int32_t sourceId, const CObjectSpecifier& specifier, int32_t range,
+                                     const uint8_t* terrain, bool lineOfSight, int searchFlag, int n);
+    // The (n+1)-th nearest door of the main layer, seen from a source in the main list, whose flags
+    // share no bit with excludedFlags: when more than n qualify, the one at rank n wherever it
+    // stands; otherwise the nearest within the radius, or -1.
+    int32_t GetNthNearestDoor(int32_t sourceId, int32_t radius, uint32_t excludedFlags, int n);
+    // Appends the ids of the main-layer objects within the radius of the point that fit the
+    // specifier (with matchFlag also those that still carry the default entity values), optionally
+    // in sight of it; the walk stops where the layer's y order leaves the radius.
+    void GetObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                           const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag);
+    // GetObjectsInRange walked from a node of the main layer outward both ways (first those
+    // before it, then those after; the node's own object is left out), each way stopping where the
+    // layer's y order leaves the radius; nothing for a null node.
+    void GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point, const CObjectSpecifier& specifier,
+                                 int32_t radius, const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
+                                 bool matchFlag);
+    // Appends the ids of the back-layer objects within the radius of the point that fit the
+    // specifier (objects that still carry the default entity values fit only with matchFlag);
+    // dead creatures only with includeDead.
+    void GetBackObjectsInRange(const CPosition& point, const CObjectSpecifier& specifier, int32_t radius,
+                               const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
+                               bool includeDead = false);
+
+    // The nearest creature of the object's layer whose dialogue is the name, within range
+    // (negative: unlimited); -1 when none.
+    int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
+    // The same over every layer of the area, around the object of the id.
+    int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
+
+    // ---- copies of the area file's blocks ----
+    uint8_t m_header[76] = {};
+    uint32_t m_bNightVariant = 0;
+    uint8_t m_songs[144] = {};
+    uint8_t m_restInterruptions[228] = {};
+    CPointerList m_lEntrances;  // CAreaEntrance, owned
+
+    // ---- identity and state ----
+    uint8_t m_nAreaSlot;
+    // Party characters in the area; kNotCounted while not counted.
+    uint8_t m_nCharactersPresent = 0;
+    uint8_t m_bLoaded = 0;
+    CResourceName m_resName;
+    CResourceName m_restMovieDay;
+    CResourceName m_restMovieNight;
+    uint8_t m_nOverlayAlpha = 0;
+    CResourceTileMap* m_pTileMap = nullptr;
+    CVelGame* m_pGame;
+
+    // ---- input and hover ----
+    int32_t m_nScrollDirection = 0;
+    int32_t m_nKeyScrollDirection = 0;
+    int32_t m_bSelectionMode = 0;
+    int32_t m_bPickHighlight = 0;
+    int32_t m_iPressedObject = -1;
+    int32_t m_iHoverObject = -1;
+    int32_t m_iLastHoverObject = -1;
+    int32_t m_iHoverLinked = -1;
+    int32_t m_bHoverFound = 0;
+    uint32_t m_nHoverStamp = 0;
+    int32_t m_nHoverTicks = 0;
+    CPosition m_ptCursor;
+
+    // ---- maps and images ----
+    CBitmapImage m_bmLightMap;
+    std::unique_ptr<CBitmapImage> m_pbmNightLightMap;
+    CBitmapImage m_bmHeightMap;
+    CGameMarkerLayer* m_pMarkersBelow = nullptr;
+    CGameMarkerLayer* m_pMarkersAbove = nullptr;
+    uint8_t m_nSettleTicks = 0;
+    CRectangle m_rSelection{-1, -1, -1, -1};
+    CPosition m_ptDragStart{-1, -1};
+    int32_t m_bFormationDrag = 0;
+    uint8_t m_terrainWalk[kTerrainClasses];
+    uint8_t m_terrainSecond[kTerrainClasses];
+    // The id of the area's script runner, -1 none.
+    int32_t m_iAreaScript = -1;
+    int32_t m_bFirstEntryHandled = 0;
+    CAreaNoteList m_notes;
+    CVelmora m_cViewport;
+    CPathGrid m_cSearchMap;
+    CSightMap m_cSightMap;
+    // One body-mark byte per pair of search-map cells.
+    std::unique_ptr<uint8_t[]> m_pCellFlags;
+    size_t m_nCellFlagsSize = 0;
+    int32_t m_bSongCycleStarted = 0;
+    int32_t m_nSongDelay = 80;
+
+    // ---- object lists ----
+    // The draw layers: 0 the main list, kept sorted by y; 1 the back list; 2 the front list; 3.
+    CPointerList m_lLayer[kLayers];
+    // Ids queued for insertion and layer nodes queued for removal, one list per layer.
+    CPointerList m_lPendingAdd[kLayers];
+    CPointerList m_lPendingRemove[kLayers];
+    CPointerList m_lTiledObjects;
+    CPointerList m_lOverheadTexts;  // COverheadText, owned
+    CPointerList m_lOneFrame;
+
+    // ---- further state ----
+    int32_t m_iOverheadFloatText = -1;
+    CPointerList m_lTransferLeaving;
+    CPosition m_ptLastView{-1, -1};
+    CVariableHash m_cVariables{kVariableSlots};
+    // Set by the schedule of an object that has a current action and more queued.
+    uint8_t m_bHasBusyObjects = 0;
+    // Object script names to ids.
+    CVariableHash m_cObjectNames{kScriptNameSlots};
+    uint16_t m_nSongType = 0xFFFF;
+    int32_t m_nBattleTimer = -45;
+    int32_t m_nBattleHold = 0;
+    int16_t m_nFadeTicks = 0;
+    int16_t m_nFadeTotal = 0;
+    uint32_t m_rgbFade = 0;
+    CPointerList m_lTimedViewers;
+    CPointerList m_lContainerSync;
+    int32_t m_effectCounters[kEffectCounters] = {};
+    CIniReader m_spawnIni;
+    CTextString m_sSpawnIniName;
+    CIniReader m_spawnIni2;
+    CTextString m_sSpawnIni2Name;
+    std::unique_ptr<CSpawnIni> m_pSpawnIni;
+    int32_t m_nAreaNodeValue = 0;
+    int32_t m_nLightMapCellWidth = 0;
+    int32_t m_nLightMapCellHeight = 0;
+    std::unique_ptr<CBitmapImage> m_pBackground;
+    int32_t m_bDormant;
+    int32_t m_bHideMarkers = 0;
+    CSoundSample m_sndDayAmbient;
+    CSoundSample m_sndNightAmbient;
+    uint8_t m_nAmbientVolume = 100;
+    // Non-zero: creatures that take the area's light get no ambient tint on top of it.
+    int32_t m_nLightSwitch = 0;
+    // Hostile creatures the party sees now, and selected party members that see in the dark.
+    int16_t m_nHostilesSeen = 0;
+    // Creatures placed with the area-count flag that were alive when placed.
+    uint16_t m_nLivingCreatures = 0;
+    uint8_t m_nDarkSightCount = 0;
+    int16_t m_nDayAmbientLevel = 0;
+    int16_t m_nNightAmbientLevel = 0;
+
+    // ---- what the rules object and the scripts read so far ----
+    // The area flags of its file header (bit 0 forbids saving).
+    uint32_t m_nAreaFlags = 0;
+    // In a session: the player that owns the area, and the serial of the first object id handed
+    // out while it was built (-1 none).
+    int32_t m_nOwnerPlayerId = 0;
+    int16_t m_nFirstObjectSerial = -1;
+    uint16_t m_wFlags = 0;
+    uint16_t m_wFlags2 = 0;
+    // Bit 0: the area is never stored into the save set.
+    uint8_t m_nFlagsByte = 0;
+    // Set while the party is moving into the area, with the game time it began.
+    uint8_t m_bInTransition = 0;
+    uint32_t m_nTransitionTime = 0;
+    // Frames over which the view moves to its scroll destination.
+    uint16_t m_nScrollDuration = 0;
+    // Two flags a script runner is given when its area is left.
+    static constexpr uint32_t kLeavingFlags = 0x3;
+    // Cleared when a cinematic freeze starts and ends.
+    int32_t m_nFreezeValue = 0;
+    // Set: the view is not shaken unless the shake is forced.
+    int32_t m_bFixedView = 0;
+    uint32_t m_nAmbientLight = 0xFFFFFF;
+private:
+    // The world-view input's parts.
+    bool IsPointExplored(const CPosition& point) const;
+    uint8_t GetWalkCost(const CPosition& point) const;
+    CPosition ClampIntoView(const CPosition& screenPoint) const;
+    void ShowFormationPreview(const CPosition& point, const CPosition& facing);
+    void UpdateEdgeScroll(const CPosition& point);
+    void SelectInRectangle(const CRectangle& rect);
+    // The activation's parts.
+    void ApplyLoopVolume(CSoundSample& loop, int16_t level);
+    void SetLoopLevel(CSoundSample& loop, size_t nameOffset, int16_t level, bool startWhenSilent);
+    void CrossFadeLoops(uint8_t n);
+    void StartTimeOfDaySong(uint16_t kind);
+    // A special song (battle, 4 or 2) of this area, else the master area's, else -2.
+    int32_t GetSpecialSong(int kind) const;
+    // The parts of the update.
+    void UpdateCursorAndHover(const CPosition& cursor, const CPosition& view);
+    int ChooseGroundCursor(const CPosition& cursor, bool explored);
+    void TakeHover(int32_t id, CGameEntity& object);
+    void UpdateSongs(bool visible, bool running);
+    void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
+    // The maze's two steps for a room of that name that it does not skip.
+    void RunMazeSteps(std::string_view name);
+};
+
+// Ids stand in a layer list in place of pointers.
+inline void* LayerEntry(int32_t id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id)); }
+inline int32_t LayerId(void* entry) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(entry)); }

@@ -1,0 +1,91 @@
+#include "world/area_file/maze_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "game/object_id_table.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "resources/resource_name.h"
+
+CMazeLayout::CMazeLayout() {
+    std::memcpy(m_record.m_signature, "MAZE", 4);
+    std::memcpy(m_record.m_version, "V1.0", 4);
+    ClearFields();
+}
+
+CMazeLayout::~CMazeLayout() { Reset(); }
+
+void CMazeLayout::Reset() {
+    if (CObjectIdTable::GetAttachedGame() != nullptr) dimmForgetMazeAreas();
+    ClearFields();
+}
+
+void CMazeLayout::Load() {
+    constexpr int kMazeType = 2052;
+    CResource* resource = dimmFindResource(CResourceName("lanthor"), kMazeType, true);
+    const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
+    if (data == nullptr || resource->m_nSize <= 0) return;
+    // Every field is a plain integer, whatever the bytes; the room look-ups hold the counts to the
+    // grid.
+    std::memcpy(&m_record, data, std::min(size_t(resource->m_nSize), sizeof m_record));
+}
+
+void CMazeLayout::ClearFields() {
+    std::memset(m_record.m_cells, 0, sizeof m_record.m_cells);
+    m_record.m_nColumns = 0;
+    m_record.m_nRows = 0;
+    for (int32_t& p : m_record.m_positions) p = -1;
+    m_record.m_nTraps = 0;
+    m_record.m_bActive = 0;
+    m_record.m_bHubNorthSealed = 0;
+    m_record.m_bHubSouthSealed = 0;
+}
+
+const CMazeLayout::SCell* CMazeLayout::Cell(int32_t column, int32_t row) const {
+    if (column < 0 || row < 0 || column >= m_record.m_nColumns || row >= m_record.m_nRows || column >= 8 || row >= 8)
+        return nullptr;
+    // The record stores its cells column by column.
+    return &m_record.m_cells[column * 8 + row];
+}
+
+uint8_t CMazeLayout::GetExits(int32_t column, int32_t row) const {
+    const SCell* cell = Cell(column, row);
+    return cell != nullptr ? cell->m_nExits : 0;
+}
+
+int32_t CMazeLayout::HasTrap(int32_t column, int32_t row) const {
+    const SCell* cell = Cell(column, row);
+    return cell != nullptr ? cell->m_bTrap : 0;
+}
+
+int32_t CMazeLayout::GetTrapKind(int32_t column, int32_t row) const {
+    const SCell* cell = Cell(column, row);
+    return cell != nullptr ? cell->m_nTrapKind : 0;
+}
+
+int CMazeLayout::RoomNumber(std::string_view areaName) {
+    if (areaName.size() < 2) return 0;
+    const char tens = areaName[areaName.size() - 2], ones = areaName[areaName.size() - 1];
+    if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return 0;
+    const int n = (tens - '0') * 10 + (ones - '0');
+    return n >= 1 && n <= 64 ? n : 0;
+}
+
+bool CMazeLayout::IsRoomSkipped(std::string_view areaName) const {
+    const int n = RoomNumber(areaName);
+    if (n == 0) return false;
+    const SCell* cell = Cell((n - 1) % 8, (n - 1) / 8);
+    return cell != nullptr && cell->m_bSetUp == 1;
+}
+
+uint8_t CMazeLayout::GetRoomExits(std::string_view areaName) const {
+    const int n = RoomNumber(areaName);
+    return n == 0 ? 0 : GetExits((n - 1) % 8, (n - 1) / 8);
+}
+
+void CMazeLayout::MarkRoomSetUp(std::string_view areaName) {
+    const int n = RoomNumber(areaName);
+    if (n == 0 || Cell((n - 1) % 8, (n - 1) / 8) == nullptr) return;
+    m_record.m_cells[((n - 1) % 8) * 8 + (n - 1) / 8].m_bSetUp = 1;
+}

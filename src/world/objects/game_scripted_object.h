@@ -1,0 +1,318 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string_view>
+
+#include "script/script_action.h"
+#include "script/script_trigger.h"
+#include "world/objects/game_entity.h"
+
+class CActiveEffect;
+class CCompiledScript;
+class CEngineMessage;
+class CGameSprite;
+class CScriptResponse;
+class CSoundSample;
+class CResourceName;
+class CSpellFileRef;
+struct CVariableRecord;
+
+// A script timer: the game seconds left and the id its event carries.
+struct CScriptTimer {
+    int32_t m_remaining = 0;
+    uint8_t m_id = 0;
+};
+
+// An object that runs scripts: up to seven compiled scripts and one evaluated before them, the
+// queue of actions with the current one, the trigger events received since the last script
+// pass, the objects remembered from them, script timers, and the per-tick schedule that
+// evaluates the scripts one tick in sixteen and steps the current action.
+//
+// Its own virtual operations follow the entity's 25, in the order of the design's table (slots
+// 25 to 48); the bodies here are the base answers, which the kinds override.
+class CGameScriptedObject : public CGameEntity {
+public:
+    static constexpr int kRememberedObjects = 13;
+    static constexpr int kTerrainClasses = 16;
+    static constexpr int kScriptPositions = 7;
+    // Event kinds with a meaning of their own here.
+    static constexpr int16_t kEventAttacked = 2;
+    static constexpr int16_t kEventHit = 32;
+    static constexpr int16_t kEventTimerExpired = 34;
+    static constexpr int16_t kEventCreated = 54;
+    static constexpr int16_t kEventRegionUsed = 76;
+    static constexpr int16_t kEventUsed = 82;
+    static constexpr int16_t kRememberedByStatus = 0x401C;
+    static constexpr int16_t kTriggerTrue = 0x4023;
+    // Actions the schedule and the queue treat apart.
+    static constexpr int16_t kActionEmpty = 0;
+    static constexpr int16_t kActionEnd = 1;
+    static constexpr int16_t kActionContinue = 36;
+    static constexpr int16_t kActionSetTimer = 61;
+    static constexpr int16_t kActionWait = 63;
+    static constexpr int16_t kActionWaitTicks = 83;
+    static constexpr int16_t kActionEnclose = 86;
+    static constexpr int16_t kActionTravel = 110;
+    static constexpr int16_t kActionRunNextQueued = 178;
+    static constexpr int16_t kActionWaitAlt = 205;
+    static constexpr int16_t kActionWaitRandom = 368;
+    static constexpr int16_t kActionWaitRealSeconds = 469;
+    // The variable writes of the sample's scripts: set, add, set a game variable.
+    static constexpr int16_t kActionSetVariable = 30;
+    static constexpr int16_t kActionAddToVariable = 109;
+    static constexpr int16_t kActionSetGlobalVariable = 307;
+    // The overhead texts: on an object, at a point, and their randomly picked forms.
+    static constexpr int16_t kActionOverheadTextOnObject = 425;
+    static constexpr int16_t kActionOverheadTextAtPoint = 426;
+    static constexpr int16_t kActionOverheadRandomTextOnObject = 427;
+    static constexpr int16_t kActionOverheadRandomTextAtPoint = 428;
+    // Creature states that slow and hasten the waits outside engine mode 3.
+    static constexpr uint32_t kStateSlowed = 0x8000;
+    static constexpr uint32_t kStateHasted = 0x10000;
+    // The creature state that leaves an attacker unremembered, and the one that limits sight.
+    static constexpr uint32_t kStateDead = 0x800;
+    static constexpr uint32_t kStateLimitedSight = 0x40000;
+    // The interface state in which handed-over actions suspend their actor's scripts.
+    static constexpr int32_t kInterfaceCutscene = 0x1016E;
+
+    explicit CGameScriptedObject(uint8_t objectType);
+    // The pending events, the queue, the timers and the scripts, then the entity part.
+    ~CGameScriptedObject() override;
+
+    // ---- the entity's operations this class answers ----
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override;
+    // 24: the status triggers answered so far: 0x4023 holds; every other id, those without a test
+    // among them, does not.
+    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
+    // Advances the timers by ticks / 15 game seconds; the object stays.
+    bool PassTime(int32_t ticks) override;
+    // Takes the object out of its area, then frees its id and, when that succeeds, deletes it:
+    // the caller must not touch the object afterwards. The game's runner is only taken out.
+    void RemoveFromArea() override;
+
+    // 25: with keepFlagged, only the actions without internal flag bit 0 go. Answers -1.
+    virtual int32_t ClearActionQueue(bool keepFlagged = false);
+    // 26: the overhead text of actions 425 to 428 (on the target or at the point, a given or a
+    // randomly picked string) in the actor's area when that is the visible one. Answers -1.
+    virtual int16_t ShowOverheadText();
+    // 27: ends the object's timed texts in the visible area.
+    virtual void ClearOverheadTexts();
+    // 28: creatures keep their target; the base does not.
+    virtual void SetTargetObject(int32_t) {}
+    // 29
+    virtual void InsertAction(const CScriptAction& action) { m_actionQueue.push_front(action); }
+    // 30: takes ownership of the effect; the base deletes it unapplied.
+    virtual void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh);
+    // A copy of the effect to every member of the game's character list, each in its own
+    // add-effect message from this object; the effect stays the caller's.
+    void ApplyEffectToParty(const CActiveEffect& effect) const;
+    // Casts the named spell at the target at once (scripted_cast_spell.cpp): the ability of the
+    // caster's level, its effects by target type into a launched projectile, the party or the
+    // area, and the cast triggers around. -1 cast; -2 no target, no such spell or ability, or out
+    // of range (only with checkRange). quiet leaves out the aura and the casting sound.
+    int16_t CastSpellAtObject(const CResourceName& spell, CGameEntity* target, bool checkRange,
+                              int32_t outOfRangeStrref, bool showFeedback, bool quiet);
+    // 1 when the spell may be cast at the target: a target that is no creature, a spell whose first
+    // ability does not target the living, or a living target; 0 for a dead one (in engine mode 3
+    // "SPPR502" and "SPIN108" never refused) and for a spell without an ability.
+    static int CanCastSpellAt(const CSpellFileRef& spell, CGameEntity* target, const CResourceName& name);
+    // The object as a creature; null for null and for an object of any other kind.
+    static CGameSprite* AsCreature(CGameEntity* object);
+    // 31: the queue and the pending events emptied, the empty action current.
+    virtual void ClearAllActions(int flag = 0);
+    // 32: one step of the current action, and what its result asks for.
+    virtual void ProcessActions();
+    // 33: one step of the current action, by its id: -1, -2, -3 ended, 0 running and not to be
+    // interrupted, 1 running, 2 the empty action. Action 178 first hands over to the next queued
+    // action; an id no action has ends with -2. The result is kept in m_lastActionResult.
+    virtual int16_t ExecuteAction();
+    // 34
+    virtual void AddAction(const CScriptAction& action) { m_actionQueue.push_back(action); }
+    // 35: the per-tick script and action step, on the machine that owns the object. runNow asks
+    // for a script pass on this very tick (m_runScriptsNow3).
+    virtual void ProcessScripts(bool runNow = false);
+    // 36: the action becomes current; the old one, when it has run, is told it was interrupted.
+    virtual void SetCurrentAction(const CScriptAction& action);
+    // 37: by slot number 0, 1, 2, 4, 5, 6, 7 into positions 0 to 6; the object owns the script
+    // (a slot that addresses no position deletes it at once). Announced by the owner.
+    virtual void SetScript(int16_t slot, CCompiledScript* script);
+    // 38: the range the object's searches reach: the area's range factor (signed 16-bit) x 32;
+    // 0 with no area.
+    virtual int32_t GetDefaultVisualRange() const;
+    // 39: the range factor (unsigned 16-bit) x "Game Options"/"Visual Range" (default 32).
+    virtual int32_t GetVisualRange() const;
+    // 40: cost per terrain class for lines of sight: 255 blocks (classes 0, 10 and 13), 5 is open.
+    virtual const uint8_t* GetSightTerrainTable() const;
+    // 41: cost per terrain class for walking: classes 0, 8, 10, 12, 13 and 14 block.
+    virtual const uint8_t* GetTerrainTable() const;
+    // 42: the nearest creature the trigger's object designates for this object, or null (also
+    // for a creature still carrying the default entity specifier). Answers 0.
+    virtual int32_t GetTriggerCreature(const CScriptTrigger& trigger, CGameSprite*& creature);
+    // 43: the range factor (unsigned 16-bit) x "Game Options"/"Audible Range" (default 32).
+    virtual int32_t GetAudibleRange() const;
+    // 44: the events not processed yet are processed.
+    virtual void ProcessTriggers();
+    // 45
+    virtual void OnHostileEvent(int32_t) {}
+    // 46: passed to the area searches: whether creatures in state 0x10 may be found.
+    virtual int GetSearchFlag() const { return 1; }
+    // 47
+    virtual void OnActionInterrupted(const CScriptAction&) {}
+    // 48: objects asked for a rectangle override this; the base has none.
+    virtual CRectangle GetBoundingRect() const { return CRectangle{0, 0, 0, 0}; }
+
+    // ---- queue and current action ----
+    // Runs ProcessTriggers, then deletes every pending event.
+    void ClearTriggers();
+    // The next action this object runs itself, taken off the queue; actions for other actors are
+    // handed to them on the way, actions for nobody dropped. The empty action when none is left.
+    void TakeNextAction(CScriptAction& out);
+    // Queues a script response's actions (doors, containers and the like between two actions
+    // 86); with repeatCheck the same block of the same script keeps the actions it has queued.
+    void QueueResponse(const CScriptResponse& response, bool repeatCheck, bool clear);
+    // Runs the queued instant actions within this tick; the others go back to the queue.
+    // Answers how many ran.
+    int RunInstantActions();
+    // An action id that runs within the tick that makes it current.
+    static bool IsListedActionId(int16_t actionId);
+
+    // ---- scripts and events ----
+    // One script pass: the first script, then the positions in order.
+    void RunScripts(bool partyOnly);
+    // A trigger event for this object: stored and processed once.
+    virtual void AddTrigger(const CScriptTrigger& trigger);
+    void UpdateTimers(int32_t seconds);
+    // Announces the remembered objects that changed since their last announcement.
+    void SyncRememberedObjects();
+    // The script position of a slot number, -1 for none.
+    static int ScriptPositionOfSlot(int16_t slot);
+
+    // ---- services of the actions and triggers ----
+    // A game variable by scope: "GLOBAL", "LOCALS", "MYAREA" or a loaded area's resource name;
+    // null when the table or the variable is absent.
+    CVariableRecord* GetVariable(std::string_view scope, std::string_view name);
+    // The nearest match as the action's object, refused for a creature protected against this
+    // object or absent from its area; becomes the target object. Null for none.
+    CGameEntity* FindTarget(const CObjectSpecifier& specifier);
+    CGameEntity* FindCurrentActionTarget(bool unlimitedRange);
+    // The two above with the type filter (0 any, 1 scripted, else that type) and the sight limit
+    // of creatures outside the party in the limited-sight state.
+    CGameEntity* ResolveActionTarget(const CObjectSpecifier& specifier, uint8_t type);
+    CGameEntity* ResolveActionTargetFromList(uint8_t type, bool unlimitedRange);
+
+    // ---- services of the action behaviours ----
+    // The current action's target, searched by the kind its id acts on (type filter and sight
+    // limit; without range limit for the actions that ask for it with int3 set); null for none
+    // and for the ids that resolve no object.
+    CGameEntity* ResolveCurrentActionTarget();
+    // The current action's third object, with the type filter (0 any object).
+    CGameEntity* ResolveThirdObject(uint8_t type = 0);
+    // What the current action answers without its target: -1 for the quiet ones, else -2.
+    int16_t MissingTargetResult() const;
+    // Records the trigger event on another object, naming this one as its object: a
+    // CMessageAddTrigger from this object to the other.
+    void SendTriggerToObject(int16_t triggerId, int32_t parameter, int32_t targetId);
+    // Hands a message an action built to the router, with this object as its source; the router
+    // owns it from then on.
+    int SendActionMessage(CEngineMessage* message);
+
+    const CScriptAction& GetCurrentAction() const { return m_currentAction; }
+    const std::list<CScriptAction>& GetActionQueue() const { return m_actionQueue; }
+    CCompiledScript* GetScriptAtPosition(int position) const {
+        return position >= 0 && position < kScriptPositions ? m_scripts[position].get() : nullptr;
+    }
+    // The three values that name the response last queued, back to -1.
+    void ForgetLastResponse() { m_lastResponseIndex = m_lastBlockNumber = m_lastScriptSlot = -1; }
+
+    // ---- members, in the order of the design (slot 0's neighbour m_lastTriggerValue follows
+    // the array) ----
+    // Slot 0 the last attacker, then the objects of the event kinds that fill them; each starts as
+    // the nothing specifier.
+    CObjectSpecifier m_rememberedObjects[kRememberedObjects];
+    int32_t m_lastTriggerValue = 0;
+    CObjectSpecifier m_sentRememberedObjects[kRememberedObjects];
+    std::unique_ptr<CCompiledScript> m_scripts[kScriptPositions];
+    std::unique_ptr<CCompiledScript> m_firstScript;
+    std::list<CScriptAction> m_actionQueue;
+    // The trigger events received since the last script pass.
+    CScriptTriggerList m_pendingTriggers;
+    uint32_t m_scriptTick = 0;
+    uint32_t m_scriptTick2 = 0;
+    std::list<CScriptTimer> m_timers;
+    int16_t m_lastResponseIndex = -1;
+    int16_t m_lastBlockNumber = -1;
+    int16_t m_lastScriptSlot = -1;
+    int32_t m_interruptPending = 0;
+    int16_t m_actionTicks = 0;
+    CScriptAction m_currentAction;
+    int32_t m_scriptRuns = 0;
+    int16_t m_skippedRuns = 0;
+    int16_t m_triggerCooldown = 0;
+    int32_t m_scriptsSuspended = 0;
+    int32_t m_runScriptsNow = 1;
+    int32_t m_runScriptsNow2 = 0;
+    int32_t m_randomValue = 0;
+    uint8_t m_reactionBase = 10;
+    int16_t m_lastActionResult = -1;
+    int32_t m_newTrigger = 0;
+    // The response weight forced for the next pick; -1 none.
+    int32_t m_forcedResponse = -1;
+    int32_t m_noScripts1 = 0;
+    int32_t m_noScripts2 = 0;
+    int32_t m_runScriptsNow3 = 0;
+    // Taken by the cut-scene: in the held world screen the object updates in full.
+    uint8_t m_bCutsceneFlag = 0;
+    // Outside engine mode 3: unseen during a battle, the object still updates in full.
+    uint8_t m_bBattleExempt = 0;
+
+    // Further members of the constructor.
+    int32_t m_executingAction = 0;
+    // -1: the colour comes from the allegiance.
+    int32_t m_overheadTextColor = -1;
+    // The object's own colour when set, else the allegiance's blend: green through yellow to
+    // blue, 127 apart. Colours are 0x00BBGGRR; out, when given, receives the own colour.
+    uint32_t GetOverheadTextColor(int32_t* out = nullptr) const;
+    uint8_t m_overheadTextStyle = 14;
+    // Reset to -1 by time passing.
+    int32_t m_timePassedMark = -1;
+    int32_t m_reservedValue = 0;
+    // The object's own sound, made when a text action first speaks.
+    std::unique_ptr<CSoundSample> m_pSound;
+    CScriptTrigger m_triggerRecord;
+    // Calls of SyncRememberedObjects on the hosting machine.
+    uint32_t m_syncCalls = 0;
+
+protected:
+    // The kind-dependent part of taking an event in; fresh events (from AddTrigger) also test
+    // the attacker's state and start the flash timers.
+    void ProcessEvent(const CScriptTrigger& event, bool fresh);
+
+    // The behaviour of the current action's id without the hand-over of 178; -2 for the ids
+    // whose behaviour is not here. The creature's executor hands its other ids to it.
+    int16_t RunCurrentAction();
+    // m_actionTicks + 1, never back to 0.
+    void CountActionTick();
+
+private:
+    // 63, 205, 469, 368 and 83: counts the action's int1 down, one call a tick.
+    int16_t RunWait();
+    void CountWaitTick();
+    // 61: starts or restarts a timer.
+    int16_t RunSetTimer();
+    // 30, 109 and 307: writes the variable here, then tells every machine with a set-variable
+    // message; a scope with no table here (LOCALS of a non-creature, an area not loaded) is
+    // passed over.
+    int16_t RunSetVariable();
+
+    bool IsInstantNow(int16_t actionId) const;
+    // The rule of step 10 of the schedule: steps while the result neither runs nor the current
+    // action is anything but instant.
+    void StepActions();
+    void TakeNextActionIfIdle();
+    void RememberIfChanged(int slot, const CObjectSpecifier& specifier);
+};
+
+// GetVariable for an object, except that "MYAREA" is the object's own area.
+CVariableRecord* LookUpScriptVariable(CGameScriptedObject& object, std::string_view scope, std::string_view name);

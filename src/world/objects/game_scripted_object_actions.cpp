@@ -1,0 +1,89 @@
+// A scripted object's action step: the dispatch by action id, the actions that only steer the
+// queue and the script passes, and the services the behaviours of the other actions share.
+#include "core/app/engine_mode.h"
+#include "messages/world/message_add_trigger.h"
+#include "messages/message_router.h"
+#include "script/action_table.h"
+#include "world/objects/game_scripted_object.h"
+
+int16_t CGameScriptedObject::ExecuteAction() {
+    m_executingAction = 1;
+    if (m_currentAction.m_actionID == kActionRunNextQueued) {
+        CScriptAction next;
+        TakeNextAction(next);
+        SetCurrentAction(next);
+    }
+    const int16_t result = RunCurrentAction();
+    m_lastActionResult = result;
+    m_executingAction = 0;
+    return result;
+}
+
+int16_t CGameScriptedObject::RunCurrentAction() {
+    const int16_t id = m_currentAction.m_actionID;
+    if (FindActionEntry(id) == nullptr) return -2;
+    switch (id) {
+    case kActionEmpty: return 2;
+    case kActionEnd: return -2;
+    // 178 again after its hand-over: the queue held another one.
+    case kActionContinue:
+    case kActionRunNextQueued: return -1;
+    case kActionEnclose:
+        m_noScripts1 = m_currentAction.m_parameter1 == 0 ? 1 : 0;
+        return -1;
+    case kActionSetTimer: return RunSetTimer();
+    case kActionWait:
+    case kActionWaitAlt:
+    case kActionWaitRealSeconds:
+    case kActionWaitRandom:
+    case kActionWaitTicks: return RunWait();
+    case kActionSetVariable:
+    case kActionAddToVariable:
+    case kActionSetGlobalVariable: return RunSetVariable();
+    case kActionOverheadTextOnObject:
+    case kActionOverheadTextAtPoint:
+    case kActionOverheadRandomTextOnObject:
+    case kActionOverheadRandomTextAtPoint: return ShowOverheadText();
+    default:
+        // A listed action whose behaviour is not built ends as an unknown one does.
+        return -2;
+    }
+}
+
+// ---- services of the behaviours ----
+
+CGameEntity* CGameScriptedObject::ResolveCurrentActionTarget() {
+    const SActionEntry* entry = FindActionEntry(m_currentAction.m_actionID);
+    if (entry == nullptr) return nullptr;
+    EActionTarget target = entry->m_target;
+    if (target == EActionTarget::kFirstInModeThree)
+        target = g_nEngineMode == 3 ? EActionTarget::kFirst : EActionTarget::kCreature;
+    switch (target) {
+    case EActionTarget::kNone: return nullptr;
+    case EActionTarget::kFirst: return FindCurrentActionTarget(false);
+    default: {
+        const bool unlimited =
+            (entry->m_shape & ActionShape::kUnlimitedWithInt3) != 0 && m_currentAction.m_parameter3 != 0;
+        return ResolveActionTargetFromList(ActionTargetType(target), unlimited);
+    }
+    }
+}
+
+CGameEntity* CGameScriptedObject::ResolveThirdObject(uint8_t type) {
+    return ResolveActionTarget(m_currentAction.m_thirdSpecifier, type);
+}
+
+int16_t CGameScriptedObject::MissingTargetResult() const {
+    const SActionEntry* entry = FindActionEntry(m_currentAction.m_actionID);
+    return entry != nullptr && (entry->m_shape & ActionShape::kQuietWithoutTarget) != 0 ? -1 : -2;
+}
+
+void CGameScriptedObject::SendTriggerToObject(int16_t triggerId, int32_t parameter, int32_t targetId) {
+    const CScriptTrigger trigger(triggerId, GetObjectSpecifier(), parameter);
+    SendActionMessage(new CMessageAddTrigger(trigger, m_id, targetId));
+}
+
+int CGameScriptedObject::SendActionMessage(CEngineMessage* message) {
+    if (message != nullptr) message->m_sourceId = m_id;
+    return SendToRouter(message, false);
+}

@@ -1,0 +1,136 @@
+// The creature-look, creature-field and equipment messages, the dialogue interrupt and the projectile
+// launch: their payloads
+// against an independent encoder both ways, truncations, and what each Run does to its target.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/animation_types.h"
+#include "animation/animation_factory.h"
+#include "messages/element_vectors.h"
+#include "game_fixture.h"
+#include "messages/creature/message_creature_appearance.h"
+#include "messages/creature/message_creature_fields.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/world/message_launch_projectile.h"
+#include "messages/message_router.h"
+#include "messages/creature/message_sprite_equipment.h"
+#include "rules/item_instance.h"
+#include "writers/item_writer.h"
+
+namespace {
+
+class CreatureMessagesTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
+            return static_cast<CCreatureAnimation*>(new test::PlainAnimation(id));
+        });
+        for (const char* name : {"SWORD", "FIST"}) {
+            const std::vector<uint8_t> bytes = WriteItemFile(SItemFile{});
+            Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+        }
+        Start();
+        m_creature = NewCreature();
+        m_creature->m_ownerPlayerId = test::kOwner;
+        m_creature->m_ownerObjectId = test::kRemote;
+        m_nLocal = m_creature->m_id;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nLocal, false);
+        // What the equipment message carries.
+        m_creature->m_inventory[3] = std::make_unique<CItemInstance>();
+        m_creature->m_inventory[3]->ConstructFromRecord(CResourceName("SWORD"), 1, 2, 3, 0, 1);
+        m_creature->m_inventory[16] = std::make_unique<CItemInstance>();
+        m_creature->m_inventory[16]->ConstructFromRecord(CResourceName("FIST"), 1, 0, 0, 0x200, 1);
+        m_creature->m_inventory.m_selectedWeaponSlot = 4;
+        m_creature->m_inventory.m_selectedAbility = 1;
+        m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
+        ASSERT_EQ(m_vectors.size(), 8u);
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        SetAnimationTypeMaker(EAnimationType::kMonster, m_oldMaker);
+        GameTest::TearDown();
+    }
+    std::unique_ptr<CEngineMessage> Build(const std::string& name) const {
+        const int32_t t = m_nLocal;
+        if (name == "set_animation") return std::make_unique<CMessageSetAnimation>(0xF032, t, t);
+        if (name == "interrupt_dialog") return std::make_unique<CMessageInterruptDialog>(1, t, t);
+        if (name == "set_small_portrait") return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), t, t);
+        if (name == "set_large_portrait")
+            return std::make_unique<CMessageSetLargePortrait>(CResourceName("PORTLRG8"), t, t);
+        if (name == "launch_projectile") return std::make_unique<CMessageLaunchProjectile>(7, t, 320, -12, 30, t, t);
+        if (name == "launch_projectile_at_point")
+            return std::make_unique<CMessageLaunchProjectile>(7, -1, 320, -12, 30, t, t);
+        if (name == "sprite_equipment") return std::make_unique<CMessageSpriteEquipment>(m_creature, t, t);
+        if (name == "set_small_portrait_gone")
+            return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), -1, -1);
+        return nullptr;
+    }
+
+    CGameSprite* m_creature = nullptr;
+    int32_t m_nLocal = -1;
+    std::map<std::string, test::SMessageVector> m_vectors;
+    AnimationTypeMaker m_oldMaker = nullptr;
+};
+
+TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncationsFail) {
+    for (const auto& [name, vector] : m_vectors) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<CEngineMessage> built = Build(name);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->GetSubType(), vector.subType);
+        EXPECT_EQ(built->GetRoute(), FindMessageClass(vector.subType)->m_nRoute);
+        std::vector<uint8_t> payload;
+        built->Marshal(payload);
+        EXPECT_EQ(payload, vector.payload);
+
+        std::vector<uint8_t> packet = test::MessagePacket(vector);
+        std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
+        ASSERT_NE(received, nullptr) << "registered in the factory";
+        ASSERT_TRUE(received->Unmarshal(packet));
+        EXPECT_EQ(received->m_targetId, name == "set_small_portrait_gone" ? -1 : m_nLocal);
+        std::vector<uint8_t> again;
+        received->Marshal(again);
+        EXPECT_EQ(again, vector.payload);
+        for (size_t cut = 0; cut < packet.size(); ++cut) {
+            std::unique_ptr<CEngineMessage> shorter(CreateEngineMessage(vector.subType));
+            EXPECT_FALSE(shorter->Unmarshal(std::span(packet).first(cut))) << "cut at " << cut;
+        }
+    }
+    // The animation, the interrupt and the launch need their creature; without it nothing is sent.
+    for (const char* name : {"set_animation", "interrupt_dialog", "launch_projectile"}) {
+        std::unique_ptr<CEngineMessage> built = Build(name);
+        built->m_targetId = -1;
+        std::vector<uint8_t> payload;
+        built->Marshal(payload);
+        EXPECT_TRUE(payload.empty()) << name;
+    }
+}
+
+TEST_F(CreatureMessagesTest, APortraitMessageSetsTheNameItsSubtypeSelects) {
+    m_creature->m_storedStats.m_resSmallPortrait = CResourceName("OLDS");
+    m_creature->m_storedStats.m_resLargePortrait = CResourceName("OLDL");
+    CMessageSetSmallPortrait(CResourceName("NEWS"), m_nLocal, m_nLocal).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resSmallPortrait, CResourceName("NEWS"));
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("OLDL"));
+    CMessageSetLargePortrait(CResourceName("NEWL"), m_nLocal, m_nLocal).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("NEWL"));
+    // A creature that is gone changes nothing.
+    CMessageSetLargePortrait(CResourceName("LOST"), -1, -1).Run();
+    EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("NEWL"));
+}
+
+TEST_F(CreatureMessagesTest, SetAnimationReplacesTheAnimationOfACreatureInNoArea) {
+    m_creature->m_animation.m_pAnimation.reset(new test::PlainAnimation(0x7F3D));
+    ASSERT_EQ(m_creature->m_pArea, nullptr);
+    CMessageSetAnimation(0x7F3E, m_nLocal, m_nLocal).Run();
+    ASSERT_NE(m_creature->m_animation.m_pAnimation, nullptr);
+    EXPECT_EQ(m_creature->GetAnimationId(), 0x7F3E);
+    EXPECT_EQ(m_creature->m_bFootprintSet, 0);
+}
+
+}  // namespace

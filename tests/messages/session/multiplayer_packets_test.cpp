@@ -1,0 +1,267 @@
+// The two-letter packets the router hands to their receivers: the from-in-game flag, the dialogue
+// lock's close, and the host's end-of-frame remote-id lists, each checked for who may send it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game_fixture.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "game/object_id_table.h"
+#include "messages/world/message_play_sound.h"
+#include "messages/message_router.h"
+#include "messages/creature/message_sprite_update.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "screens/world/screen_world.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Envelope(CByteWriter& writer, char major, char minor) {
+    writer.U8(0xFF);
+    writer.U8(uint8_t(major));
+    writer.U8(uint8_t(minor));
+}
+
+class PacketTest : public test::GameTest {
+protected:
+    // Player 1 "Ashen" in slot 0, player 2 "Brisk" in slot 1, both listed; this machine is the
+    // host or, as a client, player 2 with the host in slot 0.
+    void Join(bool host) {
+        Start();
+        m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+        OpenSession(host, host ? 1 : 2, host ? 2 : 1);
+        CMultiplayerNetwork& n = Network();
+        n.m_playerIds[0] = 1;
+        n.m_playerIds[1] = 2;
+        n.m_nOwnSlot = host ? 0 : 1;
+        n.m_playerNames[0] = "Ashen";
+        n.m_playerNames[1] = "Brisk";
+        Settings().m_playerList[0] = 1;
+        Settings().m_playerList[1] = 2;
+        m_app->SelectEngine(m_app->GetEngineWorld());
+    }
+    CMultiplayerSettings& Settings() { return Game().m_multiplayerSettings; }
+    CMultiplayerMessages& Messages() { return m_app->GetMultiplayerMessages(); }
+    // The packet arrives from the player and the frame starts.
+    void Receive(int32_t sender, const Bytes& packet) {
+        ASSERT_TRUE(Network().ReceivePacket(sender, packet));
+        m_app->GetMessageRouter().ProcessMessages();
+    }
+    // What went out to the other player (slot 0 or 1, whichever it is), oldest first; emptied.
+    std::vector<Bytes> Sent() {
+        std::vector<Bytes> sent;
+        for (CPlayerMessageQueue& q : Network().m_queues) {
+            for (const CMessageRecord& r : q.m_outgoing) sent.push_back(r.m_data);
+            q.m_outgoing.clear();
+        }
+        return sent;
+    }
+    CGameSprite* Creature(int32_t owner, int32_t remoteId) {
+        CGameSprite* creature = NewCreature();
+        creature->m_ownerPlayerId = owner;
+        creature->m_ownerObjectId = remoteId;
+        Game().m_remoteIds.Add(owner, remoteId, creature->m_id, false);
+        return creature;
+    }
+};
+
+TEST_F(PacketTest, TheHostAnnouncesTheFromInGameFlagAndGrantsRequestsByPermission) {
+    Join(true);
+    Settings().SetFromInGame(1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'M', 'l', 1}}));
+
+    // Permission 7 of the defaults lets a player ask; without 6 and 7 the request is ignored.
+    Receive(2, {0xFF, 'M', 'L', 0});
+    EXPECT_EQ(Settings().m_bFromInGame, 0);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'M', 'l', 0}}));
+    Settings().m_slotPermissions[1].m_permissions[7] = 0;
+    Receive(2, {0xFF, 'M', 'L', 1});
+    EXPECT_EQ(Settings().m_bFromInGame, 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(PacketTest, AClientFollowsTheHostsFromInGameFlagBackToTheLobby) {
+    Join(false);
+    Game().m_nTempCursor = 9;
+    // A client's own change is not announced; a flag from a player other than the host, or of
+    // the wrong size, is ignored.
+    Settings().SetFromInGame(0);
+    EXPECT_TRUE(Sent().empty());
+    Network().m_playerIds[2] = 3;
+    Network().m_playerConnected[2] = 1;
+    Receive(3, {0xFF, 'M', 'l', 1});
+    Receive(1, {0xFF, 'M', 'l', 1, 0});
+    EXPECT_EQ(Settings().m_bFromInGame, 0);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+
+    Receive(1, {0xFF, 'M', 'l', 1});
+    EXPECT_EQ(Settings().m_bFromInGame, 1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineMultiPlayer());
+    EXPECT_EQ(Game().m_nTempCursor, 4);
+    // Already in the lobby, only the chat is marked as viewed.
+    m_app->GetEngineMultiPlayer()->m_nChatViewed = 0;
+    Game().m_nTempCursor = 9;
+    Receive(1, {0xFF, 'M', 'l', 1});
+    EXPECT_EQ(m_app->GetEngineMultiPlayer()->m_nChatViewed, 1);
+    EXPECT_EQ(Game().m_nTempCursor, 9);
+}
+
+TEST_F(PacketTest, AnAnsweredDialogueRequestClosesAfterItsCountdown) {
+    Join(false);
+    Messages().m_bDialogRequested = 1;
+    Messages().m_bDialogReplyReceived = 1;
+    Messages().m_nDialogCountdown = 1;
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_TRUE(Sent().empty());
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'D', 'C', 1}}));
+    EXPECT_EQ(Messages().m_bDialogRequested, 0);
+    // An unanswered request waits.
+    Messages().m_bDialogRequested = 1;
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Messages().m_bDialogRequested, 1);
+}
+
+TEST_F(PacketTest, TheHostFreesTheDialogueLockOnlyForItsHolder) {
+    Join(true);
+    Settings().m_bDialogLock = 1;
+    Settings().m_nDialogLockHolder = 1;
+    Receive(2, {0xFF, 'D', 'C', 1});
+    EXPECT_EQ(Settings().m_bDialogLock, 1);
+    Settings().m_nDialogLockHolder = 2;
+    Settings().m_nDialogLockFrames = 12;
+    Receive(2, {0xFF, 'D', 'C', 1});
+    EXPECT_EQ(Settings().m_bDialogLock, 0);
+    EXPECT_EQ(Settings().m_nDialogLockHolder, 0);
+    EXPECT_EQ(Settings().m_nDialogLockFrames, 0);
+    // The host's own close frees its own lock without a packet.
+    Settings().m_bDialogLock = 1;
+    Settings().m_nDialogLockHolder = 1;
+    Messages().SendDialogClosed();
+    EXPECT_EQ(Settings().m_bDialogLock, 0);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(PacketTest, ADepartedPlayersObjectsGoToTheHostAndTheListsGoToAll) {
+    Join(true);
+    CGameSprite* left = Creature(3, 9);
+    CGameSprite* stays = Creature(2, 5);
+    EXPECT_TRUE(Messages().AddDepartedPlayer(3));
+    Game().m_remoteIds.QueueRemovalNotice(2, 6);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(left->m_ownerPlayerId, 1);
+    EXPECT_EQ(left->m_ownerObjectId, left->m_id);
+    EXPECT_EQ(stays->m_ownerPlayerId, 2);
+    EXPECT_EQ(Messages().m_departedPlayers[0], 0);
+    EXPECT_FALSE(Messages().m_bDepartedChanged);
+
+    CByteWriter additions;
+    Envelope(additions, 'O', 'C');
+    additions.I16(0);
+    additions.I16(1);
+    for (int32_t v : {3, 9, 1, left->m_id}) additions.I32(v);
+    additions.U8(0);
+    CByteWriter removals;
+    Envelope(removals, 'O', 'D');
+    removals.I16(1);
+    removals.U32(2);
+    removals.I32(6);
+    // The creature taken over is announced first, as a creature update of its state.
+    const std::vector<Bytes> sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_GE(sent[0].size(), 3u);
+    EXPECT_EQ(sent[0][1], 'C');
+    EXPECT_EQ(sent[0][2], CMessageSpriteUpdate::kSubType);
+    EXPECT_EQ(std::vector<Bytes>(sent.begin() + 1, sent.end()), (std::vector<Bytes>{additions.Data(), removals.Data()}));
+    // Written lists are empty: the next frame sends nothing.
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(PacketTest, AClientTakesTheHostsListsWholeAndFromTheHostOnly) {
+    Join(false);
+    CGameSprite* copy = Creature(3, 9);
+    CGameSprite* doomed = Creature(1, 6);
+    const int32_t doomedId = doomed->m_id;
+    CByteWriter block;
+    Envelope(block, 'O', 'C');
+    block.I16(1);
+    block.U8(4);
+    block.Bytes("AR01", 4);
+    block.I32(-5);
+    block.I16(0);
+    block.I16(1);
+    for (int32_t v : {3, 9, 1, 44}) block.I32(v);
+    block.U8(0);
+    Bytes cut = block.Data();
+    cut.pop_back();
+    Receive(1, cut);
+    Receive(2, block.Data());
+    EXPECT_EQ(copy->m_ownerPlayerId, 3);
+
+    Receive(1, block.Data());
+    int32_t mapped = -1;
+    EXPECT_TRUE(Game().m_remoteIds.Lookup(1, 44, mapped));
+    EXPECT_EQ(mapped, copy->m_id);
+    EXPECT_EQ(copy->m_ownerPlayerId, 1);
+    EXPECT_EQ(copy->m_ownerObjectId, 44);
+
+    // A removal list with an unknown pair removes what it knows.
+    CByteWriter removals;
+    Envelope(removals, 'O', 'D');
+    removals.I16(2);
+    removals.U32(1);
+    removals.I32(77);
+    removals.U32(1);
+    removals.I32(6);
+    Receive(1, removals.Data());
+    EXPECT_EQ(FindObjectById(doomedId), nullptr);
+    EXPECT_NE(FindObjectById(copy->m_id), nullptr);
+    EXPECT_FALSE(Messages().m_bRemovingRemoteObject);
+}
+
+TEST_F(PacketTest, ASoundTravelsWithItsTargetOrAsNoObject) {
+    Join(true);
+    CGameSprite* speaker = Creature(2, 31);
+    CMessagePlaySound sent(CResourceName("doorcls"), true, -1, speaker->m_id);
+    Bytes payload;
+    sent.Marshal(payload);
+    CByteWriter expected;
+    expected.I32(2);
+    expected.I32(31);
+    expected.U8(7);
+    expected.Bytes("DOORCLS", 7);
+    expected.U8(15);  // the low byte of the last channel
+    expected.U8(1);
+    EXPECT_EQ(payload, expected.Data());
+    Bytes packet{0xFF, 'C', CMessagePlaySound::kSubType};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    CMessagePlaySound received;
+    ASSERT_TRUE(received.Unmarshal(packet));
+    EXPECT_EQ(received.m_targetId, speaker->m_id);
+    EXPECT_TRUE(received.m_sound == CResourceName("DOORCLS"));
+    EXPECT_EQ(received.m_nChannel, 15);
+    for (size_t size = 0; size < packet.size(); ++size)
+        EXPECT_FALSE(CMessagePlaySound().Unmarshal(std::span(packet.data(), size))) << size;
+
+    // A gone target still sends, as no object, and arrives without a target; an unknown
+    // reference drops the message.
+    CMessagePlaySound unplaced(CResourceName("doorcls"), false, -1, 0x7FFF0000);
+    unplaced.Marshal(payload);
+    ASSERT_EQ(payload.size(), 8u + 1 + 7 + 2);
+    EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 8), (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    packet.resize(3);
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    received.m_targetId = 5;
+    ASSERT_TRUE(received.Unmarshal(packet));
+    EXPECT_EQ(received.m_targetId, -1);
+    packet[3] = 9;
+    EXPECT_FALSE(CMessagePlaySound().Unmarshal(packet));
+}
+
+}  // namespace

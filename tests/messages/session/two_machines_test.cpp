@@ -1,0 +1,438 @@
+// Two machines in one process, each with its application, network object, game object and
+// object-id table, made current in turn; the packets one machine's network object queues are
+// carried to the other's through its entry for received packets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "game_fixture.h"
+#include "messages/route_messages.h"
+#include "messages/element_vectors.h"
+#include "core/types/random.h"
+#include "core/app/platform_services.h"
+#include "game/object_id_table.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_scripted_object.h"
+#include "messages/engine_message.h"
+#include "messages/world/message_door.h"
+#include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "resources/resource_factory.h"
+#include "rules/rule_book.h"
+
+namespace {
+
+using test::CMessageLog;
+using test::CRouteMessage;
+
+// The subtype the received test messages travel under; no engine class is built for it here.
+constexpr uint8_t kTestSubType = 0;
+CMessageLog* g_pReceived = nullptr;
+
+// What the receivers were handed: (receiver, slot, code).
+class CRecordingMessages : public CMultiplayerMessages {
+public:
+    using Entry = std::tuple<std::string, int, std::string>;
+    void OnChatLine(int slot, std::span<const uint8_t> packet) override {
+        m_entries.emplace_back("chat", slot, std::string(packet.begin(), packet.end()));
+    }
+    void OnMultiplayerSettings(int slot, std::span<const uint8_t> p) override { Add("settings", slot, p); }
+    void OnVersionCheck(int slot, std::span<const uint8_t> p) override { Add("version", slot, p); }
+    void OnCharacterData(int slot, std::span<const uint8_t> p) override { Add("character", slot, p); }
+    void OnPacket(int slot, std::span<const uint8_t> p) override { Add("packet", slot, p); }
+
+    std::vector<Entry> m_entries;
+
+private:
+    void Add(const char* receiver, int slot, std::span<const uint8_t> p) {
+        m_entries.emplace_back(receiver, slot, std::string{char(p[1]), char(p[2])});
+    }
+};
+
+struct CAppAccess : CVastelHollin {
+    static CResourceFactory* Factory(CHollin& app) { return (app.*(&CAppAccess::m_pResourceFactory)).get(); }
+};
+
+struct CMachine {
+    CVastelHollin* m_pApp = nullptr;
+    CObjectIdTableStore* m_pTable = nullptr;  // null: the program's own table
+    CRecordingMessages* m_pMessages = nullptr;
+
+    void MakeCurrent() const {
+        g_pHollin = m_pApp;
+        g_pVastelHollin = m_pApp;
+        SetPlatformServices(&m_pApp->GetPlatform());
+        SetResourceFactory(CAppAccess::Factory(*m_pApp));
+        CObjectIdTable::MakeCurrent(m_pTable);
+        SetActiveRuleBook(&m_pApp->GetGame()->GetRuleBook());
+    }
+    CMultiplayerNetwork& Network() const { return m_pApp->GetNetwork(); }
+    CVelGame& Game() const { return *m_pApp->GetGame(); }
+    CMessageRouter& Router() const { return m_pApp->GetMessageRouter(); }
+};
+
+class TwoMachinesTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        m_oldMaker = RegisterEngineMessageClass(kTestSubType, [] {
+            return static_cast<CEngineMessage*>(new CRouteMessage(*g_pReceived, -1, "", 0));
+        });
+        g_pReceived = &m_received;
+        Start();
+        m_host = {m_app.get(), nullptr, nullptr};
+        m_pClientTable = CObjectIdTable::NewStore();
+        CObjectIdTable::MakeCurrent(m_pClientTable);
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_pClientApp = std::make_unique<CVastelHollin>(1, argv);
+        m_pClientApp->m_pGame = std::make_unique<CVelGame>();
+        m_client = {m_pClientApp.get(), m_pClientTable, nullptr};
+        for (CMachine* m : {&m_host, &m_client}) {
+            auto messages = std::make_unique<CRecordingMessages>();
+            m->m_pMessages = messages.get();
+            m->m_pApp->m_pMultiplayerMessages = std::move(messages);
+            JoinSession(*m, m == &m_host);
+        }
+        m_host.MakeCurrent();
+    }
+    void TearDown() override {
+        m_client.MakeCurrent();
+        m_pClientApp.reset();
+        CObjectIdTable::DeleteStore(m_pClientTable);
+        m_host.MakeCurrent();
+        RegisterEngineMessageClass(kTestSubType, m_oldMaker);
+        g_pReceived = nullptr;
+        GameTest::TearDown();
+    }
+
+    // Player 1 "Ashen" hosts in slot 0, player 2 "Brisk" is in slot 1; both listed.
+    static void JoinSession(const CMachine& m, bool host) {
+        CMultiplayerNetwork& n = m.Network();
+        n.m_bSessionActive = 1;
+        n.m_bHosting = host ? 1 : 0;
+        n.m_nOwnPlayerId = host ? 1 : 2;
+        n.m_nOwnSlot = host ? 0 : 1;
+        n.m_nHostSlot = 0;
+        const char* names[] = {"Ashen", "Brisk"};
+        for (int slot = 0; slot < 2; ++slot) {
+            n.m_playerIds[slot] = slot + 1;
+            n.m_playerNames[slot] = names[slot];
+            n.m_playerConnected[slot] = 1;
+            m.Game().m_multiplayerSettings.m_playerList[slot] = slot + 1;
+        }
+    }
+
+    // Every queued packet to its addressee's machine; answers how many were carried.
+    int Carry() {
+        int carried = 0;
+        for (const CMachine* from : {&m_host, &m_client})
+            for (CPlayerMessageQueue& queue : from->Network().m_queues)
+                while (!queue.m_outgoing.empty()) {
+                    CMessageRecord record = std::move(queue.m_outgoing.front());
+                    queue.m_outgoing.pop_front();
+                    const CMachine& to = record.m_nAddressee == 1 ? m_host : m_client;
+                    EXPECT_TRUE(to.Network().ReceivePacket(record.m_nSender, record.m_data));
+                    ++carried;
+                }
+        return carried;
+    }
+    // Runs one machine's frame start.
+    void Process(const CMachine& m) {
+        m.MakeCurrent();
+        m.Router().ProcessMessages();
+    }
+    // A creature owned by the host, with its copy on the client under the same reference.
+    std::pair<int32_t, int32_t> SharedCreature(int32_t owner) {
+        m_host.MakeCurrent();
+        CGameSprite* original = NewCreature();
+        original->m_ownerPlayerId = owner;
+        const int32_t remote = original->m_id;
+        original->m_ownerObjectId = remote;
+        m_host.Game().m_remoteIds.Add(owner, remote, original->m_id, false);
+        m_client.MakeCurrent();
+        CGameSprite* copy = NewCreature();
+        copy->m_ownerPlayerId = owner;
+        copy->m_ownerObjectId = remote;
+        m_client.Game().m_remoteIds.Add(owner, remote, copy->m_id, false);
+        return {original->m_id, copy->m_id};
+    }
+    std::vector<std::string> Runs() {
+        std::vector<std::string> runs = m_received.m_runs;
+        m_received.m_runs.clear();
+        return runs;
+    }
+    CRouteMessage* Message(int16_t route, const char* label, int32_t target) {
+        auto* message = new CRouteMessage(m_local, route, label, target);
+        message->m_nSubType = kTestSubType;
+        return message;
+    }
+
+    CMessageLog m_received, m_local;
+    EngineMessageMaker m_oldMaker = nullptr;
+    CMachine m_host, m_client;
+    CObjectIdTableStore* m_pClientTable = nullptr;
+    std::unique_ptr<CVastelHollin> m_pClientApp;
+};
+
+TEST_F(TwoMachinesTest, ARequestGoesToTheOwnerOrTheHostOrNowhere) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_client.MakeCurrent();
+    EXPECT_EQ(m_client.Router().SendMessage(Message(1, "to owner", onClient), false), 0);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_TRUE(m_local.m_runs.empty());
+    Process(m_host);
+    EXPECT_EQ(Runs(), std::vector<std::string>{"to owner"});
+
+    // The owner, player 3, has left: its objects' requests go to the host.
+    const auto [leftOnHost, leftOnClient] = SharedCreature(3);
+    m_client.MakeCurrent();
+    EXPECT_EQ(m_client.Router().SendMessage(Message(1, "owner left", leftOnClient), false), 0);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_host);
+    EXPECT_EQ(Runs(), std::vector<std::string>{"owner left"});
+
+    // Without a host, and for the objects of an area's owner id, the request is dropped.
+    m_client.MakeCurrent();
+    m_client.Network().m_nHostSlot = -1;
+    EXPECT_EQ(m_client.Router().SendMessage(Message(1, "no host", leftOnClient), false), -1);
+    m_client.Network().m_nHostSlot = 0;
+    auto* area = new CGameArea();
+    area->m_nOwnerPlayerId = -4;
+    delete m_client.Game().m_apAreas[3];
+    m_client.Game().m_apAreas[3] = area;
+    const auto [areaOnHost, areaOnClient] = SharedCreature(-4);
+    m_client.MakeCurrent();
+    EXPECT_EQ(m_client.Router().SendMessage(Message(1, "area object", areaOnClient), false), -1);
+    EXPECT_EQ(Carry(), 0);
+    EXPECT_EQ(m_local.m_nDeleted, 4);
+
+    // The host's own request about a departed player's object: the host is itself, the send is
+    // refused, and the request runs here.
+    m_host.MakeCurrent();
+    EXPECT_EQ(m_host.Router().SendMessage(Message(1, "host keeps", leftOnHost), false), 0);
+    EXPECT_EQ(Carry(), 0);
+    Process(m_host);
+    EXPECT_EQ(m_local.m_runs, std::vector<std::string>{"host keeps"});
+}
+
+TEST_F(TwoMachinesTest, AHandedOverActionReachesACreatureTheOtherMachineOwns) {
+    // The test messages travel under subtype 0; the hand-over needs the engine's class there.
+    RegisterEngineMessageClass(kTestSubType, m_oldMaker);
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_client.MakeCurrent();
+    auto* area = new CGameArea();
+    area->m_resName = CResourceName("AR0100");
+    area->m_cObjectNames.SetInt("WARDEN", onClient);
+    delete m_client.Game().m_apAreas[0];
+    m_client.Game().m_apAreas[0] = area;
+    auto* giver = new CGameScriptedObject(ObjectKind::kScripted);
+    int32_t giverId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(giverId, giver), CObjectIdTable::kDone);
+    giver->m_pArea = area;
+    CScriptAction order(5);
+    order.m_actorSpecifier.m_name = "WARDEN";
+    giver->AddAction(order);
+    CScriptAction next;
+    giver->TakeNextAction(next);
+    EXPECT_EQ(next.m_actionID, 0);
+    giver->m_pArea = nullptr;
+    EXPECT_EQ(Carry(), 1) << "to the owner's machine";
+    Process(m_client);
+    EXPECT_TRUE(static_cast<CGameSprite*>(FindObjectById(onClient))->GetActionQueue().empty());
+    Process(m_host);
+    const auto& queue = static_cast<CGameSprite*>(FindObjectById(onHost))->GetActionQueue();
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue.front().m_actionID, 5);
+    EXPECT_EQ(queue.front().m_internalFlags, 0) << "the keep flag stays behind";
+}
+
+TEST_F(TwoMachinesTest, OnlyTheOwnerAnnounces) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    // The client does not own it: route 2 runs there only, route 3 nowhere.
+    m_client.MakeCurrent();
+    m_client.Router().SendMessage(Message(2, "client 2", onClient), false);
+    m_client.Router().SendMessage(Message(3, "client 3", onClient), false);
+    EXPECT_EQ(Carry(), 0);
+    Process(m_client);
+    EXPECT_EQ(m_local.m_runs, std::vector<std::string>{"client 2"});
+    // The owner announces both; route 3 runs on the others only.
+    m_local = {};
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(Message(2, "host 2", onHost), false);
+    m_host.Router().SendMessage(Message(3, "host 3", onHost), false);
+    EXPECT_EQ(Carry(), 2);
+    Process(m_host);
+    EXPECT_EQ(m_local.m_runs, std::vector<std::string>{"host 2"});
+    Process(m_client);
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"host 2", "host 3"}));
+
+    // The immediate flag keeps a request about the host's object on the client.
+    m_local = {};
+    m_client.MakeCurrent();
+    m_client.Router().m_dwFlags = CMessageRouter::kRunImmediately;
+    EXPECT_EQ(m_client.Router().SendMessage(Message(1, "now", onClient), false), -1);
+    m_client.Router().m_dwFlags = 0;
+    EXPECT_EQ(m_local.m_runs, std::vector<std::string>{"now"});
+    EXPECT_EQ(Carry(), 0);
+}
+
+TEST_F(TwoMachinesTest, UnbuildableAndUnmappedMessagesAreDroppedUnrun) {
+    SharedCreature(1);
+    m_host.MakeCurrent();
+    // A subtype above 144, one without a class here, an unknown reference, a short packet.
+    const std::vector<uint8_t> packets[] = {
+        {0xFF, 'C', 200, 1, 0, 0, 0, 1, 0, 0, 0, 0},
+        {0xFF, 'C', 3, 1, 0, 0, 0, 1, 0, 0, 0, 0},
+        {0xFF, 'C', kTestSubType, 9, 0, 0, 0, 9, 0, 0, 0, 0},
+        {0xFF, 'C', kTestSubType, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0},
+        {0xFF, 'C', kTestSubType, 1, 0, 0},
+        {0xFF, 'C'},
+    };
+    for (const auto& packet : packets) EXPECT_TRUE(m_host.Network().ReceivePacket(2, packet));
+    Process(m_host);
+    EXPECT_TRUE(Runs().empty());
+    EXPECT_EQ(m_received.m_nDeleted, 3);
+    EXPECT_FALSE(m_host.Network().HasAnyMessage());
+    // A received message is never sent on.
+    EXPECT_EQ(Carry(), 0);
+}
+
+TEST_F(TwoMachinesTest, PacketsReachTheirReceiversWithTheSendersSlot) {
+    m_host.MakeCurrent();
+    CMultiplayerNetwork& network = m_host.Network();
+    // A chat line, even from the system queue.
+    const std::vector<uint8_t> chat{'h', 'i'};
+    network.m_systemQueue.AddIncoming(CMultiplayerNetwork::kSystemSender, 1, chat);
+    network.ReceivePacket(2, chat);
+    // Every letter pair: exactly the known codes are handed on.
+    for (int major = 'A'; major <= 'z'; ++major)
+        for (int minor = '0'; minor <= 'z'; ++minor)
+            if (major != 'C') network.ReceivePacket(2, std::vector<uint8_t>{0xFF, uint8_t(major), uint8_t(minor), 0});
+    Process(m_host);
+    const auto& entries = m_host.m_pMessages->m_entries;
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries[0], std::make_tuple(std::string("chat"), -1, std::string("hi")));
+    EXPECT_EQ(entries[1], std::make_tuple(std::string("chat"), 1, std::string("hi")));
+    std::set<std::string> handed;
+    for (size_t i = 2; i < entries.size(); ++i) {
+        const auto& [receiver, slot, code] = entries[i];
+        EXPECT_EQ(slot, 1) << code;
+        const char* expected = code == "MS" ? "settings" : code == "Vs" ? "version" : code == "Pd" ? "character" : "packet";
+        EXPECT_EQ(receiver, expected) << code;
+        handed.insert(code);
+    }
+    EXPECT_EQ(handed.size(), entries.size() - 2);
+    const std::set<std::string> known{
+        "A1", "A2", "Aa", "An", "BS", "DC", "DK", "DR", "Dr", "IR", "Ja", "Jr", "KH", "KR", "KS", "M6", "M9",
+        "MD", "ML", "MN", "MS", "Ma", "Mc", "Mi", "Mj", "Ml", "Mn", "Mp", "Mr", "Ms", "My", "NA", "NE", "NR",
+        "OA", "OC", "OD", "OP", "Oc", "Od", "Os", "PD", "PU", "Pd", "Pu", "QA", "QR", "RC", "RD", "RR", "RS",
+        "SR", "SS", "Tc", "Tt", "Vs", "Ww", "XA", "XP", "XR", "Xr", "bC", "bc", "jA", "jC", "jD", "jE", "jR",
+        "jU", "jc", "jd", "jr", "ju", "kd", "kr", "ks", "mQ", "mR", "ma", "mc", "mr", "ms", "pA", "pP", "pR",
+        "qr", "qs", "rA", "rR", "sP", "sR", "ta", "tc", "tr", "xA", "xR", "xr"};
+    EXPECT_EQ(handed, known);
+}
+
+TEST_F(TwoMachinesTest, BeforeThePlayerIsListedOnlyTheSetUpExchangeGetsThrough) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_client.MakeCurrent();
+    m_client.Game().m_multiplayerSettings.m_playerList[1] = 0;
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(Message(4, "too early", onHost), false);
+    Process(m_host);
+    EXPECT_EQ(Carry(), 1);
+    for (const char* code : {"MS", "Ml", "Vs", "Pd", "PD"})
+        m_client.Network().ReceivePacket(1, std::vector<uint8_t>{0xFF, uint8_t(code[0]), uint8_t(code[1])});
+    Process(m_client);
+    EXPECT_TRUE(Runs().empty());
+    using E = CRecordingMessages::Entry;
+    EXPECT_EQ(m_client.m_pMessages->m_entries,
+              (std::vector<E>{E{"settings", 0, "MS"}, E{"version", 0, "Vs"}, E{"character", 0, "Pd"}}));
+}
+
+// Seeded mutations of the element vectors, as packets of every buildable subtype, through the
+// whole intake: nothing may read outside its packet, and nothing received is sent on. What the
+// runs send of their own (a stop after an interruption, the reaction base of processed events,
+// the owner announcing a script it was handed) is all that leaves.
+TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
+    const auto vectors = test::LoadElementVectors();
+    ASSERT_FALSE(vectors.empty());
+    const auto [onHost, onClient] = SharedCreature(1);
+    std::vector<uint8_t> subTypes{kTestSubType};
+    for (int s = 0; s <= kHighestMessageSubType; ++s)
+        if (IsMessageClassRegistered(uint8_t(s)) && s != kTestSubType) subTypes.push_back(uint8_t(s));
+    m_host.MakeCurrent();
+    EngineSeed(37);
+    int packets = 0;
+    for (int round = 0; round < 40; ++round)
+        for (const auto& [name, bytes] : vectors)
+            for (uint8_t subType : subTypes) {
+                std::vector<uint8_t> packet{0xFF, 'C', subType};
+                // A reference that maps here leads half of the packets.
+                if (round % 2 == 0) packet.insert(packet.end(), {1, 0, 0, 0});
+                if (round % 2 == 0)
+                    for (int k = 0; k < 4; ++k) packet.push_back(uint8_t(uint32_t(onHost) >> (8 * k)));
+                packet.insert(packet.end(), bytes.begin(), bytes.end());
+                for (int flips = EngineRand() % 4; flips > 0 && packet.size() > 3; --flips)
+                    packet[3 + size_t(EngineRand()) % (packet.size() - 3)] = uint8_t(EngineRand());
+                const int cut = EngineRand() % 3;
+                if (cut == 1) packet.resize(3 + size_t(EngineRand()) % (packet.size() - 2));
+                if (cut == 2) packet.insert(packet.end(), size_t(EngineRand() % 8), uint8_t(EngineRand()));
+                m_host.Network().ReceivePacket(2, packet);
+                ++packets;
+            }
+    Process(m_host);
+    EXPECT_GT(packets, 1000);
+    EXPECT_FALSE(m_host.Network().HasAnyMessage());
+    const std::set<uint8_t> followUps = {20, 64, 122};
+    for (CPlayerMessageQueue& queue : m_host.Network().m_queues)
+        for (const CMessageRecord& record : queue.m_outgoing) {
+            ASSERT_GE(record.m_data.size(), 3u);
+            EXPECT_EQ(followUps.count(record.m_data[2]), 1u) << int(record.m_data[2]);
+        }
+    for (CPlayerMessageQueue& queue : m_host.Network().m_queues) queue.m_outgoing.clear();
+    m_host.Router().DeleteQueuedMessages();
+}
+
+}  // namespace
+
+// A client's order opens the door its host owns: the request goes to the host, which opens the
+// door and tells every machine the state it applies.
+TEST_F(TwoMachinesTest, AClientOpensTheDoorItsHostOwnsAndBothApplyTheState) {
+    const auto [openerOnHost, openerOnClient] = SharedCreature(2);
+    CGameDoor hostDoor, clientDoor;
+    int32_t hostId = -1, clientId = -1;
+    m_host.MakeCurrent();
+    GetObjectIdTable().Add(hostId, &hostDoor);
+    hostDoor.m_ownerPlayerId = 1;
+    hostDoor.m_ownerObjectId = hostId;
+    m_host.Game().m_remoteIds.Add(1, hostId, hostId, false);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Add(clientId, &clientDoor);
+    clientDoor.m_ownerPlayerId = 1;
+    clientDoor.m_ownerObjectId = hostId;
+    m_client.Game().m_remoteIds.Add(1, hostId, clientId, false);
+
+    EXPECT_FALSE(clientDoor.IsOwnedLocally());
+    m_client.Router().SendMessage(new CMessageOpenDoor(1, openerOnClient, clientId), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_FALSE(clientDoor.IsOpen());  // only the owner opens it
+    Process(m_host);
+    EXPECT_TRUE(hostDoor.IsOpen());
+    EXPECT_GE(Carry(), 1);  // the state, with the door's sound
+    Process(m_client);
+    EXPECT_TRUE(clientDoor.IsOpen());
+    EXPECT_EQ(clientDoor.m_dwFlags, hostDoor.m_dwFlags);
+
+    m_host.MakeCurrent();
+    GetObjectIdTable().Remove(hostId);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Remove(clientId);
+    m_host.MakeCurrent();
+}

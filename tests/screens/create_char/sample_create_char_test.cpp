@@ -1,0 +1,201 @@
+// A character generation run in the built sample installation: its "CHARBASE" and its thief-skill
+// tables.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+#include "resources/catalog_fixture.h"
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "rules/creature_stats.h"
+#include "screens/create_char/screen_create_char.h"
+#include "messages/message_router.h"
+#include "resources/text/string_table.h"
+#include "rules/rule_book.h"
+#include "screens/create_char/screen_create_party.h"
+#include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
+#include "ui/bindings/script_package.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "world/area/game_area.h"
+
+namespace {
+
+class SampleCreateChar : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+};
+
+TEST_F(SampleCreateChar, ANewCharacterOfTheSampleGetsItsThiefSkills) {
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* creature = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->m_objectSpecifier.m_class, 0);
+    EXPECT_EQ(creature->GetActiveStats().GetStat(152), 0x4000) << "no kit";
+    EXPECT_EQ(creature->m_storedStats.m_nXP, 89000u);
+
+    // An elf thief of dexterity 15: the elf's 10 and dexterity's 28 for pick pockets, all of it;
+    // the elf's 5 and dexterity's 18 for detecting illusions.
+    screen.m_nCurrentStep = 3;
+    screen.OnRaceSelectButtonClick(2);
+    screen.m_nCurrentStep = 4;
+    screen.OnClassSelectButtonClick(4);
+    creature->m_storedStats.m_nDEX = 15;
+    screen.m_nCurrentStep = 9;
+    screen.OnMenuButtonClick();
+    EXPECT_EQ(screen.m_nCurrentStep, 14);
+    EXPECT_EQ(creature->m_storedStats.m_nPickPockets, 38);
+    EXPECT_EQ(creature->m_storedStats.m_nDetectIllusion, 23);
+
+    // A fighter moves silently at a fifth of the elf's 10 and dexterity's 28.
+    screen.m_nCurrentStep = 4;
+    screen.OnClassSelectButtonClick(2);
+    screen.m_nCurrentStep = 9;
+    screen.OnMenuButtonClick();
+    EXPECT_EQ(creature->m_storedStats.m_nMoveSilently, 7);
+    EXPECT_EQ(creature->m_storedStats.m_nPickPockets, 0);
+}
+
+
+// The road from a new game to the world: the sample's menus and UI scripts in the script state,
+// and the screen's operations called as the sample menus' buttons call them.
+class SampleChargenRoad : public SampleCreateChar {
+protected:
+    void SetUp() override {
+        SampleCreateChar::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        m_app->m_pEngineCreateParty = std::make_unique<CScreenCreateParty>();
+        m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+        m_app->LoadStrings();
+        m_app->LoadMenus();
+        OpenScriptPackage(L);
+    }
+    void TearDown() override {
+        while (UIGetStackMenu(0) != nullptr) UIPopTop();
+        UIClearMenus();
+        g_nEngineMode = m_nOldMode;
+        SampleCreateChar::TearDown();
+    }
+    // A button's action as the menu file writes it.
+    void Press(const std::string& action) {
+        const int top = lua_gettop(L);
+        if (luaL_dostring(L, action.c_str()) != LUA_OK) {
+            ADD_FAILURE() << action << ": " << lua_tostring(L, -1);
+        }
+        lua_settop(L, top);
+    }
+    int Step() { return m_app->GetEngineCreateChar()->m_nCurrentStep; }
+    int m_nOldMode = 3;
+};
+
+TEST_F(SampleChargenRoad, ANewCharacterStandsInTheStartAreaWithTheWorldScreenActive) {
+    for (const char* menu : {"CHARGEN", "CHARGEN_GENDER", "CHARGEN_PORTRAIT", "CHARGEN_RACE", "CHARGEN_CLASS",
+                             "CHARGEN_KIT", "CHARGEN_ALIGNMENT", "CHARGEN_ABILITIES", "CHARGEN_PROFICIENCIES",
+                             "CHARACTER_COLOR", "CHARGEN_CUSTOMSOUNDS", "CHARGEN_NAME", "CHARGEN_DIFFICULTY"})
+        EXPECT_NE(UIFindMenu(menu, 0, 0), nullptr) << menu;
+    CVelGame& game = *m_app->GetGame();
+    // The start screen's new game, its welcome page seen already.
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    ASSERT_EQ(m_app->GetActiveEngine(), &screen);
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN"));
+    const int32_t id = screen.m_nCharacterId;
+    ASSERT_NE(FindCreatureById(id), nullptr);
+    EngineSeed(5);
+
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnGenderSelectButtonClick(1)");
+    Press("Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 1);
+    Press("Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 3);
+    CGameSprite* hero = FindCreatureById(id);
+    EXPECT_EQ(hero->m_storedStats.m_resLargePortrait, CResourceName("SMPLDWNL")) << "the generated pair";
+    EXPECT_EQ(hero->m_storedStats.m_resSmallPortrait, CResourceName("SMPLDWNM"));
+
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnRaceSelectButtonClick(1)");
+    Press("createCharScreen:OnDoneButtonClick()");
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnClassSelectButtonClick(2)");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 6) << "the fighter's two kits";
+    Press("createCharScreen:OnKitSelectButtonClick(0)");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 7);
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnAlignmentSelectButtonClick(17) currentChargenAlignment = true");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 8);
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnAbilityReRollButtonClick()");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 9);
+    EXPECT_GT(hero->m_storedStats.m_nMaxHitPoints, 0);
+    Press("createCharScreen:OnMenuButtonClick()");
+    ASSERT_EQ(Step(), 14);
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 15) << "a fighter has no spells";
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 16);
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 17);
+    Press("createCharScreen:OnMenuButtonClick()");
+    Press("charNameEdit = ' Ysolde '");
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 18);
+
+    const int32_t partyGold = game.m_nPartyGold;
+    Press("createCharScreen:AcceptCharacter(-1)");
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN_DIFFICULTY"));
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
+    m_app->GetMessageRouter().ProcessMessages();
+
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_EQ(game.m_aPartyIds[0], id);
+    EXPECT_EQ(game.GetCharacterIdBySlot(0), id);
+    EXPECT_EQ(game.m_nStoredLeaderId, id);
+    CTextString name;
+    ASSERT_TRUE(m_app->GetStringTable().GetTokens().Lookup("CHARNAME", name));
+    EXPECT_EQ(std::string(name.c_str()), "Ysolde");
+    EXPECT_TRUE(game.m_selectedGroup.Contains(id));
+    ASSERT_NE(hero->m_pArea, nullptr);
+    EXPECT_EQ(hero->m_pArea->m_resName, CResourceName("SAMPLE"));
+    EXPECT_EQ(hero->m_pos.x, 608);
+    EXPECT_EQ(hero->m_pos.y, 480);
+    EXPECT_EQ(game.m_nReputation, 120) << "repstart L_G 12";
+    EXPECT_EQ(game.m_options.m_nDifficultyLevel, 3);
+    const uint32_t gold = hero->m_storedStats.m_nGold;
+    EXPECT_TRUE(gold >= 50 && gold <= 200) << gold;
+    EXPECT_EQ(game.m_nPartyGold, partyGold + int32_t(gold)) << "added once, with the difficulty";
+    EXPECT_EQ(screen.m_nEngineState, 0);
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/settings/options_store.h"
+#include "game/save_summary.h"
+#include "resources/text/string_table.h"
+#include "resources/text/text_table.h"
+#include "resources/variable_hash.h"
+#include "rules/rule_book.h"
+#include "screens/front_end/screen_connection.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "screens/panels/screen_options.h"
+#include "screens/panels/screen_save.h"
+#include "screens/front_end/screen_start.h"
+#include "ui/bindings/script_binding_runtime.h"
+#include "ui/bindings/script_package.h"
+#include "screens/world_fixture.h"
+#include "writers/string_table_writer.h"
+
+namespace test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real save folders under the test's home, made by the game's own save, and the menu script's
+// sortSaves and popupInfo standing in as recorders.
+class SaveLoadTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        // The screens these two open and return to.
+        m_app->m_pEngineLoad = std::make_unique<CScreenLoad>();
+        m_app->m_pEngineSave = std::make_unique<CScreenSave>();
+        m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->m_pEngineOptions = std::make_unique<CScreenOptions>();
+        m_app->m_pEngineConnection = std::make_unique<CScreenConnection>();
+        m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+        Run("function sortSaves() sorted = {} for i, f in ipairs(gameSaves.files) do "
+            "sorted[#sorted + 1] = f.fileName .. '@' .. f.slotIndex end end "
+            "popups = {} function popupInfo(r) popups[#popups + 1] = string.format('0x%X', r) end");
+        m_area = LoadedArea(0, "AR0100");
+        m_leader = Member(0, m_area);
+        m_app->SelectEngine(&World());
+    }
+
+    void InstallFiles() override {
+        InstallAreas({"AR0100"});
+        std::vector<CStringTableSource> sources(6);
+        sources[5].m_text = "Old \"Mill\": <Gate>?";
+        Install("lang/en_US/dialog.tlk", Text(WriteStringTable(sources)));
+        Install("override/MAPNAME.2da", "2DA V1.0\n*\n       STRING\nAR0100 5\n");
+    }
+
+    CScreenLoad& Load() { return *m_app->GetEngineLoad(); }
+    CScreenSave& Save() { return *m_app->GetEngineSave(); }
+    CWarp* Active() { return m_app->GetActiveEngine(); }
+
+    // A save of the running game under the folder name, in the main or the expansion side.
+    void MakeSave(const std::string& name, bool expansion = false) {
+        Game().m_sSaveName = name.c_str();
+        ASSERT_TRUE(Game().SaveGame(false, false, false, false)) << name;
+        if (expansion) std::ofstream(HomePath("save/" + name + "/ZULTEMP.BMP")) << "BM";
+    }
+    // The save root's folders, as find lists them.
+    std::set<std::string> Folders() {
+        std::set<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(HomePath("save"), error))
+            if (entry.is_directory()) found.insert(fs::relative(entry.path(), HomePath("save")).string());
+        return found;
+    }
+    // The index of the slot that holds the save, -1 when none does.
+    int SlotOf(const std::string& name) {
+        for (int i = 0; i < Save().GetSlotCount(); ++i)
+            if (Save().GetSlot(i) != nullptr && name == Save().GetSlot(i)->m_sFileName.c_str()) return i;
+        return -1;
+    }
+    int NewSlot() { return Save().GetSlotCount() - 1; }
+    std::string Token(const char* name) {
+        CTextString value;
+        m_app->GetStringTable().GetTokens().Lookup(name, value);
+        return value.c_str();
+    }
+
+    CGameArea* m_area = nullptr;
+    CGameSprite* m_leader = nullptr;
+};
+
+TEST_F(SaveLoadTest, TheLoadListPublishesItsFilesByPositionWithoutDefaultOrUnreadableSaves) {
+    MakeSave("000000002-Before the Gate");
+    MakeSave("000000001-At the Ford");
+    MakeSave("default");
+    // A truncated game file is refused by the reader, and the save skipped.
+    MakeSave("000000003-Torn");
+    fs::resize_file(HomePath("save/000000003-Torn/VASTEL.gam"), 40);
+    // Not a save at all: no game file.
+    fs::create_directories(HomePath("save/000000004-Empty"));
+
+    Load().StartLoad(0);
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Eval("table.concat(sorted, ',')"), "000000001-At the Ford@0,000000002-Before the Gate@1");
+    EXPECT_EQ(Eval("gameSaves.isImporting"), "0");
+    EXPECT_EQ(Eval("gameSaves.files[1].slotName"), "At the Ford");
+    EXPECT_EQ(Load().GetEngineState(), 0);
+    EXPECT_EQ(Load().m_nTopRow, 0);
+}
+
+TEST_F(SaveLoadTest, TheFirstVisibleRowShowsTheLastPage) {
+    MakeSave("000000001-One");
+    for (const int count : {3, 12}) {
+        for (int i = 2; i <= count; ++i) {
+            const std::string name = "000000" + std::to_string(100 + i) + "-Copy";
+            if (!fs::exists(HomePath("save/" + name))) fs::copy(HomePath("save/000000001-One"), HomePath("save/" + name));
+        }
+        Load().StartLoad(0);
+        EXPECT_EQ(Load().GetSaveCount(), count);
+        EXPECT_EQ(Load().m_nTopRow, count == 12 ? 8 : 0);
+        Save().StartSave(0);
+        EXPECT_EQ(Save().GetSlotCount(), count + 1) << "the saves and the new-save slot";
+        EXPECT_EQ(Save().m_nTopRow, count == 12 ? 9 : 0);
+    }
+}
+
+TEST_F(SaveLoadTest, ImportStatesListFullPathsAndHandTheSaveToCharacterGeneration) {
+    MakeSave("000000001-Main");
+    MakeSave("000000002-Marked", true);
+    fs::create_directories(HomePath("mpsave"));
+    fs::copy(HomePath("save/000000001-Main"), HomePath("mpsave/000000005-Shared"));
+    Game().m_nExpansionFlags = 1;
+    for (const int state : {4, 5}) {
+        SCOPED_TRACE(state);
+        m_app->SelectEngine(&World());
+        Load().StartLoad(state);
+        EXPECT_EQ(Eval("gameSaves.isImporting"), "1");
+        EXPECT_EQ(Eval("#sorted"), "2") << "the marked save is left out";
+        EXPECT_EQ(Eval("gameSaves.files[1].fileName"), "home:/mpsave/000000005-Shared");
+        EXPECT_EQ(Eval("gameSaves.files[2].fileName"), "home:/save/000000001-Main");
+        EXPECT_EQ(Eval("gameSaves.files[2].slotName"), "Main");
+        EXPECT_FALSE(Load().LoadGame("home:/save/000000002-Marked")) << "not in the list";
+        EXPECT_FALSE(Load().LoadGame("000000001-Main"));
+        EXPECT_EQ(Active(), &World());
+        EXPECT_TRUE(Load().LoadGame("home:/save/000000001-Main"));
+        EXPECT_EQ(Active(), m_app->GetEngineCreateChar());
+    }
+}
+
+TEST_F(SaveLoadTest, NumberingOverwritingAndDeletingLeaveExactlyTheExpectedFolders) {
+    m_app->GetStringTable().GetOverrides().Load();
+    m_app->GetStringTable().GetOverrides().Set(0xF0049A, "Game saved.");
+    // A new installation: the first number above the six reserved ones.
+    Save().StartSave(0);
+    ASSERT_EQ(Save().GetSlotCount(), 1);
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "First"));
+    EXPECT_EQ(Active(), &World());
+    EXPECT_NE(Calls().find("addDialogMessage ^0xff0cff3fGame saved.^-"), std::string::npos) << "the game-saved line";
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000007-First"}));
+
+    MakeSave("000000012-Old");
+    MakeSave("000000020Old");
+    MakeSave("000000030-Other side", true);
+    struct SCase {
+        const char* over;  // the slot's save, or null for the new-save slot
+        const char* name;
+        const char* made;
+        const char* gone;
+    };
+    const SCase cases[] = {
+        {"000000012-Old", "New", "000000012-New", "000000012-Old"},
+        // Digits without '-' take a new number, above the other side's too.
+        {"000000020Old", "Renamed", "000000031-Renamed", "000000020Old"},
+        {nullptr, "Trailing   ", "000000032-Trailing", nullptr},
+        {"000000012-New", "New", "000000012-New", nullptr},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save().StartSave(2);
+        const int slot = c.over != nullptr ? SlotOf(c.over) : NewSlot();
+        ASSERT_GE(slot, 0);
+        EXPECT_TRUE(Save().SaveGame(slot, c.name));
+        EXPECT_TRUE(fs::exists(HomePath(std::string("save/") + c.made + "/VASTEL.gam")));
+        if (c.gone != nullptr) EXPECT_FALSE(fs::exists(HomePath(std::string("save/") + c.gone)));
+        EXPECT_STREQ(Game().m_sSaveName.c_str(), c.made);
+    }
+
+    // A name that differs only in letter case leaves one folder, whichever the file system keeps.
+    Save().StartSave(2);
+    EXPECT_TRUE(Save().SaveGame(SlotOf("000000012-New"), "NEW"));
+    int twelve = 0;
+    for (const std::string& folder : Folders())
+        if (folder.rfind("000000012-", 0) == 0) {
+            ++twelve;
+            EXPECT_TRUE(fs::exists(HomePath("save/" + folder + "/VASTEL.gam")));
+            if (folder != "000000012-New") fs::rename(HomePath("save/" + folder), HomePath("save/000000012-New"));
+        }
+    EXPECT_EQ(twelve, 1);
+
+    Save().StartSave(2);
+    Save().DeleteGame(SlotOf("000000007-First"));
+    Save().DeleteGame(NewSlot());
+    Save().DeleteGame(-1);
+    Save().DeleteGame(99);
+    Load().StartLoad(0);
+    Load().DeleteGame(99);
+    Load().DeleteGame(-1);
+    const std::set<std::string> expected{"000000012-New", "000000030-Other side", "000000031-Renamed",
+                                         "000000032-Trailing"};
+    EXPECT_EQ(Folders(), expected);
+    Load().DeleteGame(0);
+    EXPECT_EQ(Folders().count("000000012-New"), 0u) << "the load screen's first listed save";
+}
+
+TEST_F(SaveLoadTest, SavingTwiceUnderOneNameReplacesTheWholeFolder) {
+    MakeSave("000000009-Twice");
+    std::ofstream(HomePath("save/000000009-Twice/PORTRT5.bmp")) << "a member who left";
+    MakeSave("000000009-Twice");
+    EXPECT_FALSE(fs::exists(HomePath("save/000000009-Twice/PORTRT5.bmp")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000009-Twice/VASTEL.gam")));
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000009-Twice"})) << "no staging folder left behind";
+    EXPECT_STREQ(GetOption("Game Options", "Last Save"), "000000009-Twice");
+}
+
+TEST_F(SaveLoadTest, RefusedNamesAndTheStoryBlockWriteNothing) {
+    MakeSave("000000008-Kept");
+    const std::set<std::string> before = Folders();
+    Save().StartSave(2);
+    for (const char* name : {"dot.ted", "co:lon", "tab\there", "   ", "", "a/b", "que?ry"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Save().SaveGame(NewSlot(), name));
+        EXPECT_EQ(Eval("popups[#popups]"), "0xF0033D");
+    }
+    EXPECT_FALSE(Save().SaveGame(99, "Fine")) << "a slot outside the list";
+    EXPECT_FALSE(Save().SaveGame(-1, "Fine"));
+
+    Game().m_globalVariables->SetInt("Oriel", 50);
+    Game().m_globalVariables->SetInt("AR1900_Visited", 1);
+    Run("popups = {}");
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000008-Kept"), "Over"));
+    EXPECT_EQ(Eval("table.concat(popups, ',')"), "0xF00745");
+    EXPECT_EQ(Folders(), before);
+    // The block is on overwriting only; below the threshold nothing is blocked.
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Fresh"));
+    Game().m_globalVariables->SetInt("Oriel", 49);
+    Save().StartSave(2);
+    EXPECT_TRUE(Save().SaveGame(SlotOf("000000008-Kept"), "Over"));
+    EXPECT_EQ(Folders(), (std::set<std::string>{"000000008-Over", "000000009-Fresh"}));
+}
+
+TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
+    MakeSave("000000012-Old");
+    m_app->GetStringTable().GetOverrides().Load();
+    m_app->GetStringTable().GetOverrides().Set(0xF0049A, "Game saved.");
+    Calls();
+    // The save folder refuses new folders. Root ignores permissions, so there a file stands
+    // where the new save would be put together as well.
+    fs::permissions(HomePath("save"), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() == 0) std::ofstream(HomePath("save/.saving")) << "in the way";
+    Save().StartSave(0);
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "New"));
+    EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos) << "no game-saved line";
+    // Over itself: the old folder is not emptied before the new one is written.
+    Save().StartSave(2);
+    EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "Old"));
+    fs::permissions(HomePath("save"), fs::perms::owner_all);
+    fs::remove(HomePath("save/.saving"));
+    EXPECT_FALSE(fs::exists(HomePath("save/000000012-New")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.gam")));
+    EXPECT_TRUE(fs::exists(HomePath("save/000000012-Old/VASTEL.SAV")));
+
+    Load().StartLoad(2);
+    EXPECT_TRUE(Load().LoadGame("000000012-Old"));
+    EXPECT_EQ(Active(), &World());
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+}
+
+TEST_F(SaveLoadTest, TheLoadScreensStateTable) {
+    MakeSave("000000001-Good");
+    Game().m_nExpansionFlags = 1;
+    struct SCase {
+        int state;
+        CWarp* afterLoad;
+        CWarp* afterCancel;
+    };
+    CWarp* world = &World();
+    CWarp* start = m_app->GetEngineStart();
+    CWarp* chargen = m_app->GetEngineCreateChar();
+    const SCase cases[] = {{0, world, start}, {2, world, start}, {4, chargen, chargen}, {5, chargen, start}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.state);
+        m_app->GetEngineStart()->m_nEngineState = 0;
+        Load().StartLoad(c.state);
+        m_app->SelectEngine(&Load());
+        Load().OnMainCancelButtonClick();
+        EXPECT_EQ(Active(), c.afterCancel);
+        EXPECT_EQ(Load().GetSaveCount(), 0) << "the list is dropped";
+        if (c.afterCancel == start) EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 1);
+        Load().StartLoad(c.state);
+        m_app->SelectEngine(&Load());
+        // The import states name their saves by the paths of their list.
+        EXPECT_TRUE(Load().LoadGame(c.state >= 4 ? "home:/save/000000001-Good" : "000000001-Good"));
+        EXPECT_EQ(Active(), c.afterLoad);
+    }
+    EXPECT_STREQ(Game().m_multiplayerSettings.m_sGameName.c_str(), "Good");
+}
+
+TEST_F(SaveLoadTest, TheHostLoadsASessionGameWithEveryCharacterAndGivesThemBack) {
+    OpenSession(true, 1, 2);
+    // A session's saves are the multiplayer folder's.
+    Game().m_sSaveName = "000000003-Together";
+    ASSERT_TRUE(Game().SaveGame(false, false, false, false));
+    ASSERT_TRUE(fs::exists(HomePath("mpsave/000000003-Together/VASTEL.gam")));
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.m_characterOwners[i] = i % 2 == 0 ? 2 : 1;
+    Load().StartLoad(3);
+    m_app->SelectEngine(&Load());
+    EXPECT_TRUE(Load().LoadGame("000000003-Together"));
+    EXPECT_EQ(Active(), m_app->GetEngineMultiPlayer());
+    for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) {
+        EXPECT_EQ(settings.m_characterOwners[i], i % 2 == 0 ? 2 : 1) << i;
+        EXPECT_EQ(settings.GetCharacterStatus(i), i == 0 ? 1 : 0) << "a character only in the saved party's slot";
+    }
+    Network().m_bSessionActive = 0;
+}
+
+TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
+    MakeSave("000000001-Here");
+    MakeSave("000000002-Broken");
+    Load().StartLoad(0);
+    m_app->SelectEngine(&Load());
+    fs::remove_all(HomePath("save/000000001-Here"));
+    const uint32_t time = Game().m_worldTimer.m_gameTime;
+    for (const char* name : {"000000001-Here", "../save/000000002-Broken", "a/b", "a\\b", "c:", "..", "bell\a", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Load().LoadGame(name));
+        EXPECT_EQ(Active(), &Load());
+        EXPECT_EQ(Load().GetSaveCount(), 2) << "nothing changed";
+        EXPECT_EQ(Game().m_bGameInProgress, 1);
+    }
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
+
+    // A game file that holds no game: the load has begun, so the game ends and the menu is told.
+    std::ofstream(HomePath("save/000000002-Broken/VASTEL.gam"), std::ios::trunc) << "GAMEV2.0 not a game";
+    EXPECT_TRUE(Load().LoadGame("000000002-Broken"));
+    EXPECT_EQ(Token("MISSING_CONTENT"), "unknown");
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    EXPECT_EQ(Active(), &Load());
+}
+
+// The start screen continues the save its last-save key names; the key comes from the settings
+// file, which the user can edit, so a name with path pieces is refused like an empty one.
+TEST_F(SaveLoadTest, TheStartScreenContinuesTheLastSave) {
+    MakeSave("000000001-Here");
+    CScreenStart& start = *m_app->GetEngineStart();
+    const CTextString key = Game().GetLastSaveKey();
+    for (const char* name : {"", "../save/000000001-Here", "a/b", "000000009-Gone"}) {
+        SCOPED_TRACE(name);
+        SetOption("Game Options", key.c_str(), name);
+        Load().m_nEngineState = 5;
+        EXPECT_FALSE(start.HasGameToContinue());
+        if (std::string(name) != "000000009-Gone") {
+            EXPECT_FALSE(start.OnContinueGame());
+            EXPECT_EQ(Load().m_nEngineState, 5) << "the load screen is left alone";
+        }
+        EXPECT_EQ(Active(), &World());
+    }
+    SetOption("Game Options", key.c_str(), "000000001-Here");
+    EXPECT_TRUE(start.HasGameToContinue());
+    Game().m_sSaveName = "other";
+    EXPECT_TRUE(start.OnContinueGame());
+    EXPECT_EQ(Load().m_nEngineState, 0);
+    EXPECT_EQ(start.GetEngineState(), 0);
+    EXPECT_EQ(Game().m_sSaveName, "000000001-Here");
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+}
+
+TEST_F(SaveLoadTest, TheSaveScreensStateTableAndPause) {
+    CWarp* options = m_app->GetEngineOptions();
+    struct SCase {
+        int state;
+        CWarp* afterCancel;
+    };
+    for (const SCase& c : {SCase{0, options}, SCase{1, options}, SCase{2, nullptr}, SCase{3, options}}) {
+        SCOPED_TRACE(c.state);
+        m_app->SelectEngine(&World());
+        Save().StartSave(c.state);
+        m_app->SelectEngine(&Save());
+        Save().OnMainCancelButtonClick();
+        EXPECT_EQ(Active(), c.afterCancel != nullptr ? c.afterCancel : &Save());
+    }
+    // Quit after the save: the request waits for the frame's end.
+    m_app->SelectEngine(&World());
+    Save().StartSave(1);
+    m_app->SelectEngine(&Save());
+    EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Quitting"));
+    EXPECT_TRUE(Save().IsQuitAfterSaveRequested());
+    EXPECT_EQ(Active(), &Save());
+    Game().OnFrameEnd();
+    EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
+    EXPECT_EQ(Active(), m_app->GetEngineStart());
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    Game().m_bGameInProgress = 1;
+    m_area = LoadedArea(0, "AR0100");
+    m_leader = Member(0, m_area);
+    // On to the load screen: the game ends behind it.
+    m_app->SelectEngine(&World());
+    Save().StartSave(3);
+    m_app->SelectEngine(&Save());
+    EXPECT_TRUE(Save().SaveGame(NewSlot(), "Then load"));
+    EXPECT_EQ(Active(), &Load());
+    EXPECT_EQ(Load().GetEngineState(), 2);
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+}
+
+TEST_F(SaveLoadTest, TheSaveScreenUnpausesOnlyWhatItPaused) {
+    for (const bool pausedBefore : {false, true}) {
+        SCOPED_TRACE(pausedBefore);
+        m_app->SelectEngine(&World());
+        Game().m_bPaused = pausedBefore ? 1 : 0;
+        m_app->SelectEngine(&Save());
+        EXPECT_EQ(Game().m_bPaused, 1);
+        m_app->SelectEngine(&World());
+        EXPECT_EQ(Game().m_bPaused, pausedBefore ? 1 : 0);
+    }
+}
+
+TEST_F(SaveLoadTest, TheDefaultSaveNameNeedsAnAreaAndALeader) {
+    Run("defaultSaveName = nil");
+    Game().m_aPartyIds[0] = -1;
+    Game().m_aPortraitIds[0] = -1;
+    Game().m_nCharacterCount = 0;
+    Save().SetDefaultSaveName();
+    EXPECT_EQ(Eval("defaultSaveName"), "nil");
+    Member(0, m_area);
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().GetRuleBook().m_tabMAPNAME.Load("MAPNAME");
+    Save().SetDefaultSaveName();
+    const std::string name = Eval("defaultSaveName");
+    EXPECT_EQ(name.rfind("Old Mill Gate - ", 0), 0u) << name;
+    EXPECT_EQ(name.find_first_of("\n?.:|*/\\\"<>"), std::string::npos) << name;
+}
+
+TEST_F(SaveLoadTest, TheCurrentGameInfoAndTheLeaderAreShown) {
+    Game().m_globalVariables->SetInt("CHAPTER", 2);
+    Save().StartSave(2);
+    EXPECT_EQ(Eval("type(gameSaves.currentGameInfo.time)"), "string");
+    EXPECT_EQ(Eval("gameSaves.currentGameInfo.chapter"), "");
+    EXPECT_EQ(Eval("currentID"), std::to_string(m_leader->m_id));
+    EXPECT_EQ(Save().m_nMaxSlotNumber, 6);
+    // Digits that do not fit 32 bits are not counted.
+    MakeSave("99999999999-Huge");
+    MakeSave("000000040-Forty", true);
+    Save().StartSave(2);
+    EXPECT_EQ(Save().m_nMaxSlotNumber, 40);
+}
+
+TEST_F(SaveLoadTest, CloudSavesWithoutTheStorePlatform) {
+    Game().m_options.m_bCloudSavesEnabled = 1;
+    Load().StartLoad(0);
+    EXPECT_TRUE(fs::is_directory(HomePath("save")));
+    EXPECT_TRUE(fs::is_directory(HomePath("cloudsave")));
+    EXPECT_EQ(Stack().find("CloudSaveUpdateMenu"), std::string::npos) << "no platform: no sync runs";
+    // Deleting takes the cloud copy and its time stamp along, named after the folder's last part.
+    MakeSave("000000004-Up");
+    std::ofstream(HomePath("cloudsave/save_000000004-Up.cloud")) << "zip";
+    std::ofstream(HomePath("cloudsave/save_000000004-Up.cloud.meta")) << "12";
+    std::ofstream(HomePath("cloudsave/save_000000005-Other.cloud")) << "zip";
+    EXPECT_STREQ(Game().GetCloudSavePrefix().c_str(), "/save_");
+    Load().StartLoad(0);
+    Load().DeleteGame(0);
+    EXPECT_FALSE(fs::exists(HomePath("save/000000004-Up")));
+    EXPECT_FALSE(fs::exists(HomePath("cloudsave/save_000000004-Up.cloud")));
+    EXPECT_FALSE(fs::exists(HomePath("cloudsave/save_000000004-Up.cloud.meta")));
+    EXPECT_TRUE(fs::exists(HomePath("cloudsave/save_000000005-Other.cloud")));
+}
+
+TEST_F(SaveLoadTest, TheBoundMethodsReachTheScreens) {
+    OpenScriptPackage(L);
+    MakeSave("000000001-Bound");
+    Run("saveScreen:RefreshGameSlots() bad = pcall(saveScreen.SaveGame, saveScreen, 'x')");
+    EXPECT_EQ(Eval("bad"), "false") << "a text where the slot number goes";
+    EXPECT_EQ(Save().GetSlotCount(), 2);
+    Run("saveScreen:SaveGame(1, 'Second')");
+    EXPECT_TRUE(fs::exists(HomePath("save/000000007-Second/VASTEL.gam")));
+    EXPECT_EQ(Save().GetEngineState(), 0);
+    // The kind is a DWORD object, which no script function makes: the test hands one over.
+    uint32_t kind = 2;
+    BindPushPointer(L, &kind, "DWORD");
+    lua_setglobal(L, "kindTwo");
+    Run("loadScreen:StartLoad(kindTwo)");
+    EXPECT_EQ(Load().GetEngineState(), 2);
+    EXPECT_EQ(Eval("#gameSaves.files"), "2");
+    EXPECT_EQ(Eval("loadScreen:LoadGame('../save/000000001-Bound')"), "false");
+    EXPECT_EQ(Eval("loadScreen:LoadGame('000000001-Bound')"), "true");
+    Run("loadScreen:StartLoad(kindTwo) loadScreen:DeleteGame(1)");
+    EXPECT_FALSE(fs::exists(HomePath("save/000000007-Second")));
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,347 @@
+// The per-frame world update over a real game, real areas and the UI fixture's script state.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/types/random.h"
+#include "game/object_id_table.h"
+#include "media/video/display_mode.h"
+#include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_door.h"
+#include "world/objects/game_scripted_object.h"
+#include "screens/world_fixture.h"
+
+namespace {
+
+// An area's script runner that records the triggers it receives and its script runs.
+struct RecordingRunner : CGameScriptedObject {
+    RecordingRunner() : CGameScriptedObject(ObjectKind::kAreaScriptRunner) {}
+    void AddTrigger(const CScriptTrigger& trigger) override {
+        triggers.push_back(trigger.m_triggerID);
+        CGameScriptedObject::AddTrigger(trigger);
+    }
+    void ProcessScripts(bool) override { queueAtRun = int(m_actionQueue.size()), ++runs; }
+    std::vector<int> triggers;
+    int runs = 0;
+    int queueAtRun = -1;
+};
+
+// A creature that records the clock jumps handed to it.
+struct RecordingCreature : CGameSprite {
+    bool PassTime(int32_t ticks) override {
+        passed.push_back(ticks);
+        return true;
+    }
+    std::vector<int32_t> passed;
+};
+
+template <typename T>
+T* Register(T* object) {
+    int32_t id = -1;
+    EXPECT_EQ(GetObjectIdTable().Add(id, object), CObjectIdTable::kDone);
+    return object;
+}
+
+}  // namespace
+
+namespace test {
+
+using UpdateTest = WorldTest;
+
+TEST_F(UpdateTest, TheClockTicksEverySecondFrameWhileTimeRuns) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    Member(0, area);
+    CTimerWorld& clock = Game().m_worldTimer;
+    clock.m_gameTime = 1;
+    clock.m_bActive = 1;
+    Frames(10);
+    EXPECT_EQ(clock.m_gameTime, 6u);
+    clock.m_bActive = 0;
+    Frames(10);
+    EXPECT_EQ(clock.m_gameTime, 6u);
+}
+
+// The area the party has left gives its script runner trigger 274 with its queue cleared, has its
+// exit event, locals and doors handled, and is gone in the same frame; the master area stays.
+TEST_F(UpdateTest, AnAreaWithoutThePartyIsLeftInTheSameFrame) {
+    CGameArea* home = LoadedArea(0, "AR0100");
+    Member(0, home);
+    CGameArea* left = LoadedArea(3, "AR0200");
+    auto* runner = Register(new RecordingRunner());
+    runner->AddAction(CScriptAction());
+    left->m_iAreaScript = runner->m_id;
+    auto* locked = Register(new CGameDoor());
+    locked->m_dwFlags = CGameDoor::kFlagOpen | CGameDoor::kFlagLockOnLeave;
+    auto* plain = Register(new CGameDoor());
+    plain->m_dwFlags = CGameDoor::kFlagOpen;
+    locked->AddToArea(left, CPosition{100, 100}, 0, 0);
+    plain->AddToArea(left, CPosition{200, 100}, 0, 1);
+    left->UpdateObjectLists();
+    left->m_spawnIni.ParseText("[locals]\nBridgeRaised=3\nNotAVariable=9\n");
+    CVariableRecord variable;
+    variable.SetName("BridgeRaised");
+    variable.m_nInteger = 1;
+    ASSERT_TRUE(Game().m_globalVariables->Add(variable));
+    CGameArea* master = LoadedArea(5, "AR0300");
+    Game().m_masterArea = CResourceName("AR0300");
+
+    Frame();
+    EXPECT_EQ(Game().m_apAreas[3], nullptr);
+    EXPECT_EQ(Game().m_apAreas[5], master);
+    EXPECT_EQ(Game().m_apAreas[0], home);
+    EXPECT_EQ(runner->triggers, std::vector<int>{274});
+    EXPECT_EQ(runner->runs, 1);
+    EXPECT_EQ(runner->queueAtRun, 0);
+    EXPECT_EQ(Game().m_globalVariables->Find("BridgeRaised")->m_nInteger, 3);
+    EXPECT_EQ(locked->m_dwFlags, CGameDoor::kFlagLockOnLeave | CGameDoor::kFlagLocked);
+    EXPECT_EQ(plain->m_dwFlags, CGameDoor::kFlagOpen);
+}
+
+TEST_F(UpdateTest, UnloadingStoresOnlyAreasThatMayBeStored) {
+    CGameArea* area = LoadedArea(1, "AR0200");
+    Game().m_worldTimer.m_gameTime = 1000;
+    struct Case {
+        uint8_t flags;
+        uint8_t inTransition;
+        uint32_t transitionTime;
+        int session;  // 0 none, 1 host, 2 client
+        bool stored;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, true},   {1, 0, 0, 0, false},  {0, 1, 980, 0, false}, {0, 1, 955, 0, true},
+        {0, 1, 956, 0, false}, {0, 0, 0, 1, true},   {0, 0, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        area->m_nFlagsByte = c.flags;
+        area->m_bInTransition = c.inTransition;
+        area->m_nTransitionTime = c.transitionTime;
+        Network().m_bSessionActive = c.session != 0;
+        if (c.session != 0) OpenSession(c.session == 1);
+        EXPECT_EQ(World().StoresOnUnload(*area), c.stored)
+            << int(c.flags) << " " << int(c.inTransition) << " " << c.transitionTime << " " << c.session;
+        Network().m_bSessionActive = 0;
+    }
+}
+
+TEST_F(UpdateTest, UnloadingTheVisibleAreaShowsTheAreaOfAnotherMember) {
+    CGameArea* first = LoadedArea(0, "AR0100");
+    CGameArea* second = LoadedArea(4, "AR0200");
+    Member(0, first);
+    Member(1, second);
+    Game().SetVisibleArea(0);
+    World().UnloadArea(first);
+    EXPECT_EQ(Game().m_apAreas[0], nullptr);
+    EXPECT_EQ(Game().GetVisibleArea(), second);
+}
+
+TEST_F(UpdateTest, AClockJumpReachesOnlyObjectsThisMachineOwns) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    Member(0, area);
+    auto* own = Register(new RecordingCreature());
+    auto* other = Register(new RecordingCreature());
+    own->m_ownerPlayerId = 1;
+    other->m_ownerPlayerId = 2;
+    own->AddToArea(area, CPosition{50, 50}, 0, 0);
+    other->AddToArea(area, CPosition{60, 60}, 0, 0);
+    area->UpdateObjectLists();
+    Game().m_worldTimer.m_gameTime = 7;
+
+    World().m_nPendingTimeStep = 1200;
+    Frame();
+    EXPECT_EQ(own->passed, std::vector<int32_t>{1200});
+    EXPECT_EQ(other->passed, std::vector<int32_t>{1200});
+    EXPECT_EQ(World().m_nPendingTimeStep, 0u);
+
+    OpenSession(true, 1, 2);
+    World().m_nPendingTimeStep = 950;
+    Frame();
+    EXPECT_EQ(own->passed, (std::vector<int32_t>{1200, 950}));
+    EXPECT_EQ(other->passed, std::vector<int32_t>{1200});
+    Network().m_bSessionActive = 0;
+}
+
+// The portrait under the mouse hovers in the visible area; a quick-loot id that no longer
+// resolves only skips its highlight, and every area still updates.
+TEST_F(UpdateTest, HoverAndLootTablesComeFromTheScriptGlobals) {
+    CGameArea* visible = LoadedArea(0, "AR0100");
+    CGameSprite* member = Member(0, visible);
+    CGameArea* others[3] = {LoadedArea(2, "AR0200"), LoadedArea(7, "AR0300"), LoadedArea(11, "AR0400")};
+    for (int i = 0; i < 3; ++i) Member(i + 1, others[i]);
+    Game().SetVisibleArea(0);
+
+    Run("mouseOverPortrait = 0 mouseOverQuicklootContainer = 12345");
+    Frame();
+    EXPECT_EQ(visible->m_iHoverObject, member->m_id);
+    EXPECT_EQ(visible->m_bHoverFound, 0);
+    EXPECT_EQ(Eval("type(loot.groundItems)"), "table");
+    for (CGameArea* area : others) EXPECT_EQ(area->m_nHoverTicks, 1);
+
+    auto* container = Register(new CGameEntity(ObjectKind::kContainer));
+    container->AddToArea(visible, CPosition{300, 300}, 0, 1);
+    visible->UpdateObjectLists();
+    Run("mouseOverQuicklootContainer = " + std::to_string(container->m_id));
+    Frame();
+    EXPECT_EQ(visible->m_iHoverObject, container->m_id);
+    EXPECT_EQ(visible->m_iHoverLinked, container->m_id);
+    EXPECT_EQ(visible->m_bHoverFound, 1);
+
+    // Behind another screen the hover is not touched.
+    visible->m_iHoverObject = -1;
+    Frame(false);
+    EXPECT_EQ(visible->m_iHoverObject, -1);
+}
+
+TEST_F(UpdateTest, TheBoredCheckDrawsAtMostTwiceThePartySize) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* a = Member(0, area);
+    CGameSprite* b = Member(1, area);
+    CGameSprite* c = Member(2, area);
+    // Members that take no orders: the counter keeps its value after 2 x 3 draws.
+    // Their own script passes, which draw too, are held off.
+    for (CGameSprite* member : {a, b, c}) {
+        // The state refresh takes the live specifier from the stored one.
+        member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 100;
+        member->m_scriptsSuspended = 1;
+        // The refresh's first full pass draws dice, and so does its heavy part every fifteenth tick.
+        member->RefreshState();
+        member->m_bEffectsChanged = 0;
+        member->m_scriptTick = uint32_t(member->m_id) + 1;
+        // Their heartbeat renews the dice every tick: keep it off these frames' draws (after the
+        // refresh, which sets the mask from the creature's state).
+        member->m_updateMask = 0xFF;
+    }
+    // No game runner: id 0 is the first member, whose script step draws from the generator too.
+    Game().m_nGameScriptRunnerId = -1;
+    Game().m_options.m_nBoredTime = 40;
+    Game().m_worldTimer.m_bActive = 1;
+    Game().m_worldTimer.m_gameTime = 1;
+    // The refresh renews the dice at a member's own tick of every 15: keep the frames off those.
+    const auto offOwnTick = [&] {
+        for (CGameSprite* member : {a, b, c}) member->m_scriptTick = uint32_t(member->m_id) % 15 + 7;
+    };
+    Frame();  // the first call starts the counter
+    World().m_nBoredCount = 40;
+    offOwnTick();
+    EngineSeed(7);
+    Frame();
+    EXPECT_EQ(World().m_nBoredCount, 41);
+    EngineSeed(7);
+    for (int i = 0; i < 6; ++i) EngineRand();
+    const uint32_t afterSix = EngineRandState();
+    offOwnTick();
+    EngineSeed(7);
+    Frame();
+    EXPECT_EQ(EngineRandState(), afterSix);
+
+    for (CGameSprite* member : {a, b, c}) member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 2;
+    Frame();
+    EXPECT_EQ(World().m_nBoredCount, 40 - 40 / 4);
+}
+
+TEST_F(UpdateTest, AnAutoPauseWaitsForTheFadeReleaseAndIsDroppedInSpecialStates) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* member = Member(0, area);
+    World().m_nAutoPauseId = member->m_id;
+    World().m_nFadeRelease = 5;
+    Frame();
+    EXPECT_EQ(Game().m_bPaused, 0);
+    EXPECT_EQ(World().m_nAutoPauseId, member->m_id);
+    Frame();  // the display is not faded out, so the release ended
+    EXPECT_EQ(Game().m_bPaused, 1);
+    EXPECT_EQ(World().m_nAutoPauseId, -1);
+
+    Game().m_bPaused = 0;
+    for (int32_t state : {CScreenWorld::kStateCutscene, CScreenWorld::kStateCutsceneB}) {
+        Game().m_nInterfaceState = state;
+        World().m_nAutoPauseId = member->m_id;
+        Frame();
+        EXPECT_EQ(Game().m_bPaused, 0);
+        EXPECT_EQ(World().m_nAutoPauseId, -1);
+    }
+}
+
+// Faded out, the screen fades back in after 300 frames of running time, at once in the
+// conversation states.
+TEST_F(UpdateTest, TheFadeReleaseFadesBackInAfter300Frames) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    Member(0, area);
+    m_app->m_pDisplayMode = std::make_unique<CDisplayMode>();
+    CDisplayMode& display = *m_app->m_pDisplayMode;
+    const auto fadeOut = [&] {
+        display.StartFade(true, 4);
+        while (!display.IsFadedOut()) display.UpdateFade();
+    };
+    fadeOut();
+    Game().m_worldTimer.m_bActive = 1;
+    Frames(299);
+    EXPECT_TRUE(display.IsFadedOut());
+    Frame();
+    EXPECT_FALSE(display.IsFadedOut());
+
+    display.ResetFade();
+    fadeOut();
+    Game().m_worldTimer.m_bActive = 0;
+    Game().m_nInterfaceState = CScreenWorld::kStateDialog;
+    Frame();
+    EXPECT_FALSE(display.IsFadedOut());
+}
+
+TEST_F(UpdateTest, SpeedAdjustmentReducesFlagsBelowTheirThresholdsAtMultiplesOf30) {
+    CGameOptions& options = Game().m_options;
+    options.m_bAutomatedSpeedAdjustment = 1;
+    const uint8_t* flags = Game().m_aDetailFlags;
+    struct Case {
+        uint32_t updatesPerSecond;  // at 40 a second
+        uint32_t gameTime;
+        std::vector<int> reduced;
+    };
+    const Case cases[] = {
+        {40, 30, {}},                                  // 100 %
+        {30, 60, {11}},                                // 75 %: below 80 only
+        {22, 90, {2, 9, 11, 12}},                      // 55 %: below 60, 70 and 80
+        {10, 120, {1, 2, 5, 6, 9, 10, 11, 12}},        // 25 %
+        {10, 121, {}},                                 // not a multiple of 30
+    };
+    for (const Case& c : cases) {
+        m_app->m_nUpdatesPerSecond = c.updatesPerSecond;
+        Game().m_worldTimer.m_gameTime = c.gameTime;
+        World().ApplySpeedAdjustment();
+        for (int i = 0; i < CVelGame::kDetailFlags; ++i) {
+            const bool reduced = std::find(c.reduced.begin(), c.reduced.end(), i) != c.reduced.end();
+            const uint8_t expected = reduced ? uint8_t(1 - CVelGame::kDetailDefaults[i]) : CVelGame::kDetailDefaults[i];
+            EXPECT_EQ(flags[i], expected) << "flag " << i << " at " << c.updatesPerSecond << "/s, time " << c.gameTime;
+        }
+    }
+    // Off, nothing is reduced even at a multiple of 30; the next frame restores the defaults.
+    m_app->m_nUpdatesPerSecond = 10;
+    Game().m_worldTimer.m_gameTime = 150;
+    World().ApplySpeedAdjustment();
+    Game().m_worldTimer.m_gameTime = 151;
+    World().ApplySpeedAdjustment();
+    for (int i = 0; i < CVelGame::kDetailFlags; ++i) EXPECT_EQ(flags[i], CVelGame::kDetailDefaults[i]);
+    options.m_bAutomatedSpeedAdjustment = 0;
+    Game().m_worldTimer.m_gameTime = 150;
+    World().ApplySpeedAdjustment();
+    for (int i = 0; i < CVelGame::kDetailFlags; ++i) EXPECT_EQ(flags[i], CVelGame::kDetailDefaults[i]);
+}
+
+TEST_F(UpdateTest, ThePartyLostStartsTheDeathCountdownAndThenTheDeathScreen) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* member = Member(0, area);
+    member->m_bActive = 0;
+    g_nEngineMode = 1;
+    Frame();
+    EXPECT_EQ(Game().m_bPartyLost, 1);
+    EXPECT_EQ(Game().m_nGameOverState, 90);
+    EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateCutscene);
+    Frames(89);
+    EXPECT_EQ(World().m_bDeathScreenOpen, 0);
+    Frame();
+    EXPECT_EQ(World().m_bDeathScreenOpen, 1);
+    EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateDeath);
+}
+
+}  // namespace test
