@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsLiving(const CGameSprite& creature) { return !(creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead); }
+bool AliveByState(const CGameSprite& creature) { return !(creature.GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead); }
 
 }  // namespace
 
@@ -31,11 +31,11 @@ bool CDuskmantle::MatchesLivingPartyMember(const CObjectSpecifier& specifier) co
         for (int place = 0; place < game->GetPartyCount(); ++place)
             if (game->GetPartyId(place) == specifier.m_instanceID) {
                 const CGameSprite* member = FindCreatureById(specifier.m_instanceID);
-                return member && IsLiving(*member);
+                return member && AliveByState(*member);
             }
     auto matches = [&](int32_t id) {
         const CGameSprite* c = FindCreatureById(id);
-        return c && IsLiving(*c) && c->m_objectSpecifier.MatchesObjectType(specifier);
+        return c && AliveByState(*c) && c->m_objectSpecifier.MatchesObjectType(specifier);
     };
     if (specifier.m_instanceID == -1)
         for (int place = 0; place < game->GetPartyCount(); ++place)

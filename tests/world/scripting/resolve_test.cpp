@@ -26,7 +26,7 @@ CObjectSpecifier Pattern(std::initializer_list<uint8_t> functions, uint8_t ea = 
     return p;
 }
 
-CObjectSpecifier Specific(uint8_t value, int32_t id = -1) { return CObjectSpecifier(0, 0, 0, 0, value, 0, 0, id); }
+CObjectSpecifier SpecificOf(uint8_t value, int32_t id = -1) { return CObjectSpecifier(0, 0, 0, 0, value, 0, 0, id); }
 
 int32_t Answer(const CObjectSpecifier& resolved) {
     return resolved.EqualsTypeAndId(g_nothingSpecifier) ? kNothing : resolved.m_instanceID;
@@ -244,28 +244,28 @@ TEST_F(ResolveTest, TheGameRunnerHasNoAreaButTheVisibleOnesNames) {
 }
 
 TEST_F(ResolveTest, TheNearestMatchKeepsToRangeSightAndType) {
-    EXPECT_EQ(Specific(11).FindNearestMatch(*s, false, false), nullptr) << "out of range";
-    EXPECT_EQ(Specific(11).FindNearestMatch(*s, false, true), e4);
-    EXPECT_EQ(Specific(12).FindNearestMatch(*s, false, false), nullptr) << "out of sight";
-    EXPECT_EQ(Specific(12).FindNearestMatch(*s, false, true), e5);
-    EXPECT_EQ(Specific(11).FindNearestMatch(*areaRunner, false, false), e4) << "the area runner sees the whole area";
-    EXPECT_EQ(Specific(12).FindNearestMatch(*areaRunner, false, false), e5);
-    EXPECT_EQ(Specific(9).FindNearestMatch(*s, false, false), nullptr);
-    EXPECT_EQ(Specific(9).FindNearestMatch(*s, true, false), chest) << "the back layer after the main one";
+    EXPECT_EQ(SpecificOf(11).FindNearestMatch(*s, false, false), nullptr) << "out of range";
+    EXPECT_EQ(SpecificOf(11).FindNearestMatch(*s, false, true), e4);
+    EXPECT_EQ(SpecificOf(12).FindNearestMatch(*s, false, false), nullptr) << "out of sight";
+    EXPECT_EQ(SpecificOf(12).FindNearestMatch(*s, false, true), e5);
+    EXPECT_EQ(SpecificOf(11).FindNearestMatch(*areaRunner, false, false), e4) << "the area runner sees the whole area";
+    EXPECT_EQ(SpecificOf(12).FindNearestMatch(*areaRunner, false, false), e5);
+    EXPECT_EQ(SpecificOf(9).FindNearestMatch(*s, false, false), nullptr);
+    EXPECT_EQ(SpecificOf(9).FindNearestMatch(*s, true, false), chest) << "the back layer after the main one";
     EXPECT_EQ(CObjectSpecifier(0, 3, 0, 0, 0, 0, 0, e1->m_id).FindNearestMatch(*s, false, false), nullptr)
         << "the general value must agree";
     EXPECT_EQ(CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, e1->m_id).FindNearestMatch(*s, false, false), e1);
     EXPECT_EQ(CObjectSpecifier(0, 4, 0, 0, 0, 0, 0, chest->m_id).FindNearestMatch(*gameRunner, false, false), chest)
         << "a known id needs no area";
-    EXPECT_EQ(Specific(9).FindNearestMatch(*gameRunner, true, false), nullptr);
+    EXPECT_EQ(SpecificOf(9).FindNearestMatch(*gameRunner, true, false), nullptr);
     EXPECT_EQ(g_nothingSpecifier.FindNearestMatch(*s, true, true), nullptr);
 
-    EXPECT_EQ(Specific(8).FindNearestMatchOfType(*s, 0, false), statue);
-    EXPECT_EQ(Specific(8).FindNearestMatchOfType(*s, 1, false), nullptr) << "not a scripted object";
-    EXPECT_EQ(Specific(8).FindNearestMatchOfType(*s, 0x30, false), statue);
-    EXPECT_EQ(Specific(7).FindNearestMatchOfType(*s, 1, false), ally);
-    EXPECT_EQ(Specific(7).FindNearestMatchOfType(*s, CGameEntity::kTypeCreature, false), ally);
-    EXPECT_EQ(Specific(7).FindNearestMatchOfType(*s, CGameEntity::kTypeDoor, false), nullptr);
+    EXPECT_EQ(SpecificOf(8).FindNearestMatchOfType(*s, 0, false), statue);
+    EXPECT_EQ(SpecificOf(8).FindNearestMatchOfType(*s, 1, false), nullptr) << "not a scripted object";
+    EXPECT_EQ(SpecificOf(8).FindNearestMatchOfType(*s, 0x30, false), statue);
+    EXPECT_EQ(SpecificOf(7).FindNearestMatchOfType(*s, 1, false), ally);
+    EXPECT_EQ(SpecificOf(7).FindNearestMatchOfType(*s, CGameEntity::kTypeCreature, false), ally);
+    EXPECT_EQ(SpecificOf(7).FindNearestMatchOfType(*s, CGameEntity::kTypeDoor, false), nullptr);
 }
 
 }  // namespace
