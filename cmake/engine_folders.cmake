@@ -1,7 +1,8 @@
-# The source folders of the engine library, one per subsystem, plus our platform layer.
+# The source folders of the engine library, one per subsystem, plus our platform layer and the
+# application on top, in their layer order from the bottom (docs/architecture.md, Layers).
 set(ENGINE_FOLDERS
-  platform core resources media rules world creature animation messages script effects
-  projectiles game ui screens net app)
+  platform core resources media rules world animation creature effects projectiles messages
+  script game net ui screens app)
 
 # In a unity build the engine compiles ENGINE_UNITY_BATCH files of one folder, in their listed order,
 # as one unit: a folder's files share their headers, and an edit rebuilds only its own batch.
