@@ -4,11 +4,6 @@
 #include "game/object_id_table.h"
 #include "world/objects/game_scripted_object.h"
 
-CMessageAddEffect::CMessageAddEffect(CActiveEffect* effect, int32_t sourceId, int32_t targetId)
-    : CEngineMessage(sourceId, targetId), m_effect(effect) {}
-
-CMessageAddEffect::~CMessageAddEffect() = default;
-
 void CMessageAddEffect::Run() {
     CGameEntity* target = FindObjectById(m_targetId);
     if (target == nullptr || !target->IsScripted() || !m_effect) return;

@@ -3,13 +3,6 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 
-CMessageClearActions::CMessageClearActions(int32_t sourceId, int32_t targetId, CGameSprite* creature)
-    : CEngineMessage(sourceId, targetId) {
-    if (creature != nullptr) Stop(creature);
-}
-
-CMessageClearActions::~CMessageClearActions() = default;
-
 void CMessageClearActions::Stop(CGameEntity* target) {
     if (target == nullptr || !target->IsScripted()) return;
     auto* scripted = static_cast<CGameScriptedObject*>(target);

@@ -1,7 +1,5 @@
 #include "messages/session/multiplayer_messages.h"
 
-#include <SDL_log.h>
-
 #include <string>
 
 #include "core/app/hollin.h"
@@ -14,6 +12,7 @@
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "game/multiplayer_settings.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/resource_name.h"
@@ -369,7 +368,7 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
     // The name is a peer's: it only ever names a catalog entry, and is held to a resource name's
     // length.
     if (packet.size() < kEnvelopeSize + 4 + 1 || packet.size() > kEnvelopeSize + 4 + kMaxResourceName) {
-        SDL_Log("resource request of %s: malformed (%zu bytes)", player.c_str(), packet.size());
+        EngineLog("resource request of %s: malformed (%zu bytes)", player.c_str(), packet.size());
         return false;
     }
     int32_t type = 0;
@@ -389,12 +388,12 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
         CResource* resource = dimmFindResource(CResourceName(name.c_str()), type, false);
         const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
         if (data == nullptr) {
-            SDL_Log("resource request of %s: no %s of type %d", player.c_str(), name.c_str(), int(type));
+            EngineLog("resource request of %s: no %s of type %d", player.c_str(), name.c_str(), int(type));
             return false;
         }
         bytes.assign(data, data + resource->m_nSize);
     } else {
-        SDL_Log("resource request of %s: type %d is not served", player.c_str(), int(type));
+        EngineLog("resource request of %s: type %d is not served", player.c_str(), int(type));
         return false;
     }
     CByteWriter writer;

@@ -1,7 +1,5 @@
 // Resources fetched from the host, the host's notice of a loaded area, and the host's orders of
 // area transitions.
-#include <SDL_log.h>
-
 #include <string>
 #include <string_view>
 
@@ -13,6 +11,7 @@
 #include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/resource_helpers.h"
@@ -91,7 +90,7 @@ bool CMultiplayerMessages::RequestResourceFromHost(const CResourceName& name, in
         if (current.IsEmpty()) return false;
         if (network->HasMessage(current, 'R', 'R')) break;
         if (GetWaitTime() - start >= limit) {
-            SDL_Log("resource request for %s: no answer from the host", name.GetText().c_str());
+            EngineLog("resource request for %s: no answer from the host", name.GetText().c_str());
             return false;
         }
         ServiceRequestsWhileWaiting();
@@ -110,7 +109,7 @@ bool CMultiplayerMessages::OnResourceData(int slot, std::span<const uint8_t> pac
     std::span<const uint8_t> data;
     if (!reader.Skip(kEnvelopeSize) || !ReadPlainName(reader, name) || !reader.I32(type) || !reader.I32(size) ||
         size < 0 || !reader.View(size_t(size), data) || reader.Remaining() != 0) {
-        SDL_Log("resource data from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
+        EngineLog("resource data from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
     if (type == kOverrideStringsType) {
@@ -169,7 +168,7 @@ bool CMultiplayerMessages::OnAreaTransition(int slot, std::span<const uint8_t> p
     if (!reader.Skip(kEnvelopeSize) || !ReadMappedId(reader, id) || !reader.I32(x) || !reader.I32(y) ||
         !reader.U16(facing) || !ReadShortText(reader, first) || !ReadPlainName(reader, area) ||
         reader.Remaining() != 0 || !area.IsSet()) {
-        SDL_Log("area transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
+        EngineLog("area transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
     game->TransferCreatureToArea(id, x, y, int16_t(facing), area, first);
@@ -193,7 +192,7 @@ bool CMultiplayerMessages::OnPartyTransition(int slot, std::span<const uint8_t> 
     CTextString text;
     if (!reader.Skip(kEnvelopeSize) || !ReadMappedId(reader, creature) || !ReadMappedId(reader, region) ||
         !ReadShortText(reader, text) || reader.Remaining() != 0) {
-        SDL_Log("party transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
+        EngineLog("party transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
     game->TransferPartyThroughRegion(creature, region, text);

@@ -1,5 +1,4 @@
 // The travel prompt: where a player's party is going, announced to the host.
-#include <SDL_log.h>
 
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
@@ -7,6 +6,7 @@
 #include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "screens/world/screen_world.h"
 
 namespace {
@@ -46,7 +46,7 @@ bool CMultiplayerMessages::OnTransitionPrompt(int slot, std::span<const uint8_t>
     CTextString first, second;
     if (!reader.Skip(kEnvelopeSize) || !reader.I32(x) || !reader.I32(y) || !reader.I16(kind) ||
         !ReadShortText(reader, first) || !ReadShortText(reader, second) || reader.Remaining() != 0) {
-        SDL_Log("travel prompt from a player: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
+        EngineLog("travel prompt from a player: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
     }
     ShowPrompt(x, y, kind, first, second);

@@ -6,6 +6,9 @@
 
 class CGameDoor;
 
+// The door of that object id, or null when the id names no door.
+CGameDoor* FindDoorById(int32_t id);
+
 // Asks the door's owner to open (1) or close (0) the door for the acting object (the source).
 class CMessageOpenDoor : public CEngineMessageOf<0x12, CEngineMessage::kRouteToOwner> {
 public:

@@ -1,0 +1,19 @@
+#include "messages/creature/message_creature_state.h"
+
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "creature/game_sprite.h"
+#include "messages/message_elements.h"
+
+void CMessageSetCurrentActionId::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    payload.clear();
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    writer.I16(m_nActionId);
+    payload = writer.Take();
+}
+
+bool CMessageSetCurrentActionId::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "reported action message");
+    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nActionId);
+}
