@@ -1,7 +1,5 @@
 #include "creature/game_sprite.h"
 
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_travel.h"
 #include "creature/actions/sprite_action_services.h"

@@ -1,12 +1,11 @@
 #include "effects/effect_file_ref.h"
 
-#include <SDL_log.h>
-
 #include <span>
 
 #include "core/types/byte_reader.h"
 #include "effects/active_effect.h"
 #include "effects/effect_body.h"
+#include "platform/engine_log.h"
 
 CActiveEffect* CEffectFileRef::CreateEffect() const {
     const uint8_t* data = DemandData();
@@ -15,7 +14,7 @@ CActiveEffect* CEffectFileRef::CreateEffect() const {
     CByteReader reader(std::span<const uint8_t>(data, size_t(size)), m_pResource->GetFileName());
     CEffectBody body;
     if (!ReadEffectFile(reader, body)) {
-        SDL_Log("%s", reader.Error().c_str());
+        EngineLog("%s", reader.Error().c_str());
         return nullptr;
     }
     CActiveEffect* effect = CActiveEffect::CreateFromBody(body);

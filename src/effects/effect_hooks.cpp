@@ -1,6 +1,4 @@
 // The add, remove and re-apply hooks of the opcode classes that have them.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -18,6 +16,7 @@
 #include "messages/creature/message_creature_fields.h"
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
+#include "platform/engine_log.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
@@ -79,7 +78,7 @@ void RemoveInnerEffect(const CActiveEffect& outer, CGameSprite* target) {
     if (!inner) return;
     const int opcode = inner->m_body.m_nOpcode;
     if (opcode == 177 || opcode == 283) {
-        SDL_Log("effect file %s: its inner effect names the file %s, which is not followed",
+        EngineLog("effect file %s: its inner effect names the file %s, which is not followed",
                 outer.m_body.m_resource.GetText().c_str(), inner->m_body.m_resource.GetText().c_str());
         return;
     }

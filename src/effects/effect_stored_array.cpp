@@ -1,8 +1,8 @@
 #include "effects/effect_stored_array.h"
 
-#include <SDL_log.h>
 
 #include "core/types/byte_reader.h"
+#include "platform/engine_log.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool ReadWhole(std::span<const uint8_t> data, std::vector<T>& out, const char* w
     }
     const size_t rest = data.size() % T::kSize;
     if (rest == 0) return true;
-    SDL_Log("%s: %zu bytes at byte offset %zu are not a whole %zu-byte item and were refused", what, rest,
+    EngineLog("%s: %zu bytes at byte offset %zu are not a whole %zu-byte item and were refused", what, rest,
             whole * T::kSize, T::kSize);
     return false;
 }

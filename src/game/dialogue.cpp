@@ -1,7 +1,5 @@
 #include "game/dialogue.h"
 
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -24,6 +22,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
@@ -234,7 +233,7 @@ void CDialogue::SetDialogue(const CResourceName& name, int32_t initiatorId, int3
             std::string error;
             if (!layout.Read(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)),
                              resource->GetFileName(), error))
-                SDL_Log("%s", error.c_str());
+                EngineLog("%s", error.c_str());
         }
         m_nHeaderFlags = 0;
         Reset();
@@ -256,7 +255,7 @@ void CDialogue::LoadStates(std::span<const uint8_t> data, int32_t initiatorId, i
     std::string error;
     const std::string fileName = std::string(name.View()) + "." + dimmTypeToExtension(kResourceType);
     if (!layout.Read(data, fileName, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         m_nHeaderFlags = 0;
         return;
     }

@@ -1,7 +1,6 @@
 // What a set-variable message does where it arrives: the global, local or area variable changes.
 #include "messages/world/message_set_variable.h"
-
-#include <SDL_log.h>
+#include "platform/engine_log.h"
 
 #include <string>
 #include <string_view>
@@ -49,7 +48,7 @@ void CMessageSetVariable::Run() {
         const bool known = game->m_globalVariables->Find(std::string_view(m_sName.c_str(), size_t(m_sName.GetLength()))) != nullptr;
         if (known) {
             const CTextString achievement = game->GetRuleBook().GetAchievementCell(m_sName);
-            SDL_Log("sAchieveID=%s,m_sGlobalName=%s,m_nValue=%d", achievement.c_str(), m_sName.c_str(), int(m_nValue));
+            EngineLog("sAchieveID=%s,m_sGlobalName=%s,m_nValue=%d", achievement.c_str(), m_sName.c_str(), int(m_nValue));
         }
         const int32_t now = Apply(*game->m_globalVariables, m_sName, m_nValue, add, existed);
         // The script hears of every global change; a failing handler is only logged.

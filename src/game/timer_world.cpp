@@ -1,7 +1,5 @@
 #include "game/timer_world.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "core/app/engine_mode.h"
@@ -9,6 +7,7 @@
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
@@ -230,7 +229,7 @@ CTextString CTimerWorld::FormatTimeText(uint32_t time, int32_t reference, bool m
         SetNumberToken("YEAR", "%lld", dayNumber / yearLength + startYear);
         SetToken("MONTHNAME", FetchString(TableInt(months, "NAME", RowLabel(month))));
     } else if (!m_bEmptyYearReported) {
-        SDL_Log("MONTHS: the first month has no days; calendar tokens are not set");
+        EngineLog("MONTHS: the first month has no days; calendar tokens are not set");
         m_bEmptyYearReported = true;
     }
     SetNumberToken("GAMEDAY", "%lld", time / kTicksPerDay + 1);

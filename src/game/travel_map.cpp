@@ -1,8 +1,8 @@
 #include "game/travel_map.h"
 
-#include <SDL_log.h>
 
 #include "core/types/text_string.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 
@@ -15,7 +15,7 @@ bool CTravelMap::Read(const CResourceName& name) {
     const std::string resourceName = std::string(name.GetText().c_str()) + ".WMP";
     std::string error;
     if (ReadImage(std::span<const uint8_t>(data, resource->m_nSize), resourceName, error)) return true;
-    SDL_Log("%s", error.c_str());
+    EngineLog("%s", error.c_str());
     return false;
 }
 

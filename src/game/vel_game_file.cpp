@@ -1,7 +1,5 @@
 // The game object to and from its game file: WriteGam builds the whole image, ReadGam restores an
 // emptied game from a checked image.
-#include <SDL_log.h>
-
 #include <cstring>
 
 #include "core/app/engine_mode.h"
@@ -15,6 +13,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
@@ -230,7 +229,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     gamefile::CGameFileLayout g;
     std::string error;
     if (!g.Read(image, resourceName, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         return false;
     }
     const gamefile::SHeader& h = g.m_header;

@@ -1,8 +1,6 @@
 // Bringing areas into the game: loading an area into a free slot with the persistent creatures
 // that stand there, the reset of the game object for a new or loaded game, and loading a saved
 // game from its folder.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -22,6 +20,7 @@
 #include "messages/world/message_set_variable.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/resource_helpers.h"
@@ -258,7 +257,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
         const bool fetched = messages->RequestResourceFromHost(name, CAreaFileRef::kType, true, true);
         if (shown && wait != nullptr) wait->Clear();
         if (!fetched) {
-            SDL_Log("area %s: the host's data did not come; leaving the session", areaName.c_str());
+            EngineLog("area %s: the host's data did not come; leaving the session", areaName.c_str());
             network->Disconnect(true);
             FreeAreaSlot(slot);
             return nullptr;
@@ -286,7 +285,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     }
     if (!built) {
         // A half-built area left in its slot would be found by name as if it were loaded.
-        SDL_Log("area %s: %s", areaName.c_str(), bytes == nullptr ? "no area file" : "not built");
+        EngineLog("area %s: %s", areaName.c_str(), bytes == nullptr ? "no area file" : "not built");
         m_bAreaLoadStep = 0;
         FreeAreaSlot(slot);
         if (ownDisplay && wait != nullptr) wait->m_nProgressDone = wait->m_nProgressTotal;
@@ -496,7 +495,7 @@ CTextString CVelGame::GetCurrentSavePath() const {
 bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     // The name becomes a folder of the path: one with path pieces is refused before anything ends.
     if (m_sSaveName.IsEmpty() || !IsSafeFileName(m_sSaveName.c_str())) {
-        SDL_Log("load game: \"%s\" is no save name", m_sSaveName.c_str());
+        EngineLog("load game: \"%s\" is no save name", m_sSaveName.c_str());
         return false;
     }
     CVastelHollin* app = g_pVastelHollin;
@@ -569,7 +568,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
         // Left set, later loads would skip spawn events and the companions' levels.
         m_bCreatingGameObjects = 0;
         if (withProgress && !multiplayer && wait != nullptr) wait->m_bProgressShown = 0;
-        SDL_Log("load game %s: the game file was not read", m_sSaveName.c_str());
+        EngineLog("load game %s: the game file was not read", m_sSaveName.c_str());
         return false;
     }
 

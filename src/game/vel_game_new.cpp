@@ -1,6 +1,4 @@
 // Starting a new game from the installation's start game file.
-#include <SDL_log.h>
-
 #include <cstdint>
 #include <span>
 
@@ -11,6 +9,7 @@
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
+#include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
@@ -80,9 +79,9 @@ void CVelGame::NewGame(bool showProgress, bool multiplayer) {
     if (startFile != nullptr) dimmReleaseData(startFile);
     const uint8_t* image = DemandResource(startFile);
     if (image == nullptr)
-        SDL_Log("new game: the start game file VASTEL.GAM is missing");
+        EngineLog("new game: the start game file VASTEL.GAM is missing");
     else if (!ReadGam(std::span<const uint8_t>(image, size_t(startFile->m_nSize)), steps, "VASTEL.GAM"))
-        SDL_Log("new game: the start game file VASTEL.GAM was not read; the game starts empty");
+        EngineLog("new game: the start game file VASTEL.GAM was not read; the game starts empty");
 
     m_sSaveName = "default";
     m_bCreatingGameObjects = 0;
@@ -106,7 +105,7 @@ void CVelGame::PlacePartyAtStart(bool showProgress) {
     if (!m_bNewGame) areaName = m_multiplayerSettings.m_rejoinArea;
     CGameArea* area = LoadArea(areaName, kRandomVariant, showProgress, false);
     if (area == nullptr) {
-        SDL_Log("place party: the start area %s cannot be loaded", areaName.GetText().c_str());
+        EngineLog("place party: the start area %s cannot be loaded", areaName.GetText().c_str());
         return;
     }
     if (m_bNewGame && world != nullptr) {

@@ -1,6 +1,4 @@
 // Saving a game into its folder, deleting a save and the small path services around them.
-#include <SDL_log.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +11,7 @@
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "platform/path_resolver.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
@@ -103,7 +102,7 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     (void)exportArchive;
     if (m_sSaveName.IsEmpty()) return false;
     if (!IsPlainName(m_sSaveName)) {
-        SDL_Log("save game: \"%s\" is no save name", m_sSaveName.c_str());
+        EngineLog("save game: \"%s\" is no save name", m_sSaveName.c_str());
         return false;
     }
     const std::string folder = GetSaveFolder(0).c_str();
@@ -148,7 +147,7 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     if (!written) {
         dimmDeleteFolder(staging.c_str());
         if (ownProgress) wait->m_bProgressShown = 0;
-        SDL_Log("save game %s: the save could not be written into %s", m_sSaveName.c_str(), folder.c_str());
+        EngineLog("save game %s: the save could not be written into %s", m_sSaveName.c_str(), folder.c_str());
         return false;
     }
 

@@ -1,6 +1,4 @@
 // The save lists' entries as the UI scripts see them, and the reserved save names.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "core/settings/options_store.h"
 #include "core/types/byte_reader.h"
 #include "game/game_file_layout.h"
+#include "platform/engine_log.h"
 #include "platform/folder_listing.h"
 #include "resources/image/bitmap_layout.h"
 #include "net/multiplayer_network.h"
@@ -43,7 +42,7 @@ bool ReadBoundedFile(const std::string& virtualPath, int32_t maxBytes, std::vect
     if (!file.Open(dimmResolvePath(virtualPath.c_str()), CDiskFile::kModeRead)) return false;
     const int32_t length = file.GetLength();
     if (length < 0 || length > maxBytes) {
-        SDL_Log("%s: %d bytes is beyond what a save holds", virtualPath.c_str(), int(length));
+        EngineLog("%s: %d bytes is beyond what a save holds", virtualPath.c_str(), int(length));
         return false;
     }
     out.resize(size_t(length));
@@ -58,7 +57,7 @@ void ReadSummaryPicture(const std::string& virtualPath, CResourceBitmap& holder)
     CBitmapLayout layout;
     std::string error;
     if (!layout.Read(bytes, virtualPath, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         return;
     }
     dimmSetResourceData(&holder, bytes.data(), int(bytes.size()), true, false);
@@ -171,7 +170,7 @@ std::unique_ptr<CSaveSummary> CVelGame::ReadSaveSummary(const CTextString& name,
         std::string error;
         const std::string fileName = folder + "/VASTEL.GAM";
         if (!layout.Read(bytes, fileName, error)) {
-            SDL_Log("%s", error.c_str());
+            EngineLog("%s", error.c_str());
             return nullptr;
         }
         const std::string_view version(layout.m_header.m_version, 4);

@@ -1,8 +1,6 @@
 // Area transitions in a session: one creature, or the party through a travel region, moved into
 // another area on every machine, each machine moving the creatures it owns, and all of them
 // meeting at a closing synchronisation that the host leads.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "messages/creature/message_sprite_update.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"
@@ -261,7 +260,7 @@ bool CVelGame::CloseTransfer(bool party, CGameArea* destination, const CPosition
         // time-out it leaves the session.
         const auto timedOut = [&] {
             if (messages->GetWaitTime() - start < limit) return false;
-            SDL_Log("area transition: no word from the host for %d seconds; leaving the session", int(timeout));
+            EngineLog("area transition: no word from the host for %d seconds; leaving the session", int(timeout));
             network->Disconnect(true);
             return true;
         };
@@ -367,7 +366,7 @@ void CVelGame::TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, 
         found = destination != nullptr && destination->GetEntryPoint(region->m_sDestinationEntrance, entrance, entranceFacing);
     }
     if (!found) {
-        SDL_Log("party transition: %s", region == nullptr ? "the region is gone" : "no destination area or entrance");
+        EngineLog("party transition: %s", region == nullptr ? "the region is gone" : "no destination area or entrance");
         CloseTransfer(true, nullptr, CPosition{}, listenToJoin);
         return;
     }

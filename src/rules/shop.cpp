@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include <SDL_log.h>
 
+#include "platform/engine_log.h"
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/item_file.h"
@@ -65,7 +65,7 @@ void CShop::LoadFromResource(const CResourceName& name) {
     CStoreFileContents contents;
     std::string error;
     if (!ReadStoreFile(bytes, name.GetText().c_str() + std::string(".STO"), contents, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         return;
     }
     m_contents = std::move(contents);

@@ -1,11 +1,10 @@
 // The creature's spell lists: forgetting a spell with its memorised copies.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <string>
 
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
+#include "platform/engine_log.h"
 #include "rules/spell_file.h"
 
 namespace {
@@ -60,7 +59,7 @@ void CGameSprite::RemoveSpell(const CResourceName& name) {
     if (type == kSpellTypePriest || type == kSpellTypeWizard) {
         // Lists are numbered from 1 here; a spell of level 0 has none.
         if (level < 1) {
-            SDL_Log("spell %s has level 0; it has no list to leave", std::string(name.View()).c_str());
+            EngineLog("spell %s has level 0; it has no list to leave", std::string(name.View()).c_str());
             return;
         }
         const int index = type == kSpellTypePriest ? std::min(level, kPriestLevels) - 1

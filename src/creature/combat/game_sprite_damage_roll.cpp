@@ -1,7 +1,5 @@
 // A hit's damage: dice and modifiers, backstab and sneak attack, the critical, the damage type and
 // the damage effect that carries them.
-#include <SDL_log.h>
-
 #include <algorithm>
 
 #include "core/app/engine_mode.h"
@@ -15,6 +13,7 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
+#include "platform/engine_log.h"
 #include "resources/resource_helpers.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
@@ -205,7 +204,7 @@ CActiveEffect* CGameSprite::RollDamage(CItemInstance* weapon, CItemInstance* lau
     if (!DamageTypeBits(ability.m_nDamageType, target != nullptr ? target->GetActiveStats() : s, typeBits))
         // Left open, the minimum would land in the damage mode and "set" the hit points, healing a
         // wounded target: the blow crushes instead.
-        SDL_Log("%s: weapon ability of damage type %u deals crushing damage",
+        EngineLog("%s: weapon ability of damage type %u deals crushing damage",
                 weapon != nullptr ? weapon->GetResRef().GetText().c_str() : "(no weapon)",
                 unsigned(ability.m_nDamageType));
 

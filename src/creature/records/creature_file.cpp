@@ -1,7 +1,5 @@
 // The creature's side of its creature file: loading every table it holds, writing it back, the
 // difficulty modifiers the loader reconciles, and the identity record sent to other players.
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,6 +13,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/vel_game.h"
+#include "platform/engine_log.h"
 #include "world/area_file/area_file.h"
 #include "world/area/game_area.h"
 #include "resources/text/text_table.h"
@@ -121,7 +120,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     CCreatureFileTables file;
     std::string error;
     if (!file.Read(data, name, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         return false;
     }
     const CCreatureFileHeader& header = file.m_header;
@@ -156,7 +155,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
         const CCreatureSpell& spell = file.m_knownSpells[i];
         if (spell.m_kind > CCreatureSpellSlots::kInnate) continue;
         if (ListIndex(spell.m_kind, spell.m_level) < 0) {
-            SDL_Log("%s: known spell of level %u has no list at byte offset %llu; skipped", name.c_str(),
+            EngineLog("%s: known spell of level %u has no list at byte offset %llu; skipped", name.c_str(),
                     unsigned(spell.m_level),
                     static_cast<unsigned long long>(recordOffset(header.m_knownSpellsOffset, i, CCreatureSpell::kSize)));
             continue;
@@ -168,7 +167,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
         const unsigned long long at = recordOffset(header.m_memorizationOffset, i, CCreatureSpellSlots::kSize);
         const int index = ListIndex(read.m_kind, read.m_level);
         if (index < 0) {
-            SDL_Log("%s: memorization record of kind %u level %u has no list at byte offset %llu; skipped",
+            EngineLog("%s: memorization record of kind %u level %u has no list at byte offset %llu; skipped",
                     name.c_str(), unsigned(read.m_kind), unsigned(read.m_level), at);
             continue;
         }
@@ -176,7 +175,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
         const uint64_t first = record->m_firstMemorized;
         const uint64_t count = record->m_memorizedCount;
         if (first + count > file.m_memorized.size()) {
-            SDL_Log("%s: memorization record at byte offset %llu names copies outside the memorized table; "
+            EngineLog("%s: memorization record at byte offset %llu names copies outside the memorized table; "
                     "none read", name.c_str(), at);
         } else {
             CPointerList& list = GetMemorizedList(index);
@@ -482,7 +481,7 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     std::string error;
     const std::string name = m_resRef.IsSet() ? std::string(m_resRef.View()) + ".CRE" : std::string("creature data");
     if (!file.Read(data, name, error)) {
-        SDL_Log("%s", error.c_str());
+        EngineLog("%s", error.c_str());
         return;
     }
     const CCreatureFileHeader& header = file.m_header;

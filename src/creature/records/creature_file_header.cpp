@@ -1,11 +1,10 @@
 #include "creature/records/creature_file_header.h"
 
-#include <SDL_log.h>
-
 #include <cstring>
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
+#include "platform/engine_log.h"
 
 bool CCreatureFileHeader::Read(CByteReader& reader) {
     const size_t start = reader.Offset();
@@ -83,7 +82,7 @@ bool PlaceTable(std::span<const uint8_t> data, const std::string& name, uint32_t
     out = CByteReader(data, name);
     if (count == 0) return false;
     if (!out.CheckTable(offset, count, recordSize, what)) {
-        SDL_Log("%s; the table is dropped", out.Error().c_str());
+        EngineLog("%s; the table is dropped", out.Error().c_str());
         ++dropped;
         return false;
     }

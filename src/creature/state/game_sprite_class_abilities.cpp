@@ -1,7 +1,5 @@
 // The creature's class abilities by level, the spells it learns from them, the priest spells its
 // class allows, the class-bound innate powers and the emptying of its spell books.
-#include <SDL_log.h>
-
 #include <array>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_cast_spell.h"
 #include "messages/message_router.h"
+#include "platform/engine_log.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
@@ -112,7 +111,7 @@ bool CGameSprite::AddKnownSpell(const CResourceName& name, int showFeedback) {
         // A header level without a book level is refused rather than indexing past the lists.
         const int levels = type == kSpellTypePriest ? kPriestLevels : kWizardLevels;
         if (level < 1 || level > levels) {
-            SDL_Log("%s: spell %s has level %d, outside its book", m_resRef.GetText().c_str(),
+            EngineLog("%s: spell %s has level %d, outside its book", m_resRef.GetText().c_str(),
                     std::string(name.View()).c_str(), level);
             return false;
         }

@@ -1,8 +1,6 @@
 // The creature's state refresh: the staggered heavy part (regeneration, dice, encumbrance), the
 // rebuild of the derived block from the stored record and every effect, and what the new state
 // means for the animation, the actions, the update rate, the markers and the other players.
-#include <SDL.h>
-
 #include <algorithm>
 #include <string>
 
@@ -21,6 +19,7 @@
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_state.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -389,7 +388,7 @@ int CGameSprite::RecomputeEffects() {
             for (const CEffectList* list : {&m_equippedEffects, &m_timedEffects})
                 for (const CActiveEffect* effect : list->GetEffects())
                     if (effect->m_bRerun) opcodes += " " + std::to_string(effect->m_body.m_nOpcode);
-            SDL_Log("Creature %s (id %d): effects still ask for a rebuild after %d repeats; stopped. Opcodes:%s",
+            EngineLog("Creature %s (id %d): effects still ask for a rebuild after %d repeats; stopped. Opcodes:%s",
                     m_scriptName.c_str(), m_id, kMaxEffectReruns, opcodes.c_str());
             ++m_nRerunOverflows;
             break;

@@ -106,6 +106,8 @@ CGLBackend& GetGLBackend() {
     return backend;
 }
 
+CRenderBackend& BuiltInRenderBackend() { return GetGLBackend(); }
+
 bool CGLBackend::Init(SDL_Window* window) {
     if (m_bStarted) Release();
     m_pWindow = window;

@@ -3,7 +3,6 @@
 #include <SDL_log.h>
 
 #include "core/types/rectangle.h"
-#include "media/video/gl_backend.h"
 #include "media/movie/movie_render_hooks.h"
 #include "media/movie/render_movie_renderer.h"
 #include "media/video/render_backend.h"
@@ -19,7 +18,7 @@ CRenderBackend& B() { return RenderActiveBackend(); }
 }  // namespace
 
 // Direct3D 9 is not part of this build: its id starts nothing, and OpenGL never stands in for it.
-CRenderBackend& RenderActiveBackend() { return g_pInstalledBackend != nullptr ? *g_pInstalledBackend : GetGLBackend(); }
+CRenderBackend& RenderActiveBackend() { return g_pInstalledBackend != nullptr ? *g_pInstalledBackend : BuiltInRenderBackend(); }
 
 void RenderInstallBackend(CRenderBackend* backend) { g_pInstalledBackend = backend; }
 

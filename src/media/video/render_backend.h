@@ -118,6 +118,8 @@ class CRenderBackend;
 CRenderBackend& RenderActiveBackend();
 // Routes every Render* call to another back end (a test's recorder); null returns to the build's own.
 void RenderInstallBackend(CRenderBackend* backend);
+// The build's own back end (OpenGL), defined with it.
+CRenderBackend& BuiltInRenderBackend();
 
 class CRenderBackend {
 public:

@@ -1,7 +1,5 @@
 #include "world/area_file/area_file.h"
 
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <type_traits>
 
 #include "core/types/saturate.h"
+#include "platform/engine_log.h"
 #include "resources/resource_helpers.h"
 
 namespace {
@@ -416,7 +415,7 @@ bool ReadAreaFile(std::span<const uint8_t> data, std::string_view name, CAreaFil
     CAreaFile area;
     if (!reader.Read(area) || reader.Reader().Failed()) {
         const std::string& message = reader.Reader().Error();
-        SDL_Log("%s", message.c_str());
+        EngineLog("%s", message.c_str());
         if (error) *error = message;
         return false;
     }

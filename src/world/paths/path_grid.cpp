@@ -1,7 +1,5 @@
 #include "world/paths/path_grid.h"
 
-#include <SDL_log.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +8,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/image/resource_bitmap.h"
+#include "platform/engine_log.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -41,7 +40,7 @@ void CPathGrid::Initialize(CGameArea* area, const CTextString& bitmapName) {
     GetSize(width, height);
     // A bitmap larger than the search's bound is cut to it, so every cell index stays in range.
     if (width > kMaxCells || height > kMaxCells)
-        SDL_Log("Search map %s is %d x %d cells; only %d x %d are used", bitmapName.c_str(), width, height,
+        EngineLog("Search map %s is %d x %d cells; only %d x %d are used", bitmapName.c_str(), width, height,
                 std::min(width, int(kMaxCells)), std::min(height, int(kMaxCells)));
     m_nGridWidth = std::clamp(width, 0, kMaxCells);
     m_nGridHeight = std::clamp(height, 0, kMaxCells);
