@@ -27,9 +27,11 @@ extern "C" {
 #include "core/types/byte_writer.h"
 #include "core/types/random.h"
 #include "core/settings/script_state.h"
+#include "media/media_resource_types.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/resource.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource_factory.h"
 
 namespace {
 
@@ -81,6 +83,8 @@ void Find_StdUnorderedMap(benchmark::State& state) {
 
 void Scan_Catalog(benchmark::State& state) {
     dimmShutdown();
+    // Pictures load as the application's start-up registers them.
+    RegisterMediaResourceTypes(ResourceFactory());
     dimmInit();  // registers the files once; the scans below find each where it was
     for (auto _ : state) dimmScanFolders("*", "*");
     dimmShutdown();

@@ -11,7 +11,9 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "media/media_resource_types.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource_factory.h"
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
@@ -30,6 +32,8 @@ constexpr int kObjectsPerArea = 100;
 class CWorldFixture {
 public:
     CWorldFixture() {
+        // Pictures load as the application's start-up registers them.
+        RegisterMediaResourceTypes(ResourceFactory());
         dimmInit();
         char name[] = "velmora";
         char* argv[] = {name, nullptr};
