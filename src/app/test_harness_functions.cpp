@@ -194,6 +194,17 @@ int HarnessScreenPoint(lua_State* L) {
     return 2;
 }
 
+// cucumber_window_point(x, y): the window pixel of a logical screen point (a menu item's place, as
+// Velmora_GetAreaScreen answers it), where a real pointer would go.
+int HarnessWindowPoint(lua_State* L) {
+    int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    if (const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
+        display->LogicalToWindow(x, y);
+    lua_pushinteger(L, x);
+    lua_pushinteger(L, y);
+    return 2;
+}
+
 // cucumber_overhead(): the newest timed text of the visible area: its words, whether it has taken
 // its place, and its raised box in world pixels (left, top, right, bottom); nothing when none.
 int HarnessOverhead(lua_State* L) {
@@ -261,6 +272,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},
     {"cucumber_overhead", HarnessOverhead},
+    {"cucumber_window_point", HarnessWindowPoint},
 };
 
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows

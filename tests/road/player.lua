@@ -1,0 +1,268 @@
+-- The first road as a person plays it, with a real pointer and keyboard. This script only watches:
+-- it says what the player does next, in window pixels ("PLAYER: do N click X Y what"), and what came
+-- of it. The test moves the X server's pointer, clicks and types with xdotool, takes the X screen's
+-- pictures, and answers each request by writing ack.lua (`return N`) beside this script.
+local frames, stage, wait = 0, 'start', 0
+local chargen = assert(loadfile(contentPath .. 'chargen_steps.lua', 't'))()
+local asked = 0
+
+local function answered()
+    local f = loadfile(contentPath .. 'ack.lua', 't')
+    return f ~= nil and f() or 0
+end
+
+-- Frames to let the answered input arrive and take effect.
+local settle = 6
+local pending = nil
+local function ask(fmt, ...)
+    asked = asked + 1
+    print(string.format('PLAYER: do %d ' .. fmt, asked, ...))
+    pending = { number = asked, after = nil }
+end
+-- True once the test has answered the last request and the frames to settle have passed.
+local function done()
+    if pending == nil then return true end
+    if pending.after == nil then
+        if answered() >= pending.number then pending.after = frames end
+        return false
+    end
+    if frames - pending.after < settle then return false end
+    pending = nil
+    return true
+end
+
+local function finish(text)
+    print('PLAYER: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'over'
+end
+local function active(screen) return e:GetActiveEngine() == screen end
+
+-- The centre of a menu item, in window pixels.
+local function itemPoint(name)
+    local x, y, w, h = Velmora_GetAreaScreen(name)
+    if x == nil then return nil end
+    return cucumber_window_point(x + math.floor(w / 2), y + math.floor(h / 2))
+end
+
+local stages = {}
+
+function stages.start()
+    if not active(startEngine) or frames < 10 or Velmora_IsMenuOnStack('START') == nil then return end
+    ask('shot start')
+    return 'chargen'
+end
+
+-- Character generation through its buttons: the presses every harness shares, made by the player.
+local index, shots = 1, {}
+local function ready(press)
+    if press == nil or Velmora_IsMenuOnStack(press[1]) == nil then return false end
+    return press.text ~= nil or Velmora_FindUIItemByName(press[2]) ~= nil
+end
+function stages.chargen()
+    if not done() then return end
+    local presses = chargen.presses
+    local press = presses[index]
+    if press == nil then return 'world' end
+    if press.optional and not ready(press) and ready(presses[index + 1]) then
+        index = index + 1
+        return
+    end
+    if not ready(press) then
+        wait = wait + 1
+        if wait > 900 then return finish(string.format('gave up: no %s in %s', tostring(press[2] or press.text), press[1])) end
+        return
+    end
+    wait = 0
+    if press.step ~= nil and createCharScreen:GetCurrentStep() ~= press.step then
+        return finish(string.format('gave up: at step %d before press %d', createCharScreen:GetCurrentStep(), index))
+    end
+    -- The first step's screen, and the one before Accept, as the player sees them.
+    local shot = (press[2] == 'chargenMenuButton' and press.step == 0 and 'chargen')
+        or (press[2] == 'chargenAcceptButton' and 'accept') or nil
+    if shot ~= nil and shots[shot] == nil then
+        shots[shot] = true
+        ask('shot %s', shot)
+        return
+    end
+    if press.text ~= nil then
+        ask('type %s', press.text)
+    else
+        local x, y = itemPoint(press[2])
+        if x == nil then return finish('gave up: no place for ' .. press[2]) end
+        ask('click %d %d %s', x, y, press[2])
+    end
+    index = index + 1
+end
+
+-- The hall: the member at the start point, the door closed.
+local door, doorX, doorY = 'SampleSouthDoor', 608, 672
+local eastX, eastY = 992, 416
+local beyondX, beyondY = 608, 800
+local exitX, exitY = 640, 995
+local startX, startY
+
+function stages.world()
+    if not done() then return end
+    if not active(worldScreen) or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    wait = 0
+    local x, y = cucumber_member(0)
+    if x == nil then return finish('gave up: no party member') end
+    startX, startY = x, y
+    print(string.format('PLAYER: area %s member at %d,%d door flags %d', cucumber_area(), x, y, cucumber_door(door)))
+    ask('shot hall')
+    return 'rest'
+end
+
+-- The pointer rests on the east door first, as a player's would on the way.
+function stages.rest()
+    if not done() then return end
+    local x, y = cucumber_screen_point(eastX, eastY)
+    if x == nil then return finish('gave up: the east door is outside the view') end
+    ask('rest %d %d east door', x, y)
+    return 'door'
+end
+
+-- A quick click on the south door: moved, pressed and released within a frame.
+function stages.door()
+    if not done() then return end
+    local x, y = cucumber_screen_point(doorX, doorY)
+    if x == nil then return finish('gave up: the south door is outside the view') end
+    ask('quickclick %d %d south door', x, y)
+    return 'opening'
+end
+
+local settled = 0
+local function standing()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+function stages.opening()
+    if not done() then return end
+    wait = wait + 1
+    if cucumber_door(door) % 2 == 1 and standing() then settled = settled + 1 else settled = 0 end
+    if settled == 3 then
+        local x, y = cucumber_member(0)
+        local sx, sy = cucumber_screen_point(doorX, doorY)
+        print(string.format('PLAYER: door opened flags %d member at %d,%d door at %d,%d', cucumber_door(door), x, y,
+                            sx or -1, sy or -1))
+        ask('shot door')
+        wait, settled = 0, 0
+        return 'out'
+    end
+    if wait > 900 then
+        local x, y = cucumber_member(0)
+        return finish(string.format('gave up: the door did not open (flags %d, member at %d,%d)', cucumber_door(door), x, y))
+    end
+end
+
+-- A click beyond the open door: the member walks out of the hall.
+function stages.out()
+    if not done() then return end
+    local x, y = cucumber_screen_point(beyondX, beyondY)
+    if x == nil then return finish('gave up: the ground beyond the door is outside the view') end
+    ask('click %d %d beyond the door', x, y)
+    return 'walking'
+end
+
+function stages.walking()
+    if not done() then return end
+    wait = wait + 1
+    local x, y, sequence = cucumber_member(0)
+    if y > 703 and sequence ~= 10 then
+        print(string.format('PLAYER: walked out to %d,%d', x, y))
+        ask('shot outside')
+        wait = 0
+        return 'scroll'
+    end
+    if wait > 900 then return finish(string.format('gave up: the member stands at %d,%d', x, y)) end
+end
+
+-- The exit strip lies below: the player scrolls down with the keyboard until it shows, then clicks
+-- on it.
+local scrolls = 0
+function stages.scroll()
+    if not done() then return end
+    local x, y = cucumber_screen_point(exitX, exitY)
+    if x == nil then
+        scrolls = scrolls + 1
+        if scrolls > 30 then return finish('gave up: the view does not scroll to the exit') end
+        ask('key Down')
+        return
+    end
+    print(string.format('PLAYER: exit in view after %d scrolls', scrolls - 0))
+    ask('click %d %d the exit', x, y)
+    return 'leaving'
+end
+
+local lastX, lastY
+function stages.leaving()
+    if not done() then return end
+    wait = wait + 1
+    local x, y, sequence = cucumber_member(0)
+    local region = cucumber_last_region(0)
+    -- Into the exit strip, or carried by it to the entry point it leads to.
+    local jumped = lastX ~= nil and (math.abs(x - lastX) > 64 or math.abs(y - lastY) > 64)
+    lastX, lastY = x, y
+    if region == 'SampleSouthExit' or jumped then
+        print(string.format('PLAYER: exit reached, member at %d,%d in %s%s', x, y, tostring(cucumber_area()),
+                            jumped and ' after travelling' or ' in the exit strip'))
+        return 'arrived'
+    end
+    if wait > 1200 then return finish(string.format('gave up: the exit was not reached (member at %d,%d)', x, y)) end
+end
+
+function stages.arrived()
+    if not standing() then return end
+    ask('shot exit')
+    wait = 0
+    return 'drag'
+end
+
+-- A right-drag on open ground: the formation moves to where the drag began, facing along it.
+local dragFromX, dragFromY, dragToX, dragToY
+function stages.drag()
+    if not done() then return end
+    local x, y = cucumber_member(0)
+    dragFromX, dragFromY = x - 96, y - 48
+    dragToX, dragToY = dragFromX + 128, dragFromY
+    local ax, ay = cucumber_screen_point(dragFromX, dragFromY)
+    local bx, by = cucumber_screen_point(dragToX, dragToY)
+    if ax == nil or bx == nil then return finish('gave up: the drag points are outside the view') end
+    print(string.format('PLAYER: drag from %d,%d to %d,%d', dragFromX, dragFromY, dragToX, dragToY))
+    ask('rightdrag %d %d %d %d', ax, ay, bx, by)
+    return 'dragged'
+end
+
+function stages.dragged()
+    if not done() then return end
+    wait = wait + 1
+    local x, y, sequence = cucumber_member(0)
+    local moved = math.abs(x - dragFromX) <= 24 and math.abs(y - dragFromY) <= 24
+    if moved and sequence ~= 10 then
+        local facing = cucumber_walk(0)
+        print(string.format('PLAYER: dragged to %d,%d facing %d', x, y, facing))
+        ask('shot drag')
+        return 'end'
+    end
+    if wait > 1200 then
+        return finish(string.format('gave up: after the drag the member stands at %d,%d facing %d', x, y, cucumber_walk(0)))
+    end
+end
+
+function stages.finish()
+    if not done() then return end
+    finish('done')
+end
+stages['end'] = stages.finish
+
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 20000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
