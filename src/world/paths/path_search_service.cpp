@@ -11,6 +11,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_door.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/path_search.h"
 #include "world/paths/path_search_request.h"
@@ -108,9 +109,12 @@ void Serve(CPathSearch* engine, CPathSearchRequest& r) {
             targets[points + i] = CPosition{-1, -1};
             continue;
         }
-        // Doors are reached at their position until they have access points.
+        // A creature is met where it is going; a door is used from its side nearer the searcher.
         CPosition point = target->m_pos;
-        if (target->GetObjectType() == CGameEntity::kTypeCreature) target->GetDestination(point);
+        if (target->GetObjectType() == CGameEntity::kTypeCreature)
+            target->GetDestination(point);
+        else if (target->GetObjectType() == CGameEntity::kTypeDoor)
+            point = static_cast<const CGameDoor*>(target)->GetNearestAccessPoint(searcher->m_pos);
         targets[points + i] = CPathGrid::CellOfPoint(point);
         others[i].m_cell = CPathGrid::CellOfPoint(target->m_pos);
         DescribeCreature(*target, others[i]);
@@ -143,7 +147,8 @@ void Serve(CPathSearch* engine, CPathSearchRequest& r) {
     if (map.m_pDynamicFlags && cells != 0) std::memcpy(flags.get(), map.m_pDynamicFlags.get(), cells);
     map.BeginSearch(flags.get(), r.m_terrainTable, r.m_nAllegiance, self.m_nPersonalSpace);
     auto discount = [&](const SSearchObject& o) {
-        // Only a footprint that is there: taking one that is not would wrap the counters to 7.
+        // Only a footprint that is there: taking one that is not (lifted, or an enemy's, who marks
+        // none) would wrap the copy's counters to 7 and ring the walker in.
         if (o.m_bCreature && o.m_bFootprint) map.RemoveSearchFootprint(o.m_cell.x, o.m_cell.y, o.m_nPersonalSpace, o.m_bSoft);
     };
     for (int i = 0; i < objects; ++i)

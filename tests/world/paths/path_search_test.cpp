@@ -55,11 +55,15 @@ protected:
         for (int32_t i = 0; i < r.m_nPathLength; ++i) cells.push_back(CellOf(r.m_pPath[i]));
         return cells;
     }
-    CGameDoor* Door(CGameArea* area, int column, int row) {
+    // A door at the cell, used from the two access cells (both its own cell unless given).
+    CGameDoor* Door(CGameArea* area, int column, int row, CPosition access1 = {-1, -1},
+                    CPosition access2 = {-1, -1}) {
         auto* door = new CGameDoor();
         int32_t id = -1;
         EXPECT_EQ(GetObjectIdTable().Add(id, door), CObjectIdTable::kDone);
         EXPECT_TRUE(door->AddToArea(area, Px(column, row), 0, 0));
+        door->m_ptAccess1 = access1.x < 0 ? door->m_pos : Px(access1.x, access1.y);
+        door->m_ptAccess2 = access2.x < 0 ? door->m_pos : Px(access2.x, access2.y);
         return door;
     }
 };
@@ -400,6 +404,48 @@ TEST_F(PathSearchTest, TargetObjectsCompanionsAndTheSearcher) {
     Serve({gone.get(), wrongMap.get()});
     EXPECT_EQ(gone->m_nState, 5);
     EXPECT_EQ(wrongMap->m_nState, 5);
+}
+
+TEST_F(PathSearchTest, ADoorIsReachedAtItsAccessPointNearerTheSearcher) {
+    // A wall across the area at row 10 with the door in it: each side reaches only its own
+    // access point. Access point 1 lies north, 2 south.
+    std::vector<std::string> rows = Open(30, 21);
+    rows[10] = std::string(30, '#');
+    CGameArea* area = Map(rows);
+    CGameDoor* door = Door(area, 15, 10, {15, 7}, {15, 13});
+    struct Case {
+        const char* name;
+        CPosition searcher;
+        bool footprint;
+        CPosition end;
+        uint8_t ea = 2;
+    };
+    const Case cases[] = {
+        {"north, footprint marked", {5, 3}, true, {15, 7}},
+        {"north, footprint lifted", {5, 3}, false, {15, 7}},
+        {"south, footprint marked", {25, 17}, true, {15, 13}},
+        {"south, footprint lifted", {25, 17}, false, {15, 13}},
+        {"an enemy, who marks none", {25, 17}, false, {15, 13}, 255},
+    };
+    for (const Case& c : cases) {
+        // Personal space 3 on the hard counter: a footprint left in the search copy, or one taken
+        // away that is not there (the counters wrap to 7), would ring the start.
+        CGameSprite* walker = Walker(area, c.searcher.x, c.searcher.y, 3, 1, c.ea);
+        if (!c.footprint) walker->ClearSearchMapFootprint(3);
+        std::unique_ptr<CPathSearchRequest> r = Request(walker, {}, {door->m_id});
+        Serve({r.get()});
+        EXPECT_EQ(r->m_nState, 3) << c.name;
+        EXPECT_EQ(r->m_nResult, 1) << c.name;
+        EXPECT_GT(r->m_nPathLength, 1) << c.name;
+        if (r->m_nPathLength > 1) {
+            EXPECT_CELL(Path(*r).front(), c.searcher.x, c.searcher.y) << c.name;
+            EXPECT_CELL(Path(*r).back(), c.end.x, c.end.y) << c.name;
+        }
+        // The live map keeps what the walker had.
+        EXPECT_EQ(Flags(area, c.searcher.x, c.searcher.y) & CPathGrid::kHardCounter, c.footprint ? 0x10 : 0) << c.name;
+        walker->ClearSearchMapFootprint(3);
+        walker->RemoveFromArea();
+    }
 }
 
 TEST_F(PathSearchTest, FootprintsOnTheWayByAllegianceAndPricing) {
