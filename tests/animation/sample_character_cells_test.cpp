@@ -1,7 +1,8 @@
 // The sample installation's generated character cells, as the character type loads them for the
 // road's human male fighter (0x6100): each sequence's group comes from the file its split digit
-// names, each facing from its source facing (mirrored above 8), and the sample sword's blade
-// lies where the writer drew it, read back from the offscreen driver.
+// names (told by the frames' size), each facing from its source facing (mirrored above 8), the
+// walk cycle steps through frames that differ, and the sample sword lies where the writer drew it,
+// read back from the offscreen driver.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,14 +74,13 @@ protected:
     }
     // Pixels of the drawn picture that differ from the writer's frame laid at the foot (mirrored
     // around it for facings above 8): lit where the frame has a colour, dark where it has none.
-    int Mismatches(const std::vector<uint32_t>& drawn, const std::vector<uint8_t>& frame, int facing,
-                   uint8_t only = 0) {
+    static int Mismatches(const std::vector<uint32_t>& drawn, const std::vector<uint8_t>& frame, int facing) {
         const bool mirrored = facing > 8;
+        const int rows = int(frame.size()) / cells::kFrameWidth;
         int bad = 0;
-        for (int y = 0; y < cells::kFrameHeight; ++y)
+        for (int y = 0; y < rows; ++y)
             for (int x = 0; x < cells::kFrameWidth; ++x) {
                 const uint8_t index = frame[size_t(y * cells::kFrameWidth + x)];
-                if (only != 0 && index != only) continue;
                 const int sx = mirrored ? kFoot.x + cells::kCenterX - 1 - x : kFoot.x - cells::kCenterX + x;
                 const int sy = kFoot.y - cells::kCenterY + y;
                 if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) continue;
@@ -95,14 +95,19 @@ protected:
     std::unique_ptr<CVastelHollin> m_app;
 };
 
+int SampleSourceFacing(int facing) { return facing <= 8 ? facing : 16 - facing; }
+
 TEST_F(SampleCharacterCellsTest, EverySequenceShowsItsGroupAndFacingFromItsFile) {
     struct Case {
         uint16_t sequence;
+        const char* suffix;
         int group;
     };
-    const Case cases[] = {{CCreatureAnimation::SEQ_WALK, 0},  {CCreatureAnimation::SEQ_DAMAGE, 4},
-                          {CCreatureAnimation::SEQ_DIE, 5},   {CCreatureAnimation::SEQ_TWITCH, 6},
-                          {CCreatureAnimation::SEQ_SLEEP, 10}};
+    const Case cases[] = {{CCreatureAnimation::SEQ_WALK, "G11", 0},   {CCreatureAnimation::SEQ_DAMAGE, "G14", 4},
+                          {CCreatureAnimation::SEQ_DIE, "G15", 5},    {CCreatureAnimation::SEQ_TWITCH, "G16", 6},
+                          {CCreatureAnimation::SEQ_SLEEP, "G19", 10}, {CCreatureAnimation::SEQ_ATTACK_SLASH, "A1", 0}};
+    // The frames' size tells every group from the others, G19's awake and sleeping groups too.
+    for (int group = 1; group <= 10; ++group) ASSERT_GT(cells::FrameHeightOf(group), cells::FrameHeightOf(group - 1));
     for (const Case& c : cases)
         for (int facing : {0, 3, 8, 13}) {
             SCOPED_TRACE(testing::Message() << "sequence " << c.sequence << " facing " << facing);
@@ -110,16 +115,37 @@ TEST_F(SampleCharacterCellsTest, EverySequenceShowsItsGroupAndFacingFromItsFile)
             ASSERT_NE(a, nullptr);
             a->SetSequence(c.sequence);
             a->SetDirection(int16_t(facing));
-            const int source = facing <= 8 ? facing : 16 - facing;
+            const int source = SampleSourceFacing(facing);
+            int width = 0, height = 0;
+            ASSERT_TRUE(a->m_pCurrentBodyImage->GetFrameSize(width, height));
+            EXPECT_EQ(height, cells::FrameHeightOf(c.group));
             const std::vector<uint32_t> drawn = Draw(*a);
-            EXPECT_EQ(Mismatches(drawn, cells::BodyPixels(c.group, source, 0), facing), 0);
+            EXPECT_EQ(Mismatches(drawn, cells::BodyPixels(c.suffix, c.group, source, 0), facing), 0);
             // Another facing's figure does not match: the check can tell them apart.
-            EXPECT_GT(Mismatches(drawn, cells::BodyPixels(c.group, (source + 4) % 9, 0), facing), 0);
+            EXPECT_GT(Mismatches(drawn, cells::BodyPixels(c.suffix, c.group, (source + 4) % 9, 0), facing), 0);
         }
 }
 
-TEST_F(SampleCharacterCellsTest, TheSwordsBladeFollowsTheFacing) {
-    for (int facing : {0, 6, 10}) {
+TEST_F(SampleCharacterCellsTest, TheWalkCycleMovesFromFrameToFrame) {
+    for (int facing : {2, 12}) {
+        SCOPED_TRACE(facing);
+        std::unique_ptr<CAnimationCharacter> a = Make(facing);
+        ASSERT_NE(a, nullptr);
+        a->SetSequence(CCreatureAnimation::SEQ_WALK);
+        a->SetDirection(int16_t(facing));
+        const int source = SampleSourceFacing(facing), frames = cells::FramesOf("G11", 0);
+        // One step past the last frame comes back to the first.
+        for (int frame = 0; frame <= frames; ++frame, a->NextFrame()) {
+            SCOPED_TRACE(frame);
+            const std::vector<uint32_t> drawn = Draw(*a);
+            EXPECT_EQ(Mismatches(drawn, cells::BodyPixels("G11", 0, source, frame % frames), facing), 0);
+            EXPECT_GT(Mismatches(drawn, cells::BodyPixels("G11", 0, source, (frame + 1) % frames), facing), 0);
+        }
+    }
+}
+
+TEST_F(SampleCharacterCellsTest, TheSwordLiesInTheHandAlongTheFacing) {
+    for (int facing : {0, 3, 8, 12}) {
         SCOPED_TRACE(facing);
         std::unique_ptr<CAnimationCharacter> a = Make(facing);
         ASSERT_NE(a, nullptr);
@@ -127,9 +153,15 @@ TEST_F(SampleCharacterCellsTest, TheSwordsBladeFollowsTheFacing) {
         ASSERT_NE(a->m_pCurrentWeaponImage, nullptr);
         a->SetSequence(CCreatureAnimation::SEQ_WALK);
         a->SetDirection(int16_t(facing));
-        const int source = facing <= 8 ? facing : 16 - facing;
-        const std::vector<uint32_t> drawn = Draw(*a);
-        EXPECT_EQ(Mismatches(drawn, cells::WeaponPixels(0, source, 0), facing, cells::kBladeIndex), 0);
+        const int source = SampleSourceFacing(facing);
+        std::vector<uint8_t> figure = cells::BodyPixels("G11", 0, source, 0);
+        const std::vector<uint8_t> sword = cells::WeaponPixels("G1", 0, source, 0);
+        ASSERT_EQ(sword.size(), figure.size());
+        int outside = 0;
+        for (size_t i = 0; i < sword.size(); ++i)
+            if (sword[i] != 0) outside += figure[i] == 0, figure[i] = sword[i];
+        EXPECT_GT(outside, 5) << "the blade shows beside the figure";
+        EXPECT_EQ(Mismatches(Draw(*a), figure, facing), 0);
     }
 }
 

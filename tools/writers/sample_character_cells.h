@@ -10,18 +10,25 @@
 // G19, the casting file CA and the attack files A1, A3 and A5; and for every height code the
 // sample sword's ("SS") G1, A1, A3 and A5. A file holds cycle group x 9 + s for each of its groups
 // and source facing s (0 down the screen, 4 left, 8 up); the cycles of groups it does not hold are
-// empty. Every frame is a figure with its arm (and the sword's blade) along the source facing and
-// the group, facing and frame numbers drawn along its top, its head, body, legs and arm in the
-// entries of colour ranges 0, 1, 2 and 3.
+// empty.
+//
+// Every frame is a small shaded figure seen from the south and above: a head with hair and a face,
+// a tunic with a belt, arms with bare hands, trousers and boots, its sword hand (its right) held
+// forward along the source facing. The walking group (0) swings the legs and the free arm over its
+// four frames, the attack files swing or thrust the sword over their three, the casting file raises
+// both hands; the other groups stand ready. The sword's frames hold only the part of the sword the
+// figure leaves in sight, so that the layers add up to one picture in either drawing order. The
+// parts take the colour ranges a character's colours name: metal 0 (blade, guard, buckle), minor
+// cloth 1 (trousers), main cloth 2 (tunic), skin 3, leather 4 (belt, boots, grip) and hair 6.
+//
+// Which group a frame belongs to is in its size: a frame of group g is kFrameHeight + g rows tall,
+// the rows below kFrameHeight empty, so a reader can tell the groups apart where the figures agree.
 namespace SampleCharacterCells {
 
 inline constexpr int kFrameWidth = 32;
 inline constexpr int kFrameHeight = 48;
 inline constexpr int kCenterX = 16;
 inline constexpr int kCenterY = 44;
-// Ranges 0 to 6 take entries 4 + 12 r to 15 + 12 r; the numbers and the blade lie above them.
-inline constexpr uint8_t kNumberIndex = 158;
-inline constexpr uint8_t kBladeIndex = 170;
 inline constexpr const char* kSwordCode = "SS";
 
 struct SFile {
@@ -31,13 +38,16 @@ struct SFile {
 };
 // Frames in each cycle of a group of a file.
 int FramesOf(const std::string& suffix, int group);
+// Rows of every frame of a group.
+int FrameHeightOf(int group);
 const std::vector<std::string>& BodyPrefixes();   // "CHMB", "CEFW" ...
 const std::vector<std::string>& HeightCodes();    // "WQL", "WQN", "WQM", "WQS"
 const std::vector<SFile>& BodyFiles();
 const std::vector<SFile>& WeaponFiles();
-// Palette indexes, kFrameWidth x kFrameHeight, rows from the top.
-std::vector<uint8_t> BodyPixels(int group, int facing, int frame);
-std::vector<uint8_t> WeaponPixels(int group, int facing, int frame);
+// Palette indexes of a frame of the file with that suffix, kFrameWidth x FrameHeightOf(group), rows
+// from the top.
+std::vector<uint8_t> BodyPixels(const std::string& suffix, int group, int facing, int frame);
+std::vector<uint8_t> WeaponPixels(const std::string& suffix, int group, int facing, int frame);
 
 }  // namespace SampleCharacterCells
 
