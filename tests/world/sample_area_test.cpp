@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -236,6 +237,35 @@ TEST_F(SampleAreaMenusTest, TheViewScrollsTheExitStripAndTheSouthernEdgeAboveThe
     EXPECT_FALSE(UIIsMenuOnStack("WORLD_ACTIONBAR_LEFT"));
     view.SetViewPosition(0, 100000, true);
     EXPECT_EQ(view.GetViewPosition().y, height - 768);
+}
+
+// Until a second area exists the way out of the meadow leads back into it, to an entry point of
+// its own on the southern edge, where an arrival stands on walkable ground beside the strip.
+TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
+    CGameArea* area = Load();
+    ASSERT_NE(area, nullptr);
+    const auto* exit = Named<CGameTrigger>(*area, "SampleSouthExit");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->m_destinationArea, CResourceName("SAMPLE"));
+    const CAreaEntrance* entrance = nullptr;
+    for (CPointerList::Position p = area->m_lEntrances.GetHeadPosition(); p != nullptr;) {
+        const auto* e = static_cast<const CAreaEntrance*>(area->m_lEntrances.GetNext(p));
+        if (e->m_sName == exit->m_sDestinationEntrance) entrance = e;
+    }
+    ASSERT_NE(entrance, nullptr) << exit->m_sDestinationEntrance.c_str();
+    const CPosition at = entrance->m_point;
+    EXPECT_LE(area->m_cViewport.m_nAreaHeight - at.y, 64) << at.y;
+    int16_t used = 0;
+    EXPECT_NE(area->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(at), CPathGrid::kWalkTable, used, false),
+              CPathGrid::kImpassable);
+    EXPECT_FALSE(exit->ContainsPoint(at));
+    // Not the new game's start point in the hall.
+    CTextTable start;
+    start.Load("STARTARE");
+    const int startX = std::atoi(start.GetAt("VALUE", "START_XPOS").c_str());
+    const int startY = std::atoi(start.GetAt("VALUE", "START_YPOS").c_str());
+    ASSERT_GT(startY, 0);
+    EXPECT_GT(std::abs(at.y - startY) + std::abs(at.x - startX), 256);
 }
 
 TEST_F(SampleInstallationTest, TheDaySongIsListedAndThePickMarkersHaveSixSequences) {

@@ -271,7 +271,7 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_areaScript = CResourceName("VMGLADE");
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
     b.SetSongs(songs, "SMPDAYAM", 80, "SMPNGTAM", 60);
-    b.AddEntrance("Entry1", 608, 960, 8);
+    b.AddEntrance(kSouthExitEntrance, kSouthEntryX, kSouthEntryY, 8);
     b.AddEntrance("Entry2", 608, 480, 0);
     b.AddVariable("SAMPLE_VISITS", 0);
     b.AddVariable("SAMPLE_BELL", 1);
@@ -316,7 +316,7 @@ std::vector<uint8_t> AreaFile() {
     east.m_record.SetField(CDoorRecord::kAccess2Offset, 2, 930), east.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, 416);
 
     // Off while its door is closed, as a saved area keeps it.
-    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", "Entry2");
+    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", kSouthExitEntrance);
     exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800);
     // Across the hall between the start point and the south door.
     b.AddRegion("SampleHallMiddle", 0, Outline(448, 528, 767, 575));

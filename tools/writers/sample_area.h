@@ -40,6 +40,11 @@ inline constexpr int kChestColumn = 6, kChestRow = 5;
 inline constexpr const char* kDoorOpenSound = "SMDOORO";
 inline constexpr const char* kDoorCloseSound = "SMDOORC";
 
+// The way out: the travel region south of the door leads to an entry point of this area on its
+// southern edge until a second area exists.
+inline constexpr const char* kSouthExitEntrance = "Entry1";
+inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
+
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
