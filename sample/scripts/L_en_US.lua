@@ -21,4 +21,5 @@ uiLabels = {
 	LOAD_TITLE = "Saved Games",
 	LOAD_LOAD = "Load",
 	GLADE_STIRS = "A breeze stirs the glade.",
+	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
 }

@@ -108,9 +108,22 @@ function popupInfoText()
 	return tostring(TEXT_popup_info or '')
 end
 
--- The sample's world screen has no side bars and no area-title banner.
+-- The engine calls this once start-up is over, when the bound objects exist; the sample's
+-- scripts set everything up as they load and have nothing left to do then.
+function onInitComplete() end
+
+-- The sample's world screen has no side bars.
 function popSidebars() end
-function checkAreaTitlePop() end
+
+-- The world screen asks every frame: the area title closes once it has been up for a few seconds
+-- of the clock (its menu's onopen notes when it opened).
+areaTitleSeconds = 3
+function checkAreaTitlePop()
+	if Velmora_IsMenuOnStack('AREA_TITLE') == nil then return end
+	if Velmora_GetClockTicks() - (areaTitleOpenedAt or 0) >= areaTitleSeconds * 1000 then
+		Velmora_PopMenu('AREA_TITLE')
+	end
+end
 
 -- The combat log and the message box keep their lines for the world's menus.
 combatLogLines = combatLogLines or {}

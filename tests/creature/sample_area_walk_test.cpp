@@ -6,6 +6,7 @@
 #include <AL/al.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <sstream>
 #include <memory>
@@ -95,9 +96,9 @@ protected:
         // Both hall doors start closed, the east one locked: the south door is opened for the walk.
         const CVariableRecord* door = m_area->m_cObjectNames.Find("SampleSouthDoor");
         ASSERT_NE(door, nullptr);
-        auto* south = dynamic_cast<CGameDoor*>(FindObjectById(door->m_nValue));
-        ASSERT_NE(south, nullptr);
-        south->ApplyState(true, south->m_dwFlags | CGameDoor::kFlagOpen, 0, 0);
+        m_south = dynamic_cast<CGameDoor*>(FindObjectById(door->m_nValue));
+        ASSERT_NE(m_south, nullptr);
+        m_south->ApplyState(true, m_south->m_dwFlags | CGameDoor::kFlagOpen, 0, 0);
         const CVariableRecord* keeper = m_area->m_cObjectNames.Find("SampleKeeper");
         ASSERT_NE(keeper, nullptr);
         m_keeper = FindCreatureById(keeper->m_nValue);
@@ -154,6 +155,7 @@ protected:
     std::unique_ptr<CVastelHollin> m_app;
     CGameArea* m_area = nullptr;
     CGameSprite* m_keeper = nullptr;
+    CGameDoor* m_south = nullptr;
     int m_nOldMode = 3;
 };
 
@@ -190,6 +192,48 @@ TEST_F(SampleAreaWalk, TheKeeperWalksThroughTheDoorwayToAPointBehindTheHallsWall
         ASSERT_NO_FATAL_FAILURE(CheckStanding(tick + i));
     }
     EXPECT_EQ(CPathGrid::CellOfPoint(c.m_pos).x, end.x);
+}
+
+// The open south door closes at a click in the middle of its leaf as the tiles draw it: the hover
+// there finds the door, beside the leaf it does not, and the click sends the keeper to the door's
+// near side, from where it closes it.
+TEST_F(SampleAreaWalk, AClickInTheMiddleOfTheDrawnOpenLeafClosesTheSouthDoor) {
+    using namespace SampleArea;
+    ASSERT_NO_FATAL_FAILURE(LoadArea());
+    ASSERT_TRUE(m_south->IsOpen());
+    ASSERT_TRUE(Game().SelectCharacter(m_keeper->m_id, false));
+    CVelmora& view = m_area->m_cViewport;
+    view.m_rScreen = view.m_rView = CRectangle{0, 0, 1024, 768};
+    view.m_ptViewPosition = CPosition{256, 256};
+    Frame();  // the area's object lists take in what the loader placed
+    const CPosition middle{(kSouthLeafLeft + kSouthLeafRight) / 2, (kSouthLeafTop + kSouthLeafBottom) / 2};
+    struct Case {
+        CPosition world;
+        bool door;
+    };
+    const Case cases[] = {
+        {middle, true},
+        {{kSouthLeafLeft + 1, kSouthLeafTop + 1}, true},
+        {{kSouthLeafRight - 1, kSouthLeafBottom - 1}, true},
+        {{kSouthLeafRight + 3, middle.y}, false},     // the floor beside it
+        {{middle.x, kSouthLeafBottom + 16}, false},   // the open doorway
+    };
+    for (const Case& c : cases) {
+        const bool found = m_area->HoverAtPoint(c.world);
+        EXPECT_EQ(found && m_area->m_iHoverObject == m_south->m_id, c.door) << c.world.x << "," << c.world.y;
+    }
+
+    // The pointer rests on the leaf's middle, the button goes down and up there.
+    ASSERT_TRUE(m_area->HoverAtPoint(middle));
+    const CPosition screen = view.WorldToScreen(middle);
+    m_app->m_ptPointer = screen;
+    m_area->OnSelectPress(screen);
+    m_area->OnSelectRelease(screen);
+    int tick = 0;
+    for (; tick < 1500 && m_south->IsOpen(); ++tick) Frame();
+    EXPECT_FALSE(m_south->IsOpen()) << "the keeper stands at " << m_keeper->m_pos.x << "," << m_keeper->m_pos.y;
+    EXPECT_LE(std::abs(m_keeper->m_pos.x - kAccessOutsideX) + std::abs(m_keeper->m_pos.y - kAccessOutsideY), 40)
+        << m_keeper->m_pos.x << "," << m_keeper->m_pos.y;
 }
 
 // The footsteps of the same walk through the wave driver. Each step's sound is let play out

@@ -113,6 +113,9 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("ROAD: gave up"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
+    // The sample's scripts define the start-up hook and every menu the game opens on the way.
+    EXPECT_EQ(out.find("Error calling onInitComplete()"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ATTEMPT TO PUSH MENU THAT DOES NOT EXIST"), std::string::npos) << out;
 
     std::string line;
     ASSERT_TRUE(ReadLine(out, "ROAD: start menu ", line)) << out;

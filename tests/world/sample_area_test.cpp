@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "resources/catalog_fixture.h"
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "creature/records/creature_file_header.h"
@@ -17,10 +19,15 @@
 #include "resources/image/cell_animation.h"
 #include "media/image/resource_bitmap.h"
 #include "media/image/resource_tiles.h"
+#include "media/video/display_mode.h"
 #include "resources/resource_types.h"
 #include "resources/text/text_table.h"
 #include "screens/world/screen_world.h"
 #include "support/temp_dir.h"
+#include "ui/menus/menu_input.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "ui/menus/ui_menu.h"
 #include "world/area_file/area_file.h"
 #include "rules/item_instance.h"
 #include "world/area/game_area.h"
@@ -132,10 +139,134 @@ protected:
         GetObjectIdTable().Empty();
         SampleInstallationTest::TearDown();
     }
+    // The sample area in the game's first slot.
+    CGameArea* Load() {
+        CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
+        if (resource == nullptr) return nullptr;
+        auto* area = new CGameArea(0);
+        m_app->GetGame()->m_apAreas[0] = area;
+        area->m_resName = CResourceName("SAMPLE");
+        EXPECT_TRUE(area->LoadFromResource(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), "SAMPLE"));
+        return area;
+    }
+    template <class T>
+    T* Named(CGameArea& area, const char* name) {
+        const CVariableRecord* record = area.m_cObjectNames.Find(name);
+        EXPECT_NE(record, nullptr) << name;
+        return record != nullptr ? dynamic_cast<T*>(FindObjectById(record->m_nValue)) : nullptr;
+    }
     std::unique_ptr<CVastelHollin> m_app;
 };
 
+// The same with the sample's menus, in engine mode 3 on a 1024 x 768 screen.
+class SampleAreaMenusTest : public SampleAreaLoadTest {
+protected:
+    void SetUp() override {
+        SampleAreaLoadTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        m_nOldWidth = g_nLogicalWidth;
+        m_nOldHeight = g_nLogicalHeight;
+        g_nLogicalWidth = 1024;
+        g_nLogicalHeight = 768;
+        m_app->LoadMenus();
+    }
+    void TearDown() override {
+        while (UIGetStackMenu(0) != nullptr) UIPopTop();
+        UIClearMenus();
+        g_nLogicalWidth = m_nOldWidth;
+        g_nLogicalHeight = m_nOldHeight;
+        g_nEngineMode = m_nOldMode;
+        SampleAreaLoadTest::TearDown();
+    }
+    int m_nOldMode = 3;
+    uint16_t m_nOldWidth = 0, m_nOldHeight = 0;
+};
+
 }  // namespace
+
+// The action bar as the world screen opens it: scrolled as far as it goes, the view shows the
+// area's southern edge and its exit strip above the bar, and a click there reaches the world.
+TEST_F(SampleAreaMenusTest, TheViewScrollsTheExitStripAndTheSouthernEdgeAboveTheActionBar) {
+    ASSERT_TRUE(UIPushMenu("WORLD_ACTIONBAR"));
+    EXPECT_TRUE(UIIsMenuOnStack("WORLD_ACTIONBAR_LEFT")) << "the bar comes with the menu the world screen opens";
+    const CUIMenu* bar = UIFindMenu("WORLD_ACTIONBAR_LEFT", 0, 0);
+    ASSERT_NE(bar, nullptr);
+    const UIRect barRect = UIGetMenuInputRect(*bar, UIGetSafeZone());
+    ASSERT_GT(barRect.height, 0);
+    EXPECT_EQ(barRect.y + barRect.height, 768) << "along the bottom";
+
+    CGameArea* area = Load();
+    ASSERT_NE(area, nullptr);
+    const auto* exit = Named<CGameTrigger>(*area, "SampleSouthExit");
+    ASSERT_NE(exit, nullptr);
+    CVelmora& view = area->m_cViewport;
+    ASSERT_FLOAT_EQ(view.m_fZoom, 1.0f);
+    ASSERT_TRUE(view.SetScreenRect(CRectangle{0, 0, 1024, 768}));
+    const int32_t width = view.m_nAreaWidth, height = view.m_nAreaHeight;
+    const CRectangle& strip = exit->m_rBox;
+    struct Case {
+        const char* what;
+        CPosition scrollTo, world;
+    };
+    const Case cases[] = {
+        {"the strip's north-west corner", {0, 100000}, {strip.left, strip.top}},
+        {"the strip's south-east corner", {0, 100000}, {strip.right - 1, strip.bottom - 1}},
+        {"the area's south-west corner", {0, 100000}, {0, height - 1}},
+        {"the area's south-east corner", {100000, 100000}, {width - 1, height - 1}},
+        {"the area's north-east corner", {100000, 0}, {width - 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.SetViewPosition(c.scrollTo.x, c.scrollTo.y, true);
+        const CPosition screen = view.WorldToScreen(c.world);
+        ASSERT_GE(screen.x, 0);
+        EXPECT_LT(screen.y, barRect.y) << "under the bar";
+        // The pointer resting there is over the world, not over a menu item.
+        m_app->m_ptPointer = screen;
+        const CPosition back = view.ScreenToWorld(screen);
+        EXPECT_EQ(back.x, c.world.x);
+        EXPECT_EQ(back.y, c.world.y);
+    }
+    // Over the bar, a click is the bar's.
+    m_app->m_ptPointer = CPosition{barRect.x + 400, barRect.y + barRect.height / 2};
+    EXPECT_EQ(view.ScreenToWorld(m_app->m_ptPointer).x, -1);
+
+    // The bar closes with it.
+    ASSERT_TRUE(UIPopMenu("WORLD_ACTIONBAR"));
+    EXPECT_FALSE(UIIsMenuOnStack("WORLD_ACTIONBAR_LEFT"));
+    view.SetViewPosition(0, 100000, true);
+    EXPECT_EQ(view.GetViewPosition().y, height - 768);
+}
+
+// Until a second area exists the way out of the meadow leads back into it, to an entry point of
+// its own on the southern edge, where an arrival stands on walkable ground beside the strip.
+TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
+    CGameArea* area = Load();
+    ASSERT_NE(area, nullptr);
+    const auto* exit = Named<CGameTrigger>(*area, "SampleSouthExit");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->m_destinationArea, CResourceName("SAMPLE"));
+    const CAreaEntrance* entrance = nullptr;
+    for (CPointerList::Position p = area->m_lEntrances.GetHeadPosition(); p != nullptr;) {
+        const auto* e = static_cast<const CAreaEntrance*>(area->m_lEntrances.GetNext(p));
+        if (e->m_sName == exit->m_sDestinationEntrance) entrance = e;
+    }
+    ASSERT_NE(entrance, nullptr) << exit->m_sDestinationEntrance.c_str();
+    const CPosition at = entrance->m_point;
+    EXPECT_LE(area->m_cViewport.m_nAreaHeight - at.y, 64) << at.y;
+    int16_t used = 0;
+    EXPECT_NE(area->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(at), CPathGrid::kWalkTable, used, false),
+              CPathGrid::kImpassable);
+    EXPECT_FALSE(exit->ContainsPoint(at));
+    // Not the new game's start point in the hall.
+    CTextTable start;
+    start.Load("STARTARE");
+    const int startX = std::atoi(start.GetAt("VALUE", "START_XPOS").c_str());
+    const int startY = std::atoi(start.GetAt("VALUE", "START_YPOS").c_str());
+    ASSERT_GT(startY, 0);
+    EXPECT_GT(std::abs(at.y - startY) + std::abs(at.x - startX), 256);
+}
 
 TEST_F(SampleInstallationTest, TheDaySongIsListedAndThePickMarkersHaveSixSequences) {
     CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);

@@ -10,7 +10,8 @@
 
 namespace SampleArea {
 
-// The hall: walls on rows 3 and 10 and columns 4 and 15, doors at (9, 10) and (15, 6).
+// The hall: walls on rows 3 and 10 and columns 4 and 15, doors at (9, 10) and (15, 6), whose
+// leaves swing onto the floor cells north of and west of them.
 constexpr int kHallLeft = 4, kHallRight = 15, kHallTop = 3, kHallBottom = kHallBottomRow;
 constexpr int kEastDoorRow = 6;
 
@@ -21,6 +22,8 @@ ETile TileAt(int column, int row) {
             return kDoorOpen;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
         if (column == kChestColumn && row == kChestRow) return kChest;
+        if (column == kSouthDoorColumn && row == kHallBottom - 1) return kDoorLeafSouth;
+        if (column == kHallRight - 1 && row == kEastDoorRow) return kDoorLeafEast;
         return kFloor;
     }
     if (column >= 1 && column <= 4 && row >= 12 && row <= 14) return kWater0;
@@ -34,6 +37,8 @@ uint8_t TerrainClassOf(ETile tile) {
     case kWall: return kClassWall;
     case kFloor:
     case kChest:
+    case kDoorLeafSouth:
+    case kDoorLeafEast:
     case kDoorOpen:
     case kDoorClosed: return kClassFloor;  // doors block through their cells, not the terrain
     case kPath: return kClassPath;
@@ -64,10 +69,52 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b) {
     return p;
 }
 
+constexpr std::array<uint8_t, 3> kFloorColour{{160, 160, 150}};
+constexpr std::array<uint8_t, 3> kWoodColour{{100, 60, 30}};
+
+// A leaf cell's palette: below 128 the floor tile's own shades 128 to 255 (so the floor around
+// the leaf matches the floor tile pixel for pixel), from 128 on the door wood's, in steps of two.
+std::vector<uint8_t> FloorAndWoodPalette() {
+    std::vector<uint8_t> p(1024);
+    for (int i = 0; i < 128; ++i)
+        for (int c = 0; c < 3; ++c) {
+            p[size_t(i * 4 + c)] = uint8_t(kFloorColour[size_t(2 - c)] * (i + 128) / 255);
+            p[size_t((i + 128) * 4 + c)] = uint8_t(kWoodColour[size_t(2 - c)] * (i * 2) / 255);
+        }
+    return p;
+}
+
+// A floor cell with an open leaf lying on it: the cell's pixels inside the rectangle (right and
+// bottom inclusive) are wood, its planks running along the leaf, with a dark edge a player sees
+// against the floor; the rest is the floor tile's.
+std::vector<uint8_t> MakeLeafTile(ETile tile, int left, int top, int right, int bottom) {
+    const bool along = bottom - top > right - left;  // the leaf's long side runs down the cell
+    std::vector<uint8_t> pixels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool leaf = x >= left && x <= right && y >= top && y <= bottom;
+            if (!leaf) {
+                pixels[size_t(y * 64 + x)] = uint8_t(170 + int(Noise(uint32_t(x), uint32_t(y), kFloor) % 50) - 128);
+                continue;
+            }
+            const bool edge = x - left < 2 || right - x < 2 || y - top < 2 || bottom - y < 2;
+            const bool seam = along ? (x - left) % 8 == 7 : (y - top) % 8 == 7;
+            const int v = edge ? 60 : seam ? 130 : 200 + int(Noise(uint32_t(x), uint32_t(y), tile) % 30);
+            pixels[size_t(y * 64 + x)] = uint8_t(128 + v / 2);
+        }
+    return MakePaletteTile(FloorAndWoodPalette(), pixels);
+}
+
 std::vector<uint8_t> MakeTile(ETile tile) {
+    // The leaves as drawn are the doors' open outlines, in the cells' own coordinates.
+    if (tile == kDoorLeafSouth)
+        return MakeLeafTile(tile, kSouthLeafLeft % 64, kSouthLeafTop % 64, kSouthLeafRight % 64, kSouthLeafBottom % 64);
+    if (tile == kDoorLeafEast)
+        return MakeLeafTile(tile, kEastLeafLeft % 64, kEastLeafTop % 64, kEastLeafRight % 64, kEastLeafBottom % 64);
     static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
-        {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, {{160, 160, 150}}, {{110, 100, 95}},
-        {{120, 80, 40}}, {{100, 60, 30}}, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}}, {{150, 100, 50}},
+        {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, kFloorColour, {{110, 100, 95}},
+        {{135, 125, 115}}, kWoodColour, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}}, {{150, 100, 50}},
+        kFloorColour, kFloorColour,
     }};
     const auto& c = kColours[tile];
     std::vector<uint8_t> pixels(64 * 64);
@@ -77,7 +124,7 @@ std::vector<uint8_t> MakeTile(ETile tile) {
             if (tile == kWall && (y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0)) v = 90;  // mortar
             if (tile == kGrassFlowers && Noise(x / 4, y / 4, 99) % 23 == 0) v = 255;
             if (tile == kDoorClosed && x > 4 && x < 60) v = (x % 12 == 0) ? 120 : 210;         // planks
-            if (tile == kDoorOpen && x < 8) v = 210;                                           // the leaf, swung open
+            if (tile == kDoorOpen && (x < 3 || x > 60 || y < 3 || y > 60)) v = 110;           // the threshold's rim
             if (tile == kChest && x > 16 && x < 48 && y > 24 && y < 48) v = (y == 32) ? 100 : 240;  // the box, its lid
             if (tile >= kWater0 && tile <= kWater2 && (x + y * 2 + (tile - kWater0) * 8) % 24 < 3) v = 250;        // ripples
             pixels[y * 64 + x] = uint8_t(v);
@@ -114,7 +161,9 @@ std::vector<uint8_t> TileMap() {
             const ETile tile = TileAt(column, row);
             STileMapEntry e;
             e.m_nFirstLookup = uint16_t(base.m_lookup.size());
+            // Closed, a door shows its planks in the doorway and bare floor where its leaf lay.
             if (tile == kDoorOpen) e.m_nAlternate = kDoorClosed;
+            if (tile == kDoorLeafSouth || tile == kDoorLeafEast) e.m_nAlternate = kFloor;
             if (tile == kWater0) e.m_nOverlayMask = 0x02;  // overlay 1 shows through
             base.m_entries.push_back(e);
             base.m_lookup.push_back(tile);
@@ -139,13 +188,13 @@ std::vector<uint8_t> TileMap() {
 
     STileMapDoorSource south;
     south.m_name = "DOORS1";
-    south.m_tileCells = {uint16_t(Cell(kSouthDoorColumn, kHallBottom))};
-    south.m_open = {Box(576, 588, 583, 635)};  // the leaf swings into the hall
+    south.m_tileCells = {uint16_t(Cell(kSouthDoorColumn, kHallBottom)), uint16_t(Cell(kSouthDoorColumn, kHallBottom - 1))};
+    south.m_open = {Box(kSouthLeafLeft, kSouthLeafTop, kSouthLeafRight, kSouthLeafBottom)};  // the leaf swings into the hall
     south.m_closed = {Box(576, 640, 639, 703)};
     STileMapDoorSource east;
     east.m_name = "DOORE1";
-    east.m_tileCells = {uint16_t(Cell(kHallRight, kEastDoorRow))};
-    east.m_open = {Box(900, 384, 955, 391)};
+    east.m_tileCells = {uint16_t(Cell(kHallRight, kEastDoorRow)), uint16_t(Cell(kHallRight - 1, kEastDoorRow))};
+    east.m_open = {Box(kEastLeafLeft, kEastLeafTop, kEastLeafRight, kEastLeafBottom)};
     east.m_closed = {Box(960, 384, 1023, 447)};
     s.m_doors = {south, east};
     return WriteTileMap(s);
@@ -165,7 +214,11 @@ std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uin
 std::vector<uint8_t> LightMap() {
     std::vector<uint8_t> p(80 * 64);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 80; ++x) p[y * 80 + x] = TileAt(x / 4, y / 4) == kFloor || TileAt(x / 4, y / 4) == kChest ? 150 : 230;
+        for (int x = 0; x < 80; ++x) {
+            const ETile tile = TileAt(x / 4, y / 4);
+            const bool indoors = tile == kFloor || tile == kChest || tile == kDoorLeafSouth || tile == kDoorLeafEast;
+            p[y * 80 + x] = indoors ? 150 : 230;
+        }
     return GreyBitmap(80, 64, p);
 }
 
@@ -218,7 +271,7 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_areaScript = CResourceName("VMGLADE");
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
     b.SetSongs(songs, "SMPDAYAM", 80, "SMPNGTAM", 60);
-    b.AddEntrance("Entry1", 608, 960, 8);
+    b.AddEntrance(kSouthExitEntrance, kSouthEntryX, kSouthEntryY, 8);
     b.AddEntrance("Entry2", 608, 480, 0);
     b.AddVariable("SAMPLE_VISITS", 0);
     b.AddVariable("SAMPLE_BELL", 1);
@@ -239,10 +292,14 @@ std::vector<uint8_t> AreaFile() {
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
     // no key opens it, and it plays the default door sounds.
-    // The leaves swing into the hall, onto cells the closed door leaves free; the closed cells stop
-    // above the row of the closed box's bottom edge, where the door stands while closed.
-    SAreaDoor& south = b.AddDoor("SampleSouthDoor", "DOORS1", 0, Outline(576, 588, 583, 635),
-                                 Outline(576, 640, 639, 703), CellsOf(576, 588, 583, 635), CellsOf(576, 640, 639, 695));
+    // The leaves swing into the hall, onto cells the closed door leaves free; their open outlines
+    // are the leaves as the tiles draw them. The closed cells stop above the row of the closed
+    // box's bottom edge, where the door stands while closed.
+    SAreaDoor& south = b.AddDoor("SampleSouthDoor", "DOORS1", 0,
+                                 Outline(kSouthLeafLeft, kSouthLeafTop, kSouthLeafRight, kSouthLeafBottom),
+                                 Outline(576, 640, 639, 703),
+                                 CellsOf(kSouthLeafLeft, kSouthLeafTop, kSouthLeafRight, kSouthLeafBottom),
+                                 CellsOf(576, 640, 639, 695));
     south.m_record.SetField(CDoorRecord::kAccess1Offset, 2, kAccessOutsideX);
     south.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, kAccessOutsideY);
     south.m_record.SetField(CDoorRecord::kAccess2Offset, 2, kAccessInsideX);
@@ -250,13 +307,16 @@ std::vector<uint8_t> AreaFile() {
     south.m_record.SetText(CDoorRecord::kOpenSoundOffset, 8, kDoorOpenSound);
     south.m_record.SetText(CDoorRecord::kCloseSoundOffset, 8, kDoorCloseSound);
     south.m_record.SetText(CDoorRecord::kLinkedRegionOffset, CDoorRecord::kLinkedRegionSize, "SampleSouthExit");
-    SAreaDoor& east = b.AddDoor("SampleEastDoor", "DOORE1", 0x0002, Outline(900, 384, 955, 391),
-                                Outline(960, 384, 1023, 447), CellsOf(900, 384, 955, 391), CellsOf(960, 384, 1023, 443));
+    SAreaDoor& east = b.AddDoor("SampleEastDoor", "DOORE1", 0x0002,
+                                Outline(kEastLeafLeft, kEastLeafTop, kEastLeafRight, kEastLeafBottom),
+                                Outline(960, 384, 1023, 447),
+                                CellsOf(kEastLeafLeft, kEastLeafTop, kEastLeafRight, kEastLeafBottom),
+                                CellsOf(960, 384, 1023, 443));
     east.m_record.SetField(CDoorRecord::kAccess1Offset, 2, 1050), east.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, 416);
     east.m_record.SetField(CDoorRecord::kAccess2Offset, 2, 930), east.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, 416);
 
     // Off while its door is closed, as a saved area keeps it.
-    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", "Entry2");
+    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", kSouthExitEntrance);
     exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800);
     // Across the hall between the start point and the south door.
     b.AddRegion("SampleHallMiddle", 0, Outline(448, 528, 767, 575));

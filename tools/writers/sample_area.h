@@ -19,20 +19,33 @@ inline constexpr int kSightRows = kRows * 64 / 32 + 1;            // 33
 // the south door stays unexplored until the door opens).
 inline constexpr int kFirstExploredRow = 28;
 inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
-// Tiles of the set.
-enum ETile : uint16_t { kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kChest, kTileCount };
+// Tiles of the set. A door's group switches two cells: its doorway (open: the bare threshold,
+// closed: the planks) and the hall floor its leaf swings onto (open: the leaf, closed: the floor).
+enum ETile : uint16_t {
+    kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kChest,
+    kDoorLeafSouth, kDoorLeafEast, kTileCount
+};
 // Terrain classes of the search map.
 inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClassPath = 5, kClassWater = 8;
 
 // The hall's south door (closed, unlocked, its own sounds, linked to the travel region beyond), its
-// access points outside and inside, and the chest's tile.
+// access points outside and inside, the open leaf as drawn (its open outline, right and bottom
+// inclusive), and the chest's tile.
 inline constexpr int kSouthDoorColumn = 9, kHallBottomRow = 10;
 inline constexpr int kAccessOutsideX = 608, kAccessOutsideY = 730, kAccessInsideX = 608, kAccessInsideY = 610;
+inline constexpr int kSouthLeafLeft = 576, kSouthLeafTop = 588, kSouthLeafRight = 591, kSouthLeafBottom = 635;
+// The east door's leaf swings onto the hall's floor west of its doorway.
+inline constexpr int kEastLeafLeft = 904, kEastLeafTop = 384, kEastLeafRight = 959, kEastLeafBottom = 399;
 inline constexpr int kChestColumn = 6, kChestRow = 5;
 inline constexpr const char* kDoorOpenSound = "SMDOORO";
 inline constexpr const char* kDoorCloseSound = "SMDOORC";
 
-// The tile at a cell of the base overlay.
+// The way out: the travel region south of the door leads to an entry point of this area on its
+// southern edge until a second area exists.
+inline constexpr const char* kSouthExitEntrance = "Entry1";
+inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
+
+// The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
 }  // namespace SampleArea

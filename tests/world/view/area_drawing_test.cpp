@@ -3,6 +3,7 @@
 // outline of the area map, the colour fade and the white flash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,9 +17,11 @@
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
+#include "world/area_file/area_file.h"
 #include "world/view/fog_drawing.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
+#include "world/objects/tile_group_switch.h"
 #include "world/view/tile_texture_cache.h"
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
@@ -300,23 +303,35 @@ protected:
         Put("override/SAMPLE.wed", sample.m_tileMap);
         Put("override/SAMPLESR.bmp", sample.m_searchMap);
     }
+    // The sample's tile map in a new area, seen and explored everywhere.
+    void LoadSample() {
+        CResource* resource = dimmFindResource(CResourceName("SAMPLE"), 1001, false);
+        ASSERT_NE(resource, nullptr);
+        ASSERT_TRUE(resource->Demand());
+        m_sampleMap = static_cast<CResourceTileMap*>(resource);
+        m_area = std::make_unique<CGameArea>();
+        CVelmora& view = m_area->m_cViewport;
+        ASSERT_TRUE(view.LoadTileSet(m_sampleMap, 0x0400, 1));
+        ASSERT_TRUE(view.SetTileTextureCache(&m_cache));
+        ASSERT_TRUE(view.SetInitialScreenRect(CRectangle{0, 0, kWidth, kHeight}));
+        EXPECT_EQ(view.m_nAreaWidth, SampleArea::kColumns * 64);
+        m_area->m_cSearchMap.Initialize(m_area.get(), "SAMPLESR");
+        m_area->m_cSightMap.Initialize(m_area.get());
+        ASSERT_EQ(m_area->m_cSightMap.m_nWidth, SampleArea::kSightColumns);
+        Sight(CSightMap::kExplored | 1);
+        m_area->m_bLoaded = 1;
+    }
+    // The frame with the view's top-left corner at the world point.
+    std::vector<uint32_t> DrawAt(int x, int y) {
+        m_area->m_cViewport.SetViewPosition(x, y, true);
+        return Draw();
+    }
+    CResourceTileMap* m_sampleMap = nullptr;
 };
 
 TEST_F(SampleAreaDrawing, TheSampleAreaDrawsItsObjectsInLayerOrderUnderItsFog) {
-    CResource* resource = dimmFindResource(CResourceName("SAMPLE"), 1001, false);
-    ASSERT_NE(resource, nullptr);
-    ASSERT_TRUE(resource->Demand());
-    m_area = std::make_unique<CGameArea>();
+    ASSERT_NO_FATAL_FAILURE(LoadSample());
     CVelmora& view = m_area->m_cViewport;
-    ASSERT_TRUE(view.LoadTileSet(static_cast<CResourceTileMap*>(resource), 0x0400, 1));
-    ASSERT_TRUE(view.SetTileTextureCache(&m_cache));
-    ASSERT_TRUE(view.SetInitialScreenRect(CRectangle{0, 0, kWidth, kHeight}));
-    EXPECT_EQ(view.m_nAreaWidth, SampleArea::kColumns * 64);
-    m_area->m_cSearchMap.Initialize(m_area.get(), "SAMPLESR");
-    m_area->m_cSightMap.Initialize(m_area.get());
-    ASSERT_EQ(m_area->m_cSightMap.m_nWidth, SampleArea::kSightColumns);
-    Sight(CSightMap::kExplored | 1);
-    m_area->m_bLoaded = 1;
     view.m_ptViewPosition = CPosition{5 * 64 + 16, 5 * 64 + 16};
     const std::vector<uint32_t> ground = Draw();
 
@@ -336,6 +351,56 @@ TEST_F(SampleAreaDrawing, TheSampleAreaDrawsItsObjectsInLayerOrderUnderItsFog) {
     const std::vector<uint32_t> fogged = Draw();
     for (CPosition p : {CPosition{10, 10}, CPosition{30, 30}, CPosition{50, 10}})
         EXPECT_EQ(At(fogged, p.x, p.y), Rgba(3, 1, 3)) << p.x << "," << p.y;
+}
+
+// The south door's two pictures through its tile group's switch, read back: closed, planks fill the
+// doorway and the hall's floor north of it is bare; open, the doorway is a bare threshold and the
+// leaf lies on that floor, the changed pixels filling the door's open outline and nothing beyond.
+TEST_F(SampleAreaDrawing, TheSouthDoorLooksOpenWhenOpenAndItsLeafIsItsOpenOutline) {
+    using namespace SampleArea;
+    ASSERT_NO_FATAL_FAILURE(LoadSample());
+    CTileGroupSwitch door;
+    door.Init(m_sampleMap, CResourceName("DOORS1"), nullptr, CTileGroupSwitch::kStateClosed);
+    ASSERT_GE(door.m_nGroupIndex, 0);
+    const CPosition doorway{kSouthDoorColumn * 64, kHallBottomRow * 64}, leafCell{doorway.x, doorway.y - 64};
+    auto drawn = [&](int16_t state, const CPosition& cell) {
+        door.m_nRequestedState = state;
+        door.ApplyState(m_area->m_cViewport);
+        return DrawAt(cell.x, cell.y);
+    };
+    const std::vector<uint32_t> closedDoorway = drawn(CTileGroupSwitch::kStateClosed, doorway);
+    const std::vector<uint32_t> closedLeaf = drawn(CTileGroupSwitch::kStateClosed, leafCell);
+    const std::vector<uint32_t> openDoorway = drawn(CTileGroupSwitch::kStateOpen, doorway);
+    const std::vector<uint32_t> openLeaf = drawn(CTileGroupSwitch::kStateOpen, leafCell);
+    // Closed, the leaf's cell is the hall's floor as the cell west of it shows it.
+    EXPECT_EQ(closedLeaf, DrawAt(leafCell.x - 64, leafCell.y));
+
+    int doorwayChanged = 0;
+    CRectangle changed{kWidth, kHeight, -1, -1};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (At(openDoorway, x, y) != At(closedDoorway, x, y)) ++doorwayChanged;
+            if (At(openLeaf, x, y) == At(closedLeaf, x, y)) continue;
+            changed = CRectangle{std::min(changed.left, x), std::min(changed.top, y), std::max(changed.right, x),
+                                 std::max(changed.bottom, y)};
+        }
+    EXPECT_GT(doorwayChanged, kWidth * kHeight * 9 / 10) << "the open doorway looks like the closed one";
+    ASSERT_GE(changed.right, 0) << "no leaf drawn";
+
+    // The open outline the loader gives the door: its vertices' box, right and bottom inclusive.
+    const SSampleArea sample = MakeSampleArea();
+    CAreaFile area;
+    ASSERT_TRUE(ReadAreaFile(sample.m_area, "SAMPLE.ARE", area));
+    ASSERT_FALSE(area.m_doors.empty());
+    ASSERT_EQ(std::memcmp(area.m_doors[0].m_record.m_bytes.data() + CDoorRecord::kDoorIdOffset, "DOORS1", 6), 0);
+    CRectangle outline{1 << 20, 1 << 20, -1, -1};
+    for (const CAreaVertex& v : area.m_doors[0].m_runs[0])
+        outline = CRectangle{std::min(outline.left, int32_t(v.m_nX)), std::min(outline.top, int32_t(v.m_nY)),
+                             std::max(outline.right, int32_t(v.m_nX)), std::max(outline.bottom, int32_t(v.m_nY))};
+    EXPECT_EQ(leafCell.x + changed.left, outline.left);
+    EXPECT_EQ(leafCell.y + changed.top, outline.top);
+    EXPECT_EQ(leafCell.x + changed.right, outline.right);
+    EXPECT_EQ(leafCell.y + changed.bottom, outline.bottom);
 }
 
 }  // namespace
