@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/types/rectangle.h"
@@ -64,12 +65,19 @@ public:
         uint16_t children[3] = {0, 0, 0};
         uint16_t parent = 0;
     };
-    // A template's nodes; node 0 is the centre.
-    using Template = std::vector<SNode>;
+    // A template: node 0 is the centre, then the rays' nodes in the order the rays reached them,
+    // then from m_nFirstFill on the cells of the quarter circle no ray reached, nearest first.
+    // A fill node is in no child list: its parent is the cell a ray from it toward the centre
+    // would step to first, and it is cast after the rays, from its parent's outcome.
+    struct Template {
+        std::vector<SNode> nodes;
+        size_t m_nFirstFill = 0;
+    };
 
     // The perimeter points of one quadrant of the circle of radius 2r in search-map cells.
     static std::vector<CPosition> ComputePerimeter(int r);
-    // Builds template r from its perimeter: Bresenham rays toward the centre, merged into a tree.
+    // Builds template r from its perimeter: Bresenham rays toward the centre, merged into a tree;
+    // then the cells the rays missed (x < 2r, x^2 + y^2 <= (2r)^2) hang from their first step.
     static Template BuildTemplate(int r);
     const Template* GetTemplate(int r) const;
     void FreeTemplates();
@@ -124,4 +132,14 @@ private:
     int FindSlot(int32_t id) const;
 
     std::unique_ptr<Template[]> m_pTemplates;  // index r - 1
+
+    // Per node of the quadrant being cast: how its path went on past it, for the fill nodes.
+    struct SCastState {
+        int32_t cell;  // visibility cell of the node (-1 for the centre)
+        uint8_t open;  // the walk went on into the node's children
+        uint8_t blocked;
+        uint8_t kind;
+    };
+    std::vector<SCastState> m_castStates;
+    std::vector<std::pair<uint16_t, uint16_t>> m_castStack;  // node, the parent it came from
 };
