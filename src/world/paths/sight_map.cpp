@@ -146,7 +146,7 @@ CSightMap::Template CSightMap::BuildTemplate(int r) {
     // A few dozen rays leave cells of the circle between them that no ray reaches, which would
     // stay dark around every viewer. Each such cell hangs from the first step of its own ray
     // toward the centre; taking them by distance along the longer axis, that step is already in
-    // the tree.
+    // the tree. A node's children are cells one step farther out, so three slots hold them all.
     result.m_nFirstFill = tree.size();
     for (int32_t reach = 1; reach <= d; ++reach)
         for (int32_t other = 0; other <= reach; ++other)
@@ -157,8 +157,9 @@ CSightMap::Template CSightMap::BuildTemplate(int r) {
                 const bool stepMinor = 2 * minor - major > 0;
                 const int32_t px = xMajor ? x - 1 : x - (stepMinor ? 1 : 0);
                 const int32_t py = xMajor ? y - (stepMinor ? 1 : 0) : y - 1;
+                const uint16_t parent = slot(px, py);
                 add(x, y);
-                tree.back().parent = slot(px, py);
+                link(parent, uint16_t(tree.size() - 1));
             }
     return result;
 }
@@ -236,61 +237,50 @@ void CSightMap::CastQuadrant(const Template& tree, const CPosition& centre, int 
                              const uint8_t* sightTable) {
     static constexpr int32_t kRowInCell[8] = {0, 0, 1, 1, 1, 2, 2, 2};
     const std::vector<SNode>& nodes = tree.nodes;
-    // A node's path carries its first blocker and highest blocker kind from its parent, so leaving
-    // the blocker's subtree forgets them.
-    m_castStates.assign(nodes.size(), SCastState{-1, 0, 0, 0});
-    m_castStates[0].open = 1;
-    // Returns whether the walk goes on past node n; lastMarked is the visibility cell marked last.
-    auto visit = [&](uint16_t n, uint16_t parent, int32_t& lastMarked) {
-        const SNode& node = nodes[n];
-        const SCastState& from = m_castStates[parent];
-        if (from.open == 0) return false;
+    const size_t firstFill = tree.m_nFirstFill;
+    // The rays' cells remember the last cell marked in the whole walk, which the rays' order
+    // decides; a fill cell takes its parent's cell as the last one marked and leaves the walk's
+    // as it was, so the rays mark what they would without the fill.
+    int32_t lastMarked = -1;
+    m_castStack.clear();
+    auto push = [&](uint16_t n, const SCastFrame& from) {
+        for (int c = 2; c >= 0; --c)
+            if (nodes[n].children[c] != 0) m_castStack.push_back(SCastFrame{nodes[n].children[c], from.blocked, from.kind, from.cell});
+    };
+    push(0, SCastFrame{0, 0, 0, -1});
+    while (!m_castStack.empty()) {
+        // The path's first blocker and highest blocker kind come down with the frame, so leaving
+        // the blocker's subtree forgets them.
+        SCastFrame frame = m_castStack.back();
+        m_castStack.pop_back();
+        const SNode& node = nodes[frame.node];
         const int32_t column = centre.x + sx * node.x, row = centre.y + sy * node.y;
-        if (column < 0 || row < 0) return false;
+        if (column < 0 || row < 0) continue;
         const int32_t vx = column / 2, vy = 3 * (row >> 3) + kRowInCell[row & 7];
-        if (vx >= m_nWidth || vy >= m_nHeight) return false;
+        if (vx >= m_nWidth || vy >= m_nHeight) continue;
         const int32_t cell = vy * int32_t(m_nWidth) + vx;
-        SCastState state{cell, 1, from.blocked, from.kind};
+        int32_t fillLast = frame.cell;
+        int32_t& last = frame.node < firstFill ? lastMarked : fillLast;
         int16_t usedClass = 0;
         const uint8_t cost = m_pSearchMap->GetCellCost(CPosition{column, row}, sightTable, usedClass, m_bOutdoor != 0);
         if (cost == CPathGrid::kImpassable) {
             const int kind = CPathGrid::GetSightBlockerKind(usedClass);
-            if (kind < from.kind) return false;
-            state.blocked = 1;
-            state.kind = uint8_t(kind);
-            if (cell != lastMarked) {
+            if (kind < frame.kind) continue;
+            frame.blocked = 1;
+            frame.kind = uint8_t(kind);
+            if (cell != last) {
                 for (int up = 0; up < kind; ++up) Mark(vx, vy - up, bits);
-                lastMarked = cell;
+                last = cell;
             }
         } else {
-            if (from.blocked != 0) return false;
-            if (cell != lastMarked) {
+            if (frame.blocked != 0) continue;
+            if (cell != last) {
                 Mark(vx, vy, bits);
-                lastMarked = cell;
+                last = cell;
             }
         }
-        m_castStates[n] = state;
-        return true;
-    };
-
-    // The rays, depth first with children in order: their order decides which cells the walk
-    // takes as just marked.
-    int32_t lastMarked = -1;
-    m_castStack.clear();
-    auto push = [&](uint16_t n) {
-        for (int c = 2; c >= 0; --c)
-            if (nodes[n].children[c] != 0) m_castStack.push_back(std::pair{nodes[n].children[c], n});
-    };
-    push(0);
-    while (!m_castStack.empty()) {
-        const auto [n, parent] = m_castStack.back();
-        m_castStack.pop_back();
-        if (visit(n, parent, lastMarked)) push(n);
-    }
-    // The cells between the rays, each as one more step past its parent.
-    for (size_t n = tree.m_nFirstFill; n < nodes.size(); ++n) {
-        int32_t last = m_castStates[nodes[n].parent].cell;
-        visit(uint16_t(n), nodes[n].parent, last);
+        frame.cell = cell;
+        push(frame.node, frame);
     }
 }
 

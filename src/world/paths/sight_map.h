@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "core/types/rectangle.h"
@@ -67,8 +66,8 @@ public:
     };
     // A template: node 0 is the centre, then the rays' nodes in the order the rays reached them,
     // then from m_nFirstFill on the cells of the quarter circle no ray reached, nearest first.
-    // A fill node is in no child list: its parent is the cell a ray from it toward the centre
-    // would step to first, and it is cast after the rays, from its parent's outcome.
+    // A fill node hangs, after the rays' children, from the cell a ray from it toward the centre
+    // would step to first; it sees what that step sees and blocks what lies past it.
     struct Template {
         std::vector<SNode> nodes;
         size_t m_nFirstFill = 0;
@@ -133,13 +132,12 @@ private:
 
     std::unique_ptr<Template[]> m_pTemplates;  // index r - 1
 
-    // Per node of the quadrant being cast: how its path went on past it, for the fill nodes.
-    struct SCastState {
-        int32_t cell;  // visibility cell of the node (-1 for the centre)
-        uint8_t open;  // the walk went on into the node's children
-        uint8_t blocked;
-        uint8_t kind;
+    // A node still to be walked, with what its path met before it.
+    struct SCastFrame {
+        uint16_t node;
+        uint8_t blocked;  // a sight-blocking cell came first on the path
+        uint8_t kind;     // the highest blocker kind on it
+        int32_t cell;     // the parent's visibility cell (-1 for the centre)
     };
-    std::vector<SCastState> m_castStates;
-    std::vector<std::pair<uint16_t, uint16_t>> m_castStack;  // node, the parent it came from
+    std::vector<SCastFrame> m_castStack;
 };

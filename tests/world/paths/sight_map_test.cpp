@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -170,6 +171,16 @@ TEST_F(SightCastTest, EveryTemplateMarksTheCircleItsThreeStepsDescribe) {
     for (int r = 1; r <= 23; ++r) {
         rays += "radius " + std::to_string(r) + "\n";
         const CSightMap::Template& tree = *map.GetTemplate(r);
+        // Every node, ray or fill, hangs in its parent's child list one step nearer the centre.
+        for (size_t n = 1; n < tree.nodes.size(); ++n) {
+            const CSightMap::SNode& node = tree.nodes[n];
+            const CSightMap::SNode& parent = tree.nodes[node.parent];
+            EXPECT_NE(std::find(std::begin(parent.children), std::end(parent.children), n), std::end(parent.children))
+                << r << ": " << node.x << "," << node.y;
+            EXPECT_TRUE(node.x >= parent.x && node.y >= parent.y && node.x - parent.x <= 1 && node.y - parent.y <= 1 &&
+                        node.x + node.y > parent.x + parent.y)
+                << r << ": " << node.x << "," << node.y;
+        }
         for (size_t n = 1; n < tree.m_nFirstFill; ++n) {
             const CSightMap::SNode& node = tree.nodes[n];
             const CSightMap::SNode& parent = tree.nodes[node.parent];
@@ -493,7 +504,7 @@ TEST(SightMap, TemplatesAreFreedOnRequest) {
     EXPECT_EQ(one.nodes[4].x, 1);
     EXPECT_EQ(one.nodes[4].y, 1);
     EXPECT_EQ(one.nodes[4].parent, 0);
-    for (const uint16_t child : one.nodes[0].children) EXPECT_NE(child, 4);
+    EXPECT_EQ(one.nodes[0].children[2], 4);
     map.FreeTemplates();
     EXPECT_EQ(map.GetTemplate(1), nullptr);
 }
