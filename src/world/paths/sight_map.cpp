@@ -245,7 +245,8 @@ void CSightMap::CastQuadrant(const Template& tree, const CPosition& centre, int 
     m_castStack.clear();
     auto push = [&](uint16_t n, const SCastFrame& from) {
         for (int c = 2; c >= 0; --c)
-            if (nodes[n].children[c] != 0) m_castStack.push_back(SCastFrame{nodes[n].children[c], from.blocked, from.kind, from.cell});
+            if (const uint16_t child = nodes[n].children[c]; child != 0)
+                m_castStack.push_back(SCastFrame{child, from.blocked, from.kind, from.cell});
     };
     push(0, SCastFrame{0, 0, 0, -1});
     while (!m_castStack.empty()) {

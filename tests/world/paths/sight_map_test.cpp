@@ -128,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(SightCastTest, EveryTemplateMarksTheCircleItsThreeStepsDescribe) {
+TEST_F(SightCastTest, EveryTemplateMarksItsWholeCircleAndKeepsTheRaysItsThreeStepsBuild) {
     CGameArea* area = Map(Rows(100, 134));  // 1600 x 1608 pixels: 51 x 51 cells
     CSightMap& map = area->m_cSightMap;
     ASSERT_EQ(map.m_nWidth, 51);
@@ -258,7 +258,8 @@ TEST_F(SightCastTest, AWallStillHidesWhatLiesBehindItAndNoCellBesideOrBeforeItSt
                     continue;
                 }
                 const double dx = column * 32 + 16 - viewer.x, dy = row * 32 + 16 - viewer.y;
-                const double nearX = viewer.x + dx * (384 - viewer.y) / dy, farX = viewer.x + dx * (360 - viewer.y) / dy;
+                const double nearX = viewer.x + dx * (384 - viewer.y) / dy;
+                const double farX = viewer.x + dx * (360 - viewer.y) / dy;
                 const bool shadow = std::min(nearX, farX) > left + margin && std::max(nearX, farX) < right - margin;
                 const bool clear = std::max(nearX, farX) < left - margin || std::min(nearX, farX) > right + margin;
                 if (shadow && seen) leaks += at;
