@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Builds the 23 sight-circle templates from their three steps and prints the visibility cells
-each marks on an open map, in the dump format the world tests write.
+"""Builds the 23 sight-circle templates from their three steps, adds the cells of the quarter
+circle no ray reaches, and prints the visibility cells each marks on an open map, in the dump
+format the world tests write; or, with "rays", the rays' cells of each template in the order the
+rays reach them, each with its parent.
 
 usage: sight_circles.py WIDTH HEIGHT X Y   (map size in visibility cells, viewer point in pixels)
+       sight_circles.py rays
 """
 import math
 import sys
-
 
 
 def cap(r):
@@ -72,6 +74,22 @@ def template(r):
     return children
 
 
+def fill(r):
+    """The cells of the quarter circle (x < 2r, x^2 + y^2 <= (2r)^2) outside the tree, each with
+    the first step a ray from it toward the centre would take."""
+    d = 2 * r
+    tree = template(r)
+    cells = {}
+    for x in range(d):
+        for y in range(d + 1):
+            if (x, y) == (0, 0) or (x, y) in tree or x * x + y * y > d * d:
+                continue
+            major, minor = (x, y) if x >= y else (y, x)
+            step = 1 if 2 * minor - major > 0 else 0
+            cells[(x, y)] = (x - 1, y - step) if x >= y else (x - step, y - 1)
+    return cells
+
+
 ROW = [0, 0, 1, 1, 1, 2, 2, 2]
 
 
@@ -85,6 +103,8 @@ def marked(r, width, height, x, y):
         for c in tree[n]:
             reach.add(c)
             todo.append(c)
+    # On open ground every fill cell's parent is seen, so it is seen as well.
+    reach |= set(fill(r))
     cx, cy = x // 16, y // 12
     for sx, sy in [(1, 1), (-1, 1), (-1, -1), (1, -1)]:
         for (dx, dy) in reach:
@@ -97,7 +117,20 @@ def marked(r, width, height, x, y):
     return cells
 
 
+def rays():
+    for r in range(1, 24):
+        tree = template(r)
+        parent = {c: p for p, children in tree.items() for c in children}
+        print("radius %d" % r)
+        for cell in list(tree)[1:]:
+            p = parent.get(cell, (0, 0))
+            print("%d,%d<%d,%d" % (cell[0], cell[1], p[0], p[1]))
+
+
 def main():
+    if sys.argv[1:] == ["rays"]:
+        rays()
+        return
     width, height, x, y = (int(a) for a in sys.argv[1:5])
     for r in range(1, 24):
         cells = marked(r, width, height, x, y)

@@ -97,7 +97,17 @@ CSightMap::Template CSightMap::BuildTemplate(int r) {
     // Node index by offset while building: columns 0..d-1, rows 0..d; 0 = not in the tree.
     std::vector<uint16_t> at(size_t(d) * size_t(d + 1), 0);
     auto slot = [&](int32_t x, int32_t y) -> uint16_t& { return at[size_t(y) * size_t(d) + size_t(x)]; };
-    Template tree(1);  // the centre
+    Template result;
+    std::vector<SNode>& tree = result.nodes;
+    tree.resize(1);  // the centre
+    auto add = [&](int32_t x, int32_t y) {
+        slot(x, y) = uint16_t(tree.size());
+        SNode node;
+        node.x = x;
+        node.y = y;
+        node.ring = uint16_t(std::sqrt(double((x >> 1) * (x >> 1) + (y >> 1) * (y >> 1))));
+        tree.push_back(node);
+    };
     auto link = [&](uint16_t parent, uint16_t child) {
         tree[child].parent = parent;
         for (uint16_t& c : tree[parent].children)
@@ -115,16 +125,9 @@ CSightMap::Template CSightMap::BuildTemplate(int r) {
         uint16_t previous = 0;
         while (major != 0 || minor != 0) {
             const int32_t x = xMajor ? major : minor, y = xMajor ? minor : major;
-            uint16_t& index = slot(x, y);
-            const bool known = index != 0;
-            if (!known) {
-                index = uint16_t(tree.size());
-                SNode node;
-                node.x = x;
-                node.y = y;
-                node.ring = uint16_t(std::sqrt(double((x >> 1) * (x >> 1) + (y >> 1) * (y >> 1))));
-                tree.push_back(node);
-            }
+            const bool known = slot(x, y) != 0;
+            if (!known) add(x, y);
+            const uint16_t index = slot(x, y);
             if (previous != 0) link(index, previous);
             if (known) break;
             previous = index;
@@ -139,7 +142,26 @@ CSightMap::Template CSightMap::BuildTemplate(int r) {
     // The rays stop before the centre: its neighbours hang from it.
     for (const CPosition& p : {CPosition{1, 0}, CPosition{0, 1}, CPosition{1, 1}})
         if (p.x < d && slot(p.x, p.y) != 0) link(0, slot(p.x, p.y));
-    return tree;
+
+    // A few dozen rays leave cells of the circle between them that no ray reaches, which would
+    // stay dark around every viewer. Each such cell hangs from the first step of its own ray
+    // toward the centre; taking them by distance along the longer axis, that step is already in
+    // the tree. A node's children are cells one step farther out, so three slots hold them all.
+    result.m_nFirstFill = tree.size();
+    for (int32_t reach = 1; reach <= d; ++reach)
+        for (int32_t other = 0; other <= reach; ++other)
+            for (const auto& [x, y] : {std::pair{reach, other}, std::pair{other, reach}}) {
+                if (x >= d || x * x + y * y > d * d || slot(x, y) != 0) continue;
+                const bool xMajor = x >= y;
+                const int32_t major = xMajor ? x : y, minor = xMajor ? y : x;
+                const bool stepMinor = 2 * minor - major > 0;
+                const int32_t px = xMajor ? x - 1 : x - (stepMinor ? 1 : 0);
+                const int32_t py = xMajor ? y - (stepMinor ? 1 : 0) : y - 1;
+                const uint16_t parent = slot(px, py);
+                add(x, y);
+                link(parent, uint16_t(tree.size() - 1));
+            }
+    return result;
 }
 
 const CSightMap::Template* CSightMap::GetTemplate(int r) const {
@@ -214,46 +236,52 @@ void CSightMap::MarkCircle(const CPosition& point, int32_t id, const uint8_t* si
 void CSightMap::CastQuadrant(const Template& tree, const CPosition& centre, int sx, int sy, uint16_t bits,
                              const uint8_t* sightTable) {
     static constexpr int32_t kRowInCell[8] = {0, 0, 1, 1, 1, 2, 2, 2};
+    const std::vector<SNode>& nodes = tree.nodes;
+    const size_t firstFill = tree.m_nFirstFill;
+    // The rays' cells remember the last cell marked in the whole walk, which the rays' order
+    // decides; a fill cell takes its parent's cell as the last one marked and leaves the walk's
+    // as it was, so the rays mark what they would without the fill.
     int32_t lastMarked = -1;
-    // Depth first with the path's first blocker and highest blocker kind carried down, so that
-    // leaving the blocker's subtree forgets them.
-    struct SFrame {
-        uint16_t node;
-        bool blocked;
-        int kind;
+    m_castStack.clear();
+    auto push = [&](uint16_t n, const SCastFrame& from) {
+        for (int c = 2; c >= 0; --c)
+            if (const uint16_t child = nodes[n].children[c]; child != 0)
+                m_castStack.push_back(SCastFrame{child, from.blocked, from.kind, from.cell});
     };
-    std::vector<SFrame> stack;
-    for (int c = 2; c >= 0; --c)
-        if (tree[0].children[c] != 0) stack.push_back(SFrame{tree[0].children[c], false, 0});
-    while (!stack.empty()) {
-        SFrame frame = stack.back();
-        stack.pop_back();
-        const SNode& node = tree[frame.node];
+    push(0, SCastFrame{0, 0, 0, -1});
+    while (!m_castStack.empty()) {
+        // The path's first blocker and highest blocker kind come down with the frame, so leaving
+        // the blocker's subtree forgets them.
+        SCastFrame frame = m_castStack.back();
+        m_castStack.pop_back();
+        const SNode& node = nodes[frame.node];
         const int32_t column = centre.x + sx * node.x, row = centre.y + sy * node.y;
         if (column < 0 || row < 0) continue;
         const int32_t vx = column / 2, vy = 3 * (row >> 3) + kRowInCell[row & 7];
         if (vx >= m_nWidth || vy >= m_nHeight) continue;
         const int32_t cell = vy * int32_t(m_nWidth) + vx;
+        int32_t fillLast = frame.cell;
+        int32_t& last = frame.node < firstFill ? lastMarked : fillLast;
         int16_t usedClass = 0;
         const uint8_t cost = m_pSearchMap->GetCellCost(CPosition{column, row}, sightTable, usedClass, m_bOutdoor != 0);
         if (cost == CPathGrid::kImpassable) {
             const int kind = CPathGrid::GetSightBlockerKind(usedClass);
             if (kind < frame.kind) continue;
-            frame.blocked = true;
-            frame.kind = kind;
-            if (cell != lastMarked) {
+            frame.blocked = 1;
+            frame.kind = uint8_t(kind);
+            if (cell != last) {
                 for (int up = 0; up < kind; ++up) Mark(vx, vy - up, bits);
-                lastMarked = cell;
+                last = cell;
             }
         } else {
-            if (frame.blocked) continue;
-            if (cell != lastMarked) {
+            if (frame.blocked != 0) continue;
+            if (cell != last) {
                 Mark(vx, vy, bits);
-                lastMarked = cell;
+                last = cell;
             }
         }
-        for (int c = 2; c >= 0; --c)
-            if (node.children[c] != 0) stack.push_back(SFrame{node.children[c], frame.blocked, frame.kind});
+        frame.cell = cell;
+        push(frame.node, frame);
     }
 }
 

@@ -64,12 +64,19 @@ public:
         uint16_t children[3] = {0, 0, 0};
         uint16_t parent = 0;
     };
-    // A template's nodes; node 0 is the centre.
-    using Template = std::vector<SNode>;
+    // A template: node 0 is the centre, then the rays' nodes in the order the rays reached them,
+    // then from m_nFirstFill on the cells of the quarter circle no ray reached, nearest first.
+    // A fill node hangs, after the rays' children, from the cell a ray from it toward the centre
+    // would step to first; it sees what that step sees and blocks what lies past it.
+    struct Template {
+        std::vector<SNode> nodes;
+        size_t m_nFirstFill = 0;
+    };
 
     // The perimeter points of one quadrant of the circle of radius 2r in search-map cells.
     static std::vector<CPosition> ComputePerimeter(int r);
-    // Builds template r from its perimeter: Bresenham rays toward the centre, merged into a tree.
+    // Builds template r from its perimeter: Bresenham rays toward the centre, merged into a tree;
+    // then the cells the rays missed (x < 2r, x^2 + y^2 <= (2r)^2) hang from their first step.
     static Template BuildTemplate(int r);
     const Template* GetTemplate(int r) const;
     void FreeTemplates();
@@ -124,4 +131,13 @@ private:
     int FindSlot(int32_t id) const;
 
     std::unique_ptr<Template[]> m_pTemplates;  // index r - 1
+
+    // A node still to be walked, with what its path met before it.
+    struct SCastFrame {
+        uint16_t node;
+        uint8_t blocked;  // a sight-blocking cell came first on the path
+        uint8_t kind;     // the highest blocker kind on it
+        int32_t cell;     // the parent's visibility cell (-1 for the centre)
+    };
+    std::vector<SCastFrame> m_castStack;
 };

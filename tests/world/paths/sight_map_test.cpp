@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -126,7 +128,7 @@ protected:
     }
 };
 
-TEST_F(SightCastTest, EveryTemplateMarksTheCircleItsThreeStepsDescribe) {
+TEST_F(SightCastTest, EveryTemplateMarksItsWholeCircleAndKeepsTheRaysItsThreeStepsBuild) {
     CGameArea* area = Map(Rows(100, 134));  // 1600 x 1608 pixels: 51 x 51 cells
     CSightMap& map = area->m_cSightMap;
     ASSERT_EQ(map.m_nWidth, 51);
@@ -162,6 +164,113 @@ TEST_F(SightCastTest, EveryTemplateMarksTheCircleItsThreeStepsDescribe) {
               0)
         << expected;
     EXPECT_EQ(dumps, expected);
+
+    // The rays' part of each tree, which decides blocking, is the one the three steps build: the
+    // same cells in the same order under the same parents.
+    std::string rays;
+    for (int r = 1; r <= 23; ++r) {
+        rays += "radius " + std::to_string(r) + "\n";
+        const CSightMap::Template& tree = *map.GetTemplate(r);
+        // Every node, ray or fill, hangs in its parent's child list one step nearer the centre.
+        for (size_t n = 1; n < tree.nodes.size(); ++n) {
+            const CSightMap::SNode& node = tree.nodes[n];
+            const CSightMap::SNode& parent = tree.nodes[node.parent];
+            EXPECT_NE(std::find(std::begin(parent.children), std::end(parent.children), n), std::end(parent.children))
+                << r << ": " << node.x << "," << node.y;
+            EXPECT_TRUE(node.x >= parent.x && node.y >= parent.y && node.x - parent.x <= 1 && node.y - parent.y <= 1 &&
+                        node.x + node.y > parent.x + parent.y)
+                << r << ": " << node.x << "," << node.y;
+        }
+        for (size_t n = 1; n < tree.m_nFirstFill; ++n) {
+            const CSightMap::SNode& node = tree.nodes[n];
+            const CSightMap::SNode& parent = tree.nodes[node.parent];
+            rays += std::to_string(node.x) + "," + std::to_string(node.y) + "<" + std::to_string(parent.x) + "," +
+                    std::to_string(parent.y) + "\n";
+        }
+    }
+    ASSERT_EQ(test::RunCommand(std::string("python3 ") + test::SourceDir() + "/tests/world/sight_circles.py rays",
+                               expected),
+              0)
+        << expected;
+    EXPECT_EQ(rays, expected);
+}
+
+// The distance of a cell's centre from the viewer in search-map cells (16 pixels across, 12 down):
+// the sight circle of radius r is 2r of them.
+double SearchCellsAway(const CPosition& viewer, int column, int row) {
+    return std::hypot((column * 32 + 16 - viewer.x) / 16.0, (row * 32 + 16 - viewer.y) / 12.0);
+}
+
+TEST_F(SightCastTest, OnOpenGroundEveryCellInsideTheCircleIsSeenWhereverTheViewerStands) {
+    CGameArea* area = Map(Rows(100, 134));  // 51 x 51 cells
+    CSightMap& map = area->m_cSightMap;
+    // Viewers across one cell at its corners, middle and odd offsets, and next to the map's edges.
+    const CPosition viewers[] = {{800, 800}, {831, 831}, {816, 816}, {805, 827}, {829, 803}, {811, 819},
+                                 {8, 5},     {1590, 1600}, {20, 1200}};
+    for (int r = 1; r <= CSightMap::kMaxRadius; ++r)
+        for (const CPosition& viewer : viewers) {
+            std::fill(map.m_pCells.get(), map.m_pCells.get() + map.GetCellCount(), uint16_t(0));
+            map.AddViewer(viewer, 7, CPathGrid::kSightTable, r);
+            // Inside by a search-map cell (the viewer's and the cell's own rounding) must be seen;
+            // beyond the circle by three (that rounding, and search rows that count to the cell
+            // row below the one they mostly lie in) nothing is.
+            std::string holes, beyond;
+            for (int row = 0; row < map.m_nHeight; ++row)
+                for (int column = 0; column < map.m_nWidth; ++column) {
+                    const double away = SearchCellsAway(viewer, column, row);
+                    const bool seen = (Cell(map, column, row) & 1) != 0;
+                    const std::string at = " (" + std::to_string(column) + "," + std::to_string(row) + ")";
+                    if (!seen && away <= 2 * r - 1) holes += at;
+                    if (seen && away > 2 * r + 3) beyond += at;
+                }
+            EXPECT_EQ(holes, "") << "radius " << r << " viewer " << viewer.x << "," << viewer.y;
+            EXPECT_EQ(beyond, "") << "radius " << r << " viewer " << viewer.x << "," << viewer.y;
+        }
+}
+
+TEST_F(SightCastTest, AWallStillHidesWhatLiesBehindItAndNoCellBesideOrBeforeItStaysDark) {
+    // A wall of class 0 on search rows 30 and 31 (pixels 360 to 383, cell row 11), the viewer
+    // five cells below it, radius 14 (the rays alone leave cell (15, 15) dark from there). The
+    // wider wall spans the whole circle; the narrow one leaves a wedge of shadow with open ground
+    // on both sides.
+    struct Case {
+        int first, last;  // search columns
+    };
+    for (const Case c : {Case{20, 79}, Case{44, 56}}) {
+        std::vector<std::string> rows = Rows(100, 134);
+        for (int row = 30; row <= 31; ++row)
+            for (int column = c.first; column <= c.last; ++column) rows[size_t(row)][size_t(column)] = '#';
+        CGameArea* area = Map(rows, "SHADOW" + std::to_string(c.first));
+        CSightMap& map = area->m_cSightMap;
+        const CPosition viewer{805, 520};
+        map.AddViewer(viewer, 7, CPathGrid::kSightTable, 14);
+        // Where the line from the viewer to a cell's centre crosses the wall's near and far edges,
+        // against the wall's ends with two search cells to spare.
+        const double left = c.first * 16, right = (c.last + 1) * 16, margin = 32;
+        std::string holes, leaks;
+        for (int row = 0; row < map.m_nHeight; ++row)
+            for (int column = 0; column < map.m_nWidth; ++column) {
+                const bool seen = (Cell(map, column, row) & 1) != 0;
+                const std::string at = " (" + std::to_string(column) + "," + std::to_string(row) + ")";
+                const bool inside = SearchCellsAway(viewer, column, row) <= 27;
+                if (row >= 11) {
+                    if (inside && !seen) holes += at;
+                    continue;
+                }
+                const double dx = column * 32 + 16 - viewer.x, dy = row * 32 + 16 - viewer.y;
+                const double nearX = viewer.x + dx * (384 - viewer.y) / dy;
+                const double farX = viewer.x + dx * (360 - viewer.y) / dy;
+                const bool shadow = std::min(nearX, farX) > left + margin && std::max(nearX, farX) < right - margin;
+                const bool clear = std::max(nearX, farX) < left - margin || std::min(nearX, farX) > right + margin;
+                if (shadow && seen) leaks += at;
+                if (clear && inside && !seen) holes += at;
+            }
+        EXPECT_EQ(holes, "") << c.first;
+        EXPECT_EQ(leaks, "") << c.first;
+        // The wall's own cell is seen, the one right behind it is not.
+        EXPECT_NE(Cell(map, 25, 11) & 1, 0) << c.first;
+        EXPECT_EQ(Cell(map, 25, 10) & 1, 0) << c.first;
+    }
 }
 
 TEST_F(SightCastTest, WallsMarkThemselvesAndTheCellsAboveByKindAndShadowTheirRays) {
@@ -387,9 +496,16 @@ TEST(SightMap, TemplatesAreFreedOnRequest) {
     ASSERT_NE(map.GetTemplate(23), nullptr);
     EXPECT_EQ(map.GetTemplate(0), nullptr);
     EXPECT_EQ(map.GetTemplate(24), nullptr);
-    // Radius 1: the perimeter (0, 2) and (1, 0) only; the rays give (0, 1), (1, 0) under the centre.
+    // Radius 1: the perimeter (0, 2) and (1, 0) only; the rays give (0, 1), (1, 0) under the centre
+    // and miss (1, 1), which hangs from the centre after them.
     EXPECT_EQ(CSightMap::ComputePerimeter(1).size(), 2u);
-    EXPECT_EQ(map.GetTemplate(1)->size(), 4u);
+    const CSightMap::Template& one = *map.GetTemplate(1);
+    ASSERT_EQ(one.nodes.size(), 5u);
+    EXPECT_EQ(one.m_nFirstFill, 4u);
+    EXPECT_EQ(one.nodes[4].x, 1);
+    EXPECT_EQ(one.nodes[4].y, 1);
+    EXPECT_EQ(one.nodes[4].parent, 0);
+    EXPECT_EQ(one.nodes[0].children[2], 4);
     map.FreeTemplates();
     EXPECT_EQ(map.GetTemplate(1), nullptr);
 }
