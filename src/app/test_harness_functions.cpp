@@ -23,6 +23,7 @@ extern "C" {
 #include "resources/variable_hash.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/overhead_text.h"
@@ -276,14 +277,15 @@ const luaL_Reg kHarnessFunctions[] = {
 };
 
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows
-// while the button is held), the member's facing, destination marker and path, the interface word
-// and the sound's state.
-// cucumber_pointer_world(x, y, what): the pointer moves ("move"), or the left button goes down
-// ("press") or up ("release"), at that world point of the visible area; the logical screen
-// point, or nothing when the point is outside the view.
+// while the button is held), the object under the pointer, the member's facing, destination
+// marker and path, the interface word and the sound's state.
+// cucumber_pointer_world(x, y, what [, button]): the pointer moves ("move"), or the left button
+// (the right one with button "right") goes down ("press") or up ("release"), at that world point
+// of the visible area; the logical screen point, or nothing when the point is outside the view.
 int HarnessPointerWorld(lua_State* L) {
     const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
     const std::string what = luaL_checkstring(L, 3);
+    const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
     const CGameArea* area = VisibleArea();
     if (area == nullptr) return 0;
     const CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
@@ -302,7 +304,7 @@ int HarnessPointerWorld(lua_State* L) {
         const bool down = what == "press";
         event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.windowID = window;
-        event.button.button = SDL_BUTTON_LEFT;
+        event.button.button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
         event.button.clicks = 1;
         event.button.x = wx;
         event.button.y = wy;
@@ -312,6 +314,22 @@ int HarnessPointerWorld(lua_State* L) {
     lua_pushinteger(L, screen.x);
     lua_pushinteger(L, screen.y);
     return 2;
+}
+
+// cucumber_hover(): what the visible area holds as the object under the pointer: the name of a
+// door, region or container, the id of any other object; nothing when there is none.
+int HarnessHover(lua_State* L) {
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr || !area->m_bHoverFound) return 0;
+    CGameEntity* object = FindObjectById(area->m_iHoverObject);
+    if (object == nullptr) return 0;
+    switch (object->GetObjectType()) {
+    case ObjectKind::kDoor: lua_pushstring(L, static_cast<CGameDoor*>(object)->m_sName.c_str()); break;
+    case ObjectKind::kTrigger: lua_pushstring(L, static_cast<CGameTrigger*>(object)->m_sName.c_str()); break;
+    case ObjectKind::kContainer: lua_pushstring(L, static_cast<CGameContainer*>(object)->m_sName.c_str()); break;
+    default: lua_pushinteger(L, area->m_iHoverObject); break;
+    }
+    return 1;
 }
 
 // cucumber_walk(slot): the member's facing, whether its destination marker shows and where, the
@@ -369,6 +387,7 @@ int HarnessSound(lua_State* L) {
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
     {"cucumber_walk", HarnessWalk},
+    {"cucumber_hover", HarnessHover},
     {"cucumber_interface", HarnessInterface},
     {"cucumber_sound", HarnessSound},
 };

@@ -864,6 +864,9 @@ public:
     // 27: the walk back to the guarded point when farther than the first parameter / 16 cells,
     // or (no enemy near) more than 2 cells.
     int16_t GuardPointAction(CGameEntity* target);
+    // 84, 206 (game_sprite_facing.cpp): the turn toward the facing in the first parameter; ends
+    // at once, the creature turning step by step afterwards.
+    int16_t FaceAction(CGameEntity* target);
     // A queued maze action at the head of the queue is taken off.
     void DropQueuedMazeAction();
     // Ticks spent walking to the same point, and where the last walk ended.

@@ -12,6 +12,12 @@
 #include "world/area/game_area.h"
 #include "world/paths/path_grid.h"
 
+namespace {
+
+constexpr int16_t kActionFace = 84;
+
+}  // namespace
+
 int16_t CGameSprite::GuardPointAction(CGameEntity*) {
     if (m_pArea == nullptr) return -2;
     // 1: the guard holds while it has nothing to fight with.
@@ -45,6 +51,15 @@ int16_t CGameSprite::GuardPointAction(CGameEntity*) {
     CGameSprite* enemy = enemyId != -1 ? FindCreatureById(enemyId) : nullptr;
     if (enemy == nullptr) {
         if (std::max(std::abs(dx), std::abs(dy)) > 2) return walkBack();
+        // A group move queues each member's turn behind its guard, which holds for good: at the
+        // post the turn runs first, and the guard goes on after it.
+        if (!m_actionQueue.empty() && m_actionQueue.front().m_actionID == kActionFace) {
+            const CScriptAction turn = m_actionQueue.front();
+            m_actionQueue.pop_front();
+            InsertAction(m_currentAction);
+            InsertAction(turn);
+            return -1;
+        }
         return 1;
     }
     // 4

@@ -8,3 +8,10 @@ int16_t CGameSprite::GetDirectionTo(const CPosition& point) const {
     return GetDirection(CPosition{m_pos.x, int32_t(int64_t(m_pos.y) * 4 / 3)},
                         CPosition{point.x, int32_t(int64_t(point.y) * 4 / 3)});
 }
+
+int16_t CGameSprite::FaceAction(CGameEntity*) {
+    TurnToward(int16_t(m_currentAction.m_parameter1));
+    // The other machines learn the new facing from the creature's next update.
+    if (m_pArea != nullptr && IsOwnedLocally()) m_bUpdatePending = 1;
+    return -1;
+}

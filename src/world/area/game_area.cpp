@@ -8,12 +8,14 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/movement/direction.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
+#include "script/script_action.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_marker_layer.h"
 #include "world/objects/overhead_text.h"
@@ -327,15 +329,35 @@ void CGameArea::OrderGroupToPoint(const CPosition& point) {
     const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr || world->m_nOrderMode == 0) group.CancelCurrentAction();
     const CPosition none{-1, -1};
-    if (group.GetCount() == 1) {
-        group.MoveTo(point, kFormationSingle, none);
-    } else if (m_bFormationDrag) {
+    if (m_bFormationDrag) {
         const CPosition facing{2 * m_ptDragStart.x - point.x, 2 * m_ptDragStart.y - point.y};
-        group.SetFormationDestinations(m_ptDragStart, game->m_nFormation, facing);
-        group.MoveTo(m_ptDragStart, game->m_nFormation, facing);
+        if (group.GetCount() == 1) {
+            MoveAloneToDragStart(facing);
+        } else {
+            group.SetFormationDestinations(m_ptDragStart, game->m_nFormation, facing);
+            group.MoveTo(m_ptDragStart, game->m_nFormation, facing);
+        }
+    } else if (group.GetCount() == 1) {
+        group.MoveTo(point, kFormationSingle, none);
     } else {
         group.MoveTo(point, game->m_nFormation, none);
     }
+}
+
+// The drag previewed the creature's place at the drag start: it walks there, as a group would,
+// and turns the way the pointer was dragged, seen on the ground as a creature sees a point it
+// faces (no turn for a drag too short to have a facing, by the group's rule).
+void CGameArea::MoveAloneToDragStart(CPosition facing) {
+    CSelectedGroup& group = m_pGame->m_selectedGroup;
+    CSelectedGroup::ApplyDragRule(m_ptDragStart, facing);
+    if (!facing.EqualsXY(-1, -1))
+        if (CGameSprite* member = FindCreatureById(group.GetFirstId())) {
+            const auto ground = [](const CPosition& p) { return CPosition{p.x, int32_t(int64_t(p.y) * 4 / 3)}; };
+            // Inserted first, so that it runs after the walk the move puts before it.
+            member->InsertAction(
+                CScriptAction(CSelectedGroup::kActionFace, GetDirection(ground(facing), ground(m_ptDragStart))));
+        }
+    group.MoveTo(m_ptDragStart, kFormationSingle, CPosition{-1, -1});
 }
 
 void CGameArea::CollectObjectIds(std::vector<int32_t>& ids) const {

@@ -142,16 +142,18 @@ public:
     void RemoveCreatureMarker(int32_t id);
 
     // ---- world-view input, at view points (the window point scaled into the view) ----
-    // The left press: the drag start, the selection rectangle, the pressed object (the hovered
-    // one, else the pick near the point), the formation preview and the formation drag.
+    // The left press: the drag start, the selection rectangle, the pressed object (the object
+    // under the press, else the pick near the point), the formation preview and the formation
+    // drag.
     void OnSelectPress(const CPosition& point);
     // The left release: a click orders the pressed object, the ground or the edge travel; a
     // larger rectangle selects (state 0) or places the formation (state 3).
     void OnSelectRelease(const CPosition& point);
     // Game state 0 centres the view on the point; states 1 and 2 complete the pending order.
     void OnDoubleClick(const CPosition& point);
-    // The right press starts an order drag on explored ground (else the start is (-9, -9)); the
-    // right release clicks the hovered object or orders the drag, and ends a pending state.
+    // The right press takes the object under it as the hover and starts an order drag on
+    // explored ground (else the start is (-9, -9)); the right release clicks the hovered object
+    // or orders the drag, and ends a pending state.
     void OnOrderPress(const CPosition& point);
     void OnClickRelease(const CPosition& point);
     // The cursor's last point; the formation drag and the rectangle follow, edge scrolling.
@@ -194,7 +196,8 @@ public:
     // A ground order: state 1 gives the pending order its point, state 0 moves the group.
     void OnGroundClick(const CPosition& point);
     // The selected group's move to a point in game state 0; a repeated order at the last order
-    // point is ignored until the selection changes.
+    // point is ignored until the selection changes. During a formation drag the group, one
+    // creature as well, moves to the drag start and turns the way of the drag.
     void OrderGroupToPoint(const CPosition& point);
 
     // The ids of layers 0, 1 and 2 in list order, appended to the list.
@@ -519,6 +522,8 @@ private:
     void ShowFormationPreview(const CPosition& point, const CPosition& facing);
     void UpdateEdgeScroll(const CPosition& point);
     void SelectInRectangle(const CRectangle& rect);
+    // One selected creature's part of a formation drag; facing is the drag's facing point.
+    void MoveAloneToDragStart(CPosition facing);
     // The activation's parts.
     void ApplyLoopVolume(CSoundSample& loop, int16_t level);
     void SetLoopLevel(CSoundSample& loop, size_t nameOffset, int16_t level, bool startWhenSilent);
@@ -530,6 +535,12 @@ private:
     void UpdateCursorAndHover(const CPosition& cursor, const CPosition& view);
     int ChooseGroundCursor(const CPosition& cursor, bool explored);
     void TakeHover(int32_t id, CGameEntity& object);
+    // The update's hover test at one world point, on explored ground of the visible area: the
+    // main layer, then the back layer, from their last entries. m_bHoverFound.
+    bool SearchHoverAt(const CPosition& point);
+    // A press decides on what is under it: the hover found by the last update may stand for
+    // where the pointer was before a motion of this frame.
+    void HoverAtPress(const CPosition& worldPoint);
     void UpdateSongs(bool visible, bool running);
     void LoadActors(CAreaFile& file, int32_t elapsed, uint32_t now);
     // The maze's two steps for a room of that name that it does not skip.

@@ -98,6 +98,7 @@ void CGameArea::OnSelectPress(const CPosition& point) {
     const CPosition world = m_cViewport.ScreenToWorld(point);
     CVelGame* game = m_pGame;
     const int16_t state = game != nullptr ? game->m_nState : 0;
+    HoverAtPress(world);
     // A formation is not placed on unknown ground it could not walk.
     if (state == 3 && !m_bHoverFound && !IsPointExplored(world) && GetWalkCost(world) == CPathGrid::kImpassable) return;
     if (m_bSelectionMode || !velmora::TouchUI()) m_rSelection = CRectangle{world.x, world.y, world.x, world.y};
@@ -283,6 +284,8 @@ void CGameArea::SelectInRectangle(const CRectangle& rect) {
 void CGameArea::OnOrderPress(const CPosition& point) {
     if (!InsideScreen(m_cViewport, point) || m_pGame == nullptr || m_pGame->m_nState != 0) return;
     const CPosition world = m_cViewport.ScreenToWorld(point);
+    // The release clicks the hovered object.
+    HoverAtPress(world);
     if (m_rSelection.left == -1 && IsPointExplored(world)) {
         m_ptDragStart = world;
         if (m_pGame->m_selectedGroup.GetCount() > 0) {

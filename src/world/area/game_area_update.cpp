@@ -347,10 +347,8 @@ void CGameArea::ReleaseHover(bool inWorld, uint32_t nowMs) {
     m_nHoverStamp = 0;
 }
 
-bool CGameArea::HoverAtPoint(const CPosition& point) {
+bool CGameArea::SearchHoverAt(const CPosition& point) {
     m_bHoverFound = 0;
-    m_iHoverObject = m_iHoverLinked = m_iPressedObject = -1;
-    m_nHoverStamp = 0;
     const bool visible = m_pGame != nullptr && m_pGame->GetVisibleArea() == this;
     for (int layer : {0, 1}) {
         if (m_bHoverFound || !visible) break;
@@ -358,10 +356,27 @@ bool CGameArea::HoverAtPoint(const CPosition& point) {
             if (m_bHoverFound || !object.IsOver(point)) return;
             if (!m_cSightMap.IsCellExplored(m_cSightMap.GetCellIndex(point))) return;
             TakeHover(id, object);
-            m_nHoverStamp = SDL_GetTicks();
         });
     }
     return m_bHoverFound != 0;
+}
+
+bool CGameArea::HoverAtPoint(const CPosition& point) {
+    m_iHoverObject = m_iHoverLinked = m_iPressedObject = -1;
+    m_nHoverStamp = 0;
+    if (SearchHoverAt(point)) m_nHoverStamp = SDL_GetTicks();
+    return m_bHoverFound != 0;
+}
+
+void CGameArea::HoverAtPress(const CPosition& worldPoint) {
+    // The old hover stays the one compared against, so that its ticks and cursor only reset when
+    // the press finds another object; the linked creature belongs to the old hover alone.
+    m_iHoverLinked = -1;
+    const bool inWorld = worldPoint.x >= 0 && worldPoint.y >= 0 && worldPoint.x < m_cViewport.m_nAreaWidth &&
+                         worldPoint.y < m_cViewport.m_nAreaHeight;
+    if (inWorld && SearchHoverAt(worldPoint)) return;
+    m_bHoverFound = 0;
+    m_iHoverObject = -1;
 }
 
 void CGameArea::UpdateCursorAndHover(const CPosition& cursor, const CPosition& view) {

@@ -164,7 +164,8 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {23, kNoTarget}, {27, kNoTarget},       {48, kNoTarget},
                                                    {90, kNoTarget}, {207, kNoTarget},      {239, kNoTarget},
                                                    {297, kNoTarget}, {395, kNoTarget},     {398, kNoTarget},
-                                                   {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget}};
+                                                   {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget},
+                                                   {84, kNoTarget}, {206, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));

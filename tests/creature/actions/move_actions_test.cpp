@@ -1,9 +1,11 @@
-// The walk to a point, the jump and the guard of a point: their ends, failures and retries, and
-// the guard's walk back.
+// The walk to a point, the jump, the guard of a point and the turn: their ends, failures and
+// retries, and the guard's walk back.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "rules/item_instance.h"
@@ -113,30 +115,38 @@ TEST_F(MoveActionsTest, AWalkToACellItCannotStandOnFailsAndTheCountedWalkTurnsIn
     EXPECT_EQ(c.GetCurrentAction().m_parameter1, 2);
 }
 
-TEST_F(MoveActionsTest, TheGuardWalksBackWhenFartherThanItsRadiusAndHoldsNearItsPoint) {
+TEST_F(MoveActionsTest, TheGuardWalksBackWhenFartherThanItsRadiusHoldsNearItsPointAndLetsAQueuedTurnRunThere) {
     CTracedSprite& c = Traced(100, 100);
     Arm(c);
     struct Case {
         int x, y;  // the guarded point
         int32_t value;
+        bool turnQueued;  // a group move's turn behind the guard
         int16_t result;
         std::vector<int> queue;
     };
     // (100, 100) is cell (6, 8); the radius is the value / 16 cells.
     const Case cases[] = {
-        {100, 100, 0, 1, {}},         // on the point
-        {116, 112, 0, -1, {23, 27}},  // one cell off with radius 0: back, the guard after
-        {132, 112, 48, 1, {}},        // 2 x 1 cells within radius 3 and within 2 cells
-        {164, 100, 96, -1, {23, 27}}, // 4 cells within radius 6, but more than 2 with no enemy
+        {100, 100, 0, false, 1, {}},             // on the point
+        {116, 112, 0, false, -1, {23, 27}},      // one cell off with radius 0: back, the guard after
+        {132, 112, 48, false, 1, {}},            // 2 x 1 cells within radius 3 and within 2 cells
+        {164, 100, 96, false, -1, {23, 27}},     // 4 cells within radius 6, but more than 2 with no enemy
+        {100, 100, 0, true, -1, {84, 27}},       // on the point: the turn first, the guard after it
+        {116, 112, 0, true, -1, {23, 27, 84}},   // off it: the walk back first, the turn still behind
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y));
+        SCOPED_TRACE(std::to_string(k.x) + "," + std::to_string(k.y) + (k.turnQueued ? " turn" : ""));
         c.ClearAllActions();
+        if (k.turnQueued) c.AddAction(CScriptAction(84, 12));
         CScriptAction guard = Walk(27, k.x, k.y);
         guard.m_parameter1 = k.value;
         EXPECT_EQ(Step(c, guard), k.result);
         EXPECT_EQ(Ids(c), k.queue);
-        if (!k.queue.empty()) EXPECT_TRUE(c.GetActionQueue().front().m_point.EqualsXY(k.x, k.y));
+        if (k.queue.empty()) continue;
+        const CScriptAction& first = c.GetActionQueue().front();
+        if (first.m_actionID == 84) EXPECT_EQ(first.m_parameter1, 12);
+        else EXPECT_TRUE(first.m_point.EqualsXY(k.x, k.y));
+        EXPECT_EQ(std::next(c.GetActionQueue().begin())->m_parameter1, k.value) << "the guard keeps its radius";
     }
 }
 
@@ -167,6 +177,18 @@ TEST_F(MoveActionsTest, TheGuardHoldsUnarmedAndFightsOnlyAnEnemyWithinItsReachAn
         EXPECT_TRUE(Ids(c).empty());
         EXPECT_EQ(c.m_nAttackRoundTick != -2, k.swings) << "a round starts with the swing";
         if (!k.swings) EXPECT_EQ(result, 1);
+    }
+}
+
+TEST_F(MoveActionsTest, TheTurnEndsAtOnceWithTheFacingAskedForAndTheUpdateForTheOthersDue) {
+    CTracedSprite& c = Traced(100, 100);
+    c.m_nFacing = 0;
+    for (const auto [id, asked, wanted] : {std::tuple{84, 12, 12}, std::tuple{206, 20, 4}}) {
+        SCOPED_TRACE(id);
+        c.m_bUpdatePending = 0;
+        EXPECT_EQ(Step(c, CScriptAction(int16_t(id), asked)), -1);
+        EXPECT_EQ(c.m_nWantedFacing, wanted);
+        EXPECT_EQ(c.m_bUpdatePending, 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "game/object_id_table.h"
 #include "animation/creature_animation.h"
 #include "game/selected_group.h"
 #include "screens/world/screen_world.h"
@@ -225,36 +226,40 @@ TEST_F(AreaInputTest, EdgeTravelPicksTheEdgeAndGivesEveryMemberActionsNinetyOneA
     EXPECT_EQ(Ids(*a)[0], CSelectedGroup::kActionMoveTo);
 }
 
-TEST_F(AreaInputTest, TheRightButtonClicksTheHoveredCreatureOrOrdersItsDrag) {
+TEST_F(AreaInputTest, TheRightButtonClicksTheCreatureUnderItOrOrdersItsDrag) {
     CGameSprite* a = Member(100, 100);
     CGameSprite* other = Member(400, 300, false);
-    // Over a creature without a drag: its click runs, which in state 0 orders nothing.
+    m_area->UpdateObjectLists();
+    // Over a creature without a drag: the press hovers it and its click runs, which in state 0
+    // orders nothing.
     Game().m_selectedGroup.RemoveMember(*a);
-    m_area->m_bHoverFound = 1;
-    m_area->m_iHoverObject = other->m_id;
     m_area->OnOrderPress(CPosition{400, 300});
+    EXPECT_TRUE(m_area->m_bHoverFound);
+    EXPECT_EQ(m_area->m_iHoverObject, other->m_id);
     EXPECT_FALSE(m_area->m_bFormationDrag) << "nothing selected, no drag";
     m_area->OnClickRelease(CPosition{403, 300});
     EXPECT_TRUE(other->m_actionQueue.empty());
 
-    // With a selection the press starts a drag; released over ground it is a ground order there.
+    // With a selection the press starts a drag; released over ground, the creature walks to the
+    // drag start, where the drag showed its place.
     Game().m_selectedGroup.AddMember(*a);
-    m_area->m_bHoverFound = 0;
     m_area->OnOrderPress(CPosition{200, 200});
+    EXPECT_FALSE(m_area->m_bHoverFound) << "the press over ground lets the creature's hover go";
     EXPECT_TRUE(m_area->m_ptDragStart.EqualsXY(200, 200));
     EXPECT_TRUE(m_area->m_bFormationDrag);
     m_area->OnClickRelease(CPosition{260, 200});
     EXPECT_FALSE(m_area->m_bFormationDrag);
-    ASSERT_EQ(Ids(*a), std::vector<int16_t>{CSelectedGroup::kActionMoveTo});
-    EXPECT_TRUE(a->m_actionQueue.front().m_point.EqualsXY(260, 200));
+    ASSERT_EQ(Ids(*a), (std::vector<int16_t>{CSelectedGroup::kActionMoveTo, CSelectedGroup::kActionFace}));
+    EXPECT_TRUE(a->m_actionQueue.front().m_point.EqualsXY(200, 200));
 
-    // Over the hovered creature with a drag running: its click gives the ground order.
+    // Over the creature with a drag running: its click gives the same order, too short a drag
+    // to turn the walker.
     a->m_actionQueue.clear();
     Game().m_selectedGroup.m_bChanged = 1;
-    m_area->m_bHoverFound = 1;
     m_area->OnOrderPress(CPosition{400, 300});
     m_area->OnClickRelease(CPosition{403, 300});
     ASSERT_EQ(Ids(*a), std::vector<int16_t>{CSelectedGroup::kActionMoveTo});
+    EXPECT_TRUE(a->m_actionQueue.front().m_point.EqualsXY(400, 300));
 
     // Over ground without a drag nothing happens.
     a->m_actionQueue.clear();
@@ -271,6 +276,125 @@ TEST_F(AreaInputTest, TheRightButtonClicksTheHoveredCreatureOrOrdersItsDrag) {
     m_area->m_rSelection = CRectangle{1, 1, 1, 1};
     m_area->OnOrderPress(CPosition{300, 300});
     EXPECT_TRUE(m_area->m_ptDragStart.EqualsXY(-9, -9));
+}
+
+// The first action of that id in the queue and its place there; null and -1 when there is none.
+const CScriptAction* Queued(const CGameSprite& c, int16_t id, int* place = nullptr) {
+    int n = 0;
+    for (const CScriptAction& a : c.m_actionQueue) {
+        if (a.m_actionID == id) {
+            if (place != nullptr) *place = n;
+            return &a;
+        }
+        ++n;
+    }
+    if (place != nullptr) *place = -1;
+    return nullptr;
+}
+
+TEST_F(AreaInputTest, ARightDragMovesToItsStartTurnedTheWayOfTheDragOneCreatureOrSeveral) {
+    struct Case {
+        const char* name;
+        int dx, dy;
+        int alone, first;  // the facing of a lone creature and of a group's first; -1: no turn
+    };
+    // Facing 0 is south, 4 west, 8 north, 12 east. A lone creature faces the way of the drag on
+    // the ground (heights count 4/3); a group's first member takes its formation's (1) facing,
+    // by sixteenths of the heading (-2: not looked at).
+    const Case cases[] = {{"east", 60, 0, 12, 12},      {"south", 0, 60, 0, 0},
+                          {"west", -60, 0, 4, 4},       {"north", 0, -60, 8, -2},
+                          {"south-east", 60, 45, 14, -2}, {"too short to face", 11, 8, -1, -1}};
+    for (const int members : {1, 2}) {
+        std::vector<CGameSprite*> group;
+        for (int n = 0; n < members; ++n) group.push_back(Member(100 + 40 * n, 100));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << members << " " << c.name);
+            for (CGameSprite* m : group) m->m_actionQueue.clear();
+            Game().m_selectedGroup.m_bChanged = 1;
+            m_area->OnOrderPress(CPosition{400, 300});
+            m_area->OnMouseMove(CPosition{400 + c.dx, 300 + c.dy});
+            m_area->OnClickRelease(CPosition{400 + c.dx, 300 + c.dy});
+            int movePlace = -1, facePlace = -1;
+            const CScriptAction* move = Queued(*group[0], CSelectedGroup::kActionMoveTo, &movePlace);
+            ASSERT_NE(move, nullptr);
+            // The first member's place is the drag start (a group's others stand around it).
+            EXPECT_TRUE(move->m_point.EqualsXY(400, 300)) << move->m_point.x << "," << move->m_point.y;
+            const CScriptAction* face = Queued(*group[0], CSelectedGroup::kActionFace, &facePlace);
+            const int facing = members == 1 ? c.alone : c.first;
+            if (facing == -1 && members == 1) {
+                EXPECT_EQ(face, nullptr);
+            } else if (facing >= 0) {
+                ASSERT_NE(face, nullptr);
+                EXPECT_EQ(face->m_parameter1, facing);
+            }
+            // The walk comes before the turn.
+            if (face != nullptr) EXPECT_LT(movePlace, facePlace);
+        }
+        for (CGameSprite* m : group) Game().m_selectedGroup.RemoveMember(*m);
+    }
+}
+
+// A creature that keeps the clicks and the group orders it gets.
+class CClickedSprite : public CGameSprite {
+public:
+    void OnClick(const CPosition& point) override { m_clicks.push_back(point); }
+    void OnGroupOrder(const CPosition& point) override { m_orders.push_back(point); }
+    std::vector<CPosition> m_clicks, m_orders;
+};
+
+TEST_F(AreaInputTest, APressActsOnWhatIsUnderItThoughTheLastUpdateHoveredWhereThePointerWasBefore) {
+    CGameSprite* walker = Member(100, 100);
+    CClickedSprite* rested[2] = {new CClickedSprite(), new CClickedSprite()};
+    const CPosition at[2] = {{600, 300}, {300, 400}};
+    for (int n = 0; n < 2; ++n) {
+        int32_t id = -1;
+        ASSERT_EQ(GetObjectIdTable().Add(id, rested[n]), CObjectIdTable::kDone);
+        ASSERT_TRUE(rested[n]->AddToArea(m_area, at[n], 0, 0));
+        rested[n]->m_pos = at[n];
+        rested[n]->m_animation.m_pAnimation.reset(new CBoxAnimation());
+        rested[n]->m_nKindTimer = 100;
+    }
+    m_area->UpdateObjectLists();
+    m_area->m_bDormant = 0;  // as the activation leaves the visible area
+    CClickedSprite& first = *rested[0];
+    CClickedSprite& second = *rested[1];
+    struct Case {
+        const char* name;
+        bool right;
+        CPosition target;
+    };
+    for (const Case& c : {Case{"left on the other", false, at[1]}, Case{"right on the other", true, at[1]},
+                          Case{"left on bare ground", false, CPosition{500, 500}}}) {
+        SCOPED_TRACE(c.name);
+        first.m_clicks.clear(), first.m_orders.clear(), second.m_clicks.clear(), second.m_orders.clear();
+        walker->m_actionQueue.clear();
+        Game().m_selectedGroup.m_bChanged = 1;
+        // The pointer rests on the first: the frame's update hovers it, as the world screen runs it.
+        m_area->OnMouseMove(at[0]);
+        m_area->m_bHoverFound = 0;
+        m_area->AIUpdate();
+        ASSERT_TRUE(m_area->m_bHoverFound);
+        ASSERT_EQ(m_area->m_iHoverObject, first.m_id);
+        // Then, in one frame, the motion and a quick click.
+        m_area->OnMouseMove(c.target);
+        if (c.right) {
+            m_area->OnOrderPress(c.target);
+            m_area->OnClickRelease(c.target);
+        } else {
+            m_area->OnSelectPress(c.target);
+            m_area->OnSelectRelease(c.target);
+        }
+        EXPECT_TRUE(first.m_clicks.empty());
+        EXPECT_TRUE(first.m_orders.empty());
+        const bool onSecond = c.target.EqualsXY(at[1].x, at[1].y);
+        EXPECT_EQ(second.m_clicks.size(), onSecond && c.right ? 1u : 0u);
+        EXPECT_EQ(second.m_orders.size(), onSecond && !c.right ? 1u : 0u);
+        if (!onSecond) {
+            const CScriptAction* move = Queued(*walker, CSelectedGroup::kActionMoveTo);
+            ASSERT_NE(move, nullptr) << "a press on bare ground is a ground order";
+            EXPECT_TRUE(move->m_point.EqualsXY(500, 500));
+        }
+    }
 }
 
 TEST_F(AreaInputTest, ALeftClickOnUnexploredGroundMovesNothing) {

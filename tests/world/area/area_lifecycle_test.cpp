@@ -121,12 +121,12 @@ TEST_F(EntityReactions, AClickLeavesTheTargetingStatesAndHandsADraggedFormationT
         Game().m_selectedGroup.m_bChanged = 1;
         Game().m_actionBar.m_nCurrentState = 5;
         m_area->m_bFormationDrag = c.drag;
-        m_area->m_ptDragStart = CPosition{-1, -1};
+        m_area->m_ptDragStart = CPosition{100, 110};
         one->m_actionQueue.clear();
         m_target->OnClick(CPosition{120, 130});
         EXPECT_EQ(Game().m_nState, c.stateAfter);
         EXPECT_EQ(Game().m_actionBar.m_nCurrentState, c.bar ? CVelButtonArray::kDefaultState : 5);
-        EXPECT_EQ(MovesTo(one, 120, 130), c.moves);  // one creature moves to the point itself
+        EXPECT_EQ(MovesTo(one, 100, 110), c.moves);  // to the drag start, one creature as a group
     }
 }
 
