@@ -186,6 +186,11 @@ local scrolls = 0
 function stages.scroll()
     if not done() then return end
     local x, y = cucumber_screen_point(exitX, exitY)
+    -- In view means above the action bar, where a click reaches the world.
+    local _, screenHeight = Velmora_GetScreenSize()
+    local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
+    local _, barTop = cucumber_window_point(0, screenHeight - (barHeight or 0))
+    if x ~= nil and y > barTop - 8 then x = nil end
     if x == nil then
         scrolls = scrolls + 1
         if scrolls > 30 then return finish('gave up: the view does not scroll to the exit') end
@@ -206,7 +211,8 @@ function stages.leaving()
     -- Into the exit strip, or carried by it to the entry point it leads to.
     local jumped = lastX ~= nil and (math.abs(x - lastX) > 64 or math.abs(y - lastY) > 64)
     lastX, lastY = x, y
-    if region == 'SampleSouthExit' or jumped then
+    local inStrip = x >= 512 and x <= 767 and y >= 976 and y <= 1015 and sequence ~= 10
+    if region == 'SampleSouthExit' or jumped or inStrip then
         print(string.format('PLAYER: exit reached, member at %d,%d in %s%s', x, y, tostring(cucumber_area()),
                             jumped and ' after travelling' or ' in the exit strip'))
         return 'arrived'
@@ -223,6 +229,7 @@ end
 
 -- A right-drag on open ground: the formation moves to where the drag began, facing along it.
 local dragFromX, dragFromY, dragToX, dragToY
+local arrivedFrames = 0
 function stages.drag()
     if not done() then return end
     local x, y = cucumber_member(0)
@@ -241,7 +248,9 @@ function stages.dragged()
     wait = wait + 1
     local x, y, sequence = cucumber_member(0)
     local moved = math.abs(x - dragFromX) <= 24 and math.abs(y - dragFromY) <= 24
-    if moved and sequence ~= 10 then
+    -- Arrived and stood a moment: the turn follows the walk.
+    if moved and sequence ~= 10 then arrivedFrames = arrivedFrames + 1 else arrivedFrames = 0 end
+    if arrivedFrames == 20 then
         local facing = cucumber_walk(0)
         print(string.format('PLAYER: dragged to %d,%d facing %d', x, y, facing))
         ask('shot drag')

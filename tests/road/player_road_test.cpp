@@ -195,8 +195,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_GT(y, 703) << outside;
     EXPECT_FALSE(LineAfter(out, "PLAYER: exit in view").empty()) << out;
     EXPECT_FALSE(LineAfter(out, "PLAYER: exit reached").empty()) << out;
-    // The formation move: to the drag's start, facing along the drag (east of its start lies
-    // the release point, so the facing is toward the west of the start: 2 x start - release).
+    // The formation move: to the drag's start, facing along the drag (the release point lies east
+    // of the start).
     const std::string drag = LineAfter(out, "PLAYER: drag from ");
     int fromX = 0, fromY = 0, toX = 0, toY = 0, facing = -1;
     ASSERT_EQ(std::sscanf(drag.c_str(), "%d,%d to %d,%d", &fromX, &fromY, &toX, &toY), 4) << drag;
@@ -204,9 +204,9 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_EQ(std::sscanf(dragged.c_str(), "%d,%d facing %d", &x, &y, &facing), 3) << dragged;
     EXPECT_LE(std::abs(x - fromX), 24) << dragged;
     EXPECT_LE(std::abs(y - fromY), 24) << dragged;
-    // Facing 4 is west; its neighbours allow for the ground's perspective.
-    EXPECT_GE(facing, 3) << dragged;
-    EXPECT_LE(facing, 5) << dragged;
+    // Facing 12 is east; its neighbours allow for the ground's perspective.
+    EXPECT_GE(facing, 11) << dragged;
+    EXPECT_LE(facing, 13) << dragged;
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
