@@ -6,8 +6,8 @@
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
-// SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36) and SMPLBTNT.bam
-// (36 x 32), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
+// (140 x 36) and SMPLBTNT.bam (36 x 32), the colour swatch COLGRAD.bam and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
@@ -564,7 +564,8 @@ int main(int argc, char** argv) {
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
-              Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) &&
+              Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
+              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) &&
               Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
     const std::pair<const char*, const SPortraitLook*> portraits[] = {
         {"SMPLDWN", &kDawn}, {"SMPLEMB", &kEmber}, {"SMPLFRN", &kFern}};

@@ -45,6 +45,11 @@ local function pickedName(list, kind)
 	local entry = entryOf(list, chargenPicks[kind])
 	return entry ~= nil and (fetch(entry.name):gsub('^%l', string.upper)) or ''
 end
+-- Whether the screen's list offers the id (the races, callings and outlooks the character may
+-- take); a choice it does not offer is greyed.
+function chargenOffered(listName, id)
+	return entryOf(chargen[listName], id) ~= nil
+end
 -- The description of the picked entry, shown under a step menu's choices.
 function chargenPickedDescription(listName, kind)
 	local entry = entryOf(chargen[listName], chargenPicks[kind])
