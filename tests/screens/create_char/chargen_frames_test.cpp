@@ -2,7 +2,8 @@
 // its frames: the buttons are framed and their text, like the rows of its lists, stands out from
 // its ground by a contrast of at least 4.5 : 1 (relative luminance as WCAG computes it); a dialog
 // darkens the page behind it, the greyed Accept as well; the portrait is drawn; each colour kind's
-// choices are drawn side by side, and a click on one gives the swatch that colour.
+// choices are drawn side by side, and a click on one gives the swatch that colour; Return ends the
+// one-line name field without adding a line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ namespace {
 // the test reads ("ITEM frame name x y w h" and "ROW frame list row x y w h"), asks for the
 // engine's screenshot ("SHOT frame" in shot order), and goes on a few frames later. At the colours
 // a click on the hair strip's middle comes between two screenshots.
-constexpr const char* kHarness = R"lua(
+constexpr const char* kChargenFramesHarness = R"lua(
 local frames, wait, shotCount, taken = 0, 0, 0, {}
 local shots = {
     { index = 3, name = 'main', buttons = { 'chargenMenuButton', 'chargenBackButton', 'chargenCancelButton',
@@ -47,6 +48,7 @@ local function screenshot(name)
     cucumber_screenshot()
 end
 local function report(shot)
+    print('NAME ' .. shot.name .. ' [' .. tostring(charNameEdit) .. ']')
     for _, name in ipairs(shot.buttons) do
         local x, y, w, h = Velmora_GetAreaScreen(name)
         print(string.format('ITEM %s %s %d %d %d %d', shot.name, name, x or -1, y or -1, w or -1, h or -1))
@@ -103,21 +105,23 @@ function tick_cucumber()
 end
 )lua";
 
-struct SRect {
+struct SShotRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-double Linear(int c) {
+double ChannelLinear(int c) {
     const double v = c / 255.0;
     return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
 }
-double Luminance(const unsigned char* p) { return 0.2126 * Linear(p[0]) + 0.7152 * Linear(p[1]) + 0.0722 * Linear(p[2]); }
-double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+double WcagLuminance(const unsigned char* p) {
+    return 0.2126 * ChannelLinear(p[0]) + 0.7152 * ChannelLinear(p[1]) + 0.0722 * ChannelLinear(p[2]);
+}
+double WcagContrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
-const unsigned char* Pixel(const test::SShot& shot, int x, int y) {
+const unsigned char* ShotPixel(const test::SShot& shot, int x, int y) {
     return &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
 }
-uint32_t Packed(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+uint32_t PackedColour(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
 
 // The ground of a rectangle (its most frequent colour), and the contrast with it of the pixel
 // that stands out most (a glyph's solid core); the count of pixels that stand out at least 1.5 : 1
@@ -126,42 +130,42 @@ struct STextContrast {
     double ratio = 0;
     int marked = 0;
 };
-STextContrast TextContrast(const test::SShot& shot, const SRect& r) {
+STextContrast ShotTextContrast(const test::SShot& shot, const SShotRect& r) {
     std::map<uint32_t, int> counts;
     for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) ++counts[Packed(Pixel(shot, x, y))];
+        for (int x = r.x; x < r.x + r.w; ++x) ++counts[PackedColour(ShotPixel(shot, x, y))];
     uint32_t ground = 0;
     int most = 0;
     for (const auto& [colour, count] : counts)
         if (count > most) most = count, ground = colour;
     const unsigned char g[3] = {uint8_t(ground), uint8_t(ground >> 8), uint8_t(ground >> 16)};
-    const double groundLuminance = Luminance(g);
+    const double groundLuminance = WcagLuminance(g);
     STextContrast result;
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x) {
-            const double c = Contrast(Luminance(Pixel(shot, x, y)), groundLuminance);
+            const double c = WcagContrast(WcagLuminance(ShotPixel(shot, x, y)), groundLuminance);
             result.ratio = std::max(result.ratio, c);
             if (c >= 1.5) ++result.marked;
         }
     return result;
 }
 
-int MaxChannel(const test::SShot& shot, const SRect& r) {
+int ShotMaxChannel(const test::SShot& shot, const SShotRect& r) {
     int most = 0;
     for (int y = r.y; y < r.y + r.h; ++y)
         for (int x = r.x; x < r.x + r.w; ++x)
-            for (int c = 0; c < 3; ++c) most = std::max(most, int(Pixel(shot, x, y)[c]));
+            for (int c = 0; c < 3; ++c) most = std::max(most, int(ShotPixel(shot, x, y)[c]));
     return most;
 }
 
-int DistinctColours(const test::SShot& shot, const SRect& r) {
+int ShotDistinctColours(const test::SShot& shot, const SShotRect& r) {
     std::set<uint32_t> colours;
     for (int y = r.y; y < r.y + r.h; ++y)
-        for (int x = r.x; x < r.x + r.w; ++x) colours.insert(Packed(Pixel(shot, x, y)));
+        for (int x = r.x; x < r.x + r.w; ++x) colours.insert(PackedColour(ShotPixel(shot, x, y)));
     return int(colours.size());
 }
 
-bool Inside(const test::SShot& shot, const SRect& r) {
+bool RectInShot(const test::SShot& shot, const SShotRect& r) {
     return r.w > 8 && r.h > 8 && r.x >= 0 && r.y >= 0 && r.x + r.w <= shot.width && r.y + r.h <= shot.height;
 }
 
@@ -180,7 +184,7 @@ function ChargenRunner()
     return r
 end
 )lua";
-        ASSERT_TRUE(m_run.Start(runner + kHarness));
+        ASSERT_TRUE(m_run.Start(runner + kChargenFramesHarness));
         const int status = m_run.Wait();
         const std::string& out = m_run.Output();
         ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -193,7 +197,7 @@ end
             std::istringstream words(line.substr(at + 8));
             std::string kind, frame, name;
             words >> kind >> frame;
-            SRect r;
+            SShotRect r;
             if (kind == "SHOT") {
                 order.push_back(frame);
             } else if (kind == "ITEM" && (words >> name >> r.x >> r.y >> r.w >> r.h)) {
@@ -212,21 +216,21 @@ end
         }
     }
 
-    const SRect& Item(const std::string& frame, const std::string& name) { return m_items[frame][name]; }
+    const SShotRect& Item(const std::string& frame, const std::string& name) { return m_items[frame][name]; }
 
     // A framed button: its rim darker than the page it stands on by 3 : 1 all round, and its text
     // at least 4.5 : 1 against the button's fill.
     void ExpectFramedReadableButton(const std::string& frame, const std::string& name) {
         SCOPED_TRACE(frame + " " + name);
         const test::SShot& shot = m_shots[frame];
-        const SRect& r = Item(frame, name);
-        ASSERT_TRUE(Inside(shot, r));
-        const double page = Luminance(Pixel(shot, r.x - 3, r.y + r.h / 2));
+        const SShotRect& r = Item(frame, name);
+        ASSERT_TRUE(RectInShot(shot, r));
+        const double page = WcagLuminance(ShotPixel(shot, r.x - 3, r.y + r.h / 2));
         const int rim[4][2] = {{r.x, r.y + r.h / 2}, {r.x + r.w - 1, r.y + r.h / 2}, {r.x + r.w / 2, r.y},
                                {r.x + r.w / 2, r.y + r.h - 1}};
         for (const auto& p : rim)
-            EXPECT_GE(Contrast(Luminance(Pixel(shot, p[0], p[1])), page), 3.0) << "rim at " << p[0] << "," << p[1];
-        const STextContrast text = TextContrast(shot, SRect{r.x + 5, r.y + 5, r.w - 10, r.h - 10});
+            EXPECT_GE(WcagContrast(WcagLuminance(ShotPixel(shot, p[0], p[1])), page), 3.0) << "rim at " << p[0] << "," << p[1];
+        const STextContrast text = ShotTextContrast(shot, SShotRect{r.x + 5, r.y + 5, r.w - 10, r.h - 10});
         EXPECT_GE(text.marked, 10) << "the button shows a text";
         EXPECT_GE(text.ratio, 4.5);
     }
@@ -236,17 +240,17 @@ end
         ASSERT_EQ(m_rows[frame].size(), rows) << frame;
         for (size_t i = 0; i < m_rows[frame].size(); ++i) {
             SCOPED_TRACE(frame + " row " + std::to_string(i + 1));
-            const SRect& r = m_rows[frame][i];
-            ASSERT_TRUE(Inside(shot, r));
-            const STextContrast text = TextContrast(shot, r);
+            const SShotRect& r = m_rows[frame][i];
+            ASSERT_TRUE(RectInShot(shot, r));
+            const STextContrast text = ShotTextContrast(shot, r);
             EXPECT_GE(text.marked, 10) << "the row shows a text";
             EXPECT_GE(text.ratio, 4.5);
         }
     }
 
     test::SampleRun m_run;
-    std::map<std::string, std::map<std::string, SRect>> m_items;
-    std::map<std::string, std::vector<SRect>> m_rows;
+    std::map<std::string, std::map<std::string, SShotRect>> m_items;
+    std::map<std::string, std::vector<SShotRect>> m_rows;
     std::map<std::string, test::SShot> m_shots;
 };
 
@@ -270,20 +274,23 @@ TEST_F(ChargenFrames, EveryStepShowsItsChoicesFramedReadableAndDrawn) {
         ExpectFramedReadableButton("complete", name);
     ExpectReadableRows("complete", 11);
 
+    // The name typed and ended with Return, as the presses do, is the name alone.
+    EXPECT_NE(m_run.Output().find("LPRINT: NAME complete [Merel]"), std::string::npos) << m_run.Output();
+
     // Behind the portrait's dialog the page is darkened, the greyed Accept with it.
-    const SRect& accept = Item("main", "chargenAcceptButton");
-    EXPECT_LT(MaxChannel(m_shots["portrait"], accept) * 2, MaxChannel(m_shots["main"], accept));
+    const SShotRect& accept = Item("main", "chargenAcceptButton");
+    EXPECT_LT(ShotMaxChannel(m_shots["portrait"], accept) * 2, ShotMaxChannel(m_shots["main"], accept));
 
     // The portrait fills its place with a picture of its own, not the page.
     const test::SShot& portrait = m_shots["portrait"];
-    const SRect& picture = Item("portrait", "chargenPortraitPicture");
-    ASSERT_TRUE(Inside(portrait, picture));
-    const uint32_t page = Packed(Pixel(portrait, picture.x - 4, picture.y + picture.h / 2));
+    const SShotRect& picture = Item("portrait", "chargenPortraitPicture");
+    ASSERT_TRUE(RectInShot(portrait, picture));
+    const uint32_t page = PackedColour(ShotPixel(portrait, picture.x - 4, picture.y + picture.h / 2));
     int pageColoured = 0;
     for (int y = picture.y; y < picture.y + picture.h; ++y)
-        for (int x = picture.x; x < picture.x + picture.w; ++x) pageColoured += Packed(Pixel(portrait, x, y)) == page;
+        for (int x = picture.x; x < picture.x + picture.w; ++x) pageColoured += PackedColour(ShotPixel(portrait, x, y)) == page;
     EXPECT_LT(pageColoured, picture.w * picture.h / 20);
-    EXPECT_GT(DistinctColours(portrait, picture), 20);
+    EXPECT_GT(ShotDistinctColours(portrait, picture), 20);
 
     // The strips below their 14-pixel bands: the hair's 32 colours, the skin's 52, the clothing's 126.
     const test::SShot& colours = m_shots["colours"];
@@ -292,21 +299,21 @@ TEST_F(ChargenFrames, EveryStepShowsItsChoicesFramedReadableAndDrawn) {
         int least;
     } strips[] = {{"chargenColorHairStrip", 20}, {"chargenColorSkinStrip", 30}, {"chargenColorMajorStrip", 60}};
     for (const auto& s : strips) {
-        const SRect& r = Item("colours", s.strip);
-        ASSERT_TRUE(Inside(colours, r)) << s.strip;
-        EXPECT_GE(DistinctColours(colours, SRect{r.x + 1, r.y + 15, r.w - 2, r.h - 16}), s.least) << s.strip;
+        const SShotRect& r = Item("colours", s.strip);
+        ASSERT_TRUE(RectInShot(colours, r)) << s.strip;
+        EXPECT_GE(ShotDistinctColours(colours, SShotRect{r.x + 1, r.y + 15, r.w - 2, r.h - 16}), s.least) << s.strip;
     }
     // The click on the hair strip's middle picks its colour there: the swatch's middle entry (the
     // gradient's middle, as the strip shows each colour) takes it.
-    const SRect& strip = Item("colours", "chargenColorHairStrip");
-    const SRect& swatch = Item("colours", "chargenColorHairSwatch");
+    const SShotRect& strip = Item("colours", "chargenColorHairStrip");
+    const SShotRect& swatch = Item("colours", "chargenColorHairSwatch");
     const test::SShot& picked = m_shots["colours-picked"];
-    const uint32_t chosen = Packed(Pixel(colours, strip.x + strip.w / 2, strip.y + 14 + (strip.h - 14) / 2));
+    const uint32_t chosen = PackedColour(ShotPixel(colours, strip.x + strip.w / 2, strip.y + 14 + (strip.h - 14) / 2));
     // The swatch's 36 inner columns hold its 12 entries; entry 6 lies 20 to 22 columns in from its
     // left edge (the cell is 40 wide, drawn centred and 2 to the right as it rests).
     const int swatchLeft = swatch.x + (swatch.w - 40) / 2 + 2, middle = swatch.y + swatch.h / 2;
-    const uint32_t before = Packed(Pixel(colours, swatchLeft + 21, middle));
-    const uint32_t after = Packed(Pixel(picked, swatchLeft + 21, middle));
+    const uint32_t before = PackedColour(ShotPixel(colours, swatchLeft + 21, middle));
+    const uint32_t after = PackedColour(ShotPixel(picked, swatchLeft + 21, middle));
     EXPECT_NE(before, after) << "the swatch changed";
     EXPECT_EQ(after, chosen) << std::hex << after << " " << chosen;
 }
