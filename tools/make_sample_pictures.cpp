@@ -5,13 +5,16 @@
 // icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
-// glimmer in three phases), the start menu's background SMPLBACK.png and the menus' button cell
-// SMPLBTN.bam.
+// glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
+// SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
+// (140 x 36) and SMPLBTNT.bam (36 x 32), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/menu_frames.h"
@@ -36,6 +39,40 @@ std::vector<uint8_t> Gradients(int width, int rows) {
     s.m_nWidth = uint32_t(width);
     s.m_nHeight = uint32_t(rows);
     s.m_pixels = MakeHueGradients(width, rows);
+    return WriteBitmap(s);
+}
+
+// The colour ranges of every colour index a character can be given (the appearance colours' lists
+// reach index 199): rows 0 to 63 the pure hues, then four bands of 48 rows, each going round the
+// hues in steps of 7.5 degrees at a saturation of its own, each row from dark to light like the
+// hues.
+std::vector<uint8_t> ColourGradients() {
+    constexpr int kWidth = 12, kHueRows = 64, kRows = 256;
+    CBitmapSource s;
+    s.m_nBits = 24;
+    s.m_nWidth = kWidth;
+    s.m_nHeight = kRows;
+    s.m_pixels = MakeHueGradients(kWidth, kHueRows);
+    constexpr double kSaturation[4] = {0.35, 0.6, 0.85, 0.15};
+    for (int row = kHueRows; row < kRows; ++row) {
+        const int k = row - kHueRows;
+        const double hue = (k % 48) * 7.5 / 60.0, saturation = kSaturation[(k / 48) % 4];
+        for (int x = 0; x < kWidth; ++x) {
+            const double value = 0.15 + 0.85 * x / (kWidth - 1);
+            const double c = value * saturation, m = value - c;
+            const double t = c * (1.0 - std::fabs(std::fmod(hue, 2.0) - 1.0));
+            double r = 0, g = 0, b = 0;
+            switch (int(hue)) {
+            case 0: r = c, g = t; break;
+            case 1: r = t, g = c; break;
+            case 2: g = c, b = t; break;
+            case 3: g = t, b = c; break;
+            case 4: r = t, b = c; break;
+            default: r = c, b = t; break;
+            }
+            for (const double channel : {b, g, r}) s.m_pixels.push_back(uint8_t(std::lround((channel + m) * 255)));
+        }
+    }
     return WriteBitmap(s);
 }
 
@@ -243,7 +280,8 @@ std::vector<uint8_t> SmallDigits() {
 // ---- the menus' frame pages ----
 
 // A page of a frame style at the style's size: a dark rim, a gold band as wide as the style's top
-// edge is high (at most 12), and a translucent parchment ground inside.
+// edge is high (at most 12), and a parchment ground inside, opaque, since the pieces of the
+// stretched styles overlap under the corners.
 std::vector<uint8_t> FramePage(const SFrameStyle& style) {
     const int w = style.m_nWidth, h = style.m_nHeight;
     const int band = std::clamp(int(style.m_pieces[SFrameStyle::kTop].height) / 2, 2, 12);
@@ -255,7 +293,7 @@ std::vector<uint8_t> FramePage(const SFrameStyle& style) {
             if (d < 1) rgba.insert(rgba.end(), {30, 22, 12, 255});
             else if (d < band) rgba.insert(rgba.end(), {uint8_t(170 + 40 * (d & 1)), 130, 50, 255});
             else if (d < band + 1) rgba.insert(rgba.end(), {60, 44, 24, 255});
-            else rgba.insert(rgba.end(), {222, 204, 160, 224});
+            else rgba.insert(rgba.end(), {222, 204, 160, 255});
         }
     return WriteTexturePage(11, w, h, rgba);
 }
@@ -299,11 +337,13 @@ std::vector<uint8_t> StartBackground() {
     return WritePng(kWidth, kHeight, rgba);
 }
 
-// The menus' button, 240 x 40, one frame per state in the order the menus choose them: normal,
-// pressed, focused, not clickable. A dark rim, a light line under the top edge, the state's fill.
-std::vector<uint8_t> ButtonCell() {
-    constexpr int kWidth = 240, kHeight = 40;
-    constexpr uint8_t kRim = 1, kLine = 2, kFills = 3;
+// A menu button of the size, one frame per state in the order the menus choose them: normal,
+// pressed, focused, not clickable; frames 4 to 7 are the same states of a button marked as the
+// chosen one (a band inside the rim), so that a menu whose frame is 4 keeps the states' offsets. A
+// dark rim, a light line under the top edge, the state's fill. The greyed text of a button that is
+// not clickable (0x808080) stays readable on its dark fill.
+std::vector<uint8_t> ButtonCell(int width, int height) {
+    constexpr uint8_t kRim = 1, kLine = 2, kFills = 3, kGreyRim = 7, kChosen = 8;
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
     auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
@@ -314,22 +354,64 @@ std::vector<uint8_t> ButtonCell() {
     set(0, 0, 255, 0);
     set(kRim, 40, 28, 16);
     set(kLine, 236, 208, 150);
-    const uint8_t fills[4][3] = {{168, 120, 64}, {116, 80, 40}, {214, 170, 96}, {112, 110, 106}};
+    set(kGreyRim, 92, 88, 82);
+    set(kChosen, 120, 30, 16);
+    const uint8_t fills[4][3] = {{168, 120, 64}, {116, 80, 40}, {214, 170, 96}, {20, 19, 18}};
     for (int i = 0; i < 4; ++i) set(kFills + i, fills[i][0], fills[i][1], fills[i][2]);
     std::vector<uint16_t> cycle;
-    for (int state = 0; state < 4; ++state) {
+    for (int frame = 0; frame < 8; ++frame) {
+        const int state = frame % 4;
+        const bool chosen = frame >= 4;
+        CCellFrameSource f;
+        f.m_nWidth = uint16_t(width);
+        f.m_nHeight = uint16_t(height);
+        f.m_pixels.assign(size_t(width * height), uint8_t(kFills + state));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int d = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
+                uint8_t& pixel = f.m_pixels[size_t(y * width + x)];
+                if (d < 2) pixel = state == 3 ? kGreyRim : kRim;
+                else if (chosen && d < 5) pixel = kChosen;
+                else if (d == 2 && y == 2 && state != 3) pixel = kLine;
+            }
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(frame));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+// The swatch of an appearance colour, 40 x 24: a rim around the twelve entries of colour range 0
+// (palette entries 4 to 15) from dark to light, which the game gives the character's gradient when
+// it draws the cell. Frame 0 as it rests, frame 1 pressed (a lighter rim).
+std::vector<uint8_t> ColourSwatch() {
+    constexpr int kWidth = 40, kHeight = 24, kRangeStart = 4, kRangeSize = 12;
+    constexpr uint8_t kRim = 2, kPressedRim = 3;
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        s.m_palette[size_t(i) * 4] = b;
+        s.m_palette[size_t(i) * 4 + 1] = g;
+        s.m_palette[size_t(i) * 4 + 2] = r;
+    };
+    set(0, 0, 255, 0);
+    set(kRim, 30, 22, 12);
+    set(kPressedRim, 236, 208, 150);
+    for (int i = 0; i < kRangeSize; ++i) {
+        const uint8_t grey = uint8_t(40 + 200 * i / (kRangeSize - 1));
+        set(kRangeStart + i, grey, grey, grey);
+    }
+    std::vector<uint16_t> cycle;
+    for (const uint8_t rim : {kRim, kPressedRim}) {
         CCellFrameSource f;
         f.m_nWidth = kWidth;
         f.m_nHeight = kHeight;
-        f.m_pixels.assign(size_t(kWidth * kHeight), uint8_t(kFills + state));
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int d = std::min(std::min(x, y), std::min(kWidth - 1 - x, kHeight - 1 - y));
-                if (d < 2) f.m_pixels[size_t(y * kWidth + x)] = kRim;
-                else if (d == 2 && y == 2 && state != 3) f.m_pixels[size_t(y * kWidth + x)] = kLine;
-            }
+        f.m_pixels.assign(size_t(kWidth * kHeight), rim);
+        for (int y = 2; y < kHeight - 2; ++y)
+            for (int x = 2; x < kWidth - 2; ++x)
+                f.m_pixels[size_t(y * kWidth + x)] = uint8_t(kRangeStart + (x - 2) * kRangeSize / (kWidth - 4));
+        cycle.push_back(uint16_t(s.m_frames.size()));
         s.m_frames.push_back(f);
-        cycle.push_back(uint16_t(state));
     }
     s.m_cycles.push_back(cycle);
     return WriteCellAnimation(s);
@@ -425,35 +507,44 @@ std::vector<uint8_t> Glimmer() {
     return WriteCellAnimation(s);
 }
 
-// A portrait of the sample's character generation: a head and shoulders in warm light over a dusk
-// ground, 24 bits, in the two sizes the portraits come in.
-std::vector<uint8_t> Portrait(int width, int height) {
+// The look of one of the portraits of the sample's character generation: the ground at its top
+// and bottom, the face in full light, the shoulders, and the hair over the top of the head (none
+// when its colour is 0).
+struct SPortraitLook {
+    uint8_t groundTop[3], groundBottom[3], face[3], shoulders[3], hair[3];
+};
+constexpr SPortraitLook kDawn{{60, 50, 90}, {90, 30, 50}, {200, 150, 110}, {110, 60, 40}, {0, 0, 0}};
+constexpr SPortraitLook kEmber{{70, 24, 18}, {150, 60, 20}, {170, 118, 84}, {120, 26, 30}, {40, 28, 22}};
+constexpr SPortraitLook kFern{{24, 60, 40}, {70, 110, 60}, {226, 182, 140}, {40, 90, 50}, {196, 150, 60}};
+
+// A portrait: a head and shoulders lit from the upper left over a ground that shades from top to
+// bottom, 24 bits, in the two sizes the portraits come in.
+std::vector<uint8_t> Portrait(int width, int height, const SPortraitLook& look) {
     CBitmapSource s;
     s.m_nBits = 24;
     s.m_nWidth = uint32_t(width);
     s.m_nHeight = uint32_t(height);
     s.m_pixels.assign(size_t(width) * size_t(height) * 3, 0);
     const double cx = width / 2.0, headY = height * 0.38, headR = width * 0.22;
+    const bool hair = look.hair[0] != 0 || look.hair[1] != 0 || look.hair[2] != 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t* p = &s.m_pixels[(size_t(y) * size_t(width) + size_t(x)) * 3];
             const double t = double(y) / height;
-            uint8_t b = uint8_t(90 - 40 * t), g = uint8_t(50 - 20 * t), r = uint8_t(60 + 30 * t);
+            uint8_t rgb[3];
+            for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(look.groundTop[c] + (look.groundBottom[c] - look.groundTop[c]) * t);
             const double dx = x + 0.5 - cx, dy = y + 0.5 - headY;
             const double shoulders = (y - height * 0.62) - std::abs(dx) * 0.35;
             if (dx * dx + dy * dy < headR * headR) {
                 const double light = 1.0 - (dx + dy) / (4 * headR);
-                b = uint8_t(std::clamp(110 * light, 0.0, 255.0));
-                g = uint8_t(std::clamp(150 * light, 0.0, 255.0));
-                r = uint8_t(std::clamp(200 * light, 0.0, 255.0));
+                const uint8_t* colour = hair && dy < -headR * 0.35 ? look.hair : look.face;
+                for (int c = 0; c < 3; ++c) rgb[c] = uint8_t(std::clamp(colour[c] * light, 0.0, 255.0));
             } else if (shoulders > 0) {
-                b = 40;
-                g = 60;
-                r = 110;
+                for (int c = 0; c < 3; ++c) rgb[c] = look.shoulders[c];
             }
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
+            p[0] = rgb[2];
+            p[1] = rgb[1];
+            p[2] = rgb[0];
         }
     return WriteBitmap(s);
 }
@@ -466,14 +557,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    bool ok = Put(folder + "/MPALETTE.bmp", Gradients(12, 64)) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
+    bool ok = Put(folder + "/MPALETTE.bmp", ColourGradients()) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
-              Put(folder + "/SMPLBTN.bam", ButtonCell()) && Put(folder + "/SMPLDWNM.bmp", Portrait(54, 84)) &&
-              Put(folder + "/SMPLDWNL.bmp", Portrait(210, 330)) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
+              Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
+              Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
+              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) &&
+              Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
+    const std::pair<const char*, const SPortraitLook*> portraits[] = {
+        {"SMPLDWN", &kDawn}, {"SMPLEMB", &kEmber}, {"SMPLFRN", &kFern}};
+    for (const auto& [name, look] : portraits)
+        ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
+             Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

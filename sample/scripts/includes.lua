@@ -47,8 +47,8 @@ end
 -- The menus' colour names (hexadecimal colour words: alpha, blue, green, red) and text styles,
 -- which the menu file names.
 fontcolors = fontcolors or {}
-fontcolors['parchment'] = 'FFD8C8A0'
-fontcolors['ember'] = 'FF3050E0'
+fontcolors['parchment'] = 'FFA0C8D8'
+fontcolors['ember'] = 'FF14288C'
 fontcolors['gold'] = 'FF60D0F0'
 fontcolors['ink'] = 'FF201810'
 fontcolors['1'] = 'FFFFFFFF'
@@ -59,6 +59,8 @@ styles['banner'] = { font = 'STONEBIG', point = 40, color = 'gold', halign = 'ce
 styles['button'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'center', valign = 'center' }
 styles['caption'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'center', valign = 'center' }
 styles['page'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'center', valign = 'center' }
+styles['label'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center' }
+styles['summary'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'left', valign = 'top' }
 
 -- Row positions of the named lists, kept by the menus as they draw them.
 listMetaInfo = listMetaInfo or {}
@@ -160,18 +162,5 @@ function clearPlayerSlot(slot, hosting)
 	playerSlots[slot] = nil
 end
 
--- Character generation: the table the screen fills (with the six ability elements it writes the
--- rolls into), the stock portraits by gender (1 man, 2 woman), and the automatic pick of mage
--- spells the spell step runs, which picks nothing so the player chooses.
-chargen = chargen or {}
-chargen.ability = chargen.ability or { {}, {}, {}, {}, {}, {} }
-chargen.name = chargen.name or ""
-chargen.extraAbilityPoints = chargen.extraAbilityPoints or 0
-portraits = portraits or {
-	{ 'SMPLDWN', 1 },
-	{ 'SMPLDWN', 2 },
-}
-function autopickMageSpells()
-end
-currentChargenAlignment = false
-charNameEdit = ""
+-- Character generation's own scripts.
+Velmora_DoFile('chargen')

@@ -71,4 +71,5 @@ void RegisterGlobalScriptFunctions() {
     RegisterGlobalMenuFunctions(L);
     RegisterGlobalServiceFunctions(L);
     RegisterGlobalInputFunctions(L);
+    RegisterGlobalCharacterFunctions(L);
 }

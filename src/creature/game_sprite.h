@@ -601,6 +601,10 @@ public:
     // The game variable "CharacterPoints" moved toward the requested value, as far as the
     // creature's abilities leave room for.
     void SetCharacterPoints(int32_t requested);
+    // Appearance colour kind (1 minor, 2 major, 3 skin, 6 hair) from the picker index into the
+    // kind's colour list, clamped to the list: stored, drawn unless a colour override holds the
+    // range, and announced to the other machines.
+    void SetAppearanceColor(int kind, int index);
     // Set for characters a player made or imported (the character generation marks them).
     uint8_t m_bPlayerCharacter = 0;
     CSpriteTransferRecord m_transferRecord;

@@ -246,12 +246,21 @@ public:
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
 
-    // ---- the party's drawers for menu items (they draw nothing yet) ----
+    // ---- the party's drawers for menu items (portraits, bars and the paper doll draw nothing yet) ----
+    // The character they show: the one being made while character generation is the active
+    // screen, else the portrait-order member the active screen has selected; null when none.
+    CGameSprite* GetShownCharacter();
+    // Colour index i of the gradient bitmap as one colour (0x00BBGGRR, red in the low byte): the
+    // middle of its row; 0 for a row the bitmap lacks.
+    uint32_t GetGradientRepresentativeColor(int index) const;
+    // The colour choices of an appearance kind side by side below a 14-pixel top band, outlined.
     void DrawColorChoiceStrip(const CRectangle& rect, int kind);
     void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
     void DrawHealthBar(int slot, const CRectangle& rect);
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    // The shown character's colour of the slot on the cell "COLGRAD", centred (frame 1 when
+    // pressed; the unpressed frame 0 sits 2 right and 1 down).
     void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);
 
     // ---- the save lists ----

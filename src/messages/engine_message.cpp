@@ -219,6 +219,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
     {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
     {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
+    {CMessageSetColors::kSubType, &Make<CMessageSetColors>},
     {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
     {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},

@@ -16,6 +16,8 @@ TARGET = target_ref(OWNER, REMOTE)
 
 VECTORS = [
     ('set_animation', 3, TARGET + struct.pack('<H', 0xF032)),
+    # The seven colour bytes in the creature's order, then the apply flag.
+    ('set_colors', 9, TARGET + bytes([0, 20, 21, 13, 9, 8, 79]) + b'\x01'),
     ('interrupt_dialog', 92, TARGET + struct.pack('<B', 1)),
     ('set_small_portrait', 117, TARGET + short_text(b'PORTS')),
     ('set_large_portrait', 118, TARGET + short_text(b'PORTLRG8')),

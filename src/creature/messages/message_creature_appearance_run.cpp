@@ -23,3 +23,13 @@ void CMessageSetAnimation::Run() {
     creature->UpdateEquippedAppearance(true);
     creature->JumpToPosition(creature->m_pos);
 }
+
+void CMessageSetColors::Run() {
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    if (creature == nullptr) return;
+    CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get();
+    for (uint8_t range = 0; range < kColorCount; ++range) {
+        creature->m_colors[range] = m_colors[range];
+        if (m_bApply != 0 && animation != nullptr) animation->SetColorRange(range, m_colors[range]);
+    }
+}

@@ -26,3 +26,24 @@ public:
 
     uint16_t m_nAnimationId = 0;
 };
+
+// The creature's seven colour bytes as its owner set them; with the apply flag the animation's
+// colour ranges take them too (the flag is clear where a colour override holds the range).
+class CMessageSetColors : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x09;
+    static constexpr int kColorCount = 7;
+    CMessageSetColors() = default;
+    // colors may be null: the bytes then stay 0.
+    CMessageSetColors(const uint8_t* colors, bool apply, int32_t sourceId, int32_t targetId);
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // The target reference, the seven bytes and the flag; nothing when the creature is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint8_t m_colors[kColorCount] = {};
+    uint8_t m_bApply = 0;
+};

@@ -260,6 +260,8 @@ public:
     void UpdateDualClassTable(CGameSprite& creature);
     void UpdateKitTable(CGameSprite& creature);
     void UpdateAlignmentTable(CGameSprite& creature);
+    // The name an alignment has in the `alignment` list (-1 for another code); the summary shows it.
+    static int32_t GetAlignmentListName(int code);
     void UpdateHatedRaceTable();
     void UpdateProficiencyTable(CGameSprite& creature);
     void ClearRace(CGameSprite& creature);

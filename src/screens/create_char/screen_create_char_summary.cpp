@@ -102,7 +102,7 @@ void CScreenCreateChar::UpdateInformation(CGameSprite& creature) {
         else
             text += ClassPart(rules, creature, specifier.m_class, first, second) + "\n";
     }
-    if (step > kStepAlignment) text += Line(0xF00332, Text(CRuleBook::GetAlignmentNameStrref(specifier.m_alignment)));
+    if (step > kStepAlignment) text += Line(0xF00332, Text(GetAlignmentListName(specifier.m_alignment)));
     if (step > kStepAbilities) {
         text += "\n";
         if (s.m_nSTR == 18 && s.m_nSTRExtra != 0) {
@@ -149,7 +149,8 @@ void CScreenCreateChar::UpdateInformation(CGameSprite& creature) {
         text += "\n" + Text(0xF004DA) + "\n";
         for (int row = 0; row < 32 && row < rules.m_tabWeapProf.GetRowCount(); ++row) {
             const int32_t id = rules.GetProficiencyId(row);
-            const int32_t points = creature.GetActiveStats().GetStat(id);
+            // The proficiency's own points: the first rows' ids name other statistics.
+            const int32_t points = creature.GetProficiency(id);
             if (points >= 1 && points <= 19)
                 text += Text(rules.GetProficiencyNameStrref(id)) + " " + std::string(size_t(points), '+') + "\n";
         }

@@ -71,6 +71,12 @@ void AddEntry(UIChargenList& list, double id, double name, double desc, int inde
 
 }  // namespace
 
+int32_t CScreenCreateChar::GetAlignmentListName(int code) {
+    for (const SAlignmentText& a : kAlignments)
+        if (a.m_nCode == code) return a.m_nName;
+    return -1;
+}
+
 int32_t CScreenCreateChar::CellNumber(const CTextString& cell) {
     int value = 0;
     return std::sscanf(cell.c_str(), "%d", &value) == 1 ? int32_t(value) : 0;

@@ -26,6 +26,7 @@
 #include "ui/menus/item_layers.h"
 #include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_list_rows.h"
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
@@ -196,6 +197,7 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
     bool scrollTookOver = false;
     if (item.m_pText) scrollTookOver = UIDrawTextLayer(draw);
     if (item.m_nKind == kUIItemEdit && !item.m_szVar.IsEmpty()) UIDrawEditLayer(draw);
+    if (item.m_nKind == kUIItemList && item.m_nTable != 0) UIDrawListLayer(draw);
     if (UIValueAsInt(item.m_pGlow) != 0 || UIValueAsInt(item.m_pPulse) != 0) {
         const UIRect r = EffectRect(itemRect, clip);
         UIDrawGlow(r.x, r.y, r.width, r.height, UIValueAsInt(item.m_pPulse) != 0);

@@ -69,6 +69,18 @@ void UIRunChunk(int32_t reference) {
     lua_settop(L, top);
 }
 
+bool UIPushChunkResult(int32_t reference) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return false;
+    const int top = lua_gettop(L);
+    if (!CallChunk(L, reference, 1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_remove(L, -2);
+    return true;
+}
+
 double UIEvalChunkReal(int32_t reference) {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return 0.0;

@@ -37,6 +37,9 @@ int32_t UIEvalChunkInt(int32_t reference);
 CTextString UIEvalChunkText(int32_t reference);
 // The address of a user value; null for anything else and on error.
 void* UIEvalChunkPointer(int32_t reference);
+// The result left on the script stack; false (and the stack as it was) when there is no chunk or
+// it failed.
+bool UIPushChunkResult(int32_t reference);
 void UIRunMenuOnOpen(const CUIMenu& menu);
 void UIRunMenuOnClose(const CUIMenu& menu);
 

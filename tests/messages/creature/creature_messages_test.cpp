@@ -48,7 +48,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 8u);
+        ASSERT_EQ(m_vectors.size(), 9u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -58,6 +58,10 @@ protected:
     std::unique_ptr<CEngineMessage> Build(const std::string& name) const {
         const int32_t t = m_nLocal;
         if (name == "set_animation") return std::make_unique<CMessageSetAnimation>(0xF032, t, t);
+        if (name == "set_colors") {
+            const uint8_t colors[CMessageSetColors::kColorCount] = {0, 20, 21, 13, 9, 8, 79};
+            return std::make_unique<CMessageSetColors>(colors, true, t, t);
+        }
         if (name == "interrupt_dialog") return std::make_unique<CMessageInterruptDialog>(1, t, t);
         if (name == "set_small_portrait") return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), t, t);
         if (name == "set_large_portrait")
@@ -102,7 +106,7 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
         }
     }
     // The animation, the interrupt and the launch need their creature; without it nothing is sent.
-    for (const char* name : {"set_animation", "interrupt_dialog", "launch_projectile"}) {
+    for (const char* name : {"set_animation", "set_colors", "interrupt_dialog", "launch_projectile"}) {
         std::unique_ptr<CEngineMessage> built = Build(name);
         built->m_targetId = -1;
         std::vector<uint8_t> payload;
@@ -122,6 +126,28 @@ TEST_F(CreatureMessagesTest, APortraitMessageSetsTheNameItsSubtypeSelects) {
     // A creature that is gone changes nothing.
     CMessageSetLargePortrait(CResourceName("LOST"), -1, -1).Run();
     EXPECT_EQ(m_creature->m_storedStats.m_resLargePortrait, CResourceName("NEWL"));
+}
+
+// The colours become the creature's; its animation takes them only with the apply flag.
+TEST_F(CreatureMessagesTest, SetColorsStoresTheColoursAndAppliesThemWhenAsked) {
+    struct Recorder : public CCreatureAnimation {
+        void SetColorRange(uint8_t range, uint8_t color) override { m_ranges[range & 7] = color; }
+        int m_ranges[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+    auto* recorder = new Recorder;
+    m_creature->m_animation.m_pAnimation.reset(recorder);
+    const uint8_t first[CMessageSetColors::kColorCount] = {1, 2, 3, 4, 5, 6, 7};
+    CMessageSetColors(first, false, m_nLocal, m_nLocal).Run();
+    for (int i = 0; i < CMessageSetColors::kColorCount; ++i) {
+        EXPECT_EQ(m_creature->m_colors[i], first[i]) << i;
+        EXPECT_EQ(recorder->m_ranges[i], -1) << i;
+    }
+    const uint8_t second[CMessageSetColors::kColorCount] = {10, 20, 30, 40, 50, 60, 70};
+    CMessageSetColors(second, true, m_nLocal, m_nLocal).Run();
+    for (int i = 0; i < CMessageSetColors::kColorCount; ++i) {
+        EXPECT_EQ(m_creature->m_colors[i], second[i]) << i;
+        EXPECT_EQ(recorder->m_ranges[i], second[i]) << i;
+    }
 }
 
 TEST_F(CreatureMessagesTest, SetAnimationReplacesTheAnimationOfACreatureInNoArea) {

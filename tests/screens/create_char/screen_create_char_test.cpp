@@ -143,7 +143,8 @@ protected:
             {0xF00128, "Choose a gender"}, {0xF003EE, "Gender"}, {0xF00455, "Male"}, {0xF003E3, "Female"},
             {0xF0047D, "Race"},  {0xF004BA, "STR"}, {0xF003B3, "DEX"}, {0xF003A1, "CON"}, {0xF00407, "INT"},
             {0xF004DC, "WIS"},   {0xF0038B, "CHA"}, {0xF0045C, "Name"}, {0xF00478, "Skills"},
-            {0xF0045A, "Move Silently"}, {0xF0046E, "Pick Pockets"}, {0xF004DA, "Weapons"}};
+            {0xF0045A, "Move Silently"}, {0xF0046E, "Pick Pockets"}, {0xF004DA, "Weapons"},
+            {0xF00332, "Alignment"}, {0xF004C7, "True Neutral"}, {0xF001E2, "The balance of all things"}};
         for (const auto& [reference, text] : labels) add(reference, text);
         Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
     }
@@ -1801,6 +1802,24 @@ TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
     st.m_nSTRExtra = 0;
     s.UpdateInformation(c);
     EXPECT_NE(Eval("chargen.information").find("STR: 18\n"), std::string::npos);
+}
+
+// The alignment by the name its list gives it; a proficiency's line counts its own points: the
+// table's first rows carry the ids of other statistics, whose values are no points.
+TEST_F(CreateCharSteps, TheSummaryNamesTheAlignmentAndCountsEachProficiencysPoints) {
+    g_nEngineMode = 1;
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Built(2, 1, 18);
+    // The proficiency's effect refreshes the creature: the rest is set after it.
+    c.SetProficiency(89, 2, 1);
+    c.m_objectSpecifier.m_alignment = 0x22;
+    ASSERT_TRUE(c.GetActiveStats().SetStat(1, 10));
+    s.UpdateInformation(c);
+    const std::string info = Eval("chargen.information");
+    EXPECT_NE(info.find("Alignment: True Neutral\n"), std::string::npos) << info;
+    const size_t weapons = info.find("Weapons\n");
+    ASSERT_NE(weapons, std::string::npos) << info;
+    EXPECT_EQ(info.substr(weapons), "Weapons\n ++\n") << info;
 }
 
 TEST_F(CreateCharSteps, TheSpellBooksOfferTheSpellsOfTheirLevels) {

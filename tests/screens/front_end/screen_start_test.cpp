@@ -560,7 +560,7 @@ TEST_F(StartScreen, TheSampleStartMenuDrawsItsPictureTitleAndButtons) {
     EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
     EXPECT_EQ(shot.Count(112, 20, 912, 110, 240, 208, 96, 40), 0);
     // The version in the parchment colour, low on the right.
-    EXPECT_GT(shot.Count(714, 736, 1014, 760, 160, 200, 216, 40), 20);
+    EXPECT_GT(shot.Count(714, 736, 1014, 760, 216, 200, 160, 40), 20);
 }
 
 }  // namespace

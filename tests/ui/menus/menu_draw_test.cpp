@@ -118,6 +118,35 @@ TEST_F(MenuDraw, ARectangleShowsItsPageOverTheModalDarkening) {
     ReleaseAllTexturePages();
 }
 
+// A List draws its table's entries a row each: the columns' cells as copies told their row by
+// rowNumber (a column's width is a share of the List's, a width or height of -1 fills the cell
+// box), clipped to the List; a row wholly below it is not drawn, yet every row's extent is kept
+// for the hit tests and, for a named List, every row's top.
+TEST_F(MenuDraw, ListRowsDrawTheirCellsRowByRow) {
+    Run("rowColours = { 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF } listMetaInfo = {} drawn = {}");
+    Load("menu { name 'M' list {"
+         " column { width 50 label { area 0 0 -1 -1 fill lua 'rowColours[rowNumber]' } }"
+         " column { width 50 label { area 2 0 4 -1 fill lua 'drawRow(rowNumber)' } }"
+         " name 'rows' area 0 8 40 24 rowheight 10 table 'rowColours' } }");
+    Run("function drawRow(row) drawn[#drawn + 1] = row return 0xFFFFFFFF end");
+    ASSERT_TRUE(UIPushMenu("M"));
+    const auto frame = DrawStack(kOpaqueBlack);
+    EXPECT_EQ(At(frame, 10, 12), Rgba(255, 0, 0));
+    EXPECT_EQ(At(frame, 10, 22), Rgba(0, 255, 0));
+    EXPECT_EQ(At(frame, 10, 30), Rgba(0, 0, 255));
+    EXPECT_EQ(At(frame, 10, 33), kOpaqueBlack) << "the List ends at 32";
+    EXPECT_EQ(At(frame, 23, 12), kOpaqueWhite) << "the second column from 20, its cell 2 in";
+    EXPECT_EQ(At(frame, 21, 12), kOpaqueBlack);
+    EXPECT_EQ(At(frame, 26, 12), kOpaqueBlack) << "4 wide";
+    EXPECT_EQ(UIEvalScriptNumber("#drawn"), 3.0) << "the fourth row starts below the List";
+    CUIMenuItem& list = ItemNamed("rows");
+    const std::string extents = std::string(UIListRowTableName(list).c_str());
+    EXPECT_EQ(UIEvalScriptNumber(("#" + extents).c_str()), 4.0);
+    EXPECT_EQ(UIEvalScriptNumber((extents + "[4]").c_str()), 10.0);
+    EXPECT_EQ(list.m_nContentHeight, 40);
+    EXPECT_EQ(UIEvalScriptNumber("listMetaInfo.rows.rowPosY[3]"), 20.0);
+}
+
 // A toggle Button with frame 0 shows 2 while its variable is nonzero and 0 otherwise; with frame 1
 // it always shows 0.
 TEST_F(MenuDraw, ToggleButtonFrames) {
