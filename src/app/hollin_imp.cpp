@@ -19,6 +19,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "core/files/user_folders.h"
 #include "platform/version.h"
+#include "platform/window_placement.h"
 #include "core/app/warp.h"
 #include "media/video/display_mode.h"
 #include "media/text/font_face.h"
@@ -185,15 +186,39 @@ void CHollin::ToggleFullScreen() {
     SDL_Window* window = display != nullptr ? display->GetWindow() : nullptr;
     if (window == nullptr) return;
     const bool full = display->IsFullScreen();
+    // Without a window manager nothing carries out SDL's requests while SDL records them done: the
+    // window is placed here, so that the window on the screen is the size the layout follows.
+    const bool placedHere = !platform::WindowManagerPlacesWindow(window);
     if (full) {
         SDL_SetWindowGrab(window, SDL_FALSE);
         SDL_SetWindowFullscreen(window, 0);
+        if (placedHere && !m_rWindowedPlace.IsEmpty()) {
+            const int w = m_rWindowedPlace.right - m_rWindowedPlace.left;
+            const int h = m_rWindowedPlace.bottom - m_rWindowedPlace.top;
+            SDL_SetWindowSize(window, w, h);
+            SDL_SetWindowPosition(window, m_rWindowedPlace.left, m_rWindowedPlace.top);
+            // The notice a window manager's resize would bring: the screens follow the size with it.
+            SDL_Event resized{};
+            resized.type = SDL_WINDOWEVENT;
+            resized.window.event = SDL_WINDOWEVENT_RESIZED;
+            resized.window.windowID = SDL_GetWindowID(window);
+            resized.window.data1 = w;
+            resized.window.data2 = h;
+            SDL_PushEvent(&resized);
+        }
     } else {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        m_rWindowedPlace = RectFromPositionAndSize(x, y, w, h);
         SDL_DisplayMode mode;
         const int index = SDL_GetWindowDisplayIndex(window);
         if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0) SDL_SetWindowDisplayMode(window, &mode);
         SDL_RestoreWindow(window);
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        SDL_Rect bounds;
+        if (placedHere && index >= 0 && SDL_GetDisplayBounds(index, &bounds) == 0)
+            platform::PlaceWindow(window, bounds.x, bounds.y, bounds.w, bounds.h);
         SDL_SetWindowGrab(window, SDL_TRUE);
     }
     display->GetDrawableSize(display->m_nDrawableWidth, display->m_nDrawableHeight);

@@ -1,7 +1,7 @@
 // What the automated-test harness may call besides the UI scripts' functions: the engine's own
 // screenshot at the end of the frame, the visible area, the party's positions, the game
-// variables, doors, sight and timed texts read back, a left click on a point of the world and
-// typed text. Registered only in the test mode.
+// variables, doors, sight, timed texts and the window's and the view's sizes read back, a left
+// click on a point of the world and typed text. Registered only in the test mode.
 #include "app/game_main.h"
 
 #include <SDL.h>
@@ -40,6 +40,19 @@ namespace {
 CGameArea* VisibleArea() {
     CVelGame* game = Game();
     return game != nullptr ? game->GetVisibleArea() : nullptr;
+}
+
+// The logical screen point where the view draws a world point of the area; negative outside the
+// view. The view's world rectangle fills its screen rectangle, so the zoom scales the offset;
+// rounding up lands a click's mapping back on the point itself.
+CPosition ScreenPointOf(const CGameArea& area, const CPosition& world) {
+    const CVelmora& view = area.m_cViewport;
+    const CPosition v = view.WorldToScreen(world);
+    if (v.x < 0 || v.y < 0) return v;
+    const int64_t vw = std::max(view.GetViewWidth(), 1), vh = std::max(view.GetViewHeight(), 1);
+    const int64_t sw = view.m_rScreen.right - view.m_rScreen.left, sh = view.m_rScreen.bottom - view.m_rScreen.top;
+    return CPosition{view.m_rScreen.left + int32_t(((v.x - view.m_rView.left) * sw + vw - 1) / vw),
+                     view.m_rScreen.top + int32_t(((v.y - view.m_rView.top) * sh + vh - 1) / vh)};
 }
 
 // cucumber_screenshot(): the frame being made is written as a PNG in the screenshot folder.
@@ -82,7 +95,7 @@ int HarnessClickWorld(lua_State* L) {
     const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
     const CGameArea* area = VisibleArea();
     if (area == nullptr) return 0;
-    const CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
+    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
     if (screen.x < 0 || screen.y < 0) return 0;
     UIPostLeftClick(screen.x, screen.y);
     lua_pushinteger(L, screen.x);
@@ -186,7 +199,7 @@ int HarnessScreenPoint(lua_State* L) {
     const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
     const CGameArea* area = VisibleArea();
     if (area == nullptr) return 0;
-    CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
+    CPosition screen = ScreenPointOf(*area, CPosition{x, y});
     if (screen.x < 0 || screen.y < 0) return 0;
     if (const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
         display->LogicalToWindow(screen.x, screen.y);
@@ -261,6 +274,33 @@ int HarnessTypeText(lua_State* L) {
     return 1;
 }
 
+// cucumber_window(): the window's drawable size as SDL reports it now, and the drawable size the
+// display last laid the screen out for; nothing without a window.
+int HarnessWindow(lua_State* L) {
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    int width = 0, height = 0;
+    if (display == nullptr || !display->GetDrawableSize(width, height)) return 0;
+    lua_pushinteger(L, width);
+    lua_pushinteger(L, height);
+    lua_pushinteger(L, display->m_nDrawableWidth);
+    lua_pushinteger(L, display->m_nDrawableHeight);
+    return 4;
+}
+
+// cucumber_view(): the visible area's zoom, the screen rectangle its view fills (left, top,
+// right, bottom in logical units), the world rectangle it shows there (the view's width and height,
+// then its origin x and y); nothing without a loaded area.
+int HarnessView(lua_State* L) {
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr || !area->m_bLoaded) return 0;
+    const CVelmora& view = area->m_cViewport;
+    lua_pushnumber(L, view.m_fZoom);
+    for (int32_t v : {view.m_rScreen.left, view.m_rScreen.top, view.m_rScreen.right, view.m_rScreen.bottom,
+                      view.GetViewWidth(), view.GetViewHeight(), view.GetViewPosition().x, view.GetViewPosition().y})
+        lua_pushinteger(L, v);
+    return 9;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
@@ -274,6 +314,8 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screen_point", HarnessScreenPoint},
     {"cucumber_overhead", HarnessOverhead},
     {"cucumber_window_point", HarnessWindowPoint},
+    {"cucumber_window", HarnessWindow},
+    {"cucumber_view", HarnessView},
 };
 
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows
@@ -288,7 +330,7 @@ int HarnessPointerWorld(lua_State* L) {
     const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
     const CGameArea* area = VisibleArea();
     if (area == nullptr) return 0;
-    const CPosition screen = area->m_cViewport.WorldToScreen(CPosition{x, y});
+    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
     if (screen.x < 0 || screen.y < 0) return 0;
     int wx = screen.x, wy = screen.y;
     const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;

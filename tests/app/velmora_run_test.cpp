@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -400,6 +401,180 @@ end
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("still running"), std::string::npos) << out;
+    server.Signal(SIGTERM);
+    server.Wait(10000);
+}
+
+namespace {
+
+// The text after the prefix on the output line that starts with it, once the line is whole (the
+// harness says so with a line "<tag> reported" after it); empty after the wait.
+std::string WaitForReport(test::ChildProcess& child, const std::string& tag, int waitMs) {
+    if (!child.WaitForOutput("LPRINT: " + tag + " reported\n", waitMs)) return std::string();
+    const std::string& out = child.Output();
+    const std::string prefix = "LPRINT: " + tag + ": ";
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) return std::string();
+    const size_t begin = at + prefix.size();
+    return out.substr(begin, out.find('\n', begin) - begin);
+}
+
+// How many of every seventh pixel of the two pictures are alike; 0 when the sizes differ.
+double Alike(const SWindowShot& a, const SWindowShot& b) {
+    if (a.width != b.width || a.height != b.height || a.width == 0) return 0;
+    int same = 0, all = 0;
+    for (int y = 0; y < a.height; y += 7)
+        for (int x = 0; x < a.width; x += 7, ++all) same += a.Same(b, x, y, x, y) ? 1 : 0;
+    return double(same) / all;
+}
+
+}  // namespace
+
+// On an X server without a window manager Alt+Enter still fills the screen: the window takes the
+// screen's place and size, the layout follows the drawable size SDL reports, the screen shows the
+// whole picture, and a click lands on the world point under the pointer; a second Alt+Enter puts
+// the window back where it was, laid out again for its own size.
+TEST_F(VelmoraRun, AltEnterFillsAScreenWithoutAWindowManagerAndRestoresTheWindow) {
+    test::ChildProcess server;
+    ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"},
+                             m_tests.path(), {}));
+    const std::string display = server.WaitForXDisplay(20000);
+    ASSERT_FALSE(display.empty()) << server.Output();
+    // The harness makes a character through the start menu's and character generation's buttons,
+    // then only reports: the window's layout at each switch and where each order leads.
+    const std::string script = "local chargen = assert(loadfile([==[" + test::SourceDir() +
+                               "/tests/screens/chargen_steps.lua]==], 't'))()\n" + R"lua(
+local runner = chargen.newRunner()
+local frames, stage, wait, switch, walked = 0, 'start', 0, 0, false
+-- Open ground in the hall, one point to click in each window state.
+local targets = { { 480, 560 }, { 608, 480 } }
+local lastX, lastY
+local function report(tag)
+    local lw, lh = Velmora_GetScreenSize()
+    local sw, sh, dw, dh = cucumber_window()
+    local zoom, left, top, right, bottom = cucumber_view()
+    local target = targets[switch] or targets[1]
+    local px, py = cucumber_screen_point(target[1], target[2])
+    local mx, my = cucumber_screen_point(cucumber_member(0))
+    print(string.format('%s: full %s logical %dx%d drawable %dx%d laid out for %dx%d view %d,%d to %d,%d zoom %.2f ' ..
+                        'member at %d,%d world %d,%d at %d,%d', tag, tostring(e:FullScreen()), lw, lh, sw, sh, dw, dh,
+                        left, top, right, bottom, zoom, mx or -1, my or -1, target[1], target[2], px or -1, py or -1))
+    print(tag .. ' reported')
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 20000 then print('gave up in ' .. stage) Velmora_ShutdownGame() return end
+    if stage == 'start' then
+        if e:GetActiveEngine() == startEngine and frames > 3 then stage = 'chargen' end
+    elseif stage == 'chargen' then
+        local result = runner.run()
+        if result == 'done' then stage = 'world' elseif result ~= nil then print('gave up: ' .. result) stage = 'done' end
+    elseif stage == 'world' then
+        if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+        wait = wait + 1
+        if wait == 30 then report('windowed') stage, wait, switch = 'switch', 0, 1 end
+    elseif stage == 'switch' then
+        -- Each switch flips the flag; the window's new place comes a moment later.
+        if e:FullScreen() ~= (switch == 1) then return end
+        wait = wait + 1
+        if wait == 20 then cucumber_screenshot() end
+        if wait == 22 then report('switch ' .. switch) stage, wait = 'order', 0 end
+    elseif stage == 'order' then
+        -- The order's destination, then the walk there to its end (sequence 10 is the walk).
+        local _, _, x, y = cucumber_walk(0)
+        local mx, my, sequence = cucumber_member(0)
+        if lastX == nil or x ~= lastX or y ~= lastY then
+            if x ~= nil and x >= 0 then lastX, lastY, walked = x, y, false end
+            return
+        end
+        if sequence == 10 then walked = true return end
+        if not walked then return end
+        print(string.format('order %d: to %d,%d, member stands at %d,%d', switch, x, y, mx, my))
+        print('order ' .. switch .. ' reported')
+        if switch == 2 then Velmora_ShutdownGame() stage = 'done' return end
+        stage, wait, switch, walked = 'switch', 0, switch + 1, false
+    end
+end
+)lua";
+    ASSERT_TRUE(Run(script, display, false, {}, {"--set", "Window", "Full Screen", "0"}));
+    std::string line = WaitForReport(m_child, "windowed", 240000);
+    ASSERT_FALSE(line.empty()) << m_child.Output();
+    EXPECT_NE(line.find("full false logical 1024x768 drawable 1024x768 laid out for 1024x768 view 0,0 to 1024,768 zoom 1.00"),
+              std::string::npos)
+        << line;
+    const std::string title = "Velmora Sample - v3.1.3.0";
+    const std::string xdotool = "DISPLAY=" + display + " xdotool ";
+    // The program's own window: other programs may show theirs on the same display.
+    const std::string found = test::RunOutput(xdotool + "search --all --pid " + std::to_string(m_child.Pid()) +
+                                              " --name " + test::Quote(title));
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty());
+    const auto geometry = [&] { return test::RunOutput(xdotool + "getwindowgeometry " + window); };
+    EXPECT_NE(geometry().find("Position: 128,16 (screen: 0)\n  Geometry: 1024x768"), std::string::npos) << geometry();
+
+    struct SSwitch {
+        const char* layout;  // what the harness reports after the switch
+        const char* place;   // the window's place and size on the X screen
+        int worldX, worldY;  // the point clicked
+    };
+    // 1280 x 800 is wider than 4:3: the screen is laid out 768 high, 1.6 x 768 wide, and the world's
+    // zoom follows the larger window to 0.8 (the world drawn larger) and back.
+    const SSwitch switches[] = {
+        {"full true logical 1228x768 drawable 1280x800 laid out for 1280x800 view 0,0 to 1228,768 zoom 0.80",
+         "Position: 0,0 (screen: 0)\n  Geometry: 1280x800", 480, 560},
+        {"full false logical 1024x768 drawable 1024x768 laid out for 1024x768 view 0,0 to 1024,768 zoom 1.00",
+         "Position: 128,16 (screen: 0)\n  Geometry: 1024x768", 608, 480},
+    };
+    for (int n = 1; n <= 2; ++n) {
+        const SSwitch& s = switches[n - 1];
+        SCOPED_TRACE(n);
+        // A real key press where the player's keyboard goes.
+        ASSERT_TRUE(test::Run(xdotool + "windowfocus " + window + " key alt+Return"));
+        line = WaitForReport(m_child, "switch " + std::to_string(n), 60000);
+        ASSERT_FALSE(line.empty()) << m_child.Output();
+        EXPECT_NE(line.find(s.layout), std::string::npos) << line;
+        EXPECT_NE(geometry().find(s.place), std::string::npos) << geometry();
+        // The window shows the frame the engine drew, whole: its own screenshot of it.
+        SWindowShot screen, drawn;
+        ASSERT_TRUE(screen.Take(display, window, m_tests.path()));
+        std::vector<fs::path> shots;
+        for (const auto& entry : fs::recursive_directory_iterator(m_home.path()))
+            if (entry.path().extension() == ".png" && entry.path().parent_path().filename() == "ScrnShot")
+                shots.push_back(entry.path());
+        std::sort(shots.begin(), shots.end());
+        ASSERT_EQ(shots.size(), size_t(n));
+        ASSERT_TRUE(drawn.Read(shots.back(), m_tests / "drawn.ppm"));
+        EXPECT_GT(Alike(screen, drawn), 0.9) << screen.width << "x" << screen.height << " " << drawn.width << "x"
+                                             << drawn.height;
+        // The world is drawn where clicks map it: the member's selection circle, pure green, lies
+        // around the window pixel of its point.
+        int memberX = -1, memberY = -1, x = -1, y = -1;
+        char world[32] = {};
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find(" member at "), " member at %d,%d world %31s at %d,%d", &memberX,
+                              &memberY, world, &x, &y),
+                  5)
+            << line;
+        ASSERT_GE(memberX, 40) << line;
+        ASSERT_LE(memberY + 40, screen.height) << line;
+        EXPECT_GT(screen.Count(memberX - 40, memberY - 40, memberX + 40, memberY + 40, 0, 250, 0, 40), 100) << line;
+        // The player's click on the window pixel of the world point walks the member there.
+        ASSERT_GE(x, 0) << line;
+        ASSERT_TRUE(test::Run(xdotool + "mousemove --window " + window + " " + std::to_string(x) + " " +
+                              std::to_string(y) + " sleep 0.3 click 1"));
+        line = WaitForReport(m_child, "order " + std::to_string(n), 60000);
+        int toX = -1, toY = -1, standsX = -1, standsY = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "to %d,%d, member stands at %d,%d", &toX, &toY, &standsX, &standsY), 4)
+            << m_child.Output();
+        // Window pixels and logical units round each way once; the walk ends in the point's cell.
+        EXPECT_NEAR(toX, s.worldX, 3) << line;
+        EXPECT_NEAR(toY, s.worldY, 3) << line;
+        EXPECT_NEAR(standsX, s.worldX, 16) << line;
+        EXPECT_NEAR(standsY, s.worldY, 12) << line;
+    }
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    EXPECT_EQ(m_child.Output().find("gave up"), std::string::npos) << m_child.Output();
     server.Signal(SIGTERM);
     server.Wait(10000);
 }

@@ -34,6 +34,7 @@ public:
     void Signal(int sig);
 
     const std::string& Output() const { return m_output; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     bool ReadSome(int timeoutMs);

@@ -210,6 +210,9 @@ protected:
     uint64_t m_nTurnStart = 0;  // performance counter at the end of the last frame's sleep
     bool m_bExited = false;
     int m_nExitStatus = 0;
+    // The window's place before it went full screen, put back on leaving where no window manager
+    // keeps it.
+    CRectangle m_rWindowedPlace;
 };
 
 // The application object, as the base class's code sees it.

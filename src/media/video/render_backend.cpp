@@ -317,9 +317,11 @@ void CRenderBackend::ResetProjection() {
 }
 
 void CRenderBackend::SetViewport(const SRenderViewport& v) {
-    if (v.screenWidth == 0 || v.screenHeight == 0) return;
-    const float rx = float(v.worldWidth) / float(v.screenWidth);
-    const float ry = float(v.worldHeight) / float(v.screenHeight);
+    if (v.screenWidth == 0 || v.screenHeight == 0 || v.worldWidth == 0 || v.worldHeight == 0) return;
+    // The view's world rectangle fills its screen rectangle, as the area's point conversions
+    // assume: a world pixel is screen / world logical units wide (a zoom below 1 enlarges).
+    const float rx = float(v.screenWidth) / float(v.worldWidth);
+    const float ry = float(v.screenHeight) / float(v.worldHeight);
     const SRenderProjection& screen = m_projections[0];
     m_projections[1] = {screen.scaleX * rx, screen.scaleY * ry, screen.offsetX, screen.offsetY};
     m_nState = (m_nState & ~kProjectionMask) | (1u << kProjectionShift) | kScissorBit;

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "resources/catalog/archive_index.h"
@@ -80,6 +81,30 @@ private:
     size_t m_nCount = 0;
 };
 
+// Lasting copies of texts in blocks that never move, one of each distinct text where they are
+// interned: a text costs a copy into a block (and a probe), not an allocation of its own.
+class CTextStore {
+public:
+    const char* Intern(std::string_view text);
+    // A lasting copy of its own, in the same blocks, without the look-up that shares copies.
+    const char* Copy(std::string_view text);
+    void Clear();
+
+private:
+    struct SSlot {
+        size_t m_nHash = 0;
+        const char* m_pText = nullptr;  // null: free
+        size_t m_nLength = 0;
+    };
+    char* Allocate(size_t bytes);
+    void Grow();
+    std::vector<SSlot> m_slots;
+    size_t m_nCount = 0;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_nBlockFree = 0;  // bytes left at the end of the last block
+    std::vector<std::unique_ptr<char[]>> m_large;  // texts too long to share a block
+};
+
 struct SState {
     std::string m_installRoot;
     std::string m_homeRoot;
@@ -96,7 +121,10 @@ struct SState {
     // While a scan or an index append runs, new resources wait here for their place in the sorted
     // registry and are merged at its end (the index finds them meanwhile).
     int m_nBatchDepth = 0;
-    std::vector<CResource*> m_pending;
+    std::vector<std::pair<SRegistryKey, CResource*>> m_pending;
+    // Every resource the registry holds, in the order they were made: shutdown frees them in the
+    // order they lie in memory.
+    std::vector<CResource*> m_made;
 
     std::vector<SZipArchive> m_zips;
     std::vector<SAsset> m_assets;
@@ -105,7 +133,7 @@ struct SState {
     std::string m_mountPrefix;
     int m_nFailedArchive = -1;
 
-    std::unordered_set<std::string> m_interned;
+    CTextStore m_interned;
 };
 
 SState& State();

@@ -33,9 +33,68 @@ int CompareNoCase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-const char* Intern(std::string_view text) {
-    auto [it, added] = State().m_interned.emplace(text);
-    return it->c_str();
+const char* Intern(std::string_view text) { return State().m_interned.Intern(text); }
+
+namespace {
+constexpr size_t kTextBlockSize = 64 * 1024;
+}  // namespace
+
+const char* CTextStore::Intern(std::string_view text) {
+    if ((m_nCount + 1) * 4 > m_slots.size() * 3) Grow();
+    const size_t hash = std::hash<std::string_view>()(text);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        SSlot& slot = m_slots[i];
+        if (slot.m_pText == nullptr) {
+            const char* copy = Copy(text);
+            slot = SSlot{hash, copy, text.size()};
+            ++m_nCount;
+            return copy;
+        }
+        if (slot.m_nHash == hash && std::string_view(slot.m_pText, slot.m_nLength) == text) return slot.m_pText;
+    }
+}
+
+const char* CTextStore::Copy(std::string_view text) {
+    char* copy = Allocate(text.size() + 1);
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = 0;
+    return copy;
+}
+
+char* CTextStore::Allocate(size_t bytes) {
+    if (bytes > kTextBlockSize / 4) {
+        m_large.push_back(std::make_unique<char[]>(bytes));
+        return m_large.back().get();
+    }
+    if (m_blocks.empty() || m_nBlockFree < bytes) {
+        m_blocks.push_back(std::make_unique<char[]>(kTextBlockSize));
+        m_nBlockFree = kTextBlockSize;
+    }
+    char* at = m_blocks.back().get() + (kTextBlockSize - m_nBlockFree);
+    m_nBlockFree -= bytes;
+    return at;
+}
+
+void CTextStore::Grow() {
+    std::vector<SSlot> old;
+    old.swap(m_slots);
+    m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+    const size_t mask = m_slots.size() - 1;
+    for (const SSlot& slot : old) {
+        if (slot.m_pText == nullptr) continue;
+        size_t i = slot.m_nHash & mask;
+        while (m_slots[i].m_pText != nullptr) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void CTextStore::Clear() {
+    std::vector<SSlot>().swap(m_slots);
+    m_nCount = 0;
+    m_blocks.clear();
+    m_large.clear();
+    m_nBlockFree = 0;
 }
 
 SRegistryKey KeyOf(const CResourceName& name, int type) {
@@ -131,7 +190,7 @@ CResource* CRegistryIndex::Find(const SRegistryKey& key) const {
 }
 
 void CRegistryIndex::Insert(const SRegistryKey& key, CResource* resource) {
-    if ((m_nCount + 1) * 2 > m_slots.size()) Grow();
+    if ((m_nCount + 1) * 4 > m_slots.size() * 3) Grow();
     const size_t mask = m_slots.size() - 1;
     for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
         SSlot& slot = m_slots[i];
@@ -164,6 +223,7 @@ void BeginBatch() { ++State().m_nBatchDepth; }
 void AppendUnsorted(CResource* resource) {
     SState& s = State();
     const SRegistryKey key = KeyOf(CResourceName(resource->m_pszName), resource->m_nType);
+    s.m_made.push_back(resource);
     s.m_registry.push_back(resource);
     s.m_keys.push_back(key);
     s.m_index.Insert(key, resource);
@@ -187,28 +247,24 @@ void SortRegistry() {
 void EndBatch() {
     SState& s = State();
     if (--s.m_nBatchDepth > 0 || s.m_pending.empty()) return;
-    std::vector<CResource*> pending;
+    std::vector<std::pair<SRegistryKey, CResource*>> pending;
     pending.swap(s.m_pending);
-    std::vector<SRegistryKey> pendingKeys;
-    pendingKeys.reserve(pending.size());
-    for (CResource* r : pending) pendingKeys.push_back(KeyOf(CResourceName(r->m_pszName), r->m_nType));
-    std::vector<size_t> order(pending.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pendingKeys[a] < pendingKeys[b]; });
+    // Each key is made once (the index finds it afterwards), so the order among equals is moot.
+    std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Merge: registered entries first among equals, as inserting one at a time would leave them.
     std::vector<CResource*> registry;
     std::vector<SRegistryKey> keys;
     registry.reserve(s.m_registry.size() + pending.size());
     keys.reserve(registry.capacity());
     size_t i = 0, j = 0;
-    while (i < s.m_registry.size() || j < order.size()) {
-        if (j == order.size() || (i < s.m_registry.size() && !(pendingKeys[order[j]] < s.m_keys[i]))) {
+    while (i < s.m_registry.size() || j < pending.size()) {
+        if (j == pending.size() || (i < s.m_registry.size() && !(pending[j].first < s.m_keys[i]))) {
             registry.push_back(s.m_registry[i]);
             keys.push_back(s.m_keys[i]);
             ++i;
         } else {
-            registry.push_back(pending[order[j]]);
-            keys.push_back(pendingKeys[order[j]]);
+            registry.push_back(pending[j].second);
+            keys.push_back(pending[j].first);
             ++j;
         }
     }
@@ -402,13 +458,15 @@ CResource* dimmFindResource(const CResourceName& name, int type, bool create) {
     if (!create) return nullptr;
     CResource* r = ResourceFactory().Create(type);
     r->m_nType = type;
-    r->m_pszName = Intern(name.View());
+    // Its own copy: a name new to the registry rarely repeats (only under another type).
+    r->m_pszName = s.m_interned.Copy(name.View());
     r->m_nLocator = -1;
     r->m_nZipEntry = -1;
     r->m_nFolder = -1;
+    s.m_made.push_back(r);
     s.m_index.Insert(key, r);
     if (s.m_nBatchDepth > 0) {
-        s.m_pending.push_back(r);
+        s.m_pending.emplace_back(key, r);
     } else {
         const size_t at = LowerBound(s.m_keys, key);
         if (s.m_registry.size() == s.m_registry.capacity()) {
@@ -618,11 +676,11 @@ void dimmSetLanguage(const char* code) {
 
 void dimmShutdown() {
     SState& s = State();
-    for (CResource* r : s.m_registry) {
+    for (CResource* r : s.m_made) {
         dimmReleaseData(r);
         delete r;
     }
-    for (CResource* r : s.m_pending) delete r;
+    s.m_made.clear();
     CloseArchives();
     s.m_registry.clear();
     s.m_keys.clear();
@@ -639,5 +697,5 @@ void dimmShutdown() {
     s.m_homeRoot.clear();
     std::memset(s.m_language, 0, sizeof s.m_language);
     s.m_languages.clear();
-    s.m_interned.clear();
+    s.m_interned.Clear();
 }

@@ -98,6 +98,13 @@ void dimmSortAssets() {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return CompareAssets(s.m_assets[a], s.m_assets[b]) < 0; });
+    bool moved = false;
+    for (size_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
+    // In order already (or none at all): no entry moves, and no resource needs visiting.
+    if (!moved) {
+        s.m_bAssetsSorted = true;
+        return;
+    }
     std::vector<SAsset> sorted(order.size());
     std::vector<int> newIndex(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
@@ -108,7 +115,7 @@ void dimmSortAssets() {
     // Resources keep pointing at the same entries.
     for (CResource* r : s.m_registry)
         if (r->m_nZipEntry >= 0 && size_t(r->m_nZipEntry) < newIndex.size()) r->m_nZipEntry = newIndex[size_t(r->m_nZipEntry)];
-    for (CResource* r : s.m_pending)
+    for (const auto& [key, r] : s.m_pending)
         if (r->m_nZipEntry >= 0 && size_t(r->m_nZipEntry) < newIndex.size()) r->m_nZipEntry = newIndex[size_t(r->m_nZipEntry)];
     s.m_bAssetsSorted = true;
 }

@@ -419,7 +419,7 @@ TEST_F(FrameTest, ProjectionsMapLogicalUnits) {
     EXPECT_EQ(At(frame, 31, 31), Rgba(255, 0, 0));
     EXPECT_EQ(At(frame, 32, 32) & 0xFFFFFF, 0u);
 
-    // The area view: a world rectangle of half the screen's size, scissored.
+    // The area view: a world rectangle of half the screen's size fills the screen, scissored.
     SRenderViewport view = {0, 0, 32, 32, 0, 0, 16, 16, {}};
     RenderSetViewport(view);
     EXPECT_EQ(render::ProjectionOf(Frame().State()), 1);
@@ -430,9 +430,9 @@ TEST_F(FrameTest, ProjectionsMapLogicalUnits) {
     EXPECT_EQ(render::ProjectionOf(Frame().State()), 0);
     EXPECT_EQ(Frame().State() & render::kScissorBit, 0u);
     frame = ReadFrame();
-    EXPECT_EQ(At(frame, 8, 8), Rgba(0, 255, 0));
-    EXPECT_EQ(At(frame, 15, 15), Rgba(0, 255, 0));
-    EXPECT_EQ(At(frame, 16, 16) & 0xFFFFFF, 0u);
+    EXPECT_EQ(At(frame, 31, 31) & 0xFFFFFF, 0u);
+    EXPECT_EQ(At(frame, 32, 32), Rgba(0, 255, 0));
+    EXPECT_EQ(At(frame, 63, 63), Rgba(0, 255, 0));
 
     // Window pixels: slot 3 and the scale factors.
     RenderSetScreenSize(64, 64, 32, 32);

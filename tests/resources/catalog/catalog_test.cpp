@@ -7,6 +7,7 @@
 #include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_string_list.h"
+#include "resources/catalog/catalog_state.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/mapped_file.h"
 #include "resources/resource.h"
@@ -434,6 +435,30 @@ TEST(SampleInstallation, UiScriptsComeFromItsArchive) {
     lua_close(L);
     g_pScriptState = nullptr;
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The catalog's text store across its growth: texts enough to fill several blocks and to grow the
+// table many times, and one too long to share a block; each text keeps its one copy.
+TEST(CatalogTextStore, InternedTextsKeepOneCopyThroughGrowth) {
+    catalog::CTextStore store;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40000; ++i) texts.push_back("name" + std::to_string(i));
+    texts.push_back(std::string(40000, 'x'));
+    texts.push_back(std::string());
+    std::vector<const char*> first;
+    for (const std::string& t : texts) first.push_back(store.Intern(t));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(store.Intern(texts[i]), first[i]) << texts[i].substr(0, 16);
+        ASSERT_EQ(std::string(first[i]), texts[i]);
+    }
+    const char* copy = store.Copy("name7");
+    EXPECT_NE(copy, first[7]);
+    EXPECT_STREQ(copy, "name7");
+    EXPECT_EQ(store.Intern("name7"), first[7]);
 }
 
 }  // namespace
