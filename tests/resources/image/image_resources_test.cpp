@@ -864,8 +864,9 @@ TEST(ImageResources, SamplePicturesParse) {
         int w = 0, h = 0;
         b.GetSize(w, h);
         EXPECT_EQ(b.GetBitsPerPixel(), 24) << name;
+        // The colour ranges have a row for every colour index the appearance lists name.
         EXPECT_EQ(w, std::string(name) == "MPALETTE.bmp" ? 12 : 256) << name;
-        EXPECT_EQ(h, 64) << name;
+        EXPECT_EQ(h, std::string(name) == "MPALETTE.bmp" ? 256 : 64) << name;
     }
     CCellAnimation numbers;
     ASSERT_TRUE(LoadLocal(numbers, test::ReadFile(folder + "NUMBERS.bam")));

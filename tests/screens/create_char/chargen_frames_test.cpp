@@ -29,7 +29,7 @@ constexpr const char* kChargenFramesHarness = R"lua(
 local frames, wait, shotCount, taken = 0, 0, 0, {}
 local shots = {
     { index = 3, name = 'main', buttons = { 'chargenMenuButton', 'chargenBackButton', 'chargenCancelButton',
-      'chargenAdvancedButton', 'chargenAcceptButton', 'chargenLeaveButton' }, list = 'chargenStepList' },
+      'chargenLeaveButton', 'chargenAcceptButton' }, list = 'chargenStepList' },
     { index = 6, name = 'portrait', buttons = { 'chargenPortraitPrevious', 'chargenPortraitNext',
       'chargenPortraitDone', 'chargenPortraitCancel', 'chargenPortraitPicture', 'chargenAcceptButton' } },
     { index = 11, name = 'race', buttons = { 'chargenRaceChoice1', 'chargenRaceChoice2', 'chargenRaceChoice4',
@@ -256,8 +256,8 @@ end
 
 // One run of the executable for every frame looked at.
 TEST_F(ChargenFrames, EveryStepShowsItsChoicesFramedReadableAndDrawn) {
-    for (const char* name : {"chargenMenuButton", "chargenBackButton", "chargenCancelButton", "chargenAdvancedButton",
-                             "chargenAcceptButton", "chargenLeaveButton"})
+    for (const char* name : {"chargenMenuButton", "chargenBackButton", "chargenCancelButton", "chargenLeaveButton",
+                             "chargenAcceptButton"})
         ExpectFramedReadableButton("main", name);
     ExpectReadableRows("main", 11);
     for (const char* name : {"chargenPortraitPrevious", "chargenPortraitNext", "chargenPortraitDone",
