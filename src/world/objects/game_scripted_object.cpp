@@ -146,10 +146,6 @@ bool CGameScriptedObject::PermitsSaving(int32_t& refusalText, bool checkSituatio
     return CGameEntity::PermitsSaving(refusalText, checkSituation, checkBattle);
 }
 
-bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
-    return trigger.m_triggerID == kTriggerTrue;
-}
-
 bool CGameScriptedObject::PassTime(int32_t ticks) {
     const uint8_t type = GetObjectType();
     if (type == ObjectKind::kAreaScriptRunner || type == ObjectKind::kGameScriptRunner) return true;

@@ -83,8 +83,8 @@ public:
 
     // ---- the entity's operations this class answers ----
     bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override;
-    // 24: the status triggers answered so far: 0x4023 holds; every other id, those without a test
-    // among them, does not.
+    // 24: whether the status trigger holds for this object now, on a copy of it (defined with the
+    // switch in world/scripting/status_triggers.cpp); ids without a test do not hold.
     bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
     // Advances the timers by ticks / 15 game seconds; the object stays.
     bool PassTime(int32_t ticks) override;

@@ -1,0 +1,184 @@
+// Status triggers asked of scripted objects in a real area: the common frame, the cell distances
+// and the range tests, and the hit-point values.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "world/area_fixture.h"
+#include "core/app/vastel_hollin.h"
+#include "game/vel_game.h"
+#include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
+#include "script/compiled_script.h"
+#include "script/object_specifier.h"
+#include "world/scripting/status_triggers.h"
+
+namespace {
+
+CObjectSpecifier IdOf(const CGameEntity& object) { return CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, object.m_id); }
+
+CScriptTrigger Trigger(int16_t id, int32_t p1, const CObjectSpecifier& specifier, int32_t p2 = 0, int32_t p3 = 0,
+                       const char* text1 = "") {
+    CScriptTrigger t(id, p1);
+    t.m_parameter2 = p2;
+    t.m_parameter3 = p3;
+    t.m_text1 = text1;
+    t.m_specifier = specifier;
+    return t;
+}
+
+// The asking creature S at cell (6, 8); others one, two and three cells to the right, the last
+// behind a sight-blocking cell; an enemy on the point (300, 240); the area's script runner.
+class StatusTriggerTest : public test::AreaTest {
+protected:
+    void SetUp() override {
+        AreaTest::SetUp();
+        Build({{8, 11}});
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        Game().m_apAreas[0] = m_area.get();
+        Game().m_globalVariables = std::make_unique<CVariableHash>(16);
+        m_area->m_cSightMap.m_nDefaultSightRadius = 14;
+
+        s = &Creature(100, 100, 2);
+        oneCell = &Creature(116, 100, 3);
+        twoCells = &Creature(132, 100, 3);
+        behindWall = &Creature(100, 160, 3);  // cell (6, 13), the wall at (8, 11) is not between
+        walled = &Creature(150, 150, 3);      // cell (9, 12): the line passes the wall
+        enemy = &Creature(300, 240, 255);
+        runner = &Scripted(CGameEntity::kTypeAreaScriptRunner, 0, 0, 1);
+    }
+    void TearDown() override {
+        RemoveObjects();
+        Game().m_apAreas[0] = nullptr;
+        m_app.reset();
+        AreaTest::TearDown();
+    }
+    CVelGame& Game() { return *m_app->GetGame(); }
+
+    std::unique_ptr<CVastelHollin> m_app;
+    CGameSprite *s = nullptr, *oneCell = nullptr, *twoCells = nullptr, *behindWall = nullptr, *walled = nullptr,
+                *enemy = nullptr;
+    CGameScriptedObject* runner = nullptr;
+};
+
+TEST(StatusTriggerCells, CellsTruncateTowardZeroAndCompareSquared) {
+    struct Case {
+        CPosition a, b;
+        int32_t squared;
+        int32_t cells;
+        bool within;
+    };
+    const Case cases[] = {
+        {{0, 0}, {15, 11}, 0, 0, true},        // one cell
+        {{0, 0}, {16, 0}, 1, 0, false},        // the next cell to the right
+        {{0, 0}, {0, 12}, 1, 1, true},         // the next cell down, within 1
+        {{-15, -11}, {15, 11}, 0, 0, true},    // small negatives share cell 0
+        {{-16, -12}, {0, 0}, 2, 1, false},     // cell (-1, -1): diagonal, 2 > 1
+        {{-16, -12}, {0, 0}, 2, 2, true},
+        {{-33, 0}, {31, 0}, 9, 2, false},      // cells -2 and 1
+        {{-33, 0}, {31, 0}, 9, 3, true},
+        {{100, 100}, {148, 136}, 18, 5, true}, // cells (6, 8) and (9, 11)
+        {{100, 100}, {148, 136}, 18, 4, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SquaredCellDistance(c.a, c.b), c.squared) << c.a.x << "," << c.a.y << " to " << c.b.x << "," << c.b.y;
+        EXPECT_EQ(WithinCells(c.a, c.b, c.cells), c.within) << c.a.x << "," << c.a.y << " within " << c.cells;
+    }
+    EXPECT_EQ(CellOf({-1, -1}).x, 0);
+    EXPECT_EQ(CellOf({-17, -13}).y, -1);
+    EXPECT_EQ(SquaredDistance(3, 4, 0, 0), 25);
+}
+
+TEST_F(StatusTriggerTest, TheFrameAnswersOnlyIdsWithATest) {
+    EXPECT_TRUE(s->EvaluateStatusTrigger(CScriptTrigger(CGameScriptedObject::kTriggerTrue, 0)));
+    EXPECT_FALSE(s->EvaluateStatusTrigger(CScriptTrigger(0x4009, 0))) << "below the switch";
+    EXPECT_FALSE(s->EvaluateStatusTrigger(CScriptTrigger(0x4111, 0))) << "above the switch";
+    EXPECT_FALSE(s->EvaluateStatusTrigger(CScriptTrigger(0x4050, 0))) << "an id without a test";
+
+    // Through a script condition the caller applies the negation.
+    CScriptCondition condition;
+    CScriptTrigger negated(0x4050, 0);
+    negated.m_flags |= CScriptTrigger::kFlagNegate;
+    condition.AddTriggerCopy(negated);
+    EXPECT_NE(condition.Evaluate(CScriptTriggerList(), *s), 0) << "an id without a test holds negated";
+
+    // The trigger is asked on a copy: resolving never changes the caller's record.
+    const CScriptTrigger open = Trigger(0x4018, 5, CObjectSpecifier(3, 0, 0, 0, 0, 0, 0, -1));
+    CScriptTrigger asked = open;
+    EXPECT_TRUE(s->EvaluateStatusTrigger(asked));
+    EXPECT_EQ(asked.m_specifier.m_instanceID, -1);
+}
+
+TEST_F(StatusTriggerTest, RangeTestsCountCellsFromTheObject) {
+    CGameScriptedObject outside(0x11);
+    Game().m_globalVariables->SetInt("SPOT", int32_t(uint32_t(116) << 16 | 100));    // one cell right
+    Game().m_globalVariables->SetInt("CORNER", int32_t(uint32_t(116) << 16 | 112));  // one cell diagonal
+    Game().m_globalVariables->SetInt("NOWHERE", int32_t(uint32_t(0) << 16 | 112));
+    struct Case {
+        const char* what;
+        CGameScriptedObject* asking;
+        CScriptTrigger trigger;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"0x4018, P1 0: one cell away", s, Trigger(0x4018, 0, IdOf(*oneCell)), true},
+        {"0x4018, P1 0: two cells away", s, Trigger(0x4018, 0, IdOf(*twoCells)), false},
+        {"0x4018, P1 1: two cells away", s, Trigger(0x4018, 1, IdOf(*twoCells)), true},
+        {"0x4018 past a wall: areas, not sight", s, Trigger(0x4018, 4, IdOf(*walled)), true},
+        {"0x4018 from an object in no area", &outside, Trigger(0x4018, 100, IdOf(*oneCell)), false},
+        {"0x4018 without an object", s, Trigger(0x4018, 100, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1)), false},
+        {"0x4013 in range and sight", s, Trigger(0x4013, 0, IdOf(*oneCell)), true},
+        {"0x4013 out of range", s, Trigger(0x4013, 0, IdOf(*twoCells)), false},
+        {"0x4013 in range beside the wall", s, Trigger(0x4013, 5, IdOf(*behindWall)), true},
+        {"0x4013 in range, the wall between", s, Trigger(0x4013, 5, IdOf(*walled)), false},
+        {"0x40E3 point, P3 0, on the point's next cell", s, Trigger(0x40E3, 116, IdOf(*s), 100, 0), true},
+        {"0x40E3 point two cells off", s, Trigger(0x40E3, 132, IdOf(*s), 100, 0), false},
+        {"0x40E3 P3 1 two cells off", s, Trigger(0x40E3, 132, IdOf(*s), 100, 1), true},
+        {"0x40E3 needs a positive point", s, Trigger(0x40E3, 0, IdOf(*s), 100, 50), false},
+        {"0x40E3 runner, open pattern searched at the point", runner,
+         Trigger(0x40E3, 300, CObjectSpecifier(255, 0, 0, 0, 0, 0, 0, -1), 240, 0), true},
+        {"0x40E3 runner, nobody of the pattern", runner,
+         Trigger(0x40E3, 300, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1), 240, 5), false},
+        {"0x40E3 runner, a named object far from the point", runner,
+         Trigger(0x40E3, 300, IdOf(*oneCell), 240, 0), false},
+        {"0x40E4 P1 1: one cell right", s, Trigger(0x40E4, 1, IdOf(*s), 0, 0, "global" "spot"), true},
+        {"0x40E4 P1 1: one cell diagonal, no + 1", s, Trigger(0x40E4, 1, IdOf(*s), 0, 0, "GLOBALCORNER"), false},
+        {"0x40E4 P1 2: diagonal", s, Trigger(0x40E4, 2, IdOf(*s), 0, 0, "GLOBALCORNER"), true},
+        {"0x40E4 x 0 is no point", s, Trigger(0x40E4, 50, IdOf(*s), 0, 0, "GLOBALNOWHERE"), false},
+        {"0x40E4 no such variable", s, Trigger(0x40E4, 50, IdOf(*s), 0, 0, "GLOBALMISSING"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.asking->EvaluateStatusTrigger(c.trigger), c.holds) << c.what;
+}
+
+TEST_F(StatusTriggerTest, HitPointsAndTheirPercentage) {
+    CCreatureStats& stats = oneCell->GetActiveStats();
+    struct Case {
+        int16_t current;
+        int16_t maximum;
+        int16_t id;
+        int32_t p1;
+        bool holds;
+    };
+    const Case cases[] = {
+        {12, 20, 0x4010, 12, true},   {12, 20, 0x4011, 11, true},  {12, 20, 0x4011, 12, false},
+        {12, 20, 0x4012, 13, true},   {-3, 20, 0x4012, 0, true},   // signed
+        {10, 20, 0x402C, 50, true},   {9, 20, 0x402D, 50, true},   {11, 20, 0x402E, 50, true},
+        {19, 40, 0x402C, 47, true},   // integer division
+        {5, 0, 0x402C, 500, true},    // maximum 0 divides by 1
+        {5, -4, 0x402C, 500, true},   // so does a negative maximum
+    };
+    for (const Case& c : cases) {
+        oneCell->SetStoredHitPoints(c.current);
+        stats.m_nMaxHitPoints = c.maximum;
+        EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds)
+            << std::hex << c.id << std::dec << " hp " << c.current << "/" << c.maximum << " P1 " << c.p1;
+    }
+    EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x4012, 1000, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1))))
+        << "no creature: false";
+    EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x4010, 0, IdOf(*runner)))) << "not a creature";
+}
+
+}  // namespace
