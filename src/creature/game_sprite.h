@@ -324,6 +324,19 @@ public:
     void SetStoredStateFlags(uint32_t flags) { m_storedStats.m_nStateFlags = flags; }
     void SetStoredFlags(uint32_t flags) { m_storedStats.m_nFlags = flags; }
     uint32_t GetStoredAnimationId() const { return m_storedStats.m_nAnimationId; }
+    // Bytes of the stored record the scripts compare: the reputation the creature carries, its
+    // morale, its faction and team, and the byte after the luck run.
+    uint8_t GetStoredReputation() const { return m_storedStats.m_nReputation; }
+    uint8_t GetStoredMorale() const { return m_storedStats.m_nMorale; }
+    uint8_t GetStoredFaction() const { return m_storedStats.m_nFaction; }
+    uint8_t GetStoredTeam() const { return m_storedStats.m_nTeam; }
+    uint8_t GetStoredStatByte() const { return m_storedStats.m_nStoredStatByte; }
+    // The kit field read as its two words, the first in the high half: the file keeps the halves
+    // in the opposite order of a 32-bit read.
+    uint32_t GetStoredValue32() const {
+        const uint32_t kit = m_storedStats.m_nKit;
+        return (kit & 0xFFFFu) << 16 | kit >> 16;
+    }
     void SetStoredAnimationId(uint32_t id) { m_storedStats.m_nAnimationId = id; }
     // A statistic of the stored record by id, at the width the record stores it; false for ids the
     // record does not carry.

@@ -151,6 +151,43 @@ bool CompareHitPointPercentage(const CStatusTriggerTerms& terms, ECompare how) {
     return c != nullptr && Compare(HitPointPercentageOf(*c), how, terms.Trigger().m_parameter1);
 }
 
+// ---- stored statistics ----
+
+// The byte rows compare as bytes: only the low byte of P1 takes part, so 0x10A matches 10.
+bool CompareByte(uint8_t value, ECompare how, int32_t parameter) {
+    return Compare(value, how, uint8_t(parameter));
+}
+
+bool CompareMorale(const CStatusTriggerTerms& terms, ECompare how) {
+    const CGameSprite* c = terms.TriggerCreature();
+    return c != nullptr && CompareByte(c->GetStoredMorale(), how, terms.Trigger().m_parameter1);
+}
+
+bool CompareStoredStatByte(const CStatusTriggerTerms& terms, ECompare how) {
+    const CGameSprite* c = terms.TriggerCreature();
+    return c != nullptr && Compare(c->GetStoredStatByte(), how, terms.Trigger().m_parameter1);
+}
+
+// O must itself be a creature: a nearer object of another kind makes the row false.
+const CGameSprite* MatchedCreature(const CStatusTriggerTerms& terms) {
+    return CGameScriptedObject::AsCreature(terms.MatchedObject());
+}
+
+bool FactionIs(const CStatusTriggerTerms& terms) {
+    const CGameSprite* o = MatchedCreature(terms);
+    return o != nullptr && CompareByte(o->GetStoredFaction(), ECompare::kEqual, terms.Trigger().m_parameter1);
+}
+
+bool TeamIs(const CStatusTriggerTerms& terms) {
+    const CGameSprite* o = MatchedCreature(terms);
+    return o != nullptr && CompareByte(o->GetStoredTeam(), ECompare::kEqual, terms.Trigger().m_parameter1);
+}
+
+bool StoredValue32Is(const CStatusTriggerTerms& terms) {
+    const CGameSprite* o = MatchedCreature(terms);
+    return o != nullptr && o->GetStoredValue32() == uint32_t(terms.Trigger().m_parameter1);
+}
+
 }  // namespace
 
 CPosition CellOf(const CPosition& point) { return CPosition{point.x / 16, point.y / 12}; }
@@ -182,6 +219,15 @@ bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
         case 0x402C: return CompareHitPointPercentage(terms, ECompare::kEqual);
         case 0x402D: return CompareHitPointPercentage(terms, ECompare::kLess);
         case 0x402E: return CompareHitPointPercentage(terms, ECompare::kGreater);
+        case 0x4014: return CompareMorale(terms, ECompare::kEqual);
+        case 0x4015: return CompareMorale(terms, ECompare::kGreater);
+        case 0x4016: return CompareMorale(terms, ECompare::kLess);
+        case 0x410D: return CompareStoredStatByte(terms, ECompare::kEqual);
+        case 0x410E: return CompareStoredStatByte(terms, ECompare::kGreater);
+        case 0x410F: return CompareStoredStatByte(terms, ECompare::kLess);
+        case 0x40EE: return FactionIs(terms);
+        case 0x40EF: return TeamIs(terms);
+        case 0x40BB: return StoredValue32Is(terms);
         case 0x4013: return NearObjectInSight(terms);
         case 0x4018: return NearObjectInArea(terms);
         case 0x40E3: return NearPoint(terms);

@@ -2,6 +2,7 @@
 // and the range tests, and the hit-point values.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "world/area_fixture.h"
@@ -179,6 +180,79 @@ TEST_F(StatusTriggerTest, HitPointsAndTheirPercentage) {
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x4012, 1000, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1))))
         << "no creature: false";
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x4010, 0, IdOf(*runner)))) << "not a creature";
+}
+
+// The stored record is the creature file from its ninth byte on: CRE offset X is byte X - 8.
+void SetStoredByte(CGameSprite& creature, int creOffset, uint8_t value) {
+    const auto bytes = creature.m_storedStats.ToBytes();
+    uint8_t raw[CCreatureBaseStats::kSize];
+    std::memcpy(raw, bytes.data(), sizeof raw);
+    raw[creOffset - 8] = value;
+    ASSERT_TRUE(creature.m_storedStats.FromBytes(raw));
+}
+
+TEST_F(StatusTriggerTest, StoredStatisticsAreReadAtTheirFileOffsets) {
+    struct Case {
+        int creOffset;
+        uint8_t (CGameSprite::*read)() const;
+    };
+    const Case cases[] = {
+        {0x44, &CGameSprite::GetStoredReputation}, {0x7B, &CGameSprite::GetStoredStatByte},
+        {0x8F, &CGameSprite::GetStoredFaction},    {0x90, &CGameSprite::GetStoredTeam},
+        {0x23F, &CGameSprite::GetStoredMorale},
+    };
+    for (const Case& c : cases) {
+        SetStoredByte(*oneCell, c.creOffset, 0xA5);
+        EXPECT_EQ((oneCell->*c.read)(), 0xA5) << std::hex << c.creOffset;
+        SetStoredByte(*oneCell, c.creOffset, 0);
+    }
+    // Word 0x244 becomes the high half, word 0x246 the low one.
+    const uint8_t words[] = {0x11, 0x22, 0x33, 0x44};
+    for (int i = 0; i < 4; ++i) SetStoredByte(*oneCell, 0x244 + i, words[i]);
+    EXPECT_EQ(oneCell->GetStoredValue32(), 0x22114433u);
+}
+
+TEST_F(StatusTriggerTest, StoredByteRowsCompareTheLowByteOfP1) {
+    struct Case {
+        const char* what;
+        int creOffset;
+        uint8_t value;
+        int16_t id;
+        int32_t p1;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"morale = 10, P1 0x10A", 0x23F, 10, 0x4014, 0x10A, true},
+        {"morale = 10, P1 11", 0x23F, 10, 0x4014, 11, false},
+        {"morale 200 = P1 -56: not widened", 0x23F, 200, 0x4014, -56, true},
+        {"morale 200 > P1 -1 reads 255", 0x23F, 200, 0x4015, -1, false},
+        {"morale 10 > P1 0x109", 0x23F, 10, 0x4015, 0x109, true},
+        {"morale 5 < P1 0x106", 0x23F, 5, 0x4016, 0x106, true},
+        {"morale 5 < P1 0x104", 0x23F, 5, 0x4016, 0x104, false},
+        {"faction 7 = P1 0x307", 0x8F, 7, 0x40EE, 0x307, true},
+        {"faction 7 = P1 8", 0x8F, 7, 0x40EE, 8, false},
+        {"team 9 = P1 0x7FFFFF09", 0x90, 9, 0x40EF, 0x7FFFFF09, true},
+        {"team 9 = P1 7", 0x90, 9, 0x40EF, 7, false},
+        {"stat byte 3 = P1 3", 0x7B, 3, 0x410D, 3, true},
+        {"stat byte 3 = P1 0x103: compared whole", 0x7B, 3, 0x410D, 0x103, false},
+        {"stat byte 3 < P1 4", 0x7B, 3, 0x410F, 4, true},
+        {"stat byte 3 > P1 2", 0x7B, 3, 0x410E, 2, true},
+        {"stat byte 3 > P1 3", 0x7B, 3, 0x410E, 3, false},
+    };
+    for (const Case& c : cases) {
+        SetStoredByte(*oneCell, c.creOffset, c.value);
+        EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds) << c.what;
+        SetStoredByte(*oneCell, c.creOffset, 0);
+    }
+    for (int i = 0; i < 4; ++i) SetStoredByte(*oneCell, 0x244 + i, uint8_t(0x11 * (i + 1)));
+    EXPECT_TRUE(s->EvaluateStatusTrigger(Trigger(0x40BB, 0x22114433, IdOf(*oneCell))));
+    EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x40BB, 0x44332211, IdOf(*oneCell)))) << "halves swapped";
+    // Rows that need a creature are false for any other object and for none.
+    for (int16_t id : {int16_t(0x4014), int16_t(0x40EE), int16_t(0x40EF), int16_t(0x410D), int16_t(0x40BB)}) {
+        EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(id, 0, IdOf(*runner)))) << std::hex << id << " on a runner";
+        EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(id, 0, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1))))
+            << std::hex << id << " on nobody";
+    }
 }
 
 }  // namespace
