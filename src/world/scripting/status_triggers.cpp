@@ -1,11 +1,13 @@
 // The status triggers: the terms of a script condition that ask the object's present state
 // rather than match an event.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "resources/variable_hash.h"
+#include "rules/rule_book.h"
 #include "rules/creature_stats.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
@@ -151,6 +153,40 @@ bool CompareHitPointPercentage(const CStatusTriggerTerms& terms, ECompare how) {
     return c != nullptr && Compare(HitPointPercentageOf(*c), how, terms.Trigger().m_parameter1);
 }
 
+// The experience that counts: a dual class sums what each component counts (the former class
+// the experience of the level it stopped at); a protagonist also counts the two experience values
+// kept beside the main one.
+uint32_t ExperienceOf(const CGameSprite& c) {
+    const CCreatureStats& stats = c.GetActiveStats();
+    const int classId = c.m_objectSpecifier.m_class;
+    int first = 0, second = 0;
+    c.m_objectSpecifier.GetClassComponents(first, second);
+    if (first != second)
+        return stats.GetClassExperience(classId, first, first, first) +
+               stats.GetClassExperience(classId, second, first, second);
+    if (c.HasProtagonistFlags()) return stats.m_nExperience + stats.m_nClass4Experience + stats.m_nClass1Experience;
+    return stats.m_nExperience;
+}
+
+// A cap of -1 is no cap: the minimum is taken unsigned.
+uint32_t CappedExperienceOf(const CGameSprite& c) {
+    const CRuleBook* rules = GetActiveRuleBook();
+    const int32_t cap = rules != nullptr ? rules->GetExperienceCap(c.m_objectSpecifier) : -1;
+    return std::min(uint32_t(cap), ExperienceOf(c));
+}
+
+bool CompareExperience(const CStatusTriggerTerms& terms, ECompare how) {
+    const CGameSprite* c = terms.TriggerCreature();
+    if (c == nullptr) return false;
+    const uint32_t xp = CappedExperienceOf(*c), p1 = uint32_t(terms.Trigger().m_parameter1);
+    switch (how) {
+        case ECompare::kEqual: return xp == p1;
+        case ECompare::kGreater: return xp > p1;
+        case ECompare::kLess: return xp < p1;
+    }
+    return false;
+}
+
 // ---- stored statistics ----
 
 // The byte rows compare as bytes: only the low byte of P1 takes part, so 0x10A matches 10.
@@ -228,6 +264,9 @@ bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
         case 0x40EE: return FactionIs(terms);
         case 0x40EF: return TeamIs(terms);
         case 0x40BB: return StoredValue32Is(terms);
+        case 0x40C3: return CompareExperience(terms, ECompare::kEqual);
+        case 0x40C4: return CompareExperience(terms, ECompare::kGreater);
+        case 0x40C5: return CompareExperience(terms, ECompare::kLess);
         case 0x4013: return NearObjectInSight(terms);
         case 0x4018: return NearObjectInArea(terms);
         case 0x40E3: return NearPoint(terms);

@@ -10,6 +10,7 @@
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
 #include "world/scripting/status_triggers.h"
@@ -253,6 +254,46 @@ TEST_F(StatusTriggerTest, StoredByteRowsCompareTheLowByteOfP1) {
         EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(id, 0, CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1))))
             << std::hex << id << " on nobody";
     }
+}
+
+TEST_F(StatusTriggerTest, ExperienceIsCappedByClassAndComparedUnsigned) {
+    CRuleBook* const before = GetActiveRuleBook();
+    CRuleBook rules;
+    rules.m_tabxpcap.ParseText("2DA V1.0\n-1\n VALUE\nFIGHTER 90000\n");
+    SetActiveRuleBook(&rules);
+    CCreatureStats& stats = oneCell->GetActiveStats();
+    struct Case {
+        const char* what;
+        uint8_t classId;
+        uint32_t storedFlags;
+        uint32_t experience, thief, mage;
+        int16_t id;
+        int32_t p1;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"fighter under the cap", 2, 0, 5000, 0, 0, 0x40C3, 5000, true},
+        {"fighter held at the cap", 2, 0, 200000, 0, 0, 0x40C3, 90000, true},
+        {"fighter at the cap is not above it", 2, 0, 200000, 0, 0, 0x40C4, 90000, false},
+        {"no class: cap -1 is no cap", 0, 0, 200000, 0, 0, 0x40C3, 200000, true},
+        {"unsigned: 0x80000000 > 1", 0, 0, 0x80000000u, 0, 0, 0x40C4, 1, true},
+        {"unsigned: P1 -1 is above everything", 0, 0, 7, 0, 0, 0x40C5, -1, true},
+        {"the two further values count for a protagonist", 0, 0x58, 100, 20, 3, 0x40C3, 123, true},
+        {"all three flags are needed", 0, 0x50, 100, 20, 3, 0x40C3, 100, true},
+        {"a capped protagonist", 2, 0x58, 89990, 20, 3, 0x40C3, 90000, true},
+    };
+    for (const Case& c : cases) {
+        oneCell->m_objectSpecifier.m_class = c.classId;
+        oneCell->SetStoredFlags(c.storedFlags);
+        stats.m_nExperience = c.experience;
+        stats.m_nClass4Experience = c.thief;
+        stats.m_nClass1Experience = c.mage;
+        EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds) << c.what;
+    }
+    oneCell->m_objectSpecifier.m_class = 0;
+    oneCell->SetStoredFlags(0);
+    EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x40C5, -1, IdOf(*runner)))) << "not a creature";
+    SetActiveRuleBook(before);
 }
 
 }  // namespace
