@@ -290,6 +290,18 @@ TEST_F(StatusTriggerTest, ExperienceIsCappedByClassAndComparedUnsigned) {
         stats.m_nClass1Experience = c.mage;
         EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds) << c.what;
     }
+    // Once a fighter, now a mage: the mage counts the experience, the fighter what its level took.
+    rules.m_tabXPLevel.ParseText("2DA V1.0\n0\n 1 2 3\nFIGHTER 0 2000 4000\nMAGE 0 2500 5000\n");
+    oneCell->m_objectSpecifier.m_class = 7;
+    oneCell->SetStoredFlags(0x8);
+    stats.m_nLevel1 = stats.m_nLevel2 = 3;
+    stats.m_nExperience = 6000;
+    stats.m_nClass4Experience = stats.m_nClass1Experience = 0;
+    ASSERT_EQ(oneCell->m_objectSpecifier.m_instanceID, oneCell->m_id);
+    EXPECT_TRUE(s->EvaluateStatusTrigger(Trigger(0x40C3, 10000, IdOf(*oneCell)))) << "dual class";
+    oneCell->SetStoredFlags(0x58);  // the protagonist sum is not asked of a dual class
+    stats.m_nClass4Experience = 500;
+    EXPECT_TRUE(s->EvaluateStatusTrigger(Trigger(0x40C3, 10000, IdOf(*oneCell)))) << "dual class, protagonist";
     oneCell->m_objectSpecifier.m_class = 0;
     oneCell->SetStoredFlags(0);
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x40C5, -1, IdOf(*runner)))) << "not a creature";
