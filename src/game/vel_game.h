@@ -149,6 +149,8 @@ public:
     void WriteMultiplayerPermissions();
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
+    // The party reputation in whole points; it is stored in tenths.
+    int32_t GetScaledValue() const { return m_nReputation / 10; }
     // Whether the game may be paused now: a game runs and is not paused already.
     bool CanPause() const { return m_bGameInProgress != 0 && !m_bPaused; }
     int IsEnvironmentalChannel(int channel) const;

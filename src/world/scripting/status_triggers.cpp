@@ -4,7 +4,9 @@
 #include <cctype>
 #include <string>
 
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/vel_game.h"
 #include "game/object_id_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
@@ -187,6 +189,18 @@ bool CompareExperience(const CStatusTriggerTerms& terms, ECompare how) {
     return false;
 }
 
+// A party member answers with the party's reputation, any other creature with its own.
+int32_t ReputationOf(const CGameSprite& c) {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game != nullptr && game->GetPortraitSlotOfId(c.m_id) != -1) return game->GetScaledValue();
+    return c.GetStoredReputation();
+}
+
+bool CompareReputation(const CStatusTriggerTerms& terms, ECompare how) {
+    const CGameSprite* c = terms.TriggerCreature();
+    return c != nullptr && Compare(ReputationOf(*c), how, terms.Trigger().m_parameter1);
+}
+
 // ---- stored statistics ----
 
 // The byte rows compare as bytes: only the low byte of P1 takes part, so 0x10A matches 10.
@@ -267,6 +281,9 @@ bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
         case 0x40C3: return CompareExperience(terms, ECompare::kEqual);
         case 0x40C4: return CompareExperience(terms, ECompare::kGreater);
         case 0x40C5: return CompareExperience(terms, ECompare::kLess);
+        case 0x4019: return CompareReputation(terms, ECompare::kEqual);
+        case 0x401A: return CompareReputation(terms, ECompare::kGreater);
+        case 0x401B: return CompareReputation(terms, ECompare::kLess);
         case 0x4013: return NearObjectInSight(terms);
         case 0x4018: return NearObjectInArea(terms);
         case 0x40E3: return NearPoint(terms);

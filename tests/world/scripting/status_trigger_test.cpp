@@ -256,6 +256,35 @@ TEST_F(StatusTriggerTest, StoredByteRowsCompareTheLowByteOfP1) {
     }
 }
 
+TEST_F(StatusTriggerTest, ReputationOfTheCreatureOrOfTheParty) {
+    SetStoredByte(*oneCell, 0x44, 200);
+    Game().m_nReputation = 125;
+    struct Case {
+        const char* what;
+        bool member;
+        int16_t reputation;
+        int16_t id;
+        int32_t p1;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"its own byte, unsigned", false, 125, 0x4019, 200, true},
+        {"its own byte, not the party's", false, 125, 0x4019, 12, false},
+        {"the party's in whole points", true, 125, 0x4019, 12, true},
+        {"the party's, not its own", true, 125, 0x4019, 200, false},
+        {"the party's > 11", true, 125, 0x401A, 11, true},
+        {"the party's < 13", true, 125, 0x401B, 13, true},
+        {"the party's < 12", true, 125, 0x401B, 12, false},
+        {"tenths truncate toward zero", true, -15, 0x4019, -1, true},
+    };
+    for (const Case& c : cases) {
+        Game().m_aPortraitIds[0] = c.member ? oneCell->m_id : -1;
+        Game().m_nReputation = c.reputation;
+        EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds) << c.what;
+    }
+    Game().m_aPortraitIds[0] = -1;
+}
+
 TEST_F(StatusTriggerTest, ExperienceIsCappedByClassAndComparedUnsigned) {
     CRuleBook* const before = GetActiveRuleBook();
     CRuleBook rules;
