@@ -15,53 +15,15 @@
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
+#include "world/scripting/status_trigger_terms.h"
 #include "world/scripting/status_triggers.h"
 
 namespace {
 
+using namespace status_triggers;
+
 constexpr int16_t kFirstStatusTriggerId = 0x400A;
 constexpr int16_t kLastStatusTriggerId = 0x4110;
-constexpr uint8_t kScriptedOfAnyType = 1;
-
-// r + 1 and r² wrap in 32 bits as the comparisons were written for, instead of overflowing.
-int32_t WrappingSquare(int32_t v) { return int32_t(uint32_t(v) * uint32_t(v)); }
-int32_t WrappingIncrement(int32_t v) { return int32_t(uint32_t(v) + 1u); }
-
-// The terms the rows of the switch are written in, for one object and one copy of its trigger.
-class CStatusTriggerTerms {
-public:
-    CStatusTriggerTerms(CGameScriptedObject& object, const CScriptTrigger& trigger)
-        : m_object(object), m_trigger(trigger) {}
-
-    // The trigger's specifier resolved for the object (the copy: the script keeps its own).
-    CObjectSpecifier Resolved() const {
-        CObjectSpecifier pattern = m_trigger.m_specifier;
-        pattern.Resolve(m_object);
-        return pattern;
-    }
-    // C: the nearest creature the specifier designates.
-    CGameSprite* TriggerCreature() const {
-        CGameSprite* creature = nullptr;
-        m_object.GetTriggerCreature(m_trigger, creature);
-        return creature;
-    }
-    // O: the nearest scripted object of any kind the specifier designates.
-    CGameEntity* MatchedObject() const { return Resolved().FindNearestMatchOfType(m_object, kScriptedOfAnyType, false); }
-    // O where the row asks for the nearest creature: nearer objects of other kinds are skipped.
-    CGameSprite* NearestCreature() const {
-        return CGameScriptedObject::AsCreature(Resolved().FindNearestMatchOfType(m_object, ObjectKind::kCreature, false));
-    }
-    CGameEntity* TargetCreature() const { return m_object.ResolveActionTarget(Resolved(), ObjectKind::kCreature); }
-    CGameArea* Area() const { return m_object.m_pArea; }
-
-    const CScriptTrigger& Trigger() const { return m_trigger; }
-    CGameScriptedObject& Object() const { return m_object; }
-
-private:
-    CGameScriptedObject& m_object;
-    const CScriptTrigger m_trigger;
-};
-
 // ---- distances, ranges ----
 
 bool WithinCellsOfObject(const CStatusTriggerTerms& terms, const CGameEntity& other, int32_t cells) {
@@ -133,18 +95,6 @@ int32_t HitPointPercentageOf(const CGameSprite& c) {
     return HitPointsOf(c) * 100 / (maximum > 0 ? maximum : 1);
 }
 
-// The three rows of one creature value, in the order =, then first, then second.
-enum class ECompare { kEqual, kGreater, kLess };
-
-bool Compare(int32_t value, ECompare how, int32_t parameter) {
-    switch (how) {
-        case ECompare::kEqual: return value == parameter;
-        case ECompare::kGreater: return value > parameter;
-        case ECompare::kLess: return value < parameter;
-    }
-    return false;
-}
-
 bool CompareHitPoints(const CStatusTriggerTerms& terms, ECompare how) {
     const CGameSprite* c = terms.TriggerCreature();
     return c != nullptr && Compare(HitPointsOf(*c), how, terms.Trigger().m_parameter1);
@@ -202,11 +152,6 @@ bool CompareReputation(const CStatusTriggerTerms& terms, ECompare how) {
 }
 
 // ---- stored statistics ----
-
-// The byte rows compare as bytes: only the low byte of P1 takes part, so 0x10A matches 10.
-bool CompareByte(uint8_t value, ECompare how, int32_t parameter) {
-    return Compare(value, how, uint8_t(parameter));
-}
 
 bool CompareMorale(const CStatusTriggerTerms& terms, ECompare how) {
     const CGameSprite* c = terms.TriggerCreature();
@@ -288,6 +233,29 @@ bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
         case 0x4018: return NearObjectInArea(terms);
         case 0x40E3: return NearPoint(terms);
         case 0x40E4: return NearVariablePoint(terms);
+        // seeing, regions, pixel distances, counts in range, the view
+        case 0x401C: case 0x4028: case 0x4029: case 0x402A: case 0x4074: case 0x407D:
+        case 0x4080: case 0x4081: case 0x4082: case 0x4092: case 0x409F: case 0x40A0:
+        case 0x40A8: case 0x40B3: case 0x40CB: case 0x4107:
+            return EvaluateSightTrigger(terms, id);
+        // items, doors and containers
+        case 0x4061: case 0x4064: case 0x4075: case 0x4076: case 0x4077: case 0x4078:
+        case 0x4079: case 0x407F: case 0x40B2: case 0x40C1: case 0x40C2: case 0x40E6:
+        case 0x40E8: case 0x40F0: case 0x4100: case 0x4103: case 0x4104:
+            return EvaluateItemTrigger(terms, id);
+        // specifiers, identity, party membership, names, states and classes
+        case 0x400A: case 0x400B: case 0x400C: case 0x400D: case 0x400E: case 0x4017:
+        case 0x401D: case 0x402B: case 0x4037: case 0x4038: case 0x4043: case 0x404D:
+        case 0x4090: case 0x409E: case 0x40A5: case 0x40B0: case 0x40B1: case 0x40B4:
+        case 0x40BD: case 0x40BE: case 0x40BF: case 0x40C0: case 0x40D3: case 0x40D4:
+        case 0x40DF: case 0x40E1: case 0x40E2: case 0x40EA: case 0x40F9: case 0x4110:
+            return EvaluateIdentityTrigger(terms, id);
+        // statistics, proficiencies, levels, reaction, happiness, the modal state
+        case 0x403C: case 0x403D: case 0x403E: case 0x4044: case 0x4045: case 0x4046:
+        case 0x4065: case 0x4066: case 0x4067: case 0x4094: case 0x4095: case 0x4096:
+        case 0x40F1: case 0x40FD: case 0x40FE: case 0x40FF: case 0x410A: case 0x410B:
+        case 0x410C:
+            return EvaluateCreatureValueTrigger(terms, id);
         default: return false;
     }
 }
