@@ -21,5 +21,6 @@ uiLabels = {
 	LOAD_TITLE = "Saved Games",
 	LOAD_LOAD = "Load",
 	GLADE_STIRS = "A breeze stirs the glade.",
+	HALL_REACHED = "You stand in the middle of the hall.",
 	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
 }

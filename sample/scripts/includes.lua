@@ -145,11 +145,15 @@ function messageBoxText(count)
 	return table.concat(lines, '\n')
 end
 -- The game variables of the sample's scripts that the message box reports, by the label of
--- the line it shows once the variable is set.
-globalReports = { GLADE_STIRS = 'GLADE_STIRS' }
+-- the line it shows once the variable is set. A script that sets a variable again on every pass
+-- is reported once, when the value changes.
+globalReports = { GLADE_STIRS = 'GLADE_STIRS', HALL_REACHED = 'HALL_REACHED' }
+reportedGlobals = reportedGlobals or {}
 function onSetGlobal(name, value)
 	local label = globalReports[name]
-	if label ~= nil and value ~= 0 then addDialogMessage(t(label)) end
+	if label == nil or reportedGlobals[name] == value then return end
+	reportedGlobals[name] = value
+	if value ~= 0 then addDialogMessage(t(label)) end
 end
 
 -- A session's character and player slots as the lobby lists them (1 to 6).

@@ -1,11 +1,12 @@
 -- The first road through the engine, one step a frame: the start menu, a new game through every
 -- step of character generation, the first frame in the sample's start area, the area script's
--- line in the message box and its text over the hall, a walk to a clicked point, a click that
--- opens the hall's door, game time with Space pausing and resuming it, and the quit menu. Each
+-- line in the message box and its text over the hall, a walk to a clicked point that the area
+-- script notices, a click that opens the hall's door, the keeper beyond it greeting the member it
+-- now sees, game time with Space pausing and resuming it, and the quit menu. Each
 -- stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
-local startX, startY, startFrame, startTicks, pausedTicks, stirred
+local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted
 -- The script clock counts 2 x 30 a game tick.
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
@@ -98,11 +99,30 @@ function stages.walk()
     if moved and sequence ~= 10 then
         print(string.format('ROAD: walked from %d,%d to %d,%d clicking %d,%d', startX, startY, x, y, walkX, walkY))
         print(string.format('ROAD: time %d frames %d', ticks() - startTicks, frames - startFrame))
+        -- The keeper stands beyond the closed door: it has not seen the member.
+        print('ROAD: keeper before the door ' .. tostring(cucumber_global('KEEPER_GREETED')))
+        cucumber_screenshot()
+        wait = 0
+        return 'hall'
+    end
+    if wait > 900 then return finish(string.format('gave up: the walk stands at %d,%d', x, y)) end
+end
+
+-- The glade's script notices the member standing in the west of the hall's middle; the message
+-- box reports its variable.
+function stages.hall()
+    wait = wait + 1
+    local value = cucumber_global('HALL_REACHED')
+    local last = dialogMessages[#dialogMessages]
+    if value ~= nil and last ~= nil and last.text == t('HALL_REACHED') then
+        -- The frame after draws the line.
+        if wait < 3 then return end
+        print(string.format('ROAD: hall reached %d, message box "%s"', value, last.text))
         cucumber_screenshot()
         wait = 0
         return 'door'
     end
-    if wait > 900 then return finish(string.format('gave up: the walk stands at %d,%d', x, y)) end
+    if wait > 900 then return finish('gave up: the glade script did not notice the member in the hall') end
 end
 
 -- The hall's south door: a click inside its closed outline walks the member there and opens it.
@@ -132,9 +152,32 @@ function stages.door()
         print(string.format('ROAD: door at %d,%d', x or -1, y or -1))
         cucumber_screenshot()
         wait = 0
-        return 'pause'
+        return 'keeper'
     end
     if wait > 900 then return finish('gave up: the door did not open') end
+end
+
+-- Through the open door the keeper sees the member: its script sets a game variable and floats
+-- its greeting over it.
+function stages.keeper()
+    wait = wait + 1
+    local value = cucumber_global('KEEPER_GREETED')
+    local words, placed, left, top, right, bottom = cucumber_overhead()
+    if value ~= nil and placed and words == 'Welcome to the glade, traveller.' then
+        if greeted == nil then greeted = wait return end
+        if wait < greeted + 2 then return end
+        local x0, y0 = cucumber_screen_point(left, top)
+        local x1, y1 = cucumber_screen_point(right, bottom)
+        print(string.format('ROAD: keeper greeted %d, text "%s" at %d,%d to %d,%d', value, words, x0 or -1, y0 or -1,
+                            x1 or -1, y1 or -1))
+        cucumber_screenshot()
+        wait = 0
+        return 'pause'
+    end
+    if wait > 900 then
+        return finish(string.format('gave up: no greeting from the keeper (variable %s, text %s)', tostring(value),
+                                    tostring(words)))
+    end
 end
 
 -- Space pauses: over twenty frames no game time passes; Space again and it goes on.

@@ -163,6 +163,13 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%d frames %d", &ticks, &frames), 2) << line;
     EXPECT_GT(frames, 0);
     EXPECT_LE(std::abs(ticks - frames / 2), 2) << line;
+    // The keeper beyond the closed door has not seen the member: its script set nothing.
+    ASSERT_TRUE(ReadLine(out, "ROAD: keeper before the door ", line)) << out;
+    EXPECT_EQ(line, "nil");
+    // Standing in the west of the hall's middle, the member is noticed by the glade's script,
+    // whose variable the message box reports.
+    ASSERT_TRUE(ReadLine(out, "ROAD: hall reached ", line)) << out;
+    EXPECT_EQ(line, "1, message box \"You stand in the middle of the hall.\"");
     // The door: closed and blocking before the click, open after it with its open cells blocking
     // instead and its tiles switched.
     ASSERT_TRUE(ReadLine(out, "ROAD: door before ", line)) << out;
@@ -189,6 +196,19 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d", &doorX, &doorY), 2) << line;
     ASSERT_GE(doorX, 0) << line;
     ASSERT_GE(doorY, 0) << line;
+    // Through the open door the keeper sees the member and greets it, its text in the view.
+    ASSERT_TRUE(ReadLine(out, "ROAD: keeper greeted ", line)) << out;
+    int greeted = 0, greetLeft = -1, greetTop = -1, greetRight = -1, greetBottom = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d, text \"%63[^\"]\" at %d,%d to %d,%d", &greeted, words, &greetLeft,
+                          &greetTop, &greetRight, &greetBottom),
+              6)
+        << line;
+    EXPECT_EQ(greeted, 1);
+    EXPECT_STREQ(words, "Welcome to the glade, traveller.");
+    ASSERT_GE(greetLeft, 0) << line;
+    ASSERT_GE(greetTop, 0) << line;
+    ASSERT_GT(greetRight, greetLeft) << line;
+    ASSERT_GT(greetBottom, greetTop) << line;
 
     ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
     EXPECT_EQ(line, "0") << "game time passed while paused";
@@ -209,7 +229,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 6u) << folder;
+    ASSERT_EQ(shots.size(), 8u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
@@ -225,13 +245,17 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(Greens(shot[2], textLeft, textTop, textRight, textBottom), 0u) << shots[2];
     EXPECT_GT(Greens(shot[3], textLeft, textTop, textRight, textBottom), 10u)
         << shots[3] << ": no text over the hall";
-    // The area script's line came into the message box, and stayed there through the walk.
+    // The area script's line came into the message box, and the hall's line after it.
     EXPECT_NE(MessageBox(shot[2]), MessageBox(shot[3])) << shots[3] << ": the message box shows no new line";
-    EXPECT_EQ(MessageBox(shot[3]), MessageBox(shot[4])) << shots[4] << ": the message box changed during the walk";
+    EXPECT_NE(MessageBox(shot[3]), MessageBox(shot[5])) << shots[5] << ": the message box shows no hall line";
     // The door's own pixels changed with it.
-    EXPECT_NE(Region(shot[4], doorX - 6, doorY - 6, doorX + 6, doorY + 6),
-              Region(shot[5], doorX - 6, doorY - 6, doorX + 6, doorY + 6))
-        << shots[5] << ": the door is drawn as before";
+    EXPECT_NE(Region(shot[5], doorX - 6, doorY - 6, doorX + 6, doorY + 6),
+              Region(shot[6], doorX - 6, doorY - 6, doorX + 6, doorY + 6))
+        << shots[6] << ": the door is drawn as before";
+    // The greeting is drawn where the frame before it showed none.
+    EXPECT_NE(Region(shot[6], greetLeft, greetTop, greetRight, greetBottom),
+              Region(shot[7], greetLeft, greetTop, greetRight, greetBottom))
+        << shots[7] << ": no greeting over the keeper";
 }
 
 }  // namespace

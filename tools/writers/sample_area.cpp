@@ -283,7 +283,9 @@ std::vector<uint8_t> AreaFile() {
     b.SetExplored(kCells, explored);
 
     SCreatureFile keeper;
+    // The keeper's own script, compiled from sample/ai, runs from the override slot.
     keeper.HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
+    keeper.Scripts("VMKEEPER", nullptr, nullptr, nullptr, nullptr);
     keeper.m_header.SetScriptName("SampleKeeper");
     SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
     actor.m_record.SetName("SampleKeeper");

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                                                      "[character_old]\narmor_max_code=\0R\n", 77)));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
-        for (const char* name : {"ACHIEVEM", "VMGLADE", "VMWARDEN"}) {
+        for (const char* name : {"ACHIEVEM", "VMGLADE", "VMKEEPER", "VMWARDEN"}) {
             FILE* f = std::fopen((std::string(ENGINE_SOURCE_DIR) + "/sample/ai/" + name + ".baf").c_str(), "rb");
             std::string source;
             for (int c; f && (c = std::fgetc(f)) != EOF;) source.push_back(char(c));
