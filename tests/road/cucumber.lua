@@ -100,7 +100,8 @@ function stages.walk()
         print(string.format('ROAD: walked from %d,%d to %d,%d clicking %d,%d', startX, startY, x, y, walkX, walkY))
         print(string.format('ROAD: time %d frames %d', ticks() - startTicks, frames - startFrame))
         -- The keeper stands beyond the closed door: it has not seen the member.
-        print('ROAD: keeper before the door ' .. tostring(cucumber_global('KEEPER_GREETED')))
+        local greeting = cucumber_global('KEEPER_GREETED')
+        print('ROAD: keeper before the door ' .. tostring(greeting))
         cucumber_screenshot()
         wait = 0
         return 'hall'
