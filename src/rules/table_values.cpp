@@ -17,6 +17,15 @@ int64_t ParseDecimal(const CTextString& text) { return std::strtoll(text.c_str()
 
 int32_t TextToInt(const CTextString& text) { return SaturateToInt32(ParseDecimal(text)); }
 
+bool ReadDecimal(const CTextString& text, int32_t& value) {
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const int64_t v = std::strtoll(start, &end, 10);
+    if (end == start) return false;
+    value = SaturateToInt32(v);
+    return true;
+}
+
 uint32_t TextToUnsigned(const CTextString& text) {
     const int64_t v = ParseDecimal(text);
     if (v > int64_t(UINT32_MAX)) return UINT32_MAX;

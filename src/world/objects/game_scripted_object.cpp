@@ -22,9 +22,11 @@
 #include "messages/message_router.h"
 #include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
+#include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/table_values.h"
 #include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "script/id_table.h"
@@ -111,7 +113,38 @@ CVariableRecord* LookUp(CGameScriptedObject& object, std::string_view scope, std
     return FindIn(AreaVariables(scope), name);
 }
 
+// Value n of the table's first row, counting from 1. The table's default stands for 0, for a
+// negative n (a reputation marker below zero), past the row and for a cell without a number (the
+// unlabelled last column a row leaves empty).
+int32_t FirstRowModifier(const CTextTable& table, int32_t n) {
+    int32_t value = 0;
+    if (n >= 1 && n <= table.GetColumnCount() && ReadDecimal(table.GetAtIndex(n - 1, 0), value)) return value;
+    ReadDecimal(table.GetDefault(), value);
+    return value;
+}
+
+constexpr int32_t kStatCharisma = 42;
+constexpr int32_t kStatReputation = 48;
+constexpr uint8_t kEAPartyMember = 2;
+
 }  // namespace
+
+uint8_t CGameScriptedObject::GetReactionValue(const CGameSprite& creature) const {
+    const CCreatureStats& stats = creature.GetActiveStats();
+    const int32_t charisma = stats.GetStat(kStatCharisma);
+    int32_t reputation = stats.GetStat(kStatReputation);
+    if (creature.m_objectSpecifier.m_EA == kEAPartyMember) {
+        const CVelGame* game = Game();
+        reputation = game != nullptr ? game->GetScaledValue() : 0;
+    }
+    const CRuleBook* rules = GetActiveRuleBook();
+    // Summed wide: two table values near the 32-bit limits must not overflow before the clamp.
+    int64_t reaction = m_reactionBase;
+    if (rules != nullptr)
+        reaction += int64_t(FirstRowModifier(rules->m_tabRModCHR, charisma)) +
+                    FirstRowModifier(rules->m_tabRModRep, reputation);
+    return uint8_t(std::max<int64_t>(reaction, 0));
+}
 
 CGameSprite* CGameScriptedObject::AsCreature(CGameEntity* object) {
     return object != nullptr && object->GetObjectType() == ObjectKind::kCreature ? static_cast<CGameSprite*>(object)

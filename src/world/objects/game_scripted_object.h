@@ -193,6 +193,9 @@ public:
     // A game variable by scope: "GLOBAL", "LOCALS", "MYAREA" or a loaded area's resource name;
     // null when the table or the variable is absent.
     CVariableRecord* GetVariable(std::string_view scope, std::string_view name);
+    // The object's reaction toward the creature: the reaction base plus the charisma and the
+    // reputation modifiers of the rule book ("RModCHR", "RModRep"), 0 when below, as a byte.
+    uint8_t GetReactionValue(const CGameSprite& creature) const;
     // The nearest match as the action's object, refused for a creature protected against this
     // object or absent from its area; becomes the target object. Null for none.
     CGameEntity* FindTarget(const CObjectSpecifier& specifier);
