@@ -1,30 +1,20 @@
 // What the creature's slots and bags hold: items by type, by header flags and counted by name.
 #include "core/app/vastel_hollin.h"
-#include "creature/actions/sprite_action_services.h"
+#include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "rules/item_instance.h"
-#include "rules/rule_book.h"
-
-namespace {
-
-bool SlotInGroup(const CRuleBook* rules, int group, int slot) {
-    return rules != nullptr && rules->FindItemSlotPosition(group, slot) >= 0;
-}
-
-}  // namespace
 
 bool CGameSprite::HasItemOfCategory(int itemType, bool equippedOnly) const {
-    const CRuleBook* rules = sprite_actions::GameRuleBook();
     for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
         const CItemInstance* item = m_inventory[slot].get();
         if (item == nullptr || item->GetItemType() != itemType) continue;
         if (equippedOnly) {
             // Carried is not worn: the backpack never counts, and of the weapons only the one in hand.
-            if (SlotInGroup(rules, CCreatureInventory::kGroupBackpack, slot)) continue;
-            const bool weapon = SlotInGroup(rules, CCreatureInventory::kGroupFists, slot) ||
-                                SlotInGroup(rules, CCreatureInventory::kGroupOverrideWeapons, slot) ||
-                                SlotInGroup(rules, CCreatureInventory::kGroupWeapons, slot);
+            if (attack::SlotInGroup(slot, CCreatureInventory::kGroupBackpack)) continue;
+            const bool weapon = attack::SlotInGroup(slot, CCreatureInventory::kGroupFists) ||
+                                attack::SlotInGroup(slot, CCreatureInventory::kGroupOverrideWeapons) ||
+                                attack::SlotInGroup(slot, CCreatureInventory::kGroupWeapons);
             if (weapon && slot != m_inventory.m_selectedWeaponSlot) continue;
         }
         return true;
