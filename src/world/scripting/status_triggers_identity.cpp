@@ -202,8 +202,8 @@ bool NearestCreatureOfClassWithFlag(const CStatusTriggerTerms& terms, int classI
     return isClass && (o->GetStoredFlags() & flag) != 0;
 }
 
-constexpr int kIdentityRangerClass = 12;
-constexpr int kIdentityPaladinClass = 6;
+constexpr int kIdentityTrackerClass = 12;
+constexpr int kIdentityChampionClass = 6;
 constexpr uint32_t kIdentityCreFlag400 = 0x400;
 constexpr uint32_t kIdentityCreFlag200 = 0x200;
 
@@ -267,8 +267,8 @@ bool EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id) {
         case 0x40B0: return TriggerCreatureHasRebound(terms);
         case 0x40B1: return TriggerCreatureHasImmunity(terms);
         case 0x40F9: return TargetImmuneToSpellLevel(terms);
-        case 0x40BF: return NearestCreatureOfClassWithFlag(terms, kIdentityRangerClass, kIdentityCreFlag400);
-        case 0x40C0: return NearestCreatureOfClassWithFlag(terms, kIdentityPaladinClass, kIdentityCreFlag200);
+        case 0x40BF: return NearestCreatureOfClassWithFlag(terms, kIdentityTrackerClass, kIdentityCreFlag400);
+        case 0x40C0: return NearestCreatureOfClassWithFlag(terms, kIdentityChampionClass, kIdentityCreFlag200);
         case 0x40EA: return NearestCreatureDualClassedFrom(terms);
         case 0x402B: return IdleForStatusTrigger(terms.Object(), false);
         case 0x409E: return TriggerCreatureIsIdle(terms);

@@ -11,6 +11,9 @@
 #include "rules/creature_stats.h"
 #include "rules/stat_lists.h"
 #include "screens/world/screen_world.h"
+#include "script/script_compiler.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "world/objects/game_trigger.h"
 
 namespace {
@@ -434,6 +437,59 @@ TEST_F(IdentityTriggerTest, IdleUnlessActingOrUsingTheOpenContainer) {
     world.m_bContainerPanelOpen = 0;
     Game().m_nContainerUserId = -1;
     EXPECT_FALSE(Holds(*s, Trigger(0x409E, 0, IdOf(*runner)))) << "not a creature";
+}
+
+// The sample's trigger names and signatures bring the source forms of the rows to the same
+// answers as the records.
+TEST_F(IdentityTriggerTest, SampleNamesCompileToTheRows) {
+    for (const char* list : {"TRIGGER", "ACTION", "OBJECT", "CLASS", "EA"}) {
+        const std::string bytes = test::ReadFile(test::SourcePath("/sample/override/") + list + ".IDS");
+        ASSERT_FALSE(bytes.empty()) << list;
+        Install(std::string("override/") + list + ".IDS", bytes);
+    }
+    dimmInit();
+    m_area->m_cObjectNames.SetInt("KEEPERONE", oneCell->m_id);
+    oneCell->m_objectSpecifier.m_name = "KeeperOne";
+    oneCell->m_objectSpecifier.m_class = 8;
+    oneCell->SetStoredFlags(0x8008);  // once a fighter, now a cleric
+    oneCell->GetActiveStats().m_dwStateFlags = 0x20;
+    oneCell->GetActiveStats().m_nRecord10a[9] = 1;
+    Join(*oneCell);
+    struct Case {
+        const char* condition;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"ClassIs(\"KeeperOne\",CLERIC)", true},
+        {"ClassIs(\"KeeperOne\",FIGHTER_CLERIC)", false},
+        {"!ClassIs(\"KeeperOne\",FIGHTER_CLERIC)", true},
+        {"DualClassedFrom(\"KeeperOne\",FIGHTER)", true},
+        {"DualClassedFrom(\"KeeperOne\",MAGE)", false},
+        {"ScriptNameIs(\"keeperone\",\"KeeperOne\")", true},
+        {"StandsInArea(\"TestHall\",\"KeeperOne\")", true},
+        {"StandsInArea(\"Outpost\",\"KeeperOne\")", false},
+        {"NamedCreatureMarked(\"KeeperOne\",Myself)", true},
+        {"NamedCreatureMarked(\"\",Myself)", false},
+        {"StateHasAny(\"KeeperOne\",48)", true},
+        {"StateHasNone(\"KeeperOne\",32)", false},
+        {"RefusesSpellLevel(\"KeeperOne\",265)", true},
+        {"AmongLivingParty(\"KeeperOne\")", true},
+        {"StandsInPartySlot(\"KeeperOne\",0)", true},
+        {"StandsInPartySlot(\"KeeperOne\",1)", false},
+        {"CreatureIdle(\"KeeperOne\")", true},
+        {"Idle()", true},
+        {"RecalledInSlot9(\"KeeperOne\")", false},
+    };
+    for (const Case& c : cases) {
+        CScriptCompiler compiler;
+        compiler.CompileScriptText(std::string("IF\n") + c.condition + "\nTHEN\nRESPONSE #100\nEmptyAction()\nEND\n");
+        ASSERT_EQ(std::string(compiler.m_errors.c_str()), "") << c.condition;
+        ASSERT_EQ(compiler.m_script->m_blocks.size(), 1u) << c.condition;
+        EXPECT_EQ(compiler.m_script->m_blocks[0]->m_condition.Evaluate(CScriptTriggerList(), *s) != 0, c.holds)
+            << c.condition;
+    }
+    Game().m_aPortraitIds[0] = Game().m_aPartyIds[0] = -1;
+    Game().m_nCharacterCount = 0;
 }
 
 }  // namespace
