@@ -136,12 +136,6 @@ bool RegionContainsObject(const CStatusTriggerTerms& terms) {
     return true;
 }
 
-// The nearest match of a specifier as the object sees it (back layer off, range limited).
-CGameEntity* SightNearestMatch(CGameScriptedObject& self, CObjectSpecifier pattern) {
-    pattern.Resolve(self);
-    return pattern.FindNearestMatch(self, false, false);
-}
-
 int64_t SightSquaredPixels(const CPosition& a, const CPosition& b) {
     const int64_t dx = int64_t(a.x) - b.x, dy = int64_t(a.y) - b.y;
     return dx * dx + dy * dy;
@@ -152,10 +146,11 @@ int64_t SightSquaredPixels(const CPosition& a, const CPosition& b) {
 // x pi, not by 180 / pi, so below 30 means within about 3 degrees; scripts are written for that.
 bool IsBetween(const CStatusTriggerTerms& terms) {
     CGameScriptedObject& self = terms.Object();
-    CGameEntity* a = SightNearestMatch(self, terms.Trigger().m_specifier);
+    CGameEntity* a = terms.Resolved().FindNearestMatch(self, false, false);
     CObjectSpecifier named = g_anySpecifier;
     named.m_name = terms.Trigger().m_text1;
-    CGameEntity* b = SightNearestMatch(self, named);
+    named.Resolve(self);
+    CGameEntity* b = named.FindNearestMatch(self, false, false);
     if (a == nullptr || b == nullptr) return false;
     const int64_t d1 = SightSquaredPixels(self.m_pos, a->m_pos), d2 = SightSquaredPixels(self.m_pos, b->m_pos),
                   d3 = SightSquaredPixels(a->m_pos, b->m_pos);
@@ -230,7 +225,7 @@ bool CompareCountBeyondParty(const CStatusTriggerTerms& terms, ECompare how) {
 bool IsOnScreen(const CStatusTriggerTerms& terms) {
     const CVelGame* game = SightGame();
     CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
-    CGameEntity* found = SightNearestMatch(terms.Object(), terms.Trigger().m_specifier);
+    CGameEntity* found = terms.Resolved().FindNearestMatch(terms.Object(), false, false);
     if (visible == nullptr || found == nullptr || found->m_pArea != visible) return false;
     const CVelmora& view = visible->m_cViewport;
     const CPosition origin = view.GetViewPosition();
