@@ -16,8 +16,8 @@ namespace {
 using test::IdOf;
 using test::Trigger;
 
-CObjectSpecifier OfEA(uint8_t ea) { return CObjectSpecifier(ea, 0, 0, 0, 0, 0, 0, -1); }
-const CObjectSpecifier kNobody = OfEA(77);
+CObjectSpecifier SightPattern(uint8_t ea) { return CObjectSpecifier(ea, 0, 0, 0, 0, 0, 0, -1); }
+const CObjectSpecifier kSightNobody = SightPattern(77);
 
 // The fixture's creatures, and a creature far out of sight range to the right of S.
 class SightTriggerTest : public test::StatusTriggerTest {
@@ -85,10 +85,10 @@ TEST_F(SightTriggerTest, SeeingByIdNeedsTheAreaTheRangeAndALineOfSight) {
         {"out of range, 0x4074", s, 0x4074, IdOf(*far), false},
         {"in another area", s, 0x401C, IdOf(away), false},
         {"a door in sight", s, 0x401C, IdOf(door), true},
-        {"nobody", s, 0x401C, kNobody, false},
+        {"nobody", s, 0x401C, kSightNobody, false},
         {"asked of an object in no area", &outside, 0x401C, IdOf(*oneCell), false},
-        {"open pattern from no area", &outside, 0x4074, OfEA(3), false},
-        {"open pattern, nobody in sight", s, 0x401C, OfEA(77), false},
+        {"open pattern from no area", &outside, 0x4074, SightPattern(3), false},
+        {"open pattern, nobody in sight", s, 0x401C, SightPattern(77), false},
     };
     for (const Case& c : cases) EXPECT_EQ(Ask(*c.asking, c.id, 0, c.specifier), c.holds) << c.what;
 }
@@ -114,7 +114,7 @@ TEST_F(SightTriggerTest, AnInactiveCreatureIsNotSeen) {
         for (int16_t id : {int16_t(0x401C), int16_t(0x4074)}) {
             EXPECT_FALSE(Ask(*s, id, 0, IdOf(*oneCell))) << std::hex << id << " by id, flag " << i;
             // The open pattern passes over it to the next creature.
-            EXPECT_TRUE(Ask(*s, id, 0, OfEA(3))) << std::hex << id << " open, flag " << i;
+            EXPECT_TRUE(Ask(*s, id, 0, SightPattern(3))) << std::hex << id << " open, flag " << i;
             EXPECT_EQ(Seen(*s).m_instanceID, twoCells->m_id) << std::hex << id << " open, flag " << i;
         }
     }
@@ -138,9 +138,9 @@ TEST_F(SightTriggerTest, AnInvisibleCreatureIsSeenByTheSearchFlag) {
         {"0x401C by id, flag 0", s, false, 0x401C, IdOf(*oneCell), -1, false},
         {"0x401C by id, flag 1", s, true, 0x401C, IdOf(*oneCell), oneCell->m_id, true},
         {"0x4074 by id, flag 0: no such rule", s, false, 0x4074, IdOf(*oneCell), oneCell->m_id, true},
-        {"0x401C open, flag 0: the next one", s, false, 0x401C, OfEA(3), twoCells->m_id, true},
-        {"0x401C open, flag 1", s, true, 0x401C, OfEA(3), oneCell->m_id, true},
-        {"0x4074 open, flag 0: searched with 1", s, false, 0x4074, OfEA(3), oneCell->m_id, true},
+        {"0x401C open, flag 0: the next one", s, false, 0x401C, SightPattern(3), twoCells->m_id, true},
+        {"0x401C open, flag 1", s, true, 0x401C, SightPattern(3), oneCell->m_id, true},
+        {"0x4074 open, flag 0: searched with 1", s, false, 0x4074, SightPattern(3), oneCell->m_id, true},
         {"0x401C by id from an object (flag 1)", &post, false, 0x401C, IdOf(*oneCell), oneCell->m_id, true},
     };
     for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(SightTriggerTest, AnInvisibleCreatureIsSeenByTheSearchFlag) {
 TEST_F(SightTriggerTest, SeeingRemembersTheIdOrTheWholeSpecifier) {
     oneCell->m_objectSpecifier.m_class = 5;
     // An open pattern stores the any specifier with only the id.
-    ASSERT_TRUE(Ask(*s, 0x401C, 0, OfEA(3)));
+    ASSERT_TRUE(Ask(*s, 0x401C, 0, SightPattern(3)));
     CObjectSpecifier anyWithId = g_anySpecifier;
     anyWithId.m_instanceID = oneCell->m_id;
     EXPECT_TRUE(Seen(*s).EqualsTypeAndId(anyWithId));
@@ -167,7 +167,7 @@ TEST_F(SightTriggerTest, SeeingRemembersTheIdOrTheWholeSpecifier) {
     EXPECT_TRUE(Seen(*s).EqualsTypeAndId(Full(*oneCell)));
     EXPECT_EQ(Seen(*s).m_class, 5);
     // The open pattern finds the id it already holds: the whole specifier stays.
-    ASSERT_TRUE(Ask(*s, 0x4074, 0, OfEA(3)));
+    ASSERT_TRUE(Ask(*s, 0x4074, 0, SightPattern(3)));
     EXPECT_TRUE(Seen(*s).EqualsTypeAndId(Full(*oneCell)));
     // Another object replaces it; a false answer leaves the slot.
     ASSERT_TRUE(Ask(*s, 0x401C, 0, IdOf(*behindWall)));
@@ -188,7 +188,7 @@ TEST_F(SightTriggerTest, SeeingAPartyMemberRenewsTheCountdown) {
     // An open pattern renews it on every sighting, even when slot 8 already holds the id.
     for (int pass = 0; pass < 2; ++pass) {
         s->m_nKindTimer = 0;
-        ASSERT_TRUE(Ask(*s, 0x401C, 0, OfEA(3)));
+        ASSERT_TRUE(Ask(*s, 0x401C, 0, SightPattern(3)));
         EXPECT_EQ(s->m_nKindTimer, 32) << "open pattern, pass " << pass;
     }
     // A named party member renews it when slot 8 takes the specifier, not when it already holds it.
@@ -213,14 +213,14 @@ TEST_F(SightTriggerTest, TheMainLayerIsWalkedFromTheNodeOtherLayersAroundThePoin
     // met; the search around a point keeps the last one of the list at the same distance.
     CGameSprite& left = Creature(84, 100, 3);
     CGameScriptedObject& above = Scripted(ObjectKind::kScripted, 100, 100, 1);
-    ASSERT_TRUE(Ask(*s, 0x401C, 0, OfEA(3)));
+    ASSERT_TRUE(Ask(*s, 0x401C, 0, SightPattern(3)));
     EXPECT_EQ(Seen(*s).m_instanceID, oneCell->m_id);
-    ASSERT_TRUE(Ask(above, 0x401C, 0, OfEA(3)));
+    ASSERT_TRUE(Ask(above, 0x401C, 0, SightPattern(3)));
     EXPECT_EQ(Seen(above).m_instanceID, left.m_id);
     // Off the main layer the walk does not skip the asker's own kind either: S stands on the point.
-    ASSERT_TRUE(Ask(above, 0x4074, 0, OfEA(2)));
+    ASSERT_TRUE(Ask(above, 0x4074, 0, SightPattern(2)));
     EXPECT_EQ(Seen(above).m_instanceID, s->m_id);
-    EXPECT_FALSE(Ask(*s, 0x4074, 0, OfEA(2))) << "from the node S itself is not visited";
+    EXPECT_FALSE(Ask(*s, 0x4074, 0, SightPattern(2))) << "from the node S itself is not visited";
 }
 
 TEST_F(SightTriggerTest, RegionsHoldWhatStandsInsideAndRememberIt) {
@@ -243,8 +243,8 @@ TEST_F(SightTriggerTest, RegionsHoldWhatStandsInsideAndRememberIt) {
         {"the bottom edge is outside", &box, {100, 120}, IdOf(mover), false},
         {"inside the outline", &triangle, {92, 92}, IdOf(mover), true},
         {"in the box, outside the outline", &triangle, {115, 100}, IdOf(mover), false},
-        {"an open pattern, searched from the region", &box, {100, 100}, OfEA(4), true},
-        {"an open pattern, nobody of it", &box, {100, 100}, kNobody, false},
+        {"an open pattern, searched from the region", &box, {100, 100}, SightPattern(4), true},
+        {"an open pattern, nobody of it", &box, {100, 100}, kSightNobody, false},
         {"the same point in another area", &box, {100, 100}, IdOf(away), false},
         {"asked of a creature", s, {100, 100}, IdOf(mover), false},
     };
@@ -289,7 +289,7 @@ TEST_F(SightTriggerTest, BetweenMeansNearlyOnTheLineToTheNamedObject) {
     a.m_pos = CPosition{200, 100};
     b.m_pos = CPosition{400, 100};
     EXPECT_FALSE(Ask(*s, 0x4092, 0, IdOf(a), "NOSUCH")) << "no B";
-    EXPECT_FALSE(Ask(*s, 0x4092, 0, kNobody, "POST")) << "no A";
+    EXPECT_FALSE(Ask(*s, 0x4092, 0, kSightNobody, "POST")) << "no A";
 }
 
 TEST_F(SightTriggerTest, NearnessBySizeCountsCellsAlongTheLongerAxis) {
@@ -331,7 +331,7 @@ TEST_F(SightTriggerTest, NearnessBySizeCountsCellsAlongTheLongerAxis) {
     CGameScriptedObject& post = Scripted(ObjectKind::kScripted, 100, 100, 1);
     EXPECT_TRUE(Ask(post, 0x40B3, 0, IdOf(*twoCells)));
     EXPECT_FALSE(Ask(post, 0x40B3, -1, IdOf(*twoCells)));
-    EXPECT_FALSE(Ask(*s, 0x40B3, 100, kNobody)) << "nobody";
+    EXPECT_FALSE(Ask(*s, 0x40B3, 100, kSightNobody)) << "nobody";
 }
 
 TEST_F(SightTriggerTest, ADialogueNearAPartyMemberNearAndTheAreas) {
@@ -351,17 +351,17 @@ TEST_F(SightTriggerTest, ADialogueNearAPartyMemberNearAndTheAreas) {
         bool holds;
     };
     const Case cases[] = {
-        {"0x4107 a creature of the dialogue", s, 0x4107, kNobody, "KEEPTALK", true},
-        {"0x4107 past 700 pixels", s, 0x4107, kNobody, "FARTALK", false},
-        {"0x4107 no such dialogue", s, 0x4107, kNobody, "NOTALK", false},
-        {"0x4107 from no area", &outside, 0x4107, kNobody, "KEEPTALK", false},
+        {"0x4107 a creature of the dialogue", s, 0x4107, kSightNobody, "KEEPTALK", true},
+        {"0x4107 past 700 pixels", s, 0x4107, kSightNobody, "FARTALK", false},
+        {"0x4107 no such dialogue", s, 0x4107, kSightNobody, "NOTALK", false},
+        {"0x4107 from no area", &outside, 0x4107, kSightNobody, "KEEPTALK", false},
         {"0x40A8 a party member near", s, 0x40A8, IdOf(*oneCell), "", true},
         {"0x40A8 not a party member", s, 0x40A8, IdOf(*twoCells), "", false},
         {"0x40A8 a party member in another area", s, 0x40A8, IdOf(away), "", false},
-        {"0x40A8 nobody", s, 0x40A8, kNobody, "", false},
+        {"0x40A8 nobody", s, 0x40A8, kSightNobody, "", false},
         {"0x40A0 in the visible area", s, 0x40A0, IdOf(*oneCell), "", true},
         {"0x40A0 in another area", s, 0x40A0, IdOf(away), "", false},
-        {"0x40A0 nobody", s, 0x40A0, kNobody, "", false},
+        {"0x40A0 nobody", s, 0x40A0, kSightNobody, "", false},
         {"0x40CB in the object's area", s, 0x40CB, IdOf(*twoCells), "", true},
         {"0x40CB in another area", s, 0x40CB, IdOf(away), "", false},
         {"0x40CB asked of an object in no area", &outside, 0x40CB, IdOf(*twoCells), "", false},
@@ -425,12 +425,12 @@ TEST_F(SightTriggerTest, CountsInSightWithAndWithoutTheCharacters) {
         {0x4081, 2, false}, {0x4082, 1, true},  {0x4082, 2, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Ask(*s, c.id, c.p1, OfEA(3)), c.holds) << std::hex << c.id << std::dec << " P1 " << c.p1;
+        EXPECT_EQ(Ask(*s, c.id, c.p1, SightPattern(3)), c.holds) << std::hex << c.id << std::dec << " P1 " << c.p1;
     twoCells->m_bActive3 = 0;
-    EXPECT_TRUE(Ask(*s, 0x4028, 2, OfEA(3))) << "an inactive creature does not count";
-    EXPECT_TRUE(Ask(*s, 0x4080, -1, OfEA(77))) << "none, less one character";
+    EXPECT_TRUE(Ask(*s, 0x4028, 2, SightPattern(3))) << "an inactive creature does not count";
+    EXPECT_TRUE(Ask(*s, 0x4080, -1, SightPattern(77))) << "none, less one character";
     for (int16_t id : {int16_t(0x4028), int16_t(0x4080)})
-        EXPECT_FALSE(Ask(outside, id, 0, OfEA(77))) << std::hex << id << " from no area";
+        EXPECT_FALSE(Ask(outside, id, 0, SightPattern(77))) << std::hex << id << " from no area";
     Game().m_nCharacterCount = 0;
 }
 
@@ -452,7 +452,7 @@ TEST_F(SightTriggerTest, OnScreenIsTheViewportMovedByTheViewPosition) {
         {"the bottom edge is outside", {0, 0, 200, 100}, {0, 0}, IdOf(*oneCell), false},
         {"the viewport's corner moves it", {20, 0, 220, 150}, {100, 0}, IdOf(*oneCell), false},
         {"in another area", {0, 0, 200, 150}, {0, 0}, IdOf(away), false},
-        {"nobody", {0, 0, 200, 150}, {0, 0}, kNobody, false},
+        {"nobody", {0, 0, 200, 150}, {0, 0}, kSightNobody, false},
     };
     for (const Case& c : cases) {
         view.m_rView = c.viewport;
