@@ -1139,6 +1139,26 @@ public:
     // Bits 0-2 set: the creature reacts to something and its scripts take the party member's way.
     uint8_t m_nReactionFlags = 0;
 
+    // ---- values the creature's scripts set and test ----
+    // The script value (0x4039-0x403B) is the talk counter, m_talkCount.
+    static constexpr int kScriptCounters = 22;
+    int32_t m_scriptCounters[kScriptCounters] = {};
+    // Ticks, set by action 182 with its companion value; compared by 0x406D-0x406F.
+    int32_t m_nScriptTimer = 0;
+    int32_t m_nScriptTimerData = 0;
+    // The first parameter of the latest trigger event 204.
+    int32_t m_nEventValue = 0;
+    // A point the creature keeps (action 448); x <= 0 or y < 1 is none.
+    CPosition m_storedPosition{-1, -1};
+    int16_t m_storedFacing = 0;
+    // Current hit points at the latest event 32, for the morale thresholds.
+    int32_t m_nPreviousHitPoints = 0;
+    // Actions 221 and 222 keep it within 1..5.
+    int32_t m_nCounter221 = 0;
+    uint8_t m_byte179 = 0;
+    // Ticks of the present flight; kept between flights, reset when one ends and when made.
+    int16_t m_nFleeTicks = 0;
+
     // ---- fields of the action lifecycle ----
     int32_t m_targetId = -1;
     // The action id every machine knows (for saving and the protected-action tests).
