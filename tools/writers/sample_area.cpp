@@ -291,8 +291,8 @@ std::vector<uint8_t> AreaFile() {
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
-    // The marsh gnawer waits in the hall's unexplored north, far enough from the start point that it
-    // sees nobody until the party comes its way.
+    // The marsh gnawer waits on the unexplored meadow north of the hall, whose wall hides it from
+    // everybody inside until the party comes round.
     SAreaActor& gnawer = b.AddActor("SMPLGNAW", kGnawerX, kGnawerY, Gnawer(), 4);
     gnawer.m_record.SetName("MarshGnawer");
 

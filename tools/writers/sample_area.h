@@ -34,7 +34,7 @@ inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClas
 // access points outside and inside, the open leaf as drawn (its open outline, right and bottom
 // inclusive), and the chest's tile.
 inline constexpr int kSouthDoorColumn = 9, kHallBottomRow = 10;
-inline constexpr int kGnawerX = 400, kGnawerY = 290;
+inline constexpr int kGnawerX = 608, kGnawerY = 96;
 inline constexpr int kAccessOutsideX = 608, kAccessOutsideY = 730, kAccessInsideX = 608, kAccessInsideY = 610;
 inline constexpr int kSouthLeafLeft = 576, kSouthLeafTop = 588, kSouthLeafRight = 591, kSouthLeafBottom = 635;
 // The east door's leaf swings onto the hall's floor west of its doorway.
