@@ -1343,6 +1343,18 @@ public:
     int FindItemSlotByResRef(const CResourceName& item) const;
     // Whether a bag the creature carries holds the item; nothing is taken out.
     bool FindItemInBags(const CResourceName& item) const;
+    // ---- item searches (game_sprite_item_searches.cpp) ----
+    // A slot holds an item of the type; equipped only: the backpack left out, and the weapon groups
+    // (9, 13, 14) counted at the selected weapon slot alone.
+    bool HasItemOfCategory(int itemType, bool equippedOnly) const;
+    // A slot holds an item whose header flags have every bit of the mask; skipFlagged leaves out
+    // items whose header flags have bit 0.
+    bool HasItemWithFlags(uint32_t mask, bool skipFlagged) const;
+    // The items of the name in the slots: a stackable item counts its stack (usage 0), any other
+    // 1; the sum wraps in 16 bits.
+    uint16_t CountItems(const CResourceName& name) const;
+    // The items of the name inside the bags (item type 36) in the slots, each bag's store counted.
+    uint32_t CountItemsInBags(const CResourceName& name) const;
     // Party order 142: opens or closes the door of the first parameter's id.
     int16_t OpenDoorAction(CGameEntity* target);
     // The recast that m_bRefreshSight asks for, then the flag cleared.

@@ -337,6 +337,11 @@ public:
     void RemoveFamiliarName(const CResourceName& name, int alignmentIndex, int levelIndex);
     // The first cached store of that name, null when none.
     CShop* FindCachedStore(const CResourceName& name) const;
+    // The items of the name in the store (a bag's contents), an unlimited entry as 65,535;
+    // identifiedOnly counts only the entries whose item comes out identified. A client counts its
+    // own copy, fetched from the host when the host changed it; a failed fetch leaves the session
+    // and counts 0.
+    uint32_t CountItemsInStore(const CResourceName& store, const CResourceName& item, bool identifiedOnly);
     // The engine string of a feedback line kind, -1 for kinds without one; in engine mode 3 the
     // game-specific rules answer from the creature's script name.
     int32_t GetFeedbackStrref(const CTextString& name, int kind) const;

@@ -191,26 +191,38 @@ public:
     uint32_t PackStateBits() const;
     void SetStateBitByIndex(int index);
 
+    // ---- protections (the containers below say which member holds which) ----
+    // Any immunity filed: an arriving effect would be refused.
+    bool HasAnyImmunity() const;
+    // Any rebound filed: an arriving effect would be turned back.
+    bool HasAnyRebound() const;
+    std::span<const int32_t, 10> GetSpellLevelImmunity() const { return m_nRecord10a; }
+
     // ---- containers, in order ----
-    CPointerList m_list1;                                         // 1: values
-    CStatObjectList<CActiveEffect> m_effects2;                    // 2
+    // The protections effects file, read when an effect arrives, come in two kinds: immunities
+    // refuse the effect, rebounds turn it back at its source. The per-level tables are indexed by
+    // spell level 0-9; the counted ones hold {flag, levels left} pairs.
+    CPointerList m_list1;                                         // 1: values: projectile immunities
+    CStatObjectList<CActiveEffect> m_effects2;                    // 2: effect immunities
     CObjectSpecifierList m_specifiers;                            // 3
-    int32_t m_nRecord10a[10] = {};                                // 4
+    int32_t m_nRecord10a[10] = {};                                // 4: spell-level immunity
     CStatRecordList<CProtectionRecord> m_protections;             // 5
     CStatSpecifierList<CSpecifierValueRecord> m_toHitBonuses;     // 6: added against a matching target
     CStatSpecifierList<CSpecifierValueRecord> m_damageBonuses;    // 6: added to damage likewise
     CStatRecordList<CResourceEffectRecord> m_resourceEffects7;    // 7
     CStatRecordList<CKeyedEffectRecord> m_keyedEffects8;          // 8
-    CPointerList m_list9;                                         // 9: values
-    CStatObjectList<CActiveEffect> m_effects10;                   // 10
-    int32_t m_nRecord10b[10] = {};                                // 11
-    int32_t m_nRecord20a[20] = {};                                // 12
-    int32_t m_nRecord20b[20] = {};                                // 12
-    CPointerList m_lists13[4];                                    // 13: values
+    CPointerList m_list9;                                         // 9: values: rebounding projectiles
+    CStatObjectList<CActiveEffect> m_effects10;                   // 10: rebounding effects
+    int32_t m_nRecord10b[10] = {};                                // 11: rebounding spell levels
+    int32_t m_nRecord20a[20] = {};                                // 12: counted level rebound
+    int32_t m_nRecord20b[20] = {};                                // 12: counted level immunity
+    // 13: values: rebounding schools and secondary types, refused schools and secondary types.
+    CPointerList m_lists13[4];
     CStatRecordList<CResourceEffectRecord> m_resourceEffects14;   // 14
     CStatRecordList<CKeyedEffectRecord> m_keyedEffects15;         // 15
-    CStatRecordList<CResourceValueRecord> m_resourceLists[2];     // 16
-    CStatRecordList<CStatPair> m_pairLists[4];                    // 17
+    CStatRecordList<CResourceValueRecord> m_resourceLists[2];     // 16: refused spells, rebounding spells
+    // 17: {key, count}: the counted school and secondary-type immunity, then rebound.
+    CStatRecordList<CStatPair> m_pairLists[4];
     CContingencyList m_contingencies;                             // 18
     CStatObjectList<CStatListObject> m_objects19;                 // 19
     int32_t m_nConstructionValue = 0;                             // 20: set at construction only
@@ -281,6 +293,14 @@ static_assert(offsetof(CCreatureStatFields, m_nStats176) == 656);
 static_assert(offsetof(CCreatureStatFields, m_nStats199) == 744);
 static_assert(offsetof(CCreatureStatFields, m_nEngineMode3) == 756);
 static_assert(sizeof(CSpellLevelEntry) == CSpellLevelEntry::kSize);
+
+// Ten per-level flags: true when every one is 0.
+bool LevelFlagsAllClear(std::span<const int32_t, 10> flags);
+// Ten {flag, count} entries: true when every flag is 0; the counts are not read.
+bool CountedLevelFlagsAllClear(std::span<const int32_t, 20> entries);
+// Counter n of ten, n taken modulo 256 as scripts pass it: set when n is at most 9 and the
+// counter is non-zero.
+bool HasPerLevelEntry(std::span<const int32_t, 10> counters, int32_t n);
 
 // Half-step values (the number of attacks): codes 0-5 mean 0-5, codes 6-10 mean 0.5-4.5, other
 // magnitudes 0; a negative code means the negative of its magnitude's meaning.

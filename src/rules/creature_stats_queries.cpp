@@ -245,3 +245,32 @@ uint32_t CCreatureStats::PackStateBits() const {
 void CCreatureStats::SetStateBitByIndex(int index) {
     if (index >= 0 && 18 + index < 32) SetStateBit(kPackedStateBits[18 + index]);
 }
+
+// ---- protections ----
+
+bool LevelFlagsAllClear(std::span<const int32_t, 10> flags) {
+    return std::all_of(flags.begin(), flags.end(), [](int32_t flag) { return flag == 0; });
+}
+
+bool CountedLevelFlagsAllClear(std::span<const int32_t, 20> entries) {
+    for (size_t level = 0; level < 10; ++level)
+        if (entries[2 * level] != 0) return false;
+    return true;
+}
+
+bool HasPerLevelEntry(std::span<const int32_t, 10> counters, int32_t n) {
+    const uint8_t level = uint8_t(n);
+    return level <= 9 && counters[level] != 0;
+}
+
+bool CCreatureStats::HasAnyImmunity() const {
+    return !m_list1.IsEmpty() || !m_effects2.IsEmpty() || !LevelFlagsAllClear(m_nRecord10a) ||
+           !CountedLevelFlagsAllClear(m_nRecord20b) || !m_lists13[2].IsEmpty() || !m_lists13[3].IsEmpty() ||
+           !m_pairLists[0].IsEmpty() || !m_pairLists[1].IsEmpty();
+}
+
+bool CCreatureStats::HasAnyRebound() const {
+    return !m_list9.IsEmpty() || !m_effects10.IsEmpty() || !LevelFlagsAllClear(m_nRecord10b) ||
+           !CountedLevelFlagsAllClear(m_nRecord20a) || !m_lists13[0].IsEmpty() || !m_lists13[1].IsEmpty() ||
+           !m_resourceLists[1].IsEmpty() || !m_pairLists[2].IsEmpty() || !m_pairLists[3].IsEmpty();
+}

@@ -97,6 +97,9 @@ public:
     static const char* GetCompanionScriptName(int index);
     bool IsCompanionInParty(int index) const;
     bool MatchesLivingPartyMember(const CObjectSpecifier& specifier) const;
+    // The same question of a given game: callers that run in every engine mode ask it without
+    // the rules object, which exists in mode 3 only.
+    static bool MatchesLivingPartyMember(const CRuleBookGame* game, const CObjectSpecifier& specifier);
     static bool HasThiefSkills(const CGameSprite& creature);
     static int32_t GetCompanionTextStrref(const CGameSprite& creature);
     // The engine string of a feedback line kind (0-66) for the companion of a script name; -1 for

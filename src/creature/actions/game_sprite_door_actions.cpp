@@ -45,7 +45,8 @@ bool CGameSprite::FindItemInBags(const CResourceName& item) const {
         if (!held || held->GetItemType() != CCreatureInventory::kItemTypeBag) continue;
         CShop bag;
         bag.LoadFromResource(held->GetResRef());
-        if (bag.GetStoreType() == kBagStoreType && bag.FindItemIndex(item, false, false) >= 0) return true;
+        if (bag.GetStoreType() == kBagStoreType && bag.FindItemIndex(item, false, false) != CShop::kNotFound)
+            return true;
     }
     return false;
 }

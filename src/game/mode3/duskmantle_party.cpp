@@ -25,7 +25,10 @@ bool CDuskmantle::IsCompanionInParty(int index) const {
 }
 
 bool CDuskmantle::MatchesLivingPartyMember(const CObjectSpecifier& specifier) const {
-    const CRuleBookGame* game = Game();
+    return MatchesLivingPartyMember(Game(), specifier);
+}
+
+bool CDuskmantle::MatchesLivingPartyMember(const CRuleBookGame* game, const CObjectSpecifier& specifier) {
     if (!game) return false;
     if (specifier.m_instanceID != -1)
         for (int place = 0; place < game->GetPartyCount(); ++place)

@@ -229,6 +229,12 @@ int CGameContainer::CountItems() const {
     return int(std::count_if(m_items.begin(), m_items.end(), [](const auto& item) { return item != nullptr; }));
 }
 
+int CGameContainer::FindItemByResRef(const CResourceName& name) const {
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i] != nullptr && m_items[i]->GetResRef() == name) return int(i);
+    return -1;
+}
+
 int32_t CGameContainer::TakeGold() {
     int32_t sum = 0;
     const CResourceName gold(kGoldItem);

@@ -79,6 +79,8 @@ public:
     // Removes every gold item and answers the sum of their stacks.
     int32_t TakeGold();
     int CountItems() const;
+    // The index (empty entries counted) of the first item of the name; -1 when none.
+    int FindItemByResRef(const CResourceName& name) const;
     void SetFlashTimer(int16_t value);
     // The current hour of the game clock: ticks / 15 / 60 / 5.
     static int32_t CurrentHour();
