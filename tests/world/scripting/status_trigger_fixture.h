@@ -15,6 +15,9 @@
 
 namespace test {
 
+// A pattern no object of the fixture matches.
+inline CObjectSpecifier Nobody() { return CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1); }
+
 inline CObjectSpecifier IdOf(const CGameEntity& object) { return CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, object.m_id); }
 
 inline CScriptTrigger Trigger(int16_t id, int32_t p1, const CObjectSpecifier& specifier, int32_t p2 = 0, int32_t p3 = 0,

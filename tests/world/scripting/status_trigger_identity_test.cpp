@@ -34,7 +34,6 @@ CObjectSpecifier Pattern(uint8_t ea, uint8_t general = 0, uint8_t race = 0, uint
 }
 
 // A pattern no object fits.
-CObjectSpecifier Nobody() { return Pattern(77); }
 
 class IdentityTriggerTest : public test::StatusTriggerTest {
 protected:

@@ -32,7 +32,6 @@ constexpr int kPackSlots[] = {20, 21, 22};
 
 std::string ItemRowBytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-CObjectSpecifier Nobody() { return CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1); }
 
 // Creature oneCell carries the items; a container and doors stand beside the asking creature s.
 class ItemTriggerTest : public test::StatusTriggerTest {
