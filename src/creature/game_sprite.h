@@ -593,6 +593,8 @@ public:
     int32_t m_bActive = 1;
     int32_t m_bActiveInArea = 1;
     int32_t m_bActive3 = 1;
+    // Present in its area and visible to searches; the sight triggers add the other two flags.
+    bool HasActiveFlags() const { return m_bActive != 0 && m_bActive3 != 0; }
 
     // Bit 0x80000000: held by the cinematic freeze.
     uint32_t m_dwFlags = 0;
@@ -1314,6 +1316,9 @@ public:
     int32_t GetDefaultVisualRange() const override { return int32_t(m_visualRangeFactor) * 32; }
     int32_t GetVisualRange() const override;
     const uint8_t* GetSightTerrainTable() const override { return m_sightTerrain; }
+    // 46: the searches find creatures in state 0x10 only for an unselectable creature (and while
+    // the interface is hidden); other objects always find them.
+    int GetSearchFlag() const override { return IsUnselectable() ? 1 : 0; }
     const uint8_t* GetTerrainTable() const override { return m_walkTerrain; }
     void OnHostileEvent(int32_t kind) override;
     bool IsHoverObject() const;

@@ -106,6 +106,9 @@ protected:
         ASSERT_EQ(m_keeper->m_pos.x, kStart.x);
         ASSERT_EQ(m_keeper->m_pos.y, kStart.y);
         m_keeper->m_animation.m_pAnimation = std::make_unique<CWalkSoundAnimation>();
+        // As the walker it goes only where the clicks send it: its own script, which speaks up
+        // when the party's first member (now itself) is near, would interrupt the walks.
+        m_keeper->SetScript(CGameSprite::kScriptOverride, nullptr);
         // The keeper joins the party, whose members carry sight circles: taken out and put back
         // where it stood, it is placed as a viewer. Party members search only ground the party
         // has explored, and the hall lies partly in the unexplored north: it has been there.

@@ -169,8 +169,9 @@ int32_t CGameArea::GetNearestObjects(const CPosition& point, const CObjectSpecif
         const int64_t objectY = ScaledY(object.m_pos.y);
         if (objectY - centreY > r) return false;  // the layer is sorted by y
         const int64_t distance = RangeDistance(point, object.m_pos);
-        if (centreY - objectY > r || distance > r * r || !IsSearchCandidate(object, specifier, searchFlag)) return true;
-        if (!ranked.WouldEnter(distance)) return true;
+        // The rank first: it is a comparison, and a candidate that would not enter changes nothing.
+        if (centreY - objectY > r || distance > r * r || !ranked.WouldEnter(distance)) return true;
+        if (!IsSearchCandidate(object, specifier, searchFlag)) return true;
         if (lineOfSight && !HasLineOfSight(point, object.m_pos, terrain, range)) return true;
         ranked.Insert(distance, id);
         return true;
@@ -187,9 +188,8 @@ int32_t CGameArea::GetNearestObject(int32_t sourceId, const CObjectSpecifier& sp
     const CPosition centre = source->m_pos;
     CRankedIds ranked(n, false, false);
     WalkOutFromNode(m_lLayer[0], source->m_posLayerNode, centre, range, [&](CGameEntity& object, int32_t id) {
-        if (!IsSearchCandidate(object, specifier, searchFlag)) return;
         const int64_t distance = RangeDistance(centre, object.m_pos);
-        if (!ranked.WouldEnter(distance)) return;
+        if (!ranked.WouldEnter(distance) || !IsSearchCandidate(object, specifier, searchFlag)) return;
         if (lineOfSight && !HasLineOfSight(centre, object.m_pos, terrain, range)) return;
         ranked.Insert(distance, id);
     });
@@ -205,8 +205,7 @@ int32_t CGameArea::GetNthFarthestFromObject(int32_t sourceId, const CObjectSpeci
     CRankedIds ranked(n, true, false);
     WalkOutFromNode(m_lLayer[0], source->m_posLayerNode, centre, range, [&](CGameEntity& object, int32_t id) {
         const int64_t distance = RangeDistance(centre, object.m_pos);
-        if (distance <= 1 || !IsSearchCandidate(object, specifier, searchFlag)) return;
-        if (!ranked.WouldEnter(distance)) return;
+        if (distance <= 1 || !ranked.WouldEnter(distance) || !IsSearchCandidate(object, specifier, searchFlag)) return;
         if (lineOfSight && !HasLineOfSight(centre, object.m_pos, terrain, range)) return;
         ranked.Insert(distance, id);
     });

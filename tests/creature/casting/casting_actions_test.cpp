@@ -112,13 +112,15 @@ protected:
         Router().ProcessMessages();
         return result;
     }
-    // The executor resolves the target by the action's specifier: a Specific value of its own.
+    // The executor resolves the target by the action's specifier: a Specific value of its own, with
+    // byId also the target's id (the searches of a creature pass over invisible ones).
     // The caster faces its target already (turning is the creature update's).
-    void Order(CGameSprite& caster, CScriptAction action, CGameEntity* target) {
+    void Order(CGameSprite& caster, CScriptAction action, CGameEntity* target, bool byId = false) {
         caster.SetDirection(caster.GetDirectionTo(target != nullptr ? target->m_pos : action.m_point));
         if (target != nullptr) {
             target->GetObjectSpecifier().m_specific = uint8_t(200 + target->m_id % 50);
-            action.m_targetSpecifier = CObjectSpecifier(0, 0, 0, 0, target->GetObjectSpecifier().m_specific, 0, 0, -1);
+            action.m_targetSpecifier = CObjectSpecifier(0, 0, 0, 0, target->GetObjectSpecifier().m_specific, 0, 0,
+                                                        byId ? target->m_id : -1);
         }
         caster.SetCurrentAction(action);
     }
@@ -423,7 +425,7 @@ TEST_F(CastingActionsTest, DisruptionFailureAndAnInvisibleTargetEndTheCast) {
         caster.m_derivedStats->SetStat(51, 100);
         caster.m_derivedStats->SetStat(52, c.certainFailure ? 100 : 0);
         if (c.action == kCastSpellAtPointFree) Order(caster, Cast(c.action, "VMPR109", target.m_pos), nullptr);
-        else Order(caster, Cast(c.action, "VMPR109"), &target);
+        else Order(caster, Cast(c.action, "VMPR109"), &target, c.invisibleTarget);
         SEnd end;
         for (int i = 0; i < 300 && end.tick == -100; ++i) {
             if (caster.m_nCastingTick + 1 == c.disruptAt) caster.m_bSpellDisrupted = 1;

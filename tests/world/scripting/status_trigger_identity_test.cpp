@@ -19,6 +19,7 @@
 namespace {
 
 using test::IdOf;
+using test::Nobody;
 using test::Trigger;
 
 // The specifier of the asking object itself, resolved through its first object function.

@@ -20,6 +20,7 @@
 namespace {
 
 using test::IdOf;
+using test::Nobody;
 using test::Trigger;
 
 // Slots: armour 1, fists 10, quick weapons 11-12, the weapon that cannot be switched from 13,
