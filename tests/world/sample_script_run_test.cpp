@@ -76,7 +76,7 @@ protected:
         m_area->m_resName = CResourceName("SAMPLE");
         m_app->GetGame()->m_apAreas[0] = m_area.get();
         m_app->GetGame()->m_worldTimer.m_bActive = 1;
-        m_app->GetGame()->m_worldTimer.m_gameTime = 4;  // away from the reaction-base tick
+        m_app->GetGame()->m_worldTimer.m_gameTime = 40004;  // by day, away from the reaction-base tick
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
