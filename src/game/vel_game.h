@@ -428,6 +428,10 @@ public:
     bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
+    // The kills over the whole game of every character-list member that can be looked up.
+    uint32_t GetPartyKillCount() const;
+    // Flips the party AI flag, mirrored into the UI's "aiButtonToggle"; answers the new value.
+    uint8_t ToggleAI();
     // The container of the id, when it resolves, loses its empty slots.
     void CompactContainerById(int32_t id);
     // A notice in the message log: kind 1 gold and 2 experience (signed values) so far.
