@@ -23,7 +23,7 @@ namespace {
 using test::Nobody;
 using test::Trigger;
 
-CScriptTrigger Texts(int16_t id, const char* text1, const char* text2, int32_t p1 = 0) {
+CScriptTrigger NameAndScope(int16_t id, const char* text1, const char* text2, int32_t p1 = 0) {
     CScriptTrigger t = Trigger(id, p1, Nobody(), 0, 0, text1);
     t.m_text2 = text2;
     return t;
@@ -88,21 +88,21 @@ TEST_F(VariableTriggerTest, VariablesByScopeAndName) {
         {"the game's: above", door, Trigger(0x40C7, 4, Nobody(), 0, 0, "COUNT"), true},
         {"the game's: missing is below 1", s, Trigger(0x40C8, 1, Nobody(), 0, 0, "NONE"), true},
         {"the game's: the name is not split", s, Trigger(0x40C6, 5, Nobody(), 0, 0, "GLOBALCOUNT"), false},
-        {"two of the game's: equal", door, Texts(0x4098, "COUNT", "five"), true},
-        {"two of the game's: above", s, Texts(0x4099, "COUNT", "TWO"), true},
-        {"two of the game's: missing 0 below 2", s, Texts(0x409A, "NONE", "TWO"), true},
-        {"two of the game's: not below", s, Texts(0x409A, "COUNT", "TWO"), false},
-        {"two locals: 2 above missing", s, Texts(0x409C, "VISITS", "NONE"), true},
-        {"two locals: not equal", s, Texts(0x409B, "VISITS", "NONE"), false},
-        {"two locals: missing below 2", s, Texts(0x409D, "NONE", "VISITS"), true},
-        {"two locals of a door, both missing", door, Texts(0x409B, "NONE", "OTHER"), false},
-        {"two locals of the runner", runner, Texts(0x409B, "NONE", "OTHER"), false},
-        {"bits: 5 has 4", s, Texts(0x40F7, "COUNT", "GLOBAL", 4), true},
-        {"bits: 5 lacks 2", s, Texts(0x40F7, "COUNT", "global", 2), false},
-        {"bits: missing has none", s, Texts(0x40F7, "NONE", "GLOBAL", -1), false},
-        {"bits: the runner's own area", runner, Texts(0x40F7, "HEAT", "MYAREA", 1), true},
-        {"bits: an area by its name", s, Texts(0x40F7, "HEAT", "VMTEST", 2), true},
-        {"bits: locals of a door", door, Texts(0x40F7, "VISITS", "LOCALS", -1), false},
+        {"two of the game's: equal", door, NameAndScope(0x4098, "COUNT", "five"), true},
+        {"two of the game's: above", s, NameAndScope(0x4099, "COUNT", "TWO"), true},
+        {"two of the game's: missing 0 below 2", s, NameAndScope(0x409A, "NONE", "TWO"), true},
+        {"two of the game's: not below", s, NameAndScope(0x409A, "COUNT", "TWO"), false},
+        {"two locals: 2 above missing", s, NameAndScope(0x409C, "VISITS", "NONE"), true},
+        {"two locals: not equal", s, NameAndScope(0x409B, "VISITS", "NONE"), false},
+        {"two locals: missing below 2", s, NameAndScope(0x409D, "NONE", "VISITS"), true},
+        {"two locals of a door, both missing", door, NameAndScope(0x409B, "NONE", "OTHER"), false},
+        {"two locals of the runner", runner, NameAndScope(0x409B, "NONE", "OTHER"), false},
+        {"bits: 5 has 4", s, NameAndScope(0x40F7, "COUNT", "GLOBAL", 4), true},
+        {"bits: 5 lacks 2", s, NameAndScope(0x40F7, "COUNT", "global", 2), false},
+        {"bits: missing has none", s, NameAndScope(0x40F7, "NONE", "GLOBAL", -1), false},
+        {"bits: the runner's own area", runner, NameAndScope(0x40F7, "HEAT", "MYAREA", 1), true},
+        {"bits: an area by its name", s, NameAndScope(0x40F7, "HEAT", "VMTEST", 2), true},
+        {"bits: locals of a door", door, NameAndScope(0x40F7, "VISITS", "LOCALS", -1), false},
         {"death counter: counted", s, Trigger(0x4051, 0, Nobody(), 0, 0, "guard"), true},
         {"death counter: 0 is not counted", s, Trigger(0x4051, 0, Nobody(), 0, 0, "SLEEPER"), false},
         {"death counter: missing", s, Trigger(0x4051, 0, Nobody(), 0, 0, "NOBODY"), false},
@@ -122,7 +122,7 @@ TEST_F(VariableTriggerTest, WithoutAGameNoGameVariableHolds) {
     Game().m_globalVariables.reset();
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x400F, 0, Nobody(), 0, 0, "GLOBALNONE")));
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x40C6, 0, Nobody(), 0, 0, "NONE")));
-    EXPECT_FALSE(s->EvaluateStatusTrigger(Texts(0x4098, "NONE", "OTHER")));
+    EXPECT_FALSE(s->EvaluateStatusTrigger(NameAndScope(0x4098, "NONE", "OTHER")));
     EXPECT_FALSE(s->EvaluateStatusTrigger(Trigger(0x4071, 0, Nobody(), 0, 0, "NOBODY")));
     // The locals do not need the game's table.
     EXPECT_TRUE(s->EvaluateStatusTrigger(Trigger(0x400F, 2, Nobody(), 0, 0, "LOCALSVISITS")));
@@ -149,23 +149,23 @@ TEST_F(VariableTriggerTest, TimerVariablesAgainstTheWorldClockAndTheRealTimeCoun
         Game().m_worldTimer.m_gameTime = c.clock;
         Game().m_nRealTime = c.realTime;
         Global("COOL", c.timer);
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x403F, "COOL", "GLOBAL")), c.now) << c.what;
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x4040, "COOL", "GLOBAL")), c.expired) << c.what;
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x4041, "COOL", "GLOBAL")), c.running) << c.what;
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x40B5, "COOL", "GLOBAL")), c.realNow) << c.what;
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x40B6, "COOL", "GLOBAL")), c.realExpired) << c.what;
-        EXPECT_EQ(s->EvaluateStatusTrigger(Texts(0x40B7, "COOL", "GLOBAL")), c.realRunning) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x403F, "COOL", "GLOBAL")), c.now) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x4040, "COOL", "GLOBAL")), c.expired) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x4041, "COOL", "GLOBAL")), c.running) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x40B5, "COOL", "GLOBAL")), c.realNow) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x40B6, "COOL", "GLOBAL")), c.realExpired) << c.what;
+        EXPECT_EQ(s->EvaluateStatusTrigger(NameAndScope(0x40B7, "COOL", "GLOBAL")), c.realRunning) << c.what;
     }
     // The scope text is T2 upper-cased and cut to six; a missing timer neither runs nor has run out.
     Game().m_worldTimer.m_gameTime = 50;
     s->m_localVariables->SetInt("REST", 60);
-    EXPECT_TRUE(s->EvaluateStatusTrigger(Texts(0x4041, "rest", "localsXYZ")));
+    EXPECT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x4041, "rest", "localsXYZ")));
     m_area->m_cVariables.SetInt("DOOM", 40);
-    EXPECT_TRUE(runner->EvaluateStatusTrigger(Texts(0x4040, "DOOM", "MyArea")));
+    EXPECT_TRUE(runner->EvaluateStatusTrigger(NameAndScope(0x4040, "DOOM", "MyArea")));
     for (int16_t id : {0x403F, 0x4040, 0x4041, 0x40B5, 0x40B6, 0x40B7}) {
-        EXPECT_FALSE(s->EvaluateStatusTrigger(Texts(id, "NONE", "GLOBAL"))) << id;
-        EXPECT_FALSE(door->EvaluateStatusTrigger(Texts(id, "REST", "LOCALS"))) << id;
-        EXPECT_FALSE(s->EvaluateStatusTrigger(Texts(id, "DOOM", "VMGONE"))) << id;
+        EXPECT_FALSE(s->EvaluateStatusTrigger(NameAndScope(id, "NONE", "GLOBAL"))) << id;
+        EXPECT_FALSE(door->EvaluateStatusTrigger(NameAndScope(id, "REST", "LOCALS"))) << id;
+        EXPECT_FALSE(s->EvaluateStatusTrigger(NameAndScope(id, "DOOM", "VMGONE"))) << id;
     }
 }
 
@@ -185,29 +185,29 @@ TEST_F(VariableTriggerTest, ARandomValueIsSetInTheGameOrACreatureAndAlwaysAnswer
         const uint32_t state = EngineRandState();
         const int expected = RandomBelow(4);
         EngineSeed(state);
-        ASSERT_TRUE(s->EvaluateStatusTrigger(Texts(0x4109, "roll", "global", 3)));
+        ASSERT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x4109, "roll", "global", 3)));
         const CVariableRecord* roll = FindGlobal("ROLL");
         ASSERT_NE(roll, nullptr);
         EXPECT_EQ(roll->m_nValue, expected) << draw;
         seen.insert(roll->m_nValue);
 
-        EXPECT_TRUE(s->EvaluateStatusTrigger(Texts(0x4109, "ZERO", "GLOBAL", 0)));
+        EXPECT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x4109, "ZERO", "GLOBAL", 0)));
         EXPECT_EQ(FindGlobal("ZERO")->m_nValue, 0) << draw;
     }
     EXPECT_EQ(seen, (std::set<int32_t>{0, 1, 2, 3}));
 
     // The creature's own table, over a value it had.
-    EXPECT_TRUE(s->EvaluateStatusTrigger(Texts(0x4109, "VISITS", "LOCALS", 0)));
+    EXPECT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x4109, "VISITS", "LOCALS", 0)));
     EXPECT_EQ(s->m_localVariables->Find("VISITS")->m_nValue, 0);
 
     // Other scopes set nothing, and the row still holds.
-    const CScriptTrigger nowhere[] = {Texts(0x4109, "HEAT", "MYAREA", 0), Texts(0x4109, "HEAT", "VMTEST", 0),
-                                      Texts(0x4109, "FRESH", "MYAREA", 9)};
+    const CScriptTrigger nowhere[] = {NameAndScope(0x4109, "HEAT", "MYAREA", 0), NameAndScope(0x4109, "HEAT", "VMTEST", 0),
+                                      NameAndScope(0x4109, "FRESH", "MYAREA", 9)};
     for (const CScriptTrigger& t : nowhere) EXPECT_TRUE(s->EvaluateStatusTrigger(t));
     EXPECT_EQ(m_area->m_cVariables.Find("HEAT")->m_nValue, 3);
     EXPECT_EQ(m_area->m_cVariables.Find("FRESH"), nullptr);
     EXPECT_EQ(FindGlobal("FRESH"), nullptr);
-    EXPECT_TRUE(door->EvaluateStatusTrigger(Texts(0x4109, "FRESH", "LOCALS", 9)));
+    EXPECT_TRUE(door->EvaluateStatusTrigger(NameAndScope(0x4109, "FRESH", "LOCALS", 9)));
     EXPECT_EQ(FindGlobal("FRESH"), nullptr);
 }
 
@@ -222,12 +222,12 @@ TEST_F(VariableTriggerTest, TheForcedResponseComesFromAVariable) {
         int32_t forced;
     };
     const Case cases[] = {
-        {"the game's", s, Texts(0x40E5, "PICK", "globalXX"), 3},
-        {"a creature's locals", s, Texts(0x40E5, "VISITS", "LOCALS"), 2},
-        {"the own area", runner, Texts(0x40E5, "HEAT", "MYAREA"), 3},
-        {"a missing variable", s, Texts(0x40E5, "NONE", "GLOBAL"), 0},
-        {"an area not loaded", s, Texts(0x40E5, "HEAT", "VMGONE"), 0},
-        {"locals of a door", door, Texts(0x40E5, "VISITS", "LOCALS"), 0},
+        {"the game's", s, NameAndScope(0x40E5, "PICK", "globalXX"), 3},
+        {"a creature's locals", s, NameAndScope(0x40E5, "VISITS", "LOCALS"), 2},
+        {"the own area", runner, NameAndScope(0x40E5, "HEAT", "MYAREA"), 3},
+        {"a missing variable", s, NameAndScope(0x40E5, "NONE", "GLOBAL"), 0},
+        {"an area not loaded", s, NameAndScope(0x40E5, "HEAT", "VMGONE"), 0},
+        {"locals of a door", door, NameAndScope(0x40E5, "VISITS", "LOCALS"), 0},
     };
     for (const Case& c : cases) {
         c.asker->m_forcedResponse = -1;
@@ -246,14 +246,14 @@ TEST_F(VariableTriggerTest, TheForcedResponseComesFromAVariable) {
         return set;
     };
     CScriptResponseSet withZero = responses({5, 0, 3, 0});
-    ASSERT_TRUE(s->EvaluateStatusTrigger(Texts(0x40E5, "NONE", "GLOBAL")));
+    ASSERT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x40E5, "NONE", "GLOBAL")));
     EXPECT_EQ(withZero.PickResponse(s), withZero.m_responses[1].get());
     EXPECT_EQ(s->m_forcedResponse, -1);
     CScriptResponseSet withoutZero = responses({5, 3});
-    ASSERT_TRUE(s->EvaluateStatusTrigger(Texts(0x40E5, "NONE", "GLOBAL")));
+    ASSERT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x40E5, "NONE", "GLOBAL")));
     EXPECT_EQ(withoutZero.PickResponse(s), nullptr);
     EXPECT_EQ(s->m_forcedResponse, -1);
-    ASSERT_TRUE(s->EvaluateStatusTrigger(Texts(0x40E5, "PICK", "GLOBAL")));
+    ASSERT_TRUE(s->EvaluateStatusTrigger(NameAndScope(0x40E5, "PICK", "GLOBAL")));
     EXPECT_EQ(withZero.PickResponse(s), withZero.m_responses[2].get());
 }
 
