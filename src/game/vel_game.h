@@ -632,6 +632,8 @@ public:
     int32_t m_nProgressA = 0;
     int32_t m_nProgressB = 0;
     int32_t m_nLastLoadTime = 0;
+    // Advanced every second frame by the screens' timer update, also while game time stands;
+    // the timer variables of the real-time rows count in it.
     int32_t m_nRealTime = 0;
     int32_t m_nZoomValue = 0;
     int32_t m_nUserZoom = 0;
@@ -694,7 +696,6 @@ public:
     uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
-    uint32_t m_nHalfRateCounter = 0;
     int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;

@@ -17,6 +17,7 @@ class CScriptResponse;
 class CSoundSample;
 class CResourceName;
 class CSpellFileRef;
+class CVariableHash;
 struct CVariableRecord;
 
 // A script timer: the game seconds left and the id its event carries.
@@ -193,6 +194,9 @@ public:
     // A game variable by scope: "GLOBAL", "LOCALS", "MYAREA" or a loaded area's resource name;
     // null when the table or the variable is absent.
     CVariableRecord* GetVariable(std::string_view scope, std::string_view name);
+    // The table such a scope names for this object; null when there is none here (LOCALS of
+    // anything but a creature, an area that is not loaded).
+    CVariableHash* GetVariableTable(std::string_view scope);
     // The object's reaction toward the creature: the reaction base plus the charisma and the
     // reputation modifiers of the rule book ("RModCHR", "RModRep"), 0 when below, as a byte.
     uint8_t GetReactionValue(const CGameSprite& creature) const;
