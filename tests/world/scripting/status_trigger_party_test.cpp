@@ -127,7 +127,7 @@ protected:
     CScreenWorldMap& WorldMap() { return *m_app->GetEngineWorldMap(); }
 };
 
-CScriptTrigger Asked(int16_t id, int32_t p1, const char* text = "") { return Trigger(id, p1, Nobody(), 0, 0, text); }
+CScriptTrigger PartyAsked(int16_t id, int32_t p1, const char* text = "") { return Trigger(id, p1, Nobody(), 0, 0, text); }
 
 TEST_F(PartyTriggerTest, CountsAndSumsOverTheCharacterList) {
     // A member the table lost stands second; the third is dead.
@@ -143,33 +143,33 @@ TEST_F(PartyTriggerTest, CountsAndSumsOverTheCharacterList) {
     oneCell->m_partyStatistics.m_nGameKills = 1;
     EXPECT_EQ(Game().GetPartyKillCount(), 0x80000000u);
     ExpectCases({
-        {"0x406A the size counts the lost member", Asked(0x406A, 4), true},
-        {"0x406B size above 3", Asked(0x406B, 3), true},
-        {"0x406C size below 4", Asked(0x406C, 4), false},
-        {"0x40B8 the dead and the lost do not live", Asked(0x40B8, 2), true},
-        {"0x40B9 living above 2", Asked(0x40B9, 2), false},
-        {"0x40BA living below 3", Asked(0x40BA, 3), true},
-        {"0x404E gold is every bit set", Asked(0x404E, -1), true},
-        {"0x404F gold unsigned above 100", Asked(0x404F, 100), true},
-        {"0x4050 gold unsigned not below 100", Asked(0x4050, 100), false},
-        {"0x40D7 24 levels over 4 members", Asked(0x40D7, 6), true},
-        {"0x40D7 not over the 3 found", Asked(0x40D7, 8), false},
-        {"0x40D8 average above 5", Asked(0x40D8, 5), true},
-        {"0x40D9 average below 7", Asked(0x40D9, 7), true},
-        {"0x40F3 the kills", Asked(0x40F3, int32_t(0x80000000u)), true},
-        {"0x40F4 unsigned: above 5", Asked(0x40F4, 5), true},
-        {"0x40F5 unsigned: not below 5", Asked(0x40F5, 5), false},
-        {"0x40F5 unsigned: below -1", Asked(0x40F5, -1), true},
+        {"0x406A the size counts the lost member", PartyAsked(0x406A, 4), true},
+        {"0x406B size above 3", PartyAsked(0x406B, 3), true},
+        {"0x406C size below 4", PartyAsked(0x406C, 4), false},
+        {"0x40B8 the dead and the lost do not live", PartyAsked(0x40B8, 2), true},
+        {"0x40B9 living above 2", PartyAsked(0x40B9, 2), false},
+        {"0x40BA living below 3", PartyAsked(0x40BA, 3), true},
+        {"0x404E gold is every bit set", PartyAsked(0x404E, -1), true},
+        {"0x404F gold unsigned above 100", PartyAsked(0x404F, 100), true},
+        {"0x4050 gold unsigned not below 100", PartyAsked(0x4050, 100), false},
+        {"0x40D7 24 levels over 4 members", PartyAsked(0x40D7, 6), true},
+        {"0x40D7 not over the 3 found", PartyAsked(0x40D7, 8), false},
+        {"0x40D8 average above 5", PartyAsked(0x40D8, 5), true},
+        {"0x40D9 average below 7", PartyAsked(0x40D9, 7), true},
+        {"0x40F3 the kills", PartyAsked(0x40F3, int32_t(0x80000000u)), true},
+        {"0x40F4 unsigned: above 5", PartyAsked(0x40F4, 5), true},
+        {"0x40F5 unsigned: not below 5", PartyAsked(0x40F5, 5), false},
+        {"0x40F5 unsigned: below -1", PartyAsked(0x40F5, -1), true},
     });
 
     Party({});
     ExpectCases({
-        {"0x406A an empty list has 0", Asked(0x406A, 0), true},
-        {"0x40B8 nobody lives", Asked(0x40B8, 0), true},
-        {"0x40D7 no average of nobody", Asked(0x40D7, 0), false},
-        {"0x40D9 nor below anything", Asked(0x40D9, 100), false},
-        {"0x40F3 no kills", Asked(0x40F3, 0), true},
-        {"0x4042 nobody holds anything", Asked(0x4042, 0, "SWORD"), false},
+        {"0x406A an empty list has 0", PartyAsked(0x406A, 0), true},
+        {"0x40B8 nobody lives", PartyAsked(0x40B8, 0), true},
+        {"0x40D7 no average of nobody", PartyAsked(0x40D7, 0), false},
+        {"0x40D9 nor below anything", PartyAsked(0x40D9, 100), false},
+        {"0x40F3 no kills", PartyAsked(0x40F3, 0), true},
+        {"0x4042 nobody holds anything", PartyAsked(0x4042, 0, "SWORD"), false},
     });
 }
 
@@ -178,48 +178,48 @@ TEST_F(PartyTriggerTest, ItemsInSlotsAndBags) {
     Hold(*twoCells, kPartyPackSlot, "BAG");
     Hold(*twoCells, kPartyPackSlot + 1, "SWORD", CItemInstance::kIdentified);
     ExpectCases({
-        {"0x4042 in a slot", Asked(0x4042, 0, "sword"), true},
-        {"0x4042 inside a bag", Asked(0x4042, 0, "KEYSTONE"), true},
-        {"0x4042 nobody has it", Asked(0x4042, 0, "POUCH"), false},
-        {"0x40A9 the first holder's keystone is unidentified", Asked(0x40A9, 0, "KEYSTONE"), false},
-        {"0x40A9 the sword is identified", Asked(0x40A9, 0, "SWORD"), true},
-        {"0x407A one keystone outside a conversation", Asked(0x407A, 1, "KEYSTONE"), true},
-        {"0x407B not above one", Asked(0x407B, 1, "KEYSTONE"), false},
+        {"0x4042 in a slot", PartyAsked(0x4042, 0, "sword"), true},
+        {"0x4042 inside a bag", PartyAsked(0x4042, 0, "KEYSTONE"), true},
+        {"0x4042 nobody has it", PartyAsked(0x4042, 0, "POUCH"), false},
+        {"0x40A9 the first holder's keystone is unidentified", PartyAsked(0x40A9, 0, "KEYSTONE"), false},
+        {"0x40A9 the sword is identified", PartyAsked(0x40A9, 0, "SWORD"), true},
+        {"0x407A one keystone outside a conversation", PartyAsked(0x407A, 1, "KEYSTONE"), true},
+        {"0x407B not above one", PartyAsked(0x407B, 1, "KEYSTONE"), false},
     });
     // The bags are counted while a conversation runs, in either of its states.
     for (int32_t state : {386, 1282}) {
         Game().m_nInterfaceState = state;
-        EXPECT_TRUE(Asks(Asked(0x407A, 3, "KEYSTONE"))) << state;
-        EXPECT_TRUE(Asks(Asked(0x407C, 4, "KEYSTONE"))) << state;
+        EXPECT_TRUE(Asks(PartyAsked(0x407A, 3, "KEYSTONE"))) << state;
+        EXPECT_TRUE(Asks(PartyAsked(0x407C, 4, "KEYSTONE"))) << state;
     }
     Game().m_nInterfaceState = 0x1016E;
-    EXPECT_TRUE(Asks(Asked(0x407A, 1, "KEYSTONE"))) << "a cutscene is no conversation";
+    EXPECT_TRUE(Asks(PartyAsked(0x407A, 1, "KEYSTONE"))) << "a cutscene is no conversation";
 
     // A bag with identified ones counts for 0x40A9 when no slot holds the item first.
     oneCell->m_inventory[kPartyPackSlot].reset();
-    EXPECT_FALSE(Asks(Asked(0x40A9, 0, "KEYSTONE"))) << "the bag's keystones are not identified";
+    EXPECT_FALSE(Asks(PartyAsked(0x40A9, 0, "KEYSTONE"))) << "the bag's keystones are not identified";
     Hold(*oneCell, kPartyPackSlot, "POUCH");
-    EXPECT_TRUE(Asks(Asked(0x40A9, 0, "KEYSTONE"))) << "the pouch's keystone is";
+    EXPECT_TRUE(Asks(PartyAsked(0x40A9, 0, "KEYSTONE"))) << "the pouch's keystone is";
 
     // A member the table lost: before the holder it ends 0x4042 and the count; 0x40A9 skips it.
     const int32_t gone = GoneId();
     Party({s->m_id, gone, twoCells->m_id});
     ExpectCases({
-        {"0x4042 lost before the holder", Asked(0x4042, 0, "SWORD"), false},
-        {"0x407A lost before the holder", Asked(0x407A, 0, "SWORD"), false},
-        {"0x407C lost before the holder", Asked(0x407C, 5, "SWORD"), false},
-        {"0x40A9 skips the lost member", Asked(0x40A9, 0, "SWORD"), true},
+        {"0x4042 lost before the holder", PartyAsked(0x4042, 0, "SWORD"), false},
+        {"0x407A lost before the holder", PartyAsked(0x407A, 0, "SWORD"), false},
+        {"0x407C lost before the holder", PartyAsked(0x407C, 5, "SWORD"), false},
+        {"0x40A9 skips the lost member", PartyAsked(0x40A9, 0, "SWORD"), true},
     });
     Party({twoCells->m_id, gone});
-    EXPECT_TRUE(Asks(Asked(0x4042, 0, "SWORD"))) << "lost after the holder";
+    EXPECT_TRUE(Asks(PartyAsked(0x4042, 0, "SWORD"))) << "lost after the holder";
 }
 
 TEST_F(PartyTriggerTest, ASpellSomeMemberCanCast) {
-    const CScriptTrigger priestSpell = Asked(0x40DA, 1201);  // "SPPR201"
+    const CScriptTrigger priestSpell = PartyAsked(0x40DA, 1201);  // "SPPR201"
     EXPECT_FALSE(Asks(priestSpell)) << "nobody memorised it";
     Memorize(*twoCells, "SPPR201");
     EXPECT_TRUE(Asks(priestSpell));
-    EXPECT_FALSE(Asks(Asked(0x40DA, 2201))) << "another spell";
+    EXPECT_FALSE(Asks(PartyAsked(0x40DA, 2201))) << "another spell";
     Party({s->m_id, GoneId(), twoCells->m_id});
     EXPECT_FALSE(Asks(priestSpell)) << "a member lost before the caster";
 }
@@ -235,43 +235,43 @@ TEST_F(PartyTriggerTest, TheAreaAskedOfObjectsOfTheGameRunnerAndOfNoArea) {
     adrift.m_pArea = nullptr;
     Creature(50, 50, 128, 2, 1);  // a neutral on the back layer
     ExpectCases({
-        {"0x407E its own area, any case", Asked(0x407E, 0, "ar3012"), true},
-        {"0x407E a longer text is no area name", Asked(0x407E, 0, "AR3012X"), false},
-        {"0x407E another name", Asked(0x407E, 0, "AR0900"), false},
-        {"0x40DB AR30 begins the name", Asked(0x40DB, 0), true},
-        {"0x4086 the masked bits", Asked(0x4086, 0x10400), true},
-        {"0x4086 no bit in common", Asked(0x4086, 0x0002), false},
-        {"0x40DC a neutral on the back layer", Asked(0x40DC, 128), true},
-        {"0x40DC only P1's low byte", Asked(0x40DC, 0x180), true},
-        {"0x40DC a hostile on the main layer", Asked(0x40DC, 255), true},
-        {"0x40DC no such allegiance", Asked(0x40DC, 127), false},
+        {"0x407E its own area, any case", PartyAsked(0x407E, 0, "ar3012"), true},
+        {"0x407E a longer text is no area name", PartyAsked(0x407E, 0, "AR3012X"), false},
+        {"0x407E another name", PartyAsked(0x407E, 0, "AR0900"), false},
+        {"0x40DB AR30 begins the name", PartyAsked(0x40DB, 0), true},
+        {"0x4086 the masked bits", PartyAsked(0x4086, 0x10400), true},
+        {"0x4086 no bit in common", PartyAsked(0x4086, 0x0002), false},
+        {"0x40DC a neutral on the back layer", PartyAsked(0x40DC, 128), true},
+        {"0x40DC only P1's low byte", PartyAsked(0x40DC, 0x180), true},
+        {"0x40DC a hostile on the main layer", PartyAsked(0x40DC, 255), true},
+        {"0x40DC no such allegiance", PartyAsked(0x40DC, 127), false},
     });
     ExpectCases({
-        {"0x407E the game runner asks the visible area", Asked(0x407E, 0, "AR3012"), true},
-        {"0x407E not the area it stands in", Asked(0x407E, 0, "AR0900"), false},
-        {"0x40DB the visible area", Asked(0x40DB, 0), true},
-        {"0x4086 the visible area", Asked(0x4086, 0x1), true},
-        {"0x40DC its own area: nobody there", Asked(0x40DC, 128), false},
+        {"0x407E the game runner asks the visible area", PartyAsked(0x407E, 0, "AR3012"), true},
+        {"0x407E not the area it stands in", PartyAsked(0x407E, 0, "AR0900"), false},
+        {"0x40DB the visible area", PartyAsked(0x40DB, 0), true},
+        {"0x4086 the visible area", PartyAsked(0x4086, 0x1), true},
+        {"0x40DC its own area: nobody there", PartyAsked(0x40DC, 128), false},
     },
                 &gameRunner);
     ExpectCases({
-        {"0x407E no area compares the empty name", Asked(0x407E, 0, ""), true},
-        {"0x407E no area is no named area", Asked(0x407E, 0, "AR3012"), false},
-        {"0x40DB no area", Asked(0x40DB, 0), false},
-        {"0x4086 no area", Asked(0x4086, 0xFFFF), false},
-        {"0x40DC no area", Asked(0x40DC, 0), false},
-        {"0x4083 no area", Asked(0x4083, 0), false},
-        {"0x40D5 no area", Asked(0x40D5, 0), false},
+        {"0x407E no area compares the empty name", PartyAsked(0x407E, 0, ""), true},
+        {"0x407E no area is no named area", PartyAsked(0x407E, 0, "AR3012"), false},
+        {"0x40DB no area", PartyAsked(0x40DB, 0), false},
+        {"0x4086 no area", PartyAsked(0x4086, 0xFFFF), false},
+        {"0x40DC no area", PartyAsked(0x40DC, 0), false},
+        {"0x4083 no area", PartyAsked(0x4083, 0), false},
+        {"0x40D5 no area", PartyAsked(0x40D5, 0), false},
     },
                 &adrift);
     Game().SetVisibleArea(5);  // an empty slot
-    EXPECT_TRUE(Asks(Asked(0x407E, 0, ""), &gameRunner)) << "no visible area: the empty name";
-    EXPECT_FALSE(Asks(Asked(0x40DB, 0), &gameRunner));
+    EXPECT_TRUE(Asks(PartyAsked(0x407E, 0, ""), &gameRunner)) << "no visible area: the empty name";
+    EXPECT_FALSE(Asks(PartyAsked(0x40DB, 0), &gameRunner));
     gameRunner.m_pArea = nullptr;
 }
 
 TEST_F(PartyTriggerTest, EachCountdownHasItsPartInCombatAtRest) {
-    const CScriptTrigger atRest = Asked(0x4083, 0), underway = Asked(0x40D5, 0);
+    const CScriptTrigger atRest = PartyAsked(0x4083, 0), underway = PartyAsked(0x40D5, 0);
     EXPECT_EQ(m_area->m_nBattleTimer, -45) << "an area starts at rest";
     EXPECT_TRUE(Asks(atRest));
     EXPECT_FALSE(Asks(underway));
@@ -304,17 +304,17 @@ TEST_F(PartyTriggerTest, EachCountdownHasItsPartInCombatAtRest) {
     m_area->m_nBattleHold = 150;
     World().m_nDialogCooldown = 6;  // the world screen's part is only asked by P1 = 0
     ExpectCases({
-        {"0x4083 both are 150", Asked(0x4083, 150), true},
-        {"0x4084 both below 151", Asked(0x4084, 151), true},
-        {"0x4085 both above 149", Asked(0x4085, 149), true},
-        {"0x4085 not above 150", Asked(0x4085, 150), false},
+        {"0x4083 both are 150", PartyAsked(0x4083, 150), true},
+        {"0x4084 both below 151", PartyAsked(0x4084, 151), true},
+        {"0x4085 both above 149", PartyAsked(0x4085, 149), true},
+        {"0x4085 not above 150", PartyAsked(0x4085, 150), false},
     });
     m_area->m_nBattleHold = 20;
     ExpectCases({
-        {"0x4083 the second countdown differs", Asked(0x4083, 150), false},
-        {"0x4084 only one below 100", Asked(0x4084, 100), false},
-        {"0x4085 both above 19", Asked(0x4085, 19), true},
-        {"0x4085 only one above 20", Asked(0x4085, 20), false},
+        {"0x4083 the second countdown differs", PartyAsked(0x4083, 150), false},
+        {"0x4084 only one below 100", PartyAsked(0x4084, 100), false},
+        {"0x4085 both above 19", PartyAsked(0x4085, 19), true},
+        {"0x4085 only one above 20", PartyAsked(0x4085, 20), false},
     });
 }
 
@@ -328,18 +328,18 @@ TEST_F(PartyTriggerTest, TheConversationTheTravelDestinationAndThePartyAI) {
     EXPECT_FALSE(Asks(listener));
     EXPECT_FALSE(Asks(Trigger(0x40BC, 0, Nobody()))) << "no object";
 
-    const CScriptTrigger anywhere = Asked(0x40FB, 0), toGlade = Asked(0x40FB, 0, "ar0200");
+    const CScriptTrigger anywhere = PartyAsked(0x40FB, 0), toGlade = PartyAsked(0x40FB, 0, "ar0200");
     EXPECT_FALSE(Asks(anywhere)) << "no destination";
     EXPECT_FALSE(Asks(toGlade));
     WorldMap().m_forcedDestination = CResourceName("AR0200");
     EXPECT_TRUE(Asks(anywhere));
     EXPECT_TRUE(Asks(toGlade));
-    EXPECT_FALSE(Asks(Asked(0x40FB, 0, "AR0201")));
+    EXPECT_FALSE(Asks(PartyAsked(0x40FB, 0, "AR0201")));
 
     // The flag follows the toggle, which the interface's button reads back.
     lua_State* L = CreateScriptState();
     ASSERT_NE(L, nullptr);
-    const CScriptTrigger ai = Asked(0x40FC, 0);
+    const CScriptTrigger ai = PartyAsked(0x40FC, 0);
     EXPECT_FALSE(Asks(ai));
     EXPECT_EQ(Game().ToggleAI(), 1);
     EXPECT_TRUE(Asks(ai));
@@ -380,27 +380,27 @@ TEST_F(PartyTriggerSourceTest, CompiledConditionsAnswerAsTheirRecords) {
     WorldMap().m_forcedDestination = CResourceName("AR0200");
     Game().m_bPartyAI = 1;
     const SPartyCase statements[] = {
-        {"PartySizeIs(3)", Asked(0x406A, 3), true},
-        {"PartySizeAbove(3)", Asked(0x406B, 3), false},
-        {"LivingPartySizeBelow(4)", Asked(0x40BA, 4), true},
-        {"PartyGoldAbove(200)", Asked(0x404F, 200), true},
-        {"PartyGoldBelow(200)", Asked(0x4050, 200), false},
-        {"PartyLevelIs(4)", Asked(0x40D7, 4), true},
-        {"PartyKillsAbove(11)", Asked(0x40F4, 11), true},
-        {"PartyHoldsItem(\"SWORD\")", Asked(0x4042, 0, "SWORD"), true},
-        {"PartyItemIdentified(\"SWORD\")", Asked(0x40A9, 0, "SWORD"), true},
-        {"PartyItemCountIs(\"SWORD\",1)", Asked(0x407A, 1, "SWORD"), true},
-        {"PartyItemCountAbove(\"SWORD\",1)", Asked(0x407B, 1, "SWORD"), false},
-        {"PartyCanCast(1201)", Asked(0x40DA, 1201), true},
-        {"AreaIs(\"AR3012\")", Asked(0x407E, 0, "AR3012"), true},
-        {"InSeriesThirtyArea()", Asked(0x40DB, 0), true},
-        {"AreaTypeHas(1)", Asked(0x4086, 1), true},
-        {"CombatCountdownIs(0)", Asked(0x4083, 0), true},
-        {"CombatUnderway()", Asked(0x40D5, 0), false},
-        {"AreaHoldsAllegiance(NEUTRAL)", Asked(0x40DC, 128), true},
+        {"PartySizeIs(3)", PartyAsked(0x406A, 3), true},
+        {"PartySizeAbove(3)", PartyAsked(0x406B, 3), false},
+        {"LivingPartySizeBelow(4)", PartyAsked(0x40BA, 4), true},
+        {"PartyGoldAbove(200)", PartyAsked(0x404F, 200), true},
+        {"PartyGoldBelow(200)", PartyAsked(0x4050, 200), false},
+        {"PartyLevelIs(4)", PartyAsked(0x40D7, 4), true},
+        {"PartyKillsAbove(11)", PartyAsked(0x40F4, 11), true},
+        {"PartyHoldsItem(\"SWORD\")", PartyAsked(0x4042, 0, "SWORD"), true},
+        {"PartyItemIdentified(\"SWORD\")", PartyAsked(0x40A9, 0, "SWORD"), true},
+        {"PartyItemCountIs(\"SWORD\",1)", PartyAsked(0x407A, 1, "SWORD"), true},
+        {"PartyItemCountAbove(\"SWORD\",1)", PartyAsked(0x407B, 1, "SWORD"), false},
+        {"PartyCanCast(1201)", PartyAsked(0x40DA, 1201), true},
+        {"AreaIs(\"AR3012\")", PartyAsked(0x407E, 0, "AR3012"), true},
+        {"InSeriesThirtyArea()", PartyAsked(0x40DB, 0), true},
+        {"AreaTypeHas(1)", PartyAsked(0x4086, 1), true},
+        {"CombatCountdownIs(0)", PartyAsked(0x4083, 0), true},
+        {"CombatUnderway()", PartyAsked(0x40D5, 0), false},
+        {"AreaHoldsAllegiance(NEUTRAL)", PartyAsked(0x40DC, 128), true},
         {"IsSpeaking([COMPANION])", Trigger(0x40BC, 0, CObjectSpecifier(3, 0, 0, 0, 0, 0, 0, -1)), true},
-        {"TravellingTo(\"AR0200\")", Asked(0x40FB, 0, "AR0200"), true},
-        {"PartyAIOn()", Asked(0x40FC, 0), true},
+        {"TravellingTo(\"AR0200\")", PartyAsked(0x40FB, 0, "AR0200"), true},
+        {"PartyAIOn()", PartyAsked(0x40FC, 0), true},
     };
     for (const SPartyCase& statement : statements) {
         CScriptCompiler compiler;
