@@ -1,116 +1,27 @@
-// The variable, timer and wish actions written as a script author writes them, compiled with the
-// sample's lists and run by real objects: the game's runner, a door and a creature with locals in
-// a loaded area with variables.
+// The variable, timer and wish actions, compiled from source and run by the game's runner, a door
+// and a creature with locals.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "world/scripted_fixture.h"
+#include "world/objects/script_action_fixture.h"
 #include "core/types/random.h"
-#include "messages/world/message_set_variable.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
-#include "support/test_paths.h"
-#include "world/scripting/script_runner.h"
 
 namespace {
 
-std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
+using test::EActor;
+using test::ETable;
+using test::SSent;
 
-// A set-variable message as it was queued: name, scope, value.
-struct SSent {
-    std::string name, scope;
-    int32_t value;
-    friend bool operator==(const SSent&, const SSent&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const SSent& s) {
-    return out << s.scope << " " << s.name << " = " << s.value;
-}
-
-enum class EActor { kRunner, kDoor, kCreature };
-enum class ETable { kNone, kGame, kArea, kLocals };
-
-class VariableActionTest : public test::ScriptedTest {
-protected:
-    void SetUp() override {
-        ScriptedTest::SetUp();
-        // The sample's identifier lists, under the names the fixture gave its own.
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().stem().string() + ".ids",
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
-        dimmInit();
-        m_door = &Door(300, 300, 0);
-        m_creature = &Creature(100, 100, 2);
-        if (m_creature->m_localVariables == nullptr) m_creature->m_localVariables = std::make_unique<CVariableHash>(16);
-        CScriptRunner* runner = CScriptRunner::CScriptRunnerForGame();
-        ASSERT_NE(runner, nullptr);
-        m_objects.emplace_back(runner);  // taken out of the id table and deleted with the others
-        m_runner = runner;
-        Game().m_nRealTime = 100;
-    }
-
-    CGameScriptedObject& Actor(EActor actor) {
-        switch (actor) {
-        case EActor::kRunner: return *m_runner;
-        case EActor::kDoor: return *m_door;
-        default: return *m_creature;
-        }
-    }
-    CVariableHash* Table(ETable table) {
-        switch (table) {
-        case ETable::kGame: return Game().m_globalVariables.get();
-        case ETable::kArea: return &m_area->m_cVariables;
-        case ETable::kLocals: return m_creature->m_localVariables.get();
-        default: return nullptr;
-        }
-    }
-    std::optional<int32_t> Value(ETable table, const char* name) {
-        const CVariableRecord* record = Table(table)->Find(name);
-        return record != nullptr ? std::optional<int32_t>(record->m_nValue) : std::nullopt;
-    }
-    void ClearTables() {
-        for (ETable t : {ETable::kGame, ETable::kArea, ETable::kLocals}) Table(t)->ClearAll();
-    }
-
-    static CScriptAction Parse(const char* statement) {
-        CScriptCompiler compiler;
-        CScriptAction action = compiler.ParseAction(statement);
-        EXPECT_EQ(Text(compiler.m_errors), "") << statement;
-        return action;
-    }
-    int16_t Run(CGameScriptedObject& actor, const char* statement) {
-        actor.SetCurrentAction(Parse(statement));
-        return actor.ExecuteAction();
-    }
-    // The set-variable messages queued so far, each from the actor to the actor with add flag 0.
-    std::vector<SSent> Sent(const CGameScriptedObject& actor) {
-        std::vector<SSent> sent;
-        for (int i = 0; i < Router().GetQueuedCount(); ++i) {
-            const auto* m = dynamic_cast<const CMessageSetVariable*>(Router().GetQueued(i));
-            if (m == nullptr) continue;
-            EXPECT_EQ(m->m_sourceId, actor.m_id);
-            EXPECT_EQ(m->m_targetId, actor.m_id);
-            EXPECT_EQ(m->m_bAdd, 0);
-            sent.push_back({Text(m->m_sName), Text(m->m_sScope), m->m_nValue});
-        }
-        return sent;
-    }
-
-    CGameDoor* m_door = nullptr;
-    CGameSprite* m_creature = nullptr;
-    CGameScriptedObject* m_runner = nullptr;
-};
+class VariableActionTest : public test::ScriptActionTest {};
 
 // 4 + (-2000000000 + r) x 15 in 32 bits, r drawn by seed 1 over a span past 32 bits.
 constexpr int32_t kWideRandomTimer = int32_t(4u + uint32_t(-2000000000 + int32_t((41LL * 4000000001LL) >> 15)) * 15u);
@@ -225,6 +136,186 @@ TEST_F(VariableActionTest, WritesStoreTheValueHereThenSendItOnceAndNothingWithou
         Router().ProcessMessages();
         EXPECT_EQ(Value(c.table, c.name), c.value);
     }
+}
+
+TEST_F(VariableActionTest, TheGuardedCounterCountsOnceWhileItsFlagReadsZeroAndSendsNothing) {
+    struct SBefore {
+        ETable table;
+        const char* name;
+        int32_t value;
+    };
+    struct Case {
+        const char* what;
+        EActor actor;
+        const char* statement;
+        std::vector<SBefore> before;
+        int runs;
+        // Afterwards: the flag and the counter where they are looked up, and what the game's
+        // table holds of both names (absent: nullopt).
+        ETable flagTable, counterTable;
+        std::optional<int32_t> flag, counter, gameFlag, gameCounter;
+    };
+    const Case cases[] = {
+        {"both made, counted once in two runs", EActor::kRunner, R"(MoveVariable("SEEN","GLOBAL","VISITS","GLOBAL",2))",
+         {}, 2, ETable::kGame, ETable::kGame, 1, 2, 1, 2},
+        {"a flag of 0 lets the counter count", EActor::kCreature,
+         R"(MoveVariable("SEEN","LOCALS","VISITS","MYAREA",3))", {{ETable::kLocals, "SEEN", 0}, {ETable::kArea, "VISITS", 4}},
+         1, ETable::kLocals, ETable::kArea, 1, 7, std::nullopt, std::nullopt},
+        {"a flag already set", EActor::kRunner, R"(MoveVariable("SEEN","GLOBAL","VISITS","GLOBAL",2))",
+         {{ETable::kGame, "SEEN", 1}, {ETable::kGame, "VISITS", 5}}, 1, ETable::kGame, ETable::kGame, 1, 5, 1, 5},
+        // A missing flag is made in the game's table whatever its scope; looked up again in its
+        // own scope it is still missing, and nothing more happens.
+        {"a missing local flag of a door", EActor::kDoor, R"(MoveVariable("SEEN","LOCALS","VISITS","GLOBAL",2))", {},
+         1, ETable::kLocals, ETable::kGame, std::nullopt, std::nullopt, 0, std::nullopt},
+        {"a missing counter of the area", EActor::kCreature,
+         R"(MoveVariable("SEEN","GLOBAL","VISITS","MYAREA",2))", {}, 1, ETable::kGame, ETable::kArea, 0,
+         std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTables();
+        for (const SBefore& b : c.before) Table(b.table)->SetInt(b.name, b.value);
+        CGameScriptedObject& actor = Actor(c.actor);
+        for (int run = 0; run < c.runs; ++run) EXPECT_EQ(Run(actor, c.statement), -1);
+        EXPECT_EQ(Router().GetQueuedCount(), 0);
+        EXPECT_EQ(Value(c.flagTable, "SEEN"), c.flag);
+        EXPECT_EQ(Value(c.counterTable, "VISITS"), c.counter);
+        EXPECT_EQ(Value(ETable::kGame, "SEEN"), c.gameFlag);
+        EXPECT_EQ(Value(ETable::kGame, "VISITS"), c.gameCounter);
+    }
+}
+
+TEST_F(VariableActionTest, ARandomTimerDrawsItsSecondsBetweenItsBoundsAndGoesOnAsTheTimerAction) {
+    struct Case {
+        const char* what;
+        const char* statement;
+        std::vector<CScriptTimer> before;
+        std::vector<std::pair<int, int>> after;  // id, seconds
+    };
+    // Seed 1 draws 41 first.
+    const Case cases[] = {
+        {"one second's span", "SetObjectTimerRandom(3,6,6)", {}, {{3, 6}}},
+        {"bounds either way round", "SetObjectTimerRandom(3,10,4)", {}, {{3, 4 + (41 * 7 >> 15)}}},
+        {"restarted in place", "SetObjectTimerRandom(3,2,2)", {{9, 1}, {5, 3}}, {{1, 9}, {3, 2}}},
+        {"bounds past 32 bits apart", "SetObjectTimerRandom(1,-2000000000,2000000000)", {},
+         {{1, int(-2000000000 + (41LL * 4000000001LL >> 15))}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_door->m_timers.assign(c.before.begin(), c.before.end());
+        EngineSeed(1);
+        EXPECT_EQ(Run(*m_door, c.statement), -1);
+        std::vector<std::pair<int, int>> after;
+        for (const CScriptTimer& t : m_door->m_timers) after.emplace_back(t.m_id, t.m_remaining);
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(m_door->GetCurrentAction().m_actionID, 61) << "it went on as the timer action";
+        EXPECT_EQ(m_door->GetCurrentAction().m_parameter2, c.after.back().second);
+    }
+}
+
+// ---- wish choices ----
+
+// Three columns: five usable cells, eight, and three with a row that reads no number.
+constexpr const char* kWishTable = R"(2DA V1.0
+*
+     FIRST SECOND THIRD
+0    1     11     21
+1    2     12     *
+2    3     13     22
+3    4     14     *
+4    5     15     none
+5    *     16     23
+6    *     17     *
+7    *     18     *
+)";
+
+class WishActionTest : public VariableActionTest {
+protected:
+    void SetUp() override {
+        VariableActionTest::SetUp();
+        Game().GetRuleBook().m_tabWish.ParseText(kWishTable);
+    }
+    // The wish powers the game's table holds as non-zero.
+    std::set<int> Chosen() {
+        std::set<int> chosen;
+        for (int n = 0; n < 100; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "WISHPOWER%02d", n);
+            if (Value(ETable::kGame, name).value_or(0) != 0) chosen.insert(n);
+        }
+        return chosen;
+    }
+    std::vector<SSent> SentByValue(int32_t value) {
+        std::vector<SSent> sent;
+        for (const SSent& s : Sent(*m_creature))
+            if (s.value == value) sent.push_back(s);
+        return sent;
+    }
+};
+
+TEST_F(WishActionTest, FiveDistinctPowersOfTheColumnAreSetAfterTheOldOnesAreCleared) {
+    struct Case {
+        const char* what;
+        const char* statement;
+        int wisdom;
+        std::set<int> chosen;
+        int16_t result = -1;
+    };
+    const Case cases[] = {
+        {"a column of exactly five", R"(ChooseWishPowers(Myself,1))", 0, {1, 2, 3, 4, 5}},
+        {"the column by the target's statistic", R"(ChooseWishPowersByStat(Myself))", 2, {}},
+        {"a column of three ends after its bound of draws", R"(ChooseWishPowers(Myself,3))", 0, {21, 22, 23}},
+        {"a column past the table ends with nothing chosen", R"(ChooseWishPowers(Myself,9))", 0, {}},
+        {"column 0 is before the table", R"(ChooseWishPowers(Myself,0))", 0, {}},
+        {"the statistic's column past the table", R"(ChooseWishPowersByStat(Myself))", 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearTables();
+        Router().DeleteQueuedMessages();
+        Game().m_globalVariables->SetInt("WISHPOWER07", 1);
+        Game().m_globalVariables->SetInt("WISHPOWER40", 0);
+        m_creature->GetActiveStats().SetStat(39, c.wisdom);
+        EngineSeed(7);
+
+        EXPECT_EQ(Run(*m_creature, c.statement), c.result);
+        const std::set<int> chosen = Chosen();
+        if (c.wisdom == 2) {
+            // Five of the second column's eight, each once.
+            EXPECT_EQ(chosen.size(), 5u);
+            for (int n : chosen) EXPECT_TRUE(n >= 11 && n <= 18) << n;
+        } else {
+            EXPECT_EQ(chosen, c.chosen);
+        }
+        // The old power is cleared and said so; an old one at 0 is left alone.
+        EXPECT_EQ(SentByValue(0), (std::vector<SSent>{{"WISHPOWER07", "GLOBAL", 0}}));
+        std::set<int> sentOn;
+        for (const SSent& s : SentByValue(1)) {
+            EXPECT_EQ(s.scope, "GLOBAL");
+            sentOn.insert(std::atoi(s.name.c_str() + 9));
+        }
+        EXPECT_EQ(sentOn, chosen) << "one message for each power set";
+        EXPECT_EQ(SentByValue(1).size(), chosen.size());
+    }
+}
+
+TEST_F(WishActionTest, OldPowersAreClearedFirstAndWithoutATargetNothingIsCleared) {
+    // A power set before is cleared, then free to be chosen again: cleared and set, in that order.
+    ClearTables();
+    Game().m_globalVariables->SetInt("WISHPOWER03", 1);
+    EngineSeed(3);
+    EXPECT_EQ(Run(*m_creature, R"(ChooseWishPowers(Myself,1))"), -1);
+    EXPECT_EQ(Chosen(), (std::set<int>{1, 2, 3, 4, 5}));
+    const std::vector<SSent> sent = Sent(*m_creature);
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent.front(), (SSent{"WISHPOWER03", "GLOBAL", 0}));
+
+    ClearTables();
+    Router().DeleteQueuedMessages();
+    Game().m_globalVariables->SetInt("WISHPOWER03", 1);
+    EXPECT_EQ(Run(*m_door, R"(ChooseWishPowersByStat(Myself))"), -2) << "a door is no creature";
+    EXPECT_EQ(Chosen(), (std::set<int>{3}));
+    EXPECT_EQ(Router().GetQueuedCount(), 0);
 }
 
 }  // namespace
