@@ -148,9 +148,11 @@ int16_t CGameScriptedObject::RunSetVariable() {
         value = int32_t(sum);
         break;
     }
-    case kActionSetTimerVariable:
-        value = ClockPlusSeconds(g_nEngineMode == 3 ? VariableRealTimeCounter() : VariableWorldClock(), action.m_parameter1);
+    case kActionSetTimerVariable: {
+        const uint32_t clock = g_nEngineMode == 3 ? VariableRealTimeCounter() : VariableWorldClock();
+        value = ClockPlusSeconds(clock, action.m_parameter1);
         break;
+    }
     case kActionSetRealTimerVariable: value = ClockPlusSeconds(VariableRealTimeCounter(), action.m_parameter1); break;
     case kActionSetRandomTimerVariable: {
         // The span in 64 bits: bounds far apart do not wrap it; a zero span adds nothing.

@@ -159,8 +159,9 @@ TEST_F(VariableActionTest, TheGuardedCounterCountsOnceWhileItsFlagReadsZeroAndSe
         {"both made, counted once in two runs", EActor::kRunner, R"(MoveVariable("SEEN","GLOBAL","VISITS","GLOBAL",2))",
          {}, 2, ETable::kGame, ETable::kGame, 1, 2, 1, 2},
         {"a flag of 0 lets the counter count", EActor::kCreature,
-         R"(MoveVariable("SEEN","LOCALS","VISITS","MYAREA",3))", {{ETable::kLocals, "SEEN", 0}, {ETable::kArea, "VISITS", 4}},
-         1, ETable::kLocals, ETable::kArea, 1, 7, std::nullopt, std::nullopt},
+         R"(MoveVariable("SEEN","LOCALS","VISITS","MYAREA",3))",
+         {{ETable::kLocals, "SEEN", 0}, {ETable::kArea, "VISITS", 4}}, 1, ETable::kLocals, ETable::kArea, 1, 7,
+         std::nullopt, std::nullopt},
         {"a flag already set", EActor::kRunner, R"(MoveVariable("SEEN","GLOBAL","VISITS","GLOBAL",2))",
          {{ETable::kGame, "SEEN", 1}, {ETable::kGame, "VISITS", 5}}, 1, ETable::kGame, ETable::kGame, 1, 5, 1, 5},
         // A missing flag is made in the game's table whatever its scope; looked up again in its
