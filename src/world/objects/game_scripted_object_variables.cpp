@@ -79,7 +79,7 @@ uint32_t VariableWorldClock() {
     return game != nullptr ? game->m_worldTimer.m_gameTime : 0;
 }
 
-// The counter of frames the world screen has run, one a second frame, also while game time stands.
+// The real-time counter: one more every second frame, also while game time stands.
 uint32_t VariableRealTimeCounter() {
     const CVelGame* game = Game();
     return game != nullptr ? uint32_t(game->m_nRealTime) : 0;
