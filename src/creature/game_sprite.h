@@ -1378,8 +1378,9 @@ public:
     // The items of the name in the slots: a stackable item counts its stack (usage 0), any other
     // 1; the sum wraps in 16 bits.
     uint16_t CountItems(const CResourceName& name) const;
-    // The items of the name inside the bags (item type 36) in the slots, each bag's store counted.
-    uint32_t CountItemsInBags(const CResourceName& name) const;
+    // The items of the name inside the bags (item type 36) in the slots, each bag's store counted;
+    // identifiedOnly counts only those that come out identified.
+    uint32_t CountItemsInBags(const CResourceName& name, bool identifiedOnly = false) const;
     // Party order 142: opens or closes the door of the first parameter's id.
     int16_t OpenDoorAction(CGameEntity* target);
     // The recast that m_bRefreshSight asks for, then the flag cleared.
