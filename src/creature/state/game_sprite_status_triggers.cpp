@@ -112,7 +112,8 @@ bool SpriteSeesAt(const CGameSprite& self, const CGameEntity& other) {
 // Invisible (state 0x10 or statistic 63) to a creature that does not see the invisible.
 bool SpriteHiddenFrom(const CGameSprite& self, const CGameSprite& other) {
     const CCreatureStats& stats = other.GetActiveStats();
-    const bool invisible = (stats.m_dwStateFlags & kSpriteStateInvisible) != 0 || stats.GetStat(kSpriteStatInvisible) != 0;
+    const bool invisible =
+        (stats.m_dwStateFlags & kSpriteStateInvisible) != 0 || stats.GetStat(kSpriteStatInvisible) != 0;
     return invisible && !self.CanSeeInvisible();
 }
 
@@ -249,7 +250,8 @@ bool CGameSprite::HasUsableRangedWeapon() {
     if (offhand != nullptr && offhand->GetItemType() != attack::kItemTypeShield) return false;
     if (SpriteIsPartyMember(m_id)) {
         bool found = false;
-        const CItemAbility ability = attack::AbilityOf(SpriteSelectedWeapon(*this), m_inventory.m_selectedAbility, &found);
+        const CItemAbility ability =
+            attack::AbilityOf(SpriteSelectedWeapon(*this), m_inventory.m_selectedAbility, &found);
         if (found && ability.m_nType == attack::kRanged) return true;
     }
     const auto usable = [&](const CItemInstance& item, int) {

@@ -645,7 +645,8 @@ TEST_F(SpriteTriggerSourceTest, CompiledConditionsAgreeWithTheCreature) {
     };
     for (const SStatement& statement : statements) {
         CScriptCompiler compiler;
-        compiler.CompileScriptText(std::string("IF\n") + statement.source + "\nTHEN\nRESPONSE #100\nEmptyAction()\nEND\n");
+        compiler.CompileScriptText(std::string("IF\n") + statement.source +
+                                   "\nTHEN\nRESPONSE #100\nEmptyAction()\nEND\n");
         ASSERT_EQ(Text(compiler.m_errors), "") << statement.source;
         ASSERT_EQ(compiler.m_script->m_blocks.size(), 1u) << statement.source;
         CScriptCondition& condition = compiler.m_script->m_blocks[0]->m_condition;
