@@ -1140,6 +1140,19 @@ public:
     uint8_t m_nReactionFlags = 0;
 
     // ---- values the creature's scripts set and test ----
+    // 24: 0x401C and the 25 ids of creature-only state (game_sprite_status_triggers.cpp); every
+    // other id goes to the scripted object's switch. 0x40E7 answers the flag word it reads.
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
+    // A ranged weapon the creature could change to and use now; a selected weapon that will not
+    // leave the hand is identified and answers false.
+    bool HasUsableRangedWeapon();
+    // which: bit 1 the selected weapon's selected ability, bit 2 the first off-hand melee item
+    // (not beside a weapon with item flag 0x2000). True when one of them gets through: the target
+    // resists its damage type below 100, or no weapon protection of the target covers it.
+    bool IsTargetVulnerableToWeapon(const CGameSprite& target, int32_t which) const;
+    bool IsTargetNotProtectedFromWeapon(const CGameSprite& target, int32_t which) const;
+    // The spell (resource type 1006) is in the known list of its book and level.
+    bool KnowsSpell(const CResourceName& spell);
     // The script value (0x4039-0x403B) is the talk counter, m_talkCount.
     static constexpr int kScriptCounters = 22;
     int32_t m_scriptCounters[kScriptCounters] = {};

@@ -2,6 +2,7 @@
 // difficulty modifiers the loader reconciles, and the identity record sent to other players.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/app/engine_mode.h"
@@ -490,6 +491,8 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     m_pathSteps.reset();
     m_currentAction = CScriptAction();
     m_quickButtons = CQuickButtons();
+    // The counters the saved character record keeps start again with the new data.
+    std::fill(std::begin(m_scriptCounters), std::end(m_scriptCounters), 0);
     RollStoredDice();
     const CVelGame* game = Game();
     m_bActiveBySchedule = IsActiveAtTime(m_activeHours, game != nullptr ? game->GetGameTime() : 0) ? 1 : 0;

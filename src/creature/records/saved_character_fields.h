@@ -29,14 +29,11 @@ struct CPartyMemberStatistics {
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until
-// the quick buttons, modal actions and counters it stands for are modelled: restored as saved.
+// the quick buttons and modal actions it stands for are modelled: restored as saved. The record's
+// counters are the creature's m_scriptCounters.
 struct CSavedCharacterFields {
-    static constexpr int kCounters = 22;
-
     uint8_t m_nModalState = 0;
     int16_t m_nHappiness = 0;
-    // Cleared when the creature is rebuilt from creature data.
-    uint32_t m_aCounters[kCounters] = {};
     uint16_t m_aQuickItemSlots[5] = {};
     uint16_t m_aQuickItemAbilities[5] = {};
     uint16_t m_aQuickWeaponSlots[4] = {};

@@ -108,7 +108,7 @@ public:
     bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override;
     // 24: whether the status trigger holds for this object now, on a copy of it (defined with the
     // switch in world/scripting/status_triggers.cpp); ids without a test do not hold.
-    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
     // Advances the timers by ticks / 15 game seconds; the object stays.
     bool PassTime(int32_t ticks) override;
     // Takes the object out of its area, then frees its id and, when that succeeds, deletes it:

@@ -202,7 +202,7 @@ bool WithinCells(const CPosition& a, const CPosition& b, int32_t cells) {
     return SquaredCellDistance(a, b) <= WrappingSquare(cells);
 }
 
-bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
+int32_t CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
     const CStatusTriggerTerms terms(*this, trigger);
     const int16_t id = trigger.m_triggerID;
     if (id < kFirstStatusTriggerId || id > kLastStatusTriggerId) return false;
