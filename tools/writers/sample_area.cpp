@@ -295,6 +295,7 @@ std::vector<uint8_t> AreaFile() {
     // everybody inside until the party comes round.
     SAreaActor& gnawer = b.AddActor("SMPLGNAW", kGnawerX, kGnawerY, Gnawer(), 4);
     gnawer.m_record.SetName("MarshGnawer");
+    gnawer.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
