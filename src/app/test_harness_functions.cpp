@@ -16,6 +16,7 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "rules/creature_stats.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
