@@ -492,6 +492,7 @@ public:
     CObjectSpecifier m_secondSpecifier;
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
+    void SetDialogName(const CResourceName& name) { m_dialog = name; }
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
@@ -518,6 +519,10 @@ public:
     // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
     // animation is replaced, so the new one takes the items' looks again.
     void UnequipAllItems(bool keepEffects);
+    // The item of the slot taken off when it is on (a worn slot; the selected weapon gives way to
+    // the fists) and deleted; a weapon slot's quick-weapon record is emptied and, in a session,
+    // the equipment announced. False for an empty slot or none of the creature's.
+    bool DeleteItemInSlot(int slot);
     // The launcher a ranged ability (type 2) needs by its launcher kind (1 bow, 2 crossbow,
     // 3 sling), the first of its item type in groups 14, 15, then 9; null (slot -1) when none.
     CItemInstance* GetLauncher(const CItemAbility* ability, int& slot) const;
