@@ -675,6 +675,25 @@ public:
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
 
+    // ---- the creature's own trigger events (sprite_trigger_events.cpp) ----
+    // 44: the scripted object's processing, then each event the creature has not taken yet:
+    // attacks and hits clear the dialogue waits, an attack by the party's side breaks a charm,
+    // hits, deaths seen and kills move the morale, kills count for the party.
+    void ProcessTriggers() override;
+    // Allegiance 255 in all three specifiers, the charms gone from both effect lists, out of the
+    // game's allies and familiars.
+    void BecomeEnemy();
+    // The stored morale byte moved by delta and kept within 0..20.
+    void AdjustMorale(int delta);
+
+private:
+    // One event; reactionColumn carries the reputation reaction of the previous kill of the pass.
+    void ProcessCreatureEvent(const CScriptTrigger& event, int& reactionColumn);
+    // A kill by a creature on the party's side: reputation, the killer's count and the experience.
+    void CountKillForParty(const CScriptTrigger& event, int& reactionColumn);
+
+public:
+
     // ---- the party and the player's group orders ----
     // The name reference of the stored statistics; without one (-1) the encoded character slot,
     // -2 - slot (slot 0 outside the party).
