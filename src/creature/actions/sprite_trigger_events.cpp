@@ -47,6 +47,12 @@ CGameSprite* EventCreature(CGameSprite& viewer, const CObjectSpecifier& who) {
     return CGameScriptedObject::AsCreature(who.FindNearestMatchOfType(viewer, ObjectKind::kCreature, false));
 }
 
+// One of the creature's own kind on its own side: the dead carry General 3 (dead) in their
+// specifier, so the kind is the allegiance, race and class.
+bool IsOwnKind(const CObjectSpecifier& dead, const CObjectSpecifier& own) {
+    return dead.m_EA == own.m_EA && dead.m_race == own.m_race && dead.m_class == own.m_class;
+}
+
 // Mode 3's player characters keep their nerve whatever happens around them.
 bool KeepsMorale(const CGameSprite& creature) {
     return g_nEngineMode == 3 && creature.m_objectSpecifier.m_EA == kEAPlayer;
@@ -138,7 +144,7 @@ void CGameSprite::ProcessCreatureEvent(const CScriptTrigger& event, int& reactio
     }
     case kEventWitnessedDeath:
         if (KeepsMorale(*this)) break;
-        if (who.EqualsTypes(m_objectSpecifier) || (who.m_EA == kEAPlayer && m_objectSpecifier.m_EA == kEAPlayer))
+        if (IsOwnKind(who, m_objectSpecifier) || (who.m_EA == kEAPlayer && m_objectSpecifier.m_EA == kEAPlayer))
             AdjustMorale(-1);
         if (who.IsOpposingSide(m_objectSpecifier)) AdjustMorale(2);
         break;

@@ -11,6 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "effects/effect_services.h"
 #include "game/game_fixture.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
@@ -67,6 +68,7 @@ protected:
         CGameSprite* creature = CGameSprite::Create(bytes, 0, CGameSprite::kNeverRemoved, 0, 0, 0xFFFFFF, -1, -1, 0, 0);
         EXPECT_NE(creature, nullptr);
         EXPECT_TRUE(creature->AddToArea(m_area, CPosition{x, 100}, 0, 0));
+        m_area->UpdateObjectLists();
         // No script pass clears the events here: the creature's own processing is watched alone.
         creature->m_pendingTriggers.clear();
         return *creature;
@@ -169,10 +171,13 @@ TEST_F(TriggerEventsTest, ADeathSeenCostsAKinsOrComradesMoraleAndCheersTheOtherS
         uint8_t ea, deadEa, deadClass;
         uint8_t morale;
         int after;
+        uint8_t deadRace = 1, deadGender = 1;
     };
     const Case cases[] = {
         {"one of its own kind", 128, 128, 2, 10, 9},
-        {"another kind of the same allegiance", 128, 128, 3, 10, 10},
+        {"its own kind of the other gender", 128, 128, 2, 10, 9, 1, 2},
+        {"another class of the same allegiance", 128, 128, 3, 10, 10},
+        {"another race of the same allegiance", 128, 128, 2, 10, 10, 5},
         {"two player characters", 2, 2, 3, 10, 9},
         {"an enemy of the party's side", 2, 255, 3, 10, 12},
         {"a party member seen by an enemy", 255, 2, 3, 19, 20},
@@ -184,7 +189,12 @@ TEST_F(TriggerEventsTest, ADeathSeenCostsAKinsOrComradesMoraleAndCheersTheOtherS
         SCOPED_TRACE(c.what);
         CGameSprite& creature = Made({.ea = c.ea, .morale = c.morale});
         CGameSprite& dead = Made({.ea = c.deadEa, .classId = c.deadClass}, 140);
-        Event(creature, kDeathSeen, Of(dead));
+        // As the dead are announced: General 3.
+        CObjectSpecifier announced = Of(dead);
+        announced.m_general = 3;
+        announced.m_race = c.deadRace;
+        announced.m_gender = c.deadGender;
+        Event(creature, kDeathSeen, announced);
         Pass(creature);
         EXPECT_EQ(Morale(creature), c.after);
     }
@@ -381,6 +391,45 @@ TEST_F(TriggerEventsTest, AStaleVictimSharesTheEventsParameterAndAKillOutsideThe
     EXPECT_EQ(enemy.m_partyStatistics.m_nGameKills, 0u);
     EXPECT_EQ(Game().m_nReputation, 100);
     EXPECT_TRUE(Shares().empty());
+}
+
+// The road of a kill: the death's bookkeeping tells the killer and everything within hearing, and
+// each takes the event in its own next pass.
+TEST_F(TriggerEventsTest, ADeathReachesTheKillerAndTheWitnessesThroughTheirEvents) {
+    CGameSprite& killer = Member({.ea = 2});
+    CGameSprite& victim = Made({.ea = 255, .killExperience = 90, .name = 31}, 140);
+    CGameSprite& comrade = Made({.ea = 255}, 180);
+    CGameSprite& faraway = Made({.ea = 255}, 2400);
+    RecordCreatureDeath(victim, killer.m_id, false);
+    m_app->GetMessageRouter().ProcessMessages();
+    const auto ids = [](const CGameSprite& c) {
+        std::vector<int16_t> out;
+        for (const auto& event : c.m_pendingTriggers) out.push_back(event->m_triggerID);
+        return out;
+    };
+    EXPECT_EQ(ids(killer), (std::vector<int16_t>{kKilled, kDeathSeen}));
+    EXPECT_EQ(killer.m_pendingTriggers[0]->m_parameter1, 90);
+    EXPECT_EQ(killer.m_pendingTriggers[0]->m_specifier.m_instanceID, victim.m_id);
+    EXPECT_EQ(killer.m_pendingTriggers[0]->m_specifier.m_general, 3);
+    EXPECT_EQ(ids(victim), (std::vector<int16_t>{37, kDeathSeen}));
+    EXPECT_EQ(ids(comrade), (std::vector<int16_t>{kDeathSeen}));
+    EXPECT_TRUE(ids(faraway).empty());
+    Pass(killer);
+    Pass(comrade);
+    // The killer: +3 for the kill, +2 for an enemy's death seen.
+    EXPECT_EQ(Morale(killer), 15);
+    EXPECT_EQ(Morale(comrade), 9);
+    EXPECT_EQ(killer.m_partyStatistics.m_nGameKills, 1u);
+    EXPECT_EQ(killer.m_partyStatistics.m_nStrongestFoe, 31);
+    EXPECT_EQ(Shares(), (std::vector<std::pair<int32_t, int32_t>>{{killer.m_id, 90}}));
+    EXPECT_EQ(killer.m_rememberedObjects[12].m_instanceID, victim.m_id);
+
+    // A creature already dead is not killed again: no kill event, only its own.
+    victim.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    killer.m_pendingTriggers.clear();
+    RecordCreatureDeath(victim, killer.m_id, false);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(ids(killer), (std::vector<int16_t>{kDeathSeen}));
 }
 
 }  // namespace
