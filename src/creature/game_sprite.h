@@ -492,6 +492,7 @@ public:
     CObjectSpecifier m_secondSpecifier;
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
+    void SetDialogName(const CResourceName& name) { m_dialog = name; }
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
@@ -518,6 +519,10 @@ public:
     // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
     // animation is replaced, so the new one takes the items' looks again.
     void UnequipAllItems(bool keepEffects);
+    // The item of the slot taken off when it is on (a worn slot; the selected weapon gives way to
+    // the fists) and deleted; a weapon slot's quick-weapon record is emptied and, in a session,
+    // the equipment announced. False for an empty slot or none of the creature's.
+    bool DeleteItemInSlot(int slot);
     // The launcher a ranged ability (type 2) needs by its launcher kind (1 bow, 2 crossbow,
     // 3 sling), the first of its item type in groups 14, 15, then 9; null (slot -1) when none.
     CItemInstance* GetLauncher(const CItemAbility* ability, int& slot) const;
@@ -669,6 +674,25 @@ public:
     CPartyMemberStatistics m_partyStatistics;
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
+
+    // ---- the creature's own trigger events (sprite_trigger_events.cpp) ----
+    // 44: the scripted object's processing, then each event the creature has not taken yet:
+    // attacks and hits clear the dialogue waits, an attack by the party's side breaks a charm,
+    // hits, deaths seen and kills move the morale, kills count for the party.
+    void ProcessTriggers() override;
+    // Allegiance 255 in all three specifiers, the charms gone from both effect lists, out of the
+    // game's allies and familiars.
+    void BecomeEnemy();
+    // The stored morale byte moved by delta and kept within 0..20.
+    void AdjustMorale(int delta);
+
+private:
+    // One event; reactionColumn carries the reputation reaction of the previous kill of the pass.
+    void ProcessCreatureEvent(const CScriptTrigger& event, int& reactionColumn);
+    // A kill by a creature on the party's side: reputation, the killer's count and the experience.
+    void CountKillForParty(const CScriptTrigger& event, int& reactionColumn);
+
+public:
 
     // ---- the party and the player's group orders ----
     // The name reference of the stored statistics; without one (-1) the encoded character slot,

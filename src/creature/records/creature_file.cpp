@@ -210,6 +210,8 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     // New data count as a new creature: the refresh rebuilds in full.
     m_bFirstRefresh = 1;
     RefreshState();
+    // The morale thresholds of the first hit are measured from here.
+    m_nPreviousHitPoints = s.m_nHitPoints;
     return true;
 }
 

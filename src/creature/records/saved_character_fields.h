@@ -4,6 +4,8 @@
 
 #include "resources/resource_name.h"
 
+class CGameSprite;
+
 // A party member's statistics: its strongest foe, its time in the party and its kills, and the
 // spells and weapons it uses most.
 struct CPartyMemberStatistics {
@@ -26,6 +28,9 @@ struct CPartyMemberStatistics {
 
     // One use of the weapon among the four favourites.
     void CountWeaponUse(const CResourceName& weapon);
+    // One kill for the chapter and the game with the victim's kill experience; the victim becomes
+    // the strongest foe when it was worth more than the one before.
+    void CountKill(const CGameSprite& victim);
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until
