@@ -165,7 +165,21 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {90, kNoTarget}, {207, kNoTarget},      {239, kNoTarget},
                                                    {297, kNoTarget}, {395, kNoTarget},     {398, kNoTarget},
                                                    {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget},
-                                                   {84, kNoTarget}, {206, kNoTarget}};
+                                                   {84, kNoTarget}, {206, kNoTarget},
+                                                   // the executor's own small cases
+                                                   {14, kNoTarget}, {69, kNoTarget}, {86, kNoTarget},
+                                                   {102, kCreatureTarget}, {103, kCreatureTarget},
+                                                   {104, kCreatureTarget}, {111, kNoTarget}, {135, kNoTarget},
+                                                   {146, kNoTarget}, {152, kNoTarget}, {166, kNoTarget},
+                                                   {175, kNoTarget}, {179, kNoTarget}, {182, kNoTarget},
+                                                   {221, kNoTarget}, {222, kNoTarget}, {223, kNoTarget},
+                                                   {225, kNoTarget}, {260, kNoTarget}, {274, kNoTarget},
+                                                   {279, kNoTarget}, {280, kNoTarget}, {281, kNoTarget},
+                                                   {282, kNoTarget}, {283, kNoTarget}, {284, kNoTarget},
+                                                   {288, kNoTarget}, {289, kNoTarget}, {322, kCreatureTarget},
+                                                   {324, kNoTarget}, {336, kNoTarget}, {345, kNoTarget},
+                                                   {358, kAnyTarget}, {383, kNoTarget}, {453, kCreatureTarget},
+                                                   {470, kNoTarget}, {471, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     EXPECT_EQ(withHandler, int(std::size(handled)));
