@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "creature/actions/sprite_action_table.h"
 #include "resources/catalog_fixture.h"
 #include "script/action_table.h"
 #include "script/id_table.h"
@@ -41,8 +42,11 @@ TEST_F(ActionTableOnTheSample, EveryActionHasItsNameInTheInstallationsActionList
     }
     EXPECT_EQ(GetActionTable().size(), 283u);
     EXPECT_EQ(families.size(), 183u);
-    // The nested form of the compiler and two of the creature executor's own actions.
-    EXPECT_EQ(listed, (std::set<int32_t>{2, 297, 403}));
+    // The creature executor's own actions are named too; what is left is the nested form of the
+    // compiler.
+    for (int32_t id : std::set<int32_t>(listed))
+        if (FindSpriteActionEntry(int16_t(id)) != nullptr) listed.erase(id);
+    EXPECT_EQ(listed, (std::set<int32_t>{2}));
     for (int16_t id : {int16_t(-1), int16_t(2), int16_t(470), int16_t(INT16_MIN), int16_t(INT16_MAX)})
         EXPECT_EQ(FindActionEntry(id), nullptr) << id;
 }

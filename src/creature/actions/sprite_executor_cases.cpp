@@ -37,7 +37,7 @@ constexpr int16_t kClearFallenFlagA = 283;
 constexpr int16_t kRegisterScriptNameKeep = 383;
 constexpr uint16_t kOpcodeStoredByte23F = 23;
 constexpr uint16_t kOpcodeEffect53 = 53;
-constexpr uint16_t kTimingPermanent = 1;
+constexpr uint16_t kTimingInstantPermanent = 1;
 constexpr uint32_t kFlagFallenA = 0x200;
 constexpr uint32_t kFlagFallenB = 0x400;
 constexpr uint32_t kFlag8000 = 0x8000;
@@ -245,7 +245,7 @@ int16_t CGameSprite::ApplyEffect23Action(CGameEntity* target) {
     InitEffectRecord(record, kOpcodeStoredByte23F);
     record.m_nParam1 = Saturate(id == kApplyEffect23Subtract ? -value : value);
     record.m_nParam2 = id == kApplyEffect23Set ? 1 : 0;
-    record.m_nTiming = kTimingPermanent;
+    record.m_nTiming = kTimingInstantPermanent;
     CActiveEffect* effect = CActiveEffect::Create(record, m_pos, m_id, CActiveEffect::kNoPoint, -1);
     if (effect != nullptr) SendToRouter(new CMessageAddEffect(effect, m_id, creature->m_id));
     return -1;
@@ -255,7 +255,7 @@ int16_t CGameSprite::ApplyEffect53Action(CGameEntity*) {
     CEffectBlock record;
     InitEffectRecord(record, kOpcodeEffect53);
     record.m_nParam1 = m_currentAction.m_parameter1;
-    record.m_nTiming = kTimingPermanent;
+    record.m_nTiming = kTimingInstantPermanent;
     CActiveEffect* effect = CActiveEffect::Create(record, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1);
     if (effect != nullptr) SendToRouter(new CMessageAddEffect(effect, m_id, m_id));
     return -1;

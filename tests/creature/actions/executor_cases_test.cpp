@@ -279,6 +279,19 @@ TEST_F(ExecutorCasesTest, ValuesTheCreatureKeepsAreSetInOneStep) {
     }
 }
 
+TEST_F(ExecutorCasesTest, TheDeferredClearEmptiesTheQueueAtTheNextUpdate) {
+    CTracedSprite& c = Made();
+    c.AddAction(Action(63, 5));
+    c.AddAction(Action(23));
+    c.SetCurrentAction(Action(111));
+    EXPECT_EQ(c.StepAction(true), -1);
+    EXPECT_EQ(c.m_bClearActionsDeferred, 1);
+    EXPECT_FALSE(c.GetActionQueue().empty()) << "nothing goes before the update";
+    c.AIUpdate();
+    EXPECT_EQ(c.m_bClearActionsDeferred, 0);
+    EXPECT_TRUE(c.GetActionQueue().empty());
+}
+
 TEST_F(ExecutorCasesTest, Opcode23GoesToTheTargetCreatureAndNothingWithoutOne) {
     struct Case {
         int16_t id;
