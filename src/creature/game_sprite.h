@@ -492,6 +492,7 @@ public:
     CObjectSpecifier m_secondSpecifier;
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
+    void SetDialogName(const CResourceName& name) { m_dialog = name; }
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
@@ -926,7 +927,6 @@ public:
     // Registers the creature once under its script name in the game's name table; replace takes
     // the name from an older holder that still exists.
     void RegisterScriptName(int replace);
-    void SetDialogName(const CResourceName& name) { m_dialog = name; }
     // The sound plays on the creature's channel, stopping its own sound (bound), or once at its
     // position on channel 15; the other machines are told.
     void PlaySound(const CResourceName& sound, int bound);
