@@ -897,6 +897,70 @@ public:
     int16_t ResolveTargetAction(CGameEntity* target);
     // 99: the wait of a follower: ends when the wait signal has come, taking it.
     int16_t ClearPendingPointerAction(CGameEntity* target);
+    // The executor's value-setting cases (sprite_executor_cases.cpp); each ends at once unless
+    // its comment says otherwise.
+    int16_t SelectNearestTargetAction(CGameEntity* target);
+    int16_t DebugCycleAppearanceAction(CGameEntity* target);
+    // 86: parameter 0 holds pending orders off (record flags bit 31), anything else lets them in.
+    int16_t SetInterruptibleAction(CGameEntity* target);
+    // 102, 103, 104: an opcode-23 effect with the parameter (104: negated) to the target creature.
+    int16_t ApplyEffect23Action(CGameEntity* target);
+    int16_t ClearActionsDeferredAction(CGameEntity* target);
+    int16_t SetWorldScreenCreatureAction(CGameEntity* target);
+    int16_t ApplyEffect53Action(CGameEntity* target);
+    int16_t RememberTargetSpecifierAction(CGameEntity* target);
+    int16_t SetScriptValueAction(CGameEntity* target);
+    int16_t SetPostDialogueAction(CGameEntity* target);
+    int16_t SetByte179Action(CGameEntity* target);
+    int16_t SetScriptTimerAction(CGameEntity* target);
+    // 221 stores, 222 adds; both keep the counter within 1..5.
+    int16_t SetCounter221Action(CGameEntity* target);
+    // 223 every item, 280 the items whose flags hold the parameter's bits and not bit 0; the fist
+    // slots keep theirs.
+    int16_t DestroyItemsAction(CGameEntity* target);
+    // 225: the second text's visual at the creature, then the move to the first text's area.
+    int16_t MoveToAreaAction(CGameEntity* target);
+    int16_t TakeGoldAction(CGameEntity* target);
+    // 274 and 289 (without taking the old abilities away first).
+    int16_t SetKitAction(CGameEntity* target);
+    int16_t AddKnownSpellAction(CGameEntity* target);
+    // 281, 282: creature flag 0x200 or 0x400 set, with the abilities refreshed and feedback 16.
+    int16_t SetFallenFlagAction(CGameEntity* target);
+    // 283, 284: the flag cleared while the party reputation is at least 10; below, the reputation
+    // becomes 10 and 284 keeps running so that the next tick clears it.
+    int16_t ClearFallenFlagAction(CGameEntity* target);
+    int16_t SetNameAction(CGameEntity* target);
+    int16_t ExpireTimedEffectsAction(CGameEntity* target);
+    int16_t SetCreatureFlag8000Action(CGameEntity* target);
+    // 336 and 383 (which replaces an older holder of the name).
+    int16_t RegisterScriptNameAction(CGameEntity* target);
+    int16_t PlaySequenceAction(CGameEntity* target);
+    // 358: -2 without a target object, else the jump's result.
+    int16_t JumpToTargetAction(CGameEntity* target);
+    // 453: the target creature's PlaySequenceAndWait result; -1 without one.
+    int16_t PlaySequenceOnTargetAction(CGameEntity* target);
+    // 470: 0 while the creature's own sound plays.
+    int16_t WaitForSoundAction(CGameEntity* target);
+    int16_t PlaySoundAction(CGameEntity* target);
+
+    // The nearest object the current action's target specifier matches, remembered as the target
+    // (an open instance takes its id); a creature only when present and not protected against
+    // this creature. Null (the target released) when nothing matches.
+    CGameEntity* FindNearestTarget();
+    // Registers the creature once under its script name in the game's name table; replace takes
+    // the name from an older holder that still exists.
+    void RegisterScriptName(int replace);
+    // The sound plays on the creature's channel, stopping its own sound (bound), or once at its
+    // position on channel 15; the other machines are told.
+    void PlaySound(const CResourceName& sound, int bound);
+    // Asks the animation for the sequence on the first call and answers 1 until it has played
+    // through, then -1.
+    int16_t PlaySequenceAndWait(int16_t sequence);
+    // The awaited sequence is no longer current, or its last frame (the first, for the lying
+    // sequences 1 and 10 of a lying creature) is showing.
+    bool IsSequenceFinished() const;
+    int32_t m_bWaitingForSequence = 0;
+    int16_t m_nAwaitedSequence = -1;
 
     // ---- the walking actions (game_sprite_move_actions.cpp) ----
     // 23, 90, 207, 239, 297, 395, 398, 403, 447: the walk to the action's point, retried a few

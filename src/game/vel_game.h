@@ -245,6 +245,10 @@ public:
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
     // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
     void ChangeReputation(int32_t value, bool set);
+    // The debug appearance cycler (action 69 and the world screen's key): '1' steps the armour
+    // code of the first selected creature through '1'..'4'.
+    void CycleDebugAppearance(char key);
+    char m_nDebugArmorCode = '1';
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
 

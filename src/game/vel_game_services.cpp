@@ -264,3 +264,11 @@ void CVelGame::SetProtagonistTokens(CGameSprite& creature) {
     // Protected: a UI without the function logs the error instead of ending the program.
     UIRunScriptText("buildQuestsTable()");
 }
+
+void CVelGame::CycleDebugAppearance(char key) {
+    CGameSprite* creature = FindCreatureById(GetFirstSelectedId());
+    if (creature == nullptr || key != '1') return;
+    m_nDebugArmorCode = m_nDebugArmorCode >= '1' && m_nDebugArmorCode < '4' ? char(m_nDebugArmorCode + 1) : '1';
+    if (CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get())
+        animation->SetArmorCode(m_nDebugArmorCode, creature->m_colors);
+}

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "resources/catalog_fixture.h"
 #include "creature/actions/sprite_action_table.h"
+#include "resources/catalog_fixture.h"
 #include "script/action_table.h"
 #include "script/id_table.h"
 #include "script/script_action.h"

@@ -199,6 +199,12 @@ void CGameSprite::AIUpdate() {
         if ((state & (kStateDead | kStateStill)) == 0 && m_bActive && m_bActiveInArea) UpdateSchedule();
     }
 
+    // The clear that action 111 asked for, on light updates too and before this update's scripts.
+    if (m_bClearActionsDeferred) {
+        m_bClearActionsDeferred = 0;
+        ClearAllActions(1);
+    }
+
     // 6
     if (m_updatePhase != 0 && !IsPartyMember(m_id)) {
         if (m_bSeenCheckRequest) CheckSeenByParty();

@@ -168,10 +168,25 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {84, kNoTarget}, {206, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
-    EXPECT_EQ(withHandler, int(std::size(handled)));
+    // The executor's own small cases, all of its topic but 453 and 471.
+    const std::pair<int16_t, uint8_t> executorCases[] = {
+        {14, kNoTarget},   {69, kNoTarget},   {86, kNoTarget},   {102, kCreatureTarget}, {103, kCreatureTarget},
+        {104, kCreatureTarget}, {111, kNoTarget}, {135, kNoTarget}, {146, kNoTarget},  {152, kNoTarget},
+        {166, kNoTarget},  {175, kNoTarget},  {179, kNoTarget},  {182, kNoTarget},  {221, kNoTarget},
+        {222, kNoTarget},  {223, kNoTarget},  {225, kNoTarget},  {260, kNoTarget},  {274, kNoTarget},
+        {279, kNoTarget},  {280, kNoTarget},  {281, kNoTarget},  {282, kNoTarget},  {283, kNoTarget},
+        {284, kNoTarget},  {288, kNoTarget},  {289, kNoTarget},  {322, kCreatureTarget}, {324, kNoTarget},
+        {336, kNoTarget},  {345, kNoTarget},  {358, kAnyTarget}, {383, kNoTarget},  {453, kCreatureTarget},
+        {470, kNoTarget},  {471, kNoTarget}};
+    EXPECT_EQ(withHandler, int(std::size(handled) + std::size(executorCases)));
     for (const auto& [id, filter] : handled) {
         ASSERT_NE(FindSpriteActionEntry(id)->m_handler, nullptr) << id;
         EXPECT_EQ(FindSpriteActionEntry(id)->m_targetFilter, filter) << id;
+    }
+    for (const auto& [id, filter] : executorCases) {
+        ASSERT_NE(FindSpriteActionEntry(id)->m_handler, nullptr) << id;
+        EXPECT_EQ(FindSpriteActionEntry(id)->m_targetFilter, filter) << id;
+        if (id != 453 && id != 471) EXPECT_EQ(FindSpriteActionEntry(id)->m_topic, ESpriteActionTopic::kExecutor) << id;
     }
     EXPECT_EQ(FindSpriteActionEntry(3)->m_targetFilter, kCreatureTarget);
     EXPECT_EQ(FindSpriteActionEntry(22)->m_targetFilter, kAnyTarget);
