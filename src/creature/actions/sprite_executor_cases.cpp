@@ -12,6 +12,8 @@
 #include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/creature/message_creature_fields.h"
+#include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/engine_message.h"
 #include "messages/message_elements.h"
@@ -53,40 +55,6 @@ constexpr int32_t kReputationRestored = 100;
 // Script parameters are anybody's numbers: arithmetic on them saturates instead of wrapping.
 int32_t Saturate(int64_t value) {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// The subtypes of the router's index that these cases send: CMessageSetTalkCount,
-// CMessageRemoveSlotItem, CMessageSetInteractionFlag, CMessageExpireEffects and
-// CMessageSetDialogName.
-constexpr uint8_t kSetTalkCount = 0x30;
-constexpr uint8_t kRemoveSlotItem = 0x22;
-constexpr uint8_t kSetInteractionFlag = 0x79;
-constexpr uint8_t kExpireEffects = 0x71;
-constexpr uint8_t kSetDialogName = 0x44;
-
-// Builds the message the router's index names for the subtype through its registered class and
-// hands it to the router: the class takes its fields from their wire form (envelope, target
-// reference, then the fields the caller wrote). Nothing is sent while no class is registered for
-// the subtype, or when the class refuses the fields.
-bool SendIndexedMessage(uint8_t subType, int32_t sourceId, int32_t targetId, const CByteWriter& fields) {
-    CEngineMessage* message = CreateEngineMessage(subType);
-    if (message == nullptr) return false;
-    CByteWriter packet;
-    packet.U8(CEngineMessage::kPacketMark);
-    packet.U8(CEngineMessage::kTypeEngine);
-    packet.U8(subType);
-    WriteTargetReference(packet, targetId);
-    std::vector<uint8_t> bytes = packet.Take();
-    const std::vector<uint8_t>& tail = fields.Data();
-    bytes.insert(bytes.end(), tail.begin(), tail.end());
-    if (!message->Unmarshal(bytes)) {
-        delete message;
-        return false;
-    }
-    message->m_sourceId = sourceId;
-    message->m_targetId = targetId;
-    SendToRouter(message);
-    return true;
 }
 
 }  // namespace
@@ -264,26 +232,20 @@ int16_t CGameSprite::ApplyEffect53Action(CGameEntity*) {
 // ---- values carried by messages ----
 
 int16_t CGameSprite::SetScriptValueAction(CGameEntity*) {
-    CByteWriter fields;
-    fields.I32(m_currentAction.m_parameter1);
-    SendIndexedMessage(kSetTalkCount, m_id, m_id, fields);
+    SendToRouter(new CMessageSetTalkCount(m_currentAction.m_parameter1, m_id, m_id));
     return -1;
 }
 
 int16_t CGameSprite::SetByte179Action(CGameEntity*) {
     m_byte179 = uint8_t(m_currentAction.m_parameter1);
-    CByteWriter fields;
-    fields.U8(m_byte179);
-    SendIndexedMessage(kSetInteractionFlag, m_id, m_id, fields);
+    SendToRouter(new CMessageSetInteractionFlag(m_byte179, m_id, m_id));
     return -1;
 }
 
 int16_t CGameSprite::ExpireTimedEffectsAction(CGameEntity* target) {
     CGameSprite* creature = AsCreature(target);
     if (creature == nullptr) return -1;
-    CByteWriter fields;
-    fields.I32(m_currentAction.m_parameter1);
-    SendIndexedMessage(kExpireEffects, m_id, creature->m_id, fields);
+    SendToRouter(new CMessageExpireEffects(m_currentAction.m_parameter1, m_id, creature->m_id));
     return -1;
 }
 
@@ -294,11 +256,7 @@ int16_t CGameSprite::SetPostDialogueAction(CGameEntity*) {
     const CTextString file = rules.GetPostDialogFile(m_scriptName);
     m_dialog = file == rules.m_tabPDIALOG.GetDefault() ? CResourceName("MULTIG") : CResourceName(file);
     SetDialogName(m_dialog);
-    if (IsApplicationSessionActive()) {
-        CByteWriter fields;
-        WriteResourceNameText(fields, m_dialog);
-        SendIndexedMessage(kSetDialogName, m_id, m_id, fields);
-    }
+    if (IsApplicationSessionActive()) SendToRouter(new CMessageSetDialogName(m_dialog, m_id, m_id));
     return -1;
 }
 
@@ -313,9 +271,7 @@ int16_t CGameSprite::DestroyItemsAction(CGameEntity*) {
         if (rules != nullptr && rules->GetItemSlotGroup(slot) == CCreatureInventory::kGroupFists) continue;
         const uint32_t flags = m_inventory[slot]->GetFlags();
         if (byFlags && ((flags & 1) != 0 || (flags & wanted) != wanted)) continue;
-        CByteWriter fields;
-        fields.I16(int16_t(slot));
-        SendIndexedMessage(kRemoveSlotItem, m_id, m_id, fields);
+        SendToRouter(new CMessageRemoveSlotItem(int16_t(slot), m_id, m_id));
         for (int16_t ability = 0; ability < 3; ++ability) {
             CUsableAbilityRef button;
             button.m_kind = kAbilityRefItemSlot;

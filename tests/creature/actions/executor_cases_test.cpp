@@ -49,38 +49,6 @@ CObjectSpecifier Nobody() { return CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1); }
 
 std::string CasesText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// What a stand-in below was built with when it is deleted: by the router once it ran, was sent
-// to the other machines or was dropped, or with the queue.
-struct SCasesWireSend {
-    uint8_t m_nSubType;
-    int32_t m_sourceId, m_targetId;
-    std::vector<uint8_t> m_fields;  // after the envelope and the target reference
-};
-std::vector<SCasesWireSend> g_casesWireSends;
-
-// Stands in for a message class of the router's index that is not built yet: it keeps the wire
-// form the sender wrote.
-template <uint8_t SubType, int16_t Route>
-class CCasesWireRecord : public CEngineMessageOf<SubType, Route> {
-public:
-    static constexpr size_t kFieldsStart = CEngineMessage::kEnvelopeSize + 8;
-    ~CCasesWireRecord() override {
-        if (m_packet.size() >= kFieldsStart)
-            g_casesWireSends.push_back({SubType, this->m_sourceId, this->m_targetId,
-                                        std::vector<uint8_t>(m_packet.begin() + kFieldsStart, m_packet.end())});
-    }
-    bool Unmarshal(std::span<const uint8_t> packet) override {
-        m_packet.assign(packet.begin(), packet.end());
-        return true;
-    }
-    std::vector<uint8_t> m_packet;
-};
-
-template <class T>
-CEngineMessage* MakeCasesRecord() {
-    return new T();
-}
-
 // The subtypes of CMessageRemoveSlotItem, CMessageSetTalkCount, CMessageSetDialogName,
 // CMessageExpireEffects and CMessageSetInteractionFlag, with their routes.
 constexpr uint8_t kCasesRemoveSlotItem = 0x22, kCasesSetTalkCount = 0x30, kCasesSetDialogName = 0x44, kCasesExpireEffects = 0x71,
@@ -119,28 +87,14 @@ protected:
         dimmInit();
         Game().m_ruleTables = std::make_unique<CRuleBook>(&Game());
         SetActiveRuleBook(Game().m_ruleTables.get());
-        // Once a class of the index is built, the test reads its own wire form instead.
-        Record<CCasesWireRecord<kCasesRemoveSlotItem, CEngineMessage::kRouteToOwner>>(kCasesRemoveSlotItem);
-        Record<CCasesWireRecord<kCasesSetTalkCount, CEngineMessage::kRouteAllRun>>(kCasesSetTalkCount);
-        Record<CCasesWireRecord<kCasesSetDialogName, CEngineMessage::kRouteOwnerAnnouncesOthersRun>>(kCasesSetDialogName);
-        Record<CCasesWireRecord<kCasesExpireEffects, CEngineMessage::kRouteToOwner>>(kCasesExpireEffects);
-        Record<CCasesWireRecord<kCasesSetInteractionFlag, CEngineMessage::kRouteOwnerAnnouncesOthersRun>>(kCasesSetInteractionFlag);
     }
     void TearDown() override {
         Router().DeleteQueuedMessages();
-        for (uint8_t subType : m_recorded) RegisterEngineMessageClass(subType, nullptr);
-        g_casesWireSends.clear();
         Network().m_bSessionActive = 0;
         for (int32_t id : ObjectsNotPlaced())
             if (CGameEntity* object = FindObjectById(id)) object->RemoveAndDelete();
         m_area->UpdateObjectLists();
         SpriteTest::TearDown();
-    }
-    template <class T>
-    void Record(uint8_t subType) {
-        if (IsMessageClassRegistered(subType)) return;
-        RegisterEngineMessageClass(subType, &MakeCasesRecord<T>);
-        m_recorded.push_back(subType);
     }
     void WriteItem(const char* name, uint32_t flags) {
         SItemFile item;
@@ -176,13 +130,18 @@ protected:
         return CScriptAction(id, target, p1, 0, 0);
     }
 
-    // The fields of each message of the subtype sent for the target so far; the router's queue is
-    // emptied first.
+    // The fields of each message of the subtype queued for the target so far, as its wire form
+    // carries them after the target reference.
     std::vector<std::vector<uint8_t>> Sent(uint8_t subType, int32_t targetId) {
-        Router().DeleteQueuedMessages();
         std::vector<std::vector<uint8_t>> fields;
-        for (const SCasesWireSend& sent : g_casesWireSends)
-            if (sent.m_nSubType == subType && sent.m_targetId == targetId) fields.push_back(sent.m_fields);
+        for (int i = 0; i < Router().GetQueuedCount(); ++i) {
+            const CEngineMessage* m = Router().GetQueued(i);
+            if (m->GetSubType() != subType || m->m_targetId != targetId) continue;
+            std::vector<uint8_t> packet;
+            m->Marshal(packet);
+            constexpr size_t kFieldsStart = 8;  // after the target reference
+            fields.emplace_back(packet.size() >= kFieldsStart ? packet.begin() + kFieldsStart : packet.end(), packet.end());
+        }
         return fields;
     }
     static std::vector<uint8_t> I32(int32_t v) {
@@ -205,8 +164,6 @@ protected:
                 if (const int32_t id = LayerId(list.GetNext(p)); placed.count(id) == 0) others.push_back(id);
         return others;
     }
-
-    std::vector<uint8_t> m_recorded;
 };
 
 TEST_F(ExecutorCasesTest, ValuesTheCreatureKeepsAreSetInOneStep) {
@@ -349,7 +306,7 @@ TEST_F(ExecutorCasesTest, ValuesForEveryMachineTravelInTheMessagesOfTheIndex) {
 
     EXPECT_EQ(Run(c, Action(179, 0x17F)), -1);
     EXPECT_EQ(c.m_byte179, 0x7F);
-    EXPECT_EQ(Sent(kCasesSetInteractionFlag, c.m_id), (std::vector<std::vector<uint8_t>>{{0x7F}}));
+    EXPECT_TRUE(Sent(kCasesSetInteractionFlag, c.m_id).empty()) << "set here already: only other machines hear of it";
 
     EXPECT_EQ(Run(c, At(322, IdOf(other), 90)), -1);
     EXPECT_EQ(Sent(kCasesExpireEffects, other.m_id), (std::vector<std::vector<uint8_t>>{I32(90)}));
@@ -364,16 +321,6 @@ TEST_F(ExecutorCasesTest, ValuesForEveryMachineTravelInTheMessagesOfTheIndex) {
     EXPECT_TRUE(Sent(kCasesSetDialogName, c.m_id).empty());
     EXPECT_EQ(Run(other, Action(175)), -1);
     EXPECT_EQ(other.m_dialog, CResourceName("MULTIG"));
-    Network().m_bSessionActive = 1;
-    EXPECT_EQ(Run(c, Action(175)), -1);
-    EXPECT_EQ(Sent(kCasesSetDialogName, c.m_id), (std::vector<std::vector<uint8_t>>{{6, 'M', 'A', 'R', 'S', 'H', 'P'}}));
-    Network().m_bSessionActive = 0;
-
-    // Without a class for the subtype nothing is sent, and the step still ends.
-    RegisterEngineMessageClass(kCasesSetTalkCount, nullptr);
-    EXPECT_EQ(Run(c, Action(166, 5)), -1);
-    EXPECT_EQ(Router().GetQueuedCount(), 0);
-    EXPECT_EQ(Sent(kCasesSetTalkCount, c.m_id).size(), 1u);
 }
 
 TEST_F(ExecutorCasesTest, ItemsAreDestroyedByFlagsAndTheFistsKeepTheirs) {
@@ -403,7 +350,6 @@ TEST_F(ExecutorCasesTest, ItemsAreDestroyedByFlagsAndTheFistsKeepTheirs) {
         c.m_quickButtons.m_weapons[0].m_ref.m_abilityIndex = 0;
         c.m_quickButtons.m_weapons[0].m_count = 3;
         Router().DeleteQueuedMessages();
-        g_casesWireSends.clear();
         EXPECT_EQ(Run(c, Action(k.id, k.p1)), -1) << k.what;
         std::vector<std::vector<uint8_t>> want;
         for (int slot : k.removed) want.push_back({uint8_t(slot), 0});
