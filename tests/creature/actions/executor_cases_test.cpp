@@ -565,8 +565,8 @@ TEST_F(ExecutorCasesTest, TheSampleNamesCompileToTheCasesAndTheirArguments) {
     CScriptCompiler compiler;
     compiler.CompileScriptText(
         "IF\nTrue()\nTHEN\nRESPONSE #100\n"
-        "SetSmallCounter(9)\nAddSmallCounter(-7)\nSetScriptTimer(4,2)\nTakeOwnGold(20)\nSetKit(3)\n"
-        "MoveToAreaWithVisual(\"AR0200\",\"SPARKLE\",[400.300],4)\nEND\n");
+        "SetCounter221(9)\nAddCounter221(-7)\nSetScriptTimer(4,2)\nTakeGold(20)\nSetKit(3)\n"
+        "MoveToArea(\"AR0200\",\"SPARKLE\",[400.300],4)\nEND\n");
     ASSERT_EQ(std::string(compiler.m_errors.c_str()), "");
     ASSERT_EQ(compiler.m_script->m_blocks.size(), 1u);
     const auto& actions = compiler.m_script->m_blocks[0]->m_responseSet.m_responses.at(0)->m_actions;
