@@ -518,6 +518,8 @@ public:
     // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
     // animation is replaced, so the new one takes the items' looks again.
     void UnequipAllItems(bool keepEffects);
+    // The slot's item is on: a worn group's slot, the selected weapon or the launcher it fires.
+    bool IsSlotWorn(int slot) const;
     // The launcher a ranged ability (type 2) needs by its launcher kind (1 bow, 2 crossbow,
     // 3 sling), the first of its item type in groups 14, 15, then 9; null (slot -1) when none.
     CItemInstance* GetLauncher(const CItemAbility* ability, int& slot) const;

@@ -57,7 +57,9 @@ int16_t CGameSprite::DropInventory(int32_t, int32_t keep) {
         if ((flags & kDropItemDroppable) == 0 || (item->m_dwFlags & kDropInstanceNoDrop) != 0) continue;
         if ((flags & kDropItemPartyKeeps) != 0 && member) continue;
         if (fetchPile() == nullptr) return -2;
-        item->Unequip(*this, slot, false, false);
+        // An item that was never on has nothing to undo: taking it off would take the effects of
+        // a worn item of the same name with it.
+        if (IsSlotWorn(slot)) item->Unequip(*this, slot, false, false);
         pile->AddItem(std::move(m_inventory[slot]), 1, CMessageSetContainerItem::kAppend, true);
     }
     if (rules->GetItemSlotCount(CCreatureInventory::kGroupFists) > 0)

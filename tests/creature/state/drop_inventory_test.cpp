@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "effects/effect_block.h"
 #include "creature/actions/sprite_fixture.h"
 #include "messages/message_router.h"
 #include "messages/world/message_container.h"
@@ -37,6 +38,19 @@ protected:
         Item("DRPSTUCK", 10, 0, false);
         Item("DRPFIST", 28, 0x4, true);
         Item("MISC07", 0, 0x4, false);
+        // A charm whose wearing gives an effect for as long as it is on.
+        SItemFile charm;
+        charm.m_header.m_nItemType = 7;
+        charm.m_header.m_dwFlags = 0x4;
+        CEffectBlock ward;
+        InitEffectRecord(ward, 233);  // a proficiency of one star while worn
+        ward.m_nTiming = 2;
+        ward.m_nTargetType = 1;
+        ward.m_nParam1 = 1;
+        ward.m_nParam2 = 90;
+        charm.m_headerEffects = {ward};
+        const std::vector<uint8_t> bytes = WriteItemFile(charm);
+        Install("override/DRPCHARM.itm", std::string(bytes.begin(), bytes.end()));
         dimmInit();
         // The rule book was built before the slot table was there.
         CRuleBook& rules = Game().GetRuleBook();
@@ -160,6 +174,30 @@ TEST_F(DropInventoryTest, DroppableItemsAndTheGoldGoIntoOnePileWhileTheKeptGroup
         Game().m_aPartyIds[1] = -1;
         RemoveObjects();
         pile.RemoveAndDelete();
+    }
+}
+
+TEST_F(DropInventoryTest, OnlyAWornItemIsTakenOffAsItGoes) {
+    struct Case {
+        uint32_t wornFlags;  // of the charm on the head; the one in the pack is droppable
+        int effectsLeft;
+    };
+    // A charm in the pack was never on: its drop leaves the worn one's effect alone.
+    for (const Case k : {Case{0x8, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(k.wornFlags);
+        test::CTracedSprite& c = Traced(200, 150);
+        Put(c, kHead, "DRPCHARM", k.wornFlags);
+        Put(c, kPackKeepsake, "DRPCHARM");
+        Put(c, kFist, "DRPFIST");
+        c.m_inventory[kHead]->Equip(c, kHead, false);
+        ASSERT_EQ(c.m_equippedEffects.GetCount(), 1);
+        c.DropInventory(0, 0);
+        EXPECT_EQ(c.m_equippedEffects.GetCount(), k.effectsLeft);
+        EXPECT_EQ(c.m_inventory[kHead] != nullptr, k.wornFlags != 0);
+        EXPECT_EQ(c.m_inventory[kPackKeepsake], nullptr);
+        Router().DeleteQueuedMessages();
+        RemoveObjects();
+        for (CGameContainer* pile : Piles()) pile->RemoveAndDelete();
     }
 }
 
