@@ -70,7 +70,7 @@ CGameSprite* FindRememberedAttacker(CGameSprite& viewer, const CObjectSpecifier&
     return CGameScriptedObject::AsCreature(attacker.FindNearestMatchOfType(viewer, ObjectKind::kCreature, false));
 }
 
-int32_t ClampToArea(int32_t value, int32_t limit) { return std::clamp(value, 0, std::max(0, limit)); }
+int32_t ClampFleeCoordinate(int32_t value, int32_t limit) { return std::clamp(value, 0, std::max(0, limit)); }
 
 }  // namespace
 
@@ -223,8 +223,8 @@ bool CGameSprite::ChooseFlightPoint(const CPosition& threat, CPosition& point) {
             const int32_t offsetY = 12 + ((EngineRand() * 200) >> 15);
             int32_t signX = round == 3 ? -awayX : awayX, signY = round == 3 ? -awayY : awayY;
             if (round == 2) (EngineRand() % 2 == 0 ? signX : signY) *= -1;
-            const CPosition candidate{ClampToArea(m_pos.x + signX * offsetX, width),
-                                      ClampToArea(m_pos.y + signY * offsetY, height)};
+            const CPosition candidate{ClampFleeCoordinate(m_pos.x + signX * offsetX, width),
+                                      ClampFleeCoordinate(m_pos.y + signY * offsetY, height)};
             if (m_pArea->HasLineOfSight(m_pos, candidate, GetSightTerrainTable(), GetVisualRange())) {
                 point = candidate;
                 return true;
