@@ -34,6 +34,7 @@ benchmarks=(
   "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"
   "proximity_regions|proximity region tick /|ratio printed, no aim set"
   "sight_triggers|sight and range triggers /|answers the triggers|ratio and agreement printed, no aim set"
+  "creature_sight|creature seeing trigger /|answers the trigger|ratio and agreement printed, no aim set"
 )
 
 table=""

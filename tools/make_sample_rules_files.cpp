@@ -9,6 +9,7 @@
 #include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/sample_area.h"
 #include "writers/sample_creature_look.h"
 
 namespace {
@@ -116,6 +117,18 @@ int main(int argc, char** argv) {
     walker.Item(10, "EDGE01").SelectedWeapon(0, 0);
     ok = ok && Put(folder + "/SMPLWALK.cre", WriteCreatureFileImage(walker));
 
+    // The marsh gnawer's bite; the gnawer itself is the area's (SampleArea::Gnawer).
+    SItemFile bite = Item(28, 324, 325, 0, 1, 0, "IFIST");
+    CItemAbility gnaw;
+    gnaw.m_nType = 1;
+    gnaw.m_nDiceSides = 3;
+    gnaw.m_nDiceThrown = 1;
+    gnaw.m_nDamageType = 1;
+    gnaw.m_nRange = 1;
+    bite.m_abilities = {gnaw};
+    ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
+    ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));
+
     // The blank that character generation makes every new character from: no race, class, gender
     // or alignment yet, average abilities, no name, no voice and no biography.
     SCreatureFile blank;
@@ -130,6 +143,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/CHARBASE.cre", WriteCreatureFileImage(blank));
 
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
+    potion.m_header.m_dwFlags = 0x4;  // droppable: a fallen carrier leaves it on the ground
     CItemAbility drink;
     drink.m_nType = 3;
     drink.m_nCharges = 1;

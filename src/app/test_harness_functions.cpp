@@ -16,6 +16,7 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "rules/creature_stats.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
@@ -301,6 +302,20 @@ int HarnessView(lua_State* L) {
     return 9;
 }
 
+// cucumber_creature(name): the named creature of the visible area: its position, current hit
+// points, active state word and current action id; nothing when there is none.
+int HarnessCreature(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    lua_pushinteger(L, creature->m_pos.x);
+    lua_pushinteger(L, creature->m_pos.y);
+    lua_pushinteger(L, creature->GetStoredHitPoints());
+    lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
+    lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
+    return 5;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
@@ -309,6 +324,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_type_text", HarnessTypeText},
     {"cucumber_global", HarnessGlobal},
     {"cucumber_door", HarnessDoor},
+    {"cucumber_creature", HarnessCreature},
     {"cucumber_sight", HarnessSight},
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},

@@ -183,6 +183,7 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
         SetStoredStateFlags(GetStoredStateFlags() | kStateDead);
         m_derivedStats->m_dwStateFlags |= kStateDead;
     }
+    m_nPreviousHitPoints = GetStoredHitPoints();
 
     if (g_nEngineMode == 3) {
         const CResourceName large = m_storedStats.m_resLargePortrait;

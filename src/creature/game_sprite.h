@@ -492,6 +492,7 @@ public:
     CObjectSpecifier m_secondSpecifier;
     CObjectSpecifier m_storedSpecifier;
     CResourceName m_dialog;
+    void SetDialogName(const CResourceName& name) { m_dialog = name; }
     CTextString m_scriptName;
     CTextString m_name;
     uint16_t m_nKit[2] = {0, 0x4000};
@@ -520,6 +521,10 @@ public:
     void UnequipAllItems(bool keepEffects);
     // The slot's item is on: a worn group's slot, the selected weapon or the launcher it fires.
     bool IsSlotWorn(int slot) const;
+    // The item of the slot taken off when it is on (a worn slot; the selected weapon gives way to
+    // the fists) and deleted; a weapon slot's quick-weapon record is emptied and, in a session,
+    // the equipment announced. False for an empty slot or none of the creature's.
+    bool DeleteItemInSlot(int slot);
     // The launcher a ranged ability (type 2) needs by its launcher kind (1 bow, 2 crossbow,
     // 3 sling), the first of its item type in groups 14, 15, then 9; null (slot -1) when none.
     CItemInstance* GetLauncher(const CItemAbility* ability, int& slot) const;
@@ -671,6 +676,25 @@ public:
     CPartyMemberStatistics m_partyStatistics;
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
+
+    // ---- the creature's own trigger events (sprite_trigger_events.cpp) ----
+    // 44: the scripted object's processing, then each event the creature has not taken yet:
+    // attacks and hits clear the dialogue waits, an attack by the party's side breaks a charm,
+    // hits, deaths seen and kills move the morale, kills count for the party.
+    void ProcessTriggers() override;
+    // Allegiance 255 in all three specifiers, the charms gone from both effect lists, out of the
+    // game's allies and familiars.
+    void BecomeEnemy();
+    // The stored morale byte moved by delta and kept within 0..20.
+    void AdjustMorale(int delta);
+
+private:
+    // One event; reactionColumn carries the reputation reaction of the previous kill of the pass.
+    void ProcessCreatureEvent(const CScriptTrigger& event, int& reactionColumn);
+    // A kill by a creature on the party's side: reputation, the killer's count and the experience.
+    void CountKillForParty(const CScriptTrigger& event, int& reactionColumn);
+
+public:
 
     // ---- the party and the player's group orders ----
     // The name reference of the stored statistics; without one (-1) the encoded character slot,
@@ -1157,6 +1181,19 @@ public:
     uint8_t m_nReactionFlags = 0;
 
     // ---- values the creature's scripts set and test ----
+    // 24: 0x401C and the 25 ids of creature-only state (game_sprite_status_triggers.cpp); every
+    // other id goes to the scripted object's switch. 0x40E7 answers the flag word it reads.
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
+    // A ranged weapon the creature could change to and use now; a selected weapon that will not
+    // leave the hand is identified and answers false.
+    bool HasUsableRangedWeapon();
+    // which: bit 1 the selected weapon's selected ability, bit 2 the first off-hand melee item
+    // (not beside a weapon with item flag 0x2000). True when one of them gets through: the target
+    // resists its damage type below 100, or no weapon protection of the target covers it.
+    bool IsTargetVulnerableToWeapon(const CGameSprite& target, int32_t which) const;
+    bool IsTargetNotProtectedFromWeapon(const CGameSprite& target, int32_t which) const;
+    // The spell (resource type 1006) is in the known list of its book and level.
+    bool KnowsSpell(const CResourceName& spell);
     // The script value (0x4039-0x403B) is the talk counter, m_talkCount.
     static constexpr int kScriptCounters = 22;
     int32_t m_scriptCounters[kScriptCounters] = {};
@@ -1402,8 +1439,9 @@ public:
     // The items of the name in the slots: a stackable item counts its stack (usage 0), any other
     // 1; the sum wraps in 16 bits.
     uint16_t CountItems(const CResourceName& name) const;
-    // The items of the name inside the bags (item type 36) in the slots, each bag's store counted.
-    uint32_t CountItemsInBags(const CResourceName& name) const;
+    // The items of the name inside the bags (item type 36) in the slots, each bag's store counted;
+    // identifiedOnly counts only those that come out identified.
+    uint32_t CountItemsInBags(const CResourceName& name, bool identifiedOnly = false) const;
     // Party order 142: opens or closes the door of the first parameter's id.
     int16_t OpenDoorAction(CGameEntity* target);
     // The recast that m_bRefreshSight asks for, then the flag cleared.

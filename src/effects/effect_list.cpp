@@ -284,12 +284,13 @@ bool CEffectList::RemoveMatchingEffect(CGameSprite* creature, int opcode, Positi
     return done;
 }
 
-void CEffectList::RemoveExpiring(CGameSprite* creature, uint32_t ticksAhead) {
-    const uint32_t limit = EffectGameTime() + ticksAhead;
+void CEffectList::RemoveExpiring(CGameSprite* creature, int32_t ticksAhead) {
+    const int64_t limit = int64_t(EffectGameTime()) + ticksAhead;
+    if (limit < 0) return;
     for (Position p = GetHeadPosition(); p;) {
         const Position at = p;
         const CEffectBody& b = static_cast<CActiveEffect*>(GetNext(p))->m_body;
-        if ((b.m_nTiming == 6 || b.m_nTiming == CActiveEffect::kTimingAbsolute) && uint32_t(b.m_nDuration) <= limit)
+        if ((b.m_nTiming == 6 || b.m_nTiming == CActiveEffect::kTimingAbsolute) && int64_t(uint32_t(b.m_nDuration)) <= limit)
             RemoveNode(at, creature);
     }
 }

@@ -61,7 +61,9 @@ public:
                         const CResourceName& resource, bool skipTiming9 = false);
     bool RemoveMatchingEffect(CGameSprite* creature, int opcode, Position except, int param2,
                               const CResourceName& resource);
-    void RemoveExpiring(CGameSprite* creature, uint32_t ticksAhead);
+    // Every delayed (timing 6) and absolute-time effect that starts by the game time plus the
+    // ticks; the limit saturates, so ticks before time 0 remove nothing.
+    void RemoveExpiring(CGameSprite* creature, int32_t ticksAhead);
     // Every effect but the except node whose timing is not 9 (a death, a full restore).
     void RemoveAllButTiming9(CGameSprite* creature, Position except);
     bool MakeDurationsAbsolute();

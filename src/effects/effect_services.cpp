@@ -1,5 +1,7 @@
 #include "effects/effect_services.h"
 
+#include <vector>
+
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
@@ -12,6 +14,7 @@
 #include "messages/world/message_add_trigger.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/world/message_play_sound.h"
+#include "messages/world/message_script_state.h"
 #include "messages/message_router.h"
 #include "world/area/game_area.h"
 
@@ -19,6 +22,13 @@ namespace {
 
 constexpr int16_t kTriggerAttackedBy = 2;
 constexpr int16_t kTriggerHitBy = 32;
+constexpr int16_t kDeathEventDied = 37;
+constexpr int16_t kDeathEventWitnessed = 74;
+constexpr int16_t kDeathEventKilled = 75;
+constexpr int16_t kDeathEventMemberDied = 136;
+constexpr uint8_t kDeathGeneral = 3;
+// Dead already, or turned to stone or ice: no kill is counted.
+constexpr uint32_t kDeathStatesWithoutKill = 0x800 | 0x40 | 0x80;
 // Allegiances up to this one are the party's side.
 constexpr uint8_t kLastPartyAllegiance = 30;
 
@@ -93,4 +103,34 @@ void EffectSendSound(const char* sound, CGameSprite& target) {
     EffectSendMessage(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
 }
 
-void RecordCreatureDeath(CGameSprite&, int32_t, bool) {}
+void RecordCreatureDeath(CGameSprite& creature, int32_t killerId, bool revived) {
+    if (revived) return;
+    CObjectSpecifier dead = creature.GetObjectSpecifier();
+    dead.m_general = kDeathGeneral;
+    dead.m_instanceID = creature.m_id;
+    const bool counts = (creature.GetActiveStats().m_dwStateFlags & kDeathStatesWithoutKill) == 0;
+    if (killerId != -1) {
+        if (counts) {
+            EffectSendMessage(new CMessageSetTriggerObject(dead, kDeathEventKilled, killerId, killerId));
+            EffectSendMessage(new CMessageAddTrigger(
+                CScriptTrigger(kDeathEventKilled, dead, int32_t(creature.m_storedStats.m_nXPValue)), creature.m_id, killerId));
+        }
+        EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), killerId, creature.m_id));
+    } else {
+        EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), creature.m_id, creature.m_id));
+    }
+    if (creature.m_pArea != nullptr) {
+        std::vector<int32_t> witnesses;
+        creature.m_pArea->GetObjectsInRange(creature.m_pos, CObjectSpecifier(), creature.GetAudibleRange(),
+                                            creature.GetTerrainTable(), witnesses, false, false);
+        for (int32_t id : witnesses)
+            EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventWitnessed, dead), creature.m_id, id));
+    }
+    CVelGame* game = Game();
+    if (game != nullptr && game->GetPortraitSlotOfId(creature.m_id) != -1) {
+        const CObjectSpecifier own = creature.GetObjectSpecifier();
+        for (int32_t id : game->m_aPortraitIds)
+            if (id != -1)
+                EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventMemberDied, own), creature.m_id, id));
+    }
+}

@@ -37,7 +37,9 @@ void EffectSendDialogueInterrupt(int32_t sourceId, CGameSprite& target);
 // A play-sound message from and to the target.
 void EffectSendSound(const char* sound, CGameSprite& target);
 
-// What the script world learns of a death (revived: of a return from one): the killer's
-// remembered object, the death triggers, kill counts and area counters. Comes with the death
-// bookkeeping; until then nothing is recorded.
+// What the script world learns of a death: the killer remembers the dead (General 3) and hears
+// of its kill with the kill experience, unless the dead was dead, stone or ice already; the dead
+// hears trigger 37, everything within its audible range trigger 74, and a party member's death
+// every member trigger 136. The kill counts and area counters, and what a return from death
+// (revived) records, come with the rest of the death bookkeeping.
 void RecordCreatureDeath(CGameSprite& creature, int32_t killerId, bool revived);

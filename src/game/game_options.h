@@ -136,8 +136,13 @@ struct CGameOptions {
     int32_t m_bStoryMode = 0;
     int32_t m_bNightmareMode = 0;
 
-    // The difficulty level 1-5.
-    int GetDifficultyLevel() const { return m_nDifficultyLevel; }
+    // The difficulty level 1-5. Scripts ask with raw 0: story mode then reads 1 and the
+    // nightmare mode 5, whatever level is stored.
+    int GetDifficultyLevel(int raw = 1) const {
+        if (raw == 0 && m_bStoryMode) return 1;
+        if (raw == 0 && m_bNightmareMode) return 5;
+        return m_nDifficultyLevel;
+    }
 
     // The automatic detail reduction: on or off, and the frame-rate percentages below which each
     // of the game's detail flags takes its reduced value.

@@ -428,6 +428,10 @@ public:
     bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
+    // The kills over the whole game of every character-list member that can be looked up.
+    uint32_t GetPartyKillCount() const;
+    // Flips the party AI flag, mirrored into the UI's "aiButtonToggle"; answers the new value.
+    uint8_t ToggleAI();
     // The container of the id, when it resolves, loses its empty slots.
     void CompactContainerById(int32_t id);
     // The ground pile the creature stands over, or a new one round the centre of its search-map
@@ -631,6 +635,8 @@ public:
     int32_t m_nProgressA = 0;
     int32_t m_nProgressB = 0;
     int32_t m_nLastLoadTime = 0;
+    // Advanced every second frame by the screens' timer update, also while game time stands;
+    // the timer variables of the real-time rows count in it.
     int32_t m_nRealTime = 0;
     int32_t m_nZoomValue = 0;
     int32_t m_nUserZoom = 0;
@@ -693,7 +699,6 @@ public:
     uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
-    uint32_t m_nHalfRateCounter = 0;
     int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;

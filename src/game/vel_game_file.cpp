@@ -257,10 +257,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     m_nPartyGold = h.m_nPartyGold;
 
     const bool aiOff = (h.m_nInterfaceFlags & gamefile::kInterfaceAiOff) != 0;
-    if (aiOff == (m_bPartyAI != 0)) {
-        m_bPartyAI = m_bPartyAI ? 0 : 1;
-        UISetScriptInt("aiButtonToggle", m_bPartyAI);
-    }
+    if (aiOff == (m_bPartyAI != 0)) ToggleAI();
     m_bMapNotesFlag = (h.m_nInterfaceFlags & gamefile::kInterfaceMapNotesHidden) == 0 ? 1 : 0;
     m_nReputation = int16_t(uint16_t(h.m_nReputation));
     m_nFamiliarOwner = h.m_nFamiliarOwner;

@@ -18,6 +18,7 @@
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 
@@ -253,6 +254,20 @@ uint8_t CVelGame::GetPartyAverageLevel() const {
         if (const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]))
             sum += uint8_t(member->GetActiveStats().GetAverageLevel(member->m_objectSpecifier.GetClass()));
     return uint8_t(sum / uint32_t(m_nCharacterCount));
+}
+
+uint32_t CVelGame::GetPartyKillCount() const {
+    uint32_t sum = 0;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+        if (const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]))
+            sum += member->m_partyStatistics.m_nGameKills;
+    return sum;
+}
+
+uint8_t CVelGame::ToggleAI() {
+    m_bPartyAI = m_bPartyAI ? 0 : 1;
+    UISetScriptInt("aiButtonToggle", m_bPartyAI);
+    return m_bPartyAI;
 }
 
 void CVelGame::CompactContainerById(int32_t id) {

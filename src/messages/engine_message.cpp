@@ -9,6 +9,7 @@
 #include "messages/creature/message_creature_state.h"
 #include "messages/creature/message_creature_appearance.h"
 #include "messages/creature/message_creature_fields.h"
+#include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
@@ -234,6 +235,11 @@ constexpr SMaker kMakers[] = {
     {CMessageDisplayStringRefSound::kSubType, &Make<CMessageDisplayStringRefSound>},
     {CMessageFollowPath::kSubType, &Make<CMessageFollowPath>},
     {CMessageLaunchProjectile::kSubType, &Make<CMessageLaunchProjectile>},
+    {CMessageRemoveSlotItem::kSubType, &Make<CMessageRemoveSlotItem>},
+    {CMessageSetTalkCount::kSubType, &Make<CMessageSetTalkCount>},
+    {CMessageSetInteractionFlag::kSubType, &Make<CMessageSetInteractionFlag>},
+    {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
+    {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

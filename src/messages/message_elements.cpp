@@ -9,6 +9,7 @@
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
+#include "platform/engine_log.h"
 #include "resources/resource_name.h"
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
@@ -54,6 +55,15 @@ bool ReadTargetReference(CByteReader& reader, int32_t& localId) {
     localId = -1;
     int32_t owner = 0, remoteId = kNoRemoteId;
     return reader.I32(owner) && reader.I32(remoteId) && MapReference(owner, remoteId, localId);
+}
+
+bool AcceptRead(const CByteReader& reader, bool read) {
+    if (read) return true;
+    if (reader.Failed())
+        EngineLog("%s; refused", reader.Error().c_str());
+    else
+        EngineLog("%s: the target reference names no object here; refused", reader.Name().c_str());
+    return false;
 }
 
 bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId) {

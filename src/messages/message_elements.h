@@ -23,6 +23,10 @@ bool WriteTargetReference(CByteWriter& writer, int32_t localId);
 bool ReadTargetReference(CByteReader& reader, int32_t& localId);
 // The same for a reference that may name no object: (0, -1) reads as id -1 and succeeds.
 bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId);
+// A received message's fields as read: true when they all were; otherwise it logs the reader's
+// error (the reader is named after the message, the error gives the byte offset) or, for a whole
+// read, that the target reference names no object here, and answers false.
+bool AcceptRead(const CByteReader& reader, bool read);
 
 // uint8 length, then the bytes; texts longer than 255 bytes are cut.
 void WriteShortText(CByteWriter& writer, const CTextString& text);

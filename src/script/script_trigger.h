@@ -13,6 +13,8 @@ class CScriptTrigger {
 public:
     static constexpr int16_t kStatusBit = 0x4000;
     static constexpr int32_t kFlagNegate = 0x1;
+    // An event the creature's own processing has taken, beside the scripted object's.
+    static constexpr int32_t kFlagProcessedByCreature = 0x2;
     static constexpr int32_t kFlagProcessed = 0x4;
 
     CScriptTrigger() = default;

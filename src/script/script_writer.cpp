@@ -171,7 +171,7 @@ void CScriptCompiler::WriteTrigger(const CScriptTrigger& trigger, CGameEntity& o
     }
     AppendOutput(")\t");
     // The trigger as stored: the comment tells whether it holds, before any negation.
-    AppendOutput(object.EvaluateStatusTrigger(trigger) ? "// <TRUE>\n" : "// <FALSE>\n");
+    AppendOutput(object.EvaluateStatusTrigger(trigger) != 0 ? "// <TRUE>\n" : "// <FALSE>\n");
 }
 
 void CScriptCompiler::WriteAction(const CScriptAction& action) {

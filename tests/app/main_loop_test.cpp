@@ -273,10 +273,10 @@ TEST_F(AppTest, TimersStepWithTheFrames) {
     Frames(12);
     EXPECT_EQ(timer.m_nFired, 3);
     EXPECT_EQ(timer.m_nAccumulator, 0);
-    // The half-rate game counter follows every second frame.
-    const uint32_t before = m_app->GetGame()->m_nHalfRateCounter;
+    // The game's real-time counter follows every second frame.
+    const int32_t before = m_app->GetGame()->m_nRealTime;
     Frames(10);
-    EXPECT_EQ(m_app->GetGame()->m_nHalfRateCounter - before, 5u);
+    EXPECT_EQ(m_app->GetGame()->m_nRealTime - before, 5);
 }
 
 namespace {

@@ -53,7 +53,7 @@ protected:
         c->m_talkCount = 10 + slot;
         c->m_scriptName = (std::string("member") + char('a' + slot)).c_str();
         c->m_savedFields.m_nHappiness = int16_t(-20 * slot);
-        c->m_savedFields.m_aCounters[21] = 0xABC000u + uint32_t(slot);
+        c->m_scriptCounters[21] = 0xABC000 + slot;
         c->m_savedFields.m_aQuickItemSlots[4] = uint16_t(30 + slot);
         c->m_savedFields.m_soundSet = CResourceName("VOXA");
         c->m_partyStatistics.m_nGameKills = uint32_t(100 + slot);
@@ -203,7 +203,7 @@ TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
         EXPECT_EQ(c->m_nFacing, slot + 3);
         EXPECT_EQ(c->m_talkCount, 10 + slot);
         EXPECT_EQ(c->m_savedFields.m_nHappiness, -20 * slot);
-        EXPECT_EQ(c->m_savedFields.m_aCounters[21], 0xABC000u + uint32_t(slot));
+        EXPECT_EQ(c->m_scriptCounters[21], 0xABC000 + slot);
         EXPECT_EQ(c->m_savedFields.m_aQuickItemSlots[4], 30 + slot);
         EXPECT_EQ(c->m_savedFields.m_soundSet, CResourceName("VOXA"));
         EXPECT_EQ(c->m_partyStatistics.m_nGameKills, 100u + uint32_t(slot));

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the creature-look, creature-field and equipment messages, of the
-dialogue interrupt and of the projectile launch, written from their wire tables with the element encoder beside it.
+"""Independent encoder of the payloads of the creature-look, creature-field, item-removal, effect-expiry and
+equipment messages, of the dialogue interrupt and of the projectile launch, written from their wire tables
+with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
-in hex.
+in hex. With a folder, writes each vector there as a whole packet, its target the reference (2, 7)
+that the packet fuzz target maps to a creature, as fuzz seeds.
 """
 import os
 import struct
@@ -30,8 +32,26 @@ VECTORS = [
     # Projectile id 7 travels as its number 8; at an object, or at a point with no object.
     ('launch_projectile', 26, TARGET + struct.pack('<H', 8) + TARGET + struct.pack('<iii', 320, -12, 30)),
     ('launch_projectile_at_point', 26, TARGET + struct.pack('<H', 8) + NO_OBJECT + struct.pack('<iii', 320, -12, 30)),
+    # One creature value each: a 16-bit slot, the 32-bit talk count, the interaction byte, the
+    # 32-bit ticks ahead, the dialogue name as a short text.
+    ('remove_slot_item', 34, TARGET + struct.pack('<h', 12)),
+    ('set_talk_count', 48, TARGET + struct.pack('<i', -70000)),
+    ('set_interaction_flag', 121, TARGET + struct.pack('<B', 0xA5)),
+    ('expire_effects', 113, TARGET + struct.pack('<i', 450)),
+    ('set_dialog_name', 68, TARGET + short_text(b'MULTIG')),
 ]
 
+assert len(dict((n, p) for n, _, p in VECTORS)['remove_slot_item']) == 10
+assert len(dict((n, p) for n, _, p in VECTORS)['set_talk_count']) == 12
+assert len(dict((n, p) for n, _, p in VECTORS)['set_interaction_flag']) == 9
+
 if __name__ == '__main__':
-    for name, subtype, payload in VECTORS:
-        print(name, subtype, payload.hex())
+    if len(sys.argv) > 1:
+        mapped = target_ref(2, 7)
+        for name, subtype, payload in VECTORS:
+            seed = mapped + payload[len(TARGET):] if payload.startswith(TARGET) else payload
+            with open(os.path.join(sys.argv[1], 'creature_' + name), 'wb') as f:
+                f.write(bytes([0xFF, ord('C'), subtype]) + seed)
+    else:
+        for name, subtype, payload in VECTORS:
+            print(name, subtype, payload.hex())

@@ -2,11 +2,11 @@
 -- step of character generation, the first frame in the sample's start area, the area script's
 -- line in the message box and its text over the hall, a walk to a clicked point that the area
 -- script notices, a click that opens the hall's door, the keeper beyond it greeting the member it
--- now sees, game time with Space pausing and resuming it, and the quit menu. Each
+-- now sees by name and again once its cooldown has run out, game time with Space pausing and resuming it, and the quit menu. Each
 -- stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
-local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted
+local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted, cooldown, greetedAt
 -- The script clock counts 2 x 30 a game tick.
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local walkX, walkY = 480, 560
@@ -164,7 +164,7 @@ function stages.keeper()
     wait = wait + 1
     local value = cucumber_global('KEEPER_GREETED')
     local words, placed, left, top, right, bottom = cucumber_overhead()
-    if value ~= nil and placed and words == 'Welcome to the glade, traveller.' then
+    if value ~= nil and placed and words == 'Welcome to the glade, Merel.' then
         if greeted == nil then greeted = wait return end
         if wait < greeted + 2 then return end
         local x0, y0 = cucumber_screen_point(left, top)
@@ -172,13 +172,28 @@ function stages.keeper()
         print(string.format('ROAD: keeper greeted %d, text "%s" at %d,%d to %d,%d', value, words, x0 or -1, y0 or -1,
                             x1 or -1, y1 or -1))
         cucumber_screenshot()
+        cooldown, greetedAt = cucumber_global('KEEPER_COOLDOWN'), frames
         wait = 0
-        return 'pause'
+        return 'again'
     end
     if wait > 900 then
         return finish(string.format('gave up: no greeting from the keeper (variable %s, text %s)', tostring(value),
                                     tostring(words)))
     end
+end
+
+-- The keeper greets again only once its cooldown has run out: the cooldown variable is set anew
+-- with the second greeting.
+function stages.again()
+    wait = wait + 1
+    local now = cucumber_global('KEEPER_COOLDOWN')
+    local words = cucumber_overhead()
+    if cooldown ~= nil and now ~= nil and now ~= cooldown and words == 'Welcome to the glade, Merel.' then
+        print(string.format('ROAD: keeper greeted again after %d frames', frames - greetedAt))
+        wait = 0
+        return 'pause'
+    end
+    if wait > 1500 then return finish('gave up: the keeper did not greet again') end
 end
 
 -- Space pauses: over twenty frames no game time passes; Space again and it goes on.
@@ -218,7 +233,7 @@ end
 
 function tick_cucumber()
     frames = frames + 1
-    if frames > 3000 then return finish('gave up in stage ' .. stage) end
+    if frames > 4000 then return finish('gave up in stage ' .. stage) end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()

@@ -204,11 +204,14 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
               6)
         << line;
     EXPECT_EQ(greeted, 1);
-    EXPECT_STREQ(words, "Welcome to the glade, traveller.");
+    EXPECT_STREQ(words, "Welcome to the glade, Merel.");
     ASSERT_GE(greetLeft, 0) << line;
     ASSERT_GE(greetTop, 0) << line;
     ASSERT_GT(greetRight, greetLeft) << line;
     ASSERT_GT(greetBottom, greetTop) << line;
+    // The cooldown is twenty seconds of the real-time counter, which counts every second frame.
+    ASSERT_TRUE(ReadLine(out, "ROAD: keeper greeted again after ", line)) << out;
+    EXPECT_GE(std::atoi(line.c_str()), 600) << line;
 
     ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
     EXPECT_EQ(line, "0") << "game time passed while paused";

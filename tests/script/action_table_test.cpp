@@ -6,6 +6,7 @@
 #include <string>
 
 #include "resources/catalog_fixture.h"
+#include "creature/actions/sprite_action_table.h"
 #include "script/action_table.h"
 #include "script/id_table.h"
 #include "script/script_action.h"
@@ -41,6 +42,12 @@ TEST_F(ActionTableOnTheSample, EveryActionHasItsNameInTheInstallationsActionList
     }
     EXPECT_EQ(GetActionTable().size(), 283u);
     EXPECT_EQ(families.size(), 183u);
+    // Actions only a creature carries out are listed under the creature's own names.
+    for (const SSpriteActionEntry& entry : GetSpriteActionTable()) {
+        const CIdTableEntry* named = names.FindById(entry.m_id);
+        if (named != nullptr && listed.count(entry.m_id) && test::Text(named->m_name) == entry.m_name)
+            listed.erase(entry.m_id);
+    }
     // The nested form of the compiler and two of the creature executor's own actions.
     EXPECT_EQ(listed, (std::set<int32_t>{2, 297, 403}));
     for (int16_t id : {int16_t(-1), int16_t(2), int16_t(470), int16_t(INT16_MIN), int16_t(INT16_MAX)})

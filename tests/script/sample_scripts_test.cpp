@@ -7,6 +7,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "resources/catalog_fixture.h"
 #include "resources/resource_name.h"
@@ -97,7 +98,7 @@ TEST_F(SampleScripts, EverySourceCompilesCleanAndReadsBackFromTheInstallation) {
 
 TEST_F(SampleScripts, SourcesWrittenBackCompileToTheSameRecords) {
     const std::filesystem::path sources = test::SourcePath("/sample/ai");
-    for (const char* name : {"ACHIEVEM", "VMKEEPER", "VMWARDEN"}) {
+    for (const char* name : {"ACHIEVEM", "VMWARDEN"}) {
         std::ifstream in(sources / (std::string(name) + ".baf"), std::ios::binary);
         const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(source.empty()) << name;
@@ -105,25 +106,39 @@ TEST_F(SampleScripts, SourcesWrittenBackCompileToTheSameRecords) {
     }
 }
 
-// The glade's point-range test takes an object and three values, a layout the writer has no form
-// for: it is written with empty parentheses and reported once; the rest of the glade comes back.
-TEST_F(SampleScripts, TheGladesPointTestIsTheOneLineWithoutAWrittenForm) {
-    std::ifstream in(test::SourcePath("/sample/ai") + "/VMGLADE.baf", std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CScriptCompiler compiler;
-    compiler.CompileScriptText(source);
-    ASSERT_EQ(test::Text(compiler.m_errors), "");
-    CGameEntity object;
-    CScriptCompiler writer;
-    writer.WriteScriptText(*compiler.m_script, object);
-    const std::string errors = test::Text(writer.m_errors), written = test::Text(writer.m_output);
-    const std::string message = "Parser Error: Unknown statement";
-    ASSERT_NE(errors.find(message), std::string::npos) << errors;
-    EXPECT_EQ(errors.find(message, errors.find(message) + 1), std::string::npos) << errors;
-    EXPECT_NE(written.find("\tNearPoint()\t"), std::string::npos) << written;
-    for (const char* line : {"Created()", "TimerFinished(1)", "SetGlobalVariable(\"HALL_REACHED\",1,0,0)",
-                             "OverheadTextAtPoint([608.420],700)"})
-        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+// Lines whose layout the writer has no form for are written with empty parentheses: a trigger's
+// is reported once each, an action's silently; every other line comes back as it was compiled.
+TEST_F(SampleScripts, LinesWithoutAWrittenFormAreTheOnlyOnesLost) {
+    struct Case {
+        const char* name;
+        size_t reports;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"VMGLADE", 1,
+         {"\tNearPoint()\t", "Created()", "TimerFinished(1)", "SetGlobalVariable(\"HALL_REACHED\",1,0,0)",
+          "OverheadTextAtPoint([608.420],700)", "PartOfDayIs(2)"}},
+        {"VMKEEPER", 1,
+         {"\tRealTimerExpired()\t", "\t\tMoveVariable()\n", "Sees(Player1)",
+          "SetTimerVariable(\"KEEPER_COOLDOWN\",\"GLOBAL\",20,0)", "OverheadTextOnObject(Myself,701)"}},
+    };
+    for (const Case& c : cases) {
+        std::ifstream in(test::SourcePath("/sample/ai") + "/" + c.name + ".baf", std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CScriptCompiler compiler;
+        compiler.CompileScriptText(source);
+        ASSERT_EQ(test::Text(compiler.m_errors), "") << c.name;
+        CGameEntity object;
+        CScriptCompiler writer;
+        writer.WriteScriptText(*compiler.m_script, object);
+        const std::string errors = test::Text(writer.m_errors), written = test::Text(writer.m_output);
+        size_t reports = 0;
+        for (size_t at = errors.find("Parser Error: Unknown statement"); at != std::string::npos;
+             at = errors.find("Parser Error: Unknown statement", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, c.reports) << c.name << "\n" << errors;
+        for (const std::string& line : c.lines) EXPECT_NE(written.find(line), std::string::npos) << c.name << ": " << line << "\n" << written;
+    }
 }
 
 TEST_F(SampleScripts, EveryEntryOfAWrittenLayoutRoundTrips) {

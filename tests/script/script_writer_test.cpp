@@ -56,7 +56,7 @@ constexpr const char* kWriterTriggers = R"(TRIGGER
 // A scripted object for which exactly one trigger id holds.
 class COneTriggerProbe : public CGameEntity {
 public:
-    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override { return trigger.m_triggerID == 0x4005; }
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override { return trigger.m_triggerID == 0x4005; }
 };
 
 class WriterTest : public test::CatalogTest {

@@ -76,7 +76,7 @@ protected:
         m_area->m_resName = CResourceName("SAMPLE");
         m_app->GetGame()->m_apAreas[0] = m_area.get();
         m_app->GetGame()->m_worldTimer.m_bActive = 1;
-        m_app->GetGame()->m_worldTimer.m_gameTime = 4;  // away from the reaction-base tick
+        m_app->GetGame()->m_worldTimer.m_gameTime = 40004;  // by day, away from the reaction-base tick
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -186,6 +186,51 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     EXPECT_TRUE(floated->m_ptAnchor.EqualsXY(608, 420));
     EXPECT_EQ(floated->GetOwnerId(), -1);
     EXPECT_EQ(floated->m_rgbColor, 0x008000u);
+}
+
+}  // namespace
+
+namespace {
+
+// By night the glade's voice floats over the hall once, remembered in a game variable; by day the
+// variable is put back, so the next night speaks again.
+TEST_F(SampleScriptRun, TheGladeSpeaksOnceANightAndForgetsByDay) {
+    m_app->GetGame()->m_worldTimer.m_gameTime = 1004;  // the first night, away from the reaction-base tick
+    m_runner = CScriptRunner::CScriptRunnerForArea();
+    ASSERT_NE(m_runner, nullptr);
+    m_runner->SetScript(7, CCompiledScript::CCompiledScriptFromResource(CResourceName("VMGLADE")).release());
+    ASSERT_TRUE(m_runner->AddToArea(m_area.get(), CPosition{1, 1}, 0, 0));
+    m_area->UpdateObjectLists();
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    EngineSeed(11);
+    auto told = [&] {
+        const CVariableRecord* v = m_app->GetGame()->m_globalVariables->Find("GLADE_NIGHT_TOLD");
+        return v != nullptr ? v->m_nValue : -1;
+    };
+    auto owls = [&] {
+        int count = 0;
+        for (CPointerList::Position p = m_area->m_lOverheadTexts.GetHeadPosition(); p != nullptr;) {
+            const auto* text = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetNext(p));
+            if (std::string(text->m_text.c_str()) == "An owl calls across the dark glade.") ++count;
+        }
+        return count;
+    };
+    int firstTold = 0;
+    for (int tick = 1; tick <= 200; ++tick) {
+        m_runner->ProcessScripts();
+        m_app->GetMessageRouter().ProcessMessages();
+        if (firstTold == 0 && told() == 1) firstTold = tick;
+    }
+    ASSERT_GT(firstTold, 0) << "the night block never ran";
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(owls(), 1) << "spoken once, not on every pass";
+
+    m_app->GetGame()->m_worldTimer.m_gameTime = 40004;  // the next morning
+    for (int tick = 1; tick <= 40; ++tick) {
+        m_runner->ProcessScripts();
+        m_app->GetMessageRouter().ProcessMessages();
+    }
+    EXPECT_EQ(told(), 0) << "the day puts the night's variable back";
 }
 
 }  // namespace

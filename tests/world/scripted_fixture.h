@@ -46,7 +46,7 @@ public:
         m_added.emplace_back(trigger.m_triggerID, trigger.m_parameter1);
         Base::AddTrigger(trigger);
     }
-    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override {
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override {
         if (trigger.m_triggerID == kCounted) ++m_counted;
         return m_holds.count(trigger.m_triggerID) != 0;
     }

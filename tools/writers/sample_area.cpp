@@ -291,6 +291,12 @@ std::vector<uint8_t> AreaFile() {
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
+    // The marsh gnawer waits on the unexplored meadow north of the hall, whose wall hides it from
+    // everybody inside until the party comes round.
+    SAreaActor& gnawer = b.AddActor("SMPLGNAW", kGnawerX, kGnawerY, Gnawer(), 4);
+    gnawer.m_record.SetName("MarshGnawer");
+    gnawer.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
     // no key opens it, and it plays the default door sounds.
@@ -330,6 +336,24 @@ std::vector<uint8_t> AreaFile() {
 }
 
 }  // namespace
+
+SCreatureFile Gnawer() {
+    SCreatureFile gnawer;
+    gnawer.Name(323).HitPoints(9, 9).Animation(0xF100).Level(1, 10).Identity(255, 2, 0, 0, 0, 0, 0x33);
+    gnawer.m_header.m_storedStats.m_nItemSlotCount = 38;
+    gnawer.m_header.m_storedStats.m_nEffectVersion = 1;
+    gnawer.m_header.m_storedStats.m_nFacingTestValue = 4;
+    gnawer.m_header.m_storedStats.m_nXPValue = 65;
+    gnawer.m_header.m_storedStats.m_nGold = 12;
+    gnawer.m_header.SetScriptName("MarshGnawer");
+    const uint8_t gnawerColors[7] = {56, 24, 88, 0, 0, 0, 0};
+    std::copy(std::begin(gnawerColors), std::end(gnawerColors), gnawer.m_header.m_storedStats.m_colors);
+    // The fist slot always holds the engine's own fists: the bite is readied in the first weapon slot.
+    gnawer.Item(10, "GNAWBITE").Item(20, "TONIC01").SelectedWeapon(0, 0);
+    gnawer.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    return gnawer;
+}
+
 }  // namespace SampleArea
 
 SSampleArea MakeSampleArea() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "writers/creature_writer.h"
+
 // The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
 // south and east, both closed, the east one locked without a key; a chest inside), a path and a
 // pond whose water is animated on overlay 1. Its maps share the stem "SAMPLE"; the tile set and
@@ -32,6 +34,7 @@ inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClas
 // access points outside and inside, the open leaf as drawn (its open outline, right and bottom
 // inclusive), and the chest's tile.
 inline constexpr int kSouthDoorColumn = 9, kHallBottomRow = 10;
+inline constexpr int kGnawerX = 608, kGnawerY = 96;
 inline constexpr int kAccessOutsideX = 608, kAccessOutsideY = 730, kAccessInsideX = 608, kAccessInsideY = 610;
 inline constexpr int kSouthLeafLeft = 576, kSouthLeafTop = 588, kSouthLeafRight = 591, kSouthLeafBottom = 635;
 // The east door's leaf swings onto the hall's floor west of its doorway.
@@ -44,6 +47,11 @@ inline constexpr const char* kDoorCloseSound = "SMDOORC";
 // southern edge until a second area exists.
 inline constexpr const char* kSouthExitEntrance = "Entry1";
 inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
+
+// The marsh gnawer (SMPLGNAW), a hostile beast of the creature look in its own colours that bites
+// with the item in its first weapon slot, carries a little gold and a draught, and fights by its
+// own script: the installation's creature file, and embedded in the area where it stands.
+SCreatureFile Gnawer();
 
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);

@@ -18,3 +18,8 @@ int RandomBelow(int n) {
     // The product wraps as 32-bit signed arithmetic does on the target; the shift is arithmetic.
     return static_cast<int32_t>(static_cast<uint32_t>(n) * r) >> 15;
 }
+
+int64_t RandomBelowWide(int64_t n) {
+    // The shift of a negative product is arithmetic, as the 64-bit arithmetic it stands for.
+    return (int64_t(EngineRand() & 0x7FFF) * n) >> 15;
+}

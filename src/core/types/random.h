@@ -13,3 +13,7 @@ uint32_t EngineRandState();
 // A value from 0 to n - 1 for 1 <= n <= 65536, at 15-bit resolution: (n x EngineRand()) >> 15 in
 // 32-bit arithmetic. Always draws one value; 0 and 1 give 0.
 int RandomBelow(int n);
+// A value from 0 to n - 1 for n > 0 over any 64-bit span: (EngineRand() x n) >> 15 with a 64-bit
+// product, so spans past 65536 do not wrap. Always draws one value; 1 and 0 give 0, a negative n
+// a value from n to 0 (the shift rounds down).
+int64_t RandomBelowWide(int64_t n);

@@ -2,6 +2,7 @@
 // difficulty modifiers the loader reconciles, and the identity record sent to other players.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/app/engine_mode.h"
@@ -209,6 +210,8 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
     // New data count as a new creature: the refresh rebuilds in full.
     m_bFirstRefresh = 1;
     RefreshState();
+    // The morale thresholds of the first hit are measured from here.
+    m_nPreviousHitPoints = s.m_nHitPoints;
     return true;
 }
 
@@ -490,6 +493,8 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     m_pathSteps.reset();
     m_currentAction = CScriptAction();
     m_quickButtons = CQuickButtons();
+    // The counters the saved character record keeps start again with the new data.
+    std::fill(std::begin(m_scriptCounters), std::end(m_scriptCounters), 0);
     RollStoredDice();
     const CVelGame* game = Game();
     m_bActiveBySchedule = IsActiveAtTime(m_activeHours, game != nullptr ? game->GetGameTime() : 0) ? 1 : 0;

@@ -4,6 +4,8 @@
 
 #include "resources/resource_name.h"
 
+class CGameSprite;
+
 // A party member's statistics: its strongest foe, its time in the party and its kills, and the
 // spells and weapons it uses most.
 struct CPartyMemberStatistics {
@@ -26,17 +28,17 @@ struct CPartyMemberStatistics {
 
     // One use of the weapon among the four favourites.
     void CountWeaponUse(const CResourceName& weapon);
+    // One kill for the chapter and the game with the victim's kill experience; the victim becomes
+    // the strongest foe when it was worth more than the one before.
+    void CountKill(const CGameSprite& victim);
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until
-// the quick buttons, modal actions and counters it stands for are modelled: restored as saved.
+// the quick buttons and modal actions it stands for are modelled: restored as saved. The record's
+// counters are the creature's m_scriptCounters.
 struct CSavedCharacterFields {
-    static constexpr int kCounters = 22;
-
     uint8_t m_nModalState = 0;
     int16_t m_nHappiness = 0;
-    // Cleared when the creature is rebuilt from creature data.
-    uint32_t m_aCounters[kCounters] = {};
     uint16_t m_aQuickItemSlots[5] = {};
     uint16_t m_aQuickItemAbilities[5] = {};
     uint16_t m_aQuickWeaponSlots[4] = {};

@@ -50,7 +50,9 @@ void CGameSprite::FillSavedCharacterRecord(SCharacterRecord& r, int, std::vector
     const CSavedCharacterFields& f = m_savedFields;
     r.m_nModalState = f.m_nModalState;
     r.m_nHappiness = f.m_nHappiness;
-    std::memcpy(r.m_aCounters, f.m_aCounters, sizeof r.m_aCounters);
+    // The record's counters are the ones the creature's scripts set and test.
+    static_assert(sizeof r.m_aCounters == sizeof m_scriptCounters);
+    std::memcpy(r.m_aCounters, m_scriptCounters, sizeof r.m_aCounters);
     for (int i = 0; i < 3; ++i) {
         r.m_aQuickItemSlots[i] = f.m_aQuickItemSlots[i];
         r.m_aQuickItemAbilities[i] = f.m_aQuickItemAbilities[i];
@@ -76,7 +78,7 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
     CSavedCharacterFields& f = m_savedFields;
     f.m_nModalState = uint8_t(r.m_nModalState);
     f.m_nHappiness = r.m_nHappiness;
-    std::memcpy(f.m_aCounters, r.m_aCounters, sizeof f.m_aCounters);
+    std::memcpy(m_scriptCounters, r.m_aCounters, sizeof m_scriptCounters);
     for (int i = 0; i < 3; ++i) {
         f.m_aQuickItemSlots[i] = r.m_aQuickItemSlots[i];
         f.m_aQuickItemAbilities[i] = r.m_aQuickItemAbilities[i];

@@ -4,6 +4,8 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
+#include "messages/creature/message_sprite_equipment.h"
+#include "messages/message_router.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -97,6 +99,31 @@ void CGameSprite::UnequipAllItems(bool keepEffects) {
     // One refresh for all of them, unless the running game refreshes on its own.
     const CRuleBookGame* game = rules->GetGame();
     if (m_bEffectsChanged && !(game != nullptr && game->IsGameTimeRunning())) RefreshState();
+}
+
+bool CGameSprite::DeleteItemInSlot(int slot) {
+    if (!m_inventory.IsSlot(slot) || !m_inventory[slot]) return false;
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    CItemInstance& item = *m_inventory[slot];
+    const int fists = rules != nullptr ? rules->GetItemSlot(CCreatureInventory::kGroupFists, 0) : -1;
+    if (slot == m_inventory.m_selectedWeaponSlot && slot != fists && m_inventory.IsSlot(fists)) {
+        SelectWeaponSlot(fists, 0, 0, 1);
+        // An override weapon refuses the switch: it comes off all the same.
+        if (m_inventory.m_selectedWeaponSlot == slot) {
+            item.Unequip(*this, slot, true, false);
+            m_inventory.m_selectedWeaponSlot = int16_t(fists);
+            m_inventory.m_selectedAbility = 0;
+        }
+    } else {
+        bool worn = slot == m_inventory.m_selectedWeaponSlot;
+        for (int group : kWornGroups) worn = worn || (rules != nullptr && rules->FindItemSlotPosition(group, slot) >= 0);
+        // An item in the pack was never on: taking it off would strip the looks of the one worn.
+        if (worn) item.Unequip(*this, slot, true, false);
+    }
+    if (rules != nullptr) SetUsableAbilityAt(rules->FindItemSlotPosition(CCreatureInventory::kGroupWeapons, slot), CUsableAbility());
+    m_inventory[slot].reset();
+    if (sprite_actions::SessionActive() && IsOwnedLocally()) SendToRouter(new CMessageSpriteEquipment(this, m_id, m_id));
+    return true;
 }
 
 void CGameSprite::ReplaceAnimation(uint16_t animationId) {

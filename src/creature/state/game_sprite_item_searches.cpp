@@ -43,14 +43,14 @@ uint16_t CGameSprite::CountItems(const CResourceName& name) const {
     return count;
 }
 
-uint32_t CGameSprite::CountItemsInBags(const CResourceName& name) const {
+uint32_t CGameSprite::CountItemsInBags(const CResourceName& name, bool identifiedOnly) const {
     CVelGame* game = Game();
     if (game == nullptr) return 0;
     uint32_t count = 0;
     for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
         const CItemInstance* item = m_inventory[slot].get();
         if (item == nullptr || item->GetItemType() != CCreatureInventory::kItemTypeBag) continue;
-        count += game->CountItemsInStore(item->GetResRef(), name, false);
+        count += game->CountItemsInStore(item->GetResRef(), name, identifiedOnly);
     }
     return count;
 }

@@ -47,3 +47,45 @@ public:
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
 };
+
+// The talk counter the scripts compare and dialogue advances, set on every machine.
+class CMessageSetTalkCount final : public CEngineMessageOf<0x30, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageSetTalkCount() = default;
+    CMessageSetTalkCount(int32_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_nValue(value) {}
+    // Target reference, value (12 bytes); nothing when the creature is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int32_t m_nValue = 0;
+};
+
+// The interaction byte the owner has set already, for the other machines.
+class CMessageSetInteractionFlag final : public CEngineMessageOf<0x79, CEngineMessage::kRouteOwnerAnnouncesOthersRun> {
+public:
+    CMessageSetInteractionFlag() = default;
+    CMessageSetInteractionFlag(uint8_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_nValue(value) {}
+    // Target reference, the byte (9 bytes); nothing when the creature is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint8_t m_nValue = 0;
+};
+
+// The dialogue the owner has given the creature, for the other machines.
+class CMessageSetDialogName final : public CEngineMessageOf<0x44, CEngineMessage::kRouteOwnerAnnouncesOthersRun> {
+public:
+    CMessageSetDialogName() = default;
+    CMessageSetDialogName(const CResourceName& name, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_name(name) {}
+    // Target reference, the name as a short text; nothing when the creature is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    CResourceName m_name;
+};

@@ -78,8 +78,9 @@ bool CVastelEngine::OnEvent(const SDL_Event& event) {
 }
 
 void CVastelEngine::UpdateTimers() {
+    // The real-time counter: every second frame, whether game time runs or not.
     if (g_pHollin != nullptr && (g_pHollin->m_nFrameCounter & 1) == 0) {
-        if (CVelGame* game = Game()) ++game->m_nHalfRateCounter;
+        if (CVelGame* game = Game()) game->m_nRealTime = int32_t(uint32_t(game->m_nRealTime) + 1u);
     }
     CWarp::UpdateTimers();
 }

@@ -346,6 +346,9 @@ public:
     int32_t m_nBanterHold = 0;
     int32_t m_nRemarkHold = 0;
     int32_t m_aCounters[3] = {};
+    // The first counter is the short countdown that a cutscene's end sets to 15; the status
+    // triggers ask it, with the dialogue cool-down, whether the party is at rest.
+    static constexpr int kCutsceneEndCounter = 0;
     int32_t m_bBanterBlock = 0;
 
     // How many operations keep the interface shown while it is hidden by option; each stop of

@@ -368,6 +368,9 @@ public:
     void GetObjectsInRangeSorted(CPointerList::Position entry, const CPosition& point, const CObjectSpecifier& specifier,
                                  int32_t radius, const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight,
                                  bool matchFlag);
+    // Appends the ids of every object of the main, then the back layer that fits the specifier
+    // (with matchFlag also those that still carry the default entity values), wherever it stands.
+    void GetAllObjectsMatching(const CObjectSpecifier& specifier, std::vector<int32_t>& out, bool matchFlag);
     // Appends the ids of the back-layer objects within the radius of the point that fit the
     // specifier (objects that still carry the default entity values fit only with matchFlag);
     // dead creatures only with includeDead.

@@ -306,6 +306,14 @@ void CGameArea::GetBackObjectsInRange(const CPosition& point, const CObjectSpeci
     });
 }
 
+void CGameArea::GetAllObjectsMatching(const CObjectSpecifier& specifier, std::vector<int32_t>& out, bool matchFlag) {
+    for (CPointerList* layer : {&m_lLayer[0], &m_lLayer[1]})
+        ForEachObject(*layer, [&](CGameEntity& object, int32_t id) {
+            if (FitsSpecifier(object, specifier, matchFlag)) out.push_back(id);
+            return true;
+        });
+}
+
 namespace {
 
 // The nearest creature of the layer (other than the source) whose dialogue is the name, within

@@ -100,8 +100,8 @@ public:
     virtual void ReservedHook(int32_t, int32_t, int32_t) {}
     // 23
     virtual void SetListNode(CPointerList::Position node) { m_posLayerNode = node; }
-    // 24
-    virtual bool EvaluateStatusTrigger(const CScriptTrigger&) { return false; }
+    // 24: non-zero when the status trigger holds; some tests answer the value they read.
+    virtual int32_t EvaluateStatusTrigger(const CScriptTrigger&) { return 0; }
 
     // The removal most kinds use: out of the area, then the id given up; the object deletes
     // itself only when the table removed the id. A stale or invalid id leaves it alive.

@@ -98,21 +98,6 @@ CVariableRecord* FindIn(CVariableHash* table, std::string_view name) {
     return table != nullptr ? table->Find(name) : nullptr;
 }
 
-// The scope rules both look-ups share; ownArea answers "MYAREA".
-CVariableRecord* LookUp(CGameScriptedObject& object, std::string_view scope, std::string_view name,
-                        CVariableHash* ownArea) {
-    if (scope == "GLOBAL") {
-        CVelGame* game = Game();
-        return FindIn(game != nullptr ? game->m_globalVariables.get() : nullptr, name);
-    }
-    if (scope == "LOCALS") {
-        CGameSprite* creature = CGameScriptedObject::AsCreature(&object);
-        return FindIn(creature != nullptr ? creature->m_localVariables.get() : nullptr, name);
-    }
-    if (scope == "MYAREA") return FindIn(ownArea, name);
-    return FindIn(AreaVariables(scope), name);
-}
-
 // Value n of the table's first row, counting from 1. The table's default stands for 0, for a
 // negative n (a reputation marker below zero), past the row and for a cell without a number (the
 // unlabelled last column a row leaves empty).
@@ -576,13 +561,26 @@ void CGameScriptedObject::SyncRememberedObjects() {
 
 // ---- services ----
 
+CVariableHash* CGameScriptedObject::GetVariableTable(std::string_view scope) {
+    if (scope == "GLOBAL") {
+        CVelGame* game = Game();
+        return game != nullptr ? game->m_globalVariables.get() : nullptr;
+    }
+    if (scope == "LOCALS") {
+        CGameSprite* creature = AsCreature(this);
+        return creature != nullptr ? creature->m_localVariables.get() : nullptr;
+    }
+    if (scope == "MYAREA") return m_pArea != nullptr ? AreaVariables(m_pArea->m_resName.View()) : nullptr;
+    return AreaVariables(scope);
+}
+
 CVariableRecord* CGameScriptedObject::GetVariable(std::string_view scope, std::string_view name) {
-    CVariableHash* ownArea = m_pArea != nullptr ? AreaVariables(m_pArea->m_resName.View()) : nullptr;
-    return LookUp(*this, scope, name, ownArea);
+    return FindIn(GetVariableTable(scope), name);
 }
 
 CVariableRecord* LookUpScriptVariable(CGameScriptedObject& object, std::string_view scope, std::string_view name) {
-    return LookUp(object, scope, name, object.m_pArea != nullptr ? &object.m_pArea->m_cVariables : nullptr);
+    if (scope == "MYAREA") return FindIn(object.m_pArea != nullptr ? &object.m_pArea->m_cVariables : nullptr, name);
+    return object.GetVariable(scope, name);
 }
 
 namespace {

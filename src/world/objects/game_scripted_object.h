@@ -17,6 +17,7 @@ class CScriptResponse;
 class CSoundSample;
 class CResourceName;
 class CSpellFileRef;
+class CVariableHash;
 struct CVariableRecord;
 
 // A script timer: the game seconds left and the id its event carries.
@@ -59,10 +60,32 @@ public:
     static constexpr int16_t kActionWaitAlt = 205;
     static constexpr int16_t kActionWaitRandom = 368;
     static constexpr int16_t kActionWaitRealSeconds = 469;
-    // The variable writes of the sample's scripts: set, add, set a game variable.
+    // The variable writes: set, add, set a game variable, set a sum of dice rolls.
     static constexpr int16_t kActionSetVariable = 30;
     static constexpr int16_t kActionAddToVariable = 109;
     static constexpr int16_t kActionSetGlobalVariable = 307;
+    static constexpr int16_t kActionSetVariableRolled = 364;
+    // Time values: the clock of the engine mode, the real-time counter, the clock plus a random
+    // count of seconds.
+    static constexpr int16_t kActionSetTimerVariable = 115;
+    static constexpr int16_t kActionSetRealTimerVariable = 268;
+    static constexpr int16_t kActionSetRandomTimerVariable = 377;
+    // Points: a given one, the target's position.
+    static constexpr int16_t kActionStorePoint = 244;
+    static constexpr int16_t kActionStoreTargetPosition = 245;
+    static constexpr int16_t kActionSetVariableBits = 404;
+    static constexpr int16_t kActionClearVariableBits = 405;
+    // The counter that a flag lets count once.
+    static constexpr int16_t kActionGuardedCounter = 446;
+    static constexpr int16_t kActionSetTimerRandom = 369;
+    // Text tokens: from a string, from a creature's name, the creature's tokens, from a variable.
+    static constexpr int16_t kActionTokenFromString = 247;
+    static constexpr int16_t kActionTokenFromName = 248;
+    static constexpr int16_t kActionCreatureTokens = 249;
+    static constexpr int16_t kActionTokenFromVariable = 335;
+    // Wish choices by a given column, by the target's statistic.
+    static constexpr int16_t kActionChooseWishes = 348;
+    static constexpr int16_t kActionChooseWishesByStat = 349;
     // The overhead texts: on an object, at a point, and their randomly picked forms.
     static constexpr int16_t kActionOverheadTextOnObject = 425;
     static constexpr int16_t kActionOverheadTextAtPoint = 426;
@@ -85,7 +108,7 @@ public:
     bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override;
     // 24: whether the status trigger holds for this object now, on a copy of it (defined with the
     // switch in world/scripting/status_triggers.cpp); ids without a test do not hold.
-    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override;
     // Advances the timers by ticks / 15 game seconds; the object stays.
     bool PassTime(int32_t ticks) override;
     // Takes the object out of its area, then frees its id and, when that succeeds, deletes it:
@@ -193,6 +216,9 @@ public:
     // A game variable by scope: "GLOBAL", "LOCALS", "MYAREA" or a loaded area's resource name;
     // null when the table or the variable is absent.
     CVariableRecord* GetVariable(std::string_view scope, std::string_view name);
+    // The table such a scope names for this object; null when there is none here (LOCALS of
+    // anything but a creature, an area that is not loaded).
+    CVariableHash* GetVariableTable(std::string_view scope);
     // The object's reaction toward the creature: the reaction base plus the charisma and the
     // reputation modifiers of the rule book ("RModCHR", "RModRep"), 0 when below, as a byte.
     uint8_t GetReactionValue(const CGameSprite& creature) const;
@@ -304,10 +330,29 @@ private:
     void CountWaitTick();
     // 61: starts or restarts a timer.
     int16_t RunSetTimer();
-    // 30, 109 and 307: writes the variable here, then tells every machine with a set-variable
-    // message; a scope with no table here (LOCALS of a non-creature, an area not loaded) is
-    // passed over.
+    // 369: a count of seconds drawn between int2 and int3, then 61 with it.
+    int16_t RunSetTimerRandom();
+    // 30, 307, 364, 109, 115, 268 and 377: writes the variable here, then tells every machine
+    // with a set-variable message; a scope with no table here (LOCALS of a non-creature, an area
+    // not loaded) is passed over.
     int16_t RunSetVariable();
+    // 244 and 245: a point packed into a variable, as RunSetVariable writes.
+    int16_t RunStorePoint();
+    // 404 and 405: only the message, whose run here writes the value.
+    int16_t RunVariableBits();
+    // 446: adds int1 to the counter once, while the flag still reads 0; nothing is sent.
+    int16_t RunGuardedCounter();
+    // 348 and 349: clears the wish powers set, then sets five from a column of "WISH".
+    int16_t RunWishChoices();
+    // 247, 248 and 335: one token of the string table.
+    int16_t RunSetToken();
+    // 249: the target creature's name, race, class, gendered and table tokens.
+    int16_t RunCreatureTokens();
+    // Writes the variable of the scope here and sends it; false (nothing written, nothing sent)
+    // when the scope has no table here or the name is empty.
+    bool WriteScriptVariable(std::string_view scope, std::string_view name, int32_t value);
+    // The set-variable message (add flag 0) from this object to itself.
+    void SendScriptVariable(std::string_view scope, std::string_view name, int32_t value);
 
     bool IsInstantNow(int16_t actionId) const;
     // The rule of step 10 of the schedule: steps while the result neither runs nor the current

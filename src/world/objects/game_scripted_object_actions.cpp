@@ -32,6 +32,7 @@ int16_t CGameScriptedObject::RunCurrentAction() {
         m_noScripts1 = m_currentAction.m_parameter1 == 0 ? 1 : 0;
         return -1;
     case kActionSetTimer: return RunSetTimer();
+    case kActionSetTimerRandom: return RunSetTimerRandom();
     case kActionWait:
     case kActionWaitAlt:
     case kActionWaitRealSeconds:
@@ -39,7 +40,22 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionWaitTicks: return RunWait();
     case kActionSetVariable:
     case kActionAddToVariable:
-    case kActionSetGlobalVariable: return RunSetVariable();
+    case kActionSetGlobalVariable:
+    case kActionSetVariableRolled:
+    case kActionSetTimerVariable:
+    case kActionSetRealTimerVariable:
+    case kActionSetRandomTimerVariable: return RunSetVariable();
+    case kActionStorePoint:
+    case kActionStoreTargetPosition: return RunStorePoint();
+    case kActionSetVariableBits:
+    case kActionClearVariableBits: return RunVariableBits();
+    case kActionGuardedCounter: return RunGuardedCounter();
+    case kActionChooseWishes:
+    case kActionChooseWishesByStat: return RunWishChoices();
+    case kActionTokenFromString:
+    case kActionTokenFromName:
+    case kActionTokenFromVariable: return RunSetToken();
+    case kActionCreatureTokens: return RunCreatureTokens();
     case kActionOverheadTextOnObject:
     case kActionOverheadTextAtPoint:
     case kActionOverheadRandomTextOnObject:

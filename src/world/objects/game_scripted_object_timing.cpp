@@ -1,5 +1,4 @@
-// The actions that pace a script in time: the waits, counted down one call a tick, and the
-// object's script timers.
+// The actions that pace a script in time: the waits, counted down one call a tick.
 #include <algorithm>
 #include <cstdint>
 
@@ -69,16 +68,4 @@ void CGameScriptedObject::CountWaitTick() {
         }
     }
     m_currentAction.m_parameter1 = Held(int64_t(m_currentAction.m_parameter1) - step);
-}
-
-int16_t CGameScriptedObject::RunSetTimer() {
-    const uint8_t id = uint8_t(m_currentAction.m_parameter1);
-    const int32_t seconds = m_currentAction.m_parameter2;
-    const auto found =
-        std::find_if(m_timers.begin(), m_timers.end(), [id](const CScriptTimer& timer) { return timer.m_id == id; });
-    if (found != m_timers.end())
-        found->m_remaining = seconds;
-    else
-        m_timers.push_back(CScriptTimer{seconds, id});
-    return -1;
 }

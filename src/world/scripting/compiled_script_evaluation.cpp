@@ -13,7 +13,7 @@ bool TriggerValue(CScriptTrigger& trigger, const CScriptTriggerList& events, CGa
     const bool negate = (trigger.m_flags & CScriptTrigger::kFlagNegate) != 0;
     if (trigger.IsStatusTrigger()) {
         const CScriptTrigger copy = trigger;
-        return object.EvaluateStatusTrigger(copy) != negate;
+        return (object.EvaluateStatusTrigger(copy) != 0) != negate;
     }
     for (const std::unique_ptr<CScriptTrigger>& event : events) {
         trigger.m_specifier.Resolve(object);

@@ -75,5 +75,8 @@ bool EvaluateSightTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateItemTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateCreatureValueTrigger(const CStatusTriggerTerms& terms, int16_t id);
+bool EvaluateVariableTrigger(const CStatusTriggerTerms& terms, int16_t id);
+bool EvaluateTimeTrigger(const CStatusTriggerTerms& terms, int16_t id);
+bool EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id);
 
 }  // namespace status_triggers

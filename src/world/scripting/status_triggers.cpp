@@ -202,7 +202,7 @@ bool WithinCells(const CPosition& a, const CPosition& b, int32_t cells) {
     return SquaredCellDistance(a, b) <= WrappingSquare(cells);
 }
 
-bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
+int32_t CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
     const CStatusTriggerTerms terms(*this, trigger);
     const int16_t id = trigger.m_triggerID;
     if (id < kFirstStatusTriggerId || id > kLastStatusTriggerId) return false;
@@ -256,6 +256,27 @@ bool CGameScriptedObject::EvaluateStatusTrigger(const CScriptTrigger& trigger) {
         case 0x40F1: case 0x40FD: case 0x40FE: case 0x40FF: case 0x410A: case 0x410B:
         case 0x410C:
             return EvaluateCreatureValueTrigger(terms, id);
+        // variables and timer variables
+        case 0x400F: case 0x4034: case 0x4035: case 0x403F: case 0x4040: case 0x4041:
+        case 0x4051: case 0x4071: case 0x4072: case 0x4073: case 0x4098: case 0x4099:
+        case 0x409A: case 0x409B: case 0x409C: case 0x409D: case 0x40B5: case 0x40B6:
+        case 0x40B7: case 0x40C6: case 0x40C7: case 0x40C8: case 0x40E5: case 0x40ED:
+        case 0x40F7: case 0x4109:
+            return EvaluateVariableTrigger(terms, id);
+        // the clock, script passes, random values and the game options
+        case 0x401E: case 0x401F: case 0x4027: case 0x4047: case 0x4048: case 0x4049:
+        case 0x4068: case 0x4069: case 0x40A2: case 0x40A3: case 0x40A4: case 0x40D0:
+        case 0x40D1: case 0x40D2: case 0x40DD: case 0x40DE: case 0x40E9: case 0x40FA:
+        case 0x4105:
+            return EvaluateTimeTrigger(terms, id);
+        // the party, the area and the world
+        case 0x4042: case 0x404E: case 0x404F: case 0x4050: case 0x406A: case 0x406B:
+        case 0x406C: case 0x407A: case 0x407B: case 0x407C: case 0x407E: case 0x4083:
+        case 0x4084: case 0x4085: case 0x4086: case 0x40A9: case 0x40B8: case 0x40B9:
+        case 0x40BA: case 0x40BC: case 0x40D5: case 0x40D7: case 0x40D8: case 0x40D9:
+        case 0x40DA: case 0x40DB: case 0x40DC: case 0x40F3: case 0x40F4: case 0x40F5:
+        case 0x40FB: case 0x40FC:
+            return EvaluatePartyTrigger(terms, id);
         default: return false;
     }
 }

@@ -37,3 +37,25 @@ TEST(EngineRandom, RandomBelowScalesFifteenBits) {
         ASSERT_LT(v, 6);
     }
 }
+
+TEST(EngineRandom, RandomBelowWideKeepsSpansPastSixteenBitsApart) {
+    // Seed 1 draws 41, 18467, 6334, 26500: each case takes the next.
+    struct Case {
+        int64_t n;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1, 0},
+        {int64_t(1) << 32, int64_t(18467) << 17},  // 32-bit arithmetic would wrap this to 0
+        {100000, 6334LL * 100000 >> 15},
+        {-4, -4},  // 26500 x -4 / 32768 is -3.23, rounded down
+    };
+    EngineSeed(1);
+    for (const Case& c : cases) EXPECT_EQ(RandomBelowWide(c.n), c.expected) << c.n;
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(RandomBelowWide(1), 0);
+        const int64_t v = RandomBelowWide(3000000000LL);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3000000000LL);
+    }
+}

@@ -1,5 +1,5 @@
-// The creature-look, creature-field and equipment messages, the dialogue interrupt and the projectile
-// launch: their payloads
+// The creature-look, creature-field, item-removal, effect-expiry and equipment messages, the dialogue
+// interrupt and the projectile launch: their payloads
 // against an independent encoder both ways, truncations, and what each Run does to its target.
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "game_fixture.h"
 #include "messages/creature/message_creature_appearance.h"
 #include "messages/creature/message_creature_fields.h"
+#include "messages/creature/message_creature_removals.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/world/message_launch_projectile.h"
 #include "messages/message_router.h"
@@ -48,7 +49,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 9u);
+        ASSERT_EQ(m_vectors.size(), 14u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -72,6 +73,11 @@ protected:
         if (name == "sprite_equipment") return std::make_unique<CMessageSpriteEquipment>(m_creature, t, t);
         if (name == "set_small_portrait_gone")
             return std::make_unique<CMessageSetSmallPortrait>(CResourceName("PORTS"), -1, -1);
+        if (name == "remove_slot_item") return std::make_unique<CMessageRemoveSlotItem>(12, t, t);
+        if (name == "set_talk_count") return std::make_unique<CMessageSetTalkCount>(-70000, t, t);
+        if (name == "set_interaction_flag") return std::make_unique<CMessageSetInteractionFlag>(0xA5, t, t);
+        if (name == "expire_effects") return std::make_unique<CMessageExpireEffects>(450, t, t);
+        if (name == "set_dialog_name") return std::make_unique<CMessageSetDialogName>(CResourceName("MULTIG"), t, t);
         return nullptr;
     }
 
@@ -106,7 +112,8 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
         }
     }
     // The animation, the interrupt and the launch need their creature; without it nothing is sent.
-    for (const char* name : {"set_animation", "set_colors", "interrupt_dialog", "launch_projectile"}) {
+    for (const char* name : {"set_animation", "set_colors", "interrupt_dialog", "launch_projectile", "remove_slot_item",
+                             "set_talk_count", "set_interaction_flag", "expire_effects", "set_dialog_name"}) {
         std::unique_ptr<CEngineMessage> built = Build(name);
         built->m_targetId = -1;
         std::vector<uint8_t> payload;

@@ -467,7 +467,8 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "records.bin", bytes);
     } else if (target == "messages") {
         // The payload vectors of the independent encoder, as packets of each registered subtype
-        // and of their own index, the set-up codes, a two-letter code and a chat line.
+        // and of their own index, the door and creature messages, the set-up codes, a two-letter
+        // code and a chat line.
         const std::string vectors = std::string("python3 ") + ENGINE_SOURCE_DIR + "/tests/messages/element_vectors.py ";
         for (const char* subType : {"", "33", "52", "81"}) {
             const std::string sub = folder + "/c" + subType;
@@ -477,6 +478,9 @@ int main(int argc, char** argv) {
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
                                 folder).c_str()) == 0;
+        // The creature messages with a target the fuzz target maps, so that their runs are reached.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/creature_message_vectors.py " + folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});

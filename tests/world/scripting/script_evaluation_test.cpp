@@ -24,7 +24,7 @@ constexpr int16_t kEvent = 5;
 class CProbe : public CGameScriptedObject {
 public:
     CProbe() : CGameScriptedObject(0x01) {}
-    bool EvaluateStatusTrigger(const CScriptTrigger& trigger) override { return m_holds.count(trigger.m_triggerID) != 0; }
+    int32_t EvaluateStatusTrigger(const CScriptTrigger& trigger) override { return m_holds.count(trigger.m_triggerID) != 0; }
     std::set<int16_t> m_holds;
 };
 

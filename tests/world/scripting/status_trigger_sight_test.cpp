@@ -134,12 +134,10 @@ TEST_F(SightTriggerTest, AnInvisibleCreatureIsSeenByTheSearchFlag) {
         int32_t seen;  // slot 8's id afterwards for a true answer
         bool holds;
     };
+    // A creature answers 0x401C by its own rule, whether it sees the invisible (the creature's
+    // tests); its search flag still steers 0x4074 and the searches of the other rows.
     const Case cases[] = {
-        {"0x401C by id, flag 0", s, false, 0x401C, IdOf(*oneCell), -1, false},
-        {"0x401C by id, flag 1", s, true, 0x401C, IdOf(*oneCell), oneCell->m_id, true},
         {"0x4074 by id, flag 0: no such rule", s, false, 0x4074, IdOf(*oneCell), oneCell->m_id, true},
-        {"0x401C open, flag 0: the next one", s, false, 0x401C, SightPattern(3), twoCells->m_id, true},
-        {"0x401C open, flag 1", s, true, 0x401C, SightPattern(3), oneCell->m_id, true},
         {"0x4074 open, flag 0: searched with 1", s, false, 0x4074, SightPattern(3), oneCell->m_id, true},
         {"0x401C by id from an object (flag 1)", &post, false, 0x401C, IdOf(*oneCell), oneCell->m_id, true},
     };
@@ -149,9 +147,14 @@ TEST_F(SightTriggerTest, AnInvisibleCreatureIsSeenByTheSearchFlag) {
         EXPECT_EQ(Ask(*c.asking, c.id, 0, c.specifier), c.holds) << c.what;
         if (c.holds) EXPECT_EQ(Seen(*c.asking).m_instanceID, c.seen) << c.what;
     }
+    // Within one cell of S only while the search may find the invisible one.
+    SetSearchFlag(*s, false);
+    EXPECT_FALSE(Ask(*s, 0x4018, 0, SightPattern(3))) << "flag 0";
+    SetSearchFlag(*s, true);
+    EXPECT_TRUE(Ask(*s, 0x4018, 0, SightPattern(3))) << "flag 1";
     SetSearchFlag(*s, false);
     Game().m_nInterfaceState = CVelGame::kStateInterfaceHidden;
-    EXPECT_TRUE(Ask(*s, 0x401C, 0, IdOf(*oneCell))) << "any creature's search flag while the interface is hidden";
+    EXPECT_TRUE(Ask(*s, 0x4018, 0, SightPattern(3))) << "any creature's search flag while the interface is hidden";
     Game().m_nInterfaceState = -1;
 }
 
