@@ -519,6 +519,8 @@ public:
     // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
     // animation is replaced, so the new one takes the items' looks again.
     void UnequipAllItems(bool keepEffects);
+    // The slot's item is on: a worn group's slot, the selected weapon or the launcher it fires.
+    bool IsSlotWorn(int slot) const;
     // The item of the slot taken off when it is on (a worn slot; the selected weapon gives way to
     // the fists) and deleted; a weapon slot's quick-weapon record is emptied and, in a session,
     // the equipment announced. False for an empty slot or none of the creature's.
@@ -835,8 +837,11 @@ public:
     void IncrementDeathVariables();
     // Gives up the creature's place in its area's counts.
     void LeaveAreaCounts() {}
-    // Drops the droppable inventory on the ground; comes with the inventory actions.
-    void DropInventory(int32_t) {}
+    // Every droppable item (and the gold, as "MISC07") into the ground pile at the creature: the
+    // fists and group 13 stay, with keep also groups 11 and 12; party members keep items of flag
+    // 0x1. Nothing for the first character of the list or outside an area. -1, or -2 when no pile
+    // can be had.
+    int16_t DropInventory(int32_t flag, int32_t keep);
 
 
     // ---- the per-tick step (the owner's script schedule and action step) ----
@@ -971,6 +976,18 @@ public:
     // 27: the walk back to the guarded point when farther than the first parameter / 16 cells,
     // or (no enemy near) more than 2 cells.
     int16_t GuardPointAction(CGameEntity* target);
+    // ---- re-targeting, protecting and fleeing (game_sprite_retarget_flee.cpp) ----
+    // 134: the attack on a description, re-resolved while approaching; the nearest match takes
+    // over a lost target.
+    int16_t AttackReevaluateAction(CGameEntity* target);
+    // 87: stays near the object and fights whoever struck it or the protector, by alignment.
+    int16_t ProtectObjectAction(CGameEntity* target);
+    // 29, 184, 354, 355: runs from the object for the first parameter's ticks, fighting the
+    // nearest enemy when cornered unless the second parameter forbids it.
+    int16_t RunAwayAction(CGameEntity* target);
+    // The flight's destination: the first point in sight of 120 away from the threat, 240 with
+    // one axis turned at random, 120 towards it; false when none is in sight.
+    bool ChooseFlightPoint(const CPosition& threat, CPosition& point);
     // 84, 206 (game_sprite_facing.cpp): the turn toward the facing in the first parameter; ends
     // at once, the creature turning step by step afterwards.
     int16_t FaceAction(CGameEntity* target);
@@ -1311,6 +1328,13 @@ public:
     // target is burrowed or the ability is a launcher's.
     int16_t Swing(CGameSprite* target);
     void PlayWeaponSwingSound(CItemInstance* weapon, CItemInstance* launcher);
+    // The area's battle song at an attack, as the option that limits it allows.
+    void PlayBattleMusic(const CGameSprite& target);
+    // The sound set's battle cry to itself, as the battle-cry option allows.
+    void SendBattleCry();
+    // The ability reaches the target (its range and the launcher's, both sizes, one cell more
+    // inside a round) and the creature sees it.
+    bool IsInAttackReach(const CItemAbility& ability, const CGameSprite& target);
     bool IsImmuneToCriticalHits();
     // Every critical spell of the kind (0 hit, 1 miss) whose keys fit is cast at other.
     void CastHitSpells(CGameSprite* other, int offhand, int32_t itemType, int32_t abilityType, int kind);

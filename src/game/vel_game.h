@@ -438,6 +438,9 @@ public:
     uint8_t ToggleAI();
     // The container of the id, when it resolves, loses its empty slots.
     void CompactContainerById(int32_t id);
+    // The ground pile the creature stands over, or a new one round the centre of its search-map
+    // cell; -1 when the creature does not resolve or stands in no area.
+    int32_t GetOrCreateGroundPile(int32_t creatureId);
     // A notice in the message log: kind 1 gold and 2 experience (signed values) so far.
     void ShowFeedbackFlash(int16_t kind, int32_t value);
     // The difficulty's experience multiplier in percent, the session's in a session.

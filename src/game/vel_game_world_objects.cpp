@@ -1,10 +1,13 @@
 // What doors, containers and regions ask of the game: the party's items and orders.
+#include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/world/message_door.h"
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 
 bool CVelGame::PartyHasItem(const CResourceName& item) const {
     for (int32_t id : m_aPartyIds)
@@ -51,4 +54,19 @@ int CVelGame::OrderPartyToMoveTo(const CScriptAction& action, bool clearFirst, c
 void CVelGame::SetPartyTravelRegion(int32_t regionId) {
     for (int32_t id : m_aPartyIds)
         if (CGameSprite* member = FindCreatureById(id)) member->m_nTravelRegionId = regionId;
+}
+
+int32_t CVelGame::GetOrCreateGroundPile(int32_t creatureId) {
+    const CGameSprite* creature = FindCreatureById(creatureId);
+    if (creature == nullptr || creature->m_pArea == nullptr) return -1;
+    CGameArea* area = creature->m_pArea;
+    const int32_t existing = area->GetContainerAt(creature->m_pos);
+    if (existing != -1) return existing;
+    const int32_t x = creature->m_pos.x - creature->m_pos.x % 16 + 8;
+    const int32_t y = creature->m_pos.y - creature->m_pos.y % 12 + 6;
+    // Mode 3's piles cover a cell on every side, the others' half a cell.
+    const CRectangle box = g_nEngineMode == 3 ? CRectangle{x - 16, y - 12, x + 17, y + 13}
+                                              : CRectangle{x - 8, y - 6, x + 9, y + 7};
+    const CGameContainer* pile = CGameContainer::CreatePile(area, box);
+    return pile != nullptr ? pile->m_id : -1;
 }

@@ -157,27 +157,10 @@ int16_t CGameSprite::AttackAction(CGameSprite* target) {
     if (firstRun && !quiet) ShowFeedback(feedback::kAttackBegins, 0, 0, 0, target->GetNameStrRef(), 0, CTextString());
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if ((id == 400 || id == 401) && animation != nullptr) animation->SetRunMode(1, 1);
-    if (game == nullptr || !game->m_options.m_bLimitBattleMusic || IsPartyMember(game, m_id) ||
-        IsPartyMember(game, target->m_id))
-        m_pArea->PlaySong(3, 3, 1);
-    if (firstRun && (id == 3 || id == 400)) {
-        const int32_t cry = game != nullptr ? game->m_options.m_nBattleCry : 0;
-        const bool chance = cry != 2 || !IsPartyMember(game, m_id) || EngineRand() * 6 < 32768;
-        if (cry != 1 && chance) sprite_actions::SendToSelf(*this, new CMessagePlaySoundSetEntry(10, 0, 0, 0, m_id, m_id));
-    }
+    PlayBattleMusic(*target);
+    if (firstRun && (id == 3 || id == 400)) SendBattleCry();
 
-    // Reach in cells.
-    const bool ranged = ability.m_nType == attack::kRanged;
-    int32_t reach = ability.m_nRange + 1;
-    if (ranged) {
-        int launcherSlot = -1;
-        if (const CItemInstance* launcher = GetLauncher(&ability, launcherSlot))
-            reach = std::max<int32_t>(reach, attack::AbilityOf(launcher, 0, nullptr).m_nRange + 1);
-    }
-    reach = int32_t(uint8_t(reach + attack::PersonalSpaces(*this, *target)));
-    const int32_t distance = attack::CellDistanceSquared(m_pos, target->m_pos, ranged);
-    const bool inReach = distance <= reach * reach || (m_bInAttackRound && distance <= (reach + 1) * (reach + 1));
-    if (inReach && m_pArea->HasLineOfSight(m_pos, target->m_pos, GetSightTerrainTable(), GetVisualRange())) {
+    if (IsInAttackReach(ability, *target)) {
         m_nApproachFailures = 0;
         if (HasPath()) sprite_actions::SendToSelf(*this, new CMessageStopAction());
         if (m_nAttackRoundTick == -2) m_nAttackRoundTick = -1;
@@ -196,6 +179,35 @@ int16_t CGameSprite::AttackAction(CGameSprite* target) {
         ++m_nApproachFailures > kGiveUpAfter)
         return -2;
     return r;
+}
+
+void CGameSprite::PlayBattleMusic(const CGameSprite& target) {
+    const CVelGame* game = Game();
+    if (m_pArea != nullptr && (game == nullptr || !game->m_options.m_bLimitBattleMusic || IsPartyMember(game, m_id) ||
+                               IsPartyMember(game, target.m_id)))
+        m_pArea->PlaySong(3, 3, 1);
+}
+
+void CGameSprite::SendBattleCry() {
+    const CVelGame* game = Game();
+    const int32_t cry = game != nullptr ? game->m_options.m_nBattleCry : 0;
+    const bool chance = cry != 2 || !IsPartyMember(game, m_id) || EngineRand() * 6 < 32768;
+    if (cry != 1 && chance) sprite_actions::SendToSelf(*this, new CMessagePlaySoundSetEntry(10, 0, 0, 0, m_id, m_id));
+}
+
+bool CGameSprite::IsInAttackReach(const CItemAbility& ability, const CGameSprite& target) {
+    if (m_pArea == nullptr) return false;
+    const bool ranged = ability.m_nType == attack::kRanged;
+    int32_t reach = ability.m_nRange + 1;
+    if (ranged) {
+        int launcherSlot = -1;
+        if (const CItemInstance* launcher = GetLauncher(&ability, launcherSlot))
+            reach = std::max<int32_t>(reach, attack::AbilityOf(launcher, 0, nullptr).m_nRange + 1);
+    }
+    reach = int32_t(uint8_t(reach + attack::PersonalSpaces(*this, target)));
+    const int32_t distance = attack::CellDistanceSquared(m_pos, target.m_pos, ranged);
+    const bool inReach = distance <= reach * reach || (m_bInAttackRound && distance <= (reach + 1) * (reach + 1));
+    return inReach && m_pArea->HasLineOfSight(m_pos, target.m_pos, GetSightTerrainTable(), GetVisualRange());
 }
 
 void CGameSprite::PlayAttackSequence(int16_t sequence) {

@@ -36,6 +36,21 @@ CItemInstance* CGameSprite::GetLauncher(const CItemAbility* ability, int& slot) 
     return nullptr;
 }
 
+bool CGameSprite::IsSlotWorn(int slot) const {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr || !m_inventory.IsSlot(slot)) return false;
+    for (int group : kWornGroups)
+        if (rules->FindItemSlotPosition(group, slot) >= 0) return true;
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    if (slot == selected) return true;
+    const CItemInstance* weapon = m_inventory.IsSlot(selected) ? m_inventory[selected].get() : nullptr;
+    const uint8_t* record = weapon != nullptr ? weapon->GetAbility(m_inventory.m_selectedAbility) : nullptr;
+    if (record == nullptr) return false;
+    const CItemAbility ability = CItemAbility::FromBytes(record);
+    int launcherSlot = -1;
+    return GetLauncher(&ability, launcherSlot) != nullptr && launcherSlot == slot;
+}
+
 void CGameSprite::UpdateEquippedAppearance(bool skipEffects) {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;

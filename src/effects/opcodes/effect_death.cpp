@@ -147,7 +147,7 @@ int CEffectDeath::ApplyEffect(CGameSprite* target) {
     target->m_nDeathCountdown = kCorpseTicks;
 
     if (target->IsOwnedLocally() && (target->GetStoredFlags() & kSummonedKind) != kSummonedKind)
-        target->DropInventory(0);
+        target->DropInventory(0, 0);
     if (!EffectIsPartyMember(target->m_id) && (target->GetStoredFlags() & 0x2) != 0)
         target->m_removalTime = EffectGameTime() + kRemovalDelay;
     HitPointReequip(*target);

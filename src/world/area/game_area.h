@@ -378,6 +378,9 @@ public:
                                const uint8_t* terrain, std::vector<int32_t>& out, bool lineOfSight, bool matchFlag,
                                bool includeDead = false);
 
+    // The container the point is over, the back layer's last first, then those about to join it;
+    // -1 when none.
+    int32_t GetContainerAt(const CPosition& point);
     // The nearest creature of the object's layer whose dialogue is the name, within range
     // (negative: unlimited); -1 when none.
     int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);

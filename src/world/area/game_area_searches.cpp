@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -335,6 +336,17 @@ int32_t NearestByDialogue(CPointerList& layer, const CGameEntity& source, const 
 }
 
 }  // namespace
+
+int32_t CGameArea::GetContainerAt(const CPosition& point) {
+    for (CPointerList* list : {&m_lLayer[1], &m_lPendingAdd[1]})
+        for (CPointerList::Position p = list->GetTailPosition(); p;) {
+            const int32_t id = LayerId(list->GetPrev(p));
+            CGameEntity* object = FindObjectById(id);
+            if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer && object->IsOver(point))
+                return id;
+        }
+    return -1;
+}
 
 int32_t CGameArea::GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range) {
     if (!name.IsSet()) return -1;

@@ -107,6 +107,24 @@ CGameContainer::CGameContainer(CGameArea*, const CContainerRecord& source, std::
     }
 }
 
+CGameContainer::CGameContainer(const CRectangle& pileBox) : CGameScriptedObject(ObjectKind::kContainer) {
+    m_nContainerType = kTypePile;
+    m_rBox = pileBox;
+    m_ptUse = CPosition{(pileBox.left + pileBox.right) / 2, (pileBox.top + pileBox.bottom) / 2};
+    m_bNewPile = 1;
+}
+
+CGameContainer* CGameContainer::CreatePile(CGameArea* area, const CRectangle& pileBox) {
+    auto* pile = new CGameContainer(pileBox);
+    int32_t id = -1;
+    if (GetObjectIdTable().Add(id, pile) != CObjectIdTable::kDone) {
+        delete pile;
+        return nullptr;
+    }
+    pile->AddToArea(area, pile->m_ptUse, 0, 1);
+    return pile;
+}
+
 void CGameContainer::AddItemsOfRecord(const CStoredItemRecord& record) {
     if (record.m_name.StartsWith("T2")) {
         CTextTable table;

@@ -39,6 +39,11 @@ public:
     ~CGameContainer() override;
     static CGameContainer* Create(CGameArea* area, const CContainerRecord& record, std::span<const CAreaVertex> vertices,
                                   std::span<const CStoredItemRecord> items);
+    // A ground pile of the box (right and bottom outside it), used from its centre, with no
+    // outline, name, script, lock or trap; new until its first update.
+    explicit CGameContainer(const CRectangle& pileBox);
+    // The pile with an id in the area's back layer; null (and nothing kept) when no id is free.
+    static CGameContainer* CreatePile(CGameArea* area, const CRectangle& pileBox);
 
     // ---- the entity's operations ----
     void AIUpdate() override;

@@ -88,9 +88,12 @@ TEST_F(ExecutorTest, TheGoldenTraceOfActionSteps) {
     {
         Scenario("a queued 29 runs as 355 in engine mode 3, and stays 355");
         CTracedSprite& c = Traced();
-        c.m_answers = {{355, 0}};
+        CGameSprite& threat = Creature(300, 100, 255);
+        threat.m_objectSpecifier.m_specific = 78;
+        CScriptAction flight = Action(29, 100);
+        flight.m_targetSpecifier = CObjectSpecifier(0, 0, 0, 0, 78, 0, 0, -1);
         c.SetCurrentAction(Action(178));
-        c.AddAction(Action(29));
+        c.AddAction(flight);
         Trace(c, 2);
         EndScenario(c);
     }
@@ -165,7 +168,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {90, kNoTarget}, {207, kNoTarget},      {239, kNoTarget},
                                                    {297, kNoTarget}, {395, kNoTarget},     {398, kNoTarget},
                                                    {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget},
-                                                   {84, kNoTarget}, {206, kNoTarget}};
+                                                   {84, kNoTarget}, {206, kNoTarget},
+                                                   {29, kAnyTarget}, {184, kAnyTarget},    {354, kAnyTarget},
+                                                   {355, kAnyTarget}, {87, kAnyTarget},    {134, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.
@@ -227,7 +232,7 @@ TEST_F(ExecutorTest, RunModeIsSetForCreaturesOutsideThePartyAndForEveryoneBy107)
 
 TEST_F(ExecutorTest, TheMarkerPreStepRewritesAndFirstTickResets) {
     CTracedSprite& creature = Traced();
-    creature.m_answers = {{23, 0}, {27, 0}, {38, 0}, {339, 0}, {105, 0}, {354, 0}, {184, 0}};
+    creature.m_answers = {{23, 0}, {27, 0}, {38, 0}, {339, 0}, {105, 0}};
     // The walks and the guard put the marker at their point before their step.
     creature.SetCurrentAction(Walk(23, 300, 200));
     creature.m_orderDestination[0] = creature.m_orderDestination[1] = -1;
@@ -259,9 +264,8 @@ TEST_F(ExecutorTest, TheMarkerPreStepRewritesAndFirstTickResets) {
     creature.SetCurrentAction(Action(184));
     creature.ExecuteAction();
     EXPECT_EQ(creature.GetCurrentAction().m_actionID, 184);
-    EXPECT_EQ(creature.m_toBase.back(), 184);
     EXPECT_EQ(creature.m_executingAction, 0);
-    EXPECT_EQ(creature.m_lastActionResult, 0);
+    EXPECT_EQ(creature.m_lastActionResult, -2) << "the flight's own handler: no one to run from";
     Router().DeleteQueuedMessages();
 }
 
