@@ -353,3 +353,34 @@ TEST_F(SampleAreaFootsteps, AlternateTheirTwoChannelsAndFallOffWithTheDistanceTo
 }
 
 }  // namespace
+
+namespace {
+
+// The marsh gnawer on the meadow north of the hall fights by its own script: a party member that
+// comes into its sight is attacked; one south of the hall is not: the hall stands between.
+TEST_F(SampleAreaWalk, TheGnawerAttacksAPartyMemberItSees) {
+    ASSERT_NO_FATAL_FAILURE(LoadArea());
+    const CVariableRecord* named = m_area->m_cObjectNames.Find("MarshGnawer");
+    ASSERT_NE(named, nullptr);
+    CGameSprite* gnawer = FindCreatureById(named->m_nValue);
+    ASSERT_NE(gnawer, nullptr);
+    EXPECT_EQ(gnawer->m_pos.x, SampleArea::kGnawerX);
+    EXPECT_EQ(gnawer->m_pos.y, SampleArea::kGnawerY);
+    Frame();
+    // From south of the hall, nothing: the hall stands between.
+    for (int tick = 0; tick < 120; ++tick) Frame();
+    EXPECT_NE(gnawer->GetCurrentAction().m_actionID, 3) << "the gnawer attacks what it cannot see";
+
+    // The member on the meadow a few cells east of it.
+    m_keeper->RemoveFromArea();
+    ASSERT_TRUE(m_keeper->AddToArea(m_area, CPosition{SampleArea::kGnawerX + 96, SampleArea::kGnawerY + 24}, 0, 0));
+    int attacked = 0;
+    for (int tick = 1; tick <= 600 && attacked == 0; ++tick) {
+        Frame();
+        if (gnawer->GetCurrentAction().m_actionID == 3) attacked = tick;
+    }
+    EXPECT_GT(attacked, 0) << "the gnawer never attacked; its action is " << gnawer->GetCurrentAction().m_actionID;
+    EXPECT_EQ(gnawer->m_targetId, m_keeper->m_id) << "it attacks the member it sees";
+}
+
+}  // namespace
