@@ -357,8 +357,9 @@ TEST_F(SampleAreaFootsteps, AlternateTheirTwoChannelsAndFallOffWithTheDistanceTo
 namespace {
 
 // The marsh gnawer on the meadow north of the hall fights by its own script: a party member that
-// comes into its sight is attacked; one south of the hall is not: the hall stands between.
-TEST_F(SampleAreaWalk, TheGnawerAttacksAPartyMemberItSees) {
+// comes into its sight is attacked and bitten; one south of the hall is not: the hall stands
+// between.
+TEST_F(SampleAreaWalk, TheGnawerAttacksAndBitesAPartyMemberItSees) {
     ASSERT_NO_FATAL_FAILURE(LoadArea());
     const CVariableRecord* named = m_area->m_cObjectNames.Find("MarshGnawer");
     ASSERT_NE(named, nullptr);
@@ -381,6 +382,13 @@ TEST_F(SampleAreaWalk, TheGnawerAttacksAPartyMemberItSees) {
     }
     EXPECT_GT(attacked, 0) << "the gnawer never attacked; its action is " << gnawer->GetCurrentAction().m_actionID;
     EXPECT_EQ(gnawer->m_targetId, m_keeper->m_id) << "it attacks the member it sees";
+    const int16_t before = m_keeper->GetStoredHitPoints();
+    int bitten = 0;
+    for (int tick = 1; tick <= 1500 && bitten == 0; ++tick) {
+        Frame();
+        if (m_keeper->GetStoredHitPoints() < before) bitten = tick;
+    }
+    EXPECT_GT(bitten, 0) << "the member was never bitten";
 }
 
 }  // namespace

@@ -345,6 +345,7 @@ SCreatureFile Gnawer() {
     gnawer.m_header.m_storedStats.m_nFacingTestValue = 4;
     gnawer.m_header.m_storedStats.m_nXPValue = 65;
     gnawer.m_header.m_storedStats.m_nGold = 12;
+    gnawer.m_header.m_storedStats.m_nNumberOfAttacks = 1;
     gnawer.m_header.SetScriptName("MarshGnawer");
     const uint8_t gnawerColors[7] = {56, 24, 88, 0, 0, 0, 0};
     std::copy(std::begin(gnawerColors), std::end(gnawerColors), gnawer.m_header.m_storedStats.m_colors);
