@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
+#include <map>
 #include <sstream>
+#include <string>
 #include <memory>
 #include <span>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
+#include "effects/effect_classes.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -31,6 +34,8 @@
 #include "resources/resource_types.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
+#include "rules/item_instance.h"
+#include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/path_search.h"
@@ -389,6 +394,40 @@ TEST_F(SampleAreaWalk, TheGnawerAttacksAndBitesAPartyMemberItSees) {
         if (m_keeper->GetStoredHitPoints() < before) bitten = tick;
     }
     EXPECT_GT(bitten, 0) << "the member was never bitten";
+}
+
+}  // namespace
+
+namespace {
+
+// The gnawer dies where it stands and leaves its droppable belongings on the ground: its draught
+// and its gold, both items of the installation; the bite it fought with stays on it.
+TEST_F(SampleAreaWalk, TheGnawerDiesLeavingItsDraughtAndGoldOnTheGround) {
+    ASSERT_NO_FATAL_FAILURE(LoadArea());
+    const CVariableRecord* named = m_area->m_cObjectNames.Find("MarshGnawer");
+    ASSERT_NE(named, nullptr);
+    CGameSprite* gnawer = FindCreatureById(named->m_nValue);
+    ASSERT_NE(gnawer, nullptr);
+    // The party member selected, as a player's is: a pile answers to the point only then.
+    ASSERT_TRUE(Game().SelectCharacter(m_keeper->m_id, false));
+    Frame();
+    CEffectDeath death;
+    death.ApplyEffect(gnawer);
+    for (int tick = 0; tick < 10; ++tick) Frame();
+    EXPECT_TRUE(gnawer->IsDead());
+    const int32_t pileId = m_area->GetContainerAt(gnawer->m_pos);
+    ASSERT_NE(pileId, -1) << "no pile where the gnawer fell";
+    auto* pile = dynamic_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_NE(pile, nullptr);
+    std::map<std::string, int> held;
+    for (const std::unique_ptr<CItemInstance>& item : pile->m_items) {
+        ASSERT_NE(item, nullptr);
+        const std::string name(item->GetResRef().GetText().c_str());
+        held[name] += std::max<int>(1, item->GetUsageCount(0));
+        EXPECT_NE(dimmFindResource(item->GetResRef(), 1005, false), nullptr) << name << " has no item file";
+    }
+    EXPECT_EQ(held, (std::map<std::string, int>{{"MISC07", 12}, {"TONIC01", 1}}));
+    EXPECT_EQ(gnawer->m_storedStats.m_nGold, 0u);
 }
 
 }  // namespace
