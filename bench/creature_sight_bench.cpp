@@ -26,7 +26,7 @@
 #include "world/area/game_area.h"
 #include "world/paths/sight_map.h"
 #include "world/scripting/status_triggers.h"
-#include "writers/sample_area.h"
+#include "sample_search_map_install.h"
 
 namespace {
 
@@ -37,16 +37,7 @@ constexpr uint8_t kParty = 2, kEnemy = 255;
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
-void MakeInstallation() {
-    char pattern[] = "/tmp/creature-sight-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
-    setenv("HOME", root.c_str(), 1);
-    std::filesystem::create_directories(root + "/override");
-    const SSampleArea sample = MakeSampleArea();
-    std::ofstream(root + "/override/SAMPLESR.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(sample.m_searchMap.data()), std::streamsize(sample.m_searchMap.size()));
-    if (chdir(root.c_str()) != 0) std::abort();
-}
+void MakeInstallation() { InstallSampleSearchMap("creature-sight-bench"); }
 
 CScriptTrigger SeesEnemy() {
     CScriptTrigger t(0x401C, 0);

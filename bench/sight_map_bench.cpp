@@ -25,7 +25,7 @@
 #include "world/area/game_area.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/sight_map.h"
-#include "writers/sample_area.h"
+#include "sample_search_map_install.h"
 
 extern "C" {
 #include <lua.h>
@@ -39,16 +39,7 @@ std::string g_root;
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
-void MakeInstallation() {
-    char pattern[] = "/tmp/sight-map-bench-XXXXXX";
-    g_root = mkdtemp(pattern);
-    setenv("HOME", g_root.c_str(), 1);
-    std::filesystem::create_directories(g_root + "/override");
-    const SSampleArea sample = MakeSampleArea();
-    std::ofstream(g_root + "/override/SAMPLESR.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(sample.m_searchMap.data()), std::streamsize(sample.m_searchMap.size()));
-    if (chdir(g_root.c_str()) != 0) std::abort();
-}
+void MakeInstallation() { g_root = InstallSampleSearchMap("sight-map-bench"); }
 
 // The application with its game and an area over the sample's search map, 20 x 16 tiles.
 class CSightFixture {

@@ -26,7 +26,7 @@
 #include "time_reporter.h"
 #include "world/area/game_area.h"
 #include "world/scripting/status_triggers.h"
-#include "writers/sample_area.h"
+#include "sample_search_map_install.h"
 
 namespace {
 
@@ -38,16 +38,7 @@ constexpr int32_t kNearCells = 4;
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
-void MakeInstallation() {
-    char pattern[] = "/tmp/sight-triggers-bench-XXXXXX";
-    const std::string root = mkdtemp(pattern);
-    setenv("HOME", root.c_str(), 1);
-    std::filesystem::create_directories(root + "/override");
-    const SSampleArea sample = MakeSampleArea();
-    std::ofstream(root + "/override/SAMPLESR.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(sample.m_searchMap.data()), std::streamsize(sample.m_searchMap.size()));
-    if (chdir(root.c_str()) != 0) std::abort();
-}
+void MakeInstallation() { InstallSampleSearchMap("sight-triggers-bench"); }
 
 CScriptTrigger Open(int16_t id, int32_t p1, uint8_t ea) {
     CScriptTrigger t(id, p1);

@@ -1,6 +1,8 @@
 #include "resources/catalog_fixture.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 extern "C" {
@@ -64,6 +66,15 @@ void SampleInstallationTest::TearDown() {
 
 void CatalogTest::Install(const std::string& relative, const std::string& bytes) {
     ASSERT_TRUE(WriteFile(InstallPath(relative), bytes)) << relative;
+}
+
+void CatalogTest::InstallSampleIdentifierLists(const std::string& extension) {
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
+        if (entry.path().extension() != ".IDS") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        Install("override/" + entry.path().stem().string() + extension,
+                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
 }
 
 void CatalogTest::Home(const std::string& relative, const std::string& bytes) {

@@ -22,6 +22,9 @@ protected:
     // Writes a file under the install or home root (created with its folders).
     void Install(const std::string& relative, const std::string& bytes);
     void Home(const std::string& relative, const std::string& bytes);
+    // The sample installation's identifier lists (sample/override/*.IDS) under override/, each
+    // named by its stem and the extension given, so that scripts compile as a modder writes them.
+    void InstallSampleIdentifierLists(const std::string& extension = ".IDS");
     std::string InstallPath(const std::string& relative) const { return m_install.path() + "/" + relative; }
     std::string HomePath(const std::string& relative) const { return m_home + "/" + relative; }
 

@@ -554,13 +554,8 @@ namespace {
 // The names the sample's action list gives these cases, compiled from source as a modder writes
 // them and carried out by the writer's creature.
 TEST_F(ExecutorCasesTest, TheSampleNamesCompileToTheCasesAndTheirArguments) {
-    for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-        if (entry.path().extension() != ".IDS") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        // Over the fixture's own lists of the same names.
-        Install("override/" + entry.path().stem().string() + ".ids",
-                std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-    }
+    // The sample's identifier lists, over the fixture's own lists of the same names.
+    InstallSampleIdentifierLists(".ids");
     dimmInit();
     CScriptCompiler compiler;
     compiler.CompileScriptText(

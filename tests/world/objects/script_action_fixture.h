@@ -40,13 +40,8 @@ class ScriptActionTest : public ScriptedTest {
 protected:
     void SetUp() override {
         ScriptedTest::SetUp();
-        // The sample's identifier lists, under the names the fixture gave its own.
-        for (const auto& entry : std::filesystem::directory_iterator(SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().stem().string() + ".ids",
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
+        // The sample's identifier lists, over the fixture's own lists of the same names.
+        InstallSampleIdentifierLists(".ids");
         dimmInit();
         m_door = &Door(300, 300, 0);
         m_creature = &Creature(100, 100, 2);

@@ -53,12 +53,7 @@ class VariableActionsTwoMachinesTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().filename().string(),
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
+        InstallSampleIdentifierLists();
         Start();
         m_host = {m_app.get(), nullptr};
         m_pClientTable = CObjectIdTable::NewStore();

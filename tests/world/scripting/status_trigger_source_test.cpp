@@ -20,13 +20,7 @@ class StatusTriggerSourceTest : public test::StatusTriggerTest {
 protected:
     void SetUp() override {
         StatusTriggerTest::SetUp();
-        // The sample's identifier lists, so that names and object syntax read as a modder's.
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().filename().string(),
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
+        InstallSampleIdentifierLists();
         dimmInit();
         s->SetStoredHitPoints(10);
         oneCell->SetStoredHitPoints(3);

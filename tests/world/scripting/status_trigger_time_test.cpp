@@ -270,12 +270,7 @@ class TimeTriggerSourceTest : public TimeTriggerTest {
 protected:
     void SetUp() override {
         TimeTriggerTest::SetUp();
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().filename().string(),
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
+        InstallSampleIdentifierLists();
         dimmInit();
     }
 };

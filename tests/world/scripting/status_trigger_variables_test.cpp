@@ -263,12 +263,7 @@ class VariableTriggerSourceTest : public VariableTriggerTest {
 protected:
     void SetUp() override {
         VariableTriggerTest::SetUp();
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override"))) {
-            if (entry.path().extension() != ".IDS") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            Install("override/" + entry.path().filename().string(),
-                    std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-        }
+        InstallSampleIdentifierLists();
         dimmInit();
         gameRunner = &Scripted(CGameEntity::kTypeGameScriptRunner, 0, 0, 1);
     }
