@@ -17,6 +17,7 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
@@ -275,6 +276,31 @@ int HarnessTypeText(lua_State* L) {
     return 1;
 }
 
+// cucumber_key(name, what): an arrow key ("up", "down", "left", "right") goes down ("press") or
+// up ("release") as the platform's key event; false without a window or for another name.
+int HarnessKey(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    const bool down = std::string(luaL_checkstring(L, 2)) == "press";
+    static constexpr struct { const char* name; SDL_Keycode key; SDL_Scancode code; } kKeys[] = {
+        {"up", SDLK_UP, SDL_SCANCODE_UP}, {"down", SDLK_DOWN, SDL_SCANCODE_DOWN},
+        {"left", SDLK_LEFT, SDL_SCANCODE_LEFT}, {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT}};
+    CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    for (const auto& k : kKeys) {
+        if (name != k.name || display == nullptr || display->GetWindow() == nullptr) continue;
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(display->GetWindow());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = k.key;
+        event.key.keysym.scancode = k.code;
+        SDL_PushEvent(&event);
+        lua_pushboolean(L, 1);
+        return 1;
+    }
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
 // cucumber_window(): the window's drawable size as SDL reports it now, and the drawable size the
 // display last laid the screen out for; nothing without a window.
 int HarnessWindow(lua_State* L) {
@@ -303,7 +329,7 @@ int HarnessView(lua_State* L) {
 }
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
-// points, active state word and current action id; nothing when there is none.
+// points, active state word, current action id and sequence; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -313,7 +339,57 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, creature->GetStoredHitPoints());
     lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
-    return 5;
+    lua_pushinteger(L, creature->m_sequence);
+    return 6;
+}
+
+// cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
+// count of its statistics and its current action id; nothing when the slot is empty.
+int HarnessMemberStats(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    lua_pushinteger(L, member->GetStoredHitPoints());
+    lua_pushinteger(L, lua_Integer(member->GetActiveStats().m_nExperience));
+    lua_pushinteger(L, lua_Integer(member->m_partyStatistics.m_nGameKills));
+    lua_pushinteger(L, member->GetCurrentAction().m_actionID);
+    return 4;
+}
+
+// cucumber_order_attack(name): the selected creatures are ordered to attack the named creature
+// of the visible area, as the group's attack order gives it; false when there is none. A click
+// on a creature does not order yet.
+int HarnessOrderAttack(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CVelGame* game = Game();
+    CGameEntity* creature = NamedObject(VisibleArea(), name, ObjectKind::kCreature);
+    if (game != nullptr && creature != nullptr) game->m_selectedGroup.AttackObject(creature->m_id);
+    lua_pushboolean(L, game != nullptr && creature != nullptr);
+    return 1;
+}
+
+// cucumber_pile(x, y): the resource names and counts of the items of the visible area's ground
+// pile whose box holds the world point, as name, count pairs; nothing when no pile is there.
+int HarnessPile(lua_State* L) {
+    const CPosition point{int(luaL_checkinteger(L, 1)), int(luaL_checkinteger(L, 2))};
+    CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    for (CPointerList* list : {&area->m_lLayer[1], &area->m_lPendingAdd[1]})
+        for (CPointerList::Position p = list->GetHeadPosition(); p;) {
+            auto* pile = dynamic_cast<CGameContainer*>(FindObjectById(LayerId(list->GetNext(p))));
+            if (pile == nullptr || pile->m_nContainerType != CGameContainer::kTypePile || !pile->m_rBox.PtInRect(point.x, point.y))
+                continue;
+            int pushed = 0;
+            for (int n = 0; n < int(pile->m_items.size()); ++n)
+                if (const CItemInstance* item = pile->GetItem(n); item != nullptr) {
+                    lua_pushstring(L, item->GetResRef().GetText().c_str());
+                    lua_pushinteger(L, item->GetUsageCount(0));
+                    pushed += 2;
+                }
+            return pushed;
+        }
+    return 0;
 }
 
 const luaL_Reg kHarnessFunctions[] = {
@@ -332,6 +408,10 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_window_point", HarnessWindowPoint},
     {"cucumber_window", HarnessWindow},
     {"cucumber_view", HarnessView},
+    {"cucumber_member_stats", HarnessMemberStats},
+    {"cucumber_order_attack", HarnessOrderAttack},
+    {"cucumber_pile", HarnessPile},
+    {"cucumber_key", HarnessKey},
 };
 
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows

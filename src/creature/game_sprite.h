@@ -555,6 +555,10 @@ public:
     // ---- conversations ----
     // Creature flags 0x08, 0x10 and 0x40 all set: the protagonist.
     bool HasProtagonistFlags() const { return (GetStoredFlags() & kProtagonistFlags) == kProtagonistFlags; }
+    // The stored experience that counts for the creature: a protagonist keeps its class 1 and class 4
+    // experience in the record's two words after the tracking byte, everything else in the record's
+    // experience.
+    uint32_t& GetStoredExperienceField();
     // Whether the sound set has a sound for the line.
     bool GetSoundSetGroup(int line) const;
     // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of

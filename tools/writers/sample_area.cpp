@@ -346,6 +346,9 @@ SCreatureFile Gnawer() {
     gnawer.m_header.m_storedStats.m_nXPValue = 65;
     gnawer.m_header.m_storedStats.m_nGold = 12;
     gnawer.m_header.m_storedStats.m_nNumberOfAttacks = 1;
+    // A beast of the marsh: poorly armoured and a clumsy biter, so one fighter outlasts it.
+    gnawer.m_header.m_storedStats.m_nTHAC0 = 16;
+    gnawer.m_header.m_storedStats.m_nNaturalArmorClass = gnawer.m_header.m_storedStats.m_nArmorClass = 8;
     gnawer.m_header.SetScriptName("MarshGnawer");
     const uint8_t gnawerColors[7] = {56, 24, 88, 0, 0, 0, 0};
     std::copy(std::begin(gnawerColors), std::end(gnawerColors), gnawer.m_header.m_storedStats.m_colors);

@@ -32,6 +32,22 @@ void Line(std::vector<uint8_t>& pixels, double x0, double y0, double x1, double 
 
 int NumberWidth(int number) { return 4 * int(std::to_string(number).size()) - 1; }
 
+// The figure turned clockwise by the angle about its middle and lowered by drop pixels (each
+// pixel fetched from where it turned from): a falling body, lying on the ground at a quarter turn.
+std::vector<uint8_t> Fallen(const std::vector<uint8_t>& p, double angle, int drop) {
+    std::vector<uint8_t> out(p.size(), 0);
+    constexpr double cx = 20, cy = 36;
+    const double c = std::cos(angle), s = std::sin(angle);
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const double dx = x - cx, dy = y - drop - cy;
+            const int fx = int(std::lround(cx + dx * c + dy * s)), fy = int(std::lround(cy - dx * s + dy * c));
+            if (fx >= 0 && fy >= 0 && fx < kFrameWidth && fy < kFrameHeight)
+                out[size_t(y * kFrameWidth + x)] = p[size_t(fy * kFrameWidth + fx)];
+        }
+    return out;
+}
+
 }  // namespace
 
 const std::vector<SSlot>& Slots() {
@@ -85,6 +101,12 @@ std::vector<uint8_t> FramePixels(size_t slot, int facing, int frame) {
         const double from = 16.0 * s / kArmSteps, to = 16.0 * (s + 1) / kArmSteps;
         Line(p, 20 - from * std::sin(angle), 30 + from * std::cos(angle), 20 - to * std::sin(angle),
              30 + to * std::cos(angle), 2, uint8_t(kWeaponRangeFirst + kRangeEntries - 1 - 3 * s));
+    }
+    // Dying, the figure falls over frame by frame and lies on its side in the last.
+    const SSlot& cycle = Slots()[slot];
+    if (std::string(cycle.m_key) == "dieforward" && cycle.m_nFrames > 1) {
+        const double t = double(frame) / (cycle.m_nFrames - 1);
+        p = Fallen(p, t * kPi / 2, int(std::lround(t * 10)));
     }
     DrawNumber(p, kFrameWidth, kFrameHeight, 1, 1, facing, kNumberIndex);
     DrawNumber(p, kFrameWidth, kFrameHeight, kFrameWidth - 1 - NumberWidth(frame), 1, frame, kNumberIndex);

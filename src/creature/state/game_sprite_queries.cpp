@@ -373,3 +373,11 @@ int32_t CGameSprite::EvaluateRestSpells(int32_t value) {
     for (int l = kPriestLevels - 1; l >= 0; --l) level(m_knownPriestSpells[l], m_memorizedPriestSpells[l]);
     return total;
 }
+
+uint32_t& CGameSprite::GetStoredExperienceField() {
+    if (HasProtagonistFlags()) {
+        if (m_objectSpecifier.GetClass() == 1) return m_storedStats.m_derivedCopy[1];
+        if (m_objectSpecifier.GetClass() == 4) return m_storedStats.m_derivedCopy[0];
+    }
+    return m_storedStats.m_nXP;
+}

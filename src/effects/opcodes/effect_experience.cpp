@@ -1,0 +1,59 @@
+// Opcode 104: experience, with the leader's wisdom bonus on the add.
+#include <cstdio>
+
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "effects/effect_classes.h"
+#include "game/vel_game.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+
+namespace {
+
+constexpr int32_t kBonusStatistic = 39;
+constexpr int kBonusRow = 3;
+
+// The party leader's bonus percentage: the table's cell at row 3 and the column of the statistic,
+// its default outside the table; 0 for anyone else.
+int32_t BonusPercentage(const CGameSprite& target) {
+    CVelGame* game = Game();
+    if (game == nullptr || game->GetLeaderId() != target.m_id) return 0;
+    const CTextTable& table = game->GetRuleBook().m_tabXPBonus;
+    const int column = target.GetActiveStats().GetStat(kBonusStatistic) - 1;
+    const bool outside = column < 0 || column >= table.GetColumnCount() || kBonusRow >= table.GetRowCount();
+    const CTextString cell = outside ? table.GetDefault() : table.GetAtIndex(column, kBonusRow);
+    int value = 0;
+    return std::sscanf(cell.c_str(), "%d", &value) == 1 ? value : 0;
+}
+
+}  // namespace
+
+int CEffectExperience::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    const int32_t mode = m_body.m_nParam2;
+    const uint32_t amount = uint32_t(m_body.m_nParam1);
+    if (mode < 0 || mode > 2) return 1;
+    const bool permanent = m_body.m_nTiming == 1;
+    uint32_t& stored = target->GetStoredExperienceField();
+    const int wanted = target->m_objectSpecifier.GetClass();
+    if (mode == 0) {
+        const uint32_t value = uint32_t(int32_t(amount * uint32_t(BonusPercentage(*target))) / 100) + amount;
+        if (permanent)
+            stored += value;
+        else
+            target->m_bonusStats->GetExperienceField(wanted) += value;
+    } else {
+        const uint32_t value = mode == 1 ? amount : uint32_t(uint64_t(amount) * stored / 100);
+        if (permanent)
+            stored = value;
+        else
+            target->m_derivedStats->GetExperienceField(wanted) = value;
+    }
+    if (permanent) {
+        m_bRerun = 1;
+        m_bDone = 1;
+    } else {
+        m_bDone = 0;
+    }
+    return 1;
+}

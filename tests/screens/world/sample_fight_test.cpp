@@ -1,0 +1,183 @@
+// The sample's marsh gnawer fought through the real executable, headless: a new game, then the
+// party's member clicked out through the hall's south door and round the hall's west side to the
+// meadow in the north. The gnawer attacks the member on sight, before any order; the member is
+// ordered to attack it, as the group's attack order gives it; hurt, the gnawer flees once, then
+// dies. Its draught and its gold lie in a ground pile where it fell, the party's experience has
+// risen by its kill experience, the member's statistics count the kill, and the engine's own
+// screenshot shows it lying there.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+// Each stage prints "FIGHT:" lines the test reads.
+constexpr const char* kFightHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local gnawer = 'MarshGnawer'
+local xpBefore, attackedBeforeOrder, ordered = -1, false, false
+local flights, fleeing, deadAt = 0, false, nil
+local function finish(text)
+    print('FIGHT: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function still()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+-- The gnawer's actions seen each frame: an attack before the order, each start of a flight.
+local function watch()
+    local _, _, hp, state, action = cucumber_creature(gnawer)
+    if action == 3 and not ordered then attackedBeforeOrder = true end
+    local nowFleeing = action == 29 or action == 184 or action == 354 or action == 355
+    if nowFleeing and not fleeing then flights = flights + 1 end
+    fleeing = nowFleeing
+    if state ~= nil and bit32.band(state, 0x800) ~= 0 and deadAt == nil then deadAt = frames end
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    local _, xp = cucumber_member_stats(0)
+    xpBefore = xp
+    wait = 0
+    return 'walk'
+end
+-- The door, the path beyond it, then west of the pond and north along the hall's west wall: each
+-- point a click on ground the member has seen by then.
+local points = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}
+local at = 1
+function stages.walk()
+    wait = wait + 1
+    local p = points[at]
+    if p == nil then wait = 0 return 'scroll' end
+    if wait == 2 and cucumber_click_world(p[1], p[2]) == nil then
+        return finish('gave up: point ' .. at .. ' outside the view')
+    end
+    if wait > 20 and still() then
+        at = at + 1
+        wait = 0
+    end
+    if wait > 1500 then return finish('gave up walking to point ' .. at) end
+end
+-- The view scrolls up by the up arrow held down until it stops at the area's top edge.
+local lastTop, steady = nil, 0
+function stages.scroll()
+    wait = wait + 1
+    if wait == 1 then cucumber_key('up', 'press') end
+    local top = select(9, cucumber_view())
+    if top == lastTop then steady = steady + 1 else steady = 0 end
+    lastTop = top
+    if wait > 3 and steady >= 10 then
+        cucumber_key('up', 'release')
+        print('FIGHT: view top ' .. top)
+        wait = 0
+        return 'order'
+    end
+    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
+end
+function stages.order()
+    wait = wait + 1
+    if wait == 1 then
+        ordered = true
+        if not cucumber_order_attack(gnawer) then return finish('gave up: no gnawer to attack') end
+    end
+    if deadAt ~= nil then wait = 0 return 'fallen' end
+    local hp = cucumber_member_stats(0)
+    if hp <= 0 then return finish('gave up: the member fell') end
+    if wait > 6000 then return finish('gave up: the gnawer never died') end
+end
+function stages.fallen()
+    wait = wait + 1
+    if wait == 90 then
+        local x, y, hp, state, action, sequence = cucumber_creature(gnawer)
+        local sx, sy = cucumber_screen_point(x, y)
+        print(string.format('FIGHT: fallen at %d,%d hp %d state %d sequence %d screen %d,%d', x, y, hp, state,
+                            sequence, sx or -1, sy or -1))
+        local pile = {cucumber_pile(x, y)}
+        local items = {}
+        for n = 1, #pile, 2 do items[#items + 1] = pile[n] .. 'x' .. pile[n + 1] end
+        print('FIGHT: pile ' .. table.concat(items, ' '))
+        local hpNow, xp, kills = cucumber_member_stats(0)
+        print(string.format('FIGHT: experience %d kills %d', xp - xpBefore, kills))
+        print(string.format('FIGHT: attacked before the order %s flights %d', tostring(attackedBeforeOrder), flights))
+        print('FIGHT: shot')
+        cucumber_screenshot()
+    end
+    if wait == 93 then return finish('end') end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 12000 then return finish('gave up in stage ' .. stage) end
+    if stage == 'walk' or stage == 'scroll' or stage == 'order' then watch() end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAndItsExperience) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kFightHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("FIGHT: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("FIGHT: end"), std::string::npos) << out;
+
+    EXPECT_NE(out.find("FIGHT: attacked before the order true flights 1\n"), std::string::npos)
+        << "the gnawer attacks on sight and flees exactly once\n" << out;
+    int x = 0, y = 0, hp = 0, state = 0, sequence = 0, sx = 0, sy = 0;
+    const size_t at = out.find("FIGHT: fallen at ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "FIGHT: fallen at %d,%d hp %d state %d sequence %d screen %d,%d", &x, &y,
+                          &hp, &state, &sequence, &sx, &sy),
+              7)
+        << out;
+    EXPECT_LE(hp, 0);
+    EXPECT_NE(state & 0x800, 0) << "not dead";
+    EXPECT_EQ(sequence, 5) << "not lying in its death sequence";
+    EXPECT_LT(y, SampleArea::kHallBottomRow * 64) << "it fell south of the hall";
+    EXPECT_NE(out.find("FIGHT: pile TONIC01x1 MISC07x12\n"), std::string::npos)
+        << "no pile of its draught and its 12 gold where it fell\n" << out;
+    EXPECT_NE(out.find("FIGHT: experience 65 kills 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: view top 0\n"), std::string::npos) << "the up arrow does not scroll the view to the top\n" << out;
+
+    // The last shot shows the gnawer lying where it fell: round its place on the screen the pixels
+    // of its reddish body lie wider than they stand tall.
+    const auto shots = run.Screenshots();
+    ASSERT_FALSE(shots.empty());
+    const test::SShot shot = test::ReadShot(shots.back());
+    ASSERT_GT(shot.width, 0);
+    ASSERT_GE(sx, 20);
+    ASSERT_GE(sy, 24);
+    int left = shot.width, right = -1, top = shot.height, bottom = -1, count = 0;
+    for (int py = sy - 24; py <= sy + 8 && py < shot.height; ++py)
+        for (int px = sx - 20; px <= sx + 20 && px < shot.width; ++px) {
+            const unsigned char* c = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
+            if (c[0] < c[1] + 40 || c[0] < c[2]) continue;
+            ++count;
+            left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
+        }
+    EXPECT_GT(count, 30) << "nothing drawn at " << sx << "," << sy;
+    EXPECT_GT(2 * (right - left), 3 * (bottom - top)) << "not lying: " << left << "," << top << " to " << right << "," << bottom;
+}
+
+}  // namespace
