@@ -2,98 +2,10 @@
 -- it says what the player does next, in window pixels ("PLAYER: do N click X Y what"), and what came
 -- of it. The test moves the X server's pointer, clicks and types with xdotool, takes the X screen's
 -- pictures, and answers each request by writing ack.lua (`return N`) beside this script.
-local frames, stage, wait = 0, 'start', 0
-local chargen = assert(loadfile(contentPath .. 'chargen_steps.lua', 't'))()
-local asked = 0
-
-local function answered()
-    local f = loadfile(contentPath .. 'ack.lua', 't')
-    return f ~= nil and f() or 0
-end
-
--- Frames to let the answered input arrive and take effect.
-local settle = 6
-local pending = nil
-local function ask(fmt, ...)
-    asked = asked + 1
-    print(string.format('PLAYER: do %d ' .. fmt, asked, ...))
-    pending = { number = asked, after = nil }
-end
--- True once the test has answered the last request and the frames to settle have passed.
-local function done()
-    if pending == nil then return true end
-    if pending.after == nil then
-        if answered() >= pending.number then pending.after = frames end
-        return false
-    end
-    if frames - pending.after < settle then return false end
-    pending = nil
-    return true
-end
-
-local function finish(text)
-    print('PLAYER: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'over'
-end
-local function active(screen) return e:GetActiveEngine() == screen end
-
--- The centre of a menu item, in window pixels.
-local function itemPoint(name)
-    local x, y, w, h = Velmora_GetAreaScreen(name)
-    if x == nil then return nil end
-    return cucumber_window_point(x + math.floor(w / 2), y + math.floor(h / 2))
-end
-
-local stages = {}
-
-function stages.start()
-    if not active(startEngine) or frames < 10 or Velmora_IsMenuOnStack('START') == nil then return end
-    ask('shot start')
-    return 'chargen'
-end
-
--- Character generation through its buttons: the presses every harness shares, made by the player.
-local index, shots = 1, {}
-local function ready(press)
-    if press == nil or Velmora_IsMenuOnStack(press[1]) == nil then return false end
-    return press.text ~= nil or Velmora_FindUIItemByName(press[2]) ~= nil
-end
-function stages.chargen()
-    if not done() then return end
-    local presses = chargen.presses
-    local press = presses[index]
-    if press == nil then return 'world' end
-    if press.optional and not ready(press) and ready(presses[index + 1]) then
-        index = index + 1
-        return
-    end
-    if not ready(press) then
-        wait = wait + 1
-        if wait > 900 then return finish(string.format('gave up: no %s in %s', tostring(press[2] or press.text), press[1])) end
-        return
-    end
-    wait = 0
-    if press.step ~= nil and createCharScreen:GetCurrentStep() ~= press.step then
-        return finish(string.format('gave up: at step %d before press %d', createCharScreen:GetCurrentStep(), index))
-    end
-    -- The first step's screen, and the one before Accept, as the player sees them.
-    local shot = (press[2] == 'chargenMenuButton' and press.step == 0 and 'chargen')
-        or (press[2] == 'chargenAcceptButton' and 'accept') or nil
-    if shot ~= nil and shots[shot] == nil then
-        shots[shot] = true
-        ask('shot %s', shot)
-        return
-    end
-    if press.text ~= nil then
-        ask('type %s', press.text)
-    else
-        local x, y = itemPoint(press[2])
-        if x == nil then return finish('gave up: no place for ' .. press[2]) end
-        ask('click %d %d %s', x, y, press[2])
-    end
-    index = index + 1
-end
+local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
+local ask, done, finish, active = player.ask, player.done, player.finish, player.active
+local stages = player.stages
+local wait = 0
 
 -- The hall: the member at the start point, the door closed.
 local door, doorX, doorY = 'SampleSouthDoor', 608, 672
@@ -267,11 +179,4 @@ function stages.finish()
 end
 stages['end'] = stages.finish
 
-function tick_cucumber()
-    frames = frames + 1
-    if frames > 20000 then return finish('gave up in stage ' .. stage) end
-    local step = stages[stage]
-    if step == nil then return end
-    local nextStage = step()
-    if nextStage ~= nil then stage = nextStage end
-end
+player.run(20000)

@@ -1,0 +1,54 @@
+#pragma once
+
+// A road as a person plays it: the real executable in a window of an X server (Xvfb), played with
+// the X server's own pointer and keyboard through xdotool. The road's harness script only watches:
+// it asks for what the player does next ("PLAYER: do N verb ..."), the session carries it out and
+// answers through ack.lua beside the script.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace test {
+
+// A picture of the X screen as RGB bytes, through ImageMagick.
+struct SScreen {
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Take(const std::string& display, const std::string& png);
+    // The bytes of a rectangle around a point, clipped to the screen.
+    std::string Around(int x, int y, int half) const;
+    // How many distinct colours a sample of the pixels holds (a blank screen has one).
+    size_t Colours() const;
+};
+
+// The rest of the line after the first occurrence of the prefix, or empty.
+std::string LineAfter(const std::string& out, const std::string& prefix);
+
+class PlayerSession : public testing::Test {
+protected:
+    // The sample installation copied, the road's script (a file of tests/road) as the harness with
+    // the shared steps beside it.
+    void SetUp() override;
+    void SetUpRoad(const char* script);
+    // The X server and the executable in its window, then every request until the harness stops
+    // asking; the executable's wait status.
+    int Play();
+
+    void Xdotool(const std::string& words);
+    // Window pixels to the X screen: the window's place there.
+    void Locate();
+    std::string ScreenPoint(int x, int y) const;
+
+    static constexpr const char* kTitle = "Velmora Sample - v3.1.3.0";
+    TempDir m_install, m_home, m_harness;
+    ChildProcess m_server, m_child;
+    std::string m_display;
+    int m_windowX = 0, m_windowY = 0;
+    std::map<std::string, SScreen> m_shots;
+};
+
+}  // namespace test
