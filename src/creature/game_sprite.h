@@ -196,6 +196,10 @@ public:
     uint8_t m_nArmorSound = 0;
     CSoundSample m_deathSound;
     CSoundSample m_loopingSound;
+    // Set while m_sequence shows a sequence the swing announced by message before the animation
+    // was told; the one the animation accepted is kept beside it.
+    uint8_t m_bSequenceUnapplied = 0;
+    int16_t m_nAppliedSequence = -1;
     // The portrait's damage pulse: set with its colour halves by a damage sequence.
     int32_t m_bDamagePulse = 0;
     uint32_t m_nDamagePulse = 0;

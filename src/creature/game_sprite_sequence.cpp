@@ -145,6 +145,10 @@ void CGameSprite::PlaySequenceChangeSounds(uint16_t sequence, bool allowed) {
 }
 
 int16_t CGameSprite::SetSequence(int16_t sequence) {
+    if (m_bSequenceUnapplied) {
+        m_bSequenceUnapplied = 0;
+        m_sequence = m_nAppliedSequence;
+    }
     if (m_sequence == sequence && sequence != int16_t(CCreatureAnimation::SEQ_READY)) return m_sequence;
     if ((GetActiveStats().m_dwStateFlags & kStateFrozen) != 0) {
         if (m_sequence == -1) m_sequence = kSequenceDie;
