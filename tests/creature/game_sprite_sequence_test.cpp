@@ -242,6 +242,17 @@ TEST_F(SequenceRequestTest, TheSwingsAnnouncedAttackReachesTheAnimation) {
     EXPECT_EQ(c.m_sequence, CCreatureAnimation::SEQ_ATTACK);
 }
 
+// A new animation takes the creature's current sequence although the creature's request would
+// find it current.
+TEST_F(SequenceRequestTest, AReplacedAnimationIsPutIntoTheCurrentSequence) {
+    auto& c = Creature();
+    c.SetSequence(CCreatureAnimation::SEQ_WALK);
+    c.m_animation.m_nRequestedSequence = CCreatureAnimation::SEQ_PAUSE;
+    c.ReplaceAnimation(0x6000);
+    EXPECT_EQ(c.m_animation.m_nRequestedSequence, CCreatureAnimation::SEQ_WALK);
+    EXPECT_EQ(c.m_sequence, CCreatureAnimation::SEQ_WALK);
+}
+
 // ---- the sounds of a change ----
 
 class SequenceSoundTest : public SequenceRequestTest {
