@@ -21,16 +21,15 @@
 
 namespace {
 
-constexpr uint16_t kTwoShotAnimation = 0x7F3D;
-constexpr uint32_t kStateSilencedSounds = CGameSprite::kStateSilenced;
-constexpr int16_t kActionLightningStrike = 181;
-constexpr const char* kLightningSpell = "SpWi938";
-constexpr int kArmorGroup = 1;
-constexpr int kArmorGroupFallback = 21;
+constexpr uint16_t kSequenceTwoShotAnimation = 0x7F3D;
+constexpr int16_t kSequenceLightningAction = 181;
+constexpr const char* kSequenceLightningSpell = "SpWi938";
+constexpr int kLightningArmorGroup = 1;
+constexpr int kLightningArmorGroupFallback = 21;
 // A dead ally or familiar no longer sides with the party.
-constexpr uint8_t kEANeutral = 128;
+constexpr uint8_t kEADeadCompanion = 128;
 
-bool IsSequenceWithoutLoop(uint16_t sequence) {
+bool SequenceStopsLoopingSound(uint16_t sequence) {
     switch (sequence) {
     case CCreatureAnimation::SEQ_AWAKE:
     case CCreatureAnimation::SEQ_DIE:
@@ -43,9 +42,9 @@ bool IsSequenceWithoutLoop(uint16_t sequence) {
 
 // The animation type that owns the two shot cycles takes the choice before the sequence; the
 // monster animations bring that call with them.
-void ApplyShootChoice(CCreatureAnimation&, uint16_t, char) {}
+void ApplyTwoShotChoice(CCreatureAnimation&, uint16_t, char) {}
 
-int32_t RollPercent() { return int32_t((int64_t(EngineRand() & 0x7FFF) * 100) >> 15); }
+int32_t RollSequencePercent() { return int32_t((int64_t(EngineRand() & 0x7FFF) * 100) >> 15); }
 
 }  // namespace
 
@@ -87,7 +86,7 @@ void CGameSprite::GetAttackValues(uint16_t values[6]) {
 }
 
 bool CGameSprite::ArePartySoundsAllowed() const {
-    if ((GetActiveStats().m_dwStateFlags & kStateSilencedSounds) != 0) return false;
+    if ((GetActiveStats().m_dwStateFlags & kStateSilenced) != 0) return false;
     const CVelGame* game = Game();
     if (game == nullptr) return true;
     if (m_pArea != nullptr && game->m_options.m_bDisableFootStepsDuringCombat && m_pArea->m_nBattleTimer > 0)
@@ -117,7 +116,7 @@ void CGameSprite::PlaySequenceChangeSounds(uint16_t sequence, bool allowed) {
     }
 
     const bool dying = sequence == CCreatureAnimation::SEQ_DIE || sequence == CCreatureAnimation::SEQ_SLEEP;
-    if ((GetActiveStats().m_dwStateFlags & kStateSilencedSounds) == 0 && changes && dying && visible &&
+    if ((GetActiveStats().m_dwStateFlags & kStateSilenced) == 0 && changes && dying && visible &&
         animation != nullptr) {
         CRandomSoundList& falling = animation->m_sequenceSounds[19];
         if (!falling.m_entries.empty()) {
@@ -134,7 +133,7 @@ void CGameSprite::PlaySequenceChangeSounds(uint16_t sequence, bool allowed) {
     } else if (changes && m_pArea != nullptr) {
         const char* name = animation != nullptr ? animation->GetWalkSoundPrefix() : nullptr;
         const bool named = name != nullptr && *name != 0;
-        if (IsSequenceWithoutLoop(sequence)) {
+        if (SequenceStopsLoopingSound(sequence)) {
             m_loopingSound.Stop();
         } else if (named && !m_loopingSound.IsPlaying(false)) {
             play(m_loopingSound, name, true);
@@ -162,12 +161,12 @@ int16_t CGameSprite::SetSequence(int16_t sequence) {
     case CCreatureAnimation::SEQ_ATTACK: {
         uint16_t values[6];
         GetAttackValues(values);
-        const int32_t roll = RollPercent();
-        if (animation != nullptr && animation->m_nAnimationId == kTwoShotAnimation) {
+        const int32_t roll = RollSequencePercent();
+        if (animation != nullptr && animation->m_nAnimationId == kSequenceTwoShotAnimation) {
             uint16_t group = 0;
             char suffix = 0;
             id = PickTwoShotAttack(roll, group, suffix);
-            if (id == CCreatureAnimation::SEQ_SHOOT) ApplyShootChoice(*animation, group, suffix);
+            if (id == CCreatureAnimation::SEQ_SHOOT) ApplyTwoShotChoice(*animation, group, suffix);
         } else {
             id = PickAttackSequence(roll, values);
         }
@@ -243,7 +242,7 @@ void CGameSprite::ReleaseOnDeath(bool keep) {
     if (keep) return;
     if (CVelGame* game = Game(); game != nullptr) {
         const auto leaveParty = [this]() {
-            m_objectSpecifier.m_EA = m_secondSpecifier.m_EA = m_storedSpecifier.m_EA = kEANeutral;
+            m_objectSpecifier.m_EA = m_secondSpecifier.m_EA = m_storedSpecifier.m_EA = kEADeadCompanion;
         };
         if (game->RemoveAlly(m_id) != 0) {
             leaveParty();
@@ -274,7 +273,7 @@ void CGameSprite::OnWeatherStrike() {
 
     int32_t chance = 30;
     if (const CRuleBook* rules = sprite_actions::GameRuleBook(); rules != nullptr) {
-        const int group = rules->GetItemSlotCount(kArmorGroup) > 0 ? kArmorGroup : kArmorGroupFallback;
+        const int group = rules->GetItemSlotCount(kLightningArmorGroup) > 0 ? kLightningArmorGroup : kLightningArmorGroupFallback;
         for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
             const CItemInstance* item = GetItemInSlot(rules->GetItemSlot(group, i));
             if (item == nullptr) continue;
@@ -287,9 +286,9 @@ void CGameSprite::OnWeatherStrike() {
             break;
         }
     }
-    if (RollPercent() >= chance) return;
-    CScriptAction strike(kActionLightningStrike, CPosition{-1, -1}, 0, -1);
+    if (RollSequencePercent() >= chance) return;
+    CScriptAction strike(kSequenceLightningAction, CPosition{-1, -1}, 0, -1);
     strike.m_targetSpecifier = m_objectSpecifier;
-    strike.m_text1 = CTextString(kLightningSpell);
+    strike.m_text1 = CTextString(kSequenceLightningSpell);
     SendToRouter(new CMessageInsertAction(strike, m_id, m_pArea->m_iAreaScript));
 }
