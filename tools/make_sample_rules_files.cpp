@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
     punch.m_nDiceThrown = 1;
     punch.m_nDamageType = 2;
     punch.m_nRange = 1;
+    // Without percentages an attack would only show the ready stance.
+    punch.m_nMeleeAnimation[0] = 20;
+    punch.m_nMeleeAnimation[1] = 20;
+    punch.m_nMeleeAnimation[2] = 60;
     fist.m_abilities = {punch};
     ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
 
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
     gnaw.m_nDiceThrown = 1;
     gnaw.m_nDamageType = 1;
     gnaw.m_nRange = 1;
+    gnaw.m_nMeleeAnimation[0] = 30;
+    gnaw.m_nMeleeAnimation[2] = 70;
     bite.m_abilities = {gnaw};
     ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
     ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));

@@ -329,7 +329,8 @@ int HarnessView(lua_State* L) {
 }
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
-// points, active state word, current action id and sequence; nothing when there is none.
+// points, active state word, current action id, sequence and the sequence its animation was last
+// asked for; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -340,7 +341,8 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
     lua_pushinteger(L, creature->m_sequence);
-    return 6;
+    lua_pushinteger(L, creature->m_animation.m_nRequestedSequence);
+    return 7;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill

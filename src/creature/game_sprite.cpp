@@ -238,18 +238,6 @@ void CGameSprite::ReplacePortraitForLeader() {
     m_storedStats.m_resSmallPortrait = name;
 }
 
-int16_t CGameSprite::SetSequence(int16_t sequence) {
-    if ((GetActiveStats().m_dwStateFlags & kStateFrozen) != 0) {
-        if (m_sequence == -1) m_sequence = kSequenceDie;
-    } else {
-        m_sequence = sequence;
-    }
-    // The sequence is the one the animation plays: the game-specific type's transitions and
-    // fidgets answer ids of their own, which the per-tick update then steps.
-    m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(m_sequence))));
-    return m_sequence;
-}
-
 void CGameSprite::ClearSpellsAndInventory(int flag) {
     for (CPointerList* lists : {m_knownPriestSpells, m_memorizedPriestSpells})
         for (int i = 0; i < kPriestLevels; ++i) lists[i].DeleteAllObjects();

@@ -169,9 +169,54 @@ public:
     void DestroyItemInSlot(int slot, bool keep);
     // Held (state non-zero) during a conversation, with its value; the party bar is told.
     void SetHoldState(int32_t state, int32_t value);
-    // Sets the creature's and the animation's sequence; while a freezing state lasts the current
-    // one stays, an unset one (-1) becoming the die sequence. Answers the sequence now current.
+    // Asks the animation for the sequence, with the armour, death and looping sounds of the change.
+    // The current id again changes nothing but the ready stance, which is always re-sent; while a
+    // freezing state lasts the current one stays, an unset one (-1) becoming the die sequence. An
+    // attack becomes the slash, backslash or jab that the selected weapon's percentages pick.
+    // Answers the sequence now current.
     int16_t SetSequence(int16_t sequence);
+    // The concrete attack of a roll (0-99) over the six 16-bit values of an ability's record that
+    // begin with the slash, backslash and jab percentages: the first running sum above the roll
+    // gives 11, 12 or 13, or 0 when it falls on the later three values; none gives the ready stance.
+    static uint16_t PickAttackSequence(int32_t roll, std::span<const uint16_t, 6> values);
+    // The attack of 0x7F3D by the roll: 11, 12, 13 by quarters, else the shot from cycle group 3
+    // with split digit '3' (below 88) or group 4 with '4'.
+    static uint16_t PickTwoShotAttack(int32_t roll, uint16_t& shootGroup, char& shootSuffix);
+    // The six attack values of the selected weapon's ability: the fists selected and zeros when the
+    // weapon slot is empty, zeros also for an item without that ability.
+    void GetAttackValues(uint16_t values[6]);
+    // Whether the creature's armour and looping sounds may play now.
+    bool ArePartySoundsAllowed() const;
+    // The sounds that go with the change from the current sequence to the id.
+    void PlaySequenceChangeSounds(uint16_t sequence, bool allowed);
+    // Samples of the armour sound (the one in use by its index), the death sound and the walking
+    // loop of the animation.
+    static constexpr int kArmorSounds = 2;
+    CSoundSample m_armorSounds[kArmorSounds];
+    uint8_t m_nArmorSound = 0;
+    CSoundSample m_deathSound;
+    CSoundSample m_loopingSound;
+    // Set while m_sequence shows a sequence the swing announced by message before the animation
+    // was told; the one the animation accepted is kept beside it.
+    uint8_t m_bSequenceUnapplied = 0;
+    int16_t m_nAppliedSequence = -1;
+    // The portrait's damage pulse: set with its colour halves by a damage sequence.
+    int32_t m_bDamagePulse = 0;
+    uint32_t m_nDamagePulse = 0;
+    // 51: the General of the live and the stored specifier becomes the second specifier's again.
+    virtual void RestoreGeneral();
+    // What a death releases: the relocation, the area's counts of the creature and, unless the
+    // party ties are kept, its place among the allies or familiars (allegiance 128 then) and the
+    // charges of the special ability.
+    void ReleaseOnDeath(bool keep);
+    // A storm's lightning picked the creature: inside the viewport it is struck by chance, 30
+    // percent, 65 or 100 by the metal it wears (the first item of the armour group, unless its
+    // appearance code's second letter is 'W').
+    void OnWeatherStrike();
+    // A dead familiar's script name moves from the game's name table to its area's.
+    void RegisterNameInArea();
+    // Charges of the special ability the game-specific rules give; a death empties them.
+    int32_t m_nSpecialAbilityCharges = 0;
     // The channel of the creature's own sounds: its portrait place + 8 in the party, else 14.
     int GetSoundChannel() const;
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
@@ -609,7 +654,8 @@ public:
 
     // Bit 0x80000000: held by the cinematic freeze.
     uint32_t m_dwFlags = 0;
-    int16_t m_sequence = 0;
+    // The sequence the animation accepted last; -1 before the first.
+    int16_t m_sequence = -1;
     // Sounds of the animation asked for and not yet played: the battle cry and the selection sound.
     uint8_t m_bBattleCryPending = 0;
     uint8_t m_bSelectionSoundPending = 0;
@@ -839,8 +885,6 @@ public:
     void PlayDamageVisual(int32_t kind, int32_t value, int32_t size);
     // Raises the game variables of the creature's death, once (stored extra flag 0x40000000).
     void IncrementDeathVariables();
-    // Gives up the creature's place in its area's counts.
-    void LeaveAreaCounts() {}
     // Every droppable item (and the gold, as "MISC07") into the ground pile at the creature: the
     // fists and group 13 stay, with keep also groups 11 and 12; party members keep items of flag
     // 0x1. Nothing for the first character of the list or outside an area. -1, or -2 when no pile
@@ -1224,8 +1268,10 @@ public:
     // nothing.
     int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t);
     int16_t MoveToArea(const CTextString&, const CPosition&, int32_t, int32_t, int32_t) { return -1; }
-    // The modal state (0 none, 1-5) kept with the saved fields; its feedback comes with the modes.
-    void SetModalState(uint8_t state, int32_t) { m_savedFields.m_nModalState = state; }
+    // The modal state (0 none, 1-5) kept with the saved fields: leaving and entering it are
+    // reported, and with refresh the action bar is refilled when the creature is the first
+    // selected.
+    void SetModalState(uint8_t state, int32_t refresh);
 
     // ---- fields of the per-tick step ----
     // The second order countdown, counted with m_nOrderCountdown.

@@ -6,6 +6,11 @@ CVelButtonArray::CVelButtonArray() {
 
 void CVelButtonArray::RefreshState() { m_bRedraw = 1; }
 
+void CVelButtonArray::UpdateButtons() {
+    ++m_nButtonUpdates;
+    m_bRedraw = 1;
+}
+
 void CVelButtonArray::SetState(int32_t state) {
     m_nPreviousState = m_nCurrentState;
     m_nCurrentState = state;

@@ -23,6 +23,9 @@ public:
     void RestorePreviousState();
     // The bar takes the numbered state, the old one kept as the previous state.
     void SetState(int32_t state);
+    // Refills the buttons from the kinds and the first selected creature. The buttons' records
+    // come with the bar's art; until then the bar is redrawn and the refills are counted.
+    void UpdateButtons();
 
     // A button drawn for a menu item at the point, cut by the clip; false when nothing was drawn
     // (the bar's art is not built yet, so every button reports nothing drawn).
@@ -41,4 +44,5 @@ public:
     int32_t m_nLastButton = 0;
     // Set when the buttons are to be drawn anew.
     int32_t m_bRedraw = 0;
+    uint32_t m_nButtonUpdates = 0;
 };

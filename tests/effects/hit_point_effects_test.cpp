@@ -12,6 +12,7 @@
 #include "effects/effect_list.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "effects/effects_fixture.h"
+#include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"
@@ -20,6 +21,7 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/test_paths.h"
+#include "world/area/game_area.h"
 
 namespace test {
 namespace {
@@ -464,6 +466,30 @@ TEST_F(HitPoints, DeathSetsTheCampaignVariables) {
         EXPECT_EQ(globals.GetInt("Death_Fortress", -1), c.fortressAfter);
         victim->m_pArea = nullptr;
     }
+}
+
+TEST_F(HitPoints, ADeadFamiliarLeavesThePartyAndItsAreaCountsItOnce) {
+    g_nEngineMode = 3;
+    CGameSprite* familiar = NewCreature();
+    CGameArea* area = NewArea(1, "AR0100");
+    familiar->m_pArea = area;
+    familiar->m_nAreaCountFlag = 1;
+    area->m_nLivingCreatures = 2;
+    familiar->m_scriptName = CTextString("VMKESTREL");
+    familiar->m_bGlobal = 1;
+    Game().AddFamiliar(familiar->m_id);
+    familiar->m_objectSpecifier.m_EA = familiar->m_secondSpecifier.m_EA = familiar->m_storedSpecifier.m_EA = 4;
+    CEffectDeath death;
+    death.ApplyEffect(familiar);
+    CEffectDeath again;
+    again.ApplyEffect(familiar);
+    EXPECT_EQ(area->m_nLivingCreatures, 1);
+    EXPECT_FALSE(Game().IsFamiliar(familiar->m_id));
+    EXPECT_EQ(familiar->m_storedSpecifier.m_EA, 128);
+    const CVariableRecord* record = area->m_cObjectNames.Find("VMKESTREL");
+    ASSERT_NE(record, nullptr) << "the name is not the area's";
+    EXPECT_EQ(record->m_nValue, familiar->m_id);
+    familiar->m_pArea = nullptr;
 }
 
 TEST_F(HitPoints, HealingByMode) {

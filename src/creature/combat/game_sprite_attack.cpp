@@ -213,10 +213,12 @@ bool CGameSprite::IsInAttackReach(const CItemAbility& ability, const CGameSprite
 void CGameSprite::PlayAttackSequence(int16_t sequence) {
     if (m_sequence == sequence) return;
     sprite_actions::SendToSelf(*this, new CMessageSetSequence(uint8_t(sequence), m_id, m_id));
-    // The strike sees its own sequence at once: the next phase of this tick reads it.
+    // The strike sees its own sequence at once: the next phase of this tick reads it. The message
+    // still applies it, finding it current.
+    if (!m_bSequenceUnapplied) m_nAppliedSequence = m_sequence;
+    m_bSequenceUnapplied = 1;
     m_sequence = sequence;
 }
-
 int16_t CGameSprite::Swing(CGameSprite* target) {
     if (target == nullptr) return 1;
     if (IsBurrowedAway(*target)) return -2;

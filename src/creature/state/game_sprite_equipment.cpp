@@ -129,8 +129,11 @@ bool CGameSprite::DeleteItemInSlot(int slot) {
 void CGameSprite::ReplaceAnimation(uint16_t animationId) {
     m_animation.m_pAnimation.reset(CCreatureAnimation::Create(animationId, m_colors, m_nFacing, &m_colorRangeRecord,
                                                               int32_t(m_storedStats.m_nExtraFlags & 2)));
+    // Through the holder: the creature's own request would find its sequence current and leave the
+    // new animation where it was made, and would play the change's sounds again.
     const int16_t sequence = m_sequence;
+    if (sequence < 0) return;
     if (sequence == kSequenceDie || sequence == CCreatureAnimation::SEQ_SLEEP)
-        SetSequence(CCreatureAnimation::SEQ_READY);
-    SetSequence(sequence);
+        m_animation.SetSequence(CCreatureAnimation::SEQ_READY);
+    m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(sequence))));
 }

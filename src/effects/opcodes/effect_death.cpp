@@ -85,7 +85,7 @@ int CEffectDeath::ApplyEffect(CGameSprite* target) {
     CCreatureAnimation* animation = target->m_animation.m_pAnimation.get();
     if ((animation != nullptr && animation->RefusesDamage()) || target->HasMinHitPointsGuard()) return 1;
 
-    target->LeaveAreaCounts();
+    target->ReleaseOnDeath(false);
     target->IncrementDeathVariables();
     if (target->IsDead()) {
         if (target->m_sequence != kSequenceDie && target->m_sequence != kSequenceTwitch)

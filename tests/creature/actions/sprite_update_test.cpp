@@ -26,7 +26,7 @@ public:
     int32_t SetSequence(uint16_t sequence) override {
         m_nSequence = sequence;
         m_nFrame = 0;
-        return sequence;
+        return m_bAttackAnswersZero && sequence >= SEQ_ATTACK_SLASH && sequence <= SEQ_ATTACK_JAB ? SEQ_ATTACK : sequence;
     }
     bool IsFirstFrame() override { return m_nFrame == 0; }
     bool IsLastFrame() override { return m_nFrame == m_nFrames - 1; }
@@ -49,6 +49,8 @@ public:
     int m_nSteps = 0;
     int m_nSequence = 0;
     int32_t m_bStance = 0;
+    // The slash, backslash and jab are played as the attack, as the drawing types answer them.
+    bool m_bAttackAnswersZero = false;
 };
 
 class SpriteUpdateTest : public test::SpriteTest {
@@ -244,7 +246,9 @@ TEST_F(SpriteUpdateTest, TheFrameSoundPlaysOncePerCycleAndIsNeverSent) {
     // The star rule of the attack: a sound frame 0 also plays on frame 1.
     auto& d = Creature(200, 120, 5);
     Frames(d).m_nSound = 0;
-    d.SetSequence(0);
+    Frames(d).m_bAttackAnswersZero = true;
+    d.SetSequence(CCreatureAnimation::SEQ_ATTACK_SLASH);
+    ASSERT_EQ(d.m_sequence, CCreatureAnimation::SEQ_ATTACK);
     d.StepSequence();
     EXPECT_EQ(d.m_nFrameSoundsPlayed, 1u);
 }

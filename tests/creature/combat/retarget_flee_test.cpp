@@ -278,9 +278,12 @@ TEST_F(RetargetFleeTest, AWalledInCreatureFightsBackWithACloseCombatWeaponUnless
         SCOPED_TRACE(std::string(k.weapon) + (k.forbid ? " forbidden" : ""));
         test::CTracedSprite& attacker = Fighter(21, 20, kParty, 201);
         test::CTracedSprite& fleer = Fighter(20, 20, kHostile, 202, k.weapon);
-        fleer.SetCurrentAction(Against(29, 201, 150, k.forbid));
+        // Cornered only when none of a tick's flight points is in sight, and striking only when that
+        // falls on a strike tick of its round: a long flight, so that no draw of the generator
+        // decides it.
+        fleer.SetCurrentAction(Against(29, 201, 1500, k.forbid));
         int blows = 0;
-        for (int t = 0; t < 140 && (t == 0 || fleer.GetCurrentAction().m_actionID == 355); ++t) {
+        for (int t = 0; t < 1490 && (t == 0 || fleer.GetCurrentAction().m_actionID == 355); ++t) {
             RunPathSearchRequests();
             fleer.AIUpdate();
             for (int i = 0; i < Router().GetQueuedCount(); ++i)

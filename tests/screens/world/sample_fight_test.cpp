@@ -33,9 +33,12 @@ local function still()
     local _, _, sequence = cucumber_member(0)
     return sequence ~= 10
 end
--- The gnawer's actions seen each frame: an attack before the order, each start of a flight.
+-- The gnawer's actions seen each frame: an attack before the order, each start of a flight, and
+-- the attacks its animation was asked for.
+local asked = {}
 local function watch()
-    local _, _, hp, state, action = cucumber_creature(gnawer)
+    local _, _, hp, state, action, _, requested = cucumber_creature(gnawer)
+    if requested ~= nil then asked[requested] = true end
     if action == 3 and not ordered then attackedBeforeOrder = true end
     local nowFleeing = action == 29 or action == 184 or action == 354 or action == 355
     if nowFleeing and not fleeing then flights = flights + 1 end
@@ -116,6 +119,8 @@ function stages.fallen()
         local hpNow, xp, kills = cucumber_member_stats(0)
         print(string.format('FIGHT: experience %d kills %d', xp - xpBefore, kills))
         print(string.format('FIGHT: attacked before the order %s flights %d', tostring(attackedBeforeOrder), flights))
+        print(string.format('FIGHT: asked attack %s slash %s backslash %s jab %s', tostring(asked[0] == true),
+                            tostring(asked[11] == true), tostring(asked[12] == true), tostring(asked[13] == true)))
         print('FIGHT: shot')
         cucumber_screenshot()
     end
@@ -144,6 +149,8 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
 
     EXPECT_NE(out.find("FIGHT: attacked before the order true flights 1\n"), std::string::npos)
         << "the gnawer attacks on sight and flees exactly once\n" << out;
+    // The bite's percentages (30 slash, 70 jab) make its attacks concrete for the animation.
+    EXPECT_NE(out.find("FIGHT: asked attack false slash true backslash false jab true\n"), std::string::npos) << out;
     int x = 0, y = 0, hp = 0, state = 0, sequence = 0, sx = 0, sy = 0;
     const size_t at = out.find("FIGHT: fallen at ");
     ASSERT_NE(at, std::string::npos) << out;
