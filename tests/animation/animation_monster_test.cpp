@@ -22,7 +22,7 @@
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
 
-namespace {
+namespace monster_animation_test {
 
 using test::Lcg;
 using A = CCreatureAnimation;
@@ -618,4 +618,4 @@ TEST_F(MonsterTest, SectionsWrittenAndReadBack) {
     EXPECT_EQ(std::string(text.get(), length).find("palette"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace monster_animation_test
