@@ -275,8 +275,10 @@ void CAnimationMonster::GetWalkSound(CResourceName& name, int32_t terrain) {
 bool CAnimationMonster::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
-    return ReadTypeDescription(ini, "monster");
+    return ReadDescription(ini);
 }
+
+bool CAnimationMonster::ReadDescription(CIniReader& ini) { return ReadTypeDescription(ini, "monster"); }
 
 void CAnimationMonster::ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) {
     switch (code) {

@@ -65,6 +65,8 @@ public:
     bool GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third, CTextString& fourth) override;
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override;
     bool ReadIniDescription(const char* name) override;
+    // The description's [general] and own sections from text already read; false without either.
+    bool ReadDescription(CIniReader& ini);
     void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
 
     // ---- this type's own, after the base's ----

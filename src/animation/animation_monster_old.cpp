@@ -190,8 +190,10 @@ void CAnimationMonsterOld::GetWalkSound(CResourceName& name, int32_t terrain) {
 bool CAnimationMonsterOld::ReadIniDescription(const char* name) {
     CIniReader ini;
     ini.Load(name);
-    return ReadTypeDescription(ini, "monster_old");
+    return ReadDescription(ini);
 }
+
+bool CAnimationMonsterOld::ReadDescription(CIniReader& ini) { return ReadTypeDescription(ini, "monster_old"); }
 
 void CAnimationMonsterOld::ReadTypeKey(uint32_t code, const CTextString&, const CTextString& value) {
     switch (code) {

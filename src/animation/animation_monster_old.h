@@ -8,6 +8,8 @@
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
 
+class CIniReader;
+
 // The ordinary monsters of ids 0x7000 to 0x7FFF that the factory's new-style test leaves out: one
 // body from two files (G1 moving, standing, hit and dying; G2 attacking), eight cycles a group (one
 // per pair of facings), the east facings from files of their own ("G1E", "G2E") unless "Sprite
@@ -51,6 +53,8 @@ public:
     bool GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third, CTextString& fourth) override;
     void WriteIniDescription(std::unique_ptr<char[]>& text, size_t& length) override;
     bool ReadIniDescription(const char* name) override;
+    // The description's [general] and own sections from text already read; false without either.
+    bool ReadDescription(CIniReader& ini);
     void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
 
     // ---- fields, in order ----

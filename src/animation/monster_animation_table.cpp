@@ -2,6 +2,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/types/text_string.h"
+#include "resources/resource_name.h"
 
 namespace monsteranimation {
 namespace {
@@ -317,6 +318,13 @@ SWalkSound GroupWalkSound(uint16_t animationId, bool newType) {
     }
 }
 
+namespace {
+
+// A picture's name is a resource name: eight characters, upper case, whatever the prefix.
+void Cut(CTextString& name) { name = CTextString(CResourceName(name).GetText().c_str()); }
+
+}  // namespace
+
 void PartResRef(uint16_t animationId, bool newType, const CTextString& prefix, CTextString& name) {
     const int group = (animationId >> 8) & 0xF, b = animationId & 0xF, t = (animationId >> 4) & 0xF;
     auto digit = [&](int d) { name = CTextString::ConcatStringChar(prefix, char('0' + d)); };
@@ -325,6 +333,7 @@ void PartResRef(uint16_t animationId, bool newType, const CTextString& prefix, C
         if (group == 0x2 || group == 0x9 || group == 0xA || group == 0xB) digit(b);
         else if (group == 0xE) name = "MGWE";
         else name = prefix;
+        Cut(name);
         return;
     }
     if (group == 0xA && b == 3) digit(3);
@@ -339,6 +348,7 @@ void PartResRef(uint16_t animationId, bool newType, const CTextString& prefix, C
     else if (group == 0xE) name = "MGWE";
     else if (animationId == 0x7F0F) name = "MTRO";
     if (name.IsEmpty()) name = prefix;
+    Cut(name);
 }
 
 }  // namespace monsteranimation

@@ -3,6 +3,7 @@
 // facings and mirroring, walking sounds and the [monster] and [monster_old] sections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -594,6 +595,11 @@ TEST_F(MonsterTest, SectionsWrittenAndReadBack) {
         EXPECT_NE(parsed.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << parsed;
     const std::string parsedOld = test::RunOutput(script + test::Quote(InstallPath("old.ini")));
     EXPECT_NE(parsedOld.find("monster_old.resref=MROL\n"), std::string::npos) << parsedOld;
+    EXPECT_EQ(parsed.find("error"), std::string::npos) << parsed;
+    EXPECT_EQ(parsedOld.find("error"), std::string::npos) << parsedOld;
+    // The reader's own check of the section: a missing key is reported.
+    Install("broken.ini", "[general]\n[monster]\nresref=MX\ntranslucent=1\n");
+    EXPECT_NE(std::system((script + test::Quote(InstallPath("broken.ini")) + " >/dev/null").c_str()), 0);
 
     // And the engine reads the written texts back to the same fields.
     Install("override/7f52.ini", written);
