@@ -58,7 +58,7 @@ CAnimationMonster::CAnimationMonster(uint16_t animationId, const uint8_t* colors
     }
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (game != nullptr) {
-        const uint8_t scale = uint8_t(game->GetRuleBook().GetExtSpeed(animationId, int32_t(m_nCurrentMoveScale)));
+        const uint8_t scale = uint8_t(game->GetRuleBook().GetExtSpeed(animationId, int32_t(m_nMoveScale)));
         m_nMoveScale = m_nCurrentMoveScale = scale;
     }
     if (!m_soundRef.IsSet()) m_soundRef = CResourceName(m_resRef);

@@ -269,6 +269,9 @@ TEST_F(MonsterTest, TheFinalFoeWakesFromGroupSevenAndDiesByFinalFight) {
     CGameArea& area = ShownArea();
     std::unique_ptr<CAnimationMonster> a = Make<CAnimationMonster>(0x7f3d);
     ASSERT_NE(a, nullptr);
+    // With a game the rule tables are asked; without an EXTSPEED row the description's move stays.
+    EXPECT_EQ(a->m_nMoveScale, 5);
+    EXPECT_EQ(a->m_nCurrentMoveScale, 5);
     EXPECT_EQ(a->IsAwakeReversed(), 0);
     EXPECT_EQ(a->SetSequence(A::SEQ_AWAKE), A::SEQ_AWAKE);
     EXPECT_EQ(Cycle(*a), 7 * 9);

@@ -374,7 +374,7 @@ SCreatureFile Hound() {
     hound.m_header.m_storedStats.m_nNaturalArmorClass = hound.m_header.m_storedStats.m_nArmorClass = 7;
     hound.m_header.SetScriptName("BristleHound");
     // Its coat and muzzle: rows of the gradient bitmap.
-    const uint8_t houndColors[7] = {30, 50, 0, 0, 0, 0, 0};
+    const uint8_t houndColors[7] = {68, 116, 0, 0, 0, 0, 0};
     std::copy(std::begin(houndColors), std::end(houndColors), hound.m_header.m_storedStats.m_colors);
     hound.Item(10, "HNDBITE").SelectedWeapon(0, 0);
     hound.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
