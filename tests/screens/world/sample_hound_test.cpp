@@ -156,23 +156,21 @@ TEST(SampleHound, TheHoundWalksUpToTheMemberAndBitesItDrawnBesideIt) {
     // It left its place for the member's.
     EXPECT_GT(std::abs(hx - SampleArea::kHoundX), 100) << out;
 
-    // The shot shows the hound at its place: its shadow and coat, not the meadow's green, fill the
-    // middle of its frame.
+    // The shot shows the hound at its place: its tan and brown coat (red above green above blue,
+    // which neither the meadow, the gnawer nor the member's clothes are) fills much of its frame.
     const auto shots = run.Screenshots();
     ASSERT_FALSE(shots.empty());
     const test::SShot shot = test::ReadShot(shots.back());
     ASSERT_GT(shot.width, 0);
-    ASSERT_GE(sx, 12);
-    ASSERT_GE(sy, 20);
-    int coat = 0, all = 0;
-    for (int py = sy - 16; py <= sy && py < shot.height; ++py)
-        for (int px = sx - 10; px <= sx + 10 && px < shot.width; ++px) {
+    ASSERT_GE(sx, 14);
+    ASSERT_GE(sy, 22);
+    int coat = 0;
+    for (int py = sy - 22; py <= sy + 2 && py < shot.height; ++py)
+        for (int px = sx - 14; px <= sx + 14 && px < shot.width; ++px) {
             const unsigned char* c = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
-            ++all;
-            // The meadow is green above all; the hound is not.
-            if (c[1] < c[0] + 10 || c[1] < c[2] + 10) ++coat;
+            if (c[0] > c[1] + 8 && c[1] > c[2] + 8) ++coat;
         }
-    EXPECT_GT(coat, all / 3) << "no hound drawn at " << sx << "," << sy << "\n" << out;
+    EXPECT_GT(coat, 70) << "no hound drawn at " << sx << "," << sy << "\n" << out;
 }
 
 }  // namespace
