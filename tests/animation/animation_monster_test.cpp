@@ -22,6 +22,8 @@
 #include "world/area/game_area.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "writers/sample_monster_cells.h"
+#include "animation/monster_animation_render.h"
 
 namespace monster_animation_test {
 
@@ -625,6 +627,57 @@ TEST_F(MonsterTest, SectionsWrittenAndReadBack) {
     dimmInit();
     Make<CAnimationMonster>(0x7f53)->WriteIniDescription(text, length);
     EXPECT_EQ(std::string(text.get(), length).find("palette"), std::string::npos);
+}
+
+TEST_F(MonsterTest, TheSampleHoundsCellsHoldEverySequenceItPlays) {
+    for (const auto& [name, bytes] : MakeSampleMonsterCells())
+        Install("override/" + name, std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    std::unique_ptr<CAnimationMonster> hound = Make<CAnimationMonster>(SampleMonsterCells::kHoundAnimation);
+    ASSERT_NE(hound, nullptr);
+    EXPECT_STREQ(hound->m_resRef.c_str(), "MHND");
+    EXPECT_EQ(hound->m_bSplitBams, 1);
+    EXPECT_EQ(hound->m_bFalseColor, 1);
+    for (uint16_t sequence : {A::SEQ_READY, A::SEQ_WALK, A::SEQ_PAUSE, A::SEQ_DAMAGE, A::SEQ_DIE, A::SEQ_SLEEP,
+                              A::SEQ_AWAKE, A::SEQ_TWITCH, A::SEQ_ATTACK_SLASH, A::SEQ_ATTACK_BACKSLASH,
+                              A::SEQ_ATTACK_JAB, A::SEQ_EMERGE, A::SEQ_COMBAT_STANCE}) {
+        hound->SetSequence(sequence);
+        for (int facing = 0; facing < 16; ++facing) {
+            SCOPED_TRACE(std::to_string(sequence) + " facing " + std::to_string(facing));
+            hound->SetDirection(int16_t(facing));
+            CCellImage& body = *hound->m_pCurrentBodyImage;
+            ASSERT_GT(body.GetSequenceFrameCount(body.GetSequence()), 0) << Body(*hound);
+            int w = 0, h = 0;
+            ASSERT_TRUE(body.GetFrameSize(w, h));
+            EXPECT_EQ(w, SampleMonsterCells::kFrameWidth);
+            EXPECT_EQ(h, SampleMonsterCells::kFrameHeight);
+        }
+    }
+    // Walking steps through frames that differ.
+    hound->SetSequence(A::SEQ_WALK);
+    hound->SetDirection(4);
+    EXPECT_NE(SampleMonsterCells::HoundPixels("G11", 4, 0), SampleMonsterCells::HoundPixels("G11", 4, 1));
+    EXPECT_NE(SampleMonsterCells::HoundPixels("G11", 4, 0), SampleMonsterCells::HoundPixels("G11", 0, 0));
+}
+
+TEST_F(MonsterTest, TheTintRuleAndTheOldTypesMirroredShadowEntry) {
+    using monsterrender::STintScope;
+    EXPECT_EQ(STintScope::Combine(0xFFFFFF, 0x3366CC), 0x3366CCu);
+    EXPECT_EQ(STintScope::Combine(0x808080, 0x808080), 0x010101u);
+    EXPECT_EQ(STintScope::Combine(0x10FF20, 0x10FF20), 0x00FF00u);
+    EXPECT_EQ(monsterrender::TranslucentAlpha(0), 0x80);
+    EXPECT_EQ(monsterrender::TranslucentAlpha(0x80), 0xC0);
+    EXPECT_EQ(monsterrender::TranslucentAlpha(0xFF), 0xFF);
+    EXPECT_EQ(monsterrender::TranslucentAlpha(0xFE), 0xFF);
+    // Under "Sprite Mirror" an old type without false colours draws its shadow entry like any other.
+    Description(0x7000, {{"resref", "MSHW"}, {"false_color", "0"}}, "monster_old");
+    dimmInit();
+    g_nSpriteMirror = 1;
+    std::unique_ptr<CAnimationMonsterOld> a = Make<CAnimationMonsterOld>(0x7000);
+    EXPECT_EQ(a->m_bodyImageG1.m_bShadow, 0);
+    EXPECT_EQ(a->m_bodyImageG2.m_bShadow, 0);
+    g_nSpriteMirror = 0;
+    EXPECT_EQ(Make<CAnimationMonsterOld>(0x7000)->m_bodyImageG1.m_bShadow, 1);
 }
 
 }  // namespace monster_animation_test
