@@ -137,6 +137,21 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
     ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));
 
+    // The bristle hound's bite: its ability's weights pick the slash, backslash and jab it plays.
+    SItemFile houndBite = Item(28, 371, 372, 0, 1, 0, "IFIST");
+    CItemAbility snap;
+    snap.m_nType = 1;
+    snap.m_nDiceSides = 4;
+    snap.m_nDiceThrown = 1;
+    snap.m_nDamageType = 1;
+    snap.m_nRange = 1;
+    snap.m_nMeleeAnimation[0] = 40;
+    snap.m_nMeleeAnimation[1] = 30;
+    snap.m_nMeleeAnimation[2] = 30;
+    houndBite.m_abilities = {snap};
+    ok = ok && Put(folder + "/HNDBITE.itm", WriteItemFile(houndBite));
+    ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
+
     // The blank that character generation makes every new character from: no race, class, gender
     // or alignment yet, average abilities, no name, no voice and no biography.
     SCreatureFile blank;

@@ -5,7 +5,9 @@
 #include "animation/animation_character.h"
 #include "animation/animation_character_old.h"
 #include "animation/animation_effect.h"
+#include "animation/animation_monster.h"
 #include "animation/animation_monster_duskmantle.h"
+#include "animation/animation_monster_old.h"
 #include "animation/creature_animation.h"
 
 namespace {
@@ -49,14 +51,25 @@ CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t*
         CAnimationMonsterDuskmantle(animationId, colors, facing, static_cast<const CColorRangeRecord*>(extra), flag);
 }
 
+CCreatureAnimation* MakeMonsterAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonster(animationId, colors, facing);
+}
+
+CCreatureAnimation* MakeMonsterOldAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonsterOld(animationId, colors, facing);
+}
+
 constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
     MakeEffectAnimation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MakeCharacterAnimation,
     MakeCharacterOldAnimation,
+    MakeMonsterAnimation,
+    MakeMonsterOldAnimation,
 };
 static_assert(size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
+static_assert(size_t(EAnimationType::kMonster) == 9 && size_t(EAnimationType::kMonsterOld) == 10);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace

@@ -73,9 +73,13 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
-    // The embedded creatures: the keeper, a creature file of a character animation, and the gnawer,
-    // whose file the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 2u);
+    // The embedded creatures: the keeper, a creature file of a character animation, the gnawer and
+    // the hound, whose files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 3u);
+    EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
+    CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
+    ASSERT_NE(hound, nullptr) << "the hound is in the installation";
+    EXPECT_EQ(std::vector<uint8_t>(hound->m_pData, hound->m_pData + hound->m_nSize), area.m_actors[2].m_creatureData);
     EXPECT_TRUE(area.m_actors[1].m_record.IsEmbedded());
     EXPECT_EQ(area.m_actors[1].m_record.m_creature.View(), "*MPLGNAW");
     CResource* gnawer = Demanded<CResource>("SMPLGNAW", 1009);

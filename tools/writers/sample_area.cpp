@@ -296,6 +296,9 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& gnawer = b.AddActor("SMPLGNAW", kGnawerX, kGnawerY, Gnawer(), 4);
     gnawer.m_record.SetName("MarshGnawer");
     gnawer.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& hound = b.AddActor("SMPLHOND", kHoundX, kHoundY, Hound(), 12);
+    hound.m_record.SetName("BristleHound");
+    hound.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -356,6 +359,26 @@ SCreatureFile Gnawer() {
     gnawer.Item(10, "GNAWBITE").Item(20, "TONIC01").SelectedWeapon(0, 0);
     gnawer.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return gnawer;
+}
+
+SCreatureFile Hound() {
+    SCreatureFile hound;
+    hound.Name(370).HitPoints(11, 11).Animation(0x7F50).Level(1, 10).Identity(255, 2, 0, 0, 0, 0, 0x33);
+    hound.m_header.m_storedStats.m_nItemSlotCount = 38;
+    hound.m_header.m_storedStats.m_nEffectVersion = 1;
+    hound.m_header.m_storedStats.m_nFacingTestValue = 4;
+    hound.m_header.m_storedStats.m_nXPValue = 80;
+    hound.m_header.m_storedStats.m_nNumberOfAttacks = 1;
+    // Quicker and tougher-skinned than the gnawer, but as poor a biter.
+    hound.m_header.m_storedStats.m_nTHAC0 = 17;
+    hound.m_header.m_storedStats.m_nNaturalArmorClass = hound.m_header.m_storedStats.m_nArmorClass = 7;
+    hound.m_header.SetScriptName("BristleHound");
+    // Its coat and muzzle: rows of the gradient bitmap.
+    const uint8_t houndColors[7] = {68, 116, 0, 0, 0, 0, 0};
+    std::copy(std::begin(houndColors), std::end(houndColors), hound.m_header.m_storedStats.m_colors);
+    hound.Item(10, "HNDBITE").SelectedWeapon(0, 0);
+    hound.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    return hound;
 }
 
 }  // namespace SampleArea

@@ -53,6 +53,12 @@ inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
 // own script: the installation's creature file, and embedded in the area where it stands.
 SCreatureFile Gnawer();
 
+// The bristle hound (SMPLHOND), a hostile new-style monster (animation 0x7F50) that bites with the
+// item in its first weapon slot, whose ability picks its slash, backslash and jab, and fights by
+// the gnawer's script; it stands on the meadow east of the gnawer.
+inline constexpr int kHoundX = 760, kHoundY = 100;
+SCreatureFile Hound();
+
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);

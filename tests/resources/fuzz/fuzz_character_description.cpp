@@ -17,6 +17,8 @@
 
 #include "animation/animation_character.h"
 #include "animation/animation_character_old.h"
+#include "animation/animation_monster.h"
+#include "animation/animation_monster_old.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_scan.h"
 #include "resources/catalog/resource_catalog.h"
@@ -148,6 +150,91 @@ void Check(uint16_t id, const std::string& text, const char* section, const char
     Drive(a, ini.FindSection(section), facing);
 }
 
+// ---- the monster types' [monster] and [monster_old] sections ----
+
+void Compare(const CAnimationMonster& a, const CAnimationMonster& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    // File palettes without either name are written as two empty values, which the reader skips.
+    const bool palettes = a.m_bFilePalettes && (a.m_palette1.IsSet() || a.m_palette2.IsSet());
+    if (a.m_bCanLieDown != b.m_bCanLieDown || a.m_bDetectedByInfravision != b.m_bDetectedByInfravision ||
+        a.m_bFalseColor != b.m_bFalseColor || a.m_bPathSmooth != b.m_bPathSmooth || a.m_bSplitBams != b.m_bSplitBams ||
+        a.m_bTranslucent != b.m_bTranslucent || (palettes && !b.m_bFilePalettes) ||
+        (palettes && (a.m_palette1 != b.m_palette1 || a.m_palette2 != b.m_palette2)))
+        std::abort();
+}
+
+void Compare(const CAnimationMonsterOld& a, const CAnimationMonsterOld& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    if (a.m_bDetectedByInfravision != b.m_bDetectedByInfravision || a.m_bFalseColor != b.m_bFalseColor ||
+        a.m_bTranslucent != b.m_bTranslucent)
+        std::abort();
+}
+
+bool OneOf(const CCellImage* image, const CCellImage& first, const CCellImage& second) {
+    return image == nullptr || image == &first || image == &second;
+}
+
+void CheckPointers(const CAnimationMonster& a) {
+    if (a.m_pCurrentBodyImage == nullptr || !OneOf(a.m_pCurrentBodyImage, a.m_bodyImageG1, a.m_bodyImageG2) ||
+        !OneOf(a.m_pSequenceBodyImage, a.m_bodyImageG1, a.m_bodyImageG2) ||
+        !OneOf(a.m_pCurrentWeaponImage, a.m_weaponImageG1, a.m_weaponImageG2) ||
+        !OneOf(a.m_pCurrentGlowImage, a.m_glowImageG1, a.m_glowImageG2))
+        std::abort();
+}
+
+void CheckPointers(const CAnimationMonsterOld& a) {
+    const CCellImage* current = a.m_pCurrentBodyImage;
+    if (current == nullptr || !(OneOf(current, a.m_bodyImageG1, a.m_bodyImageG2) ||
+                                OneOf(current, a.m_bodyImageG1E, a.m_bodyImageG2E)))
+        std::abort();
+}
+
+// Every value of the section as a weapon code, then every sequence at every facing.
+template <class T>
+void DriveMonster(T& a, const CIniSection* section, int16_t facing) {
+    CTextString name, first, second, third, fourth;
+    auto ask = [&] {
+        a.GetPartResRef(name, 0);
+        if (name.GetLength() > 8) std::abort();
+        a.GetCurrentResRefs(first, second, third, fourth);
+        CheckPointers(a);
+    };
+    if (section != nullptr) {
+        for (const CIniPair& pair : section->GetPairs()) {
+            const uint32_t number = uint32_t(TextToInt(pair.m_value));
+            const uint16_t values[6] = {0, 0, 0, 0, 0, uint16_t(number & 1)};
+            a.SetWeaponCode(pair.m_value.c_str(), kColors, number, values);
+            ask();
+        }
+    }
+    for (uint16_t sequence = 0; sequence <= 18; ++sequence) {
+        a.SetSequence(sequence);
+        a.SetDirection(int16_t(facing + sequence));
+        a.NextFrame();
+        a.PreviousFrame();
+        CRectangle rect;
+        CPosition centre;
+        a.GetFrameExtent(rect, centre, 0);
+        ask();
+    }
+}
+
+template <class T>
+void CheckMonster(uint16_t id, const std::string& text, const char* section) {
+    CIniReader ini;
+    ini.ParseText(text);
+    const int16_t facing = int16_t(text.size() % 16);
+    T a(id, kColors, uint16_t(facing));
+    if (a.ReadDescription(ini)) {
+        CIniReader written;
+        Rewrite(a, written, "translucent");
+        T b(id, nullptr, 0);
+        if (!b.ReadDescription(written)) std::abort();
+        Compare(a, b);
+    }
+    DriveMonster(a, ini.FindSection(section), facing);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -165,5 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Check<CAnimationCharacter>(0x6000, text, "character", "resref_armor_specific");
     Check<CAnimationCharacterOld>(0x6400, text, "character_old", "resref");
+    CheckMonster<CAnimationMonster>(0x7f3d, text, "monster");
+    CheckMonster<CAnimationMonsterOld>(0x7000, text, "monster_old");
     return 0;
 }

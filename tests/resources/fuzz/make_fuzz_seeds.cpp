@@ -235,6 +235,15 @@ int main(int argc, char** argv) {
              Put(folder, "short.ini", Text("[general]\n[character]\nresref=A\n[character_old]\nheig=B\n")) &&
              Put(folder, "nul.ini", Text(std::string("[general]\n[character]\nresref_armor_base=\0Q\n"
                                                      "[character_old]\narmor_max_code=\0R\n", 77)));
+        // The monster sections: every key, file palettes, a glow, short and over-long prefixes.
+        const std::string monsters = WriteIniText(
+            {{"general", {{"move_scale", "9"}}},
+             {"monster",
+              {{"resref", "MLONGPREFIX"}, {"can_lie_down", "0"}, {"detected_by_infravision", "0"}, {"false_color", "1"},
+               {"path_smooth", "1"}, {"split_bams", "1"}, {"translucent", "1"}, {"palette1", "PAL1"},
+               {"palette2", "P"}, {"pale", "Q"}, {"glow", "G"}, {"hide_weapons", "0"}, {"new_palette", "NP"}}},
+             {"monster_old", {{"resref", "M"}, {"detected_by_infravision", "2"}, {"translucent", "1"}, {"false_color", "0"}}}});
+        ok = ok && Put(folder, "monsters.ini", Text(monsters));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMKEEPER", "VMWARDEN"}) {

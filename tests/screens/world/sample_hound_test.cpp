@@ -1,0 +1,176 @@
+// The sample's bristle hound met through the real executable, headless: a new game, then the
+// party's member clicked round the hall's west side to the meadow in the north, as the gnawer's
+// fight goes. The hound, a new-style monster standing east of the gnawer, sees the member, walks up
+// to it and bites; the engine's own screenshot shows it drawn beside the member.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+// Each stage prints "HOUND:" lines the test reads.
+constexpr const char* kHoundHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local hound = 'BristleHound'
+local closest, attacked, walked, bitten = 100000, false, false, false
+local memberHp = nil
+local function finish(text)
+    print('HOUND: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function still()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+-- The hound seen each frame: how near it came, whether it walked and attacked, and the member's
+-- hit points once it stood beside it.
+local function watch()
+    local hx, hy, hp, state, action, sequence = cucumber_creature(hound)
+    local mx, my = cucumber_member(0)
+    if hx == nil or mx == nil then return end
+    local d = math.floor(math.sqrt((hx - mx) ^ 2 + (hy - my) ^ 2))
+    if d < closest then closest = d end
+    if sequence == 10 then walked = true end
+    if action == 3 then attacked = true end
+    local hpNow = cucumber_member_stats(0)
+    if memberHp ~= nil and hpNow < memberHp and d < 90 then bitten = true end
+    memberHp = hpNow
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    local hx, hy = cucumber_creature(hound)
+    print(string.format('HOUND: starts at %d,%d', hx or -1, hy or -1))
+    wait = 0
+    return 'walk'
+end
+local points = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}, {420, 130}}
+local at = 1
+function stages.walk()
+    wait = wait + 1
+    local p = points[at]
+    if p == nil then wait = 0 return 'scroll' end
+    if wait == 2 and cucumber_click_world(p[1], p[2]) == nil then
+        return finish('gave up: point ' .. at .. ' outside the view')
+    end
+    if wait > 20 and still() then
+        at = at + 1
+        wait = 0
+    end
+    if wait > 1500 then return finish('gave up walking to point ' .. at) end
+end
+local lastTop, steady = nil, 0
+function stages.scroll()
+    wait = wait + 1
+    if wait == 1 then cucumber_key('up', 'press') end
+    local top = select(9, cucumber_view())
+    if top == lastTop then steady = steady + 1 else steady = 0 end
+    lastTop = top
+    if wait > 3 and steady >= 10 then
+        cucumber_key('up', 'release')
+        wait = 0
+        return 'meet'
+    end
+    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
+end
+-- Waits for the hound beside the member and biting it, then shoots the frame.
+function stages.meet()
+    wait = wait + 1
+    if wait % 150 == 0 then
+        local hx, hy, hp, state, action, sequence = cucumber_creature(hound)
+        local mx, my = cucumber_member(0)
+        local mhp = cucumber_member_stats(0)
+        print(string.format('HOUND: at %d,%d hp %d action %d sequence %d member %d,%d hp %d', hx or -1, hy or -1,
+                            hp or -1, action or -1, sequence or -1, mx or -1, my or -1, mhp or -1))
+    end
+    if attacked and closest < 90 and (bitten or wait > 1200) then
+        local hx, hy, hp, state, action, sequence = cucumber_creature(hound)
+        local mx, my = cucumber_member(0)
+        local sx, sy = cucumber_screen_point(hx, hy)
+        local msx, msy = cucumber_screen_point(mx, my)
+        print(string.format('HOUND: beside the member at %d,%d screen %d,%d member screen %d,%d', hx, hy, sx or -1,
+                            sy or -1, msx or -1, msy or -1))
+        print(string.format('HOUND: walked %s attacked %s bitten %s closest %d', tostring(walked), tostring(attacked),
+                            tostring(bitten), closest))
+        cucumber_screenshot()
+        wait = 0
+        return 'shot'
+    end
+    if wait > 4000 then
+        return finish(string.format('gave up: walked %s attacked %s closest %d', tostring(walked), tostring(attacked),
+                                    closest))
+    end
+end
+function stages.shot()
+    wait = wait + 1
+    if wait == 3 then return finish('end') end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 12000 then return finish('gave up in stage ' .. stage) end
+    if stage == 'walk' or stage == 'scroll' or stage == 'meet' then watch() end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+TEST(SampleHound, TheHoundWalksUpToTheMemberAndBitesItDrawnBesideIt) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kHoundHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("HOUND: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("HOUND: end"), std::string::npos) << out;
+    char start[64];
+    std::snprintf(start, sizeof start, "HOUND: starts at %d,%d\n", SampleArea::kHoundX, SampleArea::kHoundY);
+    EXPECT_NE(out.find(start), std::string::npos) << out;
+    EXPECT_NE(out.find("HOUND: walked true attacked true bitten true"), std::string::npos) << out;
+
+    int hx = 0, hy = 0, sx = 0, sy = 0, mx = 0, my = 0;
+    const size_t at = out.find("HOUND: beside the member at ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "HOUND: beside the member at %d,%d screen %d,%d member screen %d,%d", &hx,
+                          &hy, &sx, &sy, &mx, &my),
+              6)
+        << out;
+    // It left its place for the member's.
+    EXPECT_GT(std::abs(hx - SampleArea::kHoundX), 100) << out;
+
+    // The shot shows the hound at its place: its tan and brown coat (red above green above blue,
+    // which neither the meadow, the gnawer nor the member's clothes are) fills much of its frame.
+    const auto shots = run.Screenshots();
+    ASSERT_FALSE(shots.empty());
+    const test::SShot shot = test::ReadShot(shots.back());
+    ASSERT_GT(shot.width, 0);
+    ASSERT_GE(sx, 14);
+    ASSERT_GE(sy, 22);
+    int coat = 0;
+    for (int py = sy - 22; py <= sy + 2 && py < shot.height; ++py)
+        for (int px = sx - 14; px <= sx + 14 && px < shot.width; ++px) {
+            const unsigned char* c = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
+            if (c[0] > c[1] + 8 && c[1] > c[2] + 8) ++coat;
+        }
+    EXPECT_GT(coat, 70) << "no hound drawn at " << sx << "," << sy << "\n" << out;
+}
+
+}  // namespace
