@@ -2,6 +2,7 @@
 // releases, a storm's lightning and the General of its specifiers.
 #include <algorithm>
 
+#include "animation/animation_monster.h"
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
@@ -40,9 +41,13 @@ bool SequenceStopsLoopingSound(uint16_t sequence) {
     }
 }
 
-// The animation type that owns the two shot cycles takes the choice before the sequence; the
-// monster animations bring that call with them.
-void ApplyTwoShotChoice(CCreatureAnimation&, uint16_t, char) {}
+// The animation type that owns the two shot cycles takes the choice before the sequence.
+void ApplyTwoShotChoice(CCreatureAnimation& animation, uint16_t group, char suffix) {
+    if (auto* monster = dynamic_cast<CAnimationMonster*>(&animation)) {
+        monster->SetShootCycleGroup(group);
+        monster->SetShootSplitSuffix(suffix);
+    }
+}
 
 int32_t RollSequencePercent() { return int32_t((int64_t(EngineRand() & 0x7FFF) * 100) >> 15); }
 
