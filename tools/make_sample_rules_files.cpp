@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
     bite.m_abilities = {gnaw};
     ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
     ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));
+    // The scenery creatures, embedded in the area as well.
+    ok = ok && Put(folder + "/SMPLLAMP.cre", WriteCreatureFileImage(SampleArea::Lamplighter()));
+    ok = ok && Put(folder + "/SMPLCAT.cre", WriteCreatureFileImage(SampleArea::Thistlecat()));
+    ok = ok && Put(folder + "/SMPLBIRD.cre", WriteCreatureFileImage(SampleArea::Brindlewing()));
 
     // The blank that character generation makes every new character from: no race, class, gender
     // or alignment yet, average abilities, no name, no voice and no biography.

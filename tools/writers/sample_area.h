@@ -53,6 +53,20 @@ inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
 // own script: the installation's creature file, and embedded in the area where it stands.
 SCreatureFile Gnawer();
 
+// The scenery creatures, each the installation's creature file and embedded where it stands.
+// Lamplighter Ysolde (SMPLLAMP), a neutral townsperson of the town static look 0x4410 who stands
+// in the hall's north-east corner and talks through her dialogue "SMPLLAMP".
+inline constexpr int kLamplighterX = 912, kLamplighterY = 284;
+SCreatureFile Lamplighter();
+// The thistlecat (SMPLCAT), an ambient animal (0xC050) that wanders the hall's north-west part
+// between its script's points.
+inline constexpr int kThistlecatX = 330, kThistlecatY = 270;
+SCreatureFile Thistlecat();
+// The brindlewing (SMPLBIRD), a bird (0xD050) that crosses the meadow south of the hall to and
+// fro by its script.
+inline constexpr int kBrindlewingX = 96, kBrindlewingY = 944;
+SCreatureFile Brindlewing();
+
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
