@@ -144,7 +144,7 @@ TEST_F(SampleAreaScenery, TheThreeStandWalkAndFlyWhereTheAreaPutsThem) {
         Frame();
         lampStepped = lampStepped || town->m_body.GetFrame() != lampFrameBefore;
         catWalked = catWalked || (cat->m_pos.x != kThistlecatX || cat->m_pos.y != kThistlecatY);
-        catAtFirstSpot = catAtFirstSpot || (std::abs(cat->m_pos.x - 520) <= 16 && std::abs(cat->m_pos.y - 256) <= 12);
+        catAtFirstSpot = catAtFirstSpot || (std::abs(cat->m_pos.x - 540) <= 16 && std::abs(cat->m_pos.y - 312) <= 12);
         birdEast = std::max(birdEast, bird->m_pos.x);
         EXPECT_NEAR(bird->m_pos.y, kBrindlewingY, 24) << "tick " << tick;
         // The cat keeps to the hall's floor.

@@ -53,8 +53,8 @@ double DirY(int facing) { return std::cos(facing * kPi / 8.0); }
 // Entry e (0 dark .. 11 light) of a colour range of the fixed layout.
 uint8_t RangeEntry(int range, int entry) { return uint8_t(4 + range * 12 + std::clamp(entry, 0, 11)); }
 
-// Entries 1 to 9 of the unranged looks: shadow, fur, dark fur, cream, eye, numbers, feathers, wing
-// tips, beak.
+// Entries 1 to 9 of the unranged looks: shadow, fur, dark fur, cream, eye, numbers, feathers, dark
+// feathers, beak.
 std::vector<uint8_t> ScenePalette() {
     std::vector<uint8_t> p(1024, 0);
     auto set = [&](int i, int r, int g, int b) {
@@ -69,8 +69,8 @@ std::vector<uint8_t> ScenePalette() {
     set(4, 240, 220, 180);
     set(5, 20, 20, 20);
     set(kNumberIndex, 255, 255, 255);
-    set(7, 90, 110, 160);
-    set(8, 40, 50, 90);
+    set(7, 236, 228, 210);
+    set(8, 70, 56, 44);
     set(9, 240, 200, 40);
     return p;
 }
@@ -195,21 +195,26 @@ std::vector<uint8_t> ThistlecatPixels(int group, int facing, int frame) {
 std::vector<uint8_t> BrindlewingPixels(int group, int facing, int frame) {
     SCanvas c(kBrindlewingWidth, kBrindlewingHeight);
     const double fx = DirX(facing), fy = DirY(facing) * 0.5;
-    const double cx = 20, cy = 18;
+    const double cx = 32, cy = 20;
     // Gliding, the wings hold level and dip slowly; flapping, they beat over the six frames.
-    const double beat = group == 1 ? 6.0 * std::sin(frame * kPi / 3) : 1.5 * std::sin(frame * kPi / 3);
+    const double beat = group == 1 ? 8.0 * std::sin(frame * kPi / 3) : 2.0 * std::sin(frame * kPi / 3);
+    // The wings spread across the line of flight.
+    const double ax = -fy * 2, ay = fx;
+    const double norm = std::max(0.3, std::sqrt(ax * ax + ay * ay));
     for (const double side : {1.0, -1.0}) {
-        const double wx = cx - fy * 2 * side * 6, wy = cy + fx * side * 3;
-        const double tipX = cx - fy * 2 * side * 15, tipY = cy + fx * side * 6 - beat;
-        c.Line(wx, wy, tipX, tipY, 3, 7);
-        c.Line((wx + tipX) / 2, (wy + tipY) / 2, tipX, tipY, 2, 8);
+        const double ux = side * ax / norm, uy = side * ay / norm * 0.8;
+        const double rootX = cx + ux * 4, rootY = cy + uy * 4;
+        const double tipX = cx + ux * 26, tipY = cy + uy * 26 - beat;
+        c.Line(rootX, rootY, tipX, tipY, 5, 7);
+        c.Line(rootX + (tipX - rootX) * 0.6, rootY + (tipY - rootY) * 0.6, tipX, tipY, 3, 8);
     }
-    c.Disc(cx, cy, 4.5, 3, 7);
-    c.Disc(cx + fx * 5, cy + fy * 5 - 1, 2.5, 2.2, 8);
-    c.Line(cx + fx * 7, cy + fy * 7 - 1, cx + fx * 9, cy + fy * 9 - 1, 1, 9);
-    c.Line(cx - fx * 4, cy - fy * 4, cx - fx * 8, cy - fy * 8 + 1, 2, 8);
+    c.Disc(cx, cy, 7, 4.5, 7);
+    c.Disc(cx + fx * 8, cy + fy * 8 - 1, 3.5, 3, 7);
+    c.Put(int(std::lround(cx + fx * 9)), int(std::lround(cy + fy * 8 - 2)), 5);
+    c.Line(cx + fx * 11, cy + fy * 11 - 1, cx + fx * 14, cy + fy * 14 - 1, 2, 9);
+    c.Line(cx - fx * 6, cy - fy * 6, cx - fx * 13, cy - fy * 13 + 1, 4, 8);
     // Its shadow far below on the ground: palette entry 1, which a flying creature never draws.
-    c.Disc(20, 58, 6, 2, 1);
+    c.Disc(32, 46, 8, 2, 1);
     c.Numbers(facing, frame, kNumberIndex);
     return c.p;
 }

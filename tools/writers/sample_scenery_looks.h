@@ -33,8 +33,8 @@ inline constexpr int kThistlecatWidth = 40, kThistlecatHeight = 32, kThistlecatC
                      kThistlecatCenterY = 24;
 inline constexpr int kThistlecatGroups = 6;  // walk, ready, pause, damage, die, twitch
 
-inline constexpr int kBrindlewingWidth = 40, kBrindlewingHeight = 64, kBrindlewingCenterX = 20,
-                     kBrindlewingCenterY = 60;
+inline constexpr int kBrindlewingWidth = 64, kBrindlewingHeight = 52, kBrindlewingCenterX = 32,
+                     kBrindlewingCenterY = 48;
 inline constexpr int kBrindlewingGroups = 2;  // gliding, flapping
 
 // Frames in each cycle of a group.
