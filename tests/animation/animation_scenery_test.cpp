@@ -182,7 +182,7 @@ TEST_F(SceneryTest, BuiltInRows) {
     // The ambient type's sound reference is its prefix; the blood of "MSPLG1" is 45.
     std::unique_ptr<CAnimationAmbient> cat = MakeScenery<CAnimationAmbient>(0xC100);
     EXPECT_STREQ(cat->m_soundRef.GetText().c_str(), "ACAT");
-    EXPECT_FALSE(cat->IsDetectedByInfravision() == false);
+    EXPECT_TRUE(cat->IsDetectedByInfravision());
     EXPECT_FALSE(MakeScenery<CAnimationAmbient>(0xC500)->IsDetectedByInfravision());
     EXPECT_EQ(MakeScenery<CAnimationTownStatic>(0x4300)->m_nColorBlood, 45);
 }
