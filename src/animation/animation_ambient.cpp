@@ -156,9 +156,7 @@ void CAnimationAmbient::GetBoundingRect(CRectangle& rect, const CPosition& posit
     rect.bottom = rect.top + height;
 }
 
-void CAnimationAmbient::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
-                               const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
-                               int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
+uint32_t CAnimationAmbient::RenderFlags(uint32_t flags, int32_t translucency) const {
     const bool mirror = g_nSpriteMirror != 0;
     const bool untinted = m_nAnimationId == kUntintedId;
     const bool alpha = translucency != 0;
@@ -166,10 +164,16 @@ void CAnimationAmbient::Render(CGameArea*, CVelmora* view, const CRectangle& fra
     if (!mirror && !untinted) flags |= 0x4;
     flags |= (mirror || untinted) && !alpha ? 0x1 : 0x80;
     if (alpha) flags |= kDrawAlpha;
+    return flags;
+}
+
+void CAnimationAmbient::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
+                               const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
+                               int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
     SDrawRules rules;
-    rules.m_bTintRule = !untinted;
-    RenderImage(*this, m_pCurrentImage, view, frame, point, centre, flags, tint, clip, seeThrough, reportRect, height,
-                translucency, rules);
+    rules.m_bTintRule = m_nAnimationId != kUntintedId;
+    RenderImage(*this, m_pCurrentImage, view, frame, point, centre, RenderFlags(flags, translucency), tint, clip,
+                seeThrough, reportRect, height, translucency, rules);
 }
 
 // ---- names, sounds and colours ----

@@ -55,6 +55,9 @@ public:
     bool ReadIniDescription(const char* name) override;
     void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value) override;
 
+    // The caller's flags with those this type draws with (translucency non-zero: with an alpha).
+    uint32_t RenderFlags(uint32_t flags, int32_t translucency) const;
+
     // ---- fields, in order ----
     CTextString m_resRef;
     CCellImage* m_pCurrentImage = nullptr;

@@ -139,9 +139,7 @@ void CAnimationAmbientStatic::GetBoundingRect(CRectangle& rect, const CPosition&
     rect.bottom = rect.top + height;
 }
 
-void CAnimationAmbientStatic::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
-                                     const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
-                                     int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
+uint32_t CAnimationAmbientStatic::RenderFlags(uint32_t flags, int32_t translucency) const {
     const bool alpha = translucency != 0;
     if (g_nSpriteMirror != 0) {
         if (m_nFacing > m_nLastUnmirroredFacing) flags |= kDrawMirrored;
@@ -150,8 +148,14 @@ void CAnimationAmbientStatic::Render(CGameArea*, CVelmora* view, const CRectangl
         flags |= 0x84;
         if (alpha) flags |= kDrawAlpha;
     }
-    RenderImage(*this, m_pCurrentImage, view, frame, point, centre, flags, tint, clip, seeThrough, reportRect, height,
-                translucency, SDrawRules{});
+    return flags;
+}
+
+void CAnimationAmbientStatic::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
+                                     const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
+                                     int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
+    RenderImage(*this, m_pCurrentImage, view, frame, point, centre, RenderFlags(flags, translucency), tint, clip,
+                seeThrough, reportRect, height, translucency, SDrawRules{});
 }
 
 // ---- names, sounds and colours ----

@@ -124,11 +124,15 @@ void CAnimationFlying::GetBoundingRect(CRectangle& rect, const CPosition& positi
     rect.bottom = rect.top + height;
 }
 
+uint32_t CAnimationFlying::RenderFlags(uint32_t flags, int32_t translucency) const {
+    if (m_nFacing > m_nLastUnmirroredFacing) flags |= kDrawMirrored;
+    return flags | (translucency != 0 ? 0x82u : 0x1u);
+}
+
 void CAnimationFlying::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
                               const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
                               int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
-    if (IsMirroredDirection()) flags |= kDrawMirrored;
-    flags |= translucency != 0 ? 0x82u : 0x1u;
+    flags = RenderFlags(flags, translucency);
     SDrawRules rules;
     rules.m_bTintRule = m_nAnimationId == kTintedId;
     rules.m_bOutlineMode = true;

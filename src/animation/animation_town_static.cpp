@@ -120,11 +120,16 @@ void CAnimationTownStatic::GetBoundingRect(CRectangle& rect, const CPosition& po
     rect.bottom = rect.top + height;
 }
 
+uint32_t CAnimationTownStatic::RenderFlags(uint32_t flags, int32_t translucency) const {
+    flags |= m_nAnimationId < kFirstLayeredId ? 0x84u : 0x484u;
+    if (translucency != 0) flags |= kDrawAlpha;
+    return flags;
+}
+
 void CAnimationTownStatic::Render(CGameArea*, CVelmora* view, const CRectangle& frame, const CPosition& point,
                                   const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip,
                                   int32_t seeThrough, int32_t reportRect, int32_t height, int32_t translucency) {
-    flags |= m_nAnimationId < kFirstLayeredId ? 0x84u : 0x484u;
-    if (translucency != 0) flags |= kDrawAlpha;
+    flags = RenderFlags(flags, translucency);
     SDrawRules rules;
     rules.m_bOutlineMode = true;
     RenderImage(*this, m_pCurrentImage, view, frame, point, centre, flags, tint, clip, seeThrough, reportRect, height,

@@ -381,6 +381,53 @@ TEST_F(SceneryTest, PaletteEntryOneIsHidden) {
     }
 }
 
+TEST_F(SceneryTest, DrawFlags) {
+    dimmInit();
+    struct Case {
+        uint16_t id;
+        int mirror;
+        int facing;
+        int32_t translucency;
+        uint32_t flags;  // added to the caller's 0x20000
+    };
+    const Case cases[] = {
+        // Ambient: 4 with mirroring off but for 0xC500; 1 without alpha when mirroring is on (or
+        // for 0xC500), else 0x80; 2 with an alpha; 0x10 mirrored above facing 9.
+        {0xC100, 0, 4, 0, 0x84},
+        {0xC100, 0, 12, 0, 0x84},
+        {0xC100, 0, 4, 100, 0x86},
+        {0xC100, 1, 4, 0, 0x01},
+        {0xC100, 1, 12, 0, 0x11},
+        {0xC100, 1, 12, 100, 0x92},
+        {0xC500, 0, 4, 0, 0x01},
+        {0xC500, 0, 4, 100, 0x82},
+        // Ambient static: with mirroring on 1 or 0x82, with it off 0x84 and 2 more with an alpha.
+        {0xB000, 1, 4, 0, 0x01},
+        {0xB000, 1, 8, 100, 0x92},
+        {0xB000, 0, 8, 0, 0x84},
+        {0xB000, 0, 8, 100, 0x86},
+        // Flying: mirrored above 8 whatever the option; 0x82 with an alpha, else 1.
+        {0xD100, 0, 9, 0, 0x11},
+        {0xD100, 0, 8, 100, 0x82},
+        // Town static: 0x84 below 0x4400, 0x484 from it on.
+        {0x4300, 1, 13, 0, 0x84},
+        {0x43FF, 0, 0, 100, 0x86},
+        {0x4400, 0, 0, 0, 0x484},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " mirror " << c.mirror << " facing "
+                                        << c.facing << " translucency " << c.translucency);
+        g_nSpriteMirror = c.mirror;
+        std::unique_ptr<CCreatureAnimation> a(CCreatureAnimation::Create(c.id, nullptr, c.facing, nullptr, 0));
+        uint32_t flags = 0;
+        if (auto* t = dynamic_cast<CAnimationAmbient*>(a.get())) flags = t->RenderFlags(0x20000, c.translucency);
+        if (auto* t = dynamic_cast<CAnimationAmbientStatic*>(a.get())) flags = t->RenderFlags(0x20000, c.translucency);
+        if (auto* t = dynamic_cast<CAnimationFlying*>(a.get())) flags = t->RenderFlags(0x20000, c.translucency);
+        if (auto* t = dynamic_cast<CAnimationTownStatic*>(a.get())) flags = t->RenderFlags(0x20000, c.translucency);
+        EXPECT_EQ(flags, 0x20000u | c.flags) << std::hex << flags;
+    }
+}
+
 class SceneryGameTest : public test::GameTest {};
 
 TEST_F(SceneryGameTest, GoreClearsAmbientInvulnerability) {
