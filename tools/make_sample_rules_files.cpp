@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     bite.m_abilities = {gnaw};
     ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
     ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));
+    // The scenery creatures, embedded in the area as well.
+    ok = ok && Put(folder + "/SMPLLAMP.cre", WriteCreatureFileImage(SampleArea::Lamplighter()));
+    ok = ok && Put(folder + "/SMPLCAT.cre", WriteCreatureFileImage(SampleArea::Thistlecat()));
+    ok = ok && Put(folder + "/SMPLBIRD.cre", WriteCreatureFileImage(SampleArea::Brindlewing()));
 
     // The bristle hound's bite: its ability's weights pick the slash, backslash and jab it plays.
     SItemFile houndBite = Item(28, 371, 372, 0, 1, 0, "IFIST");

@@ -2,12 +2,16 @@
 
 #include <new>
 
+#include "animation/animation_ambient.h"
+#include "animation/animation_ambient_static.h"
 #include "animation/animation_character.h"
 #include "animation/animation_character_old.h"
 #include "animation/animation_effect.h"
+#include "animation/animation_flying.h"
 #include "animation/animation_monster.h"
 #include "animation/animation_monster_duskmantle.h"
 #include "animation/animation_monster_old.h"
+#include "animation/animation_town_static.h"
 #include "animation/creature_animation.h"
 
 namespace {
@@ -45,6 +49,11 @@ CCreatureAnimation* MakeCharacterOldAnimation(uint16_t animationId, const uint8_
     return new (std::nothrow) CAnimationCharacterOld(animationId, colors, facing);
 }
 
+template <typename T>
+CCreatureAnimation* Make(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) T(animationId, colors, facing);
+}
+
 CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing, void* extra,
                                             int32_t flag) {
     return new (std::nothrow)
@@ -63,13 +72,15 @@ constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
-    MakeEffectAnimation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MakeCharacterAnimation,
-    MakeCharacterOldAnimation,
-    MakeMonsterAnimation,
-    MakeMonsterOldAnimation,
+    MakeEffectAnimation,       nullptr, nullptr, nullptr, nullptr, nullptr, Make<CAnimationTownStatic>, MakeCharacterAnimation,
+    MakeCharacterOldAnimation, MakeMonsterAnimation, MakeMonsterOldAnimation, nullptr, nullptr, nullptr,
+    Make<CAnimationAmbientStatic>, Make<CAnimationAmbient>, Make<CAnimationFlying>,
 };
-static_assert(size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
+static_assert(size_t(EAnimationType::kTownStatic) == 6 && size_t(EAnimationType::kCharacter) == 7 &&
+              size_t(EAnimationType::kCharacterOld) == 8);
 static_assert(size_t(EAnimationType::kMonster) == 9 && size_t(EAnimationType::kMonsterOld) == 10);
+static_assert(size_t(EAnimationType::kAmbientStatic) == 14 && size_t(EAnimationType::kAmbient) == 15 &&
+              size_t(EAnimationType::kFlying) == 16);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace

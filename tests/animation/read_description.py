@@ -1,15 +1,35 @@
 #!/usr/bin/env python3
 """Reads an animation description with Python's own INI parser and prints every pair as
-section.key=value, one a line, in file order."""
+section.key=value, one a line, in file order.
+
+With --typed, the sections whose layout is known here are checked and decoded: their keys must be
+exactly those their writer puts, in that order, and each value is printed decoded (numbers as
+numbers, resource names quoted). A section that breaks its layout ends the run with status 1."""
 import configparser
+import re
 import sys
 
-parser = configparser.ConfigParser(interpolation=None, strict=True)
-with open(sys.argv[1], encoding="ascii") as f:
-    parser.read_file(f)
-for section in parser.sections():
-    for key, value in parser.items(section, raw=True):
-        print(f"{section}.{key}={value}")
+
+def number(text):
+    return int(text, 10)
+
+
+def resref(text):
+    # A resource name: at most eight characters, no path separators or blanks.
+    if len(text) > 8 or not re.fullmatch(r"[A-Za-z0-9_#!$%&'()@^`{}~-]*", text):
+        raise ValueError(f"not a resource name: {text!r}")
+    return text
+
+
+# The scenery sections, in their writers' order.
+TYPED = {
+    "ambient": [("false_color", number), ("invulnerable", number), ("list_type", number),
+                ("path_smooth", number), ("resref", resref)],
+    "ambient_static": [("false_color", number), ("invulnerable", number), ("resref", resref)],
+    "flying": [("false_color", number), ("resref", resref)],
+    "town_static": [("can_lie_down", number), ("false_color", number), ("resref", resref)],
+}
+
 
 # The monster types' sections: the keys their writers write, in order (palette1 and palette2 only
 # with file palettes); the flags are numbers. Anything else is reported and fails the run.
@@ -20,7 +40,7 @@ MONSTER_KEYS = {
 }
 
 
-def check_monster_section(name, expected):
+def check_monster_section(parser, name, expected):
     keys = [key for key, _ in parser.items(name, raw=True)]
     allowed = [expected]
     if name == "monster":
@@ -33,9 +53,36 @@ def check_monster_section(name, expected):
     return None
 
 
-failures = [message for name, keys in MONSTER_KEYS.items() if parser.has_section(name)
-            for message in [check_monster_section(name, keys)] if message]
-for message in failures:
-    print(message)
-if failures:
-    sys.exit(1)
+def main(argv):
+    typed = "--typed" in argv
+    paths = [a for a in argv if a != "--typed"]
+    parser = configparser.ConfigParser(interpolation=None, strict=True)
+    with open(paths[0], encoding="ascii") as f:
+        parser.read_file(f)
+    for section in parser.sections():
+        pairs = parser.items(section, raw=True)
+        layout = TYPED.get(section) if typed else None
+        if layout is None:
+            for key, value in pairs:
+                print(f"{section}.{key}={value}")
+            continue
+        keys = [key for key, _ in pairs]
+        wanted = [key for key, _ in layout]
+        if keys != wanted:
+            print(f"[{section}] has keys {keys}, not {wanted}", file=sys.stderr)
+            return 1
+        for (key, value), (_, decode) in zip(pairs, layout):
+            try:
+                decoded = decode(value)
+            except ValueError as e:
+                print(f"[{section}] {key}: {e}", file=sys.stderr)
+                return 1
+            print(f"{section}.{key}={decoded!r}")
+    failures = [message for name, keys in MONSTER_KEYS.items() if parser.has_section(name)
+                for message in [check_monster_section(parser, name, keys)] if message]
+    for message in failures:
+        print(message)
+    return 1 if failures else 0
+
+
+sys.exit(main(sys.argv[1:]))

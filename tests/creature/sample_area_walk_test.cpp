@@ -388,8 +388,10 @@ TEST_F(SampleAreaWalk, TheGnawerAttacksAndBitesAPartyMemberItSees) {
     EXPECT_GT(attacked, 0) << "the gnawer never attacked; its action is " << gnawer->GetCurrentAction().m_actionID;
     EXPECT_EQ(gnawer->m_targetId, m_keeper->m_id) << "it attacks the member it sees";
     const int16_t before = m_keeper->GetStoredHitPoints();
+    // It needs 16 on its die against the member's armour: a quarter of its bites land, so it is
+    // given forty rounds.
     int bitten = 0;
-    for (int tick = 1; tick <= 1500 && bitten == 0; ++tick) {
+    for (int tick = 1; tick <= 4000 && bitten == 0; ++tick) {
         Frame();
         if (m_keeper->GetStoredHitPoints() < before) bitten = tick;
     }

@@ -73,13 +73,23 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
-    // The embedded creatures: the keeper, a creature file of a character animation, the gnawer and
-    // the hound, whose files the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 3u);
+    // The embedded creatures: the keeper, a creature file of a character animation, then the
+    // gnawer, the hound, the lamplighter, the thistlecat and the brindlewing, whose files the
+    // installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 6u);
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(hound->m_pData, hound->m_pData + hound->m_nSize), area.m_actors[2].m_creatureData);
+    const char* const scenery[3] = {"SMPLLAMP", "SMPLCAT", "SMPLBIRD"};
+    for (size_t i = 0; i < 3; ++i) {
+        const SAreaActor& actor = area.m_actors[3 + i];
+        EXPECT_TRUE(actor.m_record.IsEmbedded()) << scenery[i];
+        CResource* file = Demanded<CResource>(scenery[i], 1009);
+        ASSERT_NE(file, nullptr) << scenery[i];
+        EXPECT_EQ(std::vector<uint8_t>(file->m_pData, file->m_pData + file->m_nSize), actor.m_creatureData)
+            << scenery[i];
+    }
     EXPECT_TRUE(area.m_actors[1].m_record.IsEmbedded());
     EXPECT_EQ(area.m_actors[1].m_record.m_creature.View(), "*MPLGNAW");
     CResource* gnawer = Demanded<CResource>("SMPLGNAW", 1009);

@@ -6,6 +6,7 @@
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "writers/sample_scenery_looks.h"
 #include "writers/tile_map_writer.h"
 
 namespace SampleArea {
@@ -300,6 +301,18 @@ std::vector<uint8_t> AreaFile() {
     hound.m_record.SetName("BristleHound");
     hound.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
+    // The scenery creatures: the lamplighter in the hall's north-east corner facing the start
+    // point, the thistlecat in its north-west part, the brindlewing over the meadow's west edge.
+    SAreaActor& lamplighter = b.AddActor("SMPLLAMP", kLamplighterX, kLamplighterY, Lamplighter(), 2);
+    lamplighter.m_record.SetName("Lamplighter");
+    lamplighter.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& cat = b.AddActor("SMPLCAT", kThistlecatX, kThistlecatY, Thistlecat(), 12);
+    cat.m_record.SetName("Thistlecat");
+    cat.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& bird = b.AddActor("SMPLBIRD", kBrindlewingX, kBrindlewingY, Brindlewing(), 12);
+    bird.m_record.SetName("Brindlewing");
+    bird.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
     // no key opens it, and it plays the default door sounds.
@@ -379,6 +392,46 @@ SCreatureFile Hound() {
     hound.Item(10, "HNDBITE").SelectedWeapon(0, 0);
     hound.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return hound;
+}
+
+namespace {
+
+// A creature of the scenery: its look, a name, a few hit points and its identity, with the slot
+// table every sample creature has.
+SCreatureFile SceneryCreature(uint32_t name, uint32_t animation, const char* scriptName) {
+    SCreatureFile c;
+    c.Name(name).HitPoints(6, 6).Animation(animation).Level(1, 10);
+    c.m_header.m_storedStats.m_nItemSlotCount = 38;
+    c.m_header.m_storedStats.m_nEffectVersion = 1;
+    c.m_header.m_storedStats.m_nFacingTestValue = 4;
+    c.m_header.SetScriptName(scriptName);
+    return c;
+}
+
+}  // namespace
+
+SCreatureFile Lamplighter() {
+    SCreatureFile lamp = SceneryCreature(330, SampleSceneryLooks::kLamplighterId, "Lamplighter");
+    // A neutral human townswoman.
+    lamp.Identity(128, 1, 1, 0, 0, 2, 0x22);
+    const uint8_t* colors = SampleSceneryLooks::kLamplighterColors;
+    std::copy(colors, colors + 7, lamp.m_header.m_storedStats.m_colors);
+    lamp.m_header.m_dialogue = CResourceName("SMPLLAMP");
+    return lamp;
+}
+
+SCreatureFile Thistlecat() {
+    SCreatureFile cat = SceneryCreature(331, SampleSceneryLooks::kThistlecatId, "Thistlecat");
+    cat.Identity(128, 2, 0, 0, 0, 0, 0x22);
+    cat.Scripts("VMCAT", nullptr, nullptr, nullptr, nullptr);
+    return cat;
+}
+
+SCreatureFile Brindlewing() {
+    SCreatureFile bird = SceneryCreature(332, SampleSceneryLooks::kBrindlewingId, "Brindlewing");
+    bird.Identity(128, 2, 0, 0, 0, 0, 0x22);
+    bird.Scripts("VMBIRD", nullptr, nullptr, nullptr, nullptr);
+    return bird;
 }
 
 }  // namespace SampleArea

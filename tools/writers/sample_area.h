@@ -58,6 +58,19 @@ SCreatureFile Gnawer();
 // the gnawer's script; it stands on the meadow east of the gnawer.
 inline constexpr int kHoundX = 760, kHoundY = 100;
 SCreatureFile Hound();
+// The scenery creatures, each the installation's creature file and embedded where it stands.
+// Lamplighter Ysolde (SMPLLAMP), a neutral townsperson of the town static look 0x4410 who stands
+// in the hall's north-east corner and talks through her dialogue "SMPLLAMP".
+inline constexpr int kLamplighterX = 912, kLamplighterY = 330;
+SCreatureFile Lamplighter();
+// The thistlecat (SMPLCAT), an ambient animal (0xC050) that wanders the hall's north-west part
+// between its script's points.
+inline constexpr int kThistlecatX = 336, kThistlecatY = 312;
+SCreatureFile Thistlecat();
+// The brindlewing (SMPLBIRD), a bird (0xD050) that crosses the meadow south of the hall to and
+// fro by its script.
+inline constexpr int kBrindlewingX = 96, kBrindlewingY = 976;
+SCreatureFile Brindlewing();
 
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);

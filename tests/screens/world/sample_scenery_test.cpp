@@ -1,0 +1,180 @@
+// The sample's scenery creatures through the real executable, headless: after a new game the
+// lamplighter stands in the hall's north-east corner and the thistlecat sets off from the hall's
+// north-west corner to its first spot; with the view scrolled down to the meadow's southern edge
+// the brindlewing flies across it. The engine's own screenshots show each where it is and no
+// longer where it was.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+// Each stage prints "SCENERY:" lines the test reads.
+constexpr const char* kSceneryHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local function finish(text)
+    print('SCENERY: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+-- The creature's world point and window pixel, printed under a label.
+local function report(label, name)
+    local x, y, _, _, action, sequence = cucumber_creature(name)
+    if x == nil then return nil end
+    local sx, sy = cucumber_screen_point(x, y)
+    print(string.format('SCENERY: %s %s at %d,%d action %d sequence %d screen %d,%d', label, name, x, y, action,
+                        sequence, sx or -1, sy or -1))
+    return x, y, sx
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait == 20 then
+        if report('hall', 'Lamplighter') == nil or report('hall', 'Thistlecat') == nil then
+            return finish('gave up: no scenery creatures')
+        end
+        print('SCENERY: shot hall')
+        cucumber_screenshot()
+        wait = 0
+        return 'cat'
+    end
+end
+-- The thistlecat pads east to its first spot.
+function stages.cat()
+    wait = wait + 1
+    local x = cucumber_creature('Thistlecat')
+    if x ~= nil and x >= 525 then
+        report('moved', 'Thistlecat')
+        report('moved', 'Lamplighter')
+        print('SCENERY: shot moved')
+        cucumber_screenshot()
+        wait = 0
+        return 'scroll'
+    end
+    if wait > 1500 then return finish('gave up: the thistlecat never reached its spot') end
+end
+-- The view scrolls down by the down arrow held until it stops at the area's bottom edge.
+local lastTop, steady = nil, 0
+function stages.scroll()
+    wait = wait + 1
+    if wait == 1 then cucumber_key('down', 'press') end
+    local top = select(9, cucumber_view())
+    if top == lastTop then steady = steady + 1 else steady = 0 end
+    lastTop = top
+    if wait > 3 and steady >= 10 then
+        cucumber_key('down', 'release')
+        wait = 0
+        return 'bird'
+    end
+    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
+end
+-- Two shots of the brindlewing in flight, forty frames apart.
+local firstX
+function stages.bird()
+    wait = wait + 1
+    local x, y = cucumber_creature('Brindlewing')
+    if x == nil then return finish('gave up: no brindlewing') end
+    local sx = cucumber_screen_point(x, y)
+    if firstX == nil and sx ~= nil and x > 300 and x < 900 then
+        firstX = x
+        report('flying', 'Brindlewing')
+        print('SCENERY: shot flying')
+        cucumber_screenshot()
+        wait = 0
+    elseif firstX ~= nil and wait == 40 then
+        report('flown', 'Brindlewing')
+        print('SCENERY: shot flown')
+        cucumber_screenshot()
+    elseif firstX ~= nil and wait == 43 then
+        return finish('end')
+    end
+    if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 12000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+struct SSeen {
+    int x = 0, y = 0, action = 0, sequence = 0, sx = -1, sy = -1;
+};
+
+SSeen Find(const std::string& out, const std::string& label, const char* name) {
+    SSeen s;
+    const std::string key = "SCENERY: " + label + " " + name + " at ";
+    const size_t at = out.find(key);
+    if (at == std::string::npos) return s;
+    std::sscanf(out.c_str() + at + key.size(), "%d,%d action %d sequence %d screen %d,%d", &s.x, &s.y, &s.action,
+                &s.sequence, &s.sx, &s.sy);
+    return s;
+}
+
+TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersAndTheBrindlewingFlies) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kSceneryHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("SCENERY: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("SCENERY: end"), std::string::npos) << out;
+
+    const SSeen lamp = Find(out, "hall", "Lamplighter"), lampLater = Find(out, "moved", "Lamplighter");
+    EXPECT_EQ(lamp.x, SampleArea::kLamplighterX);
+    EXPECT_EQ(lamp.y, SampleArea::kLamplighterY);
+    EXPECT_EQ(lampLater.x, lamp.x) << "the lamplighter walked";
+    const SSeen cat = Find(out, "hall", "Thistlecat"), moved = Find(out, "moved", "Thistlecat");
+    const SSeen flying = Find(out, "flying", "Brindlewing"), flown = Find(out, "flown", "Brindlewing");
+    ASSERT_GE(lamp.sx, 0) << out;
+    ASSERT_GE(cat.sx, 0) << out;
+    ASSERT_GE(moved.sx, 0) << out;
+    ASSERT_GE(flying.sx, 0) << out;
+    EXPECT_GT(moved.x, cat.x + 150);
+    EXPECT_GT(std::abs(flown.x - flying.x), 20) << "the brindlewing hangs still";
+    EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
+
+    const auto shots = run.Screenshots();
+    ASSERT_EQ(shots.size(), 4u) << run.Home().path() << "\n" << out;
+    const test::SShot hall = test::ReadShot(shots[0]), later = test::ReadShot(shots[1]);
+    const test::SShot bird = test::ReadShot(shots[2]), birdLater = test::ReadShot(shots[3]);
+    ASSERT_GT(hall.width, 0);
+    ASSERT_EQ(later.width, hall.width);
+    // The cat is drawn where it stood first and then where it padded to, a little above its feet.
+    EXPECT_GT(std::abs(test::Brightness(later, cat.sx, cat.sy - 4, 5) - test::Brightness(hall, cat.sx, cat.sy - 4, 5)),
+              15)
+        << "the thistlecat still shows where it stood";
+    EXPECT_GT(std::abs(test::Brightness(later, moved.sx, moved.sy - 4, 5) -
+                       test::Brightness(hall, moved.sx, moved.sy - 4, 5)),
+              15)
+        << "the thistlecat does not show where it went";
+    // The lamplighter's robe stands out of the floor beside her.
+    EXPECT_GT(std::abs(test::Brightness(hall, lamp.sx, lamp.sy - 20, 4) - test::Brightness(hall, lamp.sx - 50, lamp.sy - 20, 4)),
+              30)
+        << "no lamplighter drawn";
+    // The bird is drawn high above its foot point and has flown on between the two shots.
+    const int birdY = flying.sy - 28;
+    EXPECT_GT(std::abs(test::Brightness(birdLater, flying.sx, birdY, 4) - test::Brightness(bird, flying.sx, birdY, 4)),
+              15)
+        << "the brindlewing still shows where it flew";
+}
+
+}  // namespace
