@@ -16,8 +16,8 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, cons
     m_ptConversationStart = point;
     m_sConversationSpeakerName = speakerName;
     m_bConversationShown = 1;
-    // The one spoken to greets the one who opened the conversation; a door or region that talks
-    // through the creature itself has no one to greet.
-    if (&speaker != &listener && g_nEngineMode != 3) listener.PlayDialogueStartSound(speaker);
+    // The listener, whose dialogue it is, greets the speaker who opened the conversation; a door
+    // or region that talks through the creature itself has no one to greet it.
+    if (&speaker != &listener && g_nEngineMode != 3) speaker.PlayDialogueStartSound(listener);
     return true;
 }
