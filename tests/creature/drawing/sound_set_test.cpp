@@ -18,6 +18,8 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "game/object_id_table.h"
+#include "world/objects/game_floating_text.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/display/message_dialogue.h"
@@ -64,10 +66,11 @@ constexpr SLine kLines[] = {
     {13, "Yes?", "SSEL3"},          {20, "Enough poking!", "SANN0"},  {21, "I mean it.", "SANN1"},
     {30, "On my way.", "SCMD0"},    {31, "As you wish.", "SCMD1"},    {40, "Quiet here.", "SBORE"},
     {45, "Well met.", "SSTART"},    {50, "Silent words.", ""},        {60, "A long tale.", "SLONG"},
+    {70, "For the glade!", "SBORE"}, {80, "Burn!", "SCMD0"},
 };
 
 // Kind, first index, count.
-constexpr int kGroups[][3] = {{21, 10, 4}, {23, 20, 2}, {22, 30, 2}, {35, 40, 1}, {1, 45, 1}, {24, 50, 1}, {6, 60, 1}};
+constexpr int kGroups[][3] = {{21, 10, 4}, {23, 20, 2}, {22, 30, 2}, {35, 40, 1}, {1, 45, 1}, {24, 50, 1}, {6, 60, 1}, {10, 70, 1}, {11, 80, 1}};
 
 bool Playing(const CSoundSample& sound) {
     const unsigned source = sound.GetSource();
@@ -286,6 +289,71 @@ TEST_F(SoundSetTest, SpeakingTimeIsTheLinesLengthInTicksUpTo300) {
     EXPECT_TRUE(Playing(ysolde.m_speechSound));
     EXPECT_EQ(ysolde.m_nSpeechTicks, 0);
     ysolde.m_speechSound.Stop();
+}
+
+// Battle cries outside the party wait for the world screen's shared cooldown, and need the
+// option and the detail flag; casting lines wait for the creature's own.
+TEST_F(SoundSetTest, BattleCriesAndCastingLinesWaitForTheirCooldowns) {
+    CGameSprite& ysolde = *Speaker(-1);
+    CGameSprite& other = *Speaker(-1, {650, 420});
+    CGameSprite& wren = *Speaker(0, {560, 380});
+    CScreenWorld& world = World();
+    const auto cries = [&](CGameSprite& c) {
+        c.m_speechSound.Stop();
+        c.PlaySoundSetEntry(10, 0, 0, 0);
+        const bool playing = Playing(c.m_speechSound);
+        c.m_speechSound.Stop();
+        return playing;
+    };
+    EXPECT_TRUE(cries(ysolde));
+    EXPECT_EQ(world.m_nKind10Cooldown, 30);
+    EXPECT_FALSE(cries(other)) << "shared by every creature outside the party";
+    EXPECT_TRUE(cries(wren)) << "the party does not wait";
+    Frames(29);
+    EXPECT_EQ(world.m_nKind10Cooldown, 1);
+    EXPECT_FALSE(cries(other));
+    Frame();
+    EXPECT_TRUE(cries(other));
+    world.m_nKind10Cooldown = 0;
+    Game().m_options.m_nAttackSounds = 0;
+    EXPECT_FALSE(cries(wren));
+    Game().m_options.m_nAttackSounds = 1;
+    Game().m_aDetailFlags[10] = 0;
+    EXPECT_FALSE(cries(wren));
+    EXPECT_EQ(world.m_nKind10Cooldown, 0);
+
+    ysolde.PlaySoundSetEntry(11, 0, 0, 0);
+    EXPECT_TRUE(Playing(ysolde.m_speechSound));
+    EXPECT_EQ(ysolde.m_nKind11Cooldown, 90);
+    ysolde.m_speechSound.Stop();
+    ysolde.PlaySoundSetEntry(11, 0, 0, 0);
+    EXPECT_FALSE(Playing(ysolde.m_speechSound));
+    ysolde.m_nKind11Cooldown = 0;
+    ysolde.PlaySoundSetEntry(11, 0, 0, 0);
+    EXPECT_TRUE(Playing(ysolde.m_speechSound));
+    ysolde.m_speechSound.Stop();
+}
+
+// A line said by its index, floating over the creature: one floating text, reused while it lasts.
+TEST_F(SoundSetTest, ALineByItsIndexFloatsOverTheCreatureInOneText) {
+    CGameSprite& ysolde = *Speaker(-1);
+    ysolde.PlaySoundSetIndex(45, true);
+    const auto* floating = dynamic_cast<const CGameFloatingText*>(FindObjectById(ysolde.m_nFloatingTextId));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->m_sText, CTextString("Well met."));
+    EXPECT_EQ(floating->m_nTicksLeft, 20);
+    EXPECT_NE(MessageBox().find("Well met."), std::string::npos) << "duplicated in the message box";
+    const int32_t id = ysolde.m_nFloatingTextId;
+    Run("worldMessageBoxText = ''");
+    Game().m_options.m_bDuplicateFloatingText = 0;
+    ysolde.PlaySoundSetIndex(50, true);
+    EXPECT_EQ(ysolde.m_nFloatingTextId, id);
+    EXPECT_EQ(floating->m_sText, CTextString("Silent words."));
+    EXPECT_EQ(MessageBox(), "");
+    // Without the float flag the line goes to the message box only.
+    ysolde.PlaySoundSetIndex(40, false);
+    EXPECT_NE(MessageBox().find("Quiet here."), std::string::npos);
+    EXPECT_EQ(floating->m_sText, CTextString("Silent words."));
 }
 
 // Requests that must say nothing: kinds past the table, indexes past the sound set, groups that
