@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -64,9 +65,11 @@ protected:
         }
         return false;
     }
-    // The host's frames until the driver's output shows the text.
+    // The host's frames until the driver's output shows the text, as long as the other session
+    // tests wait for a driver.
     bool FramesUntil(const std::string& text) {
-        for (int frame = 0; frame < 20000; ++frame) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
             Network().Update();
             Network().ConnectPendingPlayers();
             // Reads what the driver wrote meanwhile, waiting up to 2 ms.

@@ -33,6 +33,7 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/wave_capture.h"
+#include "writers/dialogue_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -122,6 +123,11 @@ protected:
         std::vector<CStringTableSource> sources(1);
         for (const SLine& line : kLines) sources.push_back({line.text, line.sound, 0, 0, false});
         Install("dialog.tlk", test::Text(WriteStringTable(sources)));
+        // A dialogue that always starts, with the text of reference 1.
+        Install("override/TRIGGER.IDS", "IDS V1.0\n0x4023 True()\n");
+        CDialogueBuilder greeting;
+        greeting.StateTrigger("True()").State(1, 0);
+        Install("override/TGREET.dlg", test::Text(greeting.Write()));
     }
 
     // A creature of the sample's kind: its sound set names the lines above, every other entry -1.
@@ -526,6 +532,27 @@ TEST_F(SoundSetTest, InASessionTheStartLineTravelsAsAMessageWithForceAndNoAttitu
     EXPECT_EQ(arrived.m_nFirstFlag, 0);
     EXPECT_EQ(arrived.m_nSecondFlag, 1);
     EXPECT_EQ(arrived.m_nExtra, -1);
+}
+
+// The world screen's start of a conversation between two creatures: the listener, whose dialogue
+// it is, greets the speaker; not in engine mode 3, nor when a creature talks through itself.
+TEST_F(SoundSetTest, AConversationBetweenTwoCreaturesStartsWithTheListenersGreeting) {
+    for (const int mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        g_nEngineMode = mode;
+        CGameSprite& wren = *Speaker(0);
+        CGameSprite& ysolde = *Speaker(-1, {700, 420});
+        ASSERT_TRUE(World().StartDialog(wren, ysolde, CResourceName("TGREET"), ysolde.m_pos, CTextString("Ysolde")));
+        EXPECT_EQ(ysolde.m_nLastSoundSetLine, mode == 3 ? -1 : 1);
+        EXPECT_EQ(wren.m_nLastSoundSetLine, -1);
+        EXPECT_EQ(Playing(ysolde.m_speechSound), mode != 3);
+        ysolde.m_speechSound.Stop();
+        World().m_bConversationShown = 0;
+        World().m_dialogue.SetDialogue(CResourceName(), -1, -1, 0);
+    }
+    CGameSprite& wren = *Speaker(0);
+    ASSERT_TRUE(World().StartDialog(wren, wren, CResourceName("TGREET"), wren.m_pos, CTextString()));
+    EXPECT_EQ(wren.m_nLastSoundSetLine, -1);
 }
 
 }  // namespace
