@@ -740,7 +740,7 @@ public:
     CSoundSetEntry& SoundSetCacheEntry(int index);
     // The line's sound, through the custom sound set when the creature has one.
     CResourceName SoundSetSoundName(int index, const CResourceName& tableSound) const;
-    // The line that actually plays a line; it never restarts its own sound.
+    // The sample that plays the lines; it never restarts its own sound.
     CSoundSample m_speechSound;
     int16_t m_nSelectLineIndex = 0;
     int16_t m_nSelectStreak = 0;

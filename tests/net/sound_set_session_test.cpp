@@ -78,6 +78,18 @@ protected:
         return false;
     }
 
+    template <typename Condition>
+    bool HostFramesUntil(Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Network().Update();
+            Network().ConnectPendingPlayers();
+            if (done()) return true;
+            m_client->WaitForOutput("\n@ never", 2);
+        }
+        return false;
+    }
+
     std::unique_ptr<test::ChildProcess> m_client;
 };
 
@@ -87,6 +99,8 @@ TEST_F(FixedPortSoundSetSession, TheStartLineTravelsToTheOtherPlayerWithItsFlags
     ASSERT_TRUE(m_client->Start(kSessionNetworkDriver, {"join", "127.0.0.1", "Wren"}, m_install.path(), {}));
     ASSERT_TRUE(FramesUntil("@ CREATE 0 2")) << m_client->Output();
     ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
+    // And seated and connected here, or a message to every player reaches nobody.
+    ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerIds[1] == 2 && Network().m_playerConnected[1] != 0; }));
 
     CGameArea* area = NewArea(0, "SOUNDS");
     CGameSprite* opener = NewCreature();
