@@ -11,6 +11,7 @@
 #include "writers/item_writer.h"
 #include "writers/sample_area.h"
 #include "writers/sample_creature_look.h"
+#include "writers/sample_speech.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
 
     // The blank that character generation makes every new character from: no race, class, gender
-    // or alignment yet, average abilities, no name, no voice and no biography.
+    // or alignment yet, average abilities, no name and no biography; the party's voice.
     SCreatureFile blank;
     blank.Name(0xFFFFFFFF).HitPoints(10, 10).Animation(0xF100).Level(1, 10).Identity(2, 1, 0, 0, 0, 0, 0);
     CCreatureBaseStats& stats = blank.m_header.m_storedStats;
@@ -167,6 +168,7 @@ int main(int argc, char** argv) {
     stats.m_nSTR = stats.m_nINT = stats.m_nWIS = stats.m_nDEX = stats.m_nCHR = 10;
     stats.m_nKit = 0x40000000;  // no kit, its two halves swapped as stored
     for (uint32_t& line : stats.m_soundSet) line = 0xFFFFFFFF;
+    SampleSpeech::GiveSoundSet(blank, SampleSpeech::EVoice::kMember);
     ok = ok && Put(folder + "/CHARBASE.cre", WriteCreatureFileImage(blank));
 
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");

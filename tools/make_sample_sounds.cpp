@@ -1,7 +1,7 @@
 // Writes the sample installation's sounds, all synthesised here: the start menu's theme as ACM
 // segments (music/mn/), the sample area's day song (music/dy/), the paper rustle of the tooltips
 // (override/PAPER.wav) and the two notes of a popup menu opening and closing (override/SMPOPEN.wav,
-// SMPCLOSE.wav).
+// SMPCLOSE.wav), and the voices' lines (override/SPCH<reference>.wav, tools/writers/sample_speech.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "writers/acm_encoder.h"
+#include "writers/sample_speech.h"
 #include "writers/sound_writer.h"
 
 namespace {
@@ -154,7 +155,11 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     // A minor: A C E A, F A C F, C E G C, G B D G.
-    const bool ok = WriteAcm(root / "music/mn/mnopen.acm", Opening()) &&
+    bool ok = true;
+    for (const SampleSpeech::SLine& line : SampleSpeech::AllLines())
+        ok = ok && Write(root / "override" / (std::string(line.m_sound) + ".wav"),
+                         WriteRiffWave(SampleSpeech::LineSamples(line, kRate), 1, kRate));
+    ok = ok && WriteAcm(root / "music/mn/mnopen.acm", Opening()) &&
                     WriteAcm(root / "music/mn/mnone.acm", Phrase({57, 60, 64, 69}, {53, 57, 60, 65}, 76)) &&
                     WriteAcm(root / "music/mn/mntwo.acm", Phrase({48, 52, 55, 60}, {55, 59, 62, 67}, 72)) &&
                     // The sample area's day song, C major: C E G C, G B D G; F A C F, C E G C.

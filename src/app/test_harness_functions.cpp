@@ -532,9 +532,41 @@ const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_sound", HarnessSound},
 };
 
+// The sound set's read-backs. cucumber_select(slot): the party member in that portrait slot
+// selected (or unselected) as its portrait's click does, saying its selection line; false when
+// the slot is empty.
+int HarnessSelect(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int32_t id = game != nullptr ? game->GetCharacterIdBySlot(slot) : -1;
+    lua_pushboolean(L, id != -1 && game->SelectCharacter(id, true));
+    return 1;
+}
+
+// cucumber_speech(slot): the sound the member's speech plays last, whether it still plays, its
+// channel, the speaking ticks left and the last kind asked for; nothing when the slot is empty.
+int HarnessSpeech(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    lua_pushstring(L, member->m_speechSound.GetResourceName().GetText().c_str());
+    lua_pushboolean(L, member->m_speechSound.IsPlaying(true));
+    lua_pushinteger(L, member->m_speechSound.GetChannel());
+    lua_pushinteger(L, member->m_nSpeechTicks);
+    lua_pushinteger(L, member->m_nLastSoundSetLine);
+    return 5;
+}
+
+const luaL_Reg kSpeechHarnessFunctions[] = {
+    {"cucumber_select", HarnessSelect},
+    {"cucumber_speech", HarnessSpeech},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWalkHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kSpeechHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -76,7 +76,7 @@ CGameSprite::CGameSprite(uint8_t objectType)
       m_tempStats(std::make_unique<CCreatureStats>()),
       m_bonusStats(std::make_unique<CCreatureStats>()),
       m_inventory(InventorySlotCount()),
-      m_soundSet(std::make_unique<CSoundSetEntry[]>(kSoundSetSize)),
+      m_soundSetCache(std::make_unique<CSoundSetEntry[]>(kSoundSetSize)),
       m_statesCell(CResourceName("STATES")) {
     if (const CRuleBook* rules = sprite_actions::GameRuleBook(); rules != nullptr && rules->GetItemSlotCount(9) > 0)
         m_inventory.m_selectedWeaponSlot = int16_t(rules->GetItemSlot(9, 0));
@@ -98,7 +98,7 @@ CGameSprite::~CGameSprite() {
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
         world != nullptr && (world->m_pConversation == &m_dialogue || world->m_pConversation == &m_dialogueReply))
         world->m_pConversation = &world->m_dialogue;
-    m_soundSet.reset();
+    m_soundSetCache.reset();
     ClearAttachedProjectiles();
     ClearSpellsAndInventory(0);
     m_animation.m_pAnimation.reset();
@@ -163,6 +163,7 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     if (loadScripts) LoadScripts();
 
     GetName();
+    LoadSoundSetTexts();
     for (CSoundSample& sound : m_sndTurn) sound.SetVariationA(15);
     m_sndVoice[0].SetVariationA(15);
 

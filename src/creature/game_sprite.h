@@ -50,10 +50,12 @@ struct CAreaActorRecord;
 class CGameArea;
 struct SWideLineRequest;
 
-// One line of a creature's sound set: its subtitle and its sound.
+// One line of a creature's sound set: its subtitle and its sound, with the string reference they
+// were fetched for (a changed reference fetches them again).
 struct CSoundSetEntry {
     CTextString m_subtitle;
     CSoundSample m_sound;
+    uint32_t m_nStrRef = 0;
 };
 
 // A creature placed in an area. So far what the variable tables hand their records to (its id,
@@ -604,8 +606,15 @@ public:
     // experience in the record's two words after the tracking byte, everything else in the record's
     // experience.
     uint32_t& GetStoredExperienceField();
-    // Whether the sound set has a sound for the line.
-    bool GetSoundSetGroup(int line) const;
+    // The first sound-set index of a kind's group ("SPEECH" kinds 0-49) and how many of its
+    // entries are usable: counting stops at a reference of -1 or, with a custom sound set, at an
+    // index the custom set has no sound for. A group reaching past the 100 entries is empty.
+    int GetSoundSetGroup(int kind, int& first) const;
+    // Whether the kind's group has a usable entry.
+    bool GetSoundSetGroup(int kind) const {
+        int first = 0;
+        return GetSoundSetGroup(kind, first) > 0;
+    }
     // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of
     // the game's colour table at the middle; white without a table.
     uint32_t GetNameColour() const;
@@ -625,7 +634,7 @@ public:
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
     int32_t m_nSoundSetCount = kSoundSetSize;
-    std::unique_ptr<CSoundSetEntry[]> m_soundSet;
+    std::unique_ptr<CSoundSetEntry[]> m_soundSetCache;
     CCellImage m_portraitCell;
     CCellImage m_statesCell;
     CCellImage m_overlayCells[kOverlayCells];
@@ -761,8 +770,36 @@ public:
     // m_footprintSize), else on the soft one. A creature of allegiance 255 takes none.
     void SetSearchMapFootprint(int32_t size);
     void ClearSearchMapFootprint(int32_t size);
-    // The sound-set line, as far as the creature has one; the last line said is kept.
-    void PlaySoundSetEntry(int line, int a, int b, int c);
+    // ---- the sound set (game_sprite_sound_set.cpp) ----
+    // Says the line of a kind: chooses the index, the channel and whether it plays at the
+    // creature, keeps the speaking time and subtitles it in the message box. Force non-zero plays
+    // selection and command lines whatever their frequency options say. The kind is kept.
+    void PlaySoundSetEntry(int kind, int showText, int setSpeechTime, int force);
+    // Called on the creature that opens a conversation: the listener says its start line.
+    void PlayDialogueStartSound(CGameSprite& listener);
+    // One index's line said directly; above 99 nothing. With the float flag the text also floats
+    // over the creature.
+    void PlaySoundSetIndex(int index, bool floatText);
+    // Fetches the cache's entries for the groups of kinds 12 and 21.
+    void LoadSoundSetTexts();
+    // The cache's entry for an index, fetched again when the sound set names another reference.
+    CSoundSetEntry& SoundSetCacheEntry(int index);
+    // The line's sound, through the custom sound set when the creature has one.
+    CResourceName SoundSetSoundName(int index, const CResourceName& tableSound) const;
+    // The sample that plays the lines; it never restarts its own sound.
+    CSoundSample m_speechSound;
+    int16_t m_nSelectLineIndex = 0;
+    int16_t m_nSelectStreak = 0;
+    int16_t m_nAnnoyedLineIndex = 0;
+    int16_t m_nCommandLineIndex = 0;
+    // Set by a selection; a command line at command frequency 2 waits for it.
+    int32_t m_bCommandSoundPending = 0;
+    int16_t m_nKind11Cooldown = 0;
+    // Ticks the creature goes on speaking its last line.
+    int32_t m_nSpeechTicks = 0;
+    int16_t m_nAttitude = 0;
+    // The floating text of PlaySoundSetIndex, reused while it lasts.
+    int32_t m_nFloatingTextId = -1;
     // A combat or status report by feedback id; the last id and the count of reports are kept
     // for the message log.
     void ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text);

@@ -28,6 +28,8 @@ bool CtrlHeld() {
 void Select(CSelectedGroup& group, CGameSprite& creature) {
     group.AddMember(creature);
     creature.m_bSelected = 1;
+    // A selection lets the next order be acknowledged at command frequency 2.
+    creature.m_bCommandSoundPending = 1;
 }
 
 void Unselect(CSelectedGroup& group, CGameSprite& creature) {

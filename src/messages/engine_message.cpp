@@ -240,6 +240,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetInteractionFlag::kSubType, &Make<CMessageSetInteractionFlag>},
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
+    {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -128,8 +128,18 @@ void CDriver::Report() {
             Say("NOTICE " + std::to_string(slot) + " " + std::to_string(sender));
             continue;
         }
+        std::string payload(data.begin() + 3, data.end());
+        // The sound-set message's payload is numbers, not text: written out in hexadecimal.
+        if (data[1] == 'C' && data[2] == 32) {
+            payload = "hex";
+            for (size_t i = 3; i < data.size(); ++i) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02x", data[i]);
+                payload += digits;
+            }
+        }
         Say("MESSAGE " + std::to_string(slot) + " " + std::to_string(sender) + " " + char(data[1]) +
-            std::to_string(data[2]) + " " + std::string(data.begin() + 3, data.end()));
+            std::to_string(data[2]) + " " + payload);
     }
     const std::string slots = Slots();
     if (slots != m_lastSlots) {

@@ -7,6 +7,7 @@
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_scenery_looks.h"
+#include "writers/sample_speech.h"
 #include "writers/tile_map_writer.h"
 
 namespace SampleArea {
@@ -417,6 +418,7 @@ SCreatureFile Lamplighter() {
     const uint8_t* colors = SampleSceneryLooks::kLamplighterColors;
     std::copy(colors, colors + 7, lamp.m_header.m_storedStats.m_colors);
     lamp.m_header.m_dialogue = CResourceName("SMPLLAMP");
+    SampleSpeech::GiveSoundSet(lamp, SampleSpeech::EVoice::kLamplighter);
     return lamp;
 }
 

@@ -69,10 +69,6 @@ void CGameSprite::BreakOffDialog(bool forced) {
     g_pVastelHollin->GetEngineWorld()->EndDialog();
 }
 
-bool CGameSprite::GetSoundSetGroup(int line) const {
-    return line >= 0 && line < m_nSoundSetCount && m_soundSet && m_soundSet[line].m_sound.GetResourceName().IsSet();
-}
-
 uint32_t CGameSprite::GetNameColour() const {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (game == nullptr || !game->m_masterPalette) return kDefaultNameColour;

@@ -338,6 +338,8 @@ void CGameSprite::AIUpdate() {
     // 15.10-15.11
     StepTurn();
     if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) animation->PlaySequenceSound(this);
+    if (m_nSpeechTicks > 0) --m_nSpeechTicks;
+    if (m_nKind11Cooldown > 0) --m_nKind11Cooldown;
     StepSequence();
 }
 

@@ -507,7 +507,7 @@ void CGameSprite::PlaySoundSetSwing() {
     constexpr int kSwingSpeechKind = 12;
     const CVelGame* game = Game();
     const auto hasLine = [this](int line) {
-        return m_soundSet && line >= 0 && line < m_nSoundSetCount && m_soundSet[line].m_sound.GetResourceName().IsSet();
+        return line >= 0 && line < m_nSoundSetCount && SoundSetCacheEntry(line).m_sound.GetResourceName().IsSet();
     };
     int line = game != nullptr ? game->GetRuleBook().m_nSpeechFirst[kSwingSpeechKind] : 0;
     const int kind = GetAnimationId() >> 12;
@@ -516,7 +516,7 @@ void CGameSprite::PlaySoundSetSwing() {
         m_lastSwingSound = CResourceName();
         return;
     }
-    PlaySwing(m_soundSet[line].m_sound.GetResourceName(), GetSoundChannel());
+    PlaySwing(SoundSetCacheEntry(line).m_sound.GetResourceName(), GetSoundChannel());
 }
 
 void CGameSprite::PlaySwing(const CResourceName& sound, int channel) {

@@ -59,9 +59,4 @@ void CGameSprite::ClearSearchMapFootprint(int32_t size) {
     m_bFootprintSet = 0;
 }
 
-void CGameSprite::PlaySoundSetEntry(int line, int, int, int) {
-    if (line < 0 || line >= m_nSoundSetCount) return;
-    m_nLastSoundSetLine = line;
-    if (m_soundSet && m_soundSet[line].m_sound.GetResourceName().IsSet()) m_soundSet[line].m_sound.Play(false);
-}
 

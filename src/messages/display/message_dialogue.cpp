@@ -11,6 +11,29 @@
 #include "messages/message_elements.h"
 #include "messages/world/message_script_state.h"
 
+void CMessagePlaySoundSetEntry::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    writer.U8(m_nLine);
+    writer.U8(m_nFirstFlag == 1 ? 1 : 0);
+    writer.U8(m_nSecondFlag == 1 ? 1 : 0);
+    payload = writer.Take();
+}
+
+bool CMessagePlaySoundSetEntry::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "play-sound-set message");
+    uint8_t first = 0;
+    uint8_t second = 0;
+    if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId) || !reader.U8(m_nLine) ||
+        !reader.U8(first) || !reader.U8(second))
+        return false;
+    m_nFirstFlag = first;
+    m_nSecondFlag = second;
+    m_nExtra = -1;
+    return true;
+}
+
 void CMessageInterruptDialog::Marshal(std::vector<uint8_t>& payload) const {
     payload.clear();
     CByteWriter writer;

@@ -54,10 +54,12 @@ public:
     int32_t m_nValue = 0;
 };
 
-// A creature says a line of its sound set.
+// A creature says a line of its sound set: the kind, show text, set speech time and force of
+// CGameSprite::PlaySoundSetEntry.
 class CMessagePlaySoundSetEntry : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x20;
+    CMessagePlaySoundSetEntry() = default;
     CMessagePlaySoundSetEntry(uint8_t line, int32_t firstFlag, int32_t secondFlag, int32_t extra, int32_t sourceId,
                               int32_t targetId)
         : CEngineMessage(sourceId, targetId), m_nFirstFlag(firstFlag), m_nSecondFlag(secondFlag), m_nLine(line),
@@ -65,6 +67,10 @@ public:
     int16_t GetRoute() const override { return kRouteAllRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, kind, and the two flags as 0 or 1; the force stays here (a receiver
+    // takes -1). Nothing for a gone target.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
     int32_t m_nFirstFlag = 0;

@@ -128,6 +128,7 @@ void CScreenWorld::ResetFields(bool all) {
     m_bPendingPickParty = 0;
     m_nPauseTick = m_nConversationEndTick = 0;
     m_nPauseBroadcastCountdown = all ? kPauseBroadcastStart : countdown;
+    m_nKind10Cooldown = 0;
     m_nDialogCooldown = m_nPostDialogStop = m_nFadeRelease = m_nBanterHold = m_nRemarkHold = 0;
     for (int32_t& counter : m_aCounters) counter = 0;
     m_bBanterBlock = 0;

@@ -339,6 +339,8 @@ public:
     int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
     // Frames after a conversation ended in which no quick save is taken.
     int32_t m_nDialogCooldown = 0;
+    // Frames until a creature outside the party may cry out in battle again; shared by all of them.
+    int32_t m_nKind10Cooldown = 0;
     // Set while a chapter screen takes over.
     uint8_t m_bScreenSwitch = 0;
     int32_t m_nPostDialogStop = 0;

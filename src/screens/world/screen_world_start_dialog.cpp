@@ -1,4 +1,5 @@
 // The world screen's start of a conversation, as far as doors and regions need it.
+#include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/dialogue.h"
 #include "screens/world/screen_world.h"
@@ -15,5 +16,8 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, cons
     m_ptConversationStart = point;
     m_sConversationSpeakerName = speakerName;
     m_bConversationShown = 1;
+    // The listener, whose dialogue it is, greets the speaker who opened the conversation; a door
+    // or region that talks through the creature itself has no one to greet it.
+    if (&speaker != &listener && g_nEngineMode != 3) speaker.PlayDialogueStartSound(listener);
     return true;
 }

@@ -432,6 +432,7 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     // 30-31
     if (m_nBanterHold > 0) --m_nBanterHold;
     if (m_aCounters[1] > 0) --m_aCounters[1];
+    if (m_nKind10Cooldown > 0) --m_nKind10Cooldown;
     if (m_bPendingCentre) {
         if (CGameArea* visible = game->GetVisibleArea()) {
             CVelmora& view = visible->m_cViewport;

@@ -234,6 +234,19 @@ TEST_F(SpriteUpdateTest, AStandingClockRollsNoDiceRunsNoTimerAndAnimatesOnlyIdle
     EXPECT_EQ(c.m_cooldown, 4);
 }
 
+// The speaking time and the casting line's cooldown count down one a tick, to 0.
+TEST_F(SpriteUpdateTest, SpeakingTimeAndTheCastingLinesCooldownCountDownEachUpdate) {
+    auto& c = Creature();
+    c.m_nSpeechTicks = 2;
+    c.m_nKind11Cooldown = 3;
+    c.AIUpdate();
+    EXPECT_EQ(c.m_nSpeechTicks, 1);
+    EXPECT_EQ(c.m_nKind11Cooldown, 2);
+    for (int i = 0; i < 3; ++i) c.AIUpdate();
+    EXPECT_EQ(c.m_nSpeechTicks, 0);
+    EXPECT_EQ(c.m_nKind11Cooldown, 0);
+}
+
 // ---- the animation table ----
 
 TEST_F(SpriteUpdateTest, TheFrameSoundPlaysOncePerCycleAndIsNeverSent) {

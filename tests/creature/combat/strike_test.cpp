@@ -334,8 +334,11 @@ TEST_F(StrikeTest, TheSwingSoundFollowsTheWeapon) {
     // The game's swing group starts at line 40; lines 41 and 42 serve animations of kinds 12
     // and 13, and a kind-13 animation without line 42 keeps line 40.
     Game().GetRuleBook().m_nSpeechFirst[12] = 40;
-    m_attacker->m_soundSet[40].m_sound.SetResource(CResourceName("VMGRUNT"));
-    m_attacker->m_soundSet[41].m_sound.SetResource(CResourceName("VMHISS"));
+    // Cache entries of the attacker's own references, as fetched at its creation.
+    for (const auto& [line, sound] : {std::pair{40, "VMGRUNT"}, std::pair{41, "VMHISS"}}) {
+        m_attacker->m_soundSetCache[line].m_sound.SetResource(CResourceName(sound));
+        m_attacker->m_soundSetCache[line].m_nStrRef = m_attacker->m_storedStats.m_soundSet[line];
+    }
     struct Case {
         const char* name;
         CItemInstance* weapon;

@@ -1,0 +1,126 @@
+// A conversation's start line in a session between real ENet peers on 127.0.0.1: this process
+// hosts with the application's own network object and its game, a network driver joins; the
+// opener's start line goes out as the sound-set message whatever its attitude, with the listener's
+// reference, the kind and the two flags, and is said here as well.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/process_runner.h"
+#include "game/game_fixture.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "net/network_ui_fixture.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const std::string kSessionNetworkDriver = test::BinaryDir() + "/tests/net/network_driver";
+
+std::string Hex(uint32_t value) {
+    char text[9];
+    for (int i = 0; i < 4; ++i) std::snprintf(text + 2 * i, 3, "%02x", unsigned((value >> (8 * i)) & 0xFF));
+    return text;
+}
+
+// The host takes the default port, so the suite holds the fixed-port lock.
+class FixedPortSoundSetSession : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
+        Start();
+    }
+    void TearDown() override {
+        if (m_client) {
+            m_client->Signal(SIGTERM);
+            m_client->Wait(test::kWaitMs);
+        }
+        if (m_app) Network().CloseSession();
+        GameTest::TearDown();
+    }
+    // Hosts on the default port, tried again while another process of this machine holds it.
+    bool Host() {
+        CMultiplayerNetwork& n = Network();
+        n.EnumerateProviders();
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
+            n.SetSessionName("Ashcrest Hall");
+            n.SetMaxPlayers(6);
+            n.SetSessionFlag(1);
+            n.SetPlayerName("Host");
+            if (n.HostSession()) {
+                int code = -1;
+                n.CreatePlayer(code);
+                return code == 0;
+            }
+            n.CloseSession();
+            sleep(2);
+        }
+        return false;
+    }
+    // The host's frames until the driver's output shows the text, as long as the other session
+    // tests wait for a driver.
+    bool FramesUntil(const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Network().Update();
+            Network().ConnectPendingPlayers();
+            // Reads what the driver wrote meanwhile, waiting up to 2 ms.
+            if (m_client->WaitForOutput(text, 2)) return true;
+        }
+        return false;
+    }
+
+    template <typename Condition>
+    bool HostFramesUntil(Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Network().Update();
+            Network().ConnectPendingPlayers();
+            if (done()) return true;
+            m_client->WaitForOutput("\n@ never", 2);
+        }
+        return false;
+    }
+
+    std::unique_ptr<test::ChildProcess> m_client;
+};
+
+TEST_F(FixedPortSoundSetSession, TheStartLineTravelsToTheOtherPlayerWithItsFlagsWhateverTheAttitude) {
+    ASSERT_TRUE(Host());
+    m_client = std::make_unique<test::ChildProcess>();
+    ASSERT_TRUE(m_client->Start(kSessionNetworkDriver, {"join", "127.0.0.1", "Wren"}, m_install.path(), {}));
+    ASSERT_TRUE(FramesUntil("@ CREATE 0 2")) << m_client->Output();
+    ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
+    // And seated and connected here, or a message to every player reaches nobody.
+    ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerIds[1] == 2 && Network().m_playerConnected[1] != 0; }));
+
+    CGameArea* area = NewArea(0, "SOUNDS");
+    CGameSprite* opener = NewCreature();
+    CGameSprite* listener = NewCreature();
+    for (CGameSprite* c : {opener, listener}) {
+        c->AddToArea(area, CPosition{600, 400}, 0, 0);
+        c->m_ownerPlayerId = Network().m_nOwnPlayerId;
+        c->m_ownerObjectId = c->m_id;
+    }
+    opener->m_nAttitude = -300;
+    listener->m_talkCount = 0;
+    opener->PlayDialogueStartSound(*listener);
+    m_app->GetMessageRouter().ProcessMessages();
+    // Run here: the listener asked for its start line (kind 1).
+    EXPECT_EQ(listener->m_nLastSoundSetLine, 1);
+    EXPECT_EQ(opener->m_nLastSoundSetLine, -1);
+    // There: the listener's reference (this player, its id), kind 1, show text 0, speech time 1.
+    const std::string expected =
+        "@ MESSAGE 0 1 C32 hex" + Hex(uint32_t(Network().m_nOwnPlayerId)) + Hex(uint32_t(listener->m_id)) + "010001\n";
+    EXPECT_TRUE(FramesUntil(expected)) << expected << m_client->Output();
+}
+
+}  // namespace
