@@ -6,6 +6,8 @@
 #include "animation/animation_character_old.h"
 #include "animation/animation_effect.h"
 #include "animation/animation_monster_duskmantle.h"
+#include "animation/animation_monster_layered.h"
+#include "animation/animation_monster_layered_spell.h"
 #include "animation/creature_animation.h"
 
 namespace {
@@ -49,14 +51,27 @@ CCreatureAnimation* MakeDuskmantleAnimation(uint16_t animationId, const uint8_t*
         CAnimationMonsterDuskmantle(animationId, colors, facing, static_cast<const CColorRangeRecord*>(extra), flag);
 }
 
+CCreatureAnimation* MakeMonsterLayeredAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonsterLayered(animationId, colors, facing);
+}
+
+CCreatureAnimation* MakeMonsterLayeredSpellAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonsterLayeredSpell(animationId, colors, facing);
+}
+
 constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
-    MakeEffectAnimation, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MakeCharacterAnimation,
+    MakeEffectAnimation, nullptr, nullptr, nullptr,
+    MakeMonsterLayeredSpellAnimation,
+    nullptr, nullptr, MakeCharacterAnimation,
     MakeCharacterOldAnimation,
+    nullptr, nullptr,
+    MakeMonsterLayeredAnimation,
 };
 static_assert(size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
+static_assert(size_t(EAnimationType::kMonsterLayeredSpell) == 4 && size_t(EAnimationType::kMonsterLayered) == 11);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;
 
 }  // namespace
