@@ -51,7 +51,11 @@ CColorPalette* CAnimationMonsterLayered::GetPartPalette(int32_t part) {
     return nullptr;
 }
 
-void CAnimationMonsterLayered::GetPartResRef(CTextString& name, int32_t part) { GetPartResRefOf(m_resRef, name, part); }
+void CAnimationMonsterLayered::GetPartResRef(CTextString& name, int32_t part) {
+    GetPartResRefOf(m_resRef, name, part);
+    // A described prefix can be longer than a resource name; the name callers build from it is not.
+    name = CTextString(CResourceName(name).GetText().c_str());
+}
 
 bool CAnimationMonsterLayered::GetCurrentResRefs(CTextString& first, CTextString& second, CTextString& third,
                                                  CTextString& fourth) {

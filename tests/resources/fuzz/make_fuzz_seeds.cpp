@@ -234,7 +234,18 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "both.ini", Text(both)) &&
              Put(folder, "short.ini", Text("[general]\n[character]\nresref=A\n[character_old]\nheig=B\n")) &&
              Put(folder, "nul.ini", Text(std::string("[general]\n[character]\nresref_armor_base=\0Q\n"
-                                                     "[character_old]\narmor_max_code=\0R\n", 77)));
+                                                     "[character_old]\narmor_max_code=\0R\n", 77))) &&
+             // The layered monsters' sections: whole keys, four-letter keys, codes of one, two and
+             // three letters.
+             Put(folder, "layered.ini",
+                 Text(WriteIniText({{"general", {{"move_scale", "5"}}},
+                                    {"monster_layered",
+                                     {{"resref", "MGNL"}, {"resref_weapon1", "S1"}, {"resref_weapon2", "H"},
+                                      {"hide_weapons", "0"}, {"resref_weaponX", "BAD"}}},
+                                    {"monster_layered_spell",
+                                     {{"dual_attack", "1"}, {"false_color", "0"}, {"invulnerable", "1"},
+                                      {"hide", "0"}, {"resref", "MSIRLONGNAME"}, {"resref_weapon1", "BWX"},
+                                      {"resref_weapon2", "S1"}}}})));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMKEEPER", "VMWARDEN"}) {
