@@ -22,23 +22,23 @@
 
 namespace {
 
-using Layered = CAnimationMonsterLayered;
-using Spell = CAnimationMonsterLayeredSpell;
-using Base = CAnimationMonsterLayeredBase;
-using A = CCreatureAnimation;
+using LayeredL = CAnimationMonsterLayered;
+using LayeredSpell = CAnimationMonsterLayeredSpell;
+using LayeredBase = CAnimationMonsterLayeredBase;
+using LA = CCreatureAnimation;
 using test::Lcg;
 
-constexpr uint8_t kNoColors[7] = {};
-constexpr uint16_t kNoValues[6] = {};
-constexpr int kFrames = 5;
+constexpr uint8_t kLayeredNoColors[7] = {};
+constexpr uint16_t kLayeredNoValues[6] = {};
+constexpr int kLayeredFrames = 5;
 
-// `cycles` cycles of kFrames frames each.
-std::vector<uint8_t> Cells(int cycles) {
+// `cycles` cycles of kLayeredFrames frames each.
+std::vector<uint8_t> LayeredCells(int cycles) {
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
     for (int c = 0; c < cycles; ++c) {
         std::vector<uint16_t> lookup;
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < kLayeredFrames; ++f) {
             CCellFrameSource frame;
             frame.m_nWidth = 4;
             frame.m_nHeight = 6;
@@ -53,7 +53,7 @@ std::vector<uint8_t> Cells(int cycles) {
     return WriteCellAnimation(s);
 }
 
-std::string NameOf(const CCellImage* image) {
+std::string LayeredNameOf(const CCellImage* image) {
     return image != nullptr ? image->m_animation.GetName().GetText().c_str() : "(none)";
 }
 
@@ -77,7 +77,7 @@ protected:
         CatalogTest::TearDown();
     }
     void Cell(const std::string& name, int cycles) {
-        const std::vector<uint8_t> bytes = Cells(cycles);
+        const std::vector<uint8_t> bytes = LayeredCells(cycles);
         Install("override/" + name + ".bam", std::string(bytes.begin(), bytes.end()));
     }
     template <class T>
@@ -87,7 +87,7 @@ protected:
         if (typed == nullptr) delete made;
         return std::unique_ptr<T>(typed);
     }
-    static int Cycle(Base& a) { return a.m_pCurrentBodyImage->GetSequence(); }
+    static int Cycle(LayeredBase& a) { return a.m_pCurrentBodyImage->GetSequence(); }
 
     int m_nOldMirror = 0;
 };
@@ -119,9 +119,9 @@ TEST_F(LayeredMonsterTest, TheIdTablesOfBothTypes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id);
         std::unique_ptr<CCreatureAnimation> made(CCreatureAnimation::Create(c.id, nullptr, 0, nullptr, 0));
-        auto* a = dynamic_cast<Base*>(made.get());
+        auto* a = dynamic_cast<LayeredBase*>(made.get());
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(dynamic_cast<Spell*>(a) != nullptr, c.spell);
+        EXPECT_EQ(dynamic_cast<LayeredSpell*>(a) != nullptr, c.spell);
         EXPECT_STREQ(a->m_resRef.c_str(), c.prefix);
         EXPECT_EQ(a->m_nMoveScale, c.move);
         EXPECT_EQ(a->m_nCurrentMoveScale, c.move);
@@ -133,14 +133,14 @@ TEST_F(LayeredMonsterTest, TheIdTablesOfBothTypes) {
         EXPECT_EQ(a->HasFalseColor(), c.spell ? c.falseColor : 1);
         EXPECT_EQ(a->IsInvulnerable(), c.invulnerable);
         EXPECT_EQ(a->m_nCycleGroup, c.spell ? 2 : 1);
-        EXPECT_EQ(NameOf(&a->m_bodyImageG1), std::string(c.prefix) + "G1");
-        EXPECT_EQ(NameOf(&a->m_bodyImageG2E), std::string(c.prefix) + "G2E");
+        EXPECT_EQ(LayeredNameOf(&a->m_bodyImageG1), std::string(c.prefix) + "G1");
+        EXPECT_EQ(LayeredNameOf(&a->m_bodyImageG2E), std::string(c.prefix) + "G2E");
         EXPECT_EQ(a->m_pCurrentWeaponImage, nullptr);
-        if (auto* l = dynamic_cast<Layered*>(a)) {
+        if (auto* l = dynamic_cast<LayeredL*>(a)) {
             EXPECT_STREQ(l->m_weapon1Code.c_str(), c.weapon1);
             EXPECT_STREQ(l->m_weapon2Code.c_str(), c.weapon2);
             EXPECT_EQ(l->m_nLastUnmirroredFacing, 9);
-        } else if (auto* s = dynamic_cast<Spell*>(a)) {
+        } else if (auto* s = dynamic_cast<LayeredSpell*>(a)) {
             EXPECT_STREQ(s->m_weapon1Code.c_str(), c.weapon1);
             EXPECT_STREQ(s->m_weapon2Code.c_str(), c.weapon2);
             EXPECT_EQ(s->m_bDualAttack, c.dualAttack);
@@ -150,25 +150,25 @@ TEST_F(LayeredMonsterTest, TheIdTablesOfBothTypes) {
 }
 
 TEST_F(LayeredMonsterTest, EastFilesOnlyWithoutSpriteMirrorAndTheMirroredShadowEntry) {
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
-    EXPECT_EQ(NameOf(&a->m_bodyImageG1E), "MGNLG1E");
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
+    EXPECT_EQ(LayeredNameOf(&a->m_bodyImageG1E), "MGNLG1E");
     EXPECT_EQ(a->m_pSequenceEastImage, &a->m_bodyImageG1E);
     EXPECT_EQ(a->m_bodyPalette.Entry(1)[1], 0);
     g_nSpriteMirror = 1;
-    std::unique_ptr<Layered> m = Make<Layered>(0x8000);
-    EXPECT_EQ(NameOf(&m->m_bodyImageG1), "MGNLG1");
-    EXPECT_EQ(NameOf(&m->m_bodyImageG1E), "");
-    EXPECT_EQ(NameOf(&m->m_bodyImageG2E), "");
+    std::unique_ptr<LayeredL> m = Make<LayeredL>(0x8000);
+    EXPECT_EQ(LayeredNameOf(&m->m_bodyImageG1), "MGNLG1");
+    EXPECT_EQ(LayeredNameOf(&m->m_bodyImageG1E), "");
+    EXPECT_EQ(LayeredNameOf(&m->m_bodyImageG2E), "");
     // Entry 1 (blue, green, red) becomes pure green; without colour ranges the images drop it.
     EXPECT_EQ(PaletteEntryWord(m->m_bodyPalette.Entry(1)) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(m->m_bodyImageG1.m_bShadow, 1);
-    std::unique_ptr<Spell> plain = Make<Spell>(0x2100);
+    std::unique_ptr<LayeredSpell> plain = Make<LayeredSpell>(0x2100);
     EXPECT_EQ(plain->m_bodyImageG1.m_bShadow, 0);
     EXPECT_EQ(plain->m_bodyImageG2.m_bShadow, 0);
     EXPECT_EQ(PaletteEntryWord(plain->m_bodyPalette.Entry(1)) & 0xFFFFFF, 0u);
-    m->SetWeaponCode("S1", kNoColors, 0, kNoValues);
-    EXPECT_EQ(NameOf(&m->m_weaponImageG1), "MGNLSG1");
-    EXPECT_EQ(NameOf(&m->m_weaponImageG1E), "");
+    m->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
+    EXPECT_EQ(LayeredNameOf(&m->m_weaponImageG1), "MGNLSG1");
+    EXPECT_EQ(LayeredNameOf(&m->m_weaponImageG1E), "");
 }
 
 TEST_F(LayeredMonsterTest, TheSequenceTablesOfBothTypes) {
@@ -185,56 +185,56 @@ TEST_F(LayeredMonsterTest, TheSequenceTablesOfBothTypes) {
     // L: 0x8000 (weapon 1 "S1", weapon 2 "HB"); S: 0x2000 (weapon 2 "BW"), 0x2200 (dual attack,
     // weapon 1 "S1").
     const Case cases[] = {
-        {0x8000, "S1", A::SEQ_AWAKE, false, 4, 1, false, false},
-        {0x8000, "S1", A::SEQ_CAST, false, 1, 2, true, true},
-        {0x8000, "S1", A::SEQ_CONJURE, false, 1, 3, true, true},
-        {0x8000, "S1", A::SEQ_DAMAGE, false, 3, 4, false, true},
-        {0x8000, "S1", A::SEQ_DIE, false, 4, 5, false, false},
-        {0x8000, "S1", A::SEQ_PAUSE, false, 2, 6, true, true},
-        {0x8000, "S1", A::SEQ_READY, false, 1, 7, true, true},
-        {0x8000, "S1", A::SEQ_SHOOT, true, 2, 8, false, true},
-        {0x8000, "S1", A::SEQ_TWITCH, false, 5, 9, false, false},
-        {0x8000, "S1", A::SEQ_WALK, false, 0, 10, false, true},
-        {0x8000, "S1", A::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
-        {0x8000, "S1", A::SEQ_ATTACK_BACKSLASH, true, 1, 0, false, true},
-        {0x8000, "S1", A::SEQ_EMERGE, false, 1, 7, true, true},
-        {0x8000, "S1", A::SEQ_HIDE, false, 1, 7, true, true},
-        {0x8000, "S1", A::SEQ_SLEEP, false, 4, 16, false, false},
-        {0x8000, "S1", A::SEQ_COMBAT_STANCE, false, 1, 7, true, true},
+        {0x8000, "S1", LA::SEQ_AWAKE, false, 4, 1, false, false},
+        {0x8000, "S1", LA::SEQ_CAST, false, 1, 2, true, true},
+        {0x8000, "S1", LA::SEQ_CONJURE, false, 1, 3, true, true},
+        {0x8000, "S1", LA::SEQ_DAMAGE, false, 3, 4, false, true},
+        {0x8000, "S1", LA::SEQ_DIE, false, 4, 5, false, false},
+        {0x8000, "S1", LA::SEQ_PAUSE, false, 2, 6, true, true},
+        {0x8000, "S1", LA::SEQ_READY, false, 1, 7, true, true},
+        {0x8000, "S1", LA::SEQ_SHOOT, true, 2, 8, false, true},
+        {0x8000, "S1", LA::SEQ_TWITCH, false, 5, 9, false, false},
+        {0x8000, "S1", LA::SEQ_WALK, false, 0, 10, false, true},
+        {0x8000, "S1", LA::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
+        {0x8000, "S1", LA::SEQ_ATTACK_BACKSLASH, true, 1, 0, false, true},
+        {0x8000, "S1", LA::SEQ_EMERGE, false, 1, 7, true, true},
+        {0x8000, "S1", LA::SEQ_HIDE, false, 1, 7, true, true},
+        {0x8000, "S1", LA::SEQ_SLEEP, false, 4, 16, false, false},
+        {0x8000, "S1", LA::SEQ_COMBAT_STANCE, false, 1, 7, true, true},
         // Any other id keeps walking's file and group, restarted.
         {0x8000, "S1", 18, false, 0, 18, false, true},
         // The second weapon attacks from group 2 whatever the attack.
-        {0x8000, "HB", A::SEQ_ATTACK_SLASH, true, 2, 0, false, true},
-        {0x8000, "HB", A::SEQ_ATTACK_BACKSLASH, true, 2, 0, false, true},
-        {0x8000, "HB", A::SEQ_ATTACK_JAB, true, 2, 0, false, true},
-        {0x8000, nullptr, A::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
+        {0x8000, "HB", LA::SEQ_ATTACK_SLASH, true, 2, 0, false, true},
+        {0x8000, "HB", LA::SEQ_ATTACK_BACKSLASH, true, 2, 0, false, true},
+        {0x8000, "HB", LA::SEQ_ATTACK_JAB, true, 2, 0, false, true},
+        {0x8000, nullptr, LA::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
         // The spell type: ready is group 2, pause group 1, casting from G2.
-        {0x2000, "BW", A::SEQ_AWAKE, false, 4, 1, false, false},
-        {0x2000, "BW", A::SEQ_CAST, true, 1, 2, false, true},
-        {0x2000, "BW", A::SEQ_CONJURE, false, 2, 3, true, true},
-        {0x2000, "BW", A::SEQ_DAMAGE, false, 3, 4, false, true},
-        {0x2000, "BW", A::SEQ_PAUSE, false, 1, 6, true, true},
-        {0x2000, "BW", A::SEQ_READY, false, 2, 7, true, true},
-        {0x2000, "BW", A::SEQ_SHOOT, true, 2, 8, false, true},
-        {0x2000, "BW", A::SEQ_TWITCH, false, 5, 9, false, false},
-        {0x2000, "BW", A::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
-        {0x2000, "BW", A::SEQ_ATTACK_BACKSLASH, true, 0, 0, false, true},
-        {0x2000, "BW", A::SEQ_ATTACK_JAB, true, 0, 0, false, true},
-        {0x2000, "BW", A::SEQ_HIDE, false, 2, 7, true, true},
-        {0x2000, "BW", A::SEQ_COMBAT_STANCE, false, 2, 7, true, true},
-        {0x2000, "BW", A::SEQ_SLEEP, false, 4, 16, false, false},
+        {0x2000, "BW", LA::SEQ_AWAKE, false, 4, 1, false, false},
+        {0x2000, "BW", LA::SEQ_CAST, true, 1, 2, false, true},
+        {0x2000, "BW", LA::SEQ_CONJURE, false, 2, 3, true, true},
+        {0x2000, "BW", LA::SEQ_DAMAGE, false, 3, 4, false, true},
+        {0x2000, "BW", LA::SEQ_PAUSE, false, 1, 6, true, true},
+        {0x2000, "BW", LA::SEQ_READY, false, 2, 7, true, true},
+        {0x2000, "BW", LA::SEQ_SHOOT, true, 2, 8, false, true},
+        {0x2000, "BW", LA::SEQ_TWITCH, false, 5, 9, false, false},
+        {0x2000, "BW", LA::SEQ_ATTACK_SLASH, true, 0, 0, false, true},
+        {0x2000, "BW", LA::SEQ_ATTACK_BACKSLASH, true, 0, 0, false, true},
+        {0x2000, "BW", LA::SEQ_ATTACK_JAB, true, 0, 0, false, true},
+        {0x2000, "BW", LA::SEQ_HIDE, false, 2, 7, true, true},
+        {0x2000, "BW", LA::SEQ_COMBAT_STANCE, false, 2, 7, true, true},
+        {0x2000, "BW", LA::SEQ_SLEEP, false, 4, 16, false, false},
         // The dual attack never shoots: it shows ready and says so.
-        {0x2200, "S1", A::SEQ_SHOOT, false, 2, 7, true, true},
+        {0x2200, "S1", LA::SEQ_SHOOT, false, 2, 7, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id << std::dec << " sequence " << c.sequence << " weapon "
                                         << (c.weapon ? c.weapon : "none"));
         std::unique_ptr<CCreatureAnimation> made(CCreatureAnimation::Create(c.id, nullptr, 3, nullptr, 0));
-        auto* a = dynamic_cast<Base*>(made.get());
+        auto* a = dynamic_cast<LayeredBase*>(made.get());
         ASSERT_NE(a, nullptr);
-        if (c.weapon != nullptr) a->SetWeaponCode(c.weapon, kNoColors, 0, kNoValues);
+        if (c.weapon != nullptr) a->SetWeaponCode(c.weapon, kLayeredNoColors, 0, kLayeredNoValues);
         ASSERT_EQ(a->m_pCurrentWeaponImage != nullptr, c.weapon != nullptr);
-        a->SetSequence(A::SEQ_WALK);
+        a->SetSequence(LA::SEQ_WALK);
         a->NextFrame();
         a->NextFrame();
         EngineSeed(11);
@@ -245,8 +245,8 @@ TEST_F(LayeredMonsterTest, TheSequenceTablesOfBothTypes) {
         EXPECT_EQ(a->m_nCycleGroup, c.group);
         // Facing 3: cycle group x 8 + 1.
         EXPECT_EQ(Cycle(*a), c.group * 8 + 1);
-        const int start = c.randomStart ? (lcg.Next() * kFrames) >> 15 : 0;
-        EXPECT_EQ(a->m_pCurrentBodyImage->GetFrame(), c.sequence == A::SEQ_AWAKE ? -1 : start);
+        const int start = c.randomStart ? (lcg.Next() * kLayeredFrames) >> 15 : 0;
+        EXPECT_EQ(a->m_pCurrentBodyImage->GetFrame(), c.sequence == LA::SEQ_AWAKE ? -1 : start);
         EXPECT_EQ(a->m_bShowWeapon, c.weaponShown ? 1 : 0);
         if (c.weapon != nullptr) {
             EXPECT_EQ(a->m_pCurrentWeaponImage, c.g2 ? &a->m_weaponImageG2 : &a->m_weaponImageG1);
@@ -260,17 +260,17 @@ TEST_F(LayeredMonsterTest, TheSequenceTablesOfBothTypes) {
 }
 
 TEST_F(LayeredMonsterTest, RandomStartsOnlyWhenTheGroupWasNotShowingFromG1) {
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
     // Constructed in group 1 of G1: ready starts at frame 0 without drawing.
     EngineSeed(5);
-    EXPECT_EQ(a->SetSequence(A::SEQ_READY), 7);
+    EXPECT_EQ(a->SetSequence(LA::SEQ_READY), 7);
     EXPECT_EQ(a->m_pCurrentBodyImage->GetFrame(), 0);
     EXPECT_EQ(EngineRand(), Lcg(5).Next());
     // From group 1 of G2 (backslash) ready draws again.
-    a->SetSequence(A::SEQ_ATTACK_BACKSLASH);
+    a->SetSequence(LA::SEQ_ATTACK_BACKSLASH);
     EngineSeed(5);
-    a->SetSequence(A::SEQ_READY);
-    EXPECT_EQ(a->m_pCurrentBodyImage->GetFrame(), (Lcg(5).Next() * kFrames) >> 15);
+    a->SetSequence(LA::SEQ_READY);
+    EXPECT_EQ(a->m_pCurrentBodyImage->GetFrame(), (Lcg(5).Next() * kLayeredFrames) >> 15);
 }
 
 TEST_F(LayeredMonsterTest, AttacksDrawTheirRandomGroupWithEvenOdds) {
@@ -278,13 +278,13 @@ TEST_F(LayeredMonsterTest, AttacksDrawTheirRandomGroupWithEvenOdds) {
     // attack (0 from the roll gives 2).
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         SCOPED_TRACE(seed);
-        std::unique_ptr<Layered> l = Make<Layered>(0x8000);
-        l->SetWeaponCode("S1", kNoColors, 0, kNoValues);
+        std::unique_ptr<LayeredL> l = Make<LayeredL>(0x8000);
+        l->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
         EngineSeed(seed);
-        EXPECT_EQ(l->SetSequence(A::SEQ_ATTACK_JAB), 0);
+        EXPECT_EQ(l->SetSequence(LA::SEQ_ATTACK_JAB), 0);
         EXPECT_EQ(l->m_nCycleGroup, (Lcg(seed).Next() * 2) >> 15);
-        std::unique_ptr<Spell> s = Make<Spell>(0x2200);
-        for (uint16_t attack : {A::SEQ_ATTACK_SLASH, A::SEQ_ATTACK_BACKSLASH, A::SEQ_ATTACK_JAB}) {
+        std::unique_ptr<LayeredSpell> s = Make<LayeredSpell>(0x2200);
+        for (uint16_t attack : {LA::SEQ_ATTACK_SLASH, LA::SEQ_ATTACK_BACKSLASH, LA::SEQ_ATTACK_JAB}) {
             EngineSeed(seed);
             EXPECT_EQ(s->SetSequence(attack), 0);
             EXPECT_EQ(s->m_nCycleGroup, ((Lcg(seed).Next() * 2) >> 15) == 0 ? 2 : 0);
@@ -311,11 +311,11 @@ TEST_F(LayeredMonsterTest, WeaponCodesMatchExactly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.id << " " << c.code);
         std::unique_ptr<CCreatureAnimation> made(CCreatureAnimation::Create(c.id, nullptr, 0, nullptr, 0));
-        auto* a = dynamic_cast<Base*>(made.get());
+        auto* a = dynamic_cast<LayeredBase*>(made.get());
         ASSERT_NE(a, nullptr);
         a->m_bHideWeapons = c.hide ? 1 : 0;
-        a->SetWeaponCode(c.code, kNoColors, 0x80, kNoValues);
-        auto* l = dynamic_cast<Layered*>(a);
+        a->SetWeaponCode(c.code, kLayeredNoColors, 0x80, kLayeredNoValues);
+        auto* l = dynamic_cast<LayeredL*>(a);
         if (c.index < 0) {
             EXPECT_EQ(a->m_pCurrentWeaponImage, nullptr);
             EXPECT_EQ(a->m_pSequenceWeaponImage, nullptr);
@@ -329,12 +329,12 @@ TEST_F(LayeredMonsterTest, WeaponCodesMatchExactly) {
             continue;
         }
         EXPECT_EQ(a->m_pCurrentWeaponImage, &a->m_weaponImageG1);
-        EXPECT_EQ(NameOf(&a->m_weaponImageG1), c.g1);
-        EXPECT_EQ(NameOf(&a->m_weaponImageG2E), std::string(c.g1).substr(0, 5) + "G2E");
+        EXPECT_EQ(LayeredNameOf(&a->m_weaponImageG1), c.g1);
+        EXPECT_EQ(LayeredNameOf(&a->m_weaponImageG2E), std::string(c.g1).substr(0, 5) + "G2E");
         EXPECT_EQ(a->m_bSwapWeaponLayer, 1);
         if (l != nullptr) {
             EXPECT_EQ(l->m_nWeaponIndex, c.index);
-            EXPECT_EQ(l->GetPartPalette(Base::kPartWeapon), &l->m_weaponPalette);
+            EXPECT_EQ(l->GetPartPalette(LayeredBase::kPartWeapon), &l->m_weaponPalette);
             CTextString first, second, third, fourth;
             EXPECT_TRUE(l->GetCurrentResRefs(first, second, third, fourth));
             EXPECT_STREQ(first.c_str(), "MGNLG1");
@@ -343,20 +343,20 @@ TEST_F(LayeredMonsterTest, WeaponCodesMatchExactly) {
     }
     // A weapon taken while an attack plays joins its G2 file at the body's cycle and frame; a
     // following call without the flag draws it in its usual order again.
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000, 12);
-    a->SetSequence(A::SEQ_ATTACK_BACKSLASH);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000, 12);
+    a->SetSequence(LA::SEQ_ATTACK_BACKSLASH);
     a->NextFrame();
-    a->SetWeaponCode("S1", kNoColors, 0x80, kNoValues);
+    a->SetWeaponCode("S1", kLayeredNoColors, 0x80, kLayeredNoValues);
     EXPECT_EQ(a->m_pCurrentWeaponImage, &a->m_weaponImageG2E);
     EXPECT_EQ(a->m_pCurrentWeaponImage->GetSequence(), 1 * 8 + 6);
     EXPECT_EQ(a->m_pCurrentWeaponImage->GetFrame(), 1);
-    a->SetWeaponCode("S1", kNoColors, 0, kNoValues);
+    a->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
     EXPECT_EQ(a->m_bSwapWeaponLayer, 0);
     // Dropped: the second code's index goes back to 0.
-    a->SetWeaponCode("HB", kNoColors, 0, kNoValues);
-    a->SetWeaponCode("", kNoColors, 0, kNoValues);
+    a->SetWeaponCode("HB", kLayeredNoColors, 0, kLayeredNoValues);
+    a->SetWeaponCode("", kLayeredNoColors, 0, kLayeredNoValues);
     EXPECT_EQ(a->m_nWeaponIndex, 0);
-    EXPECT_EQ(a->GetPartPalette(Base::kPartWeapon), nullptr);
+    EXPECT_EQ(a->GetPartPalette(LayeredBase::kPartWeapon), nullptr);
 }
 
 TEST_F(LayeredMonsterTest, FacingsWithAndWithoutSpriteMirror) {
@@ -376,9 +376,9 @@ TEST_F(LayeredMonsterTest, FacingsWithAndWithoutSpriteMirror) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mirror " << c.mirror << " facing " << c.facing);
         g_nSpriteMirror = c.mirror;
-        std::unique_ptr<Layered> a = Make<Layered>(0x8000);
-        a->SetWeaponCode("HB", kNoColors, 0, kNoValues);
-        a->SetSequence(A::SEQ_DAMAGE);
+        std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
+        a->SetWeaponCode("HB", kLayeredNoColors, 0, kLayeredNoValues);
+        a->SetSequence(LA::SEQ_DAMAGE);
         a->SetDirection(c.facing);
         EXPECT_EQ(a->m_pCurrentBodyImage, c.east ? &a->m_bodyImageG1E : &a->m_bodyImageG1);
         EXPECT_EQ(a->m_pCurrentWeaponImage, c.east ? &a->m_weaponImageG1E : &a->m_weaponImageG1);
@@ -389,7 +389,7 @@ TEST_F(LayeredMonsterTest, FacingsWithAndWithoutSpriteMirror) {
     }
     // The bounds of a mirrored facing are measured from the right.
     g_nSpriteMirror = 1;
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000, 12);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000, 12);
     CRectangle rect;
     a->GetBoundingRect(rect, CPosition{100, 50}, CPosition{3, 10}, 2, 20, 30);
     EXPECT_EQ(rect.left, 83);
@@ -400,9 +400,9 @@ TEST_F(LayeredMonsterTest, FacingsWithAndWithoutSpriteMirror) {
 }
 
 TEST_F(LayeredMonsterTest, FramesStepBodyAndWeaponAndOnlyTheLayeredTypeReportsThem) {
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
-    a->SetWeaponCode("S1", kNoColors, 0, kNoValues);
-    a->SetSequence(A::SEQ_WALK);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
+    a->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
+    a->SetSequence(LA::SEQ_WALK);
     a->NextFrame();
     a->NextFrame();
     a->PreviousFrame();
@@ -417,7 +417,7 @@ TEST_F(LayeredMonsterTest, FramesStepBodyAndWeaponAndOnlyTheLayeredTypeReportsTh
     EXPECT_STREQ(name.c_str(), "MGNL");
     a->GetPartResRef(name, 0x10);
     EXPECT_STREQ(name.c_str(), "");
-    std::unique_ptr<Spell> s = Make<Spell>(0x2000);
+    std::unique_ptr<LayeredSpell> s = Make<LayeredSpell>(0x2000);
     EXPECT_FALSE(s->GetSequenceAndFrame(cycle, frame));
     CTextString first, second, third, fourth;
     EXPECT_FALSE(s->GetCurrentResRefs(first, second, third, fourth));
@@ -462,7 +462,7 @@ TEST_F(LayeredMonsterTest, WalkingSounds) {
         }
     }
     // A named sound with no variants found keeps its name: the roll always adds 'a'.
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
     a->m_walkSound = "WAL_77 ";
     a->m_nWalkSoundCount = 0;
     CResourceName name;
@@ -474,11 +474,11 @@ TEST_F(LayeredMonsterTest, WalkingSounds) {
 }
 
 TEST_F(LayeredMonsterTest, ColourOperationsByPart) {
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
     // No weapon yet: weapon effects reach nothing, but clearing serves both parts.
     a->SetColorEffect(1, 0x12, 0x112233, 0);
     EXPECT_EQ(a->m_weaponImageG1.m_nGlowMask, 0);
-    a->SetWeaponCode("S1", kNoColors, 0, kNoValues);
+    a->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
     a->SetColorEffect(1, 0x12, 0x112233, 0);
     for (CCellImage* image : {&a->m_weaponImageG1, &a->m_weaponImageG1E, &a->m_weaponImageG2, &a->m_weaponImageG2E})
         EXPECT_EQ(image->m_nGlowMask, 1 << 2);
@@ -487,7 +487,7 @@ TEST_F(LayeredMonsterTest, ColourOperationsByPart) {
     EXPECT_EQ(a->m_bodyImageG2E.m_nGlowMask, 0x7F);
     EXPECT_EQ(a->m_weaponImageG2.m_nGlowMask, 0x7F);
     // Taking a weapon clears the weapon's ranges 5, 4 and 0.
-    a->SetWeaponCode("S1", kNoColors, 0, kNoValues);
+    a->SetWeaponCode("S1", kLayeredNoColors, 0, kLayeredNoValues);
     EXPECT_EQ(a->m_weaponImageG2.m_nGlowMask, 0x7F & ~0x31);
     a->ClearAllColorEffects();
     EXPECT_EQ(a->m_bodyImageG2E.m_nGlowMask, 0);
@@ -500,7 +500,7 @@ TEST_F(LayeredMonsterTest, ColourOperationsByPart) {
     g_nSpriteMirror = 0;
 
     // The spell type without colour ranges works on whole images.
-    std::unique_ptr<Spell> s = Make<Spell>(0x2100);
+    std::unique_ptr<LayeredSpell> s = Make<LayeredSpell>(0x2100);
     s->SetColorEffect(0, 0x03, 0x334455, 0);
     for (CCellImage* image : {&s->m_bodyImageG1, &s->m_bodyImageG1E, &s->m_bodyImageG2, &s->m_bodyImageG2E})
         EXPECT_EQ(image->GetTintColor(), 0x334455u);
@@ -526,7 +526,7 @@ TEST_F(LayeredMonsterTest, MonsterLayeredSectionReadAndWritten) {
     // Without its section a description counts as missing: the id table applies.
     Install("override/8001.ini", WriteIniText({{"general", {{"move_scale", "4"}}}, {"monster", {{"resref", "X"}}}}));
     dimmInit();
-    std::unique_ptr<Layered> a = Make<Layered>(0x8000);
+    std::unique_ptr<LayeredL> a = Make<LayeredL>(0x8000);
     EXPECT_STREQ(a->m_resRef.c_str(), "MQLA");
     EXPECT_STREQ(a->m_weapon1Code.c_str(), "QA");
     EXPECT_STREQ(a->m_weapon2Code.c_str(), "QB");
@@ -534,8 +534,8 @@ TEST_F(LayeredMonsterTest, MonsterLayeredSectionReadAndWritten) {
     EXPECT_EQ(a->m_nMoveScale, 4);
     EXPECT_EQ(a->m_nSoundFreq, -1);
     EXPECT_STREQ(a->m_soundRef.GetText().c_str(), "MQLA");
-    EXPECT_EQ(NameOf(a->m_pCurrentBodyImage), "MQLAG1");
-    std::unique_ptr<Layered> fallback = Make<Layered>(0x8001);
+    EXPECT_EQ(LayeredNameOf(a->m_pCurrentBodyImage), "MQLAG1");
+    std::unique_ptr<LayeredL> fallback = Make<LayeredL>(0x8001);
     EXPECT_STREQ(fallback->m_resRef.c_str(), "MGNL");
 
     std::unique_ptr<char[]> text;
@@ -556,7 +556,7 @@ TEST_F(LayeredMonsterTest, MonsterLayeredSectionReadAndWritten) {
         EXPECT_NE(parsed.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << parsed;
     Install("override/8002.ini", written);
     dimmInit();
-    std::unique_ptr<Layered> back = Make<Layered>(0x8002);
+    std::unique_ptr<LayeredL> back = Make<LayeredL>(0x8002);
     EXPECT_STREQ(back->m_resRef.c_str(), "MQLA");
     EXPECT_STREQ(back->m_weapon1Code.c_str(), "QA");
     EXPECT_STREQ(back->m_weapon2Code.c_str(), "QB");
@@ -578,7 +578,7 @@ TEST_F(LayeredMonsterTest, MonsterLayeredSpellSectionReadAndWritten) {
                                                  {"resrefX", "BAD"},
                                                  {"Resref", "MQSP"}}}}));
     dimmInit();
-    std::unique_ptr<Spell> a = Make<Spell>(0x2000);
+    std::unique_ptr<LayeredSpell> a = Make<LayeredSpell>(0x2000);
     EXPECT_EQ(a->m_bDualAttack, 1);
     EXPECT_EQ(a->m_bFalseColor, 0);
     EXPECT_EQ(a->m_bInvulnerable, 1);  // a byte
@@ -607,7 +607,7 @@ TEST_F(LayeredMonsterTest, MonsterLayeredSpellSectionReadAndWritten) {
         EXPECT_NE(parsed.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << parsed;
     Install("override/2001.ini", written);
     dimmInit();
-    std::unique_ptr<Spell> back = Make<Spell>(0x2001);
+    std::unique_ptr<LayeredSpell> back = Make<LayeredSpell>(0x2001);
     EXPECT_EQ(back->m_bDualAttack, 1);
     EXPECT_EQ(back->m_bFalseColor, 0);
     EXPECT_EQ(back->m_bInvulnerable, 1);
