@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "core/app/vastel_hollin.h"
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -329,7 +330,9 @@ int HarnessView(lua_State* L) {
 }
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
-// points, active state word, current action id and sequence; nothing when there is none.
+// points, active state word, current action id and sequence, its facing, and the cells its
+// animation draws now for its body and its weapon (empty texts where it reports none); nothing
+// when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -340,7 +343,15 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
     lua_pushinteger(L, creature->m_sequence);
-    return 6;
+    lua_pushinteger(L, creature->m_nFacing);
+    {
+        CTextString body, weapon, third, fourth;
+        if (CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get())
+            animation->GetCurrentResRefs(body, weapon, third, fourth);
+        lua_pushstring(L, body.c_str());
+        lua_pushstring(L, weapon.c_str());
+    }
+    return 9;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill

@@ -6,6 +6,7 @@
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
 
 namespace SampleArea {
@@ -296,6 +297,9 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& gnawer = b.AddActor("SMPLGNAW", kGnawerX, kGnawerY, Gnawer(), 4);
     gnawer.m_record.SetName("MarshGnawer");
     gnawer.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& scavenger = b.AddActor("SMPLSCAV", kScavengerX, kScavengerY, Scavenger(), 4);
+    scavenger.m_record.SetName("ReedScavenger");
+    scavenger.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -356,6 +360,27 @@ SCreatureFile Gnawer() {
     gnawer.Item(10, "GNAWBITE").Item(20, "TONIC01").SelectedWeapon(0, 0);
     gnawer.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return gnawer;
+}
+
+SCreatureFile Scavenger() {
+    SCreatureFile scavenger;
+    scavenger.Name(380).HitPoints(8, 8).Animation(SampleScavengerCells::kAnimationId).Level(1, 10);
+    scavenger.Identity(255, 2, 0, 0, 0, 0, 0x33);
+    CCreatureBaseStats& stats = scavenger.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nXPValue = 50;
+    stats.m_nGold = 5;
+    stats.m_nNumberOfAttacks = 1;
+    // Weaker than the gnawer: the party outlasts the two together.
+    stats.m_nTHAC0 = 18;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 9;
+    scavenger.m_header.SetScriptName("ReedScavenger");
+    std::copy(std::begin(SampleScavengerCells::kColors), std::end(SampleScavengerCells::kColors), stats.m_colors);
+    scavenger.Item(10, "SCAVCLUB").SelectedWeapon(0, 0);
+    scavenger.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    return scavenger;
 }
 
 }  // namespace SampleArea

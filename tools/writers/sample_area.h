@@ -53,6 +53,11 @@ inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
 // own script: the installation's creature file, and embedded in the area where it stands.
 SCreatureFile Gnawer();
 
+// The reed scavenger (SMPLSCAV), a hostile layered monster that fights with its club (SCAVCLUB,
+// drawn as its weapon layer) by the gnawer's script, standing on the meadow west of the gnawer.
+inline constexpr int kScavengerX = 460, kScavengerY = 100;
+SCreatureFile Scavenger();
+
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
