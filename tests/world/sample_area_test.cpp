@@ -73,14 +73,19 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
-    // The embedded creatures: the keeper, a creature file of a character animation, and the gnawer,
-    // whose file the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 2u);
+    // The embedded creatures: the keeper, a creature file of a character animation, the gnawer and
+    // the scavenger, whose files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 3u);
     EXPECT_TRUE(area.m_actors[1].m_record.IsEmbedded());
     EXPECT_EQ(area.m_actors[1].m_record.m_creature.View(), "*MPLGNAW");
     CResource* gnawer = Demanded<CResource>("SMPLGNAW", 1009);
     ASSERT_NE(gnawer, nullptr) << "the gnawer is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(gnawer->m_pData, gnawer->m_pData + gnawer->m_nSize), area.m_actors[1].m_creatureData);
+    EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLSCAV");
+    CResource* scavenger = Demanded<CResource>("SMPLSCAV", 1009);
+    ASSERT_NE(scavenger, nullptr) << "the scavenger is in the installation";
+    EXPECT_EQ(std::vector<uint8_t>(scavenger->m_pData, scavenger->m_pData + scavenger->m_nSize),
+              area.m_actors[2].m_creatureData);
     EXPECT_TRUE(area.m_actors[0].m_record.IsEmbedded());
     CCreatureFileHeader creature;
     CByteReader reader(area.m_actors[0].m_creatureData, "embedded creature");
