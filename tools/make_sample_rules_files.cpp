@@ -157,6 +157,24 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/HNDBITE.itm", WriteItemFile(houndBite));
     ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
 
+    // The reed scavenger's club: a one-handed cudgel whose appearance code the scavenger's
+    // animation draws as its weapon layer; the scavenger itself is the area's (SampleArea::Scavenger).
+    SItemFile club = Item(17, 381, 382, 0, 1, 4, "IFIST");
+    club.m_header.m_animation[0] = 'C';
+    club.m_header.m_animation[1] = 'L';
+    CItemAbility clout;
+    clout.m_nType = 1;
+    clout.m_nDiceSides = 4;
+    clout.m_nDiceThrown = 1;
+    clout.m_nDamageType = 2;
+    clout.m_nRange = 1;
+    clout.m_nMeleeAnimation[0] = 50;
+    clout.m_nMeleeAnimation[1] = 30;
+    clout.m_nMeleeAnimation[2] = 20;
+    club.m_abilities = {clout};
+    ok = ok && Put(folder + "/SCAVCLUB.itm", WriteItemFile(club));
+    ok = ok && Put(folder + "/SMPLSCAV.cre", WriteCreatureFileImage(SampleArea::Scavenger()));
+
     // The blank that character generation makes every new character from: no race, class, gender
     // or alignment yet, average abilities, no name and no biography; the party's voice.
     SCreatureFile blank;

@@ -10,6 +10,8 @@
 #include "animation/animation_flying.h"
 #include "animation/animation_monster.h"
 #include "animation/animation_monster_duskmantle.h"
+#include "animation/animation_monster_layered.h"
+#include "animation/animation_monster_layered_spell.h"
 #include "animation/animation_monster_old.h"
 #include "animation/animation_town_static.h"
 #include "animation/creature_animation.h"
@@ -68,17 +70,27 @@ CCreatureAnimation* MakeMonsterOldAnimation(uint16_t animationId, const uint8_t*
     return new (std::nothrow) CAnimationMonsterOld(animationId, colors, facing);
 }
 
+CCreatureAnimation* MakeMonsterLayeredAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonsterLayered(animationId, colors, facing);
+}
+
+CCreatureAnimation* MakeMonsterLayeredSpellAnimation(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
+    return new (std::nothrow) CAnimationMonsterLayeredSpell(animationId, colors, facing);
+}
+
 constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
-    MakeEffectAnimation,       nullptr, nullptr, nullptr, nullptr, nullptr, Make<CAnimationTownStatic>, MakeCharacterAnimation,
-    MakeCharacterOldAnimation, MakeMonsterAnimation, MakeMonsterOldAnimation, nullptr, nullptr, nullptr,
-    Make<CAnimationAmbientStatic>, Make<CAnimationAmbient>, Make<CAnimationFlying>,
+    MakeEffectAnimation,       nullptr, nullptr, nullptr, MakeMonsterLayeredSpellAnimation, nullptr,
+    Make<CAnimationTownStatic>, MakeCharacterAnimation, MakeCharacterOldAnimation, MakeMonsterAnimation,
+    MakeMonsterOldAnimation, MakeMonsterLayeredAnimation, nullptr, nullptr, Make<CAnimationAmbientStatic>,
+    Make<CAnimationAmbient>, Make<CAnimationFlying>,
 };
-static_assert(size_t(EAnimationType::kTownStatic) == 6 && size_t(EAnimationType::kCharacter) == 7 &&
-              size_t(EAnimationType::kCharacterOld) == 8);
-static_assert(size_t(EAnimationType::kMonster) == 9 && size_t(EAnimationType::kMonsterOld) == 10);
+static_assert(size_t(EAnimationType::kMonsterLayeredSpell) == 4 && size_t(EAnimationType::kTownStatic) == 6 &&
+              size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
+static_assert(size_t(EAnimationType::kMonster) == 9 && size_t(EAnimationType::kMonsterOld) == 10 &&
+              size_t(EAnimationType::kMonsterLayered) == 11);
 static_assert(size_t(EAnimationType::kAmbientStatic) == 14 && size_t(EAnimationType::kAmbient) == 15 &&
               size_t(EAnimationType::kFlying) == 16);
 AnimationTypeMakerWithExtra g_gameTypeMaker = MakeDuskmantleAnimation;

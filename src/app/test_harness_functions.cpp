@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "core/app/vastel_hollin.h"
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -330,7 +331,8 @@ int HarnessView(lua_State* L) {
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
 // points, active state word, current action id, sequence and the sequence its animation was last
-// asked for; nothing when there is none.
+// asked for, its facing, and the cells its animation draws now for its body and its weapon (empty
+// texts where it reports none); nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -342,7 +344,15 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
     lua_pushinteger(L, creature->m_sequence);
     lua_pushinteger(L, creature->m_animation.m_nRequestedSequence);
-    return 7;
+    lua_pushinteger(L, creature->m_nFacing);
+    {
+        CTextString body, weapon, third, fourth;
+        if (CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get())
+            animation->GetCurrentResRefs(body, weapon, third, fourth);
+        lua_pushstring(L, body.c_str());
+        lua_pushstring(L, weapon.c_str());
+    }
+    return 10;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill

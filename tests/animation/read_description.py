@@ -53,6 +53,34 @@ def check_monster_section(parser, name, expected):
     return None
 
 
+def check_section(parser, errors, name, numbers, texts):
+    """A written section holds exactly these keys; the numbers are whole numbers and the texts fit a
+    resource name."""
+    if not parser.has_section(name):
+        return
+    keys = [key for key, _ in parser.items(name, raw=True)]
+    if sorted(keys) != sorted(numbers + texts):
+        errors.append(f"{name}: keys {keys}")
+    for key in numbers:
+        value = parser.get(name, key, raw=True, fallback="0")
+        try:
+            int(value)
+        except ValueError:
+            errors.append(f"{name}.{key}: not a number: {value}")
+    for key in texts:
+        value = parser.get(name, key, raw=True, fallback="")
+        if len(value) > 8:
+            errors.append(f"{name}.{key}: longer than a resource name: {value}")
+
+
+# The layered monsters' sections: exactly these keys, whole numbers, texts that fit a resource name.
+LAYERED = {
+    "monster_layered": ([], ["resref", "resref_weapon1", "resref_weapon2"]),
+    "monster_layered_spell": (["dual_attack", "false_color", "invulnerable"],
+                              ["resref", "resref_weapon1", "resref_weapon2"]),
+}
+
+
 def main(argv):
     typed = "--typed" in argv
     paths = [a for a in argv if a != "--typed"]
@@ -80,6 +108,10 @@ def main(argv):
             print(f"{section}.{key}={decoded!r}")
     failures = [message for name, keys in MONSTER_KEYS.items() if parser.has_section(name)
                 for message in [check_monster_section(parser, name, keys)] if message]
+    errors = []
+    for name, (numbers, texts) in LAYERED.items():
+        check_section(parser, errors, name, numbers, texts)
+    failures += [f"error: {error}" for error in errors]
     for message in failures:
         print(message)
     return 1 if failures else 0

@@ -74,9 +74,9 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
-    // gnawer, the hound, the lamplighter, the thistlecat and the brindlewing, whose files the
-    // installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 6u);
+    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing and the scavenger, whose
+    // files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 7u);
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";
@@ -95,6 +95,11 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     CResource* gnawer = Demanded<CResource>("SMPLGNAW", 1009);
     ASSERT_NE(gnawer, nullptr) << "the gnawer is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(gnawer->m_pData, gnawer->m_pData + gnawer->m_nSize), area.m_actors[1].m_creatureData);
+    EXPECT_EQ(area.m_actors[6].m_record.m_creature.View(), "*MPLSCAV");
+    CResource* scavenger = Demanded<CResource>("SMPLSCAV", 1009);
+    ASSERT_NE(scavenger, nullptr) << "the scavenger is in the installation";
+    EXPECT_EQ(std::vector<uint8_t>(scavenger->m_pData, scavenger->m_pData + scavenger->m_nSize),
+              area.m_actors[6].m_creatureData);
     EXPECT_TRUE(area.m_actors[0].m_record.IsEmbedded());
     CCreatureFileHeader creature;
     CByteReader reader(area.m_actors[0].m_creatureData, "embedded creature");

@@ -8,6 +8,7 @@
 #include "writers/image_writers.h"
 #include "writers/sample_scenery_looks.h"
 #include "writers/sample_speech.h"
+#include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
 
 namespace SampleArea {
@@ -313,6 +314,9 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& bird = b.AddActor("SMPLBIRD", kBrindlewingX, kBrindlewingY, Brindlewing(), 12);
     bird.m_record.SetName("Brindlewing");
     bird.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& scavenger = b.AddActor("SMPLSCAV", kScavengerX, kScavengerY, Scavenger(), 4);
+    scavenger.m_record.SetName("ReedScavenger");
+    scavenger.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -434,6 +438,27 @@ SCreatureFile Brindlewing() {
     bird.Identity(128, 2, 0, 0, 0, 0, 0x22);
     bird.Scripts("VMBIRD", nullptr, nullptr, nullptr, nullptr);
     return bird;
+}
+
+SCreatureFile Scavenger() {
+    SCreatureFile scavenger;
+    scavenger.Name(380).HitPoints(8, 8).Animation(SampleScavengerCells::kAnimationId).Level(1, 10);
+    scavenger.Identity(255, 2, 0, 0, 0, 0, 0x33);
+    CCreatureBaseStats& stats = scavenger.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nXPValue = 50;
+    stats.m_nGold = 5;
+    stats.m_nNumberOfAttacks = 1;
+    // Weaker than the gnawer: the party outlasts the two together.
+    stats.m_nTHAC0 = 18;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 9;
+    scavenger.m_header.SetScriptName("ReedScavenger");
+    std::copy(std::begin(SampleScavengerCells::kColors), std::end(SampleScavengerCells::kColors), stats.m_colors);
+    scavenger.Item(10, "SCAVCLUB").SelectedWeapon(0, 0);
+    scavenger.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    return scavenger;
 }
 
 }  // namespace SampleArea

@@ -71,6 +71,10 @@ SCreatureFile Thistlecat();
 // fro by its script.
 inline constexpr int kBrindlewingX = 96, kBrindlewingY = 976;
 SCreatureFile Brindlewing();
+// The reed scavenger (SMPLSCAV), a hostile layered monster that fights with its club (SCAVCLUB,
+// drawn as its weapon layer) by the gnawer's script, standing on the meadow west of the gnawer.
+inline constexpr int kScavengerX = 460, kScavengerY = 100;
+SCreatureFile Scavenger();
 
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);

@@ -4,11 +4,14 @@
 // the equipment operations as armour, helmet, shield and weapon codes, and every sequence and
 // facing is played, with the paper-doll and current names asked for all along. No name may be
 // composed past the end of a short prefix or code, and no image pointer may leave its own images.
+// The layered monsters' [monster_layered] and [monster_layered_spell] sections go the same way.
 #include <SDL_log.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +22,8 @@
 #include "animation/animation_character_old.h"
 #include "animation/animation_monster.h"
 #include "animation/animation_monster_old.h"
+#include "animation/animation_monster_layered.h"
+#include "animation/animation_monster_layered_spell.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_scan.h"
 #include "resources/catalog/resource_catalog.h"
@@ -97,6 +102,43 @@ void CheckPointers(const CAnimationCharacterOld& a) {
         !Owns(a.m_weaponImages, a.m_pCurrentWeaponImage) || !Owns(a.m_shieldImages, a.m_pCurrentShieldImage) ||
         !Owns(a.m_helmetImages, a.m_pCurrentHelmetImage) || a.m_pCurrentBodyImage == nullptr)
         std::abort();
+}
+
+// ---- the layered monsters: [monster_layered] and [monster_layered_spell] ----
+
+void Compare(const CAnimationMonsterLayered& a, const CAnimationMonsterLayered& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    SameText(a.m_weapon1Code, b.m_weapon1Code);
+    SameText(a.m_weapon2Code, b.m_weapon2Code);
+}
+
+void Compare(const CAnimationMonsterLayeredSpell& a, const CAnimationMonsterLayeredSpell& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    SameText(a.m_weapon1Code, b.m_weapon1Code);
+    SameText(a.m_weapon2Code, b.m_weapon2Code);
+    if (a.m_bDualAttack != b.m_bDualAttack || a.m_bFalseColor != b.m_bFalseColor ||
+        a.m_bInvulnerable != b.m_bInvulnerable)
+        std::abort();
+}
+
+// Both pointers of each layer stay on the layer's own four images; a weapon is drawn only from a
+// name of the prefix and one letter.
+void CheckPointers(const CAnimationMonsterLayeredBase& a) {
+    const CCellImage* body[] = {&a.m_bodyImageG1, &a.m_bodyImageG1E, &a.m_bodyImageG2, &a.m_bodyImageG2E};
+    const CCellImage* weapon[] = {&a.m_weaponImageG1, &a.m_weaponImageG1E, &a.m_weaponImageG2, &a.m_weaponImageG2E};
+    auto in = [](const CCellImage* const (&images)[4], const CCellImage* image) {
+        return image == nullptr || std::find(std::begin(images), std::end(images), image) != std::end(images);
+    };
+    if (a.m_pCurrentBodyImage == nullptr || !in(body, a.m_pCurrentBodyImage) || !in(body, a.m_pSequenceBodyImage) ||
+        !in(body, a.m_pSequenceEastImage) || !in(weapon, a.m_pCurrentWeaponImage) ||
+        !in(weapon, a.m_pSequenceWeaponImage) || !in(weapon, a.m_pSequenceWeaponEastImage) || a.m_nFacing < 0 ||
+        a.m_nFacing > 15 || a.m_nCycleGroup > 5 || a.FacingClass() < 0 || a.FacingClass() > 15)
+        std::abort();
+}
+
+void CheckPointers(const CAnimationMonsterLayered& a) {
+    CheckPointers(static_cast<const CAnimationMonsterLayeredBase&>(a));
+    if (a.m_nWeaponIndex > 1) std::abort();
 }
 
 // Every value of the section as each kind of code, then every sequence at every facing.
@@ -233,6 +275,9 @@ void CheckMonster(uint16_t id, const std::string& text, const char* section) {
         Compare(a, b);
     }
     DriveMonster(a, ini.FindSection(section), facing);
+void CheckLayered(const std::string& text) {
+    Check<CAnimationMonsterLayered>(0x8000, text, "monster_layered", "resref_weapon2");
+    Check<CAnimationMonsterLayeredSpell>(0x2000, text, "monster_layered_spell", "resref_weapon2");
 }
 
 }  // namespace
@@ -254,5 +299,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check<CAnimationCharacterOld>(0x6400, text, "character_old", "resref");
     CheckMonster<CAnimationMonster>(0x7f3d, text, "monster");
     CheckMonster<CAnimationMonsterOld>(0x7000, text, "monster_old");
+    CheckLayered(text);
     return 0;
 }

@@ -244,6 +244,17 @@ int main(int argc, char** argv) {
                {"palette2", "P"}, {"pale", "Q"}, {"glow", "G"}, {"hide_weapons", "0"}, {"new_palette", "NP"}}},
              {"monster_old", {{"resref", "M"}, {"detected_by_infravision", "2"}, {"translucent", "1"}, {"false_color", "0"}}}});
         ok = ok && Put(folder, "monsters.ini", Text(monsters));
+        // The layered monsters' sections: whole keys, four-letter keys, codes of one, two and
+        // three letters.
+        ok = ok && Put(folder, "layered.ini",
+                 Text(WriteIniText({{"general", {{"move_scale", "5"}}},
+                                    {"monster_layered",
+                                     {{"resref", "MGNL"}, {"resref_weapon1", "S1"}, {"resref_weapon2", "H"},
+                                      {"hide_weapons", "0"}, {"resref_weaponX", "BAD"}}},
+                                    {"monster_layered_spell",
+                                     {{"dual_attack", "1"}, {"false_color", "0"}, {"invulnerable", "1"},
+                                      {"hide", "0"}, {"resref", "MSIRLONGNAME"}, {"resref_weapon1", "BWX"},
+                                      {"resref_weapon2", "S1"}}}})));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMKEEPER", "VMWARDEN"}) {
