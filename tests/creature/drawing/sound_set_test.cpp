@@ -27,6 +27,7 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
+#include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "screens/world_fixture.h"

@@ -275,6 +275,8 @@ void CheckMonster(uint16_t id, const std::string& text, const char* section) {
         Compare(a, b);
     }
     DriveMonster(a, ini.FindSection(section), facing);
+}
+
 void CheckLayered(const std::string& text) {
     Check<CAnimationMonsterLayered>(0x8000, text, "monster_layered", "resref_weapon2");
     Check<CAnimationMonsterLayeredSpell>(0x2000, text, "monster_layered_spell", "resref_weapon2");
