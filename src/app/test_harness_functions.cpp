@@ -23,6 +23,7 @@ extern "C" {
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
+#include "ui/cursor/vel_cursor.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
@@ -329,7 +330,7 @@ int HarnessView(lua_State* L) {
 }
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
-// points, active state word, current action id and sequence; nothing when there is none.
+// points, active state word, current action id, sequence and object id; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -340,7 +341,8 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
     lua_pushinteger(L, creature->m_sequence);
-    return 6;
+    lua_pushinteger(L, creature->m_id);
+    return 7;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
@@ -355,18 +357,6 @@ int HarnessMemberStats(lua_State* L) {
     lua_pushinteger(L, lua_Integer(member->m_partyStatistics.m_nGameKills));
     lua_pushinteger(L, member->GetCurrentAction().m_actionID);
     return 4;
-}
-
-// cucumber_order_attack(name): the selected creatures are ordered to attack the named creature
-// of the visible area, as the group's attack order gives it; false when there is none. A click
-// on a creature does not order yet.
-int HarnessOrderAttack(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    CVelGame* game = Game();
-    CGameEntity* creature = NamedObject(VisibleArea(), name, ObjectKind::kCreature);
-    if (game != nullptr && creature != nullptr) game->m_selectedGroup.AttackObject(creature->m_id);
-    lua_pushboolean(L, game != nullptr && creature != nullptr);
-    return 1;
 }
 
 // cucumber_pile(x, y): the resource names and counts of the items of the visible area's ground
@@ -409,7 +399,6 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_window", HarnessWindow},
     {"cucumber_view", HarnessView},
     {"cucumber_member_stats", HarnessMemberStats},
-    {"cucumber_order_attack", HarnessOrderAttack},
     {"cucumber_pile", HarnessPile},
     {"cucumber_key", HarnessKey},
 };
@@ -521,6 +510,14 @@ int HarnessSound(lua_State* L) {
     return 4;
 }
 
+// cucumber_cursor(): the kind of the cursor the pointer shows and whether it is greyed.
+int HarnessCursor(lua_State* L) {
+    CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
+    if (cursor == nullptr) return 0;
+    lua_pushinteger(L, cursor->GetCursor());
+    lua_pushboolean(L, cursor->m_normalCell.GetTintColor() != 0xFFFFFF);
+    return 2;
+}
 
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
@@ -528,6 +525,7 @@ const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_hover", HarnessHover},
     {"cucumber_interface", HarnessInterface},
     {"cucumber_sound", HarnessSound},
+    {"cucumber_cursor", HarnessCursor},
 };
 
 }  // namespace
