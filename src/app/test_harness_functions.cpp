@@ -330,7 +330,8 @@ int HarnessView(lua_State* L) {
 }
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
-// points, active state word, current action id, sequence and object id; nothing when there is none.
+// points, active state word, current action id, sequence and object id, and the ticks it still waits
+// to talk with the object of the id that follows, and its allegiance; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -342,11 +343,14 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
     lua_pushinteger(L, creature->m_sequence);
     lua_pushinteger(L, creature->m_id);
-    return 7;
+    lua_pushinteger(L, creature->m_nHoldCountdown);
+    lua_pushinteger(L, creature->m_nHoldObjectId);
+    lua_pushinteger(L, creature->m_objectSpecifier.m_EA);
+    return 10;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
-// count of its statistics and its current action id; nothing when the slot is empty.
+// count of its statistics, its current action id and its object id; nothing when the slot is empty.
 int HarnessMemberStats(lua_State* L) {
     CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
@@ -356,7 +360,8 @@ int HarnessMemberStats(lua_State* L) {
     lua_pushinteger(L, lua_Integer(member->GetActiveStats().m_nExperience));
     lua_pushinteger(L, lua_Integer(member->m_partyStatistics.m_nGameKills));
     lua_pushinteger(L, member->GetCurrentAction().m_actionID);
-    return 4;
+    lua_pushinteger(L, member->m_id);
+    return 5;
 }
 
 // cucumber_pile(x, y): the resource names and counts of the items of the visible area's ground
@@ -519,6 +524,24 @@ int HarnessCursor(lua_State* L) {
     return 2;
 }
 
+// cucumber_set_allegiance(name, ea): the named creature of the visible area takes the allegiance
+// in all three of its specifiers, and is no ally beyond the good allegiances; false when there is
+// none.
+int HarnessSetAllegiance(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int ea = int(luaL_checkinteger(L, 2));
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature != nullptr) {
+        creature->m_objectSpecifier.m_EA = creature->m_secondSpecifier.m_EA = creature->m_storedSpecifier.m_EA =
+            uint8_t(ea);
+        // As the state refresh does: beyond the good allegiances no creature stays an ally.
+        CVelGame* game = Game();
+        if (game != nullptr && ea > 29 && game->IsAlly(creature->m_id)) game->RemoveAlly(creature->m_id);
+    }
+    lua_pushboolean(L, creature != nullptr);
+    return 1;
+}
+
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
     {"cucumber_walk", HarnessWalk},
@@ -526,6 +549,7 @@ const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_interface", HarnessInterface},
     {"cucumber_sound", HarnessSound},
     {"cucumber_cursor", HarnessCursor},
+    {"cucumber_set_allegiance", HarnessSetAllegiance},
 };
 
 }  // namespace
