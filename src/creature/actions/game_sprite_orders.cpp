@@ -74,12 +74,13 @@ void CGameSprite::Unselect() {
 
 namespace {
 
-// Targeting kinds of the game's state 2 (the game's icon index) and the cursors they show.
+// Targeting kinds of the game's state 2 (the game's icon index) and the cursors they show: attack,
+// talk, a spell or item (20 and 255), and the two kinds that pick a creature's pocket.
 constexpr uint8_t kKindAttack = 12;
 constexpr uint8_t kKindTalk = 18;
 constexpr uint8_t kKindSpell = 20;
-constexpr uint8_t kKindTrap = 36;
-constexpr uint8_t kKindThieving = 40;
+constexpr uint8_t kKindPocket = 36;
+constexpr uint8_t kKindPocketAlt = 40;
 constexpr uint8_t kKindItem = 255;
 constexpr int kCursorPlain = 0;
 constexpr int kCursorArrange = 16;
@@ -88,9 +89,9 @@ constexpr int kCursorOtherPlayer = 46;
 // Script actions the orders choose.
 constexpr int16_t kActionNone = 0;
 constexpr int16_t kActionPickPocket = 25;
-constexpr int16_t kActionArrange = 87;
+constexpr int16_t kActionProtect = 87;
 constexpr int16_t kActionConverse = 139;
-constexpr int16_t kActionFollowOtherPlayer = 180;
+constexpr int16_t kActionMoveToObject = 180;
 constexpr int kSelectLine = 20;
 constexpr int kTalkButton = 5;
 constexpr int32_t kTalkWaitTicks = 150;
@@ -101,15 +102,9 @@ constexpr uint8_t kEANeutralHostile = 28;
 constexpr uint8_t kEAAllyOrders = 30;
 constexpr uint8_t kEAAllyHover = 15;
 
-bool ListHoldsId(const CPointerList& list, int32_t id) {
-    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;)
-        if (int32_t(reinterpret_cast<intptr_t>(list.GetNext(p))) == id) return true;
-    return false;
-}
-
 // In the portrait array, the allies or the familiars, tested in that order.
 bool InPartyLists(const CVelGame& game, int32_t id) {
-    return game.GetPortraitSlotOfId(id) >= 0 || ListHoldsId(game.m_lstAllies, id) || ListHoldsId(game.m_lstFamiliars, id);
+    return game.GetPortraitSlotOfId(id) >= 0 || game.IsAlly(id) || game.IsFamiliar(id);
 }
 
 bool IsHostileEA(uint8_t ea) { return ea >= kEAHostile || ea == kEANeutralHostile; }
@@ -206,7 +201,7 @@ void CGameSprite::OnGroupOrder(const CPosition& point) {
         if (m_pArea != nullptr) {
             if (anySelected) m_pArea->ApplyRunMode();
             game->ForgetLastOrderPoint();
-            group.AddActionToAll(CScriptAction(kActionArrange, target, 0, 0, 0), true, nullptr);
+            group.AddActionToAll(CScriptAction(kActionProtect, target, 0, 0, 0), true, nullptr);
             m_pArea->m_bFormationDrag = 0;
         }
         EndTargeting(*game);
@@ -244,8 +239,8 @@ void CGameSprite::OnGroupOrder(const CPosition& point) {
             ends = game->AddPendingActionTarget(m_id);
             ShowOrderFeedback(*game, kFeedbackSpellTarget, *this);
             break;
-        case kKindTrap:
-        case kKindThieving:
+        case kKindPocket:
+        case kKindPocketAlt:
             if (m_bSelected != 0) {
                 ends = false;
                 break;
@@ -280,7 +275,7 @@ void CGameSprite::OnGroupOrder(const CPosition& point) {
                     }
                 }
             } else {
-                group.AddActionToAll(CScriptAction(kActionFollowOtherPlayer, target, 0, 0, 0), true, nullptr);
+                group.AddActionToAll(CScriptAction(kActionMoveToObject, target, 0, 0, 0), true, nullptr);
             }
             return;
         }
@@ -383,8 +378,8 @@ void CGameSprite::SetHoverCursor(const CPosition& point) {
         switch (kind) {
         case kKindAttack: set(kKindAttack, -1, m_bSelected != 0 && group.GetCount() == 1); return;
         case kKindTalk: set(kKindTalk, -1, !group.FirstIsPartyMember()); return;
-        case kKindTrap:
-        case kKindThieving: set(kKindThieving, -1, m_bSelected != 0); return;
+        case kKindPocket:
+        case kKindPocketAlt: set(kKindPocketAlt, -1, m_bSelected != 0); return;
         case kKindItem: set(kKindSpell, parameter, false); return;
         default: set(kind, parameter, false); return;
         }

@@ -282,7 +282,8 @@ TEST_F(OrdersTest, TheTooltipWaitsForTheDelayAndNinetyNineDisablesIt) {
         int32_t state;
         bool selected;
     };
-    for (const Bar bar : {Bar{0, false}, Bar{CVelButtonArray::kDefaultState, false}, Bar{CVelButtonArray::kDefaultState, true}}) {
+    constexpr int32_t kActive = CVelButtonArray::kDefaultState;
+    for (const Bar bar : {Bar{0, false}, Bar{kActive, false}, Bar{kActive, true}}) {
         const bool selected = bar.selected;
         Game().m_actionBar.m_nCurrentState = bar.state;
         SelectOnly({});
