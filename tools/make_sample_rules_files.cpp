@@ -317,6 +317,18 @@ int main(int argc, char** argv) {
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
 
+    // The lamplighter's conversation: a greeting with three replies, two of them leading on to an
+    // answer whose reply ends it.
+    CDialogueBuilder lamp;
+    lamp.StateTrigger("True()");
+    lamp.State(340, 0)
+        .Transition(kReply, 341, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, "SMPLLAMP", 1)
+        .Transition(kReply, 345, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, "SMPLLAMP", 2)
+        .Transition(kReply | kEnds, 342);
+    lamp.State(343).Transition(kReply | kEnds, 344);
+    lamp.State(346).Transition(kReply | kEnds, 344);
+    ok = ok && Put(folder + "/SMPLLAMP.dlg", lamp.Write());
+
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;
 }

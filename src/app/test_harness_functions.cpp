@@ -24,6 +24,7 @@ extern "C" {
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
+#include "ui/cursor/vel_cursor.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
@@ -331,8 +332,9 @@ int HarnessView(lua_State* L) {
 
 // cucumber_creature(name): the named creature of the visible area: its position, current hit
 // points, active state word, current action id, sequence and the sequence its animation was last
-// asked for, its facing, and the cells its animation draws now for its body and its weapon (empty
-// texts where it reports none); nothing when there is none.
+// asked for, its facing, the cells its animation draws now for its body and its weapon (empty texts
+// where it reports none), its object id, the ticks it still waits to talk with the object of the id
+// that follows, and its allegiance; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -352,11 +354,15 @@ int HarnessCreature(lua_State* L) {
         lua_pushstring(L, body.c_str());
         lua_pushstring(L, weapon.c_str());
     }
-    return 10;
+    lua_pushinteger(L, creature->m_id);
+    lua_pushinteger(L, creature->m_nHoldCountdown);
+    lua_pushinteger(L, creature->m_nHoldObjectId);
+    lua_pushinteger(L, creature->m_objectSpecifier.m_EA);
+    return 14;
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
-// count of its statistics and its current action id; nothing when the slot is empty.
+// count of its statistics, its current action id and its object id; nothing when the slot is empty.
 int HarnessMemberStats(lua_State* L) {
     CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
@@ -366,19 +372,8 @@ int HarnessMemberStats(lua_State* L) {
     lua_pushinteger(L, lua_Integer(member->GetActiveStats().m_nExperience));
     lua_pushinteger(L, lua_Integer(member->m_partyStatistics.m_nGameKills));
     lua_pushinteger(L, member->GetCurrentAction().m_actionID);
-    return 4;
-}
-
-// cucumber_order_attack(name): the selected creatures are ordered to attack the named creature
-// of the visible area, as the group's attack order gives it; false when there is none. A click
-// on a creature does not order yet.
-int HarnessOrderAttack(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    CVelGame* game = Game();
-    CGameEntity* creature = NamedObject(VisibleArea(), name, ObjectKind::kCreature);
-    if (game != nullptr && creature != nullptr) game->m_selectedGroup.AttackObject(creature->m_id);
-    lua_pushboolean(L, game != nullptr && creature != nullptr);
-    return 1;
+    lua_pushinteger(L, member->m_id);
+    return 5;
 }
 
 // cucumber_pile(x, y): the resource names and counts of the items of the visible area's ground
@@ -421,7 +416,6 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_window", HarnessWindow},
     {"cucumber_view", HarnessView},
     {"cucumber_member_stats", HarnessMemberStats},
-    {"cucumber_order_attack", HarnessOrderAttack},
     {"cucumber_pile", HarnessPile},
     {"cucumber_key", HarnessKey},
 };
@@ -533,6 +527,32 @@ int HarnessSound(lua_State* L) {
     return 4;
 }
 
+// cucumber_cursor(): the kind of the cursor the pointer shows and whether it is greyed.
+int HarnessCursor(lua_State* L) {
+    CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
+    if (cursor == nullptr) return 0;
+    lua_pushinteger(L, cursor->GetCursor());
+    lua_pushboolean(L, cursor->m_normalCell.GetTintColor() != 0xFFFFFF);
+    return 2;
+}
+
+// cucumber_set_allegiance(name, ea): the named creature of the visible area takes the allegiance
+// in all three of its specifiers, and is no ally beyond the good allegiances; false when there is
+// none.
+int HarnessSetAllegiance(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int ea = int(luaL_checkinteger(L, 2));
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature != nullptr) {
+        creature->m_objectSpecifier.m_EA = creature->m_secondSpecifier.m_EA = creature->m_storedSpecifier.m_EA =
+            uint8_t(ea);
+        // As the state refresh does: beyond the good allegiances no creature stays an ally.
+        CVelGame* game = Game();
+        if (game != nullptr && ea > 29 && game->IsAlly(creature->m_id)) game->RemoveAlly(creature->m_id);
+    }
+    lua_pushboolean(L, creature != nullptr);
+    return 1;
+}
 
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
@@ -540,6 +560,8 @@ const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_hover", HarnessHover},
     {"cucumber_interface", HarnessInterface},
     {"cucumber_sound", HarnessSound},
+    {"cucumber_cursor", HarnessCursor},
+    {"cucumber_set_allegiance", HarnessSetAllegiance},
 };
 
 // The sound set's read-backs. cucumber_select(slot): the party member in that portrait slot

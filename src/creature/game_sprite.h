@@ -709,8 +709,23 @@ public:
     // ---- what the world screen asks ----
     // Whether the creature takes the player's orders now; force leaves out whose machine owns it.
     bool CanReceiveOrders(bool force) const;
-    // The creature leaves the selected group.
+    // The creature joins the selected group of its area's game: the selection and command lines
+    // become due, and the linked creature's selection circle counts a hide.
+    void Select();
+    // The creature leaves the selected group; the linked creature's circle counts a show.
     void Unselect();
+    // ---- the world view's mouse on the creature (game_sprite_orders.cpp) ----
+    // 14: placed at a position, and standing (draw layer 0) or asleep.
+    bool IsInArea() const override;
+    // 15: the select-button click on the creature, by the action bar's and the game's state.
+    void OnGroupOrder(const CPosition& point) override;
+    // 16: in engine mode 3 a living party member says its selection line; else the base click.
+    void OnClick(const CPosition& point) override;
+    // 21: the cursor (and the tooltip) while the pointer rests on the creature; the hover count
+    // arrives in point.x.
+    void SetHoverCursor(const CPosition& point) override;
+    // The tooltip over the creature: its name string's text, then the hover text.
+    CTextString GetHoverTooltipText();
     // Whether the creature may speak now: active, not silenced, not helpless or (unless
     // ignoreDeath) dead, else its talkable flag. out is -1 so far; the schedule, interaction and
     // freeze tests come with the creature's effects.

@@ -19,6 +19,12 @@ public:
     // Applies the current state again, keeping the previous one. The numbered layouts come with
     // the bar's buttons; a state without one of its own only has the buttons redrawn.
     void RefreshState();
+    // Whether the button (0 to 11) may be pressed: the layouts that enable buttons by the
+    // selection come with the bar's buttons; until then a button of the bar is enabled unless
+    // marked off in m_dwDisabledButtons.
+    bool IsButtonEnabled(int button) const {
+        return button >= 0 && button < kButtons && (m_dwDisabledButtons & (1u << button)) == 0;
+    }
     // Back to the previous state, redrawn.
     void RestorePreviousState();
     // The bar takes the numbered state, the old one kept as the previous state.
@@ -45,4 +51,6 @@ public:
     // Set when the buttons are to be drawn anew.
     int32_t m_bRedraw = 0;
     uint32_t m_nButtonUpdates = 0;
+    // Bit n set: button n is disabled.
+    uint32_t m_dwDisabledButtons = 0;
 };

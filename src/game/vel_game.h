@@ -599,6 +599,8 @@ public:
     int32_t m_nBroadcastValue = 0;
     // The players play apart: a creature of another player shows no hit points here.
     int32_t m_bSeparateSides = 0;
+    // The game is played in arena mode: another player's creatures are no party to this player.
+    uint8_t m_bArenaMode = 0;
     // Clear: a party leader that has the multiplayer dialogue "MULTIG" loses it.
     int32_t m_bKeepMultiplayerDialogue = 0;
     // A travel through a region is under way, with the creature that started it (-1 none).

@@ -25,17 +25,10 @@ bool CtrlHeld() {
     return world != nullptr && world->GetCtrl() != 0;
 }
 
-void Select(CSelectedGroup& group, CGameSprite& creature) {
-    group.AddMember(creature);
-    creature.m_bSelected = 1;
-    // A selection lets the next order be acknowledged at command frequency 2.
-    creature.m_bCommandSoundPending = 1;
-}
+// The creature's own selection: the group of its area's game, its lines and its linked circle.
+void Select(CSelectedGroup&, CGameSprite& creature) { creature.Select(); }
 
-void Unselect(CSelectedGroup& group, CGameSprite& creature) {
-    group.RemoveMember(creature);
-    creature.m_bSelected = 0;
-}
+void Unselect(CSelectedGroup&, CGameSprite& creature) { creature.Unselect(); }
 
 }  // namespace
 

@@ -12,9 +12,12 @@
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_navigation.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/world_script_calls.h"
 
 int32_t g_nUiTooltipDelay = 0;
 int32_t g_bUiTooltipShown = 0;
+CTextString g_sUiCharacterTooltip;
+int32_t g_nUiCharacterTooltipOwner = 0;
 
 namespace {
 
@@ -68,4 +71,15 @@ void UITick() {
     for (int32_t i = 0; CUIMenu* menu = UIGetStackMenu(i); ++i) UIDrawMenu(menu, safeZone);
     UIDrawMenu(g_pUiOverlayMenu, safeZone);
     UIDrawDragAndFade(safeZone);
+    if (g_nUiCharacterTooltipOwner != 0 && !g_sUiCharacterTooltip.IsEmpty() && g_pHollin != nullptr)
+        UIDrawTooltip(g_pHollin->m_nLastMouseX, g_pHollin->m_nLastMouseY, g_sUiCharacterTooltip.c_str(), 0, 0, 0, 0, 0,
+                      0, 0, g_nLogicalWidth, g_nLogicalHeight, 255);
+}
+
+void UISetCharacterTooltip(const CTextString& text, int32_t ownerId) {
+    g_nUiCharacterTooltipOwner = ownerId;
+    // The hover asks every frame: the scripts hear of a change only.
+    if (text == g_sUiCharacterTooltip) return;
+    g_sUiCharacterTooltip = text;
+    UISetScriptText("currentCharacterTooltip", text.c_str());
 }

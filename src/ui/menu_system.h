@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/types/text_string.h"
+
 union SDL_Event;
 struct CRectangle;
 
@@ -21,6 +23,13 @@ void UITick();
 // never with the option at 99).
 extern int32_t g_nUiTooltipDelay;
 extern int32_t g_bUiTooltipShown;
+
+// The character tooltip of the creature under the pointer: the text becomes the scripts' global
+// "currentCharacterTooltip" and the tooltip's own text, the owner its creature's id (0 none). The
+// menus' pass draws it at the pointer while both are set.
+void UISetCharacterTooltip(const CTextString& text, int32_t ownerId);
+extern CTextString g_sUiCharacterTooltip;
+extern int32_t g_nUiCharacterTooltipOwner;
 
 // The menus' frame art and tooltip boxes, which the text and the cursor draw through (menu_frames.cpp).
 // A framed box of style 0-6 (another number is style 0) from the style's texture page, in the

@@ -444,7 +444,7 @@ TEST_F(DialogueTest, StartingConditionErrorsShowOnlyInDebugMode) {
 class SampleDialogueTest : public WorldTest {
 protected:
     void InstallFiles() override {
-        for (const char* file : {"override/VMWARD1.dlg", "override/VMWARD2.dlg", "override/SMPLWARD.cre",
+        for (const char* file : {"override/VMWARD1.dlg", "override/VMWARD2.dlg", "override/SMPLLAMP.dlg", "override/SMPLWARD.cre",
                                  "override/SMPLCLRK.cre", "override/TRIGGER.IDS", "override/ACTION.IDS",
                                  "override/ENGINEST.2da", "lang/en_US/dialog.tlk"}) {
             const std::string bytes = ReadFile(test::BinaryPath("/sample/") + file);
@@ -529,6 +529,42 @@ TEST_F(SampleDialogueTest, TheWardensConversationRunsToTheClerkAndEnds) {
     EXPECT_EQ(clerk->m_nHoldState, 0);
     EXPECT_EQ(warden->m_nHoldState, 0);
     EXPECT_TRUE(World().m_heldSpeakers.empty());
+}
+
+// The lamplighter's conversation as the sample build wrote it: her greeting with its three replies,
+// the question about the meadow answered, and the answer's reply that ends it.
+TEST_F(SampleDialogueTest, TheLamplightersGreetingOffersThreeRepliesAndAnAnswerEndsIt) {
+    g_nEngineMode = 3;
+    m_app->LoadStrings();
+    m_area = LoadedArea(0, "AR0100");
+    CGameSprite* player = Member(0, m_area, {500, 500});
+    CGameSprite* lamplighter = Placed("SMPLCLRK", {560, 500});
+    World().m_bConversationShown = 1;
+    World().m_bInControlOfDialog = 1;
+    Game().m_nInterfaceState = 0x502;
+    World().m_pConversation = &lamplighter->m_dialogue;
+    CDialogue& talk = lamplighter->m_dialogue;
+    talk.SetDialogue(CResourceName("SMPLLAMP"), player->m_id, lamplighter->m_id, 0);
+    ASSERT_TRUE(talk.PickStartState(*lamplighter));
+    Calls();
+    Step();
+    EXPECT_EQ(talk.m_nCurrentState, 0);
+    std::string calls = Calls();
+    for (const char* text : {"Mind the wick, friend.", "Who are you?", "Is the meadow to the north safe?",
+                             "Nothing, thank you."})
+        EXPECT_NE(calls.find(text), std::string::npos) << text << "\n" << calls;
+
+    talk.m_nChosenReply = 1;
+    Step();
+    EXPECT_EQ(talk.m_nCurrentState, 2);
+    calls = Calls();
+    EXPECT_NE(calls.find("Not since the gnawer made its den there."), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Farewell, then."), std::string::npos) << calls;
+
+    talk.m_nChosenReply = 0;
+    Step();
+    EXPECT_EQ(World().m_bConversationShown, 0);
+    EXPECT_EQ(Game().m_nInterfaceState, -1);
 }
 
 }  // namespace test

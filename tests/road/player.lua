@@ -10,7 +10,8 @@ local wait = 0
 -- The hall: the member at the start point, the door closed.
 local door, doorX, doorY = 'SampleSouthDoor', 608, 672
 local eastX, eastY = 992, 416
-local beyondX, beyondY = 608, 800
+-- Ground beside the keeper, who stands at 608, 800: a click on her is a click on her, not a walk.
+local beyondX, beyondY = 536, 790
 local exitX, exitY = 640, 995
 local startX, startY
 

@@ -1,10 +1,10 @@
 // The sample's marsh gnawer fought through the real executable, headless: a new game, then the
 // party's member clicked out through the hall's south door and round the hall's west side to the
-// meadow in the north. The gnawer attacks the member on sight, before any order; the member is
-// ordered to attack it, as the group's attack order gives it; hurt, the gnawer flees once, then
-// dies. Its draught and its gold lie in a ground pile where it fell, the party's experience has
-// risen by its kill experience, the member's statistics count the kill, and the engine's own
-// screenshot shows it lying there.
+// meadow in the north. The gnawer attacks the member on sight, before any order; the cursor over
+// it is the attack cursor, and a click on it orders the member to attack it; hurt, the gnawer
+// flees once, then dies. Its draught and its gold lie in a ground pile where it fell, the party's
+// experience has risen by its kill experience, the member's statistics count the kill, and the
+// engine's own screenshot shows it lying there.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -94,11 +94,32 @@ function stages.scroll()
     end
     if wait > 600 then return finish('gave up: the view never stopped scrolling') end
 end
+-- The pointer follows the gnawer until it rests on it and the attack cursor shows; then the click
+-- orders the attack, which the member takes up within a few frames.
+local clickedAt, attackSeen, overGnawer = nil, false, false
 function stages.order()
     wait = wait + 1
-    if wait == 1 then
-        ordered = true
-        if not cucumber_order_attack(gnawer) then return finish('gave up: no gnawer to attack') end
+    local x, y = cucumber_creature(gnawer)
+    local id = select(11, cucumber_creature(gnawer))
+    if x == nil then return finish('gave up: no gnawer to attack') end
+    if clickedAt == nil then
+        local kind, grey = cucumber_cursor()
+        if wait > 3 and cucumber_hover() == id and kind == 12 then
+            print(string.format('FIGHT: over the gnawer cursor %d grey %s', kind, tostring(grey)))
+            print('FIGHT: attacking before the click ' .. tostring(select(4, cucumber_member_stats(0)) == 3))
+            ordered = true
+            clickedAt = wait
+            if cucumber_click_world(x, y - 12) == nil then return finish('gave up: the gnawer outside the view') end
+        elseif cucumber_pointer_world(x, y - 12, 'move') == nil then
+            return finish('gave up: the gnawer outside the view')
+        end
+        if wait > 300 then return finish('gave up: no attack cursor over the gnawer') end
+    elseif not attackSeen and wait <= clickedAt + 20 then
+        local _, _, _, action = cucumber_member_stats(0)
+        if action == 3 then
+            attackSeen = true
+            print('FIGHT: the click ordered the attack')
+        end
     end
     if deadAt ~= nil then wait = 0 return 'fallen' end
     local hp = cucumber_member_stats(0)
@@ -147,6 +168,11 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     ASSERT_EQ(out.find("FIGHT: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("FIGHT: end"), std::string::npos) << out;
 
+    EXPECT_NE(out.find("FIGHT: over the gnawer cursor 12 grey false\n"), std::string::npos)
+        << "the attack cursor shows over the gnawer\n" << out;
+    EXPECT_NE(out.find("FIGHT: attacking before the click false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: the click ordered the attack\n"), std::string::npos)
+        << "the click on the gnawer orders the attack\n" << out;
     EXPECT_NE(out.find("FIGHT: attacked before the order true flights 1\n"), std::string::npos)
         << "the gnawer attacks on sight and flees exactly once\n" << out;
     // The bite's percentages (30 slash, 70 jab) make its attacks concrete for the animation.

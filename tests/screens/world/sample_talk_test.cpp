@@ -1,0 +1,118 @@
+// A conversation ordered by a click on a friendly creature in the real executable, headless: a new
+// game, the hall's south door opened by a click, then the pointer on the feet of the keeper beyond
+// it, made a neutral townsperson for the test (her file leaves her allegiance 0, an ally of the
+// party, as the sample's other tests use her). The cursor over her is the talk cursor; the click
+// makes her wait for the party's member to talk to her.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "screens/sample_run.h"
+
+namespace {
+
+constexpr const char* kTalkHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local keeper = 'SampleKeeper'
+local function finish(text)
+    print('TALK: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function still()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait == 30 then
+        wait = 0
+        if cucumber_click_world(608, 672) == nil then return finish('gave up: the door outside the view') end
+        return 'door'
+    end
+end
+function stages.door()
+    wait = wait + 1
+    if wait > 20 and bit32.band(cucumber_door('SampleSouthDoor'), 1) ~= 0 and still() then
+        wait = 0
+        return 'hover'
+    end
+    if wait > 1500 then return finish('gave up: the door did not open') end
+end
+-- The pointer on the keeper's feet until the area holds her as the hovered object.
+local mx, my
+local hovered = 0
+function stages.hover()
+    wait = wait + 1
+    local x, y = cucumber_creature(keeper)
+    local id = select(11, cucumber_creature(keeper))
+    if x == nil then return finish('gave up: no keeper') end
+    if wait == 1 then cucumber_set_allegiance(keeper, 128) end
+    local kind, grey = cucumber_cursor()
+    if cucumber_hover() == id then hovered = hovered + 1 end
+    -- The cursor follows the hover in the frame after it.
+    if hovered > 3 then
+        print(string.format('TALK: over the keeper cursor %d grey %s', kind, tostring(grey)))
+        mx, my = cucumber_member(0)
+        if cucumber_click_world(x, y) == nil then return finish('gave up: the keeper outside the view') end
+        wait = 0
+        return 'clicked'
+    end
+    if cucumber_pointer_world(x, y, 'move') == nil then return finish('gave up: the keeper outside the view') end
+    if wait > 300 then return finish('gave up: the keeper is never under the pointer') end
+end
+function stages.clicked()
+    wait = wait + 1
+    local _, ticks, waitsFor = select(11, cucumber_creature(keeper))
+    local member = select(5, cucumber_member_stats(0))
+    if ticks > 0 and waitsFor == member then
+        print('TALK: the keeper waits to talk with the member')
+        wait = 0
+        return 'after'
+    end
+    if wait > 30 then return finish('gave up: the keeper does not wait for the member') end
+end
+function stages.after()
+    wait = wait + 1
+    if wait == 120 then
+        local x, y = cucumber_member(0)
+        print(string.format('TALK: the member moved %d,%d', x - mx, y - my))
+        finish('end')
+    end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 9000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+TEST(SampleTalk, TheCursorOverTheKeeperIsTheTalkCursorAndAClickMakesHerWaitForTheMember) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kTalkHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("TALK: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("TALK: end"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: over the keeper cursor 18 grey false\n"), std::string::npos)
+        << "the talk cursor shows over the keeper\n" << out;
+    EXPECT_NE(out.find("TALK: the keeper waits to talk with the member\n"), std::string::npos) << out;
+}
+
+}  // namespace
