@@ -90,7 +90,8 @@ int32_t CAnimationTownStatic::SetSequence(uint16_t sequence) {
     switch (choice.m_start) {
     case EFrameStart::kFirst: image.SetFrame(0); break;
     case EFrameStart::kRandomUnlessSameGroup:
-        if (!same) image.SetFrame(RandomStartFrame(image));
+        // The same group asked again (the stand loop at its last frame) starts the cycle over.
+        image.SetFrame(same ? 0 : RandomStartFrame(image));
         break;
     case EFrameStart::kLast: image.SetFrame(image.GetSequenceFrameCount(image.GetSequence()) - 1); break;
     }

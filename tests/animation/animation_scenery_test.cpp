@@ -279,9 +279,10 @@ TEST_F(SceneryTest, StartFramesAndTheFlyingWalkOdds) {
     EXPECT_EQ(EngineRand(), 41);
     cat->SetSequence(A::SEQ_PAUSE);
     EXPECT_EQ(cat->m_body.GetFrame(), (4 * 18467) >> 15);
+    // Asked again in its group it draws no start frame: the cycle starts over at frame 0.
     cat->m_body.SetFrame(3);
     cat->SetSequence(A::SEQ_PAUSE);
-    EXPECT_EQ(cat->m_body.GetFrame(), 3);
+    EXPECT_EQ(cat->m_body.GetFrame(), 0);
     // Awake starts from the last frame and steps back.
     cat->SetSequence(A::SEQ_AWAKE);
     EXPECT_EQ(cat->m_body.GetFrame(), 3);
