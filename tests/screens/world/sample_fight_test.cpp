@@ -128,6 +128,8 @@ function stages.order()
 end
 function stages.fallen()
     wait = wait + 1
+    -- The pointer leaves the fallen gnawer, as a player's hand would, before the picture.
+    if wait == 1 then cucumber_pointer_world(200, 400, 'move') end
     if wait == 90 then
         local x, y, hp, state, action, sequence = cucumber_creature(gnawer)
         local sx, sy = cucumber_screen_point(x, y)
@@ -194,7 +196,8 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_NE(out.find("FIGHT: view top 0\n"), std::string::npos) << "the up arrow does not scroll the view to the top\n" << out;
 
     // The last shot shows the gnawer lying where it fell: round its place on the screen the pixels
-    // of its reddish body lie wider than they stand tall.
+    // of its purple body (not the red hover circles, not the hound's tan) lie wider than they stand
+    // tall.
     const auto shots = run.Screenshots();
     ASSERT_FALSE(shots.empty());
     const test::SShot shot = test::ReadShot(shots.back());
@@ -205,7 +208,7 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     for (int py = sy - 24; py <= sy + 8 && py < shot.height; ++py)
         for (int px = sx - 20; px <= sx + 20 && px < shot.width; ++px) {
             const unsigned char* c = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
-            if (c[0] < c[1] + 40 || c[0] < c[2]) continue;
+            if (c[0] < c[1] + 40 || c[2] < c[1] + 20) continue;
             ++count;
             left = std::min(left, px), right = std::max(right, px), top = std::min(top, py), bottom = std::max(bottom, py);
         }
