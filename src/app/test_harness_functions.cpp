@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
