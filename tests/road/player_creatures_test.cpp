@@ -1,0 +1,47 @@
+// A creature as a person meets it in the running sample, in a window of an X server with the X
+// server's own pointer (xdotool): the pointer on the lamplighter in the hall shows the talk cursor
+// and a click on her gives the talk order (she waits for the member). The harness script
+// (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "road/player_session.h"
+
+namespace {
+
+class PlayerCreatures : public test::PlayerSession {
+protected:
+    void SetUp() override {
+        PlayerSession::SetUp();
+        SetUpRoad("creatures.lua");
+    }
+};
+
+TEST_F(PlayerCreatures, ThePointerOnTheLamplighterShowsTalkAndAClickGivesTheTalkOrder) {
+    const int status = Play();
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
+
+    // The talk cursor (18), not greyed; the click's order.
+    EXPECT_NE(out.find("PLAYER: over the lamplighter cursor 18 grey false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the lamplighter waits to talk with the member\n"), std::string::npos) << out;
+
+    // The pictures of the X screen show something, each differs from the one before.
+    const char* order[] = {"hall", "talk"};
+    const test::SScreen* previous = nullptr;
+    for (const char* name : order) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        const test::SScreen& shot = m_shots[name];
+        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
+        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
+        previous = &shot;
+    }
+}
+
+}  // namespace
