@@ -106,14 +106,7 @@ int32_t CAnimationAmbientStatic::SetSequence(uint16_t sequence) {
     m_pEastImage = &m_east;
     SetDirection(m_nFacing);
     CCellImage& image = *m_pCurrentImage;
-    switch (choice.m_start) {
-    case EFrameStart::kFirst: image.SetFrame(0); break;
-    case EFrameStart::kRandomUnlessSameGroup:
-        // The same group asked again (the stand loop at its last frame) starts the cycle over.
-        image.SetFrame(same ? 0 : RandomStartFrame(image));
-        break;
-    case EFrameStart::kLast: image.SetFrame(image.GetSequenceFrameCount(image.GetSequence()) - 1); break;
-    }
+    ApplyFrameStart(image, choice.m_start, same);
     return choice.m_nAnswer;
 }
 

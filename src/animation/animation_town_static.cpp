@@ -87,14 +87,7 @@ int32_t CAnimationTownStatic::SetSequence(uint16_t sequence) {
     m_pCurrentImage = m_pBodyImage;
     CCellImage& image = *m_pCurrentImage;
     image.SetSequence(m_nCycleGroup * 16 + m_nFacing);
-    switch (choice.m_start) {
-    case EFrameStart::kFirst: image.SetFrame(0); break;
-    case EFrameStart::kRandomUnlessSameGroup:
-        // The same group asked again (the stand loop at its last frame) starts the cycle over.
-        image.SetFrame(same ? 0 : RandomStartFrame(image));
-        break;
-    case EFrameStart::kLast: image.SetFrame(image.GetSequenceFrameCount(image.GetSequence()) - 1); break;
-    }
+    ApplyFrameStart(image, choice.m_start, same);
     return choice.m_nAnswer;
 }
 

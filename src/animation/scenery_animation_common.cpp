@@ -151,6 +151,14 @@ int EightCycle(int group, int facing, bool mirrored, int mirrorBase) {
 
 int RandomStartFrame(CCellImage& image) { return RandomBelow(image.GetSequenceFrameCount(image.GetSequence())); }
 
+void ApplyFrameStart(CCellImage& image, EFrameStart start, bool sameGroup) {
+    switch (start) {
+    case EFrameStart::kFirst: image.SetFrame(0); break;
+    case EFrameStart::kRandomUnlessSameGroup: image.SetFrame(sameGroup ? 0 : RandomStartFrame(image)); break;
+    case EFrameStart::kLast: image.SetFrame(image.GetSequenceFrameCount(image.GetSequence()) - 1); break;
+    }
+}
+
 SGroupChoice ChooseGroup(uint16_t sequence, bool walks) {
     using A = CCreatureAnimation;
     const int lower = walks ? 0 : 1;

@@ -73,5 +73,8 @@ struct SGroupChoice {
 // The sequence table of the ambient type (walks: walk group 0, the others from 1) and of the
 // standing types (no walk group: walking is ready, the others one lower).
 SGroupChoice ChooseGroup(uint16_t sequence, bool walks);
+// Puts the image on the first frame its choice asks for; a group asked again (the stand loop at
+// its last frame) starts the cycle over.
+void ApplyFrameStart(CCellImage& image, EFrameStart start, bool sameGroup);
 
 }  // namespace sceneryanimation
