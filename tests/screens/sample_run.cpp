@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 
-// The shared presses of character generation (every harness that makes a character runs them).
-const std::string kNewGameSteps = "local chargen = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/chargen_steps.lua]==], 't'))()\n" R"lua(
+// The shared presses of character generation (every harness that makes a character runs them),
+// and the shared walk to the meadow north of the hall.
+const std::string kNewGameSteps = "local chargen = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/chargen_steps.lua]==], 't'))()\n"
+    "local meadow = assert(loadfile([==[" + test::SourceDir() + "/tests/screens/meadow_steps.lua]==], 't'))()\n" R"lua(
 local chargenRunner, chargenFailed = chargen.newRunner(), false
 function NewGameStarted()
     return e:GetActiveEngine() == startEngine

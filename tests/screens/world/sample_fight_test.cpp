@@ -29,10 +29,6 @@ local function finish(text)
     Velmora_ShutdownGame()
     stage = 'done'
 end
-local function still()
-    local _, _, sequence = cucumber_member(0)
-    return sequence ~= 10
-end
 -- The gnawer's actions seen each frame: an attack before the order, each start of a flight, and
 -- the attacks its animation was asked for.
 local asked = {}
@@ -64,35 +60,22 @@ end
 -- The door, the path beyond it, then west of the pond and north along the hall's west wall: each
 -- point a click on ground the member has seen by then.
 local points = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}
-local at = 1
+local walk = meadow.walk(points)
 function stages.walk()
-    wait = wait + 1
-    local p = points[at]
-    if p == nil then wait = 0 return 'scroll' end
-    if wait == 2 and cucumber_click_world(p[1], p[2]) == nil then
-        return finish('gave up: point ' .. at .. ' outside the view')
-    end
-    if wait > 20 and still() then
-        at = at + 1
-        wait = 0
-    end
-    if wait > 1500 then return finish('gave up walking to point ' .. at) end
+    local walked, failure = walk()
+    if failure ~= nil then return finish(failure) end
+    if walked then wait = 0 return 'scroll' end
 end
 -- The view scrolls up by the up arrow held down until it stops at the area's top edge.
-local lastTop, steady = nil, 0
+local scroll = meadow.scrollUp()
 function stages.scroll()
-    wait = wait + 1
-    if wait == 1 then cucumber_key('up', 'press') end
-    local top = select(9, cucumber_view())
-    if top == lastTop then steady = steady + 1 else steady = 0 end
-    lastTop = top
-    if wait > 3 and steady >= 10 then
-        cucumber_key('up', 'release')
+    local top, failure = scroll()
+    if failure ~= nil then return finish(failure) end
+    if top ~= nil then
         print('FIGHT: view top ' .. top)
         wait = 0
         return 'order'
     end
-    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
 end
 -- The pointer follows the gnawer until it rests on it and the attack cursor shows; then the click
 -- orders the attack, which the member takes up within a few frames.

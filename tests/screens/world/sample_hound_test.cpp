@@ -26,10 +26,6 @@ local function finish(text)
     Velmora_ShutdownGame()
     stage = 'done'
 end
-local function still()
-    local _, _, sequence = cucumber_member(0)
-    return sequence ~= 10
-end
 -- The hound seen each frame: how near it came, whether it walked and attacked, and the member's
 -- hit points once it stood beside it.
 local function watch()
@@ -61,33 +57,20 @@ function stages.world()
     return 'walk'
 end
 local points = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}, {420, 130}}
-local at = 1
+local walk = meadow.walk(points)
 function stages.walk()
-    wait = wait + 1
-    local p = points[at]
-    if p == nil then wait = 0 return 'scroll' end
-    if wait == 2 and cucumber_click_world(p[1], p[2]) == nil then
-        return finish('gave up: point ' .. at .. ' outside the view')
-    end
-    if wait > 20 and still() then
-        at = at + 1
-        wait = 0
-    end
-    if wait > 1500 then return finish('gave up walking to point ' .. at) end
+    local walked, failure = walk()
+    if failure ~= nil then return finish(failure) end
+    if walked then wait = 0 return 'scroll' end
 end
-local lastTop, steady = nil, 0
+local scroll = meadow.scrollUp()
 function stages.scroll()
-    wait = wait + 1
-    if wait == 1 then cucumber_key('up', 'press') end
-    local top = select(9, cucumber_view())
-    if top == lastTop then steady = steady + 1 else steady = 0 end
-    lastTop = top
-    if wait > 3 and steady >= 10 then
-        cucumber_key('up', 'release')
+    local top, failure = scroll()
+    if failure ~= nil then return finish(failure) end
+    if top ~= nil then
         wait = 0
         return 'meet'
     end
-    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
 end
 -- Waits for the hound beside the member and biting it, then shoots the frame.
 function stages.meet()

@@ -28,10 +28,6 @@ local function finish(text)
     Velmora_ShutdownGame()
     stage = 'done'
 end
-local function still()
-    local _, _, sequence = cucumber_member(0)
-    return sequence ~= 10
-end
 -- A shot of the scavenger on screen at a facing not shot yet: its screen point, facing and the
 -- club's cells printed with it.
 local function shoot(x, y, facing, sequence, weapon)
@@ -80,34 +76,21 @@ end
 -- The door, the path beyond it, then west of the pond, north along the hall's west wall and round
 -- its corner onto the meadow.
 local points = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {260, 150}}
-local at = 1
+local walk = meadow.walk(points)
 function stages.walk()
-    wait = wait + 1
-    local p = points[at]
-    if p == nil then wait = 0 return 'scroll' end
-    if wait == 2 and cucumber_click_world(p[1], p[2]) == nil then
-        return finish('gave up: point ' .. at .. ' outside the view')
-    end
-    if wait > 20 and still() then
-        at = at + 1
-        wait = 0
-    end
-    if wait > 1500 then return finish('gave up walking to point ' .. at) end
+    local walked, failure = walk()
+    if failure ~= nil then return finish(failure) end
+    if walked then wait = 0 return 'scroll' end
 end
 -- The view scrolls up to the area's top edge, where the scavenger comes from.
-local lastTop, steady = nil, 0
+local scroll = meadow.scrollUp()
 function stages.scroll()
-    wait = wait + 1
-    if wait == 1 then cucumber_key('up', 'press') end
-    local top = select(9, cucumber_view())
-    if top == lastTop then steady = steady + 1 else steady = 0 end
-    lastTop = top
-    if wait > 3 and steady >= 10 then
-        cucumber_key('up', 'release')
+    local top, failure = scroll()
+    if failure ~= nil then return finish(failure) end
+    if top ~= nil then
         wait = 0
         return 'meet'
     end
-    if wait > 600 then return finish('gave up: the view never stopped scrolling') end
 end
 -- It comes and strikes; the member's loss of hit points (to it and to the gnawer) is printed.
 function stages.meet()
