@@ -69,6 +69,10 @@ function stages.world()
     if wait < 30 then return end
     wait = 0
     memberBefore = cucumber_member_stats(0)
+    -- The gnawer and the hound kept out of the fight: the scavenger alone meets the member, so
+    -- the member lives long enough for it to turn.
+    cucumber_set_allegiance('MarshGnawer', 128)
+    cucumber_set_allegiance('BristleHound', 128)
     local x, y, hp, state, action, sequence, _, facing, body, weapon = cucumber_creature(scavenger)
     print(string.format('SCAV: standing at %d,%d body %s weapon %s', x or -1, y or -1, body or '', weapon or ''))
     return 'walk'
@@ -92,10 +96,23 @@ function stages.scroll()
         return 'meet'
     end
 end
--- It comes and strikes; the member's loss of hit points (to it and to the gnawer) is printed.
+-- It comes and strikes; the member's loss of hit points is printed. Once it has struck and been
+-- shot, the member is clicked across to the scavenger's far side: it turns to follow.
+local crossed = false
 function stages.meet()
     wait = wait + 1
     local hp = cucumber_member_stats(0) or 0
+    if attacked and shots >= 1 and not crossed and frames - lastShotAt >= 30 then
+        local mx, my = cucumber_member(0)
+        local x, y = cucumber_creature(scavenger)
+        if mx ~= nil and x ~= nil then
+            local tx = math.max(100, math.min(1100, x + (x - mx) * 3))
+            local ty = math.max(60, math.min(170, y + (y - my) * 3))
+            print(string.format('SCAV: crossing from %d,%d past %d,%d to %d,%d', mx, my, x, y, tx, ty))
+            if cucumber_click_world(tx, ty) == nil then print('SCAV: the far side lies outside the view') end
+            crossed = true
+        end
+    end
     if frames - lastShotAt < 30 then return end
     if hp <= 0 or (attacked and shots >= 2 and frames - attackedAt > 400) or wait > 5000 then
         local count = 0
