@@ -1,5 +1,6 @@
 -- A creature as a person meets it, with a real pointer: the pointer on the lamplighter in the hall
--- shows the talk cursor and a click on her gives the talk order. This script only watches and asks
+-- shows the talk cursor and a click on her gives the talk order; out on the meadow the pointer on
+-- the gnawer shows the attack cursor and a click on it orders the attack. This script only watches and asks
 -- (see player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
@@ -13,6 +14,10 @@ function stages.world()
     wait = wait + 1
     if wait < 30 then return end
     wait = 0
+    -- The meadow's scavenger and hound kept out of it: the gnawer alone comes to the member, so no
+    -- other creature's circle lies over it when the pointer rests there.
+    cucumber_set_allegiance('ReedScavenger', 128)
+    cucumber_set_allegiance('BristleHound', 128)
     ask('shot hall')
     return 'lampRest'
 end
@@ -50,9 +55,81 @@ function stages.talked()
         print('PLAYER: the lamplighter waits to talk with the member')
         wait = 0
         ask('shot talk')
-        return 'finish'
+        return 'out'
     end
     if wait > 60 then return finish('gave up: no talk order after the click') end
+end
+
+-- Out through the south door and round the hall's west side to the meadow, each point clicked
+-- once the member stands again.
+local route = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}
+local leg = 1
+function stages.out()
+    if not done() then return end
+    wait = wait + 1
+    local p = route[leg]
+    if p == nil then wait = 0 return 'up' end
+    if wait == 1 then
+        local sx, sy = cucumber_screen_point(p[1], p[2])
+        if sx == nil then return finish('gave up: point ' .. leg .. ' outside the view') end
+        ask('click %d %d ground', sx, sy)
+        return
+    end
+    local _, _, sequence = cucumber_member(0)
+    if wait > 20 and sequence ~= 10 then leg, wait = leg + 1, 0 end
+    if wait > 1500 then return finish('gave up walking to point ' .. leg) end
+end
+
+-- The view scrolled to the area's top with the up arrow.
+function stages.up()
+    if not done() then return end
+    wait = wait + 1
+    local top = select(9, cucumber_view())
+    if top ~= nil and top <= 0 then wait = 0 return 'gnawerRest' end
+    if wait > 40 then return finish('gave up: the view never reached the top') end
+    ask('key Up')
+end
+
+-- The pointer rests on the gnawer, on the side of its ground circle away from the member, whose
+-- own circle may touch it.
+local gnawer = 'MarshGnawer'
+function stages.gnawerRest()
+    if not done() then return end
+    wait = wait + 1
+    local x, y = cucumber_creature(gnawer)
+    local id = select(11, cucumber_creature(gnawer))
+    local mx, my = cucumber_member(0)
+    if x == nil or mx == nil then return finish('gave up: no gnawer or member') end
+    local dx, dy = x - mx, y - my
+    local d = math.max(1, math.sqrt(dx * dx + dy * dy))
+    local px, py = math.floor(x + 5 * dx / d + 0.5), math.floor(y - 3 + 4 * dy / d + 0.5)
+    local sx, sy = cucumber_screen_point(px, py)
+    local hovered = cucumber_hover()
+    print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my, tostring(hovered), tostring(id)))
+    if sx == nil then return finish('gave up: the gnawer outside the view') end
+    if wait > 1 and hovered == id then
+        local kind, grey = cucumber_cursor()
+        print(string.format('PLAYER: over the gnawer cursor %d grey %s', kind, tostring(grey)))
+        print('PLAYER: attacking before the click ' .. tostring(select(4, cucumber_member_stats(0)) == 3))
+        wait = 0
+        ask('click %d %d gnawer', sx, sy)
+        return 'attacked'
+    end
+    if wait > 40 then return finish('gave up: the gnawer never under the pointer') end
+    ask('rest %d %d gnawer', sx, sy)
+end
+
+-- The click's order: the member attacks the gnawer.
+function stages.attacked()
+    if not done() then return end
+    wait = wait + 1
+    local action = select(4, cucumber_member_stats(0))
+    if action == 3 then
+        print('PLAYER: the click ordered the attack on the gnawer')
+        ask('shot attack')
+        return 'finish'
+    end
+    if wait > 60 then return finish('gave up: no attack after the click') end
 end
 
 function stages.finish()
