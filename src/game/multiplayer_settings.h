@@ -72,4 +72,9 @@ public:
     uint8_t m_bDialogLock = 0;
     int32_t m_nDialogLockHolder = 0;
     int32_t m_nDialogLockFrames = 0;
+    // Whether the players share the view of a bag one of them opens as a store.
+    uint8_t m_bSharedStoreVisits = 0;
+    // Set by the host while a player visits a store, with that player's id.
+    uint8_t m_bStoreVisit = 0;
+    int32_t m_nStoreVisitPlayerId = 0;
 };

@@ -22,6 +22,8 @@
 #include "messages/world/message_set_variable.h"
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/creature/message_sprite_update.h"
+#include "messages/display/message_display.h"
+#include "messages/display/message_dialog_mode.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -241,6 +243,12 @@ constexpr SMaker kMakers[] = {
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
     {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
+    {CMessageDisplayStringRef::kSubType, &Make<CMessageDisplayStringRef>},
+    {CMessageDialogChoices::kSubType, &Make<CMessageDialogChoices>},
+    {CMessageEnterDialogMode::kSubType, &Make<CMessageEnterDialogMode>},
+    {CMessageEndDialog::kSubType, &Make<CMessageEndDialog>},
+    {CMessageStartStore::kSubType, &Make<CMessageStartStore>},
+    {CMessageEndStore::kSubType, &Make<CMessageEndStore>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -205,3 +205,7 @@ bool ReadItemRecord(CByteReader& reader, std::unique_ptr<CItemInstance>& item) {
     item = std::move(made);
     return true;
 }
+
+bool ReadPayloadEnd(CByteReader& reader) {
+    return !reader.Failed() && (reader.Remaining() == 0 || reader.Fail("bytes past the payload's end"));
+}

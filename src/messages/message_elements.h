@@ -66,3 +66,7 @@ bool ReadActionRecord(CByteReader& reader, CScriptAction& action);
 // length + 13 bytes. A read builds a new item, with an empty name when the record has none.
 void WriteItemRecord(CByteWriter& writer, const CItemInstance& item);
 bool ReadItemRecord(CByteReader& reader, std::unique_ptr<CItemInstance>& item);
+
+// True when the reader stands at the payload's end; otherwise it fails: a message of a fixed
+// form with bytes beyond it came from a peer that does not speak it.
+bool ReadPayloadEnd(CByteReader& reader);

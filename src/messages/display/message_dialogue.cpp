@@ -11,6 +11,25 @@
 #include "messages/message_elements.h"
 #include "messages/world/message_script_state.h"
 
+void CMessageDialogChoices::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    writer.I32(m_nState);
+    writer.U8(m_nFlag);
+    writer.I32(m_nFirstValue);
+    writer.I32(m_nSecondValue);
+    payload = writer.Take();
+}
+
+bool CMessageDialogChoices::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "dialog-choices message");
+    if (!AcceptRead(reader, reader.Skip(kEnvelopeSize))) return false;
+    ReadTargetReference(reader, m_targetId);
+    return AcceptRead(reader, !reader.Failed() && reader.I32(m_nState) && reader.U8(m_nFlag) &&
+                                  reader.I32(m_nFirstValue) && reader.I32(m_nSecondValue) && ReadPayloadEnd(reader));
+}
+
 void CMessagePlaySoundSetEntry::Marshal(std::vector<uint8_t>& payload) const {
     payload.clear();
     CByteWriter writer;

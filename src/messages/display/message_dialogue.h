@@ -8,15 +8,16 @@
 #include "resources/resource_name.h"
 
 // The conversation's messages: a state entered, the dialogue handed on, the chosen reply shown,
-// a sound-set line said, and the participants held, placed, timed and broken off. They run where
-// they are made (their wire forms come with the other message families, but for the interrupt's);
-// a conversation that does not pause the game hands them to the router as local only.
+// a sound-set line said, and the participants held, placed, timed and broken off. Those without a
+// wire form yet run where they are made; a conversation that does not pause the game hands them to
+// the router as local only.
 
 // The state's text and replies shown on the world screen's current dialogue, for the creature
 // that speaks.
 class CMessageDialogChoices : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x15;
+    CMessageDialogChoices() = default;
     CMessageDialogChoices(int32_t state, uint8_t flag, int32_t anonymous, int32_t nonCreature, int32_t sourceId,
                           int32_t targetId)
         : CEngineMessage(sourceId, targetId), m_nState(state), m_nFlag(flag), m_nFirstValue(nonCreature),
@@ -24,6 +25,10 @@ public:
     int16_t GetRoute() const override { return kRouteAllRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    // 21 bytes: target reference, state, flag, the two values; nothing for a gone speaker.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // An unknown target keeps -1 (the run then does nothing); a short or overlong payload fails.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
     int32_t m_nState = 0;

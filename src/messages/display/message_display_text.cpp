@@ -38,5 +38,5 @@ bool CMessageDisplayText::Unmarshal(std::span<const uint8_t> packet) {
     ReadTargetReference(reader, m_targetId);
     return !reader.Failed() && ReadMessageText(reader, m_name) && ReadMessageText(reader, m_text) &&
            reader.U32(m_nNameColour) && reader.U32(m_nTextColour) && reader.I32(m_nStringRef) &&
-           reader.U8(m_nFlag) && reader.U8(m_bOverObject) && reader.U8(m_bShowInPrivate);
+           reader.U8(m_nFlag) && reader.U8(m_bOverObject) && reader.U8(m_bShowInPrivate) && ReadPayloadEnd(reader);
 }

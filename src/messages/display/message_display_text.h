@@ -5,7 +5,8 @@
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
 
-// A name and a text that every machine prints into the world screen's message area.
+// A name and a text that every machine prints into the world screen's message area and, with the
+// over-object flag, floats over the object.
 class CMessageDisplayText : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x10;
@@ -25,7 +26,7 @@ public:
     // Target reference (no object when it is gone: the line is still sent), name and text as
     // 16-bit-length texts, both colours, the string reference and the first three flag bytes.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // An unknown target keeps -1; only a short packet fails.
+    // An unknown target keeps -1; a short or overlong packet fails.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 

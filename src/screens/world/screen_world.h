@@ -13,6 +13,7 @@
 
 class CGameArea;
 class CGameSprite;
+class CObjectSpecifier;
 class CVelGame;
 
 // The world screen: the game's main view, and the per-frame world update that every in-game
@@ -206,6 +207,26 @@ public:
     // conversations.
     bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
                      const CTextString& speakerName);
+    // The string table's tokens a conversation's texts use: the speaker's (GABBER, RACE, the
+    // gendered words, the "TOKENTXT" rows) and the party's names (PLAYER1 to PLAYER6).
+    void SetDialogueTokens(CGameSprite& speaker);
+
+    // ---- panels and stores ----
+    // The container panel, the cheat console and the pick-party panel, whichever are open.
+    void ClosePanels();
+    // quickLootToggle = 0 and "WORLD_QUICKLOOT" popped.
+    void StopGroundItems();
+    // A store visit of the customer (the second specifier's object) at the proprietor's (the
+    // first's) store. In a session a customer that is gone ends it (the host frees the settings'
+    // store visit); the request is this machine's own when it controls the customer, and the host
+    // records who visits. From a conversation, a request that is not this machine's own (or a bag
+    // its players share) goes to the others. This machine's own or shared visit leaves the two
+    // store-visit flags set and the store screen holding the visit.
+    void StartStore(const CObjectSpecifier& first, const CObjectSpecifier& second, const CResourceName& store,
+                    bool fromDialogue, bool isBag, bool checkPermission);
+    // After a visit: the others are told when it was this machine's own shared bag; the host
+    // frees the settings' store visit; the store screen lets the store go.
+    void CloseStore();
 
     // ---- fields, grouped by role ----
     // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
@@ -250,6 +271,11 @@ public:
     // Set while the state's replies wait for a pick: a continue step does nothing then.
     uint8_t m_bReplyWait = 0;
     std::vector<int32_t> m_heldSpeakers;
+    // Set while a received end of the conversation is applied: the end is not sent back.
+    uint8_t m_bApplyingEndNotice = 0;
+    // The store visit's mode (StartStore): this machine's own request, and a bag.
+    uint8_t m_bStoreVisitOwn = 0;
+    uint8_t m_bStoreVisitBag = 0;
 
     CRectangle m_rStoredView;
     uint8_t m_nStoredViewCountdown = 0;

@@ -3,16 +3,20 @@
 #include <string>
 
 #include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
 #include "game/dialogue.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
+#include "messages/display/message_dialog_mode.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
+#include "resources/text/string_table.h"
 #include "ui/script_calls/world_script_calls.h"
+#include "world/objects/creature_tokens.h"
 
 namespace {
 
@@ -27,13 +31,17 @@ bool StoreScreenActive() {
 }  // namespace
 
 void CScreenWorld::EndDialog(bool force) {
+    const uint8_t stepped = m_bReplyStep;
     m_bReplyStep = 0;
     m_nDialogCooldown = kDialogCooldownFrames;
     m_nPostDialogStop = kPostDialogStopFrames;
     if (!m_bInControlOfDialog && !force) return;
     CVelGame* game = Game();
-    // The end notice to the other players comes with the conversation's messages to them.
-    if (m_bInControlOfDialog && m_pConversation != nullptr) m_pConversation->NotifyEnd();
+    if (m_bInControlOfDialog) {
+        // The others leave conversation mode; an end that came from them is not sent back.
+        if (!m_bApplyingEndNotice) SendToRouter(new CMessageEndDialog(stepped), m_bDialogWillNotPause != 0);
+        if (m_pConversation != nullptr) m_pConversation->NotifyEnd();
+    }
     if (game != nullptr) {
         game->m_nTempCursor = CVelGame::kTempCursorOwn;
         if (m_bDialogWillNotPause) {
@@ -81,4 +89,21 @@ void CScreenWorld::ReleaseHeldSpeakers(int32_t id) {
 
 void CScreenWorld::SetDialoguePortrait(const CResourceName& name) {
     UISetScriptText("worldNPCDialogPortrait", std::string(name.View()).c_str());
+}
+
+void CScreenWorld::SetDialogueTokens(CGameSprite& speaker) {
+    SetCreatureTokens(speaker, false);
+    CVelGame* game = Game();
+    if (game == nullptr || g_pVastelHollin == nullptr) return;
+    CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
+    for (int place = 0; place < 6; ++place) {
+        CGameSprite* member = FindCreatureById(game->GetPartyId(place));
+        CTextString name;
+        name.Format("PLAYER%d", place + 1);
+        // PLAYER1 always names the first place; the others only when someone stands there.
+        if (member != nullptr)
+            tokens.GetOrAdd(name) = member->GetName();
+        else if (place == 0)
+            tokens.GetOrAdd(name) = CTextString();
+    }
 }

@@ -2,11 +2,14 @@
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/dialogue.h"
+#include "messages/display/message_dialog_mode.h"
+#include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 
 bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue,
                                const CPosition& point, const CTextString& speakerName) {
     if (m_bConversationShown || !dialogue.IsSet()) return false;
+    SetDialogueTokens(speaker);
     m_pConversation = &m_dialogue;
     m_dialogue.SetDialogue(dialogue, listener.m_id, speaker.m_id, 1);
     if (m_dialogue.GetStateCount() == 0 || !m_dialogue.PickStartState(speaker)) {
@@ -16,6 +19,9 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, cons
     m_ptConversationStart = point;
     m_sConversationSpeakerName = speakerName;
     m_bConversationShown = 1;
+    // The other machines go into conversation mode about the speaker; a conversation that does
+    // not stop the world stays on this one.
+    SendToRouter(new CMessageEnterDialogMode(speaker.m_id, speaker.m_id), m_bDialogWillNotPause != 0);
     // The listener, whose dialogue it is, greets the speaker who opened the conversation; a door
     // or region that talks through the creature itself has no one to greet it.
     if (&speaker != &listener && g_nEngineMode != 3) speaker.PlayDialogueStartSound(listener);

@@ -12,6 +12,7 @@
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "world/objects/creature_tokens.h"
 #include "world/objects/game_scripted_object.h"
 
 namespace {
@@ -96,18 +97,24 @@ int16_t CGameScriptedObject::RunSetToken() {
 int16_t CGameScriptedObject::RunCreatureTokens() {
     CGameSprite* creature = AsCreature(ResolveCurrentActionTarget());
     if (creature == nullptr) return MissingTargetResult();
-    const CObjectSpecifier& specifier = creature->m_objectSpecifier;
-    SetScriptToken("GABBER", creature->GetName());
+    SetCreatureTokens(*creature, true);
+    return -1;
+}
+
+void SetCreatureTokens(CGameSprite& creature, bool withClass) {
+    const CObjectSpecifier& specifier = creature.m_objectSpecifier;
+    SetScriptToken("GABBER", creature.GetName());
     CRuleBook* rules = TokenRuleBook();
     if (rules != nullptr) {
         SetScriptToken("RACE", FetchString(rules->GetRaceTextStrref(specifier.m_race)));
-        CTextString classTitle;
-        rules->GetClassTitleLower(specifier.GetClass(), creature->GetKit(), 0, classTitle, creature);
-        SetScriptToken("CLASS", classTitle);
+        if (withClass) {
+            CTextString classTitle;
+            rules->GetClassTitleLower(specifier.GetClass(), creature.GetKit(), 0, classTitle, &creature);
+            SetScriptToken("CLASS", classTitle);
+        }
     }
     const bool second = specifier.m_gender == kSecondGender;
     for (const SCreatureGenderToken& t : kCreatureGenderTokens)
         SetScriptToken(t.token, FetchString(second ? t.second : t.other));
-    if (rules != nullptr) SetStatisticTokens(*rules, *creature);
-    return -1;
+    if (rules != nullptr) SetStatisticTokens(*rules, creature);
 }
