@@ -48,9 +48,10 @@ void CMessageEnterDialogMode::Run() {
         settings.m_bDialogLock = 1;
     }
     game->SetInterfaceFlags(world->m_bInControlOfDialog ? CScreenWorld::kStateDialogB : CScreenWorld::kStateDialog);
+    // The panels close before time stops: closing the container panel starts the clock again.
+    if (!IsStoreScreenActive(*app)) world->ClosePanels();
     game->m_worldTimer.StopTime();
     game->m_bPaused = 1;
-    if (!IsStoreScreenActive(*app)) world->ClosePanels();
     // The view to come back to once the conversation is over.
     if (CGameArea* area = game->GetVisibleArea()) {
         world->m_ptConversationStart = area->m_cViewport.GetViewPosition();

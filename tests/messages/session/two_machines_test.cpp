@@ -23,6 +23,16 @@
 #include "net/multiplayer_network.h"
 #include "resources/resource_factory.h"
 #include "rules/rule_book.h"
+#include "core/app/engine_mode.h"
+#include "game/dialogue.h"
+#include "messages/display/message_dialog_mode.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/display/message_display.h"
+#include "resources/text/string_table.h"
+#include "screens/world/screen_world.h"
+#include "ui/script_calls/message_script_calls.h"
+#include "ui/script_calls/world_script_calls.h"
+#include "writers/string_table_writer.h"
 
 namespace {
 
@@ -435,4 +445,118 @@ TEST_F(TwoMachinesTest, AClientOpensTheDoorItsHostOwnsAndBothApplyTheState) {
     m_client.MakeCurrent();
     GetObjectIdTable().Remove(clientId);
     m_host.MakeCurrent();
+}
+
+// The conversation's and the message area's messages between the two world screens.
+class TwoWorldScreensTest : public TwoMachinesTest {
+protected:
+    void SetUp() override {
+        TwoMachinesTest::SetUp();
+        g_nEngineMode = 0;
+        m_client.MakeCurrent();
+        m_pClientApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_host.MakeCurrent();
+        const std::vector<CStringTableSource> sources = {
+            {"", "", 0, 0, false}, {"Maren", "", 0, 0, false}, {"The ford is watched.", "", 0, 0, false}};
+        const std::vector<uint8_t> table = WriteStringTable(sources);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+        for (const CMachine* m : {&m_host, &m_client}) {
+            m->MakeCurrent();
+            ASSERT_TRUE(m->m_pApp->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+            m->Game().m_bGameInProgress = 1;
+            m->Game().m_worldTimer.StartTime();
+        }
+        m_host.MakeCurrent();
+        UISetScriptText("worldMessageBoxText", "");
+    }
+    static CScreenWorld& World(const CMachine& m) { return *m.m_pApp->GetEngineWorld(); }
+    // The message area's text since the last call (one script state serves both machines).
+    static std::string TakeMessageArea() {
+        std::string text;
+        UIGetScriptText("worldMessageBoxText", text);
+        UISetScriptText("worldMessageBoxText", "");
+        return text;
+    }
+    // The subtypes of the engine messages a machine has queued for the other.
+    static std::vector<int> Outgoing(const CMachine& m) {
+        std::vector<int> subTypes;
+        for (const CPlayerMessageQueue& queue : m.Network().m_queues)
+            for (const CMessageRecord& record : queue.m_outgoing)
+                if (record.m_data.size() > 2 && record.m_data[1] == 'C') subTypes.push_back(record.m_data[2]);
+        return subTypes;
+    }
+};
+
+TEST_F(TwoWorldScreensTest, AHostsLineWithASpeakerReachesTheClientsMessageArea) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    // As the host's action 151 sends it: speaker, text, both colours, float mode 0.
+    auto* line = new CMessageDisplayStringRef(1, 2, 0x4F7DA2, 0xD7C8A0, -1, onHost, onHost);
+    m_host.Router().SendMessage(line, false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_host);
+    const std::string onHostArea = TakeMessageArea();
+    EXPECT_NE(onHostArea.find("Maren"), std::string::npos);
+    Process(m_client);
+    const std::string shown = TakeMessageArea();
+    EXPECT_EQ(shown, onHostArea);
+    EXPECT_EQ(shown, CScreenWorld::ColourText(0x4F7DA2, CTextString("Maren")).c_str() + std::string(": ") +
+                         CScreenWorld::ColourText(0xD7C8A0, CTextString("The ford is watched.")).c_str());
+}
+
+TEST_F(TwoWorldScreensTest, ConversationModeBreaksOffTheClientsOwnConversationAndItsEndEndsItThere) {
+    const auto [speakerOnHost, speakerOnClient] = SharedCreature(1);
+    const auto [firstOnHost, firstOnClient] = SharedCreature(2);
+    const auto [secondOnHost, secondOnClient] = SharedCreature(2);
+    // The client talks with its own two creatures.
+    m_client.MakeCurrent();
+    CScreenWorld& world = World(m_client);
+    world.m_pConversation->m_nInitiatorId = firstOnClient;
+    world.m_pConversation->m_nSpeakerId = secondOnClient;
+    world.m_bInControlOfDialog = 1;
+    m_client.Game().m_nInterfaceState = CScreenWorld::kStateDialogB;
+
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageEnterDialogMode(speakerOnHost, speakerOnHost), false);
+    Process(m_host);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    // The host's creature is spoken with: the client watches.
+    EXPECT_EQ(m_client.Game().m_nInterfaceState, CScreenWorld::kStateDialog);
+    EXPECT_EQ(world.m_bInControlOfDialog, 0);
+    EXPECT_FALSE(m_client.Game().IsGameTimeRunning());
+    EXPECT_TRUE(m_client.Game().IsPaused());
+    // Both of its participants break the old conversation off, here and on the host.
+    std::vector<int32_t> brokenOff;
+    for (int i = 0; i < m_client.Router().GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInterruptDialog*>(m_client.Router().GetQueued(i)))
+            brokenOff.push_back(m->m_targetId);
+    EXPECT_EQ(brokenOff, (std::vector<int32_t>{firstOnClient, secondOnClient}));
+    EXPECT_EQ(Outgoing(m_client), (std::vector<int>{CMessageInterruptDialog::kSubType, CMessageInterruptDialog::kSubType}));
+    Carry();
+    Process(m_client);
+    Process(m_host);
+
+    // The end reaches the client and is not sent back.
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageEndDialog(0), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(m_client.Game().m_nInterfaceState, CScreenWorld::kStateFree);
+    EXPECT_TRUE(m_client.Game().IsGameTimeRunning());
+    EXPECT_FALSE(m_client.Game().IsPaused());
+    for (const int subType : Outgoing(m_client)) EXPECT_NE(subType, CMessageEndDialog::kSubType);
+}
+
+TEST_F(TwoWorldScreensTest, AClientsConversationModeGivesTheHostsDialogueLockToItsOwner) {
+    const auto [onHost, onClient] = SharedCreature(2);
+    m_client.MakeCurrent();
+    m_client.Router().SendMessage(new CMessageEnterDialogMode(onClient, onClient), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_host);
+    const CMultiplayerSettings& settings = m_host.Game().m_multiplayerSettings;
+    EXPECT_EQ(settings.m_bDialogLock, 1);
+    EXPECT_EQ(settings.m_nDialogLockHolder, 2);
+    EXPECT_EQ(settings.m_nDialogLockFrames, 0);
+    EXPECT_EQ(m_host.Game().m_nInterfaceState, CScreenWorld::kStateDialog);
 }

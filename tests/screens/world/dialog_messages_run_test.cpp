@@ -1,0 +1,275 @@
+// What the text, conversation and store-screen messages do on the world screen where they arrive:
+// the speaker, the message area and the floating text of a line, conversation mode entered and
+// ended, and a store visit recorded and closed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/display/message_dialog_mode.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/display/message_display.h"
+#include "messages/message_router.h"
+#include "resources/text/string_table.h"
+#include "screens/panels/screen_store.h"
+#include "screens/world_fixture.h"
+#include "world/objects/game_floating_text.h"
+#include "writers/sound_writer.h"
+#include "writers/string_table_writer.h"
+
+namespace {
+
+// String references: a name, a plain line, a line with a 1,800 ms voice.
+constexpr int32_t kNameRef = 1;
+constexpr int32_t kLineRef = 2;
+constexpr int32_t kVoicedRef = 3;
+constexpr uint32_t kNameColour = 0x4F7DA2;
+constexpr uint32_t kTextColour = 0xD7C8A0;
+
+std::string Coloured(uint32_t colour, const std::string& text) {
+    char escape[16];
+    std::snprintf(escape, sizeof escape, "^0x%08x", unsigned(colour | 0xFF000000u));
+    return escape + text + "^-";
+}
+
+std::string Line(const std::string& name, const std::string& text) {
+    return (name.empty() ? "" : Coloured(kNameColour, name) + ": ") + Coloured(kTextColour, text);
+}
+
+class DialogMessagesRunTest : public test::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        g_nEngineMode = 0;
+        m_app->m_pEngineStore = std::make_unique<CScreenStore>();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        m_area = LoadedArea(0, "AR0100");
+        Game().m_nVisibleArea = 0;
+        Run("worldMessageBoxText = '' worldMessageBoxLength = 0 quickLootToggle = 1");
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        WorldTest::TearDown();
+    }
+    void InstallFiles() override {
+        const std::vector<int16_t> voice = SynthTone(440, 1.8, 22050, 1, 0.5);
+        const std::vector<uint8_t> wave = WriteRiffWave(voice, 1, 22050);
+        Install("override/VOICE18.wav", std::string(wave.begin(), wave.end()));
+        const std::vector<CStringTableSource> sources = {
+            {"", "", 0, 0, false},
+            {"Maren", "", 0, 0, false},
+            {"The bridge is out.", "", 0, 0, false},
+            {"Hear me out.", "VOICE18", 0, 0, false},
+        };
+        const std::vector<uint8_t> table = WriteStringTable(sources);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+    }
+    CGameSprite* Stranger(CPosition at = {700, 500}) {
+        CGameSprite* c = NewCreature();
+        c->AddToArea(m_area, at, 0, 0);
+        m_area->UpdateObjectLists();
+        c->m_name = "Stranger";
+        return c;
+    }
+    CMessageDisplayStringRef* Display(int32_t speaker, int32_t text, int32_t target, int32_t floatMode,
+                                      uint8_t inPrivate = 0) {
+        auto* m = new CMessageDisplayStringRef(speaker, text, kNameColour, kTextColour, -1, target, target);
+        m->m_nFloatMode = floatMode;
+        m->m_bShowInPrivate = inPrivate;
+        return m;
+    }
+    // Runs the message as a receiver does and answers the message area's new lines.
+    std::string Shown(CEngineMessage* message) {
+        Run("worldMessageBoxText = ''");
+        message->Run();
+        delete message;
+        return Eval("worldMessageBoxText");
+    }
+    static CGameFloatingText* Floating(const CGameSprite& c) {
+        return dynamic_cast<CGameFloatingText*>(FindObjectById(c.m_nFloatingTextId));
+    }
+
+    CGameArea* m_area = nullptr;
+};
+
+TEST_F(DialogMessagesRunTest, APartySpeakerIsNamedBySlotAndAnyOtherValueIsAStringReference) {
+    EXPECT_EQ(Shown(Display(-2, kLineRef, -1, 0)), Line("", "The bridge is out.")) << "no member in slot 0";
+    CGameSprite* wren = Member(0, m_area);
+    wren->m_storedStats.m_nNameStrRef = 0xFFFFFFFFu;
+    wren->m_name = "Wren";
+    EXPECT_EQ(Shown(Display(-2, kLineRef, -1, 0)), Line("Wren", "The bridge is out."));
+    EXPECT_EQ(Shown(Display(-3, kLineRef, -1, 0)), Line("", "The bridge is out.")) << "slot 1 is empty";
+    EXPECT_EQ(Shown(Display(kNameRef, kLineRef, -1, 0)), Line("Maren", "The bridge is out."));
+    // Values past the party's slots are string references that name nothing here, never slots.
+    for (const int32_t outside : {-1, -8, -1000000, 0x7FFFFFFF})
+        EXPECT_EQ(Shown(Display(outside, kLineRef, -1, 0)), Line("", "The bridge is out.")) << outside;
+}
+
+TEST_F(DialogMessagesRunTest, TheFloatModeTheDuplicateOptionAndAPrivateConversationDecideTheMessageArea) {
+    struct SCase {
+        int32_t floatMode;
+        int32_t duplicate;
+        int32_t state;
+        uint8_t inPrivate;
+        bool inArea;
+        bool floats;
+    };
+    const SCase cases[] = {
+        {0, 1, -1, 0, true, false},   {1, 1, -1, 0, true, true},     {1, 0, -1, 0, false, true},
+        {2, 1, -1, 0, false, true},   {2, 0, -1, 0, false, true},    {0, 0, -1, 0, true, false},
+        {0, 1, 1282, 0, false, false}, {0, 1, 1282, 1, true, false}, {0, 1, 386, 0, true, false},
+        {1, 1, 1282, 0, false, true},
+    };
+    for (const SCase& c : cases) {
+        CGameSprite* stranger = Stranger();
+        Game().m_options.m_bDuplicateFloatingText = c.duplicate;
+        Game().m_nInterfaceState = c.state;
+        const std::string shown = Shown(Display(kNameRef, kLineRef, stranger->m_id, c.floatMode, c.inPrivate));
+        EXPECT_EQ(shown, c.inArea ? Line("Maren", "The bridge is out.") : "")
+            << c.floatMode << " " << c.duplicate << " " << c.state << " " << int(c.inPrivate);
+        CGameFloatingText* floating = Floating(*stranger);
+        EXPECT_EQ(floating != nullptr, c.floats) << c.floatMode;
+        if (floating != nullptr) {
+            EXPECT_STREQ(floating->m_sText.c_str(), "The bridge is out.");
+            EXPECT_EQ(floating->m_nTicksLeft, 20);
+            EXPECT_EQ(floating->m_nOwnerId, stranger->m_id);
+            EXPECT_EQ(floating->m_pArea, m_area);
+        }
+    }
+}
+
+TEST_F(DialogMessagesRunTest, AVoicedLineFloatsForItsSoundAndAGoneTargetStillReachesTheMessageArea) {
+    CGameSprite* stranger = Stranger();
+    EXPECT_EQ(Shown(Display(kNameRef, kVoicedRef, stranger->m_id, 1)), Line("Maren", "Hear me out."));
+    CGameFloatingText* floating = Floating(*stranger);
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->m_nTicksLeft, 1800 / 60 + 15);
+    // The next line reuses the text the creature shows.
+    const int32_t first = stranger->m_nFloatingTextId;
+    Shown(Display(kNameRef, kLineRef, stranger->m_id, 2));
+    EXPECT_EQ(stranger->m_nFloatingTextId, first);
+    EXPECT_EQ(Floating(*stranger)->m_nTicksLeft, 20);
+    EXPECT_STREQ(Floating(*stranger)->m_sText.c_str(), "The bridge is out.");
+    // A creature in no area gets no floating text; a gone one still has its line shown.
+    CGameSprite* away = NewCreature();
+    EXPECT_EQ(Shown(Display(kNameRef, kLineRef, away->m_id, 1)), Line("Maren", "The bridge is out."));
+    EXPECT_EQ(away->m_nFloatingTextId, -1);
+    EXPECT_EQ(Shown(Display(kNameRef, kLineRef, 0x12340001, 1)), Line("Maren", "The bridge is out."));
+}
+
+TEST_F(DialogMessagesRunTest, ADisplayTextOverItsObjectFloatsForTwentyTicks) {
+    CGameSprite* stranger = Stranger();
+    auto* text = new CMessageDisplayText(CTextString("Maren"), CTextString("Look out!"), kNameColour, kTextColour, -1,
+                                         stranger->m_id, stranger->m_id);
+    text->m_bOverObject = 1;
+    EXPECT_EQ(Shown(text), Line("Maren", "Look out!"));
+    ASSERT_NE(Floating(*stranger), nullptr);
+    EXPECT_EQ(Floating(*stranger)->m_nTicksLeft, 20);
+    EXPECT_STREQ(Floating(*stranger)->m_sText.c_str(), "Look out!");
+}
+
+TEST_F(DialogMessagesRunTest, ConversationModeBreaksOffTheOwnConversationStopsTheWorldAndItsEndRestoresIt) {
+    CGameSprite* member = Member(0, m_area);
+    CGameSprite* stranger = Stranger();
+    // This machine's own conversation, between two others.
+    World().m_pConversation->m_nInitiatorId = member->m_id;
+    World().m_pConversation->m_nSpeakerId = stranger->m_id;
+    Game().m_nInterfaceState = CScreenWorld::kStateDialog;
+    Game().m_nTempCursor = 0;
+    World().m_bContainerPanelOpen = 1;
+    m_area->m_cViewport.SetViewPosition(120, 80, true);
+    m_area->m_nScrollDirection = 3;
+    Game().m_worldTimer.StartTime();
+    CMessageEnterDialogMode enter(member->m_id, member->m_id);
+    enter.Run();
+    CMessageRouter& router = m_app->GetMessageRouter();
+    std::vector<int32_t> brokenOff;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInterruptDialog*>(router.GetQueued(i))) {
+            EXPECT_EQ(m->m_bForced, 1);
+            EXPECT_EQ(m->m_sourceId, m->m_targetId);
+            brokenOff.push_back(m->m_targetId);
+        }
+    EXPECT_EQ(brokenOff, (std::vector<int32_t>{member->m_id, stranger->m_id}));
+    // The target is this machine's: the private conversation state.
+    EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateDialogB);
+    EXPECT_EQ(World().m_bInControlOfDialog, 1);
+    EXPECT_FALSE(Game().IsGameTimeRunning());
+    EXPECT_TRUE(Game().IsPaused());
+    EXPECT_EQ(World().m_bContainerPanelOpen, 0);
+    EXPECT_EQ(World().m_ptConversationStart.x, 120);
+    EXPECT_EQ(World().m_ptConversationStart.y, 80);
+    EXPECT_EQ(World().m_conversationArea, CResourceName("AR0100"));
+    EXPECT_EQ(m_area->m_nScrollDirection, 0);
+    EXPECT_EQ(Game().m_nTempCursor, CVelGame::kTempCursorOwn);
+    EXPECT_EQ(Eval("quickLootToggle"), "0");
+    EXPECT_STREQ(m_app->GetStringTable().GetTokens().GetOrAdd("PLAYER1").c_str(), member->GetName().c_str());
+    router.DeleteQueuedMessages();
+
+    // Its end: the world runs again, and the end is not sent back to where it came from.
+    CMessageEndDialog end(1);
+    end.Run();
+    EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateFree);
+    EXPECT_TRUE(Game().IsGameTimeRunning());
+    EXPECT_FALSE(Game().IsPaused());
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        EXPECT_EQ(dynamic_cast<const CMessageEndDialog*>(router.GetQueued(i)), nullptr);
+}
+
+TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClosedByTheEnd) {
+    CGameSprite* customer = Member(0, m_area);
+    CObjectSpecifier proprietor;
+    CObjectSpecifier buyer = customer->GetObjectSpecifier();
+    buyer.m_instanceID = customer->m_id;
+    CScreenStore& store = *m_app->GetEngineStore();
+
+    // Outside a session every visit is this machine's own.
+    CMessageStartStore start(proprietor, buyer, CResourceName("STO4101"), -1, customer->m_id);
+    start.Run();
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_EQ(store.m_store, CResourceName("STO4101"));
+    EXPECT_EQ(store.m_nCustomerId, customer->m_id);
+    EXPECT_EQ(World().m_bStoreVisitOwn, 1);
+    CMessageEndStore end;
+    end.Run();
+    EXPECT_FALSE(store.IsOpen());
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "no shared bag: nothing to tell";
+
+    // A host whose players share bags: a client's customer opens the bag here too and the host
+    // records the visit; this machine's close of its own shared bag tells the others.
+    OpenSession(true, 1, 2);
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    settings.m_bSharedStoreVisits = 1;
+    customer->m_ownerPlayerId = 2;
+    start.Run();
+    EXPECT_TRUE(store.IsOpen());
+    EXPECT_EQ(settings.m_bStoreVisit, 1);
+    EXPECT_EQ(settings.m_nStoreVisitPlayerId, 2);
+    EXPECT_EQ(World().m_bStoreVisitOwn, 0);
+    end.Run();
+    EXPECT_EQ(settings.m_bStoreVisit, 0);
+    EXPECT_EQ(settings.m_nStoreVisitPlayerId, 0);
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "not this machine's visit";
+
+    customer->m_ownerPlayerId = 1;
+    World().StartStore(proprietor, buyer, CResourceName("STO4101"), false, true, true);
+    EXPECT_EQ(World().m_bStoreVisitOwn, 1);
+    World().CloseStore();
+    ASSERT_EQ(Network().m_queues[1].m_outgoing.size(), 1u) << "to the other player";
+    EXPECT_EQ(Network().m_queues[1].m_outgoing.front().m_data[2], CMessageEndStore::kSubType);
+    // Without a customer a session's visit ends at once.
+    buyer.m_instanceID = 0x12340001;
+    settings.m_bStoreVisit = 1;
+    World().StartStore(proprietor, buyer, CResourceName("STO4101"), true, false, true);
+    EXPECT_EQ(settings.m_bStoreVisit, 0);
+    EXPECT_FALSE(store.IsOpen());
+}
+
+}  // namespace
