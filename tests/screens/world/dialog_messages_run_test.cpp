@@ -20,6 +20,9 @@
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
 #include "world/objects/game_floating_text.h"
+#include "media/sound/sound_mixer.h"
+#include "support/loopback_device.h"
+#include "support/wave_capture.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -270,6 +273,69 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     World().StartStore(proprietor, buyer, CResourceName("STO4101"), true, false, true);
     EXPECT_EQ(settings.m_bStoreVisit, 0);
     EXPECT_FALSE(store.IsOpen());
+}
+
+// The line's voice through OpenAL Soft's loopback device, rendered by the test.
+class DialogVoiceTest : public DialogMessagesRunTest {
+protected:
+    static constexpr int kSpeechChannel = 7;
+    void SetUp() override {
+        m_device.ServeTheMixer();
+        DialogMessagesRunTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        m_mixer = m_app->GetSoundMixer();
+        m_mixer->Init(12, 21);
+        ASSERT_TRUE(m_mixer->IsEnabled()) << "the loopback device did not open";
+        m_mixer->SetActiveOwner(m_area);
+        m_mixer->SetListenerPosition(700, 500, 0);
+        Game().m_options.m_bEnvironmentalAudio = 0;
+        Hear(kSpeechChannel);
+    }
+    void TearDown() override {
+        m_mixer->Close();
+        m_device.Forget();
+        test::LoopbackDevice::StopServingTheMixer();
+        DialogMessagesRunTest::TearDown();
+    }
+    // Only the channel is heard.
+    void Hear(int heard) {
+        for (int channel = 0; channel <= 20; ++channel) {
+            m_mixer->SetChannelBaseVolume(channel, 100);
+            m_mixer->SetChannelVolume(channel, channel == heard ? 100 : 0);
+        }
+    }
+    // The level of the next half second of the mix.
+    double Listen() {
+        const double from = m_device.Seconds();
+        m_device.RenderUntil(from + 0.5);
+        const std::string path = InstallPath("heard.wav");
+        EXPECT_TRUE(m_device.Write(path));
+        return test::SoxStat(path, from + 0.05, 0.4).rms;
+    }
+
+    test::LoopbackDevice m_device;
+    CSoundMixer* m_mixer = nullptr;
+};
+
+TEST_F(DialogVoiceTest, TheVoiceIsHeardOnTheSpeechChannelOnlyWhenAskedForAndTheTargetIsThere) {
+    CGameSprite* stranger = Stranger();
+    Shown(Display(kNameRef, kVoicedRef, stranger->m_id, 0));
+    EXPECT_GT(Listen(), 0.05) << "on channel 7";
+    m_mixer->StopAllSounds();
+    EXPECT_LT(Listen(), 0.001);
+    // Channel 7 silenced: nothing else carries it.
+    Hear(kSpeechChannel + 1);
+    Shown(Display(kNameRef, kVoicedRef, stranger->m_id, 0));
+    EXPECT_LT(Listen(), 0.001);
+    m_mixer->StopAllSounds();
+    Hear(kSpeechChannel);
+    // Without the play-sound flag, and about a gone object, the line is silent.
+    CMessageDisplayStringRef* quiet = Display(kNameRef, kVoicedRef, stranger->m_id, 0);
+    quiet->m_bPlaySound = 0;
+    EXPECT_EQ(Shown(quiet), Line("Maren", "Hear me out."));
+    EXPECT_LT(Listen(), 0.001);
+    EXPECT_EQ(Shown(Display(kNameRef, kVoicedRef, 0x12340001, 0)), Line("Maren", "Hear me out."));
+    EXPECT_LT(Listen(), 0.001);
 }
 
 }  // namespace
