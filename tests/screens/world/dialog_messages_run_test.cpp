@@ -3,9 +3,11 @@
 // ended, and a store visit recorded and closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -19,10 +21,11 @@
 #include "resources/text/string_table.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
-#include "world/objects/game_floating_text.h"
 #include "media/sound/sound_mixer.h"
+#include "world/objects/game_floating_text.h"
 #include "support/loopback_device.h"
 #include "support/wave_capture.h"
+#include "writers/dialogue_writer.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -73,6 +76,28 @@ protected:
         };
         const std::vector<uint8_t> table = WriteStringTable(sources);
         Install("dialog.tlk", std::string(table.begin(), table.end()));
+        // A conversation that always starts, and one that never does.
+        Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
+        for (const auto& [name, condition] : {std::pair{"TGREET", "True()"}, std::pair{"TNEVER", "False()"}}) {
+            CDialogueBuilder dialogue;
+            dialogue.StateTrigger(condition).State(kLineRef, 0);
+            const std::vector<uint8_t> bytes = dialogue.Write();
+            Install(std::string("override/") + name + ".dlg", std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    // The subtypes of the engine messages sent to the other player, in order; emptied.
+    std::vector<int> TakeSent() {
+        std::vector<int> subTypes;
+        for (CPlayerMessageQueue& queue : Network().m_queues) {
+            for (const CMessageRecord& record : queue.m_outgoing)
+                if (record.m_data.size() > 2 && record.m_data[1] == 'C') subTypes.push_back(record.m_data[2]);
+            queue.m_outgoing.clear();
+        }
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        return subTypes;
+    }
+    static bool Has(const std::vector<int>& subTypes, int subType) {
+        return std::find(subTypes.begin(), subTypes.end(), subType) != subTypes.end();
     }
     CGameSprite* Stranger(CPosition at = {700, 500}) {
         CGameSprite* c = NewCreature();
@@ -240,8 +265,18 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     EXPECT_EQ(store.m_store, CResourceName("STO4101"));
     EXPECT_EQ(store.m_nCustomerId, customer->m_id);
     EXPECT_EQ(World().m_bStoreVisitOwn, 1);
+    // A conversation meanwhile leaves the panels of the store's world alone.
+    m_app->m_pActiveEngine = &store;
+    World().m_bContainerPanelOpen = 1;
+    CMessageEnterDialogMode(customer->m_id, customer->m_id).Run();
+    EXPECT_EQ(World().m_bContainerPanelOpen, 1);
+    World().m_bContainerPanelOpen = 0;
+    Game().m_nInterfaceState = CScreenWorld::kStateFree;
+    // The end of the visit brings the world screen back to the front.
     CMessageEndStore end;
     end.Run();
+    EXPECT_EQ(m_app->GetActiveEngine(), static_cast<CWarp*>(&World()));
+    m_app->m_pActiveEngine = nullptr;
     EXPECT_FALSE(store.IsOpen());
     EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "no shared bag: nothing to tell";
 
@@ -273,6 +308,36 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     World().StartStore(proprietor, buyer, CResourceName("STO4101"), true, false, true);
     EXPECT_EQ(settings.m_bStoreVisit, 0);
     EXPECT_FALSE(store.IsOpen());
+}
+
+// A conversation this machine starts puts the others into conversation mode first, and the end
+// of one it controls takes them out again; a player who only watches sends no end.
+TEST_F(DialogMessagesRunTest, AConversationsStartAndEndAreAnnouncedByTheMachineThatControlsIt) {
+    OpenSession(true, 1, 2);
+    CGameSprite* member = Member(0, m_area);
+    member->m_ownerPlayerId = 1;
+    TakeSent();
+    ASSERT_TRUE(World().StartDialog(*member, *member, CResourceName("TGREET"), member->m_pos, CTextString()));
+    std::vector<int> sent = TakeSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), CMessageEnterDialogMode::kSubType);
+    EXPECT_EQ(World().m_bInControlOfDialog, 1);
+    World().EndDialog();
+    EXPECT_TRUE(Has(TakeSent(), CMessageEndDialog::kSubType));
+    EXPECT_EQ(World().m_bConversationShown, 0);
+
+    // No state starts: the mode entered is left again at once.
+    EXPECT_FALSE(World().StartDialog(*member, *member, CResourceName("TNEVER"), member->m_pos, CTextString()));
+    EXPECT_EQ(TakeSent(), (std::vector<int>{CMessageEnterDialogMode::kSubType, CMessageEndDialog::kSubType}));
+    EXPECT_EQ(World().m_bInControlOfDialog, 0);
+
+    // About a creature another player controls this machine watches, and its end sends nothing.
+    member->m_ownerPlayerId = 2;
+    ASSERT_TRUE(World().StartDialog(*member, *member, CResourceName("TGREET"), member->m_pos, CTextString()));
+    EXPECT_EQ(World().m_bInControlOfDialog, 0);
+    TakeSent();
+    World().EndDialog();
+    EXPECT_FALSE(Has(TakeSent(), CMessageEndDialog::kSubType));
 }
 
 // The line's voice through OpenAL Soft's loopback device, rendered by the test.
