@@ -546,6 +546,22 @@ TEST_F(TwoWorldScreensTest, ConversationModeBreaksOffTheClientsOwnConversationAn
     EXPECT_TRUE(m_client.Game().IsGameTimeRunning());
     EXPECT_FALSE(m_client.Game().IsPaused());
     for (const int subType : Outgoing(m_client)) EXPECT_NE(subType, CMessageEndDialog::kSubType);
+    Carry();
+
+    // About a creature the client owns the client takes the private state, and an end it is
+    // told of is still not sent back.
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageEnterDialogMode(firstOnHost, firstOnHost), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(m_client.Game().m_nInterfaceState, CScreenWorld::kStateDialogB);
+    EXPECT_EQ(world.m_bInControlOfDialog, 1);
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageEndDialog(0), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(m_client.Game().m_nInterfaceState, CScreenWorld::kStateFree);
+    for (const int subType : Outgoing(m_client)) EXPECT_NE(subType, CMessageEndDialog::kSubType);
 }
 
 TEST_F(TwoWorldScreensTest, AClientsConversationModeGivesTheHostsDialogueLockToItsOwner) {
