@@ -22,6 +22,8 @@
 #include "messages/world/message_set_variable.h"
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/creature/message_sprite_update.h"
+#include "messages/display/message_pan_view.h"
+#include "messages/creature/message_play_creature_sound.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -241,6 +243,8 @@ constexpr SMaker kMakers[] = {
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
     {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
+    {CMessagePanView::kSubType, &Make<CMessagePanView>},
+    {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
