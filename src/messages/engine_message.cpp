@@ -24,6 +24,8 @@
 #include "messages/creature/message_sprite_update.h"
 #include "messages/display/message_display.h"
 #include "messages/display/message_dialog_mode.h"
+#include "messages/display/message_pan_view.h"
+#include "messages/creature/message_play_creature_sound.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -249,6 +251,8 @@ constexpr SMaker kMakers[] = {
     {CMessageEndDialog::kSubType, &Make<CMessageEndDialog>},
     {CMessageStartStore::kSubType, &Make<CMessageStartStore>},
     {CMessageEndStore::kSubType, &Make<CMessageEndStore>},
+    {CMessagePanView::kSubType, &Make<CMessagePanView>},
+    {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

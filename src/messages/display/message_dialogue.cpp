@@ -44,8 +44,9 @@ bool CMessagePlaySoundSetEntry::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "play-sound-set message");
     uint8_t first = 0;
     uint8_t second = 0;
-    if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId) || !reader.U8(m_nLine) ||
-        !reader.U8(first) || !reader.U8(second))
+    if (!AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                reader.U8(m_nLine) && reader.U8(first) && reader.U8(second) &&
+                                (reader.Remaining() == 0 || reader.Fail("trailing bytes"))))
         return false;
     m_nFirstFlag = first;
     m_nSecondFlag = second;

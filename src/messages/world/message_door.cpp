@@ -112,7 +112,9 @@ void CMessageDisplayStringRefSound::Marshal(std::vector<uint8_t>& payload) const
 
 bool CMessageDisplayStringRefSound::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "string-reference message");
-    return reader.Skip(kEnvelopeSize) && ReadOptionalTargetReference(reader, m_targetId) && reader.I32(m_nSpeaker) &&
-           reader.I32(m_nText) && reader.U32(m_nNameColour) && reader.U32(m_nTextColour) &&
-           reader.I32(m_nDisplayValue) && reader.U8(m_nDisplayByte) && reader.U8(m_bFloat);
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadOptionalTargetReference(reader, m_targetId) &&
+                                  reader.I32(m_nSpeaker) && reader.I32(m_nText) && reader.U32(m_nNameColour) &&
+                                  reader.U32(m_nTextColour) && reader.I32(m_nDisplayValue) &&
+                                  reader.U8(m_nDisplayByte) && reader.U8(m_bFloat) &&
+                                  (reader.Remaining() == 0 || reader.Fail("trailing bytes")));
 }

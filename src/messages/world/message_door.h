@@ -73,7 +73,9 @@ public:
     int16_t m_nUsage = 0;
 };
 
-// A string-table line with its speaker for the message log, sent to the target's owner.
+// A string-table line with its speaker, sent to the target's owner: its sound plays at the target,
+// the line goes to the message window and, with the float flag, over the target (engine mode 3
+// floats nothing itself: its message window shows the line over the target).
 class CMessageDisplayStringRefSound : public CEngineMessageOf<0x46, CEngineMessage::kRouteToOwner> {
 public:
     CMessageDisplayStringRefSound() = default;
@@ -87,9 +89,11 @@ public:
     // Target reference ((0, -1) when gone, still sent), speaker, text, colours, display value,
     // display byte, float flag (30 bytes).
     void Marshal(std::vector<uint8_t>& payload) const override;
+    // A short or an overlong packet fails.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
+    // A string reference, or -2 to -7 for the party member of portrait slot 0 to 5.
     int32_t m_nSpeaker = -1;
     int32_t m_nText = -1;
     uint32_t m_nNameColour = 0;

@@ -16,17 +16,14 @@ void CMessagePlaySound::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
     WriteTargetReference(writer, m_targetId);
     WriteResourceNameText(writer, m_sound);
-    writer.U8(uint8_t(m_nChannel));
+    writer.U8(m_nChannel);
     writer.U8(m_nReserved);
     payload = writer.Take();
 }
 
 bool CMessagePlaySound::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "play-sound message");
-    uint8_t channel = 0;
-    if (!reader.Skip(kEnvelopeSize) || !ReadOptionalTargetReference(reader, m_targetId) ||
-        !ReadResourceNameText(reader, m_sound) || !reader.U8(channel) || !reader.U8(m_nReserved))
-        return false;
-    m_nChannel = channel;
-    return true;
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadOptionalTargetReference(reader, m_targetId) &&
+                                  ReadResourceNameText(reader, m_sound) && reader.U8(m_nChannel) &&
+                                  reader.U8(m_nReserved) && (reader.Remaining() == 0 || reader.Fail("trailing bytes")));
 }

@@ -11,8 +11,8 @@
 class CMessagePlaySound : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x21;
-    // Beyond the mixer's channels: the last channel. Only its low byte travels.
-    static constexpr uint16_t kDefaultChannel = 271;
+    // Where the sound plays without a channel of its own, and where it plays without its target.
+    static constexpr uint8_t kDefaultChannel = 15;
 
     CMessagePlaySound() : m_bFlag(false) {}
     CMessagePlaySound(const CResourceName& sound, bool flag, int32_t sourceId, int32_t targetId);
@@ -21,14 +21,17 @@ public:
     int16_t GetRoute() const override { return m_bFlag ? kRouteAllRun : kRouteOthersRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
-    // Target reference, the name as a short text, channel, reserved byte.
+    // Target reference, the name as a short text, channel, reserved byte (11 + name length).
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // No object gives target -1; any other reference must be known here.
+    // No object gives target -1; any other reference must be known here. A name longer than a
+    // resource name, a short or an overlong packet fails.
     bool Unmarshal(std::span<const uint8_t> packet) override;
+    // At the target's position on the channel in its area; without the target unplaced on the
+    // default channel in the visible area.
     void Run() override;
 
     CResourceName m_sound;
-    uint16_t m_nChannel = kDefaultChannel;
+    uint8_t m_nChannel = kDefaultChannel;
     uint8_t m_nReserved = 1;
     bool m_bFlag;
 };

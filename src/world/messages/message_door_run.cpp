@@ -1,16 +1,31 @@
 #include "messages/world/message_door.h"
 
+#include "animation/creature_animation.h"
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "messages/display/message_display.h"
+#include "game/vel_game.h"
+#include "media/sound/sound_sample.h"
+#include "resources/text/string_table.h"
 #include "rules/item_instance.h"
+#include "screens/world/screen_world.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
+#include "world/objects/game_floating_text.h"
 #include "world/objects/game_trigger.h"
 
 namespace {
 
 bool s_bApplyingFlashTimer = false;
+
+// The private conversation's interface state, which keeps these lines out of the message window.
+constexpr int32_t kStringRefSoundPrivateState = 1282;
+constexpr int kStringRefSoundChannel = 15;
+constexpr int32_t kStringRefSoundDuration = 52;
+constexpr int32_t kStringRefSoundFloatTicks = 20;
+constexpr uint16_t kStringRefSoundFont = 7;
+constexpr uint32_t kStringRefSoundFloatColour = 0xFFFFFF;
 
 }  // namespace
 
@@ -57,7 +72,56 @@ void CMessageSetItemCharges::Run() {
 }
 
 void CMessageDisplayStringRefSound::Run() {
-    CMessageDisplayStringRef line(m_nSpeaker, m_nText, m_nNameColour, m_nTextColour, m_nDisplayValue, m_sourceId,
-                                  m_targetId);
-    line.Run();
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game == nullptr) return;
+    // 1: -2 to -7 name a portrait slot; every other value is only ever a string reference.
+    CTextString name;
+    if (m_nSpeaker <= -2 && m_nSpeaker >= -7) {
+        if (CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(-2 - m_nSpeaker))) name = member->GetName();
+    } else {
+        name = FetchString(m_nSpeaker);
+    }
+    // 2
+    CStringFetchResult line;
+    g_pVastelHollin->GetStringTable().Fetch(m_nText, line);
+    CGameEntity* target = FindObjectById(m_targetId);
+    // 3
+    if (target != nullptr && line.m_sound.m_name.IsSet()) {
+        CSoundSample sound;
+        sound.SetResource(line.m_sound.m_name);
+        sound.SetChannel(kStringRefSoundChannel, target->m_pArea);
+        if (!sound.IsLooping()) sound.SetFireAndForget(true);
+        sound.PlayAt(target->m_pos.x, target->m_pos.y, 0, false);
+    }
+    // 4: engine mode 3 never floats here, so its lines always reach the message window; there they
+    // show over the target, which needs it as the speaker.
+    const bool modeThree = g_nEngineMode == 3;
+    if (game->m_nInterfaceState != kStringRefSoundPrivateState &&
+        (m_bFloat == 0 || game->m_options.m_bDuplicateFloatingText != 0 || modeThree)) {
+        if (CScreenWorld* world = EngineWorld())
+            world->AddMessageText(name, line.m_text, m_nNameColour, m_nTextColour, m_nDisplayValue, m_nDisplayByte, 0, 0,
+                                  0, modeThree ? m_targetId : -1, 0, kStringRefSoundDuration);
+    }
+    // 5
+    if (m_bFloat == 0 || modeThree || target == nullptr) return;
+    int32_t unremembered = -1;
+    int32_t* remembered = &unremembered;
+    int32_t height = 0;
+    if (target->GetObjectType() == ObjectKind::kCreature) {
+        auto* creature = static_cast<CGameSprite*>(target);
+        remembered = &creature->m_nFloatingTextId;
+        if (CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get()) height = animation->GetHeight();
+    } else if (target->GetObjectType() == ObjectKind::kTrigger) {
+        remembered = &static_cast<CGameTrigger*>(target)->m_nFloatingTextId;
+    }
+    auto* floating = *remembered != -1 ? dynamic_cast<CGameFloatingText*>(FindObjectById(*remembered)) : nullptr;
+    if (floating != nullptr && floating->m_pArea == target->m_pArea) {
+        floating->SetText(target->m_pos, height, kStringRefSoundFloatTicks, kStringRefSoundFont, line.m_text, false);
+        return;
+    }
+    if (target->m_pArea == nullptr) return;
+    if (CGameFloatingText* made = CGameFloatingText::Create(target->m_pArea, target->m_pos, height,
+                                                            kStringRefSoundFloatTicks, kStringRefSoundFont, line.m_text,
+                                                            false, target->m_id, 0, kStringRefSoundFloatColour))
+        *remembered = made->m_id;
 }

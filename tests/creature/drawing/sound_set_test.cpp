@@ -22,10 +22,13 @@
 #include "world/objects/game_floating_text.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
+#include "messages/creature/message_play_creature_sound.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
+#include "messages/world/message_door.h"
 #include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -554,6 +557,64 @@ TEST_F(SoundSetTest, AConversationBetweenTwoCreaturesStartsWithTheListenersGreet
     CGameSprite& wren = *Speaker(0);
     ASSERT_TRUE(World().StartDialog(wren, wren, CResourceName("TGREET"), wren.m_pos, CTextString()));
     EXPECT_EQ(wren.m_nLastSoundSetLine, -1);
+}
+
+// The creature-sound message: any line but 61 is said by its index, its flag floating the text;
+// line 61 plays its fixed sound on the front channel instead and says no line.
+TEST_F(SoundSetTest, TheCreatureSoundMessageSaysALineByIndexOrPlaysTheFixedSoundForLine61) {
+    test::RunOutput("sox -n -r 22050 -c 1 -b 16 " + test::Quote(InstallPath("override/NOR196.wav")) +
+                    " synth 1 sine 1000 vol 0.5 2>&1");
+    dimmScanFolders("*", "*");
+    CSoundMixer& mixer = *m_app->GetSoundMixer();
+    CGameSprite& ysolde = *Speaker(-1);
+    CMessagePlayCreatureSound floated(45, ysolde.m_id, ysolde.m_id);
+    floated.m_bFlag = 1;
+    floated.Run();
+    const auto* floating = dynamic_cast<const CGameFloatingText*>(FindObjectById(ysolde.m_nFloatingTextId));
+    ASSERT_NE(floating, nullptr);
+    EXPECT_EQ(floating->m_sText, CTextString("Well met."));
+    EXPECT_TRUE(mixer.ChannelBusy(14)) << "a creature outside the party speaks on 14";
+    mixer.StopChannel(14);
+
+    Run("worldMessageBoxText = ''");
+    ysolde.m_nFloatingTextId = -1;
+    CMessagePlayCreatureSound plain(40, ysolde.m_id, ysolde.m_id);
+    plain.Run();
+    EXPECT_EQ(ysolde.m_nFloatingTextId, -1);
+    EXPECT_NE(MessageBox().find("Quiet here."), std::string::npos);
+    mixer.StopChannel(14);
+
+    Run("worldMessageBoxText = ''");
+    ysolde.m_storedStats.m_soundSet[61] = 1;  // a line of its own there is not said
+    CMessagePlayCreatureSound fixed(CMessagePlayCreatureSound::kFixedSoundLine, ysolde.m_id, ysolde.m_id);
+    fixed.m_bFlag = 1;
+    fixed.Run();
+    EXPECT_TRUE(mixer.ChannelBusy(7));
+    EXPECT_FALSE(mixer.ChannelBusy(14));
+    EXPECT_EQ(MessageBox(), "");
+    EXPECT_EQ(ysolde.m_nFloatingTextId, -1);
+    mixer.StopChannel(7);
+
+    // Nothing for a target that is not a creature, or gone.
+    CMessagePlayCreatureSound nobody(CMessagePlayCreatureSound::kFixedSoundLine, -1, -1);
+    nobody.Run();
+    EXPECT_FALSE(mixer.ChannelBusy(7));
+}
+
+// A string-table line's own sound plays at its target on channel 15; without the target it is
+// only printed.
+TEST_F(SoundSetTest, AStringLineWithASoundPlaysItAtItsTarget) {
+    CSoundMixer& mixer = *m_app->GetSoundMixer();
+    CGameSprite& ysolde = *Speaker(-1);
+    constexpr int32_t kWellMet = 10;  // "Well met." with its sound
+    CMessageDisplayStringRefSound gone(-1, kWellMet, 0, 0, -1, -1);
+    gone.Run();
+    EXPECT_FALSE(mixer.ChannelBusy(15));
+    EXPECT_NE(MessageBox().find("Well met."), std::string::npos);
+    CMessageDisplayStringRefSound line(-1, kWellMet, 0, 0, -1, ysolde.m_id);
+    line.Run();
+    EXPECT_TRUE(mixer.ChannelBusy(15));
+    mixer.StopChannel(15);
 }
 
 }  // namespace

@@ -33,6 +33,15 @@
 #include "ui/script_calls/message_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "writers/string_table_writer.h"
+#include "core/app/frame_rate.h"
+#include "media/sound/sound_mixer.h"
+#include "messages/display/message_pan_view.h"
+#include "messages/world/message_play_sound.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/world/screen_world.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "support/wave_capture.h"
 
 namespace {
 
@@ -575,4 +584,150 @@ TEST_F(TwoWorldScreensTest, AClientsConversationModeGivesTheHostsDialogueLockToI
     EXPECT_EQ(settings.m_nDialogLockHolder, 2);
     EXPECT_EQ(settings.m_nDialogLockFrames, 0);
     EXPECT_EQ(m_host.Game().m_nInterfaceState, CScreenWorld::kStateDialog);
+namespace {
+
+// An area in a machine's slot as the loading leaves it: 2,000 x 1,500, its view on a 1,024 x 768
+// screen.
+CGameArea* ShownArea(CVelGame& game, int slot, const char* name) {
+    auto* area = new CGameArea(uint8_t(slot));
+    area->m_resName = CResourceName(name);
+    area->m_bLoaded = 1;
+    area->m_cViewport.m_nAreaWidth = 2000;
+    area->m_cViewport.m_nAreaHeight = 1500;
+    area->m_cViewport.m_bTileMapLoaded = 1;
+    area->m_cViewport.SetScreenRect(CRectangle{0, 0, 1024, 768});
+    delete game.m_apAreas[slot];
+    game.m_apAreas[slot] = area;
+    return area;
+}
+
+// The frames that follow a pan: each area drawing moves the view toward its destination at the
+// area's speed for the time since the last step, here 25 ms a frame.
+int GlideFrames(CGameArea& area, uint32_t start) {
+    CVelmora& view = area.m_cViewport;
+    int frames = 0;
+    for (uint32_t now = start; view.m_ptScrollDestination.DiffersXY(-1, -1) && frames < 1000; ++frames) {
+        now += 25;
+        view.ScrollTowards(view.m_ptScrollDestination.x, view.m_ptScrollDestination.y,
+                           int16_t(area.m_nScrollDuration), now);
+    }
+    return frames;
+}
+
+}  // namespace
+
+// The host pans its view: the client, which shows another area, switches to the host's, centres on
+// the host's old centre and glides to the new one over the frames that follow; nothing moves at
+// once.
+TEST_F(TwoMachinesTest, APanOnTheHostReachesTheClientsView) {
+    const unsigned oldRate = g_nFrameRate;
+    g_nFrameRate = 30;
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    CGameArea* hostArea = ShownArea(m_host.Game(), 0, "VMGLADE");
+    m_host.Game().SetVisibleArea(0);
+    m_client.MakeCurrent();
+    m_pClientApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    CGameArea* clientGlade = ShownArea(m_client.Game(), 0, "VMGLADE");
+    ShownArea(m_client.Game(), 1, "VMHALL");
+    m_client.Game().SetVisibleArea(1);
+
+    // What the pan actions send: the visible area, the view's centre and the point to centre on.
+    m_host.MakeCurrent();
+    CVelmora& hostView = hostArea->m_cViewport;
+    hostView.SetViewPosition(88, 116, true);
+    const CPosition centre{88 + hostView.GetViewWidth() / 2, 116 + hostView.GetViewHeight() / 2};
+    m_host.Router().SendMessage(new CMessagePanView(hostArea, centre.x, centre.y, 1200, 900, 12, onHost, onHost), false);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(m_client.Game().GetVisibleArea(), clientGlade);
+    CVelmora& view = clientGlade->m_cViewport;
+    EXPECT_EQ(view.GetViewPosition().x, 88) << "centred on the host's old centre";
+    EXPECT_EQ(view.GetViewPosition().y, 116);
+    const CPosition destination{1200 - view.GetViewWidth() / 2, 900 - view.GetViewHeight() / 2};
+    EXPECT_EQ(view.m_ptScrollDestination.x, destination.x);
+    EXPECT_EQ(view.m_ptScrollDestination.y, destination.y);
+    EXPECT_EQ(clientGlade->m_nScrollDuration, 12 * 30 / 24) << "the speed at this frame rate";
+    EXPECT_GT(GlideFrames(*clientGlade, view.m_nLastScrollTime), 5) << "a glide, not a jump";
+    EXPECT_EQ(view.GetViewPosition().x, destination.x);
+    EXPECT_EQ(view.GetViewPosition().y, destination.y);
+
+    // The host, which already shows the area, only glides as well.
+    Process(m_host);
+    EXPECT_EQ(hostView.GetViewPosition().x, 88);
+    EXPECT_EQ(hostView.m_ptScrollDestination.x, destination.x);
+    EXPECT_GT(GlideFrames(*hostArea, hostView.m_nLastScrollTime), 5);
+    EXPECT_EQ(hostView.GetViewPosition().y, destination.y);
+    g_nFrameRate = oldRate;
+}
+
+// Two machines whose client hears through OpenAL Soft's wave driver, with a sound of its own.
+class TwoMachinesSoundTest : public TwoMachinesTest {
+protected:
+    void SetUp() override {
+        m_wave = std::make_unique<test::WaveCapture>(m_output);
+        TwoMachinesTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Install("override/CHIME.wav", "");
+        test::RunOutput("sox -n -r 22050 -c 1 -b 16 " + test::Quote(InstallPath("override/CHIME.wav")) +
+                        " synth 2 sine 660 vol 0.5 2>&1");
+        dimmScanFolders("*", "*");
+        m_client.MakeCurrent();
+        CSoundMixer& mixer = *m_pClientApp->GetSoundMixer();
+        ASSERT_EQ(CSoundMixer::Get(), &mixer) << "the sounds the runs make go to the client's mixer";
+        mixer.Init(12, 21);
+        ASSERT_TRUE(mixer.IsEnabled()) << "the wave device did not open";
+        for (int channel = 0; channel <= 20; ++channel) {
+            mixer.SetChannelBaseVolume(channel, 100);
+            mixer.SetChannelVolume(channel, 100);
+        }
+        m_pClientArea = ShownArea(m_client.Game(), 0, "VMGLADE");
+        m_client.Game().SetVisibleArea(0);
+        mixer.SetActiveOwner(m_pClientArea);
+        mixer.SetListenerPosition(512, 384, 0);
+        m_host.MakeCurrent();
+    }
+
+    test::TempDir m_output;
+    std::unique_ptr<test::WaveCapture> m_wave;
+    CGameArea* m_pClientArea = nullptr;
+};
+
+// A sound sent about an object that has gone since still plays on the other machine: unplaced, on
+// channel 15. One about an object there plays at it on its own channel.
+TEST_F(TwoMachinesSoundTest, APlaySoundForAGoneTargetPlaysUnplacedOnChannel15There) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    CGameSprite* copy = static_cast<CGameSprite*>(FindObjectById(onClient));
+    m_client.MakeCurrent();
+    copy->AddToArea(m_pClientArea, CPosition{520, 390}, 0, 0);
+    CSoundMixer& mixer = *m_pClientApp->GetSoundMixer();
+
+    m_host.MakeCurrent();
+    CGameSprite* gone = NewCreature();
+    const int32_t goneId = gone->m_id;
+    GetObjectIdTable().Remove(goneId);
+    delete gone;
+    auto* unplaced = new CMessagePlaySound(CResourceName("CHIME"), false, onHost, goneId);
+    unplaced->m_nChannel = 3;  // the channel it would have had at its target
+    m_host.Router().SendMessage(unplaced, false);
+    EXPECT_EQ(Carry(), 1) << "still sent";
+    // Both machines' runs reach the one mixer here: the sender's must not play it.
+    Process(m_host);
+    EXPECT_FALSE(mixer.ChannelBusy(15)) << "the flag 0 keeps it off the sending machine";
+    Process(m_client);
+    EXPECT_TRUE(mixer.ChannelBusy(15));
+    for (int channel = 0; channel <= 20; ++channel)
+        if (channel != 15) EXPECT_FALSE(mixer.ChannelBusy(channel)) << channel;
+    mixer.StopChannel(15);
+
+    m_host.MakeCurrent();
+    auto* placed = new CMessagePlaySound(CResourceName("CHIME"), false, onHost, onHost);
+    placed->m_nChannel = 3;
+    m_host.Router().SendMessage(placed, false);
+    EXPECT_GE(Carry(), 1) << "with the host's remote-id announcement";
+    Process(m_client);
+    EXPECT_TRUE(mixer.ChannelBusy(3));
+    EXPECT_FALSE(mixer.ChannelBusy(15));
+    mixer.StopChannel(3);
+    m_host.MakeCurrent();
 }
