@@ -584,6 +584,8 @@ TEST_F(TwoWorldScreensTest, AClientsConversationModeGivesTheHostsDialogueLockToI
     EXPECT_EQ(settings.m_nDialogLockHolder, 2);
     EXPECT_EQ(settings.m_nDialogLockFrames, 0);
     EXPECT_EQ(m_host.Game().m_nInterfaceState, CScreenWorld::kStateDialog);
+}
+
 namespace {
 
 // An area in a machine's slot as the loading leaves it: 2,000 x 1,500, its view on a 1,024 x 768
