@@ -11,6 +11,7 @@
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_stop.h"
+#include "messages/creature/message_give_item.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
 #include "messages/world/message_container.h"
@@ -241,6 +242,7 @@ constexpr SMaker kMakers[] = {
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
     {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
+    {CMessageGiveItem::kSubType, &Make<CMessageGiveItem>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
