@@ -46,6 +46,8 @@ constexpr uint8_t kAllegianceStaysEnemy = 253;
 constexpr int16_t kSequenceLying = 9;
 constexpr int kStatusJoined = 11;
 constexpr int kStatusLeft = 12;
+// As a creature built from its file gets them.
+constexpr int kLocalVariableSlots = 16;
 
 bool SessionActive() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
@@ -147,8 +149,9 @@ int16_t CGameSprite::JoinParty(int flag) {
         SetScript(kScriptSpecific, ScriptNamed(CTextString()));
         CTextString ai;
         if (!parked) {
+            // A creature without a row of its own gets the table's default value: no script either.
             ai = rules.GetPartyAiScript(*this);
-            if (ai.IsEmpty()) ai = "DEFAULT";
+            if (ai.IsEmpty() || ai == rules.m_tabPARTYAI.GetDefault()) ai = "DEFAULT";
         }
         SetScript(kScriptClass, ScriptNamed(ai));
         SetScript(kScriptRace, ScriptNamed(CTextString()));
@@ -184,7 +187,8 @@ int16_t CGameSprite::JoinParty(int flag) {
     }
 
     m_bPartyMember = 1;
-    if (m_localVariables != nullptr) m_localVariables->SetInt("HasBeenInParty", 1);
+    if (m_localVariables == nullptr) m_localVariables = std::make_unique<CVariableHash>(kLocalVariableSlots);
+    m_localVariables->SetInt("HasBeenInParty", 1);
     if (m_storedStats.m_nJoinReputation != 0) game->ChangeReputation(int8_t(m_storedStats.m_nJoinReputation), false);
     // Granted again from level 0: abilities that were taken away while outside the party return.
     CCreatureStats levelZero;
