@@ -14,6 +14,7 @@
 #include "game/vel_game.h"
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
+#include "messages/world/message_add_trigger.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
@@ -91,6 +92,15 @@ protected:
         for (int i = 0; i < Router().GetQueuedCount(); ++i)
             if (Router().GetQueued(i)->GetSubType() == subType && Router().GetQueued(i)->m_targetId == targetId) ++n;
         return n;
+    }
+    // The ids the queued triggers of that id go to, in order.
+    std::vector<int32_t> TriggerTargets(int16_t triggerId) {
+        std::vector<int32_t> targets;
+        for (int i = 0; i < Router().GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageAddTrigger*>(Router().GetQueued(i));
+                m != nullptr && m->m_trigger.m_triggerID == triggerId)
+                targets.push_back(m->m_targetId);
+        return targets;
     }
     static void Hold(CGameSprite& c, int slot, const char* name) {
         auto item = std::make_unique<CItemInstance>();
@@ -283,6 +293,41 @@ TEST_F(PartyJoinLeaveTest, ThePartysItemsGoToTheLeaderExceptInEngineModeThree) {
         EXPECT_EQ(leaderHasIt, mode != 3);
         leader.LeaveParty();
         Router().DeleteQueuedMessages();
+    }
+}
+
+TEST_F(PartyJoinLeaveTest, TheMembersHearOfAJoinAndALeaveAndTheReputationMoves) {
+    CTracedSprite& leader = Made(400, 300);
+    CTracedSprite& c = Made(100, 100);
+    Join(leader);
+    c.m_storedStats.m_nJoinReputation = 5;
+    c.m_storedStats.m_nLeaveReputation = uint8_t(-3);
+    Game().m_nReputation = 100;
+    c.SetCurrentAction(Action(kJoinPartyAction));
+    EXPECT_EQ(c.ExecuteAction(), -1);
+    EXPECT_EQ(TriggerTargets(4), (std::vector<int32_t>{leader.m_id, c.m_id})) << "the joiner too";
+    EXPECT_EQ(Game().m_nReputation, 105);
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(c.LeaveParty(), -1);
+    EXPECT_EQ(TriggerTargets(5), (std::vector<int32_t>{leader.m_id})) << "the members that stay";
+    EXPECT_EQ(Game().m_nReputation, 102);
+}
+
+TEST_F(PartyJoinLeaveTest, TheLargePortraitTakesTheMediumPictureOnlyWhenItsOwnIsMissing) {
+    Install("override/ONLYM.bmp", "BM");
+    Install("override/BOTHL.bmp", "BM");
+    Install("override/BOTHM.bmp", "BM");
+    dimmInit();
+    struct Case {
+        const char* portrait;
+        const char* becomes;
+    };
+    for (const Case& k : {Case{"ONLYL", "ONLYM"}, Case{"BOTHL", "BOTHL"}, Case{"NONEL", "NONEL"}, Case{"ONLYX", "ONLYX"}}) {
+        CTracedSprite& c = Made();
+        c.m_storedStats.m_resLargePortrait = CResourceName(k.portrait);
+        Join(c);
+        EXPECT_EQ(c.m_storedStats.m_resLargePortrait.View(), k.becomes) << k.portrait;
+        c.LeaveParty();
     }
 }
 
