@@ -133,8 +133,11 @@ void CMultiplayerSettings::SetCharacterReady(int character, bool ready, bool bro
         if (broadcast) messages->SendMultiplayerSettings(CTextString());
         return;
     }
-    const uint8_t payload[] = {uint8_t(character), uint8_t(ready ? 1 : 0)};
-    messages->SendToHost('M', 'r', payload);
+    // The slot and the flag: eight bytes with the envelope, as the host's receiver checks.
+    CByteWriter writer;
+    writer.I32(character);
+    writer.U8(ready ? 1 : 0);
+    messages->SendToHost('M', 'r', writer.Take());
 }
 
 void CMultiplayerSettings::MarshalToBuffer(std::vector<uint8_t>& out) const {

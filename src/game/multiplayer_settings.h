@@ -44,9 +44,8 @@ public:
     // The party character goes to the player (0 nobody). The settings' broadcast to the other
     // players comes with the settings messages.
     void SetCharacterOwner(int character, int32_t playerId);
-    // The slot's ready flag, in a session only. The host stores it (and, with broadcast, sends
-    // the settings to everybody); a client keeps its copy and asks the host ("Mr"), unless force
-    // makes it only its own.
+    // The slot's ready flag, in a session only. The host stores it and, with broadcast, sends the
+    // settings to everybody; a client keeps its copy and asks the host ("Mr").
     void SetCharacterReady(int character, bool ready, bool broadcast);
     // The settings block every player mirrors: kMarshalSize bytes.
     static constexpr size_t kMarshalSize = 242;

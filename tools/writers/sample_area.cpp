@@ -477,6 +477,10 @@ SCreatureFile Sefa() {
     stats.m_nNumberOfAttacks = 1;
     stats.m_nTHAC0 = 18;
     stats.m_nNaturalArmorClass = stats.m_nArmorClass = 6;
+    // Grey steel, brown trousers, a green tunic, pale skin and dark brown hair: rows of the colour
+    // gradients (MPALETTE).
+    const uint8_t colors[7] = {210, 116, 128, 68, 118, 210, 164};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
     sefa.Portraits("SMPLFRNM", "SMPLFRNL");
     sefa.m_header.SetScriptName("Sefa");
     sefa.m_header.m_dialogue = CResourceName("VMSEFA");
