@@ -5,6 +5,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
 #include "game/multiplayer_settings.h"
@@ -49,24 +50,19 @@ constexpr int kStatusLeft = 12;
 // As a creature built from its file gets them.
 constexpr int kLocalVariableSlots = 16;
 
-bool SessionActive() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool Hosting() {
+bool PartyHosting() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive() && network->IsHost();
 }
 
 void SendPartyPacket() {
-    if (!SessionActive()) return;
+    if (!sprite_actions::SessionActive()) return;
     if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendPacketpR();
 }
 
 // The host gives every character slot that holds the id back to itself, taken and ready.
 void MarkCharacterSlotsJoined(CVelGame& game, int32_t id) {
-    if (!Hosting()) return;
+    if (!PartyHosting()) return;
     CMultiplayerSettings& settings = game.m_multiplayerSettings;
     for (int slot = 0; slot < CMultiplayerSettings::kSlots; ++slot) {
         if (game.GetCharacterIdBySlot(slot) != id) continue;
@@ -77,11 +73,11 @@ void MarkCharacterSlotsJoined(CVelGame& game, int32_t id) {
     if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendMultiplayerSettings(CTextString());
 }
 
-CCompiledScript* ScriptNamed(const CTextString& name) {
+CCompiledScript* PartyScript(const CTextString& name) {
     return CCompiledScript::CCompiledScriptFromResource(CResourceName(name)).release();
 }
 
-void SetAllegiance(CGameSprite& creature, uint8_t ea) {
+void SetPartyAllegiance(CGameSprite& creature, uint8_t ea) {
     creature.m_objectSpecifier.m_EA = creature.m_secondSpecifier.m_EA = creature.m_storedSpecifier.m_EA = ea;
 }
 
@@ -142,25 +138,25 @@ int16_t CGameSprite::JoinParty(int flag) {
         m_partyStatistics.StartTimeInParty(game->GetGameTime());
         SendToRouter(new CMessageSetSightViewer(1, m_id, m_id));
     }
-    SetAllegiance(*this, kAllegianceParty);
+    SetPartyAllegiance(*this, kAllegianceParty);
 
     if (g_nEngineMode != 3) {
-        SetScript(kScriptArea, ScriptNamed(CTextString()));
-        SetScript(kScriptSpecific, ScriptNamed(CTextString()));
+        SetScript(kScriptArea, PartyScript(CTextString()));
+        SetScript(kScriptSpecific, PartyScript(CTextString()));
         CTextString ai;
         if (!parked) {
             // A creature without a row of its own gets the table's default value: no script either.
             ai = rules.GetPartyAiScript(*this);
             if (ai.IsEmpty() || ai == rules.m_tabPARTYAI.GetDefault()) ai = "DEFAULT";
         }
-        SetScript(kScriptClass, ScriptNamed(ai));
-        SetScript(kScriptRace, ScriptNamed(CTextString()));
-        SetScript(kScriptGeneral, ScriptNamed(CTextString()));
-        SetScript(kScriptDefault, ScriptNamed(CTextString((GetStoredFlags() & kFlagOverrideDefaultScript) != 0 ? "DPLAYER3" : "DPLAYER2")));
+        SetScript(kScriptClass, PartyScript(ai));
+        SetScript(kScriptRace, PartyScript(CTextString()));
+        SetScript(kScriptGeneral, PartyScript(CTextString()));
+        SetScript(kScriptDefault, PartyScript(CTextString((GetStoredFlags() & kFlagOverrideDefaultScript) != 0 ? "DPLAYER3" : "DPLAYER2")));
     }
     SetDialogName(joinDialogue());
-    if (SessionActive()) SendToRouter(new CMessageSetDialogName(m_dialog, m_id, m_id));
-    m_dreamScript.reset(ScriptNamed(rules.GetDreamScriptFile(m_scriptName)));
+    if (sprite_actions::SessionActive()) SendToRouter(new CMessageSetDialogName(m_dialog, m_id, m_id));
+    m_dreamScript.reset(PartyScript(rules.GetDreamScriptFile(m_scriptName)));
 
     if (!parked) {
         const int quickItems = rules.GetItemSlotCount(CCreatureInventory::kGroupQuickItems);
@@ -219,7 +215,7 @@ int16_t CGameSprite::LeaveParty() {
 
     // 1: the host's character slot of the creature, the last one that holds it.
     int characterSlot = -1;
-    if (Hosting())
+    if (PartyHosting())
         for (int slot = 0; slot < CMultiplayerSettings::kSlots; ++slot)
             if (game->GetCharacterIdBySlot(slot) == m_id) characterSlot = slot;
 
@@ -248,7 +244,7 @@ int16_t CGameSprite::LeaveParty() {
     const bool wasInParty = game->RemoveCharacterFromParty(m_id, out) != 0;
     const auto applyAllegiance = [this] {
         const bool staysEnemy = m_storedSpecifier.m_EA == kAllegianceStaysEnemy;
-        SetAllegiance(*this, staysEnemy ? kAllegianceEnemy : kAllegianceNeutral);
+        SetPartyAllegiance(*this, staysEnemy ? kAllegianceEnemy : kAllegianceNeutral);
         return staysEnemy;
     };
     if (wasInParty) {
@@ -263,8 +259,8 @@ int16_t CGameSprite::LeaveParty() {
             const CTextString file = rules.m_tabPDIALOG.GetAt("POST_DIALOG_FILE", m_scriptName);
             SetDialogName(file == rules.m_tabPDIALOG.GetDefault() ? CResourceName("MULTIJ") : CResourceName(file));
             for (int16_t slot : {kScriptArea, kScriptSpecific, kScriptClass, kScriptRace})
-                SetScript(slot, ScriptNamed(CTextString()));
-            SetScript(kScriptGeneral, ScriptNamed(CTextString("WTASIGHT")));
+                SetScript(slot, PartyScript(CTextString()));
+            SetScript(kScriptGeneral, PartyScript(CTextString("WTASIGHT")));
         }
         // 8
         const CScriptTrigger left(kTriggerLeft, m_objectSpecifier, 0);
