@@ -329,6 +329,21 @@ int main(int argc, char** argv) {
     lamp.State(346).Transition(kReply | kEnds, 344);
     ok = ok && Put(folder + "/SMPLLAMP.dlg", lamp.Write());
 
+    // Sefa's three conversations: the first and the one after she has left offer her a place in
+    // the party; the one while she walks with it lets her go.
+    ok = ok && Put(folder + "/SMPLSEFA.cre", WriteCreatureFileImage(SampleArea::Sefa()));
+    const auto offer = [&](uint32_t greeting, uint32_t yes, uint32_t no, const char* action) {
+        CDialogueBuilder talk;
+        talk.StateTrigger("True()");
+        talk.Action(action);
+        talk.State(greeting, 0).Transition(kReply | kActions | kEnds, yes, dialoguefile::kNone, dialoguefile::kNone, 0)
+            .Transition(kReply | kEnds, no);
+        return talk.Write();
+    };
+    ok = ok && Put(folder + "/VMSEFA.dlg", offer(741, 742, 743, "JoinParty()"));
+    ok = ok && Put(folder + "/VMSEFAJ.dlg", offer(744, 745, 746, "LeaveParty()"));
+    ok = ok && Put(folder + "/VMSEFAP.dlg", offer(747, 748, 749, "JoinParty()"));
+
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;
 }

@@ -20,11 +20,13 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
+#include "game/dialogue.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
+#include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
@@ -591,9 +593,73 @@ int HarnessSpeech(lua_State* L) {
     return 5;
 }
 
+// The party's read-backs and a conversation's two ends. cucumber_talk(name): the named creature
+// of the visible area opens its conversation with the first party member, as the talk order's
+// approach ends; false when it does not open. The world screen's least start leaves the control to
+// its full start, which a game of one player always has.
+int HarnessTalk(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CVelGame* game = Game();
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(0)) : nullptr;
+    const bool opened = world != nullptr && creature != nullptr && member != nullptr &&
+                        world->StartDialog(*creature, *member, creature->m_dialog, creature->m_pos, CTextString());
+    if (opened) world->m_bInControlOfDialog = 1;
+    lua_pushboolean(L, opened);
+    return 1;
+}
+
+// cucumber_reply(marker): the reply of that marker (an entry of worldPlayerDialogChoices) is
+// picked, as a click on its line picks it; false while no conversation is shown.
+int HarnessReply(lua_State* L) {
+    const int32_t marker = int32_t(luaL_checkinteger(L, 1));
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const bool shown = world != nullptr && world->m_bConversationShown && world->m_pConversation != nullptr;
+    if (shown) world->m_pConversation->m_nChosenReply = marker;
+    lua_pushboolean(L, shown);
+    return 1;
+}
+
+// cucumber_party(): the party's member count and gold, then each portrait place's large portrait
+// name in order.
+int HarnessParty(lua_State* L) {
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    lua_pushinteger(L, game->GetPartyCount());
+    lua_pushinteger(L, game->m_nPartyGold);
+    int pushed = 2;
+    for (int place = 0; place < game->GetPartyCount(); ++place) {
+        const CGameSprite* member = FindCreatureById(game->GetPartyId(place));
+        lua_pushstring(L, member != nullptr ? member->m_storedStats.m_resLargePortrait.GetText().c_str() : "");
+        ++pushed;
+    }
+    return pushed;
+}
+
+// cucumber_dialog(name): the named creature's dialogue name and its portrait place (-1 outside
+// the party); nothing when the visible area has no such creature.
+int HarnessDialog(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    CVelGame* game = Game();
+    if (creature == nullptr || game == nullptr) return 0;
+    lua_pushstring(L, creature->m_dialog.GetText().c_str());
+    lua_pushinteger(L, game->GetPortraitSlotOfId(creature->m_id));
+    return 2;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_select", HarnessSelect},
     {"cucumber_speech", HarnessSpeech},
+    // The named creature's conversation opened with the first member.
+    {"cucumber_talk", HarnessTalk},
+    // A listed reply of the conversation picked.
+    {"cucumber_reply", HarnessReply},
+    // The party's count, gold and large portraits.
+    {"cucumber_party", HarnessParty},
+    // A creature's dialogue name and portrait place.
+    {"cucumber_dialog", HarnessDialog},
 };
 
 }  // namespace

@@ -770,6 +770,31 @@ private:
 
 public:
 
+    // ---- joining and leaving the party (game_sprite_party.cpp) ----
+    // Joins the party, or parks in the game's pick-party list when it is full: -1; -2 without an
+    // area or when a member already (which only takes its join dialogue again). The flag goes to
+    // RegisterScriptName.
+    int16_t JoinParty(int flag);
+    // A parked creature given a party place: seen, selected, its in-party clock started.
+    void FinishJoinParty();
+    // Out of the party, the pick-party list or the allies and familiars: -1.
+    int16_t LeaveParty();
+    // 19 and 382 (the script name replacing an older holder), 21.
+    int16_t JoinPartyAction(CGameEntity* target);
+    int16_t JoinPartyKeepNameAction(CGameEntity* target);
+    int16_t LeavePartyAction(CGameEntity* target);
+    // The item of the slot, when worn, takes its equipping effects (unless skipEffects) and looks
+    // again.
+    void EquipItemInSlot(int slot, int skipEffects);
+    // The usable abilities of the item in the slot as action-bar records (item kind 2), in the
+    // item's order; empty for an empty slot. kind and flag narrow nothing yet.
+    std::vector<CUsableAbility> GetItemAbilityList(int slot, int kind, int flag) const;
+    // Set while the creature is a party member or parked in the pick-party list.
+    uint8_t m_bPartyMember = 0;
+    uint32_t m_nLastRestTime = 0;
+    // Read when the party rests; replaced on joining from the party dialogue table.
+    std::unique_ptr<CCompiledScript> m_dreamScript;
+
     // ---- the party and the player's group orders ----
     // The name reference of the stored statistics; without one (-1) the encoded character slot,
     // -2 - slot (slot 0 outside the party).

@@ -1,6 +1,7 @@
 #include "game/multiplayer_settings.h"
 
 #include "core/app/vastel_hollin.h"
+#include "core/types/byte_writer.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
@@ -120,4 +121,49 @@ void CMultiplayerSettings::SetRejoinPlace(const CResourceName& area, int32_t x, 
     m_rejoinArea = area;
     m_nRejoinX = x;
     m_nRejoinY = y;
+}
+
+void CMultiplayerSettings::SetCharacterReady(int character, bool ready, bool broadcast) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || character < 0 || character >= kSlots) return;
+    m_characterReady[character] = ready ? 1 : 0;
+    CMultiplayerMessages* messages = GetApplicationMessages();
+    if (messages == nullptr) return;
+    if (network->IsHost()) {
+        if (broadcast) messages->SendMultiplayerSettings(CTextString());
+        return;
+    }
+    // The slot and the flag: eight bytes with the envelope, as the host's receiver checks.
+    CByteWriter writer;
+    writer.I32(character);
+    writer.U8(ready ? 1 : 0);
+    messages->SendToHost('M', 'r', writer.Take());
+}
+
+void CMultiplayerSettings::MarshalToBuffer(std::vector<uint8_t>& out) const {
+    CByteWriter writer;
+    writer.U8(m_bFromInGame);
+    // The lobby flag: the party is in the game whenever these settings travel from it.
+    writer.U8(0);
+    for (uint8_t permission : m_defaultPermissions.m_permissions) writer.U8(permission);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        writer.I32(m_playerList[slot]);
+        for (uint8_t permission : m_slotPermissions[slot].m_permissions) writer.U8(permission);
+        writer.U8(m_playerList[slot] != 0 ? 1 : 0);
+    }
+    for (int character = 0; character < kSlots; ++character) {
+        writer.I32(m_characterOwners[character]);
+        writer.U8(m_characterStatus[character]);
+        writer.U8(m_characterReady[character]);
+    }
+    writer.U8(m_nImportSetting);
+    writer.U8(m_bListenToJoin);
+    writer.Text(m_rejoinArea.View(), 8);
+    writer.I32(m_nRejoinX);
+    writer.I32(m_nRejoinY);
+    writer.U8(m_bDialogLock);
+    writer.I32(m_nDialogLockHolder);
+    out = writer.Take();
+    // The fields the settings do not hold yet (the shared options, the option limits) stay 0.
+    out.resize(kMarshalSize, 0);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/types/text_string.h"
 #include "game/player_permissions.h"
@@ -42,6 +44,12 @@ public:
     // The party character goes to the player (0 nobody). The settings' broadcast to the other
     // players comes with the settings messages.
     void SetCharacterOwner(int character, int32_t playerId);
+    // The slot's ready flag, in a session only. The host stores it and, with broadcast, sends the
+    // settings to everybody; a client keeps its copy and asks the host ("Mr").
+    void SetCharacterReady(int character, bool ready, bool broadcast);
+    // The settings block every player mirrors: kMarshalSize bytes.
+    static constexpr size_t kMarshalSize = 242;
+    void MarshalToBuffer(std::vector<uint8_t>& out) const;
 
     // Frees the dialogue lock: flag, holder and frame counter.
     void ReleaseDialogLock();

@@ -387,6 +387,10 @@ public:
     // Takes the character out of the portrait order (the later ones close up) or out of the
     // overflow list (overflow = 1). 1 when it was found and resolves.
     int RemoveCharacterFromParty(int32_t id, int& overflow);
+    // A joiner that finds the party full waits in the overflow list for a place (AddToOverflow).
+    int AddToPickPartyList(int32_t id) { return AddToOverflow(id); }
+    // The first id of the pick-party list taken out; false when the list is empty.
+    bool TakeFirstFromPickPartyList(int32_t& id);
     // Appended unless the id is in the portrait order, among the allies or a familiar already;
     // 0 as well when the id does not resolve (it stays listed).
     int AddAlly(int32_t id);

@@ -152,6 +152,14 @@ int CVelGame::AddToOverflow(int32_t id) {
     return 1;
 }
 
+bool CVelGame::TakeFirstFromPickPartyList(int32_t& id) {
+    if (m_nOverflowCount <= 0 || m_aOverflowIds.GetSize() <= 0) return false;
+    id = int32_t(reinterpret_cast<intptr_t>(m_aOverflowIds[0]));
+    m_aOverflowIds.RemoveAt(0);
+    --m_nOverflowCount;
+    return true;
+}
+
 void CVelGame::AddPartyGold(int32_t amount) {
     if (amount == 0) return;
     if (IsApplicationSessionActive()) {

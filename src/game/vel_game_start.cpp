@@ -102,11 +102,7 @@ void CVelGame::RebuildPartySlots() {
         }
         // A party member belongs to the game, not to the area it stands in.
         member->m_bGlobal = 1;
-        CPartyMemberStatistics& statistics = member->m_partyStatistics;
-        if (!statistics.m_bInParty) {
-            statistics.m_bInParty = 1;
-            statistics.m_nJoinTime = m_worldTimer.m_gameTime;
-        }
+        member->m_partyStatistics.StartTimeInParty(m_worldTimer.m_gameTime);
         UpdatePortraitOnScreens(count, true);
         ++count;
     }

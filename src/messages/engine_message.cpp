@@ -11,6 +11,7 @@
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_stop.h"
+#include "messages/creature/message_give_item.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
 #include "messages/world/message_container.h"
@@ -253,6 +254,7 @@ constexpr SMaker kMakers[] = {
     {CMessageEndStore::kSubType, &Make<CMessageEndStore>},
     {CMessagePanView::kSubType, &Make<CMessagePanView>},
     {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
+    {CMessageGiveItem::kSubType, &Make<CMessageGiveItem>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

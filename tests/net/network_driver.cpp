@@ -129,8 +129,9 @@ void CDriver::Report() {
             continue;
         }
         std::string payload(data.begin() + 3, data.end());
-        // The sound-set message's payload is numbers, not text: written out in hexadecimal.
-        if (data[1] == 'C' && data[2] == 32) {
+        // The sound-set message's payload and the settings block are numbers, not text: written out
+        // in hexadecimal.
+        if ((data[1] == 'C' && data[2] == 32) || (data[1] == 'M' && data[2] == 'S')) {
             payload = "hex";
             for (size_t i = 3; i < data.size(); ++i) {
                 char digits[3];

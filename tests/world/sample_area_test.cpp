@@ -74,9 +74,9 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
-    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing and the scavenger, whose
-    // files the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 7u);
+    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing, the scavenger and Sefa,
+    // whose files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 8u);
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";
@@ -100,6 +100,10 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     ASSERT_NE(scavenger, nullptr) << "the scavenger is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(scavenger->m_pData, scavenger->m_pData + scavenger->m_nSize),
               area.m_actors[6].m_creatureData);
+    EXPECT_EQ(area.m_actors[7].m_record.m_creature.View(), "*MPLSEFA");
+    CResource* sefa = Demanded<CResource>("SMPLSEFA", 1009);
+    ASSERT_NE(sefa, nullptr) << "Sefa is in the installation";
+    EXPECT_EQ(std::vector<uint8_t>(sefa->m_pData, sefa->m_pData + sefa->m_nSize), area.m_actors[7].m_creatureData);
     EXPECT_TRUE(area.m_actors[0].m_record.IsEmbedded());
     CCreatureFileHeader creature;
     CByteReader reader(area.m_actors[0].m_creatureData, "embedded creature");

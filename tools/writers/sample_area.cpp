@@ -317,6 +317,9 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& scavenger = b.AddActor("SMPLSCAV", kScavengerX, kScavengerY, Scavenger(), 4);
     scavenger.m_record.SetName("ReedScavenger");
     scavenger.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& sefa = b.AddActor("SMPLSEFA", kSefaX, kSefaY, Sefa(), 6);
+    sefa.m_record.SetName("Sefa");
+    sefa.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -459,6 +462,30 @@ SCreatureFile Scavenger() {
     scavenger.Item(10, "SCAVCLUB").SelectedWeapon(0, 0);
     scavenger.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return scavenger;
+}
+
+SCreatureFile Sefa() {
+    SCreatureFile sefa;
+    sefa.Name(740).HitPoints(14, 14).Animation(kAnimationId).Level(2, 14);
+    // A neutral human fighter, a woman of good heart who keeps to the law.
+    sefa.Identity(128, 1, 1, 2, 0, 2, 0x11);
+    CCreatureBaseStats& stats = sefa.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nGold = kSefaGold;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 18;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 6;
+    // Grey steel, brown trousers, a green tunic, pale skin and dark brown hair: rows of the colour
+    // gradients (MPALETTE).
+    const uint8_t colors[7] = {210, 116, 128, 68, 118, 210, 164};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    sefa.Portraits("SMPLFRNM", "SMPLFRNL");
+    sefa.m_header.SetScriptName("Sefa");
+    sefa.m_header.m_dialogue = CResourceName("VMSEFA");
+    sefa.Item(10, "EDGE01").SelectedWeapon(0, 0);
+    return sefa;
 }
 
 }  // namespace SampleArea

@@ -31,6 +31,8 @@ struct CPartyMemberStatistics {
     // One kill for the chapter and the game with the victim's kill experience; the victim becomes
     // the strongest foe when it was worth more than the one before.
     void CountKill(const CGameSprite& victim);
+    // The in-party clock starts at the game time unless it runs already.
+    void StartTimeInParty(uint32_t gameTime);
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until

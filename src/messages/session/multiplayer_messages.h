@@ -185,6 +185,16 @@ public:
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 
+    // ---- the settings and the party list (multiplayer_party.cpp) ----
+    // Host only: "MS" with the settings block to the named player, or with an empty name to every
+    // player, those not connected yet too.
+    bool SendMultiplayerSettings(const CTextString& name);
+    // The party changed: the host sends the settings to all, then the party list "pA"; a client
+    // sends the same list as "pR" to the host. The list names each of the six party slots'
+    // characters by owner and owner's id ((0, -1) when empty), then a count byte and as many
+    // pairs for the character list.
+    bool SendPacketpR();
+
     // ---- the travel prompt ----
     // In a session only: the host shows the prompt on its world screen at once, a client sends
     // "XP" (x, y, kind and two short texts) to the host.

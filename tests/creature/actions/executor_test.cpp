@@ -170,7 +170,8 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {403, kNoTarget}, {447, kNoTarget}, {142, kNoTarget},
                                                    {84, kNoTarget}, {206, kNoTarget},
                                                    {29, kAnyTarget}, {184, kAnyTarget},    {354, kAnyTarget},
-                                                   {355, kAnyTarget}, {87, kAnyTarget},    {134, kNoTarget}};
+                                                   {355, kAnyTarget}, {87, kAnyTarget},    {134, kNoTarget},
+                                                   {19, kNoTarget}, {21, kNoTarget},       {382, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

@@ -16,6 +16,7 @@
 #include "game_fixture.h"
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
+#include "messages/creature/message_give_item.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
@@ -67,6 +68,10 @@ protected:
         blade.m_abilities.push_back(cut);
         Install("override/BLADE.itm", Bytes(WriteItemFile(blade)));
         Install("override/FIST.itm", Bytes(WriteItemFile(blade)));
+        SItemFile arrow;
+        arrow.m_header.m_nItemType = 5;
+        arrow.m_header.m_nMaxStack = 20;
+        Install("override/ARROW.itm", Bytes(WriteItemFile(arrow)));
         Start();
     }
     void TearDown() override {
@@ -321,6 +326,65 @@ TEST_F(CreatureValueMessagesTest, ARefusedPacketIsLoggedWithItsMessageAndTheByte
     Receive(stranger);
     EXPECT_TRUE(log.Contains("CMessageSetTalkCount: the target reference names no object here"));
     EXPECT_EQ(creature.m_talkCount, 9);
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<CItemInstance> GivenItem(const char* name, int count) {
+    auto item = std::make_unique<CItemInstance>();
+    item->ConstructFromRecord(CResourceName(name), uint16_t(count), 0, 0, 0, 0);
+    return item;
+}
+
+TEST_F(CreatureValueMessagesTest, AGivenItemJoinsAStackWithRoomOrTheFirstEmptyPackSlotAndTravelsWhole) {
+    CGameSprite& creature = Made();
+    const int32_t id = creature.m_id;
+    const auto held = [&](int slot) {
+        const CItemInstance* item = creature.GetItemInSlot(slot);
+        return item == nullptr ? std::string("-")
+                               : std::string(item->GetResRef().View()) + " " + std::to_string(item->GetUsageCount(0));
+    };
+    CMessageGiveItem(*GivenItem("ARROW", 5), id, id).Run();
+    EXPECT_EQ(held(kPackSlot + 1), "ARROW 5") << "the helmet holds the first pack slot";
+    CMessageGiveItem(*GivenItem("ARROW", 7), id, id).Run();
+    EXPECT_EQ(held(kPackSlot + 1), "ARROW 12");
+    // 12 and 8 would fill the stack: the arrows take a slot of their own.
+    CMessageGiveItem(*GivenItem("ARROW", 8), id, id).Run();
+    EXPECT_EQ(held(kPackSlot + 1), "ARROW 12");
+    EXPECT_EQ(held(kPackSlot + 2), "ARROW 8");
+    // A full pack: the creature keeps it the way it keeps what it cannot carry.
+    const size_t dropped = creature.m_dropped.size();
+    CMessageGiveItem(*GivenItem("CAPHELM", 1), id, id).Run();
+    EXPECT_EQ(creature.m_dropped.size(), dropped + 1);
+    CMessageGiveItem(*GivenItem("ARROW", 1), -1, -1).Run();
+
+    // To another player's creature: the packet that goes out, received, gives the same item here.
+    OpenSession(true, 1, 2);
+    Network().m_playerNames[0] = "Ashen";
+    Network().m_playerNames[1] = "Brisk";
+    Game().m_multiplayerSettings.m_playerList[0] = 1;
+    Game().m_multiplayerSettings.m_playerList[1] = 2;
+    Network().m_playerIds[1] = test::kOwner;
+    CGameSprite& theirs = Made();
+    theirs.m_ownerPlayerId = test::kOwner;
+    theirs.m_ownerObjectId = test::kRemote;
+    Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
+    for (CPlayerMessageQueue& queue : Network().m_queues) queue.m_outgoing.clear();
+    const std::unique_ptr<CItemInstance> sent = GivenItem("ARROW", 9);
+    Router().SendMessage(new CMessageGiveItem(*sent, theirs.m_id, theirs.m_id), false);
+    Router().DeleteQueuedMessages();
+    std::vector<uint8_t> packet;
+    for (CPlayerMessageQueue& queue : Network().m_queues)
+        for (const CMessageRecord& record : queue.m_outgoing) packet = record.m_data;
+    ASSERT_EQ(packet.size(), 3u + 8u + 5u + 13u) << "envelope, reference, the item record of a five-letter name";
+    EXPECT_EQ(theirs.GetItemInSlot(kPackSlot + 1), nullptr) << "given where its owner plays";
+    Receive(packet);
+    const CItemInstance* given = theirs.GetItemInSlot(kPackSlot + 1);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->GetResRef().View(), "ARROW");
+    EXPECT_EQ(given->GetUsageCount(0), 9);
 }
 
 }  // namespace

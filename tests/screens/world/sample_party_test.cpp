@@ -1,0 +1,163 @@
+// A creature of the sample joins the party through her conversation and leaves it again, in the
+// real executable, headless: a new game, then Sefa's conversation opened with the party's first
+// member (the click-to-talk approach comes with the talk orders), her reply "Walk with us." picked
+// from the replies the message box lists, and the party read back with a second portrait and her gold; then her join
+// dialogue's "Leave us here." and the party back to one member, Sefa standing in the hall with her
+// post dialogue.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+constexpr const char* kPartyHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local goldBefore, joinedFrames = 0, 0
+local function finish(text)
+    print('PARTY: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+-- The marker of the reply whose line holds the text, listed since the conversation opened; nil
+-- while none is. The sample's engine mode lists the replies among the message box's lines, each
+-- with its marker.
+local linesBefore = 0
+local function replyMarker(text)
+    for i = linesBefore + 1, #(dialogMessages or {}) do
+        local line = dialogMessages[i]
+        if line.reference ~= nil and string.find(line.text, text, 1, true) then return line.reference end
+    end
+end
+local function talk()
+    linesBefore = #(dialogMessages or {})
+    return cucumber_talk('Sefa')
+end
+local function portraits()
+    local list = {select(3, cucumber_party())}
+    return table.concat(list, ',')
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait == 30 then
+        wait = 0
+        local count, gold = cucumber_party()
+        goldBefore = gold
+        print(string.format('PARTY: before count %d portraits %s', count, portraits()))
+        if not talk() then return finish('gave up: her conversation does not open') end
+        return 'offer'
+    end
+end
+-- The reply picked once its line is listed.
+local function pick(text, nextStage)
+    wait = wait + 1
+    local marker = replyMarker(text)
+    if marker ~= nil then
+        print('PARTY: picked ' .. text)
+        cucumber_reply(marker)
+        wait = 0
+        return nextStage
+    end
+    if wait > 300 then
+        local lines = {}
+        for i = linesBefore + 1, #(dialogMessages or {}) do lines[#lines + 1] = dialogMessages[i].text end
+        return finish('gave up: no reply "' .. text .. '" among ' .. table.concat(lines, ' / '))
+    end
+end
+function stages.offer() return pick('Walk with us', 'joined') end
+function stages.joined()
+    wait = wait + 1
+    local count, gold = cucumber_party()
+    if count == 2 then joinedFrames = joinedFrames + 1 end
+    -- Her gold arrives by the party's message a frame or two after she has joined.
+    if count == 2 and (gold ~= goldBefore or joinedFrames > 30) then
+        local dialog, place = cucumber_dialog('Sefa')
+        print(string.format('PARTY: joined count %d gold grew %d portraits %s dialog %s place %d', count,
+                            gold - goldBefore, portraits(), dialog, place))
+        wait = 0
+        return 'again'
+    end
+    if wait > 600 then return finish('gave up: she does not join') end
+end
+-- Her join dialogue as soon as the first conversation has closed.
+function stages.again()
+    wait = wait + 1
+    if talk() then
+        wait = 0
+        return 'release'
+    end
+    if wait > 600 then return finish('gave up: her join dialogue does not open') end
+end
+function stages.release() return pick('Leave us here', 'left') end
+function stages.left()
+    wait = wait + 1
+    local count = cucumber_party()
+    if count == 1 then
+        local dialog, place = cucumber_dialog('Sefa')
+        local x, y = cucumber_creature('Sefa')
+        print(string.format('PARTY: left count %d portraits %s dialog %s place %d at %d,%d', count, portraits(),
+                            dialog, place, x, y))
+        return finish('end')
+    end
+    if wait > 600 then return finish('gave up: she does not leave') end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 9000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+// The number after the word in the line that starts with the prefix; -1 when missing.
+int NumberAfter(const std::string& out, const std::string& prefix, const std::string& word) {
+    const size_t line = out.find(prefix);
+    if (line == std::string::npos) return -1;
+    const size_t at = out.find(word + " ", line);
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + word.size() + 1));
+}
+
+TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kPartyHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("PARTY: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("PARTY: end"), std::string::npos) << out;
+    EXPECT_EQ(NumberAfter(out, "PARTY: before", "count"), 1) << out;
+    // A second portrait, hers, after the first member's.
+    const size_t joined = out.find("PARTY: joined count 2 gold grew " + std::to_string(SampleArea::kSefaGold) +
+                                   " portraits ");
+    ASSERT_NE(joined, std::string::npos) << out;
+    EXPECT_NE(out.find(",SMPLFRNL dialog VMSEFAJ place 1\n", joined), std::string::npos) << out;
+    const size_t left = out.find("PARTY: left count 1 portraits ");
+    ASSERT_NE(left, std::string::npos) << out;
+    EXPECT_NE(out.find(" dialog VMSEFAP place -1 at ", left), std::string::npos) << out;
+    // Standing inside the hall's walls (columns 4 to 15, rows 3 to 10 of 64-pixel tiles).
+    const size_t at = out.find(" at ", left);
+    ASSERT_NE(at, std::string::npos) << out;
+    const int x = std::stoi(out.substr(at + 4));
+    const int y = std::stoi(out.substr(out.find(',', at + 4) + 1));
+    EXPECT_GT(x, 4 * 64) << out;
+    EXPECT_LT(x, 15 * 64) << out;
+    EXPECT_GT(y, 3 * 64) << out;
+    EXPECT_LT(y, 10 * 64) << out;
+}
+
+}  // namespace
