@@ -22,6 +22,7 @@
 #include "messages/world/message_set_variable.h"
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/creature/message_sprite_update.h"
+#include "messages/display/message_floating_string.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -241,6 +242,7 @@ constexpr SMaker kMakers[] = {
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
     {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
+    {CMessageDisplayFloatingString::kSubType, &Make<CMessageDisplayFloatingString>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
