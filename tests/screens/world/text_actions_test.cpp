@@ -33,6 +33,7 @@
 #include "world/objects/overhead_text.h"
 #include "world/scripting/script_runner.h"
 #include "writers/image_writers.h"
+#include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -106,6 +107,12 @@ protected:
         Install("override/SPKLINE.wav", "");
         test::RunOutput("sox -n -r 22050 -c 1 -b 16 " + test::Quote(InstallPath("override/SPKLINE.wav")) +
                         " synth 0.6 sine 500 vol 0.5 2>&1");
+        // An item whose unidentified name (7) speaks for its holders: it takes lore to know.
+        SItemFile ring;
+        ring.m_header.m_nUnidentifiedName = 7;
+        ring.m_header.m_nIdentifiedName = 8;
+        ring.m_header.m_nLoreToIdentify = 10;
+        Install("override/TXTRING.itm", test::Text(WriteItemFile(ring)));
         std::vector<CStringTableSource> sources(6);
         sources[kPlain].m_text = "Mind the roots.";
         sources[kIndented].m_text = "  \tThe roots are old.";
@@ -230,6 +237,24 @@ TEST_F(TextActionsTest, TheDisplayStepPicksSpeakerColoursAndFloatModeByActionAct
     EXPECT_EQ(Step(*m_keeper, 269, kBlank, kSelf), -1);
     EXPECT_EQ(Step(*m_keeper, 269, -1, kSelf), -1);
     EXPECT_EQ(Router().GetQueuedCount(), 0);
+}
+
+TEST_F(TextActionsTest, EachItemHolderHearsTheLineUnderTheItemsUnidentifiedName) {
+    CScriptAction action(292, kPlain);
+    action.m_text1 = CTextString("TXTRING");
+    m_keeper->SetCurrentAction(action);
+    EXPECT_EQ(m_keeper->ShowTextForObject(m_member), -1);
+    action.m_text1 = CTextString("");
+    m_keeper->SetCurrentAction(action);
+    EXPECT_EQ(m_keeper->ShowTextForObject(m_member), -1);
+    const auto lines = Queued<CMessageDisplayStringRef>();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->m_nSpeaker, 7);
+    EXPECT_EQ(lines[1]->m_nSpeaker, -2) << "without an item, the holder itself";
+    for (const CMessageDisplayStringRef* line : lines) {
+        EXPECT_EQ(line->m_nFloatMode, 0);
+        EXPECT_EQ(line->m_targetId, m_member->m_id);
+    }
 }
 
 TEST_F(TextActionsTest, ALineWithASpeakerReachesTheMessageBoxAndFloatsOverItsTarget) {
