@@ -26,6 +26,7 @@
 #include "messages/display/message_dialog_mode.h"
 #include "messages/display/message_pan_view.h"
 #include "messages/creature/message_play_creature_sound.h"
+#include "messages/display/message_floating_string.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -253,6 +254,7 @@ constexpr SMaker kMakers[] = {
     {CMessageEndStore::kSubType, &Make<CMessageEndStore>},
     {CMessagePanView::kSubType, &Make<CMessagePanView>},
     {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
+    {CMessageDisplayFloatingString::kSubType, &Make<CMessageDisplayFloatingString>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
