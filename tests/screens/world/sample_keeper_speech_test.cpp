@@ -53,9 +53,11 @@ function stages.greeting()
         if wait < greeted + 2 then return end
         local kx, ky = cucumber_creature(keeper)
         local id = select(11, cucumber_creature(keeper))
-        -- In this engine mode the lines with a speaker go to the combat log, the message area.
-        local last = combatLogLines[#combatLogLines]
-        print('KEEPER: message area "' .. (last or '') .. '"')
+        -- In this engine mode the lines with a speaker go to the combat log, which the sample's
+        -- message box shows: its newest line, as it is drawn.
+        local box = dialogMessages[#dialogMessages]
+        print('KEEPER: message area "' .. (box and box.text or '') .. '"')
+        print('KEEPER: message box shows "' .. messageBoxText(2):gsub('\n', ' / ') .. '"')
         print(string.format('KEEPER: floating "%s" owned by the keeper %s, %d,%d above the keeper at %d,%d',
                             words, tostring(owner == id), x, y, kx, ky))
         -- What this engine mode draws over a creature: the line its message area puts there.
@@ -138,6 +140,9 @@ TEST(SampleKeeperSpeech, TheGreetingShowsWithTheKeepersNameAndOverItAndTheSpoken
     EXPECT_NE(name, std::string::npos) << line;
     EXPECT_NE(words, std::string::npos) << line;
     EXPECT_LT(name, words) << line;
+    ASSERT_TRUE(ReadLine(out, "KEEPER: message box shows ", line)) << out;
+    EXPECT_NE(line.find("Glade Keeper"), std::string::npos) << "the message box draws the speaker\n" << line;
+    EXPECT_NE(line.find("Welcome to the glade, Merel."), std::string::npos) << line;
     // Floating over the keeper, which owns it: above its feet.
     ASSERT_TRUE(ReadLine(out, "KEEPER: floating ", line)) << out;
     int x = 0, y = 0, kx = 0, ky = 0;
