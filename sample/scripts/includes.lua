@@ -129,12 +129,15 @@ end
 
 -- The combat log and the message box keep their lines for the world's menus.
 combatLogLines = combatLogLines or {}
-function addCombatLogLine(line)
-	combatLogLines[#combatLogLines + 1] = line
-end
 dialogMessages = dialogMessages or {}
 function addDialogMessage(line, reference, dialog)
 	dialogMessages[#dialogMessages + 1] = { text = line, reference = reference, dialog = dialog }
+end
+-- This interface has no log panel of its own: the message box shows the log's lines too, so a
+-- speaker's line is read under its name.
+function addCombatLogLine(line)
+	combatLogLines[#combatLogLines + 1] = line
+	addDialogMessage(line)
 end
 -- The message box has one fixed size here; it shows the newest lines.
 function resizeDialog() end

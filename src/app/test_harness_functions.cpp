@@ -32,6 +32,7 @@ extern "C" {
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
+#include "world/objects/game_floating_text.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/overhead_text.h"
 #include "world/paths/path_grid.h"
@@ -41,6 +42,7 @@ extern "C" {
 #include <SDL.h>
 
 #include "media/sound/sound_mixer.h"
+#include "media/sound/sound_sample.h"
 
 namespace {
 
@@ -649,6 +651,49 @@ int HarnessDialog(lua_State* L) {
     return 2;
 }
 
+// cucumber_floating([name]): the floating text the named creature of the visible area showed last
+// (without a name, the area's script runner's): its words, its owner's id (-1 none), its point in
+// world pixels, the ticks it has left and where its words stand in world pixels (left, top,
+// right, bottom); nothing when there is none.
+int HarnessFloating(lua_State* L) {
+    CGameArea* area = VisibleArea();
+    const char* name = luaL_optstring(L, 1, nullptr);
+    if (area == nullptr) return 0;
+    CGameEntity* object = name != nullptr ? NamedObject(area, name, ObjectKind::kCreature)
+                                          : FindObjectById(area->m_iAreaScript);
+    auto* scripted = dynamic_cast<CGameScriptedObject*>(object);
+    auto* text = dynamic_cast<CGameFloatingText*>(
+        scripted != nullptr && scripted->m_nFloatingTextId != -1 ? FindObjectById(scripted->m_nFloatingTextId) : nullptr);
+    if (text == nullptr) return 0;
+    lua_pushstring(L, text->m_sText.c_str());
+    lua_pushinteger(L, text->m_nOwnerId);
+    lua_pushinteger(L, text->m_pos.x);
+    lua_pushinteger(L, text->m_pos.y);
+    lua_pushinteger(L, text->m_nTicksLeft);
+    const CRectangle words = text->GetWordsRect();
+    lua_pushinteger(L, words.left);
+    lua_pushinteger(L, words.top);
+    lua_pushinteger(L, words.right);
+    lua_pushinteger(L, words.bottom);
+    return 9;
+}
+
+// cucumber_voice(name): the named creature's own sound of its spoken lines: its name, whether it
+// plays, its channel, the creature's current action id and that action's second integer; nothing
+// when there is no such creature.
+int HarnessVoice(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    CSoundSample* sound = creature->m_pSound.get();
+    lua_pushstring(L, sound != nullptr ? sound->GetResourceName().GetText().c_str() : "");
+    lua_pushboolean(L, sound != nullptr && sound->IsPlaying(true));
+    lua_pushinteger(L, sound != nullptr ? sound->GetChannel() : -1);
+    lua_pushinteger(L, creature->GetCurrentAction().m_actionID);
+    lua_pushinteger(L, creature->GetCurrentAction().m_parameter2);
+    return 5;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_select", HarnessSelect},
     {"cucumber_speech", HarnessSpeech},
@@ -660,6 +705,10 @@ const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_party", HarnessParty},
     // A creature's dialogue name and portrait place.
     {"cucumber_dialog", HarnessDialog},
+    // The floating text an object showed last.
+    {"cucumber_floating", HarnessFloating},
+    // A creature's spoken line and the action it holds.
+    {"cucumber_voice", HarnessVoice},
 };
 
 }  // namespace

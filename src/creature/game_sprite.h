@@ -615,8 +615,8 @@ public:
         int first = 0;
         return GetSoundSetGroup(kind, first) > 0;
     }
-    // The colour (0xRRGGBB) the creature's name is shown in: its major colour's gradient row of
-    // the game's colour table at the middle; white without a table.
+    // The colour (0x00BBGGRR) the creature's name is shown in: the name colour table's row of its
+    // main cloth colour.
     uint32_t GetNameColour() const;
     // The creature stands at the point at once (held inside its area), its search-map footprint
     // and, as a viewer of its area's visibility map, its sight circle moved with it.
@@ -838,8 +838,6 @@ public:
     // Ticks the creature goes on speaking its last line.
     int32_t m_nSpeechTicks = 0;
     int16_t m_nAttitude = 0;
-    // The floating text of PlaySoundSetIndex, reused while it lasts.
-    int32_t m_nFloatingTextId = -1;
     // A combat or status report by feedback id; the last id and the count of reports are kept
     // for the message log.
     void ShowFeedback(int feedbackId, int a, int b, int c, int d, int e, const CTextString& text);

@@ -27,6 +27,7 @@
 #include "messages/display/message_dialog_mode.h"
 #include "messages/display/message_pan_view.h"
 #include "messages/creature/message_play_creature_sound.h"
+#include "messages/display/message_floating_string.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -255,6 +256,7 @@ constexpr SMaker kMakers[] = {
     {CMessagePanView::kSubType, &Make<CMessagePanView>},
     {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
     {CMessageGiveItem::kSubType, &Make<CMessageGiveItem>},
+    {CMessageDisplayFloatingString::kSubType, &Make<CMessageDisplayFloatingString>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

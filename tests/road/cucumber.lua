@@ -62,12 +62,12 @@ function stages.world()
 end
 
 -- The glade's script: once its start timer runs out it sets a game variable, which the message
--- box reports, and floats a text over the hall.
+-- box reports, and floats a text over the hall through the area's script runner.
 function stages.script()
     wait = wait + 1
     local value = cucumber_global('GLADE_STIRS')
-    local words, placed, left, top, right, bottom = cucumber_overhead()
-    if value == nil or not placed then
+    local words, _, _, _, _, left, top, right, bottom = cucumber_floating()
+    if value == nil or words == nil then
         if wait > 900 then return finish('gave up: the area script set no variable or floated no text') end
         return
     end
@@ -78,7 +78,7 @@ function stages.script()
     print(string.format('ROAD: area script GLADE_STIRS %d, message box "%s"', value, last and last.text or ''))
     local x0, y0 = cucumber_screen_point(left, top)
     local x1, y1 = cucumber_screen_point(right, bottom)
-    print(string.format('ROAD: overhead text "%s" at %d,%d to %d,%d', words, x0 or -1, y0 or -1, x1 or -1, y1 or -1))
+    print(string.format('ROAD: floating text "%s" at %d,%d to %d,%d', words, x0 or -1, y0 or -1, x1 or -1, y1 or -1))
     cucumber_screenshot()
     wait = 0
     startFrame, startTicks = frames, ticks()
@@ -158,8 +158,8 @@ function stages.door()
     if wait > 900 then return finish('gave up: the door did not open') end
 end
 
--- Through the open door the keeper sees the member: its script sets a game variable and floats
--- its greeting over it.
+-- Through the open door the keeper sees the member: its script sets a game variable and says its
+-- greeting, which the message area of this engine mode puts over it.
 function stages.keeper()
     wait = wait + 1
     local value = cucumber_global('KEEPER_GREETED')

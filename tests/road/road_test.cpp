@@ -1,7 +1,7 @@
 // The first road through the engine, played by the real executable in a copy of the sample
 // installation, headless: the harness script beside this file drives it from the start menu
 // through character generation into the sample's start area, waits for the area script's line in
-// the message box and its text over the hall, walks the party member to a clicked point, opens
+// the message box and its text floating over the hall, walks the party member to a clicked point, opens
 // the hall's south door with a click on it, pauses and resumes game time and quits through the
 // quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
 // screenshot of each stage must show something and differ from the one before.
@@ -77,13 +77,13 @@ std::vector<unsigned char> MessageBox(const SShot& shot) {
                   shot.height - 4 * shot.height / 768);
 }
 
-// The pixels of a rectangle of the shot that are plainly green (the text of an allegiance-0 object,
-// 0x008000): no floor, wall, fog or grass pixel is as pure.
-size_t Greens(const SShot& shot, int left, int top, int right, int bottom) {
+// The pixels of a rectangle of the shot that are near white (the floating texts' colour): no
+// floor, wall, fog or grass pixel is as bright.
+size_t Whites(const SShot& shot, int left, int top, int right, int bottom) {
     const std::vector<unsigned char> pixels = Region(shot, left, top, right, bottom);
     size_t count = 0;
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
-        if (pixels[i + 1] >= 0x50 && pixels[i] * 2 < pixels[i + 1] && pixels[i + 2] * 2 < pixels[i + 1]) ++count;
+        if (pixels[i] >= 0xE8 && pixels[i + 1] >= 0xE8 && pixels[i + 2] >= 0xE8) ++count;
     return count;
 }
 
@@ -137,7 +137,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line.rfind("GLADE_STIRS 1, message box \"", 0), 0u) << line;
     EXPECT_NE(line.find("A breeze stirs the glade."), std::string::npos) << line;
     // ... and floated its text over the hall, in the view.
-    ASSERT_TRUE(ReadLine(out, "ROAD: overhead text ", line)) << out;
+    ASSERT_TRUE(ReadLine(out, "ROAD: floating text ", line)) << out;
     char words[64] = {};
     int textLeft = -1, textTop = -1, textRight = -1, textBottom = -1;
     ASSERT_EQ(std::sscanf(line.c_str(), "\"%63[^\"]\" at %d,%d to %d,%d", words, &textLeft, &textTop, &textRight,
@@ -243,10 +243,10 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
             EXPECT_NE(shot.back().pixels, shot[shot.size() - 2].pixels) << path << " shows the stage before it";
         }
     }
-    // The area script's text is drawn in its colour, the area script runner's green, where the
-    // frame before it had none.
-    EXPECT_EQ(Greens(shot[2], textLeft, textTop, textRight, textBottom), 0u) << shots[2];
-    EXPECT_GT(Greens(shot[3], textLeft, textTop, textRight, textBottom), 10u)
+    // The area script's text is drawn in the floating texts' white where the frame before it had
+    // none.
+    EXPECT_EQ(Whites(shot[2], textLeft, textTop, textRight, textBottom), 0u) << shots[2];
+    EXPECT_GT(Whites(shot[3], textLeft, textTop, textRight, textBottom), 10u)
         << shots[3] << ": no text over the hall";
     // The area script's line came into the message box, and the hall's line after it.
     EXPECT_NE(MessageBox(shot[2]), MessageBox(shot[3])) << shots[3] << ": the message box shows no new line";

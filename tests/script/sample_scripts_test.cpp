@@ -117,10 +117,11 @@ TEST_F(SampleScripts, LinesWithoutAWrittenFormAreTheOnlyOnesLost) {
     const Case cases[] = {
         {"VMGLADE", 1,
          {"\tNearPoint()\t", "Created()", "TimerFinished(1)", "SetGlobalVariable(\"HALL_REACHED\",1,0,0)",
-          "OverheadTextAtPoint([608.420],700)", "PartOfDayIs(2)"}},
+          "FloatTextAtPoint([608.420],700)", "OverheadTextAtPoint([608.420],704)", "PartOfDayIs(2)"}},
         {"VMKEEPER", 1,
          {"\tRealTimerExpired()\t", "\t\tMoveVariable()\n", "Sees(Player1)",
-          "SetTimerVariable(\"KEEPER_COOLDOWN\",\"GLOBAL\",20,0)", "OverheadTextOnObject(Myself,701)"}},
+          "SetTimerVariable(\"KEEPER_COOLDOWN\",\"GLOBAL\",20,0)", "OverheadTextOnObject(Myself,702)",
+          "ShowTextOverObject(Myself,701)", "ShowTextAndWaitForSound(Myself,705)"}},
     };
     for (const Case& c : cases) {
         std::ifstream in(test::SourcePath("/sample/ai") + "/" + c.name + ".baf", std::ios::binary);

@@ -22,6 +22,7 @@
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_floating_text.h"
 #include "world/objects/overhead_text.h"
 
 namespace {
@@ -105,6 +106,7 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     ASSERT_TRUE(m_runner->AddToArea(m_area.get(), CPosition{1, 1}, 0, 0));
     m_area->UpdateObjectLists();
     ASSERT_NE(m_runner->GetListNode(), nullptr);
+    m_area->m_iAreaScript = m_runner->m_id;
 
     ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
     EngineSeed(11);
@@ -116,7 +118,8 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
         trace.push_back(Observe(tick, *m_runner));
         const CVariableRecord* stirs = m_app->GetGame()->m_globalVariables->Find("GLADE_STIRS");
         trace.back().stirs = stirs != nullptr ? stirs->m_nValue : -1;
-        trace.back().texts = m_area->m_lOverheadTexts.GetCount();
+        // The text the runner floats.
+        trace.back().texts = dynamic_cast<CGameFloatingText*>(FindObjectById(m_runner->m_nFloatingTextId)) ? 1 : 0;
         trace.back().line += " stirs " + std::to_string(trace.back().stirs) + " texts " +
                              std::to_string(trace.back().texts);
         text += trace.back().line + "\n";
@@ -177,15 +180,16 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     // The answer sets the game variable the message box reports, before its wait.
     EXPECT_EQ(at(answered - 1).stirs, -1);
     EXPECT_EQ(answer.stirs, 1);
-    // ... and floats its line over the middle of the hall, owned by nobody, in its green.
+    // ... and floats its line at the middle of the hall through the area's runner, owned by nobody.
     EXPECT_EQ(at(answered - 1).texts, 0);
     EXPECT_EQ(answer.texts, 1);
-    ASSERT_FALSE(m_area->m_lOverheadTexts.IsEmpty());
-    const auto* floated = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetHead());
-    EXPECT_STREQ(floated->m_text.c_str(), "Leaves rustle along the hall.");
-    EXPECT_TRUE(floated->m_ptAnchor.EqualsXY(608, 420));
-    EXPECT_EQ(floated->GetOwnerId(), -1);
-    EXPECT_EQ(floated->m_rgbColor, 0x008000u);
+    const auto* floated = dynamic_cast<const CGameFloatingText*>(FindObjectById(m_runner->m_nFloatingTextId));
+    ASSERT_NE(floated, nullptr);
+    EXPECT_STREQ(floated->m_sText.c_str(), "Leaves rustle along the hall.");
+    EXPECT_TRUE(floated->m_pos.EqualsXY(608, 420));
+    EXPECT_EQ(floated->m_nOwnerId, -1);
+    EXPECT_EQ(floated->m_pArea, m_area.get());
+    EXPECT_TRUE(m_area->m_lOverheadTexts.IsEmpty()) << "no overhead text any more";
 }
 
 }  // namespace

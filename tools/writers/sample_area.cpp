@@ -287,7 +287,7 @@ std::vector<uint8_t> AreaFile() {
 
     SCreatureFile keeper;
     // The keeper's own script, compiled from sample/ai, runs from the override slot.
-    keeper.HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
+    keeper.Name(706).HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
     keeper.Scripts("VMKEEPER", nullptr, nullptr, nullptr, nullptr);
     keeper.m_header.SetScriptName("SampleKeeper");
     SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);

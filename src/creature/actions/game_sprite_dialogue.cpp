@@ -2,19 +2,17 @@
 #include <algorithm>
 
 #include "core/app/vastel_hollin.h"
+#include "creature/drawing/name_colour_table.h"
 #include "creature/game_sprite.h"
 #include "game/dialogue.h"
 #include "game/vel_game.h"
-#include "media/image/bitmap_image.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 
 namespace {
 
-// White, where the palette gives the name no colour.
-constexpr uint32_t kDefaultNameColour = 0xFFFFFF;
-// The colour of the creature's major colour range names it.
+// The main cloth colour of the creature's seven colour bytes names it.
 constexpr int kNameColourRange = 2;
 // The conversation actions, during which an attack breaks the conversation off.
 constexpr int16_t kConversationActions[] = {8, 137, 198, 265, 266, 267, 293, 294, 334};
@@ -69,14 +67,5 @@ void CGameSprite::BreakOffDialog(bool forced) {
     g_pVastelHollin->GetEngineWorld()->EndDialog();
 }
 
-uint32_t CGameSprite::GetNameColour() const {
-    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (game == nullptr || !game->m_masterPalette) return kDefaultNameColour;
-    int width = 0;
-    int height = 0;
-    if (!game->m_masterPalette->GetSize(width, height)) return kDefaultNameColour;
-    uint32_t colour = kDefaultNameColour;
-    if (!game->m_masterPalette->GetPixelColor(colour, width / 2, m_colors[kNameColourRange])) return kDefaultNameColour;
-    return colour & 0xFFFFFF;
-}
+uint32_t CGameSprite::GetNameColour() const { return kNameColourTable[m_colors[kNameColourRange]]; }
 

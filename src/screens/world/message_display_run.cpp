@@ -6,7 +6,7 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_sample.h"
 #include "resources/text/string_table.h"
-#include "screens/world/message_float_over.h"
+#include "creature/drawing/float_over_object.h"
 #include "screens/world/screen_world.h"
 #include "world/objects/game_entity.h"
 

@@ -3,7 +3,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "screens/world/message_float_over.h"
+#include "creature/drawing/float_over_object.h"
 #include "screens/world/screen_world.h"
 #include "world/objects/game_entity.h"
 

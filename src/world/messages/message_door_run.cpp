@@ -3,6 +3,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/drawing/float_over_object.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -24,8 +25,6 @@ constexpr int32_t kStringRefSoundPrivateState = 1282;
 constexpr int kStringRefSoundChannel = 15;
 constexpr int32_t kStringRefSoundDuration = 52;
 constexpr int32_t kStringRefSoundFloatTicks = 20;
-constexpr uint16_t kStringRefSoundFont = 7;
-constexpr uint32_t kStringRefSoundFloatColour = 0xFFFFFF;
 
 }  // namespace
 
@@ -104,24 +103,5 @@ void CMessageDisplayStringRefSound::Run() {
     }
     // 5
     if (m_bFloat == 0 || modeThree || target == nullptr) return;
-    int32_t unremembered = -1;
-    int32_t* remembered = &unremembered;
-    int32_t height = 0;
-    if (target->GetObjectType() == ObjectKind::kCreature) {
-        auto* creature = static_cast<CGameSprite*>(target);
-        remembered = &creature->m_nFloatingTextId;
-        if (CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get()) height = animation->GetHeight();
-    } else if (target->GetObjectType() == ObjectKind::kTrigger) {
-        remembered = &static_cast<CGameTrigger*>(target)->m_nFloatingTextId;
-    }
-    auto* floating = *remembered != -1 ? dynamic_cast<CGameFloatingText*>(FindObjectById(*remembered)) : nullptr;
-    if (floating != nullptr && floating->m_pArea == target->m_pArea) {
-        floating->SetText(target->m_pos, height, kStringRefSoundFloatTicks, kStringRefSoundFont, line.m_text, false);
-        return;
-    }
-    if (target->m_pArea == nullptr) return;
-    if (CGameFloatingText* made = CGameFloatingText::Create(target->m_pArea, target->m_pos, height,
-                                                            kStringRefSoundFloatTicks, kStringRefSoundFont, line.m_text,
-                                                            false, target->m_id, 0, kStringRefSoundFloatColour))
-        *remembered = made->m_id;
+    FloatMessageOverObject(*target, line.m_text, kStringRefSoundFloatTicks, false);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/types/text_string.h"
 #include "world/objects/game_entity.h"
 
+class CFont;
+
 // A short text shown in the world for a while, at a point or over the object it follows, on draw
-// layer 2. So far it keeps what it is given and counts its time down; its font and drawing come
-// with the world's text drawing.
+// layer 2, fading to grey over its last ticks.
 class CGameFloatingText : public CGameEntity {
 public:
     static constexpr int32_t kWrapWidth = 512;
@@ -22,6 +24,10 @@ public:
                  bool keepDuration);
     // Counts down; with no time left the text removes itself, and so it does when its owner is gone.
     void AIUpdate() override;
+    // The words centred over the text's point, in the visible view.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
+    // Where the words stand in the area's pixels, as they are drawn.
+    CRectangle GetWordsRect() const;
     void RemoveFromArea() override { RemoveAndDelete(); }
     // Counts while the clock stands.
     bool IsUpdateDue(bool, uint32_t counter) override {
@@ -35,7 +41,10 @@ public:
     int32_t m_nOwnerId = -1;
     uint8_t m_nKind = 0;
     uint32_t m_rgbModeThree = 0;
+    std::unique_ptr<CFont> m_font;
 
 private:
-    CGameFloatingText() : CGameEntity(ObjectKind::kPlain) {}
+    CGameFloatingText();
+    // Lifts the point by the text's height over the given height value.
+    void Raise(int32_t height);
 };

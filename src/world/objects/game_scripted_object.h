@@ -10,6 +10,7 @@
 #include "world/objects/game_entity.h"
 
 class CActiveEffect;
+class CGameArea;
 class CCompiledScript;
 class CEngineMessage;
 class CGameSprite;
@@ -91,6 +92,19 @@ public:
     static constexpr int16_t kActionOverheadTextAtPoint = 426;
     static constexpr int16_t kActionOverheadRandomTextOnObject = 427;
     static constexpr int16_t kActionOverheadRandomTextAtPoint = 428;
+    static constexpr int16_t kActionClearActorOverheadTexts = 429;
+    // The lines with a speaker: into the message area, floating over the target, or both.
+    static constexpr int16_t kActionShowTextWithSpeaker = 151;
+    static constexpr int16_t kActionShowTextNoSpeaker = 262;
+    static constexpr int16_t kActionShowTextOverObject = 269;
+    static constexpr int16_t kActionTextForItemHolders = 292;
+    static constexpr int16_t kActionShowTextAndWaitForSound = 311;
+    static constexpr int16_t kActionShowTextOverObject2 = 342;
+    static constexpr int16_t kActionShowTextOverObjectNoSpeaker = 346;
+    static constexpr int16_t kActionFloatTextAtPoint = 361;
+    static constexpr int16_t kActionShowTextNoSpeakerInConversation = 376;
+    static constexpr int16_t kActionShowTextFloatingOnly = 388;
+    static constexpr int16_t kActionFloatTextAtPointAndLog = 408;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -246,6 +260,18 @@ public:
     // Hands a message an action built to the router, with this object as its source; the router
     // owns it from then on.
     int SendActionMessage(CEngineMessage* message);
+    // The display step of the current text action (151, 262, 269, 342, 346, 376, 388, and 292 for
+    // each holder): the string of int1 with the target as speaker, into the message area and/or
+    // floating over the target by the action and who runs it. -2 without a target, else -1 (an
+    // empty text sends nothing).
+    int16_t ShowTextForObject(CGameEntity* target);
+    // 311: the first step plays the string's sound through the object's own sound and shows its
+    // text; later steps hold the actor (0) while the sound plays, or for 100 ticks when it cannot
+    // be heard, then -1.
+    int16_t ShowTextAndWait(CGameEntity* target);
+    // 361 and 408: the string floats at the point of the area, through its script runner (408
+    // also logs it in the message area). -2 without an area or a runner, else -1.
+    int16_t FloatTextInArea(CGameArea* area, int32_t stringRef, const CPosition& point);
 
     const CScriptAction& GetCurrentAction() const { return m_currentAction; }
     const std::list<CScriptAction>& GetActionQueue() const { return m_actionQueue; }
@@ -309,6 +335,8 @@ public:
     int32_t m_reservedValue = 0;
     // The object's own sound, made when a text action first speaks.
     std::unique_ptr<CSoundSample> m_pSound;
+    // The floating text the object last showed, reused while it lasts; -1 none.
+    int32_t m_nFloatingTextId = -1;
     CScriptTrigger m_triggerRecord;
     // Calls of SyncRememberedObjects on the hosting machine.
     uint32_t m_syncCalls = 0;

@@ -60,6 +60,19 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionOverheadTextAtPoint:
     case kActionOverheadRandomTextOnObject:
     case kActionOverheadRandomTextAtPoint: return ShowOverheadText();
+    case kActionClearActorOverheadTexts: ClearOverheadTexts(); return -1;
+    case kActionShowTextWithSpeaker:
+    case kActionShowTextNoSpeaker:
+    case kActionShowTextOverObject:
+    case kActionShowTextOverObject2:
+    case kActionShowTextOverObjectNoSpeaker:
+    case kActionShowTextNoSpeakerInConversation:
+    case kActionShowTextFloatingOnly: return ShowTextForObject(ResolveCurrentActionTarget());
+    case kActionShowTextAndWaitForSound:
+        return ShowTextAndWait(m_actionTicks <= 0 ? ResolveCurrentActionTarget() : nullptr);
+    case kActionFloatTextAtPoint:
+    case kActionFloatTextAtPointAndLog:
+        return FloatTextInArea(m_pArea, m_currentAction.m_parameter1, m_currentAction.m_point);
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

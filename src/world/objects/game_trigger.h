@@ -96,7 +96,6 @@ public:
     int32_t m_nTrapLaunchY = 0;
     CResourceName m_key;
     int16_t m_nFlashCountdown = 0;
-    int32_t m_nFloatingTextId = -1;
     CPosition m_ptActivation;
     uint32_t m_nSpeakerName = 0;
     CResourceName m_dialogue;

@@ -18,6 +18,8 @@
 #include "screens/world/screen_world.h"
 #include "support/temp_dir.h"
 #include "world/area/game_area.h"
+#include "media/text/font.h"
+#include "world/objects/game_floating_text.h"
 #include "world/objects/overhead_text.h"
 #include "world/objects/selection_marker.h"
 #include "writers/generated_pictures.h"
@@ -40,6 +42,8 @@ protected:
         m_nOldMode = g_nEngineMode;
         ASSERT_TRUE(test::WriteFile(m_install / "override/BOOKMANI.ttf",
                                     test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")));
+        ASSERT_TRUE(test::WriteFile(m_install / "override/FLOATTXT.ttf",
+                                    test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")));
         const std::vector<uint8_t> pick = MakePickMarkerCell(16, 12);
         ASSERT_TRUE(test::WriteFile(m_install / "override/WMPICKL.bam", std::string(pick.begin(), pick.end())));
         ASSERT_TRUE(Start());
@@ -128,6 +132,69 @@ TEST_F(OverheadDrawing, ATextStandsNinetyPixelsAboveItsCreature) {
     text->Render();
     frame = ReadFrame();
     EXPECT_GT(Lit(frame, 5, 10), 0);
+}
+
+TEST_F(OverheadDrawing, AFloatingTextLastsByItsLinesFadesToGreyAndIsDrawnCentredOnItsPoint) {
+    g_nEngineMode = 1;
+    CVelmora& view = m_area->m_cViewport;
+    view.m_rView = CRectangle{0, 0, kWidth, kHeight};
+    view.m_ptDrawnOrigin = CPosition{0, 0};
+    CGameFloatingText* text =
+        CGameFloatingText::Create(m_area.get(), CPosition{32, 40}, 0, 20, 10, CTextString("Hm"), false, -1, 0, 0);
+    ASSERT_NE(text, nullptr);
+    // One line: twice the duration. A text told to keep its duration keeps it.
+    EXPECT_EQ(text->m_nTicksLeft, 40);
+    text->SetText(CPosition{32, 40}, 0, 12, 10, CTextString("Hm"), true);
+    EXPECT_EQ(text->m_nTicksLeft, 12);
+
+    text->Render(m_area.get(), &m_display);
+    std::vector<uint32_t> frame = ReadFrame();
+    int left = kWidth, right = -1, top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (G(At(frame, x, y)) > 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(left, right) << "drawn in white";
+    EXPECT_NEAR((left + right) / 2, 32, 3);
+    EXPECT_NEAR((top + bottom) / 2, 40, 6);
+    // Zoomed far out, and in the other passes over the area, nothing is drawn.
+    view.m_fZoom = 1.5f;
+    text->Render(m_area.get(), &m_display);
+    EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
+    view.m_fZoom = 1.0f;
+    text->Render(m_area.get(), nullptr);
+    EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
+
+    // Over the last ten ticks it greys from 255 down to 100.
+    std::vector<uint32_t> greys;
+    for (int tick = 0; tick < 12; ++tick) {
+        text->AIUpdate();
+        greys.push_back(text->m_font->GetColor() & 0xFF);
+    }
+    EXPECT_EQ(greys, (std::vector<uint32_t>{255, 255, 239, 224, 208, 193, 177, 162, 146, 131, 115, 100}));
+    EXPECT_EQ(text->m_nTicksLeft, 0);
+    const int32_t id = text->m_id;
+    text->AIUpdate();
+    EXPECT_EQ(FindObjectById(id), nullptr) << "gone once its time is up";
+}
+
+TEST_F(OverheadDrawing, InModeThreeACreaturesFloatingTextIsNotDrawnByItself) {
+    g_nEngineMode = 3;
+    CVelmora& view = m_area->m_cViewport;
+    view.m_rView = CRectangle{0, 0, kWidth, kHeight};
+    m_creature->m_pos = CPosition{32, 40};
+    CGameFloatingText* owned = CGameFloatingText::Create(m_area.get(), CPosition{32, 40}, 0, 20, 7, CTextString("Hm"),
+                                                         false, m_creature->m_id, 0, 0xFFFFFF);
+    ASSERT_NE(owned, nullptr);
+    owned->Render(m_area.get(), &m_display);
+    EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
+    // At a point it draws in its mode-3 colour.
+    owned->m_nOwnerId = -1;
+    owned->Render(m_area.get(), &m_display);
+    EXPECT_GT(Lit(ReadFrame(), 0, kHeight), 20);
+    owned->RemoveFromArea();
 }
 
 TEST_F(OverheadDrawing, TheModeThreeMarkerDrawsThePickCellSequenceOfItsColour) {

@@ -1,4 +1,4 @@
-#include "screens/world/message_float_over.h"
+#include "creature/drawing/float_over_object.h"
 
 #include "animation/creature_animation.h"
 #include "core/types/rectangle.h"
@@ -6,20 +6,12 @@
 #include "game/object_id_table.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_trigger.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace {
 
 constexpr uint16_t kFloatFont = 7;
 constexpr uint32_t kFloatColour = 0xFFFFFF;
-
-int32_t* RememberedFloatingText(CGameEntity& object) {
-    switch (object.GetObjectType()) {
-    case ObjectKind::kCreature: return &static_cast<CGameSprite&>(object).m_nFloatingTextId;
-    case ObjectKind::kTrigger: return &static_cast<CGameTrigger&>(object).m_nFloatingTextId;
-    default: return nullptr;
-    }
-}
 
 int32_t FloatHeight(CGameEntity& object) {
     int32_t height = object.m_posZ;
@@ -36,18 +28,25 @@ int32_t FloatHeight(CGameEntity& object) {
 
 }  // namespace
 
-void FloatMessageOverObject(CGameEntity& object, const CTextString& text, int32_t duration, bool withSound) {
-    const int32_t height = FloatHeight(object);
-    int32_t* remembered = RememberedFloatingText(object);
+void FloatTextAt(CGameEntity& object, const CPosition& point, int32_t height, int32_t owner, const CTextString& text,
+                 int32_t duration, bool withSound) {
+    auto* scripted = dynamic_cast<CGameScriptedObject*>(&object);
+    int32_t* remembered = scripted != nullptr ? &scripted->m_nFloatingTextId : nullptr;
     if (remembered != nullptr && *remembered != -1) {
         auto* shown = dynamic_cast<CGameFloatingText*>(FindObjectById(*remembered));
         if (shown != nullptr && shown->m_pArea == object.m_pArea && object.m_pArea != nullptr) {
-            shown->SetText(object.m_pos, height, duration, kFloatFont, text, withSound);
+            shown->SetText(point, height, duration, kFloatFont, text, withSound);
             return;
         }
     }
+    // An object in no area keeps what it showed (or showed nothing) and its remembered id.
     if (object.m_pArea == nullptr) return;
-    CGameFloatingText* made = CGameFloatingText::Create(object.m_pArea, object.m_pos, height, duration, kFloatFont,
-                                                        text, withSound, object.m_id, 0, kFloatColour);
+    CGameFloatingText* made =
+        CGameFloatingText::Create(object.m_pArea, point, height, duration, kFloatFont, text, withSound, owner, 0,
+                                  kFloatColour);
     if (made != nullptr && remembered != nullptr) *remembered = made->m_id;
+}
+
+void FloatMessageOverObject(CGameEntity& object, const CTextString& text, int32_t duration, bool withSound) {
+    FloatTextAt(object, object.m_pos, FloatHeight(object), object.m_id, text, duration, withSound);
 }
