@@ -597,8 +597,7 @@ int HarnessSpeech(lua_State* L) {
 
 // The party's read-backs and a conversation's two ends. cucumber_talk(name): the named creature
 // of the visible area opens its conversation with the first party member, as the talk order's
-// approach ends; false when it does not open. The world screen's least start leaves the control to
-// its full start, which a game of one player always has.
+// approach ends; false when it does not open.
 int HarnessTalk(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     CVelGame* game = Game();
@@ -607,7 +606,6 @@ int HarnessTalk(lua_State* L) {
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(0)) : nullptr;
     const bool opened = world != nullptr && creature != nullptr && member != nullptr &&
                         world->StartDialog(*creature, *member, creature->m_dialog, creature->m_pos, CTextString());
-    if (opened) world->m_bInControlOfDialog = 1;
     lua_pushboolean(L, opened);
     return 1;
 }
