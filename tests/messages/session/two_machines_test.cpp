@@ -500,9 +500,15 @@ protected:
 TEST_F(TwoWorldScreensTest, AHostsLineWithASpeakerReachesTheClientsMessageArea) {
     const auto [onHost, onClient] = SharedCreature(1);
     m_host.MakeCurrent();
-    // As the host's action 151 sends it: speaker, text, both colours, float mode 0.
-    auto* line = new CMessageDisplayStringRef(1, 2, 0x4F7DA2, 0xD7C8A0, -1, onHost, onHost);
-    m_host.Router().SendMessage(line, false);
+    // The host's creature runs action 151 on itself (Myself): its name string, its name colour
+    // (colour index 1), text 2, float mode 0.
+    CGameSprite& actor = *FindCreatureById(onHost);
+    actor.m_storedStats.m_nNameStrRef = 1;
+    actor.m_colors[2] = 1;  // the main cloth colour
+    CScriptAction action(151, 2);
+    action.m_targetSpecifier.m_functions[0] = 1;
+    actor.SetCurrentAction(action);
+    EXPECT_EQ(actor.ExecuteAction(), -1);
     EXPECT_EQ(Carry(), 1);
     Process(m_host);
     const std::string onHostArea = TakeMessageArea();
