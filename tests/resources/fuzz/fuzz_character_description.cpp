@@ -200,8 +200,11 @@ void Compare(const CAnimationMonster& a, const CAnimationMonster& b) {
     const bool palettes = a.m_bFilePalettes && (a.m_palette1.IsSet() || a.m_palette2.IsSet());
     if (a.m_bCanLieDown != b.m_bCanLieDown || a.m_bDetectedByInfravision != b.m_bDetectedByInfravision ||
         a.m_bFalseColor != b.m_bFalseColor || a.m_bPathSmooth != b.m_bPathSmooth || a.m_bSplitBams != b.m_bSplitBams ||
-        a.m_bTranslucent != b.m_bTranslucent || (palettes && !b.m_bFilePalettes) ||
-        (palettes && (a.m_palette1 != b.m_palette1 || a.m_palette2 != b.m_palette2)))
+        a.m_bTranslucent != b.m_bTranslucent || (palettes && !b.m_bFilePalettes))
+        std::abort();
+    // The palette names are text values too: the same up to a NUL and without trailing blanks.
+    if (palettes && (Written(a.m_palette1.GetText()) != std::string_view(b.m_palette1.GetText().c_str()) ||
+                     Written(a.m_palette2.GetText()) != std::string_view(b.m_palette2.GetText().c_str())))
         std::abort();
 }
 

@@ -243,7 +243,11 @@ int main(int argc, char** argv) {
                {"path_smooth", "1"}, {"split_bams", "1"}, {"translucent", "1"}, {"palette1", "PAL1"},
                {"palette2", "P"}, {"pale", "Q"}, {"glow", "G"}, {"hide_weapons", "0"}, {"new_palette", "NP"}}},
              {"monster_old", {{"resref", "M"}, {"detected_by_infravision", "2"}, {"translucent", "1"}, {"false_color", "0"}}}});
-        ok = ok && Put(folder, "monsters.ini", Text(monsters));
+        ok = ok && Put(folder, "monsters.ini", Text(monsters)) &&
+             // A palette name with a tab before a NUL: read up to the NUL, written back without
+             // the tab.
+             Put(folder, "palette_tab.ini",
+                 Text(std::string("[general]\n[monster]\nresref=M\nfalse_color=1\npalette1=PAL\t\0\0\0000\n", 61)));
         // The layered monsters' sections: whole keys, four-letter keys, codes of one, two and
         // three letters.
         ok = ok && Put(folder, "layered.ini",
