@@ -72,4 +72,7 @@ public:
     uint8_t m_bDialogLock = 0;
     int32_t m_nDialogLockHolder = 0;
     int32_t m_nDialogLockFrames = 0;
+    // Each player slot's interface state while it is in a conversation or a store or rest screen
+    // (-1 none); outside a session entry 0 stands for this machine.
+    int32_t m_interfaceStates[kSlots] = {-1, -1, -1, -1, -1, -1};
 };

@@ -13,6 +13,7 @@
 #include "messages/creature/message_creature_stop.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
+#include "messages/display/message_start_dialog.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/creature/message_follow_path.h"
@@ -241,6 +242,8 @@ constexpr SMaker kMakers[] = {
     {CMessageExpireEffects::kSubType, &Make<CMessageExpireEffects>},
     {CMessageSetDialogName::kSubType, &Make<CMessageSetDialogName>},
     {CMessagePlaySoundSetEntry::kSubType, &Make<CMessagePlaySoundSetEntry>},
+    {CMessageStartDialog::kSubType, &Make<CMessageStartDialog>},
+    {CMessageStartDialogReply::kSubType, &Make<CMessageStartDialogReply>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -12,6 +12,11 @@
 // they are made (their wire forms come with the other message families, but for the interrupt's);
 // a conversation that does not pause the game hands them to the router as local only.
 
+// Whether the player owning the object may be drawn into a conversation now: false while that
+// player's entry of the six interface states (the multiplayer settings') is 1282 or 386, and in a
+// session for an object that is gone or whose owner has no slot. Outside a session entry 0 counts.
+bool IsObjectOwnerModeFree(const int32_t* interfaceStates, int32_t objectId);
+
 // The state's text and replies shown on the world screen's current dialogue, for the creature
 // that speaks.
 class CMessageDialogChoices : public CEngineMessage {

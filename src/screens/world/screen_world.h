@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "screens/base/vastel_engine.h"
@@ -12,6 +13,8 @@
 #include "world/view/weather.h"
 
 class CGameArea;
+class CObjectSpecifier;
+class CShop;
 class CGameSprite;
 class CVelGame;
 
@@ -204,8 +207,18 @@ public:
     // is entered. Refused (false) while a conversation is shown, for an empty name or when no
     // start state holds. The interface-state, session and panel steps come with the creatures'
     // conversations.
+    // Creatures that talk to one another pass nonCreature 0: the speaker shows as itself.
     bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
-                     const CTextString& speakerName);
+                     const CTextString& speakerName, int32_t nonCreature = 1);
+
+    // ---- stores ----
+    // A store opened for the customer (second) by the creature keeping it (first): the store is
+    // demanded and kept with the two parties until the store screen takes it up. The three values
+    // are the store screen's.
+    void StartStore(const CObjectSpecifier& first, const CObjectSpecifier& second, const CResourceName& store,
+                    int32_t a, int32_t b, int32_t c);
+    std::unique_ptr<CShop> m_pRequestedStore;
+    CResourceName m_requestedStoreName;
 
     // ---- fields, grouped by role ----
     // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
