@@ -20,11 +20,13 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
+#include "game/dialogue.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
+#include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
@@ -591,9 +593,30 @@ int HarnessSpeech(lua_State* L) {
     return 5;
 }
 
+// cucumber_conversation(): whether the world screen shows a conversation, its dialogue, its
+// speaker's script name, and the ids of the speaker and of who it talks with; false alone when
+// none is shown.
+int HarnessConversation(lua_State* L) {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world == nullptr || world->m_bConversationShown == 0 || world->m_pConversation == nullptr) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    const CDialogue& talk = *world->m_pConversation;
+    const CGameSprite* speaker = FindCreatureById(talk.m_nSpeakerId);
+    lua_pushboolean(L, true);
+    lua_pushstring(L, talk.m_resRef.GetText().c_str());
+    lua_pushstring(L, speaker != nullptr ? speaker->m_scriptName.c_str() : "");
+    lua_pushinteger(L, talk.m_nSpeakerId);
+    lua_pushinteger(L, talk.m_nInitiatorId);
+    return 5;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_select", HarnessSelect},
     {"cucumber_speech", HarnessSpeech},
+    // cucumber_conversation(): the conversation the world screen shows
+    {"cucumber_conversation", HarnessConversation},
 };
 
 }  // namespace
