@@ -359,7 +359,7 @@ int16_t CGameSprite::StartInteractionAction(CGameEntity* target) {
     CGameSprite* other = AsCreature(target);
     if (other == nullptr || !other->m_bPresent || !other->m_bActive || !other->m_bActiveInArea) return -2;
     if (!m_interactionDialog.IsSet())
-        if (const CRuleBook* rules = sprite_actions::Rules())
+        if (const CRuleBook* rules = sprite_actions::GameRuleBook())
             m_interactionDialog = CResourceName(rules->GetInteractionDialogFile(m_scriptName));
     if (!IsOwnerFreeToTalk(other->m_id)) return 0;
     ExchangeLastTalkers(*this, *other);

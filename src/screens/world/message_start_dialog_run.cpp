@@ -8,7 +8,8 @@
 void CMessageStartDialog::Run() {
     CGameSprite* initiator = FindCreatureById(m_nInitiatorId);
     CGameSprite* addressed = FindCreatureById(m_targetId);
-    if (initiator == nullptr || addressed == nullptr) return;
+    // Only the machine that owns the addressed creature opens the conversation.
+    if (initiator == nullptr || addressed == nullptr || !addressed->IsOwnedLocally()) return;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     // The initiator's own dialogue is the one that runs, whatever name travelled.
     const bool started = world != nullptr && world->StartDialog(*initiator, *addressed, initiator->m_dialog,

@@ -15,9 +15,11 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"
+#include "messages/display/message_start_dialog.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "screens/world_fixture.h"
 #include "world/area/game_area.h"
@@ -75,6 +77,7 @@ protected:
         Install("override/TKTALK.dlg", AsText(talk.Write()));
         // Bit 0 of the header flags: the conversation does not pause the game.
         Install("override/TKQUIET.dlg", AsText(CDialogueBuilder(talk).Flags(1).Write()));
+        Install("override/INTERDIA.2da", "2DA V1.0\n*\n          FILE    25FILE\nTKTALKER  TKTALK  TKTALK\n");
     }
     void SetUp() override {
         WorldTest::SetUp();
@@ -403,6 +406,77 @@ TEST_F(ConversationActionsTest, SetDialogueNamesTheCreaturesDialogue) {
     c.SetCurrentAction(Talk(138, 0, "TKQUIET"));
     EXPECT_EQ(c.ExecuteAction(), -1);
     EXPECT_EQ(c.m_dialog, CResourceName("TKQUIET"));
+}
+
+TEST_F(ConversationActionsTest, TheStartDialogMessageOpensTheInitiatorsDialogueAndOnlyAnAskedForReplyCounts) {
+    CGameSprite& keeper = Creature(10, 10, kNeutral, 201, "TKTALK");
+    CGameSprite& visitor = Creature(12, 10, kParty, 202);
+    CMessageRouter& router = m_app->GetMessageRouter();
+    router.ProcessMessages();
+    // Where the visitor is owned: the keeper's own dialogue opens, whatever name travelled, and
+    // the answer goes back to the keeper.
+    CMessageStartDialog(CResourceName("OTHER"), keeper.m_id, keeper.m_id, visitor.m_id).Run();
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(World().m_pConversation->m_resRef, CResourceName("TKTALK"));
+    EXPECT_EQ(World().m_pConversation->m_nSpeakerId, keeper.m_id);
+    EXPECT_EQ(World().m_pConversation->m_nInitiatorId, visitor.m_id);
+    std::vector<int> answers;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageStartDialogReply*>(router.GetQueued(i)))
+            answers.push_back(m->m_targetId == keeper.m_id ? m->m_bStarted : -1);
+    EXPECT_EQ(answers, std::vector<int>{1});
+    router.DeleteQueuedMessages();
+    // A second one is refused while a conversation shows.
+    CMessageStartDialog(CResourceName("TKTALK"), keeper.m_id, keeper.m_id, visitor.m_id).Run();
+    answers.clear();
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageStartDialogReply*>(router.GetQueued(i))) answers.push_back(m->m_bStarted);
+    EXPECT_EQ(answers, std::vector<int>{0});
+    router.DeleteQueuedMessages();
+
+    // Where the keeper is owned: an unasked reply changes nothing; asked, it settles the action.
+    struct Case {
+        int32_t state;
+        uint8_t started;
+        int32_t after;
+        int16_t result;
+    };
+    for (const Case& k : {Case{CGameSprite::kDialogueIdle, 1, CGameSprite::kDialogueIdle, 99},
+                          Case{CGameSprite::kDialogueWaiting, 1, CGameSprite::kDialogueAccepted, -1},
+                          Case{CGameSprite::kDialogueWaiting, 0, CGameSprite::kDialogueRefused, -2}}) {
+        SCOPED_TRACE(std::to_string(k.state) + " " + std::to_string(k.started));
+        keeper.SetCurrentAction(Talk(8, 202));
+        keeper.m_nDialogueState = k.state;
+        const int before = keeper.m_talkCount;
+        CMessageStartDialogReply(k.started, visitor.m_id, keeper.m_id).Run();
+        EXPECT_EQ(keeper.m_nDialogueState, k.after);
+        if (k.result == 99) continue;
+        EXPECT_EQ(Step(keeper), k.result);
+        EXPECT_EQ(keeper.m_talkCount, before + (k.result == -1 ? 1 : 0)) << "accepted: the hand-over alone";
+    }
+}
+
+TEST_F(ConversationActionsTest, AnInteractionLooksItsDialogueUpOnceAndOpensItFromAnyDistance) {
+    // The rule book was built before the table was there.
+    Game().GetRuleBook().m_tabINTERDIA.Load("INTERDIA");
+    CGameSprite& talker = Creature(5, 5, kNeutral, 201);
+    talker.m_scriptName = "TKTALKER";
+    CGameSprite& other = Creature(35, 35, kNeutral, 202);
+    talker.SetCurrentAction(TalkTo(168, other));
+    EXPECT_EQ(Step(talker), -1);
+    EXPECT_EQ(talker.m_interactionDialog, CResourceName("TKTALK"));
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(World().m_pConversation->m_nSpeakerId, talker.m_id);
+    EXPECT_EQ(Named(other, 7), std::vector<int32_t>{talker.m_id});
+    EXPECT_EQ(Named(talker, 7), std::vector<int32_t>{other.m_id});
+    EXPECT_EQ(talker.m_talkCount, 0) << "an interaction counts no talk";
+    // Kept: a later change of the table's row is not looked up again.
+    talker.m_scriptName = "NOBODY";
+    World().EndDialog(true);
+    World().m_bConversationShown = 0;
+    talker.SetCurrentAction(TalkTo(168, other));
+    EXPECT_EQ(Step(talker), -1);
+    EXPECT_EQ(talker.m_interactionDialog, CResourceName("TKTALK"));
 }
 
 }  // namespace conversation_actions_test
