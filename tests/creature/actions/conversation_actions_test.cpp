@@ -77,6 +77,9 @@ protected:
         Install("override/TKTALK.dlg", AsText(talk.Write()));
         // Bit 0 of the header flags: the conversation does not pause the game.
         Install("override/TKQUIET.dlg", AsText(CDialogueBuilder(talk).Flags(1).Write()));
+        // The multiplayer dialogues: the tested one does not pause, the one talked with does.
+        Install("override/MULTIG.dlg", AsText(CDialogueBuilder(talk).Flags(1).Write()));
+        Install("override/MULTIJ.dlg", AsText(talk.Write()));
         Install("override/INTERDIA.2da", "2DA V1.0\n*\n          FILE    25FILE\nTKTALKER  TKTALK  TKTALK\n");
     }
     void SetUp() override {
@@ -477,6 +480,31 @@ TEST_F(ConversationActionsTest, AnInteractionLooksItsDialogueUpOnceAndOpensItFro
     talker.SetCurrentAction(TalkTo(168, other));
     EXPECT_EQ(Step(talker), -1);
     EXPECT_EQ(talker.m_interactionDialog, CResourceName("TKTALK"));
+}
+
+TEST_F(ConversationActionsTest, AMultiplayerCharacterWithoutADialogueIsTestedWithMultigAndTalksWithMultij) {
+    CGameSprite& traveller = Creature(10, 10, kNeutral, 201);
+    traveller.m_storedStats.m_nFlags |= 0x800;
+    CGameSprite& other = Creature(12, 10, kParty, 202);
+    // "MULTIG" does not pause: a busy owner makes 8 wait, and no name is given yet.
+    Game().m_multiplayerSettings.m_interfaceStates[0] = CGameSprite::kModeStore;
+    traveller.SetCurrentAction(TalkTo(8, other));
+    EXPECT_EQ(Step(traveller), 0);
+    EXPECT_FALSE(traveller.m_dialog.IsSet());
+    Game().m_multiplayerSettings.m_interfaceStates[0] = -1;
+    EXPECT_EQ(Step(traveller), -1);
+    EXPECT_EQ(traveller.m_dialog, CResourceName("MULTIJ"));
+    ASSERT_TRUE(Shown());
+    EXPECT_EQ(World().m_pConversation->m_resRef, CResourceName("MULTIJ"));
+    // In the party it is tested with its own (empty) dialogue: nothing to open.
+    World().EndDialog(true);
+    World().m_bConversationShown = 0;
+    CGameSprite& member = Creature(13, 11, kParty, 203);
+    member.m_storedStats.m_nFlags |= 0x800;
+    Join(member, 0);
+    member.SetCurrentAction(TalkTo(8, other));
+    EXPECT_EQ(Step(member), -2);
+    EXPECT_FALSE(member.m_dialog.IsSet());
 }
 
 }  // namespace conversation_actions_test
