@@ -328,6 +328,11 @@ int main(int argc, char** argv) {
     lamp.State(343).Transition(kReply | kEnds, 344);
     lamp.State(346).Transition(kReply | kEnds, 344);
     ok = ok && Put(folder + "/SMPLLAMP.dlg", lamp.Write());
+    // The keeper's call to the party: one line and the party's answer, which ends it.
+    CDialogueBuilder keeper;
+    keeper.StateTrigger("True()");
+    keeper.State(720, 0).Transition(kReply | kEnds, 721);
+    ok = ok && Put(folder + "/SMPLKEEP.dlg", keeper.Write());
 
     // Sefa's three conversations: the first and the one after she has left offer her a place in
     // the party; the one while she walks with it lets her go.

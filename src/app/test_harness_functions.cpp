@@ -692,6 +692,25 @@ int HarnessVoice(lua_State* L) {
     return 5;
 }
 
+// cucumber_conversation(): whether the world screen shows a conversation, its dialogue, its
+// speaker's script name, and the ids of the speaker and of who it talks with; false alone when
+// none is shown.
+int HarnessConversation(lua_State* L) {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world == nullptr || world->m_bConversationShown == 0 || world->m_pConversation == nullptr) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    const CDialogue& talk = *world->m_pConversation;
+    const CGameSprite* speaker = FindCreatureById(talk.m_nSpeakerId);
+    lua_pushboolean(L, true);
+    lua_pushstring(L, talk.m_resRef.GetText().c_str());
+    lua_pushstring(L, speaker != nullptr ? speaker->m_scriptName.c_str() : "");
+    lua_pushinteger(L, talk.m_nSpeakerId);
+    lua_pushinteger(L, talk.m_nInitiatorId);
+    return 5;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_select", HarnessSelect},
     {"cucumber_speech", HarnessSpeech},
@@ -707,6 +726,8 @@ const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_floating", HarnessFloating},
     // A creature's spoken line and the action it holds.
     {"cucumber_voice", HarnessVoice},
+    // The conversation the world screen shows.
+    {"cucumber_conversation", HarnessConversation},
 };
 
 }  // namespace

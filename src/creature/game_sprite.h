@@ -751,6 +751,40 @@ public:
     CSavedCharacterFields m_savedFields;
     CResourceName m_interactionDialog;
 
+    // ---- conversations and stores started by action (game_sprite_conversation.cpp) ----
+    // 8 and 265: the creature opens its own dialogue with the other creature, walking into range
+    // first or, when it cannot get there but sees it, from where it stands; 265 never waits for
+    // the other player's screens.
+    int16_t StartDialogueAction(CGameEntity* target);
+    // 139: the creature walks up to the target and opens the target's dialogue.
+    int16_t ConverseAction(CGameEntity* target);
+    // 137, 198, 266, 267, 293, 294, 334: a dialogue of the creature's with the target, from any
+    // distance; 266, 267 and 294 never wait for the target's player.
+    int16_t TalkToTargetAction(CGameEntity* target);
+    // 168: the creature's interaction dialogue with the target.
+    int16_t StartInteractionAction(CGameEntity* target);
+    // 138: the dialogue becomes the first text.
+    int16_t SetDialogueAction(CGameEntity* target);
+    // 150: the store of the first text for a party member; anyone else is told it is not served.
+    int16_t StartStoreAction(CGameEntity* target);
+    // Once a conversation opened: the other creature's dialogue action ends, both talk counters
+    // advance (not a player character's, neither for a charmed speaker) and both hear trigger 7
+    // naming the other. Answers -1.
+    int16_t HandOverConversation(CGameSprite& other);
+    // The conversation reach in search-map cells: ((a - 1) >> 1) + ((t - 1) >> 1) - 1 in 8 signed
+    // bits over both personal spaces (in engine mode 3 at least the record's byte), with 16 more
+    // for an animation 0xE00E listener where farReach asks for it.
+    int32_t GetConversationReach(CGameSprite& other, bool farReach);
+    bool IsInConversationRange(CGameSprite& other, bool farReach);
+    // The line from the other creature to this one, as this one sees.
+    bool HasConversationLine(const CGameSprite& other);
+    // The approach of 8 and 139: 1 or the walk's own result while walking (arrived counts as
+    // walking on, so that the range is tested again), -2 when no way leads there or, arrived
+    // within range, there is still no line.
+    int16_t ApproachToTalk(CGameSprite& other, bool inRange);
+    // Who last talked with the creature.
+    CObjectSpecifier m_lastTalker;
+
     // ---- the creature's own trigger events (sprite_trigger_events.cpp) ----
     // 44: the scripted object's processing, then each event the creature has not taken yet:
     // attacks and hits clear the dialogue waits, an attack by the party's side breaks a charm,
@@ -1330,6 +1364,8 @@ public:
     void UpdateSightRange() {}
     void ResetStatesForCutscene() {}
     bool IsFreeForDialogue() { return true; }
+    // Set while the creature sees an enemy; the sight checks that keep it come with morale.
+    int32_t m_bEnemyInSight = 0;
     void UpdateEnemyInSight() {}
     void CheckFatigue() {}
     // The feedback queued on the creature while a store or rest screen showed, oldest first,
@@ -1433,8 +1469,15 @@ public:
     int32_t m_bUseInRange = 0;
     // ... the dialogue (its state: 0 idle, 1 waiting for the host, 2 accepted, 3 refused; and the
     // two wait fields that events clear) ...
-    int32_t m_nDialogueState = 0;
+    static constexpr int32_t kDialogueIdle = 0;
+    static constexpr int32_t kDialogueWaiting = 1;
+    static constexpr int32_t kDialogueAccepted = 2;
+    static constexpr int32_t kDialogueRefused = 3;
+    int32_t m_nDialogueState = kDialogueIdle;
     int32_t m_nDialogueWait[2] = {0, 0};
+    // Ticks an approach to talk has not moved the creature, and where it stood.
+    int16_t m_nTalkApproachStalls = 0;
+    CPosition m_ptTalkApproachLast{-1, -1};
     // ... and the two values the attack's feedback keeps between its ticks.
     int32_t m_aFeedbackPair[2] = {0, 0};
 

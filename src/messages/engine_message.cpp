@@ -14,6 +14,7 @@
 #include "messages/creature/message_give_item.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
+#include "messages/display/message_start_dialog.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/creature/message_follow_path.h"
@@ -257,6 +258,8 @@ constexpr SMaker kMakers[] = {
     {CMessagePlayCreatureSound::kSubType, &Make<CMessagePlayCreatureSound>},
     {CMessageGiveItem::kSubType, &Make<CMessageGiveItem>},
     {CMessageDisplayFloatingString::kSubType, &Make<CMessageDisplayFloatingString>},
+    {CMessageStartDialog::kSubType, &Make<CMessageStartDialog>},
+    {CMessageStartDialogReply::kSubType, &Make<CMessageStartDialogReply>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -5,7 +5,11 @@
 // the lobby screen's connecting of new players. It reports on standard output, one "@ ..." line at
 // a time, and runs the commands appended to its command file, one a line:
 //
-//   send NAME TEXT | broadcast TEXT | handover NAME TEXT | describe | leave | close | quit
+//   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
+//   close | quit
+//
+// "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
+// payload given in hexadecimal.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -14,6 +18,7 @@
 // bounded time.
 #include <SDL.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -129,9 +134,10 @@ void CDriver::Report() {
             continue;
         }
         std::string payload(data.begin() + 3, data.end());
-        // The sound-set message's payload and the settings block are numbers, not text: written out
-        // in hexadecimal.
-        if ((data[1] == 'C' && data[2] == 32) || (data[1] == 'M' && data[2] == 'S')) {
+        // The payloads of the sound-set and the start-dialog messages, the dialogue request and the
+        // settings block are numbers, not text: written out in hexadecimal.
+        if ((data[1] == 'C' && (data[2] == 32 || data[2] == 93)) || (data[1] == 'D' && data[2] == 'R') ||
+            (data[1] == 'M' && data[2] == 'S')) {
             payload = "hex";
             for (size_t i = 3; i < data.size(); ++i) {
                 char digits[3];
@@ -207,6 +213,17 @@ bool CDriver::RunCommand(const std::string& line) {
     else if (verb == "broadcast")
         sent = m_network.SendEngineMessage("", CMultiplayerNetwork::kSendToAll, 'T', 'x', payload(rest));
     else if (verb == "handover") sent = m_network.SendEngineMessage(name.c_str(), 0, 'C', 57, payload(text));
+    else if (verb == "packet") {
+        const std::vector<std::string> parts = Split(text, ' ');
+        if (parts.empty() || parts[0].size() < 2) return false;
+        const uint8_t major = uint8_t(parts[0][0]);
+        const uint8_t minor = std::isdigit(uint8_t(parts[0][1])) ? uint8_t(std::atoi(parts[0].c_str() + 1))
+                                                                  : uint8_t(parts[0][1]);
+        std::vector<uint8_t> bytes;
+        const std::string hex = parts.size() > 1 ? parts[1] : "";
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        sent = m_network.SendEngineMessage(name.c_str(), 0, major, minor, bytes);
+    }
     else if (verb == "describe") {
         Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));
         return true;

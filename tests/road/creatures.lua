@@ -1,5 +1,6 @@
 -- A creature as a person meets it, with a real pointer: the pointer on the lamplighter in the hall
--- shows the talk cursor and a click on her gives the talk order; out on the meadow the pointer on
+-- shows the talk cursor and a click on her gives the talk order, the member walks up and her
+-- conversation opens; out on the meadow the pointer on
 -- the gnawer shows the attack cursor and a click on it orders the attack. This script only watches and asks
 -- (see player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
@@ -55,15 +56,51 @@ function stages.talked()
         print('PLAYER: the lamplighter waits to talk with the member')
         wait = 0
         ask('shot talk')
-        return 'out'
+        return 'conversed'
     end
     if wait > 60 then return finish('gave up: no talk order after the click') end
+end
+
+-- The member walks up to her and her conversation opens, her greeting in the message box.
+function stages.conversed()
+    if not done() then return end
+    wait = wait + 1
+    local shown, dialogue, speaker, _, initiator = cucumber_conversation()
+    local greeting = false
+    for i = #dialogMessages, 1, -1 do
+        if string.find(dialogMessages[i].text, 'Mind the wick, friend.', 1, true) then greeting = true end
+    end
+    if shown and greeting then
+        local member = select(5, cucumber_member_stats(0))
+        local x, y = cucumber_member(0)
+        local lx, ly = cucumber_creature(lamp)
+        local cells = math.max(math.floor(math.abs(x - lx) / 16), math.floor(math.abs(y - ly) / 12))
+        print(string.format('PLAYER: conversation %s of %s with the member %s, %d cells apart', dialogue, speaker,
+                            tostring(initiator == member), cells))
+        wait = 0
+        ask('shot conversation')
+        return 'settle'
+    end
+    if wait > 900 then return finish('gave up: no conversation with the lamplighter') end
+end
+
+-- The conversation glides the view to her: the walk out waits until the view stands still, or
+-- its clicks would land where the points no longer are.
+local lastX, lastY, still = nil, nil, 0
+function stages.settle()
+    if not done() then return end
+    wait = wait + 1
+    local ox, oy = select(8, cucumber_view())
+    if ox == lastX and oy == lastY then still = still + 1 else still = 0 end
+    lastX, lastY = ox, oy
+    if still >= 10 then wait = 0 return 'out' end
+    if wait > 600 then return finish('gave up: the view never stood still') end
 end
 
 -- Out through the south door and round the hall's west side to the meadow, each point clicked
 -- once the member stands again.
 local route = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}
-local leg = 1
+local leg, scrolls = 1, 0
 function stages.out()
     if not done() then return end
     wait = wait + 1
@@ -71,11 +108,21 @@ function stages.out()
     if p == nil then wait = 0 return 'up' end
     if wait == 1 then
         local sx, sy = cucumber_screen_point(p[1], p[2])
-        if sx == nil then return finish('gave up: point ' .. leg .. ' outside the view') end
+        -- Above the action bar (the bottom 60 of 768) or the click lands on the bar.
+        if sx == nil or sy > 700 then
+            -- The conversation took the view to the lamplighter: the arrow keys bring the point back.
+            scrolls = scrolls + 1
+            if scrolls > 60 then return finish('gave up: point ' .. leg .. ' outside the view') end
+            local _, _, _, _, _, w, h, ox, oy = cucumber_view()
+            local key = sx == nil and (p[1] < ox and 'Left' or p[1] >= ox + w and 'Right' or p[2] < oy and 'Up') or 'Down'
+            wait = 0
+            ask('key %s', key)
+            return
+        end
         ask('click %d %d ground', sx, sy)
         return
     end
-    local _, _, sequence = cucumber_member(0)
+    local mx, my, sequence = cucumber_member(0)
     if wait > 20 and sequence ~= 10 then leg, wait = leg + 1, 0 end
     if wait > 1500 then return finish('gave up walking to point ' .. leg) end
 end

@@ -1,12 +1,14 @@
 // A creature as a person meets it in the running sample, in a window of an X server with the X
 // server's own pointer (xdotool): the pointer on the lamplighter in the hall shows the talk cursor
-// and a click on her gives the talk order (she waits for the member); walked out to the meadow,
+// and a click on her gives the talk order (she waits for the member, who walks up to her and opens
+// her conversation); walked out to the meadow,
 // the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack. The harness script
 // (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 
 #include "road/player_session.h"
@@ -32,13 +34,19 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     // The talk cursor (18), not greyed; the click's order.
     EXPECT_NE(out.find("PLAYER: over the lamplighter cursor 18 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the lamplighter waits to talk with the member\n"), std::string::npos) << out;
+    const size_t conversation = out.find("PLAYER: conversation SMPLLAMP of Lamplighter with the member true, ");
+    ASSERT_NE(conversation, std::string::npos) << out;
+    int cells = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + conversation, "PLAYER: conversation SMPLLAMP of Lamplighter with the member true, %d",
+                          &cells), 1) << out;
+    EXPECT_LE(cells, 4) << "the member walked up to her\n" << out;
     // On the meadow: the attack cursor (12) over the gnawer, and the click's attack.
     EXPECT_NE(out.find("PLAYER: over the gnawer cursor 12 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the click ordered the attack on the gnawer\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: attacking before the click false\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "attack"};
+    const char* order[] = {"hall", "talk", "conversation", "attack"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -290,6 +290,7 @@ std::vector<uint8_t> AreaFile() {
     keeper.Name(706).HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
     keeper.Scripts("VMKEEPER", nullptr, nullptr, nullptr, nullptr);
     keeper.m_header.SetScriptName("SampleKeeper");
+    keeper.m_header.m_dialogue = CResourceName("SMPLKEEP");
     SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;

@@ -82,6 +82,8 @@ void CGameSprite::SetCurrentAction(const CScriptAction& action) {
     m_nUsedAbility = 0;
     m_bUseInRange = 0;
     m_nDialogueState = 0;
+    m_nTalkApproachStalls = 0;
+    m_ptTalkApproachLast = CPosition{-1, -1};
     m_aFeedbackPair[0] = m_aFeedbackPair[1] = 0;
     m_actionTicks = 0;
     m_interruptPending = 0;

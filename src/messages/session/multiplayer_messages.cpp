@@ -162,6 +162,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
     };
     static constexpr SReceiver kReceivers[] = {
         {"DC", &CMultiplayerMessages::OnDialogClosed},     {"ML", &CMultiplayerMessages::OnFromInGameRequest},
+        {"Dr", &CMultiplayerMessages::OnDialogReply},
         {"Ml", &CMultiplayerMessages::OnFromInGame},       {"OC", &CMultiplayerMessages::OnRemoteIdsAdded},
         {"OD", &CMultiplayerMessages::OnObjectsDestroyed}, {"RD", &CMultiplayerMessages::OnResourceRequest},
         {"SS", &CMultiplayerMessages::OnSyncSignal},       {"BS", &CMultiplayerMessages::OnPlayerSlotStatePacket},
@@ -248,6 +249,64 @@ bool CMultiplayerMessages::OnFromInGame(int slot, std::span<const uint8_t> packe
     game->m_nTempCursor = 4;
     lobby->UpdateChatViewed(1);
     g_pVastelHollin->SelectEngine(lobby);
+    return true;
+}
+
+namespace {
+
+// The frames an answered request holds before it closes by itself.
+constexpr int32_t kDialogReplyFrames = 5;
+constexpr int32_t kConversationState = 386;
+constexpr int32_t kPrivateConversationState = 1282;
+
+}  // namespace
+
+uint8_t CMultiplayerMessages::RequestPacketDr(uint8_t permissionCheck) {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (game == nullptr || network == nullptr || !network->IsSessionActive()) return 0;
+    if (network->IsHost()) {
+        const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+        const bool inConversation = game->m_nInterfaceState == kConversationState ||
+                                    game->m_nInterfaceState == kPrivateConversationState ||
+                                    (world != nullptr && world->m_bConversationShown != 0);
+        if (game->m_bPaused != 0 || inConversation) return 0;
+        CMultiplayerSettings& settings = game->m_multiplayerSettings;
+        if (settings.m_bDialogLock != 0) return 3;
+        settings.m_bDialogLock = 1;
+        settings.m_nDialogLockHolder = network->m_nOwnPlayerId;
+        settings.m_nDialogLockFrames = 0;
+        m_bDialogRequested = m_bDialogReplyReceived = 1;
+        m_nDialogReply = 1;
+        m_nDialogCountdown = kDialogReplyFrames;
+        return 1;
+    }
+    if (network->GetHostName().IsEmpty()) return 0;
+    if (m_bDialogRequested == 0) {
+        const uint8_t payload[] = {permissionCheck};
+        SendToHost('D', 'R', payload);
+        m_bDialogRequested = 1;
+        m_bDialogReplyReceived = 0;
+        m_nDialogCountdown = 0;
+        return 2;
+    }
+    if (m_bDialogReplyReceived == 0) {
+        std::vector<uint8_t> packet;
+        int slot = -1;
+        if (!TakeQueuedPacket('D', 'r', packet, slot) || !OnDialogReply(slot, packet)) return 2;
+    }
+    const uint8_t reply = m_nDialogReply;
+    m_bDialogRequested = m_bDialogReplyReceived = 0;
+    return reply;
+}
+
+bool CMultiplayerMessages::OnDialogReply(int slot, std::span<const uint8_t> packet) {
+    uint8_t reply = 0;
+    if (!InSession(false) || !IsFromHost(slot) || m_bDialogRequested == 0 || !ReadValueByte(packet, reply))
+        return false;
+    m_nDialogReply = reply;
+    m_bDialogReplyReceived = 1;
+    m_nDialogCountdown = kDialogReplyFrames;
     return true;
 }
 

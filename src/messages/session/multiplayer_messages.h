@@ -57,6 +57,14 @@ public:
     bool OnFromInGame(int slot, std::span<const uint8_t> packet);
 
     // ---- the dialogue lock ----
+    // Asks for the one conversation at a time that pauses the game. Host: 0 while the game is
+    // paused or in a conversation, 1 taking the free lock, 3 while another player holds it.
+    // Client: "DR" (the permission-check byte) goes to the host once and 2 is answered until the
+    // host's "Dr" arrives; its answer (0 not now, 1 granted, 3 not permitted) is given once. 0 with
+    // no host and outside a session.
+    uint8_t RequestPacketDr(uint8_t permissionCheck);
+    // Client, from the host only and while asking: the answer is kept for RequestPacketDr.
+    bool OnDialogReply(int slot, std::span<const uint8_t> packet);
     // Host: frees the lock when the local player holds it; client: "DC" to the host. The request
     // state is cleared on both.
     void SendDialogClosed();

@@ -18,6 +18,7 @@
 #include "media/video/render.h"
 #include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
+#include "rules/shop.h"
 #include "rules/rule_book.h"
 #include "rules/creature_stats.h"
 #include "ui/menus/menu_input_state.h"

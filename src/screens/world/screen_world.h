@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "screens/base/vastel_engine.h"
@@ -12,6 +13,8 @@
 #include "world/view/weather.h"
 
 class CGameArea;
+class CObjectSpecifier;
+class CShop;
 class CGameSprite;
 class CObjectSpecifier;
 class CVelGame;
@@ -205,8 +208,9 @@ public:
     // is entered. Refused (false) while a conversation is shown, for an empty name or when no
     // start state holds. The interface-state, session and panel steps come with the creatures'
     // conversations.
+    // Creatures that talk to one another pass nonCreature 0: the speaker shows as itself.
     bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
-                     const CTextString& speakerName);
+                     const CTextString& speakerName, int32_t nonCreature = 1);
     // The string table's tokens a conversation's texts use: the speaker's (GABBER, RACE, the
     // gendered words, the "TOKENTXT" rows) and the party's names (PLAYER1 to PLAYER6).
     void SetDialogueTokens(CGameSprite& speaker);

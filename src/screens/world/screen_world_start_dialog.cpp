@@ -8,11 +8,11 @@
 #include "screens/world/screen_world.h"
 
 bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue,
-                               const CPosition& point, const CTextString& speakerName) {
+                               const CPosition& point, const CTextString& speakerName, int32_t nonCreature) {
     if (m_bConversationShown || !dialogue.IsSet()) return false;
     SetDialogueTokens(speaker);
     m_pConversation = &m_dialogue;
-    m_dialogue.SetDialogue(dialogue, listener.m_id, speaker.m_id, 1);
+    m_dialogue.SetDialogue(dialogue, listener.m_id, speaker.m_id, nonCreature);
     if (m_dialogue.GetStateCount() == 0) {
         m_dialogue.SetDialogue(CResourceName(), -1, -1, 0);
         return false;

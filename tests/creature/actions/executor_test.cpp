@@ -171,7 +171,13 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {84, kNoTarget}, {206, kNoTarget},
                                                    {29, kAnyTarget}, {184, kAnyTarget},    {354, kAnyTarget},
                                                    {355, kAnyTarget}, {87, kAnyTarget},    {134, kNoTarget},
-                                                   {19, kNoTarget}, {21, kNoTarget},       {382, kNoTarget}};
+                                                   {19, kNoTarget}, {21, kNoTarget},       {382, kNoTarget},
+                                                   // conversations and stores
+                                                   {8, kCreatureTarget}, {265, kCreatureTarget}, {137, kCreatureTarget},
+                                                   {138, kNoTarget}, {139, kCreatureTarget}, {150, kCreatureTarget},
+                                                   {168, kCreatureTarget}, {198, kCreatureTarget}, {266, kCreatureTarget},
+                                                   {267, kCreatureTarget}, {293, kCreatureTarget}, {294, kCreatureTarget},
+                                                   {334, kCreatureTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

@@ -147,6 +147,44 @@ TEST_F(PacketTest, TheHostFreesTheDialogueLockOnlyForItsHolder) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(PacketTest, TheHostsOwnDialogueRequestTakesTheFreeLockAndIsRefusedWhileItIsHeldOrTheGameStands) {
+    Join(true);
+    Game().m_bPaused = 1;
+    EXPECT_EQ(Messages().RequestPacketDr(0), 0);
+    Game().m_bPaused = 0;
+    Game().m_nInterfaceState = 386;
+    EXPECT_EQ(Messages().RequestPacketDr(0), 0);
+    Game().m_nInterfaceState = -1;
+    EXPECT_EQ(Settings().m_bDialogLock, 0);
+    EXPECT_EQ(Messages().RequestPacketDr(0), 1);
+    EXPECT_EQ(Settings().m_bDialogLock, 1);
+    EXPECT_EQ(Settings().m_nDialogLockHolder, 1);
+    EXPECT_EQ(Messages().m_nDialogCountdown, 5);
+    EXPECT_EQ(Messages().RequestPacketDr(0), 3) << "held";
+    EXPECT_TRUE(Sent().empty()) << "the host asks nobody";
+}
+
+TEST_F(PacketTest, AClientAsksOnceAndTakesOnlyTheHostsAnswerToItsOwnQuestion) {
+    Join(false);
+    // An answer nobody asked for is dropped.
+    Receive(1, {0xFF, 'D', 'r', 1});
+    EXPECT_EQ(Messages().m_bDialogReplyReceived, 0);
+    EXPECT_EQ(Messages().RequestPacketDr(1), 2);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'D', 'R', 1}}));
+    EXPECT_EQ(Messages().RequestPacketDr(1), 2);
+    EXPECT_TRUE(Sent().empty()) << "asked once";
+    // From another player than the host, or malformed: still waiting.
+    Network().m_playerIds[2] = 3;
+    Network().m_playerNames[2] = "Cinder";
+    Settings().m_playerList[2] = 3;
+    Receive(3, {0xFF, 'D', 'r', 1});
+    Receive(1, {0xFF, 'D', 'r', 1, 0});
+    EXPECT_EQ(Messages().RequestPacketDr(1), 2);
+    Receive(1, {0xFF, 'D', 'r', 3});
+    EXPECT_EQ(Messages().RequestPacketDr(1), 3);
+    EXPECT_EQ(Messages().m_bDialogRequested, 0) << "the answer is given once";
+}
+
 TEST_F(PacketTest, ADepartedPlayersObjectsGoToTheHostAndTheListsGoToAll) {
     Join(true);
     CGameSprite* left = Creature(3, 9);

@@ -2,7 +2,9 @@
 // game, the hall's south door opened by a click, then the pointer on the feet of the keeper beyond
 // it, made a neutral townsperson for the test (her file leaves her allegiance 0, an ally of the
 // party, as the sample's other tests use her). The cursor over her is the talk cursor; the click
-// makes her wait for the party's member to talk to her.
+// makes her wait for the party's member, who walks up to her and opens her conversation, her line
+// in the message box. Left alone after the door opens, the keeper greets the member twice and then
+// calls it to talk herself, once.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,6 +29,12 @@ local function still()
     return sequence ~= 10
 end
 local stages = {}
+-- The message box's line that holds the text, once the conversation's state has been shown.
+local function boxLine(words)
+    for i = #dialogMessages, 1, -1 do
+        if string.find(dialogMessages[i].text, words, 1, true) then return dialogMessages[i].text end
+    end
+end
 function stages.start()
     if frames > 3 and NewGameStarted() then return 'chargen' end
 end
@@ -83,12 +91,32 @@ function stages.clicked()
     end
     if wait > 30 then return finish('gave up: the keeper does not wait for the member') end
 end
+-- The member walks up to her and her conversation opens: the world screen holds it, her line is
+-- the message box's newest.
+local function cells(x0, y0, x1, y1)
+    return math.max(math.floor(math.abs(x0 - x1) / 16), math.floor(math.abs(y0 - y1) / 12))
+end
 function stages.after()
     wait = wait + 1
-    if wait == 120 then
+    local shown, dialogue, speaker, _, initiator = cucumber_conversation()
+    if shown then
+        local member = select(5, cucumber_member_stats(0))
         local x, y = cucumber_member(0)
-        print(string.format('TALK: the member moved %d,%d', x - mx, y - my))
-        finish('end')
+        local kx, ky = cucumber_creature(keeper)
+        print(string.format('TALK: conversation %s of %s with the member %s', dialogue, speaker,
+                            tostring(initiator == member)))
+        print(string.format('TALK: the member came from %d to %d cells', cells(mx, my, kx, ky), cells(x, y, kx, ky)))
+        wait = 0
+        return 'line'
+    end
+    if wait > 600 then return finish('gave up: no conversation after the click') end
+end
+function stages.line()
+    wait = wait + 1
+    local line = boxLine('You there')
+    if line ~= nil or wait > 100 then
+        print('TALK: message box ' .. tostring(line))
+        return finish('end')
     end
 end
 function tick_cucumber()
@@ -101,7 +129,68 @@ function tick_cucumber()
 end
 )lua";
 
-TEST(SampleTalk, TheCursorOverTheKeeperIsTheTalkCursorAndAClickMakesHerWaitForTheMember) {
+// The keeper left alone beyond the open door: her greeting, the second one once its cooldown has
+// run out, then her own call to the member.
+constexpr const char* kCallHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local function finish(text)
+    print('CALL: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local stages = {}
+-- The message box's line that holds the text, once the conversation's state has been shown.
+local function boxLine(words)
+    for i = #dialogMessages, 1, -1 do
+        if string.find(dialogMessages[i].text, words, 1, true) then return dialogMessages[i].text end
+    end
+end
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait == 30 then
+        wait = 0
+        if cucumber_click_world(608, 672) == nil then return finish('gave up: the door outside the view') end
+        return 'door'
+    end
+end
+function stages.door()
+    wait = wait + 1
+    local shown, dialogue, speaker, _, initiator = cucumber_conversation()
+    if cucumber_global('KEEPER_CALLED') == 1 and shown then
+        local member = select(5, cucumber_member_stats(0))
+        print(string.format('CALL: conversation %s of %s with the member %s after greeting %s', dialogue, speaker,
+                            tostring(initiator == member), tostring(cucumber_global('KEEPER_REGREETED'))))
+        wait = 0
+        return 'line'
+    end
+    if wait > 7000 then return finish('gave up: the keeper never called') end
+end
+function stages.line()
+    wait = wait + 1
+    local line = boxLine('You there')
+    if line ~= nil or wait > 100 then
+        print('CALL: message box ' .. tostring(line))
+        return finish('end')
+    end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 12000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+TEST(SampleTalk, TheCursorOverTheKeeperIsTheTalkCursorAndAClickWalksTheMemberUpToOpenHerConversation) {
     test::SampleRun run;
     ASSERT_TRUE(run.Start(kTalkHarness));
     const int status = run.Wait();
@@ -113,6 +202,37 @@ TEST(SampleTalk, TheCursorOverTheKeeperIsTheTalkCursorAndAClickMakesHerWaitForTh
     EXPECT_NE(out.find("TALK: over the keeper cursor 18 grey false\n"), std::string::npos)
         << "the talk cursor shows over the keeper\n" << out;
     EXPECT_NE(out.find("TALK: the keeper waits to talk with the member\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: conversation SMPLKEEP of SampleKeeper with the member true\n"), std::string::npos) << out;
+    int from = 0, to = 0;
+    const size_t came = out.find("TALK: the member came from ");
+    ASSERT_NE(came, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + came, "TALK: the member came from %d to %d cells", &from, &to), 2) << out;
+    EXPECT_GT(from, 3) << out;
+    EXPECT_LE(to, 3) << "within the reach of two personal spaces of 3\n" << out;
+    const size_t box = out.find("TALK: message box ");
+    ASSERT_NE(box, std::string::npos) << out;
+    EXPECT_NE(out.substr(box, out.find('\n', box) - box).find("You there, by the door!"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SampleTalk, AfterHerSecondGreetingTheKeeperCallsTheMemberToTalkOnce) {
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(kCallHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("CALL: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("CALL: end"), std::string::npos) << out;
+    EXPECT_NE(out.find("CALL: conversation SMPLKEEP of SampleKeeper with the member true after greeting 1\n"),
+              std::string::npos)
+        << out;
+    const size_t box = out.find("CALL: message box ");
+    ASSERT_NE(box, std::string::npos) << out;
+    EXPECT_NE(out.substr(box, out.find('\n', box) - box).find("You there, by the door!"), std::string::npos) << out;
 }
 
 }  // namespace
