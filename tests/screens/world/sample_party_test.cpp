@@ -1,7 +1,7 @@
 // A creature of the sample joins the party through her conversation and leaves it again, in the
-// real executable, headless: a new game, then Sefa's conversation opened with the party's first
-// member (the click-to-talk approach comes with the talk orders), her reply "Walk with us." picked
-// from the replies the message box lists, and the party read back with a second portrait and her gold; then her join
+// real executable, headless: a new game, then a click on Sefa, which sends the party's first
+// member up to her and opens her conversation, her reply "Walk with us." picked from the replies
+// the message box lists, and the party read back with a second portrait and her gold; then her join
 // dialogue's "Leave us here." and the party back to one member, Sefa standing in the hall with her
 // post dialogue.
 #include <gtest/gtest.h>
@@ -56,9 +56,35 @@ function stages.world()
         local count, gold = cucumber_party()
         goldBefore = gold
         print(string.format('PARTY: before count %d portraits %s', count, portraits()))
-        if not talk() then return finish('gave up: her conversation does not open') end
+        return 'point'
+    end
+end
+-- The pointer rests on her feet (the ground circle the area tests) until she is the hovered
+-- object; a click then sends the member to talk with her, and it walks up and opens her
+-- conversation.
+function stages.point()
+    wait = wait + 1
+    local x, y = cucumber_creature('Sefa')
+    local id = select(11, cucumber_creature('Sefa'))
+    if x == nil then return finish('gave up: no Sefa') end
+    if wait > 2 and cucumber_hover() == id then
+        print('PARTY: over Sefa cursor ' .. tostring(cucumber_cursor()))
+        linesBefore = #(dialogMessages or {})
+        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
+        wait = 0
+        return 'approach'
+    end
+    if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
+    if wait > 300 then return finish('gave up: Sefa never under the pointer') end
+end
+function stages.approach()
+    wait = wait + 1
+    if cucumber_conversation() then
+        print('PARTY: the click opened her conversation')
+        wait = 0
         return 'offer'
     end
+    if wait > 1500 then return finish('gave up: the click opened no conversation') end
 end
 -- The reply picked once its line is listed.
 local function pick(text, nextStage)
@@ -141,6 +167,9 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     ASSERT_EQ(out.find("PARTY: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("PARTY: end"), std::string::npos) << out;
     EXPECT_EQ(NumberAfter(out, "PARTY: before", "count"), 1) << out;
+    // The talk cursor (18) over her, and the click's walk up and conversation.
+    EXPECT_NE(out.find("PARTY: over Sefa cursor 18\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PARTY: the click opened her conversation\n"), std::string::npos) << out;
     // A second portrait, hers, after the first member's.
     const size_t joined = out.find("PARTY: joined count 2 gold grew " + std::to_string(SampleArea::kSefaGold) +
                                    " portraits ");
