@@ -255,6 +255,9 @@ public:
     int32_t m_bFirstRefresh = 1;
     uint32_t m_nLastRegenTime = 0;
     int32_t m_nLastCarriedWeight = 0;
+    // The quick-loot panel: the page of ground items shown (10 a page) and how many lie near.
+    int32_t m_nGroundScroll = 0;
+    int32_t m_nGroundItemCount = 0;
     // Held by the game's exclusive-creature state.
     int32_t m_bExclusiveFrozen = 0;
     // The move scale and state word after the last rebuild, to see what changed.

@@ -36,6 +36,7 @@ class CColorPalette;
 class CGameArea;
 class CGameEntity;
 class CGameSprite;
+class CItemInstance;
 class CIdTable;
 class CIniReader;
 class CObjectBase;
@@ -445,6 +446,12 @@ public:
     // The ground pile the creature stands over, or a new one round the centre of its search-map
     // cell; -1 when the creature does not resolve or stands in no area.
     int32_t GetOrCreateGroundPile(int32_t creatureId);
+    // The type word of the container of the id; 0xFFFF when the id is no container.
+    uint16_t GetContainerTypeById(int32_t id) const;
+    // An item that has no place left: onto the creature's ground pile, else kept in the game's
+    // stow list, so that a failed transfer never loses it.
+    void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);
+    std::vector<std::unique_ptr<CItemInstance>> m_stowedItems;
     // A notice in the message log: kind 1 gold and 2 experience (signed values) so far.
     void ShowFeedbackFlash(int16_t kind, int32_t value);
     // The difficulty's experience multiplier in percent, the session's in a session.

@@ -4,6 +4,7 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/world/message_door.h"
+#include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
 #include "world/area/game_area.h"
@@ -69,4 +70,21 @@ int32_t CVelGame::GetOrCreateGroundPile(int32_t creatureId) {
                                               : CRectangle{x - 8, y - 6, x + 9, y + 7};
     const CGameContainer* pile = CGameContainer::CreatePile(area, box);
     return pile != nullptr ? pile->m_id : -1;
+}
+
+uint16_t CVelGame::GetContainerTypeById(int32_t id) const {
+    const CGameEntity* object = FindObjectById(id);
+    if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer) return 0xFFFF;
+    return static_cast<const CGameContainer*>(object)->m_nContainerType;
+}
+
+void CVelGame::StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId) {
+    if (!item) return;
+    CGameEntity* pile = FindObjectById(GetOrCreateGroundPile(creatureId));
+    if (pile != nullptr && pile->GetObjectType() == ObjectKind::kContainer) {
+        auto* container = static_cast<CGameContainer*>(pile);
+        container->SetItem(int(container->m_items.size()), std::move(item));
+        return;
+    }
+    m_stowedItems.push_back(std::move(item));
 }

@@ -18,6 +18,11 @@ public:
     // Asked after the left panel switched here; the screen rebuilds its slots when it next
     // updates. Nothing in a multiplayer session.
     void Refresh();
+    // The item's take sound then its drop sound, as interface sounds (none when the item type
+    // names none).
+    static void PlayItemMoveSounds(const CItemInstance& item);
+    static void PlayItemTakeSound(const CItemInstance& item);
+    static void PlayItemDropSound(const CItemInstance& item);
 
     bool m_bRefreshPending = false;
     // The item held on the screen's cursor (the screen owns it) and the portrait slot of the

@@ -27,8 +27,12 @@
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 
 namespace {
+
+// The backpack slots the container panel lists.
+constexpr int kPanelBackpackGroup = 12;
 
 static_assert(sizeof(SDL_Event) == sizeof(uint32_t) * CScreenWorld::kPanWords, "a pan gesture is one event");
 // The pan motion of a gesture event, and the two words after it, which activation clears.
@@ -391,10 +395,21 @@ void CScreenWorld::ReplayPanInertia() {
 
 void CScreenWorld::FillLootPanels(CVelGame& game) {
     if (m_bContainerPanelOpen) {
-        // Containers come with the container panel; an open panel over none lists nothing.
-        UISetLootItems("containerItems", {});
-    }
-    if (m_bPanelOpen) {
+        // The open container beside the looter's backpack in group order; an open panel over a
+        // container that is gone lists nothing.
+        std::vector<CItemInstance*> items;
+        CGameEntity* object = FindObjectById(game.m_nOpenContainerId);
+        if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer)
+            for (const auto& item : static_cast<CGameContainer*>(object)->m_items) items.push_back(item.get());
+        UISetLootItems("containerItems", items);
+        std::vector<CItemInstance*> backpack;
+        if (const CGameSprite* looter = FindCreatureById(game.m_nContainerUserId)) {
+            const CRuleBook& rules = game.GetRuleBook();
+            for (int32_t i = 0; i < rules.GetItemSlotCount(kPanelBackpackGroup); ++i)
+                backpack.push_back(looter->GetItemInSlot(rules.GetItemSlot(kPanelBackpackGroup, i)));
+        }
+        UISetLootItems("groupItems", backpack);
+    } else if (m_bPanelOpen) {
         std::vector<CItemInstance*> items;
         if (const CGameSprite* leader = FindCreatureById(game.GetLeaderId()))
             for (int slot = CGameSprite::kFirstBackpackSlot; slot < CGameSprite::kInventorySlots; ++slot)
@@ -427,18 +442,6 @@ CRectangle CScreenWorld::GetViewRectangle() const {
     const CVelGame* game = Game();
     if (const CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr) return area->m_cViewport.m_rScreen;
     return CRectangle{0, 0, ScreenWidth(), ScreenHeight()};
-}
-
-void CScreenWorld::StopContainer() {
-    if (CVelGame* game = Game()) {
-        game->m_worldTimer.StartTime();
-        game->m_bPaused = 0;
-        game->m_nContainerUserId = -1;
-    }
-    m_nOpenContainerId = -1;
-    UIPopMenu("WORLD_CONTAINER");
-    UIPushMenu("WORLD_ACTIONBAR");
-    m_bContainerPanelOpen = 0;
 }
 
 void CScreenWorld::ScrollViewTo(const CPosition& point, int16_t frames) {

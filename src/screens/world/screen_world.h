@@ -133,9 +133,6 @@ public:
     // The stored rectangle while its countdown runs, else the visible area's screen rectangle,
     // else the whole screen.
     CRectangle GetViewRectangle() const;
-    // Closes the container panel: the game clock runs again, the panel's menus give way to the
-    // action bar and the container has no user. Its closing sound comes with the container panel.
-    void StopContainer();
     // The visible area scrolls to the point over frames x "Maximum Frame Rate" / 24 frames.
     void ScrollViewTo(const CPosition& point, int16_t frames);
     void SuspendScrollLock(bool restore);
@@ -231,6 +228,41 @@ public:
     // After a visit: the others are told when it was this machine's own shared bag; the host
     // frees the settings' store visit; the store screen lets the store go.
     void CloseStore();
+
+    // ---- the container and ground-item panels (screen_world_container.cpp) ----
+    // The game's open container and looter ids are set by the open-container action first. Time
+    // stops, the container's opening sound plays and, with the looter found, "WORLD_CONTAINER"
+    // replaces the action bar. Nothing in the second conversation state or over the area map.
+    void StartContainer();
+    // Time runs again, the container's closing sound plays and it is compacted; the panel gives
+    // way to the action bar. Only the interface hold StartContainer took is given back.
+    void StopContainer();
+    // 0..9 the visible container slots, 10..29 the visible backpack slots; 30 and above nothing.
+    void OnContainerButtonClick(int button);
+    // An item of the ground pile near the first selected creature into its backpack.
+    void OnGroundButtonClick(int index, int32_t pileId, const CResourceName& item);
+    void OnContainerScroll(int delta);
+    bool ContainerScrollEnabled(int delta) const;
+    int32_t GetTopContainerItem() const;
+    void OnGroupScroll(int delta);
+    bool GroupScrollEnabled(int delta) const;
+    int32_t GetTopGroupItem() const { return m_nTopGroupRow * kGroupItemsPerRow; }
+    void OnGroundScroll(int delta);
+    bool GroundScrollEnabled(int delta) const;
+    int32_t GetTopGroundItem() const;
+    // quickLootToggle = 1 and "WORLD_QUICKLOOT" pushed.
+    void StartGroundItems();
+    // The script table `loot` while drawing: the open container's items and the looter's backpack.
+    void FillLootPanels(CVelGame& game);
+    // Container items a row and backpack rows a page by engine mode; ground items a scroll step.
+    static int ContainerItemsPerRow();
+    static int GroupRowsPerPage();
+    static constexpr int kGroupItemsPerRow = 2;
+    static constexpr int kGroundItemsPerStep = 10;
+    static constexpr int kContainerButtons = 10;
+    static constexpr int kPanelButtons = 30;
+    // Set while StartContainer holds the interface shown: StopContainer gives back only that.
+    uint8_t m_bContainerHoldsInterface = 0;
 
     // ---- fields, grouped by role ----
     // The last pan gesture as its event's words; words 8 and 9 are the pan velocities.
@@ -461,7 +493,6 @@ private:
     void UpdateFadeRelease(CVelGame& game);
     void StepAutoZoom(CVelGame& game);
     void ReplayPanInertia();
-    void FillLootPanels(CVelGame& game);
     void ReadBanterTimings();
     void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
 };

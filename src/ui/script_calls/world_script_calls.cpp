@@ -7,6 +7,7 @@ extern "C" {
 #include <SDL.h>
 
 #include "core/settings/script_state.h"
+#include "rules/item_instance.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/script_calls/ui_script_file.h"
 
@@ -92,10 +93,21 @@ void UISetLootItems(const char* field, std::span<CItemInstance* const> items) {
     if (L == nullptr) return;
     PushLootTable(L);
     lua_newtable(L);
+    // Each item as its script table (name, icon, count, ...): scripts read fields, not methods.
     for (size_t i = 0; i < items.size(); ++i) {
-        BindPushPointer(L, items[i], "CItem");
+        if (items[i] == nullptr) continue;
+        items[i]->PushItemTable(L);
         lua_rawseti(L, -2, int(i));
     }
+    lua_setfield(L, -2, field);
+    lua_pop(L, 1);
+}
+
+void UISetLootText(const char* field, const char* text) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushLootTable(L);
+    lua_pushstring(L, text != nullptr ? text : "");
     lua_setfield(L, -2, field);
     lua_pop(L, 1);
 }

@@ -19,6 +19,7 @@ void UISetScriptEmptyTable(const char* name);
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]);
 
 // The script table `loot` (made when missing): a field becomes an empty table, or a table of the
-// items from index 0 on (an empty slot, or an item that scripts cannot see, is nil).
+// items' script tables from index 0 on (an empty slot is nil).
 void UISetLootEmpty(const char* field);
 void UISetLootItems(const char* field, std::span<CItemInstance* const> items);
+void UISetLootText(const char* field, const char* text);

@@ -9,6 +9,7 @@ void CMessageSetContainerItem::Run() {
     CGameEntity* object = FindObjectById(m_targetId);
     if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer) return;
     auto* container = static_cast<CGameContainer*>(object);
+    container->m_bBusy = 0;
     std::unique_ptr<CItemInstance> item;
     if (m_pItem && m_pItem->GetResRef().IsSet()) {
         item = std::make_unique<CItemInstance>();

@@ -122,6 +122,9 @@ public:
     std::string m_sName;
     // A random-treasure item resolved while building: the host announces the contents.
     bool m_bChanged = false;
+    // Set while one transfer of the container panel is under way: a second click waits for the
+    // transfer's refresh message.
+    uint8_t m_bBusy = 0;
 
     // The ground icons of the first items of a pile.
     void UpdatePileIcons();
