@@ -1679,6 +1679,7 @@ public:
     uint32_t CountItemsInBags(const CResourceName& name, bool identifiedOnly = false) const;
     // Party order 142: opens or closes the door of the first parameter's id.
     int16_t OpenDoorAction(CGameEntity* target);
+    int16_t OpenContainerAction(CGameEntity* target);
     // The recast that m_bRefreshSight asks for, then the flag cleared.
     void RefreshSightIfAsked();
     int32_t m_bViewerPlaced = 0;

@@ -72,7 +72,7 @@ constexpr SSpriteActionEntry kEntries[] = {
     {108, "LeaveAreaFamily", kNoTarget, -1, -1, 0, T::kLeavingArea, nullptr},
     {110, "TravelToArea", kNoTarget, -1, -1, 0, T::kTravel, nullptr},
     {111, "ClearActionsDeferred", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::ClearActionsDeferredAction},
-    {112, "OpenContainer", kNoTarget, -1, -1, 0, T::kLocksAndTraps, nullptr},
+    {112, "OpenContainer", kNoTarget, -1, -1, 0, T::kLocksAndTraps, &CGameSprite::OpenContainerAction},
     {119, "DropInventory", kNoTarget, -1, -1, 0, T::kItems, nullptr},
     {124, "Action124", kNoTarget, -1, -1, 0, T::kAllegianceAndModes, nullptr},
     {127, "EndAction2", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::EndAction},

@@ -177,7 +177,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {138, kNoTarget}, {139, kCreatureTarget}, {150, kCreatureTarget},
                                                    {168, kCreatureTarget}, {198, kCreatureTarget}, {266, kCreatureTarget},
                                                    {267, kCreatureTarget}, {293, kCreatureTarget}, {294, kCreatureTarget},
-                                                   {334, kCreatureTarget}};
+                                                   {334, kCreatureTarget},
+                                                   // the container panel
+                                                   {112, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

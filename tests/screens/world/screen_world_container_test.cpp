@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "game/selected_group.h"
 #include "game/vel_game.h"
+#include "script/script_action.h"
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
 #include "resources/text/string_table.h"
@@ -138,6 +140,24 @@ TEST_F(ContainerPanelTest, OpeningStopsTimeAndShowsThePanelClosingGivesItBack) {
     Open();
     EXPECT_EQ(World().m_bContainerPanelOpen, 0);
     EXPECT_EQ(Game().m_bPaused, 0);
+}
+
+TEST_F(ContainerPanelTest, TheOpenActionOpensThePanelAtTheUsePoint) {
+    chest->m_ptUse = {900, 900};
+    m_looter->m_currentAction = CScriptAction(CSelectedGroup::kActionOpenContainer, chest->m_id);
+    EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -1);
+    EXPECT_EQ(World().m_bContainerPanelOpen, 0) << "too far";
+    chest->m_ptUse = m_looter->m_pos;
+    chest->m_dwFlags = CGameContainer::kFlagLocked;
+    m_looter->OpenContainerAction(nullptr);
+    EXPECT_EQ(World().m_bContainerPanelOpen, 0) << "locked";
+    chest->m_dwFlags = 0;
+    EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -1);
+    EXPECT_EQ(World().m_bContainerPanelOpen, 1);
+    EXPECT_EQ(Game().m_nOpenContainerId, chest->m_id);
+    EXPECT_EQ(Game().m_nContainerUserId, m_looter->m_id);
+    m_looter->m_currentAction = CScriptAction(CSelectedGroup::kActionOpenContainer, m_looter->m_id);
+    EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -2) << "not a container";
 }
 
 TEST_F(ContainerPanelTest, TheInterfaceHoldComesBackToItsStartAfterTenOpenings) {
