@@ -23,4 +23,5 @@ uiLabels = {
 	GLADE_STIRS = "A breeze stirs the glade.",
 	HALL_REACHED = "You stand in the middle of the hall.",
 	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
+	CONTAINER_TITLE = "The chest and your pack",
 }

@@ -169,5 +169,26 @@ function clearPlayerSlot(slot, hosting)
 	playerSlots[slot] = nil
 end
 
+-- The container and quick-loot panels: an item's shown name (its own, else its resource name),
+-- '' for an empty place.
+function lootItemName(list, index)
+	local item = list and list[index]
+	if item == nil then return '' end
+	if item.name ~= nil and item.name ~= '' then return item.name end
+	return item.res or ''
+end
+
+-- The ground items near the first selected creature as item tables, from 0.
+function groundLootItems()
+	local items = {}
+	for i, entry in pairs(loot and loot.groundItems or {}) do items[i] = entry.item end
+	return items
+end
+
+function quickLootTake(index)
+	local entry = loot and loot.groundItems and loot.groundItems[index]
+	if entry ~= nil then worldScreen:OnGroundButtonClick(entry.slotId, entry.containerId, entry.item.res) end
+end
+
 -- Character generation's own scripts.
 Velmora_DoFile('chargen')
