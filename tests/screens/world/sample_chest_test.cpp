@@ -1,0 +1,111 @@
+// The sample chest looted through the real executable, headless: after a new game a click on the
+// chest walks the member to it and opens the container panel; a click on the
+// panel's first container button moves that item into the backpack, and the close button gives the
+// action bar back. The engine's screenshots show the panel open.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+constexpr const char* kChestHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local chestX, chestY = SAMPLE_CHEST_X, SAMPLE_CHEST_Y
+local function finish(text)
+    print('CHEST: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function names(list, count)
+    local out = {}
+    for i = 0, count - 1 do out[#out + 1] = list ~= nil and list[i] ~= nil and list[i].res or '-' end
+    return table.concat(out, ' ')
+end
+local function panel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    wait = 0
+    return 'open'
+end
+function stages.open()
+    wait = wait + 1
+    if wait == 2 and cucumber_click_world(chestX, chestY) == nil then return finish('gave up: the chest is outside the view') end
+    if wait > 2 and panel() then
+        wait = 0
+        print('CHEST: opened ' .. names(loot.containerItems, 3))
+        print('CHEST: pack before ' .. names(loot.groupItems, 4))
+        print('CHEST: shot open')
+        cucumber_screenshot()
+        return 'take'
+    end
+    if wait > 900 then return finish('gave up: the panel never opened') end
+end
+function stages.take()
+    wait = wait + 1
+    if wait == 3 then Velmora_ClickItem(Velmora_FindUIItemByName('containerItem0')) end
+    if wait == 10 then
+        print('CHEST: after take ' .. names(loot.containerItems, 3))
+        print('CHEST: pack after ' .. names(loot.groupItems, 4))
+        print('CHEST: shot taken')
+        cucumber_screenshot()
+    end
+    if wait == 12 then Velmora_ClickItem(Velmora_FindUIItemByName('containerClose')) end
+    if wait == 20 then
+        print('CHEST: closed panel ' .. tostring(panel()) .. ' bar ' .. tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
+        return finish('end')
+    end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 6000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+std::string Line(const std::string& out, const std::string& prefix) {
+    const size_t at = out.find("CHEST: " + prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + 7 + prefix.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack) {
+    std::string harness = kChestHarness;
+    const std::string x = std::to_string(SampleArea::kChestColumn * 64 + 32);
+    const std::string y = std::to_string(SampleArea::kChestRow * 64 + 36);
+    harness.replace(harness.find("SAMPLE_CHEST_X"), 14, x);
+    harness.replace(harness.find("SAMPLE_CHEST_Y"), 14, y);
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(harness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    ASSERT_EQ(out.find("CHEST: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("CHEST: end"), std::string::npos) << out;
+    const std::string opened = Line(out, "opened ");
+    EXPECT_EQ(opened.substr(0, 8), "MANTLE01") << out;
+    EXPECT_EQ(Line(out, "pack before ").find("MANTLE01"), std::string::npos) << out;
+    EXPECT_NE(Line(out, "pack after ").find("MANTLE01"), std::string::npos) << out;
+    EXPECT_EQ(Line(out, "after take ").find("MANTLE01"), std::string::npos) << out;
+    EXPECT_EQ(Line(out, "closed "), "panel false bar true") << out;
+    EXPECT_EQ(run.Screenshots().size(), 2u) << out;
+}
+
+}  // namespace
