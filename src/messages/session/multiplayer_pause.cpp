@@ -55,13 +55,16 @@ bool CMultiplayerMessages::ReceivePauseState(int slot, std::span<const uint8_t> 
     reader.U8(hostLock);
     const uint8_t wanted = paused != 0 ? 1 : 0;
     world->m_bHardPaused = hardPaused != 0 ? 1 : 0;
-    world->m_bHostLock = hostLock;
+    // A lock holds a pause; on a running game it means nothing.
+    world->m_bHostLock = wanted ? hostLock : 0;
     if (toggle != 0) {
-        // Toggle to the host's state even when this machine already stands there.
+        // Toggle to the host's state even when this machine already stands there; a refused
+        // toggle leaves the flag as it found it, so that it always matches the clock.
+        const uint8_t before = game->m_bPaused;
         if ((game->m_bPaused != 0) == (wanted != 0)) game->m_bPaused = wanted ? 0 : 1;
-        world->TogglePauseGame(reason, false, playerId, true, hostLock);
+        if (!world->TogglePauseGame(reason, false, playerId, true, world->m_bHostLock)) game->m_bPaused = before;
     } else if ((game->m_bPaused != 0) != (wanted != 0)) {
-        world->TogglePauseGame(reason, false, playerId, true, hostLock);
+        world->TogglePauseGame(reason, false, playerId, true, world->m_bHostLock);
     }
     return true;
 }
