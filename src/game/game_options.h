@@ -70,6 +70,8 @@ struct CGameOptions {
     uint32_t m_nAttackSounds = 1;
     uint32_t m_nAutoPauseState = 0;
     uint32_t m_bAutoPauseCenter = 1;
+    // The pause text carries the game time.
+    int32_t m_bShowDateOnPause = 0;
     // The difficulty level 1-5 ("Difficulty Level").
     int32_t m_nDifficultyLevel = 3;
     int32_t m_bSuppressExtraDifficultyDamage = 0;

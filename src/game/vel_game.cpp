@@ -165,7 +165,7 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
 
     m_bTearingDown = 1;
     CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
-    if (world != nullptr && !m_bPaused) world->TogglePauseGame(0, 0, nullptr, 0, 0);
+    if (world != nullptr && !m_bPaused) world->TogglePauseGame(0, false, 0, false, 0);
     stage();
 
     TruncateParty(0);

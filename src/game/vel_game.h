@@ -111,6 +111,15 @@ public:
     // (else -1). So far: a session's client may not (outside rest mode), nor may anybody during a
     // conversation.
     bool CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDialogueDelay, uint8_t areaArgument) const;
+    // Whether the party may rest now: the living members together in one area and the game
+    // savable in rest mode; reason takes the refusal's (or the consent's) string reference.
+    bool CanRest(int32_t& reason, bool ignoreDelay) const;
+    // The entry of every rest: a session's host rests through the world screen's synchronised
+    // stop, a client asks the host; 1 when handed on, else RestPartyWork's result.
+    int RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
+    // The rest itself: eight hours pass and each member heals by the heal per rest; at an inn the
+    // room is paid. True: the world screen goes on (no dream text or movie took over).
+    bool RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
     // The first party member standing in an area gives that area and its position to the session
     // settings as the party's rejoin place.
     void GetPartyAreaNames();
@@ -628,6 +637,10 @@ public:
     CTextString m_sSoundB;
     std::unique_ptr<CSoundSample> m_soundB;
     uint8_t m_bPaused = 0;
+    // The UI's pause byte: set while paused (the world screen may keep it after a pause).
+    uint8_t m_bUIPause = 0;
+    // Set: no player may pause or lift a pause.
+    uint8_t m_bPauseBlocked = 0;
     // The area view's fog of war: set when a game is started or loaded; fog draws only while set.
     uint8_t m_bFogOfWar = 0;
     std::unique_ptr<CCellImage> m_locatorCell;

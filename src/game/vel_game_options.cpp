@@ -107,6 +107,7 @@ const SOptionKey kOptionKeys[] = {
     I(kGame, "Nightmare Bonus Gold", &O::m_bNightmareBonusGold),
     I(kGame, "3E Thief Sneak Attack", &O::m_b3EThiefSneakAttack),
     I(kGame, "Cleric Ranger Spells", &O::m_bClericRangerSpells),
+    I(kGame, "Show Date On Pause", &O::m_bShowDateOnPause),
     {kGame, "Message Box Top", EKind::kScriptGlobal, nullptr, nullptr, nullptr, nullptr, "worldMessageBoxTop"},
     {kGame, "Show Message Box Hint", EKind::kScriptGlobal, nullptr, nullptr, nullptr, nullptr,
      "worldMessageBoxClickedOnce"},
@@ -140,6 +141,7 @@ void CVelGame::ReadWrittenOptions() {
     const bool touch = g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI();
     o.m_bRenderActions = g_nEngineMode != 3 && touch ? 2 : 0;
     o.m_nCombatUI = g_nEngineMode == 3 ? 0 : 2;
+    o.m_bShowDateOnPause = g_nEngineMode != 3 && touch ? 1 : 0;
     o.m_nMemoryAccess = GetOptionInt(kGame, "Memory Access", 1);
     for (const SOptionKey& k : kOptionKeys) {
         switch (k.m_kind) {

@@ -22,6 +22,7 @@
 #include "screens/front_end/screen_multi_player.h"
 #include "screens/panels/screen_save.h"
 #include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
 #include "ui/script_calls/save_list_script_calls.h"
 #include "world/area/game_area.h"
 
@@ -108,6 +109,10 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     const std::string folder = GetSaveFolder(0).c_str();
     if (folder.empty()) return false;
     CVastelHollin* app = g_pVastelHollin;
+    // The session's other machines stand still until they have caught up with the saved state.
+    if (const CMultiplayerNetwork* network = GetApplicationNetwork();
+        app != nullptr && !multiplayerStart && network != nullptr && network->IsSessionActive() && network->IsHost())
+        if (CScreenWorld* world = app->GetEngineWorld()) world->StopForSave();
     CAppWaitState* wait = app != nullptr ? &app->m_waitState : nullptr;
     const bool ownProgress = showProgress && !multiplayerStart && wait != nullptr;
     if (ownProgress) {

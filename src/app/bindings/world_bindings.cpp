@@ -77,6 +77,28 @@ int GroundScrollEnabled(lua_State* L) {
 int GetTopGroundItem(lua_State* L) { return WorldInteger<&CScreenWorld::GetTopGroundItem>(L, "GetTopGroundItem"); }
 int StopContainer(lua_State* L) { return WorldPlain<&CScreenWorld::StopContainer>(L, "StopContainer"); }
 
+// ---- pause and rest ----
+// The flag is the reason: true is a player's own pause, with the request sent and the text shown.
+int WorldTogglePauseGame(lua_State* L) {
+    CBindCall call(L, "TogglePauseGame");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const bool flag = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->TogglePauseGame(flag ? 1 : 0, true, 0, true, 0);
+    return 0;
+}
+int WorldCheckIfPaused(lua_State* L) {
+    const bool paused = BindPlainSelf<CScreenWorld>(L, kWorldClass, "CheckIfPaused")->CheckIfPaused();
+    lua_pushboolean(L, paused ? 1 : 0);
+    return 1;
+}
+int WorldGetHardPaused(lua_State* L) {
+    const bool paused = BindPlainSelf<CScreenWorld>(L, kWorldClass, "GetHardPaused")->GetHardPaused();
+    lua_pushboolean(L, paused ? 1 : 0);
+    return 1;
+}
+
 constexpr SBindFunction kWorldFunctions[] = {
     // containers
     {"OnContainerButtonClick", OnContainerButtonClick},
@@ -93,6 +115,10 @@ constexpr SBindFunction kWorldFunctions[] = {
     {"GroundScrollEnabled", GroundScrollEnabled},
     {"GetTopGroundItem", GetTopGroundItem},
     {"StopContainer", StopContainer},
+    // pause and rest
+    {"TogglePauseGame", WorldTogglePauseGame},
+    {"CheckIfPaused", WorldCheckIfPaused},
+    {"GetHardPaused", WorldGetHardPaused},
 };
 
 }  // namespace

@@ -170,6 +170,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"RR", &CMultiplayerMessages::OnResourceData},     {"RS", &CMultiplayerMessages::OnResourceChanged},
         {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
         {"XP", &CMultiplayerMessages::OnTransitionPrompt},
+        {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

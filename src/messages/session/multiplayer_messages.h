@@ -203,6 +203,19 @@ public:
     // pairs for the character list.
     bool SendPacketpR();
 
+    // ---- the pause ----
+    // Host only: "QA" to all, reliably: hard-paused, the new state, the player who paused (the
+    // host's own id for 0), reason, toggle and host-lock.
+    bool SendPauseState(uint8_t hardPaused, uint8_t paused, int32_t playerId, uint8_t reason, uint8_t toggle,
+                        uint8_t hostLock);
+    // Client, from the host's slot only and with the whole 9 bytes: the host's state taken, the
+    // pause toggled to it (with toggle set even when it stands there already).
+    bool ReceivePauseState(int slot, std::span<const uint8_t> packet);
+    // Client: "QR" to the host with the reason and the state asked for.
+    bool SendPauseRequest(uint8_t reason, uint8_t paused);
+    // Host: a request of the slot that sent it, when that slot may pause (permission 4).
+    bool OnPauseRequest(int slot, std::span<const uint8_t> packet);
+
     // ---- the travel prompt ----
     // In a session only: the host shows the prompt on its world screen at once, a client sends
     // "XP" (x, y, kind and two short texts) to the host.

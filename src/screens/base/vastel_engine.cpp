@@ -47,7 +47,7 @@ void CVastelEngine::PauseGame() {
     const CVelGame* game = Game();
     if (world == nullptr || game == nullptr || !game->CanPause()) return;
     if (game->m_nInterfaceState == CVelGame::kStateInterfaceHidden) return;
-    world->TogglePauseGame(1, 1, nullptr, 1, 0);
+    world->TogglePauseGame(1, true, 0, true, 0);
 }
 
 void CVastelEngine::SelectEngine(CWarp* engine) {

@@ -313,7 +313,7 @@ void CScreenSave::EngineActivated() {
         m_bWasPaused = game->m_bPaused != 0 ? 1 : 0;
         CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
         if (!m_bWasPaused && world != nullptr)
-            world->TogglePauseGame(0, 1, nullptr, 0, IsApplicationSessionActive() ? 1 : 0);
+            world->TogglePauseGame(0, true, 0, false, IsApplicationSessionActive() ? 1 : 0);
     }
     UIPushMenu("SAVE");
 }
@@ -322,7 +322,7 @@ void CScreenSave::EngineDeactivated() {
     CVelGame* game = Game();
     if (game != nullptr && game->GetVisibleArea() != nullptr &&
         (!IsApplicationSessionActive() || IsApplicationSessionHost()) && !m_bWasPaused && game->m_bPaused) {
-        if (CScreenWorld* world = g_pVastelHollin->GetEngineWorld()) world->TogglePauseGame(0, 1, nullptr, 0, 0);
+        if (CScreenWorld* world = g_pVastelHollin->GetEngineWorld()) world->TogglePauseGame(0, true, 0, false, 0);
     }
     UIResetInputState();
     UIPopMenu("SAVE");

@@ -131,7 +131,7 @@ void CScreenWorld::ResetFields(bool all) {
     m_aPendingRest[0] = m_aPendingRest[1] = m_aPendingRest[3] = 0;
     m_aPendingRest[2] = 1;
     m_bPendingPickParty = 0;
-    m_nPauseTick = m_nConversationEndTick = 0;
+    m_nPauseTick = m_nConversationEndTick = kNoTick;
     m_nPauseBroadcastCountdown = all ? kPauseBroadcastStart : countdown;
     m_nKind10Cooldown = 0;
     m_nDialogCooldown = m_nPostDialogStop = m_nFadeRelease = m_nBanterHold = m_nRemarkHold = 0;
@@ -304,24 +304,6 @@ bool CScreenWorld::SelectionModeEnabled() const {
 }
 
 void CScreenWorld::DrawFrameTimes() {}
-
-void CScreenWorld::TogglePauseGame(int flag, int, void*, int, int) {
-    CVelGame* game = Game();
-    if (game == nullptr || !game->m_bGameInProgress) return;
-    // A cutscene holds the pause as it is.
-    if (IsCutsceneState(game->m_nInterfaceState)) return;
-    // The pause stops the game clock; lifting it lets time run again. The request to the host, the
-    // change sent to the other players and the pause text come with the session's pause messages.
-    if (game->m_bPaused) {
-        game->m_bPaused = 0;
-        m_bHardPaused = 0;
-        game->m_worldTimer.StartTime();
-    } else {
-        game->m_worldTimer.StopTime();
-        game->m_bPaused = 1;
-        if (flag != 0) m_bHardPaused = 1;
-    }
-}
 
 void CScreenWorld::ApplyInterfaceHiding() {
     if (g_pVastelHollin != nullptr && g_pVastelHollin->m_bInterfaceHiding && !UIIsInterfaceHidden())

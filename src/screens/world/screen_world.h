@@ -142,8 +142,36 @@ public:
     bool IsAutoZooming() const { return m_bAutoZooming != 0; }
 
     // ---- commands of the game and the scripts ----
-    // Pauses a running game or resumes a paused one.
-    void TogglePauseGame(int a, int b, void* c, int d, int e);
+    // ---- pause and rest ----
+    // The one arbiter of every pause: reason 1 is a player's own request, broadcast sends the
+    // change to the session (a client asks the host instead), player is who paused (0: this
+    // machine), hostLock a pause only the host may lift. True when the request was handled,
+    // including a refusal that is only reported.
+    bool TogglePauseGame(uint8_t reason, bool broadcast, int32_t player, bool showMessage, uint8_t hostLock);
+    // The stop on every machine before a movie, a rest or a save: joining closed, the world
+    // paused and held until every player has synchronised.
+    void StartSynchronisedStop(int32_t reference);
+    // The host, every frame while hard-paused: the stop ends once every player reported kind '1'.
+    void ResumeAfterSynchronisedStop();
+    // Hard-paused, or paused by something other than a player's own request.
+    bool IsPausedForDisplay() const;
+    void StopForSave();
+    // The rest the host starts from its pending operations.
+    void SetRestState(int32_t a, int32_t b, int32_t c, int32_t d);
+    void StartRestSequence(int32_t a, int32_t b, int32_t c, int32_t d);
+    void OnRestButtonClick() override;
+    // Engine mode 3's pause text over the visible area, replaced in place; empty lifts it.
+    void ShowPauseFloatingText(const CTextString& text, uint32_t colour);
+    // Milliseconds of the tick count that the pause limits measure; replaceable by tests.
+    static uint32_t (*s_pfnPauseClock)();
+    static constexpr uint32_t kNoTick = 0xFFFFFFFFu;
+    static constexpr uint32_t kOwnPauseLimit = 1500;
+    static constexpr uint32_t kConversationPauseLimit = 1000;
+    // The pause text: the floating text of engine mode 3 that stays while paused.
+    int32_t m_nPauseTextId = -1;
+    // Set: lifting a pause leaves the game's UI pause byte set.
+    uint8_t m_bKeepUIPause = 0;
+    uint8_t m_bSavedListenToJoin = 1;
     // ---- the message box, the combat log and the chat ----
     // Every line shown to the player: by the engine mode and the line's flags into the message
     // box and the conversation panel, the combat log, an overhead text over its speaker, or
@@ -396,8 +424,9 @@ public:
     int32_t m_aPendingRest[4] = {0, 0, 1, 0};
     uint8_t m_bPendingPickParty = 0;
 
-    uint32_t m_nPauseTick = 0;
-    uint32_t m_nConversationEndTick = 0;
+    // Milliseconds of the pause clock; kNoTick until first set, so no limit applies before.
+    uint32_t m_nPauseTick = kNoTick;
+    uint32_t m_nConversationEndTick = kNoTick;
     int32_t m_nPauseBroadcastCountdown = kPauseBroadcastStart;
     // Frames after a conversation ended in which no quick save is taken.
     int32_t m_nDialogCooldown = 0;

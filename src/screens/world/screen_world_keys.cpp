@@ -110,7 +110,7 @@ void CScreenWorld::OnKeyDown(int count) {
         if (bound >= 0) {
             switch (bound) {
             case kBindPause:
-                if (game->m_worldTimer.m_bActive) TogglePauseGame(1, 1, nullptr, 1, 0);
+                if (game->m_worldTimer.m_bActive) TogglePauseGame(1, true, 0, true, 0);
                 break;
             case kBindSelectAll:
                 if (!game->SelectAll(true)) game->CenterOnGroupLeader();
@@ -130,7 +130,7 @@ void CScreenWorld::OnKeyDown(int count) {
         if (key == SDLK_SPACE) {
             if (!UIIsMenuOnStack("WORLD_CONTAINER") && !UIIsMenuOnStack("WORLD_PICKPARTY") &&
                 !UIIsMenuOnStack("WORLD_BOTTOM_MESSAGE"))
-                TogglePauseGame(1, 1, nullptr, 1, 0);
+                TogglePauseGame(1, true, 0, true, 0);
         } else if (key == SDLK_PRINTSCREEN) {
             RequestScreenshot();
         } else if (area != nullptr && ScrollKey(key, direction)) {

@@ -266,7 +266,7 @@ void CScreenWorld::UpdateAutoPause(CVelGame& game) {
     if (!game.m_bWorldStop && !IsCutsceneState(game.m_nInterfaceState)) {
         // The reason's text goes out with the display-string messages.
         if (!game.m_bPaused) {
-            TogglePauseGame(1, 1, nullptr, 1, 0);
+            TogglePauseGame(1, true, 0, true, 0);
             if (!game.m_bPaused)
                 AddMessageText(CTextString(), FetchString(0xF00004), 0xBED7D7, 0xBED7D7, -1, 0, 0, 0, 0, -1, 0, 52);
         }
@@ -279,6 +279,8 @@ void CScreenWorld::UpdateAutoPause(CVelGame& game) {
 }
 
 void CScreenWorld::UpdateHostOperations(CVelGame& game) {
+    // A single player's stop ends at once: there is nobody to wait for.
+    if (m_bHardPaused && (!IsApplicationSessionActive() || IsHost())) ResumeAfterSynchronisedStop();
     if (!IsHost()) return;
     const bool ready = !IsDialogState(game.m_nInterfaceState) && !m_bHardPaused;
     if (m_bPendingTransfer && int64_t(game.m_worldTimer.m_gameTime) >= int64_t(m_nPendingTransferTime)) {
@@ -296,7 +298,10 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         m_bPendingSyncMovie = 0;
     }
     if (m_bPendingWorldMap && ready) m_bPendingWorldMap = 0;
-    if (m_bPendingRest && ready) m_bPendingRest = 0;
+    if (m_bPendingRest && ready) {
+        m_bPendingRest = 0;
+        StartRestSequence(m_aPendingRest[0], m_aPendingRest[1], m_aPendingRest[2], m_aPendingRest[3]);
+    }
     if (m_bPendingPickParty && ready) {
         m_bSavedPause = game.m_bPaused;
         SelectEngine(this);
@@ -330,7 +335,13 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (game == nullptr) return;
     // 1-3: the automatic zoom, the pause-state broadcast, the leader check.
     StepAutoZoom(*game);
-    if (--m_nPauseBroadcastCountdown < 1 && IsHost()) m_nPauseBroadcastCountdown = kPauseBroadcastPeriod;
+    if (--m_nPauseBroadcastCountdown < 1 && IsHost()) {
+        m_nPauseBroadcastCountdown = kPauseBroadcastPeriod;
+        // The standing state corrects a client that missed a toggle; the host's lock goes along so
+        // that the correction never frees a pause the host holds.
+        g_pVastelHollin->GetMultiplayerMessages().SendPauseState(m_bHardPaused, game->m_bPaused, 0, 0, 0,
+                                                                 game->m_bPaused ? m_bHostLock : 0);
+    }
     m_bLeaderInZE4000 = 0;
     // 4-7
     UpdateTimeStopCounters(*game);

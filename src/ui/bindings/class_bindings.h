@@ -26,6 +26,7 @@ void BindLoadScreenClass(lua_State* L);
 void BindStartScreenClass(lua_State* L);
 void BindWorldScreenClass(lua_State* L);
 void BindSaveScreenClass(lua_State* L);
+void BindWorldScreenClass(lua_State* L);
 void BindChapterScreenClass(lua_State* L);
 void BindMoviesScreenClass(lua_State* L);
 void BindCreatePartyScreenClass(lua_State* L);

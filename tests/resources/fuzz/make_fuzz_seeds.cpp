@@ -701,6 +701,22 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bare = CDialogueBuilder().Write();
         ok = ok && Put(folder, "full.dlg", full.Write()) && Put(folder, "full-old.dlg", full.Write(true)) &&
              Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
+    } else if (target == "pause_state") {
+        // A state byte, then (sender, length, payload) records: the host's toggle and re-broadcast,
+        // a short one, and one from the other client.
+        const std::vector<uint8_t> toggle{0, 1, 1, 0, 0, 0, 1, 1, 0}, standing{1, 0, 1, 0, 0, 0, 0, 0, 1};
+        auto records = [](uint8_t state, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
+            std::vector<uint8_t> out{state};
+            for (const auto& [sender, bytes] : list) {
+                out.push_back(sender);
+                out.push_back(static_cast<uint8_t>(bytes.size()));
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+            return out;
+        };
+        ok = ok && Put(folder, "toggle", records(0, {{0, toggle}, {0, standing}})) &&
+             Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
+             Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}}));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -300,7 +300,9 @@ TEST_F(WorldKeysTest, SpacePausesAndResumesTheGameClock) {
     Press(SDLK_SPACE);
     EXPECT_TRUE(game.m_bPaused);
     EXPECT_FALSE(game.m_worldTimer.m_bActive);
-    EXPECT_TRUE(World().GetHardPaused());
+    // The player's own pause, not a synchronised stop.
+    EXPECT_FALSE(World().GetHardPaused());
+    EXPECT_EQ(World().m_bPauseRequestedHere, 1);
     Press(SDLK_SPACE);
     EXPECT_FALSE(game.m_bPaused);
     EXPECT_TRUE(game.m_worldTimer.m_bActive);

@@ -75,6 +75,13 @@ assert(timer == game:GetWorldTimer() and gameOptions == game:GetOptions() and bu
 -- The active screen is the very value of its global and answers the screen base's functions.
 assert(e:GetActiveEngine() == worldScreen and getmetatable(e:GetActiveEngine()) == CScreenWorld)
 worldScreen:OnRestButtonClick()
+-- Pause and rest: the player's own pause on and off again, no synchronised stop meanwhile.
+assert(worldScreen:CheckIfPaused() == false and worldScreen:GetHardPaused() == false)
+worldScreen:TogglePauseGame(true)
+assert(worldScreen:CheckIfPaused() == true and worldScreen:GetHardPaused() == false)
+worldScreen:TogglePauseGame(true)
+assert(worldScreen:CheckIfPaused() == false)
+expect(fails(worldScreen.TogglePauseGame, worldScreen), "error in function 'TogglePauseGame'.", "argument 2: got no value")
 for _, button in ipairs({9, -1, 100}) do
   worldScreen:OnLeftPanelButtonClick(button)
   assert(e:GetActiveEngine() == worldScreen, button)

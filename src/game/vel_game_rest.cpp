@@ -1,0 +1,110 @@
+// Resting: whether the party may rest, the rest's entry and the rest itself in its least form
+// (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
+// the game's full rest).
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+
+namespace {
+
+constexpr int32_t kRestRefused = 0xF00372;
+constexpr int32_t kRestApart = 0xF00377;
+constexpr int32_t kRestNotPermitted = 0xF00492;
+constexpr int32_t kRestAllowed = 0xF0039F;
+// Members farther apart than this (squared distance) rest apart.
+constexpr int64_t kRestReachSquared = 262144;
+constexpr uint32_t kRestTicks = 36000;
+
+// The save check's refusals as the rest's own.
+int32_t TranslateSaveRefusal(int32_t reason) {
+    switch (reason) {
+    case 0xF00373:
+    case 0xF0073F:
+    case 0xF00740:
+    case 0xF00741: return reason;
+    case 0xF0037D: return 0xF00375;
+    case 0xF0037E: return 0xF00376;
+    default: return kRestRefused;
+    }
+}
+
+}  // namespace
+
+bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
+    reason = kRestRefused;
+    bool apart = false;
+    bool none = true;
+    const CGameArea* area = nullptr;
+    CPosition point;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces && !apart; ++place) {
+        const CGameSprite* member = m_aPortraitIds[place] != -1 ? FindCreatureById(m_aPortraitIds[place]) : nullptr;
+        if (member == nullptr) {
+            apart = true;
+            break;
+        }
+        if (member->IsDead() || member->m_pArea == nullptr) continue;
+        none = false;
+        if (area == nullptr) {
+            area = member->m_pArea;
+            point = member->m_pos;
+            continue;
+        }
+        const int64_t dx = member->m_pos.x - point.x, dy = member->m_pos.y - point.y;
+        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy > kRestReachSquared) apart = true;
+    }
+    if (none) return false;
+    int32_t saveReason = -1;
+    if (!CanSaveGame(saveReason, 1, ignoreDelay ? 1 : 0, 1)) {
+        reason = TranslateSaveRefusal(saveReason);
+        return false;
+    }
+    if (apart) {
+        reason = kRestApart;
+        return false;
+    }
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network != nullptr && network->IsSessionActive() &&
+        m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6) == 0) {
+        reason = kRestNotPermitted;
+        return false;
+    }
+    reason = kRestAllowed;
+    return true;
+}
+
+int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive();
+    if (world != nullptr && atInn == 0 && m_bPaused && (!session || network->IsHost()))
+        world->TogglePauseGame(0, true, 0, false, 0);
+    if (session && world != nullptr) {
+        // The client's request to the host comes with the session's rest packets.
+        if (!network->IsHost()) return 1;
+        if (world->m_bHardPaused || m_nInterfaceState == 386 || m_nInterfaceState == 1282)
+            world->SetRestState(healPerRest, atInn, show, pricePerRest);
+        else
+            world->StartRestSequence(healPerRest, atInn, show, pricePerRest);
+        return 1;
+    }
+    return RestPartyWork(dream, healPerRest, atInn, show, pricePerRest) ? 1 : 0;
+}
+
+bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_t, int32_t pricePerRest) {
+    m_worldTimer.AddTime(kRestTicks);
+    if (atInn != 0 && pricePerRest > 0) AddPartyGold(-pricePerRest);
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+        CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
+        if (member == nullptr || member->IsDead()) continue;
+        const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
+        const int32_t maximum = member->GetStoredMaxHitPoints();
+        member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
+    }
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        g_pVastelHollin->SelectEngine(world);
+    return true;
+}
