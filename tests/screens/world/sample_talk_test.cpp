@@ -16,18 +16,9 @@
 
 namespace {
 
-constexpr const char* kTalkHarness = R"lua(
-local frames, stage, wait = 0, 'start', 0
-local keeper = 'SampleKeeper'
-local function finish(text)
-    print('TALK: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'done'
-end
-local function still()
-    local _, _, sequence = cucumber_member(0)
-    return sequence ~= 10
-end
+// What both harnesses do first: a new game through character generation, then a click on the
+// hall's south door; and the message box's line that holds a text.
+constexpr const char* kOpening = R"lua(
 local stages = {}
 -- The message box's line that holds the text, once the conversation's state has been shown.
 local function boxLine(words)
@@ -50,6 +41,23 @@ function stages.world()
         return 'door'
     end
 end
+)lua";
+
+constexpr const char* kTalkHead = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local keeper = 'SampleKeeper'
+local function finish(text)
+    print('TALK: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function still()
+    local _, _, sequence = cucumber_member(0)
+    return sequence ~= 10
+end
+)lua";
+
+constexpr const char* kTalkTail = R"lua(
 function stages.door()
     wait = wait + 1
     if wait > 20 and bit32.band(cucumber_door('SampleSouthDoor'), 1) ~= 0 and still() then
@@ -131,35 +139,16 @@ end
 
 // The keeper left alone beyond the open door: her greeting, the second one once its cooldown has
 // run out, then her own call to the member.
-constexpr const char* kCallHarness = R"lua(
+constexpr const char* kCallHead = R"lua(
 local frames, stage, wait = 0, 'start', 0
 local function finish(text)
     print('CALL: ' .. text)
     Velmora_ShutdownGame()
     stage = 'done'
 end
-local stages = {}
--- The message box's line that holds the text, once the conversation's state has been shown.
-local function boxLine(words)
-    for i = #dialogMessages, 1, -1 do
-        if string.find(dialogMessages[i].text, words, 1, true) then return dialogMessages[i].text end
-    end
-end
-function stages.start()
-    if frames > 3 and NewGameStarted() then return 'chargen' end
-end
-function stages.chargen()
-    if ChargenDone() then return 'world' end
-end
-function stages.world()
-    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
-    wait = wait + 1
-    if wait == 30 then
-        wait = 0
-        if cucumber_click_world(608, 672) == nil then return finish('gave up: the door outside the view') end
-        return 'door'
-    end
-end
+)lua";
+
+constexpr const char* kCallTail = R"lua(
 function stages.door()
     wait = wait + 1
     local shown, dialogue, speaker, _, initiator = cucumber_conversation()
@@ -192,7 +181,7 @@ end
 
 TEST(SampleTalk, TheCursorOverTheKeeperIsTheTalkCursorAndAClickWalksTheMemberUpToOpenHerConversation) {
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kTalkHarness));
+    ASSERT_TRUE(run.Start(std::string(kTalkHead) + kOpening + kTalkTail));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -220,7 +209,7 @@ namespace {
 
 TEST(SampleTalk, AfterHerSecondGreetingTheKeeperCallsTheMemberToTalkOnce) {
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kCallHarness));
+    ASSERT_TRUE(run.Start(std::string(kCallHead) + kOpening + kCallTail));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
