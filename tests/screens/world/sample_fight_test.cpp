@@ -54,6 +54,10 @@ function stages.world()
     if wait < 30 then return end
     local _, xp = cucumber_member_stats(0)
     xpBefore = xp
+    -- The meadow's hound and scavenger kept out of it: the gnawer alone meets the member, which
+    -- the three of them together can kill before the gnawer's flight and death are seen.
+    cucumber_set_allegiance('BristleHound', 128)
+    cucumber_set_allegiance('ReedScavenger', 128)
     wait = 0
     return 'walk'
 end
