@@ -76,8 +76,10 @@ void CScreenWorld::EndDialog(bool force) {
     }
     {
         const CMultiplayerNetwork* network = GetApplicationNetwork();
+        // Announced about the speaker, whom this machine controls.
+        const int32_t about = m_pConversation != nullptr ? m_pConversation->m_nInitiatorId : -1;
         SendToRouter(new CMessageSetPlayerInterfaceFlags(network != nullptr ? network->m_nOwnPlayerId : 0, kStateFree,
-                                                         -1, -1));
+                                                         about, about));
     }
     if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->SetCursor(0);
     if (game != nullptr && IsApplicationSessionHost()) {

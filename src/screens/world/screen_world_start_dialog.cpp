@@ -41,9 +41,9 @@ int32_t OwnPlayerId() {
 }
 
 // The creature turns to the point unless it already faces it.
-void TurnTo(CGameSprite& creature, const CGameSprite& other, bool local) {
+void TurnTo(CGameSprite& creature, const CGameSprite& other) {
     if (creature.GetDirectionTo(other.m_pos) == creature.m_nFacing) return;
-    SendToRouter(new CMessageFacePoint(other.m_pos, creature.m_id, creature.m_id), local);
+    SendToRouter(new CMessageFacePoint(other.m_pos, creature.m_id, creature.m_id));
 }
 
 }  // namespace
@@ -95,12 +95,10 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, bool
     }
 
     SendToRouter(new CMessageEnterDialogMode(speaker.m_id, speaker.m_id), willNotPause);
-    SendToRouter(new CMessageJumpToPoint(listener.m_pos, listener.m_id, listener.m_id), willNotPause);
-    SendToRouter(new CMessageSetDialogHold(1, CMessageSetDialogHold::kSpeaker, listener.m_id, listener.m_id),
-                 willNotPause);
-    SendToRouter(new CMessageJumpToPoint(speaker.m_pos, speaker.m_id, speaker.m_id), willNotPause);
-    SendToRouter(new CMessageSetDialogHold(1, CMessageSetDialogHold::kInitiator, speaker.m_id, speaker.m_id),
-                 willNotPause);
+    SendToRouter(new CMessageJumpToPoint(listener.m_pos, listener.m_id, listener.m_id));
+    SendToRouter(new CMessageSetDialogHold(1, CMessageSetDialogHold::kSpeaker, listener.m_id, listener.m_id));
+    SendToRouter(new CMessageJumpToPoint(speaker.m_pos, speaker.m_id, speaker.m_id));
+    SendToRouter(new CMessageSetDialogHold(1, CMessageSetDialogHold::kInitiator, speaker.m_id, speaker.m_id));
 
     m_bInControlOfDialog = IsApplicationSessionActive() && speaker.m_ownerPlayerId != OwnPlayerId() ? 0 : 1;
 
@@ -111,7 +109,7 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, bool
 
     const int32_t state = m_bInControlOfDialog ? kStateDialogB : kStateDialog;
     game->SetInterfaceFlags(state);
-    SendToRouter(new CMessageSetPlayerInterfaceFlags(OwnPlayerId(), state, speaker.m_id, speaker.m_id), willNotPause);
+    SendToRouter(new CMessageSetPlayerInterfaceFlags(OwnPlayerId(), state, speaker.m_id, speaker.m_id));
 
     if (!willNotPause) {
         game->m_worldTimer.StopTime();
@@ -150,8 +148,8 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, bool
     if (listener.m_id != speaker.m_id) {
         const uint32_t listenerState = listener.GetActiveStats().m_dwStateFlags;
         if (!(listenerState & kStateAsleep) && !(listener.GetStoredFlags() & kNoTurnFlag))
-            TurnTo(listener, speaker, willNotPause);
-        if (!(speaker.GetActiveStats().m_dwStateFlags & kStateAsleep)) TurnTo(speaker, listener, willNotPause);
+            TurnTo(listener, speaker);
+        if (!(speaker.GetActiveStats().m_dwStateFlags & kStateAsleep)) TurnTo(speaker, listener);
     }
 
     if (visible != nullptr) {
@@ -166,7 +164,7 @@ bool CScreenWorld::StartDialog(CGameSprite& speaker, CGameSprite& listener, bool
     }
     if (&speaker != &listener && g_nEngineMode != 3) speaker.PlayDialogueStartSound(listener);
     SendToRouter(new CMessageClearActionQueue(listener.m_id, listener.m_id));
-    if (g_pVastelHollin != nullptr) g_pVastelHollin->SelectEngine(this);
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetActiveEngine() != this) g_pVastelHollin->SelectEngine(this);
     ShowDialoguePanel();
     return true;
 }
