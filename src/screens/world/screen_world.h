@@ -224,6 +224,9 @@ public:
     // The conversation panel over the past conversations: the world paused while it shows.
     void StartDialogHistory();
     void StopDialogHistory();
+    // Frames a host lets a conversation lock stand while nobody talks before asking its holder.
+    static constexpr int32_t kConversationHoldFrames = 30;
+    void UpdateConversationHold(CVelGame& game);
     // What the embedded conversation was started with.
     int32_t m_nDialogObjectId = -1;
     int32_t m_aDialogValues[2] = {};

@@ -286,3 +286,45 @@ TEST_F(ScreenWorldConversationTest, TheHistoryReusesThePanelAndPausesOnlyWhenThe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenWorldConversationTest, TheHostAsksAHolderThatStoppedTalkingEveryThirtyFramesAndFreesAGoneOne) {
+    OpenSession(true, 1, 2);
+    Network().m_playerNames[0] = "Host";
+    Network().m_playerNames[1] = "Guest";
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    const auto kicks = [&] {
+        int count = 0;
+        for (CPlayerMessageQueue& queue : Network().m_queues) {
+            for (const CMessageRecord& record : queue.m_outgoing)
+                if (record.m_data.size() > 2 && record.m_data[1] == 'D' && record.m_data[2] == 'K') ++count;
+            queue.m_outgoing.clear();
+        }
+        return count;
+    };
+    settings.m_bDialogLock = 1;
+    settings.m_nDialogLockHolder = 2;
+    settings.m_nDialogLockFrames = 0;
+    Game().m_nInterfaceState = CScreenWorld::kStateFree;
+    for (int frame = 1; frame < CScreenWorld::kConversationHoldFrames; ++frame) World().UpdateConversationHold(Game());
+    EXPECT_EQ(kicks(), 0);
+    EXPECT_EQ(settings.m_nDialogLockFrames, 29);
+    World().UpdateConversationHold(Game());
+    EXPECT_EQ(kicks(), 1);
+    EXPECT_EQ(settings.m_nDialogLockFrames, 0);
+    EXPECT_EQ(settings.m_bDialogLock, 1) << "the holder answers for itself";
+    // While a conversation shows the counter stays at 0.
+    Game().m_nInterfaceState = CScreenWorld::kStateDialog;
+    for (int frame = 0; frame < 40; ++frame) World().UpdateConversationHold(Game());
+    EXPECT_EQ(settings.m_nDialogLockFrames, 0);
+    EXPECT_EQ(kicks(), 0);
+    // A holder without a slot loses the lock at the next ask.
+    Game().m_nInterfaceState = CScreenWorld::kStateFree;
+    settings.m_nDialogLockHolder = 7;
+    for (int frame = 0; frame < CScreenWorld::kConversationHoldFrames; ++frame) World().UpdateConversationHold(Game());
+    EXPECT_EQ(settings.m_bDialogLock, 0);
+    EXPECT_EQ(kicks(), 0);
+}
+
+}  // namespace
