@@ -605,7 +605,7 @@ int HarnessTalk(lua_State* L) {
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(0)) : nullptr;
     const bool opened = world != nullptr && creature != nullptr && member != nullptr &&
-                        world->StartDialog(*creature, *member, creature->m_dialog, creature->m_pos, CTextString());
+                        world->StartDialog(*member, *creature, false, false, creature->m_dialog, 0, -1, 0, 0, CResourceName(), CTextString());
     lua_pushboolean(L, opened);
     return 1;
 }

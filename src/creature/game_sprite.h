@@ -1535,8 +1535,6 @@ public:
     void DeliverByTargetType(CActiveEffect* effect, CGameSprite* target);
     void PlaySwing(const CResourceName& sound, int channel);
     void PlaySoundSetSwing();
-    // Who struck the creature last, as CMessageSetLastAttacker tells it.
-    CObjectSpecifier m_lastAttacker;
     // What the round did last, for the message log and the tests: the phase code, the strikes
     // rolled, the swing sound and its channel.
     uint8_t m_nLastPhaseCode = 0;

@@ -15,6 +15,7 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
 #include "messages/display/message_start_dialog.h"
+#include "messages/display/message_private_dialog.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/creature/message_follow_path.h"
@@ -260,6 +261,8 @@ constexpr SMaker kMakers[] = {
     {CMessageDisplayFloatingString::kSubType, &Make<CMessageDisplayFloatingString>},
     {CMessageStartDialog::kSubType, &Make<CMessageStartDialog>},
     {CMessageStartDialogReply::kSubType, &Make<CMessageStartDialogReply>},
+    {CMessageSetPrivateDialog::kSubType, &Make<CMessageSetPrivateDialog>},
+    {CMessageSetPlayerInterfaceFlags::kSubType, &Make<CMessageSetPlayerInterfaceFlags>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

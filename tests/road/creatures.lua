@@ -93,8 +93,21 @@ function stages.settle()
     local ox, oy = select(8, cucumber_view())
     if ox == lastX and oy == lastY then still = still + 1 else still = 0 end
     lastX, lastY = ox, oy
-    if still >= 10 then wait = 0 return 'out' end
+    if still >= 10 then wait = 0 return 'farewell' end
     if wait > 600 then return finish('gave up: the view never stood still') end
+end
+
+-- The conversation holds the world until it ends: her third reply takes leave of her.
+function stages.farewell()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then cucumber_reply(2) end
+    if not cucumber_conversation() then
+        print('PLAYER: the conversation with the lamplighter ended')
+        wait = 0
+        return 'out'
+    end
+    if wait > 300 then return finish('gave up: the conversation with the lamplighter never ended') end
 end
 
 -- Out through the south door and round the hall's west side to the meadow, each point clicked

@@ -1,4 +1,4 @@
-// The world screen as the script class CScreenWorld.
+// The world screen as the script class CScreenWorld, its functions grouped by what they serve.
 #include <iterator>
 
 extern "C" {
@@ -36,6 +36,28 @@ int WorldTestOfDelta(lua_State* L, const char* name) {
     call.End();
     call.RequireSelf(self);
     lua_pushboolean(L, (self->*Method)(delta) ? 1 : 0);
+    return 1;
+}
+
+// ---- conversations ----
+int WorldOnDialogReplyClick(lua_State* L) {
+    return BindIntegerMethod<CScreenWorld, &CScreenWorld::OnDialogReplyClick>(L, kWorldClass, "OnDialogReplyClick");
+}
+int WorldStepDialog(lua_State* L) {
+    BindPlainSelf<CScreenWorld>(L, kWorldClass, "StepDialog")->StepDialog();
+    return 0;
+}
+int WorldStartDialogHistory(lua_State* L) {
+    BindPlainSelf<CScreenWorld>(L, kWorldClass, "StartDialogHistory")->StartDialogHistory();
+    return 0;
+}
+int WorldStopDialogHistory(lua_State* L) {
+    BindPlainSelf<CScreenWorld>(L, kWorldClass, "StopDialogHistory")->StopDialogHistory();
+    return 0;
+}
+int WorldGetInControlOfDialog(lua_State* L) {
+    const bool inControl = BindPlainSelf<CScreenWorld>(L, kWorldClass, "GetInControlOfDialog")->GetInControlOfDialog();
+    lua_pushboolean(L, inControl ? 1 : 0);
     return 1;
 }
 
@@ -100,6 +122,12 @@ int WorldGetHardPaused(lua_State* L) {
 }
 
 constexpr SBindFunction kWorldFunctions[] = {
+    // conversations
+    {"OnDialogReplyClick", WorldOnDialogReplyClick},
+    {"StepDialog", WorldStepDialog},
+    {"StartDialogHistory", WorldStartDialogHistory},
+    {"StopDialogHistory", WorldStopDialogHistory},
+    {"GetInControlOfDialog", WorldGetInControlOfDialog},
     // containers
     {"OnContainerButtonClick", OnContainerButtonClick},
     {"OnContainerScroll", OnContainerScroll},
@@ -124,3 +152,4 @@ constexpr SBindFunction kWorldFunctions[] = {
 }  // namespace
 
 void BindWorldScreenClass(lua_State* L) { BindAddClass(L, kWorldClass, "CVastelEngine", kWorldFunctions); }
+std::span<const SBindFunction> WorldScreenFunctions() { return kWorldFunctions; }

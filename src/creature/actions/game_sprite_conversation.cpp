@@ -139,7 +139,7 @@ void ShowSpeakerText(CGameSprite& speaker, int32_t speakerRef, int32_t text) {
 // The world screen opens owner's dialogue (name) with the initiator.
 bool OpenConversation(CGameSprite& owner, CGameSprite& initiator, const CResourceName& name) {
     CScreenWorld* world = sprite_actions::World();
-    return world != nullptr && world->StartDialog(owner, initiator, name, owner.m_pos, CTextString(), 0);
+    return world != nullptr && world->StartDialog(initiator, owner, false, false, name, 0, -1, 0, 0, CResourceName(), CTextString());
 }
 
 // The host's consent for a dialogue that pauses the game: an action result to return, or

@@ -19,7 +19,7 @@
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_trigger.h"
-#include "messages/creature/message_attack.h"
+#include "messages/world/message_script_state.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
@@ -298,7 +298,7 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
         if (ranged) return 1;
         PlayAttackSequence(CCreatureAnimation::SEQ_ATTACK);
         PlayWeaponSwingSound(weapon, launcher);
-        SendToRouter(new CMessageSetLastAttacker(m_objectSpecifier, m_id, target->m_id));
+        SendToRouter(new CMessageSetRememberedObject(m_objectSpecifier, m_id, target->m_id));
         return 1;
     case 7:
         m_bInAttackRound = 1;
@@ -359,7 +359,7 @@ int16_t CGameSprite::Swing(CGameSprite* target) {
 
     // The strike.
     m_bInAttackRound = 1;
-    SendToRouter(new CMessageSetLastAttacker(m_objectSpecifier, m_id, target->m_id));
+    SendToRouter(new CMessageSetRememberedObject(m_objectSpecifier, m_id, target->m_id));
     if (s.m_dwStateFlags & kStateInvisible) SendSelfEffect(*this, 136);
     if (s.GetStat(63) != 0) SendSelfEffect(*this, 160);
     const int offhand = m_bOffhandSwing;

@@ -184,8 +184,8 @@ int16_t CGameSprite::ProtectObjectAction(CGameEntity* target) {
                                                                    : kProtectUnlimitedRadius;
 
     // 2: the charge's attacker (A) or its own (B); with both, the alignment decides.
-    CGameSprite* chargeAttacker = charge != nullptr ? FindRememberedAttacker(*this, charge->m_lastAttacker) : nullptr;
-    CGameSprite* ownAttacker = FindRememberedAttacker(*this, m_lastAttacker);
+    CGameSprite* chargeAttacker = charge != nullptr ? FindRememberedAttacker(*this, charge->m_rememberedObjects[0]) : nullptr;
+    CGameSprite* ownAttacker = FindRememberedAttacker(*this, m_rememberedObjects[0]);
     CGameSprite* enemy = chargeAttacker != nullptr ? chargeAttacker : ownAttacker;
     if (chargeAttacker != nullptr && ownAttacker != nullptr) {
         const uint8_t alignment = GetAlignment();

@@ -173,9 +173,9 @@ bool SpriteSeeObject(CGameSprite& self, const CStatusTriggerTerms& terms) {
 // 0x4062: whoever struck the creature last fits the trigger's object; a creature never struck
 // has no attacker.
 bool SpriteLastAttackerIs(CGameSprite& self, const CStatusTriggerTerms& terms) {
-    if (self.m_lastAttacker.EqualsTypeAndId(g_anySpecifier) || self.m_lastAttacker.EqualsTypeAndId(g_nothingSpecifier))
+    if (self.m_rememberedObjects[0].EqualsTypeAndId(g_anySpecifier) || self.m_rememberedObjects[0].EqualsTypeAndId(g_nothingSpecifier))
         return false;
-    CObjectSpecifier attacker = self.m_lastAttacker;
+    CObjectSpecifier attacker = self.m_rememberedObjects[0];
     attacker.Resolve(self);
     const CObjectSpecifier pattern = terms.Resolved();
     if (pattern.m_instanceID != -1 && pattern.m_instanceID != attacker.m_instanceID) return false;

@@ -163,6 +163,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
     static constexpr SReceiver kReceivers[] = {
         {"DC", &CMultiplayerMessages::OnDialogClosed},     {"ML", &CMultiplayerMessages::OnFromInGameRequest},
         {"Dr", &CMultiplayerMessages::OnDialogReply},
+        {"DK", &CMultiplayerMessages::OnDialogKick},
         {"Ml", &CMultiplayerMessages::OnFromInGame},       {"OC", &CMultiplayerMessages::OnRemoteIdsAdded},
         {"OD", &CMultiplayerMessages::OnObjectsDestroyed}, {"RD", &CMultiplayerMessages::OnResourceRequest},
         {"SS", &CMultiplayerMessages::OnSyncSignal},       {"BS", &CMultiplayerMessages::OnPlayerSlotStatePacket},
@@ -335,6 +336,29 @@ bool CMultiplayerMessages::OnDialogClosed(int slot, std::span<const uint8_t> pac
     const int32_t sender = network->GetPlayerIdOfSlot(slot);
     if (sender == 0 || settings.m_bDialogLock == 0 || settings.m_nDialogLockHolder != sender) return false;
     settings.ReleaseDialogLock();
+    return true;
+}
+
+void CMultiplayerMessages::SendDialogKick() {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (!InSession(true) || game == nullptr) return;
+    const int slot = network->GetSlotOfPlayer(game->m_multiplayerSettings.m_nDialogLockHolder, false);
+    if (slot < 0) {
+        game->m_multiplayerSettings.ReleaseDialogLock();
+        return;
+    }
+    if (game->m_multiplayerSettings.m_nDialogLockHolder == network->m_nOwnPlayerId) return;
+    SendToPlayer(network->GetPlayerName(slot), 'D', 'K', {});
+}
+
+bool CMultiplayerMessages::OnDialogKick(int slot, std::span<const uint8_t> packet) {
+    (void)packet;
+    const CVelGame* game = Game();
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot)) return false;
+    const bool inConversation =
+        game->m_nInterfaceState == kConversationState || game->m_nInterfaceState == kPrivateConversationState;
+    if (!inConversation) SendDialogClosed();
     return true;
 }
 

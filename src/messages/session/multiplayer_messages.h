@@ -70,6 +70,11 @@ public:
     void SendDialogClosed();
     // Host: frees the lock when the sender holds it.
     bool OnDialogClosed(int slot, std::span<const uint8_t> packet);
+    // Host: a holder that no longer has a slot loses the lock here; any other is asked ("DK")
+    // whether it still talks.
+    void SendDialogKick();
+    // Client, from the host only: a player not in a conversation gives the lock back.
+    bool OnDialogKick(int slot, std::span<const uint8_t> packet);
     // End of frame: an answered request counts down and closes below 0.
     void StepDialogLockCountdown();
 

@@ -12,7 +12,8 @@ void CMessageStartDialog::Run() {
     if (initiator == nullptr || addressed == nullptr || !addressed->IsOwnedLocally()) return;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     // The initiator's own dialogue is the one that runs, whatever name travelled.
-    const bool started = world != nullptr && world->StartDialog(*initiator, *addressed, initiator->m_dialog,
-                                                                initiator->m_pos, CTextString(), 0);
+    // A request never breaks into a conversation that shows.
+    const bool started = world != nullptr && !world->m_bConversationShown && world->StartDialog(*addressed, *initiator, false, false, initiator->m_dialog, 0, -1, 0, 0,
+                                                                CResourceName(), CTextString());
     SendToRouter(new CMessageStartDialogReply(started ? 1 : 0, m_targetId, m_nInitiatorId));
 }

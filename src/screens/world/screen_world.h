@@ -228,17 +228,35 @@ public:
     void ReleaseHeldSpeakers(int32_t id);
     // worldNPCDialogPortrait = the name.
     void SetDialoguePortrait(const CResourceName& name);
-    // Doors and regions talk through the creature that addressed them, which is speaker and
-    // listener at once: the dialogue is set up and its first state whose starting condition holds
-    // is entered. Refused (false) while a conversation is shown, for an empty name or when no
-    // start state holds. The interface-state, session and panel steps come with the creatures'
-    // conversations.
-    // Creatures that talk to one another pass nonCreature 0: the speaker shows as itself.
-    bool StartDialog(CGameSprite& speaker, CGameSprite& listener, const CResourceName& dialogue, const CPosition& point,
-                     const CTextString& speakerName, int32_t nonCreature = 1);
+    // A conversation between the speaker (usually a party member) and the listener, who owns the
+    // dialogue: the old conversation's participants told, the session told whether it pauses,
+    // a hostile listener refused, the participants held and faced, and the panel shown. True
+    // when the conversation opened. A speaker that is its own listener (a door or region talking
+    // through the creature) shows as itself; text is the name it gives itself.
+    bool StartDialog(CGameSprite& speaker, CGameSprite& listener, bool checkHostile, bool useSecondDialogue,
+                     const CResourceName& dialogueName, int32_t startValue, int32_t object, int32_t value1,
+                     int32_t value2, const CResourceName& name, const CTextString& text);
     // The string table's tokens a conversation's texts use: the speaker's (GABBER, RACE, the
     // gendered words, the "TOKENTXT" rows) and the party's names (PLAYER1 to PLAYER6).
     void SetDialogueTokens(CGameSprite& speaker);
+
+    // ---- conversations: the panel and the script's calls ----
+    // The container panel and cheat console closed, "WORLD_DIALOG" in place of the action bar and
+    // startingDialogHeight from the panel's background.
+    void ShowDialoguePanel();
+    // The reply the player picked; the conversation acts on it only where this player controls it.
+    void OnDialogReplyClick(int index);
+    // The conversation panel over the past conversations: the world paused while it shows.
+    void StartDialogHistory();
+    void StopDialogHistory();
+    // Frames a host lets a conversation lock stand while nobody talks before asking its holder.
+    static constexpr int32_t kConversationHoldFrames = 30;
+    void UpdateConversationHold(CVelGame& game);
+    // What the embedded conversation was started with.
+    int32_t m_nDialogObjectId = -1;
+    int32_t m_aDialogValues[2] = {};
+    CResourceName m_dialogName;
+    int32_t m_nDialogStartValue = 0;
 
     // ---- panels and stores ----
     // The container panel, the cheat console and the pick-party panel, whichever are open.

@@ -308,6 +308,20 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         m_bPickPartyOpen = 1;
         m_bPendingPickParty = 0;
     }
+    UpdateConversationHold(game);
+}
+
+void CScreenWorld::UpdateConversationHold(CVelGame& game) {
+    CMultiplayerSettings& settings = game.m_multiplayerSettings;
+    if (settings.m_bDialogLock != 1) return;
+    // A holder that talks keeps the lock; one that stopped is asked every 30 frames.
+    if (IsDialogState(game.m_nInterfaceState)) {
+        settings.m_nDialogLockFrames = 0;
+        return;
+    }
+    if (++settings.m_nDialogLockFrames < kConversationHoldFrames) return;
+    settings.m_nDialogLockFrames = 0;
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendDialogKick();
 }
 
 void CScreenWorld::UpdateFadeRelease(CVelGame& game) {

@@ -32,6 +32,7 @@ void BindMoviesScreenClass(lua_State* L);
 void BindCreatePartyScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
+void BindWorldScreenClass(lua_State* L);
 
 // The global variables g_pVastelHollin and g_QRM.
 void BindApplicationGlobal(lua_State* L);
@@ -45,3 +46,4 @@ std::span<const SBindFunction> SaveScreenFunctions();
 std::span<const SBindFunction> ChapterScreenFunctions();
 std::span<const SBindFunction> MoviesScreenFunctions();
 std::span<const SBindFunction> CreatePartyScreenFunctions();
+std::span<const SBindFunction> WorldScreenFunctions();

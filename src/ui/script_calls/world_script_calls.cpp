@@ -67,6 +67,15 @@ void UISetScriptEmptyTable(const char* name) {
     UISetScriptGlobal(L, name);
 }
 
+int UIGetScriptTableLength(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return 0;
+    lua_getglobal(L, name);
+    const int length = lua_istable(L, -1) ? int(lua_rawlen(L, -1)) : 0;
+    lua_pop(L, 1);
+    return length;
+}
+
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = 0;
     lua_State* L = g_pScriptState;

@@ -14,6 +14,8 @@ void UISetScriptText(const char* name, const char* text);
 void UIClearScriptGlobal(const char* name);
 // Sets the global to a new empty table.
 void UISetScriptEmptyTable(const char* name);
+// The length of the global table, 0 when the global is not a table.
+int UIGetScriptTableLength(const char* name);
 // Calls the global function with one text and reads its first four results as numbers (absent or
 // non-numeric results read as 0); false when the function is missing or fails.
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]);

@@ -358,7 +358,7 @@ int32_t CGameDoor::StartDialog(CGameSprite& creature) {
     }
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     const CTextString speaker = m_nSpeakerName != uint32_t(-1) ? FetchString(int32_t(m_nSpeakerName)) : CTextString();
-    if (world == nullptr || !world->StartDialog(creature, creature, m_dialogue, creature.m_pos, speaker))
+    if (world == nullptr || !world->StartDialog(creature, creature, false, false, m_dialogue, 0, m_id, 0, 0, CResourceName(), speaker))
         return kDialogRefused;
     return kDialogStarted;
 }

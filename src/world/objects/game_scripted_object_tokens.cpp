@@ -59,7 +59,8 @@ void SetStatisticTokens(const CRuleBook& rules, CGameSprite& creature) {
     for (int row = 0; row < table.GetRowCount(); ++row) {
         if (std::atoi(table.GetAtIndex(1, row).c_str()) != 0) continue;
         const int32_t stat = stats.GetStat(std::atoi(table.GetAtIndex(2, row).c_str()));
-        const int32_t value = std::atoi(table.GetAtIndex(3, row).c_str());
+        // The value column counts as a 16-bit number.
+        const int32_t value = int16_t(std::atoi(table.GetAtIndex(3, row).c_str()));
         const int32_t mode = std::atoi(table.GetAtIndex(4, row).c_str());
         const bool holds = mode == 0 ? stat == value : value < stat;
         SetScriptToken(table.GetAtIndex(0, row), table.GetAtIndex(holds ? 5 : 6, row));

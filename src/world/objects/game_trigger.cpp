@@ -243,7 +243,7 @@ int32_t CGameTrigger::StartDialog(CGameSprite& creature) {
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     const bool named = m_nSpeakerName != uint32_t(-1) && m_nSpeakerName != 0;
     const CTextString speaker = named ? FetchString(int32_t(m_nSpeakerName)) : CTextString();
-    if (world == nullptr || !world->StartDialog(creature, creature, m_dialogue, m_pos, speaker)) return kDialogRefused;
+    if (world == nullptr || !world->StartDialog(creature, creature, false, false, m_dialogue, 0, m_id, 0, 0, CResourceName(), speaker)) return kDialogRefused;
     return kDialogStarted;
 }
 

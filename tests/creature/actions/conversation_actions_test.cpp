@@ -480,6 +480,8 @@ TEST_F(ConversationActionsTest, AnInteractionLooksItsDialogueUpOnceAndOpensItFro
     talker.m_scriptName = "NOBODY";
     World().EndDialog(true);
     World().m_bConversationShown = 0;
+    // The player's interface state is free again once the end's announcement has run.
+    m_app->GetMessageRouter().ProcessMessages();
     talker.SetCurrentAction(TalkTo(168, other));
     EXPECT_EQ(Step(talker), -1);
     EXPECT_EQ(talker.m_interactionDialog, CResourceName("TKTALK"));

@@ -17,7 +17,7 @@
 #include "effects/active_effect.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
-#include "messages/creature/message_attack.h"
+#include "messages/world/message_script_state.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
@@ -310,7 +310,7 @@ TEST_F(RetargetFleeTest, AProtectorStruckWhileItsChargeIsStruckFightsByItsAlignm
     test::CTracedSprite& ownAttacker = Fighter(10, 26, kHostile, 204);
     // What the swing tells every creature it strikes.
     const auto strike = [&](CGameSprite& by, CGameSprite& at) {
-        SendToRouter(new CMessageSetLastAttacker(by.GetObjectSpecifier(), by.m_id, at.m_id));
+        SendToRouter(new CMessageSetRememberedObject(by.GetObjectSpecifier(), by.m_id, at.m_id));
         Router().ProcessMessages();
     };
     const auto seedRandomBit = [](bool set) {
@@ -335,7 +335,7 @@ TEST_F(RetargetFleeTest, AProtectorStruckWhileItsChargeIsStruckFightsByItsAlignm
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.alignment) + (k.chargeStruck ? " charge" : "") + (k.protectorStruck ? " own" : ""));
         protector.m_objectSpecifier.m_alignment = k.alignment;
-        charge.m_lastAttacker = protector.m_lastAttacker = CObjectSpecifier();
+        charge.m_rememberedObjects[0] = protector.m_rememberedObjects[0] = CObjectSpecifier();
         if (k.chargeStruck) strike(chargeAttacker, charge);
         if (k.protectorStruck) strike(ownAttacker, protector);
         protector.ClearAllActions();
@@ -382,7 +382,7 @@ TEST_F(RetargetFleeTest, AProtectorWithoutAnEnemyKeepsNearItsChargeAndStrikesAnE
     // An enemy beside it is struck; one beyond the radius is left alone; a party member's attack
     // on another party member makes no enemy.
     test::CTracedSprite& enemy = Fighter(11, 20, kHostile, 203);
-    SendToRouter(new CMessageSetLastAttacker(enemy.GetObjectSpecifier(), enemy.m_id, protector.m_id));
+    SendToRouter(new CMessageSetRememberedObject(enemy.GetObjectSpecifier(), enemy.m_id, protector.m_id));
     Router().ProcessMessages();
     start(0);
     EXPECT_NE(protector.m_nAttackRoundTick, -2) << "a round runs";

@@ -546,7 +546,8 @@ TEST_F(SoundSetTest, AConversationBetweenTwoCreaturesStartsWithTheListenersGreet
         g_nEngineMode = mode;
         CGameSprite& wren = *Speaker(0);
         CGameSprite& ysolde = *Speaker(-1, {700, 420});
-        ASSERT_TRUE(World().StartDialog(wren, ysolde, CResourceName("TGREET"), ysolde.m_pos, CTextString("Ysolde")));
+        ASSERT_TRUE(World().StartDialog(wren, ysolde, false, false, CResourceName("TGREET"), 0, -1, 0, 0,
+                                        CResourceName(), CTextString("Ysolde")));
         EXPECT_EQ(ysolde.m_nLastSoundSetLine, mode == 3 ? -1 : 1);
         EXPECT_EQ(wren.m_nLastSoundSetLine, -1);
         EXPECT_EQ(Playing(ysolde.m_speechSound), mode != 3);
@@ -555,7 +556,8 @@ TEST_F(SoundSetTest, AConversationBetweenTwoCreaturesStartsWithTheListenersGreet
         World().m_dialogue.SetDialogue(CResourceName(), -1, -1, 0);
     }
     CGameSprite& wren = *Speaker(0);
-    ASSERT_TRUE(World().StartDialog(wren, wren, CResourceName("TGREET"), wren.m_pos, CTextString()));
+    ASSERT_TRUE(World().StartDialog(wren, wren, false, false, CResourceName("TGREET"), 0, -1, 0, 0, CResourceName(),
+                                    CTextString()));
     EXPECT_EQ(wren.m_nLastSoundSetLine, -1);
 }
 

@@ -536,7 +536,7 @@ TEST_F(SpriteTriggerTest, SpellsAreKnownByTheirBookAndLevelAndCastFromReadyCopie
 
 TEST_F(SpriteTriggerTest, TheLastAttackerAndOutrankingATarget) {
     EXPECT_FALSE(Ask(*s, 0x4062, 0, g_anySpecifier)) << "never struck";
-    s->m_lastAttacker = enemy->m_objectSpecifier;
+    s->m_rememberedObjects[0] = enemy->m_objectSpecifier;
     struct Case {
         const char* what;
         CObjectSpecifier o;
@@ -605,7 +605,7 @@ TEST_F(SpriteTriggerSourceTest, CompiledConditionsAgreeWithTheCreature) {
     s->m_nScriptTimer = 30;
     s->m_storedPosition = CPosition{148, 100};
     s->GetActiveStats().m_nKeptValues[3] = 0x50;
-    s->m_lastAttacker = enemy->m_objectSpecifier;
+    s->m_rememberedObjects[0] = enemy->m_objectSpecifier;
     for (CGameSprite* c : {s, oneCell}) {
         c->m_animation.m_nFlags |= CAnimationHolder::kPersonalSpaceOverridden;
         c->m_animation.m_nPersonalSpace = 3;

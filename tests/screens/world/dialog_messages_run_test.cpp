@@ -317,23 +317,32 @@ TEST_F(DialogMessagesRunTest, AConversationsStartAndEndAreAnnouncedByTheMachineT
     CGameSprite* member = Member(0, m_area);
     member->m_ownerPlayerId = 1;
     TakeSent();
-    ASSERT_TRUE(World().StartDialog(*member, *member, CResourceName("TGREET"), member->m_pos, CTextString()));
+    ASSERT_TRUE(World().StartDialog(*member, *member, false, false, CResourceName("TGREET"), 0, -1, 0, 0,
+                                        CResourceName(), CTextString()));
     std::vector<int> sent = TakeSent();
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), CMessageEnterDialogMode::kSubType);
+    // Whether it pauses goes first, then the others enter conversation mode.
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], 103);
+    EXPECT_EQ(sent[1], CMessageEnterDialogMode::kSubType);
     EXPECT_EQ(World().m_bInControlOfDialog, 1);
     World().EndDialog();
     EXPECT_TRUE(Has(TakeSent(), CMessageEndDialog::kSubType));
     EXPECT_EQ(World().m_bConversationShown, 0);
 
     // No state starts: the mode entered is left again at once.
-    EXPECT_FALSE(World().StartDialog(*member, *member, CResourceName("TNEVER"), member->m_pos, CTextString()));
-    EXPECT_EQ(TakeSent(), (std::vector<int>{CMessageEnterDialogMode::kSubType, CMessageEndDialog::kSubType}));
+    EXPECT_FALSE(World().StartDialog(*member, *member, false, false, CResourceName("TNEVER"), 0, -1, 0, 0,
+                                         CResourceName(), CTextString()));
+    sent = TakeSent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[1], CMessageEnterDialogMode::kSubType);
+    EXPECT_TRUE(Has(sent, CMessageEndDialog::kSubType));
     EXPECT_EQ(World().m_bInControlOfDialog, 0);
 
     // About a creature another player controls this machine watches, and its end sends nothing.
     member->m_ownerPlayerId = 2;
-    ASSERT_TRUE(World().StartDialog(*member, *member, CResourceName("TGREET"), member->m_pos, CTextString()));
+    ASSERT_TRUE(World().StartDialog(*member, *member, false, false, CResourceName("TGREET"), 0, -1, 0, 0,
+                                        CResourceName(), CTextString()));
     EXPECT_EQ(World().m_bInControlOfDialog, 0);
     TakeSent();
     World().EndDialog();
