@@ -86,7 +86,7 @@ end
 
 -- The conversation glides the view to her: the walk out waits until the view stands still, or
 -- its clicks would land where the points no longer are.
-local lastX, lastY, still = nil, nil, 0
+local lastX, lastY, still, ended = nil, nil, 0, nil
 function stages.settle()
     if not done() then return end
     wait = wait + 1
@@ -97,13 +97,18 @@ function stages.settle()
     if wait > 600 then return finish('gave up: the view never stood still') end
 end
 
--- The conversation holds the world until it ends: her third reply takes leave of her.
+-- The conversation holds the world until it ends: her third reply takes leave of her. The world
+-- stays stopped a moment after it, so the walk out waits until it runs again.
 function stages.farewell()
     if not done() then return end
     wait = wait + 1
     if wait == 1 then cucumber_reply(2) end
     if not cucumber_conversation() then
-        print('PLAYER: the conversation with the lamplighter ended')
+        if ended == nil then
+            ended = wait
+            print('PLAYER: the conversation with the lamplighter ended')
+        end
+        if wait < ended + 60 then return end
         wait = 0
         return 'out'
     end
