@@ -7,7 +7,7 @@
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
-// (140 x 36) and SMPLBTNT.bam (36 x 32), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// (140 x 36), SMPLBTNT.bam (36 x 32) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
@@ -565,7 +565,7 @@ int main(int argc, char** argv) {
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
               Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
-              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) &&
+              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) && Put(folder + "/SMPLBTNW.bam", ButtonCell(680, 32)) &&
               Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
     const std::pair<const char*, const SPortraitLook*> portraits[] = {
         {"SMPLDWN", &kDawn}, {"SMPLEMB", &kEmber}, {"SMPLFRN", &kFern}};

@@ -287,16 +287,8 @@ int main(int argc, char** argv) {
     // second in the file but first by its trigger; a reply with a condition that fails, one with a
     // journal entry leading on to a state whose link runs an action and hands over to the clerk's
     // dialogue, whose reply ends it.
-    SCreatureFile warden;
-    warden.Name(321).HitPoints(20, 20).Animation(0xF100).Level(4, 14).Identity(128, 1, 1, 2, 0, 2, 0x11);
-    warden.m_header.SetScriptName("Hessa");
-    warden.m_header.m_dialogue = CResourceName("VMWARD1");
-    ok = ok && Put(folder + "/SMPLWARD.cre", WriteCreatureFileImage(warden));
-    SCreatureFile clerk;
-    clerk.Name(322).HitPoints(9, 9).Animation(0xF100).Level(1, 14).Identity(128, 1, 1, 1, 0, 1, 0x22);
-    clerk.m_header.SetScriptName("Brannoc");
-    clerk.m_header.m_dialogue = CResourceName("VMWARD2");
-    ok = ok && Put(folder + "/SMPLCLRK.cre", WriteCreatureFileImage(clerk));
+    ok = ok && Put(folder + "/SMPLWARD.cre", WriteCreatureFileImage(SampleArea::Warden()));
+    ok = ok && Put(folder + "/SMPLCLRK.cre", WriteCreatureFileImage(SampleArea::Clerk()));
 
     constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10, kInformation = 0x80;
     CDialogueBuilder gate;

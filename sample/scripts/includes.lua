@@ -60,6 +60,7 @@ styles['button'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'cen
 styles['caption'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'center', valign = 'center' }
 styles['page'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'center', valign = 'center' }
 styles['label'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center' }
+styles['reply'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center', pad = { 12, 0, 12, 0 } }
 styles['summary'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'left', valign = 'top' }
 
 -- Row positions of the named lists, kept by the menus as they draw them.
@@ -130,8 +131,43 @@ end
 -- The combat log and the message box keep their lines for the world's menus.
 combatLogLines = combatLogLines or {}
 dialogMessages = dialogMessages or {}
+-- In this engine mode a conversation's lines come as message lines: the conversation panel takes
+-- the speaker's words that follow each new state (clearDialogResponses) and each reply's line,
+-- which carries the reply's marker, into worldPlayerDialogChoices.
+worldPlayerDialogChoices = worldPlayerDialogChoices or {}
+worldNPCDialogText = worldNPCDialogText or ''
+dialogSpeakerWords = false
+function clearDialogResponses()
+	worldPlayerDialogChoices = {}
+	worldNPCDialogText = ''
+	dialogSpeakerWords = true
+end
 function addDialogMessage(line, reference, dialog)
 	dialogMessages[#dialogMessages + 1] = { text = line, reference = reference, dialog = dialog }
+	if reference ~= nil then
+		worldPlayerDialogChoices[#worldPlayerDialogChoices + 1] = { marker = reference, text = line }
+		dialogSpeakerWords = false
+	elseif dialog and dialogSpeakerWords then
+		worldNPCDialogText = worldNPCDialogText ~= '' and worldNPCDialogText .. '\n' .. line or line
+	end
+end
+-- A line without its colour codes, for the panel's own text colours.
+function dialogPlainText(line)
+	return ((line or ''):gsub('%^0x%x%x%x%x%x%x%x%x', ''):gsub('%^%-', ''):gsub('^%s+', ''))
+end
+function dialogReplyText(place)
+	local choice = worldPlayerDialogChoices[place]
+	return choice ~= nil and dialogPlainText(choice.text) or ''
+end
+function dialogReplyMarker(place)
+	local choice = worldPlayerDialogChoices[place]
+	return choice ~= nil and choice.marker or -1
+end
+-- The button that goes on shows while the speaker's words stand alone and the player leads the
+-- conversation.
+function dialogContinueShown()
+	return #worldPlayerDialogChoices == 0 and (dialogButtonText or '') ~= '' and worldScreen ~= nil and
+		worldScreen:GetInControlOfDialog()
 end
 -- This interface has no log panel of its own: the message box shows the log's lines too, so a
 -- speaker's line is read under its name.

@@ -21,6 +21,7 @@ extern "C" {
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "game/dialogue.h"
+#include "game/quest_log.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
@@ -367,7 +368,8 @@ int HarnessCreature(lua_State* L) {
 }
 
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
-// count of its statistics, its current action id and its object id; nothing when the slot is empty.
+// count of its statistics, its current action id, its object id and its first class's level; nothing
+// when the slot is empty.
 int HarnessMemberStats(lua_State* L) {
     CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
@@ -378,7 +380,8 @@ int HarnessMemberStats(lua_State* L) {
     lua_pushinteger(L, lua_Integer(member->m_partyStatistics.m_nGameKills));
     lua_pushinteger(L, member->GetCurrentAction().m_actionID);
     lua_pushinteger(L, member->m_id);
-    return 5;
+    lua_pushinteger(L, member->GetActiveStats().m_nLevel1);
+    return 6;
 }
 
 // cucumber_pile(x, y): the resource names and counts of the items of the visible area's ground
@@ -711,7 +714,30 @@ int HarnessConversation(lua_State* L) {
     return 5;
 }
 
+// cucumber_journal(): the journal's entry count, then each entry's text reference and kind, chapter
+// by chapter in list order.
+int HarnessJournal(lua_State* L) {
+    const CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    const CQuestLog& log = game->m_questLog;
+    lua_pushinteger(L, log.CountEntries());
+    int pushed = 1;
+    for (int chapter = 0; chapter < CQuestLog::kChapters; ++chapter) {
+        const CPointerList& entries = log.GetChapter(chapter);
+        for (CPointerList::Position p = entries.GetHeadPosition(); p != nullptr;) {
+            const auto* entry = static_cast<const CQuestEntry*>(entries.GetNext(p));
+            if (!lua_checkstack(L, 2)) return pushed;
+            lua_pushinteger(L, lua_Integer(entry->m_nText));
+            lua_pushinteger(L, entry->m_nKind);
+            pushed += 2;
+        }
+    }
+    return pushed;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
+    // The journal's entries.
+    {"cucumber_journal", HarnessJournal},
     {"cucumber_select", HarnessSelect},
     {"cucumber_speech", HarnessSpeech},
     // The named creature's conversation opened with the first member.

@@ -493,7 +493,7 @@ TEST_F(SampleDialogueTest, TheWardensConversationRunsToTheClerkAndEnds) {
     // The second state of the file starts; the reply whose condition fails is not offered.
     EXPECT_EQ(talk.m_nCurrentState, 1);
     std::string calls = Calls();
-    EXPECT_NE(calls.find("Halt. The road to Ashcrest"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("traveller. The road to Ashcrest"), std::string::npos) << calls;
     EXPECT_NE(calls.find("I seek shelter for the night."), std::string::npos) << calls;
     EXPECT_NE(calls.find("Nothing. Farewell."), std::string::npos) << calls;
     EXPECT_EQ(calls.find("I am lost."), std::string::npos) << calls;

@@ -97,12 +97,19 @@ function stages.settle()
     if wait > 600 then return finish('gave up: the view never stood still') end
 end
 
--- The conversation holds the world until it ends: her third reply takes leave of her. The world
+-- The conversation holds the world until it ends: a click on her third reply in the panel takes
+-- leave of her. The world
 -- stays stopped a moment after it, so the walk out waits until it runs again.
 function stages.farewell()
     if not done() then return end
     wait = wait + 1
-    if wait == 1 then cucumber_reply(2) end
+    if wait == 1 then
+        local x, y = player.itemPoint('dialogReply3')
+        if x == nil then return finish('gave up: no third reply on the conversation panel') end
+        print('PLAYER: her third reply ' .. dialogReplyText(3))
+        ask('click %d %d farewell', x, y)
+        return
+    end
     if not cucumber_conversation() then
         if ended == nil then
             ended = wait

@@ -209,8 +209,80 @@ function stages.pause()
     if wait == 50 then
         print(string.format('ROAD: resumed %d', ticks() - pausedTicks))
         wait = 0
+        return 'warden'
+    end
+end
+
+-- The gate warden: a click on her walks the member up and opens her conversation in the panel.
+local journalBefore
+local function panelLine()
+    return string.format('says "%s", replies "%s" "%s"', dialogPlainText(worldNPCDialogText), dialogReplyText(1),
+                         dialogReplyText(2))
+end
+local function clickPanel(name)
+    local item = Velmora_FindUIItemByName(name)
+    if item == nil then return false end
+    Velmora_ClickItem(item)
+    return true
+end
+function stages.warden()
+    wait = wait + 1
+    if wait == 1 then
+        journalBefore = cucumber_journal()
+        local x, y = cucumber_creature('Hessa')
+        if x == nil then return finish('gave up: no warden in the hall') end
+        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: the warden outside the view') end
+    end
+    local shown, dialogue, speaker = cucumber_conversation()
+    if shown and dialogReplyText(1) ~= '' then
+        print(string.format('ROAD: warden %s of %s %s', dialogue, speaker, panelLine()))
+        cucumber_screenshot()
+        wait = 0
+        return 'shelter'
+    end
+    if wait > 900 then return finish('gave up: no conversation with the warden') end
+end
+
+-- The reply that asks for shelter records a journal entry; her answer has no reply, only the
+-- button that goes on.
+function stages.shelter()
+    wait = wait + 1
+    if wait == 2 and not clickPanel('dialogReply1') then return finish('gave up: no reply button') end
+    if wait > 2 and dialogContinueShown() then
+        local count, text, kind = cucumber_journal()
+        print(string.format('ROAD: shelter asked, journal %d to %d, entry %d kind %d, %s, button "%s"', journalBefore,
+                            count, text or -1, kind or -1, panelLine(), dialogButtonText))
+        wait = 0
+        return 'clerk'
+    end
+    if wait > 300 then return finish('gave up: the warden never answered') end
+end
+
+-- The button that goes on hands the conversation over to the ledger clerk and his dialogue.
+function stages.clerk()
+    wait = wait + 1
+    if wait == 2 and not clickPanel('dialogContinue') then return finish('gave up: no button that goes on') end
+    local shown, dialogue, speaker = cucumber_conversation()
+    if wait > 2 and shown and dialogue == 'VMWARD2' and dialogReplyText(1) ~= '' then
+        print(string.format('ROAD: clerk %s of %s %s', dialogue, speaker, panelLine()))
+        cucumber_screenshot()
+        wait = 0
+        return 'thanks'
+    end
+    if wait > 300 then return finish('gave up: the clerk never spoke') end
+end
+
+-- His one reply ends the conversation: the panel gives way to the action bar again.
+function stages.thanks()
+    wait = wait + 1
+    if wait == 2 and not clickPanel('dialogReply1') then return finish('gave up: no reply to the clerk') end
+    if wait > 2 and not cucumber_conversation() and Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil then
+        print(string.format('ROAD: conversation over, panel %s, ledger %s', tostring(Velmora_IsMenuOnStack('WORLD_DIALOG') ~= nil),
+                            tostring(cucumber_global('VM_LEDGER'))))
+        wait = 0
         return 'quit'
     end
+    if wait > 300 then return finish('gave up: the conversation with the clerk never ended') end
 end
 
 -- The action bar's quit button opens the quit menu; its Yes ends the engine.
@@ -233,7 +305,7 @@ end
 
 function tick_cucumber()
     frames = frames + 1
-    if frames > 4000 then return finish('gave up in stage ' .. stage) end
+    if frames > 8000 then return finish('gave up in stage ' .. stage) end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()

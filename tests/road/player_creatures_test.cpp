@@ -40,6 +40,9 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     ASSERT_EQ(std::sscanf(out.c_str() + conversation, "PLAYER: conversation SMPLLAMP of Lamplighter with the member true, %d",
                           &cells), 1) << out;
     EXPECT_LE(cells, 4) << "the member walked up to her\n" << out;
+    // Her replies are buttons on the conversation panel: a click on the third ends it.
+    EXPECT_NE(out.find("PLAYER: her third reply 3. Nothing, thank you.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the conversation with the lamplighter ended\n"), std::string::npos) << out;
     // On the meadow: the attack cursor (12) over the gnawer, and the click's attack.
     EXPECT_NE(out.find("PLAYER: over the gnawer cursor 12 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the click ordered the attack on the gnawer\n"), std::string::npos) << out;

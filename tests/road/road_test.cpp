@@ -217,6 +217,19 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
     EXPECT_GT(std::atoi(line.c_str()), 0) << "game time stood after Space again";
+    // The gate warden's conversation in its panel, her greeting's token filled by the member's
+    // level (above 4: seasoned); the reply that asks for shelter files its journal entry, her answer goes on to the
+    // ledger clerk's dialogue, whose one reply ends it.
+    ASSERT_TRUE(ReadLine(out, "ROAD: warden ", line)) << out;
+    EXPECT_EQ(line, "VMWARD1 of Hessa says \"Hessa the Gate Warden - Halt, seasoned traveller. The road to Ashcrest is closed after dark. What brings "
+                    "you here?\", replies \"1. I seek shelter for the night.\" \"2. Nothing. Farewell.\"") << out;
+    ASSERT_TRUE(ReadLine(out, "ROAD: shelter asked, ", line)) << out;
+    EXPECT_EQ(line, "journal 0 to 1, entry 510 kind 4, says \"Hessa the Gate Warden - Then speak with the clerk; she keeps the ledger.\", "
+                    "replies \"\" \"\", button \"Continue\"");
+    ASSERT_TRUE(ReadLine(out, "ROAD: clerk ", line)) << out;
+    EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" \"\"");
+    ASSERT_TRUE(ReadLine(out, "ROAD: conversation over, ", line)) << out;
+    EXPECT_EQ(line, "panel false, ledger 1");
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
     bool settings = false;
@@ -232,7 +245,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 8u) << folder;
+    ASSERT_EQ(shots.size(), 10u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {

@@ -321,6 +321,14 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& sefa = b.AddActor("SMPLSEFA", kSefaX, kSefaY, Sefa(), 6);
     sefa.m_record.SetName("Sefa");
     sefa.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    // The gate warden in the hall's south-east part, the ledger clerk by the east wall, whose
+    // dialogue the warden's conversation hands over to.
+    SAreaActor& warden = b.AddActor("SMPLWARD", kWardenX, kWardenY, Warden(), 6);
+    warden.m_record.SetName("Hessa");
+    warden.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& clerk = b.AddActor("SMPLCLRK", kClerkX, kClerkY, Clerk(), 6);
+    clerk.m_record.SetName("Brannoc");
+    clerk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -487,6 +495,46 @@ SCreatureFile Sefa() {
     sefa.m_header.m_dialogue = CResourceName("VMSEFA");
     sefa.Item(10, "EDGE01").SelectedWeapon(0, 0);
     return sefa;
+}
+
+namespace {
+
+// A townsperson of the hall drawn as the party is: the slot table, one attack and the colour rows
+// of its clothes, skin and hair (MPALETTE).
+SCreatureFile HallPerson(uint32_t name, int16_t hitPoints, uint8_t level, const uint8_t (&colors)[7]) {
+    SCreatureFile c;
+    c.Name(name).HitPoints(hitPoints, hitPoints).Animation(kAnimationId).Level(level, 14);
+    CCreatureBaseStats& stats = c.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nNumberOfAttacks = 1;
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    return c;
+}
+
+}  // namespace
+
+SCreatureFile Warden() {
+    // Dark steel, a red tabard, pale skin and dark brown hair.
+    const uint8_t colors[7] = {200, 116, 144, 68, 112, 200, 164};
+    SCreatureFile warden = HallPerson(321, 20, 4, colors);
+    warden.Identity(128, 1, 1, 2, 0, 2, 0x11);
+    warden.Portraits("SMPLEMBM", "SMPLEMBL");
+    warden.m_header.SetScriptName("Hessa");
+    warden.m_header.m_dialogue = CResourceName("VMWARD1");
+    return warden;
+}
+
+SCreatureFile Clerk() {
+    // A blue coat, grey trousers, pale skin and brown hair.
+    const uint8_t colors[7] = {210, 208, 96, 68, 118, 210, 116};
+    SCreatureFile clerk = HallPerson(322, 9, 1, colors);
+    clerk.Identity(128, 1, 1, 1, 0, 1, 0x22);
+    clerk.Portraits("SMPLDWNM", "SMPLDWNL");
+    clerk.m_header.SetScriptName("Brannoc");
+    clerk.m_header.m_dialogue = CResourceName("VMWARD2");
+    return clerk;
 }
 
 }  // namespace SampleArea

@@ -81,6 +81,13 @@ SCreatureFile Scavenger();
 inline constexpr int kSefaX = 400, kSefaY = 560;
 inline constexpr uint32_t kSefaGold = 35;
 SCreatureFile Sefa();
+// Hessa the gate warden (SMPLWARD), who talks through "VMWARD1" and hands the party over to
+// Brannoc the ledger clerk (SMPLCLRK) and his "VMWARD2"; both neutral townspeople drawn as the
+// party is.
+inline constexpr int kWardenX = 850, kWardenY = 590;
+inline constexpr int kClerkX = 940, kClerkY = 560;
+SCreatureFile Warden();
+SCreatureFile Clerk();
 
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);

@@ -174,13 +174,22 @@ TEST(StringTableSource, ParsesTheSampleFormat) {
 }
 
 TEST(StringTableFile, TheSampleInstallationsTablesAreRealStringTables) {
+    std::string bytes[2];
+    CStringTableFile files[2];
+    int n = 0;
     for (const char* table : {"dialog.tlk", "dialogf.tlk"}) {
-        const std::string bytes = test::ReadFile(test::BinaryDir() + "/sample/lang/en_US/" + table);
-        CStringTableFile file;
-        ASSERT_TRUE(file.Open(Bytes(bytes), table)) << table;
+        bytes[n] = test::ReadFile(test::BinaryDir() + "/sample/lang/en_US/" + table);
+        CStringTableFile& file = files[n++];
+        ASSERT_TRUE(file.Open(Bytes(bytes[n - 1]), table)) << table;
         EXPECT_EQ(TextOf(file, 1), "Velmora");
         CStringTableEntry entry;
         ASSERT_TRUE(file.GetEntry(11, entry));
         EXPECT_TRUE(entry.m_wFlags & CStringTableEntry::kHasTokens);
+    }
+    // A female protagonist reads every line from the second table: none of the first's may be
+    // missing there.
+    for (uint32_t index = 0; index < files[0].GetEntryCount(); ++index) {
+        const std::string first = TextOf(files[0], index), second = TextOf(files[1], index);
+        if (!first.empty() && first != "<none>") EXPECT_TRUE(!second.empty() && second != "<none>") << "entry " << index;
     }
 }

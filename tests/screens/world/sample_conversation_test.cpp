@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -48,9 +49,14 @@ function stages.talking()
     wait = wait + 1
     if wait == 5 then
         print('TALK: shown ' .. tostring(cucumber_conversation() == true) .. ' paused ' .. tostring(worldScreen:CheckIfPaused()))
-        cucumber_reply(2)
+        print('TALK: panel ' .. tostring(Velmora_IsMenuOnStack('WORLD_DIALOG') ~= nil) .. ' portrait ' .. tostring(worldNPCDialogPortrait))
+        print('TALK: words ' .. dialogPlainText(worldNPCDialogText))
+        for i = 1, 4 do print('TALK: reply ' .. i .. ' ' .. dialogReplyText(i)) end
+        cucumber_screenshot()
     end
-    if wait > 5 and not cucumber_conversation() then wait = 0 return 'after' end
+    -- Her third reply takes leave of her.
+    if wait == 7 then Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply3')) end
+    if wait > 7 and not cucumber_conversation() then wait = 0 return 'after' end
     if wait > 300 then return finish('gave up: the conversation never ended') end
 end
 function stages.after()
@@ -87,6 +93,14 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: shown true paused true"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: ended, paused false"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: walked, door open"), std::string::npos) << out;
+    // The panel: her portrait, her words and her three replies as buttons, the third clicked.
+    EXPECT_NE(out.find("TALK: panel true portrait \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: words Lamplighter Ysolde - Mind the wick, friend."), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: reply 1 1. Who are you?"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: reply 3 3. Nothing, thank you."), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: reply 4 \n"), std::string::npos) << out;
+    ASSERT_EQ(run.Screenshots().size(), 1u);
+    std::filesystem::copy_file(run.Screenshots()[0], "/tmp/dbg/talk.png", std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
