@@ -74,9 +74,9 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
-    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing, the scavenger and Sefa,
-    // whose files the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 8u);
+    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing, the scavenger, Sefa, the
+    // warden and the clerk, whose files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 10u);
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";
@@ -100,10 +100,15 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     ASSERT_NE(scavenger, nullptr) << "the scavenger is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(scavenger->m_pData, scavenger->m_pData + scavenger->m_nSize),
               area.m_actors[6].m_creatureData);
-    EXPECT_EQ(area.m_actors[7].m_record.m_creature.View(), "*MPLSEFA");
-    CResource* sefa = Demanded<CResource>("SMPLSEFA", 1009);
-    ASSERT_NE(sefa, nullptr) << "Sefa is in the installation";
-    EXPECT_EQ(std::vector<uint8_t>(sefa->m_pData, sefa->m_pData + sefa->m_nSize), area.m_actors[7].m_creatureData);
+    const char* const townsfolk[3] = {"SMPLSEFA", "SMPLWARD", "SMPLCLRK"};
+    for (size_t i = 0; i < 3; ++i) {
+        const SAreaActor& actor = area.m_actors[7 + i];
+        EXPECT_EQ(actor.m_record.m_creature.View(), "*" + std::string(townsfolk[i] + 1)) << townsfolk[i];
+        CResource* file = Demanded<CResource>(townsfolk[i], 1009);
+        ASSERT_NE(file, nullptr) << townsfolk[i] << " is in the installation";
+        EXPECT_EQ(std::vector<uint8_t>(file->m_pData, file->m_pData + file->m_nSize), actor.m_creatureData)
+            << townsfolk[i];
+    }
     EXPECT_TRUE(area.m_actors[0].m_record.IsEmbedded());
     CCreatureFileHeader creature;
     CByteReader reader(area.m_actors[0].m_creatureData, "embedded creature");
