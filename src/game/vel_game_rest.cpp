@@ -15,7 +15,7 @@ constexpr int32_t kRestRefused = 0xF00372;
 constexpr int32_t kRestApart = 0xF00377;
 constexpr int32_t kRestNotPermitted = 0xF00492;
 constexpr int32_t kRestAllowed = 0xF0039F;
-// Members farther apart than this (squared distance) rest apart.
+// Members farther apart than this (squared distance, the vertical counting 4/3) rest apart.
 constexpr int64_t kRestReachSquared = 262144;
 constexpr uint32_t kRestTicks = 36000;
 
@@ -54,7 +54,7 @@ bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
             continue;
         }
         const int64_t dx = member->m_pos.x - point.x, dy = member->m_pos.y - point.y;
-        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy > kRestReachSquared) apart = true;
+        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy * 16 / 9 > kRestReachSquared) apart = true;
     }
     if (none) return false;
     int32_t saveReason = -1;
