@@ -6,6 +6,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 
@@ -101,7 +102,8 @@ bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || member->IsDead()) continue;
         const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
-        const int32_t maximum = member->GetStoredMaxHitPoints();
+        // The bonuses count: the maximum is the current block's, not the creature data's.
+        const int32_t maximum = member->GetActiveStats().m_nMaxHitPoints;
         member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
     }
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)

@@ -12,6 +12,7 @@
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_floating_text.h"
 
 namespace test {
 namespace {
@@ -24,6 +25,7 @@ constexpr int32_t kApart = 0xF00377;
 
 class RestPermissionTest : public GameTest {
 public:
+    using GameTest::m_app;
     void SetUp() override {
         GameTest::SetUp();
         g_nEngineMode = 3;
@@ -85,6 +87,11 @@ TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecid
              t.Creature(far, 128)->GetActiveStats().SetStat(138, stranger->m_id);
          },
          kRefused},
+        {"a text floating over the area, which no save keeps",
+         [&](RestPermissionTest& t, CGameSprite&) {
+             ASSERT_NE(CGameFloatingText::Create(t.m_area, far, 0, 100, 0, "Hush", true, -1, 0, 0xFFFFFF), nullptr);
+         },
+         kMayRest},
         {"a member stunned", [](RestPermissionTest&, CGameSprite& m) { m.GetActiveStats().m_dwStateFlags |= 0x4; },
          kMemberDisabled},
         {"a member panicking with no enemy in sight",
