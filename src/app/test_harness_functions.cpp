@@ -560,7 +560,7 @@ int HarnessSetAllegiance(lua_State* L) {
 }
 
 // cucumber_wound(slot, points): the party member loses that many hit points, keeping one; its
-// hit points after, or nothing when the slot is empty.
+// hit points after and its maximum, or nothing when the slot is empty.
 int HarnessWound(lua_State* L) {
     CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
@@ -570,7 +570,8 @@ int HarnessWound(lua_State* L) {
     const int left = std::max(1, int(member->GetStoredHitPoints()) - std::max(0, points));
     member->SetStoredHitPoints(int16_t(left));
     lua_pushinteger(L, left);
-    return 1;
+    lua_pushinteger(L, member->GetActiveStats().m_nMaxHitPoints);
+    return 2;
 }
 
 const luaL_Reg kWalkHarnessFunctions[] = {

@@ -1,6 +1,8 @@
 // Resting: whether the party may rest, the rest's entry and the rest itself in its least form
 // (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
 // the game's full rest).
+#include <algorithm>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -104,7 +106,9 @@ bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_
         const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
         // The bonuses count: the maximum is the current block's, not the creature data's.
         const int32_t maximum = member->GetActiveStats().m_nMaxHitPoints;
-        member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
+        // A rest heals; it never takes away what a member has above its maximum.
+        const int32_t current = member->GetStoredHitPoints();
+        member->SetStoredHitPoints(int16_t(std::max(current, std::min(healed, maximum))));
     }
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         g_pVastelHollin->SelectEngine(world);

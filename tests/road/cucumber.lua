@@ -216,7 +216,7 @@ end
 -- The action bar's pause button pauses with the pause text over the world. Its rest button is
 -- refused while the meadow's beasts live in the area, the reason over the bar; with them made
 -- peaceable the party rests eight hours from the pause and the wounded member heals.
-local restTicks, restHitPoints, restedTicks, restedHitPoints
+local restTicks, restHitPoints, restMaximum, restedTicks, restedHitPoints
 local function clickBar(name)
     local button = Velmora_GetMenuItemByName(name)
     if button == nil then return false end
@@ -244,16 +244,22 @@ function stages.rest()
     end
     if wait == 11 then
         for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
-        restHitPoints = cucumber_wound(0, 5)
+        -- Five below its maximum, which the member's hit points may stand above.
+        local hitPoints, maximum = cucumber_wound(0, 0)
+        restHitPoints, restMaximum = cucumber_wound(0, hitPoints - maximum + 5)
         restTicks = ticks()
         clickBar('actionbarRest')
     end
     -- Read the frame after the rest, before a beast still at the member's side can bite again.
-    if wait == 12 then restedHitPoints, restedTicks = cucumber_member_stats(0), ticks() - restTicks end
+    if wait == 12 then
+        restedHitPoints = cucumber_wound(0, 0)
+        restedTicks = ticks() - restTicks
+    end
     if wait == 17 then
         local words = cucumber_pause_text()
-        print(string.format('ROAD: rested %d ticks, hit points %d to %d, paused %s, pause text "%s"', restedTicks,
-                            restHitPoints, restedHitPoints, tostring(worldScreen:CheckIfPaused()), words or ''))
+        print(string.format('ROAD: rested %d ticks, hit points %d of %d to %d, paused %s, pause text "%s"', restedTicks,
+                            restHitPoints, restMaximum, restedHitPoints, tostring(worldScreen:CheckIfPaused()),
+                            words or ''))
         cucumber_screenshot()
         wait = 0
         return 'quit'

@@ -235,16 +235,18 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_TRUE(ReadLine(out, "ROAD: rest refused ", line)) << out;
     EXPECT_EQ(line, "\"You cannot rest now: there are enemies nearby.\", time 0") << out;
     ASSERT_TRUE(ReadLine(out, "ROAD: rested ", line)) << out;
-    int restedTicks = 0, hitPointsBefore = 0, hitPointsAfter = 0;
+    int restedTicks = 0, hitPointsBefore = 0, hitPointsAfter = 0, hitPointsMaximum = 0;
     char restedPause[8] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d ticks, hit points %d to %d, paused %7[a-z], pause text \"\"", &restedTicks,
-                          &hitPointsBefore, &hitPointsAfter, restedPause),
-              4)
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d ticks, hit points %d of %d to %d, paused %7[a-z], pause text \"\"",
+                          &restedTicks, &hitPointsBefore, &hitPointsMaximum, &hitPointsAfter, restedPause),
+              5)
         << line;
     // A stop of the clock takes a tick back.
     EXPECT_GE(restedTicks, 36000 - 2) << line;
     EXPECT_LT(restedTicks, 36000 + 30) << line;
-    EXPECT_GE(hitPointsAfter, hitPointsBefore + 5) << line;
+    // Up to the maximum the member had when it lay down.
+    EXPECT_EQ(hitPointsAfter, std::min(hitPointsBefore + 10, hitPointsMaximum)) << line;
+    EXPECT_GT(hitPointsAfter, hitPointsBefore) << line;
     EXPECT_STREQ(restedPause, "false") << line;
     EXPECT_NE(line.find("pause text \"\""), std::string::npos) << line;
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
