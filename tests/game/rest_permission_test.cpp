@@ -7,6 +7,7 @@
 
 #include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
+#include "effects/active_effect.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "rules/creature_stats.h"
@@ -53,6 +54,14 @@ public:
         Game().m_aPartyIds[place] = Game().m_aPortraitIds[place] = c->m_id;
         return c;
     }
+    // An effect of opcode 338 on the member: its text and what it forbids (0 rest, 1 saving, 2 both).
+    static void Forbid(CGameSprite& member, int32_t text, int32_t what, bool equipped) {
+        auto* effect = new CActiveEffect();
+        effect->m_body.m_nOpcode = 338;
+        effect->m_body.m_nParam1 = text;
+        effect->m_body.m_nParam2 = what;
+        (equipped ? member.m_equippedEffects : member.m_timedEffects).AddTail(effect);
+    }
     CGameArea* m_area = nullptr;
 };
 
@@ -92,6 +101,18 @@ TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecid
              ASSERT_NE(CGameFloatingText::Create(t.m_area, far, 0, 100, 0, "Hush", true, -1, 0, 0xFFFFFF), nullptr);
          },
          kMayRest},
+        {"a member's forbid-rest effect with its own text",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 1234, 0, false); }, 1234},
+        {"an equipped one forbidding both, without a text",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, -1, 2, true); }, kRefused},
+        {"a forbid-saving effect, which lets the party rest",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 1234, 1, false); }, kMayRest},
+        {"a forbid-rest effect over a party apart",
+         [](RestPermissionTest& t, CGameSprite& m) {
+             t.Member(CPosition{900, 300});
+             t.Forbid(m, 1234, 0, false);
+         },
+         1234},
         {"a member stunned", [](RestPermissionTest&, CGameSprite& m) { m.GetActiveStats().m_dwStateFlags |= 0x4; },
          kMemberDisabled},
         {"a member panicking with no enemy in sight",
