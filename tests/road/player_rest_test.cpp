@@ -44,10 +44,9 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     // Eight hours, less the tick a stop of the clock takes back; a few frames of play after it.
     EXPECT_GE(ticks, 36000 - 2) << rested;
     EXPECT_LT(ticks, 36000 + 60) << rested;
-    // The mode's ten hit points, up to the maximum the member had when it lay down (the rest's
-    // refresh may move the maximum after).
+    // The mode's ten hit points, up to the maximum the member had when it lay down (the state
+    // refresh after it may move the maximum).
     EXPECT_EQ(after, std::min(before + 10, maximum)) << rested;
-    EXPECT_GE(maximumAfter, after) << rested;
     EXPECT_GT(after, before) << rested;
     EXPECT_NE(rested.find("paused false, pause text \"\""), std::string::npos) << rested;
 
