@@ -128,6 +128,18 @@ function checkAreaTitlePop()
 	end
 end
 
+-- The world's short notices (a refused rest, for one) over the action bar for a few seconds of
+-- the clock.
+bottomMessageSeconds = 4
+function showBottomMessage(text)
+	bottomMessage, bottomMessageAt = tostring(text or ''), Velmora_GetClockTicks()
+	if Velmora_IsMenuOnStack('BOTTOM_MESSAGE') == nil then Velmora_PushMenu('BOTTOM_MESSAGE') end
+end
+function bottomMessageShown()
+	return bottomMessage ~= nil and bottomMessage ~= '' and
+		Velmora_GetClockTicks() - (bottomMessageAt or 0) < bottomMessageSeconds * 1000
+end
+
 -- The combat log and the message box keep their lines for the world's menus.
 combatLogLines = combatLogLines or {}
 dialogMessages = dialogMessages or {}

@@ -562,6 +562,21 @@ int HarnessSetAllegiance(lua_State* L) {
     return 1;
 }
 
+// cucumber_wound(slot, points): the party member loses that many hit points, keeping one; its
+// hit points after and its maximum, or nothing when the slot is empty.
+int HarnessWound(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int points = int(luaL_checkinteger(L, 2));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    const int left = std::max(1, int(member->GetStoredHitPoints()) - std::max(0, points));
+    member->SetStoredHitPoints(int16_t(left));
+    lua_pushinteger(L, left);
+    lua_pushinteger(L, member->GetActiveStats().m_nMaxHitPoints);
+    return 2;
+}
+
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
     {"cucumber_walk", HarnessWalk},
@@ -570,6 +585,7 @@ const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_sound", HarnessSound},
     {"cucumber_cursor", HarnessCursor},
     {"cucumber_set_allegiance", HarnessSetAllegiance},
+    {"cucumber_wound", HarnessWound},
 };
 
 // The sound set's read-backs. cucumber_select(slot): the party member in that portrait slot
@@ -679,6 +695,23 @@ int HarnessFloating(lua_State* L) {
     return 9;
 }
 
+// cucumber_pause_text(): the world screen's pause text, its area and its words' box in area
+// pixels; nothing when it has none.
+int HarnessPauseText(lua_State* L) {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    auto* text = dynamic_cast<CGameFloatingText*>(
+        world != nullptr && world->m_nPauseTextId != -1 ? FindObjectById(world->m_nPauseTextId) : nullptr);
+    if (text == nullptr || text->m_pArea == nullptr) return 0;
+    lua_pushstring(L, text->m_sText.c_str());
+    lua_pushstring(L, text->m_pArea->m_resName.GetText().c_str());
+    const CRectangle words = text->GetWordsRect();
+    lua_pushinteger(L, words.left);
+    lua_pushinteger(L, words.top);
+    lua_pushinteger(L, words.right);
+    lua_pushinteger(L, words.bottom);
+    return 6;
+}
+
 // cucumber_voice(name): the named creature's own sound of its spoken lines: its name, whether it
 // plays, its channel, the creature's current action id and that action's second integer; nothing
 // when there is no such creature.
@@ -754,6 +787,8 @@ const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_voice", HarnessVoice},
     // The conversation the world screen shows.
     {"cucumber_conversation", HarnessConversation},
+    // The pause text over the world.
+    {"cucumber_pause_text", HarnessPauseText},
 };
 
 }  // namespace

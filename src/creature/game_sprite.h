@@ -224,6 +224,12 @@ public:
     bool IsDead() const { return (GetStoredStateFlags() & kStateDead) != 0; }
     // Alive by the active statistic block (the stored record may lag behind it).
     bool IsNotDead() const;
+    // Saving and resting: a living enemy outside the party refuses when asked about enemies, a
+    // creature in the middle of what a saved game cannot hold refuses, and so does a disabled
+    // party member.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkEnemies) override;
+    // Stunned, asleep or the like, or panicking with an enemy in sight.
+    bool IsDisabledForSaving() const;
     // The level the creature casts the spell at (at least 1): priest spells (type 2) at its priest
     // casting level, wizard spells (type 1) at its arcane casting level, with applyVariance a wild
     // mage's "LVLModWM" change held at the spell level's minimum, others at its average level.

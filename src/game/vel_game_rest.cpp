@@ -1,11 +1,16 @@
 // Resting: whether the party may rest, the rest's entry and the rest itself in its least form
 // (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
 // the game's full rest).
+#include <algorithm>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_list.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 
@@ -15,9 +20,12 @@ constexpr int32_t kRestRefused = 0xF00372;
 constexpr int32_t kRestApart = 0xF00377;
 constexpr int32_t kRestNotPermitted = 0xF00492;
 constexpr int32_t kRestAllowed = 0xF0039F;
-// Members farther apart than this (squared distance) rest apart.
+// Members farther apart than this (squared distance, the vertical counting 4/3) rest apart.
 constexpr int64_t kRestReachSquared = 262144;
 constexpr uint32_t kRestTicks = 36000;
+constexpr int kForbidOpcode = 338;
+constexpr int kForbidRest = 0;
+constexpr int kForbidBoth = 2;
 
 // The save check's refusals as the rest's own.
 int32_t TranslateSaveRefusal(int32_t reason) {
@@ -54,26 +62,38 @@ bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
             continue;
         }
         const int64_t dx = member->m_pos.x - point.x, dy = member->m_pos.y - point.y;
-        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy > kRestReachSquared) apart = true;
+        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy * 16 / 9 > kRestReachSquared) apart = true;
     }
-    if (none) return false;
+    bool allowed = false;
     int32_t saveReason = -1;
-    if (!CanSaveGame(saveReason, 1, ignoreDelay ? 1 : 0, 1)) {
-        reason = TranslateSaveRefusal(saveReason);
-        return false;
-    }
-    if (apart) {
-        reason = kRestApart;
-        return false;
-    }
     const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (network != nullptr && network->IsSessionActive() &&
-        m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6) == 0) {
+    if (none) {
+        // No living member in an area: nothing else is asked.
+    } else if (!CanSaveGame(saveReason, 1, ignoreDelay ? 1 : 0, 1)) {
+        reason = TranslateSaveRefusal(saveReason);
+    } else if (apart) {
+        reason = kRestApart;
+    } else if (network != nullptr && network->IsSessionActive() &&
+               m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6) == 0) {
         reason = kRestNotPermitted;
-        return false;
+    } else {
+        reason = kRestAllowed;
+        allowed = true;
     }
-    reason = kRestAllowed;
-    return true;
+    // A member's forbid-rest effect (rest alone, or rest and saving) has the last word.
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+        const CGameSprite* member = m_aPortraitIds[place] != -1 ? FindCreatureById(m_aPortraitIds[place]) : nullptr;
+        if (member == nullptr) continue;
+        const CActiveEffect* forbid = nullptr;
+        for (int what : {kForbidRest, kForbidBoth})
+            for (const CEffectList* list : {&member->m_timedEffects, &member->m_equippedEffects})
+                if (forbid == nullptr) forbid = list->FindByOpcode(kForbidOpcode, what);
+        if (forbid != nullptr) {
+            reason = forbid->m_body.m_nParam1 != -1 ? forbid->m_body.m_nParam1 : kRestRefused;
+            return false;
+        }
+    }
+    return allowed;
 }
 
 int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
@@ -101,8 +121,11 @@ bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || member->IsDead()) continue;
         const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
-        const int32_t maximum = member->GetStoredMaxHitPoints();
-        member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
+        // The bonuses count: the maximum is the current block's, not the creature data's.
+        const int32_t maximum = member->GetActiveStats().m_nMaxHitPoints;
+        // A rest heals; it never takes away what a member has above its maximum.
+        const int32_t current = member->GetStoredHitPoints();
+        member->SetStoredHitPoints(int16_t(std::max(current, std::min(healed, maximum))));
     }
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         g_pVastelHollin->SelectEngine(world);

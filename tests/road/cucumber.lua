@@ -209,8 +209,62 @@ function stages.pause()
     if wait == 50 then
         print(string.format('ROAD: resumed %d', ticks() - pausedTicks))
         wait = 0
+        return 'rest'
+    end
+end
+
+-- The action bar's pause button pauses with the pause text over the world. Its rest button is
+-- refused while the meadow's beasts live in the area, the reason over the bar; with them made
+-- peaceable the party rests eight hours from the pause and the wounded member heals.
+local restTicks, restHitPoints, restMaximum, restedTicks, restedHitPoints
+local function clickBar(name)
+    local button = Velmora_GetMenuItemByName(name)
+    if button == nil then return false end
+    Velmora_ClickItem(button)
+    return true
+end
+function stages.rest()
+    wait = wait + 1
+    if wait == 1 and not clickBar('actionbarPause') then return finish('gave up: no pause button on the action bar') end
+    if wait == 5 then
+        local words, area, left, top, right, bottom = cucumber_pause_text()
+        if words == nil then return finish('gave up: the pause button showed no pause text') end
+        local x0, y0 = cucumber_screen_point(left, top)
+        local x1, y1 = cucumber_screen_point(right, bottom)
+        print(string.format('ROAD: pause button paused %s, text "%s" in %s at %d,%d to %d,%d',
+                            tostring(worldScreen:CheckIfPaused()), words, area, x0 or -1, y0 or -1, x1 or -1, y1 or -1))
+        cucumber_screenshot()
+        pausedTicks = ticks()
+    end
+    if wait == 6 and not clickBar('actionbarRest') then return finish('gave up: no rest button on the action bar') end
+    if wait == 10 then
+        if not bottomMessageShown() then return finish('gave up: the refused rest showed no reason') end
+        print(string.format('ROAD: rest refused "%s", time %d', bottomMessage, ticks() - pausedTicks))
+        cucumber_screenshot()
+    end
+    if wait == 11 then
+        for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
+        -- Five below its maximum, which the member's hit points may stand above.
+        local hitPoints, maximum = cucumber_wound(0, 0)
+        restHitPoints, restMaximum = cucumber_wound(0, hitPoints - maximum + 5)
+        restTicks = ticks()
+        clickBar('actionbarRest')
+    end
+    -- Read the frame after the rest, before a beast still at the member's side can bite again.
+    if wait == 12 then
+        restedHitPoints = cucumber_wound(0, 0)
+        restedTicks = ticks() - restTicks
+    end
+    if wait == 17 then
+        local words = cucumber_pause_text()
+        print(string.format('ROAD: rested %d ticks, hit points %d of %d to %d, paused %s, pause text "%s"', restedTicks,
+                            restHitPoints, restMaximum, restedHitPoints, tostring(worldScreen:CheckIfPaused()),
+                            words or ''))
+        cucumber_screenshot()
+        wait = 0
         return 'warden'
     end
+    if wait > 300 then return finish('gave up: the rest stage never ended') end
 end
 
 -- The gate warden: a click on her walks the member up and opens her conversation in the panel.

@@ -217,6 +217,38 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
     EXPECT_GT(std::atoi(line.c_str()), 0) << "game time stood after Space again";
+    // The action bar's pause button pauses with the pause text floating in the area. The rest
+    // button is refused with the meadow's beasts about, the reason shown; with them made peaceable
+    // the party rests one period of eight hours from the pause, the wounded member heals (by the
+    // mode's ten, up to its maximum) and the pause and its text are gone.
+    ASSERT_TRUE(ReadLine(out, "ROAD: pause button paused ", line)) << out;
+    int pauseLeft = 0, pauseTop = 0, pauseRight = 0, pauseBottom = 0;
+    char pauseWords[32] = {}, pauseArea[16] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "true, text \"%31[^\"]\" in %15s at %d,%d to %d,%d", pauseWords, pauseArea,
+                          &pauseLeft, &pauseTop, &pauseRight, &pauseBottom),
+              6)
+        << line;
+    EXPECT_STREQ(pauseWords, "Paused");
+    EXPECT_STREQ(pauseArea, "SAMPLE");
+    ASSERT_GT(pauseRight, pauseLeft) << line;
+    ASSERT_GT(pauseBottom, pauseTop) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: rest refused ", line)) << out;
+    EXPECT_EQ(line, "\"You cannot rest now: there are enemies nearby.\", time 0") << out;
+    ASSERT_TRUE(ReadLine(out, "ROAD: rested ", line)) << out;
+    int restedTicks = 0, hitPointsBefore = 0, hitPointsAfter = 0, hitPointsMaximum = 0;
+    char restedPause[8] = {};
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d ticks, hit points %d of %d to %d, paused %7[a-z], pause text \"\"",
+                          &restedTicks, &hitPointsBefore, &hitPointsMaximum, &hitPointsAfter, restedPause),
+              5)
+        << line;
+    // A stop of the clock takes a tick back.
+    EXPECT_GE(restedTicks, 36000 - 2) << line;
+    EXPECT_LT(restedTicks, 36000 + 30) << line;
+    // Up to the maximum the member had when it lay down.
+    EXPECT_EQ(hitPointsAfter, std::min(hitPointsBefore + 10, hitPointsMaximum)) << line;
+    EXPECT_GT(hitPointsAfter, hitPointsBefore) << line;
+    EXPECT_STREQ(restedPause, "false") << line;
+    EXPECT_NE(line.find("pause text \"\""), std::string::npos) << line;
     // The gate warden's conversation in its panel, her greeting's token filled by the member's
     // level (above 4: seasoned); the reply that asks for shelter files its journal entry, her answer goes on to the
     // ledger clerk's dialogue, whose one reply ends it.
@@ -245,7 +277,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 10u) << folder;
+    ASSERT_EQ(shots.size(), 13u) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
@@ -272,6 +304,18 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_NE(Region(shot[6], greetLeft, greetTop, greetRight, greetBottom),
               Region(shot[7], greetLeft, greetTop, greetRight, greetBottom))
         << shots[7] << ": no greeting over the keeper";
+    // The pause button's text is drawn over the hall, the refused rest's reason over the action
+    // bar, and the rest taken from the pause takes the pause text away.
+    EXPECT_NE(Region(shot[7], pauseLeft, pauseTop, pauseRight, pauseBottom),
+              Region(shot[8], pauseLeft, pauseTop, pauseRight, pauseBottom))
+        << shots[8] << ": no pause text";
+    const int noticeLeft = (shot[9].width - 1024) / 2 + 224, noticeTop = shot[9].height - 106;
+    EXPECT_NE(Region(shot[8], noticeLeft, noticeTop, noticeLeft + 576, noticeTop + 40),
+              Region(shot[9], noticeLeft, noticeTop, noticeLeft + 576, noticeTop + 40))
+        << shots[9] << ": no reason for the refused rest";
+    EXPECT_NE(Region(shot[8], pauseLeft, pauseTop, pauseRight, pauseBottom),
+              Region(shot[10], pauseLeft, pauseTop, pauseRight, pauseBottom))
+        << shots[10] << ": the pause text stayed after the rest";
 }
 
 }  // namespace

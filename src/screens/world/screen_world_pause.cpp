@@ -141,6 +141,10 @@ bool CScreenWorld::TogglePauseGame(uint8_t reason, bool broadcast, int32_t playe
             AddMessageText(name, line, 255, 255, -1, 0, 0, 0, 0, -1, 0,
                            game->m_options.m_bShowDateOnPause ? 52 : 2);
         }
+    } else if (text == kTextUnpaused && g_nEngineMode == 3 && m_nPauseTextId != -1) {
+        // A quiet unpause (the rest's, for one) still takes the pause text away: it would stand
+        // over the running world until the next pause.
+        ShowPauseFloatingText(CTextString(), 0xFDFDFDu);
     }
     return true;
 }

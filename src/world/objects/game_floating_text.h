@@ -29,6 +29,12 @@ public:
     // Where the words stand in the area's pixels, as they are drawn.
     CRectangle GetWordsRect() const;
     void RemoveFromArea() override { RemoveAndDelete(); }
+    // A saved game never holds the text, so it stands in the way of neither a save nor a rest: the
+    // pause text, shown for as long as the world is paused, would otherwise refuse every rest
+    // taken from a pause.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override {
+        return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
+    }
     // Counts while the clock stands.
     bool IsUpdateDue(bool, uint32_t counter) override {
         return (m_updateMask & counter) == (uint32_t(m_id) & m_updateMask);

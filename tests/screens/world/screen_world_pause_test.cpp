@@ -14,6 +14,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "rules/creature_stats.h"
 #include "world/objects/game_floating_text.h"
 #include "screens/front_end/screen_multi_player.h"
 
@@ -360,6 +361,46 @@ TEST_F(PauseTest, ARestDoneInOneStepEndsTheStopInTheCall) {
     World().StartRestSequence(1, 1, 0, 0);
     EXPECT_EQ(World().m_bHardPaused, 0);
     EXPECT_EQ(Game().m_multiplayerSettings.m_bListenToJoin, 1);
+}
+
+// Engine mode 3's rest button: a living enemy in the party's area refuses it with the reason at
+// the bottom of the screen; with the enemy dead the party rests from the pause the player set,
+// eight hours pass and the wounded member heals up to the maximum its bonuses give.
+TEST_F(PauseTest, TheRestButtonShowsTheRefusalAtTheBottomOrRestsAndHealsFromAPause) {
+    g_nEngineMode = 3;
+    Run("bottomShown = nil function showBottomMessage(text) bottomShown = text end");
+    CGameArea* area = LoadedArea(0, "AR0100");
+    area->m_nCharactersPresent = 1;
+    CGameSprite* member = Member(0, area);
+    CGameSprite* enemy = Member(1, area, {1500, 900});
+    Game().m_aPortraitIds[1] = Game().m_aPartyIds[1] = -1;
+    Game().m_nCharacterCount = 1;
+    enemy->m_objectSpecifier.m_EA = 255;
+    for (CGameSprite* c : {member, enemy}) {
+        c->GetActiveStats().SetStat(138, -1);
+        c->SetStoredHitPoints(6);
+        c->SetStoredMaxHitPoints(12);
+        c->GetActiveStats().m_nMaxHitPoints = 14;
+    }
+    const uint32_t before = Game().m_worldTimer.m_gameTime;
+    World().OnRestButtonClick();
+    EXPECT_EQ(Eval("bottomShown"), "You cannot rest now: there are enemies nearby.");
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, before);
+
+    enemy->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    Run("bottomShown = nil");
+    ASSERT_TRUE(World().TogglePauseGame(1, true, 0, true, 0));
+    World().OnRestButtonClick();
+    EXPECT_EQ(Eval("bottomShown"), "nil");
+    // Eight hours, less the tick a stop of the clock takes back.
+    EXPECT_GE(Game().m_worldTimer.m_gameTime + 1, before + 36000);
+    EXPECT_LE(Game().m_worldTimer.m_gameTime, before + 36000);
+    EXPECT_EQ(member->GetStoredHitPoints(), 14);
+    EXPECT_EQ(enemy->GetStoredHitPoints(), 6);
+    EXPECT_FALSE(Paused());
+    // The pause it ended leaves no pause text behind.
+    const auto* text = dynamic_cast<CGameFloatingText*>(FindObjectById(World().m_nPauseTextId));
+    EXPECT_TRUE(text == nullptr || text->m_sText.IsEmpty());
 }
 
 }  // namespace

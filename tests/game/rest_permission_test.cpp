@@ -1,0 +1,142 @@
+// Whether the party may rest: the members together in one area, and what the creatures of that
+// area say about it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "animation/animation_types.h"
+#include "core/app/engine_mode.h"
+#include "effects/active_effect.h"
+#include "game/game_fixture.h"
+#include "game/object_id_table.h"
+#include "rules/creature_stats.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_floating_text.h"
+
+namespace test {
+namespace {
+
+constexpr int32_t kMayRest = 0xF0039F;
+constexpr int32_t kRefused = 0xF00372;
+constexpr int32_t kEnemiesNear = 0xF00375;
+constexpr int32_t kMemberDisabled = 0xF00376;
+constexpr int32_t kApart = 0xF00377;
+
+class RestPermissionTest : public GameTest {
+public:
+    using GameTest::m_app;
+    void SetUp() override {
+        GameTest::SetUp();
+        g_nEngineMode = 3;
+        InstallAreas({"RESTAR"});
+        Start();
+        m_app->SelectEngine(m_app->GetEngineWorld());
+        m_area = Game().LoadArea(CResourceName("RESTAR"), 0);
+        ASSERT_NE(m_area, nullptr);
+        m_area->m_nCharactersPresent = 1;
+    }
+    CGameSprite* Creature(CPosition at, uint8_t allegiance) {
+        CGameSprite* c = NewCreature();
+        c->m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
+        c->m_objectSpecifier.m_EA = allegiance;
+        c->SetStoredMaxHitPoints(10);
+        c->SetStoredHitPoints(10);
+        // Following nobody, as a creature read from its data starts.
+        c->GetActiveStats().SetStat(138, -1);
+        EXPECT_TRUE(c->AddToArea(m_area, at, 0, 0));
+        return c;
+    }
+    CGameSprite* Member(CPosition at) {
+        CGameSprite* c = Creature(at, 2);
+        const int place = Game().m_nCharacterCount++;
+        Game().m_aPartyIds[place] = Game().m_aPortraitIds[place] = c->m_id;
+        return c;
+    }
+    // An effect of opcode 338 on the member: its text and what it forbids (0 rest, 1 saving, 2 both).
+    static void Forbid(CGameSprite& member, int32_t text, int32_t what, bool equipped) {
+        auto* effect = new CActiveEffect();
+        effect->m_body.m_nOpcode = 338;
+        effect->m_body.m_nParam1 = text;
+        effect->m_body.m_nParam2 = what;
+        (equipped ? member.m_equippedEffects : member.m_timedEffects).AddTail(effect);
+    }
+    CGameArea* m_area = nullptr;
+};
+
+TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecide) {
+    using Arrange = std::function<void(RestPermissionTest&, CGameSprite& member)>;
+    const CPosition far{1200, 300};
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        int32_t reason;
+    } cases[] = {
+        {"the party alone", [](RestPermissionTest&, CGameSprite&) {}, kMayRest},
+        {"a neutral creature standing by", [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 128); }, kMayRest},
+        {"a living enemy at the other end of the area",
+         [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 255); }, kEnemiesNear},
+        {"a dead enemy",
+         [&](RestPermissionTest& t, CGameSprite&) {
+             t.Creature(far, 255)->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+         },
+         kMayRest},
+        {"an enemy without hit points", [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 255)->SetStoredHitPoints(0); },
+         kMayRest},
+        {"an enemy off its schedule",
+         [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 255)->m_bActiveBySchedule = 0; }, kMayRest},
+        {"an enemy deactivated", [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 255)->m_bActive = 0; },
+         kMayRest},
+        {"a neutral creature held in a state no save keeps",
+         [&](RestPermissionTest& t, CGameSprite&) { t.Creature(far, 128)->m_nReportedActionId = 265; }, kRefused},
+        {"a neutral creature following one outside the party",
+         [&](RestPermissionTest& t, CGameSprite&) {
+             CGameSprite* stranger = t.Creature(far, 128);
+             t.Creature(far, 128)->GetActiveStats().SetStat(138, stranger->m_id);
+         },
+         kRefused},
+        {"a text floating over the area, which no save keeps",
+         [&](RestPermissionTest& t, CGameSprite&) {
+             ASSERT_NE(CGameFloatingText::Create(t.m_area, far, 0, 100, 0, "Hush", true, -1, 0, 0xFFFFFF), nullptr);
+         },
+         kMayRest},
+        {"a member's forbid-rest effect with its own text",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 1234, 0, false); }, 1234},
+        {"an equipped one forbidding both, without a text",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, -1, 2, true); }, kRefused},
+        {"a forbid-saving effect, which lets the party rest",
+         [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 1234, 1, false); }, kMayRest},
+        {"a forbid-rest effect over a party apart",
+         [](RestPermissionTest& t, CGameSprite& m) {
+             t.Member(CPosition{900, 300});
+             t.Forbid(m, 1234, 0, false);
+         },
+         1234},
+        {"a member stunned", [](RestPermissionTest&, CGameSprite& m) { m.GetActiveStats().m_dwStateFlags |= 0x4; },
+         kMemberDisabled},
+        {"a member panicking with no enemy in sight",
+         [](RestPermissionTest&, CGameSprite& m) { m.GetActiveStats().m_dwStateFlags |= 0x2; }, kMayRest},
+        {"a second member 500 pixels east", [](RestPermissionTest& t, CGameSprite&) { t.Member(CPosition{800, 300}); },
+         kMayRest},
+        {"a second member 600 pixels east", [](RestPermissionTest& t, CGameSprite&) { t.Member(CPosition{900, 300}); },
+         kApart},
+        {"a second member 400 pixels south, which counts as 533",
+         [](RestPermissionTest& t, CGameSprite&) { t.Member(CPosition{300, 700}); }, kApart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CGameSprite* member = Member(CPosition{300, 300});
+        c.arrange(*this, *member);
+        int32_t reason = 7;
+        // The placements join the area's lists with its next update.
+        m_area->UpdateObjectLists();
+        EXPECT_EQ(Game().CanRest(reason, false), c.reason == kMayRest);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,65 @@
+// Pausing and resting as a person does it in the running sample, in a window of an X server with
+// the X server's own pointer (xdotool): the action bar's Pause stops the world with the pause text
+// over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
+// with them made peaceable Rest rests the party from the pause. The harness script (rest.lua) only
+// watches and asks; each step is checked in a picture of the X screen too.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "road/player_session.h"
+
+namespace {
+
+class PlayerRest : public test::PlayerSession {
+protected:
+    void SetUp() override {
+        PlayerSession::SetUp();
+        SetUpRoad("rest.lua");
+    }
+};
+
+TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromThePause) {
+    const int status = Play();
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
+
+    EXPECT_NE(out.find("PLAYER: paused true, text \"Paused\" in SAMPLE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: rest refused \"You cannot rest now: there are enemies nearby.\" shown true, time 0\n"),
+              std::string::npos)
+        << out;
+    const std::string rested = test::LineAfter(out, "PLAYER: rested ");
+    int ticks = 0, before = 0, maximum = 0, after = 0, maximumAfter = 0;
+    ASSERT_EQ(std::sscanf(rested.c_str(), "%d ticks, hit points %d of %d to %d of %d", &ticks, &before, &maximum, &after,
+                          &maximumAfter),
+              5)
+        << rested;
+    // Eight hours, less the tick a stop of the clock takes back; a few frames of play after it.
+    EXPECT_GE(ticks, 36000 - 2) << rested;
+    EXPECT_LT(ticks, 36000 + 60) << rested;
+    // The mode's ten hit points, up to the maximum the member had when it lay down (the state
+    // refresh after it may move the maximum).
+    EXPECT_EQ(after, std::min(before + 10, maximum)) << rested;
+    EXPECT_GT(after, before) << rested;
+    EXPECT_NE(rested.find("paused false, pause text \"\""), std::string::npos) << rested;
+
+    // The pictures of the X screen show something, each differs from the one before.
+    const char* order[] = {"hall", "paused", "refused", "rested"};
+    const test::SScreen* previous = nullptr;
+    for (const char* name : order) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        const test::SScreen& shot = m_shots[name];
+        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
+        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
+        previous = &shot;
+    }
+}
+
+}  // namespace
