@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screens/world_fixture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "core/app/engine_mode.h"
@@ -271,23 +272,29 @@ TEST_F(PauseTest, AClientFollowsTheHostsPauseState) {
         int32_t m_nSender;
         bool m_bPausedAfter;
         uint8_t m_nHard;
+        const char* m_szDropped;
     };
     const SCase cases[] = {
-        {"toggle to pause", false, PauseState(0, 1, 1, 1, 1, 0), 1, true, 0},
-        {"toggle while already paused", true, PauseState(1, 1, 1, 1, 1, 0), 1, true, 1},
-        {"re-broadcast corrects", false, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0},
-        {"re-broadcast agrees", true, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0},
-        {"re-broadcast lifts", true, PauseState(0, 0, 1, 0, 0, 0), 1, false, 0},
-        {"short", false, {0xFF, 'Q', 'A', 0, 1, 1, 0, 0, 0, 1, 1}, 1, false, 0},
-        {"from another player", false, PauseState(0, 1, 2, 1, 1, 0), 2, false, 0},
+        {"toggle to pause", false, PauseState(0, 1, 1, 1, 1, 0), 1, true, 0, nullptr},
+        {"toggle while already paused", true, PauseState(1, 1, 1, 1, 1, 0), 1, true, 1, nullptr},
+        {"re-broadcast corrects", false, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0, nullptr},
+        {"re-broadcast agrees", true, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0, nullptr},
+        {"re-broadcast lifts", true, PauseState(0, 0, 1, 0, 0, 0), 1, false, 0, nullptr},
+        {"short", false, {0xFF, 'Q', 'A', 0, 1, 1, 0, 0, 0, 1, 1}, 1, false, 0,
+         "pause state \"QA\" of 8 bytes from slot 0 dropped"},
+        {"from another player", false, PauseState(0, 1, 2, 1, 1, 0), 2, false, 0,
+         "pause state \"QA\" of 9 bytes from slot 1 dropped"},
     };
     for (const SCase& c : cases) {
         Game().m_bPaused = c.m_bPausedBefore ? 1 : 0;
         World().m_bHardPaused = World().m_bHostLock = 0;
+        test::LogCapture log;
         Receive(c.m_nSender, c.m_packet);
         EXPECT_EQ(Paused(), c.m_bPausedAfter) << c.m_szName;
         EXPECT_EQ(World().m_bHardPaused, c.m_nHard) << c.m_szName;
         EXPECT_TRUE(Sent().empty()) << c.m_szName;
+        EXPECT_EQ(log.Contains("pause state \"QA\""), c.m_szDropped != nullptr) << c.m_szName;
+        if (c.m_szDropped != nullptr) EXPECT_TRUE(log.Contains(c.m_szDropped)) << c.m_szName;
     }
 }
 
@@ -301,7 +308,11 @@ TEST_F(PauseTest, TheHostChecksAClientsRequestItself) {
     EXPECT_TRUE(Sent().empty());
 
     Settings().m_slotPermissions[1].m_permissions[4] = 1;
-    Receive(2, {0xFF, 'Q', 'R', 1, 1, 0});
+    {
+        test::LogCapture log;
+        Receive(2, {0xFF, 'Q', 'R', 1, 1, 0});
+        EXPECT_TRUE(log.Contains("pause request \"QR\" of 3 bytes from slot 1 dropped"));
+    }
     EXPECT_FALSE(Paused());
     Receive(2, {0xFF, 'Q', 'R', 1, 1});
     EXPECT_TRUE(Paused());
