@@ -5,6 +5,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
@@ -82,19 +83,25 @@ int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8
     const bool session = network != nullptr && network->IsSessionActive();
     if (world != nullptr && atInn == 0 && m_bPaused && (!session || network->IsHost()))
         world->TogglePauseGame(0, true, 0, false, 0);
-    if (session && world != nullptr) {
-        // The client's request to the host comes with the session's rest packets.
-        if (!network->IsHost()) return 1;
+    if (session && world != nullptr && network->IsHost()) {
         if (world->m_bHardPaused || m_nInterfaceState == 386 || m_nInterfaceState == 1282)
             world->SetRestState(healPerRest, atInn, show, pricePerRest);
         else
             world->StartRestSequence(healPerRest, atInn, show, pricePerRest);
         return 1;
     }
+    // A client rests only the host's rest; its own request to the host comes with the session's
+    // rest request.
+    if (session && !g_pVastelHollin->GetMultiplayerMessages().m_bRestFromHost) return 1;
     return RestPartyWork(dream, healPerRest, atInn, show, pricePerRest) ? 1 : 0;
 }
 
-bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_t, int32_t pricePerRest) {
+bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive() && g_pVastelHollin != nullptr;
+    // Every machine rests the host's rest.
+    if (session && network->IsHost())
+        g_pVastelHollin->GetMultiplayerMessages().SendRest(dream, healPerRest, atInn, show, pricePerRest);
     m_worldTimer.AddTime(kRestTicks);
     if (atInn != 0 && pricePerRest > 0) AddPartyGold(-pricePerRest);
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
@@ -104,6 +111,8 @@ bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_
         const int32_t maximum = member->GetStoredMaxHitPoints();
         member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
     }
+    // The host's stop waits for every client's rest to end.
+    if (session && !network->IsHost() && atInn == 0) g_pVastelHollin->GetMultiplayerMessages().SendSyncSignal('S', '1');
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         g_pVastelHollin->SelectEngine(world);
     return true;

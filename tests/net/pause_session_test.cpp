@@ -205,10 +205,19 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     }
 }
 
-// A rest on the host stops both machines until Wren reports kind 49 ('S' '1'); another kind does
-// not end it. Then the host gives back the pause and the listen-to-join it found, and Wren runs on.
-TEST_F(FixedPortPauseSession, ARestHoldsBothMachinesUntilTheClientReportsItsSync) {
+// A rest on the host stops every machine until each has reported kind 49 ('S' '1'): Wren rests the
+// host's rest and reports at its end; Ash, a machine still busy with it, holds the stop, and a
+// report of another kind does not end it. Then the host gives back the pause and the
+// listen-to-join it found, and Wren runs on.
+TEST_F(FixedPortPauseSession, ARestHoldsEveryMachineUntilEachReportsItsSync) {
     ASSERT_TRUE(JoinWren()) << m_other->Output();
+    const std::string ash = m_folder.path() + "/ash.cmd";
+    std::ofstream(ash).flush();
+    test::ChildProcess second;
+    ASSERT_TRUE(second.Start(kPauseDriver, {"join", "127.0.0.1", "Ash", "--commands", ash}, m_folder.path(), {}));
+    ASSERT_TRUE(Until([this] { return Network().m_playerConnected[2] != 0; })) << second.Output();
+    const auto tellAsh = [&](const std::string& line) { std::ofstream(ash, std::ios::app) << line << "\n"; };
+
     Settings().m_bListenToJoin = 1;
     const uint32_t before = Game().m_worldTimer.m_gameTime;
     EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
@@ -217,18 +226,23 @@ TEST_F(FixedPortPauseSession, ARestHoldsBothMachinesUntilTheClientReportsItsSync
     EXPECT_EQ(Game().m_worldTimer.m_gameTime, before + 36000);
     ASSERT_TRUE(Sees("@ PAUSE 1 1 0")) << m_other->Output();
 
-    Tell("sync S 3");
-    ASSERT_TRUE(Sees("@ SENT sync S 3")) << m_other->Output();
-    ASSERT_TRUE(HandledUpTo('9'));
+    // Wren rested the host's rest and reported its end; the stop waits for Ash.
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    ASSERT_TRUE(Until([&] { return messages.FirstMissingSlot('S', '1') == 2; }, true)) << second.Output();
+    // Ash reports another kind: in, and not the one the stop waits for.
+    tellAsh("sync S 3");
+    ASSERT_TRUE(Until([&] { return messages.FirstMissingSlot('S', '3') == 1; }, true)) << second.Output();
     for (int frame = 0; frame < 20; ++frame) Frame(true);
     EXPECT_EQ(World().m_bHardPaused, 1) << "only kind 49 ends the stop";
     EXPECT_TRUE(Paused());
 
-    Tell("sync S 1");
-    ASSERT_TRUE(Until([this] { return World().m_bHardPaused == 0; }, true)) << m_other->Output();
+    tellAsh("sync S 1");
+    ASSERT_TRUE(Until([this] { return World().m_bHardPaused == 0; }, true)) << second.Output();
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
     ASSERT_TRUE(Until([this] { return WrenPause() == "0 0 0"; })) << m_other->Output();
+    second.Signal(SIGTERM);
+    second.Wait(test::kWaitMs);
 }
 
 // What goes over the wire, read by the decoder from the tables alone: the probe's request, the

@@ -3,6 +3,7 @@
 // re-broadcast, and the synchronised stop of a rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,51 @@ TEST_F(PauseTest, ARestHoldsASynchronisedStopUntilEveryPlayerReports) {
     EXPECT_EQ(World().m_bHardPaused, 0);
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
+}
+
+// The host's rest goes to every machine as "rA"; a client rests it and reports its end ('S' '1')
+// to the host, taking it only from the host's slot and whole, and never rests on its own.
+TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
+    Join(true);
+    LoadedArea(0, "AR0100");
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 1, 7), 1);
+    const Bytes rest = {0xFF, 'r', 'A', 255, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
+    const std::vector<Bytes> sent = Sent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), rest), sent.end());
+    World().m_bHardPaused = 0;
+    Game().m_worldTimer.StartTime();
+    Game().m_bPaused = 0;
+    Network().CloseSession();
+
+    Join(false);
+    struct SCase {
+        const char* m_szName;
+        Bytes m_packet;
+        int32_t m_nSender;
+        bool m_bRested;
+    };
+    Bytes cut = rest;
+    cut.pop_back();
+    Bytes longer = rest;
+    longer.push_back(0);
+    const SCase cases[] = {
+        {"from the host", rest, 1, true},
+        {"from another player", rest, 2, false},
+        {"cut", cut, 1, false},
+        {"too long", longer, 1, false},
+    };
+    for (const SCase& c : cases) {
+        test::LogCapture log;
+        Receive(c.m_nSender, c.m_packet);
+        const std::vector<Bytes> out = Sent();
+        const Bytes report = {0xFF, 'S', 'S', 'S', '1'};
+        EXPECT_EQ(std::find(out.begin(), out.end(), report) != out.end(), c.m_bRested) << c.m_szName;
+        EXPECT_EQ(log.Contains("rest \"rA\""), !c.m_bRested) << c.m_szName;
+    }
+    // The client's own rest is the host's to start.
+    EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(World().m_bHardPaused, 0);
 }
 
 TEST_F(PauseTest, ARestDoneInOneStepEndsTheStopInTheCall) {
