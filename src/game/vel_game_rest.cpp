@@ -1,6 +1,9 @@
 // Resting: whether the party may rest, the rest's entry and the rest itself in its least form
 // (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
 // the game's full rest).
+#include <algorithm>
+#include <cstdint>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -107,9 +110,10 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || member->IsDead()) continue;
-        const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
-        const int32_t maximum = member->GetStoredMaxHitPoints();
-        member->SetStoredHitPoints(int16_t(healed < maximum ? healed : maximum));
+        // The heal may come from the host's packet: summed wide, so that no value overflows.
+        const int64_t healed = int64_t(member->GetStoredHitPoints()) + healPerRest;
+        const int64_t maximum = member->GetStoredMaxHitPoints();
+        member->SetStoredHitPoints(int16_t(std::clamp<int64_t>(healed, INT16_MIN, maximum)));
     }
     // The host's stop waits for every client's rest to end.
     if (session && !network->IsHost() && atInn == 0) g_pVastelHollin->GetMultiplayerMessages().SendSyncSignal('S', '1');
