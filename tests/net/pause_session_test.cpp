@@ -251,6 +251,10 @@ TEST_F(FixedPortPauseSession, ARestHoldsEveryMachineUntilEachReportsItsSync) {
 TEST_F(FixedPortPauseSession, TheCaptureShowsTheRequestTheToggleAndTheReBroadcast) {
     const std::string capture = m_folder.path() + "/pause.cap";
     ASSERT_TRUE(StartOther(kPauseProbe, {"pause", std::to_string(CMultiplayerNetwork::kDirectPort), capture}));
+    // Seated and connected here, so that the host's states reach it: then the probe is told to ask.
+    ASSERT_TRUE(Until([this] { return Network().m_playerConnected[1] != 0; })) << m_other->Output();
+    const uint8_t go[] = {'g', 'o'};
+    ASSERT_TRUE(Network().SendEngineMessage("Pauser", CMultiplayerNetwork::kSendReliable, 'T', 'x', go));
     ASSERT_TRUE(Sees("@ PAUSE_STATE 1")) << m_other->Output();
     EXPECT_TRUE(Paused());
     World().m_nPauseBroadcastCountdown = 1;

@@ -7,8 +7,9 @@
  *   session_probe password PORT CAPTURE                 crafted packets, then three wrong answers
  *   session_probe member PORT CAPTURE                   join, then spoofed and foreign packets
  *   session_probe crowd PORT CAPTURE                    six joins against a session of six ids
- *   session_probe pause PORT CAPTURE                    join, ask the host to pause ("QR"), then
- *                                                       wait for two pause states ("QA")
+ *   session_probe pause PORT CAPTURE                    join, wait for a data packet, ask the host
+ *                                                       to pause ("QR"), then wait for two pause
+ *                                                       states ("QA")
  */
 #include <enet/enet.h>
 #include <stdint.h>
@@ -238,7 +239,21 @@ static int member_probe(ENetHost* host, int port) {
     return 0;
 }
 
-/* Joins, asks the host to pause, and reports each pause state the host sends until the second. */
+/* Services until a data packet from the peer arrives, capturing every packet on the way. */
+static int arrived_data(ENetHost* host, ENetPeer* peer) {
+    const long end = now_ms() + kWaitMs;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+        const int data = e.peer == peer && e.channelID == kData;
+        enet_packet_destroy(e.packet);
+        if (data) return 1;
+    }
+    return 0;
+}
+
+/* Joins, waits for the host's word, asks the host to pause, and reports each pause state the host sends until the second. */
 static int pause_probe(ENetHost* host, int port) {
     ENetPeer* peer = connect_to(host, port);
     if (!peer) return 4;
@@ -248,6 +263,8 @@ static int pause_probe(ENetHost* host, int port) {
     send_control(peer, 4, kRecord, id, "Pauser", 1);
     if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 6;
     say("ACCEPTED", id);
+    /* The host's first data packet says it counts this player among those its states reach. */
+    if (!arrived_data(host, peer)) return 8;
     /* The engine message: 0xFF, "QR", a player's request (1), to pause (1). */
     uint8_t request[13];
     put32(request, (uint32_t)id);
