@@ -2,6 +2,7 @@
 // (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
 // the game's full rest).
 #include <algorithm>
+#include <cstdint>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -9,6 +10,7 @@
 #include "effects/effect_list.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
@@ -102,31 +104,40 @@ int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8
     const bool session = network != nullptr && network->IsSessionActive();
     if (world != nullptr && atInn == 0 && m_bPaused && (!session || network->IsHost()))
         world->TogglePauseGame(0, true, 0, false, 0);
-    if (session && world != nullptr) {
-        // The client's request to the host comes with the session's rest packets.
-        if (!network->IsHost()) return 1;
+    if (session && world != nullptr && network->IsHost()) {
         if (world->m_bHardPaused || m_nInterfaceState == 386 || m_nInterfaceState == 1282)
             world->SetRestState(healPerRest, atInn, show, pricePerRest);
         else
             world->StartRestSequence(healPerRest, atInn, show, pricePerRest);
         return 1;
     }
+    // A client rests only the host's rest; its own request to the host comes with the session's
+    // rest request.
+    if (session && !g_pVastelHollin->GetMultiplayerMessages().m_bRestFromHost) return 1;
     return RestPartyWork(dream, healPerRest, atInn, show, pricePerRest) ? 1 : 0;
 }
 
-bool CVelGame::RestPartyWork(uint8_t, int32_t healPerRest, uint8_t atInn, uint8_t, int32_t pricePerRest) {
+bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive() && g_pVastelHollin != nullptr;
+    // Every machine rests the host's rest.
+    if (session && network->IsHost())
+        g_pVastelHollin->GetMultiplayerMessages().SendRest(dream, healPerRest, atInn, show, pricePerRest);
     m_worldTimer.AddTime(kRestTicks);
     if (atInn != 0 && pricePerRest > 0) AddPartyGold(-pricePerRest);
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || member->IsDead()) continue;
-        const int32_t healed = int32_t(member->GetStoredHitPoints()) + healPerRest;
+        // The heal may come from the host's packet: summed wide, so that no value overflows.
+        const int64_t healed = int64_t(member->GetStoredHitPoints()) + healPerRest;
         // The bonuses count: the maximum is the current block's, not the creature data's.
-        const int32_t maximum = member->GetActiveStats().m_nMaxHitPoints;
+        const int64_t maximum = member->GetActiveStats().m_nMaxHitPoints;
         // A rest heals; it never takes away what a member has above its maximum.
-        const int32_t current = member->GetStoredHitPoints();
-        member->SetStoredHitPoints(int16_t(std::max(current, std::min(healed, maximum))));
+        const int64_t current = member->GetStoredHitPoints();
+        member->SetStoredHitPoints(int16_t(std::clamp<int64_t>(std::max(current, std::min(healed, maximum)), INT16_MIN, INT16_MAX)));
     }
+    // The host's stop waits for every client's rest to end.
+    if (session && !network->IsHost() && atInn == 0) g_pVastelHollin->GetMultiplayerMessages().SendSyncSignal('S', '1');
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         g_pVastelHollin->SelectEngine(world);
     return true;

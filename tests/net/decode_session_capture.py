@@ -2,10 +2,14 @@
 """Decodes a session probe's capture from the packet tables alone, independently of the engine.
 
 Each record: byte 'S' (the probe sent it) or 'R' (it received it), channel byte, 32-bit
-little-endian length, the bytes. Prints one line per received packet and exits 1 when a packet
-breaks the tables: a wrong size, a type the sender may not send, a metadata packet without a nonce
-or with reserved bytes past it, the password's bytes anywhere, or a proof that is not
-HMAC-SHA256(nonce, password) zero-padded.
+little-endian length, the bytes. Prints one line per received packet, and one per pause packet the
+probe sent (prefixed "SENT"), and exits 1 when a packet breaks the tables: a wrong size, a type the
+sender may not send, a metadata packet without a nonce or with reserved bytes past it, the
+password's bytes anywhere, or a proof that is not HMAC-SHA256(nonce, password) zero-padded.
+
+The pause packets are engine messages in data packets (0xFF, two letters, the payload):
+"QA" the pause state, host only, 9 bytes: hard-paused, new state, player id (32-bit), reason,
+toggle, host-lock; "QR" a client's pause request, 2 bytes: reason, wanted state.
 
 usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
 """
@@ -27,6 +31,26 @@ TYPES = {
     7: ("REFUSED", 0, "host"),
     10: ("DESTROY", 4, "both"),
 }
+
+
+# code: (name, payload size, sender, field layout)
+PAUSE_PACKETS = {
+    b"QA": ("PAUSE_STATE", 9, "host", "<BBiBBB"),
+    b"QR": ("PAUSE_REQUEST", 2, "client", "<BB"),
+}
+
+
+def pause_packet(body, sender, faults):
+    """The line for a pause packet sent by the sender, or None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in PAUSE_PACKETS:
+        return None
+    name, size, allowed, layout = PAUSE_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    if len(body) != 3 + size:
+        faults.append("%s of %d bytes" % (name, len(body) - 3))
+        return name + " cut"
+    return name + " " + " ".join(str(v) for v in struct.unpack_from(layout, body, 3))
 
 
 def text(field):
@@ -56,8 +80,13 @@ def main():
     data = open(args.capture, "rb").read()
     secret = args.password.encode()
     faults = []
+    other = "client" if args.sender == "host" else "host"
     for direction, channel, packet in records(data):
         if direction != "R":
+            if channel == 0 and len(packet) >= 8:
+                line = pause_packet(packet[8:], other, faults)
+                if line:
+                    print("SENT " + line)
             continue
         if secret and secret in packet:
             faults.append("the password's bytes in a received packet")
@@ -66,7 +95,8 @@ def main():
                 faults.append("data packet of %d bytes" % len(packet))
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
-            print("DATA %d %d %s" % (sender, addressee, packet[8:].decode("utf-8", "replace")))
+            line = pause_packet(packet[8:], args.sender, faults)
+            print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:
             faults.append("packet of %d bytes on channel %d" % (len(packet), channel))

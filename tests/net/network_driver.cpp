@@ -6,13 +6,20 @@
 // a time, and runs the commands appended to its command file, one a line:
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
-//   close | quit
+//   close | quit | pause REASON LOCK | sync KIND VALUE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
 //
+// With --world the player has a game and a world screen: what arrives goes through the message
+// router as in the game, the pause flags are reported as "@ PAUSE paused hard lock" whenever they
+// change, "pause" asks the world screen's pause arbiter (broadcast, with the message) and "sync"
+// sends a synchronisation signal. The player lists itself and may pause (permission 4), as the
+// host's settings would have it.
+//
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
+//                  [--world]
 //
 // A join tries its names in order until one is not in use. It ends on "quit", SIGTERM or after a
 // bounded time.
@@ -38,6 +45,9 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "game/vel_game.h"
+#include "messages/message_router.h"
+#include "screens/world/screen_world.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -72,6 +82,7 @@ struct SOptions {
     std::string m_password;
     std::string m_commands;
     bool m_bSelect = true;
+    bool m_bWorld = false;
 };
 
 class CDriver {
@@ -90,6 +101,7 @@ private:
     bool RunCommand(const std::string& line);
     std::string Slots() const;
     void ReportCleared();
+    void ReportPause();
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -105,6 +117,7 @@ private:
     int m_nLastActive = -1;
     int m_bLastLeave = 0;
     std::string m_lastDeparted;
+    std::string m_lastPause;
 };
 
 std::string CDriver::Slots() const {
@@ -124,11 +137,27 @@ void CDriver::ReportCleared() {
     if (!cleared.empty()) Say("CLEARED " + cleared);
 }
 
+void CDriver::ReportPause() {
+    const CScreenWorld* world = m_app.GetEngineWorld();
+    const CVelGame* game = m_app.GetGame();
+    if (world == nullptr || game == nullptr) return;
+    const std::string pause = "PAUSE " + std::to_string(game->m_bPaused) + " " + std::to_string(world->m_bHardPaused) +
+                              " " + std::to_string(world->m_bHostLock);
+    if (pause == m_lastPause) return;
+    m_lastPause = pause;
+    Say(pause);
+}
+
 void CDriver::Report() {
     int slot = 0, ownSlot = 0;
     int32_t sender = 0;
     std::vector<uint8_t> data;
-    while (m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
+    // A player with a world takes what arrives as the game does.
+    if (m_options.m_bWorld) {
+        m_app.GetMessageRouter().ProcessMessages();
+        ReportPause();
+    }
+    while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
             Say("NOTICE " + std::to_string(slot) + " " + std::to_string(sender));
             continue;
@@ -224,7 +253,18 @@ bool CDriver::RunCommand(const std::string& line) {
         for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
         sent = m_network.SendEngineMessage(name.c_str(), 0, major, minor, bytes);
     }
-    else if (verb == "describe") {
+    else if (verb == "pause" && m_app.GetEngineWorld() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        const bool handled = m_app.GetEngineWorld()->TogglePauseGame(uint8_t(std::atoi(parts[0].c_str())), true, 0,
+                                                                     true, uint8_t(std::atoi(parts[1].c_str())));
+        Say(std::string("TOGGLE ") + (handled ? "true" : "false"));
+        return true;
+    } else if (verb == "sync") {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2 || parts[0].size() != 1 || parts[1].size() != 1) return false;
+        sent = m_app.GetMultiplayerMessages().SendSyncSignal(uint8_t(parts[0][0]), uint8_t(parts[1][0]));
+    } else if (verb == "describe") {
         Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));
         return true;
     } else if (verb == "leave") {
@@ -320,7 +360,13 @@ int CDriver::RunJoin(const std::string& address, const std::string& names, long 
             UIGetSessionNumber(m_network.m_nSelectedSession, "players", players);
             if (g_stop || NowMs() >= deadline || (players > 0 && m_network.GetPlayerCount() >= players - 1)) break;
         }
-        Create(Split(names, ','));
+        if (Create(Split(names, ',')) && m_options.m_bWorld) {
+            CMultiplayerSettings& settings = m_app.GetGame()->m_multiplayerSettings;
+            settings.m_playerList[m_network.m_nOwnSlot] = m_network.m_nOwnPlayerId;
+            settings.m_playerList[m_network.m_nHostSlot] = m_network.GetHostPlayerId();
+            settings.m_slotPermissions[m_network.m_nOwnSlot].m_permissions[4] = 1;
+            Say("WORLD " + std::to_string(m_network.m_nOwnSlot));
+        }
     }
     Idle(deadline);
     return 0;
@@ -333,6 +379,7 @@ bool ReadOptions(int first, int argc, char** argv, SOptions& out) {
         if (word == "--password" && more) out.m_password = argv[++i];
         else if (word == "--commands" && more) out.m_commands = argv[++i];
         else if (word == "--no-select") out.m_bSelect = false;
+        else if (word == "--world") out.m_bWorld = true;
         else {
             std::fprintf(stderr, "network_driver: unknown option %s\n", word.c_str());
             return false;
@@ -360,6 +407,10 @@ int main(int argc, char** argv) {
         char name[] = "velmora";
         char* appArgv[] = {name, nullptr};
         auto app = std::make_unique<CVastelHollin>(1, appArgv);
+        if (options.m_bWorld) {
+            app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+            app->m_pGame = std::make_unique<CVelGame>();
+        }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);
         app->GetNetwork().CloseSession();

@@ -7,6 +7,9 @@
  *   session_probe password PORT CAPTURE                 crafted packets, then three wrong answers
  *   session_probe member PORT CAPTURE                   join, then spoofed and foreign packets
  *   session_probe crowd PORT CAPTURE                    six joins against a session of six ids
+ *   session_probe pause PORT CAPTURE                    join, wait for a data packet, ask the host
+ *                                                       to pause ("QR"), then wait for two pause
+ *                                                       states ("QA")
  */
 #include <enet/enet.h>
 #include <stdint.h>
@@ -236,6 +239,58 @@ static int member_probe(ENetHost* host, int port) {
     return 0;
 }
 
+/* Services until a data packet from the peer arrives, capturing every packet on the way. */
+static int arrived_data(ENetHost* host, ENetPeer* peer) {
+    const long end = now_ms() + kWaitMs;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+        const int data = e.peer == peer && e.channelID == kData;
+        enet_packet_destroy(e.packet);
+        if (data) return 1;
+    }
+    return 0;
+}
+
+/* Joins, waits for the host's word, asks the host to pause, and reports each pause state the host sends until the second. */
+static int pause_probe(ENetHost* host, int port) {
+    ENetPeer* peer = connect_to(host, port);
+    if (!peer) return 4;
+    send_control(peer, 2, kRecord, 1, "pauser", 0);
+    const int32_t id = wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 6);
+    if (id <= 0) return 5;
+    send_control(peer, 4, kRecord, id, "Pauser", 1);
+    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 6;
+    say("ACCEPTED", id);
+    /* The host's first data packet says it counts this player among those its states reach. */
+    if (!arrived_data(host, peer)) return 8;
+    /* The engine message: 0xFF, "QR", a player's request (1), to pause (1). */
+    uint8_t request[13];
+    put32(request, (uint32_t)id);
+    put32(request + 4, 1);
+    request[8] = 0xFF;
+    request[9] = 'Q';
+    request[10] = 'R';
+    request[11] = 1;
+    request[12] = 1;
+    send_bytes(peer, kData, request, sizeof request);
+    int states = 0;
+    const long end = now_ms() + kWaitMs;
+    while (states < 2 && now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        const ENetPacket* p = e.packet;
+        capture('R', e.channelID, p->data, p->dataLength);
+        if (e.channelID == kData && p->dataLength >= 11 && p->data[8] == 0xFF && p->data[9] == 'Q' && p->data[10] == 'A')
+            say("PAUSE_STATE", ++states);
+        enet_packet_destroy(e.packet);
+    }
+    if (states < 2) return 7;
+    settle(host);
+    return 0;
+}
+
 static int crowd_probe(ENetHost* host, int port) {
     int accepted = 0;
     for (int i = 0; i < 6; ++i) {
@@ -261,7 +316,7 @@ static int crowd_probe(ENetHost* host, int port) {
 
 int main(int argc, char** argv) {
     if (argc < 4 || enet_initialize() != 0) {
-        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd PORT CAPTURE [NONCE_HEX]\n");
+        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd|pause PORT CAPTURE [NONCE_HEX]\n");
         return 2;
     }
     const int port = atoi(argv[2]);
@@ -276,6 +331,7 @@ int main(int argc, char** argv) {
         if (strcmp(argv[1], "password") == 0) status = password_probe(host, port);
         else if (strcmp(argv[1], "member") == 0) status = member_probe(host, port);
         else if (strcmp(argv[1], "crowd") == 0) status = crowd_probe(host, port);
+        else if (strcmp(argv[1], "pause") == 0) status = pause_probe(host, port);
         enet_host_destroy(host);
     }
     fclose(g_capture);

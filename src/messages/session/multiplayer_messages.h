@@ -221,6 +221,14 @@ public:
     // Host: a request of the slot that sent it, when that slot may pause (permission 4).
     bool OnPauseRequest(int slot, std::span<const uint8_t> packet);
 
+    // ---- the rest ----
+    // Host only: "rA" to all, reliably: the dream (255 none), heal per rest, at an inn, show and
+    // the price per rest, so that every machine rests the same rest.
+    bool SendRest(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
+    // Client, from the host's slot only and with exactly its 11 bytes: the rest carried out here,
+    // which reports its end to the host ('S' '1').
+    bool OnRest(int slot, std::span<const uint8_t> packet);
+
     // ---- the travel prompt ----
     // In a session only: the host shows the prompt on its world screen at once, a client sends
     // "XP" (x, y, kind and two short texts) to the host.
@@ -247,6 +255,8 @@ public:
     // on another player's behalf: the object-id table then neither maps nor announces it.
     bool m_bBuildingRemoteObject = false;
     bool m_bRemovingRemoteObject = false;
+    // Set while a client carries out the host's rest notice.
+    bool m_bRestFromHost = false;
     // Set while a wait answers the requests of others.
     bool m_bServicingWait = false;
     // The sync ring: sender slot (255 free), kind and value per record.

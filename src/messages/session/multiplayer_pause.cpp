@@ -15,6 +15,11 @@ constexpr size_t kPauseStateSize = 9;
 constexpr size_t kPauseRequestSize = 2;
 constexpr int kPausePermission = 4;
 
+// The bytes after the packet's mark and letters, which the packet's rules count.
+size_t PayloadSize(std::span<const uint8_t> packet) {
+    return packet.size() > CMultiplayerMessages::kEnvelopeSize ? packet.size() - CMultiplayerMessages::kEnvelopeSize : 0;
+}
+
 CScreenWorld* PauseWorld() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
 }  // namespace
@@ -41,7 +46,7 @@ bool CMultiplayerMessages::ReceivePauseState(int slot, std::span<const uint8_t> 
         return false;
     // Only the host decides the pause; its state is whole or it is nothing.
     if (!IsFromHost(slot) || packet.size() < kEnvelopeSize + kPauseStateSize) {
-        EngineLog("pause state \"QA\" of %zu bytes from slot %d dropped", packet.size(), slot);
+        EngineLog("pause state \"QA\" of %zu bytes from slot %d dropped", PayloadSize(packet), slot);
         return false;
     }
     CByteReader reader(packet.subspan(kEnvelopeSize), "pause state");
@@ -84,7 +89,7 @@ bool CMultiplayerMessages::OnPauseRequest(int slot, std::span<const uint8_t> pac
         return false;
     const int32_t sender = network->GetPlayerIdOfSlot(slot);
     if (sender == 0 || slot == network->m_nOwnSlot || packet.size() != kEnvelopeSize + kPauseRequestSize) {
-        EngineLog("pause request \"QR\" of %zu bytes from slot %d dropped", packet.size(), slot);
+        EngineLog("pause request \"QR\" of %zu bytes from slot %d dropped", PayloadSize(packet), slot);
         return false;
     }
     // The client asked only when it thought it may; the host decides by the sender's own slot.

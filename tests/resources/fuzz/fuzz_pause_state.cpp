@@ -1,9 +1,9 @@
 // Received pause states over any bytes: a client of a two-player session (the host in slot 0)
 // takes each input's packets through the router into the pause-state receiver and the pause
 // arbiter. Input: a state byte (bit 0 paused, bit 1 hard-paused, bit 2 host-locked, bit 3 in a
-// conversation), then records of a sender byte (bit 0: the other client instead of the host), a
-// length byte and that many payload bytes behind "QA". Afterwards every flag is 0 or 1 and the clock
-// runs exactly when the game is not paused.
+// conversation), then records of a sender byte (bit 0: the other client instead of the host; bit 1:
+// the host's rest "rA" instead of "QA"), a length byte and that many payload bytes behind the
+// letters. Afterwards every flag is 0 or 1 and the clock runs exactly when the game is not paused.
 #include <SDL_log.h>
 #include <unistd.h>
 
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t sender = (data[at] & 1) ? 3 : 1;
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
-        std::vector<uint8_t> packet{0xFF, 'Q', 'A'};
+        const bool rest = (data[at - 2] & 2) != 0;
+        std::vector<uint8_t> packet{0xFF, uint8_t(rest ? 'r' : 'Q'), 'A'};
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
         if (!network.ReceivePacket(sender, packet)) std::abort();

@@ -3,10 +3,12 @@
 // re-broadcast, and the synchronised stop of a rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "screens/world_fixture.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "core/app/engine_mode.h"
@@ -272,23 +274,29 @@ TEST_F(PauseTest, AClientFollowsTheHostsPauseState) {
         int32_t m_nSender;
         bool m_bPausedAfter;
         uint8_t m_nHard;
+        const char* m_szDropped;
     };
     const SCase cases[] = {
-        {"toggle to pause", false, PauseState(0, 1, 1, 1, 1, 0), 1, true, 0},
-        {"toggle while already paused", true, PauseState(1, 1, 1, 1, 1, 0), 1, true, 1},
-        {"re-broadcast corrects", false, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0},
-        {"re-broadcast agrees", true, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0},
-        {"re-broadcast lifts", true, PauseState(0, 0, 1, 0, 0, 0), 1, false, 0},
-        {"short", false, {0xFF, 'Q', 'A', 0, 1, 1, 0, 0, 0, 1, 1}, 1, false, 0},
-        {"from another player", false, PauseState(0, 1, 2, 1, 1, 0), 2, false, 0},
+        {"toggle to pause", false, PauseState(0, 1, 1, 1, 1, 0), 1, true, 0, nullptr},
+        {"toggle while already paused", true, PauseState(1, 1, 1, 1, 1, 0), 1, true, 1, nullptr},
+        {"re-broadcast corrects", false, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0, nullptr},
+        {"re-broadcast agrees", true, PauseState(0, 1, 1, 0, 0, 0), 1, true, 0, nullptr},
+        {"re-broadcast lifts", true, PauseState(0, 0, 1, 0, 0, 0), 1, false, 0, nullptr},
+        {"short", false, {0xFF, 'Q', 'A', 0, 1, 1, 0, 0, 0, 1, 1}, 1, false, 0,
+         "pause state \"QA\" of 8 bytes from slot 0 dropped"},
+        {"from another player", false, PauseState(0, 1, 2, 1, 1, 0), 2, false, 0,
+         "pause state \"QA\" of 9 bytes from slot 1 dropped"},
     };
     for (const SCase& c : cases) {
         Game().m_bPaused = c.m_bPausedBefore ? 1 : 0;
         World().m_bHardPaused = World().m_bHostLock = 0;
+        test::LogCapture log;
         Receive(c.m_nSender, c.m_packet);
         EXPECT_EQ(Paused(), c.m_bPausedAfter) << c.m_szName;
         EXPECT_EQ(World().m_bHardPaused, c.m_nHard) << c.m_szName;
         EXPECT_TRUE(Sent().empty()) << c.m_szName;
+        EXPECT_EQ(log.Contains("pause state \"QA\""), c.m_szDropped != nullptr) << c.m_szName;
+        if (c.m_szDropped != nullptr) EXPECT_TRUE(log.Contains(c.m_szDropped)) << c.m_szName;
     }
 }
 
@@ -302,7 +310,11 @@ TEST_F(PauseTest, TheHostChecksAClientsRequestItself) {
     EXPECT_TRUE(Sent().empty());
 
     Settings().m_slotPermissions[1].m_permissions[4] = 1;
-    Receive(2, {0xFF, 'Q', 'R', 1, 1, 0});
+    {
+        test::LogCapture log;
+        Receive(2, {0xFF, 'Q', 'R', 1, 1, 0});
+        EXPECT_TRUE(log.Contains("pause request \"QR\" of 3 bytes from slot 1 dropped"));
+    }
     EXPECT_FALSE(Paused());
     Receive(2, {0xFF, 'Q', 'R', 1, 1});
     EXPECT_TRUE(Paused());
@@ -355,6 +367,51 @@ TEST_F(PauseTest, ARestHoldsASynchronisedStopUntilEveryPlayerReports) {
     EXPECT_EQ(World().m_bHardPaused, 0);
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
+}
+
+// The host's rest goes to every machine as "rA"; a client rests it and reports its end ('S' '1')
+// to the host, taking it only from the host's slot and whole, and never rests on its own.
+TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
+    Join(true);
+    LoadedArea(0, "AR0100");
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 1, 7), 1);
+    const Bytes rest = {0xFF, 'r', 'A', 255, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
+    const std::vector<Bytes> sent = Sent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), rest), sent.end());
+    World().m_bHardPaused = 0;
+    Game().m_worldTimer.StartTime();
+    Game().m_bPaused = 0;
+    Network().CloseSession();
+
+    Join(false);
+    struct SCase {
+        const char* m_szName;
+        Bytes m_packet;
+        int32_t m_nSender;
+        bool m_bRested;
+    };
+    Bytes cut = rest;
+    cut.pop_back();
+    Bytes longer = rest;
+    longer.push_back(0);
+    const SCase cases[] = {
+        {"from the host", rest, 1, true},
+        {"from another player", rest, 2, false},
+        {"cut", cut, 1, false},
+        {"too long", longer, 1, false},
+    };
+    for (const SCase& c : cases) {
+        test::LogCapture log;
+        Receive(c.m_nSender, c.m_packet);
+        const std::vector<Bytes> out = Sent();
+        const Bytes report = {0xFF, 'S', 'S', 'S', '1'};
+        EXPECT_EQ(std::find(out.begin(), out.end(), report) != out.end(), c.m_bRested) << c.m_szName;
+        EXPECT_EQ(log.Contains("rest \"rA\""), !c.m_bRested) << c.m_szName;
+    }
+    // The client's own rest is the host's to start.
+    EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(World().m_bHardPaused, 0);
 }
 
 TEST_F(PauseTest, ARestDoneInOneStepEndsTheStopInTheCall) {

@@ -1,0 +1,281 @@
+// The pause arbiter between real ENet peers on 127.0.0.1: this process hosts with its game and world
+// screen; the other machine is a network driver with a world of its own (--world), which reports
+// its pause flags, or the session probe, whose capture the independent decoder reads. The host
+// takes the default port, so the suite holds the fixed-port lock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "game/game_fixture.h"
+#include "game/multiplayer_settings.h"
+#include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "net/network_ui_fixture.h"
+#include "screens/world/screen_world.h"
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+#include "support/test_paths.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace pause_session_test {
+
+const std::string kPauseDriver = test::BinaryDir() + "/tests/net/network_driver";
+const std::string kPauseProbe = test::BinaryDir() + "/tests/net/session_probe";
+const std::string kPauseDecoder = test::SourceDir() + "/tests/net/decode_session_capture.py";
+
+// The host's millisecond clock for its rate limits, moved on by the tests alone.
+uint32_t g_nPauseNowMs = 0;
+uint32_t PauseSessionClock() { return g_nPauseNowMs; }
+
+class FixedPortPauseSession : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
+        Start();
+        NewArea(0, "HALL");
+        Game().m_bGameInProgress = 1;
+        lua_pushstring(L, "");
+        lua_setglobal(L, "worldMessageBoxText");
+        g_nPauseNowMs = 100000;
+        m_oldClock = CScreenWorld::s_pfnPauseClock;
+        CScreenWorld::s_pfnPauseClock = &PauseSessionClock;
+        ASSERT_TRUE(Host());
+    }
+    void TearDown() override {
+        if (m_other) {
+            m_other->Signal(SIGTERM);
+            m_other->Wait(test::kWaitMs);
+        }
+        if (m_app) {
+            m_app->GetMessageRouter().DeleteQueuedMessages();
+            Network().CloseSession();
+        }
+        CScreenWorld::s_pfnPauseClock = m_oldClock;
+        GameTest::TearDown();
+    }
+    // Hosts on the default port, tried again while another process of this machine holds it; the
+    // host lists itself and every player that may join and lets them pause, as its settings would.
+    bool Host() {
+        CMultiplayerNetwork& n = Network();
+        n.EnumerateProviders();
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
+            n.SetSessionName("Ashcrest Hall");
+            n.SetMaxPlayers(6);
+            n.SetSessionFlag(1);
+            n.SetPlayerName("Host");
+            if (n.HostSession()) {
+                int code = -1;
+                n.CreatePlayer(code);
+                // Every player may pause (permission 4).
+                for (int slot = 0; slot < 6; ++slot) {
+                    Settings().m_playerList[slot] = slot + 1;
+                    Settings().m_slotPermissions[slot].m_permissions[4] = 1;
+                }
+                return code == 0;
+            }
+            n.CloseSession();
+            sleep(2);
+        }
+        return false;
+    }
+    bool StartOther(const std::string& program, std::vector<std::string> args) {
+        m_other = std::make_unique<test::ChildProcess>();
+        return m_other->Start(program, args, m_folder.path(), {});
+    }
+    // A driver with a world that joins as "Wren" and is seated on both machines.
+    bool JoinWren() {
+        m_commands = m_folder.path() + "/wren.cmd";
+        std::ofstream(m_commands).flush();
+        if (!StartOther(kPauseDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands})) return false;
+        return Sees("@ WORLD 1") && Until([this] { return Network().m_playerConnected[1] != 0; });
+    }
+    void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
+    // The host's frames (the network, the messages, the world update) until the condition holds,
+    // as long as the other session tests wait for a driver.
+    template <typename Condition>
+    bool Until(Condition done, bool update = false) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Frame(update);
+            if (done()) return true;
+            m_other->WaitForOutput("\n@ never", 2);
+        }
+        return false;
+    }
+    // Until the other machine's output shows the text (from the start of its output).
+    bool Sees(const std::string& text) {
+        return Until([&] { return m_other->Output().find(text) != std::string::npos; });
+    }
+    void Frame(bool update) {
+        Network().Update();
+        Network().ConnectPendingPlayers();
+        m_app->GetMessageRouter().ProcessMessages();
+        if (update) World().UpdateGameWorld(true);
+    }
+    // Wren's last reported pause flags ("paused hard lock").
+    std::string WrenPause() {
+        const std::string out = m_other->Output();
+        const size_t at = out.rfind("@ PAUSE ");
+        return at == std::string::npos ? "" : out.substr(at + 8, out.find('\n', at) - at - 8);
+    }
+    // Everything Wren sent before the marker has been handled here: its sync signal 'S' of the
+    // value has arrived (the session's reliable channel keeps the order).
+    bool HandledUpTo(char value) {
+        Tell(std::string("packet Host SS 53") + (value == '8' ? "38" : "39"));
+        return Until([&] { return m_app->GetMultiplayerMessages().HaveAllPlayersSynced('S', uint8_t(value)); });
+    }
+    CScreenWorld& World() { return *m_app->GetEngineWorld(); }
+    CMultiplayerSettings& Settings() { return Game().m_multiplayerSettings; }
+    bool Paused() { return Game().m_bPaused != 0; }
+
+    test::TempDir m_folder;
+    std::string m_commands;
+    std::unique_ptr<test::ChildProcess> m_other;
+    uint32_t (*m_oldClock)() = nullptr;
+};
+
+// A client's request pauses both machines; the host's lock holds against the client's own check
+// and against a request sent past it; a client that missed a toggle is put right by the
+// re-broadcast, a locked pause included.
+TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLock) {
+    ASSERT_TRUE(JoinWren()) << m_other->Output();
+    EXPECT_EQ(WrenPause(), "0 0 0");
+
+    Tell("pause 1 0");
+    ASSERT_TRUE(Until([this] { return Paused(); })) << m_other->Output();
+    ASSERT_TRUE(Sees("@ PAUSE 1 0 0")) << m_other->Output();
+
+    // The host locks its pause: lifted and set again with the lock.
+    ASSERT_TRUE(World().TogglePauseGame(0, true, 0, false, 0));
+    ASSERT_TRUE(World().TogglePauseGame(0, true, 0, false, 1));
+    ASSERT_TRUE(Sees("@ PAUSE 1 0 1")) << m_other->Output();
+    Tell("pause 1 0");
+    ASSERT_TRUE(Sees("@ TOGGLE false")) << m_other->Output();
+
+    // Requests that bypass the client's courtesy check: the host decides by its own lock and by
+    // the sending slot's permission 4.
+    struct SForged {
+        const char* m_szName;
+        bool m_bPausedBefore;
+        uint8_t m_nLock;
+        uint8_t m_nPermission;
+        const char* m_szRequest;
+        char m_cMarker;
+    };
+    const SForged forged[] = {
+        {"lifting the host's lock", true, 1, 1, "packet Host QR 0100", '8'},
+        {"pausing without permission 4", false, 0, 0, "packet Host QR 0101", '9'},
+    };
+    for (const SForged& f : forged) {
+        if (Paused() != f.m_bPausedBefore) ASSERT_TRUE(World().TogglePauseGame(0, true, 0, false, f.m_nLock));
+        Settings().m_slotPermissions[1].m_permissions[4] = f.m_nPermission;
+        // Past the rate limits: only the lock and the permission stand in the way.
+        g_nPauseNowMs += 5000;
+        Tell(f.m_szRequest);
+        ASSERT_TRUE(HandledUpTo(f.m_cMarker)) << f.m_szName << m_other->Output();
+        EXPECT_EQ(Paused(), f.m_bPausedBefore) << f.m_szName;
+    }
+    Settings().m_slotPermissions[1].m_permissions[4] = 1;
+    ASSERT_TRUE(Until([this] { return WrenPause() == "0 0 0"; })) << m_other->Output();
+
+    // Toggles Wren never heard of, set right by the next re-broadcast: a locked pause, then its
+    // lifting.
+    for (const uint8_t lock : {uint8_t(1), uint8_t(0)}) {
+        const size_t before = m_other->Output().size();
+        ASSERT_TRUE(World().TogglePauseGame(0, false, 0, false, lock));
+        const std::string expected = Paused() ? "1 0 1" : "0 0 0";
+        for (int frame = 0; frame < 20; ++frame) Frame(true);
+        EXPECT_EQ(m_other->Output().find("@ PAUSE", before), std::string::npos) << "nothing went out yet";
+        World().m_nPauseBroadcastCountdown = 1;
+        ASSERT_TRUE(Until([&] { return WrenPause() == expected; }, true)) << expected << "\n" << m_other->Output();
+    }
+}
+
+// A rest on the host stops every machine until each has reported kind 49 ('S' '1'): Wren rests the
+// host's rest and reports at its end; Ash, a machine still busy with it, holds the stop, and a
+// report of another kind does not end it. Then the host gives back the pause and the
+// listen-to-join it found, and Wren runs on.
+TEST_F(FixedPortPauseSession, ARestHoldsEveryMachineUntilEachReportsItsSync) {
+    ASSERT_TRUE(JoinWren()) << m_other->Output();
+    const std::string ash = m_folder.path() + "/ash.cmd";
+    std::ofstream(ash).flush();
+    test::ChildProcess second;
+    ASSERT_TRUE(second.Start(kPauseDriver, {"join", "127.0.0.1", "Ash", "--commands", ash}, m_folder.path(), {}));
+    ASSERT_TRUE(Until([this] { return Network().m_playerConnected[2] != 0; })) << second.Output();
+    const auto tellAsh = [&](const std::string& line) { std::ofstream(ash, std::ios::app) << line << "\n"; };
+
+    Settings().m_bListenToJoin = 1;
+    const uint32_t before = Game().m_worldTimer.m_gameTime;
+    EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
+    EXPECT_EQ(World().m_bHardPaused, 1);
+    EXPECT_EQ(Settings().m_bListenToJoin, 0);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, before + 36000);
+    ASSERT_TRUE(Sees("@ PAUSE 1 1 0")) << m_other->Output();
+
+    // Wren rested the host's rest and reported its end; the stop waits for Ash.
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    ASSERT_TRUE(Until([&] { return messages.FirstMissingSlot('S', '1') == 2; }, true)) << second.Output();
+    // Ash reports another kind: in, and not the one the stop waits for.
+    tellAsh("sync S 3");
+    ASSERT_TRUE(Until([&] { return messages.FirstMissingSlot('S', '3') == 1; }, true)) << second.Output();
+    for (int frame = 0; frame < 20; ++frame) Frame(true);
+    EXPECT_EQ(World().m_bHardPaused, 1) << "only kind 49 ends the stop";
+    EXPECT_TRUE(Paused());
+
+    tellAsh("sync S 1");
+    ASSERT_TRUE(Until([this] { return World().m_bHardPaused == 0; }, true)) << second.Output();
+    EXPECT_FALSE(Paused());
+    EXPECT_EQ(Settings().m_bListenToJoin, 1);
+    ASSERT_TRUE(Until([this] { return WrenPause() == "0 0 0"; })) << m_other->Output();
+    second.Signal(SIGTERM);
+    second.Wait(test::kWaitMs);
+}
+
+// What goes over the wire, read by the decoder from the tables alone: the probe's request, the
+// host's toggle with the probe's id and reason, then the re-broadcast with the host's id and the
+// reason, toggle and lock bytes 0.
+TEST_F(FixedPortPauseSession, TheCaptureShowsTheRequestTheToggleAndTheReBroadcast) {
+    const std::string capture = m_folder.path() + "/pause.cap";
+    ASSERT_TRUE(StartOther(kPauseProbe, {"pause", std::to_string(CMultiplayerNetwork::kDirectPort), capture}));
+    // Seated and connected here, so that the host's states reach it: then the probe is told to ask.
+    ASSERT_TRUE(Until([this] { return Network().m_playerConnected[1] != 0; })) << m_other->Output();
+    const uint8_t go[] = {'g', 'o'};
+    ASSERT_TRUE(Network().SendEngineMessage("Pauser", CMultiplayerNetwork::kSendReliable, 'T', 'x', go));
+    ASSERT_TRUE(Sees("@ PAUSE_STATE 1")) << m_other->Output();
+    EXPECT_TRUE(Paused());
+    World().m_nPauseBroadcastCountdown = 1;
+    ASSERT_TRUE(Until([this] { return m_other->Output().find("@ STATUS") != std::string::npos; }, true))
+        << m_other->Output();
+    EXPECT_EQ(m_other->Wait(test::kWaitMs), 0) << m_other->Output();
+
+    std::string decoded;
+    EXPECT_EQ(test::RunCommand("python3 " + test::Quote(kPauseDecoder) + " " + test::Quote(capture) +
+                                   " --from host 2>&1",
+                               decoded),
+              0)
+        << decoded;
+    const size_t request = decoded.find("SENT PAUSE_REQUEST 1 1\n");
+    const size_t toggle = decoded.find(" PAUSE_STATE 0 1 2 1 1 0\n");
+    const size_t standing = decoded.find(" PAUSE_STATE 0 1 1 0 0 0\n");
+    ASSERT_NE(request, std::string::npos) << decoded;
+    ASSERT_NE(toggle, std::string::npos) << decoded;
+    ASSERT_NE(standing, std::string::npos) << decoded;
+    EXPECT_LT(request, toggle);
+    EXPECT_LT(toggle, standing);
+}
+
+}  // namespace pause_session_test
