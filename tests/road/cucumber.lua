@@ -209,6 +209,68 @@ function stages.pause()
     if wait == 50 then
         print(string.format('ROAD: resumed %d', ticks() - pausedTicks))
         wait = 0
+        return 'chest'
+    end
+end
+
+-- The sample chest: a click on it walks the member there and opens the container panel; a click
+-- on the tonic and one on the cloak move them into the backpack; the close button gives the action
+-- bar back.
+local chestX, chestY, chestOpenedAt = 6 * 64 + 32, 5 * 64 + 36, nil
+local function lootNames(list, count)
+    local out = {}
+    for i = 0, count - 1 do out[#out + 1] = list ~= nil and list[i] ~= nil and list[i].res or '-' end
+    return table.concat(out, ' ')
+end
+local function containerPanel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
+-- The container button showing the item of the name, nil when none does.
+local function containerButton(name)
+    local top = worldScreen:GetTopContainerItem()
+    for i = 0, 9 do
+        local item = loot.containerItems[top + i]
+        if item ~= nil and item.res == name then return Velmora_FindUIItemByName('containerItem' .. i) end
+    end
+end
+
+function stages.chest()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(chestX, chestY) == nil then return finish('gave up: the chest is outside the view') end
+    if wait > 1 and containerPanel() then
+        -- The frame after the opening draws the panel with its lists.
+        if chestOpenedAt == nil then chestOpenedAt = wait return end
+        if wait < chestOpenedAt + 2 then return end
+        print('ROAD: chest opened ' .. lootNames(loot.containerItems, 5) .. ' icon ' .. tostring(loot.containerIcon))
+        print('ROAD: chest pack before ' .. lootNames(loot.groupItems, 4))
+        cucumber_screenshot()
+        wait = 0
+        return 'chestTake'
+    end
+    if wait > 1500 then return finish('gave up: the chest panel never opened') end
+end
+
+function stages.chestTake()
+    wait = wait + 1
+    local taking = {[1] = 'TONIC01', [10] = 'MANTLE01'}
+    if taking[wait] ~= nil then
+        local button = containerButton(taking[wait])
+        if button == nil then return finish('gave up: no container button shows ' .. taking[wait]) end
+        Velmora_ClickItem(button)
+    end
+    if wait == 6 then
+        print('ROAD: chest took the tonic, pack ' .. lootNames(loot.groupItems, 4))
+        cucumber_screenshot()
+    end
+    if wait == 16 then
+        print('ROAD: chest took the cloak, pack ' .. lootNames(loot.groupItems, 4))
+        print('ROAD: chest left ' .. lootNames(loot.containerItems, 5))
+        cucumber_screenshot()
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+    end
+    if wait == 22 then
+        print('ROAD: chest closed panel ' .. tostring(containerPanel()) .. ' bar ' ..
+              tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
+        cucumber_screenshot()
+        wait = 0
         return 'quit'
     end
 end

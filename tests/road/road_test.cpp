@@ -217,6 +217,23 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
     EXPECT_GT(std::atoi(line.c_str()), 0) << "game time stood after Space again";
+    // The sample chest: opened by a click on it, the tonic and the cloak taken into the backpack,
+    // closed with its button.
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest opened ", line)) << out;
+    EXPECT_EQ(line.rfind("MANTLE01 TONIC01 ", 0), 0u) << line;
+    EXPECT_NE(line.find(" icon SMCHSTI"), std::string::npos) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest pack before ", line)) << out;
+    EXPECT_EQ(line, "- - - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest took the tonic, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 - - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest took the cloak, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 MANTLE01 - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest left ", line)) << out;
+    EXPECT_EQ(line.find("MANTLE01"), std::string::npos) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest closed ", line)) << out;
+    EXPECT_EQ(line, "panel false bar true");
+    constexpr size_t kChestShots = 4;
+
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
     bool settings = false;
@@ -232,7 +249,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 8u) << folder;
+    ASSERT_EQ(shots.size(), 8u + kChestShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
