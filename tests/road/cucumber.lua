@@ -240,6 +240,7 @@ function stages.chest()
         if chestOpenedAt == nil then chestOpenedAt = wait return end
         if wait < chestOpenedAt + 2 then return end
         print('ROAD: chest opened ' .. lootNames(loot.containerItems, 5) .. ' icon ' .. tostring(loot.containerIcon))
+        print('ROAD: chest names ' .. lootItemName(loot.containerItems, 0) .. ', ' .. lootItemName(loot.containerItems, 1))
         print('ROAD: chest pack before ' .. lootNames(loot.groupItems, 4))
         cucumber_screenshot()
         wait = 0

@@ -222,6 +222,9 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_TRUE(ReadLine(out, "ROAD: chest opened ", line)) << out;
     EXPECT_EQ(line.rfind("MANTLE01 TONIC01 ", 0), 0u) << line;
     EXPECT_NE(line.find(" icon SMCHSTI"), std::string::npos) << line;
+    // The buttons show the items' names, for the road's woman too.
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest names ", line)) << out;
+    EXPECT_EQ(line, "Wayfarer's Cloak, Draught of Mending");
     ASSERT_TRUE(ReadLine(out, "ROAD: chest pack before ", line)) << out;
     EXPECT_EQ(line, "- - - -");
     ASSERT_TRUE(ReadLine(out, "ROAD: chest took the tonic, pack ", line)) << out;
