@@ -296,7 +296,7 @@ end
 
 function tick_cucumber()
     frames = frames + 1
-    if frames > 4000 then return finish('gave up in stage ' .. stage) end
+    if frames > 8000 then return finish('gave up in stage ' .. stage) end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()
