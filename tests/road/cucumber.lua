@@ -272,6 +272,61 @@ function stages.chestTake()
               tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
         cucumber_screenshot()
         wait = 0
+        return 'pile'
+    end
+end
+
+-- The hall's pile: the action bar's loot button opens the quick-loot panel with the items lying
+-- near the member; a click on the arrows' button puts them in the backpack; the button again closes
+-- the panel.
+local pileX, pileY = 720, 420
+local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
+local function groundNames()
+    local out, items = {}, groundLootItems()
+    for i = 0, 2 do out[#out + 1] = lootItemName(items, worldScreen:GetTopGroundItem() + i) end
+    return table.concat(out, ', ')
+end
+local function pileHolds()
+    local out, held = {}, { cucumber_pile(pileX, pileY) }
+    for i = 1, #held, 2 do out[#out + 1] = held[i] .. 'x' .. held[i + 1] end
+    return #out > 0 and table.concat(out, ' ') or 'nothing'
+end
+local function quickLootButton(res)
+    local items = groundLootItems()
+    for i = 0, 4 do
+        local item = items[worldScreen:GetTopGroundItem() + i]
+        if item ~= nil and item.res == res then return Velmora_FindUIItemByName('quicklootItem' .. i) end
+    end
+end
+
+function stages.pile()
+    wait = wait + 1
+    if wait == 1 then
+        print('ROAD: pile before ' .. pileHolds() .. ', panel ' .. tostring(quickLoot()))
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 6 then
+        print(string.format('ROAD: pile panel %s toggle %s shows %s', tostring(quickLoot()), tostring(quickLootToggle),
+                            groundNames()))
+        cucumber_screenshot()
+    end
+    -- A frame later: the screenshot is taken at the end of its frame.
+    if wait == 7 then
+        local button = quickLootButton('SHAFT01')
+        if button == nil then return finish('gave up: no quick-loot button shows the arrows') end
+        Velmora_ClickItem(button)
+    end
+    if wait == 12 then
+        local pack = { cucumber_pack(0) }
+        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
+              ' (' .. tostring(pack[6]) .. '), pile ' .. pileHolds() ..
+              ', shows ' .. groundNames())
+        cucumber_screenshot()
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 18 then
+        print(string.format('ROAD: pile closed panel %s toggle %s', tostring(quickLoot()), tostring(quickLootToggle)))
+        wait = 0
         return 'quit'
     end
 end

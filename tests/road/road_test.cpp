@@ -236,6 +236,17 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_TRUE(ReadLine(out, "ROAD: chest closed ", line)) << out;
     EXPECT_EQ(line, "panel false bar true");
     constexpr size_t kChestShots = 4;
+    // The hall's pile through the quick-loot panel, opened and closed by the action bar's button: a
+    // click on the arrows' button puts them in the backpack and leaves the bow on the ground.
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile before ", line)) << out;
+    EXPECT_EQ(line, "SHAFT01x6 BOW01x1, panel false");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile panel ", line)) << out;
+    EXPECT_EQ(line, "true toggle 1 shows Fletched Arrows, Ashwood Longbow, ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile took the arrows, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1, shows Ashwood Longbow, , ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile closed ", line)) << out;
+    EXPECT_EQ(line, "panel false toggle 0");
+    constexpr size_t kPileShots = 2;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
@@ -252,7 +263,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 8u + kChestShots) << folder;
+    ASSERT_EQ(shots.size(), 8u + kChestShots + kPileShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
