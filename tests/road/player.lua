@@ -117,6 +117,60 @@ function stages.chestClosed()
     print(string.format('PLAYER: chest closed panel %s bar %s', tostring(containerPanel()),
                         tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil)))
     ask('shot closed')
+    return 'loot'
+end
+
+-- The hall's pile: the action bar's Loot button opens the quick-loot panel with the items lying
+-- near the member; a click on the arrows' button takes them; Loot again closes the panel.
+local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
+local function groundShown()
+    local names, items = {}, groundLootItems()
+    for i = 0, 2 do
+        local name = lootItemName(items, worldScreen:GetTopGroundItem() + i)
+        names[#names + 1] = name ~= '' and name or '-'
+    end
+    return table.concat(names, ', ')
+end
+local function lootButtonStage(nextStage)
+    return function()
+        if not done() then return end
+        local x, y = player.itemPoint('actionbarLoot')
+        if x == nil then return finish('gave up: no loot button on the action bar') end
+        ask('click %d %d the loot button', x, y)
+        return nextStage
+    end
+end
+stages.loot = lootButtonStage('lootOpened')
+function stages.lootOpened()
+    if not done() then return end
+    print(string.format('PLAYER: loot panel %s showing %s', tostring(quickLoot()), groundShown()))
+    ask('shot loot')
+    return 'lootTake'
+end
+function stages.lootTake()
+    if not done() then return end
+    local items = groundLootItems()
+    for i = 0, 4 do
+        local item = items[worldScreen:GetTopGroundItem() + i]
+        if item ~= nil and item.res == 'SHAFT01' then
+            local x, y = player.itemPoint('quicklootItem' .. i)
+            if x == nil then break end
+            ask('click %d %d the arrows', x, y)
+            return 'lootTaken'
+        end
+    end
+    return finish('gave up: no quick-loot button shows the arrows')
+end
+function stages.lootTaken()
+    if not done() then return end
+    print('PLAYER: loot took the arrows, pack ' .. pack() .. '; showing ' .. groundShown())
+    ask('shot looted')
+    return 'lootClose'
+end
+stages.lootClose = lootButtonStage('lootClosed')
+function stages.lootClosed()
+    if not done() then return end
+    print(string.format('PLAYER: loot closed panel %s', tostring(quickLoot())))
     return 'rest'
 end
 

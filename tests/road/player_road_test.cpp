@@ -3,7 +3,8 @@
 // (player.lua) only watches: it says where the next thing to press is and what came of the last
 // press; nothing in it clicks, orders or types for the player. The start menu, character
 // generation through its buttons, the hall's chest opened with a click, two of its items taken with
-// clicks on their buttons and the panel closed, a quick click on the hall's south door (the door opens), a click
+// clicks on their buttons and the panel closed, the arrows of the hall's pile taken through the
+// quick-loot panel that the action bar's button opens and closes, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
 // where the drag began and faces along it). Each step is checked through the harness's lines and
@@ -55,6 +56,11 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_EQ(LineAfter(out, "PLAYER: chest took the cloak, pack "),
               "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, -");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest closed "), "panel false bar true");
+    // The hall's pile through the quick-loot panel, opened and closed with the action bar's button.
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot took the arrows, pack "),
+              "TONIC01 MANTLE01 SHAFT01 -; showing Ashwood Longbow, -, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot closed "), "panel false");
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -82,7 +88,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
-    const char* order[] = {"start", "chargen", "accept", "hall", "chest", "taken", "closed", "door", "outside", "exit", "drag"};
+    const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
+                           "loot",  "looted",  "door",   "outside", "exit",  "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
