@@ -253,6 +253,53 @@ std::vector<uint8_t> NoIcon() {
     return WriteCellAnimation(s);
 }
 
+// An inventory icon: sequence 0 holds the small frame (16 x 16) and the large one (32 x 32) that
+// the item slots draw, both from one shape on a 32 x 32 grid; colours from the cursors' palette.
+std::vector<uint8_t> ItemIcon(uint8_t fill, const std::function<bool(int, int)>& inside) {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    s.m_frames.push_back(Shape(16, 16, 8, 8, fill, [&](int x, int y) { return inside(x * 2, y * 2); }));
+    s.m_frames.push_back(Shape(32, 32, 16, 16, fill, inside));
+    s.m_cycles.push_back({0, 1});
+    return WriteCellAnimation(s);
+}
+
+bool InDisc(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+
+// The sample items' icons and the chest's panel icon, each a shape a player tells apart at once.
+bool PutItemIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, blue = kMarks + 1, green = kMarks + 2, orange = kMarks + 4, red = kMarks + 6;
+    const auto tonic = [](int x, int y) {
+        return InDisc(x, y, 16, 21, 9) || (x >= 13 && x <= 18 && y >= 4 && y <= 13);
+    };
+    const auto mantle = [](int x, int y) {
+        // A cloak widening from the shoulders to the hem.
+        const int half = 5 + (y - 4) * 10 / 24;
+        return y >= 4 && y <= 28 && x >= 16 - half && x <= 16 + half && !(y < 9 && x >= 14 && x <= 17);
+    };
+    const auto edge = [](int x, int y) {
+        const int d = x - (31 - y);
+        return (x + y >= 10 && x + y <= 50 && d >= -2 && d <= 2 && x > 10) || (x + y >= 44 && x + y <= 47 && d >= -7 && d <= 7);
+    };
+    const auto shaft = [](int x, int y) {
+        const int d = x - y;
+        return (d >= -1 && d <= 1 && x >= 4 && x <= 26) || (x >= 22 && y >= 22 && x <= 28 && y <= 28 && x + y <= 52);
+    };
+    const auto bow = [](int x, int y) {
+        const int r2 = (x - 4) * (x - 4) + (y - 16) * (y - 16);
+        return (r2 >= 13 * 13 && r2 <= 16 * 16 && x >= 4) || (x >= 4 && x <= 5 && y >= 2 && y <= 30);
+    };
+    const auto coin = [](int x, int y) { return InDisc(x, y, 16, 16, 11); };
+    const auto fist = [](int x, int y) { return InDisc(x, y, 16, 14, 8) || (x >= 11 && x <= 21 && y >= 14 && y <= 27); };
+    const auto chest = [](int x, int y) {
+        return x >= 3 && x <= 28 && y >= 9 && y <= 27 && !(y == 15 && x > 3 && x < 28);
+    };
+    return Put(folder + "/ITONIC01.bam", ItemIcon(red, tonic)) && Put(folder + "/IMANTL01.bam", ItemIcon(green, mantle)) &&
+           Put(folder + "/IEDGE01.bam", ItemIcon(kWhite, edge)) && Put(folder + "/ISHAFT01.bam", ItemIcon(blue, shaft)) &&
+           Put(folder + "/IBOW01.bam", ItemIcon(orange, bow)) && Put(folder + "/ICOPPER.bam", ItemIcon(gold, coin)) &&
+           Put(folder + "/IFIST.bam", ItemIcon(kGrey, fist)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
+}
+
 // The small digits drawn over cursors and weights: frames 0-9 the digits, 10 the weight's unit
 // mark, 5 x 7 each on a dark ground, anchored at their top-left corner.
 std::vector<uint8_t> SmallDigits() {
@@ -566,7 +613,8 @@ int main(int argc, char** argv) {
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
               Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
               Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) && Put(folder + "/SMPLBTNW.bam", ButtonCell(680, 32)) &&
-              Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15));
+              Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15)) &&
+              PutItemIcons(folder);
     const std::pair<const char*, const SPortraitLook*> portraits[] = {
         {"SMPLDWN", &kDawn}, {"SMPLEMB", &kEmber}, {"SMPLFRN", &kFern}};
     for (const auto& [name, look] : portraits)

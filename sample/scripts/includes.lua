@@ -226,6 +226,17 @@ function lootItemName(list, index)
 	return item.res or ''
 end
 
+-- The icon of the item at a place of a list, '' for an empty place; its stack size when above 1.
+function lootItemIcon(list, index)
+	local item = list and list[index]
+	return item ~= nil and item.icon or ''
+end
+function lootItemCount(list, index)
+	local item = list and list[index]
+	if item == nil or item.count == nil or item.count < 2 then return 0 end
+	return item.count
+end
+
 -- The ground items near the first selected creature as item tables, from 0.
 function groundLootItems()
 	local items = {}

@@ -20,6 +20,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
+#include "rules/rule_book.h"
 #include "game/dialogue.h"
 #include "game/quest_log.h"
 #include "game/vel_game.h"
@@ -407,6 +408,26 @@ int HarnessPile(lua_State* L) {
     return 0;
 }
 
+// cucumber_pack(slot): the backpack of the party member in that portrait slot, its places in
+// order, each the item's resource name and stack size or '-' and 0 for an empty place.
+int HarnessPack(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    if (game == nullptr) return 0;
+    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(slot));
+    if (member == nullptr) return 0;
+    constexpr int kBackpackGroup = 12;
+    const CRuleBook& rules = game->GetRuleBook();
+    const int count = rules.GetItemSlotCount(kBackpackGroup);
+    luaL_checkstack(L, 2 * count, "cucumber_pack");
+    for (int position = 0; position < count; ++position) {
+        const CItemInstance* item = member->GetItemInSlot(rules.GetItemSlot(kBackpackGroup, position));
+        lua_pushstring(L, item != nullptr ? item->GetResRef().GetText().c_str() : "-");
+        lua_pushinteger(L, item != nullptr ? item->GetUsageCount(0) : 0);
+    }
+    return 2 * count;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
@@ -425,6 +446,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_view", HarnessView},
     {"cucumber_member_stats", HarnessMemberStats},
     {"cucumber_pile", HarnessPile},
+    {"cucumber_pack", HarnessPack},
     {"cucumber_key", HarnessKey},
 };
 

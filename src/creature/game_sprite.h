@@ -264,6 +264,20 @@ public:
     // The quick-loot panel: the page of ground items shown (10 a page) and how many lie near.
     int32_t m_nGroundScroll = 0;
     int32_t m_nGroundItemCount = 0;
+    // One item of a ground pile near the creature, as the last loot table listed it.
+    struct SGroundLoot {
+        int32_t m_nContainerId = -1;
+        int32_t m_nSlot = 0;
+        CResourceName m_resRef;
+        CResourceName m_icon;
+        uint32_t m_dwFlags = 0;
+        int32_t m_nCount = 0;
+    };
+    // Identified items (flag bit 0) first, the others in the order found.
+    std::vector<SGroundLoot> m_lootList;
+    // Fills the script table `loot.groundItems` with the items of the ground piles within sight
+    // and rebuilds the loot list; the ground page is kept within the list.
+    void BuildLootTable();
     // Held by the game's exclusive-creature state.
     int32_t m_bExclusiveFrozen = 0;
     // The move scale and state word after the last rebuild, to see what changed.

@@ -2,8 +2,10 @@
 -- step of character generation, the first frame in the sample's start area, the area script's
 -- line in the message box and its text over the hall, a walk to a clicked point that the area
 -- script notices, a click that opens the hall's door, the keeper beyond it greeting the member it
--- now sees by name and again once its cooldown has run out, game time with Space pausing and resuming it, and the quit menu. Each
--- stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- now sees by name and again once its cooldown has run out, her call to talk answered, game time
+-- with Space pausing and resuming it, the action bar's pause and rest, the gate warden's
+-- conversation handed over to the ledger clerk, the chest and the hall's pile looted, and the quit
+-- menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted, cooldown, greetedAt
@@ -191,9 +193,28 @@ function stages.again()
     if cooldown ~= nil and now ~= nil and now ~= cooldown and words == 'Welcome to the glade, Merel.' then
         print(string.format('ROAD: keeper greeted again after %d frames', frames - greetedAt))
         wait = 0
-        return 'pause'
+        return 'call'
     end
     if wait > 1500 then return finish('gave up: the keeper did not greet again') end
+end
+
+-- After her second greeting the keeper calls the member to talk: she comes up and opens her
+-- conversation, whose one reply ends it. The world stays stopped a moment after it.
+local callAnswered, callOverAt = false, nil
+function stages.call()
+    wait = wait + 1
+    local shown, dialogue, speaker = cucumber_conversation()
+    if shown and not callAnswered and dialogReplyText(1) ~= '' then
+        print(string.format('ROAD: keeper called %s of %s, reply "%s"', dialogue, speaker, dialogReplyText(1)))
+        Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply1'))
+        callAnswered = true
+    end
+    if callAnswered and callOverAt == nil and not shown then callOverAt = wait end
+    if callOverAt ~= nil and wait >= callOverAt + 60 then
+        wait = 0
+        return 'pause'
+    end
+    if wait > 1500 then return finish('gave up: the keeper never called the member to talk') end
 end
 
 -- Space pauses: over twenty frames no game time passes; Space again and it goes on.
@@ -326,17 +347,140 @@ function stages.clerk()
     if wait > 300 then return finish('gave up: the clerk never spoke') end
 end
 
--- His one reply ends the conversation: the panel gives way to the action bar again.
+-- His one reply ends the conversation: the panel gives way to the action bar again. The world
+-- stays stopped a moment after a conversation, so the next click waits until it runs again.
+local overAt
 function stages.thanks()
     wait = wait + 1
     if wait == 2 and not clickPanel('dialogReply1') then return finish('gave up: no reply to the clerk') end
-    if wait > 2 and not cucumber_conversation() and Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil then
+    if overAt == nil and wait > 2 and not cucumber_conversation() and Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil then
         print(string.format('ROAD: conversation over, panel %s, ledger %s', tostring(Velmora_IsMenuOnStack('WORLD_DIALOG') ~= nil),
                             tostring(cucumber_global('VM_LEDGER'))))
+        overAt = wait
+    end
+    if overAt ~= nil and wait >= overAt + 60 then
+        wait = 0
+        return 'chest'
+    end
+    if wait > 300 then return finish('gave up: the conversation with the clerk never ended') end
+end
+
+-- The sample chest: a click on it walks the member there and opens the container panel; a click
+-- on the tonic and one on the cloak move them into the backpack; the close button gives the action
+-- bar back.
+local chestX, chestY, chestOpenedAt = 6 * 64 + 32, 5 * 64 + 36, nil
+local function lootNames(list, count)
+    local out = {}
+    for i = 0, count - 1 do out[#out + 1] = list ~= nil and list[i] ~= nil and list[i].res or '-' end
+    return table.concat(out, ' ')
+end
+local function containerPanel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
+-- The container button showing the item of the name, nil when none does.
+local function containerButton(name)
+    local top = worldScreen:GetTopContainerItem()
+    for i = 0, 9 do
+        local item = loot.containerItems[top + i]
+        if item ~= nil and item.res == name then return Velmora_FindUIItemByName('containerItem' .. i) end
+    end
+end
+
+function stages.chest()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(chestX, chestY) == nil then return finish('gave up: the chest is outside the view') end
+    if wait > 1 and containerPanel() then
+        -- The frame after the opening draws the panel with its lists.
+        if chestOpenedAt == nil then chestOpenedAt = wait return end
+        if wait < chestOpenedAt + 2 then return end
+        print('ROAD: chest opened ' .. lootNames(loot.containerItems, 5) .. ' icon ' .. tostring(loot.containerIcon))
+        print('ROAD: chest names ' .. lootItemName(loot.containerItems, 0) .. ', ' .. lootItemName(loot.containerItems, 1))
+        print('ROAD: chest pack before ' .. lootNames(loot.groupItems, 4))
+        cucumber_screenshot()
+        wait = 0
+        return 'chestTake'
+    end
+    if wait > 1500 then return finish('gave up: the chest panel never opened') end
+end
+
+function stages.chestTake()
+    wait = wait + 1
+    local taking = {[1] = 'TONIC01', [10] = 'MANTLE01'}
+    if taking[wait] ~= nil then
+        local button = containerButton(taking[wait])
+        if button == nil then return finish('gave up: no container button shows ' .. taking[wait]) end
+        Velmora_ClickItem(button)
+    end
+    if wait == 6 then
+        print('ROAD: chest took the tonic, pack ' .. lootNames(loot.groupItems, 4))
+        cucumber_screenshot()
+    end
+    if wait == 16 then
+        print('ROAD: chest took the cloak, pack ' .. lootNames(loot.groupItems, 4))
+        print('ROAD: chest left ' .. lootNames(loot.containerItems, 5))
+        cucumber_screenshot()
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+    end
+    if wait == 22 then
+        print('ROAD: chest closed panel ' .. tostring(containerPanel()) .. ' bar ' ..
+              tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
+        cucumber_screenshot()
+        wait = 0
+        return 'pile'
+    end
+end
+
+-- The hall's pile: the action bar's loot button opens the quick-loot panel with the items lying
+-- near the member; a click on the arrows' button puts them in the backpack; the button again closes
+-- the panel.
+local pileX, pileY = 720, 420
+local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
+local function groundNames()
+    local out, items = {}, groundLootItems()
+    for i = 0, 2 do out[#out + 1] = lootItemName(items, worldScreen:GetTopGroundItem() + i) end
+    return table.concat(out, ', ')
+end
+local function pileHolds()
+    local out, held = {}, { cucumber_pile(pileX, pileY) }
+    for i = 1, #held, 2 do out[#out + 1] = held[i] .. 'x' .. held[i + 1] end
+    return #out > 0 and table.concat(out, ' ') or 'nothing'
+end
+local function quickLootButton(res)
+    local items = groundLootItems()
+    for i = 0, 4 do
+        local item = items[worldScreen:GetTopGroundItem() + i]
+        if item ~= nil and item.res == res then return Velmora_FindUIItemByName('quicklootItem' .. i) end
+    end
+end
+
+function stages.pile()
+    wait = wait + 1
+    if wait == 1 then
+        print('ROAD: pile before ' .. pileHolds() .. ', panel ' .. tostring(quickLoot()))
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 6 then
+        print(string.format('ROAD: pile panel %s toggle %s shows %s', tostring(quickLoot()), tostring(quickLootToggle),
+                            groundNames()))
+        cucumber_screenshot()
+    end
+    -- A frame later: the screenshot is taken at the end of its frame.
+    if wait == 7 then
+        local button = quickLootButton('SHAFT01')
+        if button == nil then return finish('gave up: no quick-loot button shows the arrows') end
+        Velmora_ClickItem(button)
+    end
+    if wait == 12 then
+        local pack = { cucumber_pack(0) }
+        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
+              ' (' .. tostring(pack[6]) .. '), pile ' .. pileHolds() ..
+              ', shows ' .. groundNames())
+        cucumber_screenshot()
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 18 then
+        print(string.format('ROAD: pile closed panel %s toggle %s', tostring(quickLoot()), tostring(quickLootToggle)))
         wait = 0
         return 'quit'
     end
-    if wait > 300 then return finish('gave up: the conversation with the clerk never ended') end
 end
 
 -- The action bar's quit button opens the quit menu; its Yes ends the engine.

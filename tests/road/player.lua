@@ -26,6 +26,151 @@ function stages.world()
     startX, startY = x, y
     print(string.format('PLAYER: area %s member at %d,%d door flags %d', cucumber_area(), x, y, cucumber_door(door)))
     ask('shot hall')
+    return 'chest'
+end
+
+-- The chest in the hall: a click on it walks the member there and opens the container panel; a
+-- click on the tonic's button and one on the cloak's move them into the backpack; Close gives the
+-- action bar back.
+local chestX, chestY, chestFrames = 6 * 64 + 32, 5 * 64 + 36, 0
+local function containerPanel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
+local function pack()
+    local list, places = {}, { cucumber_pack(0) }
+    for i = 1, math.min(#places, 8), 2 do list[#list + 1] = places[i] end
+    return table.concat(list, ' ')
+end
+-- The shown names of the first container places, as their buttons read.
+local function shownNames()
+    local names = {}
+    for i = 0, 3 do
+        local name = lootItemName(loot.containerItems, worldScreen:GetTopContainerItem() + i)
+        names[#names + 1] = name ~= '' and name or '-'
+    end
+    return table.concat(names, ', ')
+end
+-- The container button that shows the item of the resource name.
+local function containerButton(res)
+    local top = worldScreen:GetTopContainerItem()
+    for i = 0, 9 do
+        local item = loot.containerItems[top + i]
+        if item ~= nil and item.res == res then return 'containerItem' .. i end
+    end
+end
+
+function stages.chest()
+    if not done() then return end
+    local x, y = cucumber_screen_point(chestX, chestY)
+    if x == nil then return finish('gave up: the chest is outside the view') end
+    ask('click %d %d the chest', x, y)
+    return 'chestOpening'
+end
+
+function stages.chestOpening()
+    if not done() then return end
+    wait = wait + 1
+    if containerPanel() then
+        chestFrames = chestFrames + 1
+        if chestFrames < 4 then return end
+        print('PLAYER: chest opened showing ' .. shownNames() .. '; pack ' .. pack())
+        ask('shot chest')
+        wait = 0
+        return 'chestTonic'
+    end
+    if wait > 900 then return finish('gave up: the chest panel did not open') end
+end
+
+local function takeStage(res, what, nextStage)
+    return function()
+        if not done() then return end
+        local button = containerButton(res)
+        if button == nil then return finish('gave up: no button shows ' .. res) end
+        local x, y = player.itemPoint(button)
+        if x == nil then return finish('gave up: no place for ' .. button) end
+        ask('click %d %d %s', x, y, what)
+        return nextStage
+    end
+end
+stages.chestTonic = takeStage('TONIC01', 'the tonic', 'chestTonicTaken')
+function stages.chestTonicTaken()
+    if not done() then return end
+    print('PLAYER: chest took the tonic, pack ' .. pack())
+    return 'chestCloak'
+end
+stages.chestCloak = takeStage('MANTLE01', 'the cloak', 'chestCloakTaken')
+function stages.chestCloakTaken()
+    if not done() then return end
+    print('PLAYER: chest took the cloak, pack ' .. pack() .. '; showing ' .. shownNames())
+    ask('shot taken')
+    return 'chestClose'
+end
+
+function stages.chestClose()
+    if not done() then return end
+    local x, y = player.itemPoint('containerClose')
+    if x == nil then return finish('gave up: no close button') end
+    ask('click %d %d close', x, y)
+    return 'chestClosed'
+end
+
+function stages.chestClosed()
+    if not done() then return end
+    print(string.format('PLAYER: chest closed panel %s bar %s', tostring(containerPanel()),
+                        tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil)))
+    ask('shot closed')
+    return 'loot'
+end
+
+-- The hall's pile: the action bar's Loot button opens the quick-loot panel with the items lying
+-- near the member; a click on the arrows' button takes them; Loot again closes the panel.
+local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
+local function groundShown()
+    local names, items = {}, groundLootItems()
+    for i = 0, 2 do
+        local name = lootItemName(items, worldScreen:GetTopGroundItem() + i)
+        names[#names + 1] = name ~= '' and name or '-'
+    end
+    return table.concat(names, ', ')
+end
+local function lootButtonStage(nextStage)
+    return function()
+        if not done() then return end
+        local x, y = player.itemPoint('actionbarLoot')
+        if x == nil then return finish('gave up: no loot button on the action bar') end
+        ask('click %d %d the loot button', x, y)
+        return nextStage
+    end
+end
+stages.loot = lootButtonStage('lootOpened')
+function stages.lootOpened()
+    if not done() then return end
+    print(string.format('PLAYER: loot panel %s showing %s', tostring(quickLoot()), groundShown()))
+    ask('shot loot')
+    return 'lootTake'
+end
+function stages.lootTake()
+    if not done() then return end
+    local items = groundLootItems()
+    for i = 0, 4 do
+        local item = items[worldScreen:GetTopGroundItem() + i]
+        if item ~= nil and item.res == 'SHAFT01' then
+            local x, y = player.itemPoint('quicklootItem' .. i)
+            if x == nil then break end
+            ask('click %d %d the arrows', x, y)
+            return 'lootTaken'
+        end
+    end
+    return finish('gave up: no quick-loot button shows the arrows')
+end
+function stages.lootTaken()
+    if not done() then return end
+    print('PLAYER: loot took the arrows, pack ' .. pack() .. '; showing ' .. groundShown())
+    ask('shot looted')
+    return 'lootClose'
+end
+stages.lootClose = lootButtonStage('lootClosed')
+function stages.lootClosed()
+    if not done() then return end
+    print(string.format('PLAYER: loot closed panel %s', tostring(quickLoot())))
     return 'rest'
 end
 

@@ -2,7 +2,9 @@
 // the X server's own pointer and keyboard through xdotool. The harness script beside this file
 // (player.lua) only watches: it says where the next thing to press is and what came of the last
 // press; nothing in it clicks, orders or types for the player. The start menu, character
-// generation through its buttons, a quick click on the hall's south door (the door opens), a click
+// generation through its buttons, the hall's chest opened with a click, two of its items taken with
+// clicks on their buttons and the panel closed, the arrows of the hall's pile taken through the
+// quick-loot panel that the action bar's button opens and closes, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
 // where the drag began and faces along it). Each step is checked through the harness's lines and
@@ -46,6 +48,19 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_EQ(std::sscanf(hall.c_str(), "%15s member at %d,%d door flags %d", area, &x, &y, &flags), 4) << hall;
     EXPECT_STREQ(area, "SAMPLE");
     EXPECT_EQ(flags & 1, 0) << hall;
+    // The chest: the click on it opened the panel with the items' names on its buttons; the clicks
+    // on the tonic's and the cloak's buttons moved them into the backpack; Close gave the bar back.
+    EXPECT_EQ(LineAfter(out, "PLAYER: chest opened showing "),
+              "Wayfarer's Cloak, Draught of Mending, Copper Marks, Fletched Arrows; pack - - - -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: chest took the tonic, pack "), "TONIC01 - - -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: chest took the cloak, pack "),
+              "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: chest closed "), "panel false bar true");
+    // The hall's pile through the quick-loot panel, opened and closed with the action bar's button.
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot took the arrows, pack "),
+              "TONIC01 MANTLE01 SHAFT01 -; showing Ashwood Longbow, -, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot closed "), "panel false");
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -73,7 +88,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
-    const char* order[] = {"start", "chargen", "accept", "hall", "door", "outside", "exit", "drag"};
+    const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
+                           "loot",  "looted",  "door",   "outside", "exit",  "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

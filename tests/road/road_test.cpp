@@ -2,8 +2,9 @@
 // installation, headless: the harness script beside this file drives it from the start menu
 // through character generation into the sample's start area, waits for the area script's line in
 // the message box and its text floating over the hall, walks the party member to a clicked point, opens
-// the hall's south door with a click on it, pauses and resumes game time and quits through the
-// quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
+// the hall's south door with a click on it, answers the keeper's call, pauses and resumes game
+// time, pauses and rests from the action bar, talks with the gate warden and the ledger clerk,
+// loots the chest and the hall's pile and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
 // screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
 
@@ -213,6 +214,9 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_TRUE(ReadLine(out, "ROAD: keeper greeted again after ", line)) << out;
     EXPECT_GE(std::atoi(line.c_str()), 600) << line;
 
+    // After it she calls the member to talk; her one reply ends it.
+    ASSERT_TRUE(ReadLine(out, "ROAD: keeper called ", line)) << out;
+    EXPECT_EQ(line.rfind("SMPLKEEP of SampleKeeper, reply \"1. ", 0), 0u) << line;
     ASSERT_TRUE(ReadLine(out, "ROAD: paused ", line)) << out;
     EXPECT_EQ(line, "0") << "game time passed while paused";
     ASSERT_TRUE(ReadLine(out, "ROAD: resumed ", line)) << out;
@@ -262,6 +266,37 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" \"\"");
     ASSERT_TRUE(ReadLine(out, "ROAD: conversation over, ", line)) << out;
     EXPECT_EQ(line, "panel false, ledger 1");
+    // The sample chest: opened by a click on it, the tonic and the cloak taken into the backpack,
+    // closed with its button.
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest opened ", line)) << out;
+    EXPECT_EQ(line.rfind("MANTLE01 TONIC01 ", 0), 0u) << line;
+    EXPECT_NE(line.find(" icon SMCHSTI"), std::string::npos) << line;
+    // The buttons show the items' names, for the road's woman too.
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest names ", line)) << out;
+    EXPECT_EQ(line, "Wayfarer's Cloak, Draught of Mending");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest pack before ", line)) << out;
+    EXPECT_EQ(line, "- - - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest took the tonic, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 - - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest took the cloak, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 MANTLE01 - -");
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest left ", line)) << out;
+    EXPECT_EQ(line.find("MANTLE01"), std::string::npos) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest closed ", line)) << out;
+    EXPECT_EQ(line, "panel false bar true");
+    constexpr size_t kChestShots = 4;
+    // The hall's pile through the quick-loot panel, opened and closed by the action bar's button: a
+    // click on the arrows' button puts them in the backpack and leaves the bow on the ground.
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile before ", line)) << out;
+    EXPECT_EQ(line, "SHAFT01x6 BOW01x1, panel false");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile panel ", line)) << out;
+    EXPECT_EQ(line, "true toggle 1 shows Fletched Arrows, Ashwood Longbow, ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile took the arrows, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1, shows Ashwood Longbow, , ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: pile closed ", line)) << out;
+    EXPECT_EQ(line, "panel false toggle 0");
+    constexpr size_t kPileShots = 2;
+
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
     bool settings = false;
@@ -277,7 +312,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 13u) << folder;
+    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {

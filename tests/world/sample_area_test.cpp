@@ -400,7 +400,7 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
 
 // The hall's doors and chest as the loader builds them from the sample: the south door closed and
 // unlocked with its own sounds and its travel region off, the east door locked with no key, the
-// chest's two items and its table's three rows, and the texts a locked door shows.
+// chest's two items and its table's three rows, the floor's pile, and the texts a locked door shows.
 TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
     CVelGame& game = *m_app->GetGame();
     CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
@@ -445,6 +445,15 @@ TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
     EXPECT_EQ(chest->m_items[4]->GetRawUsage(1), 1);
     EXPECT_EQ(chest->m_items[4]->GetExpiry(), 0);
     EXPECT_EQ(chest->m_items[4]->m_dwFlags & ~CItemInstance::kIdentified, 0u);
+    // The pile on the hall floor: a ground pile whose box holds its point, the arrows and the bow.
+    auto* pile = dynamic_cast<CGameContainer*>(named("SampleHallPile"));
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->m_nContainerType, CGameContainer::kTypePile);
+    EXPECT_TRUE(pile->m_rBox.PtInRect(SampleArea::kPileX, SampleArea::kPileY));
+    ASSERT_EQ(pile->m_items.size(), 2u);
+    EXPECT_EQ(pile->m_items[0]->GetResRef().View(), "SHAFT01");
+    EXPECT_EQ(pile->m_items[0]->GetRawUsage(0), 6);
+    EXPECT_EQ(pile->m_items[1]->GetResRef().View(), "BOW01");
 
     m_app->LoadStrings();
     EXPECT_STREQ(FetchString(CGameDoor::kTextLockedNoKey).c_str(), "The door is locked.");

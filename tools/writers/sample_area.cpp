@@ -365,6 +365,9 @@ std::vector<uint8_t> AreaFile() {
     constexpr int chestX = kChestColumn * 64 + 32, chestY = kChestRow * 64 + 48;
     b.AddContainer("SampleChest", 2, chestX, chestY, Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),
                    {StoredItem("MANTLE01", 1), StoredItem("TONIC01", 2), StoredItem("T2CHEST", 0)});
+    // Kind 4: a pile on the ground.
+    b.AddContainer("SampleHallPile", 4, kPileX, kPileY,
+                   Outline(kPileX - 8, kPileY - 6, kPileX + 7, kPileY + 5), {StoredItem("SHAFT01", 6), StoredItem("BOW01", 1)});
     return b.Write();
 }
 

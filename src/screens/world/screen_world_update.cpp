@@ -5,6 +5,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "game/selected_group.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
@@ -192,9 +193,8 @@ void CScreenWorld::UpdateAreaHover(CVelGame& game, CGameArea& area, bool active)
             }
         }
     }
-    // With someone selected the first selected creature's loot table lists the ground items near
-    // it; areas hold no ground piles yet, so either way it lists none.
-    UISetLootEmpty("groundItems");
+    if (CGameSprite* looter = FindCreatureById(game.m_selectedGroup.GetFirstId())) looter->BuildLootTable();
+    else UISetLootEmpty("groundItems");
     const int32_t container = UIGetScriptGlobalInt("mouseOverQuicklootContainer", -1);
     if (hovered) {
         area.m_bHoverFound = 0;

@@ -112,6 +112,27 @@ void UISetLootItems(const char* field, std::span<CItemInstance* const> items) {
     lua_pop(L, 1);
 }
 
+void UISetLootGroundItems(std::span<const SLootGroundEntry> entries) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushLootTable(L);
+    lua_newtable(L);
+    int key = 0;
+    for (const SLootGroundEntry& entry : entries) {
+        if (entry.m_pItem == nullptr) continue;
+        lua_newtable(L);
+        entry.m_pItem->PushItemTable(L);
+        lua_setfield(L, -2, "item");
+        lua_pushnumber(L, entry.m_nContainerId);
+        lua_setfield(L, -2, "containerId");
+        lua_pushnumber(L, entry.m_nSlot);
+        lua_setfield(L, -2, "slotId");
+        lua_rawseti(L, -2, key++);
+    }
+    lua_setfield(L, -2, "groundItems");
+    lua_pop(L, 1);
+}
+
 void UISetLootText(const char* field, const char* text) {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;

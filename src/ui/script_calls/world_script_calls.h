@@ -25,3 +25,11 @@ bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]
 void UISetLootEmpty(const char* field);
 void UISetLootItems(const char* field, std::span<CItemInstance* const> items);
 void UISetLootText(const char* field, const char* text);
+// One element of `loot.groundItems`: an item of a ground pile and where it lies.
+struct SLootGroundEntry {
+    const CItemInstance* m_pItem = nullptr;
+    int32_t m_nContainerId = -1;
+    int32_t m_nSlot = 0;
+};
+// `loot.groundItems` = {item, containerId, slotId} for each entry, keys from 0.
+void UISetLootGroundItems(std::span<const SLootGroundEntry> entries);

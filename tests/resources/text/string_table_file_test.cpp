@@ -193,3 +193,22 @@ TEST(StringTableFile, TheSampleInstallationsTablesAreRealStringTables) {
         if (!first.empty() && first != "<none>") EXPECT_TRUE(!second.empty() && second != "<none>") << "entry " << index;
     }
 }
+
+TEST(StringTableFile, TheSampleTablesHoldTheSameTexts) {
+    // Table 1 is read for a woman's party: a text it lacks shows empty there.
+    const std::string dir = test::BinaryDir() + "/sample/lang/en_US/";
+    const std::string male = test::ReadFile(dir + "dialog.tlk"), female = test::ReadFile(dir + "dialogf.tlk");
+    CStringTableFile first, second;
+    ASSERT_TRUE(first.Open(Bytes(male), "dialog.tlk"));
+    ASSERT_TRUE(second.Open(Bytes(female), "dialogf.tlk"));
+    EXPECT_EQ(first.GetEntryCount(), second.GetEntryCount());
+    for (uint32_t i = 0; i < first.GetEntryCount(); ++i) {
+        CStringTableEntry entry;
+        if (!first.GetEntry(i, entry) || !(entry.m_wFlags & CStringTableEntry::kHasText) || entry.m_nTextLength == 0)
+            continue;
+        CStringTableEntry other;
+        ASSERT_TRUE(second.GetEntry(i, other)) << i;
+        EXPECT_TRUE((other.m_wFlags & CStringTableEntry::kHasText) && other.m_nTextLength > 0)
+            << i << ": " << TextOf(first, i);
+    }
+}

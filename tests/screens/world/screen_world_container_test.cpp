@@ -367,4 +367,51 @@ TEST_F(ContainerPanelTest, TheLootTableListsTheChestBesideTheBackpack) {
     EXPECT_EQ(Eval("loot.containerItems[0].count"), "2");
 }
 
+TEST_F(ContainerPanelTest, TheLootTableListsTheGroundPilesNearTheFirstSelectedCreature) {
+    // The chest of the fixture is no pile: its item is not on the ground.
+    chest->m_items.push_back(MakeItem("CLOAK"));
+    CGameContainer* pile = CGameContainer::CreatePile(m_area, CRectangle{520, 470, 540, 490});
+    CGameContainer* far = CGameContainer::CreatePile(m_area, CRectangle{1500, 1500, 1520, 1520});
+    ASSERT_NE(pile, nullptr);
+    ASSERT_NE(far, nullptr);
+    pile->m_items.push_back(MakeItem("TONIC", 2, 0));
+    pile->m_items.push_back(nullptr);
+    pile->m_items.push_back(MakeItem("CLOAK"));
+    far->m_items.push_back(MakeItem("TONIC", 1));
+    Frame();
+    EXPECT_EQ(Eval("next(loot.groundItems)"), "nil") << "nobody selected";
+    Game().m_selectedGroup.AddMember(*m_looter);
+    Frame();
+    const std::string pileId = std::to_string(pile->m_id);
+    EXPECT_EQ(Eval("loot.groundItems[0].item.res .. ' ' .. loot.groundItems[0].containerId .. ' ' .. "
+                   "loot.groundItems[0].slotId"),
+              "TONIC " + pileId + " 0");
+    EXPECT_EQ(Eval("loot.groundItems[1].item.res .. ' ' .. loot.groundItems[1].slotId"), "CLOAK 2");
+    EXPECT_EQ(Eval("loot.groundItems[2] == nil and loot.groundItems[3] == nil"), "true");
+    // The identified cloak (flag bit 0) leads the creature's list; the tonic's stack is counted.
+    ASSERT_EQ(m_looter->m_lootList.size(), 2u);
+    EXPECT_EQ(m_looter->m_lootList[0].m_resRef, CResourceName("CLOAK"));
+    EXPECT_EQ(m_looter->m_lootList[0].m_nCount, 0) << "a cloak does not stack";
+    EXPECT_EQ(m_looter->m_lootList[1].m_resRef, CResourceName("TONIC"));
+    EXPECT_EQ(m_looter->m_lootList[1].m_nSlot, 0);
+    EXPECT_EQ(m_looter->m_lootList[1].m_nCount, 2);
+    EXPECT_EQ(m_looter->m_nGroundItemCount, 2);
+    // Eleven items give pages 0 and 1: a stored page of 3 comes back to 1, then to 0 with ten.
+    for (int i = 0; i < 9; ++i) pile->m_items.push_back(MakeItem("CLOAK"));
+    m_looter->m_nGroundScroll = 3;
+    Frame();
+    EXPECT_EQ(m_looter->m_nGroundItemCount, 11);
+    EXPECT_EQ(m_looter->m_nGroundScroll, 1);
+    EXPECT_EQ(Eval("loot.groundItems[10].slotId"), "11");
+    pile->m_items.pop_back();
+    Frame();
+    EXPECT_EQ(m_looter->m_nGroundScroll, 0);
+    // A click on a listed item takes it from the pile into the backpack.
+    World().OnGroundButtonClick(0, pile->m_id, CResourceName("TONIC"));
+    Settle();
+    Frame();
+    EXPECT_EQ(Pack(), "TONICx2 - - -");
+    EXPECT_EQ(Eval("loot.groundItems[0].item.res"), "CLOAK");
+}
+
 }  // namespace test
