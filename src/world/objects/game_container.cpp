@@ -392,8 +392,9 @@ void CGameContainer::EmptyBag(const CItemInstance& bag) {
         // Every entry leaves the store; the other machines' copies follow one message an entry.
         for (int i = 0; i < store->GetStockEntryCount(); ++i) {
             const CStoreStockEntry* entry = store->GetStockEntry(i);
-            if (session && entry != nullptr)
-                SendToRouter(new CMessageStoreRemoveItem(name, entry->m_name, entry->IsInfinite() ? 1u : 0u, -1, -1));
+            // The exhausting form empties a whole entry in one message; a count from the file could
+            // otherwise ask for billions of one-item removals.
+            if (session && entry != nullptr) SendToRouter(new CMessageStoreRemoveItem(name, entry->m_name, 1, -1, -1));
             store->MarkStockItem(i, true);
         }
         store->PruneStock();

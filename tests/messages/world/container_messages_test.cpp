@@ -15,6 +15,9 @@
 #include "messages/world/message_container.h"
 #include "messages/world/message_store.h"
 #include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
+#include "net/multiplayer_network.h"
 #include "support/log_capture.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
@@ -154,6 +157,108 @@ TEST_F(ContainerMessagesTest, AGoneContainerSendsNothing) {
     payload = {1};
     items.Marshal(payload);
     EXPECT_TRUE(payload.empty());
+}
+
+// The host keeps a demanded store cached while any machine uses it, applies the others' removals
+// to that copy and writes it back when the last user releases it; a client only marks its own copy
+// outdated.
+class StoreCacheMessagesTest : public ContainerMessagesTest {
+protected:
+    void InstallBag() {
+        CStoreFileContents store = MakeStore(CShop::kContainerType, 100, 100, 0);
+        CStoreStockEntry limited, unlimited;
+        limited.m_name = CResourceName("SWORD1");
+        limited.m_nCount = 3;
+        unlimited.m_name = CResourceName("GEM1");
+        unlimited.m_nCount = 0xFFFF;
+        unlimited.m_dwInfinite = 1;
+        store.m_stock = {limited, unlimited};
+        const std::vector<uint8_t> bytes = WriteStoreFile(store);
+        Install("override/BAG01.sto", std::string(bytes.begin(), bytes.end()));
+        dimmInit();
+    }
+    static uint32_t StockOf(const CShop& store, const char* item) {
+        const int index = store.FindItemIndex(CResourceName(item), false, false);
+        return index == CShop::kNotFound ? 0 : store.GetStockEntry(index)->m_nCount;
+    }
+};
+
+TEST_F(StoreCacheMessagesTest, TheHostCachesUntilTheLastReleaseAndAppliesRemovals) {
+    InstallBag();
+    OpenSession(true);
+    const CResourceName bag("BAG01");
+    CMessageDemandStore(bag, -1, -1).Run();
+    CMessageDemandStore(bag, -1, -1).Run();
+    CShop* cached = Game().FindCachedStore(bag);
+    ASSERT_NE(cached, nullptr);
+    CMessageStoreRemoveItem(bag, CResourceName("SWORD1"), 0, -1, -1).Run();
+    EXPECT_EQ(StockOf(*cached, "SWORD1"), 2u) << "a limited entry counts down";
+    CMessageStoreRemoveItem(bag, CResourceName("GEM1"), 1, -1, -1).Run();
+    EXPECT_EQ(StockOf(*cached, "GEM1"), 0u) << "the unlimited entry is exhausted and pruned";
+    CMessageStoreRemoveItem(bag, CResourceName("NOSUCH"), 0, -1, -1).Run();  // changes nothing
+    CMessageReleaseStore(bag, -1, -1).Run();
+    ASSERT_EQ(Game().FindCachedStore(bag), cached) << "one user is left";
+    CMessageReleaseStore(bag, -1, -1).Run();
+    EXPECT_EQ(Game().FindCachedStore(bag), nullptr);
+    CShop written;
+    written.LoadFromResource(bag);
+    EXPECT_EQ(written.GetStockEntryCount(), 1);
+    EXPECT_EQ(StockOf(written, "SWORD1"), 2u);
+    // A store whose resource does not load is not cached.
+    CMessageDemandStore(CResourceName("NOBAG"), -1, -1).Run();
+    EXPECT_EQ(Game().FindCachedStore(CResourceName("NOBAG")), nullptr);
+}
+
+TEST_F(StoreCacheMessagesTest, AClientOnlyMarksItsCopyOutdated) {
+    InstallBag();
+    OpenSession(false);
+    const CResourceName bag("BAG01");
+    CMessageDemandStore(bag, -1, -1).Run();
+    EXPECT_EQ(Game().FindCachedStore(bag), nullptr);
+    CMessageStoreRemoveItem(bag, CResourceName("SWORD1"), 0, -1, -1).Run();
+    CShop local;
+    local.LoadFromResource(bag);
+    EXPECT_NE(local.m_nSignature, 0x524F5453u) << "read afresh from the host next time";
+}
+
+// A day-old pile on the host empties its bag through the store cache and tells the others each
+// removal; a client whose copy is outdated and cannot fetch the host's skips the bag.
+TEST_F(StoreCacheMessagesTest, ADayOldPileEmptiesItsBagThroughTheHostsCacheAndAClientSkipsAStaleBag) {
+    SItemFile bagItem;
+    bagItem.m_header.m_nItemType = CGameContainer::kItemTypeBag;
+    const std::vector<uint8_t> bytes = WriteItemFile(bagItem);
+    Install("override/BAG01.itm", std::string(bytes.begin(), bytes.end()));
+    InstallBag();
+    for (bool host : {true, false}) {
+        SCOPED_TRACE(host);
+        InstallBag();
+        OpenSession(host);
+        if (!host) CShop::TagStoreResource(CResourceName("BAG01"));
+        CGameContainer pile;
+        int32_t id = -1;
+        GetObjectIdTable().Add(id, &pile);
+        pile.m_nContainerType = CGameContainer::kTypePile;
+        pile.m_ownerPlayerId = 1;
+        pile.m_items.push_back(ContainerTestItem("BAG01", 1, 1));
+        EXPECT_TRUE(pile.PassTime(CGameContainer::kTicksPerDay + 1));
+        std::vector<uint8_t> subtypes;
+        for (CPlayerMessageQueue& queue : Network().m_queues) {
+            for (const CMessageRecord& record : queue.m_outgoing)
+                if (record.m_data.size() > 2) subtypes.push_back(record.m_data[2]);
+            queue.m_outgoing.clear();
+        }
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        CShop written;
+        written.LoadFromResource(CResourceName("BAG01"));
+        if (host) {
+            EXPECT_EQ(std::count(subtypes.begin(), subtypes.end(), CMessageStoreRemoveItem::kSubType), 2);
+            EXPECT_EQ(Game().FindCachedStore(CResourceName("BAG01")), nullptr) << "released";
+            EXPECT_EQ(written.GetStockEntryCount(), 0) << "written back empty";
+        } else {
+            EXPECT_TRUE(subtypes.empty()) << "the bag is skipped";
+        }
+        GetObjectIdTable().Remove(id);
+    }
 }
 
 }  // namespace
