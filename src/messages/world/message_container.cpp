@@ -42,17 +42,19 @@ bool CMessageSetContainerItem::Unmarshal(std::span<const uint8_t> packet) {
 CMessageContainerItems::CMessageContainerItems(CGameContainer* container, int32_t sourceId, int32_t targetId)
     : CEngineMessageOf(sourceId, targetId) {
     if (container == nullptr) return;
-    const int count = int(container->m_items.size());
-    m_items.resize(size_t(count));
-    for (int i = 0; i < count; ++i) {
-        // Copies, so that the message outlives a change of the list before the router sends it.
-        if (const CItemInstance* item = container->GetItem(i)) {
-            if (size_t(i) >= m_items.size()) break;  // an expired item left the list
-            m_items[size_t(i)] = std::make_unique<CItemInstance>();
-            m_items[size_t(i)]->ConstructCopy(*item);
+    // Copies, so that the message outlives a change of the list before the router sends it.
+    for (size_t i = 0; i < container->m_items.size();) {
+        const size_t before = container->m_items.size();
+        const CItemInstance* item = container->GetItem(int(i));
+        // An expired item left the list: the next one moved into its slot.
+        if (container->m_items.size() < before) continue;
+        std::unique_ptr<CItemInstance>& copy = m_items.emplace_back();
+        if (item != nullptr) {
+            copy = std::make_unique<CItemInstance>();
+            copy->ConstructCopy(*item);
         }
+        ++i;
     }
-    m_items.resize(std::min(m_items.size(), container->m_items.size()));
 }
 
 CMessageContainerItems::~CMessageContainerItems() = default;

@@ -148,6 +148,21 @@ TEST_F(ContainerMessagesTest, AReceivedListReplacesTheItemsAndEmptiesTheSurplus)
     EXPECT_EQ(m_chest.m_nTrapDetected, 1);
 }
 
+// The list is read as the container gives its items: one that expired leaves before it is sent,
+// and the item after it takes its slot.
+TEST_F(ContainerMessagesTest, AnExpiredItemLeavesTheListBeforeItIsSent) {
+    auto expiring = std::make_unique<CItemInstance>();
+    expiring->ConstructFromRecord(CResourceName("GEM1"), 1, 0, 0, 300, 0);
+    m_chest.m_items.push_back(std::move(expiring));
+    m_chest.m_items.push_back(ContainerTestItem("GEM2", 1, 0));
+    Game().m_worldTimer.m_gameTime = 45 * 4500;
+    CMessageContainerItems list(&m_chest, m_nChest, m_nChest);
+    ASSERT_EQ(list.m_items.size(), 1u);
+    ASSERT_NE(list.m_items[0], nullptr);
+    EXPECT_EQ(list.m_items[0]->GetResRef(), CResourceName("GEM2"));
+    EXPECT_EQ(m_chest.m_items.size(), 1u);
+}
+
 TEST_F(ContainerMessagesTest, AGoneContainerSendsNothing) {
     CMessageContainerTrapState trap(1, 0, 0, m_nChest + 100, m_nChest + 100);
     std::vector<uint8_t> payload{1};

@@ -183,5 +183,29 @@ TEST_F(ContainerRulesTest, TheAreaAnnouncesOneChangedContainerATickAfterSettling
     EXPECT_TRUE(m_area->m_lContainerSync.IsEmpty());
 }
 
+// A pile made at run time: its box as given, used from the centre, in the back layer with an id,
+// and hit while new and empty until its first update.
+TEST_F(ContainerRulesTest, ANewEmptyPileIsHitUntilItsFirstUpdate) {
+    CGameSprite& member = Creature(90, 100, 2);
+    Game().m_aPartyIds[0] = member.m_id;
+    Game().m_aPortraitIds[0] = member.m_id;
+    Game().m_selectedGroup.InsertSorted(member.m_id);
+    CGameContainer* pile = CGameContainer::CreatePile(m_area.get(), CRectangle{32, 36, 48, 48});
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->m_nContainerType, CGameContainer::kTypePile);
+    EXPECT_TRUE(pile->m_ptUse.EqualsXY(40, 42));
+    EXPECT_EQ(pile->m_nDrawLayer, 1);
+    EXPECT_EQ(pile->m_nLockpickString, 0xFFFFFFFFu);
+    EXPECT_TRUE(pile->m_sName.empty());
+    EXPECT_EQ(FindObjectById(pile->m_id), pile);
+    EXPECT_TRUE(pile->IsOver(CPosition{40, 40}));
+    EXPECT_FALSE(pile->IsOver(CPosition{48, 40})) << "right is outside";
+    pile->AIUpdate();
+    EXPECT_FALSE(pile->IsOver(CPosition{40, 40})) << "an old empty pile is not there to hit";
+    pile->m_items.push_back(Make("RING"));
+    EXPECT_TRUE(pile->IsOver(CPosition{40, 40}));
+    pile->RemoveAndDelete();
+}
+
 }  // namespace
 }  // namespace test
