@@ -789,6 +789,15 @@ public:
     uint8_t m_bProgressBroadcast = 0;
     uint32_t m_nLastProgressBroadcast = 0;
 
+    // ---- the host's store cache for the machines that work on a store ----
+    // A cached store counts one more user (and may be written back first when writeBack is set);
+    // an uncached one is loaded into a free entry with one user. The copy, or null when the
+    // resource does not load or every entry is taken.
+    CShop* DemandStore(const CResourceName& name, bool writeBack);
+    // One user less; at none the store is written back and its entry freed. An uncached name is
+    // ignored.
+    void ReleaseStore(const CResourceName& name);
+
 private:
     void FreeOwnedLists();
     void DestroyAreas();

@@ -18,6 +18,7 @@
 #include "messages/display/message_private_dialog.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
+#include "messages/world/message_store.h"
 #include "messages/creature/message_follow_path.h"
 #include "messages/world/message_launch_projectile.h"
 #include "messages/session/message_remove_familiar_choice.h"
@@ -263,6 +264,11 @@ constexpr SMaker kMakers[] = {
     {CMessageStartDialogReply::kSubType, &Make<CMessageStartDialogReply>},
     {CMessageSetPrivateDialog::kSubType, &Make<CMessageSetPrivateDialog>},
     {CMessageSetPlayerInterfaceFlags::kSubType, &Make<CMessageSetPlayerInterfaceFlags>},
+    {CMessageContainerItems::kSubType, &Make<CMessageContainerItems>},
+    {CMessageContainerTrapState::kSubType, &Make<CMessageContainerTrapState>},
+    {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
+    {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
+    {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -29,6 +29,8 @@ int16_t CGameSprite::OpenContainerAction(CGameEntity*) {
     if ((container->m_dwFlags & CGameContainer::kFlagLocked) != 0) return -1;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr || game->GetPortraitSlotOfId(m_id) == -1) return -1;
+    // Opening is what springs a trap (or, untrapped, tells the container's script it was opened).
+    container->SpringTrapOnOpen(GetObjectSpecifier());
     game->m_nOpenContainerId = container->m_id;
     game->m_nContainerUserId = m_id;
     world->StartContainer();

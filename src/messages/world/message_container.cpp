@@ -1,5 +1,8 @@
 #include "messages/world/message_container.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
@@ -32,4 +35,98 @@ bool CMessageSetContainerItem::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "container-item message");
     return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nSlot) &&
            reader.U8(m_bCompact) && ReadItemRecord(reader, m_pItem);
+}
+
+// ---- CMessageContainerItems ----
+
+CMessageContainerItems::CMessageContainerItems(CGameContainer* container, int32_t sourceId, int32_t targetId)
+    : CEngineMessageOf(sourceId, targetId) {
+    if (container == nullptr) return;
+    // Copies, so that the message outlives a change of the list before the router sends it.
+    for (size_t i = 0; i < container->m_items.size();) {
+        const size_t before = container->m_items.size();
+        const CItemInstance* item = container->GetItem(int(i));
+        // An expired item left the list: the next one moved into its slot.
+        if (container->m_items.size() < before) continue;
+        std::unique_ptr<CItemInstance>& copy = m_items.emplace_back();
+        if (item != nullptr) {
+            copy = std::make_unique<CItemInstance>();
+            copy->ConstructCopy(*item);
+        }
+        ++i;
+    }
+}
+
+CMessageContainerItems::~CMessageContainerItems() = default;
+
+void CMessageContainerItems::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    payload.clear();
+    const CGameEntity* object = FindObjectById(m_targetId);
+    if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer ||
+        !WriteTargetReference(writer, m_targetId))
+        return;
+    const size_t slots = std::min<size_t>(m_items.size(), UINT16_MAX);
+    int16_t occupied = 0;
+    for (size_t i = 0; i < slots && occupied < INT16_MAX; ++i)
+        if (m_items[i]) ++occupied;
+    writer.U16(uint16_t(slots));
+    writer.I16(occupied);
+    int16_t written = 0;
+    for (size_t i = 0; i < slots && written < occupied; ++i) {
+        if (!m_items[i]) continue;
+        writer.U16(uint16_t(i));
+        WriteItemRecord(writer, *m_items[i]);
+        ++written;
+    }
+    payload = writer.Take();
+}
+
+bool CMessageContainerItems::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "container-items message");
+    m_items.clear();
+    if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
+    // An unknown container keeps -1: the run finds nothing.
+    ReadTargetReference(reader, m_targetId);
+    uint16_t slots = 0;
+    int16_t occupied = 0;
+    if (!reader.U16(slots) || !reader.I16(occupied)) return AcceptRead(reader, false);
+    if (occupied < 0) return AcceptRead(reader, reader.Fail("negative occupied-slot count"));
+    // Each entry takes at least 15 bytes: a count past the packet is refused before anything is made.
+    if (size_t(occupied) * 15 > reader.Remaining())
+        return AcceptRead(reader, reader.Fail("occupied-slot count past the packet"));
+    m_items.resize(slots);
+    for (int16_t n = 0; n < occupied; ++n) {
+        uint16_t slot = 0;
+        std::unique_ptr<CItemInstance> item;
+        if (!reader.U16(slot) || !ReadItemRecord(reader, item)) {
+            m_items.clear();
+            return AcceptRead(reader, false);
+        }
+        if (slot < slots) m_items[slot] = std::move(item);
+    }
+    return true;
+}
+
+// ---- CMessageContainerTrapState ----
+
+void CMessageContainerTrapState::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    payload.clear();
+    const CGameEntity* object = FindObjectById(m_targetId);
+    if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer ||
+        !WriteTargetReference(writer, m_targetId))
+        return;
+    writer.U32(m_dwFlags);
+    writer.I16(m_nTrapped);
+    writer.I16(m_nTrapDetected);
+    payload = writer.Take();
+}
+
+bool CMessageContainerTrapState::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "container-trap-state message");
+    if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
+    ReadTargetReference(reader, m_targetId);
+    return AcceptRead(reader, !reader.Failed() && reader.U32(m_dwFlags) && reader.I16(m_nTrapped) &&
+                                  reader.I16(m_nTrapDetected));
 }

@@ -17,6 +17,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/video/display_mode.h"
 #include "messages/world/message_area_music.h"
+#include "messages/world/message_container.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -25,6 +26,7 @@
 #include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_scripted_object.h"
 #include "world/objects/overhead_text.h"
@@ -261,7 +263,15 @@ void CGameArea::AIUpdate() {
     if (!leaderDead) UpdateSongs(visible, running);
 
     // 23
-    while (!m_lContainerSync.IsEmpty() && m_nSettleTicks == 0) m_lContainerSync.RemoveHead();
+    // One container's contents a tick, once the area has settled.
+    if (!m_lContainerSync.IsEmpty() && m_nSettleTicks == 0) {
+        const auto id = int32_t(reinterpret_cast<intptr_t>(m_lContainerSync.RemoveHead()));
+        CGameEntity* object = FindObjectById(id);
+        if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer) {
+            auto* container = static_cast<CGameContainer*>(object);
+            SendToRouter(new CMessageContainerItems(container, id, id));
+        }
+    }
 
     // 24
     CScreenWorld* world = velmora::WorldScreen();

@@ -12,6 +12,9 @@
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
+#include "messages/world/message_store.h"
+#include "messages/session/multiplayer_messages.h"
+#include "resources/resource.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/text_table.h"
@@ -239,8 +242,57 @@ CItemInstance* CGameContainer::GetItem(int index) {
     return nullptr;
 }
 
+namespace {
+
+bool ContainerSessionActive() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
+}
+
+}  // namespace
+
 void CGameContainer::CompactItems() {
+    // Slot numbers are shared between the machines: only the owner renumbers them, and says so.
+    const bool session = ContainerSessionActive();
+    if (session && !IsOwnedLocally()) return;
     m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
+    UpdatePileIcons();
+    if (session) SendToRouter(new CMessageContainerItems(this, m_id, m_id));
+}
+
+int32_t CGameContainer::CountItemByResRef(const CResourceName& name) const {
+    int32_t count = 0;
+    for (const std::unique_ptr<CItemInstance>& item : m_items) {
+        if (!item || !(item->GetResRef() == name)) continue;
+        count += item->GetMaxStack() >= 2 ? int32_t(item->GetRawUsage(0)) : 1;
+    }
+    return count;
+}
+
+bool CGameContainer::HasItemOfType(uint16_t itemType) const {
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [itemType](const auto& item) { return item && item->GetItemType() == itemType; });
+}
+
+bool CGameContainer::HasItemWithFlags(uint32_t mask, bool skipFlagged) const {
+    for (const std::unique_ptr<CItemInstance>& item : m_items) {
+        if (!item) continue;
+        const uint32_t flags = item->GetFlags();
+        if (skipFlagged && (flags & 1) != 0) continue;
+        if ((flags & mask) == mask) return true;
+    }
+    return false;
+}
+
+void CGameContainer::SpringTrapOnOpen(const CObjectSpecifier& opener) {
+    if (m_nTrapped == 0) {
+        AddTrigger(CScriptTrigger(kTriggerOpened, opener, 0));
+        return;
+    }
+    SendToRouter(new CMessageAddTrigger(CScriptTrigger(kTriggerTrapSprung, opener, 0), m_id, m_id));
+    if ((m_dwFlags & kFlagResetTrap) != 0) return;
+    m_nTrapped = 0;
+    SendToRouter(new CMessageContainerTrapState(m_dwFlags, m_nTrapped, m_nTrapDetected, m_id, m_id));
 }
 
 int CGameContainer::CountItems() const {
@@ -278,6 +330,8 @@ void CGameContainer::UpdatePileIcons() {
         m_aPileIcons[m_nPileIcons] = icon;
         if (icon.IsSet()) ++m_nPileIcons;
     }
+    // The selected character's script table would be rebuilt here; the party's UI tables do not
+    // exist yet, so nothing reads it.
 }
 
 bool CGameContainer::PassTime(int32_t ticks) {
@@ -299,26 +353,59 @@ bool CGameContainer::PassTime(int32_t ticks) {
 }
 
 void CGameContainer::EmptyBag(const CItemInstance& bag) {
-    // In a session the bag's store goes through the host's store cache and the store messages,
-    // which are not here yet: the bag keeps its contents.
-    CMultiplayerNetwork* network = g_pVastelHollin != nullptr ? &g_pVastelHollin->GetNetwork() : nullptr;
-    if (network != nullptr && network->IsSessionActive()) return;
-    CShop store;
-    store.LoadFromResource(bag.GetResRef());
-    if (store.GetStoreType() != CShop::kContainerType) return;
-    for (int i = 0; i < store.GetStockEntryCount(); ++i) {
-        const CStoreStockEntry* entry = store.GetStockEntry(i);
-        if (entry == nullptr || (entry->m_dwFlags & 1) == 0) continue;
-        for (uint32_t n = 0; n < std::max<uint32_t>(1, entry->m_nCount); ++n) {
-            CItemInstance kept;
-            kept.ConstructFromRecord(entry->m_name, entry->m_nUsage[0], entry->m_nUsage[1], entry->m_nUsage[2],
-                                     entry->m_nExpiry, entry->m_dwFlags);
-            SendToRouter(new CMessageSetContainerItem(kept, CMessageSetContainerItem::kAppend, 0, m_id, m_id));
+    const CResourceName name = bag.GetResRef();
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive();
+    const bool host = session && network->IsHost();
+    CVelGame* game = Game();
+    CShop local;
+    CShop* store = &local;
+    if (host) {
+        // The host works on its cached copy, which every machine's changes reach.
+        store = game != nullptr ? game->DemandStore(name, false) : nullptr;
+        if (store == nullptr) return;
+    } else {
+        local.LoadFromResource(name);
+        constexpr uint32_t kBagStoreSignature = 0x524F5453u;  // "STOR"; a stale copy carries another
+        if (session && local.m_nSignature != kBagStoreSignature) {
+            // The host changed the bag since this copy was read: fetch its copy, else skip the bag.
+            CVastelHollin* app = g_pVastelHollin;
+            if (app == nullptr ||
+                !app->GetMultiplayerMessages().RequestResourceFromHost(name, CStoreFileRef::kType, true, true))
+                return;
+            local.LoadFromResource(name);
+        } else if (session) {
+            SendToRouter(new CMessageDemandStore(name, -1, -1));
         }
     }
-    for (int i = 0; i < store.GetStockEntryCount(); ++i) store.MarkStockItem(i, true);
-    store.PruneStock();
-    store.WriteToResource();
+    if (store->GetStoreType() == CShop::kContainerType) {
+        for (int i = 0; i < store->GetStockEntryCount(); ++i) {
+            const CStoreStockEntry* entry = store->GetStockEntry(i);
+            if (entry == nullptr || (entry->m_dwFlags & 1) == 0) continue;
+            for (uint32_t n = 0; n < std::max<uint32_t>(1, entry->m_nCount); ++n) {
+                CItemInstance kept;
+                kept.ConstructFromRecord(entry->m_name, entry->m_nUsage[0], entry->m_nUsage[1], entry->m_nUsage[2],
+                                         entry->m_nExpiry, entry->m_dwFlags);
+                SendToRouter(new CMessageSetContainerItem(kept, CMessageSetContainerItem::kAppend, 0, m_id, m_id));
+            }
+        }
+        // Every entry leaves the store; the other machines' copies follow one message an entry.
+        for (int i = 0; i < store->GetStockEntryCount(); ++i) {
+            const CStoreStockEntry* entry = store->GetStockEntry(i);
+            // The exhausting form empties a whole entry in one message; a count from the file could
+            // otherwise ask for billions of one-item removals.
+            if (session && entry != nullptr) SendToRouter(new CMessageStoreRemoveItem(name, entry->m_name, 1, -1, -1));
+            store->MarkStockItem(i, true);
+        }
+        store->PruneStock();
+    }
+    if (host) {
+        game->ReleaseStore(name);
+    } else if (session) {
+        SendToRouter(new CMessageReleaseStore(name, -1, -1));
+    } else if (store->GetStoreType() == CShop::kContainerType) {
+        store->WriteToResource();
+    }
 }
 
 void CGameContainer::SetItem(int index, std::unique_ptr<CItemInstance> item) {
@@ -327,6 +414,8 @@ void CGameContainer::SetItem(int index, std::unique_ptr<CItemInstance> item) {
     else if (item)
         m_items.push_back(std::move(item));
     UpdatePileIcons();
+    // The owner tells the other machines every change of its list.
+    if (ContainerSessionActive() && IsOwnedLocally()) SendToRouter(new CMessageContainerItems(this, m_id, m_id));
 }
 
 bool CGameContainer::AddItem(std::unique_ptr<CItemInstance> item, uint8_t flag, int16_t slot, bool send) {

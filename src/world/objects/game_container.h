@@ -129,6 +129,22 @@ public:
     // The ground icons of the first items of a pile.
     void UpdatePileIcons();
 
+    // ---- finds, counts, stores and the trap ----
+    // Stack sizes for stackable items (maximum stack 2 or more), else one per item.
+    int32_t CountItemByResRef(const CResourceName& name) const;
+    bool HasItemOfType(uint16_t itemType) const;
+    // An item whose header flags hold every bit of the mask; skipFlagged passes over items with
+    // header flag bit 0.
+    bool HasItemWithFlags(uint32_t mask, bool skipFlagged) const;
+    void SetFlags(uint32_t flags) { m_dwFlags = flags; }
+    void SetTrapped(int16_t trapped) { m_nTrapped = trapped; }
+    void SetTrapDetected(int16_t detected) { m_nTrapDetected = detected; }
+    // Opening: a trapped container springs on the opener (trigger 82, and disarms unless its
+    // trap resets); an untrapped one records trigger 275.
+    void SpringTrapOnOpen(const CObjectSpecifier& opener);
+    static constexpr int16_t kTriggerTrapSprung = 82;
+    static constexpr int16_t kTriggerOpened = 275;
+
 private:
     void AddItemsOfRecord(const CStoredItemRecord& record);
     // A bag's store (type 5): what carries item flag bit 0 goes into this pile, the store is

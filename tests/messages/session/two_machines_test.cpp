@@ -42,6 +42,10 @@
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/wave_capture.h"
+#include "messages/world/message_container.h"
+#include "rules/item_instance.h"
+#include "world/objects/game_container.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -738,5 +742,63 @@ TEST_F(TwoMachinesSoundTest, APlaySoundForAGoneTargetPlaysUnplacedOnChannel15The
     EXPECT_TRUE(mixer.ChannelBusy(3));
     EXPECT_FALSE(mixer.ChannelBusy(15));
     mixer.StopChannel(3);
+    m_host.MakeCurrent();
+}
+
+// A client's item goes to the host that owns the chest as the set-item message; the host's whole
+// list then comes back, and both hold the same items. The trap's state travels the same way.
+TEST_F(TwoMachinesTest, AClientsItemReachesTheChestsOwnerAndBothHoldTheSameListAndTrap) {
+    const std::vector<uint8_t> itemFile = WriteItemFile(SItemFile{});
+    for (const char* name : {"GEMA", "GEMB"})
+        Install(std::string("override/") + name + ".itm", std::string(itemFile.begin(), itemFile.end()));
+    dimmInit();
+    CGameContainer hostChest, clientChest;
+    int32_t hostId = -1, clientId = -1;
+    m_host.MakeCurrent();
+    GetObjectIdTable().Add(hostId, &hostChest);
+    hostChest.m_ownerPlayerId = 1;
+    hostChest.m_ownerObjectId = hostId;
+    hostChest.m_nTrapped = 1;
+    m_host.Game().m_remoteIds.Add(1, hostId, hostId, false);
+    auto held = std::make_unique<CItemInstance>();
+    held->ConstructFromRecord(CResourceName("GEMA"), 2, 0, 0, 0, 0);
+    hostChest.m_items.push_back(std::move(held));
+    m_client.MakeCurrent();
+    GetObjectIdTable().Add(clientId, &clientChest);
+    clientChest.m_ownerPlayerId = 1;
+    clientChest.m_ownerObjectId = hostId;
+    clientChest.m_nTrapped = 1;
+    m_client.Game().m_remoteIds.Add(1, hostId, clientId, false);
+
+    auto given = std::make_unique<CItemInstance>();
+    given->ConstructFromRecord(CResourceName("GEMB"), 5, 0, 0, 0, 0);
+    clientChest.AddItem(std::move(given), 0, CMessageSetContainerItem::kAppend, true);
+    Process(m_client);
+    EXPECT_TRUE(clientChest.m_items.empty()) << "only the owner changes the list";
+    EXPECT_EQ(Carry(), 1);
+    Process(m_host);
+    ASSERT_EQ(hostChest.m_items.size(), 2u);
+    EXPECT_GE(Carry(), 1);
+    Process(m_client);
+    ASSERT_EQ(clientChest.m_items.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(clientChest.m_items[i], nullptr);
+        EXPECT_EQ(clientChest.m_items[i]->GetResRef(), hostChest.m_items[i]->GetResRef());
+        EXPECT_EQ(clientChest.m_items[i]->GetRawUsage(0), hostChest.m_items[i]->GetRawUsage(0));
+    }
+
+    // The host's opener springs the trap: the disarmed state reaches the client.
+    m_host.MakeCurrent();
+    hostChest.SpringTrapOnOpen(CObjectSpecifier());
+    Process(m_host);
+    EXPECT_EQ(hostChest.m_nTrapped, 0);
+    EXPECT_GE(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(clientChest.m_nTrapped, 0);
+
+    m_host.MakeCurrent();
+    GetObjectIdTable().Remove(hostId);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Remove(clientId);
     m_host.MakeCurrent();
 }

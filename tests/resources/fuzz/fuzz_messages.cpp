@@ -1,6 +1,6 @@
 // Received packets over any bytes, through the router's intake into every message class a receiver
 // can build: the host of a two-player session, with both players listed and one creature of each
-// player mapped, takes each input as a packet from the other player and runs its frame start
+// player and a container of the other mapped, takes each input as a packet from the other player and runs its frame start
 // twice (the second runs what the first one's messages queued). Every packet must be taken.
 #include <SDL_log.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "screens/world/screen_world.h"
+#include "world/objects/game_container.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // References (1, 1) and (2, 7) name objects here; the seeds use them.
     MapCreature(game, 1, 1);
     MapCreature(game, 2, 7);
+    // (2, 8): a container of the other player, which the container messages' seeds name.
+    auto* container = new CGameContainer();
+    int32_t containerId = -1;
+    if (GetObjectIdTable().Add(containerId, container) != CObjectIdTable::kDone) std::abort();
+    container->m_ownerPlayerId = 2;
+    container->m_ownerObjectId = 8;
+    game.m_remoteIds.Add(2, 8, containerId, false);
     return 0;
 }
 

@@ -414,4 +414,23 @@ TEST_F(ContainerPanelTest, TheLootTableListsTheGroundPilesNearTheFirstSelectedCr
     EXPECT_EQ(Eval("loot.groundItems[0].item.res"), "CLOAK");
 }
 
+// Opening a trapped chest springs its trap on the opener once; the next opening is a plain one.
+TEST_F(ContainerPanelTest, OpeningATrappedChestSpringsItsTrapOnce) {
+    chest->m_ptUse = m_looter->m_pos;
+    chest->m_nTrapped = 1;
+    m_looter->m_currentAction = CScriptAction(CSelectedGroup::kActionOpenContainer, chest->m_id);
+    std::vector<int> events;
+    for (int opening = 0; opening < 2; ++opening) {
+        chest->m_pendingTriggers.clear();
+        EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -1);
+        Settle();
+        EXPECT_EQ(World().m_bContainerPanelOpen, 1);
+        ASSERT_EQ(chest->m_pendingTriggers.size(), 1u);
+        events.push_back(chest->m_pendingTriggers[0]->m_triggerID);
+        World().StopContainer();
+    }
+    EXPECT_EQ(events, (std::vector<int>{CGameContainer::kTriggerTrapSprung, CGameContainer::kTriggerOpened}));
+    EXPECT_EQ(chest->m_nTrapped, 0);
+}
+
 }  // namespace test

@@ -1,0 +1,42 @@
+#include "messages/world/message_store.h"
+
+#include "core/app/vastel_hollin.h"
+#include "game/vel_game.h"
+#include "net/multiplayer_network.h"
+#include "rules/shop.h"
+
+namespace {
+
+bool StoreRunIsHost() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && network->IsHost();
+}
+
+}  // namespace
+
+void CMessageDemandStore::Run() {
+    CVelGame* game = Game();
+    if (game != nullptr && StoreRunIsHost()) game->DemandStore(m_store, false);
+}
+
+void CMessageReleaseStore::Run() {
+    CVelGame* game = Game();
+    if (game != nullptr && StoreRunIsHost()) game->ReleaseStore(m_store);
+}
+
+void CMessageStoreRemoveItem::Run() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive()) return;
+    if (!network->IsHost()) {
+        // The host's copy is the one that counts: the local resource is read afresh next time.
+        CShop::TagStoreResource(m_store);
+        return;
+    }
+    CVelGame* game = Game();
+    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    if (store == nullptr) return;
+    const int index = store->FindItemIndex(m_item, false, (m_nRemoveFlag & 1) != 0);
+    if (index == CShop::kNotFound) return;
+    store->MarkStockItem(index, (m_nRemoveFlag & 1) != 0);
+    store->PruneStock();
+}

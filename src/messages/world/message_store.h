@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include "messages/engine_message.h"
+#include "resources/resource_name.h"
+
+// A machine starts working on a store: the host keeps it in its store cache meanwhile.
+class CMessageDemandStore : public CEngineMessageOf<0x74, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageDemandStore() = default;
+    CMessageDemandStore(const CResourceName& store, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_store(store) {}
+    // The store name's 8 bytes.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    CResourceName m_store;
+};
+
+// The machine is done with the store: the host releases one use of its cached copy.
+class CMessageReleaseStore : public CEngineMessageOf<0x60, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageReleaseStore() = default;
+    CMessageReleaseStore(const CResourceName& store, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_store(store) {}
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    CResourceName m_store;
+};
+
+// One item taken out of a store on the other machines (the sender changed its own copy).
+class CMessageStoreRemoveItem : public CEngineMessageOf<0x4F, CEngineMessage::kRouteOthersRun> {
+public:
+    CMessageStoreRemoveItem() = default;
+    CMessageStoreRemoveItem(const CResourceName& store, const CResourceName& item, uint32_t removeFlag,
+                            int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_store(store), m_item(item), m_nRemoveFlag(removeFlag) {}
+    // Store name (8), item name (8), remove flag (4): 20 bytes.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The host's cached copy loses the item (and its exhausted entries); a client marks its own
+    // store resource outdated.
+    void Run() override;
+
+    CResourceName m_store;
+    CResourceName m_item;
+    // Bit 0: the entry is an unlimited one that the removal exhausts.
+    uint32_t m_nRemoveFlag = 0;
+};

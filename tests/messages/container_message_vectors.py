@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""Independent encoder of the payloads of the container and store messages, written from their wire
+tables with the element encoder beside it.
+
+Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
+in hex; with a folder argument writes each as a whole packet there, as fuzz seeds.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from element_vectors import OWNER, REMOTE, item, resname_field, target_ref
+
+CHEST = target_ref(OWNER, REMOTE)
+
+VECTORS = [
+    # Three slots, the middle one empty: slot count, occupied count, then slot index and item.
+    ('container_items', 13, CHEST + struct.pack('<Hh', 3, 2) +
+     struct.pack('<H', 0) + item(b'SWORD1', [1, 0, 0], 0, 1) +
+     struct.pack('<H', 2) + item(b'MISC07', [120, 0, 0], 0, 1)),
+    ('container_items_empty', 13, CHEST + struct.pack('<Hh', 0, 0)),
+    ('container_trap_state', 14, CHEST + struct.pack('<Ihh', 0x09, 1, 1)),
+    ('demand_store', 116, resname_field(b'BAG01')),
+    ('release_store', 96, resname_field(b'BAG01')),
+    ('store_remove_item', 79, resname_field(b'BAG01') + resname_field(b'SWORD1') + struct.pack('<I', 1)),
+]
+
+_sizes = dict((n, len(p)) for n, _, p in VECTORS)
+assert _sizes['container_trap_state'] == 16
+assert _sizes['demand_store'] == 8 and _sizes['store_remove_item'] == 20
+assert _sizes['container_items_empty'] == 12
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1:
+        for name, subtype, payload in VECTORS:
+            with open(os.path.join(sys.argv[1], name), 'wb') as f:
+                f.write(bytes([0xFF, ord('C'), subtype]) + payload)
+            # The fuzz target maps a container of the other player as (2, 8): its runs are reached.
+            if payload.startswith(CHEST):
+                with open(os.path.join(sys.argv[1], name + '_mapped'), 'wb') as f:
+                    f.write(bytes([0xFF, ord('C'), subtype]) + target_ref(2, 8) + payload[len(CHEST):])
+    else:
+        for name, subtype, payload in VECTORS:
+            print(name, subtype, payload.hex())

@@ -1,0 +1,171 @@
+// A chest's contents and trap between real ENet peers on 127.0.0.1: this process hosts the chest
+// with the application's own network object, game and message router; a network driver joins,
+// sends the item change a client makes and reports the lists and states the host sends back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/process_runner.h"
+#include "core/types/byte_writer.h"
+#include "game/game_fixture.h"
+#include "game/object_id_table.h"
+#include "messages/message_elements.h"
+#include "messages/message_router.h"
+#include "messages/world/message_container.h"
+#include "net/multiplayer_network.h"
+#include "net/network_ui_fixture.h"
+#include "rules/item_instance.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "world/objects/game_container.h"
+#include "writers/item_writer.h"
+
+namespace {
+
+const std::string kChestNetworkDriver = test::BinaryDir() + "/tests/net/network_driver";
+
+std::string ChestHex(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
+        text += digits;
+    }
+    return text;
+}
+
+// The host takes the default port, so the suite holds the fixed-port lock.
+class FixedPortChestSession : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        const std::vector<uint8_t> item = WriteItemFile(SItemFile{});
+        for (const char* name : {"GEMA", "GEMB"}) Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+        ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
+        Start();
+    }
+    void TearDown() override {
+        if (m_client) {
+            m_client->Signal(SIGTERM);
+            m_client->Wait(test::kWaitMs);
+        }
+        if (m_nChest != -1) GetObjectIdTable().Remove(m_nChest);
+        if (m_app) {
+            m_app->GetMessageRouter().DeleteQueuedMessages();
+            Network().CloseSession();
+        }
+        GameTest::TearDown();
+    }
+    bool Host() {
+        CMultiplayerNetwork& n = Network();
+        n.EnumerateProviders();
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
+            n.SetSessionName("Ashcrest Hall");
+            n.SetMaxPlayers(6);
+            n.SetSessionFlag(1);
+            n.SetPlayerName("Host");
+            if (n.HostSession()) {
+                int code = -1;
+                n.CreatePlayer(code);
+                return code == 0;
+            }
+            n.CloseSession();
+            sleep(2);
+        }
+        return false;
+    }
+    // The host's frames (the network and the messages) until the driver's output shows the text.
+    bool FramesUntil(const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Frame();
+            if (m_client->WaitForOutput(text, 2)) return true;
+        }
+        return false;
+    }
+    template <typename Condition>
+    bool HostFramesUntil(Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Frame();
+            if (done()) return true;
+            m_client->WaitForOutput("\n@ never", 2);
+        }
+        return false;
+    }
+    void Frame() {
+        Network().Update();
+        Network().ConnectPendingPlayers();
+        m_app->GetMessageRouter().ProcessMessages();
+    }
+    void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
+    // The payload the host sends for a message about the chest, as the driver prints it.
+    static std::string Printed(const CEngineMessage& message) {
+        std::vector<uint8_t> payload;
+        message.Marshal(payload);
+        return "C" + std::to_string(message.GetSubType()) + " hex" + ChestHex(payload) + "\n";
+    }
+
+    CGameContainer m_chest;
+    int32_t m_nChest = -1;
+    test::TempDir m_folder;
+    std::string m_commands;
+    std::unique_ptr<test::ChildProcess> m_client;
+};
+
+TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBack) {
+    ASSERT_TRUE(Host());
+    m_commands = m_folder.path() + "/wren.cmd";
+    std::ofstream(m_commands).flush();
+    m_client = std::make_unique<test::ChildProcess>();
+    ASSERT_TRUE(m_client->Start(kChestNetworkDriver, {"join", "127.0.0.1", "Wren", "--commands", m_commands},
+                                m_install.path(), {}));
+    ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerConnected[1] != 0; }));
+
+    const int32_t own = Network().m_nOwnPlayerId;
+    // Listed, the host takes the engine messages of the game.
+    Game().m_multiplayerSettings.m_playerList[0] = own;
+    ASSERT_EQ(GetObjectIdTable().Add(m_nChest, &m_chest), CObjectIdTable::kDone);
+    m_chest.m_ownerPlayerId = own;
+    m_chest.m_ownerObjectId = m_nChest;
+    m_chest.m_nTrapped = 1;
+    m_chest.m_nTrapDetected = 1;
+    Game().m_remoteIds.Add(own, m_nChest, m_nChest, false);
+    auto held = std::make_unique<CItemInstance>();
+    held->ConstructFromRecord(CResourceName("GEMA"), 2, 0, 0, 0, 0);
+    m_chest.m_items.push_back(std::move(held));
+
+    // The client's item change: the set-item message to the chest's owner, by the chest's
+    // reference there.
+    CItemInstance given;
+    given.ConstructFromRecord(CResourceName("GEMB"), 5, 0, 0, 0, 0);
+    const CMessageSetContainerItem change(given, CMessageSetContainerItem::kAppend, 0, m_nChest, m_nChest);
+    std::vector<uint8_t> payload;
+    change.Marshal(payload);
+    ASSERT_FALSE(payload.empty());
+    Tell("packet Host C12 " + ChestHex(payload));
+    ASSERT_TRUE(HostFramesUntil([this] { return m_chest.m_items.size() == 2; })) << m_client->Output();
+    ASSERT_NE(m_chest.m_items[1], nullptr);
+    EXPECT_EQ(m_chest.m_items[1]->GetResRef(), CResourceName("GEMB"));
+    EXPECT_EQ(m_chest.m_items[1]->GetRawUsage(0), 5);
+    // The owner's whole list goes back: the client holds what the host holds.
+    const std::string list = Printed(CMessageContainerItems(&m_chest, m_nChest, m_nChest));
+    EXPECT_TRUE(FramesUntil(list)) << list << m_client->Output();
+
+    m_chest.SpringTrapOnOpen(CObjectSpecifier());
+    const std::string trap = Printed(CMessageContainerTrapState(m_chest.m_dwFlags, 0, 1, m_nChest, m_nChest));
+    EXPECT_TRUE(FramesUntil(trap)) << trap << m_client->Output();
+    EXPECT_EQ(m_chest.m_nTrapped, 0);
+}
+
+}  // namespace
