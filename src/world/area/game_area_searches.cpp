@@ -434,7 +434,8 @@ void CGameArea::GetObjectsInPolygon(const CRectangle& bounds, std::span<const CP
     if (polygon.empty()) return;
     const bool bySpecifier = g_nEngineMode == 3;
     ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
-        if (!IsPolygonKind(object) || !InsidePolygon(object, bounds, polygon) || !PassesCreatureFilter(object))
+        // The box first: it reads only the position, and most objects lie outside it.
+        if (!InsidePolygon(object, bounds, polygon) || !IsPolygonKind(object) || !PassesCreatureFilter(object))
             return true;
         if (bySpecifier && !FitsSpecifier(object, specifier, false)) return true;
         out.push_back(id);
@@ -446,7 +447,8 @@ void CGameArea::GetBackObjectsInPolygon(const CRectangle& bounds, std::span<cons
                                         std::vector<int32_t>& out) {
     if (polygon.empty()) return;
     ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
-        if (!IsPolygonKind(object) || !InsidePolygon(object, bounds, polygon) || !PassesCreatureFilter(object))
+        // The box first: it reads only the position, and most objects lie outside it.
+        if (!InsidePolygon(object, bounds, polygon) || !IsPolygonKind(object) || !PassesCreatureFilter(object))
             return true;
         if (CreatureState(object) & CGameSprite::kStateDead) return true;
         out.push_back(id);
