@@ -103,6 +103,27 @@ TEST_F(ContainerSearchTest, NearestTravelRegionKeepsPartyOnlyRegionsToTheParty) 
     EXPECT_EQ(area.GetNearestRegion(member.m_id, 100, Walk(), true, false), -1);
 }
 
+TEST_F(ContainerSearchTest, SightedRegionSearchAsksTheSourcesGroundAndTheLine) {
+    // A door's cell between (100, 100) and (150, 100).
+    const CPosition door[] = {{8, 8}};
+    m_area->m_cSearchMap.SetBlockingCells(door, true, true);
+    CSightMap& sight = m_area->m_cSightMap;
+    sight.Initialize(m_area.get());
+    sight.m_nDefaultSightRadius = 14;
+    std::vector<uint8_t> mask((sight.GetCellCount() + 7) / 8, 0xFF);
+    sight.ImportExplored(mask);
+    CGameSprite& member = Member(0, 100, 100);
+    CGameSprite& stranger = Creature(100, 101, 255);
+    Region(150, 100, CGameTrigger::kKindTravel, 0);  // behind the wall
+    CGameTrigger& open = Region(100, 150, CGameTrigger::kKindTravel, 0);
+    CGameArea& area = *m_area;
+    EXPECT_EQ(area.GetNearestRegion(stranger.m_id, 100, Walk(), true, false), open.m_id) << "explored is enough";
+    EXPECT_EQ(area.GetNearestRegion(member.m_id, 100, Walk(), true, false), -1) << "a party member must see it now";
+    sight.AddViewer(member.m_pos, 7, CPathGrid::kSightTable, 14);
+    EXPECT_EQ(area.GetNearestRegion(member.m_id, 100, Walk(), true, false), open.m_id);
+    EXPECT_NE(area.GetNearestRegion(member.m_id, 100, Walk(), false, false), open.m_id) << "without sight the nearer";
+}
+
 TEST_F(ContainerSearchTest, BackObjectByResourceNameIsUnboundedAfterTheFirstMatch) {
     CGameSprite& source = Creature(100, 100, 2);
     // Listed in this order, 50 and 500 pixels away: after the first match any later one wins.
