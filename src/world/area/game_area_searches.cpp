@@ -618,5 +618,7 @@ int32_t CGameArea::Distance(int32_t dx, int32_t dy) {
     while (root * root > square) --root;
     while ((root + 1) * (root + 1) <= square) ++root;
     // sqrt(square) >= root + 1/2 exactly when square > root^2 + root (square is an integer).
-    return int32_t(square - root * root > root ? root + 1 : root);
+    const uint64_t nearest = square - root * root > root ? root + 1 : root;
+    // Only differences of nearly the whole 32-bit range reach past it.
+    return int32_t(std::min<uint64_t>(nearest, uint64_t(std::numeric_limits<int32_t>::max())));
 }

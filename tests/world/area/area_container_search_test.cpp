@@ -211,7 +211,7 @@ TEST_F(ContainerSearchTest, DistanceRoundsToTheNearest) {
     };
     // 1.41, 2.24, 2.83, 3.61 and 65534.66 round to the nearest.
     const Case cases[] = {{0, 0, 0}, {3, 4, 5}, {-3, -4, 5}, {1, 1, 1}, {1, 2, 2}, {2, 2, 3}, {3, 2, 4},
-                          {46340, 46340, 65535}, {-2147483647, 0, 2147483647}};
+                          {46340, 46340, 65535}, {-2147483647, 0, 2147483647}, {-2147483647 - 1, -2147483647 - 1, 2147483647}};
     for (const Case& c : cases) EXPECT_EQ(CGameArea::Distance(c.dx, c.dy), c.distance) << c.dx << ", " << c.dy;
 }
 
