@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/types/text_string.h"

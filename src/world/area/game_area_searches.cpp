@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
-#include <string>
 #include <utility>
 #include <vector>
 
