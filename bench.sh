@@ -36,6 +36,7 @@ benchmarks=(
   "sight_triggers|sight and range triggers /|answers the triggers|ratio and agreement printed, no aim set"
   "creature_sight|creature seeing trigger /|answers the trigger|ratio and agreement printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
+  "polygon_search|polygon search /|ratio printed, no aim set"
 )
 
 table=""

@@ -1695,6 +1695,11 @@ public:
     // The items of the name inside the bags (item type 36) in the slots, each bag's store counted;
     // identifiedOnly counts only those that come out identified.
     uint32_t CountItemsInBags(const CResourceName& name, bool identifiedOnly = false) const;
+    // ---- items that speak (game_sprite_conversable_item.cpp) ----
+    // The first slot whose item may be talked to (header flag 0x800) and whose "itemDial" row
+    // names the dialogue in its "FILE" column; -1 when none.
+    int FindConversableItemSlot(const CResourceName& dialogue) const;
+    static constexpr uint32_t kItemFlagConversable = 0x800;
     // Party order 142: opens or closes the door of the first parameter's id.
     int16_t OpenDoorAction(CGameEntity* target);
     int16_t OpenContainerAction(CGameEntity* target);

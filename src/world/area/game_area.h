@@ -23,6 +23,7 @@
 
 class CActiveEffect;
 class CDisplayMode;
+class CGameContainer;
 class CGameEntity;
 class CGameMarkerLayer;
 struct CAreaFile;
@@ -386,6 +387,49 @@ public:
     int32_t GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range);
     // The same over every layer of the area, around the object of the id.
     int32_t FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range);
+
+    // ---- container, region and polygon searches ----
+    // The main-layer objects whose position lies in the bounds (left and top inclusive) and in the
+    // polygon (its outline counts as inside), plain objects and marker layers left out; in engine
+    // mode 3 they must fit the specifier as well.
+    void GetObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
+                             const CObjectSpecifier& specifier, std::vector<int32_t>& out);
+    // The same over the back layer, without dead creatures and without a specifier.
+    void GetBackObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
+                                 std::vector<int32_t>& out);
+    // The nearest travel region of the back layer within the radius of a main-layer source: with
+    // sight, the source must stand on ground its side sees (a party member: seen now; others:
+    // explored) and the region in sight of it. Regions with flag 0x200 are for party members
+    // only, and for none with exclude. -1 when none.
+    int32_t GetNearestRegion(int32_t sourceId, int32_t radius, const uint8_t* terrain, bool sight, bool exclude);
+    // The back-layer door, container or region whose dialogue name is the name: the first within
+    // the limit, then any later one in list order (the last match wins). -1 when none.
+    int32_t FindBackObjectByResourceName(int32_t sourceId, const CResourceName& name, int32_t limit);
+    // The nearest active creature of the main layer that carries an item which speaks the
+    // dialogue, within the radius (-1: unlimited). The slot is always answered as -1.
+    int32_t FindNearestConversationItemHolder(int32_t sourceId, const CResourceName& dialogue, int32_t radius,
+                                              int32_t& slot);
+    // The (n+1)-th nearest container (of the back layer, where containers stand) within the
+    // radius of the point, optionally in sight of it; past the filled ranks the last filled one.
+    // -1 when none. unused is ignored.
+    int32_t GetNearestContainer(const CPosition& point, int32_t radius, const uint8_t* terrain, bool sight,
+                                int32_t unused, int n);
+    // The nearest region of the back layer within the radius whose destination is the area (8
+    // characters, without regard to case); regions with flag 0x200 only for party members.
+    int32_t GetNearestRegionToArea(int32_t sourceId, std::string_view areaName, int32_t radius);
+    // The container of the back layer with that script name (32 characters, without regard to
+    // case), the last placed first; null when none.
+    CGameContainer* FindContainerByScriptName(std::string_view name);
+    // The entrance of that name in the area file of that name, loaded or not. False when the file
+    // is missing, refused (logged with the resource and the byte offset) or has no such entrance.
+    static bool GetEntryPointFromResource(const CResourceName& area, const CTextString& entrance, CPosition& point,
+                                          int16_t& facing);
+    // The nearest integer to sqrt(dx^2 + dy^2), halves up.
+    static int32_t Distance(int32_t dx, int32_t dy);
+    // The settings key naming the one area whose container lookup falls back to the nearest
+    // container within kContainerFallbackRange; no area by default.
+    static constexpr const char* kContainerFallbackKey = "Nearest Container Area";
+    static constexpr int32_t kContainerFallbackRange = 150;
 
     // ---- copies of the area file's blocks ----
     uint8_t m_header[76] = {};

@@ -1,18 +1,27 @@
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include "animation/animation_holder.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/settings/options_store.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "media/video/polygon.h"
 #include "rules/creature_stats.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
+#include "world/objects/game_trigger.h"
 
 namespace {
 
@@ -345,13 +354,22 @@ int32_t CGameArea::GetContainerAt(const CPosition& point) {
             if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer && object->IsOver(point))
                 return id;
         }
+    // One area may let a click near a container take it; which one is the content's to say.
+    char fallbackArea[CResourceName::kLength + 1] = {};
+    GetOptionText("Game Options", kContainerFallbackKey, "", fallbackArea, sizeof fallbackArea);
+    const CResourceName fallback(fallbackArea);
+    if (fallback.IsSet() && fallback == m_resName)
+        return GetNearestContainer(point, kContainerFallbackRange, m_terrainWalk, true, 0, 0);
     return -1;
 }
 
 int32_t CGameArea::GetNearestObjectByResourceName(const CGameEntity& object, const CResourceName& name, int32_t range) {
     if (!name.IsSet()) return -1;
     int64_t best = -1;
-    return NearestByDialogue(m_lLayer[object.m_nDrawLayer < kLayers ? object.m_nDrawLayer : 0], object, name, range, best);
+    const int32_t found =
+        NearestByDialogue(m_lLayer[object.m_nDrawLayer < kLayers ? object.m_nDrawLayer : 0], object, name, range, best);
+    // Doors, containers and regions speak too; they stand on the back layer.
+    return found != -1 ? found : FindBackObjectByResourceName(object.m_id, name, range);
 }
 
 int32_t CGameArea::FindObjectByResourceName(int32_t objectId, const CResourceName& name, int32_t range) {
@@ -362,4 +380,244 @@ int32_t CGameArea::FindObjectByResourceName(int32_t objectId, const CResourceNam
     for (CPointerList& layer : m_lLayer)
         if (const int32_t id = NearestByDialogue(layer, *source, name, range, best); id != -1) found = id;
     return found;
+}
+
+namespace {
+
+constexpr uint32_t kRegionFlagPartyOnly = 0x200;
+
+bool HasPortraitSlot(int32_t id) {
+    const CVelGame* game = Game();
+    return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
+}
+
+// The source of a search that walks from the main layer: resolved, placed here and inserted.
+CGameEntity* MainLayerSource(CGameArea& area, int32_t id) {
+    CGameEntity* source = FindObjectById(id);
+    if (!source || source->m_pArea != &area || source->m_nDrawLayer != 0 || !source->m_posLayerNode) return nullptr;
+    return source;
+}
+
+// What a sighted search asks of the searcher's own ground: a party member must see it now, any
+// other creature needs it explored.
+bool StandsInSight(CGameArea& area, const CGameEntity& source, bool partyMember) {
+    const int32_t cell = area.m_cSightMap.GetCellIndex(source.m_pos);
+    return partyMember ? area.m_cSightMap.IsCellVisible(cell) : area.m_cSightMap.IsCellExplored(cell);
+}
+
+bool InsidePolygon(const CGameEntity& object, const CRectangle& bounds, std::span<const CPosition> polygon) {
+    return bounds.PtInRect(object.m_pos.x, object.m_pos.y) &&
+           PointInPolygon(object.m_pos, polygon.data(), int(polygon.size()));
+}
+
+bool IsPolygonKind(const CGameEntity& object) {
+    const uint8_t kind = const_cast<CGameEntity&>(object).GetObjectType();
+    return kind != ObjectKind::kPlain && kind != ObjectKind::kMarkerLayer;
+}
+
+// The name an object speaks with: a door's or region's dialogue, a container's script. Other
+// kinds have none.
+const CResourceName* DialogueNameOf(CGameEntity& object) {
+    switch (object.GetObjectType()) {
+        case ObjectKind::kDoor: return &static_cast<CGameDoor&>(object).m_dialogue;
+        case ObjectKind::kTrigger: return &static_cast<CGameTrigger&>(object).m_dialogue;
+        case ObjectKind::kContainer: return &static_cast<CGameContainer&>(object).m_scriptName;
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void CGameArea::GetObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
+                                    const CObjectSpecifier& specifier, std::vector<int32_t>& out) {
+    if (polygon.empty()) return;
+    const bool bySpecifier = g_nEngineMode == 3;
+    ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
+        // The box first: it reads only the position, and most objects lie outside it.
+        if (!InsidePolygon(object, bounds, polygon) || !IsPolygonKind(object) || !PassesCreatureFilter(object))
+            return true;
+        if (bySpecifier && !FitsSpecifier(object, specifier, false)) return true;
+        out.push_back(id);
+        return true;
+    });
+}
+
+void CGameArea::GetBackObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
+                                        std::vector<int32_t>& out) {
+    if (polygon.empty()) return;
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        // The box first: it reads only the position, and most objects lie outside it.
+        if (!InsidePolygon(object, bounds, polygon) || !IsPolygonKind(object) || !PassesCreatureFilter(object))
+            return true;
+        if (CreatureState(object) & CGameSprite::kStateDead) return true;
+        out.push_back(id);
+        return true;
+    });
+}
+
+int32_t CGameArea::GetNearestRegion(int32_t sourceId, int32_t radius, const uint8_t* terrain, bool sight,
+                                    bool exclude) {
+    CGameEntity* source = MainLayerSource(*this, sourceId);
+    if (!source) return -1;
+    const bool partyMember = HasPortraitSlot(sourceId);
+    if (sight && !StandsInSight(*this, *source, partyMember)) return -1;
+    int64_t best = int64_t(radius) * radius + 1;
+    int32_t found = -1;
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        if (object.GetObjectType() != ObjectKind::kTrigger || !object.m_posLayerNode) return true;
+        const auto& region = static_cast<CGameTrigger&>(object);
+        if (region.m_nKind != CGameTrigger::kKindTravel) return true;
+        if ((region.m_dwFlags & kRegionFlagPartyOnly) && (exclude || !partyMember)) return true;
+        const int64_t distance = RangeDistance(source->m_pos, object.m_pos);
+        if (distance >= best) return true;
+        if (sight && !HasLineOfSight(source->m_pos, object.m_pos, terrain, 0)) return true;
+        best = distance;
+        found = id;
+        return true;
+    });
+    return found;
+}
+
+int32_t CGameArea::FindBackObjectByResourceName(int32_t sourceId, const CResourceName& name, int32_t limit) {
+    const CGameEntity* source = FindObjectById(sourceId);
+    if (!source || !name.IsSet()) return -1;
+    // Once one match is had, any later match in list order replaces it, wherever it stands.
+    bool bounded = limit >= 0;
+    const int64_t reach = int64_t(limit) * limit + 1;
+    int32_t found = -1;
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        const CResourceName* dialogue = DialogueNameOf(object);
+        if (!dialogue || !object.m_posLayerNode || !(*dialogue == name)) return true;
+        if (bounded && RangeDistance(source->m_pos, object.m_pos) >= reach) return true;
+        found = id;
+        bounded = false;
+        return true;
+    });
+    return found;
+}
+
+int32_t CGameArea::FindNearestConversationItemHolder(int32_t sourceId, const CResourceName& dialogue,
+                                                     int32_t radius, int32_t& slot) {
+    slot = -1;
+    const CGameEntity* source = FindObjectById(sourceId);
+    if (!source || !dialogue.IsSet()) return -1;
+    CPointerList& layer = m_lLayer[0];
+    // The backward walk starts at back, the forward one at forward.
+    CPointerList::Position back = nullptr, forward = nullptr;
+    if (source->m_pArea == this && source->m_nDrawLayer == 0 && source->m_posLayerNode) {
+        back = forward = source->m_posLayerNode;
+        layer.GetNext(forward);
+    } else {
+        for (CPointerList::Position p = layer.GetHeadPosition(); p && !forward;) {
+            const CPointerList::Position at = p;
+            const CGameEntity* object = FindObjectById(LayerId(layer.GetNext(p)));
+            if (object && object->m_pos.y > source->m_pos.y) forward = at;
+        }
+        if (forward) {
+            back = forward;
+            layer.GetPrev(back);
+        } else {
+            back = layer.GetTailPosition();
+        }
+    }
+    int64_t limit = radius < 0 ? std::numeric_limits<int64_t>::max() : int64_t(radius) * radius + 1;
+    int32_t found = -1;
+    // False once the direction has left the limit, which shrinks to each holder found.
+    const auto visit = [&](CPointerList::Position& p, bool backward) {
+        const int32_t id = LayerId(backward ? layer.GetPrev(p) : layer.GetNext(p));
+        CGameEntity* object = FindObjectById(id);
+        if (!object) return true;
+        const int64_t dy = ScaledY(object->m_pos.y) - ScaledY(source->m_pos.y);
+        if (dy * dy >= limit) return false;
+        CGameSprite* creature = AsCreature(*object);
+        if (!creature || !object->m_posLayerNode || !creature->m_bActiveBySchedule || !creature->m_bActive ||
+            !creature->m_bActive3)
+            return true;
+        const int64_t distance = RangeDistance(source->m_pos, object->m_pos);
+        if (distance >= limit || creature->FindConversableItemSlot(dialogue) < 0) return true;
+        found = id;
+        limit = distance;
+        return true;
+    };
+    while (back || forward) {
+        if (back && !visit(back, true)) back = nullptr;
+        if (forward && !visit(forward, false)) forward = nullptr;
+    }
+    return found;
+}
+
+int32_t CGameArea::GetNearestContainer(const CPosition& point, int32_t radius, const uint8_t* terrain, bool sight,
+                                       int32_t /*unused*/, int n) {
+    CRankedIds ranked(n, false, true);
+    const int64_t centreY = ScaledY(point.y), r = radius;
+    // Containers stand on the back layer, which is kept by kind rather than by y: those out of
+    // the band are passed over, and nothing ends the walk early.
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        const int64_t objectY = ScaledY(object.m_pos.y);
+        if (centreY - objectY > r || objectY - centreY > r) return true;
+        if (object.GetObjectType() != ObjectKind::kContainer) return true;
+        const int64_t distance = RangeDistance(point, object.m_pos);
+        if (distance > r * r + 1 || !ranked.WouldEnter(distance)) return true;
+        if (sight && !HasLineOfSight(point, object.m_pos, terrain, 0)) return true;
+        ranked.Insert(distance, id);
+        return true;
+    });
+    for (int rank = std::max(n, 0); rank >= 0; --rank)
+        if (const int32_t id = ranked.At(rank); id != -1) return id;
+    return -1;
+}
+
+int32_t CGameArea::GetNearestRegionToArea(int32_t sourceId, std::string_view areaName, int32_t radius) {
+    const CGameEntity* source = FindObjectById(sourceId);
+    if (!source) return -1;
+    const CResourceName destination(areaName);
+    if (!destination.IsSet()) return -1;
+    const bool partyMember = HasPortraitSlot(sourceId);
+    int64_t limit = int64_t(radius) * radius + 1;
+    int32_t found = -1;
+    // The back layer is not kept by y, so a region far above or below ends nothing: it is passed
+    // over like any other out of reach.
+    ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
+        if (object.GetObjectType() != ObjectKind::kTrigger || !object.m_posLayerNode) return true;
+        const auto& region = static_cast<CGameTrigger&>(object);
+        if (!(region.m_destinationArea == destination)) return true;
+        if ((region.m_dwFlags & kRegionFlagPartyOnly) && !partyMember) return true;
+        const int64_t distance = RangeDistance(source->m_pos, object.m_pos);
+        if (distance >= limit) return true;
+        limit = distance;
+        found = id;
+        return true;
+    });
+    return found;
+}
+
+CGameContainer* CGameArea::FindContainerByScriptName(std::string_view name) {
+    constexpr size_t kNameLength = 32;
+    const std::string_view wanted = name.substr(0, std::min(name.size(), kNameLength));
+    const auto same = [&](std::string_view have) {
+        have = have.substr(0, std::min(have.size(), kNameLength));
+        return have.size() == wanted.size() &&
+               std::equal(have.begin(), have.end(), wanted.begin(), [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+               });
+    };
+    for (CPointerList::Position p = m_lLayer[1].GetTailPosition(); p;) {
+        CGameEntity* object = FindObjectById(LayerId(m_lLayer[1].GetPrev(p)));
+        if (object && object->GetObjectType() == ObjectKind::kContainer) {
+            auto* container = static_cast<CGameContainer*>(object);
+            if (same(container->m_sName)) return container;
+        }
+    }
+    return nullptr;
+}
+
+int32_t CGameArea::Distance(int32_t dx, int32_t dy) {
+    const uint64_t square = uint64_t(int64_t(dx) * dx) + uint64_t(int64_t(dy) * dy);
+    uint64_t root = uint64_t(std::sqrt(double(square)));
+    while (root * root > square) --root;
+    while ((root + 1) * (root + 1) <= square) ++root;
+    // sqrt(square) >= root + 1/2 exactly when square > root^2 + root (square is an integer).
+    const uint64_t nearest = square - root * root > root ? root + 1 : root;
+    // Only differences of nearly the whole 32-bit range reach past it.
+    return int32_t(std::min<uint64_t>(nearest, uint64_t(std::numeric_limits<int32_t>::max())));
 }
