@@ -215,5 +215,21 @@ TEST_F(GroundPilesTest, APileMovedPastAnEdgeStaysInsideTheArea) {
     }
 }
 
+TEST_F(GroundPilesTest, GatheredWithinTheirOwnAreaThePilesLoseNoItem) {
+    Pile(*m_from, {1000, 800}, {"PILEGEM"});
+    Pile(*m_from, {300, 300}, {"PILEBOOT"});
+
+    // The script's order: copy to the point, then take the old piles away.
+    m_from->MoveGroundPilesTo(CTextString("PILEFROM"), CPosition{1000, 800});
+    m_from->RemoveLoadedGroundPiles();
+    Messages();
+    for (CGameContainer* c : Containers(*m_from)) c->AIUpdate();
+
+    const std::vector<CGameContainer*> there = Containers(*m_from);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_TRUE(there[0]->m_ptUse.EqualsXY(1000, 800));
+    EXPECT_EQ(Names(*there[0]), (std::vector<std::string>{"PILEGEM", "PILEBOOT"}));
+}
+
 }  // namespace
 }  // namespace test

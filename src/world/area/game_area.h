@@ -291,8 +291,10 @@ public:
     // Builds the records here. With a point other than (0, 0) each is first moved there (kept
     // inside the area) and all go into one container: the one at the point, else the first one
     // built from them. At (0, 0) each goes into the container at its own position, else becomes
-    // one. Items reach an existing container as CMessageSetContainerItem.
-    void ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point);
+    // one. Items reach an existing container as CMessageSetContainerItem; the excluded ids (the
+    // piles copied out of this same area, about to be removed) never receive.
+    void ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point,
+                            const std::vector<int32_t>& excluded = {});
 
     // ---- activation, songs and the ambient loops (game_area_activation.cpp) ----
     // The day loop alone at the day volume (night likewise), with the day (night) lighting when

@@ -1,5 +1,6 @@
 // Ground piles carried to another area by a script: written out as records, built again there or
 // kept by the game until that area loads.
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -50,20 +51,27 @@ void CGameArea::MoveGroundPilesTo(const CTextString& destination, const CPositio
     // Written out before any is built, so that piles made in this area (the destination may be
     // this one) are not copied again.
     std::vector<std::unique_ptr<CGroundPileRecord>> records;
-    for (const CGameContainer* pile : FilledGroundPiles(m_lLayer[1]))
+    std::vector<int32_t> sources;
+    for (const CGameContainer* pile : FilledGroundPiles(m_lLayer[1])) {
         records.push_back(std::make_unique<CGroundPileRecord>(*pile));
+        sources.push_back(pile->m_id);
+    }
     if (target == nullptr) {
-        for (std::unique_ptr<CGroundPileRecord>& record : records) game->m_lstDropPiles.AddTail(static_cast<CObjectBase*>(record.release()));
+        for (std::unique_ptr<CGroundPileRecord>& record : records)
+            game->m_lstDropPiles.AddTail(static_cast<CObjectBase*>(record.release()));
         return;
     }
-    target->ReceiveGroundPiles(std::move(records), point);
+    // Moved within this area, a source pile must not take the others' items: it is removed right
+    // after, and they would go with it.
+    target->ReceiveGroundPiles(std::move(records), point, target == this ? sources : std::vector<int32_t>());
 }
 
 void CGameArea::RemoveLoadedGroundPiles() {
     for (CGameContainer* pile : FilledGroundPiles(m_lLayer[1])) pile->m_bRemove = 1;
 }
 
-void CGameArea::ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point) {
+void CGameArea::ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point,
+                                   const std::vector<int32_t>& excluded) {
     const bool moved = point.DiffersXY(0, 0);
     int32_t receiver = -1;
     bool asked = false;
@@ -81,6 +89,7 @@ void CGameArea::ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord
         } else {
             into = GetContainerAt(pile->Position());
         }
+        if (std::find(excluded.begin(), excluded.end(), into) != excluded.end()) into = -1;
         if (CGameContainer* existing = ContainerOfId(into)) {
             for (const CStoredItemRecord& stored : pile->m_items) {
                 auto item = std::make_unique<CItemInstance>();
