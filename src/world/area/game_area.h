@@ -292,7 +292,7 @@ public:
     // inside the area) and all go into one container: the one at the point, else the first one
     // built from them. At (0, 0) each goes into the container at its own position, else becomes
     // one. Items reach an existing container as CMessageSetContainerItem; the excluded ids (the
-    // piles copied out of this same area, about to be removed) never receive.
+    // piles copied out of this same area) never receive.
     void ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point,
                             const std::vector<int32_t>& excluded = {});
 

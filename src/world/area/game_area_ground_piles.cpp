@@ -61,8 +61,8 @@ void CGameArea::MoveGroundPilesTo(const CTextString& destination, const CPositio
             game->m_lstDropPiles.AddTail(static_cast<CObjectBase*>(record.release()));
         return;
     }
-    // Moved within this area, a source pile must not take the others' items: it is removed right
-    // after, and they would go with it.
+    // Copied within this area, a source pile takes no copies: it would hold its own items twice,
+    // and lose the others' when the piles copied out are removed.
     target->ReceiveGroundPiles(std::move(records), point, target == this ? sources : std::vector<int32_t>());
 }
 
