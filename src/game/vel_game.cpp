@@ -175,7 +175,7 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
     m_nVisibleArea = 0;
     stage();
 
-    ClearDropPiles();
+    ClearPendingGroundPiles();
     while (!m_lstGlobalCreatures.IsEmpty()) {
         const int32_t id = EntryToId(m_lstGlobalCreatures.RemoveHead());
         CGameEntity* creature = FindObjectById(id);
@@ -308,7 +308,7 @@ void CVelGame::QueueObjectForDeletion(CGameEntity* object) {
     if (object != nullptr) m_lstDeferredDeletes.AddTail(object);
 }
 
-void CVelGame::ClearDropPiles() {
+void CVelGame::ClearPendingGroundPiles() {
     m_lstDropPiles.DeleteAllObjects();
     m_sDropPileArea = CTextString();
     m_nDropPileX = 0;

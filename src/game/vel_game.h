@@ -134,8 +134,9 @@ public:
     // Puts the request at the end of the main or the second path-search queue (by its m_bSecondary)
     // for the next frame's service; a request on the main queue clears the last-request flag.
     void QueuePathSearchRequest(CPathSearchRequest* request);
-    // Frees the item piles waiting for an area.
-    void ClearDropPiles();
+    // Frees the item piles waiting for an area (CGroundPileRecord entries), forgets the area's
+    // name and the point.
+    void ClearPendingGroundPiles();
 
     CTimerWorld& GetWorldTimer() { return m_worldTimer; }
     CGameOptions& GetOptions() { return m_options; }
@@ -455,6 +456,13 @@ public:
     // The ground pile the creature stands over, or a new one round the centre of its search-map
     // cell; -1 when the creature does not resolve or stands in no area.
     int32_t GetOrCreateGroundPile(int32_t creatureId);
+    // ---- ground piles at a point, and those waiting for an area to load ----
+    // The ground pile at the point of the area, or a new one round the centre of the point's
+    // search-map cell; -1 without an area or when no id could be had.
+    int32_t GetOrCreateGroundPile(CGameArea* area, const CPosition& point);
+    // The piles moved to an area that was not loaded, when this is that area, are built in it at
+    // the recorded point; afterwards none waits.
+    void PlacePendingGroundPiles(CGameArea& area);
     // The type word of the container of the id; 0xFFFF when the id is no container.
     uint16_t GetContainerTypeById(int32_t id) const;
     // An item that has no place left: onto the creature's ground pile, else kept in the game's

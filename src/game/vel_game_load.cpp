@@ -300,8 +300,7 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
         m_bRunningSpawnEvents = 0;
     }
     BringBackPersistentCreatures(*area);
-    // The item piles waiting for this area need the area's containers, which are not built yet:
-    // the pending list stays as it is.
+    PlacePendingGroundPiles(*area);
     if (m_nZoomValue != 0) ApplyStoredZoom(*area, false);
 
     m_bAreaLoadStep = 0;
@@ -378,7 +377,7 @@ void CVelGame::ResetGameState() {
         if (gradient != nullptr)
             for (int range = 0; range < kRangeCount; ++range) m_palettes[p].SetRange(range, kPaletteRows[p], *gradient);
     }
-    ClearDropPiles();
+    ClearPendingGroundPiles();
     m_lstPartyLocations.DeleteAllObjects();
     m_lstPartyLocations2.DeleteAllObjects();
 

@@ -9,6 +9,7 @@
 #include "rules/item_instance.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
+#include "world/objects/ground_pile_record.h"
 
 bool CVelGame::PartyHasItem(const CResourceName& item) const {
     for (int32_t id : m_aPartyIds)
@@ -59,17 +60,31 @@ void CVelGame::SetPartyTravelRegion(int32_t regionId) {
 
 int32_t CVelGame::GetOrCreateGroundPile(int32_t creatureId) {
     const CGameSprite* creature = FindCreatureById(creatureId);
-    if (creature == nullptr || creature->m_pArea == nullptr) return -1;
-    CGameArea* area = creature->m_pArea;
-    const int32_t existing = area->GetContainerAt(creature->m_pos);
+    if (creature == nullptr) return -1;
+    return GetOrCreateGroundPile(creature->m_pArea, creature->m_pos);
+}
+
+int32_t CVelGame::GetOrCreateGroundPile(CGameArea* area, const CPosition& point) {
+    if (area == nullptr) return -1;
+    const int32_t existing = area->GetContainerAt(point);
     if (existing != -1) return existing;
-    const int32_t x = creature->m_pos.x - creature->m_pos.x % 16 + 8;
-    const int32_t y = creature->m_pos.y - creature->m_pos.y % 12 + 6;
+    const int32_t x = point.x - point.x % 16 + 8;
+    const int32_t y = point.y - point.y % 12 + 6;
     // Mode 3's piles cover a cell on every side, the others' half a cell.
     const CRectangle box = g_nEngineMode == 3 ? CRectangle{x - 16, y - 12, x + 17, y + 13}
                                               : CRectangle{x - 8, y - 6, x + 9, y + 7};
     const CGameContainer* pile = CGameContainer::CreatePile(area, box);
     return pile != nullptr ? pile->m_id : -1;
+}
+
+void CVelGame::PlacePendingGroundPiles(CGameArea& area) {
+    if (m_lstDropPiles.IsEmpty() || !(CResourceName(m_sDropPileArea) == area.m_resName)) return;
+    std::vector<std::unique_ptr<CGroundPileRecord>> piles;
+    while (!m_lstDropPiles.IsEmpty())
+        piles.emplace_back(static_cast<CGroundPileRecord*>(static_cast<CObjectBase*>(m_lstDropPiles.RemoveHead())));
+    const CPosition point{m_nDropPileX, m_nDropPileY};
+    ClearPendingGroundPiles();
+    area.ReceiveGroundPiles(std::move(piles), point);
 }
 
 uint16_t CVelGame::GetContainerTypeById(int32_t id) const {

@@ -26,6 +26,7 @@ class CDisplayMode;
 class CGameContainer;
 class CGameEntity;
 class CGameMarkerLayer;
+class CGroundPileRecord;
 struct CAreaFile;
 struct CDoorRecord;
 struct CRegionRecord;
@@ -280,6 +281,21 @@ public:
     uint16_t GetAreaTypeFlags() const { return uint16_t(m_header[kAreaTypeField] | (m_header[kAreaTypeField + 1] << 8)); }
     // m_header starts at the file's byte 8: the area type field (file byte 0x48) is its byte 0x40.
     static constexpr size_t kAreaTypeField = 0x48 - 8;
+
+    // ---- ground piles moved between areas (game_area_ground_piles.cpp) ----
+    // Copies every ground pile of the back layer that holds items to the point of the named area
+    // ((0, 0): each keeps its own place); an area that is not loaded gets them from the game when
+    // it loads. The piles here stay until RemoveLoadedGroundPiles.
+    void MoveGroundPilesTo(const CTextString& destination, const CPosition& point);
+    // Every ground pile of the back layer that holds items removes itself at its next update.
+    void RemoveLoadedGroundPiles();
+    // Builds the records here. With a point other than (0, 0) each is first moved there (kept
+    // inside the area) and all go into one container: the one at the point, else the first one
+    // built from them. At (0, 0) each goes into the container at its own position, else becomes
+    // one. Items reach an existing container as CMessageSetContainerItem; the excluded ids (the
+    // piles copied out of this same area) never receive.
+    void ReceiveGroundPiles(std::vector<std::unique_ptr<CGroundPileRecord>> piles, const CPosition& point,
+                            const std::vector<int32_t>& excluded = {});
 
     // ---- activation, songs and the ambient loops (game_area_activation.cpp) ----
     // The day loop alone at the day volume (night likewise), with the day (night) lighting when
