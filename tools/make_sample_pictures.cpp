@@ -294,7 +294,13 @@ bool PutItemIcons(const std::string& folder) {
     const auto chest = [](int x, int y) {
         return x >= 3 && x <= 28 && y >= 9 && y <= 27 && !(y == 15 && x > 3 && x < 28);
     };
-    return Put(folder + "/ITONIC01.bam", ItemIcon(red, tonic)) && Put(folder + "/IMANTL01.bam", ItemIcon(green, mantle)) &&
+    const auto key = [](int x, int y) {
+        // A ring bow, a shank and two teeth.
+        const int r2 = (x - 9) * (x - 9) + (y - 16) * (y - 16);
+        return (r2 >= 3 * 3 && r2 <= 6 * 6) || (x >= 15 && x <= 29 && y >= 15 && y <= 17) ||
+               (x >= 22 && x <= 23 && y >= 18 && y <= 22) || (x >= 27 && x <= 28 && y >= 18 && y <= 21);
+    };
+    return Put(folder + "/IBOXKEY.bam", ItemIcon(gold, key)) && Put(folder + "/ITONIC01.bam", ItemIcon(red, tonic)) && Put(folder + "/IMANTL01.bam", ItemIcon(green, mantle)) &&
            Put(folder + "/IEDGE01.bam", ItemIcon(kWhite, edge)) && Put(folder + "/ISHAFT01.bam", ItemIcon(blue, shaft)) &&
            Put(folder + "/IBOW01.bam", ItemIcon(orange, bow)) && Put(folder + "/ICOPPER.bam", ItemIcon(gold, coin)) &&
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, fist)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));

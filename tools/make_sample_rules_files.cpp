@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
     // Gold left in a container or on the ground is stacked as MISC07: the same coins.
     ok = ok && Put(folder + "/MISC07.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
+    // The hall strongbox's key, left in the hall's pile.
+    ok = ok && Put(folder + "/BOXKEY01.itm", WriteItemFile(Item(0, 830, 831, 0, 1, 0, "IBOXKEY")));
 
     SItemFile cloak = Item(32, 306, 307, 25, 1, 2, "IMANTL01");
     CEffectBlock warmth;

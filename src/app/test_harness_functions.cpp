@@ -114,14 +114,16 @@ int HarnessClickWorld(lua_State* L) {
     return 2;
 }
 
-// cucumber_global(name): the value of the game variable of that name, nil without a game or the
-// variable.
+// cucumber_global(name [, value]): the value of the game variable of that name, nil without a
+// game or the variable; with a value an existing variable takes it first (a road re-arms what a
+// script recorded, to see whether it records it again).
 int HarnessGlobal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     CVelGame* game = Game();
     if (game == nullptr || game->m_globalVariables == nullptr) return 0;
-    const CVariableRecord* record = game->m_globalVariables->Find(name);
+    CVariableRecord* record = game->m_globalVariables->Find(name);
     if (record == nullptr) return 0;
+    if (lua_type(L, 2) == LUA_TNUMBER) record->m_nValue = int32_t(lua_tointeger(L, 2));
     lua_pushinteger(L, record->m_nValue);
     return 1;
 }
@@ -690,16 +692,22 @@ int HarnessDialog(lua_State* L) {
     return 2;
 }
 
-// cucumber_floating([name]): the floating text the named creature of the visible area showed last
-// (without a name, the area's script runner's): its words, its owner's id (-1 none), its point in
+// cucumber_floating([name or slot]): the floating text the named creature of the visible area (or
+// the party member in that portrait slot) showed last (without either, the area's script
+// runner's): its words, its owner's id (-1 none), its point in
 // world pixels, the ticks it has left and where its words stand in world pixels (left, top,
 // right, bottom); nothing when there is none.
 int HarnessFloating(lua_State* L) {
     CGameArea* area = VisibleArea();
-    const char* name = luaL_optstring(L, 1, nullptr);
     if (area == nullptr) return 0;
-    CGameEntity* object = name != nullptr ? NamedObject(area, name, ObjectKind::kCreature)
-                                          : FindObjectById(area->m_iAreaScript);
+    CGameEntity* object = nullptr;
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        CVelGame* game = Game();
+        object = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(lua_tointeger(L, 1)))) : nullptr;
+    } else {
+        const char* name = luaL_optstring(L, 1, nullptr);
+        object = name != nullptr ? NamedObject(area, name, ObjectKind::kCreature) : FindObjectById(area->m_iAreaScript);
+    }
     auto* scripted = dynamic_cast<CGameScriptedObject*>(object);
     auto* text = dynamic_cast<CGameFloatingText*>(
         scripted != nullptr && scripted->m_nFloatingTextId != -1 ? FindObjectById(scripted->m_nFloatingTextId) : nullptr);

@@ -479,6 +479,67 @@ function stages.pile()
     if wait == 18 then
         print(string.format('ROAD: pile closed panel %s toggle %s', tostring(quickLoot()), tostring(quickLootToggle)))
         wait = 0
+        return 'strongbox'
+    end
+end
+
+-- The hall's strongbox, locked and trapped: the key taken from the pile opens it on a click, its
+-- contents show in the container panel, and once the panel closes its trap springs (the variable
+-- set, the needle text floating over the member); re-armed by hand, the variable stays clear when
+-- the box is opened again, as the trap does not reset.
+local boxX, boxY, boxKey = 544, 294, 'BOXKEY01'
+local boxOpenings, boxSeen = 0, 'none'
+local function memberFloating() return (cucumber_floating(0)) or 'none' end
+local function sprung() return tostring((cucumber_global('STRONGBOX_SPRUNG'))) end
+function stages.strongbox()
+    wait = wait + 1
+    if wait == 1 then Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot')) end
+    if wait == 6 then
+        local button = quickLootButton(boxKey)
+        if button == nil then return finish('gave up: no quick-loot button shows the key') end
+        Velmora_ClickItem(button)
+    end
+    if wait == 12 then
+        local pack = { cucumber_pack(0) }
+        print('ROAD: strongbox key taken, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
+              ', pile ' .. pileHolds() .. ', sprung ' .. sprung())
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 16 then
+        wait = 0
+        return 'strongboxOpen'
+    end
+end
+function stages.strongboxOpen()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
+    if wait > 1 and containerPanel() then
+        if wait < 4 then return end
+        boxOpenings = boxOpenings + 1
+        local top, names = worldScreen:GetTopContainerItem(), {}
+        for i = 0, 2 do names[#names + 1] = lootItemName(loot.containerItems, top + i) end
+        print('ROAD: strongbox opened ' .. boxOpenings .. ' shows ' .. table.concat(names, ', '))
+        if boxOpenings == 1 then cucumber_screenshot() end
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+        wait = 0
+        return 'strongboxClosed'
+    end
+    if wait > 1500 then return finish('gave up: the strongbox never opened') end
+end
+function stages.strongboxClosed()
+    wait = wait + 1
+    if wait == 1 then boxSeen = 'none' end
+    if boxSeen == 'none' and memberFloating() ~= 'none' then
+        boxSeen = memberFloating()
+        cucumber_screenshot()
+    end
+    if wait == 200 then
+        print('ROAD: strongbox after ' .. boxOpenings .. ' sprung ' .. sprung() .. ' floating ' .. boxSeen)
+        wait = 0
+        if boxOpenings == 1 then
+            cucumber_global('STRONGBOX_SPRUNG', 0)
+            return 'strongboxOpen'
+        end
         return 'quit'
     end
 end

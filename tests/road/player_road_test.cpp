@@ -57,9 +57,9 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, -");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest closed "), "panel false bar true");
     // The hall's pile through the quick-loot panel, opened and closed with the action bar's button.
-    EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, Copper Marks");
     EXPECT_EQ(LineAfter(out, "PLAYER: loot took the arrows, pack "),
-              "TONIC01 MANTLE01 SHAFT01 -; showing Ashwood Longbow, -, -");
+              "TONIC01 MANTLE01 SHAFT01 -; showing Ashwood Longbow, Copper Marks, Strongbox Key");
     EXPECT_EQ(LineAfter(out, "PLAYER: loot closed "), "panel false");
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");

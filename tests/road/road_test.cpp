@@ -288,14 +288,27 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The hall's pile through the quick-loot panel, opened and closed by the action bar's button: a
     // click on the arrows' button puts them in the backpack and leaves the bow on the ground.
     ASSERT_TRUE(ReadLine(out, "ROAD: pile before ", line)) << out;
-    EXPECT_EQ(line, "SHAFT01x6 BOW01x1, panel false");
+    EXPECT_EQ(line, "SHAFT01x6 BOW01x1 MISC07x75 BOXKEY01x0, panel false");
     ASSERT_TRUE(ReadLine(out, "ROAD: pile panel ", line)) << out;
-    EXPECT_EQ(line, "true toggle 1 shows Fletched Arrows, Ashwood Longbow, ");
+    EXPECT_EQ(line, "true toggle 1 shows Fletched Arrows, Ashwood Longbow, Copper Marks");
     ASSERT_TRUE(ReadLine(out, "ROAD: pile took the arrows, pack ", line)) << out;
-    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1, shows Ashwood Longbow, , ");
+    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1 MISC07x75 BOXKEY01x0, shows Ashwood Longbow, Copper Marks, Strongbox Key");
     ASSERT_TRUE(ReadLine(out, "ROAD: pile closed ", line)) << out;
     EXPECT_EQ(line, "panel false toggle 0");
     constexpr size_t kPileShots = 2;
+    // The strongbox: the key from the pile opens it, its contents show, its trap springs once on
+    // the member and, not resetting, not again.
+    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox key taken, pack ", line)) << out;
+    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 BOXKEY01, pile BOW01x1 MISC07x75, sprung nil");
+    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox opened 1 shows ", line)) << out;
+    EXPECT_EQ(line, "Emberforged Shortsword, Draught of Mending, ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox after 1 ", line)) << out;
+    EXPECT_EQ(line, "sprung 1 floating A needle springs from the lock!");
+    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox opened 2 shows ", line)) << out;
+    EXPECT_EQ(line, "Emberforged Shortsword, Draught of Mending, ");
+    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox after 2 ", line)) << out;
+    EXPECT_EQ(line, "sprung 0 floating none");
+    constexpr size_t kStrongboxShots = 2;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
@@ -312,7 +325,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots) << folder;
+    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {

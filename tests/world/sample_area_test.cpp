@@ -445,15 +445,38 @@ TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
     EXPECT_EQ(chest->m_items[4]->GetRawUsage(1), 1);
     EXPECT_EQ(chest->m_items[4]->GetExpiry(), 0);
     EXPECT_EQ(chest->m_items[4]->m_dwFlags & ~CItemInstance::kIdentified, 0u);
-    // The pile on the hall floor: a ground pile whose box holds its point, the arrows and the bow.
+    // The pile on the hall floor, written without a box: the loader gives it the search-map cell
+    // of its point and the use point in that cell's middle; the arrows, the bow, gold and the
+    // strongbox's key.
     auto* pile = dynamic_cast<CGameContainer*>(named("SampleHallPile"));
     ASSERT_NE(pile, nullptr);
     EXPECT_EQ(pile->m_nContainerType, CGameContainer::kTypePile);
-    EXPECT_TRUE(pile->m_rBox.PtInRect(SampleArea::kPileX, SampleArea::kPileY));
-    ASSERT_EQ(pile->m_items.size(), 2u);
-    EXPECT_EQ(pile->m_items[0]->GetResRef().View(), "SHAFT01");
-    EXPECT_EQ(pile->m_items[0]->GetRawUsage(0), 6);
-    EXPECT_EQ(pile->m_items[1]->GetResRef().View(), "BOW01");
+    const int cellLeft = SampleArea::kPileX & ~15, cellTop = SampleArea::kPileY / 12 * 12;
+    const CRectangle& box = pile->m_rBox;
+    EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
+              (std::vector<int>{cellLeft, cellTop, cellLeft + 16, cellTop + 12}));
+    EXPECT_TRUE(pile->m_ptUse.EqualsXY(cellLeft + 7, cellTop + 5));
+    std::string contents;
+    for (const auto& item : pile->m_items)
+        contents += std::string(item->GetResRef().View()) + "x" + std::to_string(item->GetRawUsage(0)) + " ";
+    EXPECT_EQ(contents, std::string("SHAFT01x6 BOW01x1 MISC07x75 ") + SampleArea::kStrongboxKey + "x1 ");
+
+    // The strongbox: a chest locked with that key, trapped with a findable trap that does not
+    // reset, running its own trap script.
+    auto* strongbox = dynamic_cast<CGameContainer*>(named("SampleStrongbox"));
+    ASSERT_NE(strongbox, nullptr);
+    EXPECT_EQ(strongbox->m_nContainerType, 2);
+    EXPECT_EQ(strongbox->m_dwFlags, CGameContainer::kFlagLocked);
+    EXPECT_EQ(strongbox->m_key.View(), SampleArea::kStrongboxKey);
+    EXPECT_NE(strongbox->m_nTrapped, 0);
+    EXPECT_EQ(strongbox->m_nTrapDetected, 0);
+    EXPECT_GT(strongbox->m_nTrapDetection, 0);
+    EXPECT_LT(strongbox->m_nTrapDetection, 100);
+    EXPECT_EQ(strongbox->m_scriptName.View(), SampleArea::kStrongboxScript);
+    ASSERT_NE(strongbox->m_scripts[0], nullptr) << "the trap script is in the installation";
+    EXPECT_EQ(strongbox->CountItems(), 2);
+    EXPECT_TRUE(strongbox->m_rBox.PtInRect(SampleArea::kStrongboxColumn * 64 + 32, SampleArea::kStrongboxRow * 64 + 38));
+    EXPECT_NE(Demanded<CResource>(SampleArea::kStrongboxKey, 1005), nullptr) << "the key is an item of the installation";
 
     m_app->LoadStrings();
     EXPECT_STREQ(FetchString(CGameDoor::kTextLockedNoKey).c_str(), "The door is locked.");

@@ -25,6 +25,7 @@ ETile TileAt(int column, int row) {
             return kDoorOpen;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
         if (column == kChestColumn && row == kChestRow) return kChest;
+        if (column == kStrongboxColumn && row == kStrongboxRow) return kStrongbox;
         if (column == kSouthDoorColumn && row == kHallBottom - 1) return kDoorLeafSouth;
         if (column == kHallRight - 1 && row == kEastDoorRow) return kDoorLeafEast;
         return kFloor;
@@ -40,6 +41,7 @@ uint8_t TerrainClassOf(ETile tile) {
     case kWall: return kClassWall;
     case kFloor:
     case kChest:
+    case kStrongbox:
     case kDoorLeafSouth:
     case kDoorLeafEast:
     case kDoorOpen:
@@ -117,7 +119,7 @@ std::vector<uint8_t> MakeTile(ETile tile) {
     static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
         {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, kFloorColour, {{110, 100, 95}},
         {{135, 125, 115}}, kWoodColour, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}}, {{150, 100, 50}},
-        kFloorColour, kFloorColour,
+        kFloorColour, kFloorColour, {{120, 125, 135}},
     }};
     const auto& c = kColours[tile];
     std::vector<uint8_t> pixels(64 * 64);
@@ -129,6 +131,8 @@ std::vector<uint8_t> MakeTile(ETile tile) {
             if (tile == kDoorClosed && x > 4 && x < 60) v = (x % 12 == 0) ? 120 : 210;         // planks
             if (tile == kDoorOpen && (x < 3 || x > 60 || y < 3 || y > 60)) v = 110;           // the threshold's rim
             if (tile == kChest && x > 16 && x < 48 && y > 24 && y < 48) v = (y == 32) ? 100 : 240;  // the box, its lid
+            if (tile == kStrongbox && x > 20 && x < 44 && y > 28 && y < 48)  // iron bands and a keyhole
+                v = (x == 26 || x == 38 || y == 34 || (x >= 31 && x <= 33 && y >= 38 && y <= 42)) ? 40 : 230;
             if (tile >= kWater0 && tile <= kWater2 && (x + y * 2 + (tile - kWater0) * 8) % 24 < 3) v = 250;        // ripples
             pixels[y * 64 + x] = uint8_t(v);
         }
@@ -365,9 +369,25 @@ std::vector<uint8_t> AreaFile() {
     constexpr int chestX = kChestColumn * 64 + 32, chestY = kChestRow * 64 + 48;
     b.AddContainer("SampleChest", 2, chestX, chestY, Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),
                    {StoredItem("MANTLE01", 1), StoredItem("TONIC01", 2), StoredItem("T2CHEST", 0)});
-    // Kind 4: a pile on the ground.
-    b.AddContainer("SampleHallPile", 4, kPileX, kPileY,
-                   Outline(kPileX - 8, kPileY - 6, kPileX + 7, kPileY + 5), {StoredItem("SHAFT01", 6), StoredItem("BOW01", 1)});
+    // Kind 4: a pile on the ground, its box left zero for the loader to give it its search-map cell.
+    b.AddContainer("SampleHallPile", 4, kPileX, kPileY, {},
+                   {StoredItem("SHAFT01", 6), StoredItem("BOW01", 1), StoredItem("MISC07", 75), StoredItem(kStrongboxKey, 1)});
+    // Kind 2, locked (flag 0x01) with the pile's key and trapped, the trap findable; it does not
+    // reset, so it springs on the first opening only.
+    constexpr int boxLeft = kStrongboxColumn * 64 + 20, boxTop = kStrongboxRow * 64 + 28;
+    SAreaContainer& strongbox = b.AddContainer("SampleStrongbox", 2, kStrongboxColumn * 64 + 32, kStrongboxRow * 64 + 56,
+                                               Outline(boxLeft, boxTop, boxLeft + 23, boxTop + 19),
+                                               {StoredItem("EDGE01", 1), StoredItem("TONIC01", 1)});
+    CContainerRecord& r = strongbox.m_record;
+    r.SetField(CContainerRecord::kLockDifficultyOffset, 2, 60);
+    r.SetField(CContainerRecord::kFlagsOffset, 4, 0x01);
+    r.SetField(CContainerRecord::kTrapDetectionOffset, 2, 25);
+    r.SetField(CContainerRecord::kTrapRemovalOffset, 2, 40);
+    r.SetField(CContainerRecord::kTrappedOffset, 2, 1);
+    r.SetField(CContainerRecord::kTrapLaunchXOffset, 2, boxLeft + 12);
+    r.SetField(CContainerRecord::kTrapLaunchYOffset, 2, boxTop + 10);
+    r.SetText(CContainerRecord::kScriptOffset, 8, kStrongboxScript);
+    r.SetText(CContainerRecord::kKeyOffset, 8, kStrongboxKey);
     return b.Write();
 }
 

@@ -25,7 +25,7 @@ inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
 // closed: the planks) and the hall floor its leaf swings onto (open: the leaf, closed: the floor).
 enum ETile : uint16_t {
     kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kChest,
-    kDoorLeafSouth, kDoorLeafEast, kTileCount
+    kDoorLeafSouth, kDoorLeafEast, kStrongbox, kTileCount
 };
 // Terrain classes of the search map.
 inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClassPath = 5, kClassWater = 8;
@@ -42,6 +42,11 @@ inline constexpr int kEastLeafLeft = 904, kEastLeafTop = 384, kEastLeafRight = 9
 inline constexpr int kChestColumn = 6, kChestRow = 5;
 // A small pile on the hall floor, east of the start point: the quick-loot panel lists it.
 inline constexpr int kPileX = 720, kPileY = 420;
+// The strongbox against the hall's north wall, locked with the key that lies in the pile and
+// trapped: its trap script floats a text over the opener and sets "STRONGBOX_SPRUNG".
+inline constexpr int kStrongboxColumn = 8, kStrongboxRow = 4;
+inline constexpr const char* kStrongboxKey = "BOXKEY01";
+inline constexpr const char* kStrongboxScript = "VMSTRBOX";
 inline constexpr const char* kDoorOpenSound = "SMDOORO";
 inline constexpr const char* kDoorCloseSound = "SMDOORC";
 

@@ -1,5 +1,5 @@
-// The open-container action in its least form: at the container's use point the container panel
-// opens; locks and traps wait for thief work.
+// The open-container action: at the container's use point the container panel opens, a locked
+// container only for a party carrying its key; picking locks and disarming wait for thief work.
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -25,8 +25,10 @@ int16_t CGameSprite::OpenContainerAction(CGameEntity*) {
     if (game == nullptr || object == nullptr || object->GetObjectType() != ObjectKind::kContainer) return -2;
     auto* container = static_cast<CGameContainer*>(object);
     if (container->m_pArea != m_pArea || ContainerUseReach(m_pos, container->m_ptUse) > kContainerReach) return -1;
-    // A locked container stays shut until the party can pick it.
-    if ((container->m_dwFlags & CGameContainer::kFlagLocked) != 0) return -1;
+    // A locked container opens for a party that carries its key; without one it stays shut.
+    if ((container->m_dwFlags & CGameContainer::kFlagLocked) != 0 &&
+        !(container->m_key.IsSet() && game->PartyHasItem(container->m_key)))
+        return -1;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr || game->GetPortraitSlotOfId(m_id) == -1) return -1;
     // Opening is what springs a trap (or, untrapped, tells the container's script it was opened).

@@ -160,6 +160,37 @@ TEST_F(ContainerPanelTest, TheOpenActionOpensThePanelAtTheUsePoint) {
     EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -2) << "not a container";
 }
 
+// A locked chest opens for a party that carries its key, in any member's pack; without the key, or
+// with no key named, it stays shut. The lock itself stays: the key is needed each time.
+TEST_F(ContainerPanelTest, ALockedChestOpensForThePartyCarryingItsKey) {
+    chest->m_ptUse = m_looter->m_pos;
+    chest->m_dwFlags = CGameContainer::kFlagLocked;
+    CGameSprite* other = Member(1, m_area);
+    struct SCase {
+        const char* what;
+        const char* key;       // the chest's key
+        CGameSprite* carrier;  // who holds the cloak, the key here, in the first pack slot, or null
+        int opened;
+    };
+    const SCase cases[] = {
+        {"the looter carries the key", "CLOAK", m_looter, 1},
+        {"another member carries it", "CLOAK", other, 1},
+        {"nobody carries it", "CLOAK", nullptr, 0},
+        {"no key opens it", "", m_looter, 0},
+    };
+    for (const SCase& c : cases) {
+        m_looter->m_inventory[kPack[0]] = nullptr;
+        other->m_inventory[kPack[0]] = nullptr;
+        if (c.carrier != nullptr) c.carrier->m_inventory[kPack[0]] = MakeItem("CLOAK");
+        chest->m_key = CResourceName(c.key);
+        m_looter->m_currentAction = CScriptAction(CSelectedGroup::kActionOpenContainer, chest->m_id);
+        EXPECT_EQ(m_looter->OpenContainerAction(nullptr), -1) << c.what;
+        EXPECT_EQ(World().m_bContainerPanelOpen, c.opened) << c.what;
+        EXPECT_NE(chest->m_dwFlags & CGameContainer::kFlagLocked, 0u) << c.what;
+        if (c.opened != 0) World().StopContainer();
+    }
+}
+
 TEST_F(ContainerPanelTest, TheInterfaceHoldComesBackToItsStartAfterTenOpenings) {
     struct SCase {
         const char* what;

@@ -1,0 +1,162 @@
+// The hall's strongbox through the real executable, headless: the pile holds gold and the
+// strongbox's key after a new game; the key taken through the quick-loot panel opens the locked
+// strongbox on a click, its contents show in the container panel, and its trap springs once (the
+// variable set, the needle text floating over the member); opened again it does not spring.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+
+#include "screens/sample_run.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+constexpr const char* kStrongboxHarness = R"lua(
+local frames, stage, wait = 0, 'start', 0
+local boxX, boxY, pileX, pileY = BOX_X, BOX_Y, PILE_X, PILE_Y
+local key, openings = 'KEY_NAME', 0
+local function finish(text)
+    print('BOX: ' .. text)
+    Velmora_ShutdownGame()
+    stage = 'done'
+end
+local function panel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
+local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
+local function held(...)
+    local out, list = {}, { ... }
+    for i = 1, #list, 2 do
+        if list[i] ~= '-' then out[#out + 1] = list[i] .. 'x' .. list[i + 1] end
+    end
+    return #out > 0 and table.concat(out, ' ') or 'nothing'
+end
+local function shown()
+    local out, top = {}, worldScreen:GetTopContainerItem()
+    for i = 0, 3 do
+        local name = lootItemName(loot.containerItems, top + i)
+        if name ~= '' then out[#out + 1] = name end
+    end
+    return table.concat(out, ', ')
+end
+local function floating()
+    local text = cucumber_floating(0)
+    return text or 'none'
+end
+local stages = {}
+function stages.start()
+    if frames > 3 and NewGameStarted() then return 'chargen' end
+end
+function stages.chargen()
+    if ChargenDone() then return 'world' end
+end
+function stages.world()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 30 then return end
+    wait = 0
+    print('BOX: pile ' .. held(cucumber_pile(pileX, pileY)))
+    print('BOX: sprung before ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))))
+    return 'takeKey'
+end
+function stages.takeKey()
+    wait = wait + 1
+    if wait == 1 then Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot')) end
+    if wait == 6 then
+        local items = groundLootItems()
+        for i = 0, 4 do
+            local item = items[worldScreen:GetTopGroundItem() + i]
+            if item ~= nil and item.res == key then Velmora_ClickItem(Velmora_FindUIItemByName('quicklootItem' .. i)) end
+        end
+    end
+    if wait == 12 then
+        print('BOX: pack ' .. held(cucumber_pack(0)) .. ', pile ' .. held(cucumber_pile(pileX, pileY)))
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
+    end
+    if wait == 16 then
+        wait = 0
+        return 'open'
+    end
+end
+function stages.open()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
+    if wait > 1 and panel() then
+        if wait < 4 then return end
+        openings = openings + 1
+        print('BOX: opened ' .. openings .. ' shows ' .. shown())
+        cucumber_screenshot()
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+        wait = 0
+        return 'after'
+    end
+    if wait > 1500 then return finish('gave up: the strongbox never opened') end
+end
+-- Time runs again once the panel closes: the trap's script has had its turn well within 200 frames.
+-- The text floating over the member is caught in the frame it appears, and shot the frame after.
+local seen = 'none'
+function stages.after()
+    wait = wait + 1
+    if wait == 1 then seen = 'none' end
+    if seen == 'none' and floating() ~= 'none' then
+        seen = floating()
+        cucumber_screenshot()
+    end
+    if wait == 200 then
+        print('BOX: after ' .. openings .. ' sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) ..
+              ' floating ' .. seen)
+        if openings == 1 then
+            cucumber_global('STRONGBOX_SPRUNG', 0)
+            wait = 0
+            return 'open'
+        end
+        return finish('end')
+    end
+end
+function tick_cucumber()
+    frames = frames + 1
+    if frames > 8000 then return finish('gave up in stage ' .. stage) end
+    local step = stages[stage]
+    if step == nil then return end
+    local nextStage = step()
+    if nextStage ~= nil then stage = nextStage end
+end
+)lua";
+
+void PutMark(std::string& text, const std::string& mark, const std::string& value) {
+    text.replace(text.find(mark), mark.size(), value);
+}
+
+std::string BoxLine(const std::string& out, const std::string& prefix) {
+    const size_t at = out.find("BOX: " + prefix);
+    if (at == std::string::npos) return "";
+    const size_t from = at + 5 + prefix.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
+    std::string harness = kStrongboxHarness;
+    PutMark(harness, "BOX_X", std::to_string(SampleArea::kStrongboxColumn * 64 + 32));
+    PutMark(harness, "BOX_Y", std::to_string(SampleArea::kStrongboxRow * 64 + 38));
+    PutMark(harness, "PILE_X", std::to_string(SampleArea::kPileX));
+    PutMark(harness, "PILE_Y", std::to_string(SampleArea::kPileY));
+    PutMark(harness, "KEY_NAME", SampleArea::kStrongboxKey);
+    test::SampleRun run;
+    ASSERT_TRUE(run.Start(harness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    ASSERT_EQ(out.find("BOX: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("BOX: end"), std::string::npos) << out;
+    const std::string key = SampleArea::kStrongboxKey;
+    EXPECT_EQ(BoxLine(out, "pile "), "SHAFT01x6 BOW01x1 MISC07x75 " + key + "x0") << out;
+    EXPECT_EQ(BoxLine(out, "sprung before "), "nil") << out;
+    EXPECT_EQ(BoxLine(out, "pack "), key + "x0, pile SHAFT01x6 BOW01x1 MISC07x75") << out;
+    EXPECT_EQ(BoxLine(out, "opened 1 shows "), "Emberforged Shortsword, Draught of Mending") << out;
+    EXPECT_EQ(BoxLine(out, "after 1 "), "sprung 1 floating A needle springs from the lock!") << out;
+    EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
+    EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
+    EXPECT_EQ(run.Screenshots().size(), 3u) << out;
+}
+
+}  // namespace
