@@ -487,7 +487,7 @@ end
 -- contents show in the container panel, and once the panel closes its trap springs (the variable
 -- set, the needle text floating over the member); re-armed by hand, the variable stays clear when
 -- the box is opened again, as the trap does not reset.
-local boxX, boxY, boxKey = 544, 294, 'BOXKEY01'
+local boxX, boxY, boxKey = 800, 294, 'BOXKEY01'
 local boxOpenings, boxSeen, boxOpenedAt = 0, 'none', nil
 local function memberFloating() return (cucumber_floating(0)) or 'none' end
 local function sprung() return tostring((cucumber_global('STRONGBOX_SPRUNG'))) end

@@ -177,7 +177,7 @@ end
 -- The strongbox: the key taken from the pile through the quick-loot panel, a click on the box walks
 -- the member there and opens it, its contents show; once the panel closes its trap floats its text
 -- over the member.
-local boxX, boxY, boxFrames = 8 * 64 + 32, 4 * 64 + 38, 0
+local boxX, boxY, boxFrames = 12 * 64 + 32, 4 * 64 + 38, 0
 stages.boxLoot = lootButtonStage('boxLootOpened')
 function stages.boxLootOpened()
     if not done() then return end
