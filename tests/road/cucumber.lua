@@ -487,8 +487,8 @@ end
 -- contents show in the container panel, and once the panel closes its trap springs (the variable
 -- set, the needle text floating over the member); re-armed by hand, the variable stays clear when
 -- the box is opened again, as the trap does not reset.
-local boxX, boxY, boxKey = 544, 294, 'BOXKEY01'
-local boxOpenings, boxSeen = 0, 'none'
+local boxX, boxY, boxKey = 800, 294, 'BOXKEY01'
+local boxOpenings, boxSeen, boxOpenedAt = 0, 'none', nil
 local function memberFloating() return (cucumber_floating(0)) or 'none' end
 local function sprung() return tostring((cucumber_global('STRONGBOX_SPRUNG'))) end
 function stages.strongbox()
@@ -514,14 +514,20 @@ function stages.strongboxOpen()
     wait = wait + 1
     if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
     if wait > 1 and containerPanel() then
-        if wait < 4 then return end
-        boxOpenings = boxOpenings + 1
-        local top, names = worldScreen:GetTopContainerItem(), {}
-        for i = 0, 2 do names[#names + 1] = lootItemName(loot.containerItems, top + i) end
-        print('ROAD: strongbox opened ' .. boxOpenings .. ' shows ' .. table.concat(names, ', '))
-        if boxOpenings == 1 then cucumber_screenshot() end
+        -- The frames after the opening draw the panel with its lists.
+        boxOpenedAt = boxOpenedAt or wait
+        if wait < boxOpenedAt + 2 then return end
+        if wait == boxOpenedAt + 2 then
+            boxOpenings = boxOpenings + 1
+            local top, names = worldScreen:GetTopContainerItem(), {}
+            for i = 0, 2 do names[#names + 1] = lootItemName(loot.containerItems, top + i) end
+            print('ROAD: strongbox opened ' .. boxOpenings .. ' shows ' .. table.concat(names, ', '))
+            if boxOpenings == 1 then cucumber_screenshot() end
+            return
+        end
+        -- A frame later: the screenshot is taken at the end of its frame.
         Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
-        wait = 0
+        wait, boxOpenedAt = 0, nil
         return 'strongboxClosed'
     end
     if wait > 1500 then return finish('gave up: the strongbox never opened') end

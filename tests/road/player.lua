@@ -171,7 +171,73 @@ stages.lootClose = lootButtonStage('lootClosed')
 function stages.lootClosed()
     if not done() then return end
     print(string.format('PLAYER: loot closed panel %s', tostring(quickLoot())))
-    return 'rest'
+    return 'boxLoot'
+end
+
+-- The strongbox: the key taken from the pile through the quick-loot panel, a click on the box walks
+-- the member there and opens it, its contents show; once the panel closes its trap floats its text
+-- over the member.
+local boxX, boxY, boxFrames = 12 * 64 + 32, 4 * 64 + 38, 0
+stages.boxLoot = lootButtonStage('boxLootOpened')
+function stages.boxLootOpened()
+    if not done() then return end
+    local items = groundLootItems()
+    for i = 0, 4 do
+        local item = items[worldScreen:GetTopGroundItem() + i]
+        if item ~= nil and item.res == 'BOXKEY01' then
+            local x, y = player.itemPoint('quicklootItem' .. i)
+            if x == nil then break end
+            ask('click %d %d the key', x, y)
+            return 'boxKeyTaken'
+        end
+    end
+    return finish('gave up: no quick-loot button shows the key')
+end
+function stages.boxKeyTaken()
+    if not done() then return end
+    print('PLAYER: box key taken, pack ' .. pack())
+    return 'boxLootClose'
+end
+stages.boxLootClose = lootButtonStage('box')
+function stages.box()
+    if not done() then return end
+    local x, y = cucumber_screen_point(boxX, boxY)
+    if x == nil then return finish('gave up: the strongbox is outside the view') end
+    ask('click %d %d the strongbox', x, y)
+    wait = 0
+    return 'boxOpening'
+end
+function stages.boxOpening()
+    if not done() then return end
+    wait = wait + 1
+    if containerPanel() then
+        boxFrames = boxFrames + 1
+        if boxFrames < 4 then return end
+        print('PLAYER: box opened showing ' .. shownNames())
+        ask('shot box')
+        wait = 0
+        return 'boxClose'
+    end
+    if wait > 900 then return finish('gave up: the strongbox did not open') end
+end
+function stages.boxClose()
+    if not done() then return end
+    local x, y = player.itemPoint('containerClose')
+    if x == nil then return finish('gave up: no close button') end
+    ask('click %d %d close', x, y)
+    return 'boxSprung'
+end
+function stages.boxSprung()
+    if not done() then return end
+    wait = wait + 1
+    local text = cucumber_floating(0)
+    if text ~= nil then
+        print('PLAYER: box sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) .. ' floating ' .. text)
+        ask('shot trap')
+        wait = 0
+        return 'rest'
+    end
+    if wait > 400 then return finish('gave up: the strongbox trap floated no text') end
 end
 
 -- The pointer rests on the east door first, as a player's would on the way.

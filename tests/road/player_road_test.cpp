@@ -61,6 +61,11 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_EQ(LineAfter(out, "PLAYER: loot took the arrows, pack "),
               "TONIC01 MANTLE01 SHAFT01 -; showing Ashwood Longbow, Copper Marks, Strongbox Key");
     EXPECT_EQ(LineAfter(out, "PLAYER: loot closed "), "panel false");
+    // The strongbox: the key from the pile opens it, its contents show, its trap floats over the
+    // member once the panel closes.
+    EXPECT_EQ(LineAfter(out, "PLAYER: box key taken, pack "), "TONIC01 MANTLE01 SHAFT01 BOXKEY01");
+    EXPECT_EQ(LineAfter(out, "PLAYER: box opened showing "), "Emberforged Shortsword, Draught of Mending, -, -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: box sprung "), "1 floating A needle springs from the lock!");
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -89,7 +94,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
-                           "loot",  "looted",  "door",   "outside", "exit",  "drag"};
+                           "loot",  "looted",  "box",    "trap",    "door",  "outside", "exit", "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

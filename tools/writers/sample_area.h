@@ -44,7 +44,7 @@ inline constexpr int kChestColumn = 6, kChestRow = 5;
 inline constexpr int kPileX = 720, kPileY = 420;
 // The strongbox against the hall's north wall, locked with the key that lies in the pile and
 // trapped: its trap script floats a text over the opener and sets "STRONGBOX_SPRUNG".
-inline constexpr int kStrongboxColumn = 8, kStrongboxRow = 4;
+inline constexpr int kStrongboxColumn = 12, kStrongboxRow = 4;
 inline constexpr const char* kStrongboxKey = "BOXKEY01";
 inline constexpr const char* kStrongboxScript = "VMSTRBOX";
 inline constexpr const char* kDoorOpenSound = "SMDOORO";

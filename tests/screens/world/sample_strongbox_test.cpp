@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kStrongboxHarness = R"lua(
 local frames, stage, wait = 0, 'start', 0
 local boxX, boxY, pileX, pileY = BOX_X, BOX_Y, PILE_X, PILE_Y
-local key, openings = 'KEY_NAME', 0
+local key, openings, openedAt = 'KEY_NAME', 0, nil
 local function finish(text)
     print('BOX: ' .. text)
     Velmora_ShutdownGame()
@@ -82,12 +82,18 @@ function stages.open()
     wait = wait + 1
     if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
     if wait > 1 and panel() then
-        if wait < 4 then return end
-        openings = openings + 1
-        print('BOX: opened ' .. openings .. ' shows ' .. shown())
-        cucumber_screenshot()
+        -- The frames after the opening draw the panel with its lists.
+        openedAt = openedAt or wait
+        if wait < openedAt + 2 then return end
+        if wait == openedAt + 2 then
+            openings = openings + 1
+            print('BOX: opened ' .. openings .. ' shows ' .. shown())
+            cucumber_screenshot()
+            return
+        end
+        -- A frame later: the screenshot is taken at the end of its frame.
         Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
-        wait = 0
+        wait, openedAt = 0, nil
         return 'after'
     end
     if wait > 1500 then return finish('gave up: the strongbox never opened') end
