@@ -147,9 +147,8 @@ TEST_F(SampleAreaScenery, TheThreeStandWalkAndFlyWhereTheAreaPutsThem) {
         catAtFirstSpot = catAtFirstSpot || (std::abs(cat->m_pos.x - 540) <= 16 && std::abs(cat->m_pos.y - 312) <= 12);
         birdEast = std::max(birdEast, bird->m_pos.x);
         EXPECT_NEAR(bird->m_pos.y, kBrindlewingY, 24) << "tick " << tick;
-        // The cat keeps to the hall's floor, the strongbox's tile being floor round its box.
-        const auto tile = TileAt(cat->m_pos.x / 64, cat->m_pos.y / 64);
-        ASSERT_TRUE(tile == kFloor || tile == kStrongbox)
+        // The cat keeps to the hall's floor.
+        ASSERT_EQ(TileAt(cat->m_pos.x / 64, cat->m_pos.y / 64), kFloor)
             << "at " << cat->m_pos.x << "," << cat->m_pos.y << ", tick " << tick;
     }
     // She stays where she stands, facing the start point, and her frames step.
