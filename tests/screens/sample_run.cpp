@@ -40,6 +40,32 @@ function ChargenDone()
     end
     return false
 end
+-- The stage loop of a harness: the start menu and character generation, then the harness's own
+-- stages from 'world', one step a frame; finish prints the harness's last line under its prefix
+-- and ends the game, as does a run past the frame limit.
+function SampleStages(prefix, limit)
+    local run = { stages = {}, stage = 'start', frames = 0 }
+    function run.finish(text)
+        print(prefix .. ': ' .. text)
+        Velmora_ShutdownGame()
+        run.stage = 'done'
+    end
+    function run.stages.start()
+        if run.frames > 3 and NewGameStarted() then return 'chargen' end
+    end
+    function run.stages.chargen()
+        if ChargenDone() then return 'world' end
+    end
+    function tick_cucumber()
+        run.frames = run.frames + 1
+        if run.frames > limit then return run.finish('gave up in stage ' .. run.stage) end
+        local step = run.stages[run.stage]
+        if step == nil then return end
+        local nextStage = step()
+        if nextStage ~= nil then run.stage = nextStage end
+    end
+    return run
+end
 )lua";
 
 }  // namespace

@@ -14,26 +14,15 @@
 namespace {
 
 constexpr const char* kChestHarness = R"lua(
-local frames, stage, wait = 0, 'start', 0
+local run = SampleStages('CHEST', 6000)
+local stages, finish, wait = run.stages, run.finish, 0
 local chestX, chestY = SAMPLE_CHEST_X, SAMPLE_CHEST_Y
-local function finish(text)
-    print('CHEST: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'done'
-end
 local function names(list, count)
     local out = {}
     for i = 0, count - 1 do out[#out + 1] = list ~= nil and list[i] ~= nil and list[i].res or '-' end
     return table.concat(out, ' ')
 end
 local function panel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
-local stages = {}
-function stages.start()
-    if frames > 3 and NewGameStarted() then return 'chargen' end
-end
-function stages.chargen()
-    if ChargenDone() then return 'world' end
-end
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
@@ -68,14 +57,6 @@ function stages.take()
         print('CHEST: closed panel ' .. tostring(panel()) .. ' bar ' .. tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
         return finish('end')
     end
-end
-function tick_cucumber()
-    frames = frames + 1
-    if frames > 6000 then return finish('gave up in stage ' .. stage) end
-    local step = stages[stage]
-    if step == nil then return end
-    local nextStage = step()
-    if nextStage ~= nil then stage = nextStage end
 end
 )lua";
 

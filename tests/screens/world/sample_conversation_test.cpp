@@ -13,19 +13,8 @@
 namespace {
 
 constexpr const char* kConversationHarness = R"lua(
-local frames, stage, wait = 0, 'start', 0
-local function finish(text)
-    print('TALK: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'done'
-end
-local stages = {}
-function stages.start()
-    if frames > 3 and NewGameStarted() then return 'chargen' end
-end
-function stages.chargen()
-    if ChargenDone() then return 'world' end
-end
+local run = SampleStages('TALK', 6000)
+local stages, finish, wait = run.stages, run.finish, 0
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
@@ -71,14 +60,6 @@ function stages.after()
     if wait == 8 then cucumber_pointer_world(608, 672, 'release') end
     if cucumber_door('SampleSouthDoor') ~= 0 then return finish('walked, door open') end
     if wait > 900 then return finish('gave up: the door never opened') end
-end
-function tick_cucumber()
-    frames = frames + 1
-    if frames > 6000 then return finish('gave up in stage ' .. stage) end
-    local step = stages[stage]
-    if step == nil then return end
-    local nextStage = step()
-    if nextStage ~= nil then stage = nextStage end
 end
 )lua";
 

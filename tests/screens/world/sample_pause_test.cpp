@@ -11,24 +11,13 @@
 namespace {
 
 constexpr const char* kPauseRestHarness = R"lua(
-local frames, stage, wait = 0, 'start', 0
-local function finish(text)
-    print('PAUSE: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'done'
-end
+local run = SampleStages('PAUSE', 6000)
+local stages, finish, wait = run.stages, run.finish, 0
 local function click(name)
     local item = Velmora_FindUIItemByName(name)
     if item == nil then return false end
     Velmora_ClickItem(item)
     return true
-end
-local stages = {}
-function stages.start()
-    if frames > 3 and NewGameStarted() then return 'chargen' end
-end
-function stages.chargen()
-    if ChargenDone() then return 'world' end
 end
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
@@ -53,14 +42,6 @@ function stages.running()
     wait = 0
     print('PAUSE: running ' .. tostring(not worldScreen:CheckIfPaused()))
     return finish('end')
-end
-function tick_cucumber()
-    frames = frames + 1
-    if frames > 6000 then return finish('gave up in stage ' .. stage) end
-    local step = stages[stage]
-    if step == nil then return end
-    local nextStage = step()
-    if nextStage ~= nil then stage = nextStage end
 end
 )lua";
 

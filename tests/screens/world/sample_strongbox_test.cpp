@@ -14,14 +14,10 @@
 namespace {
 
 constexpr const char* kStrongboxHarness = R"lua(
-local frames, stage, wait = 0, 'start', 0
+local run = SampleStages('BOX', 8000)
+local stages, finish, wait = run.stages, run.finish, 0
 local boxX, boxY, pileX, pileY = BOX_X, BOX_Y, PILE_X, PILE_Y
 local key, openings, openedAt = 'KEY_NAME', 0, nil
-local function finish(text)
-    print('BOX: ' .. text)
-    Velmora_ShutdownGame()
-    stage = 'done'
-end
 local function panel() return Velmora_IsMenuOnStack('WORLD_CONTAINER') ~= nil end
 local function quickLoot() return Velmora_IsMenuOnStack('WORLD_QUICKLOOT') ~= nil end
 local function held(...)
@@ -42,13 +38,6 @@ end
 local function floating()
     local text = cucumber_floating(0)
     return text or 'none'
-end
-local stages = {}
-function stages.start()
-    if frames > 3 and NewGameStarted() then return 'chargen' end
-end
-function stages.chargen()
-    if ChargenDone() then return 'world' end
 end
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
@@ -118,14 +107,6 @@ function stages.after()
         end
         return finish('end')
     end
-end
-function tick_cucumber()
-    frames = frames + 1
-    if frames > 8000 then return finish('gave up in stage ' .. stage) end
-    local step = stages[stage]
-    if step == nil then return end
-    local nextStage = step()
-    if nextStage ~= nil then stage = nextStage end
 end
 )lua";
 
