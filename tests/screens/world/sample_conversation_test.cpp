@@ -5,7 +5,6 @@
 
 #include <sys/wait.h>
 
-#include <filesystem>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -81,7 +80,6 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: reply 3 3. Nothing, thank you."), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 4 \n"), std::string::npos) << out;
     ASSERT_EQ(run.Screenshots().size(), 1u);
-    std::filesystem::copy_file(run.Screenshots()[0], "/tmp/dbg/talk.png", std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
