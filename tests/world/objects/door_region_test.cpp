@@ -773,6 +773,16 @@ TEST_F(ContainerTest, ExpiryGoldAndDayOldPiles) {
     EXPECT_FALSE(pile.PassTime(CGameContainer::kTicksPerDay + 1));
     EXPECT_TRUE(pile.m_items.empty());
     EXPECT_EQ(pile.m_bRemove, 1);
+
+    // A pile flagged to be kept loses nothing however long it lies.
+    CContainerRecord kept = Record(CGameContainer::kTypePile, 100, 100);
+    kept.SetField(CContainerRecord::kFlagsOffset, 4, CGameContainer::kFlagKeptPile);
+    const std::vector<CStoredItemRecord> keptItems{Item("GEMB")};
+    Items(kept, 0, 1);
+    CGameContainer keptPile(nullptr, kept, {}, keptItems);
+    EXPECT_TRUE(keptPile.PassTime(CGameContainer::kTicksPerDay + 1));
+    ASSERT_EQ(keptPile.m_items.size(), 1u);
+    EXPECT_EQ(keptPile.m_bRemove, 0);
 }
 
 // Gold arrives as stacks of at most 50,000, each through the container-item message to the
