@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,9 +19,27 @@
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 
+namespace {
+// The system zlib deflates a frame many times faster than the encoder's own small deflater: a
+// screenshot no longer stalls the frame it is taken in.
+unsigned char* DeflateWithZlib(unsigned char* data, int length, int* outLength, int quality) {
+    uLongf size = compressBound(uLong(length));
+    auto* out = static_cast<unsigned char*>(std::malloc(size));
+    if (out == nullptr) return nullptr;
+    const int level = std::clamp(quality, 1, 9);
+    if (compress2(out, &size, data, uLong(length), level) != Z_OK) {
+        std::free(out);
+        return nullptr;
+    }
+    *outLength = int(size);
+    return out;
+}
+}  // namespace
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #define STBI_WRITE_NO_STDIO
+#define STBIW_ZLIB_COMPRESS DeflateWithZlib
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -108,6 +127,9 @@ bool CDisplayMode::TakeScreenshot() {
                          &pixels[size_t(bottom) * rowBytes]);
 
     std::vector<uint8_t> encoded;
+    // One filter for every row: trying all five on each row costs more than it saves in size.
+    stbi_write_force_png_filter = 4;
+    stbi_write_png_compression_level = 6;
     if (stbi_write_png_to_func(AppendStb, &encoded, w, h, 4, pixels.get(), int(rowBytes)) == 0) return false;
     pixels.reset();
     CByteWriter png;
