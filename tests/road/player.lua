@@ -235,10 +235,90 @@ function stages.boxSprung()
         print('PLAYER: box sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) .. ' floating ' .. text)
         ask('shot trap')
         wait = 0
-        return 'rest'
+        return 'warden'
     end
     if wait > 400 then return finish('gave up: the strongbox trap floated no text') end
 end
+
+-- The gate warden: a click on her walks the member up and opens her conversation; a click on the
+-- reply that asks for shelter, one on the button that goes on (the ledger clerk takes over) and
+-- one on his reply end it. The conversation glides the view, so each click waits for it to stand.
+local lastViewX, lastViewY, viewStill = nil, nil, 0
+local function viewStands()
+    local ox, oy = select(8, cucumber_view())
+    if ox == lastViewX and oy == lastViewY then viewStill = viewStill + 1 else viewStill = 0 end
+    lastViewX, lastViewY = ox, oy
+    return viewStill >= 10
+end
+local function panelLine()
+    return string.format('says "%s", replies "%s" "%s"', dialogPlainText(worldNPCDialogText), dialogReplyText(1),
+                         dialogReplyText(2))
+end
+local journalBefore
+function stages.warden()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        journalBefore = cucumber_journal()
+        local x, y = cucumber_creature('Hessa')
+        if x == nil then return finish('gave up: no warden in the hall') end
+        local sx, sy = cucumber_screen_point(x, y - 4)
+        if sx == nil then return finish('gave up: the warden is outside the view') end
+        ask('click %d %d warden', sx, sy)
+        return
+    end
+    local shown, dialogue = cucumber_conversation()
+    if shown and dialogReplyText(1) ~= '' and viewStands() then
+        print(string.format('PLAYER: warden %s %s', dialogue, panelLine()))
+        ask('shot warden')
+        wait = 0
+        return 'shelter'
+    end
+    if wait > 900 then return finish('gave up: no conversation with the warden') end
+end
+-- A click on the named button of the conversation panel once the view stands; then until() tells
+-- when it took effect, and the stage answers its next stage.
+local function panelClick(button, what, until_, nextStage)
+    return function()
+        if not done() then return end
+        wait = wait + 1
+        if wait == 1 then
+            local x, y = player.itemPoint(button)
+            if x == nil then return finish('gave up: no ' .. button .. ' on the conversation panel') end
+            ask('click %d %d %s', x, y, what)
+            return
+        end
+        local result = until_()
+        if result ~= nil then
+            wait = 0
+            return result
+        end
+        if wait > 400 then return finish('gave up: the ' .. what .. ' click did nothing') end
+    end
+end
+stages.shelter = panelClick('dialogReply1', 'shelter', function()
+    if not dialogContinueShown() then return end
+    local count, text = cucumber_journal()
+    print(string.format('PLAYER: shelter asked, journal %d to %d, entry %d, %s', journalBefore, count, text or -1,
+                        panelLine()))
+    return 'clerk'
+end)
+stages.clerk = panelClick('dialogContinue', 'go on', function()
+    local shown, dialogue = cucumber_conversation()
+    if not (shown and dialogue == 'VMWARD2' and dialogReplyText(1) ~= '' and viewStands()) then return end
+    print(string.format('PLAYER: clerk %s %s', dialogue, panelLine()))
+    ask('shot clerk')
+    return 'thanks'
+end)
+local overAt
+stages.thanks = panelClick('dialogReply1', 'thanks', function()
+    if cucumber_conversation() then return end
+    overAt = overAt or player.frames()
+    if player.frames() < overAt + 60 then return end
+    print(string.format('PLAYER: conversation over, bar %s, ledger %s',
+                        tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil), tostring(cucumber_global('VM_LEDGER'))))
+    return 'rest'
+end)
 
 -- The pointer rests on the east door first, as a player's would on the way.
 function stages.rest()

@@ -3,7 +3,8 @@
 // (player.lua) only watches: it says where the next thing to press is and what came of the last
 // press; nothing in it clicks, orders or types for the player. The start menu, character
 // generation through its buttons, the hall's chest opened with a click, two of its items taken with
-// clicks on their buttons and the panel closed, the arrows of the hall's pile taken through the
+// clicks on their buttons and the panel closed, the strongbox opened with the pile's key, the
+// gate warden's conversation through the panel's buttons, the arrows of the hall's pile taken through the
 // quick-loot panel that the action bar's button opens and closes, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
@@ -66,6 +67,18 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_EQ(LineAfter(out, "PLAYER: box key taken, pack "), "TONIC01 MANTLE01 SHAFT01 BOXKEY01");
     EXPECT_EQ(LineAfter(out, "PLAYER: box opened showing "), "Emberforged Shortsword, Draught of Mending, -, -");
     EXPECT_EQ(LineAfter(out, "PLAYER: box sprung "), "1 floating A needle springs from the lock!");
+    // The gate warden's conversation through the panel's buttons: the shelter reply files the
+    // journal entry, the button that goes on hands over to the ledger clerk, his reply ends it.
+    EXPECT_EQ(LineAfter(out, "PLAYER: warden "),
+              "VMWARD1 says \"Hessa the Gate Warden - Halt, seasoned traveller. The road to Ashcrest is closed after "
+              "dark. What brings you here?\", replies \"1. I seek shelter for the night.\" \"2. Nothing. Farewell.\"");
+    EXPECT_EQ(LineAfter(out, "PLAYER: shelter asked, "),
+              "journal 0 to 1, entry 510, says \"Hessa the Gate Warden - Then speak with the clerk; she keeps the "
+              "ledger.\", replies \"\" \"\"");
+    EXPECT_EQ(LineAfter(out, "PLAYER: clerk "),
+              "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
+              "\"1. Thank you.\" \"\"");
+    EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -94,7 +107,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
-                           "loot",  "looted",  "box",    "trap",    "door",  "outside", "exit", "drag"};
+                           "loot",  "looted",  "box",    "trap",    "warden", "clerk", "door",  "outside", "exit", "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
