@@ -692,8 +692,8 @@ int HarnessDialog(lua_State* L) {
     return 2;
 }
 
-// cucumber_floating([name or slot]): the floating text the named creature of the visible area (or
-// the party member in that portrait slot) showed last (without either, the area's script
+// cucumber_floating([name or slot]): the floating text the named creature or region of the visible
+// area (or the party member in that portrait slot) showed last (without either, the area's script
 // runner's): its words, its owner's id (-1 none), its point in
 // world pixels, the ticks it has left and where its words stand in world pixels (left, top,
 // right, bottom); nothing when there is none.
@@ -707,6 +707,7 @@ int HarnessFloating(lua_State* L) {
     } else {
         const char* name = luaL_optstring(L, 1, nullptr);
         object = name != nullptr ? NamedObject(area, name, ObjectKind::kCreature) : FindObjectById(area->m_iAreaScript);
+        if (object == nullptr && name != nullptr) object = NamedObject(area, name, ObjectKind::kTrigger);
     }
     auto* scripted = dynamic_cast<CGameScriptedObject*>(object);
     auto* text = dynamic_cast<CGameFloatingText*>(

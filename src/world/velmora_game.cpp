@@ -10,6 +10,7 @@
 #include "net/multiplayer_network.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
 
 namespace velmora {
 
@@ -65,6 +66,12 @@ bool AreaMapScreenActive() {
     if (g_pVastelHollin == nullptr) return false;
     const CWarp* active = g_pVastelHollin->GetActiveEngine();
     return active != nullptr && active == static_cast<const CWarp*>(g_pVastelHollin->GetEngineMap());
+}
+
+bool WorldMapScreenActive() {
+    if (g_pVastelHollin == nullptr) return false;
+    const CWarp* active = g_pVastelHollin->GetActiveEngine();
+    return active != nullptr && active == static_cast<const CWarp*>(g_pVastelHollin->GetEngineWorldMap());
 }
 
 bool ScrollLocked() {

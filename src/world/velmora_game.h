@@ -36,6 +36,8 @@ float UIScaleFactor();
 bool ZoomedOutMapMode();
 // The screen the application keeps for the area map is the active one.
 bool AreaMapScreenActive();
+// The world map's screen is the active one.
+bool WorldMapScreenActive();
 // The world screen follows a creature.
 bool ScrollLocked();
 // The game's frozen-world state: game time and weather timers stand still.

@@ -317,8 +317,35 @@ stages.thanks = panelClick('dialogReply1', 'thanks', function()
     if player.frames() < overAt + 60 then return end
     print(string.format('PLAYER: conversation over, bar %s, ledger %s',
                         tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil), tostring(cucumber_global('VM_LEDGER'))))
-    return 'rest'
+    return 'carving'
 end)
+
+-- The carving on the hall's north wall, an info region: a click on it floats its words where the
+-- pointer pressed; the picture shows them.
+local carvingX, carvingY = 352, 224
+function stages.carving()
+    if not done() then return end
+    local x, y = cucumber_screen_point(carvingX, carvingY)
+    if x == nil then return finish('gave up: the carving is outside the view') end
+    ask('click %d %d the carving', x, y)
+    wait = 0
+    return 'carved'
+end
+function stages.carved()
+    if not done() then return end
+    wait = wait + 1
+    local words, _, _, _, _, left, top, right, bottom = cucumber_floating('SampleWallCarving')
+    if words ~= nil then
+        local x0, y0 = cucumber_screen_point(left, top)
+        local x1, y1 = cucumber_screen_point(right, bottom)
+        print(string.format('PLAYER: carving floated "%s" at %d,%d to %d,%d', words, x0 or -1, y0 or -1, x1 or -1,
+                            y1 or -1))
+        ask('shot carving')
+        wait = 0
+        return 'rest'
+    end
+    if wait > 400 then return finish('gave up: the carving floated no text') end
+end
 
 -- The pointer rests on the east door first, as a player's would on the way.
 function stages.rest()

@@ -4,7 +4,8 @@
 // press; nothing in it clicks, orders or types for the player. The start menu, character
 // generation through its buttons, the hall's chest opened with a click, two of its items taken with
 // clicks on their buttons and the panel closed, the strongbox opened with the pile's key, the
-// gate warden's conversation through the panel's buttons, the arrows of the hall's pile taken through the
+// gate warden's conversation through the panel's buttons, a click on the carving of the hall's north
+// wall (its words float there, readable in the picture), the arrows of the hall's pile taken through the
 // quick-loot panel that the action bar's button opens and closes, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
@@ -79,6 +80,16 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
               "\"1. Thank you.\" \"\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
+    // The carving on the north wall floats its words where it was clicked.
+    const std::string carving = LineAfter(out, "PLAYER: carving floated ");
+    int wordsLeft = 0, wordsTop = 0, wordsRight = 0, wordsBottom = 0;
+    ASSERT_EQ(std::sscanf(carving.c_str(), "\"An ash tree is carved into the stone.\" at %d,%d to %d,%d", &wordsLeft,
+                          &wordsTop, &wordsRight, &wordsBottom),
+              4)
+        << carving;
+    ASSERT_GT(wordsLeft, 0) << carving;
+    ASSERT_GT(wordsRight - wordsLeft, 100) << carving;
+    ASSERT_GT(wordsBottom - wordsTop, 8) << carving;
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -107,7 +118,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
-                           "loot",  "looted",  "box",    "trap",    "warden", "clerk", "door",  "outside", "exit", "drag"};
+                           "loot",  "looted",  "box",    "trap",    "warden", "clerk", "carving", "door",  "outside", "exit", "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
@@ -116,6 +127,20 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
         if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
         previous = &shot;
     }
+    // The carving's words in their near-white, read in the picture where they were said to stand;
+    // the picture before shows no such ink there.
+    const auto inked = [&](const SScreen& shot) {
+        int n = 0;
+        for (int py = m_windowY + wordsTop; py < m_windowY + wordsBottom && py < shot.height; ++py)
+            for (int px = m_windowX + wordsLeft; px < m_windowX + wordsRight && px < shot.width; ++px) {
+                const unsigned char* p =
+                    reinterpret_cast<const unsigned char*>(shot.rgb.data()) + (size_t(py) * size_t(shot.width) + size_t(px)) * 3;
+                n += p[0] >= 0xF0 && p[1] >= 0xF0 && p[2] >= 0xF0;
+            }
+        return n;
+    };
+    EXPECT_GT(inked(m_shots["carving"]), 150) << "the carving's words are not drawn where they stand";
+    EXPECT_LT(inked(m_shots["trap"]), 20);
     EXPECT_NE(m_shots["hall"].Around(m_windowX + sx, m_windowY + sy, 12),
               m_shots["door"].Around(m_windowX + sx, m_windowY + sy, 12))
         << "the door is drawn as before it opened";

@@ -69,9 +69,11 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
     EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
     EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));
-    ASSERT_EQ(area.m_regions.size(), 2u);
+    ASSERT_EQ(area.m_regions.size(), 3u);
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
+    EXPECT_EQ(area.m_regions[2].m_record.GetField(CRegionRecord::kKindOffset, 2), 1u);
+    EXPECT_EQ(area.m_regions[2].m_record.GetField(CRegionRecord::kInfoTextOffset, 4), SampleArea::kCarvingText);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
     // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing, the scavenger, Sefa, the

@@ -365,6 +365,9 @@ std::vector<uint8_t> AreaFile() {
     exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800);
     // Across the hall between the start point and the south door.
     b.AddRegion("SampleHallMiddle", 0, Outline(448, 528, 767, 575));
+    // A carving on the north wall by the west corner: a click on it floats its words there.
+    SAreaRegion& carving = b.AddRegion(kCarvingRegion, 1, Outline(kCarvingLeft, kCarvingTop, kCarvingRight, kCarvingBottom));
+    carving.m_record.SetField(CRegionRecord::kInfoTextOffset, 4, kCarvingText);
     // The chest on its tile: two items and a table of three more.
     constexpr int chestX = kChestColumn * 64 + 32, chestY = kChestRow * 64 + 48;
     b.AddContainer("SampleChest", 2, chestX, chestY, Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),

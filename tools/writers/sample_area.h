@@ -47,6 +47,10 @@ inline constexpr int kPileX = 720, kPileY = 420;
 inline constexpr int kStrongboxColumn = 12, kStrongboxRow = 4;
 inline constexpr const char* kStrongboxKey = "BOXKEY01";
 inline constexpr const char* kStrongboxScript = "VMSTRBOX";
+// The info region of a carving on the hall's north wall (right and bottom inclusive) and its text.
+inline constexpr const char* kCarvingRegion = "SampleWallCarving";
+inline constexpr int kCarvingLeft = 320, kCarvingTop = 200, kCarvingRight = 383, kCarvingBottom = 247;
+inline constexpr uint32_t kCarvingText = 850;
 inline constexpr const char* kDoorOpenSound = "SMDOORO";
 inline constexpr const char* kDoorCloseSound = "SMDOORC";
 

@@ -1,23 +1,41 @@
 #include "world/objects/game_floating_text.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/app/engine_mode.h"
+#include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "media/text/font.h"
+#include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "world/area/game_area.h"
 #include "world/velmora_game.h"
+
+int32_t CGameFloatingText::s_nCurrentUniqueId = -1;
 
 namespace {
 
 constexpr int32_t kFloatingPointSize = 20;
 constexpr uint32_t kFloatingWhite = 0xFFFFFF;
-// Beyond this zoom the view is too far out for the words to be read.
-constexpr float kFloatingMaxZoom = 1.4f;
+// The creature's text drawing: its own font and size, and the lift over the feet.
+constexpr const char* kLinesFont = "BOOKMANI";
+constexpr int32_t kLinesPointSize = 19;
+constexpr int32_t kLinesLift = 90;
 
-float FloatingZoom(const CGameArea& area) {
-    return area.m_cViewport.m_fZoom > 0.0f ? area.m_cViewport.m_fZoom : 1.0f;
+// A zoom of 0 (or less) would divide the boxes into infinities: it counts as 1.
+float ViewZoom(const CVelmora& view) { return view.m_fZoom > 0.0f ? view.m_fZoom : 1.0f; }
+
+int32_t FontZoom() {
+    const CGameOptions* options = velmora::Options();
+    return options != nullptr ? options->m_nZoom : 100;
+}
+
+bool UniqueKindShown(uint8_t kind) { return g_nEngineMode == 3 && kind == CGameFloatingText::kKindUnique; }
+
+void LoadLinesFont(CFont& font) {
+    font.Load(kLinesFont);
+    font.m_nPointSize = kLinesPointSize;
 }
 
 }  // namespace
@@ -42,13 +60,19 @@ CGameFloatingText* CGameFloatingText::Create(CGameArea* area, const CPosition& p
     floating->SetText(point, height, duration, fadeLength, text, keepDuration);
     floating->m_nKind = kind;
     floating->m_rgbModeThree = modeThreeColour;
+    if (UniqueKindShown(kind)) s_nCurrentUniqueId = floating->m_id;
+    floating->m_nWindowWidth = g_nLogicalWidth;
+    floating->m_nWindowHeight = g_nLogicalHeight;
     return floating;
 }
 
-CGameFloatingText::~CGameFloatingText() = default;
+CGameFloatingText::~CGameFloatingText() {
+    if (UniqueKindShown(m_nKind) && s_nCurrentUniqueId == m_id) s_nCurrentUniqueId = -1;
+}
 
 void CGameFloatingText::SetText(const CPosition& point, int32_t height, int32_t duration, uint16_t fadeLength,
                                 const CTextString& text, bool keepDuration) {
+    m_font->SetScale(FontZoom());
     m_sText = text;
     // A longer text stays longer: one more share of the duration for each of its lines. Without
     // a face to measure with (no font installed) it counts as no lines.
@@ -66,6 +90,8 @@ void CGameFloatingText::SetText(const CPosition& point, int32_t height, int32_t 
     m_posZ = height;
     Raise(height);
     m_font->SetColor(kFloatingWhite);
+    // New words want a new measure of the centred box.
+    m_nCachedWidth = -1;
 }
 
 void CGameFloatingText::Raise(int32_t height) {
@@ -80,10 +106,14 @@ void CGameFloatingText::AIUpdate() {
         RemoveAndDelete();
         return;
     }
+    if (UniqueKindShown(m_nKind) && s_nCurrentUniqueId != m_id) {
+        RemoveAndDelete();
+        return;
+    }
     if (m_nTicksLeft > 0) {
         --m_nTicksLeft;
-        // Grey from 255 down to 100 over the last ticks.
-        if (m_nTicksLeft < m_nFadeLength) {
+        // Grey from 255 down to 100 over the last ticks; a fade of no ticks is no fade.
+        if (m_nFadeLength != 0 && m_nTicksLeft < m_nFadeLength) {
             const uint32_t grey = uint32_t(m_nTicksLeft * 155 / m_nFadeLength + 100);
             m_font->SetColor(grey | grey << 8 | grey << 16);
         }
@@ -99,34 +129,37 @@ void CGameFloatingText::AIUpdate() {
     Raise(m_posZ);
 }
 
-CRectangle CGameFloatingText::GetWordsRect() const {
-    const int width = m_font->GetTextWidth(m_sText.c_str(), m_nWrapWidth, false) + 1;
-    const int height = m_font->GetTextHeight(m_sText.c_str(), width, false);
-    const int32_t middle = m_pos.y - m_posZ;
-    return CRectangle{m_pos.x - width / 2, middle - height / 2, m_pos.x - width / 2 + width, middle - height / 2 + height};
+const CGameEntity* CGameFloatingText::DrawingOwner() const {
+    if (g_nEngineMode != 3 || m_nOwnerId == -1) return nullptr;
+    const CGameEntity* owner = FindObjectById(m_nOwnerId);
+    return owner != nullptr && owner->GetObjectType() == ObjectKind::kCreature ? owner : nullptr;
 }
 
-void CGameFloatingText::Render(CGameArea* area, CDisplayMode* surface) {
-    // Drawn in the area's pass over its layers; the pass after the frame is composed draws the
-    // one-frame objects again, and a text is drawn once.
-    if (surface == nullptr || area == nullptr || velmora::AreaMapScreenActive() || m_sText.IsEmpty()) return;
-    // In engine mode 3 a creature's own text drawing shows the texts it owns (and the message
-    // area puts its speaker's line over it), so the text draws nothing itself.
-    if (g_nEngineMode == 3 && m_nOwnerId != -1) {
-        const CGameEntity* owner = FindObjectById(m_nOwnerId);
-        if (owner != nullptr && owner->GetObjectType() == ObjectKind::kCreature) return;
-    }
-    const float zoom = FloatingZoom(*area);
-    if (zoom > kFloatingMaxZoom) return;
-    const CVelmora& view = area->m_cViewport;
-    const int width = std::min(m_font->GetTextWidth(m_sText.c_str(), m_nWrapWidth, false) + 1, view.GetViewWidth());
-    CRectangle box{m_pos.x - width / 2, m_pos.y - m_posZ - width / 2, m_pos.x - width / 2 + width,
-                   m_pos.y - m_posZ - width / 2 + width};
+bool CGameFloatingText::LayOut(const CGameArea& area, CRectangle& box, int& alignment) {
+    const CVelmora& view = area.m_cViewport;
+    const float zoom = ViewZoom(view);
+    if (zoom > kMaxZoom) return false;
     const CPosition origin = view.m_ptDrawnOrigin;
-    const CRectangle inView{origin.x, origin.y, origin.x + view.GetViewWidth(), origin.y + view.GetViewHeight()};
+    const int32_t viewWidth = view.GetViewWidth(), viewHeight = view.GetViewHeight();
+    const int32_t width = std::min(m_font->GetTextWidth(m_sText.c_str(), m_nWrapWidth, false) + 1, viewWidth);
+    if (UniqueKindShown(m_nKind)) {
+        if (m_nCachedWidth == -1 || m_nWindowWidth != g_nLogicalWidth || m_nWindowHeight != g_nLogicalHeight) {
+            m_nCachedWidth = int32_t(float(width) / zoom);
+            m_nWindowWidth = g_nLogicalWidth;
+            m_nWindowHeight = g_nLogicalHeight;
+        }
+        const int32_t w = m_nCachedWidth;
+        const int32_t left = origin.x + viewWidth / 2 - w / 2;
+        const int32_t top = origin.y + viewHeight / 2 - m_posZ - w / 2;
+        box = CRectangle{left, top, left + w, top + w};
+    } else {
+        const int32_t left = m_pos.x - width / 2, top = m_pos.y - m_posZ - width / 2;
+        box = CRectangle{left, top, left + width, top + width};
+    }
+    const CRectangle inView{origin.x, origin.y, origin.x + viewWidth, origin.y + viewHeight};
     CRectangle overlap;
-    if (!overlap.IntersectRect(box, inView) || !inView.PtInRect(m_pos.x, m_pos.y)) return;
-    int alignment = kTextAlignCentre;
+    if (!overlap.IntersectRect(box, inView) || !inView.PtInRect(m_pos.x, m_pos.y)) return false;
+    alignment = kTextAlignCentre;
     if (box.left < 0) {
         box.right -= box.left;
         box.left = 0;
@@ -136,14 +169,90 @@ void CGameFloatingText::Render(CGameArea* area, CDisplayMode* surface) {
         box.right = view.m_nAreaWidth;
         alignment = kTextAlignRight;
     }
-    const int32_t left = int32_t(float(box.left - origin.x + view.m_rView.left) / zoom);
-    const int32_t right = int32_t(float(box.right - origin.x + view.m_rView.left) / zoom);
-    const int32_t top = int32_t(float(box.top - origin.y + view.m_rView.top) / zoom);
-    const int32_t bottom = int32_t(float(box.bottom - origin.y + view.m_rView.top) / zoom);
+    return true;
+}
+
+CRectangle CGameFloatingText::GetWordsRect() {
+    if (const CGameEntity* owner = DrawingOwner()) return GetLinesRect(*owner, m_sText);
+    CRectangle box{m_pos.x, m_pos.y - m_posZ, m_pos.x, m_pos.y - m_posZ};
+    int alignment = kTextAlignCentre;
+    if (m_pArea != nullptr) LayOut(*m_pArea, box, alignment);
+    // The words stand in the middle of their box's height.
+    const int height = m_font->GetTextHeight(m_sText.c_str(), std::max(1, box.right - box.left), false);
+    const int32_t middle = (box.top + box.bottom) / 2;
+    return CRectangle{box.left, middle - height / 2, box.right, middle - height / 2 + height};
+}
+
+void CGameFloatingText::Render(CGameArea* area, CDisplayMode* surface) {
+    if (area == nullptr) return;
+    if (surface != nullptr) {
+        // Once in the list, however many passes ask.
+        void* entry = reinterpret_cast<void*>(intptr_t(m_id));
+        if (area->m_lOneFrame.Find(entry) == nullptr) area->m_lOneFrame.AddTail(entry);
+        return;
+    }
+    if (velmora::WorldMapScreenActive() || velmora::AreaMapScreenActive() || m_sText.IsEmpty()) return;
+    if (g_nEngineMode == 3 && m_nOwnerId != -1) {
+        if (const CGameEntity* owner = DrawingOwner()) {
+            // Over the owner only where it stands in the area being drawn.
+            if (owner->m_pArea == area) DrawLines(*owner, m_sText);
+            return;
+        }
+    }
+    CRectangle box;
+    int alignment = kTextAlignCentre;
+    if (!LayOut(*area, box, alignment)) return;
+    const CVelmora& view = area->m_cViewport;
+    const float zoom = ViewZoom(view);
+    const CPosition origin = view.m_ptDrawnOrigin;
+    const auto toScreenX = [&](int32_t x) { return int32_t(float(x - origin.x + view.m_rView.left) / zoom); };
+    const auto toScreenY = [&](int32_t y) { return int32_t(float(y - origin.y + view.m_rView.top) / zoom); };
+    const int32_t left = toScreenX(box.left), right = toScreenX(box.right);
+    const int32_t top = toScreenY(box.top), bottom = toScreenY(box.bottom);
+    // Drawn after the frame is composed, where nothing clips to the view: the words keep to it.
+    CRectangle seen;
+    seen.IntersectRect(box, CRectangle{origin.x, origin.y, origin.x + view.GetViewWidth(), origin.y + view.GetViewHeight()});
+    const STextRect clip{toScreenX(seen.left), toScreenY(seen.top), toScreenX(seen.right) - toScreenX(seen.left),
+                         toScreenY(seen.bottom) - toScreenY(seen.top)};
     if (g_nEngineMode == 3) m_font->SetColor(m_rgbModeThree);
     RenderPushState();
-    const STextRect rect{left, top, right - left, bottom - top};
-    m_font->DrawTextInRect(m_sText.c_str(), left, top, right - left, bottom - top, rect, alignment, kTextAlignCentre,
+    m_font->DrawTextInRect(m_sText.c_str(), left, top, right - left, bottom - top, clip, alignment, kTextAlignCentre,
                            true, false, 255, true, 0.0f, 0.0f, false);
+    RenderPopState();
+}
+
+CRectangle CGameFloatingText::GetLinesRect(const CGameEntity& object, const CTextString& text) {
+    CFont font;
+    LoadLinesFont(font);
+    // One pixel over the measure, so the widest line is not wrapped again in its own box.
+    const int32_t w = font.GetTextWidth(text.c_str(), kWrapWidth, false) + 1;
+    const int32_t h = font.GetTextHeight(text.c_str(), kWrapWidth, false);
+    const int32_t z = object.m_posZ;
+    int32_t y = object.m_pos.y;
+    if (g_nEngineMode == 3) {
+        y -= h;
+    } else if (z != -kLinesLift) {
+        const int32_t lineHeight = font.GetLineHeight();
+        y -= int32_t(int64_t(lineHeight) * h / (z + kLinesLift) + lineHeight);
+    }
+    const int32_t left = object.m_pos.x - w / 2, top = y - (z + kLinesLift);
+    return CRectangle{left, top, left + w, top + h};
+}
+
+void CGameFloatingText::DrawLines(const CGameEntity& object, const CTextString& text) {
+    if (object.m_pArea == nullptr || text.IsEmpty()) return;
+    const CVelmora& view = object.m_pArea->m_cViewport;
+    const float zoom = ViewZoom(view);
+    const CRectangle r = GetLinesRect(object, text);
+    const CPosition origin = view.m_ptDrawnOrigin;
+    const float x = float(r.left - origin.x + view.m_rView.left), y = float(r.top - origin.y + view.m_rView.top);
+    const int left = int(std::floor(x / zoom)), top = int(std::floor(y / zoom));
+    const int width = int(std::ceil(float(r.right - r.left) / zoom));
+    const int height = int(std::ceil(float(r.bottom - r.top) / zoom));
+    CFont font;
+    LoadLinesFont(font);
+    RenderPushState();
+    font.DrawTextInRect(text.c_str(), left, top, width, height, STextRect{left, top, width, height}, kTextAlignCentre,
+                        kTextAlignTop, true, false, 255, true, 0.0f, 0.0f, false);
     RenderPopState();
 }

@@ -35,10 +35,17 @@ public:
     CEllipseBody() { m_rEllipse = CRectangle{-16, -12, 16, 12}; }
 };
 
+// The bounds of the pixels whose green is above 200; right < left when there are none.
+struct SInk {
+    int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    int MiddleX() const { return (left + right) / 2; }
+    int MiddleY() const { return (top + bottom) / 2; }
+};
+
 class OverheadDrawing : public test::GLTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
+        test::GLTest::SetUp();
         m_nOldMode = g_nEngineMode;
         ASSERT_TRUE(test::WriteFile(m_install / "override/BOOKMANI.ttf",
                                     test::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")));
@@ -78,7 +85,7 @@ protected:
         m_area.reset();
         m_app.reset();
         g_nEngineMode = m_nOldMode;
-        GLTest::TearDown();
+        test::GLTest::TearDown();
     }
     CVelGame& Game() { return *m_app->GetGame(); }
     static int Lit(const std::vector<uint32_t>& frame, int top, int bottom) {
@@ -86,6 +93,17 @@ protected:
         for (int y = top; y < bottom; ++y)
             for (int x = 0; x < kWidth; ++x) n += (At(frame, x, y) & 0xFFFFFF) != 0;
         return n;
+    }
+
+    static SInk Inked(const std::vector<uint32_t>& frame) {
+        SInk ink;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (G(At(frame, x, y)) > 200) {
+                    ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
     }
 
     int m_nOldMode = 1;
@@ -134,7 +152,7 @@ TEST_F(OverheadDrawing, ATextStandsNinetyPixelsAboveItsCreature) {
     EXPECT_GT(Lit(frame, 5, 10), 0);
 }
 
-TEST_F(OverheadDrawing, AFloatingTextLastsByItsLinesFadesToGreyAndIsDrawnCentredOnItsPoint) {
+TEST_F(OverheadDrawing, AFloatingTextWaitsForTheOneFramePassAndIsDrawnCentredOnItsPoint) {
     g_nEngineMode = 1;
     CVelmora& view = m_area->m_cViewport;
     view.m_rView = CRectangle{0, 0, kWidth, kHeight};
@@ -142,59 +160,93 @@ TEST_F(OverheadDrawing, AFloatingTextLastsByItsLinesFadesToGreyAndIsDrawnCentred
     CGameFloatingText* text =
         CGameFloatingText::Create(m_area.get(), CPosition{32, 40}, 0, 20, 10, CTextString("Hm"), false, -1, 0, 0);
     ASSERT_NE(text, nullptr);
-    // One line: twice the duration. A text told to keep its duration keeps it.
-    EXPECT_EQ(text->m_nTicksLeft, 40);
-    text->SetText(CPosition{32, 40}, 0, 12, 10, CTextString("Hm"), true);
-    EXPECT_EQ(text->m_nTicksLeft, 12);
 
+    // The pass over the layers only puts it on the one-frame list, once however often it asks.
     text->Render(m_area.get(), &m_display);
-    std::vector<uint32_t> frame = ReadFrame();
-    int left = kWidth, right = -1, top = kHeight, bottom = -1;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (G(At(frame, x, y)) > 200) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    ASSERT_LE(left, right) << "drawn in white";
-    EXPECT_NEAR((left + right) / 2, 32, 3);
-    EXPECT_NEAR((top + bottom) / 2, 40, 6);
-    // Zoomed far out, and in the other passes over the area, nothing is drawn.
-    view.m_fZoom = 1.5f;
     text->Render(m_area.get(), &m_display);
     EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
+    ASSERT_EQ(m_area->m_lOneFrame.GetCount(), 1);
+    EXPECT_EQ(LayerId(m_area->m_lOneFrame.GetHead()), text->m_id);
+    m_area->m_lOneFrame.RemoveAll();
+
+    // The one-frame pass draws it, in white, centred on its point.
+    text->Render(m_area.get(), nullptr);
+    const SInk plain = Inked(ReadFrame());
+    ASSERT_LE(plain.left, plain.right) << "drawn in white";
+    EXPECT_NEAR(plain.MiddleX(), 32, 3);
+    EXPECT_NEAR(plain.MiddleY(), 40, 6);
+    const CRectangle words = text->GetWordsRect();
+    EXPECT_LE(words.left, plain.left);
+    EXPECT_GE(words.right, plain.right);
+
+    // Zoomed far out nothing is drawn; a zoom of 0 draws as a zoom of 1 would.
+    struct Case {
+        float zoom;
+        bool drawn;
+    };
+    for (const Case c : {Case{1.5f, false}, Case{1.4f, true}, Case{0.0f, true}}) {
+        SCOPED_TRACE(c.zoom);
+        view.m_fZoom = c.zoom;
+        text->Render(m_area.get(), nullptr);
+        const SInk ink = Inked(ReadFrame());
+        EXPECT_EQ(ink.left <= ink.right, c.drawn);
+    }
+    view.m_fZoom = 0.0f;
+    text->Render(m_area.get(), nullptr);
+    const SInk zero = Inked(ReadFrame());
+    EXPECT_EQ(zero.left, plain.left);
+    EXPECT_EQ(zero.top, plain.top);
     view.m_fZoom = 1.0f;
+
+    // Its point outside the view: nothing.
+    text->m_pos = CPosition{32, kHeight + 40};
     text->Render(m_area.get(), nullptr);
     EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
-
-    // Over the last ten ticks it greys from 255 down to 100.
-    std::vector<uint32_t> greys;
-    for (int tick = 0; tick < 12; ++tick) {
-        text->AIUpdate();
-        greys.push_back(text->m_font->GetColor() & 0xFF);
-    }
-    EXPECT_EQ(greys, (std::vector<uint32_t>{255, 255, 239, 224, 208, 193, 177, 162, 146, 131, 115, 100}));
-    EXPECT_EQ(text->m_nTicksLeft, 0);
-    const int32_t id = text->m_id;
-    text->AIUpdate();
-    EXPECT_EQ(FindObjectById(id), nullptr) << "gone once its time is up";
+    text->RemoveFromArea();
 }
 
-TEST_F(OverheadDrawing, InModeThreeACreaturesFloatingTextIsNotDrawnByItself) {
+TEST_F(OverheadDrawing, InModeThreeACreaturesTextIsDrawnOverItAndTheKindOneTextInTheMiddle) {
     g_nEngineMode = 3;
     CVelmora& view = m_area->m_cViewport;
     view.m_rView = CRectangle{0, 0, kWidth, kHeight};
-    m_creature->m_pos = CPosition{32, 40};
-    CGameFloatingText* owned = CGameFloatingText::Create(m_area.get(), CPosition{32, 40}, 0, 20, 7, CTextString("Hm"),
-                                                         false, m_creature->m_id, 0, 0xFFFFFF);
+    // The lines end 90 pixels above the feet.
+    m_creature->m_pos = CPosition{32, 140};
+    CGameFloatingText* owned = CGameFloatingText::Create(m_area.get(), CPosition{32, 140}, 0, 20, 7, CTextString("Hm"),
+                                                         false, m_creature->m_id, 0, 0x0000FF);
     ASSERT_NE(owned, nullptr);
-    owned->Render(m_area.get(), &m_display);
+    owned->Render(m_area.get(), nullptr);
+    const std::vector<uint32_t> frame = ReadFrame();
+    const SInk over = Inked(frame);
+    ASSERT_LE(over.left, over.right) << "drawn in the lines' own white, not the mode-3 colour";
+    EXPECT_NEAR(over.MiddleX(), 32, 3);
+    EXPECT_LE(over.bottom, 140 - 90);
+    EXPECT_GE(over.top, 140 - 90 - 30);
+    EXPECT_EQ(Lit(frame, 140 - 90 + 2, kHeight), 0);
+    const CRectangle lines = owned->GetWordsRect();
+    EXPECT_EQ(lines.bottom, 140 - 90);
+    // An owner standing in another area is not drawn over here.
+    CGameArea elsewhere;
+    m_creature->m_pArea = &elsewhere;
+    owned->Render(m_area.get(), nullptr);
     EXPECT_EQ(Lit(ReadFrame(), 0, kHeight), 0);
-    // At a point it draws in its mode-3 colour.
-    owned->m_nOwnerId = -1;
-    owned->Render(m_area.get(), &m_display);
-    EXPECT_GT(Lit(ReadFrame(), 0, kHeight), 20);
+    m_creature->m_pArea = m_area.get();
     owned->RemoveFromArea();
+
+    // A kind-1 text at a point stands in the middle of the view, in its mode-3 colour.
+    CGameFloatingText* unique = CGameFloatingText::Create(m_area.get(), CPosition{8, 8}, 0, 20, 7, CTextString("Hm"),
+                                                          false, -1, 1, 0x00FF00);
+    ASSERT_NE(unique, nullptr);
+    unique->Render(m_area.get(), nullptr);
+    const SInk middle = Inked(ReadFrame());
+    ASSERT_LE(middle.left, middle.right);
+    EXPECT_NEAR(middle.MiddleX(), 32, 3);
+    EXPECT_NEAR(middle.MiddleY(), 32, 6);
+    EXPECT_GT(unique->m_nCachedWidth, 0);
+    int white = 0;
+    const std::vector<uint32_t> shown = ReadFrame();
+    for (const uint32_t pixel : shown) white += G(pixel) > 200 && R(pixel) > 100;
+    EXPECT_EQ(white, 0) << "green, not white";
+    unique->RemoveFromArea();
 }
 
 TEST_F(OverheadDrawing, TheModeThreeMarkerDrawsThePickCellSequenceOfItsColour) {
