@@ -1,5 +1,5 @@
 // One frame of 100 doors, containers and regions drawn by their own render under the highlight
-// key (outlines and state icons), against a plain loop of the view's polygon fill over the same
+// key (every outline filled, and the state icons of the containers and regions), against a plain loop of the view's polygon fill over the same
 // outlines, in one run on the offscreen driver. The two alternate, five times each; the ratio of
 // their best times is printed.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "media/image/cell_image.h"
 #include "media/video/display_mode.h"
 #include "media/video/gl_backend.h"
 #include "media/video/gl_entry_points.h"
@@ -69,7 +70,10 @@ bool RegisterStateIcons() {
     CResource* r = dimmFindResource(CResourceName("CURSICON"), 1000, true);
     if (r == nullptr) return false;
     dimmSetResourceData(r, g_iconBytes.data(), int(g_iconBytes.size()), true, false);
-    return true;
+    // The objects find it by name, as they find the sample's.
+    CCellImage probe{CResourceName("CURSICON")};
+    int width = 0, height = 0;
+    return probe.GetFrameSize(width, height) && width == 20;
 }
 
 bool Setup() {
@@ -131,6 +135,8 @@ bool Setup() {
         g_objects.push_back(std::move(object));
     }
     g_app->m_pEngineWorld->m_nHighlightCountdown = 3;
+    // The regions fill their outlines too, so that both sides fill the same 100.
+    g_app->m_pGame->m_bShowAllRegions = 1;
     return true;
 }
 
