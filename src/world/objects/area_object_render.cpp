@@ -43,8 +43,8 @@ constexpr uint8_t kKindEntity18 = 18, kKindEntity40 = 40, kKindNone = 255;
 
 constexpr uint32_t kStateIconFlags = kDrawStretch;
 constexpr uint32_t kPileFlags = kDrawGlobalTint | kDrawTint | kDrawTransparentKey;
-// The composition bit a creature under the cursor is drawn with.
-constexpr uint32_t kPileGlow = 0x10000000;
+// A glowing pile icon is drawn half as bright again.
+constexpr uint32_t kPileGlowBrightness = 0x040404;
 constexpr int32_t kEnlargedPileMargin = 6;
 
 // What every kind reads of the game, the world screen and the area.
@@ -296,10 +296,12 @@ void CGameContainer::RenderPile(CGameArea& area) {
     if (!view.BeginCellDraw(frame, flags, at, hot) || !view.SetDrawClip(frame, flags)) return;
     for (int i = count - 1; i >= 0; --i) {
         CCellImage& icon = m_aPileIcons[i];
-        const uint32_t own = icon.GetTintColor();
+        const uint32_t own = icon.GetTintColor(), brightness = icon.m_nBrightness;
         icon.SetTintColor(tint);
-        view.DrawCell(icon, hot.x, hot.y, flags | (glow ? kPileGlow : 0u), 0);
+        if (glow) icon.m_nBrightness = kPileGlowBrightness;
+        view.DrawCell(icon, hot.x, hot.y, flags | (glow ? kDrawBrighten : 0u), 0);
         icon.SetTintColor(own);
+        icon.m_nBrightness = brightness;
     }
     const CRectangle walls{at.x - hot.x, at.y - hot.y, at.x - hot.x + frame.right, at.y - hot.y + frame.bottom};
     view.DrawCellClipped(m_pos.x, m_pos.y, lift, hot, walls, 0, flags);

@@ -54,7 +54,7 @@ std::vector<uint8_t> StateIconPalette() {
         p[(i + 1) * 4 + 1] = kStateIconColours[i].g;
         p[(i + 1) * 4 + 2] = kStateIconColours[i].r;
     }
-    p[10 * 4] = p[10 * 4 + 1] = p[10 * 4 + 2] = 255;
+    p[10 * 4] = p[10 * 4 + 1] = p[10 * 4 + 2] = 100;
     return p;
 }
 
@@ -82,7 +82,7 @@ std::vector<uint8_t> StateIconCells() {
     return WriteCellAnimation(s);
 }
 
-// White squares of the given side: the ground icons of the pile's items.
+// Grey squares of the given side: the ground icons of the pile's items.
 std::vector<uint8_t> GroundIconCell(int side) {
     CCellAnimationSource s;
     s.m_palette = StateIconPalette();
@@ -370,6 +370,20 @@ TEST_F(AreaObjectRender, APileShowsTheIconsOfItsFirstThreeItemsAndNoneWithoutGro
     EXPECT_EQ(shown.bottom - shown.top, 12);
     EXPECT_EQ(shown.left, 26);
     EXPECT_EQ(shown.top, 26);
+
+    // Hovered with a selection it glows; in engine mode 3 it takes the hover tint instead.
+    const auto middle = [&] { return At(Draw(*pile), 32, 32); };
+    EXPECT_NEAR(test::R(middle()), 100, 2);
+    m_area->m_iHoverObject = pile->m_id;
+    Select(true);
+    EXPECT_EQ(test::R(middle()), 0);
+    EXPECT_GT(test::B(middle()), 100);
+    g_nEngineMode = 1;
+    EXPECT_NEAR(test::R(middle()), 150, 2);
+    Select(false);
+    EXPECT_NEAR(test::R(middle()), 100, 2);
+    g_nEngineMode = 3;
+    m_area->m_iHoverObject = -1;
 
     pile->m_items.clear();
     for (int i = 0; i < 4; ++i) {
