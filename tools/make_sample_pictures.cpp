@@ -1,8 +1,8 @@
 // make_sample_pictures FOLDER: the sample installation's generated pictures, written into FOLDER:
 // the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row),
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
-// (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, NOICON.bam for an
-// icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
+// (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, the state icons
+// CURSICON.bam, NOICON.bam for an icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
@@ -234,6 +234,70 @@ std::vector<uint8_t> ScrollArrows() {
         };
         s.m_frames.push_back(Shape(kSize, kSize, 12, 12, kWhite, inside));
         s.m_cycles.push_back({uint16_t(n)});
+    }
+    return WriteCellAnimation(s);
+}
+
+// The state icons of doors, containers and regions, one 24 x 24 sequence each, centred: 26 a
+// padlock, 30 a door, 32 a chest, 34 an exit arrow, 38 a warning triangle, 42 a descending
+// chevron; the other sequences a small ring, so that any region cursor shows something.
+// Sequence 0 holds the arrows that point past the sidebar buttons: frame n at n x 45 degrees,
+// 0 right, counting anticlockwise on screen (4 left, 6 down).
+std::vector<uint8_t> StateIcons() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    constexpr int kSize = 24;
+    for (int n = 0; n < 8; ++n) {
+        const double a = -n * 3.14159265358979 / 4.0;
+        auto inside = [a](int x, int y) {
+            const double dx = x - 12 + 0.5, dy = y - 12 + 0.5;
+            const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+            return (u >= 0 && u <= 9 && std::fabs(v) <= (9 - u) * 0.9) || (u >= -8 && u < 0 && std::fabs(v) <= 2);
+        };
+        s.m_frames.push_back(Shape(kSize, kSize, 12, 12, kWhite, inside));
+    }
+    s.m_cycles.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+    auto ring = [](int x, int y) {
+        const int d = (x - 12) * (x - 12) + (y - 12) * (y - 12);
+        return d <= 36 && d >= 9;
+    };
+    auto padlock = [](int x, int y) {
+        const int d = (x - 12) * (x - 12) + (y - 10) * (y - 10);
+        const bool shackle = y <= 10 && d <= 36 && d >= 12;
+        const bool body = x >= 5 && x <= 19 && y >= 10 && y <= 21 && !(x >= 11 && x <= 13 && y >= 14 && y <= 17);
+        return shackle || body;
+    };
+    auto door = [](int x, int y) { return x >= 6 && x <= 17 && y >= 2 && y <= 22 && !(x >= 14 && x <= 15 && y >= 11 && y <= 13); };
+    auto chest = [](int x, int y) { return x >= 2 && x <= 21 && y >= 7 && y <= 19 && y != 11 && !(x >= 11 && x <= 12 && y >= 12 && y <= 14); };
+    auto exit = [](int x, int y) {
+        const bool bar = x >= 3 && x <= 5 && y >= 3 && y <= 20;
+        const bool shaft = x >= 8 && x <= 14 && y >= 10 && y <= 13;
+        const bool head = x >= 14 && x <= 21 && std::abs(y - 11) <= 21 - x + 1;
+        return bar || shaft || head;
+    };
+    auto warning = [](int x, int y) {
+        const bool tri = y >= 2 && y <= 21 && std::abs(2 * x - 23) <= (y - 2) + 1 && std::abs(2 * x - 23) <= 22;
+        const bool mark = std::abs(2 * x - 23) <= 2 && ((y >= 8 && y <= 15) || (y >= 17 && y <= 18));
+        return tri && !mark;
+    };
+    auto chevron = [](int x, int y) {
+        const int dx = std::abs(x - 12);
+        return (y - dx >= 4 && y - dx <= 9) || (y - dx >= 12 && y - dx <= 17 && y <= 21);
+    };
+    for (int sequence = 1; sequence < 50; ++sequence) {
+        uint8_t fill = kGrey;
+        std::function<bool(int, int)> inside = ring;
+        switch (sequence) {
+        case 26: fill = kMarks; inside = padlock; break;
+        case 30: fill = kMarks + 1; inside = door; break;
+        case 32: fill = kMarks + 2; inside = chest; break;
+        case 34: fill = kMarks + 5; inside = exit; break;
+        case 38: fill = kMarks + 6; inside = warning; break;
+        case 42: fill = kMarks + 7; inside = chevron; break;
+        default: break;
+        }
+        s.m_frames.push_back(Shape(kSize, kSize, 12, 12, fill, inside));
+        s.m_cycles.push_back({uint16_t(s.m_frames.size() - 1)});
     }
     return WriteCellAnimation(s);
 }
@@ -613,7 +677,7 @@ int main(int argc, char** argv) {
     bool ok = Put(folder + "/MPALETTE.bmp", ColourGradients()) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
-              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
+              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/CURSICON.bam", StateIcons()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&

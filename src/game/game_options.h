@@ -128,6 +128,11 @@ struct CGameOptions {
     int32_t m_bShowEnemyHealthStatus = 0;
     int32_t m_bUseTouchActionbar = 0;
     int32_t m_bForceDialogPause = 0;
+    // Doors, containers and regions under the highlight key: their state icons, the ground piles'
+    // icons enlarged, the outline of the one under the pointer.
+    int32_t m_bShowStateIcons = 1;
+    int32_t m_bEnlargeGroundIcons = 0;
+    int32_t m_bOutlineHovered = 1;
     // The attack's battle cry (0 always, 1 never, 2 a party member in one of six) and battle
     // music only for fights of the party.
     int32_t m_nBattleCry = 0;

@@ -426,6 +426,13 @@ public:
     uint8_t m_bTakesOrders = 1;
     // Arms the proximity regions with flag 0x0020.
     uint8_t m_bArmedRegionsActive = 0;
+    // Every region's outline drawn, as while placing or debugging them.
+    uint8_t m_bShowAllRegions = 0;
+    // The highlight key's hold: the ids of the visible area's objects whose position lies in its
+    // view, refreshed by each call.
+    void HighlightObjectsInView();
+    bool IsHighlightedInView(int32_t id) const;
+    std::vector<int32_t> m_highlightedInView;
     int AddToOverflow(int32_t id);
     // In a session only the message to every machine; else added, a loss never below 0.
     void AddPartyGold(int32_t amount);

@@ -1,4 +1,6 @@
 // What doors, containers and regions ask of the game: the party's items and orders.
+#include <algorithm>
+
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
@@ -56,6 +58,25 @@ int CVelGame::OrderPartyToMoveTo(const CScriptAction& action, bool clearFirst, c
 void CVelGame::SetPartyTravelRegion(int32_t regionId) {
     for (int32_t id : m_aPartyIds)
         if (CGameSprite* member = FindCreatureById(id)) member->m_nTravelRegionId = regionId;
+}
+
+void CVelGame::HighlightObjectsInView() {
+    m_highlightedInView.clear();
+    const CGameArea* area = GetVisibleArea();
+    if (area == nullptr) return;
+    const CRectangle& view = area->m_cViewport.m_rView;
+    for (int layer = 0; layer < 3; ++layer) {
+        const CPointerList& list = area->m_lLayer[layer];
+        for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;) {
+            const int32_t id = LayerId(list.GetNext(p));
+            const CGameEntity* object = FindObjectById(id);
+            if (object != nullptr && view.PtInRect(object->m_pos.x, object->m_pos.y)) m_highlightedInView.push_back(id);
+        }
+    }
+}
+
+bool CVelGame::IsHighlightedInView(int32_t id) const {
+    return std::find(m_highlightedInView.begin(), m_highlightedInView.end(), id) != m_highlightedInView.end();
 }
 
 int32_t CVelGame::GetOrCreateGroundPile(int32_t creatureId) {

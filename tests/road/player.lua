@@ -353,6 +353,46 @@ function stages.rest()
     local x, y = cucumber_screen_point(eastX, eastY)
     if x == nil then return finish('gave up: the east door is outside the view') end
     ask('rest %d %d east door', x, y)
+    return 'outlined'
+end
+
+-- With the member selected the door under the pointer lights up; Tab held lights every door,
+-- container and region in view, the strongbox with its state icon, until it is let go.
+local litFrames = 0
+function stages.outlined()
+    if not done() then return end
+    litFrames = litFrames + 1
+    if litFrames < 10 then return end
+    local dx, dy = cucumber_screen_point(eastX, eastY)
+    local bx, by = cucumber_screen_point(boxX, boxY)
+    if dx == nil or bx == nil then return finish('gave up: the east door or the strongbox is outside the view') end
+    print(string.format('PLAYER: outlined %s cursor %s east door at %d,%d strongbox at %d,%d', tostring((cucumber_hover())),
+                        tostring((cucumber_cursor())), dx, dy, bx, by))
+    ask('shot outline')
+    return 'highlightDown'
+end
+function stages.highlightDown()
+    if not done() then return end
+    ask('keydown Tab')
+    litFrames = 0
+    return 'highlighted'
+end
+function stages.highlighted()
+    if not done() then return end
+    litFrames = litFrames + 1
+    if litFrames < 10 then return end
+    print('PLAYER: highlight held ' .. tostring(highlightButtonToggle))
+    ask('shot highlight')
+    return 'highlightUp'
+end
+function stages.highlightUp()
+    if not done() then return end
+    ask('keyup Tab')
+    return 'highlightReleased'
+end
+function stages.highlightReleased()
+    if not done() then return end
+    print('PLAYER: highlight released ' .. tostring(highlightButtonToggle))
     return 'door'
 end
 

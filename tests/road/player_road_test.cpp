@@ -6,7 +6,8 @@
 // clicks on their buttons and the panel closed, the strongbox opened with the pile's key, the
 // gate warden's conversation through the panel's buttons, a click on the carving of the hall's north
 // wall (its words float there, readable in the picture), the arrows of the hall's pile taken through the
-// quick-loot panel that the action bar's button opens and closes, a quick click on the hall's south door (the door opens), a click
+// quick-loot panel that the action bar's button opens and closes, the east door lit under the resting
+// pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
 // where the drag began and faces along it). Each step is checked through the harness's lines and
@@ -90,6 +91,19 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_GT(wordsLeft, 0) << carving;
     ASSERT_GT(wordsRight - wordsLeft, 100) << carving;
     ASSERT_GT(wordsBottom - wordsTop, 8) << carving;
+    // The pointer resting on the east door with the member selected lights its outline and gives
+    // the door's cursor; Tab held lights the strongbox with its state icon, and its release ends it.
+    int ex = 0, ey = 0, bx = 0, by = 0, cursor = -1;
+    char hovered[64] = {};
+    const std::string outlined = LineAfter(out, "PLAYER: outlined ");
+    ASSERT_EQ(std::sscanf(outlined.c_str(), "%63s cursor %d east door at %d,%d strongbox at %d,%d", hovered, &cursor, &ex,
+                          &ey, &bx, &by),
+              6)
+        << outlined;
+    EXPECT_STREQ(hovered, "SampleEastDoor");
+    EXPECT_EQ(LineAfter(out, "PLAYER: highlight held "), "1");
+    EXPECT_EQ(LineAfter(out, "PLAYER: highlight released "), "0");
+
     // The quick click opened it: the member walked to it, not to where the pointer had rested.
     const std::string opened = LineAfter(out, "PLAYER: door opened ");
     ASSERT_EQ(std::sscanf(opened.c_str(), "flags %d member at %d,%d door at %d,%d", &flags, &x, &y, &sx, &sy), 5)
@@ -117,8 +131,9 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
-    const char* order[] = {"start", "chargen", "accept", "hall",    "chest", "taken", "closed",
-                           "loot",  "looted",  "box",    "trap",    "warden", "clerk", "carving", "door",  "outside", "exit", "drag"};
+    const char* order[] = {"start", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
+                           "box",   "trap",    "warden",  "clerk",     "carving", "outline", "highlight", "door",
+                           "outside", "exit",  "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
@@ -144,6 +159,20 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_NE(m_shots["hall"].Around(m_windowX + sx, m_windowY + sy, 12),
               m_shots["door"].Around(m_windowX + sx, m_windowY + sy, 12))
         << "the door is drawn as before it opened";
+
+    // The outline's edge is drawn in the signal colour itself: cyan round the hovered east door;
+    // under Tab the strongbox's outline too, with its state icon (the chest's green or the lock's
+    // gold of the sample's icons), neither of which shows before.
+    const SScreen& outline = m_shots["outline"];
+    const SScreen& highlight = m_shots["highlight"];
+    const int doorX = m_windowX + ex, doorY = m_windowY + ey, boxX = m_windowX + bx, boxY = m_windowY + by;
+    EXPECT_GT(outline.CountColour(doorX, doorY, 64, 0, 255, 255), 40) << "no cyan outline round the east door";
+    EXPECT_EQ(m_shots["trap"].CountColour(doorX, doorY, 64, 0, 255, 255), 0);
+    EXPECT_EQ(outline.CountColour(boxX, boxY, 48, 0, 255, 255), 0);
+    EXPECT_GT(highlight.CountColour(boxX, boxY, 48, 0, 255, 255), 40) << "no outline round the strongbox under Tab";
+    const int icon = highlight.CountColour(boxX, boxY, 48, 110, 200, 90) + highlight.CountColour(boxX, boxY, 48, 230, 190, 60);
+    EXPECT_GT(icon, 40) << "no state icon on the strongbox under Tab";
+    EXPECT_EQ(outline.CountColour(boxX, boxY, 48, 110, 200, 90) + outline.CountColour(boxX, boxY, 48, 230, 190, 60), 0);
 }
 
 }  // namespace

@@ -35,6 +35,16 @@ std::string SScreen::Around(int x, int y, int half) const {
     return out;
 }
 
+int SScreen::CountColour(int x, int y, int half, uint8_t r, uint8_t g, uint8_t b) const {
+    int n = 0;
+    for (int py = std::max(0, y - half); py < std::min(height, y + half); ++py)
+        for (int px = std::max(0, x - half); px < std::min(width, x + half); ++px) {
+            const size_t at = (size_t(py) * size_t(width) + size_t(px)) * 3;
+            n += uint8_t(rgb[at]) == r && uint8_t(rgb[at + 1]) == g && uint8_t(rgb[at + 2]) == b;
+        }
+    return n;
+}
+
 size_t SScreen::Colours() const {
     std::vector<std::string> seen;
     for (size_t i = 0; i + 2 < rgb.size() && seen.size() <= 16; i += 3 * 101) {
@@ -132,6 +142,10 @@ int PlayerSession::Play() {
         } else if (v == "key") {
             std::sscanf(request.c_str(), "key %63s", what);
             Xdotool(std::string("keydown ") + what + " sleep 0.3 keyup " + what);
+        } else if (v == "keydown" || v == "keyup") {
+            // Held down across the requests that follow, as a player holds a key.
+            understood = std::sscanf(request.c_str(), "%*s %63s", what) == 1;
+            Xdotool(v + " " + what);
         } else if (v == "rightdrag") {
             understood = std::sscanf(request.c_str(), "rightdrag %d %d %d %d", &x, &y, &x2, &y2) == 4;
             const int mx = (x + x2) / 2, my = (y + y2) / 2;

@@ -6,6 +6,7 @@
 // answers through ack.lua beside the script.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -23,6 +24,8 @@ struct SScreen {
     std::string Around(int x, int y, int half) const;
     // How many distinct colours a sample of the pixels holds (a blank screen has one).
     size_t Colours() const;
+    // How many pixels of exactly that colour lie in the rectangle around a point.
+    int CountColour(int x, int y, int half, uint8_t r, uint8_t g, uint8_t b) const;
 };
 
 // The rest of the line after the first occurrence of the prefix, or empty.

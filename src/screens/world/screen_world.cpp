@@ -413,6 +413,8 @@ void CScreenWorld::OnFrameRender() {
         area->Render();
         RenderDisableScissor();
     }
+    // The areas' updates hold the highlight while the key is down; it lapses a few frames after.
+    if (m_nHighlightCountdown > 0) --m_nHighlightCountdown;
     FillLootPanels(*game);
     UICallScriptFunction("checkAreaTitlePop", {});
 }

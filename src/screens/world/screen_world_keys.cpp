@@ -1,6 +1,6 @@
 // The world screen's key presses and releases. So far the regimes of the interface state, the
 // selected creatures' key trigger, the binding commands for pausing, selecting the party and
-// scrolling, and the fixed keys for pausing, the screenshot and scrolling.
+// scrolling, and the fixed keys for pausing, the screenshot, the highlight and scrolling.
 #include <SDL_keyboard.h>
 #include <SDL_keycode.h>
 
@@ -9,12 +9,15 @@
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/selected_group.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "screens/world/screen_world.h"
 #include "script/script_trigger.h"
+#include "ui/menus/item_press.h"
 #include "ui/menus/menu_stack.h"
+#include "world/objects/game_entity.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -81,6 +84,17 @@ int32_t DiagonalOf(int key) {
     }
 }
 
+// The highlight key lights the objects unless the pointer rests on a creature or a menu item, or
+// lies outside the view.
+bool HighlightKeyApplies(const CGameArea& area) {
+    const CGameEntity* hovered = FindObjectById(area.m_iHoverObject);
+    if (hovered != nullptr && hovered->GetObjectType() == ObjectKind::kCreature) return false;
+    const CRectangle& view = area.m_cViewport.m_rView;
+    if (!view.PtInRect(area.m_ptCursor.x, area.m_ptCursor.y)) return false;
+    const CPosition mouse = g_pHollin != nullptr ? g_pHollin->m_ptPointer : area.m_ptCursor;
+    return !UIIsPointOverMenuItem(mouse.x, mouse.y);
+}
+
 }  // namespace
 
 void CScreenWorld::OnKeyDown(int count) {
@@ -127,7 +141,9 @@ void CScreenWorld::OnKeyDown(int count) {
             }
             continue;
         }
-        if (key == SDLK_SPACE) {
+        if (key == SDLK_TAB) {
+            if (area != nullptr && HighlightKeyApplies(*area)) SetHighlightEnabled(true);
+        } else if (key == SDLK_SPACE) {
             if (!UIIsMenuOnStack("WORLD_CONTAINER") && !UIIsMenuOnStack("WORLD_PICKPARTY") &&
                 !UIIsMenuOnStack("WORLD_BOTTOM_MESSAGE"))
                 TogglePauseGame(1, true, 0, true, 0);
@@ -144,9 +160,16 @@ void CScreenWorld::OnKeyDown(int count) {
 void CScreenWorld::OnKeyUp(int count) {
     CVelGame* game = Game();
     CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
-    if (area == nullptr) return;
     const int* keys = GetVirtualKeyBuffer();
     const int n = std::min(count, int(GetNumVirtualKeys()));
+    if (game != nullptr && InCutscene(game->GetInterfaceState())) {
+        if (area != nullptr) area->m_nKeyScrollDirection = 0;
+        if (n > 0 && keys[0] == SDLK_TAB) SetHighlightEnabled(false);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (keys[i] == SDLK_TAB) SetHighlightEnabled(false);
+    if (area == nullptr) return;
     for (int i = 0; i < n; ++i) {
         EScroll direction = kUp;
         if (ScrollKey(keys[i], direction)) {

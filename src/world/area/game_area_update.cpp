@@ -282,8 +282,10 @@ void CGameArea::AIUpdate() {
         const CRectangle& rect = shown != nullptr ? shown->m_cViewport.m_rView : m_cViewport.m_rView;
         const CPosition& point = shown != nullptr ? shown->m_ptCursor : m_ptCursor;
         const bool inside = point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-        if (velmora::TouchUI() || inside)
+        if (velmora::TouchUI() || inside) {
+            game->HighlightObjectsInView();
             world->m_nHighlightCountdown = kHighlightHold;
+        }
     }
 }
 

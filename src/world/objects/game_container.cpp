@@ -327,7 +327,11 @@ void CGameContainer::UpdatePileIcons() {
         if (m_nPileIcons >= kPileIcons) break;
         if (!item) continue;
         const CResourceName icon = item->GetGroundIcon();
-        m_aPileIcons[m_nPileIcons] = icon;
+        CCellImage& image = m_aPileIcons[m_nPileIcons];
+        image.m_animation.SetName(icon);
+        image.SetSequence(0);
+        image.SetFrame(0);
+        image.ClearLock();
         if (icon.IsSet()) ++m_nPileIcons;
     }
     // The selected character's script table would be rebuilt here; the party's UI tables do not

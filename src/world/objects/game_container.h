@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types/rectangle.h"
+#include "media/image/cell_image.h"
 #include "resources/resource_name.h"
 #include "rules/stored_item_record.h"
 #include "world/area_file/area_record.h"
@@ -56,6 +57,9 @@ public:
     void RemoveFromArea() override { RemoveAndDelete(); }
     // The first selected creature walks to the use point and opens it; the others stop.
     void OnGroupOrder(const CPosition& point) override;
+    // The outline, state icon and a pile's item icons.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
+    void SetHoverCursor(const CPosition& point) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49, 50
     virtual const std::vector<CPosition>& GetOutline() const { return m_outline; }
@@ -97,7 +101,8 @@ public:
     std::vector<std::unique_ptr<CItemInstance>> m_items;
     uint16_t m_nContainerType = 0;
     CPosition m_ptUse;
-    CResourceName m_aPileIcons[kPileIcons];
+    // The ground icons of a pile's first items, in item order.
+    CCellImage m_aPileIcons[kPileIcons];
     uint8_t m_nPileIcons = 0;
     uint8_t m_bRemove = 0;
     CResourceName m_scriptName;
@@ -146,6 +151,8 @@ public:
     static constexpr int16_t kTriggerOpened = 275;
 
 private:
+    // The item icons composed on the pile's point.
+    void RenderPile(CGameArea& area);
     void AddItemsOfRecord(const CStoredItemRecord& record);
     // A bag's store (type 5): what carries item flag bit 0 goes into this pile, the store is
     // emptied and written back.

@@ -80,6 +80,9 @@ public:
     void OnGroupOrder(const CPosition& point) override;
     void RemoveFromArea() override;
     bool IsUpdateDue(bool active, uint32_t counter) override;
+    // The outline in its signal colour and, under the highlight key, the state icon.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
+    void SetHoverCursor(const CPosition& point) override;
 
     // The record and its four vertex arrays (closed cells, open cells, closed outline, open
     // outline); the first-index fields are the writer's.

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
+#include "creature/drawing/game_animation_actor.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -21,6 +24,7 @@
 #include "world/objects/area_outline.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
+#include "world/objects/game_particles.h"
 #include "world/velmora_game.h"
 
 namespace {
@@ -217,8 +221,37 @@ bool CGameTrigger::IsUpdateDue(bool active, uint32_t) {
     }
     // 3: elsewhere a proximity region only runs its script, as an info region does.
     if (m_nKind != kKindTravel) return m_scriptName.IsSet();
-    // 4: the portal effect waits for the particles and animation actors.
-    m_bSparkleRequest = m_bGlowRequest = 0;
+    // 4: the portal's sparkle and glow that its drawing asked for.
+    if (m_bSparkleRequest != 0) {
+        m_bSparkleRequest = 0;
+        if (m_pArea != nullptr && !m_outline.empty()) {
+            const CPosition& at = m_outline[size_t(RandomBelow(int(m_outline.size())))];
+            // The cloud deletes itself when it cannot be placed.
+            auto* sparkle = new CGameParticles(kPortalSparkleColours, 1, 200, 15, 1000, 10, 10);
+            sparkle->AddToArea(m_pArea, at, kPortalSparkleHeight, 2);
+        }
+    }
+    if (m_bGlowRequest != 0) {
+        m_bGlowRequest = 0;
+        if (m_pArea != nullptr) {
+            const CPosition middle{(m_rBox.left + m_rBox.right) / 2, (m_rBox.top + m_rBox.bottom) / 2};
+            auto glow = std::make_unique<CGameAnimationActor>(kPortalGlowAnimation, int16_t(0), nullptr, CResourceName(),
+                                                              m_pArea, CPosition{middle.x * 1024, middle.y * 1024}, 0,
+                                                              CPosition{}, kPortalGlowTicks, uint8_t(0),
+                                                              CGameAnimationActor::kBlockedBounce, false, uint8_t(1));
+            if (glow->m_pAnimation) {
+                glow->m_pAnimation->SetPartResource(CResourceName(kPortalGlowResource), 0, 0);
+                // Other engines centre the glow on the animation's frame rather than the box.
+                if (g_nEngineMode != 3) {
+                    CRectangle frame;
+                    CPosition centre{};
+                    glow->m_pAnimation->GetFrameExtent(frame, centre, 0);
+                    glow->m_fixedPos = CPosition{(m_pos.x + centre.x) * 1024, (m_pos.y + centre.y) * 1024};
+                }
+            }
+            CGameAnimationActor::Create(std::move(glow));
+        }
+    }
     return false;
 }
 

@@ -29,6 +29,16 @@ public:
     static constexpr uint32_t kFlagUseActivationPoint = 0x0400;
     static constexpr uint32_t kFlagDoorClosed = 0x0800;
     static constexpr uint32_t kFlagProximityIgnored = 0x4000;
+    // Highlighted on hover only with 0x1000 and neither 0x0100 nor 0x0800.
+    static constexpr uint32_t kFlagHighlightOnHover = 0x1000;
+    static constexpr uint32_t kFlagHoverMask = 0x1900;
+    // The portal's counter runs 0 to 29.
+    static constexpr uint8_t kPortalLastStep = 29;
+    static constexpr int kPortalSparkleColours = 3;
+    static constexpr int32_t kPortalSparkleHeight = 30;
+    static constexpr uint16_t kPortalGlowAnimation = 3840;
+    static constexpr int16_t kPortalGlowTicks = 150;
+    static constexpr const char* kPortalGlowResource = "EF03TPR3";
     static constexpr int16_t kTriggerEntered = 277;
     // StartDialog's answers, and the square of the cell distance it allows.
     static constexpr int32_t kDialogStarted = -1, kDialogRefused = -2;
@@ -59,6 +69,9 @@ public:
     void RemoveFromArea() override { RemoveAndDelete(); }
     // The proximity walk of the owning machine runs here, before the update is decided.
     bool IsUpdateDue(bool active, uint32_t counter) override;
+    // The outline, the state icon and the portal's requests.
+    void Render(CGameArea* area, CDisplayMode* surface) override;
+    void SetHoverCursor(const CPosition& point) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49: inside the box and, when there is an outline, inside it.
     virtual bool ContainsPoint(const CPosition& point) const;

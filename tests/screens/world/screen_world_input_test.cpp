@@ -363,4 +363,37 @@ TEST_F(WorldKeysTest, PrintScreenAndTheScrollKeys) {
     display->m_bScreenshotPending = false;
 }
 
+// Tab holds the highlight of every object while it is down, from inside the view and not over a
+// creature; its release, also in a cutscene, lets it go.
+TEST_F(WorldKeysTest, TabHoldsTheHighlightWhileItIsDown) {
+    CVelGame& game = Game();
+    game.m_nInterfaceState = 1;
+    View().m_rView = CRectangle{0, 0, 640, 480};
+    m_area->m_ptCursor = CPosition{100, 100};
+    Key(true, SDLK_TAB);
+    EXPECT_TRUE(World().HighlightEnabled());
+    EXPECT_EQ(Eval("highlightButtonToggle"), "1");
+    Key(false, SDLK_TAB);
+    EXPECT_FALSE(World().HighlightEnabled());
+    EXPECT_EQ(Eval("highlightButtonToggle"), "0");
+
+    m_area->m_ptCursor = CPosition{700, 100};
+    Key(true, SDLK_TAB);
+    EXPECT_FALSE(World().HighlightEnabled()) << "outside the view";
+    Key(false, SDLK_TAB);
+    m_area->m_ptCursor = CPosition{100, 100};
+    CGameSprite* member = Member(0, m_area, CPosition{100, 100});
+    m_area->m_iHoverObject = member->m_id;
+    Key(true, SDLK_TAB);
+    EXPECT_FALSE(World().HighlightEnabled()) << "over a creature";
+    Key(false, SDLK_TAB);
+    m_area->m_iHoverObject = -1;
+
+    Key(true, SDLK_TAB);
+    ASSERT_TRUE(World().HighlightEnabled());
+    game.m_nInterfaceState = CScreenWorld::kStateCutscene;
+    Key(false, SDLK_TAB);
+    EXPECT_FALSE(World().HighlightEnabled());
+}
+
 }  // namespace test

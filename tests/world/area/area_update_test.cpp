@@ -14,6 +14,7 @@
 #include "core/types/text_string_list.h"
 #include "support/loopback_device.h"
 #include "support/wave_capture.h"
+#include "screens/world/screen_world.h"
 #include "world/objects/overhead_text.h"
 #include "writers/sound_writer.h"
 #include "writers/acm_encoder.h"
@@ -112,6 +113,34 @@ TEST_F(AreaUpdateTest, AFrontEntryItsLayerDoesNotListStillUpdates) {
     Frame();
     EXPECT_EQ(plain.m_nUpdates, 2);
     EXPECT_NE(m_area->m_lLayer[2].Find(LayerEntry(plain.m_id)), nullptr);
+}
+
+// While the highlight is on and the pointer lies in the view, each update lights the objects
+// whose place is in the view and holds the highlight for three frames; the cursor hold and a
+// pointer outside the view leave it alone.
+TEST_F(AreaUpdateTest, TheHighlightHoldLightsTheObjectsInTheView) {
+    CCountingObject& near = Add(std::make_unique<CCountingObject>(), 100, 100, 1);
+    CCountingObject& far = Add(std::make_unique<CCountingObject>(), 900, 100, 0);
+    Game().m_nVisibleArea = 0;
+    Game().m_apAreas[0] = m_area;
+    m_area->m_cViewport.m_rView = CRectangle{0, 0, 640, 480};
+    m_area->m_ptCursor = CPosition{320, 240};
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    world.SetHighlightEnabled(true);
+    Frame();
+    EXPECT_EQ(world.m_nHighlightCountdown, 3);
+    EXPECT_TRUE(Game().IsHighlightedInView(near.m_id));
+    EXPECT_FALSE(Game().IsHighlightedInView(far.m_id));
+
+    world.m_nHighlightCountdown = 0;
+    Game().m_bCursorHold = 1;
+    Frame();
+    EXPECT_EQ(world.m_nHighlightCountdown, 0);
+    Game().m_bCursorHold = 0;
+    m_area->m_ptCursor = CPosition{700, 240};
+    Frame();
+    EXPECT_EQ(world.m_nHighlightCountdown, 0);
+    world.SetHighlightEnabled(false);
 }
 
 TEST_F(AreaUpdateTest, ATouchHoverLivesAThirdOfASecondAcrossTheTickWrap) {
