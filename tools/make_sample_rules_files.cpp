@@ -41,9 +41,9 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
 // The satchel the sample store sells: a bag whose own store (type 5, named after it) already
 // holds one scroll, so a carrier has something inside to find.
 bool PutSatchel(const std::string& folder) {
-    SItemFile satchel = Item(36, 850, 851, 15, 1, 1, "ISATCHL1");
+    SItemFile satchel = Item(36, 860, 861, 15, 1, 1, "ISATCHL1");
     satchel.m_header.m_dwFlags = 0x4;  // droppable
-    SItemFile scroll = Item(11, 852, 853, 50, 1, 0, "IKINDLE1");
+    SItemFile scroll = Item(11, 862, 863, 50, 1, 0, "IKINDLE1");
     scroll.m_header.m_dwFlags = 0x4;
     CStoreFileContents inside = MakeStore(5, 100, 100, 0);
     CStoreStockEntry kept;
