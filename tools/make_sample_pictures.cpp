@@ -370,6 +370,22 @@ bool PutItemIcons(const std::string& folder) {
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, fist)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
+// The satchel's and its scroll's icons.
+bool PutSatchelIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, orange = kMarks + 4;
+    const auto satchel = [](int x, int y) {
+        // A body with its flap's edge left open and a strap arching over it.
+        const int r2 = (x - 16) * (x - 16) + (y - 11) * (y - 11);
+        return (x >= 5 && x <= 26 && y >= 12 && y <= 28 && y != 17) || (r2 >= 8 * 8 && r2 <= 10 * 10 && y <= 11);
+    };
+    const auto scroll = [](int x, int y) {
+        // A sheet between two rolled ends.
+        return (x >= 8 && x <= 23 && y >= 7 && y <= 25 && !(y % 5 == 0 && x > 10 && x < 21)) ||
+               (x >= 5 && x <= 26 && ((y >= 4 && y <= 7) || (y >= 25 && y <= 28)));
+    };
+    return Put(folder + "/ISATCHL1.bam", ItemIcon(orange, satchel)) && Put(folder + "/IKINDLE1.bam", ItemIcon(gold, scroll));
+}
+
 // The small digits drawn over cursors and weights: frames 0-9 the digits, 10 the weight's unit
 // mark, 5 x 7 each on a dark ground, anchored at their top-left corner.
 std::vector<uint8_t> SmallDigits() {
@@ -690,6 +706,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, look] : portraits)
         ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
              Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
+    ok = ok && PutSatchelIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

@@ -38,6 +38,32 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
     return item;
 }
 
+// The satchel the sample store sells: a bag whose own store (type 5, named after it) already
+// holds one scroll, so a carrier has something inside to find.
+bool PutSatchel(const std::string& folder) {
+    SItemFile satchel = Item(36, 860, 861, 15, 1, 1, "ISATCHL1");
+    satchel.m_header.m_dwFlags = 0x4;  // droppable
+    SItemFile scroll = Item(11, 862, 863, 50, 1, 0, "IKINDLE1");
+    scroll.m_header.m_dwFlags = 0x4;
+    CStoreFileContents inside = MakeStore(5, 100, 100, 0);
+    CStoreStockEntry kept;
+    kept.m_name = CResourceName("KINDLE01");
+    kept.m_nCount = 1;
+    kept.m_dwFlags = 1;  // identified
+    inside.m_stock = {kept};
+    return Put(folder + "/SATCHL01.itm", WriteItemFile(satchel)) && Put(folder + "/KINDLE01.itm", WriteItemFile(scroll)) &&
+           Put(folder + "/SATCHL01.sto", WriteStoreFile(inside));
+}
+
+CStoreStockEntry SatchelForSale() {
+    CStoreStockEntry e;
+    e.m_name = CResourceName("SATCHL01");
+    e.m_nCount = 2;
+    e.m_nUsage[0] = 1;
+    e.m_dwFlags = 1;
+    return e;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +307,8 @@ int main(int argc, char** argv) {
     store.m_stock[0].m_nRestockInterval = 24;
     store.m_stock[0].m_nRestockAmount = 1;
     store.m_stock[0].m_nRestockLimit = 3;
+    store.m_stock.push_back(SatchelForSale());
+    ok = ok && PutSatchel(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));

@@ -430,6 +430,41 @@ int HarnessPack(lua_State* L) {
     return 2 * count;
 }
 
+// cucumber_give(slot, item): the party member in that portrait slot is given one of the item, in
+// its first free backpack place; that place's inventory slot, or nothing.
+int HarnessGive(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    auto* item = new CItemInstance();
+    item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
+    member->GiveItemInstance(item);
+    for (int s = 0; s < member->m_inventory.GetSlotCount(); ++s)
+        if (member->GetItemInSlot(s) == item) {
+            lua_pushinteger(L, s);
+            return 1;
+        }
+    return 0;
+}
+
+// cucumber_bag_items(slot, item): how many of the item the bags of the party member in that
+// portrait slot hold, and whether a search of its bags finds one.
+int HarnessBagItems(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    const CResourceName item(name);
+    const lua_Integer count = member->CountItemsInBags(item);
+    const bool found = member->FindItemInBags(item) != nullptr;
+    lua_pushinteger(L, count);
+    lua_pushboolean(L, found ? 1 : 0);
+    return 2;
+}
+
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
     {"cucumber_area", HarnessArea},
@@ -450,6 +485,8 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_pile", HarnessPile},
     {"cucumber_pack", HarnessPack},
     {"cucumber_key", HarnessKey},
+    {"cucumber_give", HarnessGive},
+    {"cucumber_bag_items", HarnessBagItems},
 };
 
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows

@@ -351,13 +351,6 @@ CItemInstance* CGameSprite::GetItemInSlot(int slot) const {
     return m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
 }
 
-void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
-    CItemInstance* item = GetItemInSlot(slot);
-    if (item == nullptr || (keep && (item->GetFlags() & 0x1000000) != 0)) return;
-    item->Unequip(*this, slot, true, false);
-    m_inventory[slot].reset();
-}
-
 bool CGameSprite::DropItemAtPoint(int slot, int32_t, int32_t) {
     CItemInstance* item = GetItemInSlot(slot);
     if (item == nullptr) return false;

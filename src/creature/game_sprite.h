@@ -167,8 +167,19 @@ public:
     void GiveItemInstance(CItemInstance* item);
     CItemInstance* GetItemInSlot(int slot) const;
     // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
-    // stay (flag 0x1000000).
+    // stay (flag 0x1000000); the quick buttons of the slot's first three abilities are cleared
+    // either way, and the action bar of this creature alone selected returns to its previous state.
     void DestroyItemInSlot(int slot, bool keep);
+    // The quick buttons of the slot's abilities 0-2 emptied; the bar of this creature alone
+    // selected back to its previous state unless it is choosing.
+    void DestroyItemButtons(int slot);
+    // The item of one slot put on again, in the first of the appearance groups that lists it.
+    void UpdateSlotAppearance(int slot);
+    // The effects of the item's ability, then of its launcher's first ability, then the creature's
+    // ranged hit effects, each from the creature and aimed at (targetX, targetY), delivered by target
+    // type: the projectile (may be null) carries types 2 and 9.
+    void DeliverItemAbilityEffects(CMissile* projectile, CItemInstance* item, int ability, int32_t targetX,
+                                   int32_t targetY);
     // Held (state non-zero) during a conversation, with its value; the party bar is told.
     void SetHoldState(int32_t state, int32_t value);
     // Asks the animation for the sequence, with the armour, death and looping sounds of the change.
@@ -1678,11 +1689,31 @@ public:
     CPosition m_ptTrapEntry{-1, -1};
     int32_t m_nLastRegionId = -1;
     int32_t m_nTravelRegionId = -1;
-    // The slot of the item in the inventory, -1 none.
-    int FindItemSlotByResRef(const CResourceName& item) const;
-    // Whether a bag the creature carries holds the item; nothing is taken out.
-    bool FindItemInBags(const CResourceName& item) const;
     // ---- item searches (game_sprite_item_searches.cpp) ----
+    // The slot of the n-th further item of the name (n 0 or less: the first), in slot order;
+    // skipBackpack leaves out groups 12 and 13, skipQuickWeapons the weapon slots (group 14) but
+    // the selected one. -1 none.
+    int FindItemSlotByResRef(const CResourceName& name, int n, bool skipBackpack, bool skipQuickWeapons) const;
+    // A copy of the first item of the name inside a bag (bags in slot order), null when none;
+    // nothing is taken out.
+    std::unique_ptr<CItemInstance> FindItemInBags(const CResourceName& name) const;
+    // Takes count (at least 1) items of the name out of the bags in slot order: the slot of the
+    // bag after which none remained to take, -1 when the bags held fewer (what they held is gone).
+    int RemoveItemFromBags(const CResourceName& name, int count, bool flag);
+    // Whether the bag in the slot (any bag for -1) holds an item of the name.
+    bool HasItemInBags(const CResourceName& name, int slot) const;
+    // Whether some bag holds the item, tested against the identified flag when checkIdentified.
+    bool BagsContainItem(const CResourceName& name, bool checkIdentified, bool identified) const;
+    // The slot of the usable item, with a first charge left, that ITEMSPEC lists first among its
+    // rows marked to identify; -1 none.
+    int FindIdentifyItemSlot() const;
+    // Whether a weapon slot (group 14) holds an item of the type.
+    bool HasQuickWeaponOfType(int itemType) const;
+    // The backpack's slots (group 12) and how many of them hold an item.
+    void CountUsedInventorySlots(int& used, int& total) const;
+    // The weight the creature carries unhindered: STRMOD's fourth column at its strength plus
+    // STRMODEX's at its exceptional strength, a row outside either reading the table's default.
+    int32_t GetMaxEncumbrance() const;
     // A slot holds an item of the type; equipped only: the backpack left out, and the weapon groups
     // (9, 13, 14) counted at the selected weapon slot alone.
     bool HasItemOfCategory(int itemType, bool equippedOnly) const;

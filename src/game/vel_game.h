@@ -357,6 +357,23 @@ public:
     // own copy, fetched from the host when the host changed it; a failed fetch leaves the session
     // and counts 0.
     uint32_t CountItemsInStore(const CResourceName& store, const CResourceName& item, bool identifiedOnly);
+    // The bag-store queries and removal below read the cached store when the cache holds it
+    // (ahead of its resource), else the store resource itself; a store whose resource does not
+    // load holds nothing.
+    // A copy of the first item of the name in the store, null when none.
+    std::unique_ptr<CItemInstance> FindItemInStore(const CResourceName& store, const CResourceName& item);
+    // Takes up to count items of the name out of the store, entry by entry; 0xFFFF empties the
+    // entries whole. A store read from its resource is written back. The number taken out.
+    uint32_t RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count);
+    // The index of the first stock entry of the name; false when none.
+    bool StoreFindItem(const CResourceName& store, const CResourceName& item, int& index);
+    // Whether an entry of the name is in stock, its identified flag equal to identified when
+    // checkIdentified is set.
+    bool StoreContainsItem(const CResourceName& store, const CResourceName& item, bool checkIdentified,
+                           bool identified);
+    // Whether the creature may use the item: its alignment, kit, level and ability-score limits,
+    // unless the creature may use any item. out the refusal's engine string, -1 when usable.
+    bool IsItemUsableBy(const CItemInstance& item, const CGameSprite& creature, int32_t& out) const;
     // The engine string of a feedback line kind, -1 for kinds without one; in engine mode 3 the
     // game-specific rules answer from the creature's script name.
     int32_t GetFeedbackStrref(const CTextString& name, int kind) const;

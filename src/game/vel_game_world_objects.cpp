@@ -15,7 +15,8 @@
 
 bool CVelGame::PartyHasItem(const CResourceName& item) const {
     for (int32_t id : m_aPartyIds)
-        if (const CGameSprite* member = FindCreatureById(id); member != nullptr && member->FindItemSlotByResRef(item) >= 0)
+        if (const CGameSprite* member = FindCreatureById(id);
+            member != nullptr && member->FindItemSlotByResRef(item, 0, false, false) >= 0)
             return true;
     return false;
 }
@@ -27,7 +28,7 @@ bool CVelGame::ConsumePartyItemCharges(const CResourceName& item, int count, int
         any = true;
         CGameSprite* member = FindCreatureById(id);
         if (member == nullptr) return false;
-        const int slot = member->FindItemSlotByResRef(item);
+        const int slot = member->FindItemSlotByResRef(item, 0, false, false);
         if (slot < 0) continue;
         SendToRouter(new CMessageSetItemCharges(int16_t(slot), int16_t(count), int16_t(usage), -1, id));
         return true;

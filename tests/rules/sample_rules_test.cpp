@@ -101,7 +101,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 4);
+    ASSERT_EQ(store.GetStockEntryCount(), 5);
     CItemInstance sword;
     int32_t saleText = 0;
     ASSERT_TRUE(store.TakeItem(0, sword, saleText));
@@ -146,6 +146,33 @@ TEST_F(SampleRulesTest, TheSampleBowFiresItsArrowsAndTheFistsAndMasteryAreItsOwn
     const int damage[] = {0, 0, 2, 2, 3, 4, 0};
     for (int level = 0; level < 7; ++level)
         EXPECT_EQ(TextToInt(m_rules->m_tabWSPECIAL.GetAtIndex(1, level)), damage[level]) << level;
+    SetActiveRuleBook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleRulesTest, TheSampleStoreSellsTheSatchelWhoseOwnStoreKeepsTheScroll) {
+    SetActiveRuleBook(m_rules.get());
+    CShop store;
+    store.LoadFromResource(CResourceName("STORE01"));
+    const int index = store.FindItemIndex(CResourceName("SATCHL01"), false, false);
+    ASSERT_NE(index, CShop::kNotFound);
+    CItemInstance satchel;
+    int32_t saleText = 0;
+    ASSERT_TRUE(store.TakeItem(index, satchel, saleText));
+    EXPECT_EQ(satchel.GetItemType(), 36);
+    EXPECT_STREQ(m_rules->FetchText(satchel.GetNameStrref()).c_str(), "Traveller's Satchel");
+    EXPECT_TRUE(satchel.GetIconResRef() == CResourceName("ISATCHL1"));
+    CShop inside;
+    inside.LoadFromResource(CResourceName("SATCHL01"));
+    EXPECT_EQ(inside.GetStoreType(), CShop::kContainerType);
+    ASSERT_EQ(inside.GetStockEntryCount(), 1);
+    CItemInstance scroll;
+    ASSERT_TRUE(inside.TakeItem(0, scroll, saleText));
+    EXPECT_STREQ(m_rules->FetchText(scroll.GetNameStrref()).c_str(), "Scroll of Kindling Words");
+    EXPECT_FALSE(inside.WillBuyItem(satchel)) << "a bag does not go into a bag";
     SetActiveRuleBook(nullptr);
 }
 

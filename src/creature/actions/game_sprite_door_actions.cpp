@@ -12,13 +12,10 @@
 #include "messages/message_router.h"
 #include "messages/world/message_script_state.h"
 #include "rules/item_instance.h"
-#include "rules/shop.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_door.h"
 
 namespace {
-
-constexpr uint32_t kBagStoreType = 5;
 
 int64_t WeightedReach(const CPosition& a, const CPosition& b) {
     const int64_t dx = a.x - b.x, dy = a.y - b.y;
@@ -31,25 +28,6 @@ bool MayUseDoor(const CGameSprite& creature, const CVelGame* game) {
 }
 
 }  // namespace
-
-int CGameSprite::FindItemSlotByResRef(const CResourceName& item) const {
-    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot)
-        if (const std::unique_ptr<CItemInstance>& held = m_inventory[slot]; held && held->GetResRef() == item)
-            return slot;
-    return -1;
-}
-
-bool CGameSprite::FindItemInBags(const CResourceName& item) const {
-    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
-        const std::unique_ptr<CItemInstance>& held = m_inventory[slot];
-        if (!held || held->GetItemType() != CCreatureInventory::kItemTypeBag) continue;
-        CShop bag;
-        bag.LoadFromResource(held->GetResRef());
-        if (bag.GetStoreType() == kBagStoreType && bag.FindItemIndex(item, false, false) != CShop::kNotFound)
-            return true;
-    }
-    return false;
-}
 
 void CGameSprite::RefreshSightIfAsked() {
     if (m_bRefreshSight == 0) return;

@@ -1,5 +1,5 @@
-// The ranged strike of a round: the roll, the projectile's payload and its launch; and the notice
-// an attacked creature gets while it talks.
+// The ranged strike of a round: the roll, the projectile's payload and its launch; the effects an
+// item's use delivers; and the notice an attacked creature gets while it talks.
 #include <memory>
 
 #include "animation/creature_animation.h"
@@ -7,6 +7,7 @@
 #include "creature/drawing/feedback_table.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/world/message_launch_projectile.h"
@@ -15,6 +16,7 @@
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/stat_lists.h"
+#include "world/area/game_area.h"
 
 namespace {
 
@@ -85,6 +87,59 @@ void CGameSprite::AddAbilityEffectsToMissile(CMissile* missile, CItemInstance* i
     };
     load(item, abilityIndex);
     load(launcher, 0);
+}
+
+void CGameSprite::DeliverItemAbilityEffects(CMissile* projectile, CItemInstance* item, int ability, int32_t targetX,
+                                            int32_t targetY) {
+    const CVelGame* game = Game();
+    const bool member = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;
+    const auto deliver = [&](CActiveEffect* raw) {
+        if (raw == nullptr) return;
+        std::unique_ptr<CActiveEffect> effect(raw);
+        CEffectBody& body = effect->m_body;
+        body.m_nSourceX = m_pos.x;
+        body.m_nSourceY = m_pos.y;
+        effect->m_nSourceId = m_id;
+        body.m_nTargetX = targetX;
+        body.m_nTargetY = targetY;
+        switch (body.m_nTargetType) {
+        case 1: SendToRouter(new CMessageAddEffect(effect.release(), m_id, m_id)); return;
+        case 2:
+        case 9:
+            // Type 9 rides along to come back to the first caster when the projectile arrives.
+            if (projectile != nullptr) projectile->AddEffect(effect.release());
+            return;
+        case 3: ApplyEffectToParty(*effect); return;
+        case 4:
+        case 5:
+            if (m_pArea != nullptr) m_pArea->ApplyEffectToCreatures(*effect, body.m_nTargetType == 5, 0, 0);
+            return;
+        case 6:
+            if (member) ApplyEffectToParty(*effect);
+            else if (m_pArea != nullptr) m_pArea->ApplyEffectToCreatures(*effect, 0, 1, m_objectSpecifier.m_specific);
+            return;
+        case 8:
+            if (m_pArea != nullptr) m_pArea->ApplyEffectToCreatures(*effect, 0, 0, 0, m_id);
+            return;
+        default: return;  // 7 and unknown types go nowhere
+        }
+    };
+    const auto deliverAbility = [&](const CItemInstance* from, int index) {
+        if (from == nullptr) return;
+        const int count = attack::AbilityOf(from, index, nullptr).m_nEffectCount;
+        for (int i = 0; i < count; ++i) deliver(from->CreateAbilityEffect(index, i, this));
+    };
+    deliverAbility(item, ability);
+    if (item != nullptr) {
+        bool found = false;
+        const CItemAbility record = attack::AbilityOf(item, ability, &found);
+        int launcherSlot = -1;
+        if (found) deliverAbility(GetLauncher(&record, launcherSlot), 0);
+    }
+    // The ranged hit effects the creature's effects keep filed.
+    const CStatObjectList<CActiveEffect>& filed = GetActiveStats().m_effects28[1];
+    for (CPointerList::Position p = filed.GetHeadPosition(); p;)
+        if (const CActiveEffect* entry = filed.Next(p)) deliver(entry->Copy());
 }
 
 void CGameSprite::InterruptTargetByAttack(CGameSprite* target) {

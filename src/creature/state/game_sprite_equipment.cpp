@@ -4,6 +4,7 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
+#include "game/vel_game.h"
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/message_router.h"
 #include "rules/item_file.h"
@@ -17,6 +18,14 @@ namespace {
 constexpr int kWornGroups[] = {6, 1, 8, 5, 7, 0, 2, 3, 4, 20, 16, 18, 21, 15, 19};
 // Where launchers are looked for.
 constexpr int kLauncherGroups[] = {14, 15, 9};
+// Item header flag: the item survives a destruction that spares such items.
+constexpr uint32_t kItemFlagUndestroyable = 0x1000000;
+// The quick buttons a destroyed slot may have had: its first three abilities.
+constexpr int kButtonAbilities = 3;
+// Action-bar states that pick a target or an ability; the bar stays in them.
+bool IsChoosingState(int32_t state) { return (state >= 101 && state <= 106) || state == 111; }
+// The groups one slot's item goes on by, the first listing the slot deciding.
+constexpr int kSlotAppearanceGroups[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 20, 16, 18, 19, 21, 9};
 
 }  // namespace
 
@@ -51,9 +60,24 @@ bool CGameSprite::IsSlotWorn(int slot) const {
     return GetLauncher(&ability, launcherSlot) != nullptr && launcherSlot == slot;
 }
 
+void CGameSprite::UpdateSlotAppearance(int slot) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr || !m_inventory.IsSlot(slot) || !m_inventory[slot]) return;
+    m_bEquipAgain = false;
+    for (int group : kSlotAppearanceGroups) {
+        if (rules->FindItemSlotPosition(group, slot) < 0) continue;
+        m_inventory[slot]->Equip(*this, slot, false);
+        break;
+    }
+    // A request for another pass made while it went on is left to the next refresh.
+    if (m_bEquipAgain) m_bRefreshPending = 1;
+}
+
 void CGameSprite::UpdateEquippedAppearance(bool skipEffects) {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (rules == nullptr) return;
+    // Asked from inside an item's equipping, the outer equip takes the looks once more.
+    m_bEquipAgain = true;
     for (int group : kWornGroups)
         for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
             const int slot = rules->GetItemSlot(group, i);
@@ -99,6 +123,33 @@ void CGameSprite::UnequipAllItems(bool keepEffects) {
     // One refresh for all of them, unless the running game refreshes on its own.
     const CRuleBookGame* game = rules->GetGame();
     if (m_bEffectsChanged && !(game != nullptr && game->IsGameTimeRunning())) RefreshState();
+}
+
+void CGameSprite::DestroyItemInSlot(int slot, bool keep) {
+    const CItemInstance* item = GetItemInSlot(slot);
+    // A kept item still loses its buttons.
+    if (item != nullptr && !(keep && (item->GetFlags() & kItemFlagUndestroyable) != 0)) {
+        const std::unique_ptr<CItemInstance> gone = std::move(m_inventory[slot]);
+        gone->Unequip(*this, slot, true, false);
+        if (sprite_actions::SessionActive() && IsOwnedLocally())
+            SendToRouter(new CMessageSpriteEquipment(this, m_id, m_id));
+        if (slot == m_inventory.m_selectedWeaponSlot) ComputeWeaponDamageRanges();
+    }
+    DestroyItemButtons(slot);
+}
+
+void CGameSprite::DestroyItemButtons(int slot) {
+    for (int ability = 0; ability < kButtonAbilities; ++ability) {
+        CUsableAbilityRef ref;
+        ref.m_kind = 2;
+        ref.m_slot = int16_t(slot);
+        ref.m_abilityIndex = int16_t(ability);
+        AdjustQuickButtonCount(ref, 0, 1, 0);
+    }
+    CVelGame* game = Game();
+    if (game == nullptr || game->m_selectedGroup.GetCount() != 1 || game->m_selectedGroup.GetFirstId() != m_id) return;
+    CVelButtonArray& bar = game->GetButtonArray();
+    if (!IsChoosingState(bar.m_nCurrentState)) bar.RestorePreviousState();
 }
 
 bool CGameSprite::DeleteItemInSlot(int slot) {

@@ -35,13 +35,21 @@ int QuickWeaponIndex(const CRuleBook* rules, int slot) {
 }  // namespace
 
 int CGameSprite::GetLauncherSlot(int slot, int abilityIndex) const {
+    const CRuleBook* rules = GetActiveRuleBook();
     const CItemInstance* item = GetItemInSlot(slot);
     if (item == nullptr) return -1;
     bool found = false;
     const CItemAbility ability = attack::AbilityOf(item, abilityIndex, &found);
     if (!found || ability.m_nType != attack::kRanged) return -1;
-    int launcherSlot = -1;
-    return GetLauncher(&ability, launcherSlot) != nullptr ? launcherSlot : -1;
+    const uint16_t wanted = attack::LauncherTypeOf(ability.m_nLauncherRequired);
+    if (wanted == 0 || rules == nullptr) return -1;
+    // Unlike GetLauncher, group 15 is not searched.
+    for (int group : {CCreatureInventory::kGroupWeapons, CCreatureInventory::kGroupFists})
+        for (int i = 0; i < rules->GetItemSlotCount(group); ++i) {
+            const int s = rules->GetItemSlot(group, i);
+            if (const CItemInstance* held = GetItemInSlot(s); held != nullptr && held->GetItemType() == wanted) return s;
+        }
+    return -1;
 }
 
 void CGameSprite::SetUsableAbilityAt(int index, const CUsableAbility& record) {

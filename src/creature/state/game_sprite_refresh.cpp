@@ -41,8 +41,6 @@ constexpr uint32_t kFlagFastRegeneration = 0x08 | 0x10 | 0x40;
 // game-over states.
 constexpr int32_t kSilentModes[] = {386, 1282, 65902, 196974};
 constexpr int kStatConstitution = 41;
-constexpr int kStatStrength = 36;
-constexpr int kStatStrengthExtra = 37;
 constexpr int kStatFatigue = 30;
 constexpr int kStatIntoxication = 31;
 constexpr int kStatLuck = 32;
@@ -154,8 +152,7 @@ void CGameSprite::RefreshPass(int& result, bool& listChanged) {
     const bool member = game != nullptr && game->GetCharacterSlotOfId(m_id) != -1;
     if (member && rules != nullptr) {
         if (!mode3) m_storedStats.m_nLore = uint8_t(rules->GetLoreValue(m_objectSpecifier, current));
-        allowance = TableInt(rules->m_tabSTRMOD, 3, current.GetStat(kStatStrength)) +
-                    TableInt(rules->m_tabSTRMODEX, 3, current.GetStat(kStatStrengthExtra));
+        allowance = GetMaxEncumbrance();
         const uint8_t scale = animation != nullptr ? animation->GetCurrentMoveScale() : 0;
         const uint8_t standard = animation != nullptr ? animation->GetMoveScale() : 0;
         const int32_t stopAt = allowance * 120 / 100;

@@ -254,8 +254,9 @@ void CGameDoor::SetOpen(const CObjectSpecifier& opener, bool forced) {
                 SendToRouter(new CMessageDisplayStringRefSound(-1, kTextLockedNoKey, 0, kTextColour, m_id, openerId));
                 return;
             }
-            const bool carries = openerCreature != nullptr && (openerCreature->FindItemSlotByResRef(m_key) >= 0 ||
-                                                               openerCreature->FindItemInBags(m_key));
+            const bool carries = openerCreature != nullptr &&
+                                 (openerCreature->FindItemSlotByResRef(m_key, 0, false, false) >= 0 ||
+                                  openerCreature->FindItemInBags(m_key) != nullptr);
             if (!carries) {
                 SendToRouter(new CMessageDisplayStringRefSound(-1, kTextNeedsKey, 0, kTextColour, m_id, openerId));
                 return;
@@ -266,7 +267,7 @@ void CGameDoor::SetOpen(const CObjectSpecifier& opener, bool forced) {
     if (m_key.IsSet() && (m_dwFlags & kFlagKeyUsedUp) != 0) {
         const bool taken = game != nullptr && game->ConsumePartyItemCharges(m_key, 1, 0);
         if (!taken && openerCreature != nullptr) {
-            const int slot = openerCreature->FindItemSlotByResRef(m_key);
+            const int slot = openerCreature->FindItemSlotByResRef(m_key, 0, false, false);
             if (slot >= 0) SendToRouter(new CMessageSetItemCharges(int16_t(slot), 1, 0, m_id, openerId));
         }
     }

@@ -63,7 +63,7 @@ bool ItemFlagsMatch(const CItemInstance& item, uint32_t mask, bool skipFlagged) 
 
 bool CreatureHoldsNamedItem(const CStatusTriggerTerms& terms) {
     const CGameSprite* o = ItemMatchedCreature(terms);
-    return o != nullptr && o->FindItemSlotByResRef(ItemNameOf(terms)) != -1;
+    return o != nullptr && o->FindItemSlotByResRef(ItemNameOf(terms), 0, false, false) != -1;
 }
 
 // With flags asked: an item whose flags hold them; by name: in a slot or, for a creature, in a bag.
@@ -75,7 +75,7 @@ bool HoldsItemByFlagsOrName(const CStatusTriggerTerms& terms) {
     CGameEntity* o = terms.MatchedObject();
     if (const CGameSprite* creature = CGameScriptedObject::AsCreature(o)) {
         if (mask != 0) return creature->HasItemWithFlags(mask, skipFlagged);
-        return creature->FindItemSlotByResRef(name) != -1 || creature->CountItemsInBags(name) > 0;
+        return creature->FindItemSlotByResRef(name, 0, false, false) != -1 || creature->CountItemsInBags(name) > 0;
     }
     if (const CGameContainer* container = AsItemContainer(o)) {
         if (mask == 0) return container->FindItemByResRef(name) != -1;

@@ -90,7 +90,7 @@ bool PartyHoldsNamedItem(const CStatusTriggerTerms& terms) {
     const CResourceName name = PartyRowItemName(terms);
     for (const CGameSprite* member : PartyRowMembers(*game)) {
         if (member == nullptr) return false;
-        if (member->FindItemSlotByResRef(name) != -1 || member->CountItemsInBags(name) > 0) return true;
+        if (member->FindItemSlotByResRef(name, 0, false, false) != -1 || member->CountItemsInBags(name) > 0) return true;
     }
     return false;
 }
@@ -103,7 +103,7 @@ bool PartyItemIsIdentified(const CStatusTriggerTerms& terms) {
     const CResourceName name = PartyRowItemName(terms);
     for (const CGameSprite* member : PartyRowMembers(*game)) {
         if (member == nullptr) continue;
-        const int slot = member->FindItemSlotByResRef(name);
+        const int slot = member->FindItemSlotByResRef(name, 0, false, false);
         if (slot != -1) {
             const CItemInstance* item = member->GetItemInSlot(slot);
             return item != nullptr && item->IsIdentified();

@@ -1,7 +1,8 @@
 // The hall's strongbox through the real executable, headless: the pile holds gold and the
 // strongbox's key after a new game; the key taken through the quick-loot panel opens the locked
 // strongbox on a click, its contents show in the container panel, and its trap springs once (the
-// variable set, the needle text floating over the member); opened again it does not spring.
+// variable set, the needle text floating over the member); opened again it does not spring. Then the
+// store's satchel, given to the member, holds the scroll its own store keeps.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -105,8 +106,18 @@ function stages.after()
             wait = 0
             return 'open'
         end
-        return finish('end')
+        wait = 0
+        return 'satchel'
     end
+end
+-- The store's satchel given to the member: the scroll its own store keeps is counted and found.
+function stages.satchel()
+    local place = cucumber_give(0, 'SATCHL01')
+    local count, found = cucumber_bag_items(0, 'KINDLE01')
+    local none = cucumber_bag_items(0, 'BOW01')
+    print('BOX: satchel ' .. tostring(place ~= nil) .. ' holds ' .. tostring(count) .. ' found ' ..
+          tostring(found) .. ', bows ' .. tostring(none))
+    return finish('end')
 end
 )lua";
 
@@ -143,6 +154,7 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "after 1 "), "sprung 1 floating A needle springs from the lock!") << out;
     EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
+    EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
     EXPECT_EQ(run.Screenshots().size(), 3u) << out;
 }
 

@@ -203,7 +203,7 @@ TEST_F(DoorTest, LockedDoors) {
         Flush();
         EXPECT_EQ(door.IsOpen(), c.opens) << c.key;
         EXPECT_EQ((door.m_dwFlags & CGameDoor::kFlagLocked) == 0, c.opens) << c.key;
-        EXPECT_EQ(opener.FindItemSlotByResRef(CResourceName("DOORKEY")) >= 0, c.keyLeft) << c.key;
+        EXPECT_EQ(opener.FindItemSlotByResRef(CResourceName("DOORKEY"), 0, false, false) >= 0, c.keyLeft) << c.key;
         RemoveObjects();
     }
 }

@@ -136,8 +136,8 @@ TEST_F(ItemTriggerTest, ItemsHeldByName) {
     bag.LoadFromResource(CResourceName("BAG"));
     EXPECT_EQ(bag.GetStockCount(0), 2u);
     EXPECT_EQ(oneCell->CountItemsInBags(CResourceName("KEYSTONE")), 2u);
-    EXPECT_FALSE(oneCell->FindItemInBags(CResourceName("SWORD"))) << "a bag without the key does not open doors";
-    EXPECT_TRUE(oneCell->FindItemInBags(CResourceName("KEYSTONE")));
+    EXPECT_EQ(oneCell->FindItemInBags(CResourceName("SWORD")), nullptr) << "a bag without the key does not open doors";
+    EXPECT_NE(oneCell->FindItemInBags(CResourceName("KEYSTONE")), nullptr);
 }
 
 TEST_F(ItemTriggerTest, ItemsByFlagsAndByType) {
