@@ -235,7 +235,7 @@ function stages.boxSprung()
         print('PLAYER: box sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) .. ' floating ' .. text)
         ask('shot trap')
         wait = 0
-        return 'warden'
+        return 'carving'
     end
     if wait > 400 then return finish('gave up: the strongbox trap floated no text') end
 end
@@ -317,7 +317,7 @@ stages.thanks = panelClick('dialogReply1', 'thanks', function()
     if player.frames() < overAt + 60 then return end
     print(string.format('PLAYER: conversation over, bar %s, ledger %s',
                         tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil), tostring(cucumber_global('VM_LEDGER'))))
-    return 'carving'
+    return 'rest'
 end)
 
 -- The carving on the hall's north wall, an info region: a click on it floats its words where the
@@ -342,7 +342,7 @@ function stages.carved()
                             y1 or -1))
         ask('shot carving')
         wait = 0
-        return 'rest'
+        return 'warden'
     end
     if wait > 400 then return finish('gave up: the carving floated no text') end
 end

@@ -132,7 +132,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
-                           "box",   "trap",    "warden",  "clerk",     "carving", "outline", "highlight", "door",
+                           "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
                            "outside", "exit",  "drag"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
