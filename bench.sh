@@ -37,6 +37,7 @@ benchmarks=(
   "creature_sight|creature seeing trigger /|answers the trigger|ratio and agreement printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"
+  "button_list|spell buttons of full books /|ratio printed, no aim set"
 )
 
 table=""

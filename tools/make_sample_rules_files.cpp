@@ -38,6 +38,44 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
     return item;
 }
 
+// The action bar's own items: a second arrow kind for the bow and the mage's innate gleam, which
+// the mage's class-ability table grants at level 1.
+bool WriteButtonItems(const std::string& folder) {
+    SItemFile arrows = Item(5, 840, 841, 2, 40, 0, "ISHAFT01");
+    CItemAbility shot;
+    shot.m_nType = 2;
+    shot.m_nDiceSides = 8;
+    shot.m_nDiceThrown = 1;
+    shot.m_nLauncherRequired = 1;
+    shot.m_nDamageType = 1;
+    shot.m_nLocation = 1;
+    shot.m_useIcon = CResourceName("ISHAFT01");
+    arrows.m_abilities = {shot};
+    bool ok = Put(folder + "/SHAFT02.itm", WriteItemFile(arrows));
+
+    SSpellFile gleam;
+    gleam.m_header.m_nName = 842;
+    gleam.m_header.m_nDescription = 843;
+    gleam.m_header.m_nSpellType = 4;
+    gleam.m_header.m_nLevel = 1;
+    gleam.m_header.m_icon = CResourceName("VMGLEAMC");
+    CSpellAbility light;
+    light.m_nType = 4;
+    light.m_nLocation = 4;  // an innate button
+    light.m_nMinLevel = 1;
+    light.m_nTargetType = 5;
+    light.m_nCastingTime = 1;
+    light.m_icon = CResourceName("VMGLEAMB");
+    CEffectBlock glow;
+    glow.m_nOpcode = 18;
+    glow.m_nTargetType = 1;
+    glow.m_nParam1 = 2;
+    glow.m_nDuration = 30;
+    gleam.m_abilities = {light};
+    gleam.m_abilityEffects = {{glow}};
+    return ok && Put(folder + "/VMGLEAM.spl", WriteSpellFile(gleam));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +108,8 @@ int main(int argc, char** argv) {
     shot.m_nDiceThrown = 1;
     shot.m_nLauncherRequired = 1;  // fired from a bow
     shot.m_nDamageType = 1;
+    shot.m_nLocation = 1;  // a weapon button
+    shot.m_useIcon = CResourceName("ISHAFT01");
     arrows.m_abilities = {shot};
     ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
 
@@ -81,6 +121,8 @@ int main(int argc, char** argv) {
     CItemAbility draw;
     draw.m_nType = 4;
     draw.m_nRange = 100;
+    draw.m_nLocation = 1;
+    draw.m_useIcon = CResourceName("IBOW01");
     bow.m_abilities = {draw};
     ok = ok && Put(folder + "/BOW01.itm", WriteItemFile(bow));
 
@@ -98,6 +140,7 @@ int main(int argc, char** argv) {
     punch.m_nMeleeAnimation[2] = 60;
     fist.m_abilities = {punch};
     ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
+    ok = ok && WriteButtonItems(folder);
 
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
     // Gold left in a container or on the ground is stacked as MISC07: the same coins.
@@ -214,6 +257,9 @@ int main(int argc, char** argv) {
     CSpellAbility cast;
     cast.m_nType = 2;
     cast.m_nRange = 30;
+    cast.m_nLocation = 2;  // a spell button
+    cast.m_nMinLevel = 1;
+    cast.m_icon = CResourceName("SPWI101C");
     CEffectBlock burn;
     burn.m_nOpcode = 12;
     burn.m_nDiceCount = 1;
@@ -278,6 +324,7 @@ int main(int argc, char** argv) {
     };
     store.m_stock = {entry("EDGE01", 2, 1, false), entry("SHAFT01", 5, 20, false), entry("TONIC01", 1, 1, true),
                      entry("MANTLE01", 1, 1, false)};
+    store.m_stock.push_back(entry("SHAFT02", 5, 20, false));
     store.m_stock[0].m_nRestockInterval = 24;
     store.m_stock[0].m_nRestockAmount = 1;
     store.m_stock[0].m_nRestockLimit = 3;
