@@ -38,8 +38,8 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
     return item;
 }
 
-// The action bar's own items: a second arrow kind for the bow and the mage's innate gleam, which
-// the mage's class-ability table grants at level 1.
+// The action bar's own items: a second arrow kind for the bow and the fighter's innate rally, which
+// the fighter's class-ability table grants at level 1.
 bool WriteButtonItems(const std::string& folder) {
     SItemFile arrows = Item(5, 840, 841, 2, 40, 0, "ISHAFT01");
     CItemAbility shot;
@@ -53,27 +53,28 @@ bool WriteButtonItems(const std::string& folder) {
     arrows.m_abilities = {shot};
     bool ok = Put(folder + "/SHAFT02.itm", WriteItemFile(arrows));
 
-    SSpellFile gleam;
-    gleam.m_header.m_nName = 842;
-    gleam.m_header.m_nDescription = 843;
-    gleam.m_header.m_nSpellType = 4;
-    gleam.m_header.m_nLevel = 1;
-    gleam.m_header.m_icon = CResourceName("VMGLEAMC");
-    CSpellAbility light;
-    light.m_nType = 4;
-    light.m_nLocation = 4;  // an innate button
-    light.m_nMinLevel = 1;
-    light.m_nTargetType = 5;
-    light.m_nCastingTime = 1;
-    light.m_icon = CResourceName("VMGLEAMB");
-    CEffectBlock glow;
-    glow.m_nOpcode = 18;
-    glow.m_nTargetType = 1;
-    glow.m_nParam1 = 2;
-    glow.m_nDuration = 30;
-    gleam.m_abilities = {light};
-    gleam.m_abilityEffects = {{glow}};
-    return ok && Put(folder + "/VMGLEAM.spl", WriteSpellFile(gleam));
+    // Two more hit points for a few rounds, on the fighter alone.
+    SSpellFile rally;
+    rally.m_header.m_nName = 842;
+    rally.m_header.m_nDescription = 843;
+    rally.m_header.m_nSpellType = 4;
+    rally.m_header.m_nLevel = 1;
+    rally.m_header.m_icon = CResourceName("VMRALLYC");
+    CSpellAbility shout;
+    shout.m_nType = 4;
+    shout.m_nLocation = 4;  // an innate button
+    shout.m_nMinLevel = 1;
+    shout.m_nTargetType = 5;
+    shout.m_nCastingTime = 1;
+    shout.m_icon = CResourceName("VMRALLYB");
+    CEffectBlock nerve;
+    nerve.m_nOpcode = 18;
+    nerve.m_nTargetType = 1;
+    nerve.m_nParam1 = 2;
+    nerve.m_nDuration = 30;
+    rally.m_abilities = {shout};
+    rally.m_abilityEffects = {{nerve}};
+    return ok && Put(folder + "/VMRALLY.spl", WriteSpellFile(rally));
 }
 
 }  // namespace

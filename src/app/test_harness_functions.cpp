@@ -846,7 +846,8 @@ int HarnessGive(lua_State* L) {
 }
 
 // cucumber_memorize(slot, spell, copies, spent): the member memorizes copies of the spell in the
-// book of its type and level, the last spent of them unready; the copies the book then holds.
+// book of its type and level (its slots widened to hold them), the last spent of them unready; the
+// copies the book then holds.
 int HarnessMemorize(lua_State* L) {
     const int slot = int(luaL_checkinteger(L, 1));
     const char* name = luaL_checkstring(L, 2);
@@ -858,12 +859,23 @@ int HarnessMemorize(lua_State* L) {
     const CResourceName spell(name);
     const CSpellFileRef file(spell);
     if (!file.IsValid()) return 0;
-    CPointerList& list = member->GetMemorizedListForSpell(file.GetSpellType(), file.GetSpellLevel());
+    const uint16_t type = file.GetSpellType();
+    const int level = file.GetSpellLevel();
+    CPointerList& list = member->GetMemorizedListForSpell(type, level);
     for (int i = 0; i < copies; ++i) {
         auto* copy = new CCreatureMemorizedSpell();
         copy->m_resRef = spell;
         copy->m_flags = i >= copies - spent ? 0 : CCreatureMemorizedSpell::kReady;
         list.AddTail(copy);
+    }
+    // The book's slots widen to hold them, or the next refresh would unready the copies past them.
+    int index = CGameSprite::kMemorizationRecords - 1;
+    if (type == CGameSprite::kSpellTypePriest && level >= 1 && level <= CGameSprite::kPriestLevels) index = level - 1;
+    if (type == CGameSprite::kSpellTypeWizard && level >= 1 && level <= CGameSprite::kWizardLevels)
+        index = CGameSprite::kPriestLevels + level - 1;
+    if (CCreatureSpellSlots* record = member->GetMemorizationRecord(index)) {
+        record->m_memorizedCount += uint32_t(copies);
+        if (record->m_slots < list.GetCount()) record->m_slots = record->m_maxSlots = uint16_t(list.GetCount());
     }
     lua_pushinteger(L, list.GetCount());
     return 1;

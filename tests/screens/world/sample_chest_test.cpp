@@ -106,12 +106,12 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_EQ(Line(out, "closed "), "panel false bar true") << out;
     EXPECT_EQ(run.Screenshots().size(), 2u) << out;
     // Both arrow kinds through the bow, their counts and the bow as launcher (name 313), the tooltip
-    // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the gleam the
-    // mage's class table grants.
+    // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the rally the
+    // fighter's class table grants.
     EXPECT_EQ(Line(out, "given "), "true true true 2") << out;
     EXPECT_EQ(Line(out, "bow buttons "), "SHAFT01:20@313#844 SHAFT02:12@313#844") << out;
     EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#310") << out;
-    EXPECT_EQ(Line(out, "innate buttons "), "VMGLEAM:1#842") << out;
+    EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#842") << out;
     EXPECT_EQ(Line(out, "other buttons "), ".") << out;
 }
 
