@@ -77,8 +77,8 @@ bool ScrollTeachesSpell(const CItemInstance& item, int ability) {
 }
 
 CUsableAbility* FindSpellButton(const CUsableAbilityList& list, const CResourceName& spell) {
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CUsableAbility* record = list.GetAt(i);
+    for (CPointerList::Position p = list.m_list.GetHeadPosition(); p != nullptr;) {
+        auto* record = static_cast<CUsableAbility*>(list.m_list.GetNext(p));
         if (record->m_ref.m_kind == kButtonSpell && record->m_ref.m_spellResRef == spell) return record;
     }
     return nullptr;
@@ -394,8 +394,10 @@ void CGameSprite::FillDefaultWeaponButton(CUsableAbility& out) {
 
 std::unique_ptr<CUsableAbilityList> CGameSprite::CopyChoiceButtons() const {
     auto list = std::make_unique<CUsableAbilityList>();
-    if (m_pChoiceButtons != nullptr)
-        for (int i = 0; i < m_pChoiceButtons->GetCount(); ++i) list->Append(*m_pChoiceButtons->GetAt(i));
+    if (m_pChoiceButtons == nullptr) return list;
+    const CPointerList& choices = m_pChoiceButtons->m_list;
+    for (CPointerList::Position p = choices.GetHeadPosition(); p != nullptr;)
+        list->Append(*static_cast<const CUsableAbility*>(choices.GetNext(p)));
     return list;
 }
 

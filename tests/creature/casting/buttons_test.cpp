@@ -184,6 +184,7 @@ TEST_F(ButtonsTest, SpellButtonsJoinCopiesOfOneNameAcrossBothBooksAndKeepTheirAb
     Memorize(true, "PRAY", 0);
     Memorize(true, "PRAY", kReady);
     Memorize(true, "AURA", kReady);
+    EXPECT_EQ(Shown(*m_creature->GetButtonList(2, false)), (Shows{"IPRAY 2"})) << "the priest copies alone";
     Memorize(false, "HIGH", kReady);
     Memorize(false, "DART", 0);
     Memorize(false, "PRAY", kReady);
