@@ -41,7 +41,7 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
 // The action bar's own items: a second arrow kind for the bow and the fighter's innate rally, which
 // the fighter's class-ability table grants at level 1.
 bool WriteButtonItems(const std::string& folder) {
-    SItemFile arrows = Item(5, 840, 841, 2, 40, 0, "ISHAFT01");
+    SItemFile arrows = Item(5, 870, 871, 2, 40, 0, "ISHAFT01");
     CItemAbility shot;
     shot.m_nType = 2;
     shot.m_nDiceSides = 8;
@@ -55,8 +55,8 @@ bool WriteButtonItems(const std::string& folder) {
 
     // Two more hit points for a few rounds, on the fighter alone.
     SSpellFile rally;
-    rally.m_header.m_nName = 842;
-    rally.m_header.m_nDescription = 843;
+    rally.m_header.m_nName = 872;
+    rally.m_header.m_nDescription = 873;
     rally.m_header.m_nSpellType = 4;
     rally.m_header.m_nLevel = 1;
     rally.m_header.m_icon = CResourceName("VMRALLYC");

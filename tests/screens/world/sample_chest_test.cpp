@@ -109,9 +109,9 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the rally the
     // fighter's class table grants.
     EXPECT_EQ(Line(out, "given "), "true true true 2") << out;
-    EXPECT_EQ(Line(out, "bow buttons "), "SHAFT01:20@313#844 SHAFT02:12@313#844") << out;
+    EXPECT_EQ(Line(out, "bow buttons "), "SHAFT01:20@313#874 SHAFT02:12@313#874") << out;
     EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#310") << out;
-    EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#842") << out;
+    EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#872") << out;
     EXPECT_EQ(Line(out, "other buttons "), ".") << out;
 }
 
