@@ -38,6 +38,7 @@ benchmarks=(
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"
+  "button_list|spell buttons of full books /|ratio printed, no aim set"
 )
 
 table=""

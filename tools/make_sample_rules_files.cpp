@@ -64,6 +64,45 @@ CStoreStockEntry SatchelForSale() {
     return e;
 }
 
+// The action bar's own items: a second arrow kind for the bow and the fighter's innate rally, which
+// the fighter's class-ability table grants at level 1.
+bool WriteButtonItems(const std::string& folder) {
+    SItemFile arrows = Item(5, 870, 871, 2, 40, 0, "ISHAFT01");
+    CItemAbility shot;
+    shot.m_nType = 2;
+    shot.m_nDiceSides = 8;
+    shot.m_nDiceThrown = 1;
+    shot.m_nLauncherRequired = 1;
+    shot.m_nDamageType = 1;
+    shot.m_nLocation = 1;
+    shot.m_useIcon = CResourceName("ISHAFT01");
+    arrows.m_abilities = {shot};
+    bool ok = Put(folder + "/SHAFT02.itm", WriteItemFile(arrows));
+
+    // Two more hit points for a few rounds, on the fighter alone.
+    SSpellFile rally;
+    rally.m_header.m_nName = 872;
+    rally.m_header.m_nDescription = 873;
+    rally.m_header.m_nSpellType = 4;
+    rally.m_header.m_nLevel = 1;
+    rally.m_header.m_icon = CResourceName("VMRALLYC");
+    CSpellAbility shout;
+    shout.m_nType = 4;
+    shout.m_nLocation = 4;  // an innate button
+    shout.m_nMinLevel = 1;
+    shout.m_nTargetType = 5;
+    shout.m_nCastingTime = 1;
+    shout.m_icon = CResourceName("VMRALLYB");
+    CEffectBlock nerve;
+    nerve.m_nOpcode = 18;
+    nerve.m_nTargetType = 1;
+    nerve.m_nParam1 = 2;
+    nerve.m_nDuration = 30;
+    rally.m_abilities = {shout};
+    rally.m_abilityEffects = {{nerve}};
+    return ok && Put(folder + "/VMRALLY.spl", WriteSpellFile(rally));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +135,8 @@ int main(int argc, char** argv) {
     shot.m_nDiceThrown = 1;
     shot.m_nLauncherRequired = 1;  // fired from a bow
     shot.m_nDamageType = 1;
+    shot.m_nLocation = 1;  // a weapon button
+    shot.m_useIcon = CResourceName("ISHAFT01");
     arrows.m_abilities = {shot};
     ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
 
@@ -107,6 +148,8 @@ int main(int argc, char** argv) {
     CItemAbility draw;
     draw.m_nType = 4;
     draw.m_nRange = 100;
+    draw.m_nLocation = 1;
+    draw.m_useIcon = CResourceName("IBOW01");
     bow.m_abilities = {draw};
     ok = ok && Put(folder + "/BOW01.itm", WriteItemFile(bow));
 
@@ -124,6 +167,7 @@ int main(int argc, char** argv) {
     punch.m_nMeleeAnimation[2] = 60;
     fist.m_abilities = {punch};
     ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
+    ok = ok && WriteButtonItems(folder);
 
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
     // Gold left in a container or on the ground is stacked as MISC07: the same coins.
@@ -240,6 +284,9 @@ int main(int argc, char** argv) {
     CSpellAbility cast;
     cast.m_nType = 2;
     cast.m_nRange = 30;
+    cast.m_nLocation = 2;  // a spell button
+    cast.m_nMinLevel = 1;
+    cast.m_icon = CResourceName("SPWI101C");
     CEffectBlock burn;
     burn.m_nOpcode = 12;
     burn.m_nDiceCount = 1;
@@ -304,6 +351,7 @@ int main(int argc, char** argv) {
     };
     store.m_stock = {entry("EDGE01", 2, 1, false), entry("SHAFT01", 5, 20, false), entry("TONIC01", 1, 1, true),
                      entry("MANTLE01", 1, 1, false)};
+    store.m_stock.push_back(entry("SHAFT02", 5, 20, false));
     store.m_stock[0].m_nRestockInterval = 24;
     store.m_stock[0].m_nRestockAmount = 1;
     store.m_stock[0].m_nRestockLimit = 3;

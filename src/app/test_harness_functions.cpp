@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -17,10 +19,12 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "animation/creature_animation.h"
+#include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "rules/spell_file.h"
 #include "game/dialogue.h"
 #include "game/quest_log.h"
 #include "game/vel_game.h"
@@ -859,10 +863,102 @@ const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_pause_text", HarnessPauseText},
 };
 
+// The action bar's buttons, which the harness reads until the bar draws them.
+// cucumber_hold(slot, position, item, count): the member in that portrait slot holds the item in
+// that inventory slot, count its usage; true when given.
+int HarnessHold(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int position = int(luaL_checkinteger(L, 2));
+    const char* name = luaL_checkstring(L, 3);
+    const int count = int(luaL_checkinteger(L, 4));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || !member->m_inventory.IsSlot(position) || count < 1 || count > 0xFFFF) return 0;
+    auto item = std::make_unique<CItemInstance>();
+    const uint16_t usage = uint16_t(count);
+    item->ConstructFromRecord(CResourceName(name), usage, usage, usage, 0, 1);
+    if (!item->IsValid()) return 0;
+    member->m_inventory[position] = std::move(item);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_memorize(slot, spell, copies, spent): the member memorizes copies of the spell in the
+// book of its type and level (its slots widened to hold them), the last spent of them unready; the
+// copies the book then holds.
+int HarnessMemorize(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    const int copies = int(luaL_checkinteger(L, 3));
+    const int spent = int(luaL_checkinteger(L, 4));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || copies < 0 || copies > 20) return 0;
+    const CResourceName spell(name);
+    const CSpellFileRef file(spell);
+    if (!file.IsValid()) return 0;
+    const uint16_t type = file.GetSpellType();
+    const int level = file.GetSpellLevel();
+    CPointerList& list = member->GetMemorizedListForSpell(type, level);
+    for (int i = 0; i < copies; ++i) {
+        auto* copy = new CCreatureMemorizedSpell();
+        copy->m_resRef = spell;
+        copy->m_flags = i >= copies - spent ? 0 : CCreatureMemorizedSpell::kReady;
+        list.AddTail(copy);
+    }
+    // The book's slots widen to hold them, or the next refresh would unready the copies past them.
+    int index = CGameSprite::kMemorizationRecords - 1;
+    if (type == CGameSprite::kSpellTypePriest && level >= 1 && level <= CGameSprite::kPriestLevels) index = level - 1;
+    if (type == CGameSprite::kSpellTypeWizard && level >= 1 && level <= CGameSprite::kWizardLevels)
+        index = CGameSprite::kPriestLevels + level - 1;
+    if (CCreatureSpellSlots* record = member->GetMemorizationRecord(index)) {
+        record->m_memorizedCount += uint32_t(copies);
+        if (record->m_slots < list.GetCount()) record->m_slots = record->m_maxSlots = uint16_t(list.GetCount());
+    }
+    lua_pushinteger(L, list.GetCount());
+    return 1;
+}
+
+// cucumber_buttons(slot, kind [, position]): the member's buttons of that kind, or with a position
+// the weapon buttons of that inventory slot, as one text: per record its invoked resource (the
+// spell, or the item of the slot), ':' its count, '@' the launcher's name reference when it names
+// one, '#' its tooltip reference and '!' when disabled, separated by spaces.
+int HarnessButtons(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int kind = int(luaL_checkinteger(L, 2));
+    const bool weapon = !lua_isnoneornil(L, 3);
+    const int position = weapon ? int(luaL_checkinteger(L, 3)) : -1;
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    const std::unique_ptr<CUsableAbilityList> list =
+        weapon ? member->GetItemAbilityList(position, 1, -1) : member->GetButtonList(kind, false);
+    std::string text;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const CUsableAbility& r = *list->GetAt(i);
+        const CItemInstance* item = r.m_ref.m_kind == 2 ? member->GetItemInSlot(r.m_ref.m_slot) : nullptr;
+        const CResourceName invoked = item != nullptr ? item->GetResRef() : r.m_ref.m_spellResRef;
+        if (!text.empty()) text += ' ';
+        text += std::string(invoked.View()) + ':' + std::to_string(r.m_count);
+        if (r.m_launcherNameRef != 0xFFFFFFFF) text += '@' + std::to_string(r.m_launcherNameRef);
+        text += '#' + std::to_string(r.m_ref.m_tooltipRef);
+        if (r.m_disabled != 0) text += '!';
+    }
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+const luaL_Reg kButtonHarnessFunctions[] = {
+    {"cucumber_hold", HarnessHold},
+    {"cucumber_memorize", HarnessMemorize},
+    {"cucumber_buttons", HarnessButtons},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWalkHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSpeechHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kButtonHarnessFunctions) lua_register(L, f.name, f.func);
 }

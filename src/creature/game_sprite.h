@@ -854,9 +854,6 @@ public:
     // The item of the slot, when worn, takes its equipping effects (unless skipEffects) and looks
     // again.
     void EquipItemInSlot(int slot, int skipEffects);
-    // The usable abilities of the item in the slot as action-bar records (item kind 2), in the
-    // item's order; empty for an empty slot. kind and flag narrow nothing yet.
-    std::vector<CUsableAbility> GetItemAbilityList(int slot, int kind, int flag) const;
     // Set while the creature is a party member or parked in the pick-party list.
     uint8_t m_bPartyMember = 0;
     uint32_t m_nLastRestTime = 0;
@@ -1591,8 +1588,6 @@ public:
     int RearmLauncher(CItemInstance* launcher, CResourceName name);
     // The slot of the launcher that the item ability of the slot needs, -1 none.
     int GetLauncherSlot(int slot, int abilityIndex) const;
-    // Copies a record into the quick-weapon records (ignored beyond their count).
-    void SetUsableAbilityAt(int index, const CUsableAbility& record);
     // "EFF_M02" where a single item was used up.
     void PlaySpentItemSound();
     static constexpr int kSpentItemChannel = 15;
@@ -1620,9 +1615,40 @@ public:
     // Actions 31 and 191 (at an object) and 95 and 192 (at the action's point), engine mode 3.
     int16_t CastSpellAction(CGameEntity* target);
     int16_t CastSpellAtPointAction(CGameEntity* target);
-    // The use count of the quick buttons that invoke the ability changes by delta (held at 0);
-    // clear empties the count.
-    void AdjustQuickButtonCount(const CUsableAbilityRef& ability, int delta, int clear, int unused);
+    // ---- the action bar's buttons (game_sprite_buttons.cpp; the stored ones in
+    // game_sprite_casting.cpp) ----
+    // Copies a record into weapon button index (its low byte), ignored beyond their count.
+    void SetUsableAbilityAt(int index, const CUsableAbility& record);
+    // For a global creature or a familiar: the stored buttons that invoke exactly the reference
+    // change their count by delta (held at 0). The first matching weapon and item button is reset
+    // below 1 or with clear; every matching spell button is reset with clear, or below 1 with
+    // clearSpellsAtZero.
+    void AdjustQuickButtonCount(const CUsableAbilityRef& ability, int delta, int clear, int clearSpellsAtZero);
+    // The buttons of a kind: 2 memorized spells (priest first, their number in m_nExtra), 3 item
+    // abilities, 4 innate abilities; any other kind none. stopAtFirst: at most one record.
+    std::unique_ptr<CUsableAbilityList> GetButtonList(int kind, bool stopAtFirst);
+    // The buttons of the slot's item for an ability location (1 weapon, 3 item); ability -1 all.
+    // A launcher gives one button per fitting ammunition; an empty slot at location 1 the fists'.
+    std::unique_ptr<CUsableAbilityList> GetItemAbilityList(int slot, int location, int ability);
+    // The record of weapon button n: the override weapon's, else the stored one, else filled
+    // (and stored) from the n-th weapon slot or the fists.
+    void GetWeaponSlotAbility(int n, CUsableAbility& out);
+    // The button of a memorized spell with its ready copies; untouched for an empty name or a
+    // spell without an ability for the caster level.
+    void FillSpellButton(const CResourceName& spell, CUsableAbility& out);
+    // The button of one item ability; answers the ability's type (0 when nothing was filled).
+    int FillItemButton(int slot, int ability, CUsableAbility& out);
+    // "NOICON" on the fists, or the saved selected weapon's ability when it still stands.
+    void FillDefaultWeaponButton(CUsableAbility& out);
+    // Copies of the choice buttons an effect left; empty without any.
+    std::unique_ptr<CUsableAbilityList> CopyChoiceButtons() const;
+    // Item button index takes its item's current name.
+    void UpdateQuickItemButton(int index);
+    // Attack modes 0 and 8 follow the selected weapon's ability: 8 ranged, 0 otherwise, 7 with
+    // none (engine mode 3: 0 with one, 7 without).
+    void NormalizeAttackMode(uint8_t& mode);
+    // The buttons an effect offers the action bar; null when none.
+    std::unique_ptr<CUsableAbilityList> m_pChoiceButtons;
     // The creature's current action-button record; the cast at an object empties its name.
     CUsableAbilityRef m_currentButton;
     // The casting time of the chosen ability, which the casting animation reads.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "creature/game_sprite.h"
 #include "resources/catalog/resource_catalog.h"
@@ -101,9 +102,12 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 5);
-    CItemInstance sword;
+    ASSERT_EQ(store.GetStockEntryCount(), 6);
     int32_t saleText = 0;
+    CItemInstance embers;
+    ASSERT_TRUE(store.TakeItem(4, embers, saleText));
+    EXPECT_STREQ(m_rules->FetchText(embers.GetNameStrref()).c_str(), "Ember-tipped Arrows");
+    CItemInstance sword;
     ASSERT_TRUE(store.TakeItem(0, sword, saleText));
     EXPECT_STREQ(m_rules->FetchText(sword.GetNameStrref()).c_str(), "Emberforged Shortsword");
     EXPECT_TRUE(store.WillBuyItem(sword));
@@ -138,8 +142,28 @@ TEST_F(SampleRulesTest, TheSampleBowFiresItsArrowsAndTheFistsAndMasteryAreItsOwn
     EXPECT_EQ(bow.GetItemType(), 15);
     EXPECT_EQ(bow.GetFlags() & 0x2, 0x2u);
     EXPECT_EQ(ability(bow).m_nType, 4);
-    // Launcher kind 1 wants item type 15.
+    // Launcher kind 1 wants item type 15; both arrow kinds are weapon-button abilities, and the
+    // bow's TOOLTIP row names its shot, each arrow's its own.
     EXPECT_EQ(ability(arrows).m_nLauncherRequired, 1);
+    CItemInstance embers;
+    embers.ConstructFromRecord(CResourceName("SHAFT02"), 40, 0, 0, 0, 0);
+    ASSERT_NE(embers.GetAbility(0), nullptr);
+    EXPECT_EQ(ability(embers).m_nLauncherRequired, 1);
+    EXPECT_EQ(ability(embers).m_nLocation, 1);
+    EXPECT_EQ(ability(arrows).m_nLocation, 1);
+    const auto tooltip = [&](const char* row) {
+        return std::string(m_rules->FetchText(TextToInt(m_rules->m_tabTOOLTIP.GetAt("1", row))).c_str());
+    };
+    EXPECT_EQ(tooltip("BOW01"), "Loose an arrow from the longbow");
+    EXPECT_EQ(tooltip("SHAFT01"), "A fletched arrow, fired from a bow");
+    EXPECT_EQ(tooltip("SHAFT02"), "An ember-tipped arrow, fired from a bow");
+    // The fighter's first level grants the rally, an innate ability with an innate button.
+    EXPECT_STREQ(m_rules->m_tabCLABFI01.GetAtIndex(0, 0).c_str(), "GA_VMRALLY");
+    const CSpellFileRef rally(CResourceName("VMRALLY"));
+    ASSERT_TRUE(rally.IsValid());
+    EXPECT_EQ(rally.GetSpellType(), 4);
+    ASSERT_NE(rally.GetAbility(0), nullptr);
+    EXPECT_EQ(rally.GetAbility(0)[2], 4) << "location 4";
     EXPECT_EQ(fist.GetItemType(), 28);
     EXPECT_EQ(ability(fist).m_nType, 1);
     // Mastery's damage by proficiency level, the table's default beyond it.

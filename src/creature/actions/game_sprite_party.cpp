@@ -161,11 +161,12 @@ int16_t CGameSprite::JoinParty(int flag) {
     if (!parked) {
         const int quickItems = rules.GetItemSlotCount(CCreatureInventory::kGroupQuickItems);
         for (int i = 0; i < quickItems; ++i) {
-            const std::vector<CUsableAbility> abilities =
+            const std::unique_ptr<CUsableAbilityList> abilities =
                 GetItemAbilityList(rules.GetItemSlot(CCreatureInventory::kGroupQuickItems, i), 3, 0);
-            const bool set = !abilities.empty() && (abilities.front().m_ref.m_kind > 0 || abilities.front().m_disabled != 0);
+            const CUsableAbility* front = abilities->GetAt(0);
+            const bool set = front != nullptr && (front->m_ref.m_kind > 0 || front->m_disabled != 0);
             if (uint8_t(i) < m_quickButtons.m_nItems && uint8_t(i) < CQuickButtons::kItems)
-                m_quickButtons.m_items[uint8_t(i)] = set ? abilities.front() : CUsableAbility();
+                m_quickButtons.m_items[uint8_t(i)] = set ? *front : CUsableAbility();
         }
     }
 
@@ -327,24 +328,4 @@ int16_t CGameSprite::LeaveParty() {
 void CGameSprite::EquipItemInSlot(int slot, int skipEffects) {
     CItemInstance* item = GetItemInSlot(slot);
     if (item != nullptr && IsSlotWorn(slot)) item->Equip(*this, slot, skipEffects != 0);
-}
-
-std::vector<CUsableAbility> CGameSprite::GetItemAbilityList(int slot, int, int) const {
-    std::vector<CUsableAbility> list;
-    const CItemInstance* item = GetItemInSlot(slot);
-    if (item == nullptr) return list;
-    for (int n = 0; n < item->GetAbilityCount(); ++n) {
-        const uint8_t* record = item->GetAbility(n);
-        if (record == nullptr) continue;
-        const CItemAbility ability = CItemAbility::FromBytes(record);
-        if (ability.m_nType == 0) continue;
-        CUsableAbility entry;
-        entry.m_icon = ability.m_useIcon;
-        entry.m_ref.m_kind = 2;
-        entry.m_ref.m_slot = int16_t(slot);
-        entry.m_ref.m_abilityIndex = int16_t(n);
-        entry.m_count = uint16_t(item->GetUsageCount(n < 3 ? n : 0));
-        list.push_back(entry);
-    }
-    return list;
 }

@@ -74,24 +74,41 @@ void CPartyMemberStatistics::CountSpellUse(const CResourceName& spell) {
     m_aFavouriteSpellCounts[least] = 1;
 }
 
-void CGameSprite::AdjustQuickButtonCount(const CUsableAbilityRef& ability, int delta, int clear, int) {
-    const auto adjust = [&](CUsableAbility* buttons, int count) {
-        for (int i = 0; i < count; ++i) {
-            CUsableAbility& button = buttons[i];
-            const CUsableAbilityRef& ref = button.m_ref;
-            const bool match = ref.m_kind == ability.m_kind &&
-                               (ability.m_kind == 1 ? ref.m_spellResRef == ability.m_spellResRef
-                                                    : ref.m_slot == ability.m_slot &&
-                                                          (ability.m_abilityIndex == -1 ||
-                                                           ref.m_abilityIndex == ability.m_abilityIndex));
-            if (!match) continue;
-            button.m_count = uint16_t(std::max(0, int(button.m_count) + delta));
-            if (clear) button.m_count = 0;
+void CGameSprite::SetUsableAbilityAt(int index, const CUsableAbility& record) {
+    // Callers pass a group position where -1 means none: as a byte that is 255, beyond the count.
+    const int button = uint8_t(index);
+    if (button >= m_quickButtons.m_nWeapons || button >= CQuickButtons::kWeapons) return;
+    m_quickButtons.m_weapons[button].Assign(record);
+}
+
+void CGameSprite::AdjustQuickButtonCount(const CUsableAbilityRef& ability, int delta, int clear, int clearSpellsAtZero) {
+    // Only the buttons the player drives are kept: the party's and the familiars'.
+    const CVelGame* game = Game();
+    if (m_bGlobal == 0 && (game == nullptr || !game->IsFamiliar(m_id))) return;
+    const auto matches = [&](const CUsableAbility& button) {
+        const CUsableAbilityRef& ref = button.m_ref;
+        return ref.m_kind == ability.m_kind && ref.m_slot == ability.m_slot &&
+               ref.m_abilityIndex == ability.m_abilityIndex && ref.m_spellResRef == ability.m_spellResRef;
+    };
+    const auto counted = [&](CUsableAbility& button) {
+        button.m_count = uint16_t(std::max(0, int(button.m_count) + delta));
+    };
+    const auto first = [&](CUsableAbility* buttons, int count, int capacity) {
+        for (int i = 0; i < std::min(count, capacity); ++i) {
+            if (!matches(buttons[i])) continue;
+            counted(buttons[i]);
+            if (buttons[i].m_count < 1 || clear) buttons[i] = CUsableAbility();
+            return;
         }
     };
-    adjust(m_quickButtons.m_weapons, m_quickButtons.m_nWeapons);
-    adjust(m_quickButtons.m_spells, m_quickButtons.m_nSpells);
-    adjust(m_quickButtons.m_items, m_quickButtons.m_nItems);
+    first(m_quickButtons.m_weapons, m_quickButtons.m_nWeapons, CQuickButtons::kWeapons);
+    for (int i = 0; i < std::min<int>(m_quickButtons.m_nSpells, CQuickButtons::kSpells); ++i) {
+        CUsableAbility& button = m_quickButtons.m_spells[i];
+        if (!matches(button)) continue;
+        counted(button);
+        if (clear || (button.m_count < 1 && clearSpellsAtZero)) button = CUsableAbility();
+    }
+    first(m_quickButtons.m_items, m_quickButtons.m_nItems, CQuickButtons::kItems);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/types/pointer_list.h"
 #include "resources/resource_name.h"
 
 // What an action-bar button invokes: a spell or innate ability (kind 1) or an item's ability
@@ -48,4 +49,32 @@ struct CQuickButtons {
     CUsableAbility m_weapons[kWeapons];
     CUsableAbility m_spells[kSpells];
     CUsableAbility m_items[kItems];
+};
+
+// A list a button builder hands out: the caller owns it, and it owns its records.
+struct CUsableAbilityList {
+    CUsableAbilityList() = default;
+    CUsableAbilityList(const CUsableAbilityList&) = delete;
+    CUsableAbilityList& operator=(const CUsableAbilityList&) = delete;
+    ~CUsableAbilityList() {
+        while (!m_list.IsEmpty()) delete static_cast<CUsableAbility*>(m_list.RemoveHead());
+    }
+
+    int GetCount() const { return m_list.GetCount(); }
+    bool IsEmpty() const { return m_list.IsEmpty(); }
+    // A copy of the record goes to the tail.
+    CUsableAbility* Append(const CUsableAbility& record) {
+        auto* copy = new CUsableAbility(record);
+        m_list.AddTail(copy);
+        return copy;
+    }
+    // The record at the index (0 the head); null beyond the list.
+    CUsableAbility* GetAt(int index) const {
+        const CPointerList::Position p = m_list.FindIndex(index);
+        return p != nullptr ? static_cast<CUsableAbility*>(m_list.GetAt(p)) : nullptr;
+    }
+
+    CPointerList m_list;  // of CUsableAbility, owned
+    // Spell lists: how many of the records, from the head, are priest spells.
+    int32_t m_nExtra = 0;
 };

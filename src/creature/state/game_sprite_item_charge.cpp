@@ -52,11 +52,6 @@ int CGameSprite::GetLauncherSlot(int slot, int abilityIndex) const {
     return -1;
 }
 
-void CGameSprite::SetUsableAbilityAt(int index, const CUsableAbility& record) {
-    if (index < 0 || index >= m_quickButtons.m_nWeapons || index >= CQuickButtons::kWeapons) return;
-    m_quickButtons.m_weapons[index] = record;
-}
-
 int CGameSprite::UseItemCharge(int slot, int abilityIndex) {
     const CRuleBook* rules = GetActiveRuleBook();
     const int selected = m_inventory.m_selectedWeaponSlot;

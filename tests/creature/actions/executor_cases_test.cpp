@@ -4,6 +4,7 @@
 // reputation, the nearest target, the script-name registration, sequences, sounds and jumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -344,11 +345,18 @@ TEST_F(ExecutorCasesTest, ItemsAreDestroyedByFlagsAndTheFistsKeepTheirs) {
         Hold(c, kCasesSecondWeaponSlot, "CURSED");
         Hold(c, kCasesPackSlot, "GEM");
         Hold(c, kCasesPackSlot + 1, "ROPE");
-        // A quick-weapon button on the sword's ability loses its count.
+        // A player's buttons on the sword's and the gem's abilities go back to the empty record.
+        c.m_bGlobal = 1;
         c.m_quickButtons.m_weapons[0].m_ref.m_kind = 2;
         c.m_quickButtons.m_weapons[0].m_ref.m_slot = int16_t(kCasesWeaponSlot);
         c.m_quickButtons.m_weapons[0].m_ref.m_abilityIndex = 0;
         c.m_quickButtons.m_weapons[0].m_count = 3;
+        c.m_quickButtons.m_items[2].m_ref.m_kind = 2;
+        c.m_quickButtons.m_items[2].m_ref.m_slot = int16_t(kCasesPackSlot);
+        c.m_quickButtons.m_items[2].m_ref.m_abilityIndex = 0;
+        c.m_quickButtons.m_items[2].m_icon = CResourceName("IGEM");
+        c.m_quickButtons.m_items[2].m_count = 2;
+        c.m_quickButtons.m_items[2].m_showCount = 0;
         Router().DeleteQueuedMessages();
         EXPECT_EQ(Run(c, Action(k.id, k.p1)), -1) << k.what;
         std::vector<std::vector<uint8_t>> want;
@@ -356,6 +364,13 @@ TEST_F(ExecutorCasesTest, ItemsAreDestroyedByFlagsAndTheFistsKeepTheirs) {
         EXPECT_EQ(Sent(kCasesRemoveSlotItem, c.m_id), want) << k.what;
         const bool swordGoes = !k.removed.empty() && k.removed[0] == kCasesWeaponSlot;
         EXPECT_EQ(c.m_quickButtons.m_weapons[0].m_count, swordGoes ? 0 : 3) << k.what;
+        EXPECT_EQ(c.m_quickButtons.m_weapons[0].m_ref.m_kind, swordGoes ? -1 : 2) << k.what;
+        const bool gemGoes = std::find(k.removed.begin(), k.removed.end(), kCasesPackSlot) != k.removed.end();
+        const CUsableAbility& gem = c.m_quickButtons.m_items[2];
+        EXPECT_EQ(gem.m_icon.IsSet(), !gemGoes) << k.what;
+        EXPECT_EQ(gem.m_ref.m_kind, gemGoes ? -1 : 2) << k.what;
+        EXPECT_EQ(gem.m_count, gemGoes ? 0 : 2) << k.what;
+        EXPECT_EQ(gem.m_showCount, gemGoes ? 1 : 0) << k.what << ": the count shown again";
     }
 }
 

@@ -1,7 +1,8 @@
 // The sample chest looted through the real executable, headless: after a new game a click on the
 // chest walks the member to it and opens the container panel; a click on the
 // panel's first container button moves that item into the backpack, and the close button gives the
-// action bar back. The engine's screenshots show the panel open.
+// action bar back. The engine's screenshots show the panel open. Then the member, given a bow with
+// two arrow kinds and a dart memorized twice, has the buttons the action bar asks for.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -55,6 +56,23 @@ function stages.take()
     if wait == 12 then Velmora_ClickItem(Velmora_FindUIItemByName('containerClose')) end
     if wait == 20 then
         print('CHEST: closed panel ' .. tostring(panel()) .. ' bar ' .. tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil))
+        wait = 0
+        return 'buttons'
+    end
+end
+-- The member given the bow in her second weapon slot with both arrow kinds in the quivers, and
+-- the dart memorized twice with one copy spent: her buttons as the action bar asks for them.
+function stages.buttons()
+    wait = wait + 1
+    if wait == 1 then
+        print('CHEST: given ' .. tostring(cucumber_hold(0, 11, 'BOW01', 1)) .. ' ' .. tostring(cucumber_hold(0, 14, 'SHAFT01', 20)) ..
+              ' ' .. tostring(cucumber_hold(0, 15, 'SHAFT02', 12)) .. ' ' .. tostring(cucumber_memorize(0, 'SPWI101', 2, 1)))
+    end
+    if wait == 3 then
+        print('CHEST: bow buttons ' .. cucumber_buttons(0, 1, 11))
+        print('CHEST: spell buttons ' .. cucumber_buttons(0, 2))
+        print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
+        print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
         return finish('end')
     end
 end
@@ -87,6 +105,14 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_EQ(Line(out, "after take ").find("MANTLE01"), std::string::npos) << out;
     EXPECT_EQ(Line(out, "closed "), "panel false bar true") << out;
     EXPECT_EQ(run.Screenshots().size(), 2u) << out;
+    // Both arrow kinds through the bow, their counts and the bow as launcher (name 313), the tooltip
+    // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the rally the
+    // fighter's class table grants.
+    EXPECT_EQ(Line(out, "given "), "true true true 2") << out;
+    EXPECT_EQ(Line(out, "bow buttons "), "SHAFT01:20@313#874 SHAFT02:12@313#874") << out;
+    EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#310") << out;
+    EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#872") << out;
+    EXPECT_EQ(Line(out, "other buttons "), ".") << out;
 }
 
 }  // namespace
