@@ -16,8 +16,12 @@ namespace test {
 
 namespace {
 
+// The dispatch libraries in front of the driver too: they keep thread-local state, and once one is
+// unloaded the sanitizer's exit-time scan of thread-local blocks reads freed slots and crashes.
 constexpr const char* kModules[] = {MESA_LIB_DIR "/dri/swrast_dri.so", MESA_LIB_DIR "/libEGL_mesa.so.0",
-                                    MESA_LIB_DIR "/libGLX_mesa.so.0"};
+                                    MESA_LIB_DIR "/libGLX_mesa.so.0",  MESA_LIB_DIR "/libGLdispatch.so.0",
+                                    MESA_LIB_DIR "/libGLX.so.0",       MESA_LIB_DIR "/libGL.so.1",
+                                    MESA_LIB_DIR "/libEGL.so.1"};
 
 // The AddressSanitizer runtime mapped into this process, empty when there is none.
 std::string SanitizerRuntime() {
