@@ -34,6 +34,7 @@ extern "C" {
 #include "resources/variable_hash.h"
 #include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
+#include "ui/menus/menu_input_state.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
@@ -840,6 +841,19 @@ int HarnessJournal(lua_State* L) {
     return pushed;
 }
 
+// cucumber_tooltip(): the tooltip the menus' frame pass draws for the resting pointer (its text
+// and the item rectangle it is placed against, logical units); nothing while there is none.
+int HarnessTooltip(lua_State* L) {
+    if (g_uiHover.m_szText.IsEmpty()) return 0;
+    lua_pushstring(L, g_uiHover.m_szText.c_str());
+    const UIRect& anchor = g_uiHover.m_itemAnchor;
+    lua_pushinteger(L, anchor.x);
+    lua_pushinteger(L, anchor.y);
+    lua_pushinteger(L, anchor.width);
+    lua_pushinteger(L, anchor.height);
+    return 5;
+}
+
 const luaL_Reg kSpeechHarnessFunctions[] = {
     // The journal's entries.
     {"cucumber_journal", HarnessJournal},
@@ -861,6 +875,8 @@ const luaL_Reg kSpeechHarnessFunctions[] = {
     {"cucumber_conversation", HarnessConversation},
     // The pause text over the world.
     {"cucumber_pause_text", HarnessPauseText},
+    // The tooltip shown for the resting pointer.
+    {"cucumber_tooltip", HarnessTooltip},
 };
 
 // The action bar's buttons, which the harness reads until the bar draws them.

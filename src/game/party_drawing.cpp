@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
@@ -19,6 +20,8 @@
 #include "resources/image/cell_animation.h"
 #include "screens/base/vastel_engine.h"
 #include "screens/create_char/screen_create_char.h"
+#include "ui/menu_system.h"
+#include "ui/menus/menu_input_state.h"
 
 // The party's drawers that menu items call. The portraits, bars and paper doll are not built yet:
 // each draws nothing, so an item that asks for one shows its other layers only.
@@ -96,4 +99,11 @@ void CVelGame::DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, b
     if (visible.left >= visible.right || visible.top >= visible.bottom) return;
     swatch.RenderWithFlags(left + cx, top + cy, visible, full, nullptr, 0,
                            kDrawCallerAlpha | kDrawTransparentKey | kDrawStretch, 255);
+}
+
+void CVelGame::DrawCharacterTooltip(int32_t /*id*/, const CTextString& text) {
+    if (text.IsEmpty()) return;
+    const CPosition point = g_uiHover.m_ptPointer;
+    UIDrawTooltip(point.x, point.y, text.c_str(), g_nEngineMode == 3 ? 3 : 2, point.x, point.y, 0, 0, 0, 0,
+                  g_nLogicalWidth, g_nLogicalHeight, 255);
 }

@@ -276,6 +276,9 @@ public:
     void DrawHealthBar(int slot, const CRectangle& rect);
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    // The tooltip of a character (object id) under the pointer: the text in the tooltip box at the
+    // menus' hover point, within the logical screen.
+    void DrawCharacterTooltip(int32_t id, const CTextString& text);
     // The shown character's colour of the slot on the cell "COLGRAD", centred (frame 1 when
     // pressed; the unpressed frame 0 sits 2 right and 1 down).
     void DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame);

@@ -234,7 +234,24 @@ CRectangle UIPlaceTooltip(int kind, int x, int y, const CRectangle& anchor, cons
         break;
     }
     }
+    const bool fits = box.left >= bounds.left && box.top >= bounds.top && box.right <= bounds.right &&
+                      box.bottom <= bounds.bottom;
+    if (!fits)
+        UIPlaceBesideAnchor(box, anchor.left, anchor.top, anchor.right, anchor.bottom, bounds.left, bounds.top,
+                            bounds.right, bounds.bottom, width, height);
     return box;
+}
+
+void UIPlaceBesideAnchor(CRectangle& out, int left, int top, int right, int bottom, int boundsLeft, int /*boundsTop*/,
+                         int boundsRight, int /*boundsBottom*/, int width, int height) {
+    if (int64_t(left) - width >= int64_t(boundsLeft) + 8) {
+        out = CRectangle{left - width, top, left, top + height};
+    } else if (int64_t(right) + width <= int64_t(boundsRight) - 8) {
+        out = CRectangle{right, top, right + width, top + height};
+    } else {
+        const int boxLeft = (left + right) / 2 - width / 2;
+        out = CRectangle{boxLeft, bottom, boxLeft + width, bottom + height};
+    }
 }
 
 void UIDrawTooltipBox(const char* text, int left, int top, int right, int bottom, int alpha, uint32_t colour) {

@@ -58,9 +58,13 @@ void UITileTexturePiece(const CRectangle& destination, const CRectangle& source,
 // Where a width x height tooltip box goes for a placement kind: 1 centred below the anchor
 // rectangle, 2 below it from its left edge, 3 above the anchor point centred on it and kept inside
 // the bounds, anything else above the anchor point from its left (or right) edge, kept 8 from the
-// bounds' top and right.
+// bounds' top and right. A box that leaves the bounds even so goes beside the anchor rectangle.
 CRectangle UIPlaceTooltip(int kind, int x, int y, const CRectangle& anchor, const CRectangle& bounds, int width,
                           int height);
+// A width x height box beside the anchor (left, top, right, bottom) within the bounds, 8 clear of
+// their sides: left of the anchor, else right of it, both from its top; else centred below it.
+void UIPlaceBesideAnchor(CRectangle& out, int left, int top, int right, int bottom, int boundsLeft, int boundsTop,
+                         int boundsRight, int boundsBottom, int width, int height);
 // The box around the text rectangle (left, top, right, bottom) and the text in it, with the
 // alpha and the colour (0x00BBGGRR).
 void UIDrawTooltipBox(const char* text, int left, int top, int right, int bottom, int alpha, uint32_t colour);

@@ -2,20 +2,27 @@
 
 #include <SDL.h>
 
+#include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
 #include "game/vel_game.h"
+#include "media/text/font.h"
 #include "media/video/display_mode.h"
 #include "screens/world/screen_world.h"
+#include "ui/menu_frames.h"
+#include "ui/menus/item_layers.h"
+#include "ui/menus/item_tooltip.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input.h"
+#include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_navigation.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/ui_script_file.h"
 #include "ui/script_calls/world_script_calls.h"
 
-int32_t g_nUiTooltipDelay = 0;
-int32_t g_bUiTooltipShown = 0;
+int32_t g_nUiTooltipTimer = 0;
+int32_t g_bUiTooltipReady = 0;
 CTextString g_sUiCharacterTooltip;
 int32_t g_nUiCharacterTooltipOwner = 0;
 
@@ -49,6 +56,30 @@ bool OfferToMenus(const SDL_Event& event, const CRectangle& screen) {
     return false;
 }
 
+// The tooltip of the hover record: the character's through the game while it has an owner, else
+// the item's placed at the pointer (or drawn in its fixed rectangle) within its bounds.
+void DrawHoverTooltip() {
+    const CTextString& text = g_uiHover.m_szText;
+    if (text.IsEmpty()) return;
+    if (g_nUiCharacterTooltipOwner != 0) {
+        if (CVelGame* game = Game()) game->DrawCharacterTooltip(g_nUiCharacterTooltipOwner, text);
+        return;
+    }
+    const CRectangle bounds = UITooltipBounds(g_uiHover.m_szConstrain);
+    const UIRect& fixed = g_uiHover.m_targetAnchor;
+    if (fixed.width >= 1 && fixed.height >= 1) {
+        CFont font;
+        font.Load(g_nEngineMode == 3 ? "BOOKMANI" : "TOOLTIP");
+        const CRectangle box = UIToRectangle(fixed);
+        UIDrawTooltipBox(text.c_str(), box.left, box.top, box.right, box.bottom, 255, font.GetColor());
+        return;
+    }
+    const UIRect& anchor = g_uiHover.m_itemAnchor;
+    UIDrawTooltip(g_uiHover.m_ptPointer.x, g_uiHover.m_ptPointer.y, text.c_str(), g_nEngineMode == 3 ? 3 : 2, anchor.x,
+                  anchor.y, anchor.width, anchor.height, bounds.left, bounds.top, bounds.right - bounds.left,
+                  bounds.bottom - bounds.top, 255);
+}
+
 }  // namespace
 
 bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen) {
@@ -61,25 +92,27 @@ void UITick() {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     const int32_t delay = game != nullptr ? game->GetOptions().m_nTooltips : 0;
     if (delay == 99) {
-        g_bUiTooltipShown = 0;
+        g_bUiTooltipReady = 0;
     } else {
-        ++g_nUiTooltipDelay;
-        g_bUiTooltipShown = g_nUiTooltipDelay >= delay ? 1 : 0;
+        // Ready once the rest passes the option: a delay of N shows on the frame N + 1.
+        if (g_nUiTooltipTimer < INT32_MAX) ++g_nUiTooltipTimer;
+        g_bUiTooltipReady = g_nUiTooltipTimer > delay ? 1 : 0;
     }
     const CRectangle safeZone = UIGetSafeZone();
     UIDrawMenu(g_pUiBackgroundMenu, safeZone);
     for (int32_t i = 0; CUIMenu* menu = UIGetStackMenu(i); ++i) UIDrawMenu(menu, safeZone);
     UIDrawMenu(g_pUiOverlayMenu, safeZone);
     UIDrawDragAndFade(safeZone);
-    if (g_nUiCharacterTooltipOwner != 0 && !g_sUiCharacterTooltip.IsEmpty() && g_pHollin != nullptr)
-        UIDrawTooltip(g_pHollin->m_nLastMouseX, g_pHollin->m_nLastMouseY, g_sUiCharacterTooltip.c_str(), 0, 0, 0, 0, 0,
-                      0, 0, g_nLogicalWidth, g_nLogicalHeight, 255);
+    DrawHoverTooltip();
+    UIDrawDeferredTooltips();
 }
 
 void UISetCharacterTooltip(const CTextString& text, int32_t ownerId) {
-    g_nUiCharacterTooltipOwner = ownerId;
-    // The hover asks every frame: the scripts hear of a change only.
-    if (text == g_sUiCharacterTooltip) return;
-    g_sUiCharacterTooltip = text;
+    UIClearHover();
+    // The box stands at the pointer, which the cleared record no longer holds.
+    if (g_pHollin != nullptr) g_uiHover.m_ptPointer = g_pHollin->m_ptPointer;
     UISetScriptText("currentCharacterTooltip", text.c_str());
+    g_sUiCharacterTooltip = UIGetScriptText("currentCharacterTooltip");
+    g_uiHover.m_szText = g_sUiCharacterTooltip;
+    g_nUiCharacterTooltipOwner = ownerId;
 }

@@ -10,23 +10,25 @@ struct CRectangle;
 // The menu system's face to the screens and the main loop. The menus, their table and their stack
 // live in ui/menus.
 
-// The menus' event filter: true when a menu took the event. Menus take no input yet.// The menus' event filter: the navigation first, then the overlay menu alone when one is set, else
+// The menus' event filter: the navigation first, then the overlay menu alone when one is set, else
 // the stacked menus from the top down until one consumes the event. True when a menu took it and
 // it is not one that always goes on to the screen. Nothing while the world screen hides the
 // interface.
 bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen);
 // The menus' pass of the frame, after the active screen has drawn: nothing while the world screen
-// hides the interface or holds the menus; else the tooltip delay counts, and the background menu,
-// the stack bottom to top and the overlay menu are drawn, then the drag image and the fade.
+// hides the interface or holds the menus; else the rest time counts, and the background menu, the
+// stack bottom to top and the overlay menu are drawn, then the drag image and the fade, then the
+// tooltips: the character's or the hovered item's, and the forced ones kept for over everything.
 void UITick();
-// Frames since the hover started, and whether the tooltip is shown (the delay option reached;
-// never with the option at 99).
-extern int32_t g_nUiTooltipDelay;
-extern int32_t g_bUiTooltipShown;
+// Frames the pointer has rested since the hover record was last cleared, and whether that passed
+// the tooltip option (never with the option at 99).
+extern int32_t g_nUiTooltipTimer;
+extern int32_t g_bUiTooltipReady;
 
-// The character tooltip of the creature under the pointer: the text becomes the scripts' global
-// "currentCharacterTooltip" and the tooltip's own text, the owner its creature's id (0 none). The
-// menus' pass draws it at the pointer while both are set.
+// The character tooltip of the creature under the pointer: the hover record cleared, the text
+// given to the scripts' global "currentCharacterTooltip" and taken back from it as the tooltip's
+// text, the owner its creature's id (0 none). The menus' pass has the game draw it while both are
+// set; the owner and text go with the next clear of the hover record.
 void UISetCharacterTooltip(const CTextString& text, int32_t ownerId);
 extern CTextString g_sUiCharacterTooltip;
 extern int32_t g_nUiCharacterTooltipOwner;

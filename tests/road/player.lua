@@ -7,6 +7,29 @@ local ask, done, finish, active = player.ask, player.done, player.finish, player
 local stages = player.stages
 local wait = 0
 
+-- The start menu's new game button, with the pointer come to rest on it before the click: its
+-- tooltip shows.
+local sharedStart = stages.start
+function stages.start()
+    if sharedStart() ~= nil then return 'startTip' end
+end
+
+local tipX, tipY
+function stages.startTip()
+    if not done() then return end
+    tipX, tipY = player.itemPoint('startNewGame')
+    if tipX == nil then return finish('gave up: no new game button') end
+    ask('rest %d %d startNewGame', tipX, tipY)
+    return 'startTipShown'
+end
+
+function stages.startTipShown()
+    if not done() then return end
+    print(string.format('PLAYER: start tooltip at %d,%d: %s', tipX, tipY, tostring(cucumber_tooltip())))
+    ask('shot tip')
+    return 'chargen'
+end
+
 -- The hall: the member at the start point, the door closed.
 local door, doorX, doorY = 'SampleSouthDoor', 608, 672
 local eastX, eastY = 992, 416

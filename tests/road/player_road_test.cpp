@@ -1,7 +1,8 @@
 // The first road as a person plays it: the real executable in a window of an X server, played with
 // the X server's own pointer and keyboard through xdotool. The harness script beside this file
 // (player.lua) only watches: it says where the next thing to press is and what came of the last
-// press; nothing in it clicks, orders or types for the player. The start menu, character
+// press; nothing in it clicks, orders or types for the player. The start menu with the new game
+// button's tooltip under the resting pointer, character
 // generation through its buttons, the hall's chest opened with a click, two of its items taken with
 // clicks on their buttons and the panel closed, the strongbox opened with the pile's key, the
 // gate warden's conversation through the panel's buttons, a click on the carving of the hall's north
@@ -44,8 +45,17 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 
-    // Into the hall at its start point, the south door closed.
+    // The pointer at rest on the new game button shows its tooltip, above the pointer.
     int x = 0, y = 0, flags = 0, sx = 0, sy = 0;
+    char tip[64] = {};
+    const std::string told = LineAfter(out, "PLAYER: start tooltip at ");
+    ASSERT_EQ(std::sscanf(told.c_str(), "%d,%d: %63[^\n]", &x, &y, tip), 3) << told;
+    EXPECT_STREQ(tip, "Make a character and set out");
+    EXPECT_NE(m_shots["start"].Around(m_windowX + x, m_windowY + y - 20, 8),
+              m_shots["tip"].Around(m_windowX + x, m_windowY + y - 20, 8))
+        << "no tooltip box above the pointer";
+
+    // Into the hall at its start point, the south door closed.
     char area[16] = {};
     const std::string hall = LineAfter(out, "PLAYER: area ");
     ASSERT_EQ(std::sscanf(hall.c_str(), "%15s member at %d,%d door flags %d", area, &x, &y, &flags), 4) << hall;
@@ -131,7 +141,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
-    const char* order[] = {"start", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
+    const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
                            "outside", "exit",  "drag"};
     const SScreen* previous = nullptr;

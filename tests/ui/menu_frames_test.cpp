@@ -202,7 +202,7 @@ TEST_F(MenuFrames, TheTooltipBoxIsFramedOutsideModeThree) {
     RenderSetColor(0xFFFFFFFFu);
     g_nLogicalWidth = kWidth;
     g_nLogicalHeight = kHeight;
-    UIDrawTooltip(-20, 60, "", 0, 0, 0, 0, 0, 0, 0, kWidth, kHeight, 255);
+    UIDrawTooltip(-20, 60, "", 0, 0, 0, 0, 0, -40, 0, kWidth + 40, kHeight, 255);
     frame = ReadFrame();
     // The box (-20, 28)-(44, 60), framed from 30 left of it.
     ExpectNear(frame, 0, 23, kRed);

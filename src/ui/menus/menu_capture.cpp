@@ -266,3 +266,120 @@ bool UITextCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
     }
     return UIDragScrollContent(menu, menuRect, event);
 }
+
+namespace {
+
+bool IsTouchInterface() { return g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI(); }
+
+bool IsMouseButtonEvent(const SDL_Event& event) {
+    return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+}
+
+// The drop of the drag at the point: the first enabled Slot, paper doll or portrait under it that
+// takes it, the stack searched from the top down and each menu in list order.
+bool DropDraggedSlot(const CPosition& point, const SDL_Event& event) {
+    const CRectangle safeZone = UIGetSafeZone();
+    for (int32_t i = g_uiMenuStack.m_nCount - 1; i >= 0; --i) {
+        CUIMenu* target = UIGetStackMenu(i);
+        if (target == nullptr) continue;
+        const UIRect rect = UIGetMenuInputRect(*target, safeZone);
+        for (CUIMenuItem* item = target->m_pItems; item != nullptr; item = item->m_pNext) {
+            const bool slot = item->m_nKind == kUIItemSlot;
+            if (!slot && !item->m_pPortrait && !item->m_pPaperdoll) continue;
+            if (!PointInItem(point, *item, rect) || !UIIsItemEnabled(item)) continue;
+            if (slot) {
+                if (!UIPressSlot(*item, rect, point, event)) continue;
+                g_pUiDragMenu = target;
+                return true;
+            }
+            if (item->m_nActionDrag == 0) continue;
+            UISetScriptInt("instanceId", item->m_nInstanceId);
+            const bool taken = UIEvalChunkInt(item->m_nActionDrag) != 0;
+            if (!taken) continue;
+            if (!item->m_pPaperdoll) UIClearDrag();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool UIPressSlot(CUIMenuItem& slot, const UIRect& menuRect, const CPosition& point, const SDL_Event& event) {
+    if (!IsTouchInterface()) {
+        if (IsMouseButtonEvent(event) && event.button.button != SDL_BUTTON_LEFT) {
+            g_pUiDragItem = &slot;
+            g_pfnUiDrag = UISlotAltRelease;
+            return true;
+        }
+        if (!IsMouseButtonEvent(event) && !UIIsTapGesture(event.type)) return false;
+    }
+    if (slot.m_nAction != 0) {
+        UISetScriptInt("instanceId", slot.m_nInstanceId);
+        const int32_t answer = UIEvalChunkInt(slot.m_nAction);
+        if (answer == 0) return false;
+        if (answer == 2) {
+            UIClearDrag();
+            return true;
+        }
+    }
+    // The dragged image and its numbers are the script's, set while its action ran.
+    g_uiDrag.m_nX = slot.m_nX;
+    g_uiDrag.m_nY = slot.m_nY;
+    g_uiDrag.m_nWidth = slot.m_nWidth;
+    g_uiDrag.m_nHeight = slot.m_nHeight;
+    g_uiDrag.m_ptLast = CPosition{int32_t(int64_t(point.x) - menuRect.x), int32_t(int64_t(point.y) - menuRect.y)};
+    g_uiDrag.m_bMoved = 0;
+    g_pUiDragItem = &slot;
+    g_pfnUiDrag = UISlotDrag;
+    return true;
+}
+
+bool UISlotDrag(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event) {
+    (void)menu;
+    CUIMenuItem* slot = g_pUiDragItem;
+    CPosition point;
+    const bool hasPoint = UIGetEventPoint(point, event);
+    const bool follows = event.type == SDL_MOUSEMOTION || event.type == SDL_WINDOWEVENT ||
+                         (event.type == kEventMenuTick && !IsTouchInterface()) || UIIsPanInProgress(event);
+    if (follows) {
+        if (hasPoint) {
+            const CPosition now{int32_t(int64_t(point.x) - menuRect.x), int32_t(int64_t(point.y) - menuRect.y)};
+            g_uiDrag.m_nX += now.x - g_uiDrag.m_ptLast.x;
+            g_uiDrag.m_nY += now.y - g_uiDrag.m_ptLast.y;
+            g_uiDrag.m_ptLast = now;
+            if (slot == nullptr || !PointInItem(point, *slot, menuRect)) g_uiDrag.m_bMoved = 1;
+        }
+        return false;
+    }
+    const bool left = IsMouseButtonEvent(event) && event.button.button == SDL_BUTTON_LEFT;
+    const bool doubleClick = (left && event.type == SDL_MOUSEBUTTONDOWN && event.button.clicks == 2) ||
+                             event.type == kEventDoubleTap;
+    if (doubleClick && hasPoint && slot != nullptr && PointInItem(point, *slot, menuRect)) {
+        UIPressSlot(*slot, menuRect, point, event);
+        if (g_pfnUiDrag == nullptr) UIRunWithInstance(*slot, slot->m_nActionDbl);
+        return true;
+    }
+    if ((left && event.type == SDL_MOUSEBUTTONUP) || event.type == kEventTap) {
+        // Released where it was picked up without leaving it: nothing is dropped, and the content
+        // stays with the pointer for a press elsewhere to drop.
+        if ((g_uiDrag.m_bMoved != 0 || event.type == kEventTap) && hasPoint && DropDraggedSlot(point, event))
+            return true;
+        g_uiDrag.m_bMoved = 1;
+        return false;
+    }
+    return false;
+}
+
+bool UISlotAltRelease(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event) {
+    (void)menu;
+    const bool rightRelease = event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_RIGHT;
+    if (!rightRelease && event.type != kEventLongPress) return false;
+    CUIMenuItem* slot = g_pUiDragItem;
+    CPosition point;
+    if (slot != nullptr && slot->m_nActionAlt != 0 && UIGetEventPoint(point, event) &&
+        PointInItem(point, *slot, menuRect))
+        UIRunWithInstance(*slot, slot->m_nActionAlt);
+    UIClearDrag();
+    return true;
+}

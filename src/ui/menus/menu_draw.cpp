@@ -24,6 +24,7 @@
 #include "ui/menu_system.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/item_layers.h"
+#include "ui/menus/item_tooltip.h"
 #include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_list_rows.h"
@@ -197,6 +198,7 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
     bool scrollTookOver = false;
     if (item.m_pText) scrollTookOver = UIDrawTextLayer(draw);
     if (item.m_nKind == kUIItemEdit && !item.m_szVar.IsEmpty()) UIDrawEditLayer(draw);
+    if (item.m_pTooltipForce) UIDrawForcedTooltipLayer(draw);
     if (item.m_nKind == kUIItemList && item.m_nTable != 0) UIDrawListLayer(draw);
     if (UIValueAsInt(item.m_pGlow) != 0 || UIValueAsInt(item.m_pPulse) != 0) {
         const UIRect r = EffectRect(itemRect, clip);
@@ -211,7 +213,7 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
         }
     }
     if (!item.m_szScrollbar.IsEmpty()) UIDrawScrollLayer(draw, scrollTookOver);
-    (void)menu;
+    UICaptureItemTooltip(draw, menu);
     return true;
 }
 

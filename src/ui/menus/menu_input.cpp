@@ -115,7 +115,15 @@ bool HandlePress(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event, 
         consumed = false;
         return true;
     }
-    if (g_pfnUiDrag == nullptr || m->m_nActionDrag == 0) {
+    const bool touch = g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI();
+    const bool tap = event.type == kEventTap || event.type == kEventDoubleTap;
+    if (m->m_nKind == kUIItemSlot && ((g_pfnUiDrag == nullptr && tap) || (!touch && event.type != kEventLongPress))) {
+        UIPressSlot(*m, menuRect, point, event);
+        g_pUiDragMenu = menu;
+    } else if (m->m_nKind == kUIItemSlot && event.type == kEventLongPress) {
+        g_pUiDragItem = m;
+        UISlotAltRelease(menu, menuRect, event);
+    } else if (g_pfnUiDrag == nullptr || m->m_nActionDrag == 0) {
         UIPressItem(m, menuRect, point, event);
         g_pUiCaptureMenu = menu;
         // A gesture is press and release at once, for the handler this press installed.
@@ -166,7 +174,6 @@ bool HandleHover(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event, 
     if (event.type == SDL_MOUSEMOTION) {
         if ((h != nullptr && h != hovered) || (h == nullptr && hoveredHere)) UIClearHover();
         g_uiHover.m_ptPointer = point;
-        if (h != nullptr) g_uiHover.m_pTooltipItem = h;
     }
     if (hoveredHere && (h == nullptr || h == hovered)) {
         if (IsListWithTable(hovered)) TrackHoveredRow(*hovered, menuRect, point);
@@ -470,7 +477,7 @@ bool UIHandleInput(CUIMenu* menu, const SDL_Event& event, const CRectangle& safe
     const bool keyDown = event.type == SDL_KEYDOWN, keyUp = event.type == SDL_KEYUP;
     if ((keyDown || keyUp) && event.key.keysym.sym == SDLK_TAB && g_pVastelHollin != nullptr &&
         g_pVastelHollin->GetGame() != nullptr)
-        g_nUiTooltipDelay = g_pVastelHollin->GetGame()->GetOptions().m_nTooltips;
+        g_nUiTooltipTimer = g_pVastelHollin->GetGame()->GetOptions().m_nTooltips;
     const UIRect menuRect = UIGetMenuInputRect(*menu, safeZone);
     CPosition point;
     const bool hasPoint = UIGetEventPoint(point, event);

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "core/settings/script_state.h"
+#include "ui/menu_system.h"
 #include "ui/menus/item_press.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
@@ -42,7 +43,14 @@ void UIClearDrag() {
     g_uiDrag = UIDragState{};
 }
 
-void UIClearHover() { g_uiHover = UIHoverRecord{}; }
+void UIClearHover() {
+    g_uiHover = UIHoverRecord{};
+    // The rest starts again, and with it the wait for the tooltip.
+    g_nUiTooltipTimer = 0;
+    g_bUiTooltipReady = 0;
+    g_nUiCharacterTooltipOwner = 0;
+    g_sUiCharacterTooltip = CTextString();
+}
 
 void UIResetInputState() {
     // The edited item is the captured Edit item.
@@ -65,7 +73,6 @@ void UIForgetItem(const CUIMenuItem* item) {
     if (item == nullptr) return;
     if (g_pUiCapturedItem == item) UIReleaseCapture();
     if (g_pUiDragItem == item) UIClearDrag();
-    if (g_uiHover.m_pTooltipItem == item) UIClearHover();
     if (g_pUiHoveredItem == item) g_pUiHoveredItem = nullptr;
     if (g_pUiActiveItem == item) g_pUiActiveItem = nullptr;
     if (g_pUiNavItem == item) g_pUiNavItem = nullptr;

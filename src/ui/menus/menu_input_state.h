@@ -4,11 +4,11 @@
 
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
+#include "ui/menus/ui_menu.h"
 
 union SDL_Event;
 struct CUIMenu;
 struct CUIMenuItem;
-struct UIRect;
 
 // The menus' pointer input state (main thread only). A press installs a capture handler, which
 // gets every event offered to its menu until it releases the capture; a slot press installs a
@@ -41,11 +41,19 @@ extern CUIMenuItem* g_pUiDragItem;
 extern CUIMenu* g_pUiDragMenu;
 extern UIDragState g_uiDrag;
 
-// The hover record, cleared whenever the hovered item changes: the pointer position and the item
-// whose tooltip is pending.
+// The hover record, cleared as a whole whenever the hovered item changes (its rest time, kept with
+// the menu system, included): the pointer position and what the item drawn last under it left for
+// the tooltip step of the frame.
 struct UIHoverRecord {
     CPosition m_ptPointer;
-    CUIMenuItem* m_pTooltipItem = nullptr;
+    // The tooltip text to draw after the last menu; empty: none.
+    CTextString m_szText;
+    // The item's rectangle on screen that the box is placed against.
+    UIRect m_itemAnchor;
+    // The item whose screen rectangle bounds the box; empty: the whole screen.
+    CTextString m_szConstrain;
+    // A rectangle the box is drawn in as it is (used while its width and height are 1 or more).
+    UIRect m_targetAnchor;
 };
 extern UIHoverRecord g_uiHover;
 

@@ -80,6 +80,8 @@ CUIMenu* UIGetStackMenu(int32_t index) {
 bool UIPushOnStack(CUIMenu* menu) {
     if (menu == nullptr || StackIsFull(*menu)) return false;
     g_uiMenuStack.m_pMenus[g_uiMenuStack.m_nCount++] = menu;
+    // What lay under the pointer may now be covered: its tooltip waits for a new rest.
+    UIClearHover();
     UIRunMenuOnOpen(*menu);
     return true;
 }

@@ -16,6 +16,7 @@ extern "C" {
 #include "resources/resource_name.h"
 #include "support/local_resource.h"
 #include "ui/menus/item_effects.h"
+#include "ui/menus/item_tooltip.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -86,6 +87,7 @@ void LoadMenuText(UIMenuTextStore& store, const std::string& text) {
 void ResetMenuGlobals() {
     UIClearMenus();
     UIResetInputState();
+    UIClearDeferredTooltips();
     UIFreeAllItems();
     g_uiStagingItem = CUIMenuItem{};
     g_pUiActiveItem = nullptr;

@@ -127,7 +127,6 @@ TEST_F(MenuInstances, AFreedInstanceLeavesNoPointerToItBehind) {
     g_pUiCaptureMenu = item->m_pMenu;
     g_pfnUiDrag = g_pfnUiCapture;
     g_pUiDragItem = item;
-    g_uiHover.m_pTooltipItem = item;
     g_pUiHoveredItem = item;
     g_pUiActiveItem = item;
     g_pUiNavItem = item;
@@ -136,7 +135,6 @@ TEST_F(MenuInstances, AFreedInstanceLeavesNoPointerToItBehind) {
     EXPECT_EQ(g_pUiCapturedItem, nullptr);
     EXPECT_EQ(g_pfnUiDrag, nullptr);
     EXPECT_EQ(g_pUiDragItem, nullptr);
-    EXPECT_EQ(g_uiHover.m_pTooltipItem, nullptr);
     EXPECT_EQ(g_pUiHoveredItem, nullptr);
     EXPECT_EQ(g_pUiActiveItem, nullptr);
     EXPECT_EQ(g_pUiNavItem, nullptr);

@@ -63,19 +63,19 @@ TEST_F(MenuTick, TheWorldScreenHoldsTheMenusWhileHiddenOrHeld) {
     EXPECT_TRUE(Drawn(m_app->GetEngineStart()));
 }
 
-// The tooltip shows once the delay counter reaches the option; the option at 99 never shows it.
+// The tooltip is ready once the rest passes the option; the option at 99 never makes it ready.
 TEST_F(MenuTick, TooltipDelayCountsFramesUnlessOff) {
     CGameOptions& options = m_app->GetGame()->GetOptions();
     options.m_nTooltips = 3;
-    g_nUiTooltipDelay = 0;
+    g_nUiTooltipTimer = 0;
     for (int frame = 1; frame <= 4; ++frame) {
         UITick();
-        EXPECT_EQ(g_bUiTooltipShown, frame >= 3 ? 1 : 0) << frame;
+        EXPECT_EQ(g_bUiTooltipReady, frame > 3 ? 1 : 0) << frame;
     }
     options.m_nTooltips = 99;
-    g_nUiTooltipDelay = 0;
+    g_nUiTooltipTimer = 0;
     for (int frame = 1; frame <= 200; ++frame) UITick();
-    EXPECT_EQ(g_bUiTooltipShown, 0);
+    EXPECT_EQ(g_bUiTooltipReady, 0);
 }
 
 }  // namespace
