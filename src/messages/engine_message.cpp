@@ -16,6 +16,7 @@
 #include "messages/display/message_display_text.h"
 #include "messages/display/message_start_dialog.h"
 #include "messages/display/message_private_dialog.h"
+#include "messages/world/message_area_effects.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/world/message_store.h"
@@ -269,6 +270,9 @@ constexpr SMaker kMakers[] = {
     {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
     {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
     {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
+    {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
+    {CMessageRegionState::kSubType, &Make<CMessageRegionState>},
+    {CMessageRemoveAreaEffects::kSubType, &Make<CMessageRemoveAreaEffects>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

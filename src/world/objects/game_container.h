@@ -56,6 +56,9 @@ public:
     void RemoveFromArea() override { RemoveAndDelete(); }
     // The first selected creature walks to the use point and opens it; the others stop.
     void OnGroupOrder(const CPosition& point) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49, 50
     virtual const std::vector<CPosition>& GetOutline() const { return m_outline; }

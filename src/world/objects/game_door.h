@@ -80,6 +80,9 @@ public:
     void OnGroupOrder(const CPosition& point) override;
     void RemoveFromArea() override;
     bool IsUpdateDue(bool active, uint32_t counter) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
 
     // The record and its four vertex arrays (closed cells, open cells, closed outline, open
     // outline); the first-index fields are the writer's.

@@ -59,6 +59,9 @@ public:
     void RemoveFromArea() override { RemoveAndDelete(); }
     // The proximity walk of the owning machine runs here, before the update is decided.
     bool IsUpdateDue(bool active, uint32_t counter) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49: inside the box and, when there is an outline, inside it.
     virtual bool ContainsPoint(const CPosition& point) const;
