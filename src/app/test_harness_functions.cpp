@@ -874,7 +874,9 @@ int HarnessCast(lua_State* L) {
         lua_pushstring(L, "not memorised");
         return 2;
     }
-    CScriptAction order(CGameSprite::kActionCastSpell, target->GetObjectSpecifier(), 0, 0, 0);
+    // Named by its id alone, as a player's order names what was clicked: the door's or container's
+    // own specifier describes no object a search would find.
+    CScriptAction order(CGameSprite::kActionCastSpell, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, target->m_id), 0, 0, 0);
     order.m_text1 = CTextString(spell.GetText());
     SendToRouter(new CMessageQueueAction(order, member->m_id, member->m_id));
     lua_pushboolean(L, 1);
