@@ -3,6 +3,7 @@
 #include <array>
 
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_add_party_gold.h"
@@ -273,6 +274,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
     {CMessageRegionState::kSubType, &Make<CMessageRegionState>},
     {CMessageRemoveAreaEffects::kSubType, &Make<CMessageRemoveAreaEffects>},
+    {CMessageAddEffect::kSubType, &Make<CMessageAddEffect>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

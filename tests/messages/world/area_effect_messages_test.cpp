@@ -10,6 +10,9 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "game_fixture.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "messages/world/message_area_effects.h"
@@ -30,7 +33,7 @@ protected:
         Own(m_door, m_nDoor, test::kRemote);
         Own(m_region, m_nRegion, test::kRemote + 1);
         m_vectors = test::LoadMessageVectors("area_effect_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 4u);
+        ASSERT_EQ(m_vectors.size(), 6u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -51,7 +54,35 @@ protected:
             return std::make_unique<CMessageRemoveAreaEffects>(CResourceName("AR0100"), CResourceName("CLEARAIR"), -1, -1);
         if (name == "remove_area_effects_default")
             return std::make_unique<CMessageRemoveAreaEffects>(CResourceName("AR0100"), CResourceName(), -1, -1);
+        if (name == "add_effect_knock") return AddEffect(125, 0, 1, "", {10, 20}, m_nRegion, {30, 40}, 0);
+        if (name == "add_effect_find_traps") {
+            auto message = AddEffect(150, 1, 1, "VMTRAPFX", {-1, -1}, -1, {300, 200}, 1);
+            CEffectBody& body = message->m_effect->m_body;
+            // Both pairs the same: the effect's class picks one.
+            body.m_nDiceCount = body.m_nMaxLevel = 2;
+            body.m_nDiceSides = body.m_nMinLevel = 4;
+            body.m_nResistanceFlags = 1;
+            body.m_nProjectile = 3;
+            body.m_nCasterLevel = 7;
+            body.m_sourceResource = CResourceName("VMFINDTR");
+            return message;
+        }
         return nullptr;
+    }
+
+    std::unique_ptr<CMessageAddEffect> AddEffect(uint16_t opcode, uint8_t power, uint16_t timing, const char* resource,
+                                                 const CPosition& source, int32_t sourceId, const CPosition& target,
+                                                 uint8_t flag) {
+        CEffectBlock record;
+        InitEffectRecord(record, opcode);
+        record.m_nTargetType = 2;
+        record.m_nPower = power;
+        record.m_nTiming = timing;
+        record.m_resource = CResourceName(resource);
+        auto message = std::make_unique<CMessageAddEffect>(
+            CActiveEffect::Create(record, source, sourceId, target, -1), sourceId, m_nDoor);
+        message->m_bAddEffectFlag = flag;
+        return message;
     }
 
     CGameDoor m_door;
