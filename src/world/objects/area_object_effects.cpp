@@ -215,8 +215,8 @@ void Summon(CGameScriptedObject& summoner, const CActiveEffect& effect) {
 void CastSpellOrder(CGameScriptedObject& object, const CActiveEffect& effect, bool atPoint) {
     CGameEntity* caster = FindObjectById(effect.m_nSourceId);
     if (effect.m_body.m_nParam2 != 0) {
-        // The caster casts at this object itself. Objects cast at a point only through a queued
-        // action, which has no form for it yet: the point form does nothing.
+        // The caster casts at this object itself. The object's own cast at a point has not been
+        // written yet, so the point form does nothing but delete the effect.
         if (!atPoint && caster != nullptr)
             SendToRouter(new CMessageCastSpellAtObject(effect.m_body.m_resource, object.m_id, caster->m_id,
                                                        caster->m_id));
