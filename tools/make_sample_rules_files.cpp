@@ -339,6 +339,32 @@ int main(int argc, char** argv) {
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
 
+    // Two wizard spells cast at a door or container: one opens its lock, one finds its trap. Each
+    // flies as the bolt does and hands its one effect to the object it lands on.
+    const auto lockSpell = [&](uint32_t name, uint32_t description, uint16_t opcode, const char* file) {
+        SSpellFile spell;
+        spell.m_header.m_nName = name;
+        spell.m_header.m_nDescription = description;
+        spell.m_header.m_nSpellType = 1;
+        spell.m_header.m_nLevel = 1;
+        spell.m_header.m_nCastingGraphics = 11;
+        CSpellAbility at;
+        at.m_nType = 2;
+        at.m_nTargetType = 1;
+        at.m_nRange = 30;
+        at.m_nMinLevel = 1;
+        at.m_nCastingTime = 2;
+        at.m_nProjectile = 1;
+        CEffectBlock effect;
+        effect.m_nOpcode = opcode;
+        effect.m_nTargetType = 2;
+        effect.m_nTiming = 1;
+        spell.m_abilities = {at};
+        spell.m_abilityEffects = {{effect}};
+        return Put(folder + "/" + file, WriteSpellFile(spell));
+    };
+    ok = ok && lockSpell(845, 846, 125, "VMKNOCK.spl") && lockSpell(847, 848, 150, "VMFINDTR.spl");
+
     CStoreFileContents store = MakeStore(1, 150, 50, 10, 20, 0x80);
     auto entry = [](const char* name, uint32_t count, uint16_t unit, bool infinite) {
         CStoreStockEntry e;

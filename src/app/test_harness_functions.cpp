@@ -21,6 +21,10 @@ extern "C" {
 #include "animation/creature_animation.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
+#include "creature/casting/creature_spells.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/message_router.h"
+#include "rules/spell_file.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -970,6 +974,100 @@ const luaL_Reg kButtonHarnessFunctions[] = {
     {"cucumber_buttons", HarnessButtons},
 };
 
+// The named door or container of the visible area.
+CGameScriptedObject* NamedLockable(const char* name) {
+    CGameArea* area = VisibleArea();
+    if (CGameEntity* door = NamedObject(area, name, ObjectKind::kDoor)) return static_cast<CGameScriptedObject*>(door);
+    return static_cast<CGameScriptedObject*>(NamedObject(area, name, ObjectKind::kContainer));
+}
+
+// cucumber_cast(spell, target): the first party member is ordered to cast the wizard spell at the
+// named door or container with the cast-spell action a player's cast order queues. A spell she
+// has not memorised is first learnt and memorised into a slot of its level (one more when they
+// are all taken), as her book would after a rest. True when the order was queued; else false and the reason.
+int HarnessCast(lua_State* L) {
+    const CResourceName spell(luaL_checkstring(L, 1));
+    const char* targetName = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(0)) : nullptr;
+    CGameScriptedObject* target = NamedLockable(targetName);
+    CSpellFileRef file(spell);
+    if (member == nullptr || target == nullptr || !file.IsValid()) {
+        lua_pushboolean(L, 0);
+        lua_pushstring(L, member == nullptr ? "no member" : target == nullptr ? "no such target" : "no such spell");
+        return 2;
+    }
+    const int level = file.GetSpellLevel() - 1;
+    bool ready = false;
+    for (CPointerList::Position p = member->m_memorizedWizardSpells[level].GetHeadPosition(); p != nullptr;) {
+        const auto* copy = static_cast<const CCreatureMemorizedSpell*>(member->m_memorizedWizardSpells[level].GetNext(p));
+        ready = ready || (copy->m_resRef == spell && (copy->m_flags & CCreatureMemorizedSpell::kReady) != 0);
+    }
+    if (!ready && level >= 0 && level < CGameSprite::kWizardLevels) {
+        member->AddKnownSpell(spell, 0);
+        int index = 0, found = -1;
+        for (CPointerList::Position p = member->m_knownWizardSpells[level].GetHeadPosition(); p != nullptr; ++index)
+            if (static_cast<const CCreatureSpell*>(member->m_knownWizardSpells[level].GetNext(p))->m_resRef == spell)
+                found = index;
+        ready = found >= 0 && member->MemorizeWizardSpell(level, found);
+        // Her slots of that level all taken: the harness gives her one more.
+        CCreatureSpellSlots* slots = member->GetMemorizationRecord(CGameSprite::kPriestLevels + level);
+        if (!ready && found >= 0 && slots != nullptr) {
+            ++slots->m_slots;
+            slots->m_maxSlots = std::max(slots->m_maxSlots, slots->m_slots);
+            ready = member->MemorizeWizardSpell(level, found);
+        }
+    }
+    if (!ready) {
+        lua_pushboolean(L, 0);
+        lua_pushstring(L, "not memorised");
+        return 2;
+    }
+    // Named by its id alone, as a player's order names what was clicked: the door's or container's
+    // own specifier describes no object a search would find.
+    CScriptAction order(CGameSprite::kActionCastSpell, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, target->m_id), 0, 0, 0);
+    order.m_text1 = CTextString(spell.GetText());
+    SendToRouter(new CMessageQueueAction(order, member->m_id, member->m_id));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_lock(name): the named door's or container's flag word, trapped, trap detected and
+// flash countdown; nothing when the visible area has no such object.
+int HarnessLock(lua_State* L) {
+    CGameScriptedObject* object = NamedLockable(luaL_checkstring(L, 1));
+    if (object == nullptr) return 0;
+    if (object->GetObjectType() == ObjectKind::kDoor) {
+        auto* door = static_cast<CGameDoor*>(object);
+        lua_pushinteger(L, door->m_dwFlags);
+        lua_pushinteger(L, door->m_nTrapped);
+        lua_pushinteger(L, door->m_nTrapDetected);
+        lua_pushinteger(L, door->m_nFlashCountdown);
+    } else {
+        auto* container = static_cast<CGameContainer*>(object);
+        lua_pushinteger(L, container->m_dwFlags);
+        lua_pushinteger(L, container->m_nTrapped);
+        lua_pushinteger(L, container->m_nTrapDetected);
+        lua_pushinteger(L, container->m_nFlashCountdown);
+    }
+    return 4;
+}
+
+// cucumber_highlight(on): the world screen's highlight of every object, as its key sets it.
+int HarnessHighlight(lua_State* L) {
+    const bool on = lua_toboolean(L, 1) != 0;
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr) world->SetHighlightEnabled(on);
+    lua_pushboolean(L, world != nullptr);
+    return 1;
+}
+
+const luaL_Reg kEffectHarnessFunctions[] = {
+    {"cucumber_cast", HarnessCast},
+    {"cucumber_lock", HarnessLock},
+    {"cucumber_highlight", HarnessHighlight},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -977,4 +1075,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kWalkHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSpeechHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kButtonHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
 }

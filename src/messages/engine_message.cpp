@@ -3,6 +3,7 @@
 #include <array>
 
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_add_party_gold.h"
@@ -16,6 +17,7 @@
 #include "messages/display/message_display_text.h"
 #include "messages/display/message_start_dialog.h"
 #include "messages/display/message_private_dialog.h"
+#include "messages/world/message_area_effects.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/world/message_store.h"
@@ -269,6 +271,10 @@ constexpr SMaker kMakers[] = {
     {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
     {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
     {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
+    {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
+    {CMessageRegionState::kSubType, &Make<CMessageRegionState>},
+    {CMessageRemoveAreaEffects::kSubType, &Make<CMessageRemoveAreaEffects>},
+    {CMessageAddEffect::kSubType, &Make<CMessageAddEffect>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -55,8 +55,8 @@ public:
     static constexpr int kSoundChannel = 2;
 
     // The projectile of number id (1-based): one listed in "Projectl" is read from its projectile
-    // resource, whose type chooses the class (1 plain, 2 BAM); every other number, and every
-    // failure, gives the plain projectile. Never null; m_nProjectileId is the number minus 1.
+    // resource, whose type chooses the class (1 plain, 2 BAM); number 1, every other number and
+    // every failure give the instant projectile. Never null; m_nProjectileId is the number minus 1.
     static CMissile* Create(uint16_t id, CGameEntity* source, uint16_t value);
 
     // The defaults of every field.

@@ -3,6 +3,7 @@
 #include "game/vel_game.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_bam.h"
+#include "projectiles/missile_instant.h"
 #include "projectiles/projectile_file.h"
 #include "rules/rule_book.h"
 #include "script/id_table.h"
@@ -11,7 +12,8 @@ CMissile* CMissile::Create(uint16_t id, CGameEntity*, uint16_t) {
     uint16_t n = id == 14 ? 4 : id;
     CMissile* missile = nullptr;
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (game != nullptr && n >= 1) {
+    // Number 1 is the instant projectile whatever the table lists.
+    if (game != nullptr && n > 1) {
         if (const CIdTableEntry* entry = game->GetRuleBook().m_idsProjectl.FindById(int32_t(n) - 1)) {
             CProjectileFile record;
             if (ReadProjectileResource(CResourceName(static_cast<const char*>(entry->m_name)), record)) {
@@ -20,7 +22,7 @@ CMissile* CMissile::Create(uint16_t id, CGameEntity*, uint16_t) {
             }
         }
     }
-    if (missile == nullptr) missile = new CMissile();
+    if (missile == nullptr) missile = new CMissileInstant();
     missile->m_nProjectileId = uint16_t(n - 1);
     return missile;
 }

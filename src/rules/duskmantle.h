@@ -69,6 +69,9 @@ public:
     void PlayAreaEntryMovies(CGameArea& area);
     // The freeze forgotten (records dropped, not restored); the world screen calls it on entry.
     void ResetCinematicState();
+    // Whether unlocking magic fails for a caster standing where the object stands: the campaign's
+    // rule, and our campaign names no such place, so never.
+    bool IsUnlockMagicBlockedAt(const CGameEntity& object) const { return (void)object, false; }
 
     // Valid for -360..719 degrees.
     double CosDegrees(int degrees) const;

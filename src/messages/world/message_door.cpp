@@ -118,3 +118,40 @@ bool CMessageDisplayStringRefSound::Unmarshal(std::span<const uint8_t> packet) {
                                   reader.U8(m_nDisplayByte) && reader.U8(m_bFloat) &&
                                   (reader.Remaining() == 0 || reader.Fail("trailing bytes")));
 }
+
+// ---- CMessageSetLockFlags ----
+
+void CMessageSetLockFlags::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    payload.clear();
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    writer.U32(m_dwFlags);
+    payload = writer.Take();
+}
+
+bool CMessageSetLockFlags::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "lock-flags message");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.U32(m_dwFlags) && ReadPayloadEnd(reader));
+}
+
+// ---- CMessageRegionState ----
+
+void CMessageRegionState::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    payload.clear();
+    const CGameEntity* object = FindObjectById(m_targetId);
+    if (object == nullptr || object->GetObjectType() != ObjectKind::kTrigger || !WriteTargetReference(writer, m_targetId))
+        return;
+    writer.U32(m_dwFlags);
+    writer.I16(m_nTrapped);
+    writer.I16(m_nTrapDetected);
+    payload = writer.Take();
+}
+
+bool CMessageRegionState::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "region-state message");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.U32(m_dwFlags) && reader.I16(m_nTrapped) && reader.I16(m_nTrapDetected) &&
+                                  ReadPayloadEnd(reader));
+}

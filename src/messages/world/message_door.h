@@ -102,3 +102,39 @@ public:
     uint8_t m_nDisplayByte = 0;
     uint8_t m_bFloat = 0;
 };
+
+// The name its senders use for the open-door order: a door whose open bit differs opens or closes
+// for the source.
+using CMessageSetDoorOpen = CMessageOpenDoor;
+
+// A door's or container's flag word set on its owner's machine, which then sends its state.
+class CMessageSetLockFlags : public CEngineMessageOf<0x3F, CEngineMessage::kRouteToOwner> {
+public:
+    CMessageSetLockFlags() = default;
+    CMessageSetLockFlags(uint32_t flags, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_dwFlags(flags) {}
+    // Target reference, flags (12 bytes); nothing when the object is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // An unknown object, a short or an overlong packet fails.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint32_t m_dwFlags = 0;
+};
+
+// A region's flag word and trap values as its owner left them, stored on every machine.
+class CMessageRegionState : public CEngineMessageOf<0x3E, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageRegionState() = default;
+    CMessageRegionState(uint32_t flags, int16_t trapped, int16_t detected, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_dwFlags(flags), m_nTrapped(trapped), m_nTrapDetected(detected) {}
+    // Target reference, flags, trapped, detected (16 bytes); nothing when the region is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // An unknown region, a short or an overlong packet fails.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    uint32_t m_dwFlags = 0;
+    int16_t m_nTrapped = 0;
+    int16_t m_nTrapDetected = 0;
+};

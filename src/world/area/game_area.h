@@ -242,6 +242,10 @@ public:
     // Closes and locks the doors of layers 1 and 0 that carry flag 0x2000; answers the doors
     // visited.
     int LockDoorsForUnload();
+    // Removes the area projectiles, animation actors and spreading spells of layers 0 and 1 whose
+    // kind number, in decimal, is a cell of the named text table (empty: the rule book's
+    // "ClearAir"; a missing table removes nothing). Answers how many were removed.
+    int ClearAir(const CResourceName& table);
     // The area's state into the save set; 0 when no image was built.
     int StoreAsResource();
     // Set once the area was stored into the save set by a transfer, with the game time of it.

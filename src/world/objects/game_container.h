@@ -60,6 +60,9 @@ public:
     // The outline, state icon and a pile's item icons.
     void Render(CGameArea* area, CDisplayMode* surface) override;
     void SetHoverCursor(const CPosition& point) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49, 50
     virtual const std::vector<CPosition>& GetOutline() const { return m_outline; }

@@ -83,6 +83,9 @@ public:
     // The outline in its signal colour and, under the highlight key, the state icon.
     void Render(CGameArea* area, CDisplayMode* surface) override;
     void SetHoverCursor(const CPosition& point) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
 
     // The record and its four vertex arrays (closed cells, open cells, closed outline, open
     // outline); the first-index fields are the writer's.

@@ -72,6 +72,9 @@ public:
     // The outline, the state icon and the portal's requests.
     void Render(CGameArea* area, CDisplayMode* surface) override;
     void SetHoverCursor(const CPosition& point) override;
+    // 30: the effects they act on take hold at once (area_object_effects.cpp); every effect is
+    // deleted.
+    void AddEffect(CActiveEffect* effect, int list, int checkMode, int refresh) override;
     CRectangle GetBoundingRect() const override { return m_rBox; }
     // 49: inside the box and, when there is an outline, inside it.
     virtual bool ContainsPoint(const CPosition& point) const;

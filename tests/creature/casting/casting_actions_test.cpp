@@ -18,6 +18,8 @@
 #include "projectiles/projectile_file.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "world/objects/game_container.h"
+#include "world/objects/game_door.h"
 #include "world/paths/path_grid.h"
 #include "writers/item_writer.h"
 #include "writers/projectile_writer.h"
@@ -445,3 +447,61 @@ TEST_F(CastingActionsTest, DisruptionFailureAndAnInvisibleTargetEndTheCast) {
 }
 
 }  // namespace
+
+// A door or a container is cast at by its id, as a player's order names its target; the find-traps
+// effect reaches it through a flying projectile and through a projectile number nothing lists.
+TEST_F(CastingActionsTest, AFindTrapsSpellReachesADoorOrAContainerItIsCastAt) {
+    CProjectileFile pro;
+    pro.m_nType = CProjectileFile::kTypeBam;
+    pro.m_nSpeed = 20;
+    pro.m_nExtFlags = 0x8;
+    const std::vector<uint8_t> proBytes = WriteProjectileFile(pro);
+    Install("override/VMBOLTP.pro", std::string(proBytes.begin(), proBytes.end()));
+    Install("override/PROJECTL.IDS", "PROJECTL\n1 VMBOLTP\n");
+    Spell("VMFTRBAM", 1, 0, 1, {{150, 2, 1, 0, 0, 0}}, 1, 1);
+    Spell("VMFTRNON", 1, 0, 1, {{150, 2, 1, 0, 0, 0}}, 1, 7);
+    dimmInit();
+    Game().GetRuleBook().m_idsProjectl.Load("PROJECTL", false);
+    struct Case {
+        const char* what;
+        bool door;
+        const char* spell;
+    };
+    const Case cases[] = {
+        {"a door, a flying projectile", true, "VMFTRBAM"},
+        {"a door, an unlisted projectile", true, "VMFTRNON"},
+        {"a container, a flying projectile", false, "VMFTRBAM"},
+        {"a container, an unlisted projectile", false, "VMFTRNON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& caster = Creature(100, 100);
+        CGameScriptedObject* object = nullptr;
+        int16_t* detected = nullptr;
+        if (c.door) {
+            CGameDoor& door = Door(200, 100, CGameDoor::kFlagTrapDetectable);
+            door.m_nTrapped = 1;
+            door.m_nTrapDetection = 25;
+            object = &door;
+            detected = &door.m_nTrapDetected;
+        } else {
+            CGameContainer& box = Place(std::make_unique<CGameContainer>(), 200, 100);
+            box.m_nTrapped = 1;
+            box.m_nTrapDetection = 25;
+            object = &box;
+            detected = &box.m_nTrapDetected;
+        }
+        Memorize(caster, CGameSprite::kPriestLevels, c.spell);
+        caster.SetDirection(caster.GetDirectionTo(object->m_pos));
+        CScriptAction order(kCastSpell, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, object->m_id), 0, 0, 0);
+        order.m_text1 = c.spell;
+        caster.SetCurrentAction(order);
+        ASSERT_EQ(RunToEnd(caster, kCastSpell, 40).result, -1);
+        for (int i = 0; i < 5 && *detected == 0; ++i) {
+            m_area->AIUpdate();
+            Router().ProcessMessages();
+        }
+        EXPECT_EQ(*detected, 1);
+        Router().DeleteQueuedMessages();
+    }
+}

@@ -18,6 +18,9 @@
 #include "world/objects/game_scripted_object.h"
 #include "messages/engine_message.h"
 #include "messages/world/message_door.h"
+#include "messages/creature/message_add_effect.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
@@ -459,6 +462,65 @@ TEST_F(TwoMachinesTest, AClientOpensTheDoorItsHostOwnsAndBothApplyTheState) {
     m_client.MakeCurrent();
     GetObjectIdTable().Remove(clientId);
     m_host.MakeCurrent();
+}
+
+// A knock cast from the client at the door its host owns: the effect travels to the owner, which
+// unlocks the door (engine mode 3: a flash, the door stays shut; other modes: it opens) and tells
+// every machine the state.
+TEST_F(TwoMachinesTest, AKnockFromTheClientUnlocksTheHostsDoorOnBothMachines) {
+    const auto [casterOnHost, casterOnClient] = SharedCreature(2);
+    const int oldMode = g_nEngineMode;
+    for (const int mode : {3, 1}) {
+        SCOPED_TRACE(mode);
+        g_nEngineMode = mode;
+        CGameDoor hostDoor, clientDoor;
+        int32_t hostId = -1, clientId = -1;
+        m_host.MakeCurrent();
+        GetObjectIdTable().Add(hostId, &hostDoor);
+        hostDoor.m_ownerPlayerId = 1;
+        hostDoor.m_ownerObjectId = hostId;
+        m_host.Game().m_remoteIds.Add(1, hostId, hostId, false);
+        m_client.MakeCurrent();
+        GetObjectIdTable().Add(clientId, &clientDoor);
+        clientDoor.m_ownerPlayerId = 1;
+        clientDoor.m_ownerObjectId = hostId;
+        m_client.Game().m_remoteIds.Add(1, hostId, clientId, false);
+        for (CGameDoor* door : {&hostDoor, &clientDoor}) {
+            door->m_dwFlags = CGameDoor::kFlagLocked;
+            door->m_nLockDifficulty = 40;
+        }
+
+        // As the client's projectile hands its effect over.
+        CEffectBlock knock;
+        InitEffectRecord(knock, 125);
+        knock.m_nTargetType = 2;
+        knock.m_nTiming = 1;
+        CActiveEffect* effect = CActiveEffect::Create(knock, CPosition{10, 20}, casterOnClient, CPosition{30, 40}, -1);
+        ASSERT_NE(effect, nullptr);
+        m_client.Router().SendMessage(new CMessageAddEffect(effect, casterOnClient, clientId), false);
+        EXPECT_EQ(Carry(), 1) << "the effect goes to the door's owner";
+        Process(m_client);
+        EXPECT_NE(clientDoor.m_dwFlags & CGameDoor::kFlagLocked, 0u) << "only the owner unlocks it";
+        Process(m_host);
+        Process(m_host);  // mode 1: the door's own open order
+        EXPECT_EQ(hostDoor.m_dwFlags & CGameDoor::kFlagLocked, 0u);
+        EXPECT_EQ(hostDoor.IsOpen(), mode != 3);
+        if (mode == 3) EXPECT_EQ(hostDoor.m_nFlashCountdown, 100);
+        EXPECT_GE(Carry(), 1);
+        Process(m_client);
+        EXPECT_EQ(clientDoor.m_dwFlags & CGameDoor::kFlagLocked, 0u);
+        EXPECT_EQ(clientDoor.IsOpen(), mode != 3);
+        EXPECT_EQ(clientDoor.m_dwFlags, hostDoor.m_dwFlags);
+
+        m_host.MakeCurrent();
+        m_host.Router().DeleteQueuedMessages();
+        GetObjectIdTable().Remove(hostId);
+        m_client.MakeCurrent();
+        m_client.Router().DeleteQueuedMessages();
+        GetObjectIdTable().Remove(clientId);
+        m_host.MakeCurrent();
+    }
+    g_nEngineMode = oldMode;
 }
 
 // The conversation's and the message area's messages between the two world screens.

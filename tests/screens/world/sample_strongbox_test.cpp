@@ -1,12 +1,15 @@
 // The hall's strongbox through the real executable, headless: the pile holds gold and the
-// strongbox's key after a new game; the key taken through the quick-loot panel opens the locked
-// strongbox on a click, its contents show in the container panel, and its trap springs once (the
-// variable set, the needle text floating over the member); opened again it does not spring. Then the
-// store's satchel, given to the member, holds the scroll its own store keeps.
+// strongbox's key after a new game; the key is taken through the quick-loot panel; the member's
+// find-traps spell finds the strongbox's trap (shot with every object highlighted) and her knock
+// spell unlocks the east door; the key opens the locked strongbox on a click, its contents show in
+// the container panel, and its trap springs once (the variable set, the needle text floating over
+// the member); opened again it does not spring. Then the store's satchel, given to the member,
+// holds the scroll its own store keeps.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -65,9 +68,45 @@ function stages.takeKey()
     end
     if wait == 16 then
         wait = 0
-        return 'open'
+        return 'findTraps'
     end
 end
+-- The member casts a spell at a door or container; the stage ends once its lock word or trap
+-- shows the spell has landed, with the flash it left.
+local function castStage(spell, target, landed, report, nextStage)
+    return function()
+        wait = wait + 1
+        if wait == 1 then
+            local ok, why = cucumber_cast(spell, target)
+            if not ok then return finish('gave up: ' .. spell .. ' ' .. tostring(why)) end
+            return
+        end
+        local flags, trapped, detected, flash = cucumber_lock(target)
+        if landed(flags, detected) then
+            print('BOX: ' .. report(flags, trapped, detected) .. ' flash ' .. flash)
+            wait = 0
+            return nextStage
+        end
+        if wait > 1500 then return finish('gave up: ' .. spell .. ' never landed') end
+    end
+end
+stages.findTraps = castStage('VMFINDTR', 'SampleStrongbox', function(_, detected) return detected ~= 0 end,
+    function(_, trapped, detected) return 'found trapped ' .. trapped .. ' detected ' .. detected end, 'highlight')
+-- Every object lit while the highlight is on, shot in its own frame.
+function stages.highlight()
+    wait = wait + 1
+    if wait == 1 then cucumber_highlight(true) end
+    if wait == 3 then cucumber_screenshot() end
+    if wait == 4 then
+        cucumber_highlight(false)
+        local flags = cucumber_lock('SampleEastDoor')
+        print('BOX: door locked ' .. bit32.band(flags, 2))
+        wait = 0
+        return 'knock'
+    end
+end
+stages.knock = castStage('VMKNOCK', 'SampleEastDoor', function(flags) return bit32.band(flags, 2) == 0 end,
+    function(flags) return 'knocked locked ' .. bit32.band(flags, 2) .. ' open ' .. bit32.band(flags, 1) end, 'open')
 function stages.open()
     wait = wait + 1
     if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
@@ -150,12 +189,24 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "pile "), "SHAFT01x6 BOW01x1 MISC07x75 " + key + "x0") << out;
     EXPECT_EQ(BoxLine(out, "sprung before "), "nil") << out;
     EXPECT_EQ(BoxLine(out, "pack "), key + "x0, pile SHAFT01x6 BOW01x1 MISC07x75") << out;
+    // The found trap flashes 400 ticks, the knocked door 100 (engine mode 3: it stays shut).
+    const std::string found = BoxLine(out, "found ");
+    EXPECT_EQ(found.substr(0, found.find(" flash")), "trapped 1 detected 1") << out;
+    const int foundFlash = std::atoi(found.substr(found.find("flash ") + 6).c_str());
+    EXPECT_GT(foundFlash, 300) << out;
+    EXPECT_LE(foundFlash, 400) << out;
+    EXPECT_EQ(BoxLine(out, "door locked "), "2") << out;
+    const std::string knocked = BoxLine(out, "knocked ");
+    EXPECT_EQ(knocked.substr(0, knocked.find(" flash")), "locked 0 open 0") << out;
+    const int knockFlash = std::atoi(knocked.substr(knocked.find("flash ") + 6).c_str());
+    EXPECT_GT(knockFlash, 0) << out;
+    EXPECT_LE(knockFlash, 100) << out;
     EXPECT_EQ(BoxLine(out, "opened 1 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 1 "), "sprung 1 floating A needle springs from the lock!") << out;
     EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
     EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
-    EXPECT_EQ(run.Screenshots().size(), 3u) << out;
+    EXPECT_EQ(run.Screenshots().size(), 4u) << out;
 }
 
 }  // namespace
