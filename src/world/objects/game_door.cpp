@@ -17,6 +17,7 @@
 #include "messages/world/message_door.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/message_router.h"
+#include "rules/item_instance.h"
 #include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/objects/area_object_common.h"
