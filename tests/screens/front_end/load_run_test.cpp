@@ -102,10 +102,10 @@ function stages.walk()
 end
 function stages.loaded()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
-    local x, y = cucumber_member(0)
+    local x, y, _, area = cucumber_member(0)
     local count, gold = cucumber_party()
     print('LOAD: world ' .. cucumber_area() .. ', ' .. count .. ' member at ' .. tostring(x) .. ' ' .. tostring(y) ..
-          ', gold ' .. gold)
+          ' in ' .. tostring(area) .. ', gold ' .. gold)
     finish('done')
 end
 )lua";
@@ -128,7 +128,7 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     EXPECT_EQ(out.find("LPRINT: LOAD: row 3"), std::string::npos) << out;
     // The first Down enters the List on its first row, the second moves to the next; Return loads
     // the meadow's save.
-    EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800, gold 131\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 
