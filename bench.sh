@@ -22,6 +22,7 @@ benchmarks=(
   "media|^  .* [0-9.]+$|engine time / tool time, no aim set"
   "object_ids|object-id look-up time /|ratio printed, no aim set"
   "menu_draw|menu draw / direct draw|ratio printed, no aim set"
+  "menu_list|list draw of 1,000 rows /|ratio printed, no aim set"
   "world_update|world update time /|ratio printed, no aim set"
   "area_update|area update time /|ratio printed, no aim set"
   "script_schedule|scheduled script time /|% of a 25 ms frame|ratio and frame share printed, no aim set"

@@ -470,6 +470,49 @@ std::vector<uint8_t> StartBackground() {
     return WritePng(kWidth, kHeight, rgba);
 }
 
+// The menus' scroll bar SMPLSCRL, one sequence in the frames the bar draws: 0 the up arrow and 2
+// the down arrow (18 x 20, 1 and 3 the same pressed), 4 the knob (18 x 14), 5 a piece of the
+// track (18 x 58, repeated down it).
+std::vector<uint8_t> ScrollBarCell() {
+    constexpr uint8_t kRim = 1, kTrack = 2, kFace = 3, kPressed = 4, kMark = 5;
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        s.m_palette[size_t(i) * 4] = b;
+        s.m_palette[size_t(i) * 4 + 1] = g;
+        s.m_palette[size_t(i) * 4 + 2] = r;
+    };
+    set(0, 0, 255, 0);
+    set(kRim, 40, 28, 16);
+    set(kTrack, 54, 44, 34);
+    set(kFace, 168, 120, 64);
+    set(kPressed, 116, 80, 40);
+    set(kMark, 236, 208, 150);
+    auto frame = [&](int w, int h, uint8_t face, int arrow) {
+        CCellFrameSource f;
+        f.m_nWidth = uint16_t(w);
+        f.m_nHeight = uint16_t(h);
+        f.m_pixels.assign(size_t(w * h), face);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t& pixel = f.m_pixels[size_t(y * w + x)];
+                if (std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y)) < 1) pixel = kRim;
+                // A triangle pointing up (arrow 1) or down (arrow -1) in the middle.
+                const int row = arrow > 0 ? y - 5 : h - 6 - y;
+                if (arrow != 0 && row >= 0 && row < 9 && std::abs(2 * x - (w - 1)) <= row) pixel = kMark;
+            }
+        s.m_frames.push_back(f);
+    };
+    frame(18, 20, kFace, 1);
+    frame(18, 20, kPressed, 1);
+    frame(18, 20, kFace, -1);
+    frame(18, 20, kPressed, -1);
+    frame(18, 14, kMark, 0);
+    frame(18, 58, kTrack, 0);
+    s.m_cycles.push_back({0, 1, 2, 3, 4, 5});
+    return WriteCellAnimation(s);
+}
+
 // A menu button of the size, one frame per state in the order the menus choose them: normal,
 // pressed, focused, not clickable; frames 4 to 7 are the same states of a button marked as the
 // chosen one (a band inside the rim), so that a menu whose frame is 4 keeps the states' offsets. A
@@ -699,6 +742,7 @@ int main(int argc, char** argv) {
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
               Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
               Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) && Put(folder + "/SMPLBTNW.bam", ButtonCell(680, 32)) &&
+              Put(folder + "/SMPLSCRL.bam", ScrollBarCell()) &&
               Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15)) &&
               PutItemIcons(folder);
     const std::pair<const char*, const SPortraitLook*> portraits[] = {

@@ -61,6 +61,7 @@ styles['caption'] = { font = 'STONESML', point = 12, color = 'parchment', halign
 styles['page'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'center', valign = 'center' }
 styles['label'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center' }
 styles['reply'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center', pad = { 12, 0, 12, 0 } }
+styles['playtime'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'right', valign = 'center' }
 styles['summary'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'left', valign = 'top' }
 
 -- Row positions of the named lists, kept by the menus as they draw them.

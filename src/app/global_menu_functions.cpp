@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -18,6 +19,7 @@ extern "C" {
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_instances.h"
+#include "ui/menus/menu_list_rows.h"
 #include "ui/menus/menu_navigation.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
@@ -331,6 +333,11 @@ int Velmora_SetFocus(lua_State* L) {
     return 0;
 }
 
+int Velmora_FocusTextEdit(lua_State* L) {
+    UIFocusEditItemByName(ScriptArgText(L, 1));
+    return 0;
+}
+
 int Velmora_TextEditHasFocus(lua_State* L) {
     lua_pushinteger(L, UIIsTextEditFocused() ? 1 : 0);
     return 1;
@@ -431,6 +438,156 @@ int Velmora_SetScrollTop(lua_State* L) {
     return 0;
 }
 
+// Velmora_GetListHeight (item name): the rows' heights summed, a dynamic row measured by the
+// text of its cells; 0 without a table, nil without the item.
+int Velmora_GetListHeight(lua_State* L) {
+    const CUIMenuItem* list = UILookupItem(ScriptArgText(L, 1));
+    if (list == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const int top = lua_gettop(L);
+    int32_t count = 0;
+    int64_t sum = 0;
+    if (UIPushListRowKeys(L, *list, count)) {
+        for (int32_t i = 1; i <= count; ++i) {
+            lua_rawgeti(L, top + 2, i);
+            UISetScriptGlobal(L, "rowNumber");
+            UISetScriptInt("rowSelected", i);
+            if (list->m_bDynamicRowHeight == 0) {
+                sum += list->m_nRowHeight;
+                continue;
+            }
+            int32_t tallest = 0;
+            for (const UIColumn* column = list->m_pColumns; column != nullptr; column = column->m_pNext) {
+                const double share = UIValueAsReal(column->m_pWidth) * list->m_nWidth / 100.0;
+                for (const CUIMenuItem* cell = column->m_pItems; cell != nullptr; cell = cell->m_pNext) {
+                    const double width = cell->m_nWidth != -1 ? double(cell->m_nWidth) : share - cell->m_nX;
+                    const int32_t w = width == width ? int32_t(std::clamp(width, 0.0, double(INT32_MAX))) : 0;
+                    tallest = std::max(tallest, UIMeasureItemTextHeight(*cell, w));
+                }
+            }
+            sum += tallest;
+        }
+    }
+    lua_settop(L, top);
+    lua_pushnumber(L, double(sum));
+    return 1;
+}
+
+// One cell of a drawn row, on screen.
+struct SListCell {
+    const CUIMenuItem* cell;
+    UIRect rect;
+};
+
+// Calls visit (row counter, cell) for every cell of every row the List's last draw placed, with
+// rowNumber set to the row's key, until it answers true. Rows are placed by the extents of that
+// draw and the List's scroll; a List without a table, or not drawn, has none.
+template <typename F>
+bool ForEachListCell(const CUIMenuItem& list, F&& visit) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || list.m_pMenu == nullptr) return false;
+    const UIRect listRect = UIGetItemScreenRect(list, UIGetMenuInputRect(*list.m_pMenu, UIGetSafeZone()));
+    const int top = lua_gettop(L);
+    int32_t count = 0;
+    bool done = false;
+    if (UIPushListRowKeys(L, list, count)) {
+        for (int32_t i = 1; i <= count && !done; ++i) {
+            int64_t start = 0, end = 0;
+            if (!UIListRowSpan(list, i, start, end)) continue;
+            lua_rawgeti(L, top + 2, i);
+            UISetScriptGlobal(L, "rowNumber");
+            UISetScriptInt("rowSelected", list.m_nSelectedRow);
+            const bool horizontal = list.m_nRowWidth != 0;
+            const int64_t along = start + list.m_nScrollOffset;
+            int64_t x = int64_t(listRect.x) + (horizontal ? along : 0);
+            const int64_t y = int64_t(listRect.y) + (horizontal ? 0 : along);
+            const int64_t boxHeight = !horizontal && end > start ? end - start : listRect.height;
+            for (const UIColumn* column = list.m_pColumns; column != nullptr && !done; column = column->m_pNext) {
+                const int64_t width = horizontal ? list.m_nRowWidth : UIListColumnWidth(list, *column);
+                for (const CUIMenuItem* cell = column->m_pItems; cell != nullptr && !done; cell = cell->m_pNext) {
+                    const int64_t w = cell->m_nWidth == -1 ? width - cell->m_nX : cell->m_nWidth;
+                    const int64_t h = cell->m_nHeight == -1 ? boxHeight - cell->m_nY : cell->m_nHeight;
+                    const UIRect rect{ClampToInt(x + cell->m_nX), ClampToInt(y + cell->m_nY), ClampToInt(w), ClampToInt(h)};
+                    done = visit(i, SListCell{cell, rect});
+                }
+                x += width;
+            }
+        }
+    }
+    lua_settop(L, top);
+    return done;
+}
+
+// A left click at the cell's centre, unless that lies outside the List (a row scrolled out of
+// view), where the click would reach some other item.
+bool ClickListCell(const CUIMenuItem& list, const UIRect& cell) {
+    const UIRect listRect = UIGetItemScreenRect(list, UIGetMenuInputRect(*list.m_pMenu, UIGetSafeZone()));
+    const CPosition centre{ClampToInt(int64_t(cell.x) + cell.width / 2), ClampToInt(int64_t(cell.y) + cell.height / 2)};
+    if (!UIPointInRect(centre, listRect)) return false;
+    UIPostLeftClick(centre.x, centre.y);
+    return true;
+}
+
+bool IsListWithTable(const CUIMenuItem& item) { return item.m_nKind == kUIItemList && item.m_nTable != 0; }
+
+// Velmora_SelectListItem (text, bam, sequence): clicks the first row, stacked menus from the
+// top, with a cell of that text (" " matches any) and, with a bam, a cell of that bam and
+// sequence (-1 any), which is then the cell clicked.
+int Velmora_SelectListItem(lua_State* L) {
+    const char* text = ScriptArgText(L, 1);
+    const char* bam = ScriptArgText(L, 2);
+    const int32_t sequence = ScriptArgPresent(L, 3) ? ScriptArgInt(L, 3) : -1;
+    if (text == nullptr) return 0;
+    const bool anyText = std::strcmp(text, " ") == 0;
+    for (int32_t i = g_uiMenuStack.m_nCount - 1; i >= 0; --i) {
+        CUIMenu* menu = UIGetStackMenu(i);
+        for (CUIMenuItem* list = menu != nullptr ? menu->m_pItems : nullptr; list != nullptr; list = list->m_pNext) {
+            if (!IsListWithTable(*list)) continue;
+            int32_t row = 0;
+            bool textFound = false, bamFound = bam == nullptr;
+            UIRect target{};
+            const bool clicked = ForEachListCell(*list, [&](int32_t counter, const SListCell& c) {
+                if (counter != row) {
+                    row = counter;
+                    textFound = false;
+                    bamFound = bam == nullptr;
+                }
+                if (!textFound && c.cell->m_pText && (anyText || SameText(ShownText(*c.cell), text))) {
+                    textFound = true;
+                    if (bam == nullptr) target = c.rect;
+                }
+                if (!bamFound && c.cell->m_pBam && SameText(UIValueAsText(c.cell->m_pBam), bam) &&
+                    (sequence == -1 || UIValueAsInt(c.cell->m_pSequence) == sequence)) {
+                    bamFound = true;
+                    target = c.rect;
+                }
+                return textFound && bamFound && ClickListCell(*list, target);
+            });
+            if (clicked) return 0;
+        }
+    }
+    return 0;
+}
+
+// Velmora_SelectDialogueOption (row): clicks the row's first cell with a text in the Lists of
+// "WORLD_DIALOG" while it is on the stack; a row the List does not show posts nothing.
+int Velmora_SelectDialogueOption(lua_State* L) {
+    const int32_t row = ScriptArgInt(L, 1);
+    CUIMenu* menu = UIFindMenu("WORLD_DIALOG", 0, 0);
+    if (menu == nullptr || row < 1 || !UIIsMenuOnStack("WORLD_DIALOG")) return 0;
+    for (CUIMenuItem* list = menu->m_pItems; list != nullptr; list = list->m_pNext) {
+        if (!IsListWithTable(*list)) continue;
+        if (!list->m_szVar.IsEmpty()) list->m_nSelectedRow = int32_t(UIGetScriptNumber(list->m_szVar.c_str()));
+        const bool clicked = ForEachListCell(*list, [&](int32_t counter, const SListCell& c) {
+            return counter == row && c.cell->m_pText && !ShownText(*c.cell).IsEmpty() && ClickListCell(*list, c.rect);
+        });
+        if (clicked) return 0;
+    }
+    return 0;
+}
+
 const luaL_Reg kMenuFunctions[] = {
     {"Velmora_PushMenu", Velmora_PushMenu},
     {"Velmora_PopMenu", Velmora_PopMenu},
@@ -462,6 +619,10 @@ const luaL_Reg kMenuFunctions[] = {
     {"Velmora_DestroyAnimation", Velmora_DestroyAnimation},
     {"Velmora_ScrollLists", Velmora_ScrollLists},
     {"Velmora_SetScrollTop", Velmora_SetScrollTop},
+    {"Velmora_FocusTextEdit", Velmora_FocusTextEdit},
+    {"Velmora_GetListHeight", Velmora_GetListHeight},
+    {"Velmora_SelectListItem", Velmora_SelectListItem},
+    {"Velmora_SelectDialogueOption", Velmora_SelectDialogueOption},
 };
 
 }  // namespace

@@ -296,14 +296,16 @@ int HarnessTypeText(lua_State* L) {
     return 1;
 }
 
-// cucumber_key(name, what): an arrow key ("up", "down", "left", "right") goes down ("press") or
-// up ("release") as the platform's key event; false without a window or for another name.
+// cucumber_key(name, what): an arrow key ("up", "down", "left", "right") or Return ("return")
+// goes down ("press") or up ("release") as the platform's key event; false without a window or for
+// another name.
 int HarnessKey(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     const bool down = std::string(luaL_checkstring(L, 2)) == "press";
     static constexpr struct { const char* name; SDL_Keycode key; SDL_Scancode code; } kKeys[] = {
         {"up", SDLK_UP, SDL_SCANCODE_UP}, {"down", SDLK_DOWN, SDL_SCANCODE_DOWN},
-        {"left", SDLK_LEFT, SDL_SCANCODE_LEFT}, {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT}};
+        {"left", SDLK_LEFT, SDL_SCANCODE_LEFT}, {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT},
+        {"return", SDLK_RETURN, SDL_SCANCODE_RETURN}};
     CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     for (const auto& k : kKeys) {
         if (name != k.name || display == nullptr || display->GetWindow() == nullptr) continue;

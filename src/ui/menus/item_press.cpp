@@ -14,6 +14,7 @@
 #include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_list_input.h"
 #include "ui/menus/menu_scroll.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/ui_menu.h"
@@ -61,6 +62,8 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
         return true;
     case kUIItemButton:
         return UIPressButton(*item, menuRect, point, event);
+    case kUIItemList:
+        return UIPressList(*item, menuRect, point, event);
     case kUIItemEdit:
         UIBeginEdit(*item, &menuRect, point);
         return true;
@@ -92,8 +95,7 @@ bool UIPressItem(CUIMenuItem* item, const UIRect& menuRect, const CPosition& poi
         return true;
     }
     default:
-        // Labels, Movies, Slots and Templates take no press here; Lists press through their own
-        // handler.
+        // Labels, Movies, Slots and Templates take no press here.
         return false;
     }
 }

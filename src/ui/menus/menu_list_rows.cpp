@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 
 extern "C" {
 #include <lua.h>
 }
 
+#include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
+#include "platform/engine_log.h"
 #include "media/image/background_image.h"
 #include "media/image/draw_flags.h"
 #include "media/text/font.h"
@@ -35,10 +39,7 @@ struct SListRows {
     int64_t x = 0;
 };
 
-int32_t ColumnWidth(const UIColumn& column, const SListRows& rows) {
-    const double percent = UIValueAsReal(column.m_pWidth);
-    return int32_t(percent * double(int64_t(rows.rect.width) - rows.scrollbar) / 100.0);
-}
+int32_t ColumnWidth(const UIColumn& column, const SListRows& rows) { return UIListColumnWidth(rows.list, column); }
 
 // Row height with `rowheight dynamic`: the tallest enabled cell, text cells measured in their
 // width.
@@ -61,25 +62,40 @@ int32_t DynamicRowHeight(const SListRows& rows) {
     return int32_t(std::min<int64_t>(tallest, INT32_MAX));
 }
 
+// The Lists already reported for storing row tops without the scripts' listMetaInfo: one line
+// each, not one a frame.
+std::set<std::string>& ListsWithoutMetaInfo() {
+    static std::set<std::string> s_names;
+    return s_names;
+}
+
+// The table under key in the table on top, made when it is missing or no table; raw, so that no
+// metamethod runs outside a protected call.
+void PushSubtable(lua_State* L, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, -2);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushstring(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+}
+
 // listMetaInfo[name].rowPosY[counter] = top; missing subtables are made. Without the scripts'
-// listMetaInfo there is nowhere to keep it.
+// listMetaInfo the store has nowhere to go: the rows are drawn all the same and the List is
+// named once in the log.
 void RecordRowTop(lua_State* L, const CUIMenuItem& list, int32_t counter, int64_t top) {
     const int base = lua_gettop(L);
     UIPushScriptGlobal(L, "listMetaInfo");
     if (lua_istable(L, -1)) {
-        auto sub = [L](const char* key) {
-            lua_getfield(L, -1, key);
-            if (!lua_istable(L, -1)) {
-                lua_pop(L, 1);
-                lua_newtable(L);
-                lua_pushvalue(L, -1);
-                lua_setfield(L, -3, key);
-            }
-        };
-        sub(list.m_szName.c_str());
-        sub("rowPosY");
+        PushSubtable(L, list.m_szName.c_str());
+        PushSubtable(L, "rowPosY");
         lua_pushnumber(L, double(top));
         lua_rawseti(L, -2, counter);
+    } else if (ListsWithoutMetaInfo().insert(list.m_szName.c_str()).second) {
+        EngineLog("UI: list '%s' is named but listMetaInfo is not a table: its row positions are not kept",
+                  list.m_szName.c_str());
     }
     lua_settop(L, base);
 }
@@ -146,12 +162,12 @@ void DrawCells(SListRows& rows, int32_t height) {
     }
 }
 
-// One entry of the table (its key and value on the stack's top): the row's globals, extent and
-// cells, then the running place moves on.
+// One entry of the table (its key on the stack's top): the row's globals, extent and cells, then
+// the running place moves on.
 void DrawRow(lua_State* L, SListRows& rows, int rowTable) {
     CUIMenuItem& list = rows.list;
-    if (lua_type(L, -2) == LUA_TNUMBER) UISetScriptReal("rowNumber", lua_tonumber(L, -2));
-    else UISetScriptInt("rowNumber", rows.counter);
+    lua_pushvalue(L, -1);
+    UISetScriptGlobal(L, "rowNumber");
     UISetScriptInt("rowSelected", list.m_nSelectedRow);
     UISetScriptInt("focusRow", list.m_nFocusRow);
     list.m_nRowIndex = rows.counter;
@@ -183,24 +199,103 @@ void UIDrawListLayer(UIItemDraw& draw) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || list.m_nTable == 0) return;
     const int top = lua_gettop(L);
-    if (!UIPushChunkResult(list.m_nTable) || !lua_istable(L, -1)) {
-        lua_settop(L, top);
-        return;
-    }
-    const int entries = lua_gettop(L);
+    int32_t count = 0;
+    if (!UIPushListRowKeys(L, list, count)) return;
+    const int entries = top + 1, keys = top + 2;
     lua_newtable(L);
     lua_pushvalue(L, -1);
     UISetScriptGlobal(L, UIListRowTableName(list).c_str());
     const int rowTable = lua_gettop(L);
     if (!list.m_szVar.IsEmpty()) list.m_nSelectedRow = int32_t(UIGetScriptNumber(list.m_szVar.c_str()));
-    const int32_t scrollbar = !list.m_szScrollbar.IsEmpty() && list.m_bNoBorder == 0 ? kUIScrollbarWidth : 0;
-    SListRows rows{list, draw.rect, scrollbar, draw.opacity, 1, list.m_nScrollOffset};
-    lua_pushnil(L);
-    while (lua_next(L, entries) != 0) {
-        DrawRow(L, rows, rowTable);
-        lua_settop(L, rowTable + 1);  // the key, for the next step
+    SListRows rows{list, draw.rect, UIListScrollbarWidth(list), draw.opacity, 1, list.m_nScrollOffset};
+    for (int32_t i = 1; i <= count; ++i) {
+        lua_rawgeti(L, keys, i);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, entries);
+        const bool gone = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        // A cell chunk of an earlier row took this entry out: it has no row any more.
+        if (!gone) DrawRow(L, rows, rowTable);
+        lua_settop(L, rowTable);
     }
     list.m_nContentHeight = int32_t(std::clamp<int64_t>(rows.y - list.m_nScrollOffset, INT32_MIN, INT32_MAX));
     lua_settop(L, top);
     if (!list.m_szScrollFunc.IsEmpty()) UICallScrollFunc(list);
+}
+
+int32_t UIListScrollbarWidth(const CUIMenuItem& list) {
+    return !list.m_szScrollbar.IsEmpty() && list.m_bNoBorder == 0 ? kUIScrollbarWidth : 0;
+}
+
+int32_t UIListColumnWidth(const CUIMenuItem& list, const UIColumn& column) {
+    const double width = UIValueAsReal(column.m_pWidth) * double(int64_t(list.m_nWidth) - UIListScrollbarWidth(list)) / 100.0;
+    if (!(width == width)) return 0;
+    return int32_t(std::clamp(width, double(INT32_MIN), double(INT32_MAX)));
+}
+
+namespace {
+
+struct SKeySnapshot {
+    int table;
+    int32_t count;
+};
+
+void TakeKey(lua_State* L, void* user) {
+    auto* snapshot = static_cast<SKeySnapshot*>(user);
+    lua_pushvalue(L, -2);
+    lua_rawseti(L, snapshot->table, ++snapshot->count);
+}
+
+}  // namespace
+
+bool UIPushListRowKeys(lua_State* L, const CUIMenuItem& list, int32_t& count) {
+    count = 0;
+    const int top = lua_gettop(L);
+    if (list.m_nTable == 0 || !UIPushChunkResult(list.m_nTable) || !lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return false;
+    }
+    lua_newtable(L);
+    SKeySnapshot snapshot{lua_gettop(L), 0};
+    lua_pushvalue(L, top + 1);
+    ForEachEntryOfTopTable(TakeKey, &snapshot);
+    lua_pop(L, 1);
+    count = snapshot.count;
+    return true;
+}
+
+int32_t UIListTableLength(const CUIMenuItem& list) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || list.m_nTable == 0) return 0;
+    const int top = lua_gettop(L);
+    int32_t length = 0;
+    if (UIPushChunkResult(list.m_nTable) && lua_istable(L, -1))
+        length = int32_t(std::min<size_t>(lua_rawlen(L, -1), size_t(INT32_MAX)));
+    lua_settop(L, top);
+    return length;
+}
+
+bool UIListRowSpan(const CUIMenuItem& list, int32_t row, int64_t& start, int64_t& end) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return false;
+    const int top = lua_gettop(L);
+    UIPushScriptGlobal(L, UIListRowTableName(list).c_str());
+    bool found = false;
+    double sum = 0.0;
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, top + 1) != 0) {
+            const double extent = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
+            if (lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) == double(row)) {
+                start = int64_t(std::clamp(sum, -9.0e15, 9.0e15));
+                end = int64_t(std::clamp(sum + extent, -9.0e15, 9.0e15));
+                found = true;
+                break;
+            }
+            sum += extent;
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+    return found;
 }

@@ -18,6 +18,7 @@ extern "C" {
 #include "ui/menus/menu_edit.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_list_input.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
@@ -125,8 +126,7 @@ bool Confirm() {
         g_pUiCaptureMenu = item->m_pMenu;
         return true;
     case kUIItemList:
-        // Lists confirm through their own handler.
-        return false;
+        return UIConfirmList(*item);
     default:
         UIRunWithInstance(*item, item->m_nAction);
         return true;
@@ -284,9 +284,12 @@ void UINavStep(int32_t dx, int32_t dy) {
         }
         return;
     }
-    if (focus->m_pMenu != nullptr && focus->m_pMenu->m_bExclusiveFocus) return;
     const bool fromList = focus->m_nKind == kUIItemList;
-    if (UINavMove(dx, dy) && fromList && g_pUiNavItem != nullptr) g_pUiNavItem->m_nFocusRow = 0;
+    if (fromList && UINavStepList(*focus, dx, dy)) return;
+    if (focus->m_pMenu != nullptr && focus->m_pMenu->m_bExclusiveFocus) return;
+    if (!UINavMove(dx, dy) || g_pUiNavItem == nullptr) return;
+    if (fromList) g_pUiNavItem->m_nFocusRow = 0;
+    if (g_pUiNavItem->m_nKind == kUIItemList) UINavEnterList(*g_pUiNavItem, dy);
 }
 
 int32_t UINextEnabledRow(int32_t from, int32_t count, const CUIMenuItem& list, int32_t step) {

@@ -1,0 +1,154 @@
+// The real executable in a copy of the sample installation, headless, with two saved games in its
+// home: the start menu's load button opens the load menu, whose List shows both saves as rows with
+// their play time, newest first; the arrow keys walk to the second row and Return loads it, into
+// the world with that save's area, party and gold.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "game/game_file_layout.h"
+#include "screens/sample_run.h"
+#include "writers/game_file_writer.h"
+#include "writers/sample_area.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SSavedGame {
+    const char* folder;
+    const char* member;
+    uint32_t gameSeconds;
+    int32_t gold;
+    uint16_t x, y;
+};
+
+// One member in the sample area, standing where the save left it; a game hour is 300 seconds.
+constexpr SSavedGame kHall{"000000001-Hall at Dawn", "Orlen", 300 + 100, 84, 640, 470};
+constexpr SSavedGame kMeadow{"000000002-South Meadow", "Orlen", 3 * 300, 131, 608, 800};
+
+std::string GameFileOf(const SSavedGame& save) {
+    SCreatureFile member;
+    member.Name(0xFFFFFFFF).HitPoints(12, 12).Animation(SampleArea::kAnimationId).Level(1, 12);
+    member.Identity(2, 1, 1, 2, 0, 1, 0x11).Portraits("SMPLEMBM", "SMPLEMBL");
+    CCreatureBaseStats& stats = member.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nSTR = stats.m_nINT = stats.m_nWIS = stats.m_nDEX = stats.m_nCHR = 12;
+    const uint8_t colors[7] = {210, 116, 128, 68, 118, 210, 164};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+
+    gamefile::CGameFileLayout layout;
+    layout.m_header.m_nGameSeconds = save.gameSeconds;
+    layout.m_header.m_nPartyGold = save.gold;
+    layout.m_header.m_worldMapArea = CResourceName("SAMPLE");
+    layout.m_header.m_visibleArea = CResourceName("SAMPLE");
+    gamefile::SCharacter c;
+    gamefile::SCharacterRecord& r = c.m_record;
+    r.m_wFlags = gamefile::kCharacterSelected;
+    r.m_wPortraitSlot = 0;
+    r.SetCreatureResRef("*ORLEN");
+    r.m_area = CResourceName("SAMPLE");
+    r.m_nX = save.x;
+    r.m_nY = save.y;
+    r.m_nViewX = uint16_t(save.x - 400);
+    r.m_nViewY = uint16_t(save.y - 300);
+    r.SetName(save.member);
+    r.m_statistics.m_bInParty = 1;
+    c.m_creatureData = WriteCreatureFileImage(member);
+    layout.m_party.push_back(std::move(c));
+    const std::vector<uint8_t> image = WriteGameFile(layout);
+    return std::string(image.begin(), image.end());
+}
+
+constexpr const char* kLoadHarness = R"lua(
+local run = SampleStages('LOAD', 3000)
+local stages, finish, wait = run.stages, run.finish, 0
+local keys = { 'down', 'down', 'return' }
+function stages.start()
+    if run.frames > 3 and NewGameStarted() then
+        startEngine:OnLoadGameButtonClick()
+        return 'rows'
+    end
+end
+function stages.rows()
+    if Velmora_IsMenuOnStack('LOAD') == nil then return end
+    wait = wait + 1
+    if wait < 4 then return end
+    wait = 0
+    local tops = ((listMetaInfo or {}).loadList or {}).rowPosY or {}
+    for i, save in ipairs(sortedSaves) do
+        print('LOAD: row ' .. i .. ' at ' .. tostring(tops[i]) .. ': ' .. save.slotName .. ' | ' .. save.time)
+    end
+    cucumber_screenshot()
+    return 'walk'
+end
+-- Each key goes down on one frame and up on the next; a frame between keys, the one before Return
+-- taking the walked List's picture.
+function stages.walk()
+    wait = wait + 1
+    local key = keys[math.floor((wait + 2) / 3)]
+    if key == nil then return 'loaded' end
+    if wait == 6 then cucumber_screenshot() end
+    if wait % 3 == 1 then cucumber_key(key, 'press') elseif wait % 3 == 2 then cucumber_key(key, 'release') end
+end
+function stages.loaded()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    local x, y, _, area = cucumber_member(0)
+    local count, gold = cucumber_party()
+    print('LOAD: world ' .. cucumber_area() .. ', ' .. count .. ' member at ' .. tostring(x) .. ' ' .. tostring(y) ..
+          ' in ' .. tostring(area) .. ', gold ' .. gold)
+    finish('done')
+end
+)lua";
+
+TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
+    test::SampleRun run;
+    // The list puts the newest game file first and, within a second, the lower name first: the
+    // meadow's save written before the hall's is second either way.
+    const fs::path saves = fs::path(run.Home().path()) / "Documents" / "Velmora Sample" / "save";
+    for (const SSavedGame& save : {kMeadow, kHall})
+        ASSERT_TRUE(test::WriteFile((saves / save.folder / "VASTEL.GAM").string(), GameFileOf(save)));
+    ASSERT_TRUE(run.Start(kLoadHarness));
+    const int status = run.Wait();
+    const std::string& out = run.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    // Rows of 28 pixels, each with its play time: game time less the member's joining.
+    EXPECT_NE(out.find("LPRINT: LOAD: row 1 at 0: Hall at Dawn | 1h 20m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: row 2 at 28: South Meadow | 3h 00m\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("LPRINT: LOAD: row 3"), std::string::npos) << out;
+    // The first Down enters the List on its first row, the second moves to the next; Return loads
+    // the meadow's save.
+    EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: done"), std::string::npos) << out;
+    EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
+
+    // The rows' names are drawn inside the List; below the last row it shows only its fill.
+    const std::vector<fs::path> shots = run.Screenshots();
+    ASSERT_EQ(shots.size(), 2u) << out;
+    for (const fs::path& path : shots) {
+        const test::SShot shot = test::ReadShot(path);
+        ASSERT_GT(shot.width, 0) << path;
+        const double x = shot.width / 1024.0, y = shot.height / 768.0;
+        const auto textIn = [&](int left, int top) {
+            double brightest = 0;
+            for (int cx = left; cx < left + 300; cx += 6)
+                brightest = std::max(brightest, test::Brightness(shot, int(cx * x), int((top + 14) * y), 2));
+            return brightest;
+        };
+        EXPECT_GT(textIn(224, 100), 300) << path;
+        EXPECT_GT(textIn(224, 128), 300) << path;
+        EXPECT_LT(textIn(224, 300), 150) << path;
+    }
+}
+
+}  // namespace
