@@ -9,6 +9,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
 #include <cstdlib>
 #include <string>
 
@@ -96,7 +101,11 @@ stages.findTraps = castStage('VMFINDTR', 'SampleStrongbox', function(_, detected
 function stages.highlight()
     wait = wait + 1
     if wait == 1 then cucumber_highlight(true) end
-    if wait == 3 then cucumber_screenshot() end
+    if wait == 3 then
+        local sx, sy = cucumber_screen_point(boxX, boxY)
+        print(string.format('BOX: highlighted at %d,%d', sx or -1, sy or -1))
+        cucumber_screenshot()
+    end
     if wait == 4 then
         cucumber_highlight(false)
         local flags = cucumber_lock('SampleEastDoor')
@@ -206,7 +215,24 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
     EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
-    EXPECT_EQ(run.Screenshots().size(), 4u) << out;
+    const std::vector<std::filesystem::path> shots = run.Screenshots();
+    ASSERT_EQ(shots.size(), 4u) << out;
+    // The first shot, with every object highlighted: the strongbox whose trap was found shows the
+    // found-trap icon (the sample's red warning triangle), not the padlock it showed before.
+    int sx = 0, sy = 0;
+    ASSERT_EQ(std::sscanf(BoxLine(out, "highlighted at ").c_str(), "%d,%d", &sx, &sy), 2) << out;
+    const test::SShot highlighted = test::ReadShot(shots[0]);
+    const auto count = [&](int r, int g, int b) {
+        int n = 0;
+        for (int y = std::max(0, sy - 40); y < std::min(highlighted.height, sy + 40); ++y)
+            for (int x = std::max(0, sx - 40); x < std::min(highlighted.width, sx + 40); ++x) {
+                const unsigned char* p = &highlighted.pixels[(size_t(y) * size_t(highlighted.width) + size_t(x)) * 4];
+                n += p[0] == r && p[1] == g && p[2] == b;
+            }
+        return n;
+    };
+    EXPECT_GT(count(200, 60, 60), 20) << "no found-trap icon on the strongbox";
+    EXPECT_EQ(count(230, 190, 60), 0) << "the padlock icon where the found trap's should be";
 }
 
 }  // namespace
