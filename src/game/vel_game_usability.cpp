@@ -258,7 +258,9 @@ bool CVelGame::CanPutItemInSlot(const CGameSprite& creature, int slot, CItemInst
                                 int32_t& out) const {
     out = -1;
     const CRuleBook& rules = GetRuleBook();
-    if (slot < 0 || slot >= rules.GetItemSlotCount(kAllSlots)) {
+    // The creature's own places bound the slot: a sparse slot table counts fewer slots than its
+    // highest number.
+    if (slot < 0 || slot >= std::max(rules.GetItemSlotCount(kAllSlots), creature.m_inventory.GetSlotCount())) {
         out = kSlotOutOfRange;
         return false;
     }
@@ -336,7 +338,9 @@ bool CVelGame::CanPutItemInSlot(const CGameSprite& creature, int slot, CItemInst
         const int wanted = companion == 4 ? 40 : companion == 5 ? 7 : 75;
         settle(!item || type == wanted || home == first(20), kWrongSlot);
     }
-    if (!settled) out = -1;
+    // The backpack and the other unlisted groups hold whatever the creature may use: refusing
+    // there would leave no slot to carry a bought or moved item in.
+    if (!settled) allowed = true;
     if (allowed && item && g_nEngineMode == 3 && NameIs(*item, "VOZIZORO") &&
         !(creature.m_pArea && CDuskmantle::IsAreaGroupAR0201(creature.m_pArea->m_resName))) {
         allowed = false;

@@ -171,6 +171,7 @@ TEST_F(UsabilityTest, SlotGroupsRefuseTheirCases) {
     EXPECT_EQ(out, 0xF0004B);
     EXPECT_FALSE(Fits(kQuick, "PLAIN", out)) << "a weapon is no quick item";
     EXPECT_EQ(out, 0xF0004B);
+    EXPECT_TRUE(Fits(20, "SHIELD", out)) << "the backpack takes any usable item";
     EXPECT_FALSE(Fits(99, "PLAIN", out));
     EXPECT_EQ(out, 0xF00028);
     EXPECT_FALSE(Fits(kWeapon + 2, "NOFIGHT", out)) << "usability comes first";
