@@ -87,6 +87,10 @@ public:
     int CheckImmunity(CGameSprite* target, std::span<uint8_t, 6> rolls, uint8_t roll7, int skipSave);
     // 1 when the effect takes hold (no save, or the save failed), 0 when saved or resisted.
     virtual int CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls);
+    // Whether an item's restriction effect accepts the creature: parameter 2 picks what of the
+    // creature is compared with parameter 1; power 1 accepts on a match, any other power on a
+    // mismatch.
+    bool TargetMatchesIdsValue(const CGameSprite& creature) const;
 
     // Copies the body's fields but the word at 72 and the reserved tail; names stay upper case and
     // the parent resource follows the source resource.

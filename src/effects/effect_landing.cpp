@@ -1,5 +1,7 @@
 // Whether an effect lands on a creature: the probability window, the level range and the
 // saving throw with its messages.
+#include <strings.h>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
@@ -133,4 +135,25 @@ int CActiveEffect::CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> r
     if (!tried || total < toReach) return 1;
     if (madeNow && (stats.m_dwStateFlags & CGameSprite::kStateDead) == 0) SendSaveLine(*target, text, total);
     return 0;
+}
+
+bool CActiveEffect::TargetMatchesIdsValue(const CGameSprite& creature) const {
+    const CObjectSpecifier& who = creature.m_objectSpecifier;
+    const int32_t wanted = m_body.m_nParam1;
+    bool match = false;
+    switch (m_body.m_nParam2) {
+    case 2: match = who.m_EA == wanted; break;
+    case 3: match = who.m_general == wanted; break;
+    case 4: match = who.m_race == wanted; break;
+    case 5: match = who.GetClass() == wanted; break;
+    case 6: match = who.m_specific == wanted; break;
+    case 7: match = who.m_gender == wanted; break;
+    case 8: match = creature.GetAlignment() == wanted; break;
+    case 9: match = int32_t(creature.GetStoredValue32()) == wanted; break;
+    case 10: match = int32_t(creature.GetNameStrRef()) == wanted; break;
+    case 11: match = strncasecmp(creature.m_scriptName.c_str(), m_body.m_resource.GetText().c_str(), 32) == 0; break;
+    case 12: match = creature.GetStoredStatByte() == wanted; break;
+    default: break;
+    }
+    return match ? m_body.m_nPower == 1 : m_body.m_nPower != 1;
 }

@@ -374,9 +374,37 @@ public:
     // checkIdentified is set.
     bool StoreContainsItem(const CResourceName& store, const CResourceName& item, bool checkIdentified,
                            bool identified);
-    // Whether the creature may use the item: its alignment, kit, level and ability-score limits,
-    // unless the creature may use any item. out the refusal's engine string, -1 when usable.
-    bool IsItemUsableBy(const CItemInstance& item, const CGameSprite& creature, int32_t& out) const;
+    // ---- who may use an item and where it may go (vel_game_usability.cpp) ----
+    // Refusals come back as engine strings through out; -1 means no message. A null item is
+    // usable and fits every slot its group does not close to all items.
+    // The item's restriction effects, alignment, race (or, in engine mode 3, faction and specific),
+    // kit, level, ability scores and class; the use-any-item statistic allows it whatever failed.
+    bool CanUseItem(const CGameSprite& creature, const CItemInstance* item, int32_t& out) const;
+    // CanUseItem for the character at a portrait place, and the types its statistics forbid.
+    bool CanCharacterUseItem(int portraitSlot, const CItemInstance* item, int32_t& out) const;
+    // CanUseItem, then the slot's group rules, then the items and types the creature's
+    // statistics forbid, then the quick-item slots' own limits.
+    bool CanPutItemInSlot(const CGameSprite& creature, int slot, CItemInstance* const* item, int32_t& out) const;
+    // The usability bit that forbids an item to a class (with the fallen bits), 0 for none.
+    static uint32_t GetClassUsabilityBit(int classId, uint32_t creatureFlags);
+    static bool IsClassUsable(uint32_t mask, int classId, int first, int second, bool hasSecond, int32_t& out,
+                              uint32_t creatureFlags);
+    // Engine mode 3: the mask's faction bits against a companion's faction byte or the
+    // protagonist's memberships.
+    bool PassesFactionUsability(const CGameSprite& creature, uint32_t mask) const;
+    static bool PassesSpecificUsability(uint8_t specific, uint32_t mask);
+    // The item is in the exclusive-items table and another worn one is too.
+    bool HasExclusiveItemConflict(const CGameSprite& creature, int slot, const CItemInstance* item, int32_t& out) const;
+    // m_nFactionFlags from the "Join_" variables of the five factions.
+    void UpdateFactionFlags();
+    // Engine mode 3: what a companion says when an item goes into a slot (refuse clears the flag).
+    void GetCompanionSlotRemark(const CGameSprite& creature, int slot, const CItemInstance* item,
+                                const CItemInstance* second, int32_t& allowed, int32_t& remark) const;
+    void GetCompanionWeaponRemark(const CGameSprite& creature, int slot, const CItemInstance* item,
+                                  const CItemInstance* second, int32_t ignored, int32_t& remark) const;
+    bool CheckItemUse(const CGameSprite& creature, int slot, const CItemInstance& item, CTextString& error) override;
+    bool CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString& error) override;
+    CTextString GetStoreItemTint(const CItemInstance& item) const override;
     // The engine string of a feedback line kind, -1 for kinds without one; in engine mode 3 the
     // game-specific rules answer from the creature's script name.
     int32_t GetFeedbackStrref(const CTextString& name, int kind) const;

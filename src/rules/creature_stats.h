@@ -127,6 +127,8 @@ public:
     static constexpr int32_t kStatMaxHitPoints = 1;
     static constexpr int32_t kStatLuck = 32;
     static constexpr int32_t kStatEncumbrance = 71;
+    // Not 0: the creature may use every item, whatever the item's limits say.
+    static constexpr int32_t kStatUseAnyItem = 103;
     static constexpr int32_t kStatTimeStopImmune = 197;
 
     CCreatureStats();

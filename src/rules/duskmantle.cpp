@@ -85,6 +85,13 @@ int CDuskmantle::GetCompanionIndex(const char* scriptName) {
     return -1;
 }
 
+bool CDuskmantle::IsAreaGroupAR0201(const CResourceName& area) {
+    const CTextString name = area.GetText();
+    for (const char* member : {"AR0201", "AR0202", "AR0203"})
+        if (strcasecmp(name.c_str(), member) == 0) return true;
+    return false;
+}
+
 const char* CDuskmantle::GetCompanionScriptName(int index) {
     for (const auto& c : kCompanionTable)
         if (c.m_nIndex == index) return c.m_pszScriptName;

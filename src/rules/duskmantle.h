@@ -97,6 +97,8 @@ public:
 
     // ---- companions ----
     static int GetCompanionIndex(const char* scriptName);
+    // The areas of the AR0201 group (its three areas: AR0201 to AR0203).
+    static bool IsAreaGroupAR0201(const CResourceName& area);
     static const char* GetCompanionScriptName(int index);
     bool IsCompanionInParty(int index) const;
     bool MatchesLivingPartyMember(const CObjectSpecifier& specifier) const;

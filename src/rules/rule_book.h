@@ -159,6 +159,10 @@ public:
     CTextString GetItemUseUser(int row) const;
     // 0 for no item (null).
     int32_t IsItemExcluded(const CItemInstance* item) const;
+    // The name of faction 1-5 (engine mode 3) from the "FACTIONS" table; empty when unnamed.
+    CTextString GetFactionName(int faction) const;
+    // The item of the protagonist's eye (engine mode 3): row "EYE" of the same table.
+    CTextString GetEyeItemName() const;
     void ResolveRandomTreasure(CResourceName& name) const;
     int32_t FindItemSpecRow(const CResourceName& name, uint32_t mask) const;
     int32_t GetStealSlotValue(int row) const;

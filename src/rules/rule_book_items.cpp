@@ -108,6 +108,16 @@ int32_t CRuleBook::IsItemExcluded(const CItemInstance* item) const {
     return TextToInt(m_tabitemexcl.GetAt("VALUE", item->GetResRef().GetText()));
 }
 
+CTextString CRuleBook::GetFactionName(int faction) const {
+    const CTextString name = m_tabFACTIONS.GetAt("NAME", DecimalText(faction));
+    return name == m_tabFACTIONS.GetDefault() ? CTextString() : name;
+}
+
+CTextString CRuleBook::GetEyeItemName() const {
+    const CTextString name = m_tabFACTIONS.GetAt("NAME", "EYE");
+    return name == m_tabFACTIONS.GetDefault() ? CTextString() : name;
+}
+
 void CRuleBook::ResolveRandomTreasure(CResourceName& name) const {
     const CTextString label = name.GetText();
     int found = -1;

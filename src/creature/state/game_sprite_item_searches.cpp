@@ -94,7 +94,7 @@ int CGameSprite::FindIdentifyItemSlot() const {
     for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
         const CItemInstance* item = m_inventory[slot].get();
         int32_t refusal = -1;
-        if (item == nullptr || item->GetUsageCount(0) == 0 || !game->IsItemUsableBy(*item, *this, refusal)) continue;
+        if (item == nullptr || item->GetUsageCount(0) == 0 || !game->CanUseItem(*this, item, refusal)) continue;
         for (int row = 0; row < bestRow && row < table.GetRowCount(); ++row) {
             if (!(CResourceName(table.GetRowLabel(row)) == item->GetResRef()) ||
                 (uint32_t(TextToInt(table.GetAtIndex(0, row))) & kItemSpecIdentifies) == 0)
