@@ -832,6 +832,17 @@ public:
     // One user less; at none the store is written back and its entry freed. An uncached name is
     // ignored.
     void ReleaseStore(const CResourceName& name);
+    // ---- bag stores and items taken from stores (a session's host works on its cache) ----
+    // Puts the item into the bag store, paying the party the store's price for it. out -1 when
+    // it went in; 0xF00340 when the store is no bag or does not take it, 0xF0033F when the bag's
+    // capacity (0 for none) has no room for it (a stack counts its size).
+    bool AddItemToBagStore(const CResourceName& name, const CItemInstance& item, int32_t& out);
+    // The first item of the name in the bag has the charges of one ability used (at least 1
+    // left). 1 when an item was changed, else 0.
+    int UseChargesFromBagItem(const CResourceName& bag, const CResourceName& itemName, int charges, int ability);
+    // A new item out of the first stock entry of the name, one count less in the store; null
+    // when none is there (or a client could not get the store and left the session).
+    std::unique_ptr<CItemInstance> TakeItemFromStore(const CResourceName& name, const CResourceName& itemName);
 
 private:
     void FreeOwnedLists();
