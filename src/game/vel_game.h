@@ -73,6 +73,16 @@ struct CStoredLocation : CObjectBase {
 //
 // Members are kept in the order of the design. Lists marked "owned" hold objects derived from
 // CObjectBase, which DestroyGame deletes; id lists hold ids as pointer-sized values.
+// What the inventory and container panels show of one slot's item: none when the slot is empty,
+// out of range or its owner does not resolve.
+struct SSlotItemInfo {
+    CItemInstance* m_pItem = nullptr;
+    int32_t m_nNameStrref = -1;
+    CResourceName m_icon;
+    CResourceName m_name;
+    int m_nCount = 0;  // the stack's size, for items that stack
+};
+
 class CVelGame : public CRuleBookGame {
 public:
     // The interface state of the game-over sequence: the interface is hidden.
@@ -492,6 +502,18 @@ public:
     void PlacePendingGroundPiles(CGameArea& area);
     // The type word of the container of the id; 0xFFFF when the id is no container.
     uint16_t GetContainerTypeById(int32_t id) const;
+    // ---- one container's or character's items, the selected character's load ----
+    // The number of entries of the container's item list; 0 when the id is no container.
+    uint16_t GetContainerItemCountById(int32_t id) const;
+    // The container's item at the index (an expired one replaced or removed first), or the item
+    // in an inventory slot of the character at a portrait position; empty for none.
+    SSlotItemInfo GetContainerSlotItemInfo(int32_t containerId, int index);
+    SSlotItemInfo GetSlotItemInfo(int portrait, int slot);
+    // The character at the active screen's selected portrait position, null when none.
+    CGameSprite* GetSelectedPortraitCharacter();
+    // That character's carried weight and its limit; 0 without one.
+    int32_t GetSelectedCarried();
+    int32_t GetSelectedMaxEncumbrance();
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+#include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
@@ -16,9 +19,16 @@
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
+#include "support/test_paths.h"
+#include "world/objects/game_container.h"
 #include "writers/item_writer.h"
 
 namespace {
+
+std::string ReadSampleFile(const std::string& relative) {
+    std::ifstream in(test::SourceDir() + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 constexpr uint16_t kGemType = 34, kArrowType = 5, kWandType = 35;
 
@@ -34,6 +44,7 @@ class StoreCacheTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        Install("override/ITMSLOTS.2da", ReadSampleFile("sample/override/ITMSLOTS.2da"));
         Item("GEM", kGemType, 1, 10);
         Item("ARROW", kArrowType, 40, 1);
         Item("WAND", kWandType, 1, 0);
@@ -56,6 +67,7 @@ protected:
         item.m_header.m_nItemType = type;
         item.m_header.m_nMaxStack = maxStack;
         item.m_header.m_nPrice = price;
+        item.m_header.m_nWeight = 3;
         item.m_header.m_nLoreToIdentify = 10;  // so that an unidentified entry stays unidentified
         if (type == kWandType) {
             item.m_abilities.resize(1);
@@ -243,6 +255,49 @@ TEST_F(StoreCacheTest, AClientWithACurrentCopyDemandsChangesAndReleasesAndOneWit
     EXPECT_EQ(out, -1);
     EXPECT_FALSE(Network().IsSessionActive());
     EXPECT_TRUE(Sent().empty());
+}
+
+// The panels' look at one slot: a container's entries and a character's inventory, the selected
+// character's load; ids and slots that lead nowhere leave the answer empty.
+TEST_F(StoreCacheTest, SlotAndContainerQueriesAnswerEmptyWhereNothingResolves) {
+    CGameContainer* chest = new CGameContainer();
+    int32_t chestId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(chestId, chest), CObjectIdTable::kDone);
+    chest->m_items.push_back(Made("GEM"));
+    chest->m_items.push_back(nullptr);
+    chest->m_items.push_back(Made("ARROW", 12));
+    EXPECT_EQ(Game().GetContainerItemCountById(chestId), 3);
+    EXPECT_EQ(Game().GetContainerItemCountById(chestId + 0x100), 0);
+    const SSlotItemInfo arrows = Game().GetContainerSlotItemInfo(chestId, 2);
+    EXPECT_EQ(arrows.m_pItem, chest->m_items[2].get());
+    EXPECT_EQ(arrows.m_name, CResourceName("ARROW"));
+    EXPECT_EQ(arrows.m_nCount, 12) << "a stack shows its size";
+    EXPECT_EQ(Game().GetContainerSlotItemInfo(chestId, 0).m_nCount, 0) << "a single item no count";
+    for (const SSlotItemInfo& none : {Game().GetContainerSlotItemInfo(chestId, 1), Game().GetContainerSlotItemInfo(chestId, 3),
+                                      Game().GetContainerSlotItemInfo(-1, 0)}) {
+        EXPECT_EQ(none.m_pItem, nullptr);
+        EXPECT_EQ(none.m_nNameStrref, -1);
+        EXPECT_FALSE(none.m_name.IsSet());
+    }
+
+    CGameSprite* member = NewCreature();
+    Game().m_aPortraitIds[0] = member->m_id;
+    Game().m_nCharacterCount = 1;
+    const int slots = Game().GetRuleBook().GetItemSlotCount(CRuleBook::kAllItemSlotGroups);
+    ASSERT_GT(slots, 20);
+    member->m_inventory[20] = Made("GEM");
+    EXPECT_EQ(Game().GetSlotItemInfo(0, 20).m_name, CResourceName("GEM"));
+    EXPECT_EQ(Game().GetSlotItemInfo(0, slots).m_pItem, nullptr);
+    EXPECT_EQ(Game().GetSlotItemInfo(1, 20).m_pItem, nullptr) << "beyond the party";
+    m_app->m_pActiveEngine = m_app->GetEngineWorld();
+    EXPECT_EQ(Game().GetSelectedCarried(), member->GetCarriedWeight());
+    EXPECT_EQ(Game().GetSelectedMaxEncumbrance(), member->GetMaxEncumbrance());
+    EXPECT_GT(Game().GetSelectedCarried(), 0);
+    m_app->m_pActiveEngine = nullptr;
+    EXPECT_EQ(Game().GetSelectedCarried(), 0);
+    EXPECT_EQ(Game().GetSelectedMaxEncumbrance(), 0);
+    GetObjectIdTable().Remove(chestId);
+    delete chest;
 }
 
 }  // namespace
