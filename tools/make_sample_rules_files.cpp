@@ -38,8 +38,9 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
     return item;
 }
 
-// The satchel the sample store sells: a bag whose own store (type 5, named after it) already
-// holds one scroll, so a carrier has something inside to find.
+// The satchel the sample store sells and the protagonist carries: a bag whose own store (type 5,
+// named after it) already holds one scroll, so a carrier has something inside to find, and has
+// room for four items of the kinds a traveller packs.
 bool PutSatchel(const std::string& folder) {
     SItemFile satchel = Item(36, 860, 861, 15, 1, 1, "ISATCHL1");
     satchel.m_header.m_dwFlags = 0x4;  // droppable
@@ -51,6 +52,8 @@ bool PutSatchel(const std::string& folder) {
     kept.m_nCount = 1;
     kept.m_dwFlags = 1;  // identified
     inside.m_stock = {kept};
+    inside.SetHeaderU32(store_file::kCapacityWord, 4u << 16);
+    inside.m_purchased = {5, 9, 11, 19, 32, 34};  // arrows, potions, scrolls, blades, cloaks, gems
     return Put(folder + "/SATCHL01.itm", WriteItemFile(satchel)) && Put(folder + "/KINDLE01.itm", WriteItemFile(scroll)) &&
            Put(folder + "/SATCHL01.sto", WriteStoreFile(inside));
 }

@@ -3,6 +3,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "rules/item_instance.h"
 #include "rules/shop.h"
 
 namespace {
@@ -39,4 +40,20 @@ void CMessageStoreRemoveItem::Run() {
     if (index == CShop::kNotFound) return;
     store->MarkStockItem(index, (m_nRemoveFlag & 1) != 0);
     store->PruneStock();
+}
+
+void CMessageStoreAddItem::Run() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive()) return;
+    if (!network->IsHost()) {
+        CShop::TagStoreResource(m_store);
+        return;
+    }
+    CVelGame* game = Game();
+    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    if (store == nullptr) return;
+    CItemInstance item;
+    item.ConstructFromRecord(m_record.m_name, m_record.m_nUsage[0], m_record.m_nUsage[1], m_record.m_nUsage[2],
+                             m_record.m_nExpiry, m_record.m_dwFlags);
+    store->AddItemWithOptions(item, m_nAddOptions);
 }

@@ -73,6 +73,16 @@ struct CStoredLocation : CObjectBase {
 //
 // Members are kept in the order of the design. Lists marked "owned" hold objects derived from
 // CObjectBase, which DestroyGame deletes; id lists hold ids as pointer-sized values.
+// What the inventory and container panels show of one slot's item: none when the slot is empty,
+// out of range or its owner does not resolve.
+struct SSlotItemInfo {
+    CItemInstance* m_pItem = nullptr;
+    int32_t m_nNameStrref = -1;
+    CResourceName m_icon;
+    CResourceName m_name;
+    int m_nCount = 0;  // the stack's size, for items that stack
+};
+
 class CVelGame : public CRuleBookGame {
 public:
     // The interface state of the game-over sequence: the interface is hidden.
@@ -520,6 +530,18 @@ public:
     void PlacePendingGroundPiles(CGameArea& area);
     // The type word of the container of the id; 0xFFFF when the id is no container.
     uint16_t GetContainerTypeById(int32_t id) const;
+    // ---- one container's or character's items, the selected character's load ----
+    // The number of entries of the container's item list; 0 when the id is no container.
+    uint16_t GetContainerItemCountById(int32_t id) const;
+    // The container's item at the index (an expired one replaced or removed first), or the item
+    // in an inventory slot of the character at a portrait position; empty for none.
+    SSlotItemInfo GetContainerSlotItemInfo(int32_t containerId, int index);
+    SSlotItemInfo GetSlotItemInfo(int portrait, int slot);
+    // The character at the active screen's selected portrait position, null when none.
+    CGameSprite* GetSelectedPortraitCharacter();
+    // That character's carried weight and its limit; 0 without one.
+    int32_t GetSelectedCarried();
+    int32_t GetSelectedMaxEncumbrance();
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);
@@ -860,6 +882,17 @@ public:
     // One user less; at none the store is written back and its entry freed. An uncached name is
     // ignored.
     void ReleaseStore(const CResourceName& name);
+    // ---- bag stores and items taken from stores (a session's host works on its cache) ----
+    // Puts the item into the bag store, paying the party the store's price for it. out -1 when
+    // it went in; 0xF00340 when the store is no bag or does not take it, 0xF0033F when the bag's
+    // capacity (0 for none) has no room for it (a stack counts its size).
+    bool AddItemToBagStore(const CResourceName& name, const CItemInstance& item, int32_t& out);
+    // The first item of the name in the bag has the charges of one ability used (at least 1
+    // left). 1 when an item was changed, else 0.
+    int UseChargesFromBagItem(const CResourceName& bag, const CResourceName& itemName, int charges, int ability);
+    // A new item out of the first stock entry of the name, one count less in the store; null
+    // when none is there (or a client could not get the store and left the session).
+    std::unique_ptr<CItemInstance> TakeItemFromStore(const CResourceName& name, const CResourceName& itemName);
 
 private:
     void FreeOwnedLists();

@@ -30,8 +30,6 @@
 namespace {
 
 constexpr int kFamiliarLevels = CVelGame::kFamiliarGroups;
-// "STOR": a store copy that the host has not changed since it was sent.
-constexpr uint32_t kStoreSignature = 0x524F5453u;
 
 // Feedback line kinds and their engine strings outside engine mode 3.
 struct SFeedbackText {
@@ -159,51 +157,6 @@ CShop* CVelGame::FindCachedStore(const CResourceName& name) const {
     for (const std::unique_ptr<CShop>& store : m_apStoreCache)
         if (store != nullptr && store->m_name == name) return store.get();
     return nullptr;
-}
-
-uint32_t CVelGame::CountItemsInStore(const CResourceName& name, const CResourceName& item, bool identifiedOnly) {
-    CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (IsApplicationSessionActive() && network != nullptr) {
-        if (network->IsHost()) {
-            // The cached store is ahead of its resource: written back, the copy read below is current.
-            if (CShop* cached = FindCachedStore(name)) cached->WriteToResource();
-        } else {
-            CShop local;
-            local.LoadFromResource(name);
-            // A copy the host has changed since carries a spoiled signature (or is missing).
-            if (local.m_nSignature != kStoreSignature) {
-                CVastelHollin* app = g_pVastelHollin;
-                if (app == nullptr ||
-                    !app->GetMultiplayerMessages().RequestResourceFromHost(name, CStoreFileRef::kType, true, true)) {
-                    EngineLog("store %s: the host's copy did not come; leaving the session", name.GetText().c_str());
-                    network->Disconnect(true);
-                    return 0;
-                }
-            }
-        }
-    }
-    CShop store;
-    store.LoadFromResource(name);
-    // Exhausted entries count nothing; gone first, a taken item that expires can only remove itself.
-    store.PruneStock();
-    uint32_t count = 0;
-    for (int i = 0; i < store.GetStockEntryCount();) {
-        if (!(store.GetItemResRef(i) == item)) {
-            ++i;
-            continue;
-        }
-        const uint32_t entries = uint32_t(store.GetStockEntryCount());
-        const uint32_t stock = store.GetStockCount(i);
-        bool counts = true;
-        if (identifiedOnly) {
-            CItemInstance taken;
-            int32_t saleText = -1;
-            counts = store.TakeItem(i, taken, saleText) && taken.IsIdentified();
-        }
-        if (counts) count += stock;
-        if (uint32_t(store.GetStockEntryCount()) == entries) ++i;
-    }
-    return count;
 }
 
 int32_t CVelGame::GetFeedbackStrref(const CTextString& name, int kind) const {

@@ -270,6 +270,7 @@ constexpr SMaker kMakers[] = {
     {CMessageContainerTrapState::kSubType, &Make<CMessageContainerTrapState>},
     {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
     {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
+    {CMessageStoreAddItem::kSubType, &Make<CMessageStoreAddItem>},
     {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
     {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
     {CMessageRegionState::kSubType, &Make<CMessageRegionState>},

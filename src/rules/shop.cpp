@@ -82,9 +82,13 @@ bool CShop::WriteToResource() {
 
 void CShop::TagStoreResource(const CResourceName& name) {
     CResource* resource = dimmFindResource(name, kStoreType, false);
-    if (!resource || resource->m_nFolder != 0 || !resource->Demand() || resource->m_nSize < 4) return;
+    if (!resource || resource->m_nFolder != 0) return;
+    // The raw bytes: an untouched "V1.0" copy, which the typed resource does not parse, is the one
+    // a client most needs marked.
+    const uint8_t* data = dimmLoadRaw(resource);
+    if (!data || resource->m_nSize < 4) return;
     // The bytes may be a read-only view of the file: the tagged copy replaces them.
-    std::vector<uint8_t> bytes(resource->m_pData, resource->m_pData + resource->m_nSize);
+    std::vector<uint8_t> bytes(data, data + resource->m_nSize);
     bytes[3] = 'O';
     dimmSetResourceData(resource, bytes.data(), int(bytes.size()), true, false);
     resource->m_nFolder = 0;

@@ -58,6 +58,8 @@ public:
     uint32_t GetHeader(size_t fileOffset) const { return m_contents.HeaderU32(fileOffset); }
     void SetHeader(size_t fileOffset, uint32_t value) { m_contents.SetHeaderU32(fileOffset, value); }
     uint32_t GetStoreType() const { return GetHeader(store_file::kStoreType); }
+    // A bag's room in items, 0 for no limit: the upper half of the word at 0x20.
+    uint16_t GetCapacity() const { return uint16_t(GetHeader(store_file::kCapacityWord) >> 16); }
 
     CResourceName m_name;
     // What the last load found: the signature and version words and whether the store came from a

@@ -21,6 +21,8 @@ inline constexpr size_t kFlags = 0x10;
 inline constexpr size_t kSellMarkup = 0x14;
 inline constexpr size_t kBuyMarkup = 0x18;
 inline constexpr size_t kDepreciation = 0x1C;
+// The word whose upper 16 bits hold a bag's capacity.
+inline constexpr size_t kCapacityWord = 0x20;
 inline constexpr size_t kPurchasedOffset = 0x2C;
 inline constexpr size_t kPurchasedCount = 0x30;
 inline constexpr size_t kStockOffset = 0x34;

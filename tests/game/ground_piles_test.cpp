@@ -176,6 +176,28 @@ TEST_F(GroundPilesTest, PilesForAnAreaNotLoadedWaitAndArriveWhenItLoads) {
     EXPECT_EQ(Game().m_nDropPileX, 0);
 }
 
+// A waiting pile whose record counts more vertices and items than it holds reads none of them
+// past its tables; the other piles of the pass arrive whole.
+TEST_F(GroundPilesTest, AWaitingPileCountingMoreThanItHoldsReadsNothingPastIt) {
+    Pile(*m_from, {300, 300}, {"PILEGEM"});
+    Pile(*m_from, {500, 420}, {"PILEROPE", "PILEBOOT"});
+    m_from->MoveGroundPilesTo(CTextString("PILELATE"), CPosition{0, 0});
+    ASSERT_EQ(Game().m_lstDropPiles.GetCount(), 2);
+    auto* crafted = static_cast<CGroundPileRecord*>(static_cast<CObjectBase*>(Game().m_lstDropPiles.GetHead()));
+    crafted->m_record.SetRunCount(CContainerRecord::kItems, 9);
+    crafted->m_record.SetRunCount(CContainerRecord::kOutline, 500);
+    CGameArea* late = Game().LoadArea(CResourceName("PILELATE"), 0);
+    ASSERT_NE(late, nullptr);
+    Messages();
+    std::vector<std::string> names;
+    for (CGameContainer* c : Containers(*late)) {
+        EXPECT_LE(c->m_items.size(), 2u);
+        for (const std::string& n : Names(*c)) names.push_back(n);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"PILEROPE", "PILEBOOT"}));
+    EXPECT_TRUE(Game().m_lstDropPiles.IsEmpty());
+}
+
 TEST_F(GroundPilesTest, APileMovedPastAnEdgeStaysInsideTheArea) {
     const int32_t width = m_to->m_cViewport.m_nAreaWidth, height = m_to->m_cViewport.m_nAreaHeight;
     ASSERT_GT(width, 100);

@@ -23,12 +23,16 @@ VECTORS = [
     ('container_trap_state', 14, CHEST + struct.pack('<Ihh', 0x09, 1, 1)),
     ('demand_store', 116, resname_field(b'BAG01')),
     ('release_store', 96, resname_field(b'BAG01')),
+    # Store name, the 20-byte stored record (name, expiry, three usages, flags), add options.
+    ('store_add_item', 78, resname_field(b'BAG01') + resname_field(b'GEM1') +
+     struct.pack('<4HI', 300, 5, 0, 2, 1) + struct.pack('<I', 2)),
     ('store_remove_item', 79, resname_field(b'BAG01') + resname_field(b'SWORD1') + struct.pack('<I', 1)),
 ]
 
 _sizes = dict((n, len(p)) for n, _, p in VECTORS)
 assert _sizes['container_trap_state'] == 16
 assert _sizes['demand_store'] == 8 and _sizes['store_remove_item'] == 20
+assert _sizes['store_add_item'] == 32
 assert _sizes['container_items_empty'] == 12
 
 if __name__ == '__main__':

@@ -22,7 +22,10 @@
 #include "messages/world/message_container.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "messages/world/message_store.h"
 #include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "world/objects/game_container.h"
@@ -49,6 +52,14 @@ protected:
         GameTest::SetUp();
         const std::vector<uint8_t> item = WriteItemFile(SItemFile{});
         for (const char* name : {"GEMA", "GEMB"}) Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+        CStoreFileContents bag = MakeStore(CShop::kContainerType, 100, 100, 0);
+        CStoreStockEntry gems;
+        gems.m_name = CResourceName("GEMA");
+        gems.m_nCount = 3;
+        bag.m_stock = {gems};
+        bag.m_purchased = {0};
+        const std::vector<uint8_t> store = WriteStoreFile(bag, true);
+        Install("override/SATCH.sto", std::string(store.begin(), store.end()));
         ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
         Start();
     }
@@ -59,6 +70,7 @@ protected:
         }
         if (m_nChest != -1) GetObjectIdTable().Remove(m_nChest);
         if (m_app) {
+            for (auto& cached : Game().m_apStoreCache) cached.reset();
             m_app->GetMessageRouter().DeleteQueuedMessages();
             Network().CloseSession();
         }
@@ -109,6 +121,11 @@ protected:
     }
     void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
     // The payload the host sends for a message about the chest, as the driver prints it.
+    void Send(const CEngineMessage& message) {
+        std::vector<uint8_t> payload;
+        message.Marshal(payload);
+        Tell("packet Host C" + std::to_string(message.GetSubType()) + " " + ChestHex(payload));
+    }
     static std::string Printed(const CEngineMessage& message) {
         std::vector<uint8_t> payload;
         message.Marshal(payload);
@@ -166,6 +183,47 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     const std::string trap = Printed(CMessageContainerTrapState(m_chest.m_dwFlags, 0, 1, m_nChest, m_nChest));
     EXPECT_TRUE(FramesUntil(trap)) << trap << m_client->Output();
     EXPECT_EQ(m_chest.m_nTrapped, 0);
+}
+
+// A client's bag work reaches the host's cached store once each: it demands the store, puts an
+// item in, takes one out and releases it; the host's own use keeps the store cached.
+TEST_F(FixedPortChestSession, AClientsBagChangesReachTheHostsCachedStoreOnce) {
+    ASSERT_TRUE(Host());
+    m_commands = m_folder.path() + "/wren.cmd";
+    std::ofstream(m_commands).flush();
+    m_client = std::make_unique<test::ChildProcess>();
+    ASSERT_TRUE(m_client->Start(kChestNetworkDriver, {"join", "127.0.0.1", "Wren", "--commands", m_commands},
+                                m_install.path(), {}));
+    ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerConnected[1] != 0; }));
+    Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
+
+    const CResourceName satch("SATCH");
+    CShop* cached = Game().DemandStore(satch, false);  // the host's own store screen
+    ASSERT_NE(cached, nullptr);
+    auto uses = [this] {
+        for (int i = 0; i < CVelGame::kStoreCacheSlots; ++i)
+            if (Game().m_apStoreCache[i] && Game().m_apStoreCache[i]->m_name == CResourceName("SATCH"))
+                return int(Game().m_aStoreCacheUses[i]);
+        return 0;
+    };
+    Send(CMessageDemandStore(satch, -1, -1));
+    ASSERT_TRUE(HostFramesUntil([&] { return uses() == 2; })) << m_client->Output();
+    CStoredItemRecord added;
+    added.m_name = CResourceName("GEMB");
+    added.m_nUsage[0] = 1;
+    Send(CMessageStoreAddItem(satch, added, -1, -1));
+    ASSERT_TRUE(HostFramesUntil([&] { return cached->GetTotalStock() == 4; })) << m_client->Output();
+    Send(CMessageStoreRemoveItem(satch, CResourceName("GEMA"), 0, -1, -1));
+    ASSERT_TRUE(HostFramesUntil([&] { return cached->GetTotalStock() == 3; })) << m_client->Output();
+    Send(CMessageReleaseStore(satch, -1, -1));
+    ASSERT_TRUE(HostFramesUntil([&] { return uses() == 1; })) << m_client->Output();
+    // A few more frames: nothing arrives twice.
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(cached->GetTotalStock(), 3u);
+    EXPECT_NE(cached->FindItemIndex(CResourceName("GEMB"), false, false), CShop::kNotFound);
+    EXPECT_EQ(cached->GetStockCount(cached->FindItemIndex(CResourceName("GEMA"), false, false)), 2u);
+    EXPECT_EQ(uses(), 1);
 }
 
 }  // namespace

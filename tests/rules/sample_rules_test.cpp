@@ -197,6 +197,8 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsTheSatchelWhoseOwnStoreKeepsTheScroll
     ASSERT_TRUE(inside.TakeItem(0, scroll, saleText));
     EXPECT_STREQ(m_rules->FetchText(scroll.GetNameStrref()).c_str(), "Scroll of Kindling Words");
     EXPECT_FALSE(inside.WillBuyItem(satchel)) << "a bag does not go into a bag";
+    EXPECT_TRUE(inside.WillBuyItem(scroll));
+    EXPECT_EQ(inside.GetCapacity(), 4);
     SetActiveRuleBook(nullptr);
 }
 

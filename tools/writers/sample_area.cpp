@@ -520,6 +520,7 @@ SCreatureFile Sefa() {
     sefa.m_header.SetScriptName("Sefa");
     sefa.m_header.m_dialogue = CResourceName("VMSEFA");
     sefa.Item(10, "EDGE01").SelectedWeapon(0, 0);
+    sefa.Item(20, "SATCHL01");  // the first backpack slot
     return sefa;
 }
 

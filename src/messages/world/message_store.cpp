@@ -17,6 +17,19 @@ bool ReadStoreNamePayload(std::span<const uint8_t> packet, const char* what, CRe
     return AcceptRead(reader, reader.Skip(CEngineMessage::kEnvelopeSize) && ReadResourceNameField(reader, store));
 }
 
+// Letters, digits and the few marks resource names use: a name from a peer never reaches a path
+// with a separator, a dot or a control byte in it.
+bool IsPlainResourceName(const CResourceName& name) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(name.Bytes());
+    for (size_t i = 0; i < size_t(CResourceName::kLength) && bytes[i] != 0; ++i) {
+        const uint8_t c = bytes[i];
+        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           c == '_' || c == '-' || c == '#' || c == '!' || c == '$';
+        if (!plain) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void CMessageDemandStore::Marshal(std::vector<uint8_t>& payload) const { WriteStoreNamePayload(m_store, payload); }
@@ -43,4 +56,25 @@ bool CMessageStoreRemoveItem::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "store-remove-item message");
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadResourceNameField(reader, m_store) &&
                                   ReadResourceNameField(reader, m_item) && reader.U32(m_nRemoveFlag));
+}
+
+void CMessageStoreAddItem::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteResourceNameField(writer, m_store);
+    m_record.Write(writer);
+    writer.U32(m_nAddOptions);
+    payload = writer.Take();
+}
+
+bool CMessageStoreAddItem::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "store-add-item message");
+    if (!reader.Skip(kEnvelopeSize) || !ReadResourceNameField(reader, m_store)) return AcceptRead(reader, false);
+    const size_t recordAt = reader.Offset();
+    if (!m_record.Read(reader)) return AcceptRead(reader, false);
+    if (!IsPlainResourceName(m_record.m_name)) {
+        reader.Seek(recordAt);
+        reader.Fail("the item record's name is no plain resource name");
+        return AcceptRead(reader, false);
+    }
+    return AcceptRead(reader, reader.U32(m_nAddOptions) && ReadPayloadEnd(reader));
 }

@@ -4,6 +4,7 @@
 
 #include "messages/engine_message.h"
 #include "resources/resource_name.h"
+#include "rules/stored_item_record.h"
 
 // A machine starts working on a store: the host keeps it in its store cache meanwhile.
 class CMessageDemandStore : public CEngineMessageOf<0x74, CEngineMessage::kRouteAllRun> {
@@ -50,4 +51,26 @@ public:
     CResourceName m_item;
     // Bit 0: the entry is an unlimited one that the removal exhausts.
     uint32_t m_nRemoveFlag = 0;
+};
+
+// One item put into a store on the other machines (the sender changed its own copy).
+class CMessageStoreAddItem : public CEngineMessageOf<0x4E, CEngineMessage::kRouteOthersRun> {
+public:
+    // Bit 1 marks the stock entry the add makes; bit 0 chooses the mark (an unlimited entry).
+    static constexpr uint32_t kOptionMark = 2, kOptionMarkUnlimited = 1;
+
+    CMessageStoreAddItem() = default;
+    CMessageStoreAddItem(const CResourceName& store, const CStoredItemRecord& record, int32_t sourceId,
+                         int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_store(store), m_record(record) {}
+    // Store name (8), the 20-byte item record, add options (4): 32 bytes. A record whose name is
+    // not a plain resource name is refused.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The host's cached copy gains the item; a client marks its own store resource outdated.
+    void Run() override;
+
+    CResourceName m_store;
+    CStoredItemRecord m_record;
+    uint32_t m_nAddOptions = 0;
 };

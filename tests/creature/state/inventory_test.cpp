@@ -357,6 +357,27 @@ TEST_F(InventoryTest, AnItemPutIntoTheCachedSampleSatchelIsFoundBeforeTheWriteBa
     Game().ReleaseStore(satchel);
 }
 
+// The sample's satchel has room for four: its scroll and three more, then it is full.
+TEST_F(InventoryTest, TheSampleSatchelTakesThreeBesideItsScrollAndThenIsFull) {
+    std::ifstream in(test::BinaryPath("/sample/override/SATCHL01.sto"), std::ios::binary);
+    ASSERT_TRUE(in.good()) << "the sample is built";
+    Install("override/SATCHL01.sto", std::string(std::istreambuf_iterator<char>(in), {}));
+    dimmInit();
+    const CResourceName satchel("SATCHL01");
+    CItemInstance gem;
+    gem.ConstructFromRecord(CResourceName("GEM"), 1, 0, 0, 0, 1);
+    for (int i = 0; i < 3; ++i) {
+        int32_t out = 0;
+        EXPECT_TRUE(Game().AddItemToBagStore(satchel, gem, out)) << i;
+        EXPECT_EQ(out, -1);
+    }
+    int32_t out = 0;
+    EXPECT_FALSE(Game().AddItemToBagStore(satchel, gem, out));
+    EXPECT_EQ(out, 0xF0033F);
+    EXPECT_EQ(InBag("SATCHL01", "GEM"), 3u);
+    EXPECT_EQ(InBag("SATCHL01", "KINDLE01"), 1u);
+}
+
 TEST_F(InventoryTest, TheIdentifyingItemIsTheUsableOneListedFirst) {
     m_creature->m_storedStats.m_nSTR = 18;
     m_creature->RefreshState();

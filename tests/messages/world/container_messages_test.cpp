@@ -2,6 +2,8 @@
 // arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ protected:
         m_chest.m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nChest, false);
         m_vectors = test::LoadMessageVectors("container_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 6u);
+        ASSERT_EQ(m_vectors.size(), 7u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -64,6 +66,17 @@ protected:
             return std::make_unique<CMessageContainerTrapState>(0x09, 1, 1, m_nChest, m_nChest);
         if (name == "demand_store") return std::make_unique<CMessageDemandStore>(CResourceName("BAG01"), -1, -1);
         if (name == "release_store") return std::make_unique<CMessageReleaseStore>(CResourceName("BAG01"), -1, -1);
+        if (name == "store_add_item") {
+            CStoredItemRecord record;
+            record.m_name = CResourceName("GEM1");
+            record.m_nExpiry = 300;
+            record.m_nUsage[0] = 5;
+            record.m_nUsage[2] = 2;
+            record.m_dwFlags = 1;
+            auto add = std::make_unique<CMessageStoreAddItem>(CResourceName("BAG01"), record, -1, -1);
+            add->m_nAddOptions = CMessageStoreAddItem::kOptionMark;
+            return add;
+        }
         if (name == "store_remove_item")
             return std::make_unique<CMessageStoreRemoveItem>(CResourceName("BAG01"), CResourceName("SWORD1"), 1, -1, -1);
         return nullptr;
@@ -222,6 +235,40 @@ TEST_F(StoreCacheMessagesTest, TheHostCachesUntilTheLastReleaseAndAppliesRemoval
     // A store whose resource does not load is not cached.
     CMessageDemandStore(CResourceName("NOBAG"), -1, -1).Run();
     EXPECT_EQ(Game().FindCachedStore(CResourceName("NOBAG")), nullptr);
+}
+
+TEST_F(StoreCacheMessagesTest, AddedItemsReachTheHostsCacheAndARecordNamingNoResourceIsRefused) {
+    InstallBag();
+    OpenSession(true);
+    const CResourceName bag("BAG01");
+    CMessageDemandStore(bag, -1, -1).Run();
+    std::unique_ptr<CEngineMessage> add(CreateEngineMessage(CMessageStoreAddItem::kSubType));
+    std::vector<uint8_t> packet = test::MessagePacket(m_vectors["store_add_item"]);
+    ASSERT_TRUE(add->Unmarshal(packet));
+    static_cast<CMessageStoreAddItem&>(*add).m_nAddOptions = 0;  // a plain add: one more
+    add->Run();
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "GEM1"), 0xFFFFu) << "the unlimited entry stays so";
+    CStoredItemRecord sword;
+    sword.m_name = CResourceName("SWORD1");
+    const uint32_t before = Game().FindCachedStore(bag)->GetTotalStock();
+    CMessageStoreAddItem(bag, sword, -1, -1).Run();
+    EXPECT_EQ(Game().FindCachedStore(bag)->GetTotalStock(), before + 1);
+    CMessageStoreAddItem(CResourceName("NOBAG"), sword, -1, -1).Run();  // not cached: nothing
+
+    for (const char* name : {"..\\X", "A/B", "GEM\x01"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> crafted = packet;
+        std::fill_n(crafted.begin() + 3 + 8, 8, uint8_t(0));
+        std::copy_n(name, std::strlen(name), crafted.begin() + 3 + 8);
+        test::LogCapture log;
+        CMessageStoreAddItem refused;
+        EXPECT_FALSE(refused.Unmarshal(crafted));
+        EXPECT_TRUE(log.Contains("store-add-item message")) << "names the message";
+        EXPECT_TRUE(log.Contains("at byte offset 11")) << "and where the record starts";
+    }
+    packet.push_back(0);
+    CMessageStoreAddItem longer;
+    EXPECT_FALSE(longer.Unmarshal(packet)) << "a byte past the payload";
 }
 
 TEST_F(StoreCacheMessagesTest, AClientOnlyMarksItsCopyOutdated) {

@@ -353,8 +353,9 @@ TEST_F(ItemTriggerTest, ItemsCountedInAStore) {
     lore.m_header.m_nItemType = 34;
     lore.m_header.m_nLoreToIdentify = 10;
     Install("override/KEYSTONE.itm", ItemRowBytes(WriteItemFile(lore)));
-    Install("override/POUCH.sto", ItemRowBytes(WriteStoreFile(store)));
-    Install("override/SATCHEL.sto", ItemRowBytes(WriteStoreFile(store)));
+    // As shipped ("V1.0"): the form a client takes as current.
+    Install("override/POUCH.sto", ItemRowBytes(WriteStoreFile(store, true)));
+    Install("override/SATCHEL.sto", ItemRowBytes(WriteStoreFile(store, true)));
     dimmInit();
     const CResourceName pouch("POUCH"), satchel("SATCHEL"), keystone("KEYSTONE");
     CVelGame& game = Game();
