@@ -34,6 +34,8 @@ constexpr uint32_t kArrowTint = 0x2000FF;
 constexpr int kIconLocked = 26, kIconDoor = 30, kIconContainer = 32, kIconTrapKnown = 38;
 constexpr int kIconTravel = 34, kIconTravelLow = 42;
 constexpr int32_t kPortalCursor = 48;
+// A container under the pointer with a selection shows the cursor of its kind.
+constexpr int32_t kContainerCursor = 2;
 // A region's icon that is not drawn at its point: sequence 42 stands this far below the box middle.
 constexpr int32_t kTravelLowDrop = 30;
 
@@ -165,6 +167,37 @@ bool DrawIconBesideControls(const CVelmora& view, int sequence, const CPosition&
 
 void EntityCursor(CGameEntity& object, const CPosition& point) { object.CGameEntity::SetHoverCursor(point); }
 
+// The hover cursor of a door or container by cursor state and pending kind: its own cursor with a
+// selection, forcing where it is locked shut, the thief's cursor by its trap and lock.
+void LockableHoverCursor(CGameEntity& object, const CPosition& point, const CVelGame& game, CVelCursor& cursor,
+                         int32_t ownCursor, bool forceable, bool trapKnown, bool locked) {
+    switch (game.m_nState) {
+    case 0:
+        cursor.SetCursor(game.m_selectedGroup.GetCount() > 0 ? ownCursor : 0);
+        return;
+    case 2:
+        switch (game.m_nIconIndex) {
+        case kKindForce:
+            if (forceable) cursor.SetCursor(kKindForce);
+            else EntityCursor(object, point);
+            return;
+        case kKindCast: cursor.SetCursor(kKindCast, false, game.m_nStateValue); return;
+        case kKindThieving:
+            if (trapKnown) cursor.SetCursor(kIconTrapKnown);
+            else if (locked) cursor.SetCursor(kIconLocked);
+            else EntityCursor(object, point);
+            return;
+        case kKindEntity18:
+        case kKindEntity40:
+        case kKindNone: EntityCursor(object, point); return;
+        default: return;
+        }
+    case 1:
+    case 3: EntityCursor(object, point); return;
+    default: return;
+    }
+}
+
 }  // namespace
 
 // ---- doors ----
@@ -223,31 +256,8 @@ void CGameDoor::SetHoverCursor(const CPosition& point) {
     const bool hiddenSecret = (m_dwFlags & kFlagSecret) != 0 && (m_dwFlags & kFlagSecretDetected) == 0;
     if (!game->TakesOrders() || hiddenSecret) return EntityCursor(*this, point);
     const bool locked = (m_dwFlags & kFlagLocked) != 0;
-    switch (game->m_nState) {
-    case 0:
-        cursor->SetCursor(game->m_selectedGroup.GetCount() > 0 ? m_nCursor : 0);
-        return;
-    case 2:
-        switch (game->m_nIconIndex) {
-        case kKindForce:
-            if (!IsOpen() && locked) cursor->SetCursor(kKindForce);
-            else EntityCursor(*this, point);
-            return;
-        case kKindCast: cursor->SetCursor(kKindCast, false, game->m_nStateValue); return;
-        case kKindThieving:
-            if (m_nTrapped != 0 && m_nTrapDetected != 0) cursor->SetCursor(kIconTrapKnown);
-            else if (locked) cursor->SetCursor(kIconLocked);
-            else EntityCursor(*this, point);
-            return;
-        case kKindEntity18:
-        case kKindEntity40:
-        case kKindNone: EntityCursor(*this, point); return;
-        default: return;
-        }
-    case 1:
-    case 3: EntityCursor(*this, point); return;
-    default: return;
-    }
+    LockableHoverCursor(*this, point, *game, *cursor, m_nCursor, !IsOpen() && locked, m_nTrapped != 0 && m_nTrapDetected != 0,
+                        locked);
 }
 
 // ---- containers and ground piles ----
@@ -348,31 +358,8 @@ void CGameContainer::SetHoverCursor(const CPosition& point) {
     if (game == nullptr || cursor == nullptr) return;
     if (!game->TakesOrders()) return EntityCursor(*this, point);
     const bool locked = (m_dwFlags & kFlagLocked) != 0;
-    switch (game->m_nState) {
-    case 0:
-        cursor->SetCursor(game->m_selectedGroup.GetCount() > 0 ? 2 : 0);
-        return;
-    case 2:
-        switch (game->m_nIconIndex) {
-        case kKindForce:
-            if (locked) cursor->SetCursor(kKindForce);
-            else EntityCursor(*this, point);
-            return;
-        case kKindCast: cursor->SetCursor(kKindCast, false, game->m_nStateValue); return;
-        case kKindThieving:
-            if (m_nTrapped != 0 && m_nTrapDetected != 0) cursor->SetCursor(kIconTrapKnown);
-            else if (locked) cursor->SetCursor(kIconLocked);
-            else EntityCursor(*this, point);
-            return;
-        case kKindEntity18:
-        case kKindEntity40:
-        case kKindNone: EntityCursor(*this, point); return;
-        default: return;
-        }
-    case 1:
-    case 3: EntityCursor(*this, point); return;
-    default: return;
-    }
+    LockableHoverCursor(*this, point, *game, *cursor, kContainerCursor, locked, m_nTrapped != 0 && m_nTrapDetected != 0,
+                        locked);
 }
 
 // ---- regions ----
