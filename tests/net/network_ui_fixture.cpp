@@ -1,9 +1,12 @@
 #include "net/network_ui_fixture.h"
 
 #include <SDL_log.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "net/multiplayer_network.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -50,5 +53,24 @@ bool LoadNetworkUiFixture(lua_State* L, const std::string& path) {
 std::string TakeClearedSlots(lua_State* L) { return CallText(L, "takeCleared", nullptr); }
 
 std::string DescribeSession(lua_State* L, int index) { return CallText(L, "describeSession", &index); }
+
+bool HostOnDefaultPort(CMultiplayerNetwork& n) {
+    n.EnumerateProviders();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
+        n.SetSessionName("Ashcrest Hall");
+        n.SetMaxPlayers(6);
+        n.SetSessionFlag(1);
+        n.SetPlayerName("Host");
+        if (n.HostSession()) {
+            int code = -1;
+            n.CreatePlayer(code);
+            return code == 0;
+        }
+        n.CloseSession();
+        sleep(2);
+    }
+    return false;
+}
 
 }  // namespace test

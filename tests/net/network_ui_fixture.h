@@ -2,6 +2,7 @@
 
 #include <string>
 
+class CMultiplayerNetwork;
 struct lua_State;
 
 namespace test {
@@ -13,5 +14,8 @@ bool LoadNetworkUiFixture(lua_State* L, const std::string& path);
 std::string TakeClearedSlots(lua_State* L);
 // mp_sessions[index] as one line of "field=value" words, "none" without the entry.
 std::string DescribeSession(lua_State* L, int index);
+// Hosts "Ashcrest Hall" (six players, its own player "Host") on the default port, tried again
+// while another process of this machine still holds the port; false when no session could be had.
+bool HostOnDefaultPort(CMultiplayerNetwork& network);
 
 }  // namespace test

@@ -53,26 +53,7 @@ protected:
         }
         GameTest::TearDown();
     }
-    // Hosts on the default port, tried again while another process of this machine holds it.
-    bool Host() {
-        CMultiplayerNetwork& n = Network();
-        n.EnumerateProviders();
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
-            n.SetSessionName("Ashcrest Hall");
-            n.SetMaxPlayers(6);
-            n.SetSessionFlag(1);
-            n.SetPlayerName("Host");
-            if (n.HostSession()) {
-                int code = -1;
-                n.CreatePlayer(code);
-                return code == 0;
-            }
-            n.CloseSession();
-            sleep(2);
-        }
-        return false;
-    }
+    bool Host() { return test::HostOnDefaultPort(Network()); }
     // The host's frames until the driver's output shows the text, as long as the other session
     // tests wait for a driver.
     bool FramesUntil(const std::string& text) {

@@ -69,28 +69,13 @@ protected:
     // Hosts on the default port, tried again while another process of this machine holds it; the
     // host lists itself and every player that may join and lets them pause, as its settings would.
     bool Host() {
-        CMultiplayerNetwork& n = Network();
-        n.EnumerateProviders();
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            if (!n.SelectBackend(0) || !n.OpenSession(true)) return false;
-            n.SetSessionName("Ashcrest Hall");
-            n.SetMaxPlayers(6);
-            n.SetSessionFlag(1);
-            n.SetPlayerName("Host");
-            if (n.HostSession()) {
-                int code = -1;
-                n.CreatePlayer(code);
-                // Every player may pause (permission 4).
-                for (int slot = 0; slot < 6; ++slot) {
-                    Settings().m_playerList[slot] = slot + 1;
-                    Settings().m_slotPermissions[slot].m_permissions[4] = 1;
-                }
-                return code == 0;
-            }
-            n.CloseSession();
-            sleep(2);
+        if (!test::HostOnDefaultPort(Network())) return false;
+        // Every player may pause (permission 4).
+        for (int slot = 0; slot < 6; ++slot) {
+            Settings().m_playerList[slot] = slot + 1;
+            Settings().m_slotPermissions[slot].m_permissions[4] = 1;
         }
-        return false;
+        return true;
     }
     bool StartOther(const std::string& program, std::vector<std::string> args) {
         m_other = std::make_unique<test::ChildProcess>();
