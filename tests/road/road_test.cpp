@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/process_runner.h"
@@ -287,27 +288,30 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     constexpr size_t kChestShots = 4;
     // The hall's pile through the quick-loot panel, opened and closed by the action bar's button: a
     // click on the arrows' button puts them in the backpack and leaves the bow on the ground.
-    ASSERT_TRUE(ReadLine(out, "ROAD: pile before ", line)) << out;
-    EXPECT_EQ(line, "SHAFT01x6 BOW01x1 MISC07x75 BOXKEY01x0, panel false");
-    ASSERT_TRUE(ReadLine(out, "ROAD: pile panel ", line)) << out;
-    EXPECT_EQ(line, "true toggle 1 shows Fletched Arrows, Ashwood Longbow, Copper Marks");
-    ASSERT_TRUE(ReadLine(out, "ROAD: pile took the arrows, pack ", line)) << out;
-    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1 MISC07x75 BOXKEY01x0, shows Ashwood Longbow, Copper Marks, Strongbox Key");
-    ASSERT_TRUE(ReadLine(out, "ROAD: pile closed ", line)) << out;
-    EXPECT_EQ(line, "panel false toggle 0");
+    const std::pair<const char*, const char*> kPileLines[] = {
+        {"ROAD: pile before ", "SHAFT01x6 BOW01x1 MISC07x75 BOXKEY01x0, panel false"},
+        {"ROAD: pile panel ", "true toggle 1 shows Fletched Arrows, Ashwood Longbow, Copper Marks"},
+        {"ROAD: pile took the arrows, pack ", "TONIC01 MANTLE01 SHAFT01 - (6), pile BOW01x1 MISC07x75 BOXKEY01x0, shows Ashwood Longbow, Copper Marks, Strongbox Key"},
+        {"ROAD: pile closed ", "panel false toggle 0"},
+    };
+    for (const auto& [prefix, expected] : kPileLines) {
+        ASSERT_TRUE(ReadLine(out, prefix, line)) << out;
+        EXPECT_EQ(line, expected) << prefix;
+    }
     constexpr size_t kPileShots = 2;
     // The strongbox: the key from the pile opens it, its contents show, its trap springs once on
     // the member and, not resetting, not again.
-    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox key taken, pack ", line)) << out;
-    EXPECT_EQ(line, "TONIC01 MANTLE01 SHAFT01 BOXKEY01, pile BOW01x1 MISC07x75, sprung nil");
-    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox opened 1 shows ", line)) << out;
-    EXPECT_EQ(line, "Emberforged Shortsword, Draught of Mending, ");
-    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox after 1 ", line)) << out;
-    EXPECT_EQ(line, "sprung 1 floating A needle springs from the lock!");
-    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox opened 2 shows ", line)) << out;
-    EXPECT_EQ(line, "Emberforged Shortsword, Draught of Mending, ");
-    ASSERT_TRUE(ReadLine(out, "ROAD: strongbox after 2 ", line)) << out;
-    EXPECT_EQ(line, "sprung 0 floating none");
+    const std::pair<const char*, const char*> kStrongboxLines[] = {
+        {"ROAD: strongbox key taken, pack ", "TONIC01 MANTLE01 SHAFT01 BOXKEY01, pile BOW01x1 MISC07x75, sprung nil"},
+        {"ROAD: strongbox opened 1 shows ", "Emberforged Shortsword, Draught of Mending, "},
+        {"ROAD: strongbox after 1 ", "sprung 1 floating A needle springs from the lock!"},
+        {"ROAD: strongbox opened 2 shows ", "Emberforged Shortsword, Draught of Mending, "},
+        {"ROAD: strongbox after 2 ", "sprung 0 floating none"},
+    };
+    for (const auto& [prefix, expected] : kStrongboxLines) {
+        ASSERT_TRUE(ReadLine(out, prefix, line)) << out;
+        EXPECT_EQ(line, expected) << prefix;
+    }
     constexpr size_t kStrongboxShots = 2;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
