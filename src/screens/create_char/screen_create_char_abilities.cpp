@@ -254,7 +254,7 @@ void CScreenCreateChar::ApplyAbilities(CGameSprite& creature) {
     };
     setHitPoints();
     creature.m_conHitPoints = 0;
-    creature.m_bRefreshPending = 1;
+    creature.m_bEffectsChanged = 1;
     creature.RefreshState();
     setHitPoints();
 

@@ -119,7 +119,8 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
     if (creature == nullptr || game == nullptr) return;
     if (difficulty != -1) game->m_options.m_nDifficultyLevel = difficulty;
     FinalizeCharacter(*creature);
-    creature->m_bRefreshPending = 1;
+    // The rebuild flag, so that the refresh works the new hit points into the derived block now.
+    creature->m_bEffectsChanged = 1;
     creature->RefreshState();
 
     const int32_t id = creature->m_id;

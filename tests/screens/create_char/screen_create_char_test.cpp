@@ -1407,8 +1407,15 @@ TEST_F(CreateCharSteps, AcceptingByState) {
     c.m_objectSpecifier.m_alignment = 0x11;
     c.m_storedStats.m_nGold = 0;
     c.m_name = "Tamsin";
+    // Between two of its staggered refreshes, with a maximum in its derived block that the new
+    // roll replaces: the refresh of the acceptance rebuilds it all the same.
+    c.m_bFirstRefresh = 0;
+    c.m_scriptTick = uint32_t(c.m_id) + 1;
+    c.m_derivedStats->m_nMaxHitPoints = 40;
     EngineSeed(11);
     s.AcceptCharacter(-1);
+    EXPECT_NE(c.m_storedStats.m_nMaxHitPoints, 40);
+    EXPECT_EQ(c.GetActiveStats().m_nMaxHitPoints, c.m_storedStats.m_nMaxHitPoints);
     EXPECT_EQ(Stack(), "CHARGEN_DIFFICULTY");
     EXPECT_EQ(game.GetCharacterIdBySlot(0), c.m_id);
     EXPECT_EQ(game.m_nStoredLeaderId, c.m_id);
