@@ -10,7 +10,11 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/game_fixture.h"
+#include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "support/test_paths.h"
@@ -71,13 +75,20 @@ protected:
             {"NAILED", 10, 0},
             {"ARROWS", 5, 0x4, 0, 40},
             {"OVERWPN", 20},
+            {"SACK", 36},
+            {"PURSE", 36},
+            {"CLAW", 76},
+            {"NOHUMAN", 20, 0x4, 0x8000000},
         };
         for (const SItemSpec& s : items) Item(s);
+        Bag("SACK", 0, 0);   // takes any number
+        Bag("PURSE", 1, 1);  // one item, already in it
         Start();
         g_nEngineMode = 1;
         m_creature = NewCreature();
-        m_creature->m_objectSpecifier.m_class = 2;  // fighter
-        m_creature->m_objectSpecifier.m_race = 1;
+        // A human fighter, in the stored record too: each drop refreshes the creature.
+        m_creature->m_storedSpecifier.m_class = m_creature->m_objectSpecifier.m_class = 2;
+        m_creature->m_storedSpecifier.m_race = m_creature->m_objectSpecifier.m_race = 1;
         m_creature->m_scriptName = "MIRA";
         Game().m_aPortraitIds[0] = m_creature->m_id;
         Game().m_aPartyIds[0] = m_creature->m_id;
@@ -105,6 +116,27 @@ protected:
         }
         const std::vector<uint8_t> bytes = WriteItemFile(item);
         Install(std::string("override/") + s.name + ".itm", std::string(bytes.begin(), bytes.end()));
+    }
+    void Bag(const char* name, uint16_t capacity, int held) {
+        CStoreFileContents store = MakeStore(CShop::kContainerType, 100, 50, 0);
+        store.SetHeaderU32(store_file::kCapacityWord, uint32_t(capacity) << 16);
+        store.m_purchased = {5, 10, 20};
+        for (int i = 0; i < held; ++i) {
+            CStoreStockEntry e;
+            e.m_name = CResourceName("OWNRING");
+            e.m_nCount = 1;
+            store.m_stock.push_back(e);
+        }
+        const std::vector<uint8_t> bytes = WriteStoreFile(store, true);
+        Install(std::string("override/") + name + ".sto", std::string(bytes.begin(), bytes.end()));
+    }
+    static uint32_t Stock(const char* store, const char* item) {
+        CShop shop;
+        shop.LoadFromResource(CResourceName(store));
+        uint32_t total = 0;
+        for (int i = 0; i < shop.GetStockEntryCount(); ++i)
+            if (shop.GetItemResRef(i) == CResourceName(item)) total += shop.GetStockCount(i);
+        return total;
     }
     static CItemInstance* Make(const char* name, uint16_t count = 1, uint16_t expiry = 0, uint32_t flags = 0) {
         auto* item = new CItemInstance();
@@ -290,7 +322,12 @@ TEST_F(ItemDropsTest, BackpackMergesFirstAndSpeaksWhenFull) {
     held = Make("SHIELD");
     EXPECT_EQ(Game().PlaceItemInBackpack(0, held, 0x7FFF, error, kWhole, 0, 1), 0);
     EXPECT_EQ(error, 0xF0003A);
-    EXPECT_EQ(router.GetQueuedCount(), 1);
+    ASSERT_EQ(router.GetQueuedCount(), 1);
+    const auto* line = dynamic_cast<const CMessagePlaySoundSetEntry*>(router.GetQueued(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->m_nLine, 40);
+    EXPECT_EQ(line->GetRoute(), CEngineMessage::kRouteAllRun);
+    EXPECT_EQ(line->m_targetId, m_creature->m_id);
     EXPECT_NE(held, nullptr);
     delete held;
     // Only backpack slots, the first-free number, and the row of a held pack-only item.
@@ -358,6 +395,73 @@ TEST_F(ItemDropsTest, ContainerSlotsSplitMergeAndExchangeThroughTheOwner) {
     EXPECT_EQ(Game().SwapItemWithContainerSlot(m_creature->m_id, 0, held, error, kWhole, 1), 0);
     EXPECT_EQ(Game().SwapItemWithContainerSlot(0x7FFFFFF, 0, held, error, kWhole, 1), 0);
     EXPECT_EQ(error, 123);
+    delete held;
+}
+
+TEST_F(ItemDropsTest, AHeldItemGoesIntoABagStandingInTheBackpack) {
+    int32_t error = 0;
+    Put(kPack, "SACK");
+    CItemInstance* held = Make("ARROWS", 25);
+    CItemInstance* arrows = held;
+    ASSERT_EQ(Game().PlaceItemInBackpack(0, held, kPack, error, kWhole, 0, 0), 1);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(Game().m_deferredItems.back(), arrows);
+    EXPECT_EQ(Stock("SACK", "ARROWS"), 25u);
+    EXPECT_EQ(At(kPack)->GetResRef(), CResourceName("SACK"));
+    // A full bag refuses with its own text and the cursor keeps the item.
+    Put(kPack + 1, "PURSE");
+    held = Make("SWORD");
+    EXPECT_EQ(Game().PlaceItemInBackpack(0, held, kPack + 1, error, kWhole, 0, 0), 0);
+    EXPECT_EQ(error, 0xF0033F);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetResRef(), CResourceName("SWORD"));
+    delete held;
+    for (auto& store : Game().m_apStoreCache) store.reset();
+}
+
+TEST_F(ItemDropsTest, InASessionOnlyTheOwnerDropsAndTheHeldItemStaysOnRefusal) {
+    OpenSession(true);
+    m_creature->m_ownerPlayerId = 2;  // the other player's
+    int32_t error = 0;
+    CItemInstance* held = Make("SWORD");
+    CItemInstance* sword = held;
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 0), 0);
+    EXPECT_EQ(error, 0xF00030);
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 0, m_creature), 0);
+    EXPECT_EQ(Game().PlaceItemInBackpack(0, held, kPack, error, kWhole, 0, 0), 0);
+    EXPECT_EQ(held, sword);
+    EXPECT_EQ(At(kPack), nullptr);
+    // The host deciding a client's request places it.
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 1, m_creature), 1);
+    EXPECT_EQ(At(kPack), sword);
+    EXPECT_EQ(held, nullptr);
+}
+
+TEST_F(ItemDropsTest, EngineModeThreeRules) {
+    g_nEngineMode = 3;
+    int32_t error = 0;
+    // Not movable counts only outside mode 3.
+    Put(kPack, "NAILED");
+    CItemInstance* held = nullptr;
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 0), 1);
+    ASSERT_NE(held, nullptr);
+    delete held;
+    // Claws are the weapons of one companion only.
+    EXPECT_EQ(Drop("CLAW", kWeapon, error), 0);
+    EXPECT_EQ(error, 0xF0004B);
+    // Usability is the full test, which knows humans only.
+    EXPECT_EQ(Drop("NOHUMAN", kWeapon, error), 0);
+    EXPECT_EQ(error, 0xF00029);
+    // The curse's exception: the creature's flags and the screen's object together.
+    Put(kPack, "CURSED");
+    m_creature->SetStoredFlags(0x58);
+    held = nullptr;
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 0), 0);
+    EXPECT_EQ(error, 0xF0003D);
+    Game().m_nCursedRemovalObject = 419;
+    EXPECT_EQ(Game().PlaceItemInSlot(0, kPack, held, error, kWhole, 0), 1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetResRef(), CResourceName("CURSED"));
     delete held;
 }
 
