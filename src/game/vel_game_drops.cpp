@@ -613,7 +613,7 @@ int CVelGame::SwapItemWithContainerSlot(int32_t containerId, uint16_t slot, CIte
 
 int CVelGame::ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInstance*& held, int32_t& error,
                               uint16_t count) {
-    // The host's item request is not spoken yet: a drop on what another machine owns is refused
+    // Until the item request to the host exists, a drop on what another machine owns is refused
     // and the cursor keeps its item.
     (void)letter, (void)id, (void)slot, (void)held, (void)count;
     error = kOtherPlayers;

@@ -195,9 +195,11 @@ TEST_F(ItemDropsTest, EachCheckRefusesWithItsTextInTheOrderOfTheChecks) {
         if (c.text == -2) {
             // Row 2 refuses only another user: Mira may put her ring in the pack.
             EXPECT_EQ(Drop(c.held, c.slot, error), 1);
-            m_creature->m_scriptName = "OTHER";
-            EXPECT_EQ(Drop(c.held, c.slot + 1, error), 0);
-            EXPECT_EQ(error, 7001);
+            for (const char* other : {"OTHER", "mira"}) {  // names compare as bytes
+                m_creature->m_scriptName = other;
+                EXPECT_EQ(Drop(c.held, c.slot + 1, error), 0);
+                EXPECT_EQ(error, 7001);
+            }
             m_creature->m_scriptName = "MIRA";
             continue;
         }
