@@ -445,7 +445,7 @@ bool CVelGame::CheckItemUse(const CGameSprite& creature, int slot, const CItemIn
 
 bool CVelGame::CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString& error) {
     int32_t out = -1;
-    if (!CanPutItemInSlot(creature, slot, &item, out)) {
+    if (!CanPutItemInSlot(creature, slot, &item, out) || HasExclusiveItemConflict(creature, slot, item, out)) {
         if (out != -1) error = FetchString(out);
         return false;
     }
