@@ -314,6 +314,8 @@ public:
     virtual void ResetObjectSpecifier();
     // The weight of everything in the inventory slots.
     int32_t GetCarriedWeight() const;
+    // The quick-weapon buttons its class (or its companion place) gives it; 0 without rules.
+    int32_t GetWeaponButtonCount() const;
     // The ability modifiers of later topics; nothing yet.
     void ApplyAbilityModifiers() {}
 

@@ -427,3 +427,8 @@ void CGameSprite::RefreshActionBar(int state) {
     const bool picking = (current >= 101 && current <= 106) || current == 111;
     if (state == 255 ? !picking : current == state) bar.RestorePreviousState();
 }
+
+int32_t CGameSprite::GetWeaponButtonCount() const {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    return rules != nullptr ? rules->GetWeaponSlotCount(m_objectSpecifier.GetClass(), GetKit(), *this) : 0;
+}
