@@ -121,13 +121,13 @@ bool PutUsabilityItems(const std::string& folder, std::vector<CStoreStockEntry>&
     // 0x10 beside the two-handed flag: held among the weapons, it keeps the off hand empty.
     constexpr uint32_t kDroppable = 0x4, kTwoHanded = 0x2, kBlocksOffHand = 0x10;
     const SOffer offers[] = {
-        {"ASHROD01", 35, 903, 45, 1, kDroppable, 0x800, "IBOXKEY"},
-        {"FEYCHRM1", 1, 905, 35, 0, kDroppable, 0x8000000, "ICOPPER"},
-        {"GRTSWD01", 20, 907, 70, 8, kDroppable | kTwoHanded | kBlocksOffHand, 0, "IEDGE01"},
-        {"BUCKLR01", 12, 909, 20, 3, kDroppable, 0, "ICOPPER"},
-        {"OATHAMU1", 1, 911, 30, 0, kDroppable, 0, "ICOPPER"},
-        {"OATHHLM1", 7, 913, 30, 2, kDroppable, 0, "IMANTL01"},
-        {"REEDSIGL", 1, 915, 15, 0, kDroppable, 0x40, "ICOPPER"},
+        {"ASHROD01", 35, 903, 45, 1, kDroppable, 0x800, "IASHROD1"},
+        {"FEYCHRM1", 1, 905, 35, 0, kDroppable, 0x8000000, "IFEYCHR1"},
+        {"GRTSWD01", 20, 907, 70, 8, kDroppable | kTwoHanded | kBlocksOffHand, 0, "IGRTSWD1"},
+        {"BUCKLR01", 12, 909, 20, 3, kDroppable, 0, "IBUCKLR1"},
+        {"OATHAMU1", 1, 911, 30, 0, kDroppable, 0, "IOATHAM1"},
+        {"OATHHLM1", 7, 913, 30, 2, kDroppable, 0, "IOATHHL1"},
+        {"REEDSIGL", 1, 915, 15, 0, kDroppable, 0x40, "IREEDSG1"},
     };
     bool ok = true;
     for (const SOffer& o : offers) {

@@ -14,6 +14,7 @@
 #include "core/app/engine_mode.h"
 #include "game/game_file_layout.h"
 #include "game/object_id_table.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "resources/text/string_table.h"
@@ -721,6 +722,7 @@ TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould)
         EXPECT_NE(store.FindItemIndex(CResourceName(o.name), false, false), CShop::kNotFound) << "the store lists it";
         auto item = make(o.name);
         ASSERT_TRUE(item->IsValid());
+        EXPECT_TRUE(dimmResourceExists(item->GetIconResRef().GetText().c_str(), 1000)) << "its icon is installed";
         int32_t out = -1;
         EXPECT_EQ(game.CanUseItem(*hero, item.get(), out), o.usable);
         EXPECT_EQ(out, o.usable ? -1 : 0xF00029);
