@@ -569,6 +569,8 @@ public:
     // That character's carried weight and its limit; 0 without one.
     int32_t GetSelectedCarried();
     int32_t GetSelectedMaxEncumbrance();
+    // The quick-weapon buttons of the character at a portrait position; 0 without one.
+    int32_t GetCharacterWeaponSlotCount(int portrait);
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);

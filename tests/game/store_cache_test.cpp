@@ -45,6 +45,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         Install("override/ITMSLOTS.2da", ReadSampleFile("sample/override/ITMSLOTS.2da"));
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n4\n SLOTS\nFIGHTER 3\nMAGE 1\n");
         Item("GEM", kGemType, 1, 10);
         Item("ARROW", kArrowType, 40, 1);
         Item("WAND", kWandType, 1, 0);
@@ -296,6 +297,22 @@ TEST_F(StoreCacheTest, SlotAndContainerQueriesAnswerEmptyWhereNothingResolves) {
     m_app->m_pActiveEngine = nullptr;
     EXPECT_EQ(Game().GetSelectedCarried(), 0);
     EXPECT_EQ(Game().GetSelectedMaxEncumbrance(), 0);
+
+    // The weapon buttons: the class's row, a companion's own count, the table's default, and 0
+    // for a place without a character.
+    const struct {
+        uint8_t classId;
+        const char* script;
+        int32_t buttons;
+    } weaponCases[] = {{2, "", 3}, {1, "", 1}, {4, "", 4}, {1, "SEVRIN", 2}, {1, "ODALYS", 1}, {1, "WARDEN", 4}};
+    for (const auto& c : weaponCases) {
+        SCOPED_TRACE(std::to_string(c.classId) + " " + c.script);
+        member->m_objectSpecifier.m_class = c.classId;
+        member->m_scriptName = c.script;
+        EXPECT_EQ(Game().GetCharacterWeaponSlotCount(0), c.buttons);
+    }
+    EXPECT_EQ(Game().GetCharacterWeaponSlotCount(1), 0);
+    EXPECT_EQ(Game().GetCharacterWeaponSlotCount(-1), 0);
     GetObjectIdTable().Remove(chestId);
     delete chest;
 }

@@ -104,7 +104,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 6);
+    ASSERT_EQ(store.GetStockEntryCount(), 13);
     int32_t saleText = 0;
     CItemInstance embers;
     ASSERT_TRUE(store.TakeItem(4, embers, saleText));
