@@ -382,6 +382,12 @@ public:
     // Takes up to count items of the name out of the store, entry by entry; 0xFFFF empties the
     // entries whole. A store read from its resource is written back. The number taken out.
     uint32_t RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count);
+    // The first stock entry of the item's name takes the new name, keeping its count and flags.
+    // 1 when an entry was replaced; 0 when none is there or a client could not get the store.
+    int ReplaceItemInBag(const CResourceName& store, const CResourceName& item, const CResourceName& replacement);
+    // A new entry of count items (all three usages count, never expiring, the flags given); a
+    // count of 0 makes it an unlimited entry. 0 only when a client could not get the store.
+    int AddItemToStore(const CResourceName& store, const CResourceName& item, uint16_t count, uint32_t flags);
     // The index of the first stock entry of the name; false when none.
     bool StoreFindItem(const CResourceName& store, const CResourceName& item, int& index);
     // Whether an entry of the name is in stock, its identified flag equal to identified when
@@ -533,6 +539,10 @@ public:
     // An id that is no container answers 0 with error untouched.
     int SwapItemWithContainerSlot(int32_t containerId, uint16_t slot, CItemInstance*& held, int32_t& error,
                                   uint16_t count, uint8_t fromHost);
+    // Takes the item over: into the creature's first empty backpack slot, else in place of the last
+    // backpack item that may not be carried; an item that may not be carried itself, or that finds
+    // no place, is deleted at the frame's end.
+    void GiveItemToCharacter(CItemInstance* item, int32_t id);
     // A drop on a creature or container owned by another machine, for its host to decide.
     int ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInstance*& held, int32_t& error, uint16_t count);
     // Engine mode 3: the active screen's special object allowing a cursed item off (419 allows).

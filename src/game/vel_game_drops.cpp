@@ -619,3 +619,36 @@ int CVelGame::ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInsta
     error = kOtherPlayers;
     return 0;
 }
+
+void CVelGame::GiveItemToCharacter(CItemInstance* item, int32_t id) {
+    using namespace drop_rules;
+    if (item == nullptr) return;
+    // Only items that may be carried enter an inventory this way.
+    constexpr uint32_t kHeaderCarriable = 0x1;
+    CGameSprite* creature = (item->GetFlags() & kHeaderCarriable) ? FindCreatureById(id) : nullptr;
+    if (creature == nullptr) {
+        QueueObjectForDeletion(item);
+        return;
+    }
+    const CRuleBook& rules = GetRuleBook();
+    CCreatureInventory& inventory = creature->m_inventory;
+    int into = -1, displaced = -1;
+    for (int i = 0; i < rules.GetItemSlotCount(kBackpack); ++i) {
+        const int slot = rules.GetItemSlot(kBackpack, i);
+        if (!inventory.IsSlot(slot) || Holds(rules, CCreatureInventory::kGroupFists, slot)) continue;
+        const CItemInstance* there = inventory[slot].get();
+        if (there == nullptr) {
+            into = slot;
+            break;
+        }
+        if (!(there->GetFlags() & kHeaderCarriable)) displaced = slot;
+    }
+    if (into < 0) into = displaced;
+    if (into < 0) {
+        QueueObjectForDeletion(item);
+        return;
+    }
+    if (inventory[into] != nullptr) QueueObjectForDeletion(inventory[into].release());
+    inventory[into].reset(item);
+    SendEquipment(*creature);
+}

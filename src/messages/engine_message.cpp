@@ -272,6 +272,7 @@ constexpr SMaker kMakers[] = {
     {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
     {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
     {CMessageStoreAddItem::kSubType, &Make<CMessageStoreAddItem>},
+    {CMessageStoreReplaceItem::kSubType, &Make<CMessageStoreReplaceItem>},
     {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
     {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
     {CMessageRegionState::kSubType, &Make<CMessageRegionState>},

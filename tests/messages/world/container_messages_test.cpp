@@ -280,6 +280,41 @@ TEST_F(StoreCacheMessagesTest, AddedItemsReachTheHostsCacheAndARecordNamingNoRes
     EXPECT_FALSE(longer.Unmarshal(packet)) << "a byte past the payload";
 }
 
+TEST_F(StoreCacheMessagesTest, AReplacedEntryKeepsItsCountAndANewNameNamingNoResourceIsRefused) {
+    InstallBag();
+    OpenSession(true);
+    const CResourceName bag("BAG01");
+    CMessageDemandStore(bag, -1, -1).Run();
+    std::vector<uint8_t> payload;
+    CMessageStoreReplaceItem(bag, CResourceName("SWORD1"), CResourceName("SWORD2"), -1, -1).Marshal(payload);
+    ASSERT_EQ(payload.size(), 24u);
+    std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine,
+                                   CMessageStoreReplaceItem::kSubType};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    std::unique_ptr<CEngineMessage> replace(CreateEngineMessage(CMessageStoreReplaceItem::kSubType));
+    ASSERT_TRUE(replace->Unmarshal(packet));
+    replace->Run();
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD2"), 3u);
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD1"), 0u);
+    replace->Run();  // nothing of the old name left: nothing changes
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD2"), 3u);
+
+    for (const char* name : {"..\\X", "A/B"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> crafted = packet;
+        std::fill_n(crafted.begin() + 3 + 16, 8, uint8_t(0));
+        std::copy_n(name, std::strlen(name), crafted.begin() + 3 + 16);
+        test::LogCapture log;
+        CMessageStoreReplaceItem refused;
+        EXPECT_FALSE(refused.Unmarshal(crafted));
+        EXPECT_TRUE(log.Contains("store-replace-item message"));
+        EXPECT_TRUE(log.Contains("at byte offset 19")) << "where the new name starts";
+    }
+    packet.push_back(0);
+    CMessageStoreReplaceItem longer;
+    EXPECT_FALSE(longer.Unmarshal(packet)) << "a byte past the payload";
+}
+
 TEST_F(StoreCacheMessagesTest, AClientOnlyMarksItsCopyOutdated) {
     InstallBag();
     OpenSession(false);
