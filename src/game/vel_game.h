@@ -542,6 +542,11 @@ public:
     // That character's carried weight and its limit; 0 without one.
     int32_t GetSelectedCarried();
     int32_t GetSelectedMaxEncumbrance();
+    // The quick-weapon slots of the character at the portrait place (its class's SLOTS); 0
+    // without one.
+    int GetCharacterWeaponSlotCount(int portrait) const;
+    // Engine mode 3: set while the inventory screen is open.
+    uint8_t m_bInventoryOpen = 0;
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);

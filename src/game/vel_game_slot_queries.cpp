@@ -60,3 +60,9 @@ int32_t CVelGame::GetSelectedMaxEncumbrance() {
     const CGameSprite* character = GetSelectedPortraitCharacter();
     return character != nullptr ? character->GetMaxEncumbrance() : 0;
 }
+
+int CVelGame::GetCharacterWeaponSlotCount(int portrait) const {
+    const CGameSprite* character = FindCreatureById(GetPartyId(portrait));
+    if (character == nullptr) return 0;
+    return GetRuleBook().GetWeaponSlotCount(character->m_objectSpecifier.m_class, character->GetKit(), *character);
+}
