@@ -115,8 +115,6 @@ struct CGameOptions {
     int32_t m_bExtraFeedback = 0;
     int32_t m_bFilterGames = 1;
     int32_t m_bAllLearnSpellInfo = 0;
-    // Kept for the inventory at game start; nothing consults it.
-    int32_t m_bInventoryPauseWarning = 0;
     int32_t m_bHardwareMouseCursor = 0;
     int32_t m_bMaximumHP = 0;
     int32_t m_bShowCharacterHP = 0;

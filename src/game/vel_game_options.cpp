@@ -100,7 +100,6 @@ const SOptionKey kOptionKeys[] = {
     I(kGame, "Extra Feedback", &O::m_bExtraFeedback),
     I(kGame, "Filter Games", &O::m_bFilterGames),
     I(kGame, "All Learn Spell Info", &O::m_bAllLearnSpellInfo),
-    I(kGame, "Inventory Pause Warning", &O::m_bInventoryPauseWarning),
     I(kGraphics, "Hardware Mouse Cursor", &O::m_bHardwareMouseCursor),
     I(kGame, "Maximum HP", &O::m_bMaximumHP),
     I(kGame, "Show Character HP", &O::m_bShowCharacterHP),

@@ -7,6 +7,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "core/settings/options_store.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_sample.h"
@@ -131,7 +132,7 @@ void CScreenInventory::OnGameStarted() {
     m_nPopupCountdown = 0;
     m_cLearnSpellResRef = CResourceName();
     m_bItemReturned = 0;
-    if (const CVelGame* game = Game()) m_bInventoryPauseWarning = game->m_options.m_bInventoryPauseWarning;
+    m_bInventoryPauseWarning = GetOptionInt("Game Options", "Inventory Pause Warning", 0);
 }
 
 void CScreenInventory::EngineActivated() {
