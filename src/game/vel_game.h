@@ -141,6 +141,10 @@ public:
     void UpdatePortraitOnScreens(int slot, bool present);
     // The object is deleted at the end of the frame.
     void QueueObjectForDeletion(CGameEntity* object);
+    // A held item used up or replaced by a drop: deleted at the end of the frame, once however
+    // often it is queued.
+    void QueueObjectForDeletion(CItemInstance* item);
+    void FreeDeferredItems();
     // Puts the request at the end of the main or the second path-search queue (by its m_bSecondary)
     // for the next frame's service; a request on the main queue clears the last-request flag.
     void QueuePathSearchRequest(CPathSearchRequest* request);
@@ -510,6 +514,29 @@ public:
     // slot. False, and nothing moved, for an empty source or a target slot that is taken or does
     // not exist.
     bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
+    // ---- the drops of the cursor's held item (vel_game_drops.cpp) ----
+    // Each answers 1 when done, 0 when refused, error the engine string to show (-1 none). held is
+    // the caller's cursor item, changed in place: afterwards it names what the cursor holds (or
+    // null); an item used up or replaced goes to the deferred-deletion list, never deleted here.
+    // count is the number of stack units to move, 0xFFFF the whole stack. fromHost is set when
+    // the host runs a client's request: the numbers then came from a peer and are checked before
+    // they index anything.
+    // Any slot of a party member, with every usability, slot-kind and equipment rule; the creature
+    // is the one at the portrait place unless passed.
+    int PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstance*& held, int32_t& error, uint16_t count,
+                        uint8_t fromHost, CGameSprite* creature = nullptr);
+    // A backpack slot (0x7FFF: the first free one), a bag standing there, or, with mergeFirst,
+    // the member's stacks of the same kind first.
+    int PlaceItemInBackpack(uint16_t portraitSlot, CItemInstance*& held, uint16_t slot, int32_t& error, uint16_t count,
+                            uint8_t fromHost, int mergeFirst);
+    // Exchanges, splits or merges with a container's slot; the container's owner places the item.
+    // An id that is no container answers 0 with error untouched.
+    int SwapItemWithContainerSlot(int32_t containerId, uint16_t slot, CItemInstance*& held, int32_t& error,
+                                  uint16_t count, uint8_t fromHost);
+    // A drop on a creature or container owned by another machine, for its host to decide.
+    int ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInstance*& held, int32_t& error, uint16_t count);
+    // Engine mode 3: the active screen's special object allowing a cursed item off (419 allows).
+    int32_t m_nCursedRemovalObject = -1;
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
     // The kills over the whole game of every character-list member that can be looked up.
@@ -741,6 +768,7 @@ public:
     int32_t m_bPathSearchEnabled = 1;
     int32_t m_bShuttingDown = 0;
     CPointerList m_lstDeferredDeletes;  // CGameEntity objects, owned
+    std::vector<CItemInstance*> m_deferredItems;  // owned
     int16_t m_nAnimationSearchStart = 49;
     int16_t m_nAnimationSearchLast = -1;
     std::unique_ptr<CIdTable> m_senderTriggers;
