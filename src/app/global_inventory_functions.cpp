@@ -77,7 +77,45 @@ int InvShowPauseNotice(lua_State*) {
     return 0;
 }
 
+// 0 refused, 1 an item is now held, 2 nothing is held.
+int InvSwapSlot(lua_State* L) {
+    const int32_t slot = ScriptArgInt(L, 1);
+    CScreenInventory* screen = Inventory();
+    int result = 0;
+    if (screen != nullptr && screen->MoveItem(slot, true, 0xFFFF, false)) result = screen->m_pTempItem ? 1 : 2;
+    lua_pushinteger(L, result);
+    return 1;
+}
+
+// The held item to the slot its type names, or only its closing steps (gold, sounds) without one.
+int InvSwapWithAppearance(lua_State* L) {
+    CScreenInventory* screen = Inventory();
+    if (screen == nullptr) {
+        lua_pushinteger(L, 0);
+        return 1;
+    }
+    const int target = screen->GetTargetSlotForItem();
+    if (target > 0 || (target == 0 && screen->m_pTempItem)) {
+        const bool moved = screen->MoveItem(target, true, 0xFFFF, true);
+        lua_pushinteger(L, moved ? (screen->m_pTempItem ? 1 : 2) : 0);
+        return 1;
+    }
+    screen->MoveItem(-1, true, 0xFFFF, true);
+    lua_pushinteger(L, 0);
+    return 1;
+}
+
+int InvSwapWithPortrait(lua_State* L) {
+    const int32_t portrait = ScriptArgInt(L, 1);
+    CScreenInventory* screen = Inventory();
+    lua_pushinteger(L, screen != nullptr && screen->GiveHeldItemTo(portrait, true) ? 2 : 0);
+    return 1;
+}
+
 const luaL_Reg kInventoryFunctions[] = {
+    {"Velmora_SwapSlot", InvSwapSlot},
+    {"Velmora_SwapWithAppearance", InvSwapWithAppearance},
+    {"Velmora_SwapWithPortrait", InvSwapWithPortrait},
     {"Velmora_ActivateInventory", InvActivateInventory},
     {"Velmora_CheckItemIdentify", InvSlotCall<&CScreenInventory::CheckItemIdentify>},
     {"Velmora_GetCurrentGroundPage", InvGetCurrentGroundPage},

@@ -13,6 +13,7 @@
 #include "media/sound/sound_sample.h"
 #include "media/video/display_mode.h"
 #include "net/multiplayer_network.h"
+#include "resources/engine_constants.h"
 #include "resources/text/string_table.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -132,7 +133,7 @@ void CScreenInventory::OnGameStarted() {
     m_nPopupCountdown = 0;
     m_cLearnSpellResRef = CResourceName();
     m_bItemReturned = 0;
-    m_bInventoryPauseWarning = GetOptionInt("Game Options", "Inventory Pause Warning", 0);
+    m_bInventoryPauseWarning = GetOptionInt("Game Options", g_sInventoryPauseWarning.c_str(), 0);
 }
 
 void CScreenInventory::EngineActivated() {

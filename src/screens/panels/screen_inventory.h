@@ -67,6 +67,9 @@ public:
     void OnFrameRender() override;
     void OnPortraitLClick(int index) override;
     void OnPortraitDblClick(int index, int flags) override { RefreshCharacterTable(); }
+    // A held item goes back (its slot, the backpack, the ground, a plain item's place, else it is
+    // deleted), and the ground piles are resynchronised.
+    void OnLeaveEngine() override;
 
     // Asked after the left panel switched here; the screen rebuilds its slots when it next
     // updates. Nothing in a multiplayer session.
@@ -132,6 +135,11 @@ public:
     int GetCurrentGroundPage() const;
     int GetMaxGroundPage();
     void OnGroundPage(int delta);
+
+    // ---- moving items ----
+    // The one drag and drop: picks up, puts down, swaps, equips and moves to the ground; amount
+    // 0xFFFF is the whole stack. True when something moved.
+    bool MoveItem(int screenSlot, bool interactive, uint16_t amount, bool mergeStacks);
 
     // ---- giving the held item ----
     bool GiveHeldItemTo(int portrait, bool interactive);

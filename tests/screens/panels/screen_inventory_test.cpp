@@ -12,6 +12,7 @@
 #include "core/app/engine_mode.h"
 #include "creature/casting/creature_spells.h"
 #include "game/object_id_table.h"
+#include "messages/message_router.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "rules/duskmantle.h"
@@ -62,7 +63,7 @@ constexpr int kFirstWeapon = 10, kFistSlot = 37, kPack = 20, kGroundSlot = 40;
 // Type 61 names its own sounds; type 62's "0" falls back to the built-in ones; type 60 goes to the
 // backpack by its slot column.
 constexpr const char* kItemTypes =
-    "2DA V1.0\n*\n"
+    "2DA V1.0\n-1\n"
     "     DROPSOUND TAKESOUND SLOT\n"
     "60   *         *         12\n"
     "61   SOX_D     SOX_T     -1\n"
@@ -103,7 +104,13 @@ protected:
         Install("override/ITMSLOTS.2da", kSlotTable);
         Install("override/ITEMTYPE.2da", kItemTypes);
         Install("override/INTMOD.2da", kIntMod);
-        WriteItem("EDGE01", 20);
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n        SLOTS\nMAGE    4\nFIGHTER 4\n");
+        CItemAbility melee;
+        melee.m_nType = 1;
+        melee.m_nLocation = 1;
+        WriteItem("EDGE01", 20, 1, 0, {melee});
+        WriteItem("MISC07", 0, 50000);
+        WriteItem("CROWN", 1, 1, 0x1);
         WriteItem("IBOW01", 15);
         WriteItem("SHAFT01", 5, 40);
         WriteItem("SHAFT02", 5, 40);
@@ -140,6 +147,11 @@ protected:
             remap[size_t(reference & 0xFFFF)] = int32_t(sources.size());
             sources.push_back({NoticeText(reference).c_str(), "", 0, 0, false});
         }
+        // The drops' refusals 0xF00028 .. 0xF0004B.
+        for (int32_t reference = 0xF00028; reference <= 0xF0004B; ++reference) {
+            remap[size_t(reference & 0xFFFF)] = int32_t(sources.size());
+            sources.push_back({NoticeText(reference).c_str(), "", 0, 0, false});
+        }
         m_remap = remap;
         const std::vector<uint8_t> table = WriteStringTable(sources);
         Install("dialog.tlk", std::string(table.begin(), table.end()));
@@ -158,6 +170,7 @@ protected:
         rules.LoadItemSlotGroups();
         rules.m_tabITEMTYPE.Load("ITEMTYPE");
         rules.m_tabINTMOD.Load("INTMOD");
+        rules.m_tabNUMWSLOT.Load("NUMWSLOT");
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
         m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(m_remap.size()), m_remap.data());
         m_area = LoadedArea(0, "AR0100");
@@ -175,8 +188,10 @@ protected:
         SItemFile item;
         item.m_header.m_nItemType = type;
         item.m_header.m_nMaxStack = maxStack;
-        item.m_header.m_dwFlags = flags;
+        // Every item may be taken out of its slot (header flag 0x4).
+        item.m_header.m_dwFlags = flags | 0x4;
         for (CItemAbility& ability : abilities) {
+            if (ability.m_nType != 0) continue;
             ability.m_nType = 3;
             ability.m_nLocation = 3;
             ability.m_nTargetType = 5;
@@ -589,6 +604,102 @@ TEST_F(InventoryTest, TheWeightBoxWarnsAboveFourFifthsAndOverTheLimit) {
     EXPECT_EQ(cells[0].m_rect.right - cells[0].m_rect.left, 20);
     EXPECT_EQ(cells[0].m_rect.bottom - cells[0].m_rect.top, 10);
     EXPECT_EQ(cells[0].m_nFlags, 0x8000u);
+}
+
+TEST_F(InventoryTest, MovesTellTheirNoticesAndTurnGoldIntoPartyGold) {
+    Inv().SelectEngine(&Inv());
+    // A backpack drop clears the line, a pending notice included.
+    Hold("TONIC01");
+    Run("TEXT_inventoryError = 'old'");
+    Inv().m_nPendingNotice = CScreenInventory::kTextPaused;
+    EXPECT_TRUE(Inv().MoveItem(kPack, true, 0xFFFF, false));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("TONIC01"));
+    EXPECT_EQ(Notice(), "");
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
+    EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+    // Picking it up: held, with its owner and origin.
+    EXPECT_TRUE(Inv().MoveItem(kPack, true, 0xFFFF, false));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_nTempItemOwner, 0);
+    EXPECT_EQ(Inv().m_nTempItemSlot, kPack);
+    // An equipment drop shows the notice waiting for it.
+    Inv().m_pTempItem = Make("AMUL");
+    Inv().m_nPendingNotice = CScreenInventory::kTextPaused;
+    EXPECT_TRUE(Inv().MoveItem(5, true, 0xFFFF, false));
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextPaused));
+    // A refused drop shows its refusal and leaves everything as it was.
+    Hold("PLATE");
+    EXPECT_FALSE(Inv().MoveItem(3, true, 0xFFFF, false));
+    EXPECT_TRUE(Inv().m_pTempItem->GetResRef().EqualsText("PLATE"));
+    EXPECT_EQ(m_member->GetItemInSlot(3), nullptr);
+    EXPECT_EQ(Notice().substr(0, 3), "NF0") << Notice();
+    // The same refusal not interactive clears the line.
+    EXPECT_FALSE(Inv().MoveItem(3, false, 0xFFFF, false));
+    EXPECT_EQ(Notice(), "");
+    // Held gold goes to the party even from a call that moves nothing.
+    const int32_t gold = Game().m_nPartyGold;
+    Hold("MISC07", 120);
+    EXPECT_FALSE(Inv().MoveItem(-1, true, 0xFFFF, true));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Game().m_nPartyGold, gold + 120);
+}
+
+TEST_F(InventoryTest, TakingTheSelectedWeaponFallsBackToTheFist) {
+    Inv().SelectEngine(&Inv());
+    Put(kFirstWeapon, "EDGE01");
+    ASSERT_TRUE(m_member->SelectWeaponSlot(kFirstWeapon, 0, 1, 1));
+    ASSERT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFirstWeapon);
+    EXPECT_TRUE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(Inv().m_pTempItem->GetResRef().EqualsText("EDGE01"));
+    EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFistSlot);
+    // Put back, it is the selected weapon again with its button.
+    EXPECT_TRUE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
+    EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFirstWeapon);
+    EXPECT_EQ(m_member->m_quickButtons.m_weapons[0].m_ref.m_slot, kFirstWeapon);
+}
+
+TEST_F(InventoryTest, LeavingReturnsTheHeldItemByTheFirstWayThatWorks) {
+    m_member->Select();
+    Inv().SelectEngine(&Inv());
+    auto leave = [&](const char* name, int origin, uint32_t flags = CItemInstance::kIdentified) {
+        Inv().m_pTempItem = Make(name, 1, flags);
+        Inv().m_nTempItemOwner = 0;
+        Inv().m_nTempItemSlot = origin;
+        Inv().OnLeaveEngine();
+        EXPECT_EQ(Inv().m_pTempItem, nullptr) << name;
+        EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+        EXPECT_EQ(Inv().m_bItemReturned, 1);
+    };
+    // 1: its empty origin.
+    leave("AMUL", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(5)->GetResRef().EqualsText("AMUL"));
+    // 2: the origin taken, the first empty backpack slot.
+    leave("RING", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("RING"));
+    // 3: a full backpack, the ground pile.
+    for (int i = 1; i < 16; ++i) Put(kPack + i, "TONIC01");
+    leave("HELM", 5);
+    // The pile's owner places the item through the message router.
+    m_app->GetMessageRouter().ProcessMessages();
+    const int32_t pileId = Inv().GetGroundPileId(0, true);
+    ASSERT_NE(pileId, -1);
+    auto* pile = static_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_FALSE(pile->m_items.empty());
+    EXPECT_TRUE(pile->m_items.back()->GetResRef().EqualsText("HELM"));
+    // 4: no pile to take it (a locked one): an item that must stay takes the place of one that
+    // may go; 5: any other item is deleted.
+    pile->m_dwFlags |= CGameContainer::kFlagLocked;
+    Inv().ResetGroundState();
+    leave("CROWN", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("CROWN"));
+    EXPECT_EQ(pile->m_items.size(), 1u);
+    leave("TONIC01", 5);
+    // The next entry says an item was returned.
+    Inv().EngineActivated();
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextItemReturned));
+    Inv().EngineDeactivated();
 }
 
 }  // namespace test
