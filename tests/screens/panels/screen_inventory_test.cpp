@@ -80,7 +80,8 @@ constexpr int32_t kNotices[] = {CScreenInventory::kTextPaused,       CScreenInve
                                 CScreenInventory::kTextPileTrapped,  CScreenInventory::kTextAlreadyKnown,
                                 CScreenInventory::kTextKitForbids,   CScreenInventory::kTextLevelFull,
                                 CScreenInventory::kTextLevelTooHigh, CScreenInventory::kTextLearned,
-                                CScreenInventory::kTextLearnFailedUnknown, CScreenInventory::kTextJournalRead};
+                                CScreenInventory::kTextLearnFailedUnknown, CScreenInventory::kTextJournalRead,
+                                CScreenInventory::kTextOutOfReach, CScreenInventory::kTextBackpackFull};
 
 std::string NoticeText(int32_t reference) {
     char text[16];
@@ -700,6 +701,30 @@ TEST_F(InventoryTest, LeavingReturnsTheHeldItemByTheFirstWayThatWorks) {
     Inv().EngineActivated();
     EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextItemReturned));
     Inv().EngineDeactivated();
+}
+
+TEST_F(InventoryTest, GivingTheHeldItemToAMemberInReach) {
+    Inv().SelectEngine(&Inv());
+    CGameSprite* near = Member(1, m_area, {600, 500});
+    Member(2, m_area, {500, 1000});
+    Inv().m_pTempItem = Make("TONIC01");
+    Inv().m_nTempItemOwner = 0;
+    Inv().m_nTempItemSlot = kPack;
+    EXPECT_FALSE(Inv().GiveHeldItemTo(2, true));
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextOutOfReach));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(Inv().GiveHeldItemTo(1, true));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+    EXPECT_EQ(Notice(), "");
+    EXPECT_TRUE(near->GetItemInSlot(kPack)->GetResRef().EqualsText("TONIC01"));
+    // Back to its owner: the first empty backpack slot, none when it is full.
+    for (int i = 0; i < 16; ++i) Put(kPack + i, "TONIC01");
+    Inv().m_pTempItem = Make("RING");
+    Inv().m_nTempItemOwner = 0;
+    EXPECT_FALSE(Inv().GiveHeldItemTo(0, true));
+    EXPECT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextBackpackFull));
 }
 
 }  // namespace test
