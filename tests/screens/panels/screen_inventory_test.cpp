@@ -727,4 +727,26 @@ TEST_F(InventoryTest, GivingTheHeldItemToAMemberInReach) {
     EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextBackpackFull));
 }
 
+TEST_F(InventoryTest, TheCharactersTableCarriesTheSlotsTheMenuDraws) {
+    Inv().SelectEngine(&Inv());
+    Put(kPack, "TONIC01", 3);
+    Run("id = " + std::to_string(m_member->m_id));
+    Inv().RefreshCharacterTable();
+    const std::string entry = "characters[id].equipment";
+    EXPECT_EQ(Eval(entry + "[20].slotName"), "group0");
+    EXPECT_EQ(Eval(entry + "[20].item.res"), "TONIC01");
+    EXPECT_EQ(Eval(entry + "[20].useMode"), "0") << "drunk with Use";
+    EXPECT_EQ(Eval(entry + "[20].valid"), "1");
+    EXPECT_EQ(Eval(entry + "[21].empty"), "0") << "the backpack has no empty-slot image";
+    EXPECT_EQ(Eval(entry + "[0].empty"), "1");
+    EXPECT_EQ(Eval(entry + "[0].item.icon"), "STONHELM");
+    // The first weapon slot shows the fist while no weapon is held.
+    EXPECT_EQ(Eval(entry + "[10].item.res"), "FIST");
+    // A held item lights the slots that take it.
+    Hold("AMUL");
+    Inv().RefreshCharacterTable();
+    EXPECT_EQ(Eval(entry + "[20].highlight"), "2");
+    EXPECT_EQ(Eval(entry + "[40].slotName"), "ground0");
+}
+
 }  // namespace test
