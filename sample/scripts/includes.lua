@@ -282,3 +282,6 @@ function inventoryTitle()
 	local member = characters and id and characters[id]
 	return member and member.name or ''
 end
+-- After every move of an item: the sample's menus read the characters table afresh each frame, so
+-- there is no cached statistics display to reset.
+function resetStatsDisplay() end
