@@ -252,3 +252,36 @@ end
 
 -- Character generation's own scripts.
 Velmora_DoFile('chargen')
+
+-- The inventory menu over the characters table of the shown member (the global id); the slot
+-- clicked last is the one the Use and Identify buttons act on.
+inventorySlot = nil
+function inventoryEntry(slot)
+	local member = characters and id and characters[id]
+	return member and member.equipment and member.equipment[slot]
+end
+function inventoryIcon(slot)
+	local entry = inventoryEntry(slot)
+	return entry and entry.item and entry.item.icon or ''
+end
+function inventoryCount(slot)
+	local entry = inventoryEntry(slot)
+	local count = entry and entry.item and entry.item.count
+	if count == nil or count < 2 then return 0 end
+	return count
+end
+function inventorySwap(slot)
+	inventorySlot = slot
+	Velmora_SwapSlot(slot)
+end
+function inventoryUseKind()
+	local entry = inventorySlot and inventoryEntry(inventorySlot)
+	return entry and entry.useMode or -1
+end
+function inventoryTitle()
+	local member = characters and id and characters[id]
+	return member and member.name or ''
+end
+-- After every move of an item: the sample's menus read the characters table afresh each frame, so
+-- there is no cached statistics display to reset.
+function resetStatsDisplay() end

@@ -72,4 +72,5 @@ void RegisterGlobalScriptFunctions() {
     RegisterGlobalServiceFunctions(L);
     RegisterGlobalInputFunctions(L);
     RegisterGlobalCharacterFunctions(L);
+    RegisterGlobalInventoryFunctions(L);
 }

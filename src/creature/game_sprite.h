@@ -769,6 +769,12 @@ public:
     // The portrait's animation advanced; the portrait pictures come with the party bar.
     void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
     uint32_t m_nPortraitFrame = 0;
+    // The creature's entry of the UI scripts' `characters` table rebuilt (its least form: name,
+    // hit points, the party's gold and the equipment).
+    void BuildCharacterTable();
+    // The inventory's best-upgrade mark on the portrait: the flag and its colour.
+    uint8_t m_bPortraitHighlight = 0;
+    uint32_t m_nPortraitHighlightColour = 0;
 
     // The saved game's character record (its portrait slot is the game's to fill) and the
     // creature image that goes with it.

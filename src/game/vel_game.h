@@ -580,7 +580,9 @@ public:
     int32_t GetSelectedCarried();
     int32_t GetSelectedMaxEncumbrance();
     // The quick-weapon buttons of the character at a portrait position; 0 without one.
-    int32_t GetCharacterWeaponSlotCount(int portrait);
+    int32_t GetCharacterWeaponSlotCount(int portrait) const;
+    // Engine mode 3: set while the inventory screen is open.
+    uint8_t m_bInventoryOpen = 0;
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);

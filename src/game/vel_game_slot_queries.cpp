@@ -61,7 +61,7 @@ int32_t CVelGame::GetSelectedMaxEncumbrance() {
     return character != nullptr ? character->GetMaxEncumbrance() : 0;
 }
 
-int32_t CVelGame::GetCharacterWeaponSlotCount(int portrait) {
+int32_t CVelGame::GetCharacterWeaponSlotCount(int portrait) const {
     const CGameSprite* character = FindCreatureById(GetPartyId(portrait));
     return character != nullptr ? character->GetWeaponButtonCount() : 0;
 }

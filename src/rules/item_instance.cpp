@@ -337,6 +337,20 @@ void CItemInstance::RebuildUsabilityEffects() {
     }
 }
 
+int CItemInstance::GetAbilityEffectCount(int a) const {
+    const CResourceItem* item = Item();
+    return item != nullptr && GetAbility(a) != nullptr ? item->GetAbilityEffectCount(a) : 0;
+}
+
+bool CItemInstance::GetAbilityEffectBlock(int a, int i, CEffectBlock& out) const {
+    const CResourceItem* item = Item();
+    if (item == nullptr || i < 0 || i >= GetAbilityEffectCount(a)) return false;
+    const uint8_t* bytes = item->GetAbilityEffect(a, i);
+    if (bytes == nullptr) return false;
+    out = CEffectBlock::FromBytes(bytes);
+    return true;
+}
+
 CActiveEffect* CItemInstance::CreateAbilityEffect(int a, int i, const CGameEntity* user) const {
     const CResourceItem* item = Item();
     if (!item || i < 0 || i >= item->GetAbilityEffectCount(a)) return nullptr;

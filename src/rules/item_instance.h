@@ -27,6 +27,8 @@ using CItemFileRef = CResourceHolder<1005>;
 // counts, the expiry, the flags whose bit 0 marks it identified). Everything else is read from the
 // item file on demand; an empty name or an unknown resource is the empty item, for which every
 // accessor answers its zero value.
+struct CEffectBlock;
+
 class CItemInstance {
 public:
     static constexpr uint32_t kIdentified = 0x1;
@@ -99,6 +101,9 @@ public:
     const uint8_t* GetAbility(int n) const;
     int GetAbilityMaxCharges(int n) const;
     int GetHeaderEffectCount() const;
+    // The effects of ability a as records: their count, and the i-th (false when none).
+    int GetAbilityEffectCount(int a) const;
+    bool GetAbilityEffectBlock(int a, int i, CEffectBlock& out) const;
 
     // ---- effects and wearing ----
     CActiveEffect* CreateAbilityEffect(int ability, int index, const CGameEntity* user) const;

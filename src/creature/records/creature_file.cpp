@@ -279,8 +279,8 @@ void CGameSprite::WriteCreatureFile(std::vector<uint8_t>& data, int16_t& facing,
     const CItemInstance* cursor = nullptr;
     CScreenInventory* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineInventory() : nullptr;
     const int portrait = game != nullptr ? game->GetPortraitSlotOfId(m_id) : -1;
-    if (screen != nullptr && screen->m_pCursorItem && portrait >= 0 && screen->m_nSelectedPortrait == portrait)
-        cursor = screen->m_pCursorItem.get();
+    if (screen != nullptr && screen->m_pTempItem && portrait >= 0 && screen->m_nSelectedCharacter == portrait)
+        cursor = screen->m_pTempItem.get();
     else if (m_inventory.m_pCursorItem)
         cursor = m_inventory.m_pCursorItem.get();
     if (cursor != nullptr) s.m_nFlags |= CreatureStored::kFlagCursorItem;

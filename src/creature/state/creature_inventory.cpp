@@ -157,7 +157,7 @@ void CCreatureInventory::Unmarshal(const CCreatureItemSlotTable& table, std::spa
             if (InMultiplayerGame()) {
                 m_pCursorItem = std::move(cursor);
             } else if (CScreenInventory* screen = InventoryScreen()) {
-                screen->m_pCursorItem = std::move(cursor);
+                screen->m_pTempItem = std::move(cursor);
             }
         }
     }

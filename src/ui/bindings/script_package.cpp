@@ -65,7 +65,7 @@ constexpr SScreenClass kScreenClasses[] = {
     {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", nullptr},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
     {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
-    {"CScreenJournal", nullptr},     {"CScreenInventory", nullptr},   {"CScreenOptions", nullptr},
+    {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},
     {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
     {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", BindCreatePartyScreenClass},
 };

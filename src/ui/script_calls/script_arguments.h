@@ -32,5 +32,6 @@ void RegisterGlobalMenuFunctions(lua_State* L);
 void RegisterGlobalServiceFunctions(lua_State* L);
 void RegisterGlobalInputFunctions(lua_State* L);
 void RegisterGlobalCharacterFunctions(lua_State* L);
+void RegisterGlobalInventoryFunctions(lua_State* L);
 // A left press and its release at a logical screen point, handled on a later pump like real input.
 void UIPostLeftClick(int x, int y);

@@ -1,0 +1,752 @@
+// The inventory screen over a real game, world screen and script state: the slot numbering, where
+// a held item goes, which slots exist, the Use button and the learn popup, the ground pages, the
+// reach of a held item, the move sounds and the pause on entry.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "creature/casting/creature_spells.h"
+#include "game/object_id_table.h"
+#include "messages/message_router.h"
+#include "game/vel_game.h"
+#include "resources/text/string_table.h"
+#include "rules/duskmantle.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
+#include "screens/panels/screen_inventory.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_container.h"
+#include "writers/item_writer.h"
+#include "writers/string_table_writer.h"
+#include "screens/world_fixture.h"
+
+namespace test {
+
+namespace {
+
+// The sample's slot table with every group the screen names: screen slots (ALTINDEX) are the item
+// slots up to the backpack; the ground has no item slots; the companions' groups sit at 50-57.
+constexpr const char* kSlotTable =
+    "2DA V1.0\n-1\n"
+    "            GROUP SLOT LENGTH ALTINDEX KEY\n"
+    "HEAD        6     0    1      0        0\n"
+    "BODY        1     1    1      1        1\n"
+    "BELT        2     2    1      2        2\n"
+    "RINGS       7     3    2      3        3\n"
+    "AMULET      0     5    1      5        5\n"
+    "CLOAK       4     6    1      6        6\n"
+    "BOOTS       3     7    1      7        7\n"
+    "GLOVES      5     8    1      8        8\n"
+    "OTHER_HAND  8     9    1      9        9\n"
+    "WEAPONS     14    10   4      10       10\n"
+    "QUIVERS     10    14   3      14       14\n"
+    "QUICK_ITEMS 11    17   3      17       17\n"
+    "BACKPACK    12    20   16     20       20\n"
+    "OVERRIDE    13    36   1      36       36\n"
+    "FISTS       9     37   1      37       -1\n"
+    "HAND        15    38   1      50       38\n"
+    "EARRIGHT    16    39   1      51       39\n"
+    "TATTOO      18    40   3      52       40\n"
+    "WRIST       19    43   1      55       43\n"
+    "EARLEFT     20    44   1      56       44\n"
+    "CHEST       21    45   1      57       45\n"
+    "GROUND      22    -1   4      40       -1\n";
+constexpr int kFirstWeapon = 10, kFistSlot = 37, kPack = 20, kGroundSlot = 40;
+
+// Type 61 names its own sounds; type 62's "0" falls back to the built-in ones; type 60 goes to the
+// backpack by its slot column.
+constexpr const char* kItemTypes =
+    "2DA V1.0\n-1\n"
+    "     DROPSOUND TAKESOUND SLOT\n"
+    "60   *         *         12\n"
+    "61   SOX_D     SOX_T     -1\n"
+    "62   0         0         -1\n";
+
+// Intelligence 1: wizard spells up to level 1, two per level.
+constexpr const char* kIntMod = "2DA V1.0\n0\n   CHANCE MAXLEVEL MAXSPELLS\n0  0      0        0\n1  35     1        2\n";
+
+constexpr uint16_t kLearnSpell = 147, kReadJournal = 319;
+
+// The engine strings the tests read, each with a text of its own.
+constexpr int32_t kNotices[] = {CScreenInventory::kTextPaused,       CScreenInventory::kTextItemReturned,
+                                CScreenInventory::kTextPileLocked,   CScreenInventory::kTextPileTrapFound,
+                                CScreenInventory::kTextPileTrapped,  CScreenInventory::kTextAlreadyKnown,
+                                CScreenInventory::kTextKitForbids,   CScreenInventory::kTextLevelFull,
+                                CScreenInventory::kTextLevelTooHigh, CScreenInventory::kTextLearned,
+                                CScreenInventory::kTextLearnFailedUnknown, CScreenInventory::kTextJournalRead,
+                                CScreenInventory::kTextOutOfReach, CScreenInventory::kTextBackpackFull};
+
+std::string NoticeText(int32_t reference) {
+    char text[16];
+    snprintf(text, sizeof text, "N%06X", unsigned(reference));
+    return text;
+}
+
+CEffectBlock Effect(uint16_t opcode, const char* resource = "") {
+    CEffectBlock block;
+    block.m_nOpcode = opcode;
+    block.m_nTargetType = 1;
+    block.m_resource = CResourceName(resource);
+    return block;
+}
+
+}  // namespace
+
+class InventoryTest : public WorldTest {
+protected:
+    void InstallFiles() override {
+        Install("override/ITMSLOTS.2da", kSlotTable);
+        Install("override/ITEMTYPE.2da", kItemTypes);
+        Install("override/INTMOD.2da", kIntMod);
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n        SLOTS\nMAGE    4\nFIGHTER 4\n");
+        CItemAbility melee;
+        melee.m_nType = 1;
+        melee.m_nLocation = 1;
+        WriteItem("EDGE01", 20, 1, 0, {melee});
+        WriteItem("MISC07", 0, 50000);
+        WriteItem("CROWN", 1, 1, 0x1);
+        WriteItem("IBOW01", 15);
+        WriteItem("SHAFT01", 5, 40);
+        WriteItem("SHAFT02", 5, 40);
+        WriteItem("PLATE", 2);
+        WriteItem("TONIC01", 9);
+        WriteItem("gberry", 9);
+        WriteItem("SATCHEL", 36);
+        WriteItem("HORN", 38);
+        WriteItem("CHAT", 9, 1, 0x800);
+        WriteItem("SELF", 9, 1, 0x4000);
+        WriteItem("TATT", 39);
+        WriteItem("EAR", 74);
+        WriteItem("HELM", 7);
+        WriteItem("RING", 10);
+        WriteItem("CHAIN", 40);
+        WriteItem("BOXED", 60);
+        WriteItem("SOCK", 61);
+        WriteItem("SPUR", 62);
+        WriteItem("AMUL", 1);
+        WriteItem("FIST", 28);
+        WriteItem("DIARY", 11, 1, 0, {{}, {}}, {{Effect(kReadJournal)}});
+        for (const auto& [name, spell] : std::map<std::string, std::string>{
+                 {"SCRDART", "SPWI101"}, {"SCRHIGH", "SPWI301"}, {"SCRBAN", "SPWI102"}}) {
+            WriteItem(name.c_str(), 11, 1, 0, {{}, {}}, {{}, {Effect(kLearnSpell, spell.c_str())}});
+        }
+        WriteItem("WAND", 35, 1, 0, {{}}, {}, 3, 2);
+        WriteSpell("SPWI101", 1, 0);
+        WriteSpell("SPWI301", 3, 0);
+        WriteSpell("SPWI102", 1, 0x40);
+        std::vector<CStringTableSource> sources = {{"", "", 0, 0, false}};
+        const int32_t last = CScreenInventory::kTextLevelTooHigh & 0xFFFF;
+        std::vector<int32_t> remap(size_t(last + 1), 0);
+        for (int32_t reference : kNotices) {
+            remap[size_t(reference & 0xFFFF)] = int32_t(sources.size());
+            sources.push_back({NoticeText(reference).c_str(), "", 0, 0, false});
+        }
+        // The drops' refusals 0xF00028 .. 0xF0004B.
+        for (int32_t reference = 0xF00028; reference <= 0xF0004B; ++reference) {
+            remap[size_t(reference & 0xFFFF)] = int32_t(sources.size());
+            sources.push_back({NoticeText(reference).c_str(), "", 0, 0, false});
+        }
+        m_remap = remap;
+        const std::vector<uint8_t> table = WriteStringTable(sources);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+    }
+    void SetUp() override {
+        WorldTest::SetUp();
+        g_nEngineMode = 0;
+        m_app->m_pEngineInventory = std::make_unique<CScreenInventory>();
+        for (const char* name : {"INVENTORY", "POPUP_INFO"}) {
+            g_uiStagingMenu.m_szName = name;
+            ASSERT_TRUE(UIFinishMenu());
+        }
+        CRuleBook& rules = Game().GetRuleBook();
+        rules.m_tabITMSLOTS.Load("ITMSLOTS");
+        for (auto& group : rules.m_itemSlotGroups) group.Reset();
+        rules.LoadItemSlotGroups();
+        rules.m_tabITEMTYPE.Load("ITEMTYPE");
+        rules.m_tabINTMOD.Load("INTMOD");
+        rules.m_tabNUMWSLOT.Load("NUMWSLOT");
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(m_remap.size()), m_remap.data());
+        m_area = LoadedArea(0, "AR0100");
+        m_member = Member(0, m_area);
+        m_member->m_objectSpecifier.m_class = 1;
+        m_member->SetStoredStat(38, 1);
+        m_member->GetActiveStats().SetStat(38, 1);
+        m_member->SetStoredHitPoints(10);
+        Put(kFistSlot, "FIST");
+        Game().m_worldTimer.m_bActive = 1;
+    }
+    void WriteItem(const char* name, uint16_t type, uint16_t maxStack = 1, uint32_t flags = 0,
+                   std::vector<CItemAbility> abilities = {}, std::vector<std::vector<CEffectBlock>> effects = {},
+                   uint16_t chargeDepletion = 0, uint16_t charges = 0) {
+        SItemFile item;
+        item.m_header.m_nItemType = type;
+        item.m_header.m_nMaxStack = maxStack;
+        // Every item may be taken out of its slot (header flag 0x4).
+        item.m_header.m_dwFlags = flags | 0x4;
+        for (CItemAbility& ability : abilities) {
+            if (ability.m_nType != 0) continue;
+            ability.m_nType = 3;
+            ability.m_nLocation = 3;
+            ability.m_nTargetType = 5;
+            ability.m_nChargeDepletion = chargeDepletion;
+            ability.m_nCharges = charges;
+        }
+        item.m_abilities = std::move(abilities);
+        item.m_abilityEffects = std::move(effects);
+        const std::vector<uint8_t> bytes = WriteItemFile(item);
+        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+    }
+    void WriteSpell(const char* name, uint32_t level, uint32_t exclusion) {
+        SSpellFile spell;
+        spell.m_header.m_nSpellType = 1;
+        spell.m_header.m_nLevel = level;
+        spell.m_header.m_dwExclusion = exclusion;
+        const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    }
+    static std::unique_ptr<CItemInstance> Make(const char* name, uint16_t count = 1,
+                                               uint32_t flags = CItemInstance::kIdentified) {
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName(name), count, 0, 0, 0, flags);
+        return item;
+    }
+    CItemInstance* Put(int slot, const char* name, uint16_t count = 1, uint32_t flags = CItemInstance::kIdentified,
+                       CGameSprite* who = nullptr) {
+        CGameSprite* creature = who != nullptr ? who : m_member;
+        creature->m_inventory[slot] = Make(name, count, flags);
+        return creature->m_inventory[slot].get();
+    }
+    void Hold(const char* name, uint16_t count = 1, uint32_t flags = CItemInstance::kIdentified) {
+        Inv().m_pTempItem = Make(name, count, flags);
+    }
+    void SetCompanion(int index) {
+        const char* name = CDuskmantle::GetCompanionScriptName(index);
+        m_member->m_scriptName = name != nullptr ? name : "";
+    }
+    CScreenInventory& Inv() { return *m_app->GetEngineInventory(); }
+    std::string Notice() { return Eval("TEXT_inventoryError"); }
+
+    CGameArea* m_area = nullptr;
+    CGameSprite* m_member = nullptr;
+    std::vector<int32_t> m_remap;
+};
+
+TEST_F(InventoryTest, SlotNamesFollowTheGroupsAndTheirFormats) {
+    const std::vector<std::pair<int, const char*>> cases = {
+        {10, "weapon0"}, {13, "weapon3"},  {14, "quiver0"},       {17, "personal0"},  {19, "personal2"},
+        {1, "armor0"},   {0, "helmet0"},   {3, "ring0"},          {4, "ring1"},       {5, "amulet0"},
+        {6, "cloak0"},   {7, "boots0"},    {8, "gauntlets0"},     {9, "shield0"},     {2, "belt0"},
+        {20, "group0"},  {35, "group15"},  {50, "hand0"},         {51, "earringright0"}, {54, "tattoo2"},
+        {55, "wrist0"},  {56, "earringleft0"}, {57, "chest0"},    {43, "ground3"},
+        // The fist, the unused group and numbers outside every group have no name.
+        {37, ""},        {36, ""},         {99, ""},              {-1, ""},
+    };
+    for (const auto& [slot, name] : cases) EXPECT_EQ(std::string(Inv().GetSlotName(slot).c_str()), name) << slot;
+}
+
+TEST_F(InventoryTest, TheFirstWeaponSlotStandsForTheFistUntilAWeaponIsHeld) {
+    // No weapon: the first weapon entry addresses and shows the fist.
+    EXPECT_EQ(Inv().GetSlotAltIndex(kFirstWeapon, false), kFistSlot);
+    EXPECT_EQ(Inv().GetSlotAltIndex(kFirstWeapon, true), kFirstWeapon);
+    ASSERT_NE(Inv().GetSlotItem(kFirstWeapon), nullptr);
+    EXPECT_TRUE(Inv().GetSlotItem(kFirstWeapon)->GetResRef().EqualsText("FIST"));
+    // A weapon in the third entry: the first entry addresses itself and shows that weapon.
+    Put(12, "EDGE01");
+    EXPECT_EQ(Inv().GetSlotAltIndex(kFirstWeapon, false), kFirstWeapon);
+    EXPECT_TRUE(Inv().GetSlotItem(kFirstWeapon)->GetResRef().EqualsText("EDGE01"));
+    EXPECT_EQ(Inv().GetSlotItem(11), nullptr);
+    // Other slots map straight through; the ground and unknown numbers have no item slot.
+    EXPECT_EQ(Inv().GetSlotAltIndex(kPack + 3, false), kPack + 3);
+    EXPECT_EQ(Inv().GetSlotAltIndex(51, false), 39);
+    EXPECT_EQ(Inv().GetSlotAltIndex(kGroundSlot, false), -1);
+    EXPECT_EQ(Inv().GetSlotAltIndex(99, false), -1);
+}
+
+TEST_F(InventoryTest, TheHeldItemsTargetSlotByTypeAndCompanion) {
+    EXPECT_EQ(Inv().GetTargetSlotForItem(), 0) << "nothing held";
+    struct SCase {
+        const char* held;
+        int mode;
+        int companion;
+        std::vector<std::pair<int, const char*>> filled;  // item slots
+        int target;
+    };
+    const std::vector<SCase> cases = {
+        {"PLATE", 0, -1, {}, 1},
+        {"PLATE", 0, -1, {{1, "PLATE"}}, 1},  // a filled group offers its last entry
+        {"AMUL", 0, -1, {}, 5},
+        {"RING", 0, -1, {{3, "RING"}}, 4},
+        {"RING", 0, -1, {{3, "RING"}, {4, "RING"}}, 4},  // all filled: the last entry
+        {"EDGE01", 0, -1, {{10, "EDGE01"}}, 11},
+        {"TONIC01", 0, -1, {}, 17},
+        {"HELM", 0, -1, {}, 0},
+        {"BOXED", 0, -1, {}, kPack},
+        {"SHAFT01", 0, -1, {{14, "SHAFT02"}}, 15},
+        // The quiver's last entry: the highest entry that takes the held arrows.
+        {"SHAFT01", 0, -1, {{14, "SHAFT02"}, {15, "SHAFT01"}}, 16},
+        {"SHAFT01", 0, -1, {{14, "SHAFT02"}, {15, "SHAFT01"}, {16, "SHAFT02"}}, 15},
+        {"SHAFT01", 0, -1, {{14, "SHAFT02"}, {15, "SHAFT02"}, {16, "SHAFT02"}}, 16},
+        {"TATT", 0, -1, {}, 52},
+        // Tattoos full: the overflow goes to a free quick item.
+        {"TATT", 0, -1, {{40, "TATT"}, {41, "TATT"}, {42, "TATT"}}, 17},
+        {"CHAIN", 0, -1, {}, -1},
+        {"EAR", 0, -1, {}, -1},
+        {"HELM", 3, 5, {}, 56},
+        {"HELM", 3, 4, {}, 0},
+        {"CHAIN", 3, 4, {}, 56},
+        {"CHAIN", 3, 1, {}, -1},
+        {"EAR", 3, 0, {}, 51},
+        {"EAR", 3, 0, {{39, "EAR"}}, 17},
+    };
+    for (const SCase& c : cases) {
+        g_nEngineMode = c.mode;
+        SetCompanion(c.companion);
+        for (int slot = 0; slot < 46; ++slot)
+            if (slot != kFistSlot) m_member->m_inventory[slot].reset();
+        for (const auto& [slot, name] : c.filled) Put(slot, name);
+        Hold(c.held);
+        EXPECT_EQ(Inv().GetTargetSlotForItem(), c.target) << c.held << " mode " << c.mode << " companion " << c.companion;
+    }
+}
+
+TEST_F(InventoryTest, CompanionsHaveTheirOwnJewelleryAndWeaponSlots) {
+    g_nEngineMode = 3;
+    // Screen slots of rings 3 and 4, hand 50, earrings 51 and 56, tattoos 52-54, wrist 55, chest 57.
+    auto bits = [](std::initializer_list<int> slots) {
+        uint32_t mask = 0;
+        for (int slot : slots) mask |= 1u << (slot % 32);
+        return mask;
+    };
+    const std::vector<std::pair<int, uint32_t>> cases = {
+        {0, bits({52, 53, 54, 55, 3, 4, 57, 56, 50, 51})},
+        {1, bits({52, 53, 54, 55, 3, 4, 57, 56, 50, 51})},
+        {2, bits({3, 4, 50, 55, 57})},
+        {3, bits({3, 4, 50, 55, 57, 51, 56})},
+        {4, bits({56, 3, 4, 57})},
+        {5, bits({56, 3, 4, 50, 55, 57})},
+        {6, 0},
+        {7, bits({52, 53, 54, 3, 4, 50, 55, 57})},
+        {-1, 0xFFFFFFFFu},
+    };
+    for (const auto& [companion, mask] : cases) {
+        SetCompanion(companion);
+        EXPECT_EQ(Inv().GetCompanionSlotMask(), mask) << companion;
+    }
+    // The protagonist with the ringless animation loses the second ring.
+    SetCompanion(0);
+    m_member->SetStoredAnimationId(0xF051);
+    EXPECT_EQ(Inv().GetCompanionSlotMask() & bits({4}), 0u);
+    // A companion of index 6 has none of those slots; the backpack stays; weapon slots beyond the
+    // class's count do not exist.
+    SetCompanion(6);
+    for (int slot : {3, 4, 50, 51, 52, 55, 56, 57}) EXPECT_FALSE(Inv().IsSlotAvailable(slot)) << slot;
+    EXPECT_TRUE(Inv().IsSlotAvailable(kPack));
+    EXPECT_TRUE(Inv().IsSlotAvailable(11));
+    EXPECT_FALSE(Inv().IsSlotAvailable(12)) << "two quick weapons for this companion";
+    g_nEngineMode = 0;
+    EXPECT_TRUE(Inv().IsSlotAvailable(56)) << "outside mode 3 every jewellery slot exists";
+}
+
+TEST_F(InventoryTest, UseKindsOfItemsAsTheirSlotAllowsThem) {
+    struct SCase {
+        const char* item;
+        int mode;
+        uint32_t flags;
+        int kind;
+    };
+    const std::vector<SCase> cases = {
+        {"TONIC01", 0, 1, 0},  {"gberry", 0, 1, 2},   {"SATCHEL", 0, 1, 3}, {"HORN", 0, 1, 4},
+        {"CHAT", 0, 1, 5},     {"SELF", 0, 1, 7},     {"SCRDART", 0, 1, 1}, {"DIARY", 0, 1, 6},
+        {"DIARY", 3, 1, -1},   {"EDGE01", 0, 1, -1},
+        // Unidentified items are not used; a recharging item without charges waits.
+        {"TONIC01", 0, 0, -1}, {"WAND", 0, 1, -1},
+        // The learn checks: a level above the member's reach, a spell its kit forbids.
+        {"SCRHIGH", 0, 1, -1},
+    };
+    for (const SCase& c : cases) {
+        g_nEngineMode = c.mode;
+        Put(kPack, c.item, 1, c.flags);
+        m_member->m_inventory[kPack]->m_dwFlags = c.flags;
+        if (std::string(c.item) == "WAND") m_member->m_inventory[kPack]->SetUsageCount(0, 0);
+        EXPECT_EQ(Inv().GetItemUseKind(kPack), c.kind) << c.item << " mode " << c.mode;
+    }
+    g_nEngineMode = 0;
+    m_member->SetKit(0x40);
+    Put(kPack, "SCRBAN");
+    EXPECT_EQ(Inv().GetItemUseKind(kPack), -1) << "the kit forbids the spell";
+    Game().m_options.m_bAllLearnSpellInfo = 1;
+    EXPECT_EQ(Inv().GetItemUseKind(kPack), 1) << "the option offers every scroll";
+    // Not a mage: no learning; the ground never uses items; no item no kind.
+    m_member->m_objectSpecifier.m_class = 2;
+    EXPECT_EQ(Inv().GetItemUseKind(kPack), -1);
+    EXPECT_FALSE(Inv().CanUseItemInSlot(kGroundSlot, 0));
+    EXPECT_EQ(Inv().GetItemUseKind(kPack + 1), -1);
+}
+
+TEST_F(InventoryTest, LearningRefusalsKeepTheScrollAndShowThePopupAFrameLater) {
+    auto known = std::make_unique<CCreatureSpell>();
+    known->m_resRef = CResourceName("SPWI101");
+    known->m_kind = 1;
+    struct SCase {
+        const char* scroll;
+        uint32_t kit;
+        bool knowsDart;
+        int32_t popup;
+    };
+    const std::vector<SCase> cases = {
+        {"SCRDART", 0, true, CScreenInventory::kTextAlreadyKnown},
+        {"SCRHIGH", 0, false, CScreenInventory::kTextLevelTooHigh},
+        {"SCRBAN", 0x40, false, CScreenInventory::kTextKitForbids},
+    };
+    m_member->m_knownWizardSpells[0].AddTail(known.release());
+    Inv().SelectEngine(&Inv());
+    for (const SCase& c : cases) {
+        m_member->SetKit(c.kit);
+        CItemInstance* scroll = Put(kPack, c.scroll, 3);
+        Run("TEXT_popup_info = 0");
+        UIPopMenu("POPUP_INFO");
+        Inv().LearnSpellFromScroll(kPack);
+        EXPECT_EQ(scroll->GetUsageCount(0), 3) << c.scroll;
+        Inv().OnFrameUpdate();
+        EXPECT_FALSE(UIIsMenuOnStack("POPUP_INFO")) << c.scroll << ": not in the same frame";
+        Inv().OnFrameUpdate();
+        EXPECT_TRUE(UIIsMenuOnStack("POPUP_INFO")) << c.scroll;
+        EXPECT_EQ(Eval("TEXT_popup_info"), std::to_string(c.popup)) << c.scroll;
+    }
+    // A full level: two other spells of level 1 known already.
+    m_member->m_knownWizardSpells[0].DeleteAllObjects();
+    for (const char* name : {"SPWI105", "SPWI106"}) {
+        auto spell = std::make_unique<CCreatureSpell>();
+        spell->m_resRef = CResourceName(name);
+        m_member->m_knownWizardSpells[0].AddTail(spell.release());
+    }
+    m_member->SetKit(0);
+    CItemInstance* scroll = Put(kPack, "SCRDART", 3);
+    Inv().LearnSpellFromScroll(kPack);
+    EXPECT_EQ(scroll->GetUsageCount(0), 3);
+    EXPECT_EQ(Inv().m_nLearnFailText, CScreenInventory::kTextLevelFull);
+}
+
+TEST_F(InventoryTest, AHeldItemReachesMembersWithin512PixelsCountingHeightFourThirds) {
+    const std::vector<std::tuple<int, int, bool>> cases = {
+        {512, 0, true}, {513, 0, false}, {0, 384, true}, {0, 385, false}, {-512, 0, true}, {300, 300, true},
+        {400, 300, false},
+    };
+    for (const auto& [dx, dy, reach] : cases) EXPECT_EQ(CScreenInventory::IsWithinReach(dx, dy), reach) << dx << "," << dy;
+    CGameSprite* near = Member(1, m_area, {500 + 512, 500});
+    CGameSprite* far = Member(2, m_area, {500, 500 + 385});
+    CGameArea* other = LoadedArea(1, "AR0200");
+    Member(3, other, {500, 500});
+    EXPECT_TRUE(Inv().CanReachHeldItemOwner(2)) << "an item without an owner reaches everyone";
+    Hold("EDGE01");
+    Inv().m_nTempItemOwner = 0;
+    EXPECT_TRUE(Inv().CanReachHeldItemOwner(1));
+    EXPECT_FALSE(Inv().CanReachHeldItemOwner(2));
+    EXPECT_FALSE(Inv().CanReachHeldItemOwner(3)) << "another area";
+    near->GetActiveStats().m_dwStateFlags |= 0x800;
+    EXPECT_FALSE(Inv().CanReachHeldItemOwner(1)) << "the dead take nothing";
+    (void)far;
+}
+
+TEST_F(InventoryTest, MoveSoundsByTypeTableOrBuiltInNames) {
+    struct SCase {
+        const char* item;
+        int mode;
+        const char* take;
+        const char* drop;
+    };
+    const std::vector<SCase> cases = {
+        {"SOCK", 0, "SOX_T", "SOX_D"},      {"SPUR", 0, "GAM_21A", "GAM_21B"}, {"AMUL", 0, "GAM_14A", "GAM_14B"},
+        {"TATT", 0, "INT_12K", "INT_12K1"}, {"CHAIN", 0, "Z_METAL3", "Z_METAL4"}, {"TONIC01", 0, "GAM_38A", "GAM_38B"},
+        {"TONIC01", 3, "Z_DRINK1", "Z_DRINK2"}, {"SPUR", 3, "INT_12R", "INT_12R1"}, {"AMUL", 3, "GAM_14A", "GAM_14B"},
+    };
+    for (const SCase& c : cases) {
+        g_nEngineMode = c.mode;
+        const auto item = Make(c.item);
+        EXPECT_EQ(std::string(CScreenInventory::GetItemMoveSound(*item, true).c_str()), c.take) << c.item << c.mode;
+        EXPECT_EQ(std::string(CScreenInventory::GetItemMoveSound(*item, false).c_str()), c.drop) << c.item << c.mode;
+    }
+}
+
+TEST_F(InventoryTest, GroundPagesEndAtTheLastItemAndLockedPilesSayWhyOnce) {
+    // A pile counts as under a selected member's feet.
+    m_member->Select();
+    const int32_t pileId = Game().GetOrCreateGroundPile(m_member->m_id);
+    auto* pile = static_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_NE(pile, nullptr);
+    m_area->UpdateObjectLists();
+    EXPECT_EQ(Inv().GetGroundPileId(0, false), pileId) << "the pile at the member's feet";
+    EXPECT_EQ(Inv().GetMaxGroundPage(), 0) << "an empty pile has page 0";
+    for (int i = 0; i < 8; ++i) pile->SetItem(i, Make("TONIC01"));
+    // Eight items on pages of four: pages 0 and 1, no empty page 2.
+    EXPECT_EQ(Inv().GetMaxGroundPage(), 1);
+    Inv().OnGroundPage(1);
+    EXPECT_EQ(Inv().GetCurrentGroundPage(), 1);
+    Inv().OnGroundPage(1);
+    EXPECT_EQ(Inv().GetCurrentGroundPage(), 1) << "no page past the items";
+    EXPECT_NE(Inv().GetSlotItem(kGroundSlot + 3), nullptr);
+    Inv().OnGroundPage(-5);
+    EXPECT_EQ(Inv().m_nGroundOffset, 0) << "below 0 lands on 0";
+    pile->SetItem(8, Make("EDGE01"));
+    EXPECT_EQ(Inv().GetMaxGroundPage(), 2);
+    Inv().OnGroundPage(2);
+    EXPECT_TRUE(Inv().GetSlotItem(kGroundSlot)->GetResRef().EqualsText("EDGE01"));
+    EXPECT_EQ(Inv().GetSlotItem(kGroundSlot + 1), nullptr);
+
+    struct SCase {
+        uint32_t flags;
+        int16_t trapped;
+        int16_t detected;
+        int32_t notice;
+    };
+    const std::vector<SCase> cases = {
+        {CGameContainer::kFlagLocked, 0, 0, CScreenInventory::kTextPileLocked},
+        {0, 1, 1, CScreenInventory::kTextPileTrapFound},
+        {0, 1, 0, CScreenInventory::kTextPileTrapped},
+    };
+    for (const SCase& c : cases) {
+        pile->m_dwFlags = c.flags;
+        pile->SetTrapped(c.trapped);
+        pile->SetTrapDetected(c.detected);
+        Inv().ResetGroundState();
+        Run("TEXT_inventoryError = ''");
+        EXPECT_EQ(Inv().GetGroundPileId(0, false), -1);
+        EXPECT_EQ(Notice(), NoticeText(c.notice));
+        Run("TEXT_inventoryError = ''");
+        EXPECT_EQ(Inv().GetGroundPileId(0, false), -1);
+        EXPECT_EQ(Notice(), "") << "once until the cache clears";
+    }
+}
+
+TEST_F(InventoryTest, EnteringPausesARunningWorldAndLeavingResumesOnlyThatPause) {
+    ASSERT_FALSE(World().CheckIfPaused());
+    Inv().EngineActivated();
+    EXPECT_TRUE(World().CheckIfPaused());
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextPaused));
+    EXPECT_TRUE(UIIsMenuOnStack("INVENTORY"));
+    Inv().EngineDeactivated();
+    EXPECT_FALSE(World().CheckIfPaused());
+    EXPECT_FALSE(UIIsMenuOnStack("INVENTORY"));
+
+    World().TogglePauseGame(1, true, 0, true, 0);
+    ASSERT_TRUE(World().CheckIfPaused());
+    Run("TEXT_inventoryError = ''");
+    Inv().EngineActivated();
+    EXPECT_EQ(Notice(), "");
+    Inv().EngineDeactivated();
+    EXPECT_TRUE(World().CheckIfPaused()) << "paused before, paused after";
+
+    // An item returned on leaving is told on the next entry, once.
+    Inv().m_bItemReturned = 1;
+    Inv().EngineActivated();
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextItemReturned));
+    EXPECT_EQ(Inv().m_bItemReturned, 0);
+    Inv().EngineDeactivated();
+
+    // A new game drops the held item of the old one (deleted, not leaked).
+    Hold("EDGE01");
+    Inv().m_nTempItemOwner = 0;
+    Inv().OnGameStarted();
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+}
+
+TEST_F(InventoryTest, TheWeightBoxWarnsAboveFourFifthsAndOverTheLimit) {
+    // Digits 6 x 8, the unit mark 4 x 8, the background 80 x 40.
+    const CScreenInventory::FrameSizeOf sizes = [](const CTextString& name, int frame, int& w, int& h) {
+        if (name == "CONTBACK") {
+            w = 80;
+            h = 40;
+        } else {
+            w = frame == 10 ? 4 : 6;
+            h = 8;
+        }
+        return true;
+    };
+    const CRectangle box{100, 200, 200, 260};
+    struct SCase {
+        int32_t weight;
+        const char* digits;
+    };
+    for (const SCase& c : std::vector<SCase>{{80, "NUMBER"}, {81, "NUMBER2"}, {100, "NUMBER2"}, {101, "NUMBER3"}}) {
+        const auto cells = CScreenInventory::LayoutEncumbrance(box, c.weight, 100, false, sizes);
+        ASSERT_GE(cells.size(), 4u);
+        EXPECT_EQ(std::string(cells[1].m_name.c_str()), c.digits) << c.weight;
+        EXPECT_EQ(cells[1].m_rect.left, 102);
+        EXPECT_EQ(cells[1].m_rect.top, 202);
+        // The limit in plain digits, its unit mark at the far right, 2 pixels in.
+        EXPECT_EQ(std::string(cells.back().m_name.c_str()), "NUMBER");
+        EXPECT_EQ(cells.back().m_nFrame, 10);
+        EXPECT_EQ(cells.back().m_rect.right, 198);
+        EXPECT_EQ(cells.back().m_rect.bottom, 258);
+    }
+    // Weight 95: digits 9 and 5, then the unit mark right after them.
+    auto cells = CScreenInventory::LayoutEncumbrance(box, 95, 0, true, sizes);
+    EXPECT_EQ(std::string(cells[1].m_name.c_str()), "NUMBER3") << "above a limit of 0";
+    EXPECT_EQ(cells[1].m_nFrame, 9);
+    EXPECT_EQ(cells[2].m_nFrame, 5);
+    EXPECT_EQ(cells[3].m_nFrame, 10);
+    EXPECT_EQ(cells[3].m_rect.left, 114);
+    // The background centred, frame 1 with a full backpack; a quarter of its size in mode 3.
+    EXPECT_EQ(cells[0].m_nFrame, 1);
+    EXPECT_EQ(cells[0].m_rect.left, 110);
+    EXPECT_EQ(cells[0].m_rect.top, 210);
+    g_nEngineMode = 3;
+    cells = CScreenInventory::LayoutEncumbrance(box, 95, 0, true, sizes);
+    EXPECT_EQ(cells[0].m_nFrame, 0);
+    EXPECT_EQ(cells[0].m_rect.right - cells[0].m_rect.left, 20);
+    EXPECT_EQ(cells[0].m_rect.bottom - cells[0].m_rect.top, 10);
+    EXPECT_EQ(cells[0].m_nFlags, 0x8000u);
+}
+
+TEST_F(InventoryTest, MovesTellTheirNoticesAndTurnGoldIntoPartyGold) {
+    Inv().SelectEngine(&Inv());
+    // A backpack drop clears the line, a pending notice included.
+    Hold("TONIC01");
+    Run("TEXT_inventoryError = 'old'");
+    Inv().m_nPendingNotice = CScreenInventory::kTextPaused;
+    EXPECT_TRUE(Inv().MoveItem(kPack, true, 0xFFFF, false));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("TONIC01"));
+    EXPECT_EQ(Notice(), "");
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
+    EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+    // Picking it up: held, with its owner and origin.
+    EXPECT_TRUE(Inv().MoveItem(kPack, true, 0xFFFF, false));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_nTempItemOwner, 0);
+    EXPECT_EQ(Inv().m_nTempItemSlot, kPack);
+    // An equipment drop shows the notice waiting for it.
+    Inv().m_pTempItem = Make("AMUL");
+    Inv().m_nPendingNotice = CScreenInventory::kTextPaused;
+    EXPECT_TRUE(Inv().MoveItem(5, true, 0xFFFF, false));
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextPaused));
+    // A refused drop shows its refusal and leaves everything as it was.
+    Hold("PLATE");
+    EXPECT_FALSE(Inv().MoveItem(3, true, 0xFFFF, false));
+    EXPECT_TRUE(Inv().m_pTempItem->GetResRef().EqualsText("PLATE"));
+    EXPECT_EQ(m_member->GetItemInSlot(3), nullptr);
+    EXPECT_EQ(Notice().substr(0, 3), "NF0") << Notice();
+    // The same refusal not interactive clears the line.
+    EXPECT_FALSE(Inv().MoveItem(3, false, 0xFFFF, false));
+    EXPECT_EQ(Notice(), "");
+    // Held gold goes to the party even from a call that moves nothing.
+    const int32_t gold = Game().m_nPartyGold;
+    Hold("MISC07", 120);
+    EXPECT_FALSE(Inv().MoveItem(-1, true, 0xFFFF, true));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Game().m_nPartyGold, gold + 120);
+}
+
+TEST_F(InventoryTest, TakingTheSelectedWeaponFallsBackToTheFist) {
+    Inv().SelectEngine(&Inv());
+    Put(kFirstWeapon, "EDGE01");
+    ASSERT_TRUE(m_member->SelectWeaponSlot(kFirstWeapon, 0, 1, 1));
+    ASSERT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFirstWeapon);
+    EXPECT_TRUE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(Inv().m_pTempItem->GetResRef().EqualsText("EDGE01"));
+    EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFistSlot);
+    // Put back, it is the selected weapon again with its button.
+    EXPECT_TRUE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
+    EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFirstWeapon);
+    EXPECT_EQ(m_member->m_quickButtons.m_weapons[0].m_ref.m_slot, kFirstWeapon);
+}
+
+TEST_F(InventoryTest, LeavingReturnsTheHeldItemByTheFirstWayThatWorks) {
+    m_member->Select();
+    Inv().SelectEngine(&Inv());
+    auto leave = [&](const char* name, int origin, uint32_t flags = CItemInstance::kIdentified) {
+        Inv().m_pTempItem = Make(name, 1, flags);
+        Inv().m_nTempItemOwner = 0;
+        Inv().m_nTempItemSlot = origin;
+        Inv().OnLeaveEngine();
+        EXPECT_EQ(Inv().m_pTempItem, nullptr) << name;
+        EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+        EXPECT_EQ(Inv().m_bItemReturned, 1);
+    };
+    // 1: its empty origin.
+    leave("AMUL", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(5)->GetResRef().EqualsText("AMUL"));
+    // 2: the origin taken, the first empty backpack slot.
+    leave("RING", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("RING"));
+    // 3: a full backpack, the ground pile.
+    for (int i = 1; i < 16; ++i) Put(kPack + i, "TONIC01");
+    leave("HELM", 5);
+    // The pile's owner places the item through the message router.
+    m_app->GetMessageRouter().ProcessMessages();
+    const int32_t pileId = Inv().GetGroundPileId(0, true);
+    ASSERT_NE(pileId, -1);
+    auto* pile = static_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_FALSE(pile->m_items.empty());
+    EXPECT_TRUE(pile->m_items.back()->GetResRef().EqualsText("HELM"));
+    // 4: no pile to take it (a locked one): an item that must stay takes the place of one that
+    // may go; 5: any other item is deleted.
+    pile->m_dwFlags |= CGameContainer::kFlagLocked;
+    Inv().ResetGroundState();
+    leave("CROWN", 5);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("CROWN"));
+    EXPECT_EQ(pile->m_items.size(), 1u);
+    leave("TONIC01", 5);
+    // The next entry says an item was returned.
+    Inv().EngineActivated();
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextItemReturned));
+    Inv().EngineDeactivated();
+}
+
+TEST_F(InventoryTest, GivingTheHeldItemToAMemberInReach) {
+    Inv().SelectEngine(&Inv());
+    CGameSprite* near = Member(1, m_area, {600, 500});
+    Member(2, m_area, {500, 1000});
+    Inv().m_pTempItem = Make("TONIC01");
+    Inv().m_nTempItemOwner = 0;
+    Inv().m_nTempItemSlot = kPack;
+    EXPECT_FALSE(Inv().GiveHeldItemTo(2, true));
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextOutOfReach));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_TRUE(Inv().GiveHeldItemTo(1, true));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_nTempItemOwner, -1);
+    EXPECT_EQ(Notice(), "");
+    EXPECT_TRUE(near->GetItemInSlot(kPack)->GetResRef().EqualsText("TONIC01"));
+    // Back to its owner: the first empty backpack slot, none when it is full.
+    for (int i = 0; i < 16; ++i) Put(kPack + i, "TONIC01");
+    Inv().m_pTempItem = Make("RING");
+    Inv().m_nTempItemOwner = 0;
+    EXPECT_FALSE(Inv().GiveHeldItemTo(0, true));
+    EXPECT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Notice(), NoticeText(CScreenInventory::kTextBackpackFull));
+}
+
+TEST_F(InventoryTest, TheCharactersTableCarriesTheSlotsTheMenuDraws) {
+    Inv().SelectEngine(&Inv());
+    Put(kPack, "TONIC01", 3);
+    Run("id = " + std::to_string(m_member->m_id));
+    Inv().RefreshCharacterTable();
+    const std::string entry = "characters[id].equipment";
+    EXPECT_EQ(Eval(entry + "[20].slotName"), "group0");
+    EXPECT_EQ(Eval(entry + "[20].item.res"), "TONIC01");
+    EXPECT_EQ(Eval(entry + "[20].useMode"), "0") << "drunk with Use";
+    EXPECT_EQ(Eval(entry + "[20].valid"), "1");
+    EXPECT_EQ(Eval(entry + "[21].empty"), "0") << "the backpack has no empty-slot image";
+    EXPECT_EQ(Eval(entry + "[0].empty"), "1");
+    EXPECT_EQ(Eval(entry + "[0].item.icon"), "STONHELM");
+    // The first weapon slot shows the fist while no weapon is held.
+    EXPECT_EQ(Eval(entry + "[10].item.res"), "FIST");
+    // A held item lights the slots that take it.
+    Hold("AMUL");
+    Inv().RefreshCharacterTable();
+    EXPECT_EQ(Eval(entry + "[20].highlight"), "2");
+    EXPECT_EQ(Eval(entry + "[40].slotName"), "ground0");
+}
+
+}  // namespace test
