@@ -1678,8 +1678,7 @@ public:
     CItemInstance* FindUsedItem(bool checkSecondName);
     // The ability's effects delivered by their target kinds, those for the projectile launched
     // with it from the creature at the object (null: the point). Nothing is spent.
-    void ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGameEntity* target, const CPosition& point,
-                            bool launchMissile);
+    void ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGameEntity* target, const CPosition& point);
     // Further targets of a multi-target use, served after the first and emptied.
     std::vector<int32_t> m_extraTargets;
     // ---- the action bar's buttons (game_sprite_buttons.cpp; the stored ones in

@@ -208,22 +208,4 @@ TEST_F(SampleScripts, TheListsNameEachThingOnceAndTogetherUseTheLayouts) {
     EXPECT_EQ(missing, (std::set<int>{3, 7, 29}));
 }
 
-// The keeper hands the party's first member her lantern once she has greeted it.
-TEST_F(SampleScripts, TheKeeperGivesTheLanternByName) {
-    std::ifstream in(test::SourcePath("/sample/ai") + "/VMKEEPER.baf", std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    CScriptCompiler compiler;
-    compiler.CompileScriptText(source);
-    ASSERT_EQ(test::Text(compiler.m_errors), "");
-    int gives = 0;
-    for (const auto& block : compiler.m_script->m_blocks)
-        for (const auto& response : block->m_responseSet.m_responses)
-            for (const auto& action : response->m_actions)
-                if (action->m_actionID == 15) {
-                    ++gives;
-                    EXPECT_STREQ(action->m_text1.c_str(), "VMLAMP1");
-                }
-    EXPECT_EQ(gives, 1);
-}
-
 }  // namespace

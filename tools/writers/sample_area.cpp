@@ -293,8 +293,6 @@ std::vector<uint8_t> AreaFile() {
     // The keeper's own script, compiled from sample/ai, runs from the override slot.
     keeper.Name(706).HitPoints(12, 12).Animation(kAnimationId).Portraits("SAMPLEKS", "SAMPLEKL");
     keeper.Scripts("VMKEEPER", nullptr, nullptr, nullptr, nullptr);
-    // The lantern her script hands the party.
-    keeper.Item(20, "VMLAMP1", 1);
     keeper.m_header.SetScriptName("SampleKeeper");
     keeper.m_header.m_dialogue = CResourceName("SMPLKEEP");
     SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);

@@ -109,8 +109,8 @@ CItemInstance* CGameSprite::FindUsedItem(bool checkSecondName) {
     return item;
 }
 
-void CGameSprite::ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGameEntity* target, const CPosition& point,
-                                     bool launchMissile) {
+void CGameSprite::ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGameEntity* target,
+                                     const CPosition& point) {
     SUsedAbility used;
     if (!ReadUsedAbility(item, abilityIndex, used)) return;
     const CItemAbility& ability = used.m_ability;
@@ -174,7 +174,6 @@ void CGameSprite::ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGam
         default: break;
         }
     }
-    if (!launchMissile) return;
     const int32_t offset = CMissile::GetTargetRadius(this);
     SendToRouter(new CMessageLaunchProjectile(missile->m_nProjectileId, targetId, point.x, point.y, offset, m_id, m_id));
     // The area owns the projectile from its launch on; a launch that cannot place it deletes it.
@@ -193,7 +192,9 @@ int16_t CGameSprite::UseItemStep(CGameEntity* target, bool atPoint) {
             return -2;
     }
     if (m_actionTicks == 0) m_pUsedItem = nullptr;
-    if (m_pUsedItem == nullptr) m_pUsedItem = FindUsedItem(!atPoint);
+    // Found again every tick: between ticks the item may have been moved, spent or dropped, and a
+    // pointer kept from an earlier tick would then name freed memory.
+    m_pUsedItem = FindUsedItem(!atPoint);
     if (m_pUsedItem == nullptr) return -2;
     CItemInstance* item = m_pUsedItem;
     const int slot = m_nUsedItemSlot;
@@ -304,15 +305,15 @@ int16_t CGameSprite::UseItemStep(CGameEntity* target, bool atPoint) {
         return -2;
     }
 
-    ReleaseItemAbility(*item, abilityIndex, atPoint ? nullptr : target, point, true);
+    ReleaseItemAbility(*item, abilityIndex, atPoint ? nullptr : target, point);
     m_pSpellMissile.reset();
     for (int32_t id : m_extraTargets) {
         CGameEntity* extra = FindObjectById(id);
         if (extra == nullptr) continue;
         if (atPoint)
-            ReleaseItemAbility(*item, abilityIndex, nullptr, extra->m_pos, true);
+            ReleaseItemAbility(*item, abilityIndex, nullptr, extra->m_pos);
         else
-            ReleaseItemAbility(*item, abilityIndex, extra, extra->m_pos, true);
+            ReleaseItemAbility(*item, abilityIndex, extra, extra->m_pos);
     }
     m_extraTargets.clear();
 
