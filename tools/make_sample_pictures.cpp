@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -386,6 +387,48 @@ bool PutSatchelIcons(const std::string& folder) {
     return Put(folder + "/ISATCHL1.bam", ItemIcon(orange, satchel)) && Put(folder + "/IKINDLE1.bam", ItemIcon(gold, scroll));
 }
 
+// The icons of the store's restricted wares: the rod, the charm, the greatsword, the buckler, the
+// oathbound amulet and helm, and the reed sigil.
+bool PutRestrictedWareIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, blue = kMarks + 1, green = kMarks + 2, orange = kMarks + 4, red = kMarks + 6;
+    const auto rod = [](int x, int y) {
+        const int d = x - (31 - y);
+        return (d >= -1 && d <= 1 && x >= 6 && x <= 24) || InDisc(x, y, 25, 6, 4);
+    };
+    const auto charm = [](int x, int y) {
+        // A thread loop over a knot of three blades.
+        const int r2 = (x - 16) * (x - 16) + (y - 9) * (y - 9);
+        return (r2 >= 6 * 6 && r2 <= 7 * 7 && y <= 12) ||
+               (y >= 14 && y <= 28 && (std::abs(x - 16) <= 1 || std::abs(x - 16 - (y - 14) / 2) <= 1 ||
+                                       std::abs(x - 16 + (y - 14) / 2) <= 1));
+    };
+    const auto greatsword = [](int x, int y) {
+        return (x >= 15 && x <= 17 && y >= 2 && y <= 21) || (x >= 9 && x <= 23 && y >= 22 && y <= 23) ||
+               (x >= 15 && x <= 17 && y >= 24 && y <= 30);
+    };
+    const auto buckler = [](int x, int y) {
+        // A rim and a boss.
+        return (InDisc(x, y, 16, 16, 12) && !InDisc(x, y, 16, 16, 9)) || InDisc(x, y, 16, 16, 3);
+    };
+    const auto amulet = [](int x, int y) {
+        const int r2 = (x - 16) * (x - 16) + (y - 10) * (y - 10);
+        return (r2 >= 8 * 8 && r2 <= 9 * 9 && y <= 14) || (std::abs(x - 16) + std::abs(y - 22) <= 6);
+    };
+    const auto helm = [](int x, int y) {
+        return (InDisc(x, y, 16, 18, 12) && y <= 18 && y >= 6) || (x >= 4 && x <= 28 && y >= 19 && y <= 22) ||
+               (x >= 15 && x <= 17 && y >= 19 && y <= 27);
+    };
+    const auto sigil = [](int x, int y) {
+        // A ring round three reeds.
+        const int r2 = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+        return (r2 >= 11 * 11 && r2 <= 13 * 13) || ((x == 11 || x == 16 || x == 21) && y >= 9 && y <= 23);
+    };
+    return Put(folder + "/IASHROD1.bam", ItemIcon(orange, rod)) && Put(folder + "/IFEYCHR1.bam", ItemIcon(green, charm)) &&
+           Put(folder + "/IGRTSWD1.bam", ItemIcon(kWhite, greatsword)) && Put(folder + "/IBUCKLR1.bam", ItemIcon(kGrey, buckler)) &&
+           Put(folder + "/IOATHAM1.bam", ItemIcon(gold, amulet)) && Put(folder + "/IOATHHL1.bam", ItemIcon(blue, helm)) &&
+           Put(folder + "/IREEDSG1.bam", ItemIcon(red, sigil));
+}
+
 // The small digits drawn over cursors and weights: frames 0-9 the digits, 10 the weight's unit
 // mark, 5 x 7 each on a dark ground, anchored at their top-left corner.
 std::vector<uint8_t> SmallDigits() {
@@ -751,6 +794,7 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
              Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
     ok = ok && PutSatchelIcons(folder);
+    ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

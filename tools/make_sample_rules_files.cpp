@@ -147,6 +147,59 @@ bool WriteRestAndExpiryItems(const std::string& folder) {
            Put(folder + "/VMLAMP1.itm", WriteItemFile(lamp)) && Put(folder + "/VMLAMP0.itm", WriteItemFile(spent));
 }
 
+// What the store offers that not everybody may use or wear: a rod no fighter may wield, a charm no
+// human may wear, a two-handed greatsword and a buckler beside it, an amulet and a helm of one oath
+// that are not worn together (the "itemexcl" table), and the reed-cutters' sigil, which members of
+// the Lamplit (the first faction of "FACTIONS", joined through "Join_Lamplit") may not carry.
+bool PutUsabilityItems(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    struct SOffer {
+        const char* name;
+        uint16_t type;
+        int32_t text;
+        uint32_t price, weight, flags, usability;
+        const char* icon;
+    };
+    // 0x10 beside the two-handed flag: held among the weapons, it keeps the off hand empty.
+    constexpr uint32_t kDroppable = 0x4, kTwoHanded = 0x2, kBlocksOffHand = 0x10;
+    const SOffer offers[] = {
+        {"ASHROD01", 35, 903, 45, 1, kDroppable, 0x800, "IASHROD1"},
+        {"FEYCHRM1", 1, 905, 35, 0, kDroppable, 0x8000000, "IFEYCHR1"},
+        {"GRTSWD01", 20, 907, 70, 8, kDroppable | kTwoHanded | kBlocksOffHand, 0, "IGRTSWD1"},
+        {"BUCKLR01", 12, 909, 20, 3, kDroppable, 0, "IBUCKLR1"},
+        {"OATHAMU1", 1, 911, 30, 0, kDroppable, 0, "IOATHAM1"},
+        {"OATHHLM1", 7, 913, 30, 2, kDroppable, 0, "IOATHHL1"},
+        {"REEDSIGL", 1, 915, 15, 0, kDroppable, 0x40, "IREEDSG1"},
+    };
+    bool ok = true;
+    for (const SOffer& o : offers) {
+        SItemFile item = Item(o.type, o.text, o.text + 1, o.price, 1, o.weight, o.icon);
+        item.m_header.m_dwFlags = o.flags;
+        item.m_header.m_dwUsability = o.usability;
+        if (o.type == 20) {
+            item.m_header.m_animation[0] = 'S';
+            item.m_header.m_animation[1] = 'S';
+            CItemAbility swing;
+            swing.m_nType = 1;
+            swing.m_nDiceSides = 10;
+            swing.m_nDiceThrown = 1;
+            swing.m_nDamageType = 3;
+            swing.m_nRange = 1;
+            swing.m_nMeleeAnimation[0] = 50;
+            swing.m_nMeleeAnimation[1] = 30;
+            swing.m_nMeleeAnimation[2] = 20;
+            item.m_abilities = {swing};
+        }
+        ok = ok && Put(folder + "/" + o.name + ".itm", WriteItemFile(item));
+        CStoreStockEntry e;
+        e.m_name = CResourceName(o.name);
+        e.m_nCount = 1;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,6 +481,7 @@ int main(int argc, char** argv) {
     store.m_stock[0].m_nRestockLimit = 3;
     store.m_stock.push_back(SatchelForSale());
     ok = ok && PutSatchel(folder);
+    ok = ok && PutUsabilityItems(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));

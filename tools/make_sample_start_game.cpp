@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
     // ticks at 15 a second); 8 x 3,600 would be the fourth midnight.
     layout.m_header.m_nGameSeconds = 8 * 300;
     layout.m_header.m_nPartyGold = 50;
-    layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3)};
+    // The protagonist starts sworn to the Lamplit, the first of the factions; the Reedmen's
+    // membership value is not that of a member.
+    layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3),
+                          Variable("Join_Lamplit", 1), Variable("Join_Reedmen", 0)};
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");
     layout.m_familiars.m_aDefaults[8] = CResourceName("WISPCE");
     if (!WriteFileBytes(std::string(argv[1]) + "/VASTEL.GAM", WriteGameFile(layout))) return 1;

@@ -316,6 +316,8 @@ public:
     virtual void ResetObjectSpecifier();
     // The weight of everything in the inventory slots.
     int32_t GetCarriedWeight() const;
+    // The quick-weapon buttons its class (or its companion place) gives it; 0 without rules.
+    int32_t GetWeaponButtonCount() const;
     // The ability modifiers of later topics; nothing yet.
     void ApplyAbilityModifiers() {}
 
@@ -1445,7 +1447,9 @@ public:
     // once the game has left those modes.
     void ShowQueuedFeedback();
     void UpdateAuraVisuals() {}
-    void RefreshActionBar(int) {}
+    // When this creature alone is selected, the action bar returns to its previous state: with
+    // 255 unless it is picking a spell or ability (101-106, 111), else only from the given state.
+    void RefreshActionBar(int state);
     // Placing the creature at a point at once: held inside its area, its footprint and sight
     // taken there, its path dropped; the three flags are the placement's options, which only
     // the placement itself reads. Answers -1 (done). Moving to another area answers -1 and does

@@ -57,3 +57,17 @@ void CMessageStoreAddItem::Run() {
                              m_record.m_nExpiry, m_record.m_dwFlags);
     store->AddItemWithOptions(item, m_nAddOptions);
 }
+
+void CMessageStoreReplaceItem::Run() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive()) return;
+    if (!network->IsHost()) {
+        CShop::TagStoreResource(m_store);
+        return;
+    }
+    CVelGame* game = Game();
+    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    if (store == nullptr) return;
+    const int index = store->FindItemIndex(m_oldItem, false, false);
+    if (index != CShop::kNotFound) store->ReplaceStockEntry(index, m_newItem);
+}

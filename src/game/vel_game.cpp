@@ -113,6 +113,7 @@ CVelGame::~CVelGame() {
     m_lstFamiliars.RemoveAll();
     FreeOwnedLists();
     while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
+    FreeDeferredItems();
     DestroyAreas();
     m_remoteIds.Clear();
     m_remoteIds.m_pBuckets.reset();
@@ -306,6 +307,18 @@ void CVelGame::QueuePathSearchRequest(CPathSearchRequest* request) {
 
 void CVelGame::QueueObjectForDeletion(CGameEntity* object) {
     if (object != nullptr) m_lstDeferredDeletes.AddTail(object);
+}
+
+void CVelGame::QueueObjectForDeletion(CItemInstance* item) {
+    if (item == nullptr) return;
+    for (const CItemInstance* queued : m_deferredItems)
+        if (queued == item) return;
+    m_deferredItems.push_back(item);
+}
+
+void CVelGame::FreeDeferredItems() {
+    for (CItemInstance* item : m_deferredItems) delete item;
+    m_deferredItems.clear();
 }
 
 void CVelGame::ClearPendingGroundPiles() {

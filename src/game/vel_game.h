@@ -141,6 +141,10 @@ public:
     void UpdatePortraitOnScreens(int slot, bool present);
     // The object is deleted at the end of the frame.
     void QueueObjectForDeletion(CGameEntity* object);
+    // A held item used up or replaced by a drop: deleted at the end of the frame, once however
+    // often it is queued.
+    void QueueObjectForDeletion(CItemInstance* item);
+    void FreeDeferredItems();
     // Puts the request at the end of the main or the second path-search queue (by its m_bSecondary)
     // for the next frame's service; a request on the main queue clears the last-request flag.
     void QueuePathSearchRequest(CPathSearchRequest* request);
@@ -378,6 +382,12 @@ public:
     // Takes up to count items of the name out of the store, entry by entry; 0xFFFF empties the
     // entries whole. A store read from its resource is written back. The number taken out.
     uint32_t RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count);
+    // The first stock entry of the item's name takes the new name, keeping its count and flags.
+    // 1 when an entry was replaced; 0 when none is there or a client could not get the store.
+    int ReplaceItemInBag(const CResourceName& store, const CResourceName& item, const CResourceName& replacement);
+    // A new entry of count items (all three usages count, never expiring, the flags given); a
+    // count of 0 makes it an unlimited entry. 0 only when a client could not get the store.
+    int AddItemToStore(const CResourceName& store, const CResourceName& item, uint16_t count, uint32_t flags);
     // The index of the first stock entry of the name; false when none.
     bool StoreFindItem(const CResourceName& store, const CResourceName& item, int& index);
     // Whether an entry of the name is in stock, its identified flag equal to identified when
@@ -510,6 +520,33 @@ public:
     // slot. False, and nothing moved, for an empty source or a target slot that is taken or does
     // not exist.
     bool TransferItemToSlot(CGameSprite& source, int sourceSlot, CGameSprite& target, int targetSlot);
+    // ---- the drops of the cursor's held item (vel_game_drops.cpp) ----
+    // Each answers 1 when done, 0 when refused, error the engine string to show (-1 none). held is
+    // the caller's cursor item, changed in place: afterwards it names what the cursor holds (or
+    // null); an item used up or replaced goes to the deferred-deletion list, never deleted here.
+    // count is the number of stack units to move, 0xFFFF the whole stack. fromHost is set when
+    // the host runs a client's request: the numbers then came from a peer and are checked before
+    // they index anything.
+    // Any slot of a party member, with every usability, slot-kind and equipment rule; the creature
+    // is the one at the portrait place unless passed.
+    int PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstance*& held, int32_t& error, uint16_t count,
+                        uint8_t fromHost, CGameSprite* creature = nullptr);
+    // A backpack slot (0x7FFF: the first free one), a bag standing there, or, with mergeFirst,
+    // the member's stacks of the same kind first.
+    int PlaceItemInBackpack(uint16_t portraitSlot, CItemInstance*& held, uint16_t slot, int32_t& error, uint16_t count,
+                            uint8_t fromHost, int mergeFirst);
+    // Exchanges, splits or merges with a container's slot; the container's owner places the item.
+    // An id that is no container answers 0 with error untouched.
+    int SwapItemWithContainerSlot(int32_t containerId, uint16_t slot, CItemInstance*& held, int32_t& error,
+                                  uint16_t count, uint8_t fromHost);
+    // Takes the item over: into the creature's first empty backpack slot, else in place of the last
+    // backpack item that may not be carried; an item that may not be carried itself, or that finds
+    // no place, is deleted at the frame's end.
+    void GiveItemToCharacter(CItemInstance* item, int32_t id);
+    // A drop on a creature or container owned by another machine, for its host to decide.
+    int ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInstance*& held, int32_t& error, uint16_t count);
+    // Engine mode 3: the active screen's special object allowing a cursed item off (419 allows).
+    int32_t m_nCursedRemovalObject = -1;
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
     // The kills over the whole game of every character-list member that can be looked up.
@@ -542,6 +579,8 @@ public:
     // That character's carried weight and its limit; 0 without one.
     int32_t GetSelectedCarried();
     int32_t GetSelectedMaxEncumbrance();
+    // The quick-weapon buttons of the character at a portrait position; 0 without one.
+    int32_t GetCharacterWeaponSlotCount(int portrait);
     // An item that has no place left: onto the creature's ground pile, else kept in the game's
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);
@@ -736,6 +775,7 @@ public:
     int32_t m_bPathSearchEnabled = 1;
     int32_t m_bShuttingDown = 0;
     CPointerList m_lstDeferredDeletes;  // CGameEntity objects, owned
+    std::vector<CItemInstance*> m_deferredItems;  // owned
     int16_t m_nAnimationSearchStart = 49;
     int16_t m_nAnimationSearchLast = -1;
     std::unique_ptr<CIdTable> m_senderTriggers;

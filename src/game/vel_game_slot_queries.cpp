@@ -60,3 +60,8 @@ int32_t CVelGame::GetSelectedMaxEncumbrance() {
     const CGameSprite* character = GetSelectedPortraitCharacter();
     return character != nullptr ? character->GetMaxEncumbrance() : 0;
 }
+
+int32_t CVelGame::GetCharacterWeaponSlotCount(int portrait) {
+    const CGameSprite* character = FindCreatureById(GetPartyId(portrait));
+    return character != nullptr ? character->GetWeaponButtonCount() : 0;
+}

@@ -56,6 +56,11 @@ public:
     CShop& Copy() { return m_copy; }
     // The host's cached store, null outside a session, on a client or when the cache was full.
     CShop* Cached() const { return m_bHost ? m_game.FindCachedStore(m_name) : nullptr; }
+    // The copy an edit changes: the host's cache when it holds the store, else the own copy.
+    CShop& Target() {
+        CShop* cached = Cached();
+        return cached != nullptr ? *cached : m_copy;
+    }
     // A client about to change a store it read from its own copy becomes one of its users.
     void DemandOnHost() {
         if (!m_bSession || m_bHost || m_bRelease) return;
@@ -180,9 +185,12 @@ std::unique_ptr<CItemInstance> CVelGame::FindItemInStore(const CResourceName& st
     return nullptr;
 }
 
-uint32_t CVelGame::RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count) {
-    CBagStoreAccess access(*this, store);
-    CShop& shop = access.Store();
+namespace {
+
+// Takes up to count items of the name out of the store, entry by entry (0xFFFF empties the
+// entries whole); each removal is told to sent(whole entry). The number taken out.
+template <typename Sent>
+uint32_t TakeOutOfStock(CShop& shop, const CResourceName& item, uint32_t count, Sent sent) {
     uint32_t removed = 0;
     // Every entry of the name, as the count over them all sums every entry.
     for (int i = 0; i < shop.GetStockEntryCount() && removed < count; ++i) {
@@ -191,14 +199,81 @@ uint32_t CVelGame::RemoveItemsFromStore(const CResourceName& store, const CResou
         if (count == kRemoveWholeEntries) {
             removed += shop.GetStockCount(i);
             shop.MarkStockItem(i, true);
+            sent(true);
             continue;
         }
-        while (removed < count && shop.GetStockCount(i) > 0 && shop.MarkStockItem(i, false)) ++removed;
+        while (removed < count && shop.GetStockCount(i) > 0 && shop.MarkStockItem(i, false)) {
+            ++removed;
+            sent(false);
+        }
     }
-    if (removed == 0) return 0;
-    shop.PruneStock();
-    if (!access.IsCached()) shop.WriteToResource();
+    if (removed != 0) shop.PruneStock();
     return removed;
+}
+
+}  // namespace
+
+uint32_t CVelGame::RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count) {
+    if (!IsApplicationSessionActive() || GetApplicationNetwork() == nullptr) {
+        CBagStoreAccess access(*this, store);
+        const uint32_t removed = TakeOutOfStock(access.Store(), item, count, [](bool) {});
+        if (removed != 0 && !access.IsCached()) access.Store().WriteToResource();
+        return removed;
+    }
+    CStoreWork work(*this, store);
+    if (work.Failed()) return 0;
+    const uint32_t removed = TakeOutOfStock(work.Target(), item, count, [&](bool whole) {
+        work.DemandOnHost();
+        SendToRouter(new CMessageStoreRemoveItem(store, item, whole ? 1u : 0u, -1, -1));
+    });
+    if (removed != 0) work.Changed();
+    return removed;
+}
+
+int CVelGame::ReplaceItemInBag(const CResourceName& store, const CResourceName& item, const CResourceName& replacement) {
+    if (!IsApplicationSessionActive() || GetApplicationNetwork() == nullptr) {
+        CBagStoreAccess access(*this, store);
+        const int index = access.Store().FindItemIndex(item, false, false);
+        if (index == CShop::kNotFound) return 0;
+        access.Store().ReplaceStockEntry(index, replacement);
+        if (!access.IsCached()) access.Store().WriteToResource();
+        return 1;
+    }
+    CStoreWork work(*this, store);
+    if (work.Failed()) return 0;
+    CShop& target = work.Target();
+    const int index = target.FindItemIndex(item, false, false);
+    if (index == CShop::kNotFound) return 0;
+    work.DemandOnHost();
+    SendToRouter(new CMessageStoreReplaceItem(store, item, replacement, -1, -1));
+    target.ReplaceStockEntry(index, replacement);
+    work.Changed();
+    return 1;
+}
+
+int CVelGame::AddItemToStore(const CResourceName& store, const CResourceName& itemName, uint16_t count, uint32_t flags) {
+    CItemInstance item;
+    item.ConstructFromRecord(itemName, count, count, count, 0, flags);
+    // Count 0 sells the item without limit; otherwise the stock count follows the usage count.
+    const uint32_t options = count == 0 ? 3u : 2u;
+    if (!IsApplicationSessionActive() || GetApplicationNetwork() == nullptr) {
+        CBagStoreAccess access(*this, store);
+        access.Store().m_name = store;
+        access.Store().AddItemWithOptions(item, options);
+        if (!access.IsCached()) access.Store().WriteToResource();
+        return 1;
+    }
+    CStoreWork work(*this, store);
+    if (work.Failed()) return 0;
+    work.DemandOnHost();
+    auto* message = new CMessageStoreAddItem(store, item.ToStoredRecord(), -1, -1);
+    // The options always go along: without them the host would count one item where this machine
+    // counted the usage.
+    message->m_nAddOptions = options;
+    SendToRouter(message);
+    work.Target().AddItemWithOptions(item, options);
+    work.Changed();
+    return 1;
 }
 
 bool CVelGame::StoreFindItem(const CResourceName& store, const CResourceName& item, int& index) {

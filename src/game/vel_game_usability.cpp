@@ -444,12 +444,12 @@ bool CVelGame::CheckItemUse(const CGameSprite& creature, int slot, const CItemIn
 }
 
 bool CVelGame::CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString& error) {
+    // Only an empty slot: the drop would hand its item back in the pointer.
+    if (!item || !creature.m_inventory.IsSlot(slot) || creature.m_inventory[slot] || slot > 0xFFFF) return false;
     int32_t out = -1;
-    if (!CanPutItemInSlot(creature, slot, &item, out)) {
-        if (out != -1) error = FetchString(out);
-        return false;
-    }
-    return CRuleBookGame::CheckItemForSlot(creature, slot, item, error);
+    if (PlaceItemInSlot(0, uint16_t(slot), item, out, 0xFFFF, 1, &creature)) return true;
+    if (out != -1) error = FetchString(out);
+    return false;
 }
 
 CTextString CVelGame::GetStoreItemTint(const CItemInstance& item) const {

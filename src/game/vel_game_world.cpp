@@ -18,6 +18,7 @@ constexpr uint32_t kStateUnable = 0x2000;
 void CVelGame::OnFrameEnd() {
     FinishQuitAfterSave();
     while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
+    FreeDeferredItems();
 }
 
 void CVelGame::SetInterfaceFlags(int32_t value) {

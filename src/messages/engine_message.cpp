@@ -13,6 +13,7 @@
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/creature/message_give_item.h"
+#include "messages/creature/message_transfer_items.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
 #include "messages/display/message_start_dialog.h"
@@ -271,11 +272,13 @@ constexpr SMaker kMakers[] = {
     {CMessageDemandStore::kSubType, &Make<CMessageDemandStore>},
     {CMessageReleaseStore::kSubType, &Make<CMessageReleaseStore>},
     {CMessageStoreAddItem::kSubType, &Make<CMessageStoreAddItem>},
+    {CMessageStoreReplaceItem::kSubType, &Make<CMessageStoreReplaceItem>},
     {CMessageStoreRemoveItem::kSubType, &Make<CMessageStoreRemoveItem>},
     {CMessageSetLockFlags::kSubType, &Make<CMessageSetLockFlags>},
     {CMessageRegionState::kSubType, &Make<CMessageRegionState>},
     {CMessageRemoveAreaEffects::kSubType, &Make<CMessageRemoveAreaEffects>},
     {CMessageAddEffect::kSubType, &Make<CMessageAddEffect>},
+    {CMessageTransferItems::kSubType, &Make<CMessageTransferItems>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

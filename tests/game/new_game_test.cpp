@@ -14,12 +14,15 @@
 #include "core/app/engine_mode.h"
 #include "game/game_file_layout.h"
 #include "game/object_id_table.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "resources/text/string_table.h"
 #include "messages/message_router.h"
 #include "rules/duskmantle.h"
+#include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "rules/shop.h"
 #include "creature/casting/creature_spells.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
@@ -683,11 +686,75 @@ TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {
 
 namespace {
 
+// The sample's rule files refuse what they are written to: the store's rod to a fighter, its charm
+// to a human, the reed sigil to a protagonist the start file swears to the Lamplit, a buckler beside
+// the two-handed greatsword, and the second of the oathbound pair; the store lists each of them,
+// tinted for the character who may not use it.
+TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    game.UpdateFactionFlags();
+    EXPECT_EQ(game.m_nFactionFlags, 0x1) << "Join_Lamplit 1; Join_Reedmen 0 is no membership";
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(game.SetPartyOrderSlot(0, hero->m_id), 1);
+    game.RebuildPartySlots();
+    hero->m_objectSpecifier.m_class = 2;
+    hero->m_objectSpecifier.m_race = 1;
+    hero->m_scriptName = CDuskmantle::GetCompanionScriptName(0);  // the protagonist's place
+
+    const auto make = [](const char* name) {
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, CItemInstance::kIdentified);
+        return item;
+    };
+    CShop store;
+    store.LoadFromResource(CResourceName("STORE01"));
+    const struct {
+        const char* name;
+        bool usable;
+    } offers[] = {{"ASHROD01", false}, {"FEYCHRM1", false}, {"REEDSIGL", false}, {"GRTSWD01", true},
+                  {"BUCKLR01", true},  {"OATHAMU1", true},  {"OATHHLM1", true},  {"EDGE01", true}};
+    for (const auto& o : offers) {
+        SCOPED_TRACE(o.name);
+        EXPECT_NE(store.FindItemIndex(CResourceName(o.name), false, false), CShop::kNotFound) << "the store lists it";
+        auto item = make(o.name);
+        ASSERT_TRUE(item->IsValid());
+        EXPECT_TRUE(dimmResourceExists(item->GetIconResRef().GetText().c_str(), 1000)) << "its icon is installed";
+        int32_t out = -1;
+        EXPECT_EQ(game.CanUseItem(*hero, item.get(), out), o.usable);
+        EXPECT_EQ(out, o.usable ? -1 : 0xF00029);
+        EXPECT_EQ(std::string(game.GetStoreItemTint(*item).c_str()), o.usable ? "" : "STORTINT");
+    }
+    hero->m_objectSpecifier.m_class = 1;
+    int32_t out = -1;
+    EXPECT_TRUE(game.CanUseItem(*hero, make("ASHROD01").get(), out)) << "a mage may wield the rod";
+
+    const CRuleBook& rules = game.GetRuleBook();
+    const int weapon = rules.GetItemSlot(14, 0), offHand = rules.GetItemSlot(8, 0);
+    const int amulet = rules.GetItemSlot(4, 0), head = rules.GetItemSlot(0, 0);
+    hero->m_inventory[weapon] = make("GRTSWD01");
+    auto buckler = make("BUCKLR01");
+    CItemInstance* held = buckler.get();
+    EXPECT_FALSE(game.CanPutItemInSlot(*hero, offHand, &held, out));
+    EXPECT_EQ(out, 0xF0004A);
+    hero->m_inventory[weapon].reset();
+    EXPECT_TRUE(game.CanPutItemInSlot(*hero, offHand, &held, out)) << "with the greatsword put away";
+
+    hero->m_inventory[amulet] = make("OATHAMU1");
+    auto helm = make("OATHHLM1");
+    EXPECT_TRUE(game.HasExclusiveItemConflict(*hero, head, helm.get(), out));
+    EXPECT_EQ(out, 0xF003CF);
+    EXPECT_FALSE(game.HasExclusiveItemConflict(*hero, head, make("EDGE01").get(), out));
+}
+
 TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
     std::string report;
     ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py dump override/VASTEL.GAM"), report), 0);
-    for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=3\n",
+    for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=5\n",
                              "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
 }

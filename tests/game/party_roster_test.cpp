@@ -325,7 +325,7 @@ TEST_F(PartyRosterTest, ObjectsQueuedForDeletionAndContainersCompactedById) {
     Game().CompactContainerById(id);
     EXPECT_EQ(container->m_items.size(), 1u);
 
-    Game().QueueObjectForDeletion(nullptr);
+    Game().QueueObjectForDeletion(static_cast<CGameEntity*>(nullptr));
     EXPECT_TRUE(Game().m_lstDeferredDeletes.IsEmpty());
     CGameSprite* doomed = Placed();
     doomed->RemoveFromArea();

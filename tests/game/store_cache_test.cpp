@@ -11,15 +11,24 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "core/types/byte_writer.h"
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "messages/message_elements.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/message_router.h"
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
 
@@ -45,9 +54,12 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         Install("override/ITMSLOTS.2da", ReadSampleFile("sample/override/ITMSLOTS.2da"));
+        Install("override/NUMWSLOT.2da", "2DA V1.0\n4\n SLOTS\nFIGHTER 3\nMAGE 1\n");
         Item("GEM", kGemType, 1, 10);
         Item("ARROW", kArrowType, 40, 1);
         Item("WAND", kWandType, 1, 0);
+        Item("TOKEN", kGemType, 1, 0);     // ITM flags 0: may not be carried
+        Item("CHARM", kGemType, 1, 0, 1);  // may be
         Store("SATCHEL", CShop::kContainerType, 10, {{"GEM", 9}});
         Store("SACK", CShop::kContainerType, 0, {});
         Store("STALL", 1, 0, {{"GEM", 1}});
@@ -62,8 +74,9 @@ protected:
         for (auto& store : Game().m_apStoreCache) store.reset();
         GameTest::TearDown();
     }
-    void Item(const char* name, uint16_t type, uint16_t maxStack, uint32_t price) {
+    void Item(const char* name, uint16_t type, uint16_t maxStack, uint32_t price, uint32_t flags = 0) {
         SItemFile item;
+        item.m_header.m_dwFlags = flags;
         item.m_header.m_nItemType = type;
         item.m_header.m_nMaxStack = maxStack;
         item.m_header.m_nPrice = price;
@@ -257,6 +270,160 @@ TEST_F(StoreCacheTest, AClientWithACurrentCopyDemandsChangesAndReleasesAndOneWit
     EXPECT_TRUE(Sent().empty());
 }
 
+// The store resource's bytes as this machine holds them.
+std::string StoreBytes(const char* name) {
+    CResource* resource = dimmFindResource(CResourceName(name), CStoreFileRef::kType, false);
+    const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
+    return data != nullptr ? std::string(reinterpret_cast<const char*>(data), size_t(resource->m_nSize)) : "";
+}
+
+// The stock lines of an independent reader of the store format.
+std::vector<std::string> ReadBack(const test::TempDir& dir, const char* store) {
+    const std::string file = dir / (std::string(store) + ".sto");
+    EXPECT_TRUE(test::WriteFile(file, StoreBytes(store)));
+    std::string report;
+    EXPECT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/store_reader.py dump ") + file, report), 0)
+        << report;
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(report.substr(at, end - at));
+    if (at < report.size()) lines.push_back(report.substr(at));
+    return lines;
+}
+
+TEST_F(StoreCacheTest, ScriptEditsOfStoresAndBagsAloneAreWrittenBackAsTheFormatSays) {
+    if (!test::HavePython()) GTEST_SKIP() << "python3 missing";
+    test::TempDir dir;
+    EXPECT_EQ(Game().AddItemToStore(CResourceName("STALL"), CResourceName("ARROW"), 0, 1), 1);
+    EXPECT_EQ(Game().AddItemToStore(CResourceName("SACK"), CResourceName("WAND"), 3, 0), 1);
+    EXPECT_EQ(Game().ReplaceItemInBag(CResourceName("TROVE"), CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(Game().ReplaceItemInBag(CResourceName("TROVE"), CResourceName("BOLT"), CResourceName("WAND")), 0);
+    EXPECT_EQ(ReadBack(dir, "STALL"),
+              (std::vector<std::string>{"store type=1 signature=STOR version=V1.1",
+                                        "entry 0 name=GEM count=1 infinite=0 flags=1 usage=0,0,0 expiry=0",
+                                        "entry 1 name=ARROW count=1 infinite=1 flags=1 usage=1,0,0 expiry=0"}))
+        << "count 0: an unlimited entry";
+    const std::vector<std::string> sack = ReadBack(dir, "SACK");
+    ASSERT_EQ(sack.size(), 2u);
+    EXPECT_EQ(sack[1], "entry 0 name=WAND count=1 infinite=0 flags=0 usage=3,0,0 expiry=0")
+        << "a limited entry; three charges of its one ability make one wand";
+    const std::vector<std::string> trove = ReadBack(dir, "TROVE");
+    ASSERT_EQ(trove.size(), 5u);
+    EXPECT_EQ(trove[4], "entry 3 name=WAND count=4 infinite=0 flags=1 usage=0,0,0 expiry=0")
+        << "the name replaced, its count and flags kept";
+    EXPECT_EQ(trove[1].substr(0, 21), "entry 0 name=GEM coun");
+}
+
+TEST_F(StoreCacheTest, TheHostEditsItsCacheOnceAndGivesBackEveryUseItTook) {
+    OpenSession(true);
+    const CResourceName trove("TROVE");
+    CShop* cached = Game().DemandStore(trove, false);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("BOLT"), CResourceName("WAND")), 0);
+    EXPECT_EQ(Uses("TROVE"), 1) << "a miss leaves the use count as it was";
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(cached->GetItemResRef(3), CResourceName("WAND"));
+    EXPECT_EQ(cached->GetStockCount(3), 4u);
+    EXPECT_EQ(Game().AddItemToStore(trove, CResourceName("ARROW"), 0, 1), 1);
+    const int unlimited = cached->FindItemIndex(CResourceName("ARROW"), false, false);
+    ASSERT_NE(unlimited, CShop::kNotFound);
+    EXPECT_TRUE(cached->GetStockEntry(unlimited)->IsInfinite());
+    std::vector<std::vector<uint8_t>> records;
+    for (CPlayerMessageQueue& queue : Network().m_queues)
+        for (const CMessageRecord& record : queue.m_outgoing) records.push_back(record.m_data);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][2], CMessageStoreReplaceItem::kSubType);
+    EXPECT_EQ(records[1][2], CMessageStoreAddItem::kSubType);
+    ASSERT_GE(records[1].size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(records[1].end() - 4, records[1].end()), (std::vector<uint8_t>{3, 0, 0, 0}))
+        << "count 0 goes as an unlimited add";
+    Sent();
+
+    // Removals: each sent; 0xFFFF takes the whole entries.
+    EXPECT_EQ(Game().RemoveItemsFromStore(trove, CResourceName("GEM"), 2), 2u);
+    EXPECT_EQ(Sent(), (std::vector<uint8_t>{CMessageStoreRemoveItem::kSubType, CMessageStoreRemoveItem::kSubType}));
+    EXPECT_EQ(Game().RemoveItemsFromStore(trove, CResourceName("WAND"), 0xFFFF), 4u);
+    EXPECT_EQ(cached->FindItemIndex(CResourceName("WAND"), false, false), CShop::kNotFound);
+    EXPECT_EQ(Uses("TROVE"), 1);
+    Game().ReleaseStore(trove);
+    EXPECT_EQ(Game().FindCachedStore(trove), nullptr);
+    EXPECT_EQ(Stock("TROVE", "WAND"), 0u) << "written back at the last release";
+}
+
+TEST_F(StoreCacheTest, AClientEditsThroughTheHostAndFetchesACopyTheGameWrote) {
+    OpenSession(false);
+    const CResourceName trove("TROVE");
+    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(Sent(), (std::vector<uint8_t>{CMessageDemandStore::kSubType, CMessageStoreReplaceItem::kSubType,
+                                            CMessageReleaseStore::kSubType}));
+    CShop local;
+    local.LoadFromResource(trove);
+    EXPECT_NE(local.m_nSignature, 0x524F5453u) << "its copy is outdated";
+    // A copy the game wrote ("V1.1") is no shipped one: the host's is needed, and it cannot be had.
+    CShop written;
+    written.ConstructFromResRef(CResourceName("SATCHEL"));
+    ASSERT_TRUE(written.WriteToResource());
+    EXPECT_EQ(Game().AddItemToStore(CResourceName("SATCHEL"), CResourceName("GEM"), 0, 1), 0);
+    EXPECT_FALSE(Network().IsSessionActive());
+    EXPECT_TRUE(Sent().empty());
+    OpenSession(false);
+    EXPECT_EQ(Game().RemoveItemsFromStore(CResourceName("SATCHEL"), CResourceName("GEM"), 1), 0u);
+    EXPECT_FALSE(Network().IsSessionActive());
+}
+
+TEST_F(StoreCacheTest, AStoreFromTheHostIsCheckedBeforeItReplacesTheLocalCopy) {
+    OpenSession(false);
+    const auto packet = [](const char* name, const std::string& bytes) {
+        CByteWriter writer;
+        for (size_t i = 0; i < CMultiplayerMessages::kEnvelopeSize; ++i) writer.U8(0);
+        WriteShortText(writer, CTextString(name));
+        writer.I32(CStoreFileRef::kType);
+        writer.I32(int32_t(bytes.size()));
+        writer.Bytes(bytes.data(), bytes.size());
+        return writer.Take();
+    };
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    const std::string whole = StoreBytes("TROVE");
+    test::LogCapture log;
+    // Cut inside the stock: the header promises four entries.
+    EXPECT_FALSE(messages.OnResourceData(0, packet("SATCHEL", whole.substr(0, whole.size() - 10))));
+    EXPECT_TRUE(log.Contains("SATCHEL")) << "the store named";
+    bool offset = false;
+    for (const std::string& line : log.Lines()) offset |= line.find("SATCHEL") != std::string::npos && line.find("offset") != std::string::npos;
+    EXPECT_TRUE(offset) << "and the byte offset";
+    EXPECT_EQ(Stock("SATCHEL", "GEM"), 9u) << "the local copy untouched";
+    EXPECT_TRUE(messages.OnResourceData(0, packet("SATCHEL", whole)));
+    EXPECT_EQ(Stock("SATCHEL", "ARROW"), 4u);
+}
+
+TEST_F(StoreCacheTest, GivenItemsFillTheBackpackAndOnlyCarriableOnesEnter) {
+    CGameSprite* member = NewCreature();
+    const CRuleBook& rules = Game().GetRuleBook();
+    const int backpack = rules.GetItemSlotCount(12);
+    ASSERT_GT(backpack, 1);
+    const int first = rules.GetItemSlot(12, 0), last = rules.GetItemSlot(12, backpack - 1);
+
+    CItemInstance* token = Made("TOKEN").release();
+    Game().GiveItemToCharacter(token, member->m_id);
+    EXPECT_EQ(member->m_inventory[first], nullptr) << "not carriable: deferred instead";
+    CItemInstance* charm = Made("CHARM").release();
+    Game().GiveItemToCharacter(charm, member->m_id);
+    EXPECT_EQ(member->m_inventory[first].get(), charm);
+    Game().GiveItemToCharacter(Made("CHARM").release(), member->m_id + 0x100);  // no such creature
+
+    // Full: the last backpack item that may not be carried makes room.
+    for (int i = 1; i < backpack; ++i) member->m_inventory[rules.GetItemSlot(12, i)] = Made(i == backpack - 1 ? "CHARM" : "TOKEN");
+    CItemInstance* second = Made("CHARM").release();
+    Game().GiveItemToCharacter(second, member->m_id);
+    EXPECT_EQ(member->m_inventory[rules.GetItemSlot(12, backpack - 2)].get(), second);
+    EXPECT_EQ(member->m_inventory[last]->GetResRef(), CResourceName("CHARM"));
+    for (int i = 0; i < backpack; ++i) member->m_inventory[rules.GetItemSlot(12, i)] = Made("CHARM");
+    Game().GiveItemToCharacter(Made("CHARM").release(), member->m_id);  // no room: deferred
+    Game().OnFrameEnd();
+}
+
 // The panels' look at one slot: a container's entries and a character's inventory, the selected
 // character's load; ids and slots that lead nowhere leave the answer empty.
 TEST_F(StoreCacheTest, SlotAndContainerQueriesAnswerEmptyWhereNothingResolves) {
@@ -296,6 +463,22 @@ TEST_F(StoreCacheTest, SlotAndContainerQueriesAnswerEmptyWhereNothingResolves) {
     m_app->m_pActiveEngine = nullptr;
     EXPECT_EQ(Game().GetSelectedCarried(), 0);
     EXPECT_EQ(Game().GetSelectedMaxEncumbrance(), 0);
+
+    // The weapon buttons: the class's row, a companion's own count, the table's default, and 0
+    // for a place without a character.
+    const struct {
+        uint8_t classId;
+        const char* script;
+        int32_t buttons;
+    } weaponCases[] = {{2, "", 3}, {1, "", 1}, {4, "", 4}, {1, "SEVRIN", 2}, {1, "ODALYS", 1}, {1, "WARDEN", 4}};
+    for (const auto& c : weaponCases) {
+        SCOPED_TRACE(std::to_string(c.classId) + " " + c.script);
+        member->m_objectSpecifier.m_class = c.classId;
+        member->m_scriptName = c.script;
+        EXPECT_EQ(Game().GetCharacterWeaponSlotCount(0), c.buttons);
+    }
+    EXPECT_EQ(Game().GetCharacterWeaponSlotCount(1), 0);
+    EXPECT_EQ(Game().GetCharacterWeaponSlotCount(-1), 0);
     GetObjectIdTable().Remove(chestId);
     delete chest;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "game/game_fixture.h"
 #include "support/test_paths.h"
 #include "resources/variable_hash.h"
@@ -25,18 +26,22 @@ std::string ReadSample(const std::string& relative) {
 }
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
-constexpr int kBody = 1, kGloves = 8, kOffHand = 9, kWeapon = 10, kQuick = 17, kFist = 37;
+constexpr int kBody = 1, kGloves = 8, kOffHand = 9, kWeapon = 10, kQuick = 17, kFist = 37, kEyes = 38, kPouch = 39;
 
 class UsabilityTest : public test::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Install("override/ITMSLOTS.2da", ReadSample("sample/override/ITMSLOTS.2da"));
+        // The sample's slots and two of the mode-3 groups: the eyes (16) and a pouch (21).
+        Install("override/ITMSLOTS.2da", ReadSample("sample/override/ITMSLOTS.2da") +
+                                             "EYES           16    38   1      38       38\n"
+                                             "POUCH          21    39   1      39       39\n");
         // Armour goes to the body slot, shields to the off hand, gloves to the gloves slot;
         // weapons have no home slot.
         Install("override/ITEMTYPE.2da", "2DA V1.0\n-1\n SLOT\n2 1\n6 8\n12 9\n");
         Install("override/itemexcl.2da", "2DA V1.0\n0\n VALUE\nRINGA 1\nRINGB 1\n");
-        Install("override/FACTIONS.2da", "2DA V1.0\n*\n NAME\n1 Lantern\n2 Ember\n3 Tide\n4 Thorn\n5 Ash\n");
+        Install("override/FACTIONS.2da",
+                "2DA V1.0\n*\n NAME\n1 Lantern\n2 Ember\n3 Tide\n4 Thorn\n5 Ash\nEYE EYEGEM\n");
         Item("PLAIN", 20, 0, 0);
         Item("NOFIGHT", 20, 0, 0x800);   // forbidden to fighters
         Item("NOFM", 20, 0, 0x2000);     // forbidden to fighter/mages only
@@ -47,6 +52,7 @@ protected:
         Item("RINGA", 6, 0, 0);
         Item("RINGB", 10, 0, 0);
         Item("GREATSWD", 20, 0x2, 0);
+        for (const char* name : {"EYEGEM", "GDIARY", "NORDBOLT", "CIRCLEZ"}) Item(name, 75, 0, 0);
         for (int bit = 0; bit < 32; ++bit) Item(Bit(bit).c_str(), 20, 0, 1u << bit);
         Start();
         g_nEngineMode = 1;
@@ -191,6 +197,87 @@ TEST_F(UsabilityTest, TwoExclusiveItemsAreNotWornAtOnce) {
     EXPECT_EQ(out, 0xF003CF);
     auto plain = Make("PLAIN");
     EXPECT_FALSE(Game().HasExclusiveItemConflict(*m_creature, kGloves, plain.get(), out));
+}
+
+// The rule book's slot check refuses a second exclusive item, which stays the caller's; without the
+// first one the slot takes it.
+TEST_F(UsabilityTest, TheSlotCheckRefusesASecondExclusiveItem) {
+    Put(kBody, "RINGA");
+    auto ring = Make("RINGB");
+    CItemInstance* held = ring.get();
+    CTextString error;
+    EXPECT_FALSE(Game().CheckItemForSlot(*m_creature, kGloves, held, error));
+    EXPECT_EQ(held, ring.get());
+    EXPECT_EQ(m_creature->m_inventory[kGloves], nullptr);
+    m_creature->m_inventory[kBody].reset();
+    EXPECT_TRUE(Game().CheckItemForSlot(*m_creature, kGloves, held, error));
+    EXPECT_EQ(held, nullptr) << "the slot took it";
+    ring.release();
+}
+
+// Each draw is the generator's second value after seed 1 (18467): entry 18467 x n / 32768 of n.
+TEST_F(UsabilityTest, TheCompanionsRemarksByTable) {
+    g_nEngineMode = 3;
+    struct Case {
+        const char* script;
+        int slot;
+        const char* item;  // null: none given
+        bool second;
+        int32_t allowed;
+        int32_t remark;
+    } const cases[] = {
+        {"WARDEN", kEyes, "PLAIN", false, 0, 0xF0070A},
+        {"WARDEN", kEyes, "EYEGEM", true, 0, 0xF0003D},
+        {"WARDEN", kEyes, "PLAIN", true, 1, -1},
+        {"SEVRIN", kPouch, "PLAIN", false, 0, 0xF006FC},
+        {"SEVRIN", kPouch, "PLAIN", true, 1, -1},
+        {"BRANNOCK", kBody, "GDIARY", true, 0, 0xF00707},
+        {"BRANNOCK", kPouch, "PLAIN", false, 0, 0xF00702},
+        {"VEYRA", kBody, "NORDBOLT", true, 0, 0xF00709},
+        {"CORVIN", kPouch, nullptr, false, 0, 0xF00704},
+        {"TOMAS", kWeapon, "PLAIN", true, 1, 0xF00716},
+        {"TOMAS", kWeapon, nullptr, true, 1, -1},
+        {"ODALYS", kBody, "CIRCLEZ", true, 0, 0xF00705},
+        {"ODALYS", kPouch, "PLAIN", false, 0, 0xF006FF},
+        {"ILSE", kPouch, "PLAIN", false, 1, -1},
+        {"NOBODY", kPouch, "PLAIN", false, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.slot) + " " + (c.item ? c.item : "-"));
+        m_creature->m_scriptName = c.script;
+        auto item = c.item ? Make(c.item) : nullptr;
+        auto second = Make("PLAIN");
+        EngineSeed(1);
+        EngineRand();
+        int32_t allowed = 1, remark = -1;
+        Game().GetCompanionSlotRemark(*m_creature, c.slot, item.get(), c.second ? second.get() : nullptr, allowed, remark);
+        EXPECT_EQ(allowed, c.allowed);
+        EXPECT_EQ(remark, c.remark);
+    }
+    // The weapon remark: the one companion, in a weapon slot only; nothing outside mode 3.
+    const struct {
+        const char* script;
+        int slot;
+        int mode;
+        int32_t remark;
+    } weaponCases[] = {{"TOMAS", kWeapon, 3, 0xF00712}, {"TOMAS", kBody, 3, -1}, {"SEVRIN", kWeapon, 3, -1},
+                       {"TOMAS", kWeapon, 1, -1}};
+    for (const auto& c : weaponCases) {
+        SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.slot) + " mode " + std::to_string(c.mode));
+        g_nEngineMode = c.mode;
+        m_creature->m_scriptName = c.script;
+        EngineSeed(1);
+        EngineRand();
+        int32_t remark = -1;
+        Game().GetCompanionWeaponRemark(*m_creature, c.slot, nullptr, nullptr, 0, remark);
+        EXPECT_EQ(remark, c.remark);
+    }
+    g_nEngineMode = 1;
+    m_creature->m_scriptName = "SEVRIN";
+    int32_t allowed = 1, remark = -1;
+    Game().GetCompanionSlotRemark(*m_creature, kPouch, nullptr, nullptr, allowed, remark);
+    EXPECT_EQ(allowed, 1) << "no remarks outside mode 3";
+    EXPECT_EQ(remark, -1);
 }
 
 TEST_F(UsabilityTest, ModeThreeFactionAndSpecificBitsByTable) {

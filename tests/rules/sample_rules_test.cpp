@@ -87,7 +87,9 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
     EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 38);
     EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 0);  // slots rank in file order
     EXPECT_EQ(rules.m_itemSlotGroups[9].order, -1);  // the fists take no rank
-    EXPECT_EQ(rules.GetItemTypeSlot(20), 5);
+    // Only the types with one slot of their own name it; the others follow the type lists.
+    EXPECT_EQ(rules.GetItemTypeSlot(12), 9);
+    EXPECT_EQ(rules.GetItemTypeSlot(20), -1);
 }
 
 }  // namespace
@@ -102,7 +104,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 6);
+    ASSERT_EQ(store.GetStockEntryCount(), 13);
     int32_t saleText = 0;
     CItemInstance embers;
     ASSERT_TRUE(store.TakeItem(4, embers, saleText));

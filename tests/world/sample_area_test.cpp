@@ -484,3 +484,37 @@ TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
     EXPECT_STREQ(FetchString(CGameDoor::kTextLockedNoKey).c_str(), "The door is locked.");
     EXPECT_STREQ(FetchString(CGameDoor::kTextNeedsKey).c_str(), "You need the key to open this door.");
 }
+
+namespace {
+
+// The scavenger's cache, opened: its script takes the scavenger's droppable draught into it once
+// and leaves the club, which cannot be dropped.
+TEST_F(SampleAreaLoadTest, TheScavengersCacheTakesItsDroppableDraughtWhenOpened) {
+    CGameArea* area = Load();
+    ASSERT_NE(area, nullptr);
+    auto* cache = Named<CGameContainer>(*area, SampleArea::kCacheName);
+    auto* scavenger = Named<CGameSprite>(*area, "ReedScavenger");
+    ASSERT_TRUE(cache && scavenger);
+    EXPECT_EQ(cache->m_scriptName.View(), SampleArea::kCacheScript);
+    EXPECT_EQ(cache->CountItems(), 0);
+    ASSERT_NE(scavenger->GetItemInSlot(20), nullptr);
+    ASSERT_NE(scavenger->GetItemInSlot(10), nullptr);
+    CVelGame& game = *m_app->GetGame();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        cache->SpringTrapOnOpen(scavenger->GetObjectSpecifier());
+        cache->ProcessScripts(true);
+        for (int step = 0; step < 8; ++step) {
+            cache->ProcessActions();
+            m_app->GetMessageRouter().ProcessMessages();
+        }
+        ASSERT_EQ(cache->CountItems(), 1) << "the first opening only";
+        EXPECT_EQ(cache->GetItem(0)->GetResRef().View(), "TONIC01");
+        EXPECT_EQ(scavenger->GetItemInSlot(20), nullptr);
+        ASSERT_NE(scavenger->GetItemInSlot(10), nullptr);
+        EXPECT_EQ(scavenger->GetItemInSlot(10)->GetResRef().View(), "SCAVCLUB");
+        EXPECT_EQ(game.m_globalVariables->GetInt("SCAVENGER_STASHED", -1), 1);
+    }
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ ETile TileAt(int column, int row) {
         if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow))
             return kDoorOpen;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
-        if (column == kChestColumn && row == kChestRow) return kChest;
+        if ((column == kChestColumn && row == kChestRow) || (column == kCacheColumn && row == kCacheRow)) return kChest;
         if (column == kStrongboxColumn && row == kStrongboxRow) return kStrongbox;
         if (column == kSouthDoorColumn && row == kHallBottom - 1) return kDoorLeafSouth;
         if (column == kHallRight - 1 && row == kEastDoorRow) return kDoorLeafEast;
@@ -391,6 +391,12 @@ std::vector<uint8_t> AreaFile() {
     r.SetField(CContainerRecord::kTrapLaunchYOffset, 2, boxTop + 10);
     r.SetText(CContainerRecord::kScriptOffset, 8, kStrongboxScript);
     r.SetText(CContainerRecord::kKeyOffset, 8, kStrongboxKey);
+    // The scavenger's cache: empty until its script has run.
+    SAreaContainer& cache = b.AddContainer(kCacheName, 2, kCacheColumn * 64 + 32, kCacheRow * 64 + 48,
+                                           Outline(kCacheColumn * 64 + 16, kCacheRow * 64 + 24, kCacheColumn * 64 + 47,
+                                                   kCacheRow * 64 + 47),
+                                           {});
+    cache.m_record.SetText(CContainerRecord::kScriptOffset, 8, kCacheScript);
     return b.Write();
 }
 
@@ -494,7 +500,8 @@ SCreatureFile Scavenger() {
     stats.m_nNaturalArmorClass = stats.m_nArmorClass = 9;
     scavenger.m_header.SetScriptName("ReedScavenger");
     std::copy(std::begin(SampleScavengerCells::kColors), std::end(SampleScavengerCells::kColors), stats.m_colors);
-    scavenger.Item(10, "SCAVCLUB").SelectedWeapon(0, 0);
+    // The club never leaves its hand; the draught in its pack can be dropped.
+    scavenger.Item(10, "SCAVCLUB").Item(20, "TONIC01", 1).SelectedWeapon(0, 0);
     scavenger.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return scavenger;
 }

@@ -47,6 +47,11 @@ inline constexpr int kPileX = 720, kPileY = 420;
 inline constexpr int kStrongboxColumn = 12, kStrongboxRow = 4;
 inline constexpr const char* kStrongboxKey = "BOXKEY01";
 inline constexpr const char* kStrongboxScript = "VMSTRBOX";
+// The reed scavenger's cache in the hall's west part: opened the first time, its script takes the
+// scavenger's droppable belongings into it.
+inline constexpr int kCacheColumn = 5, kCacheRow = 7;
+inline constexpr const char* kCacheName = "ScavengerCache";
+inline constexpr const char* kCacheScript = "VMCACHE";
 // The info region of a carving on the hall's north wall (right and bottom inclusive) and its text.
 inline constexpr const char* kCarvingRegion = "SampleWallCarving";
 inline constexpr int kCarvingLeft = 320, kCarvingTop = 200, kCarvingRight = 383, kCarvingBottom = 247;

@@ -11,6 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/game_options.h"
+#include "game/vel_button_array.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"
@@ -416,4 +417,18 @@ void CGameSprite::NormalizeAttackMode(uint8_t& mode) {
     const bool has = weapon != nullptr && ReadButtonItemAbility(*weapon, m_inventory.m_selectedAbility, own);
     if (g_nEngineMode == 3) mode = has ? 0 : 7;
     else mode = !has ? 7 : own.m_nType == kAbilityRanged ? 8 : 0;
+}
+
+void CGameSprite::RefreshActionBar(int state) {
+    CVelGame* game = Game();
+    if (game == nullptr || game->m_selectedGroup.GetCount() != 1 || game->m_selectedGroup.GetFirstId() != m_id) return;
+    CVelButtonArray& bar = game->GetButtonArray();
+    const int32_t current = bar.m_nCurrentState;
+    const bool picking = (current >= 101 && current <= 106) || current == 111;
+    if (state == 255 ? !picking : current == state) bar.RestorePreviousState();
+}
+
+int32_t CGameSprite::GetWeaponButtonCount() const {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    return rules != nullptr ? rules->GetWeaponSlotCount(m_objectSpecifier.GetClass(), GetKit(), *this) : 0;
 }

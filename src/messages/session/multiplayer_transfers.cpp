@@ -18,6 +18,7 @@
 #include "resources/resource_name.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
+#include "rules/store_file.h"
 
 namespace {
 
@@ -115,6 +116,16 @@ bool CMultiplayerMessages::OnResourceData(int slot, std::span<const uint8_t> pac
     if (type == kOverrideStringsType) {
         if (g_pVastelHollin == nullptr) return false;
         return g_pVastelHollin->GetStringTable().GetOverrides().Replace(data.data(), size);
+    }
+    if (type == CStoreFileRef::kType) {
+        // A store from the host is read as a local one would be; one its reader refuses never
+        // replaces this machine's copy, and the fetch counts as failed.
+        CStoreFileContents store;
+        std::string error;
+        if (!ReadStoreFile(data, name.GetText().c_str() + std::string(".STO from the host"), store, error)) {
+            EngineLog("%s", error.c_str());
+            return false;
+        }
     }
     CResource* resource = dimmFindResource(name, type, true);
     if (resource == nullptr) return false;

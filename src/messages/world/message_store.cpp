@@ -78,3 +78,27 @@ bool CMessageStoreAddItem::Unmarshal(std::span<const uint8_t> packet) {
     }
     return AcceptRead(reader, reader.U32(m_nAddOptions) && ReadPayloadEnd(reader));
 }
+
+void CMessageStoreReplaceItem::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteResourceNameField(writer, m_store);
+    WriteResourceNameField(writer, m_oldItem);
+    WriteResourceNameField(writer, m_newItem);
+    payload = writer.Take();
+}
+
+bool CMessageStoreReplaceItem::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "store-replace-item message");
+    if (!reader.Skip(kEnvelopeSize) || !ReadResourceNameField(reader, m_store) ||
+        !ReadResourceNameField(reader, m_oldItem))
+        return AcceptRead(reader, false);
+    const size_t newAt = reader.Offset();
+    if (!ReadResourceNameField(reader, m_newItem)) return AcceptRead(reader, false);
+    // The new name becomes an item the store hands out, so it must name a resource and no path.
+    if (!IsPlainResourceName(m_newItem)) {
+        reader.Seek(newAt);
+        reader.Fail("the new item's name is no plain resource name");
+        return AcceptRead(reader, false);
+    }
+    return AcceptRead(reader, ReadPayloadEnd(reader));
+}

@@ -74,3 +74,23 @@ public:
     CStoredItemRecord m_record;
     uint32_t m_nAddOptions = 0;
 };
+
+// One stock entry renamed on the other machines (the sender changed its own copy): the first
+// entry of the old name takes the new one and keeps its count and flags.
+class CMessageStoreReplaceItem : public CEngineMessageOf<0x83, CEngineMessage::kRouteOthersRun> {
+public:
+    CMessageStoreReplaceItem() = default;
+    CMessageStoreReplaceItem(const CResourceName& store, const CResourceName& oldItem, const CResourceName& newItem,
+                             int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_store(store), m_oldItem(oldItem), m_newItem(newItem) {}
+    // Store name, old item name, new item name: 24 bytes. A new name that is not a plain resource
+    // name is refused.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The host's cached copy renames the entry; a client marks its own store resource outdated.
+    void Run() override;
+
+    CResourceName m_store;
+    CResourceName m_oldItem;
+    CResourceName m_newItem;
+};

@@ -13,6 +13,7 @@
 #include "world/area_file/container_record.h"
 #include "world/objects/game_scripted_object.h"
 
+class CGameSprite;
 class CItemInstance;
 
 // A container placed in an area (a chest, a shelf, a body) or a ground pile (type 4): its outline
@@ -93,6 +94,11 @@ public:
     int CountItems() const;
     // The index (empty entries counted) of the first item of the name; -1 when none.
     int FindItemByResRef(const CResourceName& name) const;
+    // The giver's droppable items of the slots the kind admits (0 all, 1 the backpack, 2 all but
+    // the backpack, 3 the off hand and weapon slots, 4 the quick items; any other kind nothing)
+    // come here in slot order as messages: the copies only without a session or on the host, the
+    // removals from every machine. Their quick-item and weapon buttons are emptied.
+    void TakeCreatureItems(CGameSprite& giver, uint32_t kind);
     void SetFlashTimer(int16_t value);
     // The current hour of the game clock: ticks / 15 / 60 / 5.
     static int32_t CurrentHour();

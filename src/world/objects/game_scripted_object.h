@@ -105,6 +105,7 @@ public:
     static constexpr int16_t kActionShowTextNoSpeakerInConversation = 376;
     static constexpr int16_t kActionShowTextFloatingOnly = 388;
     static constexpr int16_t kActionFloatTextAtPointAndLog = 408;
+    static constexpr int16_t kActionTakeItemsFromTarget = 379;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -376,6 +377,9 @@ private:
     int16_t RunSetToken();
     // 249: the target creature's name, race, class, gendered and table tokens.
     int16_t RunCreatureTokens();
+    // 379: a container or creature running it takes the target creature's transferable items
+    // (kind int1) on every machine; -2 for other runners or without the creature.
+    int16_t RunTakeItemsFromTarget();
     // Writes the variable of the scope here and sends it; false (nothing written, nothing sent)
     // when the scope has no table here or the name is empty.
     bool WriteScriptVariable(std::string_view scope, std::string_view name, int32_t value);

@@ -1,6 +1,7 @@
 // A scripted object's action step: the dispatch by action id, the actions that only steer the
 // queue and the script passes, and the services the behaviours of the other actions share.
 #include "core/app/engine_mode.h"
+#include "messages/creature/message_transfer_items.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/message_router.h"
 #include "script/action_table.h"
@@ -73,10 +74,20 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionFloatTextAtPoint:
     case kActionFloatTextAtPointAndLog:
         return FloatTextInArea(m_pArea, m_currentAction.m_parameter1, m_currentAction.m_point);
+    case kActionTakeItemsFromTarget: return RunTakeItemsFromTarget();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;
     }
+}
+
+int16_t CGameScriptedObject::RunTakeItemsFromTarget() {
+    const uint8_t runner = GetObjectType();
+    if (runner != ObjectKind::kContainer && runner != ObjectKind::kCreature) return -2;
+    CGameEntity* giver = ResolveCurrentActionTarget();
+    if (giver == nullptr || giver->GetObjectType() != ObjectKind::kCreature) return -2;
+    SendActionMessage(new CMessageTransferItems(m_currentAction.m_parameter1, m_id, giver->m_id));
+    return -1;
 }
 
 // ---- services of the behaviours ----

@@ -9,6 +9,7 @@
 #include "creature/actions/sprite_fixture.h"
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_give_item.h"
+#include "messages/creature/message_transfer_items.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_trigger.h"
 #include "rules/item_instance.h"
@@ -186,6 +187,21 @@ TEST_F(ItemExpiryTest, EachKindTakesItsSlotsAndNeverTheFistOrWhatMayNotBeDropped
         EXPECT_EQ(carried, int(k.taken.size()));
         RemoveObjects();
     }
+}
+
+// The transfer message with a creature as its receiver runs that creature's take.
+TEST_F(ItemExpiryTest, TheTransferMessageToACreatureTakesTheItemsOfItsKind) {
+    test::CTracedSprite& giver = Traced(200, 150);
+    test::CTracedSprite& taker = Traced(240, 150);
+    Put(giver, kQuick, "VMLAMP0");
+    Put(giver, kPack, "VMLAMP0");
+    Put(giver, kFist, "VMFIST");
+    CMessageTransferItems message(4, taker.m_id, giver.m_id);
+    message.Run();
+    Router().ProcessMessages();
+    EXPECT_EQ(giver.m_inventory[kQuick], nullptr);
+    EXPECT_NE(giver.m_inventory[kPack], nullptr) << "kind 4 takes the quick items alone";
+    EXPECT_NE(taker.FindItemSlotByResRef(CResourceName("VMLAMP0"), 0, false, false), -1);
 }
 
 }  // namespace item_expiry_test

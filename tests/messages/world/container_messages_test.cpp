@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
+#include "resources/catalog/resource_catalog.h"
 #include "game/vel_game.h"
 #include "game_fixture.h"
 #include "messages/element_vectors.h"
+#include "messages/creature/message_transfer_items.h"
 #include "messages/message_router.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_store.h"
@@ -45,8 +48,12 @@ protected:
         m_chest.m_ownerPlayerId = test::kOwner;
         m_chest.m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_nChest, false);
+        m_pGiver = NewCreature();
+        m_pGiver->m_ownerPlayerId = test::kOwner;
+        m_pGiver->m_ownerObjectId = test::kRemote + 1;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote + 1, m_pGiver->m_id, false);
         m_vectors = test::LoadMessageVectors("container_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 7u);
+        ASSERT_EQ(m_vectors.size(), 8u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -77,6 +84,7 @@ protected:
             add->m_nAddOptions = CMessageStoreAddItem::kOptionMark;
             return add;
         }
+        if (name == "transfer_items") return std::make_unique<CMessageTransferItems>(2, m_nChest, m_pGiver->m_id);
         if (name == "store_remove_item")
             return std::make_unique<CMessageStoreRemoveItem>(CResourceName("BAG01"), CResourceName("SWORD1"), 1, -1, -1);
         return nullptr;
@@ -84,6 +92,7 @@ protected:
 
     CGameContainer m_chest;
     int32_t m_nChest = -1;
+    CGameSprite* m_pGiver = nullptr;
     std::map<std::string, test::SMessageVector> m_vectors;
 };
 
@@ -268,6 +277,41 @@ TEST_F(StoreCacheMessagesTest, AddedItemsReachTheHostsCacheAndARecordNamingNoRes
     }
     packet.push_back(0);
     CMessageStoreAddItem longer;
+    EXPECT_FALSE(longer.Unmarshal(packet)) << "a byte past the payload";
+}
+
+TEST_F(StoreCacheMessagesTest, AReplacedEntryKeepsItsCountAndANewNameNamingNoResourceIsRefused) {
+    InstallBag();
+    OpenSession(true);
+    const CResourceName bag("BAG01");
+    CMessageDemandStore(bag, -1, -1).Run();
+    std::vector<uint8_t> payload;
+    CMessageStoreReplaceItem(bag, CResourceName("SWORD1"), CResourceName("SWORD2"), -1, -1).Marshal(payload);
+    ASSERT_EQ(payload.size(), 24u);
+    std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine,
+                                   CMessageStoreReplaceItem::kSubType};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    std::unique_ptr<CEngineMessage> replace(CreateEngineMessage(CMessageStoreReplaceItem::kSubType));
+    ASSERT_TRUE(replace->Unmarshal(packet));
+    replace->Run();
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD2"), 3u);
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD1"), 0u);
+    replace->Run();  // nothing of the old name left: nothing changes
+    EXPECT_EQ(StockOf(*Game().FindCachedStore(bag), "SWORD2"), 3u);
+
+    for (const char* name : {"..\\X", "A/B"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> crafted = packet;
+        std::fill_n(crafted.begin() + 3 + 16, 8, uint8_t(0));
+        std::copy_n(name, std::strlen(name), crafted.begin() + 3 + 16);
+        test::LogCapture log;
+        CMessageStoreReplaceItem refused;
+        EXPECT_FALSE(refused.Unmarshal(crafted));
+        EXPECT_TRUE(log.Contains("store-replace-item message"));
+        EXPECT_TRUE(log.Contains("at byte offset 19")) << "where the new name starts";
+    }
+    packet.push_back(0);
+    CMessageStoreReplaceItem longer;
     EXPECT_FALSE(longer.Unmarshal(packet)) << "a byte past the payload";
 }
 
