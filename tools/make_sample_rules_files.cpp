@@ -106,6 +106,47 @@ bool WriteButtonItems(const std::string& folder) {
     return ok && Put(folder + "/VMRALLY.spl", WriteSpellFile(rally));
 }
 
+// The items of rest and expiry: a scroll of one dart that rest does not bring back, a wand of three
+// darts that it does, and a lantern that burns out after two game hours into a spent one.
+bool WriteRestAndExpiryItems(const std::string& folder) {
+    const auto dartUse = [](uint16_t charges, uint16_t depletion, uint32_t flags, const char* icon) {
+        CItemAbility use;
+        use.m_nType = 3;
+        use.m_nLocation = 3;  // an item button
+        use.m_nTargetType = 1;
+        use.m_nRange = 30;
+        use.m_nCharges = charges;
+        use.m_nChargeDepletion = depletion;
+        use.m_dwFlags = flags;
+        use.m_nProjectile = 1;
+        use.m_nEffectCount = 1;
+        use.m_useIcon = CResourceName(icon);
+        return use;
+    };
+    CEffectBlock burn;
+    burn.m_nOpcode = 12;
+    burn.m_nTargetType = 2;  // carried by the projectile
+    burn.m_nTiming = 1;
+    burn.m_nDiceCount = 1;
+    burn.m_nDiceSides = 4;
+
+    SItemFile scroll = Item(11, 940, 941, 25, 1, 0, "IKINDLE1");
+    scroll.m_header.m_dwFlags = 0x4;
+    scroll.m_abilities = {dartUse(1, 1, 0, "IKINDLE1")};
+    scroll.m_abilityEffects = {{burn}};
+    SItemFile wand = Item(35, 942, 943, 120, 1, 1, "ISHAFT01");
+    wand.m_header.m_dwFlags = 0x4;
+    wand.m_abilities = {dartUse(3, 0, 0x800, "ISHAFT01")};
+    wand.m_abilityEffects = {{burn}};
+    SItemFile lamp = Item(1, 944, 945, 10, 1, 2, "ITONIC01");
+    lamp.m_header.m_dwFlags = 0x4;
+    lamp.m_header.m_replacement = CResourceName("VMLAMP0");
+    SItemFile spent = Item(1, 946, 947, 1, 1, 2, "ITONIC01");
+    spent.m_header.m_dwFlags = 0x4;
+    return Put(folder + "/VMSCRL1.itm", WriteItemFile(scroll)) && Put(folder + "/VMWAND1.itm", WriteItemFile(wand)) &&
+           Put(folder + "/VMLAMP1.itm", WriteItemFile(lamp)) && Put(folder + "/VMLAMP0.itm", WriteItemFile(spent));
+}
+
 // What the store offers that not everybody may use or wear: a rod no fighter may wield, a charm no
 // human may wear, a two-handed greatsword and a buckler beside it, an amulet and a helm of one oath
 // that are not worn together (the "itemexcl" table), and the reed-cutters' sigil, which members of
@@ -224,6 +265,7 @@ int main(int argc, char** argv) {
     fist.m_abilities = {punch};
     ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
     ok = ok && WriteButtonItems(folder);
+    ok = ok && WriteRestAndExpiryItems(folder);
 
     ok = ok && Put(folder + "/COPPER.itm", WriteItemFile(Item(0, 304, 305, 1, 65535, 0, "ICOPPER")));
     // Gold left in a container or on the ground is stacked as MISC07: the same coins.

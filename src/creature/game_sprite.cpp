@@ -337,26 +337,29 @@ CGameSprite* FindCreatureById(int32_t id) {
     return static_cast<CGameSprite*>(object);
 }
 
-void CGameSprite::GiveItemInstance(CItemInstance* item) {
-    if (!item) return;
-    for (int slot = kFirstBackpackSlot; slot < m_inventory.GetSlotCount(); ++slot)
+bool CGameSprite::GiveItemInstance(CItemInstance* item, bool dropWhenFull) {
+    if (!item) return true;
+    // The backpack group in its order; without one in the rules, the slots from the first
+    // backpack slot on.
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const int packSlots = rules != nullptr ? rules->GetItemSlotCount(CCreatureInventory::kGroupBackpack) : 0;
+    for (int i = 0; i < packSlots; ++i)
+        if (const int slot = rules->GetItemSlot(CCreatureInventory::kGroupBackpack, i);
+            m_inventory.IsSlot(slot) && !m_inventory[slot]) {
+            m_inventory[slot].reset(item);
+            return true;
+        }
+    for (int slot = kFirstBackpackSlot; packSlots == 0 && slot < m_inventory.GetSlotCount(); ++slot)
         if (!m_inventory[slot]) {
             m_inventory[slot].reset(item);
-            return;
+            return true;
         }
-    m_dropped.emplace_back(item);
+    if (dropWhenFull) DropItemToGround(std::unique_ptr<CItemInstance>(item));
+    return false;
 }
 
 CItemInstance* CGameSprite::GetItemInSlot(int slot) const {
     return m_inventory.IsSlot(slot) ? m_inventory[slot].get() : nullptr;
-}
-
-bool CGameSprite::DropItemAtPoint(int slot, int32_t, int32_t) {
-    CItemInstance* item = GetItemInSlot(slot);
-    if (item == nullptr) return false;
-    item->Unequip(*this, slot, true, false);
-    m_dropped.push_back(std::move(m_inventory[slot]));
-    return true;
 }
 
 void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {

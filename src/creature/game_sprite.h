@@ -48,6 +48,7 @@ struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
 class CGameArea;
+class CGameContainer;
 struct SWideLineRequest;
 
 // One line of a creature's sound set: its subtitle and its sound, with the string reference they
@@ -162,9 +163,10 @@ public:
     CCreatureStats& GetActiveStats() { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
     const CCreatureStats& GetActiveStats() const { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
 
-    // Puts the item (ownership passes) into the first empty backpack slot; with none free it is
-    // dropped (kept in m_dropped until areas hold ground piles).
-    void GiveItemInstance(CItemInstance* item);
+    // Puts the item into the first empty backpack slot: true, ownership passed. With none free it
+    // goes to the ground when dropWhenFull is set (ownership passed, false); else false and the
+    // item stays the caller's.
+    bool GiveItemInstance(CItemInstance* item, bool dropWhenFull = true);
     CItemInstance* GetItemInSlot(int slot) const;
     // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
     // stay (flag 0x1000000); the quick buttons of the slot's first three abilities are cleared
@@ -931,10 +933,51 @@ public:
     // Set by the report of id 23: the creature's action voice waits that many ticks.
     int32_t m_nActionVoiceDelay = 0;
     void PlayFeedbackSound(const char* name);
-    // The item of an inventory slot laid on the ground: taken off (unequipped) and kept with the
-    // creature's dropped items until areas hold ground piles; x = y = -1 is its own position.
-    // False for an empty slot.
-    bool DropItemAtPoint(int slot, int32_t x, int32_t y);
+    // ---- item, inventory and rest actions (game_sprite_item_actions.cpp, game_sprite_rest.cpp) ----
+    // The item of an inventory slot into the container at the point: (-1, -1) the creature's own
+    // ground pile, else the container over the point or a new pile round it. -1 done, or nothing
+    // dropped (a fist slot, an empty slot, an item that may not be dropped); -2 no container.
+    int16_t DropItemAtPoint(int slot, int32_t x, int32_t y);
+    // The same for an item held by no slot; it is deleted unless the container took it.
+    int16_t DropItemObject(std::unique_ptr<CItemInstance> item, int32_t x, int32_t y);
+    // The container a drop at the point goes into, null when none can be had.
+    CGameContainer* GetDropContainer(int32_t x, int32_t y);
+    // The first item of the name taken out of the bags, null when none holds it.
+    std::unique_ptr<CItemInstance> TakeItemOutOfBags(const CResourceName& name);
+    // Into the ground pile at the creature (kept in m_dropped when none can be had).
+    void DropItemToGround(std::unique_ptr<CItemInstance> item);
+    // The slot's item, whatever its flags, taken off and into the ground pile at the creature.
+    void DropSlotToGround(int slot);
+    // 9, 11, 15, 92, 119, 96, 243, 147, 174, 224, 257.
+    int16_t DropItemAction(CGameEntity* target);
+    int16_t EquipItemAction(CGameEntity* target);
+    int16_t GiveItemAction(CGameEntity* target);
+    int16_t SelectWeaponAction(CGameEntity* target);
+    int16_t DropInventoryAction(CGameEntity* target);
+    int16_t RestAction(CGameEntity* target);
+    int16_t RestWithoutSpellsAction(CGameEntity* target);
+    int16_t SpendMemorizedSpellAction(CGameEntity* target);
+    int16_t SelectRangedWeaponAction(CGameEntity* target);
+    int16_t GiveInventoryToPartyAction(CGameEntity* target);
+    int16_t TakeItemFromContainerAction(CGameEntity* target);
+    // The first ready copy of the spell at a 0-based level spent: its button count lowered and
+    // the action bar refreshed. False when none is ready.
+    bool SpendMemorizedWizardSpell(int level, const CResourceName& spell);
+    bool SpendMemorizedPriestSpell(int level, const CResourceName& spell);
+    bool SpendReadyCopy(CPointerList& list, const CResourceName& spell);
+    // The n-th known spell of a 0-based level, null when there is none.
+    const CResourceName* GetKnownWizardSpell(int level, int n);
+    const CResourceName* GetKnownPriestSpell(int level, int n);
+    static const CResourceName* GetKnownSpellOf(CPointerList& list, int n);
+    // Fatigue cleared; with restoreSpells the memorised spells ready again; the abilities that
+    // rest recharges recharged, in bags too. -1.
+    int16_t Rest(int32_t restoreSpells, int32_t secondFlag);
+    // A level's book emptied and filled again from its known spells, each as many times as the
+    // level has slots.
+    void RebuildMemorizedLevel(bool priest, int level);
+    // The first ready (negative: every) copies of the list made ready, their buttons counted.
+    void RestoreMemorizedLevel(CPointerList& list, int ready);
+    void RestoreRestCharges();
     uint8_t m_nSoundChannelGroup = 19;
     int32_t m_nLastSoundSetLine = -1;
     int32_t m_nLastFeedback = -1;
@@ -1399,7 +1442,6 @@ public:
     void UpdateLyingDown() {}
     void CheckHappiness() {}
     void RunModalAction() {}
-    void UpdateItemUpkeep() {}
     void UpdateSightRange() {}
     void ResetStatesForCutscene() {}
     bool IsFreeForDialogue() { return true; }
@@ -1596,6 +1638,14 @@ public:
     int UseItemCharge(int slot, int abilityIndex);
     // New ammunition for a launcher whose ammunition is gone; -1.
     int RearmLauncher(CItemInstance* launcher, CResourceName name);
+    // Once a game hour (its countdown kept in m_nItemExpiryCountdown): items whose hour has come
+    // take their replacement or vanish, with trigger 9 naming what is left.
+    void UpdateItemExpiry();
+    int32_t m_nItemExpiryCountdown = 0;
+    // The giver's droppable items of the slot kind (0 all, 1 the backpack, 2 all but the
+    // backpack, 3 the weapon slots outside the off hand, 4 the quick items) come to this
+    // creature: given by the host (or outside a session), taken out of the giver's slots.
+    void TakeItemsFrom(CGameSprite& giver, int kind);
     // The slot of the launcher that the item ability of the slot needs, -1 none.
     int GetLauncherSlot(int slot, int abilityIndex) const;
     // "EFF_M02" where a single item was used up.
@@ -1625,6 +1675,22 @@ public:
     // Actions 31 and 191 (at an object) and 95 and 192 (at the action's point), engine mode 3.
     int16_t CastSpellAction(CGameEntity* target);
     int16_t CastSpellAtPointAction(CGameEntity* target);
+    // The spell's fizzle at the creature, for a miscast spell or item.
+    void PlayFizzle();
+    // ---- item use (game_sprite_item_use.cpp) ----
+    // Actions 34 (at an object) and 97 (at the action's point).
+    int16_t UseItemAction(CGameEntity* target);
+    int16_t UseItemAtPointAction(CGameEntity* target);
+    // One tick of either use.
+    int16_t UseItemStep(CGameEntity* target, bool atPoint);
+    // The action's item (its name, else its slot, with the second name when checkSecondName) with
+    // the action's ability; its slot and ability kept. Null when there is none.
+    CItemInstance* FindUsedItem(bool checkSecondName);
+    // The ability's effects delivered by their target kinds, those for the projectile launched
+    // with it from the creature at the object (null: the point). Nothing is spent.
+    void ReleaseItemAbility(CItemInstance& item, int abilityIndex, CGameEntity* target, const CPosition& point);
+    // Further targets of a multi-target use, served after the first and emptied.
+    std::vector<int32_t> m_extraTargets;
     // ---- the action bar's buttons (game_sprite_buttons.cpp; the stored ones in
     // game_sprite_casting.cpp) ----
     // Copies a record into weapon button index (its low byte), ignored beyond their count.

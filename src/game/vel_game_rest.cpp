@@ -1,6 +1,6 @@
 // Resting: whether the party may rest, the rest's entry and the rest itself in its least form
-// (eight hours and the heal per rest; the dreams, the rest movies and the healing spells come with
-// the game's full rest).
+// (eight hours, the heal per rest and each member's own rest; the dreams, the rest movies and the
+// healing spells come with the game's full rest).
 #include <algorithm>
 #include <cstdint>
 
@@ -135,6 +135,8 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
         // A rest heals; it never takes away what a member has above its maximum.
         const int64_t current = member->GetStoredHitPoints();
         member->SetStoredHitPoints(int16_t(std::clamp<int64_t>(std::max(current, std::min(healed, maximum)), INT16_MIN, INT16_MAX)));
+        // Spells memorised again, fatigue gone, charges that rest brings back restored.
+        member->Rest(1, 0);
     }
     // The host's stop waits for every client's rest to end.
     if (session && !network->IsHost() && atInn == 0) g_pVastelHollin->GetMultiplayerMessages().SendSyncSignal('S', '1');

@@ -14,11 +14,14 @@
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "game/object_id_table.h"
+#include "messages/message_router.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
@@ -206,8 +209,13 @@ TEST_F(AppearanceTest, WithAFullBackpackTheRobeLiesAtTheLeadersFeet) {
     const int feedback = m_leader->m_nFeedbackCount;
     Animation().SetAppearanceVariant(1, 0, 1);
     EXPECT_EQ(InSlot(kRobeSlot), "");
-    ASSERT_EQ(m_leader->m_dropped.size(), 1u);
-    EXPECT_EQ(m_leader->m_dropped[0]->GetResRef(), CResourceName("VEILCOAT"));
+    // Into the ground pile at the leader's feet, which waits to join the area.
+    m_app->GetMessageRouter().ProcessMessages();
+    ASSERT_EQ(m_area->m_lPendingAdd[1].GetCount(), 1);
+    auto* pile = dynamic_cast<CGameContainer*>(FindObjectById(LayerId(m_area->m_lPendingAdd[1].GetHead())));
+    ASSERT_NE(pile, nullptr);
+    ASSERT_NE(pile->GetItem(0), nullptr);
+    EXPECT_EQ(pile->GetItem(0)->GetResRef(), CResourceName("VEILCOAT"));
     EXPECT_EQ(m_leader->m_nFeedbackCount, feedback + 1);
     EXPECT_EQ(m_leader->m_nLastFeedback, 84);
     // Taking the robe off did not bring the ordinary appearance back.

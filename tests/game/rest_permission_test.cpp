@@ -7,6 +7,7 @@
 
 #include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
+#include "creature/casting/creature_spells.h"
 #include "effects/active_effect.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
@@ -136,6 +137,26 @@ TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecid
         EXPECT_EQ(Game().CanRest(reason, false), c.reason == kMayRest);
         EXPECT_EQ(reason, c.reason);
     }
+}
+
+// The party's rest heals each living member by the heal per rest and rests it: its spells ready
+// again and its fatigue gone.
+TEST_F(RestPermissionTest, ThePartysRestHealsAndRestsEveryLivingMember) {
+    CGameSprite* member = Member({100, 100});
+    member->SetStoredHitPoints(4);
+    member->GetActiveStats().m_nMaxHitPoints = 10;
+    member->m_storedStats.m_nFatigue = 7;
+    auto* copy = new CCreatureMemorizedSpell();
+    copy->m_resRef = CResourceName("VMWI101");
+    copy->m_flags = 0;
+    member->m_memorizedInnateSpells[0].AddTail(copy);
+    const uint32_t before = Game().GetGameTime();
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 0), 1);
+    EXPECT_EQ(Game().GetGameTime(), before + 36000);
+    EXPECT_EQ(member->GetStoredHitPoints(), 7);
+    EXPECT_EQ(member->m_storedStats.m_nFatigue, 0);
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
+    EXPECT_EQ(member->m_nLastRestTime, Game().GetGameTime());
 }
 
 }  // namespace

@@ -204,4 +204,40 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsTheSatchelWhoseOwnStoreKeepsTheScroll
     SetActiveRuleBook(nullptr);
 }
 
+TEST_F(SampleRulesTest, TheScrollTheWandAndTheLanternOfRestAndExpiry) {
+    SetActiveRuleBook(m_rules.get());
+    struct Case {
+        const char* item;
+        const char* name;
+        int charges;
+        bool rechargedByRest;
+    };
+    const Case cases[] = {
+        {"VMSCRL1", "Scroll of the Ember Dart", 1, false},
+        {"VMWAND1", "Wand of Ember Darts", 3, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.item);
+        CItemInstance item;
+        item.ConstructFromRecord(CResourceName(k.item), 0, 0, 0, 0, 0);
+        EXPECT_STREQ(m_rules->FetchText(item.GetNameStrref()).c_str(), k.name);
+        const uint8_t* record = item.GetAbility(0);
+        ASSERT_NE(record, nullptr);
+        const CItemAbility ability = CItemAbility::FromBytes(record);
+        EXPECT_EQ(ability.m_nCharges, k.charges);
+        EXPECT_EQ((ability.m_dwFlags & 0x800) != 0, k.rechargedByRest);
+        EXPECT_EQ(ability.m_nEffectCount, 1);
+        EXPECT_NE(ability.m_nProjectile, 0) << "the dart flies";
+    }
+    CItemInstance lamp;
+    lamp.ConstructFromRecord(CResourceName("VMLAMP1"), 0, 0, 0, 0, 0);
+    EXPECT_STREQ(m_rules->FetchText(lamp.GetNameStrref()).c_str(), "Hooded Lantern");
+    EXPECT_TRUE(lamp.GetReplacementResRef() == CResourceName("VMLAMP0"));
+    CItemInstance spent;
+    spent.ConstructFromRecord(lamp.GetReplacementResRef(), 0, 0, 0, 0, 0);
+    EXPECT_STREQ(m_rules->FetchText(spent.GetNameStrref()).c_str(), "Spent Lantern");
+    EXPECT_FALSE(spent.GetReplacementResRef().IsSet());
+    SetActiveRuleBook(nullptr);
+}
+
 }  // namespace

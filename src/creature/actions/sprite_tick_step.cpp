@@ -175,7 +175,7 @@ void CGameSprite::ProcessScripts(bool runNow) {
         }
     }
     CheckHappiness();
-    UpdateItemUpkeep();
+    UpdateItemExpiry();
     UpdateSightRange();
     ResetStatesForCutscene();
 

@@ -224,13 +224,18 @@ int16_t CastingStep(CGameSprite& caster, const SCastTarget& target, bool atPoint
     return -1;
 }
 
-void Fizzle(CGameSprite& caster) {
-    if (caster.m_pArea == nullptr) return;
+void Fizzle(CGameSprite& caster) { caster.PlayFizzle(); }
+
+}  // namespace casting
+
+void CGameSprite::PlayFizzle() {
+    if (m_pArea == nullptr) return;
     auto* fizzle = new CMissileTravel(CResourceName("SE10FIZZ"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
     // A refused placement deletes the projectile itself.
-    fizzle->AddToArea(caster.m_pArea, caster.m_pos, caster.m_posZ, 2, CResourceName("MAGIC01"), false,
-                      CMissile::kSoundChannel);
+    fizzle->AddToArea(m_pArea, m_pos, m_posZ, 2, CResourceName("MAGIC01"), false, CMissile::kSoundChannel);
 }
+
+namespace casting {
 
 void Release(CGameSprite& caster, const CSpellFileRef& spell, int index, const CSpellAbility& ability, int level,
              const SCastTarget& target, bool atPoint) {

@@ -151,7 +151,7 @@ void CAnimationMonsterDuskmantle::SetAppearanceVariant(int32_t variant, int32_t 
         const bool moved =
             member != nullptr && backpackSlot >= 0 && game->TransferItemToSlot(*leader, slot, *member, backpackSlot);
         if (!moved) {
-            leader->DropItemAtPoint(slot, -1, -1);
+            leader->DropSlotToGround(slot);
             leader->ShowFeedback(kAppearanceFeedback, 1, 0, 0, -1, 0, CTextString());
         }
         setAppearance(variant);

@@ -12,5 +12,6 @@ void CMessageTransferItems::Run() {
     if (receiver == nullptr) return;
     if (receiver->GetObjectType() == ObjectKind::kContainer)
         static_cast<CGameContainer*>(receiver)->TakeCreatureItems(*giver, uint32_t(m_nKind));
-    // A receiving creature takes them through its own counterpart, which is not built yet.
+    else if (receiver->GetObjectType() == ObjectKind::kCreature)
+        static_cast<CGameSprite*>(receiver)->TakeItemsFrom(*giver, m_nKind);
 }

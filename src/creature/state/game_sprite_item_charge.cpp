@@ -2,7 +2,11 @@
 #include "core/settings/options_store.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "messages/creature/message_creature_removals.h"
+#include "messages/creature/message_give_item.h"
 #include "messages/world/message_add_trigger.h"
+#include "net/multiplayer_network.h"
 #include "messages/message_router.h"
 #include "projectiles/missile.h"
 #include "rules/item_instance.h"
@@ -16,6 +20,9 @@ constexpr int kDepletionVanishes = 1;
 constexpr int kDepletionReplaced = 2;
 constexpr uint32_t kFlagSkippedAmmunition = 0x40;
 constexpr uint8_t kAllegiancePlayer = 2;
+constexpr int32_t kTicksPerGameHour = 4500;
+constexpr uint32_t kItemFlagDroppable = 0x4;
+constexpr uint32_t kInstanceFlagNoDrop = 0x8;
 
 void SendItemTrigger(CGameSprite& creature, const CResourceName& name) {
     CScriptTrigger trigger(kTriggerItemGone, 0);
@@ -185,4 +192,89 @@ void CGameSprite::PlaySpentItemSound() {
     m_spentItemSound.SetResource(CResourceName("EFF_M02"));
     m_spentItemSound.SetChannel(kSpentItemChannel, m_pArea);
     m_spentItemSound.PlayAt(m_pos.x, m_pos.y, 0, true);
+}
+
+void CGameSprite::UpdateItemExpiry() {
+    if (m_nItemExpiryCountdown > 0) {
+        --m_nItemExpiryCountdown;
+        return;
+    }
+    m_nItemExpiryCountdown = kTicksPerGameHour;
+    const CRuleBook* rules = GetActiveRuleBook();
+    const CVelGame* game = Game();
+    if (rules == nullptr || game == nullptr) return;
+    const int64_t hour = game->GetGameTime() / kTicksPerGameHour;
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    const int selectedAbility = m_inventory.m_selectedAbility;
+    const int launcherSlot = GetLauncherSlot(selected, selectedAbility);
+    const auto button = [](int slot, int ability) {
+        CUsableAbilityRef ref;
+        ref.m_kind = 2;
+        ref.m_slot = int16_t(slot);
+        ref.m_abilityIndex = int16_t(ability);
+        return ref;
+    };
+    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
+        CItemInstance* item = m_inventory[slot].get();
+        if (item == nullptr || item->GetExpiry() == 0 || hour < int64_t(item->GetExpiry()) - 255) continue;
+        if (slot != selected) {
+            if (IsSlotWorn(slot)) item->Unequip(*this, slot, true, false);
+            for (int i = 0; i < 3; ++i) AdjustQuickButtonCount(button(slot, i), 0, 1, 0);
+            RefreshActionBar(255);
+        } else {
+            AdjustQuickButtonCount(button(slot, selectedAbility), 0, 1, 0);
+            SelectWeaponSlot(FistSlot(rules), 0, 0, 1);
+        }
+        const CResourceName replacement = item->GetReplacementResRef();
+        CResourceName name = item->GetResRef();
+        if (replacement.IsSet()) {
+            item->SetResRef(replacement);
+            item->SetExpiry(0);
+            name = replacement;
+        } else {
+            m_inventory[slot].reset();
+            SetUsableAbilityAt(QuickWeaponIndex(rules, slot), CUsableAbility());
+        }
+        SendItemTrigger(*this, name);
+        if (slot == selected) {
+            if (launcherSlot < 0)
+                ComputeWeaponDamageRanges();
+            else
+                RearmLauncher(GetItemInSlot(launcherSlot), CResourceName());
+        }
+        RefreshActionBar(101);
+        RefreshActionBar(255);
+    }
+}
+
+void CGameSprite::TakeItemsFrom(CGameSprite& giver, int kind) {
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (rules == nullptr || kind < 0 || kind > 4) return;
+    const auto in = [&](int group, int slot) { return rules->FindItemSlotPosition(group, slot) >= 0; };
+    const auto admits = [&](int slot) {
+        switch (kind) {
+        case 1: return in(CCreatureInventory::kGroupBackpack, slot);
+        case 2: return !in(CCreatureInventory::kGroupBackpack, slot);
+        case 3: return in(CCreatureInventory::kGroupWeapons, slot) && !in(CCreatureInventory::kGroupOtherHand, slot);
+        case 4: return in(CCreatureInventory::kGroupQuickItems, slot);
+        default: return true;
+        }
+    };
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    // A session's host hands the item over; the other machines only see it leave.
+    const bool gives = network == nullptr || !network->IsSessionActive() || network->IsHost();
+    for (int slot = 0; slot < giver.m_inventory.GetSlotCount(); ++slot) {
+        const CItemInstance* item = giver.m_inventory[slot].get();
+        if (item == nullptr || in(CCreatureInventory::kGroupFists, slot) || !admits(slot)) continue;
+        if ((item->GetFlags() & kItemFlagDroppable) == 0 || (item->m_dwFlags & kInstanceFlagNoDrop) != 0) continue;
+        for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupQuickItems); ++i)
+            if (rules->GetItemSlot(CCreatureInventory::kGroupQuickItems, i) == slot && i < CQuickButtons::kItems)
+                giver.m_quickButtons.m_items[i] = CUsableAbility();
+        for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupWeapons); ++i)
+            if (rules->GetItemSlot(CCreatureInventory::kGroupWeapons, i) == slot)
+                giver.SetUsableAbilityAt(i, CUsableAbility());
+        if (gives) SendToRouter(new CMessageGiveItem(*item, giver.m_id, m_id));
+        SendToRouter(new CMessageRemoveSlotItem(int16_t(slot), m_id, giver.m_id));
+    }
+    giver.RefreshActionBar(255);
 }

@@ -92,7 +92,7 @@ void CScreenCreateChar::MoveUnusableItems(CGameSprite& creature) {
         for (int32_t i = 0, n = rules.GetItemSlotCount(kBackpackGroup); i < n && free < 0; ++i)
             if (const int32_t s = rules.GetItemSlot(kBackpackGroup, i); creature.m_inventory.IsSlot(s) && !creature.GetItemInSlot(s))
                 free = s;
-        if (free < 0 || !game->TransferItemToSlot(creature, slot, creature, free)) creature.DropItemAtPoint(slot, -1, -1);
+        if (free < 0 || !game->TransferItemToSlot(creature, slot, creature, free)) creature.DropSlotToGround(slot);
     });
 }
 

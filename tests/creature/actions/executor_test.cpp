@@ -179,7 +179,13 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {267, kCreatureTarget}, {293, kCreatureTarget}, {294, kCreatureTarget},
                                                    {334, kCreatureTarget},
                                                    // the container panel
-                                                   {112, kNoTarget}};
+                                                   {112, kNoTarget},
+                                                   // items, inventory and rest; item use
+                                                   {9, kNoTarget}, {11, kNoTarget}, {15, kCreatureTarget},
+                                                   {92, kNoTarget}, {96, kNoTarget}, {119, kNoTarget},
+                                                   {147, kNoTarget}, {174, kNoTarget}, {224, kNoTarget},
+                                                   {243, kNoTarget}, {257, kNoTarget},
+                                                   {34, kAnyTarget}, {97, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.
