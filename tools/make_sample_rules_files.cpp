@@ -39,8 +39,9 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
 }
 
 // The satchel the sample store sells and the protagonist carries: a bag whose own store (type 5,
-// named after it) already holds one scroll, so a carrier has something inside to find, and has
-// room for four items of the kinds a traveller packs.
+// named after it) already holds one scroll and the gate warden's pass token, so a carrier has
+// something inside to find, and has room for 24 items of the kinds a traveller packs, counted one
+// by one: a stack of 20 arrows fits beside the two.
 bool PutSatchel(const std::string& folder) {
     SItemFile satchel = Item(36, 860, 861, 15, 1, 1, "ISATCHL1");
     satchel.m_header.m_dwFlags = 0x4;  // droppable
@@ -51,8 +52,10 @@ bool PutSatchel(const std::string& folder) {
     kept.m_name = CResourceName("KINDLE01");
     kept.m_nCount = 1;
     kept.m_dwFlags = 1;  // identified
-    inside.m_stock = {kept};
-    inside.SetHeaderU32(store_file::kCapacityWord, 4u << 16);
+    CStoreStockEntry token = kept;
+    token.m_name = CResourceName("WARDTOKN");
+    inside.m_stock = {kept, token};
+    inside.SetHeaderU32(store_file::kCapacityWord, 24u << 16);
     inside.m_purchased = {5, 9, 11, 19, 32, 34};  // arrows, potions, scrolls, blades, cloaks, gems
     return Put(folder + "/SATCHL01.itm", WriteItemFile(satchel)) && Put(folder + "/KINDLE01.itm", WriteItemFile(scroll)) &&
            Put(folder + "/SATCHL01.sto", WriteStoreFile(inside));
@@ -198,6 +201,35 @@ bool PutUsabilityItems(const std::string& folder, std::vector<CStoreStockEntry>&
         stock.push_back(e);
     }
     return ok;
+}
+
+// What the drops refuse in the sample: a warden's ring that only the protagonist may carry in the
+// backpack and quick slots (the "ITEM_USE" row), and a thornbound trinket whose curse keeps it on
+// once worn. Both are on sale beside the restricted wares.
+bool PutDropItems(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4, kCursed = 0x10;
+    SItemFile ring = Item(10, 920, 921, 25, 1, 0, "IFEYCHR1");
+    ring.m_header.m_dwFlags = kDroppable;
+    SItemFile trinket = Item(1, 923, 924, 10, 1, 0, "IOATHAM1");
+    trinket.m_header.m_dwFlags = kDroppable | kCursed;
+    bool ok = Put(folder + "/WARDRING.itm", WriteItemFile(ring)) && Put(folder + "/THRNTRNK.itm", WriteItemFile(trinket));
+    for (const char* name : {"WARDRING", "THRNTRNK"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 1;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
+// The gate warden's pass token, which the protagonist's satchel holds from the start and the
+// warden takes back out of it when he hands the party to the clerk.
+bool PutWardenToken(const std::string& folder) {
+    SItemFile token = Item(0, 925, 926, 0, 1, 0, "IBOXKEY");
+    token.m_header.m_dwFlags = 0x4;
+    return Put(folder + "/WARDTOKN.itm", WriteItemFile(token));
 }
 
 }  // namespace
@@ -482,6 +514,7 @@ int main(int argc, char** argv) {
     store.m_stock.push_back(SatchelForSale());
     ok = ok && PutSatchel(folder);
     ok = ok && PutUsabilityItems(folder, store.m_stock);
+    ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
@@ -497,7 +530,8 @@ int main(int argc, char** argv) {
     CDialogueBuilder gate;
     gate.StateTrigger("  True()").StateTrigger("False()");
     gate.TransitionTrigger("True()").TransitionTrigger("False()");
-    gate.Action("SetVariable(\"VM_LEDGER\",\"GLOBAL\",1,0,0)");
+    // Handing the party on, the warden takes his pass token back out of the satchel.
+    gate.Action("SetVariable(\"VM_LEDGER\",\"GLOBAL\",1,0,0)\nTakeItemsOutOfStore(\"SATCHL01\",\"WARDTOKN\",1)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
@@ -507,7 +541,9 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;
     ledger.StateTrigger("True()");
-    ledger.State(506).Transition(kReply | kEnds, 507);
+    // Writing the party into the ledger, the clerk puts kindling scrolls on his shelf for good.
+    ledger.Action("AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)");
+    ledger.State(506).Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));

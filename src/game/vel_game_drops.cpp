@@ -13,6 +13,7 @@
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_container.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
@@ -613,11 +614,17 @@ int CVelGame::SwapItemWithContainerSlot(int32_t containerId, uint16_t slot, CIte
 
 int CVelGame::ForwardItemDrop(char letter, int32_t id, uint16_t slot, CItemInstance*& held, int32_t& error,
                               uint16_t count) {
-    // Until the item request to the host exists, a drop on what another machine owns is refused
-    // and the cursor keeps its item.
-    (void)letter, (void)id, (void)slot, (void)held, (void)count;
-    error = kOtherPlayers;
-    return 0;
+    // The owner decides; a refusal, or an owner that cannot be asked, leaves the cursor's item.
+    CMultiplayerMessages* messages = GetApplicationMessages();
+    if (messages == nullptr) {
+        error = kOtherPlayers;
+        return 0;
+    }
+    int32_t value = -1;
+    const uint8_t result = messages->RequestPacketIR(uint8_t(letter), id, int16_t(slot), held, value, int16_t(count));
+    // A refusal without a text of the owner's says whose the thing is.
+    error = result == 0 && value == -1 ? kOtherPlayers : value;
+    return result;
 }
 
 void CVelGame::GiveItemToCharacter(CItemInstance* item, int32_t id) {

@@ -446,7 +446,8 @@ protected:
     void InstallFiles() override {
         for (const char* file : {"override/VMWARD1.dlg", "override/VMWARD2.dlg", "override/SMPLLAMP.dlg", "override/SMPLWARD.cre",
                                  "override/SMPLCLRK.cre", "override/TRIGGER.IDS", "override/ACTION.IDS",
-                                 "override/ENGINEST.2da", "lang/en_US/dialog.tlk"}) {
+                                 "override/ENGINEST.2da", "lang/en_US/dialog.tlk", "override/SATCHL01.sto",
+                                 "override/STORE01.sto", "override/WARDTOKN.itm", "override/KINDLE01.itm"}) {
             const std::string bytes = ReadFile(test::BinaryPath("/sample/") + file);
             ASSERT_FALSE(bytes.empty()) << file;
             Install(file, bytes);
@@ -529,6 +530,28 @@ TEST_F(SampleDialogueTest, TheWardensConversationRunsToTheClerkAndEnds) {
     EXPECT_EQ(clerk->m_nHoldState, 0);
     EXPECT_EQ(warden->m_nHoldState, 0);
     EXPECT_TRUE(World().m_heldSpeakers.empty());
+
+    // The links' actions, queued on the speakers, each run as its speaker runs it: the warden takes
+    // his token back out of the satchel's contents, and the clerk puts the kindling scroll on his
+    // shelf for good.
+    const CResourceName satchel("SATCHL01"), token("WARDTOKN"), store("STORE01"), scroll("KINDLE01");
+    EXPECT_EQ(Game().CountItemsInStore(satchel, token, false), 1u);
+    EXPECT_EQ(Game().CountItemsInStore(store, scroll, false), 0u);
+    const auto run = [](CGameSprite& speaker, int16_t id) {
+        for (const CScriptAction& a : speaker.GetActionQueue())
+            if (a.m_actionID == id) {
+                const CScriptAction action = a;
+                speaker.SetCurrentAction(action);
+                return speaker.ExecuteAction();
+            }
+        ADD_FAILURE() << "no action " << id << " queued";
+        return int16_t(0);
+    };
+    EXPECT_EQ(run(*warden, 362), -1);
+    EXPECT_EQ(run(*clerk, 363), -1);
+    EXPECT_EQ(Game().CountItemsInStore(satchel, token, false), 0u);
+    EXPECT_EQ(Game().CountItemsInStore(satchel, scroll, false), 1u) << "the rest of the satchel stays";
+    EXPECT_EQ(Game().CountItemsInStore(store, scroll, false), 0xFFFFu) << "count 0: an unlimited entry";
 }
 
 // The lamplighter's conversation as the sample build wrote it: her greeting with its three replies,

@@ -750,6 +750,77 @@ TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould)
     EXPECT_FALSE(game.HasExclusiveItemConflict(*hero, head, make("EDGE01").get(), out));
 }
 
+// The drops' own sample rows: every slot of a creature lies in a slot group; the warden's ring
+// stays in the backpack and quick slots of the protagonist alone (its item-use row); the
+// thornbound trinket's curse keeps it on once worn; the satchel takes a stack of arrows beside
+// the scroll and the warden's token it starts with.
+TEST_F(SampleNewGameTest, TheSamplesDropItemsRefuseWhatTheyShould) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(game.SetPartyOrderSlot(0, hero->m_id), 1);
+    game.RebuildPartySlots();
+    const CRuleBook& rules = game.GetRuleBook();
+    EXPECT_EQ(rules.GetItemSlotCount(23), hero->m_inventory.GetSlotCount()) << "the groups cover every slot";
+    // Rings (type 10) are worn in group 7's slot, amulets (type 1) in group 0's.
+    const int pack = rules.GetItemSlot(12, 0), ring = rules.GetItemSlot(7, 0), amulet = rules.GetItemSlot(0, 0);
+    // Whatever the cursor holds afterwards is the test's to free.
+    const auto drop = [&](const char* name, int slot, int32_t& error) {
+        CItemInstance* held = nullptr;
+        if (name != nullptr) {
+            held = new CItemInstance;
+            held->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, CItemInstance::kIdentified);
+            EXPECT_TRUE(held->IsValid()) << name;
+        }
+        const int placed = game.PlaceItemInSlot(0, uint16_t(slot), held, error, 0xFFFF, 0, hero);
+        delete held;
+        return placed;
+    };
+
+    const std::string warden = CDuskmantle::GetCompanionScriptName(0);
+    const struct {
+        std::string who;
+        int slot;
+        bool placed;
+    } rings[] = {{warden, pack, true}, {"SEVRIN", pack, false},
+                 // The row's flag names the pocket groups alone: a worn ring is the table's to allow.
+                 {"SEVRIN", ring, true}};
+    for (const auto& c : rings) {
+        SCOPED_TRACE(c.who + " " + std::to_string(c.slot));
+        hero->m_scriptName = CTextString(c.who.c_str());
+        hero->m_inventory[c.slot].reset();
+        int32_t error = 0;
+        EXPECT_EQ(drop("WARDRING", c.slot, error), c.placed ? 1 : 0);
+        EXPECT_EQ(error, c.placed ? -1 : 922);
+        EXPECT_EQ(hero->GetItemInSlot(c.slot) != nullptr, c.placed);
+        hero->m_inventory[c.slot].reset();
+    }
+    CStringFetchResult text;
+    m_app->GetStringTable().Fetch(922, text);
+    EXPECT_EQ(std::string(text.m_text.c_str()), "That ring is the warden's; it will not stay with anyone else.");
+
+    int32_t error = 0;
+    EXPECT_EQ(drop("THRNTRNK", amulet, error), 1) << "a cursed item goes on";
+    ASSERT_NE(hero->GetItemInSlot(amulet), nullptr);
+    EXPECT_EQ(drop(nullptr, amulet, error), 0) << "and does not come off";
+    EXPECT_EQ(error, 0xF0003D);
+    ASSERT_NE(hero->GetItemInSlot(amulet), nullptr);
+    EXPECT_EQ(hero->GetItemInSlot(amulet)->GetResRef(), CResourceName("THRNTRNK"));
+
+    const CResourceName satchel("SATCHL01"), token("WARDTOKN");
+    EXPECT_EQ(game.CountItemsInStore(satchel, token, false), 1u);
+    CItemInstance arrows;
+    arrows.ConstructFromRecord(CResourceName("SHAFT01"), 20, 0, 0, 0, CItemInstance::kIdentified);
+    int32_t out = 0;
+    EXPECT_TRUE(game.AddItemToBagStore(satchel, arrows, out));
+    EXPECT_EQ(out, -1);
+    EXPECT_EQ(game.CountItemsInStore(satchel, CResourceName("SHAFT01"), false), 20u);
+    game.ReleaseStore(satchel);
+}
+
 TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
     std::string report;

@@ -25,6 +25,7 @@
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
+#include "script/script_action.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -313,6 +314,48 @@ TEST_F(StoreCacheTest, ScriptEditsOfStoresAndBagsAloneAreWrittenBackAsTheFormatS
     EXPECT_EQ(trove[4], "entry 3 name=WAND count=4 infinite=0 flags=1 usage=0,0,0 expiry=0")
         << "the name replaced, its count and flags kept";
     EXPECT_EQ(trove[1].substr(0, 21), "entry 0 name=GEM coun");
+}
+
+// The script's store actions on a creature: 362 takes int1 items (all of them at 0 or less) out of
+// a store, 363 adds an entry (count 0 unlimited); a missing store or item, or a negative count to
+// add, ends -2 with nothing changed.
+TEST_F(StoreCacheTest, TheStoreActionsTakeAndAddThroughTheGame) {
+    CGameSprite* actor = NewCreature();
+    const auto act = [&](int16_t id, const char* store, const char* item, int32_t first, int32_t second = 0) {
+        CScriptAction action(id);
+        action.m_text1 = store;
+        action.m_text2 = item;
+        action.m_parameter1 = first;
+        action.m_parameter2 = second;
+        actor->SetCurrentAction(action);
+        return actor->ExecuteAction();
+    };
+    const auto count = [this](const char* store, const char* item) {
+        return Game().CountItemsInStore(CResourceName(store), CResourceName(item), false);
+    };
+    const struct {
+        int16_t id;
+        const char* store;
+        const char* item;
+        int32_t first;
+        int16_t result;
+        const char* checked;
+        uint32_t left;
+    } cases[] = {
+        {362, "SATCHEL", "GEM", 2, -1, "SATCHEL", 7},
+        {362, "SATCHEL", "GEM", 0, -1, "SATCHEL", 0},    // all of them
+        {362, "NOSTORE", "GEM", 1, -2, "SATCHEL", 0},
+        {362, "STALL", "NOITEM", 1, -2, "STALL", 1},
+        {363, "STALL", "ARROW", 0, -1, "STALL", 0xFFFF},  // unlimited
+        {363, "SACK", "WAND", -1, -2, "SACK", 0},
+        {363, "SACK", "NOITEM", 1, -2, "SACK", 0},
+        {363, "SACK", "GEM", 3, -1, "SACK", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.store + " " + c.item + " " + std::to_string(c.first));
+        EXPECT_EQ(act(c.id, c.store, c.item, c.first, 1), c.result);
+        EXPECT_EQ(count(c.checked, c.id == 363 && std::string(c.item) != "NOITEM" ? c.item : "GEM"), c.left);
+    }
 }
 
 TEST_F(StoreCacheTest, TheHostEditsItsCacheOnceAndGivesBackEveryUseItTook) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 
 #include "core/process_runner.h"
 #include "core/types/byte_writer.h"
+#include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_container.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -60,6 +63,9 @@ protected:
         bag.m_purchased = {0};
         const std::vector<uint8_t> store = WriteStoreFile(bag, true);
         Install("override/SATCH.sto", std::string(store.begin(), store.end()));
+        // The sample's slot groups, which bound a requested slot.
+        std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
+        Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
         ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
         Start();
     }
@@ -165,6 +171,59 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     const std::string trap = Printed(CMessageContainerTrapState(m_chest.m_dwFlags, 0, 1, m_nChest, m_nChest));
     EXPECT_TRUE(FramesUntil(trap)) << trap << m_client->Output();
     EXPECT_EQ(m_chest.m_nTrapped, 0);
+
+    // The client's item requests, as a client's drops send them: a 'G' drop into the chest's third
+    // slot is placed by the host; a 'G' whose object is no container and a 'P' onto the host's
+    // party member with a slot of 9999 are refused with nothing changed.
+    CGameSprite* member = NewCreature();
+    member->m_ownerPlayerId = own;
+    member->m_ownerObjectId = member->m_id;
+    Game().m_remoteIds.Add(own, member->m_id, member->m_id, false);
+    Game().m_aPortraitIds[0] = Game().m_aPartyIds[0] = member->m_id;
+    Game().m_nCharacterCount = 1;
+    constexpr int32_t kNoObject = 4242;
+    Game().m_remoteIds.Add(own, kNoObject, kNoObject, false);
+    const auto request = [&](char operation, int32_t remoteId, int16_t slot) {
+        CByteWriter w;
+        w.U8(uint8_t(operation));
+        w.U32(uint32_t(own));
+        w.I32(remoteId);
+        w.I16(slot);
+        w.I16(-1);  // the whole stack
+        w.U8(1);
+        CItemInstance held;
+        held.ConstructFromRecord(CResourceName("GEMA"), 1, 0, 0, 0, 0);
+        WriteItemRecord(w, held);
+        Tell("packet Host IR " + ChestHex(w.Data()));
+    };
+    const auto reply = [](uint8_t result, int32_t value) {
+        return "I114 hex" + ChestHex(CMultiplayerMessages::WriteItemReply(result, nullptr, value)) + "\n";
+    };
+    request('G', m_nChest, 2);
+    ASSERT_TRUE(FramesUntil(reply(1, -1))) << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([this] { return m_chest.m_items.size() == 3; })) << m_client->Output();
+    ASSERT_NE(m_chest.m_items[2], nullptr);
+    EXPECT_EQ(m_chest.m_items[2]->GetResRef(), CResourceName("GEMA"));
+
+    request('G', kNoObject, 0);
+    ASSERT_TRUE(FramesUntil(reply(0, -1))) << m_client->Output();
+    request('P', member->m_id, 9999);
+    ASSERT_TRUE(FramesUntil(reply(0, 0xF00028))) << m_client->Output();
+    // Cut short after its operation: answered, refused, so that the sender does not wait.
+    const auto refusals = [&] {
+        const std::string out = m_client->Output(), refused = reply(0, -1);
+        size_t n = 0;
+        for (size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1)) ++n;
+        return n;
+    };
+    Tell("packet Host IR 47");
+    EXPECT_TRUE(HostFramesUntil([&] { return refusals() == 2; })) << m_client->Output();
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(m_chest.m_items.size(), 3u);
+    for (int slot = 0; slot < member->m_inventory.GetSlotCount(); ++slot)
+        EXPECT_EQ(member->m_inventory[slot], nullptr) << slot;
+    Game().m_aPortraitIds[0] = Game().m_aPartyIds[0] = -1;
+    Game().m_nCharacterCount = 0;
 }
 
 // A client's bag work reaches the host's cached store once each: it demands the store, puts an

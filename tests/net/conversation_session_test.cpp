@@ -18,19 +18,25 @@
 
 #include "core/app/engine_mode.h"
 #include "core/process_runner.h"
+#include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/multiplayer_settings.h"
+#include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
+#include "messages/message_elements.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "resources/text/string_table.h"
+#include "rules/item_instance.h"
 #include "screens/world/screen_world.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "ui/script_calls/session_script_calls.h"
+#include "world/objects/game_container.h"
 #include "writers/dialogue_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -231,6 +237,44 @@ TEST_F(FixedPortConversationClient, APausingDialogueWaitsForTheHostARefusalEndsI
     EXPECT_EQ(result, -1);
     EXPECT_TRUE(World().m_bConversationShown);
     EXPECT_EQ(World().m_pConversation->m_nSpeakerId, listener.m_id);
+
+    // A drop into a chest the host owns goes to the host as "IR" and waits for its "Ir": a refusal
+    // leaves the cursor's item with the host's text; a grant puts the host's answer in the cursor.
+    const auto chest = std::make_unique<CGameContainer>();
+    int32_t chestId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(chestId, chest.get()), CObjectIdTable::kDone);
+    chest->m_ownerPlayerId = Network().GetHostPlayerId();
+    chest->m_ownerObjectId = 77;
+    const auto bytes = [](const std::vector<uint8_t>& data) {
+        std::string text;
+        for (uint8_t b : data) text += Hex(b).substr(0, 2);
+        return text;
+    };
+    auto* given = new CItemInstance;
+    given->ConstructFromRecord(CResourceName("GEMA"), 2, 0, 0, 0, 0);
+    CByteWriter asked;
+    asked.U8('G');
+    asked.U32(uint32_t(chest->m_ownerPlayerId));
+    asked.I32(77);
+    asked.I16(0);
+    asked.I16(-1);
+    asked.U8(1);
+    WriteItemRecord(asked, *given);
+    CItemInstance* held = given;
+    int32_t error = 0;
+    Command("packet Wren Ir " + bytes(CMultiplayerMessages::WriteItemReply(0, nullptr, 922)));
+    EXPECT_EQ(Game().SwapItemWithContainerSlot(chestId, 0, held, error, 0xFFFF, 0), 0);
+    EXPECT_EQ(held, given) << "refused: the cursor keeps its item";
+    EXPECT_EQ(error, 922);
+    EXPECT_TRUE(DriverSays("I82 hex" + bytes(asked.Data()) + "\n")) << m_driver->Output();
+    EXPECT_TRUE(chest->m_items.empty());
+
+    Command("packet Wren Ir " + bytes(CMultiplayerMessages::WriteItemReply(1, nullptr, -1)));
+    EXPECT_EQ(Game().SwapItemWithContainerSlot(chestId, 0, held, error, 0xFFFF, 0), 1);
+    EXPECT_EQ(held, nullptr) << "placed by the host: the cursor holds what it answered";
+    EXPECT_EQ(error, -1);
+    delete held;
+    GetObjectIdTable().Remove(chestId);
 }
 
 // ---- the host hands a conversation to the other machine ----

@@ -104,7 +104,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 13);
+    ASSERT_EQ(store.GetStockEntryCount(), 15);
     int32_t saleText = 0;
     CItemInstance embers;
     ASSERT_TRUE(store.TakeItem(4, embers, saleText));
@@ -194,13 +194,15 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsTheSatchelWhoseOwnStoreKeepsTheScroll
     CShop inside;
     inside.LoadFromResource(CResourceName("SATCHL01"));
     EXPECT_EQ(inside.GetStoreType(), CShop::kContainerType);
-    ASSERT_EQ(inside.GetStockEntryCount(), 1);
-    CItemInstance scroll;
+    ASSERT_EQ(inside.GetStockEntryCount(), 2);
+    CItemInstance scroll, token;
     ASSERT_TRUE(inside.TakeItem(0, scroll, saleText));
     EXPECT_STREQ(m_rules->FetchText(scroll.GetNameStrref()).c_str(), "Scroll of Kindling Words");
+    ASSERT_TRUE(inside.TakeItem(1, token, saleText));
+    EXPECT_STREQ(m_rules->FetchText(token.GetNameStrref()).c_str(), "Warden's Pass Token");
     EXPECT_FALSE(inside.WillBuyItem(satchel)) << "a bag does not go into a bag";
     EXPECT_TRUE(inside.WillBuyItem(scroll));
-    EXPECT_EQ(inside.GetCapacity(), 4);
+    EXPECT_EQ(inside.GetCapacity(), 24);
     SetActiveRuleBook(nullptr);
 }
 

@@ -173,6 +173,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"XP", &CMultiplayerMessages::OnTransitionPrompt},
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
         {"rA", &CMultiplayerMessages::OnRest},
+        {"IR", &CMultiplayerMessages::OnItemRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

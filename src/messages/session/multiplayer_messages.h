@@ -6,6 +6,7 @@
 #include <vector>
 
 class CHollin;
+class CItemInstance;
 class CResourceName;
 class CTextString;
 
@@ -235,6 +236,25 @@ public:
     bool SendPacketXP(int32_t x, int32_t y, int16_t kind, const CTextString& first, const CTextString& second);
     // Host, from a player of the session: the prompt shown.
     bool OnTransitionPrompt(int slot, std::span<const uint8_t> packet);
+
+    // ---- a held item's drop on what another player owns (multiplayer_items.cpp) ----
+    // "IR" to the object's owner: the operation ('G' container slot, 'g' backpack, 'P' any slot),
+    // the object's reference there, slot, count and the item when one is held; then the wait for
+    // the owner's "Ir", answering others meanwhile. The owner's result; on 1 the held item goes to
+    // the deferred-deletion list and the reply's item (or none) takes its place, value its text.
+    // 0 with the item untouched when the object is unknown or this machine's own, when the owner
+    // leaves or does not answer within the client time-out (value -1), or for a malformed reply.
+    uint8_t RequestPacketIR(uint8_t operation, int32_t objectId, int16_t slot, CItemInstance*& item, int32_t& value,
+                            int16_t count);
+    // The owner: the drop run for the requester with the from-host flag set, so every number is
+    // checked before it indexes; the request's item read by the checking reader and freed after.
+    // A malformed request, an unmapped object, an unknown operation, an item that does not load or
+    // a request that arrives while this machine waits itself is answered 0. Always answers "Ir".
+    bool OnItemRequest(int slot, std::span<const uint8_t> packet);
+    // The bytes of "Ir": result, when it is 1 whether an item follows and the item, the value.
+    static std::vector<uint8_t> WriteItemReply(uint8_t result, const CItemInstance* item, int32_t value);
+    // The requester's side of "Ir" as described at RequestPacketIR.
+    uint8_t ReadItemReply(std::span<const uint8_t> packet, CItemInstance*& item, int32_t& value);
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {

@@ -57,13 +57,15 @@ bool ReadMappedId(CByteReader& reader, int32_t& localId) {
 }  // namespace
 
 void CMultiplayerMessages::ServiceRequestsWhileWaiting() {
-    // Of the requests a wait answers, only the resource request has its receiver so far; the
-    // others stay queued for the frame's dispatch.
+    // Of the requests a wait answers, the resource request and the item request have their
+    // receivers so far; the others stay queued for the frame's dispatch. An item request is
+    // answered, refused, so that two machines waiting on each other both go on.
     m_bServicingWait = true;
     ServiceNetwork();
     std::vector<uint8_t> packet;
     int slot = -1;
     if (IsHostOfSession() && TakeQueuedPacket('R', 'D', packet, slot)) OnResourceRequest(slot, packet);
+    if (TakeQueuedPacket('I', 'R', packet, slot)) OnItemRequest(slot, packet);
     m_bServicingWait = false;
 }
 

@@ -106,6 +106,8 @@ public:
     static constexpr int16_t kActionShowTextFloatingOnly = 388;
     static constexpr int16_t kActionFloatTextAtPointAndLog = 408;
     static constexpr int16_t kActionTakeItemsFromTarget = 379;
+    static constexpr int16_t kActionTakeItemsOutOfStore = 362;
+    static constexpr int16_t kActionAddItemToStore = 363;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -380,6 +382,12 @@ private:
     // 379: a container or creature running it takes the target creature's transferable items
     // (kind int1) on every machine; -2 for other runners or without the creature.
     int16_t RunTakeItemsFromTarget();
+    // 362: takes int1 items of text2 (all of them when int1 <= 0) out of store text1 (a bag's
+    // contents too); -2 when the store or the item resource is missing.
+    int16_t RunTakeItemsOutOfStore();
+    // 363: adds item text2 to store text1, int1 as its count (0: unlimited), int2 as its flags;
+    // -2 when a resource is missing or int1 is negative.
+    int16_t RunAddItemToStore();
     // Writes the variable of the scope here and sends it; false (nothing written, nothing sent)
     // when the scope has no table here or the name is empty.
     bool WriteScriptVariable(std::string_view scope, std::string_view name, int32_t value);

@@ -75,6 +75,8 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionFloatTextAtPointAndLog:
         return FloatTextInArea(m_pArea, m_currentAction.m_parameter1, m_currentAction.m_point);
     case kActionTakeItemsFromTarget: return RunTakeItemsFromTarget();
+    case kActionTakeItemsOutOfStore: return RunTakeItemsOutOfStore();
+    case kActionAddItemToStore: return RunAddItemToStore();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

@@ -357,8 +357,9 @@ TEST_F(InventoryTest, AnItemPutIntoTheCachedSampleSatchelIsFoundBeforeTheWriteBa
     Game().ReleaseStore(satchel);
 }
 
-// The sample's satchel has room for four: its scroll and three more, then it is full.
-TEST_F(InventoryTest, TheSampleSatchelTakesThreeBesideItsScrollAndThenIsFull) {
+// The sample's satchel has room for 24: its scroll, the warden's token and 22 more, then it is
+// full.
+TEST_F(InventoryTest, TheSampleSatchelTakes22BesideItsScrollAndTokenAndThenIsFull) {
     std::ifstream in(test::BinaryPath("/sample/override/SATCHL01.sto"), std::ios::binary);
     ASSERT_TRUE(in.good()) << "the sample is built";
     Install("override/SATCHL01.sto", std::string(std::istreambuf_iterator<char>(in), {}));
@@ -366,7 +367,7 @@ TEST_F(InventoryTest, TheSampleSatchelTakesThreeBesideItsScrollAndThenIsFull) {
     const CResourceName satchel("SATCHL01");
     CItemInstance gem;
     gem.ConstructFromRecord(CResourceName("GEM"), 1, 0, 0, 0, 1);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 22; ++i) {
         int32_t out = 0;
         EXPECT_TRUE(Game().AddItemToBagStore(satchel, gem, out)) << i;
         EXPECT_EQ(out, -1);
@@ -374,8 +375,9 @@ TEST_F(InventoryTest, TheSampleSatchelTakesThreeBesideItsScrollAndThenIsFull) {
     int32_t out = 0;
     EXPECT_FALSE(Game().AddItemToBagStore(satchel, gem, out));
     EXPECT_EQ(out, 0xF0033F);
-    EXPECT_EQ(InBag("SATCHL01", "GEM"), 3u);
+    EXPECT_EQ(InBag("SATCHL01", "GEM"), 22u);
     EXPECT_EQ(InBag("SATCHL01", "KINDLE01"), 1u);
+    EXPECT_EQ(InBag("SATCHL01", "WARDTOKN"), 1u);
 }
 
 TEST_F(InventoryTest, TheIdentifyingItemIsTheUsableOneListedFirst) {
