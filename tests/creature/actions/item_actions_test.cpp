@@ -61,26 +61,8 @@ protected:
         for (CGameContainer* pile : Containers()) pile->RemoveAndDelete();
         SpriteTest::TearDown();
     }
-    void Item(const char* name, uint16_t type, uint32_t flags, bool weapon) {
-        SItemFile item;
-        item.m_header.m_nItemType = type;
-        item.m_header.m_dwFlags = flags;
-        if (weapon) {
-            CItemAbility strike;
-            strike.m_nType = 1;
-            strike.m_nRange = 1;
-            strike.m_nDiceThrown = 1;
-            strike.m_nDiceSides = 4;
-            item.m_abilities = {strike};
-        }
-        const std::vector<uint8_t> bytes = WriteItemFile(item);
-        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
-    }
-    static void Put(CGameSprite& c, int slot, const char* name, uint32_t instanceFlags = 0) {
-        auto item = std::make_unique<CItemInstance>();
-        item->ConstructFromRecord(CResourceName(name), 1, 1, 1, 0, instanceFlags);
-        c.m_inventory[slot] = std::move(item);
-    }
+    void Item(const char* name, uint16_t type, uint32_t flags, bool weapon) { InstallItem(name, ItemRecord(type, flags, weapon)); }
+    static void Put(CGameSprite& c, int slot, const char* name, uint32_t instanceFlags = 0) { PutItem(c, slot, name, instanceFlags); }
     test::CTracedSprite& Carrier(int x = 200, int y = 150) {
         test::CTracedSprite& c = Traced(x, y);
         Put(c, kHead, "IARING");

@@ -11,7 +11,9 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "world/paths/path_grid.h"
+#include "writers/item_writer.h"
 
 namespace test {
 
@@ -95,6 +97,32 @@ protected:
     }
     static CScriptAction Walk(int16_t id, int x, int y) { return CScriptAction(id, CPosition{x, y}, 0, 0); }
     static std::vector<int> Ids(const CGameScriptedObject& object) { return Queue(object); }
+
+    // An item record of that type and flags; a weapon strikes once for 1d4.
+    static SItemFile ItemRecord(uint16_t type, uint32_t flags, bool weapon) {
+        SItemFile item;
+        item.m_header.m_nItemType = type;
+        item.m_header.m_dwFlags = flags;
+        if (weapon) {
+            CItemAbility strike;
+            strike.m_nType = 1;
+            strike.m_nRange = 1;
+            strike.m_nDiceThrown = 1;
+            strike.m_nDiceSides = 4;
+            item.m_abilities = {strike};
+        }
+        return item;
+    }
+    void InstallItem(const char* name, const SItemFile& item) {
+        const std::vector<uint8_t> bytes = WriteItemFile(item);
+        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+    }
+    // One of the named item, each usage count 1, in the creature's slot.
+    static void PutItem(CGameSprite& c, int slot, const char* name, uint32_t instanceFlags = 0) {
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName(name), 1, 1, 1, 0, instanceFlags);
+        c.m_inventory[slot] = std::move(item);
+    }
 };
 
 }  // namespace test

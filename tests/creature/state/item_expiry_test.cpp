@@ -45,20 +45,9 @@ protected:
         SpriteTest::TearDown();
     }
     void Item(const char* name, uint32_t flags, const char* replacement, bool weapon) {
-        SItemFile item;
-        item.m_header.m_nItemType = weapon ? 20 : 1;
-        item.m_header.m_dwFlags = flags;
+        SItemFile item = ItemRecord(weapon ? 20 : 1, flags, weapon);
         item.m_header.m_replacement = CResourceName(replacement);
-        if (weapon) {
-            CItemAbility strike;
-            strike.m_nType = 1;
-            strike.m_nRange = 1;
-            strike.m_nDiceThrown = 1;
-            strike.m_nDiceSides = 4;
-            item.m_abilities = {strike};
-        }
-        const std::vector<uint8_t> bytes = WriteItemFile(item);
-        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+        InstallItem(name, item);
     }
     static void Put(CGameSprite& c, int slot, const char* name, uint16_t expiry = 0, uint32_t instanceFlags = 0) {
         auto item = std::make_unique<CItemInstance>();
