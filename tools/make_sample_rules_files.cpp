@@ -232,6 +232,40 @@ bool PutWardenToken(const std::string& folder) {
     return Put(folder + "/WARDTOKN.itm", WriteItemFile(token));
 }
 
+// The wizard's primer in the hall chest: read from the inventory's Use button, its second ability
+// teaches the ember dart for good (the learn-spell effect) and the primer is spent; its first
+// ability does nothing on its own, so it is no scroll to read at a foe.
+bool PutDartPrimer(const std::string& folder) {
+    SItemFile primer = Item(11, 960, 961, 60, 1, 0, "IKINDLE1");
+    primer.m_header.m_dwFlags = 0x4;  // droppable
+    CItemAbility read;
+    read.m_nType = 3;
+    read.m_nTargetType = 5;
+    read.m_nCharges = 1;
+    read.m_nChargeDepletion = 1;  // gone once used
+    CItemAbility study = read;
+    CEffectBlock learn;
+    learn.m_nOpcode = 147;
+    learn.m_nTargetType = 1;
+    learn.m_nTiming = 1;
+    learn.m_resource = CResourceName("SPWI101");
+    primer.m_abilities = {read, study};
+    primer.m_abilityEffects = {{}, {learn}};
+    return Put(folder + "/VMDARTPR.itm", WriteItemFile(primer));
+}
+
+// A stone that talks, in the hall chest: the inventory's Use button, labelled from its "itemDial"
+// row, starts its conversation (the row's dialogue), a line and the carrier's answer that ends it.
+bool PutWhisperingStone(const std::string& folder) {
+    constexpr uint32_t kDroppable = 0x4, kConversable = 0x800;
+    SItemFile stone = Item(0, 988, 989, 5, 1, 0, "IBOXKEY");
+    stone.m_header.m_dwFlags = kDroppable | kConversable;
+    CDialogueBuilder talk;
+    talk.StateTrigger("True()");
+    talk.State(991, 0).Transition(0x1 | 0x8, 992);  // a reply that ends it
+    return Put(folder + "/VMSTONE1.itm", WriteItemFile(stone)) && Put(folder + "/VMSTONE.dlg", talk.Write());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -389,6 +423,9 @@ int main(int argc, char** argv) {
     stats.m_nKit = 0x40000000;  // no kit, its two halves swapped as stored
     for (uint32_t& line : stats.m_soundSet) line = 0xFFFFFFFF;
     SampleSpeech::GiveSoundSet(blank, SampleSpeech::EVoice::kMember);
+    // Every new character sets out with the sword in hand, the bow beside it and a quiver of arrows,
+    // all identified.
+    blank.Item(10, "EDGE01", 0, 1).Item(11, "BOW01", 0, 1).Item(14, "SHAFT01", 20, 1).SelectedWeapon(0, 0);
     ok = ok && Put(folder + "/CHARBASE.cre", WriteCreatureFileImage(blank));
 
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
@@ -515,6 +552,7 @@ int main(int argc, char** argv) {
     ok = ok && PutSatchel(folder);
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
+    ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));

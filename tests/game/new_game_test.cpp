@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -27,7 +28,10 @@
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "script/script_action.h"
+#include "world/area/game_area.h"
+#include "world/objects/game_container.h"
 #include "screens/create_char/screen_create_char.h"
+#include "screens/panels/screen_inventory.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -819,6 +823,142 @@ TEST_F(SampleNewGameTest, TheSamplesDropItemsRefuseWhatTheyShould) {
     EXPECT_EQ(out, -1);
     EXPECT_EQ(game.CountItemsInStore(satchel, CResourceName("SHAFT01"), false), 20u);
     game.ReleaseStore(satchel);
+}
+
+// What the inventory screen works with in the sample: a new character's sword in hand, bow and
+// quiver of arrows; the hall chest's tonic to drink, the primer that teaches the dart and the stone
+// that talks; the gold
+// on the floor by the start point, within the screen's reach; the sounds of moving them, from the
+// item-type table or its built-in fallback, each one in the installation; and the screen's texts.
+TEST_F(SampleNewGameTest, TheSamplesInventoryItemsSoundsAndTexts) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(game.SetPartyOrderSlot(0, hero->m_id), 1);
+    game.RebuildPartySlots();
+    game.PlacePartyAtStart(true);
+
+    const CRuleBook& rules = game.GetRuleBook();
+    const struct {
+        int group, entry;
+        const char* item;
+        int count;
+    } start[] = {{14, 0, "EDGE01", 0}, {14, 1, "BOW01", 0}, {10, 0, "SHAFT01", 20}, {10, 1, nullptr, 0}, {12, 0, nullptr, 0}};
+    for (const auto& c : start) {
+        SCOPED_TRACE(std::to_string(c.group) + "/" + std::to_string(c.entry));
+        const CItemInstance* item = hero->GetItemInSlot(rules.GetItemSlot(c.group, c.entry));
+        ASSERT_EQ(item != nullptr, c.item != nullptr);
+        if (item == nullptr) continue;
+        EXPECT_EQ(item->GetResRef(), CResourceName(c.item));
+        EXPECT_EQ(item->GetUsageCount(0), c.count);
+        EXPECT_TRUE(item->IsIdentified());
+    }
+    EXPECT_EQ(hero->m_inventory.m_selectedWeaponSlot, rules.GetItemSlot(14, 0)) << "the sword in hand";
+
+    CGameArea* area = hero->m_pArea;
+    ASSERT_NE(area, nullptr);
+    const auto container = [&](const char* name) -> CGameContainer* {
+        const CVariableRecord* record = area->m_cObjectNames.Find(name);
+        return record != nullptr ? dynamic_cast<CGameContainer*>(FindObjectById(record->m_nValue)) : nullptr;
+    };
+    const auto find = [](CGameContainer& in, const char* name) -> CItemInstance* {
+        for (const auto& item : in.m_items)
+            if (item && item->GetResRef() == CResourceName(name)) return item.get();
+        return nullptr;
+    };
+    CGameContainer* chest = container("SampleChest");
+    CGameContainer* pile = container("SampleHallPile");
+    ASSERT_NE(chest, nullptr);
+    ASSERT_NE(pile, nullptr);
+    CItemInstance* tonic = find(*chest, "TONIC01");
+    CItemInstance* primer = find(*chest, "VMDARTPR");
+    CItemInstance* stone = find(*chest, "VMSTONE1");
+    CItemInstance* gold = find(*pile, "MISC07");
+    ASSERT_NE(stone, nullptr);
+    ASSERT_NE(tonic, nullptr);
+    ASSERT_NE(primer, nullptr);
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->GetUsageCount(0), 75);
+    EXPECT_EQ(pile->m_nContainerType, 4) << "a pile on the ground";
+    EXPECT_TRUE(CScreenInventory::IsWithinReach(pile->m_pos.x - hero->m_pos.x, pile->m_pos.y - hero->m_pos.y));
+
+    // The screen's use kinds for the member with the two in the backpack: the tonic drunk, the
+    // primer learnt by a wizard whom the sample's intelligence table lets learn; at intelligence 8
+    // the table leaves no room for a first-level spell.
+    m_app->m_pEngineInventory = std::make_unique<CScreenInventory>();
+    CScreenInventory& inventory = *m_app->GetEngineInventory();
+    inventory.SetSelectedCharacter(0);
+    hero->m_objectSpecifier.m_class = 1;
+    hero->GetActiveStats().SetStat(38, 10);
+    const int pack = CScreenInventory::ScreenSlotOf(12, 0);
+    const int packSlot = rules.GetItemSlot(12, 0);
+    for (const auto& [item, kind] : {std::pair{tonic, 0}, std::pair{primer, 1}, std::pair{stone, 5}}) {
+        SCOPED_TRACE(item->GetResRef().GetText().c_str());
+        hero->m_inventory[packSlot] = std::make_unique<CItemInstance>();
+        hero->m_inventory[packSlot]->ConstructFromRecord(item->GetResRef(), 1, 0, 0, 0, CItemInstance::kIdentified);
+        EXPECT_EQ(inventory.GetItemUseKind(pack), kind);
+    }
+    // The stone's row of "itemDial" labels the button and names the conversation.
+    EXPECT_STREQ(inventory.GetUseButtonText(pack, 5).c_str(), "Listen");
+    EXPECT_EQ(hero->FindConversableItemSlot(CResourceName("VMSTONE")), packSlot);
+    EXPECT_NE(dimmFindResource(CResourceName("VMSTONE"), 1011, false), nullptr);
+    hero->m_inventory[packSlot]->ConstructFromRecord(primer->GetResRef(), 1, 0, 0, 0, CItemInstance::kIdentified);
+    hero->GetActiveStats().SetStat(38, 8);
+    EXPECT_EQ(inventory.GetItemUseKind(pack), -1) << "no first-level spell at intelligence 8";
+    hero->GetActiveStats().SetStat(38, 10);
+    hero->m_objectSpecifier.m_class = 2;
+    EXPECT_EQ(inventory.GetItemUseKind(pack), -1) << "a fighter learns nothing";
+    hero->m_inventory[packSlot].reset();
+
+    const struct {
+        const CItemInstance* item;
+        const char *take, *drop;
+    } sounds[] = {
+        // Rows of the item-type table.
+        {hero->GetItemInSlot(rules.GetItemSlot(14, 0)), "SWRD_T", "SWRD_D"},
+        {tonic, "POTN_T", "POTN_D"},
+        {primer, "SCRL_T", "SCRL_D"},
+        // A row of "0", no row and the table's default fall back to the built-in sounds.
+        {hero->GetItemInSlot(rules.GetItemSlot(10, 0)), "GAM_20A", "GAM_20B"},
+        {hero->GetItemInSlot(rules.GetItemSlot(14, 1)), "GAM_28A", "GAM_28B"},
+        {gold, "INT_12R", "INT_12R1"},
+    };
+    for (const auto& c : sounds) {
+        ASSERT_NE(c.item, nullptr);
+        SCOPED_TRACE(c.item->GetResRef().GetText().c_str());
+        const CTextString take = CScreenInventory::GetItemMoveSound(*c.item, true);
+        const CTextString drop = CScreenInventory::GetItemMoveSound(*c.item, false);
+        EXPECT_STREQ(take.c_str(), c.take);
+        EXPECT_STREQ(drop.c_str(), c.drop);
+        for (const CTextString& sound : {take, drop})
+            EXPECT_NE(dimmFindResource(CResourceName(sound), 4, false), nullptr) << sound.c_str() << " is not installed";
+    }
+
+    // Every engine string the screen shows has a text of its own.
+    const int32_t texts[] = {CScreenInventory::kTextBackpackFull,   CScreenInventory::kTextRecharging,
+                             CScreenInventory::kTextPaused,         CScreenInventory::kTextReceiverDead,
+                             CScreenInventory::kTextOutOfReach,     CScreenInventory::kTextItemReturned,
+                             CScreenInventory::kTextPileLocked,     CScreenInventory::kTextPileTrapFound,
+                             CScreenInventory::kTextPileTrapped,    CScreenInventory::kTextLearnFailedUnknown,
+                             CScreenInventory::kTextAlreadyKnown,   CScreenInventory::kTextKitForbids,
+                             CScreenInventory::kTextLevelFull,      CScreenInventory::kTextLearned,
+                             CScreenInventory::kTextJournalRead,    CScreenInventory::kTextLevelTooHigh,
+                             0xF0023B, 0xF00228, 0xF00241, 0xF002CF, 0xF002E8, 0xF00227, 0xF00722,
+                             0xF00718, 0xF0070D, 0xF0070E, 0xF0070F};
+    std::set<std::string> seen;
+    for (const int32_t reference : texts) {
+        CStringFetchResult text;
+        m_app->GetStringTable().Fetch(reference, text);
+        const std::string words = text.m_text.c_str();
+        EXPECT_FALSE(words.empty() || words == "<NO TEXT>") << std::hex << reference;
+        EXPECT_TRUE(seen.insert(words).second) << std::hex << reference << " repeats " << words;
+    }
+    CStringFetchResult learned;
+    m_app->GetStringTable().Fetch(CScreenInventory::kTextLearned, learned);
+    EXPECT_EQ(std::string(learned.m_text.c_str()), "You have learned the spell.");
 }
 
 TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAnIndependentReader) {

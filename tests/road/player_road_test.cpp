@@ -62,12 +62,13 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_STREQ(area, "SAMPLE");
     EXPECT_EQ(flags & 1, 0) << hall;
     // The chest: the click on it opened the panel with the items' names on its buttons; the clicks
-    // on the tonic's and the cloak's buttons moved them into the backpack; Close gave the bar back.
+    // on the tonic's and the cloak's buttons moved them into the backpack, the wizard's primer
+    // moving up into view; Close gave the bar back.
     EXPECT_EQ(LineAfter(out, "PLAYER: chest opened showing "),
               "Wayfarer's Cloak, Draught of Mending, Copper Marks, Fletched Arrows; pack - - - -");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest took the tonic, pack "), "TONIC01 - - -");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest took the cloak, pack "),
-              "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, -");
+              "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, Primer of the Ember Dart");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest closed "), "panel false bar true");
     // The hall's pile through the quick-loot panel, opened and closed with the action bar's button.
     EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, Copper Marks");

@@ -402,7 +402,7 @@ TEST_F(SampleAreaLoadTest, TheSampleAreaLoadsWithWhatTheWriterPutIn) {
 
 // The hall's doors and chest as the loader builds them from the sample: the south door closed and
 // unlocked with its own sounds and its travel region off, the east door locked with no key, the
-// chest's two items and its table's three rows, the floor's pile, and the texts a locked door shows.
+// chest's items and its table's three rows, the floor's pile, and the texts a locked door shows.
 TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
     CVelGame& game = *m_app->GetGame();
     CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
@@ -435,10 +435,11 @@ TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
         EXPECT_NE(Demanded<CResource>(sound, 4), nullptr) << sound;
 
     EXPECT_EQ(chest->m_nContainerType, 2);
-    const char* names[] = {"MANTLE01", "TONIC01", "COPPER", "SHAFT01", "TONIC01"};
-    const int uses[] = {1, 2, 40, 12, 1};
-    ASSERT_EQ(chest->m_items.size(), 5u);
-    for (size_t i = 0; i < 5; ++i) {
+    // The table's rows take its place; the wizard's primer and the talking stone follow them.
+    const char* names[] = {"MANTLE01", "TONIC01", "COPPER", "SHAFT01", "TONIC01", "VMDARTPR", "VMSTONE1"};
+    const int uses[] = {1, 2, 40, 12, 1, 1, 0};
+    ASSERT_EQ(chest->m_items.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(chest->m_items[i]->GetResRef().View(), names[i]) << i;
         EXPECT_EQ(chest->m_items[i]->GetRawUsage(0), uses[i]) << i;
     }
