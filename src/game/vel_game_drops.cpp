@@ -169,7 +169,7 @@ int CVelGame::PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstanc
     CGameSprite& who = *creature;
     const CCreatureStats& stats = who.GetActiveStats();
     const bool overridden = stats.GetStat(CCreatureStats::kStatUseAnyItem) != 0;
-    const CObjectSpecifier& spec = who.m_objectSpecifier;
+    const CObjectSpecifier& specifier = who.m_objectSpecifier;
 
     // Usability: every failure is forgiven by the override flag; the minimum statistics are not.
     if (held != nullptr) {
@@ -188,14 +188,14 @@ int CVelGame::PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstanc
             if (!CanUseItem(who, held, text)) refuse(text != -1 ? text : kUnusable);
         } else {
             for (const SRaceRefusal& r : kRaceRefusals)
-                if ((mask & r.bit) && spec.m_race == r.race) refuse(kUnusable);
+                if ((mask & r.bit) && specifier.m_race == r.race) refuse(kUnusable);
             if (usable && (held->GetKitUsability() & who.GetKitUsabilityMask()) != 0) refuse(kUnusable);
             if (usable) {
                 int first = 0, second = 0;
-                spec.GetClassComponents(first, second);
-                const bool hasSecond = first != second && spec.HasClass(second);
+                specifier.GetClassComponents(first, second);
+                const bool hasSecond = first != second && specifier.HasClass(second);
                 int32_t text = -1;
-                if (!IsClassUsable(mask, spec.GetClass(), first, second, hasSecond, text, who.GetStoredFlags()))
+                if (!IsClassUsable(mask, specifier.GetClass(), first, second, hasSecond, text, who.GetStoredFlags()))
                     refuse(text);
             }
         }
@@ -205,7 +205,7 @@ int CVelGame::PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstanc
         }
         if (!usable) return 0;
         const std::pair<int32_t, int32_t> minimums[] = {
-            {stats.GetAverageLevel(spec.GetClass()) < held->GetMinLevel(), 0xF00037},
+            {stats.GetAverageLevel(specifier.GetClass()) < held->GetMinLevel(), 0xF00037},
             {stats.GetStat(36) < held->GetMinStrength(), 0xF00038},
             {stats.GetStat(37) < held->GetMinStrengthBonus(), 0xF00038},
             {stats.GetStat(38) < held->GetMinIntelligence(), 0xF00036},
