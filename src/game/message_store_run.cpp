@@ -13,6 +13,20 @@ bool StoreRunIsHost() {
     return network != nullptr && network->IsSessionActive() && network->IsHost();
 }
 
+// A change to a store in a session: on the host the cached copy it applies to (null when the cache
+// does not hold the store); a client only marks its own copy stale, since the host's copy is the one
+// that counts and the local resource is read afresh next time.
+CShop* HostCopyOfChangedStore(const CResourceName& name) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive()) return nullptr;
+    if (!network->IsHost()) {
+        CShop::TagStoreResource(name);
+        return nullptr;
+    }
+    CVelGame* game = Game();
+    return game != nullptr ? game->FindCachedStore(name) : nullptr;
+}
+
 }  // namespace
 
 void CMessageDemandStore::Run() {
@@ -26,15 +40,7 @@ void CMessageReleaseStore::Run() {
 }
 
 void CMessageStoreRemoveItem::Run() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (network == nullptr || !network->IsSessionActive()) return;
-    if (!network->IsHost()) {
-        // The host's copy is the one that counts: the local resource is read afresh next time.
-        CShop::TagStoreResource(m_store);
-        return;
-    }
-    CVelGame* game = Game();
-    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    CShop* store = HostCopyOfChangedStore(m_store);
     if (store == nullptr) return;
     const int index = store->FindItemIndex(m_item, false, (m_nRemoveFlag & 1) != 0);
     if (index == CShop::kNotFound) return;
@@ -43,14 +49,7 @@ void CMessageStoreRemoveItem::Run() {
 }
 
 void CMessageStoreAddItem::Run() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (network == nullptr || !network->IsSessionActive()) return;
-    if (!network->IsHost()) {
-        CShop::TagStoreResource(m_store);
-        return;
-    }
-    CVelGame* game = Game();
-    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    CShop* store = HostCopyOfChangedStore(m_store);
     if (store == nullptr) return;
     CItemInstance item;
     item.ConstructFromRecord(m_record.m_name, m_record.m_nUsage[0], m_record.m_nUsage[1], m_record.m_nUsage[2],
@@ -59,14 +58,7 @@ void CMessageStoreAddItem::Run() {
 }
 
 void CMessageStoreReplaceItem::Run() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (network == nullptr || !network->IsSessionActive()) return;
-    if (!network->IsHost()) {
-        CShop::TagStoreResource(m_store);
-        return;
-    }
-    CVelGame* game = Game();
-    CShop* store = game != nullptr ? game->FindCachedStore(m_store) : nullptr;
+    CShop* store = HostCopyOfChangedStore(m_store);
     if (store == nullptr) return;
     const int index = store->FindItemIndex(m_oldItem, false, false);
     if (index != CShop::kNotFound) store->ReplaceStockEntry(index, m_newItem);
