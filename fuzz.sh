@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ./fuzz.sh [TARGET|all] [SECONDS]: builds the fuzz targets of the test build and runs one of them,
 # or every one in turn, for SECONDS each (60 unless given) from a fresh seed corpus, as the tests do
-# for 10 seconds. FUZZ_SEED picks another mutation seed. Targets are named as the tests name them
+# for 4 seconds. FUZZ_SEED picks another mutation seed. Targets are named as the tests name them
 # without "Fuzz." (item, messages, image_png ...); ./fuzz.sh list names them all. Findings are kept
 # in fuzz-findings/ beside the fuzzer.
 set -euo pipefail
