@@ -243,9 +243,6 @@ void CScreenStore::UpdateBuySellPanel() {
             const bool valid = e.m_bValid && gold - int64_t(m_nStoreTotal) >= e.m_nTotal && gold >= int64_t(m_nStoreTotal) &&
                                (flags & kFlagBuy) && (m_pBag == nullptr || m_pBag->WillBuyItem(*e.m_pItem));
             SetField(L, "valid", valid ? 1 : 0);
-            if (TradeGame() != nullptr) {
-                SetTextField(L, "tint", TradeGame()->GetStoreItemTint(*e.m_pItem));
-            }
         }
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }

@@ -194,6 +194,15 @@ TEST_F(StoreTest, ChooserButtonsRoomsAndStealing) {
     EXPECT_EQ(Check("{'another player', function() return storeScreen:IsStealEnabled() end, false}"), "");
     Network().m_bSessionActive = 0;
 
+    // A button whose panel has no menu: no tooltip, sequence 0, though it shows.
+    Store().m_anPanelIds[0] = 3;
+    EXPECT_EQ(Check(R"(
+      {'panel 3 tooltip', function() return storeScreen:GetPanelButtonToolTip(0) end, -1},
+      {'panel 3 sequence', function() return storeScreen:GetPanelButtonSequence(0) end, 0},
+      {'panel 3 menu', function() return storeScreen:GetMenuName(storeScreen:GetPanelButtonPanelId(0)) end, nil},
+    )"),
+              "");
+
     // Without a store resource name the buttons answer as buttons without a panel.
     Store().CloseStore();
     EXPECT_EQ(Check(R"(
