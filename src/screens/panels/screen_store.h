@@ -83,8 +83,11 @@ public:
     void SelectSpellItem(int index, bool marked);
     void SetStoreItemCount(int index, int32_t count);
     void SetGroupItemCount(int index, int32_t count);
+    // The store total (marked wares) and the group total (marked goods, count x unit price with a
+    // bag open); ComputeGroupTotal is the name the store messages use for the latter.
     uint32_t ComputeStoreTotal() const;
     uint32_t ComputeCartTotal() const;
+    uint32_t ComputeGroupTotal() const { return ComputeCartTotal(); }
 
     // ---- trade ----
     void RebuildStoreItems();

@@ -273,4 +273,36 @@ TEST_F(StoreTest, BuyingChargesTheStoreTotalOrRefuses) {
     EXPECT_EQ(Store().m_pStore->GetStockCount(1), 1u);
 }
 
+// Selling a marked good pays the store's buying price and puts the good into the store; a stolen
+// good in a store that does not take stolen goods pops the refusal up and stays with its owner.
+TEST_F(StoreTest, SellingPaysAndAStolenGoodIsRefused) {
+    const CRuleBook& rules = Game().GetRuleBook();
+    const int first = rules.GetItemSlot(12, 0), second = rules.GetItemSlot(12, 1);
+    m_thief->m_inventory[first] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[first]->ConstructFromRecord(CResourceName("EDGE01"), 1, 0, 0, 0, CItemInstance::kIdentified);
+    m_thief->m_inventory[second] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[second]->ConstructFromRecord(CResourceName("TONIC01"), 1, 0, 0, 0,
+                                                      CItemInstance::kIdentified | 0x4);
+    EXPECT_EQ(Check(R"(
+      {'goods', function() storeScreen:UpdateBuySellPanel() return #store.groupItems end, 2},
+      {'edge offered', function() storeScreen:SelectGroupItem(0, true) return storeScreen:GetGroupCost() == store.groupItems[1].value end, true},
+      {'sellable', function() return storeScreen:IsSellItemButtonClickable() end, true},
+    )"),
+              "");
+    const uint32_t offered = Store().m_nGroupTotal;
+    ASSERT_GT(offered, 0u);
+    const uint32_t edges = Store().m_pStore->GetStockCount(1);
+    Store().OnSellItemButtonClick();
+    EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+    EXPECT_EQ(BackpackCount("EDGE01"), 0);
+    EXPECT_EQ(Store().m_pStore->GetStockCount(1), edges + 1);
+
+    EXPECT_EQ(Check(R"(
+      {'stolen refused', function() storeScreen:SelectGroupItem(0, true) storeScreen:OnSellItemButtonClick() return table.concat(popups, ',') end, '15729537'},
+    )"),
+              "");
+    EXPECT_EQ(BackpackCount("TONIC01"), 1);
+    EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+}
+
 }  // namespace test
