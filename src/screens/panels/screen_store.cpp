@@ -1,5 +1,7 @@
 #include "screens/panels/screen_store.h"
 
+#include "rules/shop.h"
+
 CScreenStore::CScreenStore() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 
 CScreenStore::~CScreenStore() = default;
