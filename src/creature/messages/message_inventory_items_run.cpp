@@ -60,12 +60,9 @@ void CMessageSubstituteItem::Run() {
         return;
     }
     // 2: a bag holding the name takes it in place of every item of that name.
-    if (creature->HasItemInBags(m_replace, -1)) {
-        const int bag = creature->RemoveItemFromBags(m_replace, 0x7FFFFFFF, false);
-        if (CVelGame* game = Game(); game != nullptr && creature->m_inventory.IsSlot(bag) &&
-                                     creature->m_inventory[bag] != nullptr)
-            game->AddItemToStore(creature->m_inventory[bag]->GetResRef(), m_item->GetResRef(),
-                                 uint16_t(m_item->GetUsageCount(0)), m_item->m_dwFlags);
+    if (const int bag = creature->RemoveItemFromBags(m_replace, 0, false); bag >= 0) {
+        creature->RemoveItemsFromBagSlot(m_replace, 0x7FFFFFFF, bag);
+        creature->AddItemToBags(*m_item, bag);
         SendEquipmentUpdate(*creature);
         return;
     }
@@ -134,13 +131,7 @@ void CMessageReplaceItem::Run() {
         return;
     }
     if (!creature->HasItemInBags(m_replace, -1)) return;
-    CVelGame* game = Game();
-    const CRuleBook* rules = GetActiveRuleBook();
-    for (int s = 0; game != nullptr && rules != nullptr && s < creature->m_inventory.GetSlotCount(); ++s)
-        if (creature->HasItemInBags(m_replace, s)) {
-            game->ReplaceItemInBag(creature->m_inventory[s]->GetResRef(), m_replace, m_newItem);
-            break;
-        }
+    creature->ReplaceItemInBag(m_replace, m_newItem, creature->RemoveItemFromBags(m_replace, 0, false));
     SendEquipmentUpdate(*creature);
 }
 

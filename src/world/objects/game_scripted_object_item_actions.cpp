@@ -175,7 +175,7 @@ int16_t CGameScriptedObject::RunTakeTableItems() {
             const int k = member->RemoveItemsFromBagSlot(name, kEveryBagItem, -1);
             if (k >= 1) {
                 anything = true;
-                std::unique_ptr<CItemInstance> item = NewItem(name, 0, 0, 0);
+                std::unique_ptr<CItemInstance> item = NewItem(name, 1, 0, 0);
                 Recharge(*item);
                 GiveItemInstance(item.release(), true, true, k, false);
             }
@@ -204,7 +204,9 @@ int16_t CGameScriptedObject::RunClearContainer() {
     for (size_t i = 0; i < container->m_items.size(); ++i) {
         const CItemInstance* item = container->m_items[i].get();
         if (item == nullptr) continue;
-        if (byFlags && ((item->m_dwFlags & 1) != 0 || (item->m_dwFlags & wanted) != wanted)) continue;
+        // The item's own flags, as a creature's destruction reads them.
+        const uint32_t flags = item->GetFlags();
+        if (byFlags && ((flags & 1) != 0 || (flags & wanted) != wanted)) continue;
         container->SetItem(int(i), nullptr);
     }
     container->CompactItems();
