@@ -440,4 +440,40 @@ TEST_F(GoldItemActionTest, AContainersItemsMoveIntoAnotherByScriptName) {
     EXPECT_EQ(Run(*m_creature, R"(MoveContainerContents("CHEST","","NOBOX","",0))"), -2);
 }
 
+TEST_F(GoldItemActionTest, AnItemHandedToAnObjectLandsByWhatTheObjectIs) {
+    const auto item = [](const char* name) {
+        auto* made = new CItemInstance();
+        made->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
+        return made;
+    };
+    // Three copies in all, each marked as given.
+    EXPECT_TRUE(m_first->GiveItemInstance(item("TOKEN"), true, true, 3, false));
+    EXPECT_EQ(Held(*m_first), (std::vector<std::string>{"20 TOKEN 1", "21 TOKEN 1", "22 TOKEN 1"}));
+    for (int slot = kPack; slot < kPack + 3; ++slot) EXPECT_NE(m_first->m_inventory[slot]->m_dwFlags & 0x2, 0u);
+
+    // A container appends through its message; a door keeps nothing and hands the item back.
+    EXPECT_TRUE(m_chest->GiveItemInstance(item("WAND")));
+    ASSERT_EQ(Queued<CMessageSetContainerItem>().size(), 1u);
+    EXPECT_EQ(Queued<CMessageSetContainerItem>()[0]->m_nSlot, CMessageSetContainerItem::kAppend);
+    std::unique_ptr<CItemInstance> kept(item("WAND"));
+    EXPECT_FALSE(m_door->GiveItemInstance(kept.get(), true, false));
+    Router().DeleteQueuedMessages();
+
+    // A full creature outside the party drops it beside itself; without dropWhenFull it stays the
+    // caller's.
+    for (int slot = kPack; slot < kPack + 4; ++slot) Put(*m_creature, slot, "POTION");
+    EXPECT_FALSE(m_creature->GiveItemInstance(kept.get(), true, false));
+    EXPECT_FALSE(m_creature->GiveItemInstance(kept.release(), true, true));
+    ASSERT_EQ(Queued<CMessageSetContainerItem>().size(), 1u) << "into the ground pile";
+    Router().DeleteQueuedMessages();
+
+    // A familiar's item goes to the party's leader.
+    CGameSprite& familiar = Creature(160, 100, 2);
+    ASSERT_NE(Game().AddFamiliar(familiar.m_id), 0);
+    EXPECT_TRUE(familiar.GiveItemInstance(item("TOKEN")));
+    ASSERT_EQ(Queued<CMessageGiveItem>().size(), 1u);
+    EXPECT_EQ(Queued<CMessageGiveItem>()[0]->m_targetId, Game().GetLeaderId());
+    EXPECT_TRUE(Held(familiar).empty());
+}
+
 }  // namespace
