@@ -272,6 +272,13 @@ bool PutWhisperingStone(const std::string& folder) {
     return Put(folder + "/VMSTONE1.itm", WriteItemFile(stone)) && Put(folder + "/VMSTONE.dlg", talk.Write());
 }
 
+// The keeper's glade token, which she hands the party's first member with her first greeting.
+bool PutGladeToken(const std::string& folder) {
+    SItemFile token = Item(0, 1120, 1121, 1, 1, 0, "IBOXKEY");
+    token.m_header.m_dwFlags = 0x4;  // droppable
+    return Put(folder + "/VMTOKEN.itm", WriteItemFile(token));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -559,6 +566,7 @@ int main(int argc, char** argv) {
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
+    ok = ok && PutGladeToken(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);
@@ -586,8 +594,9 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;
     ledger.StateTrigger("True()");
-    // Writing the party into the ledger, the clerk puts kindling scrolls on his shelf for good.
-    ledger.Action("AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)");
+    // Writing the party into the ledger, the clerk puts kindling scrolls on his shelf for good
+    // and raises the store's markups: sales at 170, purchases at 60.
+    ledger.Action("AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)\nSetStoreMarkups(\"STORE01\",170,60)");
     ledger.State(506).Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.

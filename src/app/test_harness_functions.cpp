@@ -1070,6 +1070,24 @@ const luaL_Reg kEffectHarnessFunctions[] = {
     {"cucumber_highlight", HarnessHighlight},
 };
 
+// The gold and item read-backs.
+// cucumber_holds(slot, item): the inventory slot of the first item of that name the party member
+// in that portrait slot holds, or nothing.
+int HarnessHolds(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    const int held = member->FindItemSlotByResRef(CResourceName(luaL_checkstring(L, 2)), 0, false, false);
+    if (held < 0) return 0;
+    lua_pushinteger(L, held);
+    return 1;
+}
+
+const luaL_Reg kGoldItemHarnessFunctions[] = {
+    {"cucumber_holds", HarnessHolds},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1078,4 +1096,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kSpeechHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kButtonHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
 }

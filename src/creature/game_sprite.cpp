@@ -337,25 +337,16 @@ CGameSprite* FindCreatureById(int32_t id) {
     return static_cast<CGameSprite*>(object);
 }
 
-bool CGameSprite::GiveItemInstance(CItemInstance* item, bool dropWhenFull) {
-    if (!item) return true;
-    // The backpack group in its order; without one in the rules, the slots from the first
-    // backpack slot on.
+int CGameSprite::FirstEmptyBackpackSlot() const {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     const int packSlots = rules != nullptr ? rules->GetItemSlotCount(CCreatureInventory::kGroupBackpack) : 0;
     for (int i = 0; i < packSlots; ++i)
         if (const int slot = rules->GetItemSlot(CCreatureInventory::kGroupBackpack, i);
-            m_inventory.IsSlot(slot) && !m_inventory[slot]) {
-            m_inventory[slot].reset(item);
-            return true;
-        }
+            m_inventory.IsSlot(slot) && !m_inventory[slot])
+            return slot;
     for (int slot = kFirstBackpackSlot; packSlots == 0 && slot < m_inventory.GetSlotCount(); ++slot)
-        if (!m_inventory[slot]) {
-            m_inventory[slot].reset(item);
-            return true;
-        }
-    if (dropWhenFull) DropItemToGround(std::unique_ptr<CItemInstance>(item));
-    return false;
+        if (!m_inventory[slot]) return slot;
+    return -1;
 }
 
 CItemInstance* CGameSprite::GetItemInSlot(int slot) const {

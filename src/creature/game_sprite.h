@@ -163,10 +163,9 @@ public:
     CCreatureStats& GetActiveStats() { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
     const CCreatureStats& GetActiveStats() const { return m_bUseDerivedStats ? *m_derivedStats : *m_tempStats; }
 
-    // Puts the item into the first empty backpack slot: true, ownership passed. With none free it
-    // goes to the ground when dropWhenFull is set (ownership passed, false); else false and the
-    // item stays the caller's.
-    bool GiveItemInstance(CItemInstance* item, bool dropWhenFull = true);
+    // The first empty slot of the backpack group in group order (without the group in the rules,
+    // from the first backpack slot on); -1 when full.
+    int FirstEmptyBackpackSlot() const;
     CItemInstance* GetItemInSlot(int slot) const;
     // Unequips and deletes the item in the slot, unless keep is set and the item is marked to
     // stay (flag 0x1000000); the quick buttons of the slot's first three abilities are cleared
@@ -861,9 +860,10 @@ public:
     int16_t JoinPartyAction(CGameEntity* target);
     int16_t JoinPartyKeepNameAction(CGameEntity* target);
     int16_t LeavePartyAction(CGameEntity* target);
-    // The item of the slot, when worn, takes its equipping effects (unless skipEffects) and looks
-    // again.
-    void EquipItemInSlot(int slot, int skipEffects);
+    // Takes the equipping effects and looks of the slot's item off: a worn slot always; a weapon,
+    // quiver or backpack slot only as the selected weapon (its launcher too, the fists taking
+    // over); a selected fist only with flag 1. It never puts anything on.
+    void EquipItemInSlot(int slot, int flag);
     // Set while the creature is a party member or parked in the pick-party list.
     uint8_t m_bPartyMember = 0;
     uint32_t m_nLastRestTime = 0;
@@ -944,8 +944,6 @@ public:
     CGameContainer* GetDropContainer(int32_t x, int32_t y);
     // The first item of the name taken out of the bags, null when none holds it.
     std::unique_ptr<CItemInstance> TakeItemOutOfBags(const CResourceName& name);
-    // Into the ground pile at the creature (kept in m_dropped when none can be had).
-    void DropItemToGround(std::unique_ptr<CItemInstance> item);
     // The slot's item, whatever its flags, taken off and into the ground pile at the creature.
     void DropSlotToGround(int slot);
     // 9, 11, 15, 92, 119, 96, 243, 147, 174, 224, 257.
@@ -1165,6 +1163,8 @@ public:
     // 225: the second text's visual at the creature, then the move to the first text's area.
     int16_t MoveToAreaAction(CGameEntity* target);
     int16_t TakeGoldAction(CGameEntity* target);
+    // 356: the creature's own item replaced, as every scripted object's ReplaceOwnItem does it.
+    int16_t ReplaceOwnItemAction(CGameEntity* target);
     // 274 and 289 (without taking the old abilities away first).
     int16_t SetKitAction(CGameEntity* target);
     int16_t AddKnownSpellAction(CGameEntity* target);
@@ -1799,9 +1799,20 @@ public:
     // A copy of the first item of the name inside a bag (bags in slot order), null when none;
     // nothing is taken out.
     std::unique_ptr<CItemInstance> FindItemInBags(const CResourceName& name) const;
-    // Takes count (at least 1) items of the name out of the bags in slot order: the slot of the
-    // bag after which none remained to take, -1 when the bags held fewer (what they held is gone).
-    int RemoveItemFromBags(const CResourceName& name, int count, bool flag);
+    // Locates, takes nothing: over the bags in slot order, the slot of the bag at which the
+    // number of items of the name reaches max(count, 1); -1 when the bags hold fewer.
+    int RemoveItemFromBags(const CResourceName& name, int count, bool identifiedOnly);
+    // Takes up to count items of the name out of the bag in the slot (every bag for -1): the
+    // number taken out.
+    int RemoveItemsFromBagSlot(const CResourceName& name, int count, int bagSlot);
+    // Into the store of the bag in the slot (-1: the first bag that takes it); false when none did.
+    bool AddItemToBags(const CItemInstance& item, int bagSlot);
+    // The game replaces the old item by the new one in the bag's store; false when the slot
+    // holds no bag or the bag no such item.
+    bool ReplaceItemInBag(const CResourceName& oldName, const CResourceName& newName, int bagSlot);
+    // The first of the bags holding the item has amount charges of usage index taken there
+    // (at least 1 left); false when no bag held it.
+    bool ConsumeItemChargesInBags(const CResourceName& name, int amount, int usageIndex);
     // Whether the bag in the slot (any bag for -1) holds an item of the name.
     bool HasItemInBags(const CResourceName& name, int slot) const;
     // Whether some bag holds the item, tested against the identified flag when checkIdentified.

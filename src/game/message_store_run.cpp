@@ -1,10 +1,15 @@
 #include "messages/world/message_store.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
+#include "rules/store_file.h"
+#include "screens/panels/screen_store.h"
 
 namespace {
 
@@ -62,4 +67,27 @@ void CMessageStoreReplaceItem::Run() {
     if (store == nullptr) return;
     const int index = store->FindItemIndex(m_oldItem, false, false);
     if (index != CShop::kNotFound) store->ReplaceStockEntry(index, m_newItem);
+}
+
+void CMessageSetStoreMarkups::Run() {
+    // Stores are named in normalised form: a name that is not one matches no copy.
+    const CResourceName name(std::string_view(m_storeName, sizeof(m_storeName)));
+    const bool exact = std::memcmp(name.Bytes(), m_storeName, sizeof(m_storeName)) == 0;
+    const auto apply = [this](CShop& store) {
+        store.SetHeader(store_file::kSellMarkup, uint32_t(m_nSellMarkup));
+        store.SetHeader(store_file::kBuyMarkup, uint32_t(m_nBuyMarkup));
+    };
+    CShop* cached = HostCopyOfChangedStore(name);
+    if (cached != nullptr && exact) apply(*cached);
+    CScreenStore* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
+    if (screen == nullptr || screen->GetVisitedStore() == nullptr || !exact) return;
+    CShop* shown = screen->GetVisitedStore();
+    if (shown->m_name != name) shown = screen->GetOpenBag();
+    if (shown == nullptr || shown->m_name != name) return;
+    apply(*shown);
+    screen->RebuildGroupItems();
+    screen->RebuildStoreItems();
+    // The store messages' sell total is the screen's group total, their cart total its store total.
+    screen->m_nGroupTotal = screen->ComputeGroupTotal();
+    screen->m_nStoreTotal = screen->ComputeStoreTotal();
 }

@@ -384,12 +384,18 @@ public:
     uint32_t RemoveItemsFromStore(const CResourceName& store, const CResourceName& item, uint32_t count);
     // The first stock entry of the item's name takes the new name, keeping its count and flags.
     // 1 when an entry was replaced; 0 when none is there or a client could not get the store.
-    int ReplaceItemInBag(const CResourceName& store, const CResourceName& item, const CResourceName& replacement);
+    int ReplaceItemInStore(const CResourceName& store, const CResourceName& item, const CResourceName& replacement);
     // A new entry of count items (all three usages count, never expiring, the flags given); a
     // count of 0 makes it an unlimited entry. 0 only when a client could not get the store.
     int AddItemToStore(const CResourceName& store, const CResourceName& item, uint16_t count, uint32_t flags);
+    // The item as a new entry of the store, with the store's add options (0: one item as it is).
+    // 0 only when a client could not get the store.
+    int AddItemInstanceToStore(const CResourceName& store, const CItemInstance& item, uint32_t options = 0);
     // The index of the first stock entry of the name; false when none.
     bool StoreFindItem(const CResourceName& store, const CResourceName& item, int& index);
+    // The items of the name the store holds as the bag queries read it (the cache first), an
+    // unlimited entry as 65,535.
+    uint32_t CountItemsInBagStore(const CResourceName& store, const CResourceName& item);
     // Whether an entry of the name is in stock, its identified flag equal to identified when
     // checkIdentified is set.
     bool StoreContainsItem(const CResourceName& store, const CResourceName& item, bool checkIdentified,
@@ -555,9 +561,9 @@ public:
     uint8_t ToggleAI();
     // The container of the id, when it resolves, loses its empty slots.
     void CompactContainerById(int32_t id);
-    // The ground pile the creature stands over, or a new one round the centre of its search-map
-    // cell; -1 when the creature does not resolve or stands in no area.
-    int32_t GetOrCreateGroundPile(int32_t creatureId);
+    // The ground pile at the object's position (a creature stands over it), or a new one round
+    // the centre of its search-map cell; -1 when the object does not resolve or is in no area.
+    int32_t GetOrCreateGroundPile(int32_t objectId);
     // ---- ground piles at a point, and those waiting for an area to load ----
     // The ground pile at the point of the area, or a new one round the centre of the point's
     // search-map cell; -1 without an area or when no id could be had.

@@ -230,7 +230,7 @@ uint32_t CVelGame::RemoveItemsFromStore(const CResourceName& store, const CResou
     return removed;
 }
 
-int CVelGame::ReplaceItemInBag(const CResourceName& store, const CResourceName& item, const CResourceName& replacement) {
+int CVelGame::ReplaceItemInStore(const CResourceName& store, const CResourceName& item, const CResourceName& replacement) {
     if (!IsApplicationSessionActive() || GetApplicationNetwork() == nullptr) {
         CBagStoreAccess access(*this, store);
         const int index = access.Store().FindItemIndex(item, false, false);
@@ -255,7 +255,10 @@ int CVelGame::AddItemToStore(const CResourceName& store, const CResourceName& it
     CItemInstance item;
     item.ConstructFromRecord(itemName, count, count, count, 0, flags);
     // Count 0 sells the item without limit; otherwise the stock count follows the usage count.
-    const uint32_t options = count == 0 ? 3u : 2u;
+    return AddItemInstanceToStore(store, item, count == 0 ? 3u : 2u);
+}
+
+int CVelGame::AddItemInstanceToStore(const CResourceName& store, const CItemInstance& item, uint32_t options) {
     if (!IsApplicationSessionActive() || GetApplicationNetwork() == nullptr) {
         CBagStoreAccess access(*this, store);
         access.Store().m_name = store;
@@ -280,6 +283,15 @@ bool CVelGame::StoreFindItem(const CResourceName& store, const CResourceName& it
     CBagStoreAccess access(*this, store);
     index = access.Store().FindItemIndex(item, false, false);
     return index != CShop::kNotFound;
+}
+
+uint32_t CVelGame::CountItemsInBagStore(const CResourceName& store, const CResourceName& item) {
+    CBagStoreAccess access(*this, store);
+    CShop& shop = access.Store();
+    uint32_t count = 0;
+    for (int i = 0; i < shop.GetStockEntryCount(); ++i)
+        if (shop.GetItemResRef(i) == item) count += shop.GetStockCount(i);
+    return count;
 }
 
 bool CVelGame::StoreContainsItem(const CResourceName& store, const CResourceName& item, bool checkIdentified,

@@ -80,10 +80,11 @@ bool CVelGame::IsHighlightedInView(int32_t id) const {
     return std::find(m_highlightedInView.begin(), m_highlightedInView.end(), id) != m_highlightedInView.end();
 }
 
-int32_t CVelGame::GetOrCreateGroundPile(int32_t creatureId) {
-    const CGameSprite* creature = FindCreatureById(creatureId);
-    if (creature == nullptr) return -1;
-    return GetOrCreateGroundPile(creature->m_pArea, creature->m_pos);
+int32_t CVelGame::GetOrCreateGroundPile(int32_t objectId) {
+    // Any object in an area has a ground beside it: a chest or a door as well as a creature.
+    const CGameEntity* object = FindObjectById(objectId);
+    if (object == nullptr) return -1;
+    return GetOrCreateGroundPile(object->m_pArea, object->m_pos);
 }
 
 int32_t CVelGame::GetOrCreateGroundPile(CGameArea* area, const CPosition& point) {

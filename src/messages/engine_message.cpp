@@ -13,6 +13,7 @@
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/creature/message_give_item.h"
+#include "messages/creature/message_inventory_items.h"
 #include "messages/creature/message_transfer_items.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display_text.h"
@@ -279,6 +280,9 @@ constexpr SMaker kMakers[] = {
     {CMessageRemoveAreaEffects::kSubType, &Make<CMessageRemoveAreaEffects>},
     {CMessageAddEffect::kSubType, &Make<CMessageAddEffect>},
     {CMessageTransferItems::kSubType, &Make<CMessageTransferItems>},
+    {CMessageSubstituteItem::kSubType, &Make<CMessageSubstituteItem>},
+    {CMessageReplaceItem::kSubType, &Make<CMessageReplaceItem>},
+    {CMessageSetStoreMarkups::kSubType, &Make<CMessageSetStoreMarkups>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -3,6 +3,8 @@
 // state and the end, read back from the world screen's message box and a real Lua state.
 #include <gtest/gtest.h>
 
+#include "messages/world/message_store.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -552,6 +554,16 @@ TEST_F(SampleDialogueTest, TheWardensConversationRunsToTheClerkAndEnds) {
     EXPECT_EQ(Game().CountItemsInStore(satchel, token, false), 0u);
     EXPECT_EQ(Game().CountItemsInStore(satchel, scroll, false), 1u) << "the rest of the satchel stays";
     EXPECT_EQ(Game().CountItemsInStore(store, scroll, false), 0xFFFFu) << "count 0: an unlimited entry";
+    // The clerk raises the store's markups on every machine: the message goes from him to himself.
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    EXPECT_EQ(run(*clerk, 360), -1);
+    const CMessageSetStoreMarkups* markups = nullptr;
+    for (int i = 0; i < m_app->GetMessageRouter().GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageSetStoreMarkups*>(m_app->GetMessageRouter().GetQueued(i))) markups = m;
+    ASSERT_NE(markups, nullptr);
+    EXPECT_EQ(std::string(markups->m_storeName, 7), "STORE01");
+    EXPECT_EQ(markups->m_nSellMarkup, 170);
+    EXPECT_EQ(markups->m_nBuyMarkup, 60);
 }
 
 // The lamplighter's conversation as the sample build wrote it: her greeting with its three replies,

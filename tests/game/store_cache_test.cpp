@@ -298,8 +298,8 @@ TEST_F(StoreCacheTest, ScriptEditsOfStoresAndBagsAloneAreWrittenBackAsTheFormatS
     test::TempDir dir;
     EXPECT_EQ(Game().AddItemToStore(CResourceName("STALL"), CResourceName("ARROW"), 0, 1), 1);
     EXPECT_EQ(Game().AddItemToStore(CResourceName("SACK"), CResourceName("WAND"), 3, 0), 1);
-    EXPECT_EQ(Game().ReplaceItemInBag(CResourceName("TROVE"), CResourceName("ARROW"), CResourceName("WAND")), 1);
-    EXPECT_EQ(Game().ReplaceItemInBag(CResourceName("TROVE"), CResourceName("BOLT"), CResourceName("WAND")), 0);
+    EXPECT_EQ(Game().ReplaceItemInStore(CResourceName("TROVE"), CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(Game().ReplaceItemInStore(CResourceName("TROVE"), CResourceName("BOLT"), CResourceName("WAND")), 0);
     EXPECT_EQ(ReadBack(dir, "STALL"),
               (std::vector<std::string>{"store type=1 signature=STOR version=V1.1",
                                         "entry 0 name=GEM count=1 infinite=0 flags=1 usage=0,0,0 expiry=0",
@@ -363,10 +363,10 @@ TEST_F(StoreCacheTest, TheHostEditsItsCacheOnceAndGivesBackEveryUseItTook) {
     const CResourceName trove("TROVE");
     CShop* cached = Game().DemandStore(trove, false);
     ASSERT_NE(cached, nullptr);
-    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("BOLT"), CResourceName("WAND")), 0);
+    EXPECT_EQ(Game().ReplaceItemInStore(trove, CResourceName("BOLT"), CResourceName("WAND")), 0);
     EXPECT_EQ(Uses("TROVE"), 1) << "a miss leaves the use count as it was";
     EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(Game().ReplaceItemInStore(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
     EXPECT_EQ(cached->GetItemResRef(3), CResourceName("WAND"));
     EXPECT_EQ(cached->GetStockCount(3), 4u);
     EXPECT_EQ(Game().AddItemToStore(trove, CResourceName("ARROW"), 0, 1), 1);
@@ -398,7 +398,7 @@ TEST_F(StoreCacheTest, TheHostEditsItsCacheOnceAndGivesBackEveryUseItTook) {
 TEST_F(StoreCacheTest, AClientEditsThroughTheHostAndFetchesACopyTheGameWrote) {
     OpenSession(false);
     const CResourceName trove("TROVE");
-    EXPECT_EQ(Game().ReplaceItemInBag(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
+    EXPECT_EQ(Game().ReplaceItemInStore(trove, CResourceName("ARROW"), CResourceName("WAND")), 1);
     EXPECT_EQ(Sent(), (std::vector<uint8_t>{CMessageDemandStore::kSubType, CMessageStoreReplaceItem::kSubType,
                                             CMessageReleaseStore::kSubType}));
     CShop local;

@@ -471,7 +471,7 @@ function stages.pile()
     if wait == 12 then
         local pack = { cucumber_pack(0) }
         print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
-              ' (' .. tostring(pack[6]) .. '), pile ' .. pileHolds() ..
+              ' (' .. tostring(pack[8]) .. '), pile ' .. pileHolds() ..
               ', shows ' .. groundNames())
         cucumber_screenshot()
         Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))

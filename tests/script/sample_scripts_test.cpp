@@ -208,4 +208,28 @@ TEST_F(SampleScripts, TheListsNameEachThingOnceAndTogetherUseTheLayouts) {
     EXPECT_EQ(missing, (std::set<int>{3, 7, 29}));
 }
 
+// The keeper hands over her glade token inside the first greeting's own response: a block of its
+// own, firing while the greeting's queue is held, would interrupt the greeting.
+TEST_F(SampleScripts, TheKeeperGivesHerTokenWithinTheGreeting) {
+    std::ifstream in(test::SourcePath("/sample/ai") + "/VMKEEPER.baf", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CScriptCompiler compiler;
+    compiler.CompileScriptText(source);
+    ASSERT_EQ(test::Text(compiler.m_errors), "");
+    int gives = 0;
+    for (const auto& block : compiler.m_script->m_blocks)
+        for (const auto& response : block->m_responseSet.m_responses) {
+            bool greets = false, gave = false;
+            for (const auto& action : response->m_actions) {
+                if (action->m_actionID == 307 && std::string(action->m_text1.c_str()) == "KEEPER_GREETED") greets = true;
+                if (action->m_actionID != 140) continue;
+                ++gives;
+                gave = true;
+                EXPECT_STREQ(action->m_text1.c_str(), "VMTOKEN");
+            }
+            if (gave) EXPECT_TRUE(greets) << "the give is part of the greeting";
+        }
+    EXPECT_EQ(gives, 1);
+}
+
 }  // namespace

@@ -435,6 +435,7 @@ TEST_F(SampleAreaLoadTest, TheHallsDoorsAndChest) {
         EXPECT_NE(Demanded<CResource>(sound, 4), nullptr) << sound;
 
     EXPECT_EQ(chest->m_nContainerType, 2);
+    EXPECT_EQ(chest->m_scriptName.View(), SampleArea::kChestScript);
     // The table's rows take its place; the wizard's primer and the talking stone follow them.
     const char* names[] = {"MANTLE01", "TONIC01", "COPPER", "SHAFT01", "TONIC01", "VMDARTPR", "VMSTONE1"};
     const int uses[] = {1, 2, 40, 12, 1, 1, 0};
@@ -515,6 +516,32 @@ TEST_F(SampleAreaLoadTest, TheScavengersCacheTakesItsDroppableDraughtWhenOpened)
         ASSERT_NE(scavenger->GetItemInSlot(10), nullptr);
         EXPECT_EQ(scavenger->GetItemInSlot(10)->GetResRef().View(), "SCAVCLUB");
         EXPECT_EQ(game.m_globalVariables->GetInt("SCAVENGER_STASHED", -1), 1);
+    }
+}
+
+// The hall chest, opened: its script adds the coins once, as a gold stack at the end of its
+// items, which the container panel shows as "MISC07".
+TEST_F(SampleAreaLoadTest, TheHallChestGainsItsCoinsTheFirstTimeItIsOpened) {
+    CGameArea* area = Load();
+    ASSERT_NE(area, nullptr);
+    auto* chest = Named<CGameContainer>(*area, "SampleChest");
+    auto* scavenger = Named<CGameSprite>(*area, "ReedScavenger");
+    ASSERT_TRUE(chest && scavenger);
+    ASSERT_NE(chest->m_scripts[0], nullptr) << "the chest's script is in the installation";
+    const int before = chest->CountItems();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        chest->SpringTrapOnOpen(scavenger->GetObjectSpecifier());
+        chest->ProcessScripts(true);
+        for (int step = 0; step < 8; ++step) {
+            chest->ProcessActions();
+            m_app->GetMessageRouter().ProcessMessages();
+        }
+        ASSERT_EQ(chest->CountItems(), before + 1) << "the first opening only";
+        const CItemInstance* coins = chest->GetItem(before);
+        ASSERT_NE(coins, nullptr);
+        EXPECT_EQ(coins->GetResRef().View(), "MISC07");
+        EXPECT_EQ(coins->GetRawUsage(0), SampleArea::kChestCoins);
     }
 }
 

@@ -370,9 +370,12 @@ std::vector<uint8_t> AreaFile() {
     carving.m_record.SetField(CRegionRecord::kInfoTextOffset, 4, kCarvingText);
     // The chest on its tile: two items, a table of three more, the wizard's primer and a talking stone.
     constexpr int chestX = kChestColumn * 64 + 32, chestY = kChestRow * 64 + 48;
-    b.AddContainer("SampleChest", 2, chestX, chestY, Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),
-                   {StoredItem("MANTLE01", 1), StoredItem("TONIC01", 2), StoredItem("T2CHEST", 0), StoredItem("VMDARTPR", 1),
-                    StoredItem("VMSTONE1", 0)});
+    SAreaContainer& chest = b.AddContainer(
+        "SampleChest", 2, chestX, chestY,
+        Outline(kChestColumn * 64 + 16, kChestRow * 64 + 24, kChestColumn * 64 + 47, kChestRow * 64 + 47),
+        {StoredItem("MANTLE01", 1), StoredItem("TONIC01", 2), StoredItem("T2CHEST", 0), StoredItem("VMDARTPR", 1),
+         StoredItem("VMSTONE1", 0)});
+    chest.m_record.SetText(CContainerRecord::kScriptOffset, 8, kChestScript);
     // Kind 4: a pile on the ground, its box left zero for the loader to give it its search-map cell.
     b.AddContainer("SampleHallPile", 4, kPileX, kPileY, {},
                    {StoredItem("SHAFT01", 6), StoredItem("BOW01", 1), StoredItem("MISC07", 75), StoredItem(kStrongboxKey, 1)});

@@ -40,6 +40,9 @@ inline constexpr int kSouthLeafLeft = 576, kSouthLeafTop = 588, kSouthLeafRight 
 // The east door's leaf swings onto the hall's floor west of its doorway.
 inline constexpr int kEastLeafLeft = 904, kEastLeafTop = 384, kEastLeafRight = 959, kEastLeafBottom = 399;
 inline constexpr int kChestColumn = 6, kChestRow = 5;
+// The hall chest's own script: a few coins the first time it is opened.
+inline constexpr const char* kChestScript = "VMCHEST";
+inline constexpr int32_t kChestCoins = 25;
 // A small pile on the hall floor, east of the start point: the quick-loot panel lists it.
 inline constexpr int kPileX = 720, kPileY = 420;
 // The strongbox against the hall's north wall, locked with the key that lies in the pile and

@@ -97,7 +97,7 @@ int16_t CGameSprite::DropItemObject(std::unique_ptr<CItemInstance> item, int32_t
 
 std::unique_ptr<CItemInstance> CGameSprite::TakeItemOutOfBags(const CResourceName& name) {
     std::unique_ptr<CItemInstance> copy = FindItemInBags(name);
-    if (copy && RemoveItemFromBags(name, 1, false) < 0) return nullptr;
+    if (copy && RemoveItemsFromBagSlot(name, 1, -1) < 1) return nullptr;
     return copy;
 }
 
@@ -253,24 +253,13 @@ int16_t CGameSprite::GiveInventoryToPartyAction(CGameEntity*) {
         for (int i = 0; offered && i < game->GetPartyCount(); ++i) {
             CGameSprite* character = FindCreatureById(game->GetCharacterListId(i));
             if (character == nullptr || character == this || !character->HasActiveFlags()) continue;
-            if (!character->GiveItemInstance(offered.get(), false)) continue;
+            if (!character->GiveItemInstance(offered.get(), true, false)) continue;
             offered.release();
             if (game->GetCharacterSlotOfId(character->m_id) != -1) game->ShowFeedbackFlash(kFeedbackNoticeGiven, 0);
         }
         if (offered) DropItemToGround(std::move(offered));
     }
     return -1;
-}
-
-void CGameSprite::DropItemToGround(std::unique_ptr<CItemInstance> item) {
-    if (!item) return;
-    CVelGame* game = Game();
-    CGameContainer* pile = game != nullptr ? ContainerOfId(game->GetOrCreateGroundPile(m_id)) : nullptr;
-    if (pile == nullptr) {
-        m_dropped.push_back(std::move(item));
-        return;
-    }
-    pile->AddItem(std::move(item), 1, CMessageSetContainerItem::kAppend, true);
 }
 
 void CGameSprite::DropSlotToGround(int slot) {

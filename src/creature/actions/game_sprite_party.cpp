@@ -320,7 +320,29 @@ int16_t CGameSprite::LeaveParty() {
     return -1;
 }
 
-void CGameSprite::EquipItemInSlot(int slot, int skipEffects) {
+void CGameSprite::EquipItemInSlot(int slot, int flag) {
     CItemInstance* item = GetItemInSlot(slot);
-    if (item != nullptr && IsSlotWorn(slot)) item->Equip(*this, slot, skipEffects != 0);
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (item == nullptr) return;
+    if (IsSlotWorn(slot)) {
+        item->Unequip(*this, slot, true, false);
+        return;
+    }
+    if (rules == nullptr || slot != m_inventory.m_selectedWeaponSlot) return;
+    const auto in = [&](int group) { return rules->FindItemSlotPosition(group, slot) >= 0; };
+    const bool weapon = in(CCreatureInventory::kGroupQuiver) || in(CCreatureInventory::kGroupBackpack) ||
+                        in(CCreatureInventory::kGroupOverrideWeapons) || in(CCreatureInventory::kGroupWeapons);
+    const bool fist = in(CCreatureInventory::kGroupFists);
+    if (!weapon && !(flag == 1 && fist)) return;
+    if (const uint8_t* record = item->GetAbility(m_inventory.m_selectedAbility)) {
+        const CItemAbility ability = CItemAbility::FromBytes(record);
+        int launcherSlot = -1;
+        if (CItemInstance* launcher = GetLauncher(&ability, launcherSlot))
+            launcher->Unequip(*this, launcherSlot, true, false);
+    }
+    // The fists taking over take the selected weapon off with the change of selection.
+    if (weapon && rules->GetItemSlotCount(CCreatureInventory::kGroupFists) > 0)
+        SelectWeaponSlot(rules->GetItemSlot(CCreatureInventory::kGroupFists, 0), 0, 0, 1);
+    else
+        item->Unequip(*this, slot, true, false);
 }

@@ -153,7 +153,7 @@ constexpr SSpriteActionEntry kEntries[] = {
     {350, "TravelToEntry", kNoTarget, -1, -1, 0, T::kTravel, nullptr},
     {354, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, &CGameSprite::RunAwayAction},
     {355, "RunAway", kAnyTarget, 1, 1, 0, T::kGuarding, &CGameSprite::RunAwayAction},
-    {356, "ReplaceItem", kNoTarget, -1, -1, 0, T::kScriptedObject, nullptr},
+    {356, "ReplaceItem", kNoTarget, -1, -1, 0, T::kScriptedObject, &CGameSprite::ReplaceOwnItemAction},
     {358, "JumpToTarget", kAnyTarget, -1, -1, 0, T::kExecutor, &CGameSprite::JumpToTargetAction},
     {382, "JoinPartyKeepName", kNoTarget, -1, -1, 0, T::kParty, &CGameSprite::JoinPartyKeepNameAction},
     {383, "RegisterScriptNameKeep", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::RegisterScriptNameAction},

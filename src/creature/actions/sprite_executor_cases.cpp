@@ -142,6 +142,8 @@ int16_t CGameSprite::TakeGoldAction(CGameEntity*) {
     return -1;
 }
 
+int16_t CGameSprite::ReplaceOwnItemAction(CGameEntity*) { return ReplaceOwnItem(); }
+
 int16_t CGameSprite::SetNameAction(CGameEntity*) {
     m_storedStats.m_nNameStrRef = uint32_t(m_currentAction.m_parameter1);
     m_storedStats.m_nTooltipStrRef = uint32_t(m_currentAction.m_parameter1);

@@ -1,5 +1,6 @@
 // What the creature's slots and bags hold: items by name, type and header flags, counted, found
 // and taken out of bags; and the weight it carries unhindered.
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -50,17 +51,60 @@ std::unique_ptr<CItemInstance> CGameSprite::FindItemInBags(const CResourceName& 
     return nullptr;
 }
 
-int CGameSprite::RemoveItemFromBags(const CResourceName& name, int count, bool) {
+int CGameSprite::RemoveItemFromBags(const CResourceName& name, int count, bool identifiedOnly) {
     CVelGame* game = Game();
     if (game == nullptr) return -1;
-    uint32_t left = uint32_t(std::max(count, 1));
+    const uint32_t wanted = uint32_t(std::max(count, 1));
+    uint32_t found = 0;
     for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
         const CItemInstance* bag = m_inventory[slot].get();
         if (!IsBag(bag)) continue;
-        left -= std::min(left, game->RemoveItemsFromStore(bag->GetResRef(), name, left));
-        if (left == 0) return slot;
+        // The cache is ahead of the resource, as the removal reads it.
+        found += identifiedOnly ? game->CountItemsInStore(bag->GetResRef(), name, true)
+                                : game->CountItemsInBagStore(bag->GetResRef(), name);
+        if (found >= wanted) return slot;
     }
     return -1;
+}
+
+int CGameSprite::RemoveItemsFromBagSlot(const CResourceName& name, int count, int bagSlot) {
+    CVelGame* game = Game();
+    if (game == nullptr || count <= 0) return 0;
+    uint32_t removed = 0;
+    for (int slot = 0; slot < m_inventory.GetSlotCount() && removed < uint32_t(count); ++slot) {
+        const CItemInstance* bag = m_inventory[slot].get();
+        if ((bagSlot != -1 && slot != bagSlot) || !IsBag(bag)) continue;
+        removed += game->RemoveItemsFromStore(bag->GetResRef(), name, uint32_t(count) - removed);
+    }
+    return int(removed);
+}
+
+bool CGameSprite::AddItemToBags(const CItemInstance& item, int bagSlot) {
+    CVelGame* game = Game();
+    if (game == nullptr) return false;
+    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
+        const CItemInstance* bag = m_inventory[slot].get();
+        if ((bagSlot != -1 && slot != bagSlot) || !IsBag(bag)) continue;
+        if (game->AddItemInstanceToStore(bag->GetResRef(), item)) return true;
+    }
+    return false;
+}
+
+bool CGameSprite::ReplaceItemInBag(const CResourceName& oldName, const CResourceName& newName, int bagSlot) {
+    CVelGame* game = Game();
+    const CItemInstance* bag = GetItemInSlot(bagSlot);
+    if (game == nullptr || !IsBag(bag)) return false;
+    return game->ReplaceItemInStore(bag->GetResRef(), oldName, newName) != 0;
+}
+
+bool CGameSprite::ConsumeItemChargesInBags(const CResourceName& name, int amount, int usageIndex) {
+    CVelGame* game = Game();
+    if (game == nullptr) return false;
+    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
+        const CItemInstance* bag = m_inventory[slot].get();
+        if (IsBag(bag) && game->UseChargesFromBagItem(bag->GetResRef(), name, amount, usageIndex) != 0) return true;
+    }
+    return false;
 }
 
 bool CGameSprite::HasItemInBags(const CResourceName& name, int slot) const {

@@ -32,9 +32,21 @@ void CMessageSetContainerItem::Marshal(std::vector<uint8_t>& payload) const {
 }
 
 bool CMessageSetContainerItem::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "container-item message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nSlot) &&
-           reader.U8(m_bCompact) && ReadItemRecord(reader, m_pItem);
+    CByteReader reader(packet, "CMessageSetContainerItem");
+    if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId)) return AcceptRead(reader, false);
+    const size_t slotAt = reader.Offset();
+    if (!reader.I16(m_nSlot) || !reader.U8(m_bCompact) || !ReadItemRecord(reader, m_pItem) || !ReadPayloadEnd(reader))
+        return AcceptRead(reader, false);
+    // A peer names a slot the container has, or appends.
+    const CGameEntity* object = FindObjectById(m_targetId);
+    const size_t slots = object != nullptr && object->GetObjectType() == ObjectKind::kContainer
+                             ? static_cast<const CGameContainer*>(object)->m_items.size()
+                             : 0;
+    if (m_nSlot != kAppend && (m_nSlot < 0 || size_t(m_nSlot) >= slots)) {
+        reader.Seek(slotAt);
+        reader.Fail("the slot is outside the container's slots");
+    }
+    return AcceptRead(reader, !reader.Failed());
 }
 
 // ---- CMessageContainerItems ----
@@ -83,7 +95,7 @@ void CMessageContainerItems::Marshal(std::vector<uint8_t>& payload) const {
 }
 
 bool CMessageContainerItems::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "container-items message");
+    CByteReader reader(packet, "CMessageContainerItems");
     m_items.clear();
     if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
     // An unknown container keeps -1: the run finds nothing.
@@ -99,7 +111,13 @@ bool CMessageContainerItems::Unmarshal(std::span<const uint8_t> packet) {
     for (int16_t n = 0; n < occupied; ++n) {
         uint16_t slot = 0;
         std::unique_ptr<CItemInstance> item;
-        if (!reader.U16(slot) || !ReadItemRecord(reader, item)) {
+        const size_t slotAt = reader.Offset();
+        if (reader.U16(slot) && slot < slots && m_items[slot] != nullptr) {
+            // A second entry for a slot: the first would be lost, so the whole list is refused.
+            reader.Seek(slotAt);
+            reader.Fail("a second entry for the same slot");
+        }
+        if (reader.Failed() || !ReadItemRecord(reader, item)) {
             m_items.clear();
             return AcceptRead(reader, false);
         }
@@ -124,7 +142,7 @@ void CMessageContainerTrapState::Marshal(std::vector<uint8_t>& payload) const {
 }
 
 bool CMessageContainerTrapState::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "container-trap-state message");
+    CByteReader reader(packet, "CMessageContainerTrapState");
     if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
     ReadTargetReference(reader, m_targetId);
     return AcceptRead(reader, !reader.Failed() && reader.U32(m_dwFlags) && reader.I16(m_nTrapped) &&

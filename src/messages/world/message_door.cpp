@@ -90,9 +90,10 @@ void CMessageSetItemCharges::Marshal(std::vector<uint8_t>& payload) const {
 }
 
 bool CMessageSetItemCharges::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "item-charges message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nSlot) &&
-           reader.I16(m_nAmount) && reader.I16(m_nUsage);
+    CByteReader reader(packet, "CMessageSetItemCharges");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.I16(m_nSlot) && reader.I16(m_nAmount) && reader.I16(m_nUsage) &&
+                                  ReadPayloadEnd(reader));
 }
 
 // ---- CMessageDisplayStringRefSound ----

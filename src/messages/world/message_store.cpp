@@ -1,5 +1,7 @@
 #include "messages/world/message_store.h"
 
+#include <cstring>
+
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "messages/message_elements.h"
@@ -101,4 +103,24 @@ bool CMessageStoreReplaceItem::Unmarshal(std::span<const uint8_t> packet) {
         return AcceptRead(reader, false);
     }
     return AcceptRead(reader, ReadPayloadEnd(reader));
+}
+
+CMessageSetStoreMarkups::CMessageSetStoreMarkups(const CResourceName& store, int32_t sellMarkup, int32_t buyMarkup,
+                                                 int32_t sourceId, int32_t targetId)
+    : CEngineMessageOf(sourceId, targetId), m_nSellMarkup(sellMarkup), m_nBuyMarkup(buyMarkup) {
+    std::memcpy(m_storeName, store.Bytes(), sizeof(m_storeName));
+}
+
+void CMessageSetStoreMarkups::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    writer.Bytes(m_storeName, sizeof(m_storeName));
+    writer.I32(m_nSellMarkup);
+    writer.I32(m_nBuyMarkup);
+    payload = writer.Take();
+}
+
+bool CMessageSetStoreMarkups::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageSetStoreMarkups");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && reader.Bytes(m_storeName, sizeof(m_storeName)) &&
+                                  reader.I32(m_nSellMarkup) && reader.I32(m_nBuyMarkup) && ReadPayloadEnd(reader));
 }

@@ -94,3 +94,23 @@ public:
     CResourceName m_oldItem;
     CResourceName m_newItem;
 };
+
+// A store's sell and buy markups, set on every machine: the host's cached copy, then the store or
+// bag the store screen shows.
+class CMessageSetStoreMarkups : public CEngineMessageOf<0x86, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageSetStoreMarkups() = default;
+    CMessageSetStoreMarkups(const CResourceName& store, int32_t sellMarkup, int32_t buyMarkup, int32_t sourceId,
+                            int32_t targetId);
+    // Store name (8), sell markup, buy markup: 16 bytes.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // The name's bytes are kept as received (not normalised); only copies of exactly that name
+    // change. Anything but 16 bytes fails.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    // The eight name bytes as sent.
+    char m_storeName[CResourceName::kLength] = {};
+    int32_t m_nSellMarkup = 0;
+    int32_t m_nBuyMarkup = 0;
+};

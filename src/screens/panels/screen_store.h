@@ -89,6 +89,11 @@ public:
     uint32_t ComputeCartTotal() const;
     uint32_t ComputeGroupTotal() const { return ComputeCartTotal(); }
 
+    // The store being visited and the open bag (a container item's contents as a store): null when
+    // none.
+    CShop* GetVisitedStore() const { return m_pStore.get(); }
+    CShop* GetOpenBag() const { return m_pBag.get(); }
+
     // ---- trade ----
     void RebuildStoreItems();
     void RebuildGroupItems();

@@ -306,18 +306,16 @@ int CGameContainer::FindItemByResRef(const CResourceName& name) const {
 }
 
 int32_t CGameContainer::TakeGold() {
-    int32_t sum = 0;
+    uint32_t sum = 0;
     const CResourceName gold(kGoldItem);
-    for (auto it = m_items.begin(); it != m_items.end();) {
-        if (*it && (*it)->GetResRef() == gold) {
-            sum += (*it)->GetRawUsage(0);
-            it = m_items.erase(it);
-        } else {
-            ++it;
+    for (std::unique_ptr<CItemInstance>& item : m_items)
+        if (item && item->GetResRef() == gold) {
+            sum += item->GetRawUsage(0);
+            item.reset();
         }
-    }
-    UpdatePileIcons();
-    return sum;
+    // Compacted as any other change of the list, so that the other machines see it.
+    CompactItems();
+    return int32_t(sum);
 }
 
 void CGameContainer::UpdatePileIcons() {

@@ -14,6 +14,7 @@ class CGameArea;
 class CCompiledScript;
 class CEngineMessage;
 class CGameSprite;
+class CItemInstance;
 class CScriptResponse;
 class CSoundSample;
 class CResourceName;
@@ -108,6 +109,35 @@ public:
     static constexpr int16_t kActionTakeItemsFromTarget = 379;
     static constexpr int16_t kActionTakeItemsOutOfStore = 362;
     static constexpr int16_t kActionAddItemToStore = 363;
+    // Gold and items given and taken.
+    static constexpr int16_t kActionTakePartyGoldForSelf = 117;
+    static constexpr int16_t kActionRemovePartyGold = 458;
+    static constexpr int16_t kActionGiveGoldToParty = 118;
+    static constexpr int16_t kActionAddPartyGoldAmount = 171;
+    static constexpr int16_t kActionGiveVariableGoldToParty = 141;
+    static constexpr int16_t kActionTakeTargetGoldIntoVariable = 380;
+    static constexpr int16_t kActionGiveVariableGoldToTarget = 381;
+    static constexpr int16_t kActionGiveItemToTarget = 140;
+    static constexpr int16_t kActionReplaceTargetItem = 278;
+    static constexpr int16_t kActionCollectPartyItem = 116;
+    static constexpr int16_t kActionCollectPartyItemAll = 188;
+    static constexpr int16_t kActionCollectNearbyPartyItem = 193;
+    static constexpr int16_t kActionCollectPartyItemCount = 204;
+    static constexpr int16_t kActionTakeTableItems = 220;
+    static constexpr int16_t kActionTakeTableItemsCount = 226;
+    static constexpr int16_t kActionClearContainer = 223;
+    static constexpr int16_t kActionClearContainerByFlags = 280;
+    static constexpr int16_t kActionMoveContainerContents = 394;
+    static constexpr int16_t kActionMoveGroundPilesToArea = 264;
+    static constexpr int16_t kActionSetStoreMarkups = 360;
+    static constexpr int16_t kActionMoveItemToSlot = 385;
+    static constexpr int16_t kActionReplacePartyItem = 432;
+    static constexpr int16_t kActionReplaceOwnItem = 356;
+    static constexpr int16_t kActionAddNewItem = 82;
+    static constexpr int16_t kActionAddNewItemCountFromVariable = 256;
+    static constexpr int16_t kActionDestroyOwnItem = 169;
+    static constexpr int16_t kActionTakeItemFromTarget = 455;
+    static constexpr int16_t kActionTakeItemFromParty = 431;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -228,6 +258,21 @@ public:
     void SyncRememberedObjects();
     // The script position of a slot number, -1 for none.
     static int ScriptPositionOfSlot(int16_t slot);
+
+    // ---- items handed to the object (game_scripted_object_items.cpp) ----
+    // Hands the item to this object: count copies in all (this instance last), into a container,
+    // the first empty backpack slot of a creature, the leader for a familiar, the ground when
+    // full and dropWhenFull. True when placed or handed on. The item is taken, but when the
+    // answer is false without dropWhenFull: then the caller keeps it.
+    bool GiveItemInstance(CItemInstance* item, bool placeDirect = true, bool dropWhenFull = true, int count = 1,
+                          bool feedback = false);
+    // Into the ground pile at this object; deleted when no pile can be had.
+    void DropItemToGround(std::unique_ptr<CItemInstance> item);
+    // A copy of the member's item in the slot, whose removal travels as a message; the quick
+    // buttons of the slot's abilities, in the order given, are cleared.
+    std::unique_ptr<CItemInstance> TakeItemFromMember(CGameSprite& member, int slot, const int (&abilities)[3]);
+    // 356: a creature's own item text1 becomes text2; the creature's dispatch calls it.
+    int16_t ReplaceOwnItem();
 
     // ---- services of the actions and triggers ----
     // A game variable by scope: "GLOBAL", "LOCALS", "MYAREA" or a loaded area's resource name;
@@ -388,6 +433,48 @@ private:
     // 363: adds item text2 to store text1, int1 as its count (0: unlimited), int2 as its flags;
     // -2 when a resource is missing or int1 is negative.
     int16_t RunAddItemToStore();
+
+    // ---- gold and items given and taken (game_scripted_object_items.cpp,
+    // game_scripted_object_gold_actions.cpp, game_scripted_object_item_actions.cpp,
+    // game_scripted_object_new_items.cpp) ----
+    // 117, 458, 118, 171, 141: party gold taken or given, a creature actor paying or paid.
+    int16_t RunPartyGold();
+    // 380, 381: a target's gold into a variable, or a variable's amount to a target.
+    int16_t RunGoldThroughVariable();
+    // 140, 278: a new item given to a creature, or put in place of one it holds.
+    int16_t RunCreateItem();
+    // 116, 188, 193, 204: items of a name taken from the party to this object.
+    int16_t RunTakePartyItems();
+    // 220, 226: the items a table lists taken from the party, recharged.
+    int16_t RunTakeTableItems();
+    // 223, 280: a container actor's items destroyed (all, or by flags).
+    int16_t RunClearContainer();
+    // 394: one container's items moved into another, areas loaded for it when needed.
+    int16_t RunMoveContainerContents();
+    // 264: the ground piles of this area copied into another area.
+    int16_t RunMoveGroundPiles();
+    // 360: a store's markups changed on every machine.
+    int16_t RunSetStoreMarkups();
+    // 292: the display of 151 for every character holding the item.
+    int16_t RunTextForItemHolders();
+    // 385: an item of the target moved into a slot, equipment and buttons following.
+    int16_t RunMoveItemToSlot();
+    // 432: the first character holding item text1 gets item text2 in that slot. -1 always.
+    int16_t ReplacePartyItem();
+    // 82, 256: a new item for the actor, counts above 0xFFFF carried over ticks.
+    int16_t RunAddNewItem();
+    // 169: one item of the actor's destroyed.
+    int16_t RunDestroyOwnItem();
+    // 455: items taken away from the target creature.
+    int16_t RunTakeItemFromTarget();
+    // 431: items taken away from the party.
+    int16_t RunTakeItemFromParty();
+    // The sends of 278, 432 and 356 (game_scripted_object_item_messages.cpp): the target's item
+    // named replaced gives way to the item; the member's slot gets item text2 with the action's
+    // usage counts; this creature's item named replaced becomes the item.
+    void SendSubstituteItem(const CItemInstance& item, const CResourceName& replaced, int32_t targetId);
+    void SendInventorySlot(int slot, int32_t targetId);
+    void SendReplaceItem(const CItemInstance& item, const CResourceName& replaced);
     // Writes the variable of the scope here and sends it; false (nothing written, nothing sent)
     // when the scope has no table here or the name is empty.
     bool WriteScriptVariable(std::string_view scope, std::string_view name, int32_t value);

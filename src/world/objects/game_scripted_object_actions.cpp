@@ -77,6 +77,34 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionTakeItemsFromTarget: return RunTakeItemsFromTarget();
     case kActionTakeItemsOutOfStore: return RunTakeItemsOutOfStore();
     case kActionAddItemToStore: return RunAddItemToStore();
+    case kActionTakePartyGoldForSelf:
+    case kActionRemovePartyGold:
+    case kActionGiveGoldToParty:
+    case kActionAddPartyGoldAmount:
+    case kActionGiveVariableGoldToParty: return RunPartyGold();
+    case kActionTakeTargetGoldIntoVariable:
+    case kActionGiveVariableGoldToTarget: return RunGoldThroughVariable();
+    case kActionGiveItemToTarget:
+    case kActionReplaceTargetItem: return RunCreateItem();
+    case kActionCollectPartyItem:
+    case kActionCollectPartyItemAll:
+    case kActionCollectNearbyPartyItem:
+    case kActionCollectPartyItemCount: return RunTakePartyItems();
+    case kActionTakeTableItems:
+    case kActionTakeTableItemsCount: return RunTakeTableItems();
+    case kActionClearContainer:
+    case kActionClearContainerByFlags: return RunClearContainer();
+    case kActionMoveContainerContents: return RunMoveContainerContents();
+    case kActionMoveGroundPilesToArea: return RunMoveGroundPiles();
+    case kActionSetStoreMarkups: return RunSetStoreMarkups();
+    case kActionTextForItemHolders: return RunTextForItemHolders();
+    case kActionMoveItemToSlot: return RunMoveItemToSlot();
+    case kActionReplacePartyItem: return ReplacePartyItem();
+    case kActionAddNewItem:
+    case kActionAddNewItemCountFromVariable: return RunAddNewItem();
+    case kActionDestroyOwnItem: return RunDestroyOwnItem();
+    case kActionTakeItemFromTarget: return RunTakeItemFromTarget();
+    case kActionTakeItemFromParty: return RunTakeItemFromParty();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

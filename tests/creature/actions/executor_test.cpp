@@ -185,7 +185,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {92, kNoTarget}, {96, kNoTarget}, {119, kNoTarget},
                                                    {147, kNoTarget}, {174, kNoTarget}, {224, kNoTarget},
                                                    {243, kNoTarget}, {257, kNoTarget},
-                                                   {34, kAnyTarget}, {97, kNoTarget}};
+                                                   {34, kAnyTarget}, {97, kNoTarget},
+                                                   // the scripted object's own item replacement
+                                                   {356, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

@@ -320,15 +320,37 @@ TEST_F(InventoryTest, BagsAreFoundCountedAndEmptiedThroughTheirStores) {
     EXPECT_TRUE(m_creature->BagsContainItem(gem, true, false)) << "they are not identified";
     EXPECT_FALSE(m_creature->BagsContainItem(gem, true, true));
 
+    // Locating takes nothing out.
     EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 0, false), kPack) << "0 asks for one";
-    EXPECT_EQ(InBag("BAG", "GEM"), 2u);
-    EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 3, false), kPack + 3) << "the second bag gives the last";
-    EXPECT_EQ(InBag("BAG", "GEM"), 0u);
+    EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 4, false), kPack + 3) << "the second bag holds the fourth";
+    EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 6, false), -1) << "the bags hold five";
+    EXPECT_EQ(InBag("BAG", "GEM"), 3u);
+    EXPECT_EQ(InBag("POUCH", "GEM"), 2u);
+
+    EXPECT_EQ(m_creature->RemoveItemsFromBagSlot(gem, 1, kPack + 3), 1) << "that bag alone";
+    EXPECT_EQ(InBag("BAG", "GEM"), 3u);
     EXPECT_EQ(InBag("POUCH", "GEM"), 1u);
-    EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 2, false), -1) << "the bags held fewer";
-    EXPECT_EQ(InBag("POUCH", "GEM"), 0u) << "what there was is gone";
+    EXPECT_EQ(m_creature->RemoveItemsFromBagSlot(gem, 0x7FFF, -1), 4) << "every bag gives what it has";
+    EXPECT_EQ(InBag("BAG", "GEM"), 0u);
+    EXPECT_EQ(InBag("POUCH", "GEM"), 0u);
     EXPECT_EQ(InBag("POUCH", "ARROWS"), 1u);
+    EXPECT_EQ(m_creature->RemoveItemsFromBagSlot(gem, 1, -1), 0);
+    EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 0, false), -1);
     EXPECT_EQ(m_creature->FindItemInBags(gem), nullptr);
+
+    CItemInstance one;
+    one.ConstructFromRecord(gem, 1, 0, 0, 0, 0);
+    EXPECT_FALSE(m_creature->AddItemToBags(one, kPack + 1)) << "no bag in that slot";
+    EXPECT_TRUE(m_creature->AddItemToBags(one, kPack + 3));
+    EXPECT_EQ(InBag("POUCH", "GEM"), 1u);
+    EXPECT_TRUE(m_creature->AddItemToBags(one, -1)) << "the first bag takes it";
+    EXPECT_EQ(InBag("BAG", "GEM"), 1u);
+    const CResourceName arrows("ARROWS");
+    EXPECT_TRUE(m_creature->ReplaceItemInBag(gem, arrows, kPack));
+    EXPECT_EQ(InBag("BAG", "GEM"), 0u);
+    EXPECT_EQ(InBag("BAG", "ARROWS"), 1u);
+    EXPECT_FALSE(m_creature->ReplaceItemInBag(gem, arrows, kPack + 1)) << "no bag";
+    EXPECT_FALSE(m_creature->ReplaceItemInBag(CResourceName("OPAL"), gem, kPack)) << "no such item";
 }
 
 // The sample's satchel as the store screen holds it: an item put in is found before the cache
@@ -353,6 +375,7 @@ TEST_F(InventoryTest, AnItemPutIntoTheCachedSampleSatchelIsFoundBeforeTheWriteBa
     EXPECT_NE(m_creature->FindItemInBags(gem), nullptr);
     EXPECT_TRUE(m_creature->HasItemInBags(gem, kPack));
     EXPECT_EQ(m_creature->RemoveItemFromBags(gem, 1, false), kPack);
+    EXPECT_EQ(m_creature->RemoveItemsFromBagSlot(gem, 1, kPack), 1);
     EXPECT_EQ(m_creature->FindItemInBags(gem), nullptr) << "taken out of the cached copy";
     Game().ReleaseStore(satchel);
 }

@@ -127,7 +127,7 @@ TEST_F(ContainerMessagesTest, ACountPastThePacketIsRefusedWithItsLogLineAndAnUnk
     CMessageContainerItems overlong;
     EXPECT_FALSE(overlong.Unmarshal(packet));
     EXPECT_TRUE(overlong.m_items.empty());
-    EXPECT_TRUE(log.Contains("container-items message")) << "names the message";
+    EXPECT_TRUE(log.Contains("CMessageContainerItems")) << "names the message";
     EXPECT_TRUE(log.Contains("past the packet"));
 
     // A container this machine does not know: read, and the run finds nothing.

@@ -516,6 +516,10 @@ int main(int argc, char** argv) {
         // The container and store messages, also about the container the fuzz target maps.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/container_message_vectors.py " + folder).c_str()) == 0;
+        // The item, inventory and equipment messages and the store's markups, also about the
+        // creature and container the fuzz target maps.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/inventory_message_vectors.py " + folder).c_str()) == 0;
         // The lock-flags, region-state and area-clearing messages of effects on area objects.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/area_effect_message_vectors.py " + folder).c_str()) == 0;

@@ -99,6 +99,7 @@ function stages.after()
     wait = wait + 1
     if cucumber_global('KEEPER_SPOKE') == 1 then
         print('KEEPER: spoke 1')
+        print('KEEPER: token in slot ' .. tostring(cucumber_holds(0, 'VMTOKEN')))
         return finish('end')
     end
     if wait > 300 then return finish('gave up: nothing ran after the word') end
@@ -172,6 +173,10 @@ TEST(SampleKeeperSpeech, TheGreetingShowsWithTheKeepersNameAndOverItAndTheSpoken
     // the action behind it (a game variable set) ran only then.
     EXPECT_GE(playing, held - 2) << line;
     EXPECT_NE(out.find("KEEPER: spoke 1"), std::string::npos) << out;
+    // The glade token she hands over with the greeting is in the member's backpack, and the greeting
+    // ran to its end around the give.
+    ASSERT_TRUE(ReadLine(out, "KEEPER: token in slot ", line)) << out;
+    EXPECT_NE(line, "nil") << out;
 
     // The picture: the greeting's words drawn in the speaker's text colour (0xD7C8A0, blue-grey)
     // just above the keeper.

@@ -128,7 +128,10 @@ TEST_F(ActionExecutionTest, TheDispatchAnswersByIdAndUnknownIdsChangeNothing) {
 TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) {
     const std::set<int16_t> built = {0,   1,   30,  36,  61,  63,  83,  86,  109, 115, 151, 178, 205, 244, 245, 247,
                                      248, 249, 262, 268, 269, 307, 311, 335, 342, 346, 348, 349, 361, 364, 368, 369,
-                                     376, 377, 379, 388, 404, 405, 408, 425, 426, 427, 428, 429, 446, 469};
+                                     376, 377, 379, 388, 404, 405, 408, 425, 426, 427, 428, 429, 446, 469,
+                                     // gold and items
+                                     82,  116, 117, 118, 140, 141, 169, 171, 188, 193, 204, 220, 223, 226, 256, 264,
+                                     278, 280, 292, 360, 362, 363, 380, 381, 385, 394, 431, 432, 455, 458};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
