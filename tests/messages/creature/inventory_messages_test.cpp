@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
@@ -26,6 +27,9 @@
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
+#include "screens/panels/screen_store.h"
 #include "support/log_capture.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
@@ -71,6 +75,11 @@ protected:
         wand.m_abilities.push_back(zap);
         const std::vector<uint8_t> wandBytes = WriteItemFile(wand);
         Install("override/WAND.itm", std::string(wandBytes.begin(), wandBytes.end()));
+        // A store sold from at 100 percent and buying at 50, and a bag.
+        for (const char* name : {"LEDGER", "SATCHEL"}) {
+            const std::vector<uint8_t> store = WriteStoreFile(MakeStore(std::string(name) == "SATCHEL" ? 5 : 0, 100, 50, 0), true);
+            Install(std::string("override/") + name + ".sto", std::string(store.begin(), store.end()));
+        }
         Start();
     }
     void TearDown() override {
@@ -536,6 +545,48 @@ TEST_F(InventoryMessagesTest, ContainerSlotsFromAPeerAreCheckedAndADuplicateEntr
     EXPECT_FALSE(refused.Unmarshal(twice));
     EXPECT_TRUE(refused.m_items.empty());
     EXPECT_TRUE(log.Contains("a second entry for the same slot"));
+}
+
+// New markups reach the host's cached copy and whichever of the screen's store and bag has the
+// name, byte for byte as sent.
+TEST_F(InventoryMessagesTest, MarkupsReachTheCachedStoreAndTheShownStoreOrBag) {
+    OpenSession(true, 1, test::kOwner);
+    CShop* cached = Game().DemandStore(CResourceName("LEDGER"), false);
+    ASSERT_NE(cached, nullptr);
+    if (m_app->GetEngineStore() == nullptr) m_app->m_pEngineStore = std::make_unique<CScreenStore>();
+    CScreenStore& screen = *m_app->GetEngineStore();
+    screen.m_pStore = std::make_unique<CShop>();
+    screen.m_pStore->LoadFromResource(CResourceName("LEDGER"));
+    screen.m_pBag = std::make_unique<CShop>();
+    screen.m_pBag->LoadFromResource(CResourceName("SATCHEL"));
+    auto markups = [](const CShop& store) {
+        return std::pair(store.GetHeader(store_file::kSellMarkup), store.GetHeader(store_file::kBuyMarkup));
+    };
+    using Markups = std::pair<uint32_t, uint32_t>;
+
+    CMessageSetStoreMarkups(CResourceName("LEDGER"), 150, 40, -1, -1).Run();
+    EXPECT_EQ(markups(*cached), Markups(150, 40));
+    EXPECT_EQ(markups(*screen.m_pStore), Markups(150, 40));
+    EXPECT_EQ(markups(*screen.m_pBag), Markups(100, 50));
+
+    CMessageSetStoreMarkups(CResourceName("SATCHEL"), 120, 30, -1, -1).Run();
+    EXPECT_EQ(markups(*screen.m_pBag), Markups(120, 30));
+    EXPECT_EQ(markups(*screen.m_pStore), Markups(150, 40));
+
+    // Received in lower case: no copy has that name.
+    std::vector<uint8_t> packet = {0xFF, 'C', CMessageSetStoreMarkups::kSubType, 'l', 'e', 'd', 'g', 'e', 'r', 0, 0,
+                                   90, 0, 0, 0, 10, 0, 0, 0};
+    CMessageSetStoreMarkups lower;
+    ASSERT_TRUE(lower.Unmarshal(packet));
+    lower.Run();
+    EXPECT_EQ(markups(*cached), Markups(150, 40));
+    EXPECT_EQ(markups(*screen.m_pStore), Markups(150, 40));
+
+    // No visit on screen: the cached copy alone changes.
+    screen.m_pStore.reset();
+    CMessageSetStoreMarkups(CResourceName("LEDGER"), 200, 20, -1, -1).Run();
+    EXPECT_EQ(markups(*cached), Markups(200, 20));
+    Game().ReleaseStore(CResourceName("LEDGER"));
 }
 
 }  // namespace
