@@ -1,5 +1,7 @@
 #include "messages/creature/message_inventory_items.h"
 
+#include <algorithm>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
@@ -59,13 +61,15 @@ void CMessageSubstituteItem::Run() {
         SendEquipmentUpdate(*creature);
         return;
     }
-    // 2: a bag holding the name takes it in place of every item of that name.
-    if (creature->HasItemInBags(m_replace, -1)) {
-        const int bag = creature->RemoveItemFromBags(m_replace, 0x7FFFFFFF, false);
-        if (CVelGame* game = Game(); game != nullptr && creature->m_inventory.IsSlot(bag) &&
-                                     creature->m_inventory[bag] != nullptr)
-            game->AddItemToStore(creature->m_inventory[bag]->GetResRef(), m_item->GetResRef(),
-                                 uint16_t(m_item->GetUsageCount(0)), m_item->m_dwFlags);
+    // 2: the first bag holding the name gives up every item of that name and takes the carried one.
+    CVelGame* game = Game();
+    for (int bag = 0; game != nullptr && bag < creature->m_inventory.GetSlotCount(); ++bag) {
+        if (!creature->HasItemInBags(m_replace, bag)) continue;
+        const CResourceName store = creature->m_inventory[bag]->GetResRef();
+        game->RemoveItemsFromStore(store, m_replace, 0x7FFFFFFF);
+        // A bag's entry counts a stack; anything else is one item.
+        const uint16_t count = m_item->IsStackable() ? uint16_t(std::max(1, m_item->GetUsageCount(0))) : 1;
+        game->AddItemToStore(store, m_item->GetResRef(), count, m_item->m_dwFlags);
         SendEquipmentUpdate(*creature);
         return;
     }

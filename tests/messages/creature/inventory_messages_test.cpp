@@ -13,6 +13,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/state/creature_inventory.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "game_fixture.h"
@@ -77,9 +78,21 @@ protected:
         Install("override/WAND.itm", std::string(wandBytes.begin(), wandBytes.end()));
         // A store sold from at 100 percent and buying at 50, and a bag.
         for (const char* name : {"LEDGER", "SATCHEL"}) {
-            const std::vector<uint8_t> store = WriteStoreFile(MakeStore(std::string(name) == "SATCHEL" ? 5 : 0, 100, 50, 0), true);
+            const bool bag = std::string(name) == "SATCHEL";
+            CStoreFileContents contents = MakeStore(bag ? CShop::kContainerType : 0, 100, 50, 0);
+            if (bag) {
+                CStoreStockEntry tokens;
+                tokens.m_name = CResourceName("TOKEN1");
+                tokens.m_nCount = 2;
+                contents.m_stock = {tokens};
+            }
+            const std::vector<uint8_t> store = WriteStoreFile(contents, true);
             Install(std::string("override/") + name + ".sto", std::string(store.begin(), store.end()));
         }
+        SItemFile satchel;
+        satchel.m_header.m_nItemType = CCreatureInventory::kItemTypeBag;
+        const std::vector<uint8_t> satchelBytes = WriteItemFile(satchel);
+        Install("override/SATCHEL.itm", std::string(satchelBytes.begin(), satchelBytes.end()));
         Start();
     }
     void TearDown() override {
@@ -587,6 +600,24 @@ TEST_F(InventoryMessagesTest, MarkupsReachTheCachedStoreAndTheShownStoreOrBag) {
     CMessageSetStoreMarkups(CResourceName("LEDGER"), 200, 20, -1, -1).Run();
     EXPECT_EQ(markups(*cached), Markups(200, 20));
     Game().ReleaseStore(CResourceName("LEDGER"));
+}
+
+// A name found in a bag is exchanged inside that bag's store, by both messages.
+TEST_F(InventoryMessagesTest, ABagHoldingTheNameTakesTheSubstituteAndTheReplacement) {
+    auto inSatchel = [this](const char* name) {
+        int index = -1;
+        return Game().StoreFindItem(CResourceName("SATCHEL"), CResourceName(name), index);
+    };
+    CGameSprite& creature = Made();
+    creature.m_inventory[kInvPack] = Item("SATCHEL");
+    ASSERT_TRUE(inSatchel("TOKEN1"));
+    CMessageReplaceItem(*Item("LOOSE"), CResourceName("TOKEN1"), -1, creature.m_id).Run();
+    EXPECT_FALSE(inSatchel("TOKEN1"));
+    EXPECT_TRUE(inSatchel("LOOSE"));
+    CMessageSubstituteItem(*Item("TOKEN2"), CResourceName("LOOSE"), -1, creature.m_id).Run();
+    EXPECT_FALSE(inSatchel("LOOSE"));
+    EXPECT_TRUE(inSatchel("TOKEN2"));
+    EXPECT_EQ(Pack(creature), (std::vector<std::string>{"SATCHEL", "", ""})) << "the pack itself is untouched";
 }
 
 }  // namespace
