@@ -13,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kIconDimTint = 0x3C3C3C;
+constexpr uint32_t kIconLightTint = 0xB4B4B4;
 constexpr int kIconSequence = 0;
 constexpr int kIconFrame = 1;
 constexpr int kCountPoints = 10;
@@ -34,8 +35,8 @@ CRectangle ItemIconRect(const CRectangle& target, const CRectangle& bounds, int3
     return CRectangle{left, top, left + int32_t(w), top + int32_t(h)};
 }
 
-void DrawItemIcon(const CRectangle& rect, const char* icon, bool greyscale, int32_t usages, int32_t count,
-                  const CRectangle& clip, int32_t opacity) {
+void DrawItemIcon(const CRectangle& target, const CRectangle& bounds, const char* icon, uint32_t flags, int32_t count1,
+                  bool alwaysShowCount1, int32_t count2, bool showCount2, const CRectangle& clip, int32_t drawValue) {
     if (icon == nullptr || *icon == '\0') return;
     CCellImage cell{CResourceName(icon)};
     if (cell.GetAnimation() == nullptr) return;
@@ -43,22 +44,26 @@ void DrawItemIcon(const CRectangle& rect, const char* icon, bool greyscale, int3
     cell.SetFrame(kIconFrame);
     int w = 0, h = 0, cx = 0, cy = 0;
     if (cell.GetFrameSize(w, h) && cell.GetFrameCenter(cx, cy) && w > 0 && h > 0) {
-        const CRectangle room = ItemIconRect(rect, rect, w, h);
-        CRectangle shown;
-        uint32_t flags = kDrawStretch | kDrawBorder | kDrawCallerAlpha;
-        if (greyscale) {
+        const CRectangle room = ItemIconRect(target, bounds, w, h);
+        uint32_t drawFlags = kDrawStretch | kDrawBorder | kDrawCallerAlpha;
+        if (flags & kItemIconDimmed) {
             cell.SetTintColor(kIconDimTint);
-            flags |= kDrawTint;
+            drawFlags |= kDrawTint;
+        } else if (flags & kItemIconLightened) {
+            cell.SetTintColor(kIconLightTint);
+            drawFlags |= kDrawTint | kDrawSepia;
         }
         // The frame keeps its size: what lies outside the fitted room is cut away.
+        CRectangle shown;
         if (shown.IntersectRect(room, clip) && !shown.IsEmpty()) {
             const CRectangle full{room.left, room.top, room.left + w, room.top + h};
-            cell.RenderWithFlags(room.left + cx, room.top + cy, shown, full, nullptr, 0, flags | kDrawTransparentKey,
-                                 std::clamp(opacity, 0, 255));
+            // Index 0 is the icon's background: keyed out, as every cell frame of the interface.
+            cell.RenderWithFlags(room.left + cx, room.top + cy, shown, full, nullptr, 0,
+                                 drawFlags | kDrawTransparentKey, std::clamp(drawValue, 0, 255));
         }
     }
-    if (usages != 0) DrawItemCountText(usages, rect, clip, 1);
-    if (count != 0) DrawItemCountText(count, rect, clip, 0);
+    if (count1 != 0 || alwaysShowCount1) DrawItemCountText(count1, bounds, clip, 1);
+    if (count2 != 0 || showCount2) DrawItemCountText(count2, bounds, clip, 0);
 }
 
 void DrawItemCountText(int32_t value, const CRectangle& bounds, const CRectangle& clip, int32_t corner) {

@@ -92,12 +92,6 @@ void PreferExistingPortrait(CResourceName& portrait) {
 
 }  // namespace
 
-void CPartyMemberStatistics::StartTimeInParty(uint32_t gameTime) {
-    if (m_bInParty) return;
-    m_bInParty = 1;
-    m_nJoinTime = gameTime;
-}
-
 int16_t CGameSprite::JoinPartyAction(CGameEntity*) { return JoinParty(0); }
 
 int16_t CGameSprite::JoinPartyKeepNameAction(CGameEntity*) { return JoinParty(1); }
@@ -249,6 +243,7 @@ int16_t CGameSprite::LeaveParty() {
         return staysEnemy;
     };
     if (wasInParty) {
+        m_partyStatistics.StopTimeInParty(game->GetGameTime());
         // 4
         if (out == 0 && m_pArea != nullptr) {
             SendToRouter(new CMessageSetSightViewer(0, m_id, m_id));

@@ -65,18 +65,6 @@ bool IsPartyId(const CVelGame& game, int32_t id) {
 
 }  // namespace
 
-void CPartyMemberStatistics::CountKill(const CGameSprite& victim) {
-    const uint32_t experience = victim.m_storedStats.m_nXPValue;
-    ++m_nChapterKills;
-    ++m_nGameKills;
-    m_nChapterKillsXP += experience;
-    m_nGameKillsXP += experience;
-    if (experience > m_nStrongestFoeXP) {
-        m_nStrongestFoeXP = experience;
-        m_nStrongestFoe = int32_t(victim.m_storedStats.m_nNameStrRef);
-    }
-}
-
 void CGameSprite::AdjustMorale(int delta) {
     int morale = int(m_storedStats.m_nMorale) + delta;
     if (morale < kMoraleLowest) morale = kMoraleLowest;

@@ -61,19 +61,6 @@ uint16_t FirstWord(const CSpellAbility& ability) { return uint16_t(ability.m_nTy
 
 }  // namespace
 
-void CPartyMemberStatistics::CountSpellUse(const CResourceName& spell) {
-    int least = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (m_aFavouriteSpells[i] == spell) {
-            if (m_aFavouriteSpellCounts[i] < UINT16_MAX) ++m_aFavouriteSpellCounts[i];
-            return;
-        }
-        if (m_aFavouriteSpellCounts[i] < m_aFavouriteSpellCounts[least]) least = i;
-    }
-    m_aFavouriteSpells[least] = spell;
-    m_aFavouriteSpellCounts[least] = 1;
-}
-
 void CGameSprite::SetUsableAbilityAt(int index, const CUsableAbility& record) {
     // Callers pass a group position where -1 means none: as a byte that is 255, beyond the count.
     const int button = uint8_t(index);

@@ -527,16 +527,3 @@ void CGameSprite::PlaySwing(const CResourceName& sound, int channel) {
     m_swingSound.PlayAt(m_pos.x, m_pos.y, 0, true);
 }
 
-void CPartyMemberStatistics::CountWeaponUse(const CResourceName& weapon) {
-    int slot = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (m_aFavouriteWeapons[i] == weapon) {
-            ++m_aFavouriteWeaponCounts[i];
-            return;
-        }
-        if (m_aFavouriteWeaponCounts[i] < m_aFavouriteWeaponCounts[slot]) slot = i;
-    }
-    // A new weapon takes the place of the least used one.
-    m_aFavouriteWeapons[slot] = weapon;
-    m_aFavouriteWeaponCounts[slot] = 1;
-}

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "animation/creature_animation.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/drawing/feedback_table.h"
 #include "creature/game_sprite.h"

@@ -20,19 +20,29 @@ struct CPartyMemberStatistics {
     uint32_t m_nGameKills = 0;
     CResourceName m_aFavouriteSpells[4];
     uint16_t m_aFavouriteSpellCounts[4] = {};
-    // One cast of the spell among the four favourites: a listed one counts up, else it takes the
-    // least used place with count 1.
-    void CountSpellUse(const CResourceName& spell);
     CResourceName m_aFavouriteWeapons[4];
     uint16_t m_aFavouriteWeaponCounts[4] = {};
 
-    // One use of the weapon among the four favourites.
+    // One cast of the spell among the four favourites: a listed one counts up, else it takes the
+    // first least used place with count 1.
+    void CountSpellUse(const CResourceName& spell);
+    // One use of the weapon among the four favourites, as for spells.
     void CountWeaponUse(const CResourceName& weapon);
-    // One kill for the chapter and the game with the victim's kill experience; the victim becomes
-    // the strongest foe when it was worth more than the one before.
+    // One kill for the chapter and the game with the experience of the victim's current block; the
+    // victim becomes the strongest foe only when it was worth more than the one before.
     void CountKill(const CGameSprite& victim);
-    // The in-party clock starts at the game time unless it runs already.
+    // A new chapter: its kills start again.
+    void ResetChapterStatistics();
+    // The in-party clock starts at the game time unless it runs already, and stops adding the stay
+    // to the time in the party unless it is stopped already.
     void StartTimeInParty(uint32_t gameTime);
+    void StopTimeInParty(uint32_t gameTime);
+    // The time of every stay, the running one counted to the game time.
+    uint32_t GetTimeInParty(uint32_t gameTime) const;
+    int32_t GetBestEnemy() const { return m_nStrongestFoe; }
+    // The first most used name; empty while nothing has been used.
+    CResourceName GetFavouriteSpell() const;
+    CResourceName GetFavouriteWeapon() const;
 };
 
 // What a saved game keeps of a character beside its creature image, held by the creature until

@@ -192,8 +192,9 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
     if (item.m_pIcon) {
         const CTextString icon = UIValueAsText(item.m_pIcon);
         if (!icon.IsEmpty())
-            DrawItemIcon(itemBox, icon.c_str(), item.m_pGreyscale && UIValueAsInt(item.m_pGreyscale) != 0,
-                         UIValueAsInt(item.m_pUsages), UIValueAsInt(item.m_pCount), clipBox, opacity);
+            DrawItemIcon(itemBox, itemBox, icon.c_str(),
+                         item.m_pGreyscale && UIValueAsInt(item.m_pGreyscale) != 0 ? kItemIconDimmed : 0u,
+                         UIValueAsInt(item.m_pUsages), false, UIValueAsInt(item.m_pCount), false, clipBox, opacity);
     }
     bool scrollTookOver = false;
     if (item.m_pText) scrollTookOver = UIDrawTextLayer(draw);

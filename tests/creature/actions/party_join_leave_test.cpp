@@ -162,6 +162,24 @@ TEST_F(PartyJoinLeaveTest, AJoinerTakesThePartysScriptsDialogueAllegianceAndHand
     EXPECT_EQ(ScriptIn(d, 7), "DPLAYER3");
 }
 
+TEST_F(PartyJoinLeaveTest, AMemberWhoLeavesAndRejoinsKeepsTheTimeOfBothStays) {
+    CTracedSprite& c = Made();
+    EXPECT_EQ(Join(c), -1);  // at 900
+    const CPartyMemberStatistics& s = c.m_partyStatistics;
+    EXPECT_EQ(s.GetTimeInParty(1000), 100u);
+    Game().m_worldTimer.m_gameTime = 1500;
+    c.LeaveParty();
+    Router().ProcessMessages();
+    EXPECT_EQ(s.m_bInParty, 0);
+    EXPECT_EQ(s.GetTimeInParty(4000), 600u) << "the time away does not count";
+    c.m_partyStatistics.StopTimeInParty(5000);
+    EXPECT_EQ(s.GetTimeInParty(5000), 600u) << "a second stop adds nothing";
+    Game().m_worldTimer.m_gameTime = 4000;
+    EXPECT_EQ(Join(c), -1);
+    EXPECT_EQ(s.m_nJoinTime, 4000u);
+    EXPECT_EQ(s.GetTimeInParty(4100), 700u);
+}
+
 TEST_F(PartyJoinLeaveTest, WithoutARowOfThePartyDialoguesTheMultiplayerDialoguesServe) {
     CTracedSprite& c = Made(100, 100, "STRANGER");
     EXPECT_EQ(Join(c), -1);

@@ -319,6 +319,20 @@ TEST_F(TriggerEventsTest, AKillByAPartyMemberCountsItPaysItsExperienceAndMovesTh
     EXPECT_EQ(counted.m_nStrongestFoe, 4242);
     EXPECT_EQ(Game().m_nReputation, 101) << "a class without a reaction and none before it in the pass";
     EXPECT_EQ(Shares(), (std::vector<std::pair<int32_t, int32_t>>{{killer.m_id, 15}, {friendOf.m_id, 15}}));
+
+    // One worth exactly as much as the strongest does not take its place.
+    CGameSprite& equal = Made({.ea = 255, .killExperience = 120, .name = 88}, 220);
+    Event(killer, kKilled, Of(equal));
+    Pass(killer);
+    EXPECT_EQ(counted.m_nGameKills, 3u);
+    EXPECT_EQ(counted.m_nStrongestFoe, 4242);
+    EXPECT_EQ(counted.GetBestEnemy(), 4242);
+    EXPECT_EQ(counted.m_nStrongestFoeXP, 120u);
+    // A new chapter counts its kills afresh; the game's stay.
+    killer.m_partyStatistics.ResetChapterStatistics();
+    EXPECT_EQ(counted.m_nChapterKills, 0u);
+    EXPECT_EQ(counted.m_nChapterKillsXP, 0u);
+    EXPECT_EQ(counted.m_nGameKillsXP, 270u);
 }
 
 TEST_F(TriggerEventsTest, TheReputationComesFromTheVictimsOwnByteOrTheReactionOfItsClass) {
