@@ -80,11 +80,13 @@ void CMessageSetStoreMarkups::Run() {
     CShop* cached = HostCopyOfChangedStore(name);
     if (cached != nullptr && exact) apply(*cached);
     CScreenStore* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
-    if (screen == nullptr || screen->GetVisitedStore() == nullptr || !exact) return;
-    CShop* shown = screen->GetVisitedStore();
-    if (shown->m_name != name) shown = screen->GetOpenBag();
+    if (screen == nullptr || screen->m_pStore == nullptr || !exact) return;
+    CShop* shown = screen->m_pStore.get();
+    if (shown->m_name != name) shown = screen->m_pBag.get();
     if (shown == nullptr || shown->m_name != name) return;
     apply(*shown);
+    // Both lists, then both totals: the group side's (the goods offered for sale) and the store
+    // side's (the marked wares).
     screen->RebuildGroupItems();
     screen->RebuildStoreItems();
     // The store messages' sell total is the screen's group total, their cart total its store total.

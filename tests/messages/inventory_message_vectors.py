@@ -36,9 +36,9 @@ VECTORS = [
     ('replace_item', 130, replace_item(CREATURE, b'TOKEN2', b'TOKEN1')),
     ('set_store_markups', 134, resname_field(b'LEDGER') + struct.pack('<ii', 150, 40)),
     ('remove_slot_item', 34, CREATURE + struct.pack('<h', 11)),
-    # Weapon slot 3 selected with ability 0; the sword in 3, a stack of arrows in 7.
+    # Weapon slot 3 selected with ability 0; an item in 3, a stack of 20 in 7.
     ('sprite_equipment', 55, sprite_equipment(CREATURE, 3, 0, [
-        (3, item(b'SWORD1', [0, 0, 0], 0, 1)), (7, item(b'ARROW1', [20, 0, 0], 0, 1))])),
+        (3, item(b'TOKEN2', [0, 0, 0], 0, 1)), (7, item(b'TOKEN1', [20, 1, 1], 0, 1))])),
     ('sprite_equipment_empty', 55, sprite_equipment(CREATURE, 15, 0, [])),
 ]
 

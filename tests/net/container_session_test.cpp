@@ -19,6 +19,8 @@
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
+#include "messages/creature/message_give_item.h"
+#include "messages/creature/message_sprite_equipment.h"
 #include "messages/message_elements.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
@@ -224,6 +226,40 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
         EXPECT_EQ(member->m_inventory[slot], nullptr) << slot;
     Game().m_aPortraitIds[0] = Game().m_aPartyIds[0] = -1;
     Game().m_nCharacterCount = 0;
+
+    // An item the host's script gives to the client's creature goes to the client once; the host's
+    // copy of the creature changes only when the client's equipment message brings the slot back.
+    const int32_t wren = Network().m_playerIds[1];
+    constexpr int32_t kWrensCreature = 77;
+    constexpr int kFirstPackSlot = 20;
+    CGameSprite* scout = NewCreature();
+    scout->m_ownerPlayerId = wren;
+    scout->m_ownerObjectId = kWrensCreature;
+    Game().m_remoteIds.Add(wren, kWrensCreature, scout->m_id, false);
+    CItemInstance token;
+    token.ConstructFromRecord(CResourceName("GEMB"), 1, 0, 0, 0, 0);
+    const std::string give = Printed(CMessageGiveItem(token, -1, scout->m_id));
+    SendToRouter(new CMessageGiveItem(token, -1, scout->m_id));
+    ASSERT_TRUE(FramesUntil(give)) << give << m_client->Output();
+    for (int i = 0; i < 10; ++i) Frame();
+    const std::string out = m_client->Output();
+    EXPECT_EQ(out.find(give), out.rfind(give)) << "sent once";
+    for (int slot = 0; slot < scout->m_inventory.GetSlotCount(); ++slot)
+        EXPECT_TRUE(scout->m_inventory[slot] == nullptr) << "the owner places it, not the host: " << slot;
+    CByteWriter equipment;
+    equipment.U32(uint32_t(wren));
+    equipment.I32(kWrensCreature);
+    equipment.U16(1);
+    equipment.U8(37);  // the fists
+    equipment.I16(0);
+    equipment.U16(kFirstPackSlot);
+    WriteItemRecord(equipment, token);
+    Tell("packet Host C" + std::to_string(CMessageSpriteEquipment::kSubType) + " " + ChestHex(equipment.Data()));
+    ASSERT_TRUE(HostFramesUntil([&] { return scout->m_inventory[kFirstPackSlot] != nullptr; })) << m_client->Output();
+    EXPECT_EQ(scout->m_inventory[kFirstPackSlot]->GetResRef(), CResourceName("GEMB"));
+    int occupied = 0;
+    for (int slot = 0; slot < scout->m_inventory.GetSlotCount(); ++slot) occupied += scout->m_inventory[slot] != nullptr;
+    EXPECT_EQ(occupied, 1);
 }
 
 // A client's bag work reaches the host's cached store once each: it demands the store, puts an

@@ -3,7 +3,11 @@
 #include "creature/game_sprite.h"
 
 void CMessageRemoveSlotItem::Run() {
-    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->DeleteItemInSlot(m_nSlot);
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    if (creature == nullptr) return;
+    const bool selected = m_nSlot == creature->m_inventory.m_selectedWeaponSlot;
+    // Off, queued for deletion, its weapon button emptied and, in a session, the slots announced.
+    if (creature->DeleteItemInSlot(m_nSlot) && selected) creature->ComputeWeaponDamageRanges();
 }
 
 void CMessageExpireEffects::Run() {

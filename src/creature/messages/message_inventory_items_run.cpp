@@ -1,5 +1,7 @@
 #include "messages/creature/message_inventory_items.h"
 
+#include <algorithm>
+
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"

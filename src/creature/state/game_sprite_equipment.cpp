@@ -1,6 +1,7 @@
 // What the creature's items do to its looks: the launchers, the equipped items put on again and
 // a new animation.
 #include "animation/creature_animation.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
@@ -172,6 +173,8 @@ bool CGameSprite::DeleteItemInSlot(int slot) {
         if (worn) item.Unequip(*this, slot, true, false);
     }
     if (rules != nullptr) SetUsableAbilityAt(rules->FindItemSlotPosition(CCreatureInventory::kGroupWeapons, slot), CUsableAbility());
+    // A message or screen of this frame may still hold the item: it goes at the frame's end.
+    if (CVelGame* game = Game()) game->QueueObjectForDeletion(m_inventory[slot].release());
     m_inventory[slot].reset();
     if (sprite_actions::SessionActive() && IsOwnedLocally()) SendToRouter(new CMessageSpriteEquipment(this, m_id, m_id));
     return true;

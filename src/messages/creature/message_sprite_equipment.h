@@ -12,8 +12,8 @@ class CItemInstance;
 
 // A creature's item slots with its selected weapon slot and ability, for the other players: sent
 // when the creature is owned here, never run on this machine. The sender's message copies the
-// item pointers and only borrows them. A received one is read whole; applying it to the creature
-// (its Run) comes with the inventory's messages, until then it changes nothing.
+// item pointers and only borrows them; a received one owns the items it read until its Run hands
+// each to the creature or queues it for deletion.
 class CMessageSpriteEquipment : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x37;
@@ -29,10 +29,15 @@ public:
     // slot's number and item record in slot order; nothing while the creature is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
     // The received slots become items the message owns; a reference that does not map leaves
-    // the target -1.
+    // the target -1. A slot at or above the rules' slot count, a slot given twice or a name longer
+    // than a resource name refuses the whole message.
     bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The creature's slots become the message's: equal items keep the creature's own, every
+    // displaced item is queued for deletion (never deleted during the run), and the weapon
+    // selection changes only where it differs.
+    void Run() override;
 
-    // Borrowed on the sending side, owned (m_owned) on the receiving side.
+    // Borrowed on the sending side; on the receiving side m_owned holds them, by slot.
     std::vector<CItemInstance*> m_items;
     std::vector<std::unique_ptr<CItemInstance>> m_owned;
     uint8_t m_nSelectedWeaponSlot = 0;

@@ -1,5 +1,7 @@
 #include "messages/world/message_door.h"
 
+#include <algorithm>
+
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -7,9 +9,12 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_sprite_equipment.h"
+#include "messages/message_router.h"
 #include "media/sound/sound_sample.h"
 #include "resources/text/string_table.h"
 #include "rules/item_instance.h"
+#include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
@@ -59,15 +64,19 @@ void CMessageSetFlashTimer::Run() {
 }
 
 void CMessageSetItemCharges::Run() {
+    const CRuleBook* rules = GetActiveRuleBook();
+    int slots = rules != nullptr ? rules->GetItemSlotCount(CRuleBook::kAllItemSlotGroups) : 0;
+    // Rules without a slot table: the fixed slots a creature then has.
+    if (slots <= 0) slots = CGameSprite::kInventorySlots;
+    if (m_nSlot < 0 || m_nSlot >= slots || m_nUsage < 0 || m_nUsage > 2) return;
     CGameSprite* creature = FindCreatureById(m_targetId);
-    if (creature == nullptr || m_nSlot < 0 || !creature->m_inventory.IsSlot(m_nSlot) || m_nUsage < 0 || m_nUsage > 2)
-        return;
-    std::unique_ptr<CItemInstance>& item = creature->m_inventory[m_nSlot];
-    if (!item) return;
-    const int left = std::max(0, item->GetUsageCount(m_nUsage) - m_nAmount);
-    item->SetUsageCount(m_nUsage, left);
-    // A used-up item leaves the slot.
-    if (left == 0) item.reset();
+    if (creature == nullptr || !creature->m_inventory.IsSlot(m_nSlot)) return;
+    if (CItemInstance* item = creature->m_inventory[m_nSlot].get()) {
+        item->SetUsageCount(m_nUsage, std::max(0, item->GetUsageCount(m_nUsage) - m_nAmount));
+        // The item decides what a spent charge does to it (gone, replaced, kept).
+        creature->UseItemCharge(m_nSlot, m_nUsage);
+    }
+    SendToRouter(new CMessageSpriteEquipment(creature, creature->m_id, creature->m_id));
 }
 
 void CMessageDisplayStringRefSound::Run() {
