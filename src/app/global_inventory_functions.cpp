@@ -10,7 +10,9 @@ extern "C" {
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/vel_game.h"
 #include "rules/item_instance.h"
+#include "screens/base/vastel_engine.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/world/screen_world.h"
 #include "ui/menus/menu_capture.h"
@@ -215,6 +217,31 @@ int InvOpenInventoryContainer(lua_State* L) {
     return 0;
 }
 
+// ---- the party's portraits, as the inventory menu's member buttons use them ----
+
+int InvGetNumCharacters(lua_State* L) {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    lua_pushinteger(L, game != nullptr ? game->GetPartyCount() : 0);
+    return 1;
+}
+
+// The active screen's portrait click, then the scripts' `id` and character table follow the
+// selected member. Nothing while an item is dragged: the release over a portrait hands it over.
+int InvOnPortraitLClick(lua_State* L) {
+    const int32_t portrait = ScriptArgInt(L, 1);
+    if (g_pfnUiDrag != nullptr || g_pVastelHollin == nullptr) return 0;
+    auto* active = dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine());
+    const CVelGame* game = g_pVastelHollin->GetGame();
+    if (active == nullptr || game == nullptr) return 0;
+    active->OnPortraitLClick(portrait);
+    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(active->GetSelectedCharacter()));
+    if (member == nullptr) return 0;
+    UISetScriptInt("id", member->m_id);
+    member->BuildCharacterTable();
+    UIRunScriptText("if updateAttrTable ~= nil then updateAttrTable() end");
+    return 0;
+}
+
 const luaL_Reg kInventoryFunctions[] = {
     {"Velmora_SwapSlot", InvSwapSlot},
     {"Velmora_SwapWithAppearance", InvSwapWithAppearance},
@@ -234,6 +261,8 @@ const luaL_Reg kInventoryFunctions[] = {
     {"Velmora_OnPortraitRClick", InvShowPauseNotice},
     {"Velmora_SplitItemStack", InvSplitItemStack},
     {"Velmora_OpenInventoryContainer", InvOpenInventoryContainer},
+    {"Velmora_GetNumCharacters", InvGetNumCharacters},
+    {"Velmora_OnPortraitLClick", InvOnPortraitLClick},
 };
 
 }  // namespace

@@ -194,6 +194,7 @@ protected:
         SItemFile item;
         item.m_header.m_nItemType = type;
         item.m_header.m_nMaxStack = maxStack;
+        item.m_header.m_icon = CResourceName(std::string("I") + name);
         // Every item may be taken out of its slot (header flag 0x4).
         item.m_header.m_dwFlags = flags | 0x4;
         for (CItemAbility& ability : abilities) {
@@ -781,7 +782,8 @@ protected:
                      "menu { name 'INVENTORY'"
                      " slot { name 'slot_inv_3' area 10 10 40 40 slotinfo \"characters[id].equipment[3]\" }"
                      " slot { name 'slot_inv_5' area 60 10 40 40 slotinfo \"characters[id].equipment[5]\" }"
-                     " slot { name 'slot_inv_99' area 110 10 40 40 action \"return Velmora_SwapSlot(99)\" } }"
+                     " slot { name 'slot_inv_99' area 110 10 40 40 action \"return Velmora_SwapSlot(99)\" }"
+                     " slot { name 'slot_inv_40' area 160 10 40 40 slotinfo \"characters[id].equipment[40]\" } }"
                      " menu { name 'POPUP_INFO' label { area 0 0 1 1 } }");
         Run("function getInventoryBam(entry) return '' end");
         ASSERT_TRUE(UIPushMenu("INVENTORY"));
@@ -811,7 +813,6 @@ protected:
         }
         SDL_PushEvent(&e);
         m_app->PumpEvents();
-        Inv().RefreshCharacterTable();
     }
     CItemInstance* Pack(int entry) { return m_member->GetItemInSlot(kPack + entry); }
 
@@ -831,7 +832,7 @@ TEST_F(InventoryScriptTest, ADragFromOneSlotToAnotherMovesTheItem) {
     EXPECT_EQ(g_pUiDragItem, UILookupItem("slot_inv_3"));
     ASSERT_NE(Inv().m_pTempItem, nullptr);
     EXPECT_EQ(Pack(3), nullptr);
-    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), std::string(Inv().m_pTempItem->GetIconResRef().GetText().c_str()));
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "IRING");
     Mouse(SDL_MOUSEMOTION, 45, 25);
     Mouse(SDL_MOUSEMOTION, 70, 20);
     Mouse(SDL_MOUSEBUTTONUP, 70, 20);
@@ -841,6 +842,30 @@ TEST_F(InventoryScriptTest, ADragFromOneSlotToAnotherMovesTheItem) {
     EXPECT_TRUE(Pack(5)->GetResRef().EqualsText("RING"));
     EXPECT_EQ(Pack(3), nullptr);
     EXPECT_EQ(g_pfnUiDrag, nullptr);
+}
+
+// Laid on the ground page and taken up again: the pile at the member's feet holds it between.
+TEST_F(InventoryScriptTest, AnItemLaidOnTheGroundIsTakenUpAgain) {
+    Put(kPack + 3, "RING");
+    Inv().RefreshCharacterTable();
+    Mouse(SDL_MOUSEMOTION, 20, 20);
+    Mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    Mouse(SDL_MOUSEMOTION, 170, 20);
+    Mouse(SDL_MOUSEBUTTONUP, 170, 20);
+    EXPECT_EQ(Inv().m_pTempItem, nullptr) << Notice();
+    // The pile takes the item through a message; the frame after draws it there.
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Eval("tostring(characters[id].equipment[40].item.res)"), "nil");
+    Inv().OnFrameUpdate();
+    EXPECT_EQ(Eval("characters[id].equipment[40].item.res"), "RING");
+    Mouse(SDL_MOUSEBUTTONDOWN, 170, 20);
+    Mouse(SDL_MOUSEMOTION, 70, 20);
+    Mouse(SDL_MOUSEBUTTONUP, 70, 20);
+    ASSERT_NE(Pack(5), nullptr);
+    EXPECT_TRUE(Pack(5)->GetResRef().EqualsText("RING"));
+    m_app->GetMessageRouter().ProcessMessages();
+    Inv().OnFrameUpdate();
+    EXPECT_EQ(Eval("tostring(characters[id].equipment[40].item.res)"), "nil");
 }
 
 // A split takes the count from the stack and drags it from the slot's place with its number; 0 or
@@ -863,6 +888,7 @@ TEST_F(InventoryScriptTest, ASplitDragsThatManyOfTheStack) {
     EXPECT_EQ(g_pUiDragMenu, UIFindMenu("INVENTORY", 0, 0));
     EXPECT_EQ(g_pUiDragItem, UILookupItem("slot_inv_3"));
     EXPECT_EQ(g_uiDrag.m_nCount, 4);
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "ISHAFT01");
     EXPECT_EQ(g_uiDrag.m_nX, 10);
     EXPECT_EQ(g_uiDrag.m_nWidth, 40);
     // Dropped on the next slot by a press there.
@@ -887,6 +913,14 @@ TEST_F(InventoryScriptTest, SlotsTheMenuOrTheScreenDoesNotHaveAnswerZero) {
     EXPECT_EQ(Eval("tostring(Velmora_GetScrollIdentifyEnabled(99))"), "false");
     EXPECT_EQ(Eval("Velmora_GetUseButtonText(99, 0)"), "");
     Run("Velmora_OnUseButtonClick(99, 0) Velmora_OnScrollIdentify(99) Velmora_OnSpellIdentify(99)");
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    // A held item offered to a portrait without a member stays with the pointer, shown there (0);
+    // to its owner it goes back into the backpack (2).
+    Hold("AMUL");
+    Inv().m_nTempItemOwner = 0;
+    EXPECT_EQ(Eval("Velmora_SwapWithPortrait(5)"), "0");
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "IAMUL");
+    EXPECT_EQ(Eval("Velmora_SwapWithPortrait(0)"), "2");
     EXPECT_EQ(Inv().m_pTempItem, nullptr);
     // SwapSlot on a real slot: picked up (1), put back (2).
     EXPECT_EQ(Eval("Velmora_SwapSlot(3)"), "1");
