@@ -21,6 +21,7 @@
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "screens/panels/screen_inventory.h"
+#include "screens/panels/screen_store.h"
 #include "ui/menus/menu_capture.h"
 #include "ui/menus/menu_draw_fixture.h"
 #include "ui/menus/menu_input_state.h"
@@ -866,6 +867,16 @@ TEST_F(InventoryScriptTest, AnItemLaidOnTheGroundIsTakenUpAgain) {
     m_app->GetMessageRouter().ProcessMessages();
     Inv().OnFrameUpdate();
     EXPECT_EQ(Eval("tostring(characters[id].equipment[40].item.res)"), "nil");
+}
+
+// Only a bag the member carries opens as a store, its name read as a resource name (upper case).
+TEST_F(InventoryScriptTest, OnlyACarriedBagOpens) {
+    Put(kPack + 6, "SATCHEL");
+    Run("Velmora_OpenInventoryContainer('CROWN') Velmora_OpenInventoryContainer(nil)");
+    EXPECT_EQ(World().m_bStoreVisitBag, 0);
+    Run("Velmora_OpenInventoryContainer('satchel')");
+    EXPECT_EQ(World().m_bStoreVisitBag, 1);
+    if (CScreenStore* store = m_app->GetEngineStore()) EXPECT_TRUE(store->m_store.EqualsText("SATCHEL"));
 }
 
 // A split takes the count from the stack and drags it from the slot's place with its number; 0 or
