@@ -57,7 +57,7 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: inventory true, hand EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: stowed, backpack EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: wielded, hand EDGE01, backpack -\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("PLAYER: chose TONIC01, use text \""), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: chose TONIC01, use text \"Drink\"\n"), std::string::npos) << out;
     const std::string drank = test::LineAfter(out, "PLAYER: drank, hit points ");
     int wounded = 0, healed = 0;
     ASSERT_EQ(std::sscanf(drank.c_str(), "%d to %d", &wounded, &healed), 2) << drank;
@@ -65,9 +65,15 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(drank.find("world true, backpack -"), std::string::npos) << drank;
     EXPECT_NE(out.find("PLAYER: dropped, hand -, ground BOW01, pages 1, pile BOW01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: picked up, backpack BOW01, ground -\n"), std::string::npos) << out;
+    // The cursed trinket stays where it is worn, the notice line telling why.
+    EXPECT_NE(out.find("PLAYER: cursed, amulet THRNTRNK, backpack -, text \"The curse holds it fast: it will not "
+                       "come off.\"\n"),
+              std::string::npos)
+        << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "paused", "refused", "rested", "inventory", "wielded", "dropped", "pickedUp", "drunk"};
+    const char* order[] = {"hall",    "paused",  "refused",  "rested", "inventory",
+                           "wielded", "dropped", "pickedUp", "cursed", "drunk"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

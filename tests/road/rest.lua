@@ -151,15 +151,34 @@ function stages.pickUp()
     return 'pickedUp'
 end
 
--- Then a tonic for the wounded member: taken up and put back it is chosen, Use drinks it and the
--- member drinks it once the inventory is left and the world runs.
 function stages.pickedUp()
     if not done() then return end
     print(string.format('PLAYER: picked up, backpack %s, ground %s', held(21), held(38)))
+    ask('shot pickedUp')
+    return 'curse'
+end
+
+-- The thornbound trinket worn: its curse keeps it on, and the notice line says so.
+function stages.curse()
+    if not done() then return end
+    cucumber_hold(0, 0, 'THRNTRNK', 1)
+    if not drag(0, 22, 'the cursed trinket') then return finish('gave up: no slots') end
+    return 'cursed'
+end
+
+function stages.cursed()
+    if not done() then return end
+    print(string.format('PLAYER: cursed, amulet %s, backpack %s, text "%s"', held(0), held(22), tostring(TEXT_inventoryError)))
+    ask('shot cursed')
+    return 'tonic'
+end
+
+-- Then a tonic for the wounded member: taken up and put back it is chosen, Use drinks it and the
+-- member drinks it once the inventory is left and the world runs.
+function stages.tonic()
     cucumber_give(0, 'TONIC01')
     local hitPoints, most = cucumber_wound(0, 0)
     woundedTo = cucumber_wound(0, hitPoints - most + 12)
-    ask('shot pickedUp')
     return 'take'
 end
 
