@@ -2,12 +2,13 @@
 // the colour-range gradients MPALETTE.bmp (12 colours a row) and MPAL256.bmp (256 a row),
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, the state icons
-// CURSICON.bam, NOICON.bam for an icon that is missing), the small digits NUMBER.bam, the menus' frame pages BOX*.pvrz, the
+// CURSICON.bam, NOICON.bam for an icon that is missing), the weight box digits NUMBER.bam,
+// NUMBER2.bam and NUMBER3.bam, the menus' frame pages BOX*.pvrz, the
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
-// (140 x 36), SMPLBTNT.bam (36 x 32) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
@@ -431,20 +432,25 @@ bool PutRestrictedWareIcons(const std::string& folder) {
 
 // The small digits drawn over cursors and weights: frames 0-9 the digits, 10 the weight's unit
 // mark, 5 x 7 each on a dark ground, anchored at their top-left corner.
-std::vector<uint8_t> SmallDigits() {
+// The weight box's digits in one colour, three pixels to a glyph's dot so they read at a glance (a
+// cursor's count, which takes NUMBER too, still fits an icon's corner): NUMBER plain, NUMBER2
+// (amber) past four fifths of the limit, NUMBER3 (red) over it.
+std::vector<uint8_t> WeightDigits(uint8_t colour) {
+    constexpr int kScale = 3, kWidth = 3 * kScale + 2, kHeight = 5 * kScale;
     CCellAnimationSource s;
     s.m_palette = CursorPalette();
     std::vector<uint16_t> cycle;
     for (int n = 0; n <= 10; ++n) {
         CCellFrameSource f;
-        f.m_nWidth = 5;
-        f.m_nHeight = 7;
-        f.m_pixels.assign(35, kDigitGround);
+        f.m_nWidth = kWidth;
+        f.m_nHeight = kHeight;
+        f.m_pixels.assign(size_t(kWidth * kHeight), kDigitGround);
         if (n < 10) {
-            DrawNumber(f.m_pixels, 5, 7, 1, 1, n, kWhite);
+            DrawNumber(f.m_pixels, kWidth, kHeight, 1, 0, n, colour, kScale);
         } else {
-            for (int x = 1; x < 4; ++x) f.m_pixels[size_t(5 * 5 + x)] = kWhite;
-            f.m_pixels[size_t(4 * 5 + 2)] = kWhite;
+            // The unit mark: a bar.
+            for (int y = kHeight / 2 - 1; y <= kHeight / 2; ++y)
+                for (int x = 2; x < kWidth - 2; ++x) f.m_pixels[size_t(y * kWidth + x)] = colour;
         }
         s.m_frames.push_back(f);
         cycle.push_back(uint16_t(n));
@@ -779,12 +785,14 @@ int main(int argc, char** argv) {
     bool ok = Put(folder + "/MPALETTE.bmp", ColourGradients()) && Put(folder + "/MPAL256.bmp", Gradients(256, 64)) &&
               Put(folder + "/NUMBERS.bam", Numbers()) && Put(folder + "/CURSORS.bam", Cursors(1)) &&
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
-              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/CURSICON.bam", StateIcons()) && Put(folder + "/NUMBER.bam", SmallDigits()) &&
+              Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/CURSICON.bam", StateIcons()) && Put(folder + "/NUMBER.bam", WeightDigits(kWhite)) &&
+              Put(folder + "/NUMBER2.bam", WeightDigits(kMarks)) && Put(folder + "/NUMBER3.bam", WeightDigits(kCross)) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
               Put(folder + "/SMPLBTNS.bam", ButtonCell(100, 36)) && Put(folder + "/SMPLBTNA.bam", ButtonCell(140, 36)) &&
-              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) && Put(folder + "/SMPLBTNW.bam", ButtonCell(680, 32)) &&
+              Put(folder + "/SMPLBTNT.bam", ButtonCell(36, 32)) &&
+              Put(folder + "/SMPLSLOT.bam", ButtonCell(48, 48)) && Put(folder + "/SMPLBTNW.bam", ButtonCell(680, 32)) &&
               Put(folder + "/SMPLSCRL.bam", ScrollBarCell()) &&
               Put(folder + "/COLGRAD.bam", ColourSwatch()) && Put(folder + "/WMPICKL.bam", MakePickMarkerCell(20, 15)) &&
               PutItemIcons(folder);

@@ -443,12 +443,16 @@ int main(int argc, char** argv) {
 
     SItemFile potion = Item(9, 308, 309, 30, 10, 0, "ITONIC01");
     potion.m_header.m_dwFlags = 0x4;  // droppable: a fallen carrier leaves it on the ground
+    // Drunk from the inventory by its owner: the ability aims at the drinker, the heal at its target.
     CItemAbility drink;
     drink.m_nType = 3;
+    drink.m_nLocation = 3;
+    drink.m_nTargetType = 5;
     drink.m_nCharges = 1;
     drink.m_nChargeDepletion = 1;
     CEffectBlock heal;
     heal.m_nOpcode = 17;
+    heal.m_nTargetType = 1;
     heal.m_nParam1 = 8;
     potion.m_abilities = {drink};
     potion.m_abilityEffects = {{heal}};

@@ -270,9 +270,39 @@ function inventoryCount(slot)
 	if count == nil or count < 2 then return 0 end
 	return count
 end
+-- A press on a slot: 1 keeps the picked-up item with the pointer, 2 ends the drag, 0 refuses.
 function inventorySwap(slot)
 	inventorySlot = slot
-	Velmora_SwapSlot(slot)
+	return Velmora_SwapSlot(slot)
+end
+-- Every slot on the same frame; the highlight outline tells what a held item may go to.
+function getInventoryBam(entry) return 'SMPLSLOT' end
+function showItemDescriptionInventory(slotName) end
+-- A slot's tooltip: the name of its item.
+function inventoryTooltip(slot)
+	local entry = inventoryEntry(slot)
+	return entry and entry.item and entry.item.name or ''
+end
+-- A party member's button: its name where the portrait tooltip gives one, else its place.
+function inventoryMemberName(portrait)
+	local text = Velmora_GetPortraitTooltip ~= nil and Velmora_GetPortraitTooltip(portrait) or nil
+	if text == nil or text == '' then return tostring(portrait + 1) end
+	return (string.match(text, '^[^\n]*'))
+end
+-- A double click opens a bag where it lies.
+function slotDoubleClick(slotName)
+	local entry = inventorySlot and inventoryEntry(inventorySlot)
+	if entry ~= nil and entry.useMode == 3 and entry.item ~= nil then Velmora_OpenInventoryContainer(entry.item.res) end
+end
+-- Use: a bag opens as the container it is, anything else is used by the screen.
+function inventoryUse()
+	local entry = inventorySlot and inventoryEntry(inventorySlot)
+	if entry == nil then return end
+	if entry.useMode == 3 and entry.item ~= nil then
+		Velmora_OpenInventoryContainer(entry.item.res)
+	else
+		Velmora_OnUseButtonClick(inventorySlot, inventoryUseKind())
+	end
 end
 function inventoryUseKind()
 	local entry = inventorySlot and inventoryEntry(inventorySlot)

@@ -5,13 +5,79 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <cstdio>
+
+#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "rules/item_instance.h"
+#include "screens/base/vastel_engine.h"
 #include "screens/panels/screen_inventory.h"
+#include "screens/world/screen_world.h"
+#include "ui/menus/menu_capture.h"
+#include "ui/menus/menu_input.h"
+#include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_table.h"
+#include "ui/menus/ui_menu.h"
 #include "ui/script_calls/script_arguments.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
 CScreenInventory* Inventory() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineInventory() : nullptr; }
+
+constexpr const char* kInventoryMenu = "INVENTORY";
+
+// A slot number from a script names a place of the screen only when one of its groups holds it.
+bool IsInventorySlot(const CScreenInventory& screen, int32_t slot) { return !screen.GetSlotName(slot).IsEmpty(); }
+
+// The menu's Slot item drawing the screen slot, null when none is named so.
+CUIMenuItem* FindInventorySlotItem(int32_t slot) {
+    char name[32];
+    snprintf(name, sizeof name, "slot_inv_%d", int(slot));
+    CUIMenuItem* item = UILookupItem(name);
+    return item != nullptr && item->m_nKind == kUIItemSlot ? item : nullptr;
+}
+
+// The number drawn on a dragged stack: its size for stackable items, none otherwise.
+int32_t HeldStackCount(const CItemInstance& item) { return item.IsStackable() ? item.GetRawUsage(0) : 0; }
+
+// The drag record shows the item the cursor holds now.
+void ShowHeldItemInDrag(const CItemInstance& item) {
+    g_uiDrag.m_szImage = item.GetIconResRef().GetText();
+    g_uiDrag.m_nCount = HeldStackCount(item);
+    g_uiDrag.m_nUsages = 0;
+}
+
+// The screen picks up (or swaps with) the slot's item; a held item then goes with the pointer from
+// the slot's area. count -1 takes what the slot shows (its whole stack when it shows no count).
+// 0 refused or no Slot item, 1 an item is held and dragged, 2 nothing is held.
+int StartSlotDrag(CScreenInventory& screen, int32_t slot, int32_t count) {
+    CUIMenuItem* item = FindInventorySlotItem(slot);
+    CUIMenu* menu = UIFindMenu(kInventoryMenu, 0, 0);
+    if (item == nullptr || menu == nullptr || !IsInventorySlot(screen, slot)) return 0;
+    const CTextString icon = item->m_pIcon ? UIValueAsText(item->m_pIcon) : CTextString();
+    if (count == -1) count = item->m_pCount ? UIValueAsInt(item->m_pCount) : 0;
+    const uint16_t amount = count > 0 && count < 0xFFFF ? uint16_t(count) : uint16_t(0xFFFF);
+    if (!screen.MoveItem(slot, true, amount, false)) return 0;
+    if (!screen.m_pTempItem) return 2;
+    const UIRect menuRect = UIGetMenuInputRect(*menu, UIGetSafeZone());
+    const CPosition pointer = g_pHollin != nullptr ? g_pHollin->m_ptPointer : CPosition{};
+    g_uiDrag.m_ptLast = CPosition{int32_t(int64_t(pointer.x) - menuRect.x), int32_t(int64_t(pointer.y) - menuRect.y)};
+    g_uiDrag.m_bMoved = 0;
+    g_uiDrag.m_nX = item->m_nX;
+    g_uiDrag.m_nY = item->m_nY;
+    g_uiDrag.m_nWidth = item->m_nWidth;
+    g_uiDrag.m_nHeight = item->m_nHeight;
+    g_uiDrag.m_szImage = icon.IsEmpty() ? screen.m_pTempItem->GetIconResRef().GetText() : icon;
+    g_uiDrag.m_nCount = HeldStackCount(*screen.m_pTempItem);
+    g_uiDrag.m_nUsages = 0;
+    g_pUiDragItem = item;
+    g_pUiDragMenu = menu;
+    g_pfnUiDrag = UISlotDrag;
+    return 1;
+}
 
 int InvActivateInventory(lua_State*) {
     if (CScreenInventory* screen = Inventory()) {
@@ -24,7 +90,8 @@ int InvActivateInventory(lua_State*) {
 template <void (CScreenInventory::*Method)(int)>
 int InvSlotCall(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
-    if (CScreenInventory* screen = Inventory()) (screen->*Method)(slot);
+    CScreenInventory* screen = Inventory();
+    if (screen != nullptr && IsInventorySlot(*screen, slot)) (screen->*Method)(slot);
     return 0;
 }
 
@@ -32,7 +99,7 @@ template <bool (CScreenInventory::*Method)(int)>
 int InvSlotTest(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
     CScreenInventory* screen = Inventory();
-    lua_pushboolean(L, screen != nullptr && (screen->*Method)(slot) ? 1 : 0);
+    lua_pushboolean(L, screen != nullptr && IsInventorySlot(*screen, slot) && (screen->*Method)(slot) ? 1 : 0);
     return 1;
 }
 
@@ -52,7 +119,8 @@ int InvGetUseButtonText(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
     const int32_t kind = ScriptArgInt(L, 2);
     CScreenInventory* screen = Inventory();
-    const CTextString text = screen != nullptr ? screen->GetUseButtonText(slot, kind) : CTextString();
+    const CTextString text =
+        screen != nullptr && IsInventorySlot(*screen, slot) ? screen->GetUseButtonText(slot, kind) : CTextString();
     lua_pushstring(L, text.c_str());
     return 1;
 }
@@ -60,7 +128,8 @@ int InvGetUseButtonText(lua_State* L) {
 int InvOnUseButtonClick(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
     const int32_t kind = ScriptArgInt(L, 2);
-    if (CScreenInventory* screen = Inventory()) screen->OnUseButtonClick(slot, kind);
+    CScreenInventory* screen = Inventory();
+    if (screen != nullptr && IsInventorySlot(*screen, slot)) screen->OnUseButtonClick(slot, kind);
     return 0;
 }
 
@@ -68,7 +137,8 @@ int InvSelectItemAbility(lua_State* L) {
     const int32_t ability = ScriptArgInt(L, 1);
     const int32_t ammunition = ScriptArgInt(L, 2);
     const int32_t slot = ScriptArgInt(L, 3);
-    if (CScreenInventory* screen = Inventory()) screen->SelectItemAbility(ability, ammunition, slot);
+    CScreenInventory* screen = Inventory();
+    if (screen != nullptr && IsInventorySlot(*screen, slot)) screen->SelectItemAbility(ability, ammunition, slot);
     return 0;
 }
 
@@ -77,12 +147,17 @@ int InvShowPauseNotice(lua_State*) {
     return 0;
 }
 
-// 0 refused, 1 an item is now held, 2 nothing is held.
+// 0 refused (or a slot the menu or the screen does not have), 1 an item is now held, 2 nothing is
+// held.
 int InvSwapSlot(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
     CScreenInventory* screen = Inventory();
     int result = 0;
-    if (screen != nullptr && screen->MoveItem(slot, true, 0xFFFF, false)) result = screen->m_pTempItem ? 1 : 2;
+    if (screen != nullptr && FindInventorySlotItem(slot) != nullptr && IsInventorySlot(*screen, slot) &&
+        screen->MoveItem(slot, true, 0xFFFF, false)) {
+        result = screen->m_pTempItem ? 1 : 2;
+        if (screen->m_pTempItem) ShowHeldItemInDrag(*screen->m_pTempItem);
+    }
     lua_pushinteger(L, result);
     return 1;
 }
@@ -96,8 +171,7 @@ int InvSwapWithAppearance(lua_State* L) {
     }
     const int target = screen->GetTargetSlotForItem();
     if (target > 0 || (target == 0 && screen->m_pTempItem)) {
-        const bool moved = screen->MoveItem(target, true, 0xFFFF, true);
-        lua_pushinteger(L, moved ? (screen->m_pTempItem ? 1 : 2) : 0);
+        lua_pushinteger(L, StartSlotDrag(*screen, target, -1));
         return 1;
     }
     screen->MoveItem(-1, true, 0xFFFF, true);
@@ -108,8 +182,64 @@ int InvSwapWithAppearance(lua_State* L) {
 int InvSwapWithPortrait(lua_State* L) {
     const int32_t portrait = ScriptArgInt(L, 1);
     CScreenInventory* screen = Inventory();
-    lua_pushinteger(L, screen != nullptr && screen->GiveHeldItemTo(portrait, true) ? 2 : 0);
+    if (screen != nullptr && screen->GiveHeldItemTo(portrait, true)) {
+        lua_pushinteger(L, 2);
+        return 1;
+    }
+    // Still held: the pointer keeps showing it.
+    if (screen != nullptr && screen->m_pTempItem) ShowHeldItemInDrag(*screen->m_pTempItem);
+    lua_pushinteger(L, 0);
     return 1;
+}
+
+int InvSplitItemStack(lua_State* L) {
+    const int32_t slot = ScriptArgInt(L, 1);
+    const int32_t count = ScriptArgInt(L, 2);
+    CScreenInventory* screen = Inventory();
+    if (screen != nullptr && count > 0 && !screen->m_pTempItem) StartSlotDrag(*screen, slot, count);
+    return 0;
+}
+
+// Only a bag the selected member carries opens: the name comes from a script.
+int InvOpenInventoryContainer(lua_State* L) {
+    const char* text = lua_tostring(L, 1);
+    CScreenInventory* screen = Inventory();
+    CGameSprite* member = screen != nullptr ? screen->GetSelectedMember() : nullptr;
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (text == nullptr || member == nullptr || world == nullptr) return 0;
+    const CResourceName bag(text);
+    bool carried = false;
+    for (int i = 0; i < member->m_inventory.GetSlotCount() && !carried; ++i) {
+        const CItemInstance* item = member->m_inventory[i].get();
+        carried = item != nullptr && item->GetResRef() == bag;
+    }
+    if (carried) world->StartStore(member->GetObjectSpecifier(), member->GetObjectSpecifier(), bag, false, true, true);
+    return 0;
+}
+
+// ---- the party's portraits, as the inventory menu's member buttons use them ----
+
+int InvGetNumCharacters(lua_State* L) {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    lua_pushinteger(L, game != nullptr ? game->GetPartyCount() : 0);
+    return 1;
+}
+
+// The active screen's portrait click, then the scripts' `id` and character table follow the
+// selected member. Nothing while an item is dragged: the release over a portrait hands it over.
+int InvOnPortraitLClick(lua_State* L) {
+    const int32_t portrait = ScriptArgInt(L, 1);
+    if (g_pfnUiDrag != nullptr || g_pVastelHollin == nullptr) return 0;
+    auto* active = dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine());
+    const CVelGame* game = g_pVastelHollin->GetGame();
+    if (active == nullptr || game == nullptr) return 0;
+    active->OnPortraitLClick(portrait);
+    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(active->GetSelectedCharacter()));
+    if (member == nullptr) return 0;
+    UISetScriptInt("id", member->m_id);
+    member->BuildCharacterTable();
+    UIRunScriptText("if updateAttrTable ~= nil then updateAttrTable() end");
+    return 0;
 }
 
 const luaL_Reg kInventoryFunctions[] = {
@@ -129,6 +259,10 @@ const luaL_Reg kInventoryFunctions[] = {
     {"Velmora_OnUseButtonClick", InvOnUseButtonClick},
     {"Velmora_SelectItemAbility", InvSelectItemAbility},
     {"Velmora_OnPortraitRClick", InvShowPauseNotice},
+    {"Velmora_SplitItemStack", InvSplitItemStack},
+    {"Velmora_OpenInventoryContainer", InvOpenInventoryContainer},
+    {"Velmora_GetNumCharacters", InvGetNumCharacters},
+    {"Velmora_OnPortraitLClick", InvOnPortraitLClick},
 };
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Pausing and resting as a person does it in the running sample, in a window of an X server with
 // the X server's own pointer (xdotool): the action bar's Pause stops the world with the pause text
 // over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
-// with them made peaceable Rest rests the party from the pause; then the party buys a tonic at the
-// lamplighter's store. The harness script (rest.lua) only
-// watches and asks; each step is checked in a picture of the X screen too.
+// with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
+// items are dragged between its slots and to the ground, and a tonic is drunk with Use; last the
+// party buys a tonic at the lamplighter's store. The harness script (rest.lua) only watches and
+// asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromThePause) {
+TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromThePauseAndItemsMove) {
     const int status = Play();
     const std::string& out = m_child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -51,6 +52,26 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_GT(after, before) << rested;
     EXPECT_NE(rested.find("paused false, pause text \"\""), std::string::npos) << rested;
 
+    // The inventory by its key; the sword dragged to the backpack and back to the hand; the bow laid
+    // on the ground page (the pile at the member's feet holds it) and picked up into the backpack;
+    // the tonic chosen and drunk with Use, healing the member once the world runs again.
+    EXPECT_NE(out.find("PLAYER: inventory true, hand EDGE01\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: stowed, backpack EDGE01\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: wielded, hand EDGE01, backpack -\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: chose TONIC01, use text \"Drink\"\n"), std::string::npos) << out;
+    const std::string drank = test::LineAfter(out, "PLAYER: drank, hit points ");
+    int wounded = 0, healed = 0;
+    ASSERT_EQ(std::sscanf(drank.c_str(), "%d to %d", &wounded, &healed), 2) << drank;
+    EXPECT_GT(healed, wounded) << drank;
+    EXPECT_NE(drank.find("world true, backpack -"), std::string::npos) << drank;
+    EXPECT_NE(out.find("PLAYER: dropped, hand -, ground BOW01, pages 1, pile BOW01\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: picked up, backpack BOW01, ground -\n"), std::string::npos) << out;
+    // The cursed trinket stays where it is worn, the notice line telling why.
+    EXPECT_NE(out.find("PLAYER: cursed, amulet THRNTRNK, backpack -, text \"The curse holds it fast: it will not "
+                       "come off.\"\n"),
+              std::string::npos)
+        << out;
+
     // The lamplighter's fourth reply opens her store; a click on the tonic's row and one on Buy
     // charge the party the tonic's price.
     EXPECT_NE(out.find("PLAYER: her fourth reply 4. Have you anything for sale?\n"), std::string::npos) << out;
@@ -67,7 +88,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "paused", "refused", "rested", "store", "marked", "bought"};
+    const char* order[] = {"hall",     "paused", "refused", "rested", "inventory", "wielded", "dropped",
+                           "pickedUp", "cursed", "drunk",   "store",  "marked",    "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

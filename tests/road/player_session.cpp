@@ -146,6 +146,12 @@ int PlayerSession::Play() {
             // Held down across the requests that follow, as a player holds a key.
             understood = std::sscanf(request.c_str(), "%*s %63s", what) == 1;
             Xdotool(v + " " + what);
+        } else if (v == "drag") {
+            // A left-button drag from one point to another, the pointer resting at each end.
+            understood = std::sscanf(request.c_str(), "drag %d %d %d %d", &x, &y, &x2, &y2) == 4;
+            const int mx = (x + x2) / 2, my = (y + y2) / 2;
+            Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 mousedown 1 sleep 0.15 mousemove " +
+                    ScreenPoint(mx, my) + " sleep 0.1 mousemove " + ScreenPoint(x2, y2) + " sleep 0.15 mouseup 1");
         } else if (v == "rightdrag") {
             understood = std::sscanf(request.c_str(), "rightdrag %d %d %d %d", &x, &y, &x2, &y2) == 4;
             const int mx = (x + x2) / 2, my = (y + y2) / 2;

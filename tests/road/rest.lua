@@ -77,6 +77,150 @@ function stages.rested()
                         ticks() - restFrom, woundedTo, maximum, hitPoints, maximumNow,
                         tostring(worldScreen:CheckIfPaused()), words or ''))
     ask('shot rested')
+    return 'inventory'
+end
+
+-- The inventory by its key, then items moved with the pointer: the sword from the hand to the
+-- backpack and back, the bow laid on the ground page and picked up again, a tonic drunk with Use.
+local function slotPoint(n) return itemPoint('slot_inv_' .. n) end
+local function held(n)
+    local member = characters and id and characters[id]
+    local entry = member and member.equipment and member.equipment[n]
+    return entry and entry.item and entry.item.res or '-'
+end
+local function drag(from, to, what)
+    local x, y = slotPoint(from)
+    local x2, y2 = slotPoint(to)
+    if x == nil or x2 == nil then return false end
+    ask('drag %d %d %d %d %s', x, y, x2, y2, what)
+    return true
+end
+
+function stages.inventory()
+    if not done() then return end
+    ask('key i')
+    return 'opened'
+end
+
+function stages.opened()
+    if not done() then return end
+    print(string.format('PLAYER: inventory %s, hand %s', tostring(active(inventoryScreen)), held(10)))
+    if not active(inventoryScreen) then return finish('gave up: no inventory') end
+    ask('shot inventory')
+    return 'stow'
+end
+
+function stages.stow()
+    if not done() then return end
+    if not drag(10, 20, 'the sword to the backpack') then return finish('gave up: no slots') end
+    return 'wield'
+end
+
+function stages.wield()
+    if not done() then return end
+    print(string.format('PLAYER: stowed, backpack %s', held(20)))
+    if not drag(20, 10, 'the sword to the hand') then return finish('gave up: no slots') end
+    return 'wielded'
+end
+
+function stages.wielded()
+    if not done() then return end
+    print(string.format('PLAYER: wielded, hand %s, backpack %s', held(10), held(20)))
+    ask('shot wielded')
+    return 'drop'
+end
+
+function stages.drop()
+    if not done() then return end
+    if not drag(11, 38, 'the bow to the ground') then return finish('gave up: no ground slots') end
+    return 'dropped'
+end
+
+function stages.dropped()
+    if not done() then return end
+    local x, y = cucumber_member(0)
+    print(string.format('PLAYER: dropped, hand %s, ground %s, pages %d, pile %s', held(11), held(38),
+                        Velmora_GetMaxGroundPage() + 1, tostring(cucumber_pile(x, y))))
+    ask('shot dropped')
+    return 'pickUp'
+end
+
+function stages.pickUp()
+    if not done() then return end
+    if not drag(38, 21, 'the bow to the backpack') then return finish('gave up: no ground slots') end
+    return 'pickedUp'
+end
+
+function stages.pickedUp()
+    if not done() then return end
+    print(string.format('PLAYER: picked up, backpack %s, ground %s', held(21), held(38)))
+    ask('shot pickedUp')
+    return 'curse'
+end
+
+-- The thornbound trinket worn: its curse keeps it on, and the notice line says so.
+function stages.curse()
+    if not done() then return end
+    cucumber_hold(0, 0, 'THRNTRNK', 1)
+    if not drag(0, 22, 'the cursed trinket') then return finish('gave up: no slots') end
+    return 'cursed'
+end
+
+function stages.cursed()
+    if not done() then return end
+    print(string.format('PLAYER: cursed, amulet %s, backpack %s, text "%s"', held(0), held(22), tostring(TEXT_inventoryError)))
+    ask('shot cursed')
+    return 'tonic'
+end
+
+-- Then a tonic for the wounded member: taken up and put back it is chosen, Use drinks it and the
+-- member drinks it once the inventory is left and the world runs.
+function stages.tonic()
+    cucumber_give(0, 'TONIC01')
+    local hitPoints, most = cucumber_wound(0, 0)
+    woundedTo = cucumber_wound(0, hitPoints - most + 12)
+    return 'take'
+end
+
+function stages.take()
+    if not done() then return end
+    local x, y = slotPoint(20)
+    ask('click %d %d the tonic', x, y)
+    return 'putBack'
+end
+
+function stages.putBack()
+    if not done() then return end
+    local x, y = slotPoint(20)
+    ask('click %d %d the tonic again', x, y)
+    return 'drink'
+end
+
+function stages.drink()
+    if not done() then return end
+    print(string.format('PLAYER: chose %s, use text "%s"', held(20),
+                        Velmora_GetUseButtonText(inventorySlot or -1, inventoryUseKind())))
+    local x, y = itemPoint('inventoryUse')
+    ask('click %d %d the use button', x, y)
+    return 'close'
+end
+
+function stages.close()
+    if not done() then return end
+    local x, y = itemPoint('inventoryDone')
+    ask('click %d %d the done button', x, y)
+    wait = 0
+    return 'drunk'
+end
+
+function stages.drunk()
+    if not done() then return end
+    local hitPoints = cucumber_wound(0, 0)
+    wait = wait + 1
+    if hitPoints == woundedTo and wait < 400 then return end
+    print(string.format('PLAYER: drank, hit points %d to %d, world %s, backpack %s', woundedTo, hitPoints,
+                        tostring(active(worldScreen)), tostring(cucumber_pack(0))))
+    ask('shot drunk')
     return 'shop'
 end
 

@@ -84,9 +84,12 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
     EXPECT_EQ(rules.GetItemSlotCount(14), 4);  // the weapons
     EXPECT_EQ(rules.GetItemSlot(14, 0), 10);
     EXPECT_EQ(rules.GetItemSlotCount(12), 16);  // the backpack
-    EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 38);
+    EXPECT_EQ(rules.GetItemSlotCount(22), 4);  // the ground page, without item slots
+    EXPECT_EQ(rules.GetItemSlot(22, 0), -1);
+    EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 42);
     EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 0);  // slots rank in file order
     EXPECT_EQ(rules.m_itemSlotGroups[9].order, -1);  // the fists take no rank
+    EXPECT_EQ(rules.m_itemSlotGroups[22].order, -1);  // nor does the ground
     // Only the types with one slot of their own name it; the others follow the type lists.
     EXPECT_EQ(rules.GetItemTypeSlot(12), 9);
     EXPECT_EQ(rules.GetItemTypeSlot(20), -1);

@@ -172,6 +172,12 @@ void CScreenInventory::EngineDeactivated() {
 
 void CScreenInventory::OnFrameUpdate() {
     if (CScreenWorld* world = EngineWorld()) world->UpdateGameWorld(false);
+    // A ground pile changes through messages the world's update has just run: the slots the menu
+    // draws follow it now.
+    if (m_bRefreshPending) {
+        m_bRefreshPending = false;
+        RefreshCharacterTable();
+    }
     UpdateLearnSpellPopup();
     UpdateCursor(0);
 }

@@ -267,10 +267,12 @@ bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amoun
         m_nTempItemOwner = m_pTempItem ? m_nSelectedCharacter : -1;
         m_nTempItemSlot = m_pTempItem ? screenSlot : -1;
     }
-    // 16
+    // 16; a touched pile is drawn afresh once its change has come through.
     if (!groundTouched && member != nullptr) {
         member->UpdatePortraitAnimation();
         member->BuildCharacterTable();
+    } else if (groundTouched && changed) {
+        m_bRefreshPending = true;
     }
     return changed;
 }

@@ -3,6 +3,8 @@
 // reach of a held item, the move sounds and the pause on entry.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,10 @@
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "screens/panels/screen_inventory.h"
+#include "screens/panels/screen_store.h"
+#include "ui/menus/menu_capture.h"
+#include "ui/menus/menu_draw_fixture.h"
+#include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "world/area/game_area.h"
@@ -189,6 +195,7 @@ protected:
         SItemFile item;
         item.m_header.m_nItemType = type;
         item.m_header.m_nMaxStack = maxStack;
+        item.m_header.m_icon = CResourceName(std::string("I") + name);
         // Every item may be taken out of its slot (header flag 0x4).
         item.m_header.m_dwFlags = flags | 0x4;
         for (CItemAbility& ability : abilities) {
@@ -747,6 +754,189 @@ TEST_F(InventoryTest, TheCharactersTableCarriesTheSlotsTheMenuDraws) {
     Inv().RefreshCharacterTable();
     EXPECT_EQ(Eval(entry + "[20].highlight"), "2");
     EXPECT_EQ(Eval(entry + "[40].slotName"), "ground0");
+}
+
+// ---- the menu's script functions over Slot items ----
+
+// The screen played through the menu "INVENTORY" with Slot items named by screen slot, pointer
+// events going through the application's event pump. The backpack takes screen slots 0-15 here, so
+// slot_inv_3 and slot_inv_5 are two backpack places; slot_inv_6 has no Slot item and
+// slot_inv_99 is a Slot item for no place of the screen.
+class InventoryScriptTest : public InventoryTest {
+protected:
+    void InstallFiles() override {
+        InventoryTest::InstallFiles();
+        Install("override/ITMSLOTS.2da",
+                "2DA V1.0\n-1\n"
+                "         GROUP SLOT LENGTH ALTINDEX KEY\n"
+                "WEAPONS  14    10   4      20       10\n"
+                "BACKPACK 12    20   16     0        20\n"
+                "FISTS    9     37   1      37       -1\n"
+                "GROUND   22    -1   4      40       -1\n");
+    }
+    void SetUp() override {
+        InventoryTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        UIClearMenus();
+        LoadMenuText(m_menus,
+                     "menu { name 'INVENTORY'"
+                     " slot { name 'slot_inv_3' area 10 10 40 40 slotinfo \"characters[id].equipment[3]\" }"
+                     " slot { name 'slot_inv_5' area 60 10 40 40 slotinfo \"characters[id].equipment[5]\" }"
+                     " slot { name 'slot_inv_99' area 110 10 40 40 action \"return Velmora_SwapSlot(99)\" }"
+                     " slot { name 'slot_inv_40' area 160 10 40 40 slotinfo \"characters[id].equipment[40]\" } }"
+                     " menu { name 'POPUP_INFO' label { area 0 0 1 1 } }");
+        Run("function getInventoryBam(entry) return '' end");
+        ASSERT_TRUE(UIPushMenu("INVENTORY"));
+        Inv().SelectEngine(&Inv());
+        m_app->m_pActiveEngine = &Inv();
+        Run("id = " + std::to_string(m_member->m_id));
+        Inv().RefreshCharacterTable();
+    }
+    void TearDown() override {
+        ResetMenuGlobals();
+        m_app->m_pActiveEngine = nullptr;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        InventoryTest::TearDown();
+    }
+    void Mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            e.button.clicks = 1;
+        }
+        SDL_PushEvent(&e);
+        m_app->PumpEvents();
+    }
+    CItemInstance* Pack(int entry) { return m_member->GetItemInSlot(kPack + entry); }
+
+    UIMenuTextStore m_menus;
+};
+
+// Pressed on slot_inv_3, the ring goes with the pointer (SwapSlot answered 1: the drag record shows
+// the held item); released over slot_inv_5 it lands there (2) and the drag ends.
+TEST_F(InventoryScriptTest, ADragFromOneSlotToAnotherMovesTheItem) {
+    Put(kPack + 3, "RING");
+    Inv().RefreshCharacterTable();
+    Run("answers = {} local swap = Velmora_SwapSlot "
+        "function Velmora_SwapSlot(n) local a = swap(n) answers[#answers + 1] = n .. ':' .. a return a end");
+    Mouse(SDL_MOUSEMOTION, 20, 20);
+    Mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    EXPECT_EQ(g_pfnUiDrag, &UISlotDrag);
+    EXPECT_EQ(g_pUiDragItem, UILookupItem("slot_inv_3"));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Pack(3), nullptr);
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "IRING");
+    Mouse(SDL_MOUSEMOTION, 45, 25);
+    Mouse(SDL_MOUSEMOTION, 70, 20);
+    Mouse(SDL_MOUSEBUTTONUP, 70, 20);
+    EXPECT_EQ(Eval("table.concat(answers, ',')"), "3:1,5:2");
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    ASSERT_NE(Pack(5), nullptr);
+    EXPECT_TRUE(Pack(5)->GetResRef().EqualsText("RING"));
+    EXPECT_EQ(Pack(3), nullptr);
+    EXPECT_EQ(g_pfnUiDrag, nullptr);
+}
+
+// Laid on the ground page and taken up again: the pile at the member's feet holds it between.
+TEST_F(InventoryScriptTest, AnItemLaidOnTheGroundIsTakenUpAgain) {
+    Put(kPack + 3, "RING");
+    Inv().RefreshCharacterTable();
+    Mouse(SDL_MOUSEMOTION, 20, 20);
+    Mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    Mouse(SDL_MOUSEMOTION, 170, 20);
+    Mouse(SDL_MOUSEBUTTONUP, 170, 20);
+    EXPECT_EQ(Inv().m_pTempItem, nullptr) << Notice();
+    // The pile takes the item through a message; the frame after draws it there.
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Eval("tostring(characters[id].equipment[40].item.res)"), "nil");
+    Inv().OnFrameUpdate();
+    EXPECT_EQ(Eval("characters[id].equipment[40].item.res"), "RING");
+    Mouse(SDL_MOUSEBUTTONDOWN, 170, 20);
+    Mouse(SDL_MOUSEMOTION, 70, 20);
+    Mouse(SDL_MOUSEBUTTONUP, 70, 20);
+    ASSERT_NE(Pack(5), nullptr);
+    EXPECT_TRUE(Pack(5)->GetResRef().EqualsText("RING"));
+    m_app->GetMessageRouter().ProcessMessages();
+    Inv().OnFrameUpdate();
+    EXPECT_EQ(Eval("tostring(characters[id].equipment[40].item.res)"), "nil");
+}
+
+// Only a bag the member carries opens as a store, its name read as a resource name (upper case).
+TEST_F(InventoryScriptTest, OnlyACarriedBagOpens) {
+    Put(kPack + 6, "SATCHEL");
+    Run("Velmora_OpenInventoryContainer('CROWN') Velmora_OpenInventoryContainer(nil)");
+    EXPECT_EQ(World().m_bStoreVisitBag, 0);
+    Run("Velmora_OpenInventoryContainer('satchel')");
+    EXPECT_EQ(World().m_bStoreVisitBag, 1);
+    if (CScreenStore* store = m_app->GetEngineStore()) EXPECT_TRUE(store->m_store.EqualsText("SATCHEL"));
+}
+
+// A split takes the count from the stack and drags it from the slot's place with its number; 0 or
+// less splits nothing, and neither does a slot without a Slot item.
+TEST_F(InventoryScriptTest, ASplitDragsThatManyOfTheStack) {
+    Put(kPack + 3, "SHAFT01", 10);
+    Inv().RefreshCharacterTable();
+    for (const char* call : {"Velmora_SplitItemStack(3, 0, '')", "Velmora_SplitItemStack(3, -2, '')",
+                             "Velmora_SplitItemStack(6, 4, '')"}) {
+        Run(call);
+        EXPECT_EQ(Inv().m_pTempItem, nullptr) << call;
+        EXPECT_EQ(g_pfnUiDrag, nullptr) << call;
+        EXPECT_EQ(Pack(3)->GetRawUsage(0), 10) << call;
+    }
+    Run("Velmora_SplitItemStack(3, 4, '')");
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Inv().m_pTempItem->GetRawUsage(0), 4);
+    EXPECT_EQ(Pack(3)->GetRawUsage(0), 6);
+    EXPECT_EQ(g_pfnUiDrag, &UISlotDrag);
+    EXPECT_EQ(g_pUiDragMenu, UIFindMenu("INVENTORY", 0, 0));
+    EXPECT_EQ(g_pUiDragItem, UILookupItem("slot_inv_3"));
+    EXPECT_EQ(g_uiDrag.m_nCount, 4);
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "ISHAFT01");
+    EXPECT_EQ(g_uiDrag.m_nX, 10);
+    EXPECT_EQ(g_uiDrag.m_nWidth, 40);
+    // Dropped on the next slot by a press there.
+    Mouse(SDL_MOUSEMOTION, 70, 20);
+    Mouse(SDL_MOUSEBUTTONDOWN, 70, 20);
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    ASSERT_NE(Pack(5), nullptr);
+    EXPECT_EQ(Pack(5)->GetRawUsage(0), 4);
+}
+
+// Slot numbers from a script: one without a Slot item, one of no place of the screen, and the
+// identify and use functions on such slots do nothing and answer 0.
+TEST_F(InventoryScriptTest, SlotsTheMenuOrTheScreenDoesNotHaveAnswerZero) {
+    Put(kPack + 6, "RING");
+    Put(kPack + 3, "RING", 1, 0);
+    Inv().RefreshCharacterTable();
+    EXPECT_EQ(Eval("Velmora_SwapSlot(6)"), "0");
+    EXPECT_TRUE(Pack(6) != nullptr);
+    EXPECT_EQ(Eval("Velmora_SwapSlot(99)"), "0");
+    EXPECT_EQ(Eval("Velmora_SwapSlot(-1)"), "0");
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(Eval("tostring(Velmora_GetScrollIdentifyEnabled(99))"), "false");
+    EXPECT_EQ(Eval("Velmora_GetUseButtonText(99, 0)"), "");
+    Run("Velmora_OnUseButtonClick(99, 0) Velmora_OnScrollIdentify(99) Velmora_OnSpellIdentify(99)");
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    // A held item offered to a portrait without a member stays with the pointer, shown there (0);
+    // to its owner it goes back into the backpack (2).
+    Hold("AMUL");
+    Inv().m_nTempItemOwner = 0;
+    EXPECT_EQ(Eval("Velmora_SwapWithPortrait(5)"), "0");
+    EXPECT_EQ(std::string(g_uiDrag.m_szImage.c_str()), "IAMUL");
+    EXPECT_EQ(Eval("Velmora_SwapWithPortrait(0)"), "2");
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    // SwapSlot on a real slot: picked up (1), put back (2).
+    EXPECT_EQ(Eval("Velmora_SwapSlot(3)"), "1");
+    EXPECT_EQ(Eval("Velmora_SwapSlot(3)"), "2");
+    EXPECT_TRUE(Pack(3)->GetResRef().EqualsText("RING"));
 }
 
 }  // namespace test

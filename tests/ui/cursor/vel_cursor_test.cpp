@@ -566,15 +566,17 @@ TEST(SampleCursorPictures, TheCellsHaveTheirSequencesAndThePagesTheirSizes) {
         ASSERT_EQ(animation.Layout().CycleCount(), cycles);
         for (int c = 0; c < cycles; ++c) EXPECT_NE(animation.Layout().GetFrame(c, 0), nullptr) << c;
     }
-    // The count's digits and the weight's unit mark: eleven frames small enough for a cursor.
+    // The count's digits and the weight's unit mark: eleven frames large enough to read in the weight
+    // box and small enough for a cursor's corner.
     CCellAnimation digits;
     ASSERT_TRUE(LoadLocal(digits, ReadFile(folder + "NUMBER.bam")));
     ASSERT_EQ(digits.Layout().GetCycle(0)->m_nFrameCount, 11);
     for (int d = 0; d < 11; ++d) {
         const SCellFrame* f = digits.Layout().GetFrame(0, d);
         ASSERT_NE(f, nullptr);
-        EXPECT_LE(f->m_nWidth, 8);
-        EXPECT_LE(f->m_nHeight, 10);
+        EXPECT_GE(f->m_nHeight, 12);
+        EXPECT_LE(f->m_nWidth, 12);
+        EXPECT_LE(f->m_nHeight, 16);
     }
     for (int style = 0; style < kFrameStyleCount; ++style) {
         const SFrameStyle& s = UIGetFrameStyle(style);
