@@ -7,6 +7,9 @@
 #include "script/script_action.h"
 
 class CGameArea;
+class CCreatureStats;
+struct CCreatureBaseStats;
+class CTextString;
 class CGameEntity;
 class CGameSprite;
 class CObjectSpecifier;
@@ -108,9 +111,21 @@ public:
     static bool HasThiefSkills(const CGameSprite& creature);
     static int32_t GetCompanionTextStrref(const CGameSprite& creature);
     // The engine string of a feedback line kind (0-66) for the companion of a script name; -1 for
-    // other names, other kinds, and the kinds whose strings are not known here yet.
+    // other names and other kinds.
     static int32_t GetCompanionFeedbackStrref(const char* scriptName, int kind);
     static int GetAlignmentFrame(uint8_t alignment);
+
+    // ---- progression (duskmantle_progression.cpp) ----
+    // A companion's skill bonus at its fixed levels: out is emptied, and when the level rose past
+    // thresholds of the companion's row the statistic gains one per threshold and out becomes
+    // "+%d %s". Returns out.
+    const CTextString& ApplyCompanionLevelBonus(CTextString& out, CGameSprite& creature,
+                                                const CCreatureStats& newStats,
+                                                const CCreatureStats& oldStats) const;
+    // The protagonist's class specialisation at levels 7 and 12 of classes 1, 2 and 4, recorded in
+    // the global "Specialist"; each reward a permanent effect and a "+%d %s" line added to lines.
+    void ApplySpecialistBonus(std::vector<CTextString>& lines, CGameSprite& creature, CCreatureBaseStats& base,
+                              CCreatureStats& newStats, const CCreatureStats& oldStats) const;
     // The three areas in which the leader may take its alternative appearances.
     static bool IsLeaderAppearanceArea(const CResourceName& area);
     static constexpr const char* kLeaderAppearanceAreas[3] = {"MVEIL01", "MVEIL02", "MVEIL03"};
