@@ -7,6 +7,8 @@
 #include "script/script_action.h"
 
 class CGameArea;
+class CVariableHash;
+struct lua_State;
 class CCreatureStats;
 struct CCreatureBaseStats;
 class CTextString;
@@ -134,6 +136,26 @@ public:
     void PushCharacterRecordTable(const CSaveSummary& summary) const;
     int32_t GetCharacterRace(const CGameSprite& creature) const;
     int32_t GetProtagonistLevelValue() const;
+
+    // ---- the factions panel and the inventory's pictures (duskmantle_factions.cpp) ----
+    // The game's five faction variables, in the order the factions panel reads them.
+    static constexpr const char* kFactionVariables[5] = {"VM_FACTION_1", "VM_FACTION_2", "VM_FACTION_3",
+                                                         "VM_FACTION_4", "VM_FACTION_5"};
+    // The picture frame and description of a faction kind; other kinds leave both unchanged.
+    static void GetFactionInfo(int kind, int32_t& frame, int32_t& description);
+    // The factions the creature belongs to: the protagonist's from the faction variables of the
+    // globals (kind 0 when none), anyone else's the faction byte it carries.
+    static std::vector<int> GetFactionKinds(const CGameSprite& creature, CVariableHash* globals);
+    // The picture of an empty inventory slot: by the slot's item-slot group and the companion.
+    const char* GetInventorySlotIcon(const CGameSprite& creature, int slot) const;
+    // Sets "factions" of the table on top of the script stack: "joinedFactions" (a list of tables
+    // with "frame" and "description") and "current" = 1.
+    void PushFactionsTable(lua_State* L, const CGameSprite& creature) const;
+    // Sets the script global "currentSpell" to the table of the action button's ability and opens
+    // the spell description menu. Indexes outside the buttons do nothing.
+    void ShowSpellDescription(int button) const;
+    // The area-map screen, when active, gives way to the world screen.
+    static void LeaveMapScreen();
 
     // ---- bestiary ----
     // Entries outside 0..255 have no cache slot: they are asked every time.
