@@ -137,6 +137,16 @@ public:
     int32_t GetCharacterRace(const CGameSprite& creature) const;
     int32_t GetProtagonistLevelValue() const;
 
+    // ---- the character record (duskmantle_record_text.cpp) ----
+    // The record's information text of the creature, section after section, each line ending in
+    // a line feed. Returns out.
+    const CTextString& BuildPropertyText(CTextString& out, const CGameSprite& creature) const;
+    // The story's hazard tests: the creature stands in one of the group's areas without the
+    // protective item the story gives for it. The story hooks have not landed: never.
+    static bool IsUnprotectedInHazardAreaA(const CGameSprite& creature) { return (void)creature, false; }
+    static bool IsUnprotectedInHazardAreaB(const CGameSprite& creature) { return (void)creature, false; }
+    static bool IsUnprotectedInHazardAreaC(const CGameSprite& creature) { return (void)creature, false; }
+
     // ---- the factions panel and the inventory's pictures (duskmantle_factions.cpp) ----
     // The game's five faction variables, in the order the factions panel reads them.
     static constexpr const char* kFactionVariables[5] = {"VM_FACTION_1", "VM_FACTION_2", "VM_FACTION_3",

@@ -157,3 +157,54 @@ TEST_F(DuskmantleProgressionTest, SpecialisationStages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record text's lines between the states header and the next blank line.
+std::vector<std::string> StateLines(const CTextString& text) {
+    std::vector<std::string> lines;
+    std::string all = text.c_str();
+    size_t at = all.find("^0xFFFFFFFFStates^-\n");
+    if (at == std::string::npos) return {"<no header>"};
+    at = all.find('\n', at) + 1;
+    while (at < all.size()) {
+        const size_t end = all.find('\n', at);
+        const std::string line = all.substr(at, end - at);
+        if (line.empty()) break;
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(DuskmantleProgressionTest, RecordTextListsStatesInTheirOrder) {
+    Strings({{0xF006D0, "States"}, {0xF006D1, "Asleep"}, {0xF006D4, "Stunned"}, {0xF006D5, "Marked"},
+             {0xF006E2, "Weakened"}, {0xF006EC, "Nothing unusual"}, {0xF00337, "Armour"},
+             {0xF00743, "No modifiers"}, {0xF00327, "Crushing"}, {0xF0032A, "Slashing"}, {0xF00328, "Missile"},
+             {0xF0049C, "Death"}, {0xF00486, "No resistances"}});
+    CDuskmantle& q = Make();
+    RegisteredCreature plain(2);
+    CTextString text;
+    q.BuildPropertyText(text, plain.creature);
+    EXPECT_EQ(StateLines(text), std::vector<std::string>{"Nothing unusual"});
+    EXPECT_NE(std::string(text.c_str()).find("\nArmour\nNo modifiers\n"), std::string::npos) << text.c_str();
+    EXPECT_NE(std::string(text.c_str()).find("\nNo resistances\n"), std::string::npos);
+
+    RegisteredCreature troubled(2);
+    troubled.Stats().m_dwStateFlags = 0x400000 | 0x8 | 0x1;
+    troubled.Stats().SetStateBit(127);
+    troubled.Stats().m_nArmorClass[1] = -2;
+    troubled.Stats().m_nArmorClass[2] = 3;
+    troubled.Stats().m_nArmorClass[4] = 1;
+    troubled.Stats().m_nStats9[0] = 10;
+    troubled.creature.m_storedStats.m_nSaveVsDeath = 10;
+    q.BuildPropertyText(text, troubled.creature);
+    EXPECT_EQ(StateLines(text), (std::vector<std::string>{"Asleep", "Stunned", "Marked", "Weakened"}));
+    // Armour modifiers first, fourth, third, second; the weakening state lowers the saves by 4.
+    EXPECT_NE(std::string(text.c_str()).find("\nArmour\nCrushing: -2\nSlashing: +1\nMissile: +3\n"),
+              std::string::npos)
+        << text.c_str();
+    EXPECT_NE(std::string(text.c_str()).find("\nDeath: 6 (-4)\n"), std::string::npos) << text.c_str();
+}
+
+}  // namespace
