@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "creature/casting/usable_ability.h"
 #include "resources/resource_name.h"
 #include "script/script_action.h"
 
@@ -30,18 +31,8 @@ public:
     static constexpr int kAngles = 360;
     static constexpr int kCompanions = 8;
 
-    // An action-bar button as this object fills it at construction.
-    struct SButton {
-        CResourceName m_icon;
-        int32_t m_nText = -1;
-        CResourceName m_second;
-        int32_t m_nValue = -1;
-        int16_t m_nCount = 0;
-        int16_t m_nShorts[3] = {-1, -1, -1};
-        CResourceName m_ability;
-        int32_t m_nValue2 = -1;
-        uint8_t m_nBytes[2] = {0, 1};
-    };
+    // An action-bar button record of a special ability: the creature's own button record, copied.
+    using SButton = CUsableAbility;
 
     // An object held by the freeze: the action it was doing, its flag word (creatures) and its id.
     struct SFrozenObject {
@@ -166,6 +157,14 @@ public:
     void ShowSpellDescription(int button) const;
     // The area-map screen, when active, gives way to the world screen.
     static void LeaveMapScreen();
+
+    // ---- the action bar (duskmantle_action_bar.cpp) ----
+    // The kinds of the 12 buttons for the first selected creature: all 100 (empty), then the
+    // companion's thief buttons (4, 12, 11) and a 70 for each special ability it has ready, whose
+    // record is copied into m_actionButtons. Answers the number of buttons filled.
+    int FillCompanionActionBar(int32_t kinds[kActionButtons]);
+    // The same for a given creature (null: none).
+    int FillCompanionActionBar(int32_t kinds[kActionButtons], CGameSprite* creature);
 
     // ---- bestiary ----
     // Entries outside 0..255 have no cache slot: they are asked every time.

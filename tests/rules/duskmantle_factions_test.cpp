@@ -123,9 +123,9 @@ TEST_F(DuskmantleFactionsTest, SpellDescriptionFillsCurrentSpellAndOpensItsMenu)
     CDuskmantle& q = Make();
     CDuskmantle::SButton& button = q.m_actionButtons[2];
     button.m_icon = CResourceName("SPIN104B");
-    button.m_ability = CResourceName("SPIN104");
-    button.m_nText = 1160;
-    button.m_nCount = 2;
+    button.m_ref.m_spellResRef = CResourceName("SPIN104");
+    button.m_nameRef = 1160;
+    button.m_count = 2;
     Script("pushed = nil function Velmora_PushMenu(name) pushed = name end");
     q.ShowSpellDescription(2);
     Script("assert(pushed == 'SPELL_DESCRIPTION') "

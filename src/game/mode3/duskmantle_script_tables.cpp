@@ -10,6 +10,7 @@ extern "C" {
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
+#include "rules/spell_file.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"
 #include "ui/script_calls/ui_script_file.h"
@@ -52,14 +53,15 @@ void CDuskmantle::ShowSpellDescription(int button) const {
     const SButton& record = m_actionButtons[button];
     lua_newtable(L);
     SetTextField(L, "icon", record.m_icon.GetText());
-    SetIntField(L, "name", record.m_nText);
-    SetIntField(L, "description", record.m_nValue);
-    SetIntField(L, "memorizedCount", record.m_nCount);
-    SetIntField(L, "castableCount", record.m_nCount);
-    SetIntField(L, "level", 0);
+    const CSpellFileRef spell(record.m_ref.m_spellResRef);
+    SetIntField(L, "name", int32_t(record.m_nameRef));
+    SetIntField(L, "description", spell.IsValid() ? spell.GetDescriptionStrref() : -1);
+    SetIntField(L, "memorizedCount", record.m_count);
+    SetIntField(L, "castableCount", record.m_count);
+    SetIntField(L, "level", spell.IsValid() ? spell.GetSpellLevel() : 0);
     SetIntField(L, "index", button);
     SetIntField(L, "memorizedIndex", button);
-    SetTextField(L, "resref", record.m_ability.GetText());
+    SetTextField(L, "resref", record.m_ref.m_spellResRef.GetText());
     lua_setglobal(L, "currentSpell");
     UIRunScriptText("Velmora_PushMenu('SPELL_DESCRIPTION')", true);
 }
