@@ -61,6 +61,12 @@ bool PutSatchel(const std::string& folder) {
            Put(folder + "/SATCHL01.sto", WriteStoreFile(inside));
 }
 
+// The hall's store as its screen shows it: its name, buying and selling, and stealing for thieves.
+void OpenHallStore(CStoreFileContents& store) {
+    store.SetHeaderU32(store_file::kNameText, 1057);
+    store.SetHeaderU32(store_file::kFlags, store.HeaderU32(store_file::kFlags) | 0x1 | 0x2 | 0x8);
+}
+
 CStoreStockEntry SatchelForSale() {
     CStoreStockEntry e;
     e.m_name = CResourceName("SATCHL01");
@@ -555,6 +561,7 @@ int main(int argc, char** argv) {
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
+    OpenHallStore(store);
     ok = ok && Put(folder + "/STORE01.sto", WriteStoreFile(store));
 
     // The gate warden and the ledger clerk, and their conversation: the warden's start state is
@@ -590,10 +597,13 @@ int main(int argc, char** argv) {
     // answer whose reply ends it.
     CDialogueBuilder lamp;
     lamp.StateTrigger("True()");
+    // Her fourth reply opens the hall's store for the protagonist.
+    lamp.Action("StartStore(\"STORE01\",Player1)");
     lamp.State(340, 0)
         .Transition(kReply, 341, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, "SMPLLAMP", 1)
         .Transition(kReply, 345, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, "SMPLLAMP", 2)
-        .Transition(kReply | kEnds, 342);
+        .Transition(kReply | kEnds, 342)
+        .Transition(kReply | kActions | kEnds, 1058, dialoguefile::kNone, dialoguefile::kNone, 0);
     lamp.State(343).Transition(kReply | kEnds, 344);
     lamp.State(346).Transition(kReply | kEnds, 344);
     ok = ok && Put(folder + "/SMPLLAMP.dlg", lamp.Write());

@@ -12,8 +12,10 @@ varying vec4 vColor;
 
 vec3 Correct(vec3 c)
 {
-    if (uGamma != 1.0)
-        c = pow(c, vec3(1.0 / uGamma));
+    // Built in only while the gamma is not 1 (the engine defines it then).
+#ifdef GAMMA_CORRECTION
+    c = pow(c, vec3(1.0 / uGamma));
+#endif
     return c + vec3(uBrightness);
 }
 

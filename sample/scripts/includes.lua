@@ -285,3 +285,47 @@ end
 -- After every move of an item: the sample's menus read the characters table afresh each frame, so
 -- there is no cached statistics display to reset.
 function resetStatsDisplay() end
+
+-- The store's menus: the chooser's buttons are named by their panels' tooltips, and one panel
+-- menu shows beside the chooser at a time.
+storePanelMenu = nil
+function storePanelLabel(button)
+	local tip = storeScreen:GetPanelButtonToolTip(button)
+	if tip == -1 then return '' end
+	return Velmora_FetchString(tip)
+end
+function storeClosePanel()
+	if storePanelMenu then Velmora_PopMenu(storePanelMenu) end
+	storePanelMenu = nil
+end
+function storeOpenPanelId(panel)
+	local menu = storeScreen:GetMenuName(panel or -1)
+	if menu == nil then return end
+	storeClosePanel()
+	storePanelMenu = menu
+	storeCurMenuId = panel
+	Velmora_PushMenu(menu)
+end
+function storeOpenPanel(button) storeOpenPanelId(storeScreen:GetPanelButtonPanelId(button)) end
+local function storeMark(entry) return entry.highlight == 1 and '> ' or '   ' end
+function storeWareText(row)
+	local entry = store and store.storeItems and store.storeItems[row]
+	if entry == nil or entry.label == nil then return '' end
+	local count = entry.amountSelected and entry.amountSelected > 1 and (' x' .. entry.amountSelected) or ''
+	return storeMark(entry) .. entry.label .. count .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+end
+function storeWareColour(row)
+	local entry = store and store.storeItems and store.storeItems[row]
+	local name = entry and entry.item and entry.item.tint and entry.item.tint ~= '' and 'ember' or 'parchment'
+	return tonumber(fontcolors[name], 16)
+end
+function storeGoodText(row)
+	local entry = store and store.groupItems and store.groupItems[row]
+	if entry == nil or entry.label == nil then return '' end
+	return storeMark(entry) .. entry.label .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+end
+function storeDrinkText(row)
+	local entry = store and store.drinks and store.drinks[row]
+	if entry == nil then return '' end
+	return entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+end

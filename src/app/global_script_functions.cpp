@@ -73,4 +73,5 @@ void RegisterGlobalScriptFunctions() {
     RegisterGlobalInputFunctions(L);
     RegisterGlobalCharacterFunctions(L);
     RegisterGlobalInventoryFunctions(L);
+    RegisterGlobalStoreFunctions(L);
 }

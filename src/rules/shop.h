@@ -60,6 +60,20 @@ public:
     uint32_t GetStoreType() const { return GetHeader(store_file::kStoreType); }
     // A bag's room in items, 0 for no limit: the upper half of the word at 0x20.
     uint16_t GetCapacity() const { return uint16_t(GetHeader(store_file::kCapacityWord) >> 16); }
+    uint16_t GetStealFailure() const { return uint16_t(GetHeader(store_file::kCapacityWord) & 0xFFFF); }
+    uint32_t GetFlags() const { return GetHeader(store_file::kFlags); }
+    int32_t GetNameText() const { return int32_t(GetHeader(store_file::kNameText)); }
+    uint32_t GetIdentifyPrice() const { return GetHeader(store_file::kIdentifyPrice); }
+    uint32_t GetRoomFlags() const { return GetHeader(store_file::kRoomFlags); }
+    // The price of room kind 1-4; 0 for any other kind, which never indexes the prices.
+    uint32_t GetRoomPrice(int kind) const {
+        return kind >= 1 && kind <= store_file::kRoomKinds ? GetHeader(store_file::kRoomPrices + 4 * size_t(kind - 1)) : 0;
+    }
+    int GetDrinkCount() const { return int(m_contents.m_drinks.size()); }
+    int GetCureCount() const { return int(m_contents.m_cures.size()); }
+    const CStoreDrink* GetDrinkEntry(int index) const {
+        return index < 0 || size_t(index) >= m_contents.m_drinks.size() ? nullptr : &m_contents.m_drinks[size_t(index)];
+    }
 
     CResourceName m_name;
     // What the last load found: the signature and version words and whether the store came from a

@@ -33,6 +33,16 @@ inline constexpr size_t kDrinkOffset = 0x4C;
 inline constexpr size_t kDrinkCount = 0x50;
 inline constexpr size_t kCureOffset = 0x70;
 inline constexpr size_t kCureCount = 0x74;
+// The store screen's fields, in words the file carries unchanged otherwise: the name's string
+// reference, the steal failure (lower half of the capacity word), the identify price, the two
+// rumour dialogues, the room-availability flags (bits 0-3) and the four room prices.
+inline constexpr size_t kNameText = 0x0C;
+inline constexpr size_t kIdentifyPrice = 0x24;
+inline constexpr size_t kTavernRumours = 0x54;
+inline constexpr size_t kTempleRumours = 0x5C;
+inline constexpr size_t kRoomFlags = 0x78;
+inline constexpr size_t kRoomPrices = 0x7C;
+inline constexpr int kRoomKinds = 4;
 }  // namespace store_file
 
 struct CStoreStockEntry {

@@ -1,7 +1,8 @@
 // Pausing and resting as a person does it in the running sample, in a window of an X server with
 // the X server's own pointer (xdotool): the action bar's Pause stops the world with the pause text
 // over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
-// with them made peaceable Rest rests the party from the pause. The harness script (rest.lua) only
+// with them made peaceable Rest rests the party from the pause; then the party buys a tonic at the
+// lamplighter's store. The harness script (rest.lua) only
 // watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -50,8 +51,23 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_GT(after, before) << rested;
     EXPECT_NE(rested.find("paused false, pause text \"\""), std::string::npos) << rested;
 
+    // The lamplighter's fourth reply opens her store; a click on the tonic's row and one on Buy
+    // charge the party the tonic's price.
+    EXPECT_NE(out.find("PLAYER: her fourth reply 4. Have you anything for sale?\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the store opened on its drinks, buy and sell on button 1 \"Buy and sell\"\n"),
+              std::string::npos)
+        << out;
+    int price = 0, goldBefore = 0, goldAfter = 0;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: the tonic marked for ").c_str(), "%d gold", &price), 1) << out;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: bought, party gold ").c_str(), "%d to %d", &goldBefore, &goldAfter),
+              2)
+        << out;
+    EXPECT_GT(price, 1) << out;
+    EXPECT_EQ(goldAfter, goldBefore - price) << out;
+    EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
+
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "paused", "refused", "rested"};
+    const char* order[] = {"hall", "paused", "refused", "rested", "store", "marked", "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -77,8 +77,102 @@ function stages.rested()
                         ticks() - restFrom, woundedTo, maximum, hitPoints, maximumNow,
                         tostring(worldScreen:CheckIfPaused()), words or ''))
     ask('shot rested')
-    return 'end'
+    return 'shop'
 end
+
+-- Buying a tonic in the hall: a click on the lamplighter, her fourth reply opens her store on its
+-- drinks; the chooser's buy and sell button, a click on the tonic's row and one on Buy.
+local function shopStages(nextStage)
+    local shopWait, goldBefore = 0, nil
+    local function step(limit, what)
+        shopWait = shopWait + 1
+        if shopWait > limit then finish('gave up: ' .. what) end
+    end
+    function stages.shop()
+        if not done() then return end
+        step(40, 'the lamplighter never under the pointer')
+        local x, y = cucumber_creature('Lamplighter')
+        local id = select(11, cucumber_creature('Lamplighter'))
+        local sx, sy = cucumber_screen_point(x, y - 4)
+        if sx == nil then return finish('gave up: the lamplighter outside the view') end
+        if shopWait > 1 and cucumber_hover() == id then
+            shopWait = 0
+            ask('click %d %d lamplighter', sx, sy)
+            return 'shopTalk'
+        end
+        ask('rest %d %d lamplighter', sx, sy)
+    end
+    function stages.shopTalk()
+        if not done() then return end
+        step(900, 'no fourth reply')
+        local x, y = itemPoint('dialogReply4')
+        if not cucumber_conversation() or x == nil or dialogReplyText(4) == '' then return end
+        print('PLAYER: her fourth reply ' .. dialogReplyText(4))
+        shopWait = 0
+        ask('click %d %d the fourth reply', x, y)
+        return 'shopOpen'
+    end
+    function stages.shopOpen()
+        if not done() then return end
+        step(300, 'no store')
+        if not active(storeScreen) or not Velmora_IsMenuOnStack('STORE_DRINKS') then return end
+        local button = storeScreen:GetPanelButtonId(2)
+        local x, y = itemPoint('storeChooser' .. button)
+        if x == nil then return finish('gave up: no buy and sell button') end
+        print(string.format('PLAYER: the store opened on its drinks, buy and sell on button %d "%s"', button,
+                            storePanelLabel(button)))
+        ask('shot store')
+        shopWait = 0
+        ask('click %d %d buy and sell', x, y)
+        return 'shopWares'
+    end
+    function stages.shopWares()
+        if not done() then return end
+        step(60, 'no wares')
+        if not Velmora_IsMenuOnStack('STORE_BUYSELL') or store.storeItems == nil then return end
+        for row, entry in ipairs(store.storeItems) do
+            if entry.item and entry.item.res == 'TONIC01' then
+                local x, y = Velmora_GetAreaScreen('storeWares')
+                local px, py = cucumber_window_point(x + 60, y + (row - 1) * 28 + 14)
+                goldBefore = select(2, cucumber_party())
+                shopWait = 0
+                ask('click %d %d the tonic', px, py)
+                return 'shopBuy'
+            end
+        end
+        return finish('gave up: no tonic among the wares')
+    end
+    function stages.shopBuy()
+        if not done() then return end
+        step(60, 'the tonic never marked')
+        if storeScreen:GetStoreCost() == 0 then return end
+        local x, y = itemPoint('storeBuy')
+        print(string.format('PLAYER: the tonic marked for %d gold', storeScreen:GetStoreCost()))
+        ask('shot marked')
+        shopWait = 0
+        ask('click %d %d buy', x, y)
+        return 'shopBought'
+    end
+    function stages.shopBought()
+        if not done() then return end
+        step(60, 'nothing bought')
+        if storeScreen:GetStoreCost() ~= 0 then return end
+        print(string.format('PLAYER: bought, party gold %d to %d', goldBefore, select(2, cucumber_party())))
+        ask('shot bought')
+        shopWait = 0
+        ask('click %d %d done', itemPoint('storeDone'))
+        return 'shopLeft'
+    end
+    function stages.shopLeft()
+        if not done() then return end
+        step(120, 'the store never closed')
+        if not active(worldScreen) or Velmora_IsMenuOnStack('STORE_CHOOSER') then return end
+        print(string.format('PLAYER: left the store, its panel closed %s, store open %s',
+                            tostring(not Velmora_IsMenuOnStack('STORE_BUYSELL')), tostring(storeScreen:GetPanelButtonPanelId(0) ~= -1)))
+        return nextStage
+    end
+end
+shopStages('end')
 
 function stages.finish()
     if not done() then return end

@@ -202,8 +202,9 @@ void CGLBackend::Release() {
     ReleaseAllSlots();
     if (m_bShaders) {
         gl.glUseProgram(0);
-        for (SProgram& p : m_programs)
-            if (p.object) gl.glDeleteProgram(p.object);
+        for (SProgram* set : {m_programs, m_gammaPrograms})
+            for (int i = 0; i < kProgramCount; ++i)
+                if (set[i].object) gl.glDeleteProgram(set[i].object);
         for (GLuint a : {0u, 1u, 2u}) gl.glDisableVertexAttribArray(a);
     } else {
         gl.glDisableClientState(GL_COLOR_ARRAY);
@@ -213,7 +214,13 @@ void CGLBackend::Release() {
             gl.glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
     }
-    for (SProgram& p : m_programs) p = SProgram();
+    for (int i = 0; i < kProgramCount; ++i) {
+        m_programs[i] = m_gammaPrograms[i] = SProgram();
+        m_gammaBuilt[i] = false;
+        m_programSources[i][0] = m_programSources[i][1] = nullptr;
+    }
+    m_pCurrentProgram = &m_programs[0];
+    m_nCurrentProgram = 0;
     ResetFrameState();
     m_bStarted = false;
     m_pWindow = nullptr;
@@ -221,11 +228,12 @@ void CGLBackend::Release() {
 
 // ---- programs ----
 
-uint32_t CGLBackend::CompileShader(uint32_t kind, const char* name) {
+uint32_t CGLBackend::CompileShader(uint32_t kind, const char* name, bool gammaCorrected) {
     SGLEntryPoints& gl = *m_pGL;
     CTextString text;
     if (!LoadShaderSource(name, text)) return 0;
     std::string source = kPrologue;
+    if (gammaCorrected) source += "#define GAMMA_CORRECTION\n";
     source += "\n// ";
     source += name;
     source += ".glsl\n";
@@ -247,11 +255,11 @@ uint32_t CGLBackend::CompileShader(uint32_t kind, const char* name) {
     return shader;
 }
 
-uint32_t CGLBackend::BuildProgram(const char* vertexName, const char* fragmentName) {
+uint32_t CGLBackend::BuildProgram(const char* vertexName, const char* fragmentName, bool gammaCorrected) {
     SGLEntryPoints& gl = *m_pGL;
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexName);
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexName, gammaCorrected);
     if (vertex == 0) return 0;
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentName);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentName, gammaCorrected);
     if (fragment == 0) {
         gl.glDeleteShader(vertex);
         return 0;
@@ -282,17 +290,32 @@ uint32_t CGLBackend::BuildProgram(const char* vertexName, const char* fragmentNa
     return program;
 }
 
-bool CGLBackend::LoadProgram(int number, const char* vertexName, const char* fragmentName) {
+bool CGLBackend::FillProgram(SProgram& p, uint32_t object) {
     SGLEntryPoints& gl = *m_pGL;
-    const GLuint object = BuildProgram(vertexName, fragmentName);
     if (object == 0) return false;
-    SProgram& p = m_programs[number];
     p.object = object;
     for (int u = 0; u < kUniformCount; ++u) p.uniforms[u] = gl.glGetUniformLocation(object, kUniformNames[u]);
     gl.glUseProgram(object);
     if (p.uniforms[kTex] >= 0) gl.glUniform1i(p.uniforms[kTex], 0);
     if (p.uniforms[kTex2] >= 0) gl.glUniform1i(p.uniforms[kTex2], 1);
     return true;
+}
+
+bool CGLBackend::LoadProgram(int number, const char* vertexName, const char* fragmentName) {
+    if (!FillProgram(m_programs[number], BuildProgram(vertexName, fragmentName))) return false;
+    m_programSources[number][0] = vertexName;
+    m_programSources[number][1] = fragmentName;
+    return true;
+}
+
+const CGLBackend::SProgram* CGLBackend::GammaProgram(int number) {
+    SProgram& p = m_gammaPrograms[number];
+    if (!m_gammaBuilt[number]) {
+        m_gammaBuilt[number] = true;
+        const char* const* names = m_programSources[number];
+        if (names[0] != nullptr && !FillProgram(p, BuildProgram(names[0], names[1], true))) p = SProgram();
+    }
+    return p.object != 0 ? &p : nullptr;
 }
 
 bool CGLBackend::BuildPrograms() {
@@ -386,6 +409,9 @@ void CGLBackend::DeviceProgram(int program, uint32_t second) {
     SGLEntryPoints& gl = *m_pGL;
     // Program 2 (post-processing) is never built: its batches draw plainly.
     m_nCurrentProgram = (program < kProgramCount && m_programs[program].object) ? program : 0;
+    m_pCurrentProgram = &m_programs[m_nCurrentProgram];
+    if (m_fGamma != 1.0f)
+        if (const SProgram* corrected = GammaProgram(m_nCurrentProgram)) m_pCurrentProgram = corrected;
     const SProgram& p = Current();
     gl.glUseProgram(p.object);
     if (p.uniforms[kScreenHeight] >= 0) gl.glUniform1f(p.uniforms[kScreenHeight], float(m_nScreenHeight));

@@ -42,7 +42,7 @@ public:
 
     // Builds a program from a vertex and a fragment shader resource; 0 when either is missing or
     // does not compile, or the two do not link (each logged with the driver's message).
-    uint32_t BuildProgram(const char* vertexName, const char* fragmentName);
+    uint32_t BuildProgram(const char* vertexName, const char* fragmentName, bool gammaCorrected = false);
     const SProgram& Program(int number) const { return m_programs[number]; }
     const SGLEntryPoints& EntryPoints() const { return *m_pGL; }
     uint32_t TextureName(int slot) const { return m_textures[slot]; }
@@ -73,19 +73,29 @@ protected:
 private:
     bool LoadProgram(int number, const char* vertexName, const char* fragmentName);
     bool BuildPrograms();
-    uint32_t CompileShader(uint32_t kind, const char* name);
+    uint32_t CompileShader(uint32_t kind, const char* name, bool gammaCorrected);
     void ApplyTextureParams(int slot);
     void SetFilter(int filterOverride, int slot);
     // Binds the slot's texture on unit 0 or its alpha texture on unit 1 for an upload.
     void BindForUpload(int slot, bool toAlpha);
     uint32_t PixelFormat(int slot, bool toAlpha) const;
-    const SProgram& Current() const { return m_programs[m_nCurrentProgram]; }
+    const SProgram& Current() const { return *m_pCurrentProgram; }
+    // The program's gamma-corrected build, made on first need; null when it cannot be built.
+    const SProgram* GammaProgram(int number);
+    bool FillProgram(SProgram& p, uint32_t object);
     void SetupVertexArrays();
     [[noreturn]] void FailShaders();
 
     std::unique_ptr<SGLEntryPoints> m_pGL;
     SDL_Window* m_pWindow = nullptr;
     SProgram m_programs[render::kProgramCount];
+    // Each program built again with "GAMMA_CORRECTION" defined, on its first use at a gamma other
+    // than 1: the usual builds leave the correction out, which a software rasteriser would
+    // otherwise pay for every pixel (it turns the shaders' short ifs into selects).
+    SProgram m_gammaPrograms[render::kProgramCount];
+    bool m_gammaBuilt[render::kProgramCount] = {};
+    const char* m_programSources[render::kProgramCount][2] = {};
+    const SProgram* m_pCurrentProgram = &m_programs[0];
     int m_nCurrentProgram = 0;
     uint32_t m_textures[render::kSlotCount] = {};
     uint32_t m_alphaTextures[render::kSlotCount] = {};

@@ -54,8 +54,12 @@ void CScreenWorld::StartStore(const CObjectSpecifier& first, const CObjectSpecif
     if (!own && !shared) return;
     m_bStoreVisitOwn = own ? 1 : 0;
     m_bStoreVisitBag = isBag ? 1 : 0;
-    if (CScreenStore* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr)
-        screen->SetStore(store, first.m_instanceID, second.m_instanceID);
+    CScreenStore* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
+    if (screen == nullptr) return;
+    screen->SetStore(store, first.m_instanceID, second.m_instanceID);
+    screen->SetDefaultMenu(screen->GetDefaultMenuId());
+    // The visit takes the player to the store from the world screen; elsewhere it only opens.
+    if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(screen);
 }
 
 void CScreenWorld::CloseStore() {

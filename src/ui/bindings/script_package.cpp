@@ -62,7 +62,7 @@ struct SScreenClass {
     void (*m_pBind)(lua_State* L);
 };
 constexpr SScreenClass kScreenClasses[] = {
-    {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", nullptr},
+    {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
     {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
     {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},

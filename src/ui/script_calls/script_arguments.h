@@ -33,5 +33,6 @@ void RegisterGlobalServiceFunctions(lua_State* L);
 void RegisterGlobalInputFunctions(lua_State* L);
 void RegisterGlobalCharacterFunctions(lua_State* L);
 void RegisterGlobalInventoryFunctions(lua_State* L);
+void RegisterGlobalStoreFunctions(lua_State* L);
 // A left press and its release at a logical screen point, handled on a later pump like real input.
 void UIPostLeftClick(int x, int y);

@@ -183,7 +183,7 @@ TEST_F(MoveActionsTest, TheGuardHoldsUnarmedAndFightsOnlyAnEnemyWithinItsReachAn
 TEST_F(MoveActionsTest, TheTurnEndsAtOnceWithTheFacingAskedForAndTheUpdateForTheOthersDue) {
     CTracedSprite& c = Traced(100, 100);
     c.m_nFacing = 0;
-    for (const auto [id, asked, wanted] : {std::tuple{84, 12, 12}, std::tuple{206, 20, 4}}) {
+    for (const auto& [id, asked, wanted] : {std::tuple{84, 12, 12}, std::tuple{206, 20, 4}}) {
         SCOPED_TRACE(id);
         c.m_bUpdatePending = 0;
         EXPECT_EQ(Step(c, CScriptAction(int16_t(id), asked)), -1);

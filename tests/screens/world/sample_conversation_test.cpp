@@ -39,7 +39,7 @@ function stages.talking()
         print('TALK: shown ' .. tostring(cucumber_conversation() == true) .. ' paused ' .. tostring(worldScreen:CheckIfPaused()))
         print('TALK: panel ' .. tostring(Velmora_IsMenuOnStack('WORLD_DIALOG') ~= nil) .. ' portrait ' .. tostring(worldNPCDialogPortrait))
         print('TALK: words ' .. dialogPlainText(worldNPCDialogText))
-        for i = 1, 4 do print('TALK: reply ' .. i .. ' ' .. dialogReplyText(i)) end
+        for i = 1, 5 do print('TALK: reply ' .. i .. ' ' .. dialogReplyText(i)) end
         cucumber_screenshot()
     end
     -- Her third reply takes leave of her.
@@ -73,12 +73,13 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: shown true paused true"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: ended, paused false"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: walked, door open"), std::string::npos) << out;
-    // The panel: her portrait, her words and her three replies as buttons, the third clicked.
+    // The panel: her portrait, her words and her four replies as buttons, the third clicked.
     EXPECT_NE(out.find("TALK: panel true portrait \n"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: words Lamplighter Ysolde - Mind the wick, friend."), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 1 1. Who are you?"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 3 3. Nothing, thank you."), std::string::npos) << out;
-    EXPECT_NE(out.find("TALK: reply 4 \n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: reply 4 4. Have you anything for sale?"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: reply 5 \n"), std::string::npos) << out;
     ASSERT_EQ(run.Screenshots().size(), 1u);
 }
 

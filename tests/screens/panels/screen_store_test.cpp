@@ -1,0 +1,308 @@
+// The store screen through its script class, with real Lua over the real screen and a tavern of
+// ours written by the store writer: the panel chooser, the marking rules, stealing's three steps,
+// the room kind and buying with and without the gold for it.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
+#include "rules/shop.h"
+#include "screens/panels/screen_store.h"
+#include "screens/world_fixture.h"
+#include "support/test_paths.h"
+#include "ui/bindings/script_binding_runtime.h"
+#include "ui/bindings/script_package.h"
+#include "writers/item_writer.h"
+
+namespace test {
+
+namespace {
+
+// Runs a case table {name, function, expected}; answers the failures, one a line.
+constexpr const char* kStoreRunner = R"lua(
+function check(cases)
+  local bad = {}
+  for _, c in ipairs(cases) do
+    local ok, got = pcall(c[2])
+    if not ok then got = 'raised ' .. tostring(got) end
+    if not ok or got ~= c[3] then bad[#bad + 1] = c[1] .. ': got ' .. tostring(got) .. ', want ' .. tostring(c[3]) end
+  end
+  return table.concat(bad, '\n')
+end
+popups = {}
+function popupInfo(reference) popups[#popups + 1] = reference end
+)lua";
+
+std::string StoreSampleFile(const std::string& relative) {
+    std::ifstream in(test::SourceDir() + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A tavern that buys, sells, identifies and lets thieves steal, with rooms of kinds 1 and 3.
+constexpr uint32_t kTavernFlags = 0x1 | 0x2 | 0x4 | 0x8;
+constexpr uint32_t kRoomPrices[4] = {5, 20, 50, 200};
+
+}  // namespace
+
+class StoreTest : public WorldTest {
+protected:
+    void InstallFiles() override {
+        Install("override/ITMSLOTS.2da", StoreSampleFile("sample/override/ITMSLOTS.2da"));
+        // Prices at the store's own markups: the two modifiers add up to 100 percent.
+        Install("override/REPMODST.2da", "2DA V1.0\n50\n MOD\n");
+        Install("override/CHRMODST.2da", "2DA V1.0\n50\n MOD\n");
+        WriteItem("TONIC01", 9, 10, 1);
+        WriteItem("EDGE01", 19, 40, 1);
+        WriteItem("SHAFT01", 5, 1, 40);
+        CStoreFileContents store = MakeStore(1, 100, 50, 10, 20, kTavernFlags);
+        store.SetHeaderU32(store_file::kNameText, 1055);
+        store.SetHeaderU32(store_file::kRoomFlags, 0x5);
+        for (int kind = 0; kind < 4; ++kind) store.SetHeaderU32(store_file::kRoomPrices + 4 * size_t(kind), kRoomPrices[kind]);
+        auto ware = [](const char* name, uint32_t count, bool infinite) {
+            CStoreStockEntry e;
+            e.m_name = CResourceName(name);
+            e.m_nCount = count;
+            e.m_nUsage[0] = 1;
+            e.m_dwFlags = 1;
+            e.m_dwInfinite = infinite ? 1 : 0;
+            return e;
+        };
+        store.m_stock = {ware("TONIC01", 1, true), ware("EDGE01", 3, false), ware("SHAFT01", 5, false)};
+        store.m_purchased = {9, 19};
+        store.m_cures = {{CResourceName("SPPR102"), 30}, {CResourceName("SPPR201"), 40}};
+        const std::vector<uint8_t> bytes = WriteStoreFile(store);
+        Install("override/TAVERN99.sto", std::string(bytes.begin(), bytes.end()));
+    }
+    void SetUp() override {
+        WorldTest::SetUp();
+        g_nEngineMode = 0;
+        CRuleBook& rules = Game().GetRuleBook();
+        rules.m_tabITMSLOTS.Load("ITMSLOTS");
+        for (auto& group : rules.m_itemSlotGroups) group.Reset();
+        rules.LoadItemSlotGroups();
+        rules.m_tabREPMODST.Load("REPMODST");
+        rules.m_tabCHRMODST.Load("CHRMODST");
+        m_app->m_pEngineStore = std::make_unique<CScreenStore>();
+        OpenScriptPackage(L);
+        BindPushObject(L, m_app->GetEngineStore(), "CScreenStore");
+        lua_setglobal(L, "storeScreen");
+        ASSERT_EQ(luaL_dostring(L, kStoreRunner), LUA_OK) << lua_tostring(L, -1);
+        CGameArea* area = LoadedArea(0, "AR0100");
+        m_thief = Member(0, area);
+        m_thief->m_objectSpecifier.m_class = 4;
+        m_keeper = NewCreature();
+        m_keeper->AddToArea(area, CPosition{520, 520}, 0, 0);
+        area->UpdateObjectLists();
+        Game().m_nPartyGold = 100;
+        Game().m_nReputation = 100;
+        Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+        ASSERT_NE(Store().m_pStore, nullptr);
+        ASSERT_EQ(Store().m_pStore->GetStockEntryCount(), 3);
+    }
+    void WriteItem(const char* name, uint16_t type, uint32_t price, uint16_t maxStack) {
+        SItemFile item;
+        item.m_header.m_nItemType = type;
+        item.m_header.m_nPrice = price;
+        item.m_header.m_nMaxStack = maxStack;
+        item.m_header.m_dwFlags = 0x4;
+        const std::vector<uint8_t> bytes = WriteItemFile(item);
+        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+    }
+    CScreenStore& Store() { return *m_app->GetEngineStore(); }
+    std::string Check(const std::string& cases) {
+        const std::string chunk = "return check({" + cases + "})";
+        if (luaL_dostring(L, chunk.c_str()) != LUA_OK) return lua_tostring(L, -1);
+        return lua_tostring(L, -1);
+    }
+    int BackpackCount(const char* name) const {
+        int count = 0;
+        const CRuleBook& rules = m_app->GetGame()->GetRuleBook();
+        for (int i = 0; i < rules.GetItemSlotCount(12); ++i) {
+            const CItemInstance* item = m_thief->GetItemInSlot(rules.GetItemSlot(12, i));
+            if (item != nullptr && item->GetResRef() == CResourceName(name)) ++count;
+        }
+        return count;
+    }
+
+    CGameSprite* m_thief = nullptr;
+    CGameSprite* m_keeper = nullptr;
+};
+
+// The tavern's chooser, its four buttons and the queries that read them, a button index past the
+// four, the menu names, the room kind left unchecked and the steps of IsStealEnabled.
+TEST_F(StoreTest, ChooserButtonsRoomsAndStealing) {
+    EXPECT_EQ(Check(R"(
+      {'button 0 panel', function() return storeScreen:GetPanelButtonPanelId(0) end, 8},
+      {'button 1 panel', function() return storeScreen:GetPanelButtonPanelId(1) end, 2},
+      {'button 2 panel', function() return storeScreen:GetPanelButtonPanelId(2) end, 4},
+      {'button 3 panel', function() return storeScreen:GetPanelButtonPanelId(3) end, 7},
+      {'button 1 sequence', function() return storeScreen:GetPanelButtonSequence(1) end, 0},
+      {'button 3 sequence', function() return storeScreen:GetPanelButtonSequence(3) end, 6},
+      {'button 0 tooltip', function() return storeScreen:GetPanelButtonToolTip(0) end, 0xF003C4},
+      {'button 2 enabled', function() return storeScreen:GetPanelButtonEnabled(2) end, 1},
+      {'panel 7 button', function() return storeScreen:GetPanelButtonId(7) end, 3},
+      {'panel 9 button', function() return storeScreen:GetPanelButtonId(9) end, -1},
+      {'button 4 panel', function() return storeScreen:GetPanelButtonPanelId(4) end, -1},
+      {'button 4 sequence', function() return storeScreen:GetPanelButtonSequence(4) end, 0},
+      {'button 4 tooltip', function() return storeScreen:GetPanelButtonToolTip(4) end, -1},
+      {'button 4 enabled', function() return storeScreen:GetPanelButtonEnabled(4) end, 0},
+      {'button -1 panel', function() return storeScreen:GetPanelButtonPanelId(-1) end, -1},
+      {'chooser keys', function() return table.concat(storeChooserButtons, ',') end, 'buydrinks,buysell,identify,rentroom'},
+      {'menu 2', function() return storeScreen:GetMenuName(2) end, 'STORE_BUYSELL'},
+      {'menu 9', function() return storeScreen:GetMenuName(9) end, 'STORE_DONATE'},
+      {'menu 3', function() return storeScreen:GetMenuName(3) end, nil},
+      {'menu 6', function() return storeScreen:GetMenuName(6) end, nil},
+      {'store name', function() return storeScreen:GetStoreName() end, 1055},
+      {'not a container', function() return storeScreen:IsContainer() end, false},
+      {'no bag', function() return storeScreen:IsCloseBagButtonClickable() end, false},
+      {'done always', function() return storeScreen:IsDoneButtonClickable() end, true},
+      {'cancel as done', function() return storeScreen:IsMainCancelButtonClickable() == storeScreen:IsMainDoneButtonClickable() end, true},
+      {'room 1 offered', function() return storeScreen:IsRoomTypeClickable(1) end, true},
+      {'room 2 not offered', function() return storeScreen:IsRoomTypeClickable(2) end, false},
+      {'room 5 never', function() return storeScreen:IsRoomTypeClickable(5) end, false},
+      {'no room yet', function() return storeScreen:IsRentRoomButtonClickable() end, false},
+      {'room 3 cost', function() storeScreen:SetRoomType(3) return storeScreen:GetRoomCost() end, 50},
+      {'room 3 text', function() return store.roomText ~= nil end, true},
+      {'room 7 kept', function() store.roomText = 'kept' storeScreen:SetRoomType(7) return storeScreen:GetRoomType() end, 7},
+      {'room 7 cost', function() return storeScreen:GetRoomCost() end, 0},
+      {'room 7 rentable', function() return storeScreen:IsRentRoomButtonClickable() end, true},
+      {'room 7 text untouched', function() return store.roomText end, 'kept'},
+      {'room 7 rents nothing', function() storeScreen:OnRentRoomButtonClick() return #popups end, 0},
+      {'thief may steal', function() return storeScreen:IsStealEnabled() end, true},
+      {'donate panel nothing', function() storeScreen:UpdateDonatePanel() storeScreen:UpdateStealPanel() return storeScreen:GetRoomType() end, 7},
+    )"),
+              "");
+    EXPECT_EQ(Game().m_nPartyGold, 100);
+
+    // Without stealing in the store's flags, for a fighter, and for a thief another player controls.
+    Store().m_pStore->SetHeader(store_file::kFlags, kTavernFlags & ~0x8u);
+    EXPECT_EQ(Check("{'no bit 8', function() return storeScreen:IsStealEnabled() end, false}"), "");
+    Store().m_pStore->SetHeader(store_file::kFlags, kTavernFlags);
+    m_thief->m_objectSpecifier.m_class = 2;
+    EXPECT_EQ(Check("{'fighter', function() return storeScreen:IsStealEnabled() end, false}"), "");
+    m_thief->m_objectSpecifier.m_class = 4;
+    m_thief->m_ownerPlayerId = 2;
+    OpenSession(true, 1, 2);
+    EXPECT_EQ(Check("{'another player', function() return storeScreen:IsStealEnabled() end, false}"), "");
+    Network().m_bSessionActive = 0;
+
+    // A button whose panel has no menu: no tooltip, sequence 0, though it shows.
+    Store().m_anPanelIds[0] = 3;
+    EXPECT_EQ(Check(R"(
+      {'panel 3 tooltip', function() return storeScreen:GetPanelButtonToolTip(0) end, -1},
+      {'panel 3 sequence', function() return storeScreen:GetPanelButtonSequence(0) end, 0},
+      {'panel 3 menu', function() return storeScreen:GetMenuName(storeScreen:GetPanelButtonPanelId(0)) end, nil},
+    )"),
+              "");
+
+    // Without a store resource name the buttons answer as buttons without a panel.
+    Store().CloseStore();
+    EXPECT_EQ(Check(R"(
+      {'closed panel', function() return storeScreen:GetPanelButtonPanelId(0) end, -1},
+      {'closed sequence', function() return storeScreen:GetPanelButtonSequence(0) end, 0},
+      {'closed tooltip', function() return storeScreen:GetPanelButtonToolTip(0) end, -1},
+    )"),
+              "");
+}
+
+// Marking: the counts held at the maximum compared unsigned, the value following the count held,
+// unmarking back to one at the unit price, indexes outside the list, one healing spell at most.
+TEST_F(StoreTest, MarkingAndCounts) {
+    EXPECT_EQ(Check(R"(
+      {'listed', function() storeScreen:UpdateBuySellPanel() return #store.storeItems end, 3},
+      {'edge price', function() return store.storeItems[2].value end, 40},
+      {'edge max', function() return store.storeItems[2].maxCount end, 3},
+      {'tonic label plain', function() return store.storeItems[1].label:find('%(') end, nil},
+      {'mark edge', function() storeScreen:SelectStoreItem(1, true) return storeScreen:GetStoreCost() end, 40},
+      {'edge above max', function() storeScreen:SetStoreItemCount(1, 7) return store.storeItems[2].amountSelected end, 3},
+      {'edge negative', function() storeScreen:SetStoreItemCount(1, -1) return store.storeItems[2].amountSelected end, 3},
+      {'held value priced', function() storeScreen:SelectStoreItem(1, true) return storeScreen:GetStoreCost() end, 120},
+      {'unmark resets', function() storeScreen:SelectStoreItem(1, false) storeScreen:SelectStoreItem(1, true) return storeScreen:GetStoreCost() end, 40},
+      {'outside list', function() storeScreen:SelectStoreItem(9, true) storeScreen:SetStoreItemCount(-2, 2) return storeScreen:GetStoreCost() end, 40},
+      {'outside still refreshes', function() store.storeItems = nil storeScreen:SelectStoreItem(9, true) return #store.storeItems end, 3},
+    )"),
+              "");
+    const CScreenStore::SEntry& edge = Store().m_storeItems[1];
+    EXPECT_EQ(edge.m_nCount, 1);
+    Store().SetStoreItemCount(1, 5);
+    EXPECT_EQ(Store().m_storeItems[1].m_nCount, 3);
+    EXPECT_EQ(Store().m_storeItems[1].m_nTotal, 120);
+
+    // Two cures: marking the second after the first keeps one; unmarking leaves none.
+    EXPECT_EQ(Check(R"(
+      {'one spell', function() storeScreen:UpdateBuySpellPanel() storeScreen:SelectSpellItem(0, true) storeScreen:SelectSpellItem(1, true) return storeScreen:GetSpellCost() end, 40},
+      {'first unmarked', function() return store.healingSpells[1].highlight end, 0},
+      {'none marked', function() storeScreen:SelectSpellItem(1, false) return storeScreen:IsBuySpellButtonClickable() end, false},
+      {'no spell cost', function() return storeScreen:GetSpellCost() end, 0},
+    )"),
+              "");
+}
+
+// Two marked wares with counts buy for the store total; gold below it pops the refusal up and buys
+// nothing.
+TEST_F(StoreTest, BuyingChargesTheStoreTotalOrRefuses) {
+    EXPECT_EQ(Check(R"(
+      {'tonic', function() storeScreen:UpdateBuySellPanel() storeScreen:SelectStoreItem(0, true) storeScreen:SetStoreItemCount(0, 2) return storeScreen:GetStoreCost() end, 20},
+      {'edge', function() storeScreen:SelectStoreItem(1, true) storeScreen:SetStoreItemCount(1, 2) storeScreen:SelectStoreItem(1, true) return storeScreen:GetStoreCost() end, 100},
+      {'fits', function() return storeScreen:IsBuyItemButtonClickable() end, true},
+    )"),
+              "");
+    // The panel's refresh after a count prices the counts held.
+    const uint32_t total = Store().m_nStoreTotal;
+    EXPECT_EQ(total, 100u);
+
+    Game().m_nPartyGold = int32_t(total) - 1;
+    EXPECT_EQ(Check("{'refused', function() storeScreen:OnBuyItemButtonClick() return table.concat(popups, ',') end, '15729507'}"), "");
+    EXPECT_EQ(Game().m_nPartyGold, int32_t(total) - 1);
+    EXPECT_EQ(BackpackCount("EDGE01"), 0);
+    EXPECT_EQ(BackpackCount("TONIC01"), 0);
+
+    Game().m_nPartyGold = 150;
+    EXPECT_EQ(Check("{'bought', function() storeScreen:OnBuyItemButtonClick() return storeScreen:GetStoreCost() end, 0}"), "");
+    EXPECT_EQ(Game().m_nPartyGold, 150 - int32_t(total));
+    EXPECT_EQ(BackpackCount("EDGE01"), 2);
+    EXPECT_EQ(BackpackCount("TONIC01"), 2);
+    EXPECT_EQ(Store().m_pStore->GetStockCount(1), 1u);
+}
+
+// Selling a marked good pays the store's buying price and puts the good into the store; a stolen
+// good in a store that does not take stolen goods pops the refusal up and stays with its owner.
+TEST_F(StoreTest, SellingPaysAndAStolenGoodIsRefused) {
+    const CRuleBook& rules = Game().GetRuleBook();
+    const int first = rules.GetItemSlot(12, 0), second = rules.GetItemSlot(12, 1);
+    m_thief->m_inventory[first] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[first]->ConstructFromRecord(CResourceName("EDGE01"), 1, 0, 0, 0, CItemInstance::kIdentified);
+    m_thief->m_inventory[second] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[second]->ConstructFromRecord(CResourceName("TONIC01"), 1, 0, 0, 0,
+                                                      CItemInstance::kIdentified | 0x4);
+    EXPECT_EQ(Check(R"(
+      {'goods', function() storeScreen:UpdateBuySellPanel() return #store.groupItems end, 2},
+      {'edge offered', function() storeScreen:SelectGroupItem(0, true) return storeScreen:GetGroupCost() == store.groupItems[1].value end, true},
+      {'sellable', function() return storeScreen:IsSellItemButtonClickable() end, true},
+    )"),
+              "");
+    const uint32_t offered = Store().m_nGroupTotal;
+    ASSERT_GT(offered, 0u);
+    const uint32_t edges = Store().m_pStore->GetStockCount(1);
+    Store().OnSellItemButtonClick();
+    EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+    EXPECT_EQ(BackpackCount("EDGE01"), 0);
+    EXPECT_EQ(Store().m_pStore->GetStockCount(1), edges + 1);
+
+    EXPECT_EQ(Check(R"(
+      {'stolen refused', function() storeScreen:SelectGroupItem(0, true) storeScreen:OnSellItemButtonClick() return table.concat(popups, ',') end, '15729537'},
+    )"),
+              "");
+    EXPECT_EQ(BackpackCount("TONIC01"), 1);
+    EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+}
+
+}  // namespace test
