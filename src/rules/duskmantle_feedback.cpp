@@ -34,13 +34,27 @@ constexpr int32_t SharedString(int kind) {
 
 using FeedbackTable = std::array<std::array<int32_t, CDuskmantle::kCompanions>, kFeedbackKinds>;
 
+// A companion's n-th own line. Blocks that end where the next companion's begins hold one line
+// fewer than there are own kinds: their last line lies in the free run after the first block.
+// The second block steps over the line every companion shares.
+constexpr int kOwnKinds = 45;
+constexpr int32_t OwnString(int c, int n) {
+    if (c == 1) return kCompanionBlock[c] + n + (kCompanionBlock[c] + n >= 0xF005C5 ? 1 : 0);
+    if (n == kOwnKinds - 1) {
+        constexpr int32_t kSpill[CDuskmantle::kCompanions] = {-1, -1, 0xF00577, 0xF00575, 0xF00576, -1, 0xF00573,
+                                                              0xF00574};
+        if (kSpill[c] != -1) return kSpill[c];
+    }
+    return kCompanionBlock[c] + n;
+}
+
 constexpr FeedbackTable BuildFeedbackTable() {
     FeedbackTable table{};
     int ownKinds = 0;
     for (int kind = 0; kind < kFeedbackKinds; ++kind) {
         const int32_t shared = SharedString(kind);
         for (int c = 0; c < CDuskmantle::kCompanions; ++c)
-            table[kind][c] = shared != -1 ? shared : kCompanionBlock[c] + ownKinds;
+            table[kind][c] = shared != -1 ? shared : OwnString(c, ownKinds);
         if (shared == -1) ++ownKinds;
     }
     return table;

@@ -2,6 +2,8 @@
 // class specialisation and the feedback table.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/app/engine_mode.h"
 #include "creature/records/creature_base_stats.h"
 #include "effects/active_effect.h"
@@ -66,6 +68,15 @@ TEST_F(DuskmantleProgressionTest, FeedbackTableAnswersEveryKindWithinTheEngineSt
             if (shared) EXPECT_EQ(s, first) << kind << " " << c;
         }
     }
+    // No two kinds or companions share a line unless the kind is worded alike for all.
+    std::map<int32_t, std::pair<int, int>> owner;
+    for (int kind = 0; kind <= 66; ++kind)
+        for (int c = 0; c < CDuskmantle::kCompanions; ++c) {
+            const int32_t s = CDuskmantle::GetCompanionFeedbackStrref(names[c], kind);
+            const auto [at, fresh] = owner.emplace(s, std::make_pair(kind, c));
+            EXPECT_TRUE(fresh || at->second.first == kind)
+                << std::hex << s << std::dec << " of kind " << kind << " and kind " << at->second.first;
+        }
     for (int c = 0; c < CDuskmantle::kCompanions; ++c) {
         const int index = CDuskmantle::GetCompanionIndex(names[c]);
         EXPECT_EQ(CDuskmantle::GetCompanionFeedbackStrref(names[c], 0), kindZero[index]) << names[c];
