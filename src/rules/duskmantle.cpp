@@ -112,21 +112,6 @@ int32_t CDuskmantle::GetCompanionTextStrref(const CGameSprite& creature) {
     return index >= 0 ? kTexts[index] : -1;
 }
 
-int32_t CDuskmantle::GetCompanionFeedbackStrref(const char* scriptName, int kind) {
-    // Kind 0 has one text per companion; kinds 27 and 58 one for every companion. The texts of
-    // the other kinds are not known here yet.
-    static constexpr int32_t kKindZero[kCompanions] = {0xF00546, 0xF005AB, 0xF00666, 0xF0060E,
-                                                       0xF0063A, 0xF00692, 0xF0057F, 0xF005E2};
-    const int index = GetCompanionIndex(scriptName);
-    if (index < 0 || kind < 0 || kind > 66) return -1;
-    switch (kind) {
-    case 0: return kKindZero[index];
-    case 27: return 0xF005C5;
-    case 58: return 0xF0053E;
-    default: return -1;
-    }
-}
-
 int CDuskmantle::GetAlignmentFrame(uint8_t alignment) {
     switch (alignment) {
     case 0x12: return 1;

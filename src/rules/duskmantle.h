@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "creature/casting/usable_ability.h"
 #include "resources/resource_name.h"
 #include "script/script_action.h"
 
 class CGameArea;
+class CVariableHash;
+struct lua_State;
+class CCreatureStats;
+struct CCreatureBaseStats;
+class CTextString;
 class CGameEntity;
 class CGameSprite;
 class CObjectSpecifier;
@@ -25,18 +31,8 @@ public:
     static constexpr int kAngles = 360;
     static constexpr int kCompanions = 8;
 
-    // An action-bar button as this object fills it at construction.
-    struct SButton {
-        CResourceName m_icon;
-        int32_t m_nText = -1;
-        CResourceName m_second;
-        int32_t m_nValue = -1;
-        int16_t m_nCount = 0;
-        int16_t m_nShorts[3] = {-1, -1, -1};
-        CResourceName m_ability;
-        int32_t m_nValue2 = -1;
-        uint8_t m_nBytes[2] = {0, 1};
-    };
+    // An action-bar button record of a special ability: the creature's own button record, copied.
+    using SButton = CUsableAbility;
 
     // An object held by the freeze: the action it was doing, its flag word (creatures) and its id.
     struct SFrozenObject {
@@ -108,9 +104,21 @@ public:
     static bool HasThiefSkills(const CGameSprite& creature);
     static int32_t GetCompanionTextStrref(const CGameSprite& creature);
     // The engine string of a feedback line kind (0-66) for the companion of a script name; -1 for
-    // other names, other kinds, and the kinds whose strings are not known here yet.
+    // other names and other kinds.
     static int32_t GetCompanionFeedbackStrref(const char* scriptName, int kind);
     static int GetAlignmentFrame(uint8_t alignment);
+
+    // ---- progression (duskmantle_progression.cpp) ----
+    // A companion's skill bonus at its fixed levels: out is emptied, and when the level rose past
+    // thresholds of the companion's row the statistic gains one per threshold and out becomes
+    // "+%d %s". Returns out.
+    const CTextString& ApplyCompanionLevelBonus(CTextString& out, CGameSprite& creature,
+                                                const CCreatureStats& newStats,
+                                                const CCreatureStats& oldStats) const;
+    // The protagonist's class specialisation at levels 7 and 12 of classes 1, 2 and 4, recorded in
+    // the global "Specialist"; each reward a permanent effect and a "+%d %s" line added to lines.
+    void ApplySpecialistBonus(std::vector<CTextString>& lines, CGameSprite& creature, CCreatureBaseStats& base,
+                              CCreatureStats& newStats, const CCreatureStats& oldStats) const;
     // The three areas in which the leader may take its alternative appearances.
     static bool IsLeaderAppearanceArea(const CResourceName& area);
     static constexpr const char* kLeaderAppearanceAreas[3] = {"MVEIL01", "MVEIL02", "MVEIL03"};
@@ -119,6 +127,44 @@ public:
     void PushCharacterRecordTable(const CSaveSummary& summary) const;
     int32_t GetCharacterRace(const CGameSprite& creature) const;
     int32_t GetProtagonistLevelValue() const;
+
+    // ---- the character record (duskmantle_record_text.cpp) ----
+    // The record's information text of the creature, section after section, each line ending in
+    // a line feed. Returns out.
+    const CTextString& BuildPropertyText(CTextString& out, const CGameSprite& creature) const;
+    // The story's hazard tests: the creature stands in one of the group's areas without the
+    // protective item the story gives for it. The story hooks have not landed: never.
+    static bool IsUnprotectedInHazardAreaA(const CGameSprite& creature) { return (void)creature, false; }
+    static bool IsUnprotectedInHazardAreaB(const CGameSprite& creature) { return (void)creature, false; }
+    static bool IsUnprotectedInHazardAreaC(const CGameSprite& creature) { return (void)creature, false; }
+
+    // ---- the factions panel and the inventory's pictures (duskmantle_factions.cpp) ----
+    // The game's five faction variables, in the order the factions panel reads them.
+    static constexpr const char* kFactionVariables[5] = {"VM_FACTION_1", "VM_FACTION_2", "VM_FACTION_3",
+                                                         "VM_FACTION_4", "VM_FACTION_5"};
+    // The picture frame and description of a faction kind; other kinds leave both unchanged.
+    static void GetFactionInfo(int kind, int32_t& frame, int32_t& description);
+    // The factions the creature belongs to: the protagonist's from the faction variables of the
+    // globals (kind 0 when none), anyone else's the faction byte it carries.
+    static std::vector<int> GetFactionKinds(const CGameSprite& creature, CVariableHash* globals);
+    // The picture of an empty inventory slot: by the slot's item-slot group and the companion.
+    const char* GetInventorySlotIcon(const CGameSprite& creature, int slot) const;
+    // Sets "factions" of the table on top of the script stack: "joinedFactions" (a list of tables
+    // with "frame" and "description") and "current" = 1.
+    void PushFactionsTable(lua_State* L, const CGameSprite& creature) const;
+    // Sets the script global "currentSpell" to the table of the action button's ability and opens
+    // the spell description menu. Indexes outside the buttons do nothing.
+    void ShowSpellDescription(int button) const;
+    // The area-map screen, when active, gives way to the world screen.
+    static void LeaveMapScreen();
+
+    // ---- the action bar (duskmantle_action_bar.cpp) ----
+    // The kinds of the 12 buttons for the first selected creature: all 100 (empty), then the
+    // companion's thief buttons (4, 12, 11) and a 70 for each special ability it has ready, whose
+    // record is copied into m_actionButtons. Answers the number of buttons filled.
+    int FillCompanionActionBar(int32_t kinds[kActionButtons]);
+    // The same for a given creature (null: none).
+    int FillCompanionActionBar(int32_t kinds[kActionButtons], CGameSprite* creature);
 
     // ---- bestiary ----
     // Entries outside 0..255 have no cache slot: they are asked every time.

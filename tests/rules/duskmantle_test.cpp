@@ -77,8 +77,8 @@ TEST_F(DuskmantleTest, MadeOnlyInEngineModeThree) {
     EXPECT_EQ(g_QRM, rulesObject.get());
     EXPECT_EQ(rulesObject->m_nFreezeOwner, -1);
     EXPECT_EQ(rulesObject->m_bestiaryKnown[255], -1);
-    EXPECT_EQ(rulesObject->m_actionButtons[11].m_nShorts[2], -1);
-    EXPECT_EQ(rulesObject->m_actionButtons[0].m_nBytes[1], 1);
+    EXPECT_EQ(rulesObject->m_actionButtons[11].m_ref.m_abilityIndex, -1);
+    EXPECT_EQ(rulesObject->m_actionButtons[0].m_showCount, 1);
     rulesObject.reset();
     EXPECT_EQ(g_QRM, nullptr);
 }

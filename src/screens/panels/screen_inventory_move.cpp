@@ -63,8 +63,6 @@ void SetItemButton(CGameSprite& member, int position, const CUsableAbility& reco
     if (position >= 0 && position < CQuickButtons::kItems) member.m_quickButtons.m_items[position] = record;
 }
 
-bool IsMoveWeaponType(int type) { return (type >= 15 && type <= 30) || type == 76; }
-
 }  // namespace
 
 bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amount, bool mergeStacks) {
