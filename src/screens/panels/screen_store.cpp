@@ -17,6 +17,7 @@ extern "C" {
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
 
 namespace {
@@ -37,8 +38,6 @@ const SStorePanel* FindStorePanel(int32_t id) {
         if (panel.m_nId == id) return &panel;
     return nullptr;
 }
-
-CVelGame* StoreGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
 // Count becomes the smaller of the two as unsigned words, so a negative request gives the maximum;
 // the value follows the count held, so the cart never prices a count it does not hold.
@@ -73,7 +72,7 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_store = store;
     m_nProprietorId = proprietorId;
     m_nCustomerId = customerId;
-    CVelGame* game = StoreGame();
+    CVelGame* game = Game();
     m_pStore = std::make_unique<CShop>();
     if (game != nullptr && IsApplicationSessionActive() && IsApplicationSessionHost()) game->DemandStore(store, false);
     m_pStore->LoadFromResource(store);
@@ -100,7 +99,7 @@ void CScreenStore::CloseStore() {
     CloseBag(true);
     if (m_pStore != nullptr) {
         if (!IsApplicationSessionActive()) m_pStore->WriteToResource();
-        else if (IsApplicationSessionHost() && StoreGame() != nullptr) StoreGame()->ReleaseStore(m_store);
+        else if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_store);
     }
     ClearStore();
     for (int32_t& id : m_anPanelIds) id = -1;
@@ -266,7 +265,7 @@ int32_t CScreenStore::GetPanelButtonToolTip(int button) const {
 // ---- the customer ----
 
 CGameSprite* CScreenStore::GetSelectedMember() const {
-    const CVelGame* game = StoreGame();
+    const CVelGame* game = Game();
     return game != nullptr ? FindCreatureById(game->GetPartyId(m_nSelectedCharacter)) : nullptr;
 }
 
@@ -278,7 +277,7 @@ CTextString CScreenStore::GetCharacterName() const {
 }
 
 bool CScreenStore::IsCharacterSelectable(int portrait) const {
-    const CVelGame* game = StoreGame();
+    const CVelGame* game = Game();
     const CGameSprite* proprietor = GetProprietor();
     const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetPartyId(portrait)) : nullptr;
     if (proprietor == nullptr || member == nullptr) return false;
@@ -306,9 +305,15 @@ bool CScreenStore::CanSelectedCharacterSteal() const {
     }
 }
 
-int32_t CScreenStore::PartyGold() const { return StoreGame() != nullptr ? StoreGame()->m_nPartyGold : 0; }
+int32_t CScreenStore::PartyGold() const { return Game() != nullptr ? Game()->m_nPartyGold : 0; }
 
-int32_t CScreenStore::Reputation() const { return StoreGame() != nullptr ? StoreGame()->m_nReputation : 100; }
+bool CScreenStore::RefusedForGold(int64_t price, int32_t refusal) const {
+    if (int64_t(PartyGold()) >= price) return false;
+    UICallScriptFunction("popupInfo", {refusal});
+    return true;
+}
+
+int32_t CScreenStore::Reputation() const { return Game() != nullptr ? Game()->m_nReputation : 100; }
 
 // ---- marking ----
 

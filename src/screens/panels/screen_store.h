@@ -158,6 +158,8 @@ private:
     void ClearStore();
     void BuildChooser();
     int32_t PartyGold() const;
+    // True, with the refusal's text popped up, when the party's gold is below the price.
+    bool RefusedForGold(int64_t price, int32_t refusal) const;
     int32_t Reputation() const;
     // Slots a marked ware needs in the pack, the stacks it joins not counted.
     bool MarkedWaresFit(bool onlyOne) const;

@@ -28,8 +28,6 @@ namespace {
 constexpr int kServicePackGroup = 12;
 constexpr int16_t kActionSpellNoDecrement = 160;
 
-CVelGame* ServiceGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 void SetServiceField(lua_State* L, const char* name, lua_Integer value) {
     lua_pushinteger(L, value);
     lua_setfield(L, -2, name);
@@ -62,7 +60,7 @@ void CScreenStore::UpdateIdentifyPanel() {
         if (e.m_bSelected) marked.push_back(e.m_pItem);
     m_identifyItems.clear();
     CGameSprite* member = GetSelectedMember();
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (m_pStore != nullptr && member != nullptr && game != nullptr) {
         const CRuleBook& rules = game->GetRuleBook();
         for (int32_t i = 0; i < rules.GetItemSlotCount(kServicePackGroup); ++i) {
@@ -109,12 +107,9 @@ void CScreenStore::UpdateIdentifyPanel() {
 
 void CScreenStore::OnIdentifyItemButtonClick() {
     if (!IsIdentifyItemButtonClickable()) return;
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
-    if (int64_t(PartyGold()) < int64_t(m_nIdentifyTotal)) {
-        UICallScriptFunction("popupInfo", {kTextIdentifyGold});
-        return;
-    }
+    if (RefusedForGold(m_nIdentifyTotal, kTextIdentifyGold)) return;
     lua_State* L = g_pScriptState;
     CTextString text;
     if (L != nullptr) {
@@ -201,12 +196,9 @@ bool CScreenStore::IsBuySpellButtonClickable() const {
 
 void CScreenStore::OnBuySpellButtonClick() {
     if (!IsBuySpellButtonClickable()) return;
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
-    if (int64_t(PartyGold()) < int64_t(m_nSpellTotal)) {
-        UICallScriptFunction("popupInfo", {kTextSpellGold});
-        return;
-    }
+    if (RefusedForGold(m_nSpellTotal, kTextSpellGold)) return;
     CGameSprite* caster = GetProprietor();
     CGameSprite* target = GetSelectedMember();
     if (caster == nullptr || target == nullptr) return;
@@ -240,7 +232,7 @@ bool CScreenStore::IsDonateButtonClickable() const {
 
 void CScreenStore::OnDonateButtonClick() {
     const int32_t amount = GetDonationAmount();
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (amount <= 0 || game == nullptr || PartyGold() < amount) return;
     game->AddPartyGold(-amount);
     PlayInterfaceSound("ACT_03");
@@ -294,7 +286,7 @@ void CScreenStore::UpdateBuyDrinksPanel() {
 
 void CScreenStore::OnBuyDrinkButtonClick(int index) {
     const CStoreDrink* drink = m_pStore != nullptr ? m_pStore->GetDrinkEntry(index) : nullptr;
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     CGameSprite* member = GetSelectedMember();
     lua_State* L = g_pScriptState;
     if (drink == nullptr || game == nullptr || member == nullptr || L == nullptr ||
@@ -303,9 +295,7 @@ void CScreenStore::OnBuyDrinkButtonClick(int index) {
     PushStoreTable(L);
     CTextString text = StoreText(L, "drinkText");
     lua_pop(L, 1);
-    if (int64_t(PartyGold()) < int64_t(drink->m_nPrice)) {
-        UICallScriptFunction("popupInfo", {kTextDrinkGold});
-    } else {
+    if (!RefusedForGold(drink->m_nPrice, kTextDrinkGold)) {
         int32_t perDrink = 0, unused = 0, limit = 0;
         game->GetRuleBook().GetIntoxicationValues(member->m_storedStats.m_nCON, perDrink, unused, limit);
         if (member->m_storedStats.m_nIntoxication < limit) {
@@ -345,12 +335,9 @@ void CScreenStore::UpdateRentRoomPanel() {
 void CScreenStore::OnRentRoomButtonClick() {
     // A kind outside the store's four is never an index into its room prices: nothing is rented.
     if (m_nRoomType < 1 || m_nRoomType > 4) return;
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
-    if (int64_t(PartyGold()) < int64_t(GetRoomCost())) {
-        UICallScriptFunction("popupInfo", {kTextRoomGold});
-        return;
-    }
+    if (RefusedForGold(GetRoomCost(), kTextRoomGold)) return;
     int32_t reason = -1;
     if (!game->CanRest(reason, false)) {
         UICallScriptFunction("popupInfo", {reason});
@@ -361,7 +348,7 @@ void CScreenStore::OnRentRoomButtonClick() {
 }
 
 void CScreenStore::RestParty() {
-    CVelGame* game = ServiceGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
     const uint32_t price = GetRoomCost();
     if (m_nRoomType < 1 || m_nRoomType > 4 || int64_t(PartyGold()) < int64_t(price)) {

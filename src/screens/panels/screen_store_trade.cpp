@@ -30,14 +30,12 @@ constexpr int kPackGroup = 12;
 constexpr uint16_t kBagType = 36;
 constexpr uint32_t kStolen = 0x4;
 
-CVelGame* TradeGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
-
 uint32_t StackAmount(const CItemInstance& item) { return item.IsStackable() ? item.m_nUsage[0] : 1; }
 
 // The pack's item slots of the character, in group order.
 std::vector<int> PackSlots() {
     std::vector<int> slots;
-    const CVelGame* game = TradeGame();
+    const CVelGame* game = Game();
     if (game == nullptr) return slots;
     const CRuleBook& rules = game->GetRuleBook();
     for (int32_t i = 0; i < rules.GetItemSlotCount(kPackGroup); ++i) slots.push_back(rules.GetItemSlot(kPackGroup, i));
@@ -80,7 +78,7 @@ void CScreenStore::PushCapacityFields(lua_State* L) const {
         maxVolume = m_pBag->GetCapacity() == 0 ? 0x7FFFFFFF : m_pBag->GetCapacity();
     } else if (const CGameSprite* member = GetSelectedMember()) {
         weight = member->GetCarriedWeight();
-        if (CVelGame* game = TradeGame()) maxWeight = game->GetSelectedMaxEncumbrance();
+        if (CVelGame* game = Game()) maxWeight = game->GetSelectedMaxEncumbrance();
         int used = 0, total = 0;
         member->CountUsedInventorySlots(used, total);
         volume = used;
@@ -326,12 +324,9 @@ bool CScreenStore::IsBuyItemButtonClickable() const {
 
 void CScreenStore::OnBuyItemButtonClick() {
     if (!IsBuyItemButtonClickable()) return;
-    CVelGame* game = TradeGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
-    if (int64_t(PartyGold()) < int64_t(m_nStoreTotal)) {
-        UICallScriptFunction("popupInfo", {kTextBuyGold});
-        return;
-    }
+    if (RefusedForGold(m_nStoreTotal, kTextBuyGold)) return;
     CGameSprite* member = GetSelectedMember();
     const int64_t before = PartyGold();
     int64_t gold = before;
@@ -397,12 +392,9 @@ bool CScreenStore::IsSellItemButtonClickable() const {
 
 void CScreenStore::OnSellItemButtonClick() {
     if (!IsSellItemButtonClickable()) return;
-    CVelGame* game = TradeGame();
+    CVelGame* game = Game();
     if (game == nullptr) return;
-    if (int64_t(PartyGold()) < -int64_t(int32_t(m_nGroupTotal))) {
-        UICallScriptFunction("popupInfo", {kTextBuyGold});
-        return;
-    }
+    if (RefusedForGold(-int64_t(int32_t(m_nGroupTotal)), kTextBuyGold)) return;
     CGameSprite* member = GetSelectedMember();
     const std::vector<int> slots = PackSlots();
     const bool acceptsStolen = (m_pStore->GetFlags() & kFlagStolen) != 0;
@@ -465,7 +457,7 @@ bool CScreenStore::IsStealItemButtonClickable() const {
 
 void CScreenStore::OnStealItemButtonClick() {
     if (!IsStealItemButtonClickable()) return;
-    CVelGame* game = TradeGame();
+    CVelGame* game = Game();
     CGameSprite* thief = GetSelectedMember();
     if (game == nullptr || thief == nullptr) return;
     PlayInterfaceSound("GAM_36");
@@ -503,8 +495,8 @@ void CScreenStore::OnStealItemButtonClick() {
 void CScreenStore::OpenBag(const CResourceName& bag) {
     if (m_pBag != nullptr || !bag.IsSet()) return;
     m_pBag = std::make_unique<CShop>();
-    if (IsApplicationSessionActive() && IsApplicationSessionHost() && TradeGame() != nullptr)
-        TradeGame()->DemandStore(bag, false);
+    if (IsApplicationSessionActive() && IsApplicationSessionHost() && Game() != nullptr)
+        Game()->DemandStore(bag, false);
     m_pBag->LoadFromResource(bag);
     for (SEntry& e : m_storeItems) e.m_bSelected = 0;
     for (SEntry& e : m_groupItems) e.m_bSelected = 0;
@@ -515,7 +507,7 @@ void CScreenStore::OpenBag(const CResourceName& bag) {
 void CScreenStore::CloseBag(bool save) {
     if (m_pBag == nullptr) return;
     if (IsApplicationSessionActive()) {
-        if (IsApplicationSessionHost() && TradeGame() != nullptr) TradeGame()->ReleaseStore(m_pBag->m_name);
+        if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_pBag->m_name);
     } else if (save) {
         m_pBag->WriteToResource();
     }
