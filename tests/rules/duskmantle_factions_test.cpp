@@ -10,6 +10,7 @@ extern "C" {
 #include "resources/variable_hash.h"
 #include "rules/creature_fixture.h"
 #include "rules/duskmantle.h"
+#include "rules/duskmantle_fixture.h"
 #include "rules/items_fixture.h"
 
 namespace {
@@ -17,23 +18,8 @@ namespace {
 using test::ItemsTest;
 using test::RegisteredCreature;
 
-class DuskmantleFactionsTest : public ItemsTest {
+class DuskmantleFactionsTest : public test::DuskmantleTestBase {
 protected:
-    void SetUp() override {
-        ItemsTest::SetUp();
-        g_nEngineMode = 3;
-        m_game.m_pGlobals = &m_globals;
-    }
-    void TearDown() override {
-        m_object.reset();
-        m_rules.reset();
-        ItemsTest::TearDown();
-    }
-    CDuskmantle& Make() {
-        CRuleBook& rules = BuildActive();
-        m_object.reset(CreateGameRules(&rules));
-        return *m_object;
-    }
     void Factions(std::initializer_list<int32_t> values) {
         int i = 0;
         for (int32_t v : values) m_globals.SetInt(CDuskmantle::kFactionVariables[i++], v);
@@ -52,9 +38,6 @@ protected:
         lua_pop(L, 1);
         return out;
     }
-
-    CVariableHash m_globals{32};
-    std::unique_ptr<CDuskmantle> m_object;
 };
 
 TEST_F(DuskmantleFactionsTest, FactionInfoLeavesUnknownKindsAlone) {

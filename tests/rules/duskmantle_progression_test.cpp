@@ -11,6 +11,7 @@
 #include "rules/creature_fixture.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
+#include "rules/duskmantle_fixture.h"
 #include "rules/items_fixture.h"
 
 namespace {
@@ -18,24 +19,12 @@ namespace {
 using test::ItemsTest;
 using test::RegisteredCreature;
 
-class DuskmantleProgressionTest : public ItemsTest {
+class DuskmantleProgressionTest : public test::DuskmantleTestBase {
 protected:
     void SetUp() override {
-        ItemsTest::SetUp();
-        g_nEngineMode = 3;
-        m_game.m_pGlobals = &m_globals;
+        DuskmantleTestBase::SetUp();
         Strings({{33642, "Lockpicking"}, {0xA13C, "Tactics"}, {0x9A10, "Lore"}, {0xA137, "Focus"},
                  {0x9A0F, "Wards"}, {0xA13A, "Vigour"}, {0xA139, "Grit"}, {0x9A0E, "Hit Points"}});
-    }
-    void TearDown() override {
-        m_object.reset();
-        m_rules.reset();
-        ItemsTest::TearDown();
-    }
-    CDuskmantle& Make() {
-        CRuleBook& rules = BuildActive();
-        m_object.reset(CreateGameRules(&rules));
-        return *m_object;
     }
     int32_t Specialist() {
         const CVariableRecord* v = m_globals.Find("Specialist");
@@ -48,9 +37,6 @@ protected:
             out.emplace_back(int(e->m_body.m_nOpcode), int(e->m_body.m_nParam1));
         return out;
     }
-
-    CVariableHash m_globals{32};
-    std::unique_ptr<CDuskmantle> m_object;
 };
 
 TEST_F(DuskmantleProgressionTest, FeedbackTableAnswersEveryKindWithinTheEngineStrings) {

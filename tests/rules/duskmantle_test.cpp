@@ -12,6 +12,7 @@ extern "C" {
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "rules/creature_fixture.h"
+#include "rules/duskmantle_fixture.h"
 #include "rules/items_fixture.h"
 #include "game/object_id_table.h"
 #include "projectiles/special/missile_ice_knife.h"
@@ -31,22 +32,8 @@ class PlainAnimation : public CCreatureAnimation {};
 using test::ItemsTest;
 using test::RegisteredCreature;
 
-class DuskmantleTest : public ItemsTest {
+class DuskmantleTest : public test::DuskmantleTestBase {
 protected:
-    void SetUp() override {
-        ItemsTest::SetUp();
-        g_nEngineMode = 3;
-        m_game.m_pGlobals = &m_globals;
-    }
-    void TearDown() override {
-        m_rules.reset();
-        ItemsTest::TearDown();
-    }
-    CDuskmantle& Make() {
-        CRuleBook& rules = BuildActive();
-        m_object.reset(CreateGameRules(&rules));
-        return *m_object;
-    }
     // A seed whose first roll of 1..20 is the one wanted.
     static void SeedForRoll(int roll) {
         for (uint32_t seed = 1; seed < 100000; ++seed) {
@@ -62,9 +49,6 @@ protected:
         area.m_lLayer[0].AddTail(LayerEntry(c.creature.m_id));
         c.creature.m_pArea = &area;
     }
-
-    CVariableHash m_globals{32};
-    std::unique_ptr<CDuskmantle> m_object;
 };
 
 TEST_F(DuskmantleTest, MadeOnlyInEngineModeThree) {
