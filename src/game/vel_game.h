@@ -490,7 +490,9 @@ public:
     bool PartyHasItem(const CResourceName& item) const;
     // Takes count charges of the item from the first party member that carries it (a stack loses
     // count, a single item goes); false when nobody carries it.
-    bool ConsumePartyItemCharges(const CResourceName& item, int count, int flags);
+    // The first member carrying the item (in a slot, else in a bag) spends count of the usage's
+    // charges; the slot's change is a message from the source object.
+    bool ConsumePartyItemCharges(const CResourceName& item, int count, int usage, int32_t sourceId = -1);
     // Every party member the action (the first member the first action when given), through
     // CMessageInsertAction; with clearFirst their actions stop first. 1.
     int OrderPartyToMoveTo(const CScriptAction& action, bool clearFirst, const CScriptAction* first);

@@ -21,19 +21,18 @@ bool CVelGame::PartyHasItem(const CResourceName& item) const {
     return false;
 }
 
-bool CVelGame::ConsumePartyItemCharges(const CResourceName& item, int count, int usage) {
-    bool any = false;
+bool CVelGame::ConsumePartyItemCharges(const CResourceName& item, int count, int usage, int32_t sourceId) {
     for (int32_t id : m_aPartyIds) {
         if (id == -1) continue;
-        any = true;
         CGameSprite* member = FindCreatureById(id);
         if (member == nullptr) return false;
         const int slot = member->FindItemSlotByResRef(item, 0, false, false);
-        if (slot < 0) continue;
-        SendToRouter(new CMessageSetItemCharges(int16_t(slot), int16_t(count), int16_t(usage), -1, id));
-        return true;
+        if (slot >= 0) {
+            SendToRouter(new CMessageSetItemCharges(int16_t(slot), int16_t(count), int16_t(usage), sourceId, id));
+            return true;
+        }
+        if (member->ConsumeItemChargesInBags(item, count, usage)) return true;
     }
-    (void)any;
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"
 #include "messages/message_router.h"
+#include "messages/world/message_door.h"
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
@@ -61,6 +62,7 @@ protected:
         Item("WAND", kWandType, 1, 0);
         Item("TOKEN", kGemType, 1, 0);     // ITM flags 0: may not be carried
         Item("CHARM", kGemType, 1, 0, 1);  // may be
+        Item("QUIVER", CCreatureInventory::kItemTypeBag, 1, 0);  // the bag item of the QUIVER store
         Store("SATCHEL", CShop::kContainerType, 10, {{"GEM", 9}});
         Store("SACK", CShop::kContainerType, 0, {});
         Store("STALL", 1, 0, {{"GEM", 1}});
@@ -439,6 +441,50 @@ TEST_F(StoreCacheTest, AStoreFromTheHostIsCheckedBeforeItReplacesTheLocalCopy) {
     EXPECT_EQ(Stock("SATCHEL", "GEM"), 9u) << "the local copy untouched";
     EXPECT_TRUE(messages.OnResourceData(0, packet("SATCHEL", whole)));
     EXPECT_EQ(Stock("SATCHEL", "ARROW"), 4u);
+}
+
+// The party's charges (a door's key): the first member carrying the item spends them, from its slot
+// by a message from the source object, else from a bag it carries; none, or a member gone, is false.
+TEST_F(StoreCacheTest, ThePartysChargesComeFromTheFirstCarrierSlotFirstThenItsBags) {
+    CGameSprite* first = NewCreature();
+    CGameSprite* second = NewCreature();
+    const CRuleBook& rules = Game().GetRuleBook();
+    const int pack = rules.GetItemSlot(12, 0), bagSlot = rules.GetItemSlot(12, 1);
+    Game().m_aPartyIds[0] = first->m_id;
+    Game().m_aPartyIds[1] = second->m_id;
+    first->m_inventory[bagSlot] = Made("QUIVER");
+    second->m_inventory[pack] = Made("WAND", 5);
+    const auto sent = [&]() -> const CMessageSetItemCharges* {
+        CMessageRouter& router = m_app->GetMessageRouter();
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageSetItemCharges*>(router.GetQueued(i))) return m;
+        return nullptr;
+    };
+
+    // The first member's bag holds a wand: its charge goes before the second member's slot.
+    ASSERT_TRUE(Game().ConsumePartyItemCharges(CResourceName("WAND"), 1, 0, 77));
+    EXPECT_EQ(sent(), nullptr) << "a bag's charge is the store's, no slot message";
+    CShop quiver;
+    quiver.LoadFromResource(CResourceName("QUIVER"));
+    EXPECT_EQ(quiver.GetStockEntry(0)->m_nUsage[0], 2);
+
+    // Without the bag the second member's slot: a message from the source to that member.
+    first->m_inventory[bagSlot].reset();
+    ASSERT_TRUE(Game().ConsumePartyItemCharges(CResourceName("WAND"), 2, 0, 77));
+    const CMessageSetItemCharges* m = sent();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->m_nSlot, pack);
+    EXPECT_EQ(m->m_nAmount, 2);
+    EXPECT_EQ(m->m_sourceId, 77);
+    EXPECT_EQ(m->m_targetId, second->m_id);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+
+    EXPECT_FALSE(Game().ConsumePartyItemCharges(CResourceName("GEM"), 1, 0, 77)) << "nobody carries it";
+    Game().m_aPartyIds[0] = first->m_id + 0x100;
+    EXPECT_FALSE(Game().ConsumePartyItemCharges(CResourceName("WAND"), 1, 0, 77)) << "a member gone ends the search";
+    EXPECT_EQ(sent(), nullptr);
+    Game().m_aPartyIds[0] = Game().m_aPartyIds[1] = -1;
+    EXPECT_FALSE(Game().ConsumePartyItemCharges(CResourceName("WAND"), 1, 0, 77)) << "no party";
 }
 
 TEST_F(StoreCacheTest, GivenItemsFillTheBackpackAndOnlyCarriableOnesEnter) {

@@ -266,7 +266,7 @@ void CGameDoor::SetOpen(const CObjectSpecifier& opener, bool forced) {
     }
     // 2
     if (m_key.IsSet() && (m_dwFlags & kFlagKeyUsedUp) != 0) {
-        const bool taken = game != nullptr && game->ConsumePartyItemCharges(m_key, 1, 0);
+        const bool taken = game != nullptr && game->ConsumePartyItemCharges(m_key, 1, 0, m_id);
         if (!taken && openerCreature != nullptr) {
             const int slot = openerCreature->FindItemSlotByResRef(m_key, 0, false, false);
             if (slot >= 0) SendToRouter(new CMessageSetItemCharges(int16_t(slot), 1, 0, m_id, openerId));
