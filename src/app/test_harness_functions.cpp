@@ -1088,6 +1088,30 @@ const luaL_Reg kGoldItemHarnessFunctions[] = {
     {"cucumber_holds", HarnessHolds},
 };
 
+// cucumber_ground(slot, item, count): the ground pile at the feet of the party member in that
+// portrait slot (made when none lies there) gets the item, count its usage; the pile's id, or nothing.
+int HarnessGround(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    const int count = int(luaL_checkinteger(L, 3));
+    CVelGame* game = Game();
+    if (game == nullptr || count < 1 || count > 0xFFFF) return 0;
+    const int32_t id = game->GetOrCreateGroundPile(game->GetCharacterIdBySlot(slot));
+    auto* pile = dynamic_cast<CGameContainer*>(FindObjectById(id));
+    if (pile == nullptr) return 0;
+    auto item = std::make_unique<CItemInstance>();
+    const uint16_t usage = uint16_t(count);
+    item->ConstructFromRecord(CResourceName(name), usage, 0, 0, 0, 1);
+    if (!item->IsValid()) return 0;
+    pile->AddItem(std::move(item), 0, 0x7FFF, false);
+    lua_pushinteger(L, id);
+    return 1;
+}
+
+const luaL_Reg kInventoryHarnessFunctions[] = {
+    {"cucumber_ground", HarnessGround},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1097,4 +1121,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kButtonHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -2,8 +2,8 @@
 // the X server's own pointer (xdotool): the action bar's Pause stops the world with the pause text
 // over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
 // with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
-// items are dragged between its slots and to the ground, and a tonic is drunk with Use; last the
-// party buys a tonic at the lamplighter's store. The harness script (rest.lua) only watches and
+// items are dragged between its slots and to the ground, coins are taken off it, and a tonic is
+// drunk with Use; last the party buys a tonic at the lamplighter's store. The harness script (rest.lua) only watches and
 // asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -72,6 +72,13 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
               std::string::npos)
         << out;
 
+    // The coins laid at the member's feet, dragged off the ground page, are the party's.
+    int goldFrom = 0, goldTo = 0;
+    const std::string coins = test::LineAfter(out, "PLAYER: coins taken, party gold ");
+    ASSERT_EQ(std::sscanf(coins.c_str(), "%d to %d", &goldFrom, &goldTo), 2) << coins;
+    EXPECT_EQ(goldTo, goldFrom + 40) << coins;
+    EXPECT_NE(coins.find(", ground -, backpack -"), std::string::npos) << coins;
+
     // The lamplighter's fourth reply opens her store; a click on the tonic's row and one on Buy
     // charge the party the tonic's price.
     EXPECT_NE(out.find("PLAYER: her fourth reply 4. Have you anything for sale?\n"), std::string::npos) << out;
@@ -88,8 +95,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall",     "paused", "refused", "rested", "inventory", "wielded", "dropped",
-                           "pickedUp", "cursed", "drunk",   "store",  "marked",    "bought"};
+    const char* order[] = {"hall",     "paused", "refused",   "rested", "inventory", "wielded", "dropped",
+                           "pickedUp", "cursed", "goldTaken", "drunk",  "store",     "marked",  "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -170,6 +170,36 @@ function stages.cursed()
     if not done() then return end
     print(string.format('PLAYER: cursed, amulet %s, backpack %s, text "%s"', held(0), held(22), tostring(TEXT_inventoryError)))
     ask('shot cursed')
+    return 'gold'
+end
+
+local goldBefore, goldSlot
+-- Coins at the member's feet show on the ground page; dragged off it they are the party's.
+local function groundSlotOf(res)
+    for n = 38, 41 do if held(n) == res then return n end end
+end
+
+function stages.gold()
+    if not done() then return end
+    cucumber_ground(0, 'MISC07', 40)
+    goldBefore = select(2, cucumber_party())
+    -- The screen reads the piles again, as it does when the inventory is shown.
+    Velmora_ActivateInventory()
+    return 'goldShown'
+end
+
+function stages.goldShown()
+    goldSlot = groundSlotOf('MISC07')
+    if goldSlot == nil then return finish('gave up: no coins on the ground page') end
+    if not drag(goldSlot, 22, 'the coins off the ground') then return finish('gave up: no ground slots') end
+    return 'goldTaken'
+end
+
+function stages.goldTaken()
+    if not done() then return end
+    print(string.format('PLAYER: coins taken, party gold %d to %d, ground %s, backpack %s', goldBefore,
+                        select(2, cucumber_party()), held(goldSlot), held(22)))
+    ask('shot goldTaken')
     return 'tonic'
 end
 
@@ -279,6 +309,8 @@ local function shopStages(nextStage)
                 local x, y = Velmora_GetAreaScreen('storeWares')
                 local px, py = cucumber_window_point(x + 60, y + (row - 1) * 28 + 14)
                 goldBefore = select(2, cucumber_party())
+    -- The screen reads the piles again, as it does when the inventory is shown.
+    Velmora_ActivateInventory()
                 shopWait = 0
                 ask('click %d %d the tonic', px, py)
                 return 'shopBuy'
