@@ -238,8 +238,9 @@ void UIDrawDragAndFade(const CRectangle& safeZone) {
             UIDrawCell(cell, rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, LogicalScreen(),
                        kDrawCallerAlpha | kDrawStretch, 255);
         const CRectangle box = UIToRectangle(rect), screen = UIToRectangle(LogicalScreen());
-        DrawItemCountText(g_uiDrag.m_nCount, box, screen, 0);
-        DrawItemCountText(g_uiDrag.m_nUsages, box, screen, 1);
+        // As on the slot it came from: a 0 is not printed (a single ring would carry two zeros).
+        if (g_uiDrag.m_nCount != 0) DrawItemCountText(g_uiDrag.m_nCount, box, screen, 0);
+        if (g_uiDrag.m_nUsages != 0) DrawItemCountText(g_uiDrag.m_nUsages, box, screen, 1);
     }
     UITransitionState& t = g_uiTransition;
     if (t.m_nState == 0) return;

@@ -20,7 +20,9 @@ extern "C" {
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/png_decode.h"
+#include "media/font_fixtures.h"
 #include "media/image/resource_bitmap.h"
+#include "media/text/resource_font.h"
 #include "media/image/resource_texture_page.h"
 #include "resources/resource_name.h"
 #include "support/local_resource.h"
@@ -520,6 +522,42 @@ TEST_F(MenuDraw, DragImageCentredOnTheDragRectangle) {
     EXPECT_EQ(At(frame, 27, 18), kOpaqueBlack);
     EXPECT_EQ(At(frame, 36, 25), kOpaqueBlack);
     EXPECT_EQ(At(frame, 28, 17), kOpaqueBlack);
+    UIClearDrag();
+    g_pfnUiDrag = nullptr;
+}
+
+// The dragged item's numbers stand in the rectangle's lower corners, as on its slot: a 0 is not
+// printed, so a single item carries none.
+TEST_F(MenuDraw, TheDragImagePrintsItsNumbersButNoZero) {
+    CResource* font = dimmFindResource(CResourceName("BOOKMANI"), CResourceFont::kType, true);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(LoadLocal(*font, TestFont()));
+    Load("menu { name 'M' label { area 0 0 64 64 } }");
+    UIPushMenu("M");
+    g_pfnUiDrag = IgnoreEvent;
+    g_pUiDragMenu = &Find("M");
+    // The rectangle (4, 4) 56 x 56; the 8 x 8 frame in its middle, at (28, 28).
+    const auto marked = [&](int count, int usages, int left, int right) {
+        g_uiDrag.m_nX = 4;
+        g_uiDrag.m_nY = 4;
+        g_uiDrag.m_nWidth = 56;
+        g_uiDrag.m_nHeight = 56;
+        g_uiDrag.m_szImage = "WHITE";
+        g_uiDrag.m_nCount = count;
+        g_uiDrag.m_nUsages = usages;
+        FillRect(0, 0, kWidth, kHeight, kOpaqueBlack);
+        UIDrawDragAndFade(CRectangle{0, 0, kWidth, kHeight});
+        const auto frame = ReadFrame();
+        int n = 0;
+        for (int y = 40; y < 60; ++y)
+            for (int x = left; x < right; ++x) n += At(frame, x, y) != kOpaqueBlack;
+        return n;
+    };
+    EXPECT_EQ(marked(0, 0, 4, 28), 0) << "no count in the lower left";
+    EXPECT_EQ(marked(0, 0, 36, 60), 0) << "no usages in the lower right";
+    EXPECT_GT(marked(3, 0, 4, 28), 0);
+    EXPECT_EQ(marked(3, 0, 36, 60), 0);
+    EXPECT_GT(marked(0, 2, 36, 60), 0);
     UIClearDrag();
     g_pfnUiDrag = nullptr;
 }
