@@ -209,9 +209,9 @@ bool PutUsabilityItems(const std::string& folder, std::vector<CStoreStockEntry>&
     return ok;
 }
 
-// What the drops refuse in the sample: a warden's ring that only the protagonist may carry in the
-// backpack and quick slots (the "ITEM_USE" row), and a thornbound trinket whose curse keeps it on
-// once worn. Both are on sale beside the restricted wares.
+// What the drops refuse in the sample: a warden's ring that only the warden may put into a backpack
+// (the "ITEM_USE" row: the backpack drop of the inventory screen refuses it to anyone else), and a
+// thornbound trinket whose curse keeps it on once worn. Both are on sale beside the restricted wares.
 bool PutDropItems(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
     constexpr uint32_t kDroppable = 0x4, kCursed = 0x10;
     SItemFile ring = Item(10, 920, 921, 25, 1, 0, "IFEYCHR1");

@@ -755,7 +755,7 @@ TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould)
 }
 
 // The drops' own sample rows: every slot of a creature lies in a slot group; the warden's ring
-// stays in the backpack and quick slots of the protagonist alone (its item-use row); the
+// goes into no backpack but the warden's (its item-use row); the
 // thornbound trinket's curse keeps it on once worn; the satchel takes a stack of arrows beside
 // the scroll and the warden's token it starts with.
 TEST_F(SampleNewGameTest, TheSamplesDropItemsRefuseWhatTheyShould) {
@@ -785,20 +785,30 @@ TEST_F(SampleNewGameTest, TheSamplesDropItemsRefuseWhatTheyShould) {
     };
 
     const std::string warden = CDuskmantle::GetCompanionScriptName(0);
+    // Into the backpack through the backpack drop, as the inventory screen puts it there; a slot
+    // drop asks the row nothing.
+    const auto intoPack = [&](int32_t& error) {
+        CItemInstance* held = new CItemInstance;
+        held->ConstructFromRecord(CResourceName("WARDRING"), 1, 0, 0, 0, CItemInstance::kIdentified);
+        const int placed = game.PlaceItemInBackpack(0, held, uint16_t(pack), error, 0xFFFF, 0, 0);
+        delete held;
+        return placed;
+    };
     const struct {
         std::string who;
         int slot;
+        bool backpackDrop;
         bool placed;
-    } rings[] = {{warden, pack, true}, {"SEVRIN", pack, false},
-                 // The row's flag names the pocket groups alone: a worn ring is the table's to allow.
-                 {"SEVRIN", ring, true}};
+    } rings[] = {{warden, pack, true, true}, {"SEVRIN", pack, true, false}, {"SEVRIN", pack, false, true},
+                 {"SEVRIN", ring, false, true}};
     for (const auto& c : rings) {
-        SCOPED_TRACE(c.who + " " + std::to_string(c.slot));
+        SCOPED_TRACE(c.who + " " + std::to_string(c.slot) + (c.backpackDrop ? " backpack drop" : " slot drop"));
         hero->m_scriptName = CTextString(c.who.c_str());
         hero->m_inventory[c.slot].reset();
         int32_t error = 0;
-        EXPECT_EQ(drop("WARDRING", c.slot, error), c.placed ? 1 : 0);
-        EXPECT_EQ(error, c.placed ? -1 : 922);
+        EXPECT_EQ(c.backpackDrop ? intoPack(error) : drop("WARDRING", c.slot, error), c.placed ? 1 : 0);
+        if (!c.placed) EXPECT_EQ(error, 922);
+        else if (!c.backpackDrop) EXPECT_EQ(error, -1);
         EXPECT_EQ(hero->GetItemInSlot(c.slot) != nullptr, c.placed);
         hero->m_inventory[c.slot].reset();
     }

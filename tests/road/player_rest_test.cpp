@@ -71,6 +71,13 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
                        "come off.\"\n"),
               std::string::npos)
         << out;
+    // The warden's ring is refused another character's backpack with its text; it stays in the hand
+    // and goes back to the ground.
+    EXPECT_NE(out.find("PLAYER: ring refused, backpack -, ground -, text \"That ring is the warden's; it will not "
+                       "stay with anyone else.\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: ring laid down, backpack -, ground WARDRING\n"), std::string::npos) << out;
 
     // The coins laid at the member's feet, dragged off the ground page, are the party's.
     int goldFrom = 0, goldTo = 0;
@@ -95,8 +102,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall",     "paused", "refused",   "rested", "inventory", "wielded", "dropped",
-                           "pickedUp", "cursed", "goldTaken", "drunk",  "store",     "marked",  "bought"};
+    const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",
+                           "cursed", "goldTaken", "ringRefused", "drunk",  "store",     "marked",  "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

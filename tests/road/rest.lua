@@ -200,6 +200,39 @@ function stages.goldTaken()
     print(string.format('PLAYER: coins taken, party gold %d to %d, ground %s, backpack %s', goldBefore,
                         select(2, cucumber_party()), held(goldSlot), held(22)))
     ask('shot goldTaken')
+    return 'ring'
+end
+
+-- The warden's ring at the member's feet: its row keeps it out of anyone's backpack but the
+-- warden's, the notice says so, and the ring stays in the hand until it is laid down again.
+local ringSlot
+function stages.ring()
+    if not done() then return end
+    cucumber_ground(0, 'WARDRING', 1)
+    Velmora_ActivateInventory()
+    return 'ringShown'
+end
+
+function stages.ringShown()
+    ringSlot = groundSlotOf('WARDRING')
+    if ringSlot == nil then return finish('gave up: no ring on the ground page') end
+    if not drag(ringSlot, 22, 'the ring to the backpack') then return finish('gave up: no slots') end
+    return 'ringRefused'
+end
+
+function stages.ringRefused()
+    if not done() then return end
+    print(string.format('PLAYER: ring refused, backpack %s, ground %s, text "%s"', held(22), held(ringSlot),
+                        tostring(TEXT_inventoryError)))
+    ask('shot ringRefused')
+    local x, y = slotPoint(ringSlot)
+    ask('click %d %d the ring back on the ground', x, y)
+    return 'ringDown'
+end
+
+function stages.ringDown()
+    if not done() then return end
+    print(string.format('PLAYER: ring laid down, backpack %s, ground %s', held(22), held(ringSlot)))
     return 'tonic'
 end
 
