@@ -49,6 +49,23 @@ void HoldEntryCount(CScreenStore::SEntry& entry, int32_t count) {
 
 }  // namespace
 
+void SetStoreField(lua_State* L, const char* name, int64_t value) {
+    lua_pushinteger(L, lua_Integer(value));
+    lua_setfield(L, -2, name);
+}
+
+void SetStoreTextField(lua_State* L, const char* name, const CTextString& text) {
+    lua_pushstring(L, text.c_str());
+    lua_setfield(L, -2, name);
+}
+
+CTextString StoreTextField(lua_State* L, const char* name) {
+    lua_getfield(L, -1, name);
+    CTextString text = lua_type(L, -1) == LUA_TSTRING ? CTextString(lua_tostring(L, -1)) : CTextString();
+    lua_pop(L, 1);
+    return text;
+}
+
 CScreenStore::CScreenStore() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 
 CScreenStore::~CScreenStore() = default;

@@ -13,6 +13,12 @@ class CItemInstance;
 class CShop;
 struct lua_State;
 
+// Fields of the script table on top of the stack, as the store's panels fill `store`; a text
+// field that holds no text reads empty.
+void SetStoreField(lua_State* L, const char* name, int64_t value);
+void SetStoreTextField(lua_State* L, const char* name, const CTextString& text);
+CTextString StoreTextField(lua_State* L, const char* name);
+
 // Stores, temples and inns: one party member (the customer) deals with a store a proprietor runs.
 // The screen keeps a working copy of the store, four lists of entries the menus mark and four
 // running totals, and hands its lists to the menus in the script table `store`.

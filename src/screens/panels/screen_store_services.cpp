@@ -25,26 +25,8 @@ extern "C" {
 
 namespace {
 
-constexpr int kServicePackGroup = 12;
 constexpr int16_t kActionSpellNoDecrement = 160;
 
-void SetServiceField(lua_State* L, const char* name, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-}
-
-// The text field of `store` (empty when it holds no text), the table on top of the stack.
-CTextString StoreText(lua_State* L, const char* name) {
-    lua_getfield(L, -1, name);
-    CTextString text = lua_type(L, -1) == LUA_TSTRING ? CTextString(lua_tostring(L, -1)) : CTextString();
-    lua_pop(L, 1);
-    return text;
-}
-
-void SetStoreText(lua_State* L, const char* name, const CTextString& text) {
-    lua_pushstring(L, text.c_str());
-    lua_setfield(L, -2, name);
-}
 
 }  // namespace
 
@@ -63,8 +45,8 @@ void CScreenStore::UpdateIdentifyPanel() {
     CVelGame* game = Game();
     if (m_pStore != nullptr && member != nullptr && game != nullptr) {
         const CRuleBook& rules = game->GetRuleBook();
-        for (int32_t i = 0; i < rules.GetItemSlotCount(kServicePackGroup); ++i) {
-            CItemInstance* item = member->GetItemInSlot(rules.GetItemSlot(kServicePackGroup, i));
+        for (int32_t i = 0; i < rules.GetItemSlotCount(CCreatureInventory::kGroupBackpack); ++i) {
+            CItemInstance* item = member->GetItemInSlot(rules.GetItemSlot(CCreatureInventory::kGroupBackpack, i));
             if (item == nullptr) continue;
             SEntry e;
             e.m_pItem = item;
@@ -91,13 +73,13 @@ void CScreenStore::UpdateIdentifyPanel() {
         if (controllable) {
             e.m_pItem->PushItemTable(L);
             lua_setfield(L, -2, "item");
-            SetServiceField(L, "value", e.m_nTotal);
+            SetStoreField(L, "value", e.m_nTotal);
             char label[512];
             std::snprintf(label, sizeof label, "%s (%d)", FetchString(e.m_pItem->GetNameStrref()).c_str(), 1);
-            SetStoreText(L, "label", CTextString(label));
-            SetServiceField(L, "highlight", e.m_bSelected);
+            SetStoreTextField(L, "label", CTextString(label));
+            SetStoreField(L, "highlight", e.m_bSelected);
             const bool valid = e.m_bValid && gold - int64_t(m_nIdentifyTotal) >= e.m_nTotal && gold >= int64_t(m_nIdentifyTotal);
-            SetServiceField(L, "valid", valid ? 1 : 0);
+            SetStoreField(L, "valid", valid ? 1 : 0);
         }
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }
@@ -114,7 +96,7 @@ void CScreenStore::OnIdentifyItemButtonClick() {
     CTextString text;
     if (L != nullptr) {
         PushStoreTable(L);
-        text = StoreText(L, "identifyText");
+        text = StoreTextField(L, "identifyText");
         lua_pop(L, 1);
     }
     const int64_t before = PartyGold();
@@ -131,7 +113,7 @@ void CScreenStore::OnIdentifyItemButtonClick() {
     if (gold != before) game->AddPartyGold(int32_t(gold - before));
     if (L != nullptr) {
         PushStoreTable(L);
-        SetStoreText(L, "identifyText", text);
+        SetStoreTextField(L, "identifyText", text);
         lua_pop(L, 1);
     }
     UpdateIdentifyPanel();
@@ -179,10 +161,10 @@ void CScreenStore::UpdateBuySpellPanel() {
     for (size_t i = 0; i < m_spellItems.size(); ++i) {
         const SEntry& e = m_spellItems[i];
         lua_newtable(L);
-        SetStoreText(L, "label", CTextString(e.m_name.GetText()));
-        SetServiceField(L, "highlight", e.m_bSelected);
-        SetServiceField(L, "value", e.m_nTotal);
-        SetServiceField(L, "valid", IsCureUseful(member, e.m_name) ? 1 : 0);
+        SetStoreTextField(L, "label", CTextString(e.m_name.GetText()));
+        SetStoreField(L, "highlight", e.m_bSelected);
+        SetStoreField(L, "value", e.m_nTotal);
+        SetStoreField(L, "valid", IsCureUseful(member, e.m_name) ? 1 : 0);
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }
     lua_setfield(L, -2, "healingSpells");
@@ -239,8 +221,8 @@ void CScreenStore::OnDonateButtonClick() {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;
     PushStoreTable(L);
-    SetServiceField(L, "hasDonated", 1);
-    CTextString text = StoreText(L, "donateText");
+    SetStoreField(L, "hasDonated", 1);
+    CTextString text = StoreTextField(L, "donateText");
     if (GetSelectedMember() != nullptr) {
         const CRuleBook& rules = game->GetRuleBook();
         const CTextTable& table = rules.m_tabReputati;
@@ -256,7 +238,7 @@ void CScreenStore::OnDonateButtonClick() {
         }
         text += "\n\n";
     }
-    SetStoreText(L, "donateText", text);
+    SetStoreTextField(L, "donateText", text);
     lua_pop(L, 1);
 }
 
@@ -268,16 +250,16 @@ void CScreenStore::UpdateBuyDrinksPanel() {
     PushStoreTable(L);
     char icon[16];
     std::snprintf(icon, sizeof icon, "TVRNQUL%u", m_pStore != nullptr ? (m_pStore->GetFlags() >> 9) & 3 : 0u);
-    SetStoreText(L, "qualityIcon", CTextString(icon));
+    SetStoreTextField(L, "qualityIcon", CTextString(icon));
     const bool selectable = IsCharacterSelectable(m_nSelectedCharacter);
     const bool controllable = IsSelectedCharacterControllable(m_nSelectedCharacter);
     lua_newtable(L);
     for (int i = 0; selectable && m_pStore != nullptr && i < m_pStore->GetDrinkCount(); ++i) {
         const CStoreDrink* drink = m_pStore->GetDrinkEntry(i);
         lua_newtable(L);
-        SetStoreText(L, "name", FetchString(drink->m_nName));
-        SetServiceField(L, "value", drink->m_nPrice);
-        SetServiceField(L, "valid", controllable ? 1 : 0);
+        SetStoreTextField(L, "name", FetchString(drink->m_nName));
+        SetStoreField(L, "value", drink->m_nPrice);
+        SetStoreField(L, "valid", controllable ? 1 : 0);
         lua_rawseti(L, -2, i + 1);
     }
     lua_setfield(L, -2, "drinks");
@@ -293,7 +275,7 @@ void CScreenStore::OnBuyDrinkButtonClick(int index) {
         !IsCharacterSelectable(m_nSelectedCharacter))
         return;
     PushStoreTable(L);
-    CTextString text = StoreText(L, "drinkText");
+    CTextString text = StoreTextField(L, "drinkText");
     lua_pop(L, 1);
     if (!RefusedForGold(drink->m_nPrice, kTextDrinkGold)) {
         int32_t perDrink = 0, unused = 0, limit = 0;
@@ -310,7 +292,7 @@ void CScreenStore::OnBuyDrinkButtonClick(int index) {
     }
     UpdateBuyDrinksPanel();
     PushStoreTable(L);
-    SetStoreText(L, "drinkText", text);
+    SetStoreTextField(L, "drinkText", text);
     lua_pop(L, 1);
 }
 
@@ -328,7 +310,7 @@ void CScreenStore::UpdateRentRoomPanel() {
     PushStoreTable(L);
     PushCapacityFields(L);
     // Only the four kinds have a description; any other kind leaves the text as it was.
-    if (m_nRoomType >= 1 && m_nRoomType <= 4) SetStoreText(L, "roomText", FetchString(kRoomTexts[m_nRoomType - 1]));
+    if (m_nRoomType >= 1 && m_nRoomType <= 4) SetStoreTextField(L, "roomText", FetchString(kRoomTexts[m_nRoomType - 1]));
     lua_pop(L, 1);
 }
 

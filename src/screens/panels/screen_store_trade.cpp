@@ -26,8 +26,6 @@ extern "C" {
 
 namespace {
 
-constexpr int kPackGroup = 12;
-constexpr uint16_t kBagType = 36;
 constexpr uint32_t kStolen = 0x4;
 
 uint32_t StackAmount(const CItemInstance& item) { return item.IsStackable() ? item.m_nUsage[0] : 1; }
@@ -38,7 +36,7 @@ std::vector<int> PackSlots() {
     const CVelGame* game = Game();
     if (game == nullptr) return slots;
     const CRuleBook& rules = game->GetRuleBook();
-    for (int32_t i = 0; i < rules.GetItemSlotCount(kPackGroup); ++i) slots.push_back(rules.GetItemSlot(kPackGroup, i));
+    for (int32_t i = 0; i < rules.GetItemSlotCount(CCreatureInventory::kGroupBackpack); ++i) slots.push_back(rules.GetItemSlot(CCreatureInventory::kGroupBackpack, i));
     return slots;
 }
 
@@ -50,15 +48,6 @@ CTextString CountedLabel(const CTextString& name, uint32_t count) {
     return CTextString(text);
 }
 
-void SetField(lua_State* L, const char* name, lua_Integer value) {
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetTextField(lua_State* L, const char* name, const CTextString& text) {
-    lua_pushstring(L, text.c_str());
-    lua_setfield(L, -2, name);
-}
 
 }  // namespace
 
@@ -84,10 +73,10 @@ void CScreenStore::PushCapacityFields(lua_State* L) const {
         volume = used;
         maxVolume = total;
     }
-    SetField(L, "currentEncumbrance", weight);
-    SetField(L, "maxEncumbrance", maxWeight);
-    SetField(L, "currentVolume", volume);
-    SetField(L, "maxVolume", maxVolume);
+    SetStoreField(L, "currentEncumbrance", weight);
+    SetStoreField(L, "maxEncumbrance", maxWeight);
+    SetStoreField(L, "currentVolume", volume);
+    SetStoreField(L, "maxVolume", maxVolume);
 }
 
 // ---- the lists ----
@@ -182,7 +171,7 @@ void CScreenStore::RebuildGroupItems() {
     for (size_t i = 0; i < slots.size(); ++i) {
         CItemInstance* item = member->GetItemInSlot(slots[i]);
         if (item == nullptr) continue;
-        if (container && item->GetItemType() == kBagType) {
+        if (container && item->GetItemType() == CCreatureInventory::kItemTypeBag) {
             ++m_nHiddenContainers;
             continue;
         }
@@ -193,7 +182,7 @@ void CScreenStore::RebuildGroupItems() {
         e.m_nUnitPrice = e.m_nTotal = int32_t(m_pStore->GetBuyPrice(*item));
         const bool critical = (item->GetFlags() & 0x1) != 0;
         if (container || (m_pStore->GetFlags() & 0x8000) || !critical)
-            e.m_bValid = item->GetItemType() == kBagType ||
+            e.m_bValid = item->GetItemType() == CCreatureInventory::kItemTypeBag ||
                                  (m_pStore->WillBuyItem(*item) && (container || m_pStore->GetBuyPrice(*item) != 0))
                              ? 1
                              : 0;
@@ -230,17 +219,17 @@ void CScreenStore::UpdateBuySellPanel() {
         if (controllable) {
             e.m_pItem->PushItemTable(L);
             lua_setfield(L, -2, "item");
-            SetField(L, "stackSize", e.m_pItem->IsStackable() ? StackAmount(*e.m_pItem) : 0);
-            SetField(L, "count", e.m_nStockCount);
-            SetField(L, "amountSelected", e.m_nCount < 2 ? 0 : e.m_nCount);
-            SetField(L, "maxCount", e.m_nMaxCount);
-            SetField(L, "value", e.m_nUnitPrice);
+            SetStoreField(L, "stackSize", e.m_pItem->IsStackable() ? StackAmount(*e.m_pItem) : 0);
+            SetStoreField(L, "count", e.m_nStockCount);
+            SetStoreField(L, "amountSelected", e.m_nCount < 2 ? 0 : e.m_nCount);
+            SetStoreField(L, "maxCount", e.m_nMaxCount);
+            SetStoreField(L, "value", e.m_nUnitPrice);
             const CTextString name = ItemLabel(*e.m_pItem);
-            SetTextField(L, "label", e.m_nStockCount == 0xFFFF ? name : CountedLabel(name, e.m_nStockCount));
-            SetField(L, "highlight", e.m_bSelected);
+            SetStoreTextField(L, "label", e.m_nStockCount == 0xFFFF ? name : CountedLabel(name, e.m_nStockCount));
+            SetStoreField(L, "highlight", e.m_bSelected);
             const bool valid = e.m_bValid && gold - int64_t(m_nStoreTotal) >= e.m_nTotal && gold >= int64_t(m_nStoreTotal) &&
                                (flags & kFlagBuy) && (m_pBag == nullptr || m_pBag->WillBuyItem(*e.m_pItem));
-            SetField(L, "valid", valid ? 1 : 0);
+            SetStoreField(L, "valid", valid ? 1 : 0);
         }
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }
@@ -252,20 +241,20 @@ void CScreenStore::UpdateBuySellPanel() {
         if (controllable) {
             e.m_pItem->PushItemTable(L);
             lua_setfield(L, -2, "item");
-            SetField(L, "value", int64_t(e.m_nCount) * e.m_nUnitPrice);
+            SetStoreField(L, "value", int64_t(e.m_nCount) * e.m_nUnitPrice);
             const CTextString name = ItemLabel(*e.m_pItem);
             if (m_pBag != nullptr) {
-                SetTextField(L, "label", CountedLabel(name, e.m_nStockCount));
-                SetField(L, "numInStock", e.m_nStockCount);
+                SetStoreTextField(L, "label", CountedLabel(name, e.m_nStockCount));
+                SetStoreField(L, "numInStock", e.m_nStockCount);
             } else if (e.m_pItem->IsStackable()) {
-                SetTextField(L, "label", CountedLabel(name, StackAmount(*e.m_pItem)));
-                SetField(L, "numInStock", StackAmount(*e.m_pItem));
+                SetStoreTextField(L, "label", CountedLabel(name, StackAmount(*e.m_pItem)));
+                SetStoreField(L, "numInStock", StackAmount(*e.m_pItem));
             } else {
-                SetTextField(L, "label", name);
+                SetStoreTextField(L, "label", name);
             }
-            SetField(L, "highlight", e.m_bSelected);
-            SetField(L, "valid", e.m_bValid && (flags & kFlagSell) ? 1 : 0);
-            if (e.m_nCount >= 2) SetField(L, "count", e.m_nCount);
+            SetStoreField(L, "highlight", e.m_bSelected);
+            SetStoreField(L, "valid", e.m_bValid && (flags & kFlagSell) ? 1 : 0);
+            if (e.m_nCount >= 2) SetStoreField(L, "count", e.m_nCount);
         }
         lua_rawseti(L, -2, lua_Integer(i + 1));
     }
