@@ -314,6 +314,18 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
         EXPECT_EQ(line, expected) << prefix;
     }
     constexpr size_t kStrongboxShots = 2;
+    // The errand: the warden's third reply, shown while the token is in the pack, takes it and pays.
+    ASSERT_TRUE(ReadLine(out, "ROAD: errand reply ", line)) << out;
+    int tokenSlot = -1, goldBefore = -1, goldAfter = -1, goldFrom = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "\"3. I bring the glade keeper's token.\", token in slot %d, gold %d", &tokenSlot,
+                          &goldBefore),
+              2)
+        << line;
+    EXPECT_EQ(tokenSlot, 20) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: errand done, ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "token in slot nil, gold %d to %d", &goldFrom, &goldAfter), 2) << line;
+    EXPECT_EQ(goldFrom, goldBefore);
+    EXPECT_EQ(goldAfter, goldBefore + 40) << line;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
