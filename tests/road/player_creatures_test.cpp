@@ -54,7 +54,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.
     EXPECT_NE(out.find("PLAYER: the bar shows Gold: "), std::string::npos) << out;
     EXPECT_EQ(out.find("and the clock <NO TEXT>"), std::string::npos) << out;
-    EXPECT_NE(out.find("PLAYER: the AI toggle tip AI On : Whether the party members act on their own\n"), std::string::npos)
+    EXPECT_NE(out.find("PLAYER: the AI toggle tip AI On : Members act on their own\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("PLAYER: the AI toggle flipped from 1 to 0, party AI false\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" to 30, the mixer plays music at 76 "), std::string::npos) << out;
