@@ -19,24 +19,16 @@
 #include "media/sound/sound_mixer.h"
 #include "resources/variable_hash.h"
 #include "screens/front_end/vastel_projector.h"
+#include "support/lua_case_runner.h"
 #include "ui/script_calls/lua_console.h"
 
 namespace test {
 namespace {
 
-// Runs a case table: {name, function, expected}; the failures one a line.
-constexpr const char* kGameCaseRunner = R"lua(
+// Beside the case runner: pcall's message or 'ok', and the values joined by commas.
+constexpr const char* kGameCaseHelpers = R"lua(
 function fails(f, ...) local ok, e = pcall(f, ...) if ok then return 'ok' end return tostring(e) end
 function r(...) local t = {} for i = 1, select('#', ...) do t[i] = tostring((select(i, ...))) end return table.concat(t, ',') end
-function check(cases)
-  local bad = {}
-  for _, c in ipairs(cases) do
-    local ok, got = pcall(c[2])
-    if not ok then got = 'raised ' .. tostring(got) end
-    if not ok or got ~= c[3] then bad[#bad + 1] = c[1] .. ': got ' .. tostring(got) .. ', want ' .. tostring(c[3]) end
-  end
-  return table.concat(bad, '\n')
-end
 )lua";
 
 class GameBindings : public AppTest {
@@ -48,7 +40,8 @@ protected:
         s_pTest = this;
         lua_register(L, "poke", Poke);
         lua_register(L, "peek", Peek);
-        RunLua(kGameCaseRunner);
+        RunLua(kLuaCaseRunner);
+        RunLua(kGameCaseHelpers);
     }
     void TearDown() override {
         s_pTest = nullptr;
@@ -57,13 +50,7 @@ protected:
     }
 
     CVelGame& Game() { return *m_app->GetGame(); }
-    std::string Check(const std::string& cases) {
-        RunLua((cases + "\nfailures = check(cases)").c_str());
-        lua_getglobal(L, "failures");
-        const std::string failures = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "no result";
-        lua_pop(L, 1);
-        return failures;
-    }
+    std::string Check(const std::string& cases) { return CheckCases(L, cases); }
 
     std::map<std::string, std::function<void(int)>> m_poke = {
         {"gold", [this](int v) { Game().m_nPartyGold = v; }},
@@ -103,17 +90,15 @@ protected:
         {"mixerMusic", [this] { return std::to_string(m_app->GetSoundMixer()->GetMusicVolume()); }},
         {"music", [this] { return std::to_string(Game().m_options.m_soundMusicVolume); }},
         {"movieStarted", [this] { return std::string(m_app->GetEngineProjector()->m_lastStarted.View()); }},
-        {"autoPauseOption",
-         [] {
-             const char* v = GetOption("Game Options", "Auto Pause State");
-             return std::string(v != nullptr ? v : "absent");
-         }},
-        {"cheatsOption",
-         [] {
-             const char* v = GetOption("Game Options", "Cheats");
-             return std::string(v != nullptr ? v : "absent");
-         }},
+        {"autoPauseOption", [] { return Setting("Auto Pause State"); }},
+        {"cheatsOption", [] { return Setting("Cheats"); }},
     };
+
+    // A "Game Options" key as the settings hold it.
+    static std::string Setting(const char* key) {
+        const char* v = GetOption("Game Options", key);
+        return v != nullptr ? v : "absent";
+    }
 
     static GameBindings* s_pTest;
     static int Poke(lua_State* s) {
@@ -148,7 +133,9 @@ TEST_F(GameBindings, TheGameObjectReadsAndWritesItsStateByItsWidths) {
   {'icon index: low 8 bits, the pending use cancelled', function() poke('pendingUse', 77) game:SetIconIndex(260) return r(game:GetIconIndex(), peek('pendingUse')) end, "4,4 '' -1"},
   {'temporary cursor: low 8 bits', function() game:SetTempCursor(513) return peek('tempCursor') end, '1'},
   {'formation: low 16 bits, signed', function() game:SetFormation(70000) local a = game:GetFormation() game:SetFormation(65535) return r(a, game:GetFormation()) end, '4464,-1'},
-  {'input state', function() poke('state', 3) return game:GetState() end, 3},
+  {'input state', function() poke('state', 3) local a = game:GetState() game:SetState(5) return r(a, game:GetState()) end, '3,5'},
+  {'no party: nothing selected, nothing to cancel or centre', function()
+     game:CancelCurrentAction() game:CenterOnGroupLeader() return r(game:SelectAll(), game:GetJournalOpenable()) end, 'false,false'},
   {'the alternative mode', function() poke('kxj', 1) local a = game:GetMissionPackInfoKXJ() poke('kxj', 0) return r(a, game:GetMissionPackInfoKXJ()) end, 'true,false'},
   {'always run over its option', function() game:SetAlwaysRun(true) local a = r(game:GetAlwaysRun(), peek('alwaysRunOption')) game:SetAlwaysRun(nil) return a .. ',' .. r(game:GetAlwaysRun()) end, 'true,1,false'},
   {'always run takes a boolean', function() return fails(game.SetAlwaysRun, game, 1):match("^[^\n]*") end, "error in function 'SetAlwaysRun'."},
