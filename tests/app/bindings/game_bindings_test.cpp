@@ -199,6 +199,9 @@ TEST_F(GameBindings, TooltipsCursorProjectorRulesAndTheGlobalFunctions) {
      Velmora_ChangeOption(50, true, 8) local a = gameOptions.m_bRestHealParty Velmora_ChangeOption(50, false, 8)
      return r(a, gameOptions.m_bRestHealParty, Velmora_GetOption(50, 8)) end, '1,0,0'},
   {'the tooltip delay', function() Velmora_ChangeOption(1, 20, 8) return r(gameOptions.m_toolTips, Velmora_GetOption(1, 8)) end, '50,20'},
+  {'gore only while it is permitted', function()
+     poke('memoryAccess', 0) Velmora_ChangeOption(19, 1, 8) local a = Velmora_GetOption(19, 8)
+     poke('memoryAccess', 1) Velmora_ChangeOption(19, 0, 8) return r(a, Velmora_GetOption(19, 8)) end, '0,0'},
   {'an unknown option reads as its id, changes nothing', function() Velmora_ChangeOption(999, 1, 3) return Velmora_GetOption(999, 3) end, 999},
   {'script variables, 0 when absent', function() poke('chapter', 4) return r(Velmora_GetScriptVarInt('CHAPTER'), Velmora_GetScriptVarInt('NOSUCH'), Velmora_GetScriptVarInt('NOSUCH')) end, '4,0,0'},
   {'the chapter page, -1 without the variable', function() poke('chapter', 2) local a = Velmora_GetMaxChapterPage() poke('noChapter') return r(a, Velmora_GetMaxChapterPage()) end, '2,-1'},
