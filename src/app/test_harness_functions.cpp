@@ -1127,6 +1127,19 @@ const luaL_Reg kExpiryHarnessFunctions[] = {
     {"cucumber_item_hour", HarnessItemHour},
 };
 
+// cucumber_music_volume(): the music volume the sound mixer plays at (0 to 100), nothing without
+// a mixer.
+int HarnessMusicVolume(lua_State* L) {
+    const CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
+    if (mixer == nullptr) return 0;
+    lua_pushinteger(L, mixer->GetMusicVolume());
+    return 1;
+}
+
+const luaL_Reg kOptionsHarnessFunctions[] = {
+    {"cucumber_music_volume", HarnessMusicVolume},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1138,4 +1151,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
 }
