@@ -9,6 +9,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
+#include "rules/creature_stats.h"
 #include "creature/state/color_choices.h"
 #include "game/object_id_table.h"
 #include "media/image/bitmap_image.h"
@@ -17,6 +18,8 @@
 #include "media/image/draw_flags.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
+#include "media/text/font.h"
+#include "media/text/text_rect.h"
 #include "resources/image/cell_animation.h"
 #include "screens/base/vastel_engine.h"
 #include "screens/create_char/screen_create_char.h"
@@ -25,6 +28,33 @@
 
 // The party's drawers that menu items call. The portraits, bars and paper doll are not built yet:
 // each draws nothing, so an item that asks for one shows its other layers only.
+
+namespace {
+
+// Frame 0 of the cell stretched over the whole of full, only the part inside visible drawn.
+void DrawCellInto(CCellImage& cell, const CRectangle& visible, const CRectangle& full) {
+    int w = 0, h = 0, cx = 0, cy = 0;
+    if (visible.right <= visible.left || visible.bottom <= visible.top || cell.GetAnimation() == nullptr ||
+        !cell.GetFrameSize(w, h) || !cell.GetFrameCenter(cx, cy) || w <= 0 || h <= 0)
+        return;
+    cell.RenderWithFlags(full.left + cx, full.top + cy, visible, full, nullptr, 0, kDrawTransparentKey | kDrawStretch,
+                         255);
+}
+
+}  // namespace
+
+SHealthBarFill GetHealthBarFill(int32_t width, int32_t hitPoints, int32_t maximum) {
+    SHealthBarFill bar;
+    const int32_t w = std::max(width, 1);
+    bar.m_nHitPoints = std::max(hitPoints, 0);
+    bar.m_nMaximum = std::max(maximum, 0);
+    // Nothing to measure against: an empty bar rather than a division by 0.
+    bar.m_nFilled = bar.m_nMaximum > 0 ? int32_t(std::min<int64_t>(int64_t(w) * bar.m_nHitPoints / bar.m_nMaximum, w)) : 0;
+    const int32_t step = 510 / w;
+    bar.m_nRed = uint8_t(std::min(step * (w - bar.m_nFilled), 255));
+    bar.m_nGreen = uint8_t(std::min(bar.m_nFilled * step, 255));
+    return bar;
+}
 
 CGameSprite* CVelGame::GetShownCharacter() {
     CVastelHollin* app = g_pVastelHollin;
@@ -69,7 +99,33 @@ void CVelGame::DrawColorChoiceStrip(const CRectangle& rect, int kind) {
 }
 
 void CVelGame::DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive) {}
-void CVelGame::DrawHealthBar(int slot, const CRectangle& rect) {}
+void CVelGame::DrawHealthBar(int slot, const CRectangle& rect) {
+    const CGameSprite* member = FindCreatureById(GetPartyId(slot));
+    if (member == nullptr || rect.right <= rect.left || rect.bottom <= rect.top) return;
+    const SHealthBarFill bar = GetHealthBarFill(rect.right - rect.left, member->GetStoredHitPoints(),
+                                                member->GetActiveStats().m_nMaxHitPoints);
+    CCellImage frame{CResourceName("WMCHRH")};
+    DrawCellInto(frame, rect, rect);
+    const bool numbers = slot >= 0 && slot < 8 && (m_options.m_nHealthBarSettings >> slot & 1) != 0;
+    if (!numbers) {
+        CCellImage fill{CResourceName("FILLBAR")};
+        DrawCellInto(fill, CRectangle{rect.left, rect.top, rect.left + bar.m_nFilled, rect.bottom}, rect);
+        return;
+    }
+    CVastelHollin* app = g_pVastelHollin;
+    CFontFace* face = app != nullptr ? app->GetFont().GetFace() : nullptr;
+    if (face == nullptr) return;
+    CTextString text;
+    text.Format("%d / %d", int(bar.m_nHitPoints), int(bar.m_nMaximum));
+    const STextRect box{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    RenderEnable(kRenderBlend);
+    RenderBlendFunc(kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    const uint32_t previous = RenderSetColor(uint32_t(bar.m_nRed) | uint32_t(bar.m_nGreen) << 8 | 0xFF000000u);
+    CFont::DrawTextRun(text.c_str(), box, box, kTextAlignCentre, kTextAlignCentre, face, -1, 0, -1, -1, false,
+                       app->GetFont().DrawingSize(), false, false, false, 0.0f, 0.0f, false);
+    RenderSetColor(previous);
+}
+
 void CVelGame::DrawPaperDoll(int x, int y, int flag, const CRectangle& clip) {}
 
 void CVelGame::DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame) {

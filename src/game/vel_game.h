@@ -83,6 +83,17 @@ struct SSlotItemInfo {
     int m_nCount = 0;  // the stack's size, for items that stack
 };
 
+// A health bar of a width for the hit points: the filled width (the whole width at full health,
+// nothing for a maximum of 0) and the colour of its numbers.
+struct SHealthBarFill {
+    int32_t m_nHitPoints = 0;
+    int32_t m_nMaximum = 0;
+    int32_t m_nFilled = 0;
+    uint8_t m_nRed = 0;
+    uint8_t m_nGreen = 0;
+};
+SHealthBarFill GetHealthBarFill(int32_t width, int32_t hitPoints, int32_t maximum);
+
 class CVelGame : public CRuleBookGame {
 public:
     // The interface state of the game-over sequence: the interface is hidden.
@@ -287,7 +298,12 @@ public:
     // The colour choices of an appearance kind side by side below a 14-pixel top band, outlined.
     void DrawColorChoiceStrip(const CRectangle& rect, int kind);
     void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
+    // The member's frame "WMCHRH" with "FILLBAR" over the filled part, or its hit points as text
+    // (red for hurt, green for whole) while the slot's bit of the health-bar setting is set.
     void DrawHealthBar(int slot, const CRectangle& rect);
+    // Flips the portrait slot's bit (index modulo 32; 8 to 31 touch nothing) of the health-bar
+    // setting.
+    void ToggleHealthbar(int32_t index) { m_options.m_nHealthBarSettings ^= uint8_t(1u << (uint32_t(index) & 31u)); }
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
     // The tooltip of a character (object id) under the pointer: the text in the tooltip box at the

@@ -121,33 +121,186 @@ int WorldGetHardPaused(lua_State* L) {
     return 1;
 }
 
+// ---- queries and commands of the world screen ----
+template <bool (CScreenWorld::*Method)() const>
+int WorldTest(lua_State* L, const char* name) {
+    lua_pushboolean(L, (WorldSelf(L, name)->*Method)() ? 1 : 0);
+    return 1;
+}
+
+template <int32_t (CScreenWorld::*Method)(int) const>
+int WorldIntegerAt(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    lua_pushinteger(L, (self->*Method)(index));
+    return 1;
+}
+
+int CancelPendingAction(lua_State* L) { return WorldPlain<&CScreenWorld::CancelPendingAction>(L, "CancelPendingAction"); }
+int WorldDisplayText(lua_State* L) {
+    CBindCall call(L, "DisplayText");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const char* speaker = call.Text();
+    const char* message = call.Text();
+    call.End();
+    call.RequireSelf(self);
+    self->DisplayText(CTextString(speaker), CTextString(message), -1);
+    return 0;
+}
+int ExitStartMenu(lua_State* L) { return WorldPlain<&CScreenWorld::ExitStartMenu>(L, "ExitStartMenu"); }
+int GenerateLocationMessage(lua_State* L) {
+    CBindCall call(L, "GenerateLocationMessage");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t x = call.Integer();
+    const int32_t y = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    self->GenerateLocationMessage(x, y);
+    return 0;
+}
+int GetCurrentTimeString(lua_State* L) {
+    const CTextString text = WorldSelf(L, "GetCurrentTimeString")->GetCurrentTimeString();
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+int GetPickPartyCharacterId(lua_State* L) {
+    return WorldIntegerAt<&CScreenWorld::GetPickPartyCharacterId>(L, "GetPickPartyCharacterId");
+}
+int GetPickPartyPortrait(lua_State* L) {
+    CBindCall call(L, "GetPickPartyPortrait");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    const CTextString portrait = self->GetPickPartyPortrait(index);
+    lua_pushstring(L, portrait.c_str());
+    return 1;
+}
+int GetPickPartyRemoveCharacterId(lua_State* L) {
+    return WorldInteger<&CScreenWorld::GetPickPartyRemoveCharacterId>(L, "GetPickPartyRemoveCharacterId");
+}
+int GetScrollLocked(lua_State* L) { return WorldTest<&CScreenWorld::GetScrollLocked>(L, "GetScrollLocked"); }
+int HighlightEnabled(lua_State* L) { return WorldTest<&CScreenWorld::HighlightEnabled>(L, "HighlightEnabled"); }
+int IsAutoZooming(lua_State* L) { return WorldTest<&CScreenWorld::IsAutoZooming>(L, "IsAutoZooming"); }
+int IsPickPartyDoneButtonClickable(lua_State* L) {
+    return WorldTest<&CScreenWorld::IsPickPartyDoneButtonClickable>(L, "IsPickPartyDoneButtonClickable");
+}
+int IsPickPartyRemoveButtonClickable(lua_State* L) {
+    return WorldTest<&CScreenWorld::IsPickPartyRemoveButtonClickable>(L, "IsPickPartyRemoveButtonClickable");
+}
+int IsPickPartySpriteDead(lua_State* L) {
+    CBindCall call(L, "IsPickPartySpriteDead");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    lua_pushboolean(L, self->IsPickPartySpriteDead(index) ? 1 : 0);
+    return 1;
+}
+int LockScrollSelected(lua_State* L) { return WorldPlain<&CScreenWorld::LockScrollSelected>(L, "LockScrollSelected"); }
+int OnDeathLoad(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathLoad>(L, "OnDeathLoad"); }
+int OnDeathQuit(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathQuit>(L, "OnDeathQuit"); }
+int OnPickPartyDoneButtonClick(lua_State* L) {
+    return WorldPlain<&CScreenWorld::OnPickPartyDoneButtonClick>(L, "OnPickPartyDoneButtonClick");
+}
+int OnPickPartyPortraitButtonClick(lua_State* L) {
+    return BindIntegerMethod<CScreenWorld, &CScreenWorld::OnPickPartyPortraitButtonClick>(L, kWorldClass,
+                                                                                          "OnPickPartyPortraitButtonClick");
+}
+int OnQuickSaveButtonClick(lua_State* L) {
+    CBindCall call(L, "OnQuickSaveButtonClick");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const bool flag = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->OnQuickSaveButtonClick(flag);
+    return 0;
+}
+int OnSelectionButtonClick(lua_State* L) {
+    return WorldPlain<&CScreenWorld::OnSelectionButtonClick>(L, "OnSelectionButtonClick");
+}
+int RemoveCharacterFromParty(lua_State* L) {
+    return WorldPlain<&CScreenWorld::RemoveCharacterFromParty>(L, "RemoveCharacterFromParty");
+}
+int SelectedReadyToLevelUp(lua_State* L) {
+    return WorldTest<&CScreenWorld::SelectedReadyToLevelUp>(L, "SelectedReadyToLevelUp");
+}
+int SelectionModeEnabled(lua_State* L) { return WorldTest<&CScreenWorld::SelectionModeEnabled>(L, "SelectionModeEnabled"); }
+int SetHighlightEnabled(lua_State* L) {
+    CBindCall call(L, "SetHighlightEnabled");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const bool on = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->SetHighlightEnabled(on);
+    return 0;
+}
+int SwapPortraits(lua_State* L) {
+    CBindCall call(L, "SwapPortraits");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t first = call.Integer();
+    const int32_t second = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    self->SwapPortraits(first, second);
+    return 0;
+}
+
+// In the order the world menus' reference lists them.
 constexpr SBindFunction kWorldFunctions[] = {
-    // conversations
-    {"OnDialogReplyClick", WorldOnDialogReplyClick},
-    {"StepDialog", WorldStepDialog},
-    {"StartDialogHistory", WorldStartDialogHistory},
-    {"StopDialogHistory", WorldStopDialogHistory},
+    {"CancelPendingAction", CancelPendingAction},
+    {"CheckIfPaused", WorldCheckIfPaused},
+    {"ContainerScrollEnabled", ContainerScrollEnabled},
+    {"DisplayText", WorldDisplayText},
+    {"ExitStartMenu", ExitStartMenu},
+    {"GenerateLocationMessage", GenerateLocationMessage},
+    {"GetCurrentTimeString", GetCurrentTimeString},
+    {"GetHardPaused", WorldGetHardPaused},
     {"GetInControlOfDialog", WorldGetInControlOfDialog},
-    // containers
+    {"GetPickPartyCharacterId", GetPickPartyCharacterId},
+    {"GetPickPartyPortrait", GetPickPartyPortrait},
+    {"GetPickPartyRemoveCharacterId", GetPickPartyRemoveCharacterId},
+    {"GetScrollLocked", GetScrollLocked},
+    {"GetTopContainerItem", GetTopContainerItem},
+    {"GetTopGroundItem", GetTopGroundItem},
+    {"GetTopGroupItem", GetTopGroupItem},
+    {"GroundScrollEnabled", GroundScrollEnabled},
+    {"GroupScrollEnabled", GroupScrollEnabled},
+    {"HighlightEnabled", HighlightEnabled},
+    {"IsAutoZooming", IsAutoZooming},
+    {"IsPickPartyDoneButtonClickable", IsPickPartyDoneButtonClickable},
+    {"IsPickPartyRemoveButtonClickable", IsPickPartyRemoveButtonClickable},
+    {"IsPickPartySpriteDead", IsPickPartySpriteDead},
+    {"LockScrollSelected", LockScrollSelected},
     {"OnContainerButtonClick", OnContainerButtonClick},
     {"OnContainerScroll", OnContainerScroll},
-    {"ContainerScrollEnabled", ContainerScrollEnabled},
-    {"GetTopContainerItem", GetTopContainerItem},
-    {"OnGroupScroll", OnGroupScroll},
-    {"GroupScrollEnabled", GroupScrollEnabled},
-    {"GetTopGroupItem", GetTopGroupItem},
-    {"StartGroundItems", StartGroundItems},
-    {"StopGroundItems", StopGroundItems},
+    {"OnDeathLoad", OnDeathLoad},
+    {"OnDeathQuit", OnDeathQuit},
+    {"OnDialogReplyClick", WorldOnDialogReplyClick},
     {"OnGroundButtonClick", OnGroundButtonClick},
     {"OnGroundScroll", OnGroundScroll},
-    {"GroundScrollEnabled", GroundScrollEnabled},
-    {"GetTopGroundItem", GetTopGroundItem},
+    {"OnGroupScroll", OnGroupScroll},
+    {"OnPickPartyDoneButtonClick", OnPickPartyDoneButtonClick},
+    {"OnPickPartyPortraitButtonClick", OnPickPartyPortraitButtonClick},
+    {"OnQuickSaveButtonClick", OnQuickSaveButtonClick},
+    {"OnSelectionButtonClick", OnSelectionButtonClick},
+    {"RemoveCharacterFromParty", RemoveCharacterFromParty},
+    {"SelectedReadyToLevelUp", SelectedReadyToLevelUp},
+    {"SelectionModeEnabled", SelectionModeEnabled},
+    {"SetHighlightEnabled", SetHighlightEnabled},
+    {"StartDialogHistory", WorldStartDialogHistory},
+    {"StartGroundItems", StartGroundItems},
+    {"StepDialog", WorldStepDialog},
     {"StopContainer", StopContainer},
-    // pause and rest
+    {"StopDialogHistory", WorldStopDialogHistory},
+    {"StopGroundItems", StopGroundItems},
+    {"SwapPortraits", SwapPortraits},
     {"TogglePauseGame", WorldTogglePauseGame},
-    {"CheckIfPaused", WorldCheckIfPaused},
-    {"GetHardPaused", WorldGetHardPaused},
 };
+static_assert(std::size(kWorldFunctions) == 48);
 
 }  // namespace
 
