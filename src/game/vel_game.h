@@ -502,6 +502,9 @@ public:
     bool IsFamiliar(int32_t id) const;
 
     // ---- what doors, containers and regions ask of the game (vel_game_world_objects.cpp) ----
+    // The object a script name designates, nearest as the visible area's script sees it, and its
+    // point: a container's the middle of its bounding box. False when nothing matches.
+    bool FindVisibleObjectPoint(const char* name, CGameArea*& area, CPosition& point) const;
     // Whether any party member carries the item in its inventory.
     bool PartyHasItem(const CResourceName& item) const;
     // Takes count charges of the item from the first party member that carries it (a stack loses
