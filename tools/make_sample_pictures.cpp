@@ -8,7 +8,8 @@
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
-// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam, the health bar's
+// frame WMCHRH.bam and fill FILLBAR.bam, and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
@@ -609,6 +610,34 @@ std::vector<uint8_t> ButtonCell(int width, int height) {
 // The swatch of an appearance colour, 40 x 24: a rim around the twelve entries of colour range 0
 // (palette entries 4 to 15) from dark to light, which the game gives the character's gradient when
 // it draws the cell. Frame 0 as it rests, frame 1 pressed (a lighter rim).
+// The party's health bars: the frame WMCHRH (a dark well in a rim) and the fill FILLBAR drawn
+// over it as far as the hit points reach, both one 64 x 8 frame stretched to the bar.
+std::vector<uint8_t> HealthBarCell(bool fill) {
+    constexpr int kWidth = 64, kHeight = 8;
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        s.m_palette[size_t(i) * 4] = b;
+        s.m_palette[size_t(i) * 4 + 1] = g;
+        s.m_palette[size_t(i) * 4 + 2] = r;
+    };
+    set(0, 0, 255, 0);
+    set(1, 40, 28, 16);
+    set(2, 24, 20, 18);
+    set(3, 40, 170, 60);
+    CCellFrameSource f;
+    f.m_nWidth = kWidth;
+    f.m_nHeight = kHeight;
+    f.m_pixels.assign(size_t(kWidth * kHeight), uint8_t(fill ? 3 : 2));
+    if (!fill)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) f.m_pixels[size_t(y * kWidth + x)] = 1;
+    s.m_frames.push_back(f);
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
 std::vector<uint8_t> ColourSwatch() {
     constexpr int kWidth = 40, kHeight = 24, kRangeStart = 4, kRangeSize = 12;
     constexpr uint8_t kRim = 2, kPressedRim = 3;
@@ -801,6 +830,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, look] : portraits)
         ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
              Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
+    ok = ok && Put(folder + "/WMCHRH.bam", HealthBarCell(false)) && Put(folder + "/FILLBAR.bam", HealthBarCell(true));
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)

@@ -303,7 +303,7 @@ public:
     void DrawHealthBar(int slot, const CRectangle& rect);
     // Flips the portrait slot's bit (index modulo 32; 8 to 31 touch nothing) of the health-bar
     // setting.
-    void ToggleHealthbar(int32_t index) { m_options.m_nHealthBarSettings ^= uint8_t(1u << (uint32_t(index) & 31u)); }
+    void ToggleHealthbar(int index) { m_options.m_nHealthBarSettings ^= uint8_t(1u << (uint32_t(index) & 31u)); }
     // flag nonzero: every equipment layer; 0: the body only.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
     // The tooltip of a character (object id) under the pointer: the text in the tooltip box at the

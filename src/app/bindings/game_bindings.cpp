@@ -37,12 +37,18 @@ int GetButtonArray(lua_State* L) {
     return 1;
 }
 
+// The portrait slot's health bar shows or hides its numbers.
+int ToggleHealthbar(lua_State* L) {
+    return BindIntegerMethod<CVelGame, &CVelGame::ToggleHealthbar>(L, kGame, "ToggleHealthbar");
+}
+
 // GetWorldTimer stands twice: the second registration replaces the first.
 constexpr SBindFunction kGameFunctions[] = {
     {"GetWorldTimer", GetWorldTimer},
     {"GetOptions", GetOptions},
     {"GetButtonArray", GetButtonArray},
     {"GetWorldTimer", GetWorldTimer},
+    {"ToggleHealthbar", ToggleHealthbar},
 };
 
 }  // namespace
