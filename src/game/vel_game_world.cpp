@@ -62,12 +62,12 @@ void CVelGame::ResumeVisibleArea() {
 void CVelGame::SelectPortraitCharacter(int slot) {
     CGameArea* visible = GetVisibleArea();
     CGameSprite* member = slot >= 0 && slot < m_nCharacterCount ? FindCreatureById(GetPartyId(slot)) : nullptr;
-    if (visible == nullptr || visible->m_iPressedObject == -1) {
+    if (visible == nullptr || visible->m_iPendingOrderTarget == -1) {
         if (member == nullptr || member->m_pArea == nullptr || member->GetStoredHitPoints() <= 0) return;
         if (!member->IsOwnedLocally()) {
             UnselectAll();
             if (visible != nullptr) {
-                visible->m_iPressedObject = visible->m_iHoverObject = visible->m_iHoverLinked = -1;
+                visible->m_iPendingOrderTarget = -1;
                 visible->ResetInputState();
             }
             if (const int areaSlot = GetAreaSlotOf(member->m_pArea); areaSlot >= 0) {
@@ -85,9 +85,9 @@ void CVelGame::SelectPortraitCharacter(int slot) {
             return;
         }
         // A touch makes the member the target the next order is given at.
-        visible->m_iPressedObject = member->m_id;
+        visible->m_iPendingOrderTarget = member->m_id;
     }
-    CGameEntity* target = FindObjectById(visible->m_iPressedObject);
+    CGameEntity* target = FindObjectById(visible->m_iPendingOrderTarget);
     if (target == nullptr || member == nullptr) return;
     if (m_nState == 1) visible->OnGroundClick(member->m_pos);
     else target->OnGroupOrder(member->m_pos);
