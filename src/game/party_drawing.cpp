@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
+#include "game/palette_bitmap_set.h"
+#include "media/image/resource_paperdoll.h"
+#include "world/objects/game_floating_text.h"
 #include "rules/creature_stats.h"
 #include "creature/state/color_choices.h"
 #include "game/object_id_table.h"
@@ -26,8 +31,8 @@
 #include "ui/menu_system.h"
 #include "ui/menus/menu_input_state.h"
 
-// The party's drawers that menu items call. The portraits, bars and paper doll are not built yet:
-// each draws nothing, so an item that asks for one shows its other layers only.
+// The party's drawers that menu items call: the paper doll, health bars, colour pickers and
+// object texts. The portraits themselves are the creature's to draw.
 
 namespace {
 
@@ -126,7 +131,117 @@ void CVelGame::DrawHealthBar(int slot, const CRectangle& rect) {
     RenderSetColor(previous);
 }
 
-void CVelGame::DrawPaperDoll(int x, int y, int flag, const CRectangle& clip) {}
+bool CVelGame::GetPaperDollPartImage(CCellImage& image, CTextString& outName, int part) {
+    CGameSprite* character = GetShownCharacter();
+    CCreatureAnimation* animation = character != nullptr ? character->m_animation.m_pAnimation.get() : nullptr;
+    if (animation == nullptr) return false;
+    CTextString name;
+    animation->GetPartResRef(name, part);
+    if (name.IsEmpty()) return false;
+    image.m_animation.SetName(CResourceName(CTextString::ConcatStringText(name, "INV").c_str()));
+    if (CColorPalette* palette = animation->GetPartPalette(part)) image.SetPalette(*palette);
+    outName = name;
+    return true;
+}
+
+namespace {
+
+// The layers in drawing order, each with its part code and its place in the game's layer cache.
+struct SPaperDollLayer {
+    int m_nPart;
+    int m_nCache;
+    const char* m_szBitmap;
+};
+constexpr SPaperDollLayer kPaperDollLayers[] = {
+    {0, 0, "PPDOLLBO"}, {16, 1, "PPDOLLWE"}, {48, 3, "PPDOLLHE"}, {32, 2, "PPDOLLSH"}};
+
+// The three characters from position 4 of the name, as many as it has.
+CTextString PaperDollPictureName(const CTextString& part) {
+    std::string name;
+    const std::string text = part.c_str();
+    for (size_t i = 4; i < 7 && i < text.size(); ++i) name += text[i];
+    name += "IVP";
+    return CTextString(name.c_str());
+}
+
+}  // namespace
+
+void CVelGame::DrawPaperDoll(int x, int y, int flag, const CRectangle& clip) {
+    CGameSprite* character = GetShownCharacter();
+    CCreatureAnimation* animation = character != nullptr ? character->m_animation.m_pAnimation.get() : nullptr;
+    if (animation == nullptr) return;
+    if (g_nEngineMode == 3) {
+        CTextString part;
+        animation->GetPartResRef(part, 0);
+        CBackgroundImage picture;
+        picture.SetName(CResourceName(PaperDollPictureName(part).c_str()));
+        picture.Render(x, y, clip, clip, kDrawStretch);
+        return;
+    }
+    struct SResolved {
+        CCellImage cell;
+        bool drawn = false;
+        bool cached = false;
+    };
+    SResolved layers[std::size(kPaperDollLayers)];
+    uint8_t colours[CGameSprite::kColorCount];
+    std::memcpy(colours, character->m_storedStats.m_colors, sizeof colours);
+    static_assert(sizeof colours == sizeof m_aPaperDollColors[0]);
+    for (size_t i = 0; i < std::size(kPaperDollLayers); ++i) {
+        const SPaperDollLayer& layer = kPaperDollLayers[i];
+        SResolved& resolved = layers[i];
+        CTextString name;
+        if (flag != 0) {
+            if (!GetPaperDollPartImage(resolved.cell, name, layer.m_nPart)) continue;
+        } else {
+            if (layer.m_nPart != 0) continue;
+            animation->GetPartResRef(name, 0);
+            if (name.IsEmpty()) continue;
+            name += "1";
+            resolved.cell.m_animation.SetName(CResourceName(CTextString::ConcatStringText(name, "INV").c_str()));
+            if (CColorPalette* palette = animation->GetPartPalette(0)) resolved.cell.SetPalette(*palette);
+        }
+        resolved.drawn = true;
+        CTextString& cachedName = m_asPaperDollNames[layer.m_nCache];
+        uint8_t(&cachedKey)[CGameSprite::kColorCount] = m_aPaperDollColors[layer.m_nCache];
+        if (name == cachedName && std::memcmp(colours, cachedKey, sizeof colours) == 0) {
+            resolved.cached = true;
+            continue;
+        }
+        // Recolouring is the dear step: done again only when the picture or its colours change.
+        CPaperdollRef picture;
+        picture.SetName(CResourceName(name.c_str()));
+        auto* doll = dynamic_cast<CResourcePaperdoll*>(picture.GetResource());
+        if (doll != nullptr && doll->MakeBitmap(CResourceName(layer.m_szBitmap), true, colours)) {
+            cachedName = name;
+            std::memcpy(cachedKey, colours, sizeof colours);
+            resolved.cached = true;
+        }
+    }
+    const CRectangle doll{x, y, x + 128, y + 160};
+    for (size_t i = 0; i < std::size(kPaperDollLayers); ++i) {
+        SResolved& resolved = layers[i];
+        if (!resolved.drawn) continue;
+        if (resolved.cached) {
+            CBitmapImage bitmap(CResourceName(kPaperDollLayers[i].m_szBitmap), 24);
+            bitmap.Render(x, y, doll, kDrawTransparentKey);
+        } else {
+            resolved.cell.SetSequence(0);
+            resolved.cell.SetFrame(0);
+            resolved.cell.RenderInRect(x, y, doll, nullptr, 0, kDrawHalfShadow, 255);
+        }
+    }
+    for (SResolved& resolved : layers) {
+        if (!resolved.drawn || resolved.cached) continue;
+        resolved.cell.SetSequence(0);
+        resolved.cell.SetFrame(2);
+        resolved.cell.RenderInRect(x, y + 80, doll, nullptr, 0, 0, 255);
+    }
+}
+
+void CVelGame::DrawObjectText(int32_t id, const CTextString& text) {
+    if (const CGameEntity* object = FindObjectById(id)) CGameFloatingText::DrawLines(*object, text);
+}
 
 void CVelGame::DrawColorGradientSwatch(const CRectangle& rect, int colourSlot, bool frame) {
     const CGameSprite* character = GetShownCharacter();

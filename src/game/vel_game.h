@@ -11,7 +11,7 @@
 #include "core/types/text_string.h"
 #include "game/game_options.h"
 #include "game/object_id_table.h"
-#include "game/palette_set.h"
+#include "game/palette_bitmap_set.h"
 #include "game/quest_log.h"
 #include "game/remote_id_map.h"
 #include "game/selected_group.h"
@@ -288,7 +288,7 @@ public:
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
 
-    // ---- the party's drawers for menu items (portraits, bars and the paper doll draw nothing yet) ----
+    // ---- the party's drawers for menu items ----
     // The character they show: the one being made while character generation is the active
     // screen, else the portrait-order member the active screen has selected; null when none.
     CGameSprite* GetShownCharacter();
@@ -304,8 +304,15 @@ public:
     // Flips the portrait slot's bit (index modulo 32; 8 to 31 touch nothing) of the health-bar
     // setting.
     void ToggleHealthbar(int index) { m_options.m_nHealthBarSettings ^= uint8_t(1u << (uint32_t(index) & 31u)); }
-    // flag nonzero: every equipment layer; 0: the body only.
+    // Engine mode 3: the character's picture "<3 letters of its body part>IVP". Otherwise the
+    // layers body, weapon, helmet and shield (flag 0: the body only), each paper-doll picture
+    // recoloured into its cached bitmap only when its name or colours change.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    // The shown character's cell of a body part (its part name + "INV", its palette) and the part's
+    // name; false when the character or the part has none.
+    bool GetPaperDollPartImage(CCellImage& image, CTextString& outName, int part);
+    // The object's floating-text lines with the text.
+    void DrawObjectText(int32_t id, const CTextString& text);
     // The tooltip of a character (object id) under the pointer: the text in the tooltip box at the
     // menus' hover point, within the logical screen.
     void DrawCharacterTooltip(int32_t id, const CTextString& text);
@@ -732,7 +739,7 @@ public:
     CBackgroundImage m_areaBackground;
     int32_t m_nSaveRequest = 0;
     CTextString m_sSaveRequestName;
-    CPaletteSet m_paletteSet;
+    CPaletteBitmapSet m_paletteSet;
     std::unique_ptr<CBitmapImage> m_masterPalette;
     CObjectIdTable m_objectIds;
     CRemoteIdMap m_remoteIds;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -13,6 +14,7 @@
 #include "game/vel_game.h"
 #include "media/font_fixtures.h"
 #include "media/gl_fixture.h"
+#include "media/image/resource_bitmap.h"
 #include "media/text/font.h"
 #include "media/text/resource_font.h"
 #include "resources/catalog/resource_catalog.h"
@@ -21,6 +23,7 @@
 #include "screens/world/screen_world.h"
 #include "support/local_resource.h"
 #include "writers/image_writers.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -153,6 +156,85 @@ TEST_F(PartyDrawingTest, ASlotWithoutAMemberDrawsNothing) {
     Game().DrawHealthBar(-1, CRectangle{0, 0, 64, 64});
     const std::vector<uint32_t> frame = ReadFrame();
     EXPECT_EQ(Count(frame, [](uint32_t c) { return (c & 0xFFFFFF) != 0; }), 0);
+}
+
+// The paper doll. A stand-in animation names the body's picture "TDOLL" and the weapon's cell
+// "TBLD" (no picture of its own: drawn as its cell); the gradient bitmap "mpal256" gives row r
+// the red 40 r.
+class CDollAnimation : public CCreatureAnimation {
+public:
+    void GetPartResRef(CTextString& name, int32_t part) override {
+        name = CTextString(part == 0 ? "TDOLL" : part == 16 ? "TBLD" : "");
+        if (part == 0 && m_bLongName) name = CTextString("CHMFZ42");
+    }
+    bool m_bLongName = false;
+};
+
+class PaperDollTest : public PartyDrawingTest {
+protected:
+    void SetUp() override {
+        PartyDrawingTest::SetUp();
+        g_nEngineMode = 1;
+        CBitmapSource gradient;
+        gradient.m_nBits = 24;
+        gradient.m_nWidth = 16;
+        gradient.m_nHeight = 6;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 16; ++x) gradient.m_pixels.insert(gradient.m_pixels.end(), {0, 0, uint8_t(40 * y)});
+        Load("mpal256", CResourceBitmap::kType, WriteBitmap(gradient));
+        // Every pixel colour 3 of the skin's range (range index 0 reads colour byte 3).
+        std::vector<uint8_t> pairs;
+        for (int i = 0; i < 16 * 16; ++i) pairs.insert(pairs.end(), {3, 0});
+        Load("TDOLL", 6, WritePaperdoll(16, 16, pairs));
+        PutCell("TBLDINV", kFill);
+        m_member->m_animation.m_pAnimation = std::make_unique<CDollAnimation>();
+        m_member->m_storedStats.m_colors[3] = 2;
+        m_app->m_pActiveEngine = m_app->GetEngineWorld();
+    }
+    void Load(const char* name, int type, const std::vector<uint8_t>& bytes) {
+        CResource* r = dimmFindResource(CResourceName(name), type, true);
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(test::LoadLocal(*r, bytes));
+    }
+    // The bytes of the recoloured body now; a new recolouring makes new ones.
+    const uint8_t* BodyBitmap() {
+        CResource* r = dimmFindResource(CResourceName("PPDOLLBO"), CResourceBitmap::kType, false);
+        return r != nullptr ? r->m_pData : nullptr;
+    }
+};
+
+TEST_F(PaperDollTest, EachRecolouredLayerIsMadeOnceUntilItsColoursChange) {
+    Game().DrawPaperDoll(4, 4, 1, CRectangle{0, 0, 64, 64});
+    std::vector<uint32_t> frame = ReadFrame();
+    const uint8_t* first = BodyBitmap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(test::R(At(frame, 10, 10)), 80) << "the body in gradient row 2";
+    // The weapon's cell (its four rows softened at their edges) over the body.
+    EXPECT_GT(test::G(At(frame, 10, 5)), 60);
+    EXPECT_GT(test::G(At(frame, 30, 5)), 60);
+    EXPECT_EQ(At(frame, 30, 9) & 0xFFFFFF, 0u);
+    Game().DrawPaperDoll(4, 4, 1, CRectangle{0, 0, 64, 64});
+    frame = ReadFrame();
+    EXPECT_EQ(BodyBitmap(), first) << "drawn again without a new recolouring";
+    EXPECT_EQ(test::R(At(frame, 10, 10)), 80);
+    m_member->m_storedStats.m_colors[3] = 4;
+    Game().DrawPaperDoll(4, 4, 1, CRectangle{0, 0, 64, 64});
+    frame = ReadFrame();
+    EXPECT_NE(BodyBitmap(), first);
+    EXPECT_EQ(test::R(At(frame, 10, 10)), 160) << "new colours, a new bitmap";
+    EXPECT_EQ(Game().m_asPaperDollNames[1], CTextString()) << "the weapon has no picture: drawn as its cell";
+}
+
+TEST_F(PaperDollTest, EngineMode3DrawsTheCharactersPicture) {
+    g_nEngineMode = 3;
+    static_cast<CDollAnimation&>(*m_member->m_animation.m_pAnimation).m_bLongName = true;
+    std::vector<uint8_t> rgba(8 * 8 * 4, 0);
+    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i + 2] = rgba[i + 3] = 255;
+    Load("Z42IVP", 1035, WritePng(8, 8, rgba));
+    Game().DrawPaperDoll(20, 20, 1, CRectangle{20, 20, 28, 28});
+    const std::vector<uint32_t> frame = ReadFrame();
+    EXPECT_EQ(At(frame, 24, 24), Rgba(0, 0, 255));
+    EXPECT_EQ(BodyBitmap(), nullptr) << "no layers in engine mode 3";
 }
 
 }  // namespace
