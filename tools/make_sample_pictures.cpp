@@ -617,15 +617,9 @@ std::vector<uint8_t> HealthBarCell(bool fill) {
     constexpr int kWidth = 64, kHeight = 8;
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
-    auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
-        s.m_palette[size_t(i) * 4] = b;
-        s.m_palette[size_t(i) * 4 + 1] = g;
-        s.m_palette[size_t(i) * 4 + 2] = r;
-    };
-    set(0, 0, 255, 0);
-    set(1, 40, 28, 16);
-    set(2, 24, 20, 18);
-    set(3, 40, 170, 60);
+    const uint8_t colours[4][3] = {{0, 255, 0}, {40, 28, 16}, {24, 20, 18}, {40, 170, 60}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t c = 0; c < 3; ++c) s.m_palette[i * 4 + c] = colours[i][2 - c];
     CCellFrameSource f;
     f.m_nWidth = kWidth;
     f.m_nHeight = kHeight;

@@ -87,34 +87,22 @@ void PostAtWorldPoint(const CPosition& world, bool hover) {
     else UIPostLeftClick(x, y);
 }
 
-// The named object's point in the visible area (hover: a motion, else a click there).
-void PostAtNamedObject(lua_State* L, bool hover) {
+// Velmora_ClickWorldAt (x, y) and Velmora_HoverMouseOver (x, y): at a world point of the visible area.
+template <bool Hover>
+int PostAtWorldArgs(lua_State* L) {
+    const int32_t x = ScriptArgInt(L, 1), y = ScriptArgInt(L, 2);
+    PostAtWorldPoint(CPosition{x, y}, Hover);
+    return 0;
+}
+
+// Velmora_ClickObjectInWorld (name) and Velmora_HoverMouseOverObject (name): at the named object.
+template <bool Hover>
+int PostAtNamedObject(lua_State* L) {
     const char* name = ScriptArgText(L, 1);
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     CGameArea* area = nullptr;
     CPosition point;
-    if (game != nullptr && game->FindVisibleObjectPoint(name, area, point)) PostAtWorldPoint(point, hover);
-}
-
-int Velmora_ClickWorldAt(lua_State* L) {
-    const int32_t x = ScriptArgInt(L, 1), y = ScriptArgInt(L, 2);
-    PostAtWorldPoint(CPosition{x, y}, false);
-    return 0;
-}
-
-int Velmora_ClickObjectInWorld(lua_State* L) {
-    PostAtNamedObject(L, false);
-    return 0;
-}
-
-int Velmora_HoverMouseOver(lua_State* L) {
-    const int32_t x = ScriptArgInt(L, 1), y = ScriptArgInt(L, 2);
-    PostAtWorldPoint(CPosition{x, y}, true);
-    return 0;
-}
-
-int Velmora_HoverMouseOverObject(lua_State* L) {
-    PostAtNamedObject(L, true);
+    if (game != nullptr && game->FindVisibleObjectPoint(name, area, point)) PostAtWorldPoint(point, Hover);
     return 0;
 }
 
@@ -158,10 +146,10 @@ const luaL_Reg kInputFunctions[] = {
     {"Velmora_ClickItem", Velmora_ClickItem},
     {"Velmora_ClickScreen", Velmora_ClickScreen},
     {"Velmora_PressKeyboardButton", Velmora_PressKeyboardButton},
-    {"Velmora_ClickWorldAt", Velmora_ClickWorldAt},
-    {"Velmora_ClickObjectInWorld", Velmora_ClickObjectInWorld},
-    {"Velmora_HoverMouseOver", Velmora_HoverMouseOver},
-    {"Velmora_HoverMouseOverObject", Velmora_HoverMouseOverObject},
+    {"Velmora_ClickWorldAt", PostAtWorldArgs<false>},
+    {"Velmora_ClickObjectInWorld", PostAtNamedObject<false>},
+    {"Velmora_HoverMouseOver", PostAtWorldArgs<true>},
+    {"Velmora_HoverMouseOverObject", PostAtNamedObject<true>},
 };
 
 }  // namespace

@@ -35,15 +35,7 @@ protected:
         m_app->m_pEngineInventory = std::make_unique<CScreenInventory>();
         m_area = LoadedArea(0, "AR0100");
         Game().m_nVisibleArea = 0;
-        BindOpenRuntime(L);
-        BindRegisterType(L, "CVastelEngine");
-        BindRegisterType(L, "CScreenWorld");
-        BindBeginModule(L);
-        BindAddClass(L, "CVastelEngine", nullptr);
-        BindWorldScreenClass(L);
-        BindEndModule(L);
-        BindPushObject(L, &World(), "CScreenWorld");
-        lua_setglobal(L, "worldScreen");
+        BindWorldScreenScript();
         BindPushObject(L, &m_otherWorld, "CScreenWorld");
         lua_setglobal(L, "otherWorld");
         RegisterGlobalCharacterFunctions(L);
