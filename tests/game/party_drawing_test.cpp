@@ -2,7 +2,9 @@
 // fill or numbers, and the colour-choice strip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "screens/world/screen_world.h"
 #include "support/local_resource.h"
 #include "writers/image_writers.h"
+#include "game/game_fixture.h"
+#include "ui/menus/render_recorder.h"
 #include "resources/resource.h"
 
 namespace {
@@ -237,4 +241,40 @@ TEST_F(PaperDollTest, EngineMode3DrawsTheCharactersPicture) {
     EXPECT_EQ(BodyBitmap(), nullptr) << "no layers in engine mode 3";
 }
 
+// The colour choices of a kind as quads side by side, read from a back end that only records.
+class ColourStripTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Start();
+        RenderInstallBackend(&m_recorder);
+        ASSERT_TRUE(m_recorder.Init(nullptr));
+    }
+    void TearDown() override {
+        m_recorder.Release();
+        RenderInstallBackend(nullptr);
+        GameTest::TearDown();
+    }
+    test::CRenderRecorder m_recorder;
+};
+
+TEST_F(ColourStripTest, EachChoiceIsOneQuadBelowTheBand) {
+    // Hair, skin, and the two clothing kinds sharing one list; kind 4 has none and draws nothing.
+    const std::pair<int, int> kinds[] = {{6, 32}, {3, 52}, {2, 126}, {1, 126}, {4, 0}};
+    for (const auto& [kind, quads] : kinds) {
+        SCOPED_TRACE(kind);
+        m_recorder.NewFrame();
+        Game().DrawColorChoiceStrip(CRectangle{0, 0, 256, 40}, kind);
+        int vertices = 0, top = 1000;
+        for (const test::CRenderRecorder::SRun& run : m_recorder.Runs())
+            for (int v = run.first; v < run.first + run.count; ++v) {
+                ++vertices;
+                top = std::min(top, int(m_recorder.Vertex(v).y));
+            }
+        EXPECT_EQ(vertices, 6 * quads);
+        if (vertices > 0) EXPECT_EQ(top, 14) << "below the 14-pixel band";
+    }
+}
+
 }  // namespace
+
