@@ -60,7 +60,8 @@ void PortraitLeftClick(int32_t slot) {
     const CVelGame* game = PartyGame();
     if (active == nullptr || game == nullptr) return;
     active->OnPortraitLClick(slot);
-    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(active->GetSelectedCharacter()));
+    // The screens keep their selection as a portrait place.
+    CGameSprite* member = FindCreatureById(game->GetCharacterListId(active->GetSelectedCharacter()));
     if (member == nullptr) return;
     PublishCharacter(*member);
     UIRunScriptText("if updateAttrTable ~= nil then updateAttrTable() end");
