@@ -60,7 +60,7 @@ bool WorldToLogical(const CGameArea& area, const CPosition& world, int& x, int& 
     return true;
 }
 
-CGameArea* VisibleArea() {
+CGameArea* InputVisibleArea() {
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     return game != nullptr ? game->GetVisibleArea() : nullptr;
 }
@@ -80,7 +80,7 @@ void PostMotion(int x, int y) {
 
 // A world point of the visible area (hover: a motion, else a click there).
 void PostAtWorldPoint(const CPosition& world, bool hover) {
-    const CGameArea* area = VisibleArea();
+    const CGameArea* area = InputVisibleArea();
     int x = 0, y = 0;
     if (area == nullptr || !WorldToLogical(*area, world, x, y)) return;
     if (hover) PostMotion(x, y);

@@ -139,7 +139,7 @@ int WorldIntegerAt(lua_State* L, const char* name) {
     return 1;
 }
 
-int CancelPendingAction(lua_State* L) { return WorldPlain<&CScreenWorld::CancelPendingAction>(L, "CancelPendingAction"); }
+int WorldCancelPendingAction(lua_State* L) { return WorldPlain<&CScreenWorld::CancelPendingAction>(L, "CancelPendingAction"); }
 int WorldDisplayText(lua_State* L) {
     CBindCall call(L, "DisplayText");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
@@ -150,8 +150,8 @@ int WorldDisplayText(lua_State* L) {
     self->DisplayText(CTextString(speaker), CTextString(message), -1);
     return 0;
 }
-int ExitStartMenu(lua_State* L) { return WorldPlain<&CScreenWorld::ExitStartMenu>(L, "ExitStartMenu"); }
-int GenerateLocationMessage(lua_State* L) {
+int WorldExitStartMenu(lua_State* L) { return WorldPlain<&CScreenWorld::ExitStartMenu>(L, "ExitStartMenu"); }
+int WorldGenerateLocationMessage(lua_State* L) {
     CBindCall call(L, "GenerateLocationMessage");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const int32_t x = call.Integer();
@@ -161,15 +161,15 @@ int GenerateLocationMessage(lua_State* L) {
     self->GenerateLocationMessage(x, y);
     return 0;
 }
-int GetCurrentTimeString(lua_State* L) {
+int WorldGetCurrentTimeString(lua_State* L) {
     const CTextString text = WorldSelf(L, "GetCurrentTimeString")->GetCurrentTimeString();
     lua_pushstring(L, text.c_str());
     return 1;
 }
-int GetPickPartyCharacterId(lua_State* L) {
+int WorldGetPickPartyCharacterId(lua_State* L) {
     return WorldIntegerAt<&CScreenWorld::GetPickPartyCharacterId>(L, "GetPickPartyCharacterId");
 }
-int GetPickPartyPortrait(lua_State* L) {
+int WorldGetPickPartyPortrait(lua_State* L) {
     CBindCall call(L, "GetPickPartyPortrait");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const int32_t index = call.Integer();
@@ -179,19 +179,19 @@ int GetPickPartyPortrait(lua_State* L) {
     lua_pushstring(L, portrait.c_str());
     return 1;
 }
-int GetPickPartyRemoveCharacterId(lua_State* L) {
+int WorldGetPickPartyRemoveCharacterId(lua_State* L) {
     return WorldInteger<&CScreenWorld::GetPickPartyRemoveCharacterId>(L, "GetPickPartyRemoveCharacterId");
 }
-int GetScrollLocked(lua_State* L) { return WorldTest<&CScreenWorld::GetScrollLocked>(L, "GetScrollLocked"); }
-int HighlightEnabled(lua_State* L) { return WorldTest<&CScreenWorld::HighlightEnabled>(L, "HighlightEnabled"); }
-int IsAutoZooming(lua_State* L) { return WorldTest<&CScreenWorld::IsAutoZooming>(L, "IsAutoZooming"); }
-int IsPickPartyDoneButtonClickable(lua_State* L) {
+int WorldGetScrollLocked(lua_State* L) { return WorldTest<&CScreenWorld::GetScrollLocked>(L, "GetScrollLocked"); }
+int WorldHighlightEnabled(lua_State* L) { return WorldTest<&CScreenWorld::HighlightEnabled>(L, "HighlightEnabled"); }
+int WorldIsAutoZooming(lua_State* L) { return WorldTest<&CScreenWorld::IsAutoZooming>(L, "IsAutoZooming"); }
+int WorldIsPickPartyDoneButtonClickable(lua_State* L) {
     return WorldTest<&CScreenWorld::IsPickPartyDoneButtonClickable>(L, "IsPickPartyDoneButtonClickable");
 }
-int IsPickPartyRemoveButtonClickable(lua_State* L) {
+int WorldIsPickPartyRemoveButtonClickable(lua_State* L) {
     return WorldTest<&CScreenWorld::IsPickPartyRemoveButtonClickable>(L, "IsPickPartyRemoveButtonClickable");
 }
-int IsPickPartySpriteDead(lua_State* L) {
+int WorldIsPickPartySpriteDead(lua_State* L) {
     CBindCall call(L, "IsPickPartySpriteDead");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const int32_t index = call.Integer();
@@ -200,17 +200,17 @@ int IsPickPartySpriteDead(lua_State* L) {
     lua_pushboolean(L, self->IsPickPartySpriteDead(index) ? 1 : 0);
     return 1;
 }
-int LockScrollSelected(lua_State* L) { return WorldPlain<&CScreenWorld::LockScrollSelected>(L, "LockScrollSelected"); }
-int OnDeathLoad(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathLoad>(L, "OnDeathLoad"); }
-int OnDeathQuit(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathQuit>(L, "OnDeathQuit"); }
-int OnPickPartyDoneButtonClick(lua_State* L) {
+int WorldLockScrollSelected(lua_State* L) { return WorldPlain<&CScreenWorld::LockScrollSelected>(L, "LockScrollSelected"); }
+int WorldOnDeathLoad(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathLoad>(L, "OnDeathLoad"); }
+int WorldOnDeathQuit(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathQuit>(L, "OnDeathQuit"); }
+int WorldOnPickPartyDoneButtonClick(lua_State* L) {
     return WorldPlain<&CScreenWorld::OnPickPartyDoneButtonClick>(L, "OnPickPartyDoneButtonClick");
 }
-int OnPickPartyPortraitButtonClick(lua_State* L) {
+int WorldOnPickPartyPortraitButtonClick(lua_State* L) {
     return BindIntegerMethod<CScreenWorld, &CScreenWorld::OnPickPartyPortraitButtonClick>(L, kWorldClass,
                                                                                           "OnPickPartyPortraitButtonClick");
 }
-int OnQuickSaveButtonClick(lua_State* L) {
+int WorldOnQuickSaveButtonClick(lua_State* L) {
     CBindCall call(L, "OnQuickSaveButtonClick");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const bool flag = call.Boolean();
@@ -219,17 +219,17 @@ int OnQuickSaveButtonClick(lua_State* L) {
     self->OnQuickSaveButtonClick(flag);
     return 0;
 }
-int OnSelectionButtonClick(lua_State* L) {
+int WorldOnSelectionButtonClick(lua_State* L) {
     return WorldPlain<&CScreenWorld::OnSelectionButtonClick>(L, "OnSelectionButtonClick");
 }
-int RemoveCharacterFromParty(lua_State* L) {
+int WorldRemoveCharacterFromParty(lua_State* L) {
     return WorldPlain<&CScreenWorld::RemoveCharacterFromParty>(L, "RemoveCharacterFromParty");
 }
-int SelectedReadyToLevelUp(lua_State* L) {
+int WorldSelectedReadyToLevelUp(lua_State* L) {
     return WorldTest<&CScreenWorld::SelectedReadyToLevelUp>(L, "SelectedReadyToLevelUp");
 }
-int SelectionModeEnabled(lua_State* L) { return WorldTest<&CScreenWorld::SelectionModeEnabled>(L, "SelectionModeEnabled"); }
-int SetHighlightEnabled(lua_State* L) {
+int WorldSelectionModeEnabled(lua_State* L) { return WorldTest<&CScreenWorld::SelectionModeEnabled>(L, "SelectionModeEnabled"); }
+int WorldSetHighlightEnabled(lua_State* L) {
     CBindCall call(L, "SetHighlightEnabled");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const bool on = call.Boolean();
@@ -238,7 +238,7 @@ int SetHighlightEnabled(lua_State* L) {
     self->SetHighlightEnabled(on);
     return 0;
 }
-int SwapPortraits(lua_State* L) {
+int WorldSwapPortraits(lua_State* L) {
     CBindCall call(L, "SwapPortraits");
     CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
     const int32_t first = call.Integer();
@@ -251,53 +251,53 @@ int SwapPortraits(lua_State* L) {
 
 // In the order the world menus' reference lists them.
 constexpr SBindFunction kWorldFunctions[] = {
-    {"CancelPendingAction", CancelPendingAction},
+    {"CancelPendingAction", WorldCancelPendingAction},
     {"CheckIfPaused", WorldCheckIfPaused},
     {"ContainerScrollEnabled", ContainerScrollEnabled},
     {"DisplayText", WorldDisplayText},
-    {"ExitStartMenu", ExitStartMenu},
-    {"GenerateLocationMessage", GenerateLocationMessage},
-    {"GetCurrentTimeString", GetCurrentTimeString},
+    {"ExitStartMenu", WorldExitStartMenu},
+    {"GenerateLocationMessage", WorldGenerateLocationMessage},
+    {"GetCurrentTimeString", WorldGetCurrentTimeString},
     {"GetHardPaused", WorldGetHardPaused},
     {"GetInControlOfDialog", WorldGetInControlOfDialog},
-    {"GetPickPartyCharacterId", GetPickPartyCharacterId},
-    {"GetPickPartyPortrait", GetPickPartyPortrait},
-    {"GetPickPartyRemoveCharacterId", GetPickPartyRemoveCharacterId},
-    {"GetScrollLocked", GetScrollLocked},
+    {"GetPickPartyCharacterId", WorldGetPickPartyCharacterId},
+    {"GetPickPartyPortrait", WorldGetPickPartyPortrait},
+    {"GetPickPartyRemoveCharacterId", WorldGetPickPartyRemoveCharacterId},
+    {"GetScrollLocked", WorldGetScrollLocked},
     {"GetTopContainerItem", GetTopContainerItem},
     {"GetTopGroundItem", GetTopGroundItem},
     {"GetTopGroupItem", GetTopGroupItem},
     {"GroundScrollEnabled", GroundScrollEnabled},
     {"GroupScrollEnabled", GroupScrollEnabled},
-    {"HighlightEnabled", HighlightEnabled},
-    {"IsAutoZooming", IsAutoZooming},
-    {"IsPickPartyDoneButtonClickable", IsPickPartyDoneButtonClickable},
-    {"IsPickPartyRemoveButtonClickable", IsPickPartyRemoveButtonClickable},
-    {"IsPickPartySpriteDead", IsPickPartySpriteDead},
-    {"LockScrollSelected", LockScrollSelected},
+    {"HighlightEnabled", WorldHighlightEnabled},
+    {"IsAutoZooming", WorldIsAutoZooming},
+    {"IsPickPartyDoneButtonClickable", WorldIsPickPartyDoneButtonClickable},
+    {"IsPickPartyRemoveButtonClickable", WorldIsPickPartyRemoveButtonClickable},
+    {"IsPickPartySpriteDead", WorldIsPickPartySpriteDead},
+    {"LockScrollSelected", WorldLockScrollSelected},
     {"OnContainerButtonClick", OnContainerButtonClick},
     {"OnContainerScroll", OnContainerScroll},
-    {"OnDeathLoad", OnDeathLoad},
-    {"OnDeathQuit", OnDeathQuit},
+    {"OnDeathLoad", WorldOnDeathLoad},
+    {"OnDeathQuit", WorldOnDeathQuit},
     {"OnDialogReplyClick", WorldOnDialogReplyClick},
     {"OnGroundButtonClick", OnGroundButtonClick},
     {"OnGroundScroll", OnGroundScroll},
     {"OnGroupScroll", OnGroupScroll},
-    {"OnPickPartyDoneButtonClick", OnPickPartyDoneButtonClick},
-    {"OnPickPartyPortraitButtonClick", OnPickPartyPortraitButtonClick},
-    {"OnQuickSaveButtonClick", OnQuickSaveButtonClick},
-    {"OnSelectionButtonClick", OnSelectionButtonClick},
-    {"RemoveCharacterFromParty", RemoveCharacterFromParty},
-    {"SelectedReadyToLevelUp", SelectedReadyToLevelUp},
-    {"SelectionModeEnabled", SelectionModeEnabled},
-    {"SetHighlightEnabled", SetHighlightEnabled},
+    {"OnPickPartyDoneButtonClick", WorldOnPickPartyDoneButtonClick},
+    {"OnPickPartyPortraitButtonClick", WorldOnPickPartyPortraitButtonClick},
+    {"OnQuickSaveButtonClick", WorldOnQuickSaveButtonClick},
+    {"OnSelectionButtonClick", WorldOnSelectionButtonClick},
+    {"RemoveCharacterFromParty", WorldRemoveCharacterFromParty},
+    {"SelectedReadyToLevelUp", WorldSelectedReadyToLevelUp},
+    {"SelectionModeEnabled", WorldSelectionModeEnabled},
+    {"SetHighlightEnabled", WorldSetHighlightEnabled},
     {"StartDialogHistory", WorldStartDialogHistory},
     {"StartGroundItems", StartGroundItems},
     {"StepDialog", WorldStepDialog},
     {"StopContainer", StopContainer},
     {"StopDialogHistory", WorldStopDialogHistory},
     {"StopGroundItems", StopGroundItems},
-    {"SwapPortraits", SwapPortraits},
+    {"SwapPortraits", WorldSwapPortraits},
     {"TogglePauseGame", WorldTogglePauseGame},
 };
 static_assert(std::size(kWorldFunctions) == 48);

@@ -1,6 +1,7 @@
 // The world screen as the scripts reach it: its script class over the real screen and script
 // state, the party's portrait functions, and the swap of two portrait places.
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <lua.hpp>
 
 #include <memory>
@@ -17,7 +18,11 @@
 #include "screens/world_fixture.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
+#include "ui/menu_system.h"
+#include "ui/menus/menu_draw_fixture.h"
+#include "ui/menus/menu_input.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/menu_parse.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/script_arguments.h"
 #include "world/objects/overhead_text.h"
@@ -207,4 +212,50 @@ TEST_F(ScreenWorldScriptTest, ASwapWithTheFirstPlaceMakesTheNewLeaderSpeakAndThe
     EXPECT_TRUE(std::equal(std::begin(partyOrder), std::end(partyOrder), std::begin(Game().m_aPartyIds)));
 }
 
+// The portraits as the menus route a pointer to them: a press and release over the button is its
+// action, a second press of a double click its double-click action, a right click its other one.
+TEST_F(ScreenWorldScriptTest, ThePointerReachesThePortraitsThroughTheMenus) {
+    CGameSprite* first = Hurt(0, {500, 500});
+    CGameSprite* second = Hurt(1, {1400, 1100});
+    UIMenuTextStore store;
+    test::LoadMenuText(store, "menu { name 'PORTRAITS' align left top size 100 200"
+                              " button { name 'p0' area 0 0 50 50 action 'Velmora_OnPortraitLClick(0)'"
+                              "  actiondbl 'Velmora_OnPortraitDblClick(0)' actionalt 'Velmora_OnPortraitRClick(0)' }"
+                              " button { name 'p1' area 0 100 50 50 action 'Velmora_OnPortraitLClick(1)'"
+                              "  actiondbl 'Velmora_OnPortraitDblClick(1)' actionalt 'Velmora_OnPortraitRClick(1)' } }");
+    ASSERT_TRUE(UIPushMenu("PORTRAITS"));
+    const CRectangle screen = UIGetSafeZone();
+    const auto button = [&](Uint32 type, int y, Uint8 which, Uint8 clicks) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = which;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        e.button.x = screen.left + 20;
+        e.button.y = screen.top + y;
+        UIHandleMouseEvent(e, screen);
+    };
+    const auto click = [&](int y, Uint8 which = SDL_BUTTON_LEFT, Uint8 clicks = 1) {
+        button(SDL_MOUSEBUTTONDOWN, y, which, clicks);
+        button(SDL_MOUSEBUTTONUP, y, which, clicks);
+    };
+    const CSelectedGroup& group = Game().m_selectedGroup;
+    click(20);
+    EXPECT_TRUE(group.Contains(first->m_id));
+    World().OnCtrl(1);
+    click(120);
+    EXPECT_EQ(group.GetCount(), 2) << "Ctrl adds";
+    World().OnCtrl(0);
+    click(120);
+    EXPECT_EQ(group.GetCount(), 1) << "a plain click selects anew";
+    EXPECT_TRUE(group.Contains(second->m_id));
+    click(120, SDL_BUTTON_LEFT, 2);
+    const CVelmora& view = m_area->m_cViewport;
+    EXPECT_EQ(view.GetViewPosition().x + view.GetViewWidth() / 2, 1400) << "the double click centres";
+    click(20, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineInventory());
+    UIClearMenus();
+}
+
 }  // namespace
+
