@@ -38,6 +38,7 @@ benchmarks=(
   "creature_sight|creature seeing trigger /|answers the trigger|ratio and agreement printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"
+  "party_portraits|portrait column / direct bars|ratio printed, no aim set"
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"
   "button_list|spell buttons of full books /|ratio printed, no aim set"
 )

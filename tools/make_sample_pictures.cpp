@@ -8,7 +8,9 @@
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
-// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
+// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam, the health bar's
+// frame WMCHRH.bam and fill FILLBAR.bam, the character's paper doll 1IVP.png, the
+// gradient pairs pal12/pal12c and pal13/pal13c, and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
 #include <algorithm>
 #include <cmath>
@@ -609,6 +611,77 @@ std::vector<uint8_t> ButtonCell(int width, int height) {
 // The swatch of an appearance colour, 40 x 24: a rim around the twelve entries of colour range 0
 // (palette entries 4 to 15) from dark to light, which the game gives the character's gradient when
 // it draws the cell. Frame 0 as it rests, frame 1 pressed (a lighter rim).
+// The party's health bars: the frame WMCHRH (a dark well in a rim) and the fill FILLBAR drawn
+// over it as far as the hit points reach, both one 64 x 8 frame stretched to the bar.
+std::vector<uint8_t> HealthBarCell(bool fill) {
+    constexpr int kWidth = 64, kHeight = 8;
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    const uint8_t colours[4][3] = {{0, 255, 0}, {40, 28, 16}, {24, 20, 18}, {40, 170, 60}};
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t c = 0; c < 3; ++c) s.m_palette[i * 4 + c] = colours[i][2 - c];
+    CCellFrameSource f;
+    f.m_nWidth = kWidth;
+    f.m_nHeight = kHeight;
+    f.m_pixels.assign(size_t(kWidth * kHeight), uint8_t(fill ? 3 : 2));
+    if (!fill)
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) f.m_pixels[size_t(y * kWidth + x)] = 1;
+    s.m_frames.push_back(f);
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
+// The sample character's paper doll "1IVP" for the inventory (128 x 160): a figure's outline
+// in leather and cloth over a parchment ground, transparent round the edge.
+std::vector<uint8_t> PaperDoll() {
+    constexpr int kWidth = 128, kHeight = 160;
+    std::vector<uint8_t> rgba(size_t(kWidth * kHeight) * 4, 0);
+    const auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = &rgba[(size_t(y) * kWidth + size_t(x)) * 4];
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+        p[3] = 255;
+    };
+    for (int y = 4; y < kHeight - 4; ++y)
+        for (int x = 4; x < kWidth - 4; ++x) put(x, y, 226, 208, 170);
+    const double cx = kWidth / 2.0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5;
+            const bool head = (dx * dx + (dy - 30) * (dy - 30)) < 14 * 14;
+            const bool body = dy > 46 && dy < 104 && std::abs(dx) < 22 - (dy - 46) * 0.05;
+            const bool arms = dy > 50 && dy < 100 && std::abs(dx) >= 24 && std::abs(dx) < 32;
+            const bool legs = dy >= 104 && dy < 150 && std::abs(dx) > 3 && std::abs(dx) < 17;
+            if (head) put(x, y, 196, 150, 112);
+            else if (body) put(x, y, 70, 96, 140);
+            else if (arms) put(x, y, 196, 150, 112);
+            else if (legs) put(x, y, 92, 64, 40);
+        }
+    return WritePng(kWidth, kHeight, rgba);
+}
+
+// A gradient pair of the "pal" set: pal<n> a ramp of the hue over 12 entries, its partner
+// pal<n>c the same ramp darker.
+std::vector<uint8_t> PaletteGradient(int hue, bool partner) {
+    constexpr int kEntries = 12;
+    CBitmapSource s;
+    s.m_nBits = 24;
+    s.m_nWidth = kEntries;
+    s.m_nHeight = 1;
+    for (int i = 0; i < kEntries; ++i) {
+        const int level = 40 + 200 * i / (kEntries - 1) / (partner ? 2 : 1);
+        const uint8_t rgb[3] = {uint8_t(hue == 0 ? level : level / 3), uint8_t(hue == 1 ? level : level / 3),
+                                uint8_t(hue == 2 ? level : level / 3)};
+        s.m_pixels.push_back(rgb[2]);
+        s.m_pixels.push_back(rgb[1]);
+        s.m_pixels.push_back(rgb[0]);
+    }
+    return WriteBitmap(s);
+}
+
 std::vector<uint8_t> ColourSwatch() {
     constexpr int kWidth = 40, kHeight = 24, kRangeStart = 4, kRangeSize = 12;
     constexpr uint8_t kRim = 2, kPressedRim = 3;
@@ -801,6 +874,11 @@ int main(int argc, char** argv) {
     for (const auto& [name, look] : portraits)
         ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
              Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
+    ok = ok && Put(folder + "/WMCHRH.bam", HealthBarCell(false)) && Put(folder + "/FILLBAR.bam", HealthBarCell(true));
+    ok = ok && Put(folder + "/1IVP.png", PaperDoll());
+    for (int n = 12; ok && n <= 13; ++n)
+        ok = Put(folder + "/pal" + std::to_string(n) + ".bmp", PaletteGradient(n - 12, false)) &&
+             Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)

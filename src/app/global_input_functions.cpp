@@ -11,10 +11,14 @@ extern "C" {
 }
 
 #include "core/app/hollin.h"
+#include "core/app/vastel_hollin.h"
+#include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "ui/menus/menu_input.h"
 #include "ui/menus/ui_menu.h"
 #include "ui/script_calls/script_arguments.h"
+#include "world/area/game_area.h"
+#include "world/view/velmora.h"
 
 namespace {
 
@@ -43,6 +47,64 @@ void UIPostLeftClick(int x, int y) {
 }
 
 namespace {
+
+// The logical screen point of a world point of the area: through its view, then divided by the
+// view's zoom. False for a point the view does not show.
+bool WorldToLogical(const CGameArea& area, const CPosition& world, int& x, int& y) {
+    const CVelmora& view = area.m_cViewport;
+    const CPosition screen = view.WorldToScreen(world);
+    if (screen.x < 0 || screen.y < 0) return false;
+    const float zoom = view.m_fZoom > 0.0f ? view.m_fZoom : 1.0f;
+    x = int(float(screen.x) / zoom);
+    y = int(float(screen.y) / zoom);
+    return true;
+}
+
+CGameArea* InputVisibleArea() {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr ? game->GetVisibleArea() : nullptr;
+}
+
+void PostMotion(int x, int y) {
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display != nullptr) display->LogicalToWindow(x, y);
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = WindowId(display);
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = 1;
+    event.motion.yrel = 1;
+    SDL_PushEvent(&event);
+}
+
+// A world point of the visible area (hover: a motion, else a click there).
+void PostAtWorldPoint(const CPosition& world, bool hover) {
+    const CGameArea* area = InputVisibleArea();
+    int x = 0, y = 0;
+    if (area == nullptr || !WorldToLogical(*area, world, x, y)) return;
+    if (hover) PostMotion(x, y);
+    else UIPostLeftClick(x, y);
+}
+
+// Velmora_ClickWorldAt (x, y) and Velmora_HoverMouseOver (x, y): at a world point of the visible area.
+template <bool Hover>
+int PostAtWorldArgs(lua_State* L) {
+    const int32_t x = ScriptArgInt(L, 1), y = ScriptArgInt(L, 2);
+    PostAtWorldPoint(CPosition{x, y}, Hover);
+    return 0;
+}
+
+// Velmora_ClickObjectInWorld (name) and Velmora_HoverMouseOverObject (name): at the named object.
+template <bool Hover>
+int PostAtNamedObject(lua_State* L) {
+    const char* name = ScriptArgText(L, 1);
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    CGameArea* area = nullptr;
+    CPosition point;
+    if (game != nullptr && game->FindVisibleObjectPoint(name, area, point)) PostAtWorldPoint(point, Hover);
+    return 0;
+}
 
 // Velmora_ClickItem (item): at the centre of an item that lives and stands in a menu.
 int Velmora_ClickItem(lua_State* L) {
@@ -84,6 +146,10 @@ const luaL_Reg kInputFunctions[] = {
     {"Velmora_ClickItem", Velmora_ClickItem},
     {"Velmora_ClickScreen", Velmora_ClickScreen},
     {"Velmora_PressKeyboardButton", Velmora_PressKeyboardButton},
+    {"Velmora_ClickWorldAt", PostAtWorldArgs<false>},
+    {"Velmora_ClickObjectInWorld", PostAtNamedObject<false>},
+    {"Velmora_HoverMouseOver", PostAtWorldArgs<true>},
+    {"Velmora_HoverMouseOverObject", PostAtNamedObject<true>},
 };
 
 }  // namespace

@@ -142,11 +142,6 @@ int InvSelectItemAbility(lua_State* L) {
     return 0;
 }
 
-int InvShowPauseNotice(lua_State*) {
-    if (CScreenInventory* screen = Inventory()) screen->ShowPauseNotice();
-    return 0;
-}
-
 // 0 refused (or a slot the menu or the screen does not have), 1 an item is now held, 2 nothing is
 // held.
 int InvSwapSlot(lua_State* L) {
@@ -219,29 +214,6 @@ int InvOpenInventoryContainer(lua_State* L) {
 
 // ---- the party's portraits, as the inventory menu's member buttons use them ----
 
-int InvGetNumCharacters(lua_State* L) {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    lua_pushinteger(L, game != nullptr ? game->GetPartyCount() : 0);
-    return 1;
-}
-
-// The active screen's portrait click, then the scripts' `id` and character table follow the
-// selected member. Nothing while an item is dragged: the release over a portrait hands it over.
-int InvOnPortraitLClick(lua_State* L) {
-    const int32_t portrait = ScriptArgInt(L, 1);
-    if (g_pfnUiDrag != nullptr || g_pVastelHollin == nullptr) return 0;
-    auto* active = dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine());
-    const CVelGame* game = g_pVastelHollin->GetGame();
-    if (active == nullptr || game == nullptr) return 0;
-    active->OnPortraitLClick(portrait);
-    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(active->GetSelectedCharacter()));
-    if (member == nullptr) return 0;
-    UISetScriptInt("id", member->m_id);
-    member->BuildCharacterTable();
-    UIRunScriptText("if updateAttrTable ~= nil then updateAttrTable() end");
-    return 0;
-}
-
 const luaL_Reg kInventoryFunctions[] = {
     {"Velmora_SwapSlot", InvSwapSlot},
     {"Velmora_SwapWithAppearance", InvSwapWithAppearance},
@@ -258,11 +230,8 @@ const luaL_Reg kInventoryFunctions[] = {
     {"Velmora_OnSpellIdentify", InvSlotCall<&CScreenInventory::OnSpellIdentify>},
     {"Velmora_OnUseButtonClick", InvOnUseButtonClick},
     {"Velmora_SelectItemAbility", InvSelectItemAbility},
-    {"Velmora_OnPortraitRClick", InvShowPauseNotice},
     {"Velmora_SplitItemStack", InvSplitItemStack},
     {"Velmora_OpenInventoryContainer", InvOpenInventoryContainer},
-    {"Velmora_GetNumCharacters", InvGetNumCharacters},
-    {"Velmora_OnPortraitLClick", InvOnPortraitLClick},
 };
 
 }  // namespace

@@ -1140,6 +1140,20 @@ const luaL_Reg kOptionsHarnessFunctions[] = {
     {"cucumber_music_volume", HarnessMusicVolume},
 };
 
+// cucumber_selection(): how many creatures are selected and the portrait slot of the first (-1
+// when it is no party member).
+int HarnessSelection(lua_State* L) {
+    const CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    lua_pushinteger(L, game->m_selectedGroup.GetCount());
+    lua_pushinteger(L, game->GetPortraitSlotOfId(game->m_selectedGroup.GetFirstId()));
+    return 2;
+}
+
+const luaL_Reg kPortraitHarnessFunctions[] = {
+    {"cucumber_selection", HarnessSelection},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1152,4 +1166,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kPortraitHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -119,7 +119,7 @@ CVelGame::~CVelGame() {
     m_remoteIds.m_pBuckets.reset();
     m_remoteIds.m_nBuckets = 0;
     m_objectIds.DeleteAllObjects();
-    m_paletteSet.Release();
+    m_paletteSet.Clear();
     if (CObjectIdTable::GetAttachedGame() == this) CObjectIdTable::AttachGame(nullptr);
     if (GetActiveRuleBook() == m_ruleTables.get()) SetActiveRuleBook(nullptr);
 }

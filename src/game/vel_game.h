@@ -11,7 +11,7 @@
 #include "core/types/text_string.h"
 #include "game/game_options.h"
 #include "game/object_id_table.h"
-#include "game/palette_set.h"
+#include "game/palette_bitmap_set.h"
 #include "game/quest_log.h"
 #include "game/remote_id_map.h"
 #include "game/selected_group.h"
@@ -82,6 +82,17 @@ struct SSlotItemInfo {
     CResourceName m_name;
     int m_nCount = 0;  // the stack's size, for items that stack
 };
+
+// A health bar of a width for the hit points: the filled width (the whole width at full health,
+// nothing for a maximum of 0) and the colour of its numbers.
+struct SHealthBarFill {
+    int32_t m_nHitPoints = 0;
+    int32_t m_nMaximum = 0;
+    int32_t m_nFilled = 0;
+    uint8_t m_nRed = 0;
+    uint8_t m_nGreen = 0;
+};
+SHealthBarFill GetHealthBarFill(int32_t width, int32_t hitPoints, int32_t maximum);
 
 class CVelGame : public CRuleBookGame {
 public:
@@ -277,7 +288,7 @@ public:
     // 0 in engine mode 0; 5 while the expansion campaign runs, 4 once its areas are added, else 3.
     uint32_t GetCampaignState() const;
 
-    // ---- the party's drawers for menu items (portraits, bars and the paper doll draw nothing yet) ----
+    // ---- the party's drawers for menu items ----
     // The character they show: the one being made while character generation is the active
     // screen, else the portrait-order member the active screen has selected; null when none.
     CGameSprite* GetShownCharacter();
@@ -287,9 +298,18 @@ public:
     // The colour choices of an appearance kind side by side below a 14-pixel top band, outlined.
     void DrawColorChoiceStrip(const CRectangle& rect, int kind);
     void DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive);
+    // The member's frame "WMCHRH" with "FILLBAR" over the filled part, or its hit points as text
+    // (red for hurt, green for whole) while the slot's bit of the health-bar setting is set.
     void DrawHealthBar(int slot, const CRectangle& rect);
-    // flag nonzero: every equipment layer; 0: the body only.
+    // Engine mode 3: the character's picture "<3 letters of its body part>IVP". Otherwise the
+    // layers body, weapon, helmet and shield (flag 0: the body only), each paper-doll picture
+    // recoloured into its cached bitmap only when its name or colours change.
     void DrawPaperDoll(int x, int y, int flag, const CRectangle& clip);
+    // The shown character's cell of a body part (its part name + "INV", its palette) and the part's
+    // name; false when the character or the part has none.
+    bool GetPaperDollPartImage(CCellImage& image, CTextString& outName, int part);
+    // The object's floating-text lines with the text.
+    void DrawObjectText(int32_t id, const CTextString& text);
     // The tooltip of a character (object id) under the pointer: the text in the tooltip box at the
     // menus' hover point, within the logical screen.
     void DrawCharacterTooltip(int32_t id, const CTextString& text);
@@ -486,6 +506,9 @@ public:
     bool IsFamiliar(int32_t id) const;
 
     // ---- what doors, containers and regions ask of the game (vel_game_world_objects.cpp) ----
+    // The object a script name designates, nearest as the visible area's script sees it, and its
+    // point: a container's the middle of its bounding box. False when nothing matches.
+    bool FindVisibleObjectPoint(const char* name, CGameArea*& area, CPosition& point) const;
     // Whether any party member carries the item in its inventory.
     bool PartyHasItem(const CResourceName& item) const;
     // Takes count charges of the item from the first party member that carries it (a stack loses
@@ -720,7 +743,7 @@ public:
     CBackgroundImage m_areaBackground;
     int32_t m_nSaveRequest = 0;
     CTextString m_sSaveRequestName;
-    CPaletteSet m_paletteSet;
+    CPaletteBitmapSet m_paletteSet;
     std::unique_ptr<CBitmapImage> m_masterPalette;
     CObjectIdTable m_objectIds;
     CRemoteIdMap m_remoteIds;

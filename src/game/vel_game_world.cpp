@@ -4,7 +4,10 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/display/message_dialogue.h"
+#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
@@ -12,6 +15,8 @@
 namespace {
 
 constexpr uint32_t kStateUnable = 0x2000;
+// The line a member says on becoming the party's first.
+constexpr uint8_t kLeaderLine = 7;
 
 }  // namespace
 
@@ -55,11 +60,37 @@ void CVelGame::ResumeVisibleArea() {
 }
 
 void CVelGame::SelectPortraitCharacter(int slot) {
-    const int32_t id = GetPartyId(slot);
-    CGameSprite* creature = FindCreatureById(id);
-    if (creature == nullptr) return;
-    m_selectedGroup.m_lstMembers.RemoveAll();
-    m_selectedGroup.AddMember(*creature);
+    CGameArea* visible = GetVisibleArea();
+    CGameSprite* member = slot >= 0 && slot < m_nCharacterCount ? FindCreatureById(GetPartyId(slot)) : nullptr;
+    if (visible == nullptr || visible->m_iPendingOrderTarget == -1) {
+        if (member == nullptr || member->m_pArea == nullptr || member->GetStoredHitPoints() <= 0) return;
+        if (!member->IsOwnedLocally()) {
+            UnselectAll();
+            if (visible != nullptr) {
+                visible->m_iPendingOrderTarget = -1;
+                visible->ResetInputState();
+            }
+            if (const int areaSlot = GetAreaSlotOf(member->m_pArea); areaSlot >= 0) {
+                SetVisibleArea(uint8_t(areaSlot));
+                member->m_pArea->OnActivate();
+            }
+            return;
+        }
+        if (g_pVastelHollin == nullptr || !g_pVastelHollin->IsTouchUI() || visible == nullptr) {
+            const CScreenWorld* world = EngineWorld();
+            const bool adding = world != nullptr && (world->m_nCtrlState != 0 || world->m_nShiftState != 0);
+            if (!adding) UnselectAll();
+            SelectCharacter(member->m_id, true);
+            UpdateActionBarForSelection();
+            return;
+        }
+        // A touch makes the member the target the next order is given at.
+        visible->m_iPendingOrderTarget = member->m_id;
+    }
+    CGameEntity* target = FindObjectById(visible->m_iPendingOrderTarget);
+    if (target == nullptr || member == nullptr) return;
+    if (m_nState == 1) visible->OnGroundClick(member->m_pos);
+    else target->OnGroupOrder(member->m_pos);
 }
 
 void CVelGame::SwapPortraitSlots(int a, int b) {
@@ -67,6 +98,14 @@ void CVelGame::SwapPortraitSlots(int a, int b) {
         b >= kPortraitPlaces || a == b)
         return;
     std::swap(m_aPortraitIds[a], m_aPortraitIds[b]);
+    // A member's voice channel follows its portrait place.
+    if (CGameSprite* moved = FindCreatureById(m_aPortraitIds[b])) {
+        moved->LoadSoundSetTexts();
+        if (CGameSprite* other = FindCreatureById(m_aPortraitIds[a])) other->LoadSoundSetTexts();
+    }
+    if (a == 0 || b == 0)
+        if (const CGameSprite* leader = FindCreatureById(m_aPortraitIds[0]))
+            SendToRouter(new CMessagePlaySoundSetEntry(kLeaderLine, 1, 0, -1, leader->m_id, leader->m_id));
     // The selection is kept in portrait order.
     CPointerList& members = m_selectedGroup.m_lstMembers;
     if (members.IsEmpty()) return;

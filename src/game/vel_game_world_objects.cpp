@@ -10,7 +10,9 @@
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
 #include "world/area/game_area.h"
+#include "script/object_specifier.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_scripted_object.h"
 #include "world/objects/ground_pile_record.h"
 
 bool CVelGame::PartyHasItem(const CResourceName& item) const {
@@ -124,4 +126,22 @@ void CVelGame::StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId)
         return;
     }
     m_stowedItems.push_back(std::move(item));
+}
+
+bool CVelGame::FindVisibleObjectPoint(const char* name, CGameArea*& area, CPosition& point) const {
+    area = GetVisibleArea();
+    if (area == nullptr || name == nullptr || name[0] == '\0') return false;
+    auto* viewer = dynamic_cast<CGameScriptedObject*>(FindObjectById(area->m_iAreaScript));
+    if (viewer == nullptr) return false;
+    CObjectSpecifier named;
+    named.m_name = CTextString(name);
+    const CGameEntity* found = named.FindNearestMatch(*viewer, false, true);
+    if (found == nullptr) return false;
+    if (const auto* container = dynamic_cast<const CGameContainer*>(found)) {
+        const CRectangle box = container->GetBoundingRect();
+        point = CPosition{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    } else {
+        point = found->m_pos;
+    }
+    return true;
 }

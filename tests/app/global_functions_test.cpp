@@ -18,6 +18,7 @@ extern "C" {
 #include "core/app_fixture.h"
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
+#include "world/area/game_area.h"
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/log_capture.h"
@@ -497,6 +498,44 @@ TEST_F(GlobalFunctions, SyntheticClicksAndKeysArriveThroughTheEventQueue) {
     Pump();
     EXPECT_FALSE(UIIsMenuOnStack("G")) << "Escape pops the top menu";
     EXPECT_TRUE(UIIsMenuOnStack("K"));
+}
+
+// The clicks and hovers at world points: through the visible area's view, divided by its zoom,
+// into window coordinates; a point the view does not show posts nothing.
+TEST_F(GlobalFunctions, WorldPointsBecomeClicksAndHoversWhereTheViewShowsThem) {
+    CVelGame* game = m_app->GetGame();
+    ASSERT_NE(game, nullptr);
+    auto area = std::make_unique<CGameArea>();
+    CVelmora& view = area->m_cViewport;
+    view.m_rView = CRectangle{0, 0, 600, 400};
+    view.m_fZoom = 2.0f;
+    view.m_nAreaWidth = 2000;
+    view.m_nAreaHeight = 1500;
+    view.SetViewPosition(200, 100, true);
+    ASSERT_TRUE(view.GetViewPosition().EqualsXY(200, 100));
+    game->m_apAreas[0] = area.get();
+    game->SetVisibleArea(0);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    RunLua("Velmora_ClickWorldAt(300, 180) Velmora_HoverMouseOver(260, 120) Velmora_ClickWorldAt(10, 10)"
+           " Velmora_ClickObjectInWorld('Nobody') Velmora_HoverMouseOverObject('')");
+    game->m_apAreas[0] = nullptr;
+    SDL_Event events[8];
+    const int count = SDL_PeepEvents(events, 8, SDL_GETEVENT, SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP);
+    ASSERT_EQ(count, 3);
+    const CPosition shown = view.GetViewPosition();
+    int x = (300 - shown.x) / 2, y = (180 - shown.y) / 2;
+    m_app->GetDisplayMode()->LogicalToWindow(x, y);
+    EXPECT_EQ(events[0].type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(events[1].type, SDL_MOUSEBUTTONUP);
+    EXPECT_EQ(events[0].button.x, x);
+    EXPECT_EQ(events[0].button.y, y);
+    int hx = (260 - shown.x) / 2, hy = (120 - shown.y) / 2;
+    m_app->GetDisplayMode()->LogicalToWindow(hx, hy);
+    EXPECT_EQ(events[2].type, SDL_MOUSEMOTION);
+    EXPECT_EQ(events[2].motion.x, hx);
+    EXPECT_EQ(events[2].motion.y, hy);
+    EXPECT_EQ(events[2].motion.xrel, 1);
+    EXPECT_EQ(events[2].motion.yrel, 1);
 }
 
 }  // namespace

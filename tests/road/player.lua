@@ -548,11 +548,66 @@ function stages.dragged()
         local facing = cucumber_walk(0)
         print(string.format('PLAYER: dragged to %d,%d facing %d', x, y, facing))
         ask('shot drag')
-        return 'end'
+        return 'portraits'
     end
     if wait > 1200 then
         return finish(string.format('gave up: after the drag the member stands at %d,%d facing %d', x, y, cucumber_walk(0)))
     end
+end
+
+-- The portrait column beside the area: a click on the member's portrait selects it, a double
+-- click centres the view on it.
+local portraitX, portraitY, viewBefore
+local function viewPosition()
+    local _, _, _, _, _, _, _, x, y = cucumber_view()
+    return x, y
+end
+-- How far the member stands from the middle of the view, in world pixels.
+local function offCentre()
+    local _, left, top, right, bottom, w, h, vx, vy = cucumber_view()
+    local x, y = cucumber_member(0)
+    return math.abs(x - (vx + w / 2)) + math.abs(y - (vy + h / 2))
+end
+function stages.portraits()
+    if not done() then return end
+    if Velmora_IsMenuOnStack('WORLD_PORTRAITS') == nil then return finish('gave up: no portrait column') end
+    portraitX, portraitY = player.itemPoint('worldPortrait0')
+    if portraitX == nil then return finish('gave up: no portrait of the member') end
+    -- The member unselected first, so that the click has something to do.
+    cucumber_select(0)
+    print(string.format('PLAYER: portrait column at %d,%d, selected before %d', portraitX, portraitY, cucumber_selection()))
+    ask('click %d %d the portrait', portraitX, portraitY)
+    return 'portraitClicked'
+end
+
+local scrollsAway = 0
+function stages.portraitClicked()
+    if not done() then return end
+    local count, slot = cucumber_selection()
+    print(string.format('PLAYER: portrait click selected %d slot %d', count, slot))
+    return 'portraitAway'
+end
+
+-- The view scrolled off the member with the keyboard, then the double click.
+function stages.portraitAway()
+    if not done() then return end
+    if scrollsAway < 3 then
+        scrollsAway = scrollsAway + 1
+        ask('key Up')
+        return
+    end
+    viewBefore = offCentre()
+    ask('dblclick %d %d the portrait', portraitX, portraitY)
+    return 'portraitCentred'
+end
+
+function stages.portraitCentred()
+    if not done() then return end
+    local count, slot = cucumber_selection()
+    print(string.format('PLAYER: portrait double click off centre %d before, %d after, selected %d slot %d',
+                        math.floor(viewBefore), math.floor(offCentre()), count, slot))
+    ask('shot portraits')
+    return 'end'
 end
 
 function stages.finish()

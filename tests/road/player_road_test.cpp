@@ -140,11 +140,23 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_GE(facing, 11) << dragged;
     EXPECT_LE(facing, 13) << dragged;
 
+    // The portrait column: a click on the member's portrait selected it, a double click brought
+    // the view back over it after the keys had scrolled it away.
+    EXPECT_FALSE(LineAfter(out, "PLAYER: portrait column at ").empty()) << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: portrait click selected "), "1 slot 0");
+    int before = 0, after = 0, count = 0, slot = -1;
+    const std::string centred = LineAfter(out, "PLAYER: portrait double click off centre ");
+    ASSERT_EQ(std::sscanf(centred.c_str(), "%d before, %d after, selected %d slot %d", &before, &after, &count, &slot), 4)
+        << centred;
+    // The area's edge may hold the view short of the member's middle: back by most of the keys' way.
+    EXPECT_GT(before, 100) << centred;
+    EXPECT_LT(after + 64, before) << centred;
+    EXPECT_EQ(count, 1) << centred;
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag"};
+                           "outside", "exit",  "drag", "portraits"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

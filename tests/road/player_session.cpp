@@ -132,6 +132,9 @@ int PlayerSession::Play() {
             understood = std::sscanf(request.c_str(), "quickclick %d %d", &x, &y) == 2;
             // Moved, pressed and released at once: within one frame of the engine.
             Xdotool("mousemove " + ScreenPoint(x, y) + " click 1");
+        } else if (v == "dblclick") {
+            understood = std::sscanf(request.c_str(), "dblclick %d %d", &x, &y) == 2;
+            Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 click --repeat 2 --delay 80 1");
         } else if (v == "rest") {
             understood = std::sscanf(request.c_str(), "rest %d %d", &x, &y) == 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.5");

@@ -10,6 +10,8 @@
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "support/test_paths.h"
+#include "ui/bindings/class_bindings.h"
+#include "ui/bindings/script_binding_runtime.h"
 
 namespace test {
 
@@ -97,6 +99,18 @@ std::string WorldTest::Eval(const std::string& expression) {
     std::string value = lua_tostring(L, -1);
     lua_pop(L, 1);
     return value;
+}
+
+void WorldTest::BindWorldScreenScript() {
+    BindOpenRuntime(L);
+    BindRegisterType(L, "CVastelEngine");
+    BindRegisterType(L, "CScreenWorld");
+    BindBeginModule(L);
+    BindAddClass(L, "CVastelEngine", nullptr);
+    BindWorldScreenClass(L);
+    BindEndModule(L);
+    BindPushObject(L, &World(), "CScreenWorld");
+    lua_setglobal(L, "worldScreen");
 }
 
 std::string WorldTest::Calls() {

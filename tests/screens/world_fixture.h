@@ -30,6 +30,8 @@ protected:
     std::string Eval(const std::string& expression);
     // The recorded script calls since the last Calls, joined by commas.
     std::string Calls();
+    // The world screen's script class as the package registers it, this screen in `worldScreen`.
+    void BindWorldScreenScript();
     // The stacked menus' names, bottom first, joined by commas.
     static std::string Stack();
 

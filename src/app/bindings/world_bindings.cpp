@@ -121,33 +121,186 @@ int WorldGetHardPaused(lua_State* L) {
     return 1;
 }
 
+// ---- queries and commands of the world screen ----
+template <bool (CScreenWorld::*Method)() const>
+int WorldTest(lua_State* L, const char* name) {
+    lua_pushboolean(L, (WorldSelf(L, name)->*Method)() ? 1 : 0);
+    return 1;
+}
+
+template <int32_t (CScreenWorld::*Method)(int) const>
+int WorldIntegerAt(lua_State* L, const char* name) {
+    CBindCall call(L, name);
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    lua_pushinteger(L, (self->*Method)(index));
+    return 1;
+}
+
+int WorldCancelPendingAction(lua_State* L) { return WorldPlain<&CScreenWorld::CancelPendingAction>(L, "CancelPendingAction"); }
+int WorldDisplayText(lua_State* L) {
+    CBindCall call(L, "DisplayText");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const char* speaker = call.Text();
+    const char* message = call.Text();
+    call.End();
+    call.RequireSelf(self);
+    self->DisplayText(CTextString(speaker), CTextString(message), -1);
+    return 0;
+}
+int WorldExitStartMenu(lua_State* L) { return WorldPlain<&CScreenWorld::ExitStartMenu>(L, "ExitStartMenu"); }
+int WorldGenerateLocationMessage(lua_State* L) {
+    CBindCall call(L, "GenerateLocationMessage");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t x = call.Integer();
+    const int32_t y = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    self->GenerateLocationMessage(x, y);
+    return 0;
+}
+int WorldGetCurrentTimeString(lua_State* L) {
+    const CTextString text = WorldSelf(L, "GetCurrentTimeString")->GetCurrentTimeString();
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+int WorldGetPickPartyCharacterId(lua_State* L) {
+    return WorldIntegerAt<&CScreenWorld::GetPickPartyCharacterId>(L, "GetPickPartyCharacterId");
+}
+int WorldGetPickPartyPortrait(lua_State* L) {
+    CBindCall call(L, "GetPickPartyPortrait");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    const CTextString portrait = self->GetPickPartyPortrait(index);
+    lua_pushstring(L, portrait.c_str());
+    return 1;
+}
+int WorldGetPickPartyRemoveCharacterId(lua_State* L) {
+    return WorldInteger<&CScreenWorld::GetPickPartyRemoveCharacterId>(L, "GetPickPartyRemoveCharacterId");
+}
+int WorldGetScrollLocked(lua_State* L) { return WorldTest<&CScreenWorld::GetScrollLocked>(L, "GetScrollLocked"); }
+int WorldHighlightEnabled(lua_State* L) { return WorldTest<&CScreenWorld::HighlightEnabled>(L, "HighlightEnabled"); }
+int WorldIsAutoZooming(lua_State* L) { return WorldTest<&CScreenWorld::IsAutoZooming>(L, "IsAutoZooming"); }
+int WorldIsPickPartyDoneButtonClickable(lua_State* L) {
+    return WorldTest<&CScreenWorld::IsPickPartyDoneButtonClickable>(L, "IsPickPartyDoneButtonClickable");
+}
+int WorldIsPickPartyRemoveButtonClickable(lua_State* L) {
+    return WorldTest<&CScreenWorld::IsPickPartyRemoveButtonClickable>(L, "IsPickPartyRemoveButtonClickable");
+}
+int WorldIsPickPartySpriteDead(lua_State* L) {
+    CBindCall call(L, "IsPickPartySpriteDead");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t index = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    lua_pushboolean(L, self->IsPickPartySpriteDead(index) ? 1 : 0);
+    return 1;
+}
+int WorldLockScrollSelected(lua_State* L) { return WorldPlain<&CScreenWorld::LockScrollSelected>(L, "LockScrollSelected"); }
+int WorldOnDeathLoad(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathLoad>(L, "OnDeathLoad"); }
+int WorldOnDeathQuit(lua_State* L) { return WorldPlain<&CScreenWorld::OnDeathQuit>(L, "OnDeathQuit"); }
+int WorldOnPickPartyDoneButtonClick(lua_State* L) {
+    return WorldPlain<&CScreenWorld::OnPickPartyDoneButtonClick>(L, "OnPickPartyDoneButtonClick");
+}
+int WorldOnPickPartyPortraitButtonClick(lua_State* L) {
+    return BindIntegerMethod<CScreenWorld, &CScreenWorld::OnPickPartyPortraitButtonClick>(L, kWorldClass,
+                                                                                          "OnPickPartyPortraitButtonClick");
+}
+int WorldOnQuickSaveButtonClick(lua_State* L) {
+    CBindCall call(L, "OnQuickSaveButtonClick");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const bool flag = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->OnQuickSaveButtonClick(flag);
+    return 0;
+}
+int WorldOnSelectionButtonClick(lua_State* L) {
+    return WorldPlain<&CScreenWorld::OnSelectionButtonClick>(L, "OnSelectionButtonClick");
+}
+int WorldRemoveCharacterFromParty(lua_State* L) {
+    return WorldPlain<&CScreenWorld::RemoveCharacterFromParty>(L, "RemoveCharacterFromParty");
+}
+int WorldSelectedReadyToLevelUp(lua_State* L) {
+    return WorldTest<&CScreenWorld::SelectedReadyToLevelUp>(L, "SelectedReadyToLevelUp");
+}
+int WorldSelectionModeEnabled(lua_State* L) { return WorldTest<&CScreenWorld::SelectionModeEnabled>(L, "SelectionModeEnabled"); }
+int WorldSetHighlightEnabled(lua_State* L) {
+    CBindCall call(L, "SetHighlightEnabled");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const bool on = call.Boolean();
+    call.End();
+    call.RequireSelf(self);
+    self->SetHighlightEnabled(on);
+    return 0;
+}
+int WorldSwapPortraits(lua_State* L) {
+    CBindCall call(L, "SwapPortraits");
+    CScreenWorld* self = call.Self<CScreenWorld>(kWorldClass);
+    const int32_t first = call.Integer();
+    const int32_t second = call.Integer();
+    call.End();
+    call.RequireSelf(self);
+    self->SwapPortraits(first, second);
+    return 0;
+}
+
+// In the order the world menus' reference lists them.
 constexpr SBindFunction kWorldFunctions[] = {
-    // conversations
-    {"OnDialogReplyClick", WorldOnDialogReplyClick},
-    {"StepDialog", WorldStepDialog},
-    {"StartDialogHistory", WorldStartDialogHistory},
-    {"StopDialogHistory", WorldStopDialogHistory},
+    {"CancelPendingAction", WorldCancelPendingAction},
+    {"CheckIfPaused", WorldCheckIfPaused},
+    {"ContainerScrollEnabled", ContainerScrollEnabled},
+    {"DisplayText", WorldDisplayText},
+    {"ExitStartMenu", WorldExitStartMenu},
+    {"GenerateLocationMessage", WorldGenerateLocationMessage},
+    {"GetCurrentTimeString", WorldGetCurrentTimeString},
+    {"GetHardPaused", WorldGetHardPaused},
     {"GetInControlOfDialog", WorldGetInControlOfDialog},
-    // containers
+    {"GetPickPartyCharacterId", WorldGetPickPartyCharacterId},
+    {"GetPickPartyPortrait", WorldGetPickPartyPortrait},
+    {"GetPickPartyRemoveCharacterId", WorldGetPickPartyRemoveCharacterId},
+    {"GetScrollLocked", WorldGetScrollLocked},
+    {"GetTopContainerItem", GetTopContainerItem},
+    {"GetTopGroundItem", GetTopGroundItem},
+    {"GetTopGroupItem", GetTopGroupItem},
+    {"GroundScrollEnabled", GroundScrollEnabled},
+    {"GroupScrollEnabled", GroupScrollEnabled},
+    {"HighlightEnabled", WorldHighlightEnabled},
+    {"IsAutoZooming", WorldIsAutoZooming},
+    {"IsPickPartyDoneButtonClickable", WorldIsPickPartyDoneButtonClickable},
+    {"IsPickPartyRemoveButtonClickable", WorldIsPickPartyRemoveButtonClickable},
+    {"IsPickPartySpriteDead", WorldIsPickPartySpriteDead},
+    {"LockScrollSelected", WorldLockScrollSelected},
     {"OnContainerButtonClick", OnContainerButtonClick},
     {"OnContainerScroll", OnContainerScroll},
-    {"ContainerScrollEnabled", ContainerScrollEnabled},
-    {"GetTopContainerItem", GetTopContainerItem},
-    {"OnGroupScroll", OnGroupScroll},
-    {"GroupScrollEnabled", GroupScrollEnabled},
-    {"GetTopGroupItem", GetTopGroupItem},
-    {"StartGroundItems", StartGroundItems},
-    {"StopGroundItems", StopGroundItems},
+    {"OnDeathLoad", WorldOnDeathLoad},
+    {"OnDeathQuit", WorldOnDeathQuit},
+    {"OnDialogReplyClick", WorldOnDialogReplyClick},
     {"OnGroundButtonClick", OnGroundButtonClick},
     {"OnGroundScroll", OnGroundScroll},
-    {"GroundScrollEnabled", GroundScrollEnabled},
-    {"GetTopGroundItem", GetTopGroundItem},
+    {"OnGroupScroll", OnGroupScroll},
+    {"OnPickPartyDoneButtonClick", WorldOnPickPartyDoneButtonClick},
+    {"OnPickPartyPortraitButtonClick", WorldOnPickPartyPortraitButtonClick},
+    {"OnQuickSaveButtonClick", WorldOnQuickSaveButtonClick},
+    {"OnSelectionButtonClick", WorldOnSelectionButtonClick},
+    {"RemoveCharacterFromParty", WorldRemoveCharacterFromParty},
+    {"SelectedReadyToLevelUp", WorldSelectedReadyToLevelUp},
+    {"SelectionModeEnabled", WorldSelectionModeEnabled},
+    {"SetHighlightEnabled", WorldSetHighlightEnabled},
+    {"StartDialogHistory", WorldStartDialogHistory},
+    {"StartGroundItems", StartGroundItems},
+    {"StepDialog", WorldStepDialog},
     {"StopContainer", StopContainer},
-    // pause and rest
+    {"StopDialogHistory", WorldStopDialogHistory},
+    {"StopGroundItems", StopGroundItems},
+    {"SwapPortraits", WorldSwapPortraits},
     {"TogglePauseGame", WorldTogglePauseGame},
-    {"CheckIfPaused", WorldCheckIfPaused},
-    {"GetHardPaused", WorldGetHardPaused},
 };
+static_assert(std::size(kWorldFunctions) == 48);
 
 }  // namespace
 

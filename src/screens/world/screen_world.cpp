@@ -18,6 +18,8 @@
 #include "media/video/render.h"
 #include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_start.h"
 #include "rules/shop.h"
 #include "rules/rule_book.h"
 #include "rules/creature_stats.h"
@@ -559,4 +561,47 @@ void CScreenWorld::StepAutoZoom(CVelGame& game) {
         m_bAutoZooming = 0;
         m_nZoomStep = 0;
     }
+}
+
+void CScreenWorld::CancelPendingAction() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    game->m_nState = 0;
+    game->m_actionBar.RefreshState();
+    game->m_nStateItem = -1;
+    game->m_nIconIndex = 255;
+    game->m_iconResRef = CResourceName();
+    game->m_nTempCursor = CVelGame::kTempCursorOwn;
+}
+
+void CScreenWorld::OnQuickSaveButtonClick(bool flag) {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    int32_t reason = -1;
+    if (!game->CanSaveGame(reason, 0, 0, 0)) {
+        if (reason != -1) DisplayText(CTextString(), FetchString(reason), -1);
+        return;
+    }
+    game->SaveGame(true, false, flag, false);
+}
+
+void CScreenWorld::OnDeathLoad() {
+    CVelGame* game = Game();
+    CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr;
+    if (game == nullptr || load == nullptr) return;
+    game->m_worldTimer.StartTime();
+    game->m_bPaused = 0;
+    game->m_nInterfaceState = kStateFree;
+    m_bDeathScreenOpen = 0;
+    load->StartLoad(IsApplicationSessionActive() ? 3 : 2);
+    SelectEngine(load);
+}
+
+void CScreenWorld::OnDeathQuit() {
+    CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr;
+    if (start == nullptr) return;
+    m_bDeathScreenOpen = 0;
+    if (IsApplicationSessionActive())
+        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+    SelectEngine(start);
 }

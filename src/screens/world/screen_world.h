@@ -210,6 +210,20 @@ public:
     void OpenDeathScreen();
     // The death screen after the leader's last walk; without that walk at once.
     void StartDeathSequence();
+    // ---- operations the later world-screen work grows; each is its least form here ----
+    // An action waiting for a target ends: the game's state 0, the bar's state applied again and
+    // the pending use and temporary cursor reset.
+    void CancelPendingAction();
+    // A quick save under the game's current save name when the game may be saved now; a refusal
+    // shows its reason in the message box.
+    void OnQuickSaveButtonClick(bool flag);
+    // Whether the selected character may level up now: not before the character record decides it.
+    bool SelectedReadyToLevelUp() const { return false; }
+    // After the party's death: time runs again, the pause and interface state go and the load
+    // screen opens (kind 3 in a session, else 2).
+    void OnDeathLoad();
+    // After the party's death: the start screen, a session left.
+    void OnDeathQuit();
     // The next frame plays the movie.
     void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
 

@@ -476,6 +476,8 @@ public:
     int32_t m_bSelectionMode = 0;
     int32_t m_bPickHighlight = 0;
     int32_t m_iPressedObject = -1;
+    // The party member a touch on its portrait made the target of the next order; -1 none.
+    int32_t m_iPendingOrderTarget = -1;
     int32_t m_iHoverObject = -1;
     int32_t m_iLastHoverObject = -1;
     int32_t m_iHoverLinked = -1;

@@ -49,15 +49,7 @@ protected:
         Game().m_nVisibleArea = 0;
         Run("worldMessageBoxText = '' worldMessageBoxLength = 0 dialogTable = {}");
         // The world screen's script class as the package registers it, and the panel to push.
-        BindOpenRuntime(L);
-        BindRegisterType(L, "CVastelEngine");
-        BindRegisterType(L, "CScreenWorld");
-        BindBeginModule(L);
-        BindAddClass(L, "CVastelEngine", nullptr);
-        BindWorldScreenClass(L);
-        BindEndModule(L);
-        BindPushObject(L, &World(), "CScreenWorld");
-        lua_setglobal(L, "worldScreen");
+        BindWorldScreenScript();
         m_app->SelectEngine(&World());
         g_uiStagingMenu.m_szName = "WORLD_DIALOG";
         ASSERT_TRUE(UIFinishMenu());

@@ -106,6 +106,8 @@ TEST_F(WorldScreenTest, TheSelectedCharacterFallsBackToTheFirstOwnMember) {
     EXPECT_EQ(world.GetSelectedCharacter(), 0);
     Network().m_bSessionActive = 0;
 
+    // A portrait selects only a member that lives.
+    second->SetStoredHitPoints(10);
     world.OnPortraitLClick(1);
     EXPECT_EQ(Game().m_selectedGroup.GetFirstId(), second->m_id);
 }
