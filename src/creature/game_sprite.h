@@ -316,9 +316,16 @@ public:
     // The weight of everything in the inventory slots.
     int32_t GetCarriedWeight() const;
     // The quick-weapon buttons its class (or its companion place) gives it; 0 without rules.
-    int32_t GetWeaponButtonCount() const;
-    // The ability modifiers of later topics; nothing yet.
-    void ApplyAbilityModifiers() {}
+    int32_t GetWeaponSlotCount() const;
+    // The table-driven part of the rebuild (dexterity armour class, race thief skills, lore,
+    // priest bonus slots, constitution hit points, experience cap, death by ability scores) and
+    // then the weapon bonuses; nothing while m_bRefreshSuppressed is set.
+    void RefreshDerivedValues();
+    int32_t m_bRefreshSuppressed = 0;
+    // Set once the level-up notice (feedback 21) was shown; cleared when the levels catch up.
+    int32_t m_bLevelUpNoticed = 0;
+    // The highest current hit points the refresh has seen.
+    int16_t m_nHighestHitPoints = 0;
 
     // Builds the creature's stored statistics, animation, specifiers and script name from a whole
     // creature file image, placed at the facing (0-15). Damaged data (shorter than the header, or
@@ -1433,8 +1440,9 @@ public:
     void UpdateMoveScaleForMode() {}
     void ApplySpeedFighting() {}
     void UpdateContingencies() {}
-    // Morale: the check answers 0 when the creature breaks.
-    int CheckMorale() { return 1; }
+    // Morale: false when the creature breaks (its break value reaches its morale); the stored
+    // morale drifts back to 10 by the recovery time.
+    bool CheckMorale();
     void StartPanic() {}
     void EndPanic() {}
     // 1 when the involuntary behaviour took the creature this tick.
@@ -1593,9 +1601,60 @@ public:
     virtual bool CanSeeInvisible() const;
     // The attack-bonus lines of a hand for the roll breakdowns: the to-hit sources, and the
     // damage sources.
-    CTextString BuildAttackBonusText(int offhand) const;
-    CTextString BuildDamageBonusText(int offhand) const;
-    void BuildAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
+    CTextString DescribeToHitSources(int offhand) const;
+    CTextString DescribeDamageSources(int offhand) const;
+    void DescribeAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
+
+    // ---- weapon bonuses folded into the derived block (game_sprite_weapon_bonuses.cpp) ----
+    // The bonuses of the current weapons, the fighting style and the attacks per round, with
+    // their breakdown lines in the four texts below.
+    void ApplyWeaponStyleBonuses();
+    // One hand's to-hit (84 or 85), damage (86 or 87) and attack-count changes, and its lines.
+    void BuildAttackBonusText(const CItemInstance* item, bool offHand);
+    // Statistic 8 of a slowed creature, unless an effect fixes the attacks per round.
+    void HalveAttacksWhenSlowed();
+    int32_t GetMaxWeaponDamage(bool offHand);
+    int32_t GetMinWeaponDamage(bool offHand);
+    // The dice of the first damage effect (opcode 12) among the ability's first count effects,
+    // searched from the last; its first parameter goes onto bonus.
+    bool FindDamageEffectDice(const CItemInstance& item, int ability, int count, int32_t& bonus, int32_t& diceCount,
+                              int32_t& diceSize) const;
+    // The THAC0 the record sheet shows for the selected weapon; 0 without one.
+    int32_t GetDisplayThac0();
+    // The equipped effect of opcode 1 with parameter 2 = 3 that fixes the attacks per round.
+    const CActiveEffect* FindFixedAttacksEffect() const;
+    // ---- condition checks and small queries (game_sprite_condition_checks.cpp) ----
+    // A death effect (opcode 13, parameter 2 = 4) from the source, through AddEffect.
+    void AddDeathEffect(int32_t sourceId);
+    // Engine mode 3: the sight range follows the protagonist's level value.
+    void UpdateSightRangeForMode();
+    void SetSightRangeFactor(uint8_t factor);
+    // The portrait's selection colour by allegiance and selection (red in the low byte), pulsing
+    // over 20 frames while the portrait is picked.
+    uint32_t GetPortraitSelectionColor() const;
+    static constexpr uint32_t kDefaultSelectionColor = 0x8000;
+    // Another player's colours for a creature of this machine.
+    uint8_t m_bAlternateSelectionColor = 0;
+    // The light at the creature as a signed percentage around the area's middle brightness.
+    int32_t GetLightLevel() const;
+    // The area tints what it shows with the display's global tint.
+    static bool AreaTakesGlobalTint(const CGameArea& area);
+    bool IsDetectedByInfravision() const;
+    int32_t GetPaladinDoubleLevel() const;
+    uint8_t GetBloodColorByte() const;
+    static constexpr uint32_t kKitBitsMask = 0x3FC0;
+    static constexpr uint32_t kKitBit31 = 0x80000000u;
+    static constexpr int kClassChampion = 6;
+    bool HasKitBits() const;
+    bool KitMatchesKind(int32_t kind) const;
+    int32_t GetBackstabMultiplier() const;
+    int32_t GetTurnUndeadLevel() const;
+    bool IsScriptIdle() const;
+    // Breakdown lines, one per line ("\n" between them).
+    CTextString m_thac0TextOffHand;
+    CTextString m_thac0TextMain;
+    CTextString m_damageTextOffHand;
+    CTextString m_damageTextMain;
     // Whether any member of the character list carries the item.
     static bool PartyHasItem(const CResourceName& item);
     int16_t m_nAttackSpeed = 0;
@@ -1887,7 +1946,7 @@ public:
     bool CanSwitchFromSelectedWeapon();
     // Selects the best melee weapon of the quick slots: -1 done, -2 not possible.
     int16_t ComputeWeaponDamageRanges();
-    int16_t GetItemProficiencyValue(const CItemInstance& item) const;
+    int16_t GetItemProficiencyLevel(const CItemInstance& item) const;
     // The fighting-style proficiency id (111-114) or -1, value its level.
     int32_t GetWeaponStyle(int32_t& value);
     // The resistance statistic of the creature for the ability's damage type; 0 without one.

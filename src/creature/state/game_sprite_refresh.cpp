@@ -297,7 +297,7 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
         }
     }
 
-    ApplyAbilityModifiers();
+    RefreshDerivedValues();
     if (member) {
         RefreshActionBar(255);
         ApplyEncumbrance(allowance, weight);

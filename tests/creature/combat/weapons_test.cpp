@@ -294,8 +294,8 @@ TEST_F(WeaponsTest, MasteryOfAnItemComesFromItsTypeOrItsProficiencyByte) {
     m_creature->m_storedStats.m_kept6E[6] = 1;
     const CItemInstance* sword = Put(3, "SWORD");
     const CItemInstance* axe = Put(5, "AXE");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*sword), 3);
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*axe), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*sword), 3);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*axe), 1);
     // Mastery's damage turns the choice: 1d8 + 6 beats 2d6 + 1, and 2d6 + 1 beats 1d8 + 1.
     Selected(15, 0);
     EXPECT_EQ(m_creature->ComputeWeaponDamageRanges(), -1);
@@ -308,13 +308,13 @@ TEST_F(WeaponsTest, MasteryOfAnItemComesFromItsTypeOrItsProficiencyByte) {
     // 0 gives ammunition (type 5) nothing and other items 1.
     m_creature->m_derivedStats->SetStat(89, 2);
     const CItemInstance* fist = m_creature->GetItemInSlot(15);
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 2);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*fist), 2);
     g_nEngineMode = 1;
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*fist), 1);
     const CItemInstance* arrows = Put(7, "ARROWS");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*arrows), 0);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*arrows), 0);
     const CItemInstance* shield = Put(2, "SHIELD");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*shield), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*shield), 1);
 }
 
 }  // namespace
