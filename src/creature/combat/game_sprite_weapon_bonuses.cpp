@@ -94,8 +94,11 @@ void CGameSprite::ApplyWeaponStyleBonuses() {
     bool offHandCounts = offHand != nullptr && offHand->GetItemType() != attack::kItemTypeShield &&
                          !HasTwoHandedOrRangedWeapon(offHand->GetItemType());
 
-    if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr)
-        SelectWeaponSlot(FirstSlotInGroup(*rules, CCreatureInventory::kGroupFists), 0, 0, 1);
+    // Only a bare hand that is there to take: selecting an empty one would ask for another
+    // rebuild at every rebuild.
+    const int fists = FirstSlotInGroup(*rules, CCreatureInventory::kGroupFists);
+    if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr && GetItemInSlot(fists) != nullptr)
+        SelectWeaponSlot(fists, 0, 0, 1);
     const int weaponSlot = m_inventory.m_selectedWeaponSlot;
     const CItemInstance* weapon = GetItemInSlot(weaponSlot);
     if (weapon != nullptr && (weapon->GetFlags() & kHeaderOffHandIgnored)) offHandCounts = false;

@@ -104,9 +104,10 @@ void CGameSprite::RefreshDerivedValues() {
             entry.m_nValue = uint16_t(entry.m_nValue + bonus);
         }
 
-    // Constitution's share of the hit points, against what was applied last.
+    // Constitution's share of the hit points, against what was applied last. New creature data
+    // apply their own share right after their first rebuild.
     const int32_t e = rules->GetConHitPointTotal(m_objectSpecifier, stats, stats.GetStat(41));
-    const int32_t f = m_conHitPoints;
+    const int32_t f = m_bFirstRefresh ? e : m_conHitPoints;
     if (e > f) {
         stats.AddStat(1, e - f);
         SetStoredMaxHitPoints(int16_t(GetStoredMaxHitPoints() + (e - f)));
@@ -126,7 +127,7 @@ void CGameSprite::RefreshDerivedValues() {
         SetStoredMaxHitPoints(int16_t(GetStoredMaxHitPoints() - (f - e)));
     }
     stats.SetStat(1, std::max(stats.GetStat(1), stats.GetAverageLevel(classId)));
-    m_conHitPoints = e;
+    if (!m_bFirstRefresh) m_conHitPoints = e;
     const int16_t maximum = int16_t(stats.GetStat(1));
     if (GetStoredHitPoints() > maximum) SetStoredHitPoints(maximum);
     m_nHighestHitPoints = std::max(m_nHighestHitPoints, GetStoredHitPoints());
@@ -165,7 +166,10 @@ void CGameSprite::RefreshDerivedValues() {
 
     if (stats.GetStat(36) != 18) stats.SetStat(37, 0);
     UpdateSightRangeForMode();
-    if (std::any_of(std::begin(kAbilityStats), std::end(kAbilityStats), [&](int id) { return stats.GetStat(id) <= 0; }))
+    // Once: the death is in the state word from then on, and every later rebuild would pile up
+    // another death effect.
+    if ((stats.m_dwStateFlags & kStateDead) == 0 &&
+        std::any_of(std::begin(kAbilityStats), std::end(kAbilityStats), [&](int id) { return stats.GetStat(id) <= 0; }))
         AddDeathEffect(m_id);
     if (member && (stats.m_dwStateFlags & kStateJoinedHostile) && m_objectSpecifier.m_EA <= 30) {
         m_objectSpecifier.m_EA = 2;
