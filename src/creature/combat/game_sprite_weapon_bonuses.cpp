@@ -126,7 +126,7 @@ void CGameSprite::ApplyWeaponStyleBonuses() {
             critical = 0;
     rules->GetWeaponStyleBonuses(style, GetProficiency(style), &damageRight, &damageLeft, &thac0Right, &thac0Left,
                                  &acBase, &acMissile, &speed, &critical);
-    const CTextString label = rules->FetchText(rules->GetProficiencyNameStrref(style));
+    const CTextString label = FetchString(rules->GetProficiencyNameStrref(style));
     const auto damageLine = [&](CTextString& text, int32_t value) {
         if (value > 0) AddStyleLine(text, " +%s: %+d", label, value);
         else if (value < 0) AddStyleLine(text, " +%s: %d", label, value);
