@@ -1443,7 +1443,9 @@ public:
     // Morale: false when the creature breaks (its break value reaches its morale); the stored
     // morale drifts back to 10 by the recovery time.
     bool CheckMorale();
-    void StartPanic() {}
+    // The fleeing comes with the involuntary states; until then the requests are counted.
+    void StartPanic() { ++m_nPanicRequests; }
+    uint32_t m_nPanicRequests = 0;
     void EndPanic() {}
     // 1 when the involuntary behaviour took the creature this tick.
     int UpdateInvoluntaryActions() { return 0; }
