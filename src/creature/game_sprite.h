@@ -560,6 +560,9 @@ public:
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
+    // The icon's cell made available once; the cells themselves come with the spell lists'
+    // icons, until then the number is kept.
+    void CacheStateIconCell(int32_t cell);
     // Takes the spell out of the known list of its kind and header level (clamped to the last
     // list) with every memorised copy of it; a castable copy lowers its record's memorised count,
     // and an innate copy the innate record's maximum. A spell that does not load removes nothing.
@@ -1458,7 +1461,12 @@ public:
     // Set while the creature sees an enemy; the sight checks that keep it come with morale.
     int32_t m_bEnemyInSight = 0;
     void UpdateEnemyInSight() {}
-    void CheckFatigue() {}
+    // Party members' fatigue by the hours since their last rest (one check in 2051 ticks, by
+    // id): the fatigue effect, its luck, the fatigue notice and, from 7 on, the rest request.
+    void UpdateFatigue();
+    // The rest request comes with the rest screens; until then the requests are counted.
+    void SendRestRequest() { ++m_nRestRequests; }
+    uint32_t m_nRestRequests = 0;
     // The feedback queued on the creature while a store or rest screen showed, oldest first,
     // once the game has left those modes.
     void ShowQueuedFeedback();
@@ -1626,6 +1634,12 @@ public:
     // The equipped effect of opcode 1 with parameter 2 = 3 that fixes the attacks per round.
     const CActiveEffect* FindFixedAttacksEffect() const;
     // ---- condition checks and small queries (game_sprite_condition_checks.cpp) ----
+    // The sequence, frame and colours the stored state word demands: lying dead, asleep on its
+    // last frame, petrified or frozen in their colours.
+    void ApplyStoredStateSequence();
+    static constexpr int16_t kSequenceLyingDead = 9;
+    static constexpr int16_t kSequenceAsleep = 16;
+    static constexpr int kMaxFrameSteps = 256;
     // A death effect (opcode 13, parameter 2 = 4) from the source, through AddEffect.
     void AddDeathEffect(int32_t sourceId);
     // Engine mode 3: the sight range follows the protagonist's level value.
@@ -1813,6 +1827,14 @@ public:
     // Whether the walk and turn sounds may play now.
     bool MayPlayWalkSounds() const;
     bool AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) override;
+    // Another player's placement, already listed on its side: area, point, height, layer, the list
+    // node and the ready flag taken as they come, then the rest of the placement as AddToArea does.
+    void PlaceFromRemoteData(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t layer,
+                             CPointerList::Position node, uint8_t ready);
+    // What follows the listing of a placement: the fixed-point position, the sight check, the
+    // footprint by layer, the sounds, the bookkeeping, the other players told, a refresh asked.
+    void FinishPlacement(CGameArea& area, uint8_t layer);
+    uint8_t m_bPlacementReady = 0;
     bool PassTime(int32_t ticks) override;
     bool IsOver(const CPosition& point) override;
     bool IntersectsRect(const CRectangle& rect) override;

@@ -7,7 +7,6 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
-#include "creature/actions/sprite_action_services.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
@@ -85,7 +84,7 @@ const CActiveEffect* CGameSprite::FindFixedAttacksEffect() const {
 }
 
 void CGameSprite::ApplyWeaponStyleBonuses() {
-    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const CRuleBook* rules = GetActiveRuleBook();
     if (rules == nullptr) return;
     CCreatureStats& stats = *m_derivedStats;
 
@@ -155,7 +154,7 @@ void CGameSprite::ApplyWeaponStyleBonuses() {
 }
 
 void CGameSprite::BuildAttackBonusText(const CItemInstance* item, bool offHand) {
-    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const CRuleBook* rules = GetActiveRuleBook();
     CCreatureStats& stats = *m_derivedStats;
     CTextString& thac0 = offHand ? m_thac0TextOffHand : m_thac0TextMain;
     CTextString& damage = offHand ? m_damageTextOffHand : m_damageTextMain;
@@ -307,7 +306,7 @@ struct SWeaponDamage {
 
 // Both ends of the range share every step but the last.
 static bool WeaponDamageOf(CGameSprite& creature, bool offHand, SWeaponDamage& out) {
-    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const CRuleBook* rules = GetActiveRuleBook();
     const int weaponSlot = creature.m_inventory.m_selectedWeaponSlot;
     const CItemInstance* weapon = creature.GetItemInSlot(weaponSlot);
     if (weapon == nullptr || rules == nullptr) return false;
@@ -402,7 +401,7 @@ bool CGameSprite::FindDamageEffectDice(const CItemInstance& item, int ability, i
 }
 
 int32_t CGameSprite::GetDisplayThac0() {
-    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const CRuleBook* rules = GetActiveRuleBook();
     if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr && rules != nullptr)
         UpdateSlotAppearance(FirstSlotInGroup(*rules, CCreatureInventory::kGroupFists));
     if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr) return 0;

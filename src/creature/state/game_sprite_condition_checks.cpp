@@ -3,6 +3,7 @@
 // and the small tests the scripts and the render ask.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
@@ -13,6 +14,8 @@
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_add_effect.h"
+#include "messages/message_router.h"
 #include "media/video/display_mode.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
@@ -38,6 +41,15 @@ constexpr int kStatLore = 25;
 constexpr int kStatExperience = 44;
 constexpr int kStatMoraleBreak = 46;
 constexpr int kStatMoraleRecovery = 47;
+constexpr int kStatLuck = 32;
+constexpr uint16_t kOpcodeSetFatigue = 93;
+constexpr int32_t kFatigueIcon = 39;
+constexpr uint32_t kTicksPerFatigueSpan = 18000;
+constexpr uint32_t kFatigueCheckPeriod = 2051;
+constexpr uint8_t kRestRequestAt = 7;
+// The game's mode values in which fatigue stays silent: the conversations and the two game-over
+// states.
+constexpr int32_t kQuietFatigueModes[] = {386, 1282, 65902, 196974};
 constexpr int kAbilityStats[] = {36, 40, 41, 38, 39, 42};
 // The classes whose priest levels earn bonus slots.
 constexpr int kPriestClasses[] = {3, 21, 11};
@@ -61,6 +73,11 @@ uint32_t PulseChannel(uint32_t c, int n) {
     if (n < 10) return c + (255 - c) * uint32_t(n - 5) / 5;
     if (n < 15) return 255 - (255 - c) * uint32_t(n - 10) / 5;
     return c - c * uint32_t(n - 15) / 5;
+}
+
+bool SameFatigueEffect(const CActiveEffect& a, const CActiveEffect& b) {
+    return a.m_body.m_nOpcode == b.m_body.m_nOpcode && a.m_body.m_nTiming == b.m_body.m_nTiming &&
+           a.m_body.m_nParam1 == b.m_body.m_nParam1 && a.m_body.m_nParam2 == b.m_body.m_nParam2;
 }
 
 }  // namespace
@@ -300,3 +317,77 @@ int32_t CGameSprite::GetTurnUndeadLevel() const {
 }
 
 bool CGameSprite::IsScriptIdle() const { return m_noScripts1 != 0 && m_noScripts2 != 0; }
+
+void CGameSprite::UpdateFatigue() {
+    CVelGame* game = Game();
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (game == nullptr || rules == nullptr || game->GetCharacterSlotOfId(m_id) == -1) return;
+    if (m_scriptTick % kFatigueCheckPeriod != uint32_t(m_id) % kFatigueCheckPeriod) return;
+    const int companion = CDuskmantle::GetCompanionIndex(m_scriptName.c_str());
+    if (companion != -1 && companion != 1 && companion != 7) {
+        m_storedStats.m_nFatigue = 0;
+        return;
+    }
+    CCreatureStats& stats = GetActiveStats();
+    const uint32_t now = game->GetGameTime();
+    const int32_t spans = now > m_nLastRestTime ? int32_t((now - m_nLastRestTime) / kTicksPerFatigueSpan) : 0;
+    const int32_t hours = std::max(0, spans - rules->GetFatigueAllowance(stats.GetStat(41)));
+    const int32_t f = m_storedStats.m_nFatigue;
+    const bool quiet = std::find(std::begin(kQuietFatigueModes), std::end(kQuietFatigueModes),
+                                 game->m_nInterfaceState) != std::end(kQuietFatigueModes);
+    if (f < hours) {
+        CEffectBlock record;
+        InitEffectRecord(record, kOpcodeSetFatigue);
+        record.m_nTiming = 1;
+        record.m_nParam1 = hours;
+        record.m_nParam2 = 1;
+        CActiveEffect* effect = CActiveEffect::Create(record, m_pos, m_id, m_pos, -1);
+        if (effect == nullptr) return;
+        // An equal one still waiting to be applied: this span was announced already.
+        for (const CActiveEffect* pending : m_timedEffects.GetEffects())
+            if (SameFatigueEffect(*pending, *effect)) {
+                delete effect;
+                return;
+            }
+        SendToRouter(new CMessageAddEffect(effect, m_id, m_id));
+        const int32_t luck = TextToInt(rules->m_tabFATIGMOD.GetAtIndex(0, hours));
+        stats.SetStat(kStatLuck, stats.GetStat(kStatLuck) + luck);
+        if (luck != 0 && !quiet) {
+            const bool shown = std::find(m_stateIconCells.begin(), m_stateIconCells.end(), kFatigueIcon) !=
+                               m_stateIconCells.end();
+            if (!shown) CacheStateIconCell(kFatigueIcon);
+            ShowFeedback(feedback::kFatigue, 0, 0, 0, 0, 0, CTextString());
+        }
+        if (hours >= kRestRequestAt && !quiet) SendRestRequest();
+    } else if (f > hours && !quiet) {
+        m_nLastRestTime = now - uint32_t(f) * kTicksPerFatigueSpan;
+        if (f >= kRestRequestAt) SendRestRequest();
+    }
+}
+
+void CGameSprite::ApplyStoredStateSequence() {
+    const uint32_t state = GetStoredStateFlags();
+    if (state == 0) return;
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (state & kStateDead) SetSequence(kSequenceLyingDead);
+    if (state & 0x1) {
+        SetSequence(kSequenceAsleep);
+        // Bounded: an animation whose sequence never reports its last frame stops somewhere.
+        for (int step = 0; animation != nullptr && step < kMaxFrameSteps && !animation->IsLastFrame(); ++step)
+            animation->NextFrame();
+    }
+    if ((state & 0x200) && animation != nullptr) animation->SetColorEffectAll(0, 0x4B4B4B, 1);
+    for (const auto& [bit, colour] : {std::pair<uint32_t, uint8_t>{0x80, 72}, {0x40, 71}}) {
+        if ((state & bit) == 0) continue;
+        m_bAnimates = 0;
+        if (animation == nullptr || !animation->HasFalseColor()) continue;
+        for (uint8_t range = 0; range < kColorCount; ++range) {
+            animation->SetColorRange(range, colour);
+            auto* entry = new CColorOverride;
+            entry->m_nRange = range;
+            entry->m_nValue = colour;
+            m_derivedStats->m_colorOverrides.AddTail(entry);
+        }
+        m_bColorsChanged = 1;
+    }
+}

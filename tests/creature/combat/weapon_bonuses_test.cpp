@@ -81,8 +81,9 @@ protected:
         wand.m_abilities[0].m_nEffectCount = 3;
         wand.m_abilityEffects = {{first, second, heal}};
         Write("NODICE", wand);
-        std::vector<CStringTableSource> strings = {{}, {"Two-Handed"}, {"Sword and Shield"}, {"Single Weapon"},
-                                                   {"Two Weapons"}};
+        std::vector<CStringTableSource> strings(1);
+        for (const char* label : {"Two-Handed", "Sword and Shield", "Single Weapon", "Two Weapons"})
+            strings.push_back({label, "", 0, 0, false});
         Install("dialog.tlk", test::Text(WriteStringTable(strings)));
         Start();
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));

@@ -5,12 +5,15 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/object_id_table.h"
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"
@@ -253,6 +256,87 @@ TEST_F(ConditionChecksTest, KitClassAndStoredQueries) {
     EXPECT_FALSE(m_creature->IsScriptIdle());
     m_creature->m_noScripts2 = 1;
     EXPECT_TRUE(m_creature->IsScriptIdle());
+}
+
+TEST_F(ConditionChecksTest, FatigueAsksForRestOnceAtSevenSpans) {
+    Game().m_aPartyIds[0] = m_creature->m_id;
+    Game().m_nInterfaceState = -1;
+    const uint32_t phase = uint32_t(m_creature->m_id) % 2051;
+    const auto check = [&](uint32_t spans) {
+        Game().m_worldTimer.m_gameTime = spans * 18000;
+        m_creature->m_scriptTick = phase;
+        m_creature->UpdateFatigue();
+    };
+    m_creature->m_nLastRestTime = 0;
+    // Off its own tick nothing happens.
+    Game().m_worldTimer.m_gameTime = 7 * 18000;
+    m_creature->m_scriptTick = phase + 1;
+    m_creature->UpdateFatigue();
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0);
+    check(6);
+    EXPECT_EQ(m_creature->m_nRestRequests, 0u);
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 1) << "the fatigue effect";
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    m_creature->m_storedStats.m_nFatigue = 6;  // what the effect writes
+    check(7);
+    EXPECT_EQ(m_creature->m_nRestRequests, 1u);
+    // The same span again while its effect still waits on the list: nothing more.
+    CEffectBlock waiting;
+    InitEffectRecord(waiting, 93);
+    waiting.m_nTiming = 1;
+    waiting.m_nParam1 = 7;
+    waiting.m_nParam2 = 1;
+    m_creature->m_timedEffects.AddTail(CActiveEffect::Create(waiting, m_creature->m_pos, -1, m_creature->m_pos, -1));
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    check(7);
+    EXPECT_EQ(m_creature->m_nRestRequests, 1u);
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0);
+    // Once applied the fatigue equals the spans: nothing is asked either.
+    m_creature->m_storedStats.m_nFatigue = 7;
+    check(7);
+    EXPECT_EQ(m_creature->m_nRestRequests, 1u);
+    // Fatigue above the spans moves the rest time back and asks again.
+    m_creature->m_storedStats.m_nFatigue = 9;
+    check(8);
+    EXPECT_EQ(m_creature->m_nLastRestTime, 8u * 18000 - 9u * 18000 + 0u);
+    EXPECT_EQ(m_creature->m_nRestRequests, 2u);
+    // A conversation keeps it quiet.
+    Game().m_nInterfaceState = 386;
+    m_creature->m_storedStats.m_nFatigue = 0;
+    m_creature->m_timedEffects.DeleteAll();
+    check(9);
+    EXPECT_EQ(m_creature->m_nRestRequests, 2u);
+}
+
+// An animation with false colours that records the ranges it is given.
+class CFalseColours : public CCreatureAnimation {
+public:
+    int32_t HasFalseColor() override { return 1; }
+    void SetColorRange(uint8_t range, uint8_t colour) override { m_ranges.emplace_back(range, colour); }
+    std::vector<std::pair<uint8_t, uint8_t>> m_ranges;
+};
+
+TEST_F(ConditionChecksTest, TheStoredStateChoosesTheSequenceAndTheFrozenColours) {
+    auto* animation = new CFalseColours();
+    m_creature->m_animation.m_pAnimation.reset(animation);
+    m_creature->m_derivedStats->m_colorOverrides.DeleteAll();
+    m_creature->m_bColorsChanged = 0;
+    m_creature->SetStoredStateFlags(0x40);
+    m_creature->m_bAnimates = 1;
+    m_creature->ApplyStoredStateSequence();
+    EXPECT_EQ(m_creature->m_bAnimates, 0);
+    ASSERT_EQ(animation->m_ranges.size(), 7u);
+    for (uint8_t range = 0; range < 7; ++range)
+        EXPECT_EQ(animation->m_ranges[range], std::make_pair(range, uint8_t(71)));
+    EXPECT_EQ(m_creature->m_derivedStats->m_colorOverrides.GetCount(), 7);
+    EXPECT_EQ(m_creature->m_bColorsChanged, 1);
+    m_creature->SetStoredStateFlags(CGameSprite::kStateDead);
+    m_creature->ApplyStoredStateSequence();
+    EXPECT_EQ(m_creature->m_animation.m_nRequestedSequence, CGameSprite::kSequenceLyingDead);
+    m_creature->m_bAnimates = 1;
+    m_creature->SetStoredStateFlags(0);
+    m_creature->ApplyStoredStateSequence();
+    EXPECT_EQ(m_creature->m_bAnimates, 1) << "a state word of 0 changes nothing";
 }
 
 class LightLevelTest : public ConditionChecksTest {
