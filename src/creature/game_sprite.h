@@ -1464,6 +1464,8 @@ public:
     // Party members' fatigue by the hours since their last rest (one check in 2051 ticks, by
     // id): the fatigue effect, its luck, the fatigue notice and, from 7 on, the rest request.
     void UpdateFatigue();
+    // The game's modes in which fatigue shows neither its icon's notice nor asks for rest.
+    static bool IsFatigueQuietMode(int32_t mode);
     // The rest request comes with the rest screens; until then the requests are counted.
     void SendRestRequest() { ++m_nRestRequests; }
     uint32_t m_nRestRequests = 0;

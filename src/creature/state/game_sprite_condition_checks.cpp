@@ -50,6 +50,14 @@ constexpr uint8_t kRestRequestAt = 7;
 // The game's mode values in which fatigue stays silent: the conversations and the two game-over
 // states.
 constexpr int32_t kQuietFatigueModes[] = {386, 1282, 65902, 196974};
+
+}  // namespace
+
+bool CGameSprite::IsFatigueQuietMode(int32_t mode) {
+    return std::find(std::begin(kQuietFatigueModes), std::end(kQuietFatigueModes), mode) != std::end(kQuietFatigueModes);
+}
+
+namespace {
 constexpr int kAbilityStats[] = {36, 40, 41, 38, 39, 42};
 // The classes whose priest levels earn bonus slots.
 constexpr int kPriestClasses[] = {3, 21, 11};
@@ -333,8 +341,7 @@ void CGameSprite::UpdateFatigue() {
     const int32_t spans = now > m_nLastRestTime ? int32_t((now - m_nLastRestTime) / kTicksPerFatigueSpan) : 0;
     const int32_t hours = std::max(0, spans - rules->GetFatigueAllowance(stats.GetStat(41)));
     const int32_t f = m_storedStats.m_nFatigue;
-    const bool quiet = std::find(std::begin(kQuietFatigueModes), std::end(kQuietFatigueModes),
-                                 game->m_nInterfaceState) != std::end(kQuietFatigueModes);
+    const bool quiet = IsFatigueQuietMode(game->m_nInterfaceState);
     if (f < hours) {
         CEffectBlock record;
         InitEffectRecord(record, kOpcodeSetFatigue);

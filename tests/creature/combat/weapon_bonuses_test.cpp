@@ -17,26 +17,24 @@
 #include "rules/item_instance.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
+#include "creature/combat/weapon_items.h"
 
 namespace {
 
 CItemAbility BonusAbility(uint8_t type, uint8_t count, uint8_t sides, int16_t toHit = 0, uint32_t flags = 0) {
-    CItemAbility a;
-    a.m_nType = type;
+    CItemAbility a = weapon_items::Ability(type, count, sides);
     a.m_nRange = 1;
-    a.m_nDiceThrown = count;
-    a.m_nDiceSides = sides;
     a.m_nToHitBonus = toHit;
     a.m_dwFlags = flags;
     return a;
 }
 
-class WeaponBonusTest : public test::GameTest {
+class WeaponBonusTest : public weapon_items::WeaponItemsTest {
 protected:
     // Slots: other hand 2, quick weapons 3-6, quiver 7-8, the weapon that cannot be switched
     // from 14, fists 15-16.
     void SetUp() override {
-        GameTest::SetUp();
+        WeaponItemsTest::SetUp();
         m_nOldEngineMode = g_nEngineMode;
         Install("override/ITMSLOTS.2da",
                 "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
@@ -94,26 +92,9 @@ protected:
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
         g_nEngineMode = m_nOldEngineMode;
-        GameTest::TearDown();
+        WeaponItemsTest::TearDown();
     }
-    void Write(const char* name, const SItemFile& item) {
-        const std::vector<uint8_t> bytes = WriteItemFile(item);
-        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
-    }
-    void Item(const char* name, uint16_t type, uint32_t flags, std::vector<CItemAbility> abilities) {
-        SItemFile item;
-        item.m_header.m_nItemType = type;
-        item.m_header.m_dwFlags = flags;
-        item.m_abilities = std::move(abilities);
-        Write(name, item);
-    }
-    void Put(int slot, const char* name) {
-        m_creature->m_inventory[slot].reset();
-        if (name == nullptr) return;
-        auto* item = new CItemInstance();
-        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
-        m_creature->m_inventory[slot].reset(item);
-    }
+    void Put(int slot, const char* name) { WeaponItemsTest::Put(*m_creature, slot, name); }
     // A human of the class and level with average abilities, armour class 10, the attacks and
     // the state word, armed as asked; then one full refresh.
     void Arm(uint8_t classId, uint8_t level, uint8_t attacks, uint32_t state, const char* main, const char* off,
