@@ -258,6 +258,33 @@ TEST_F(ConditionChecksTest, KitClassAndStoredQueries) {
     EXPECT_TRUE(m_creature->IsScriptIdle());
 }
 
+class ExperienceCapTest : public ConditionChecksTest {
+protected:
+    void InstallFiles() override {
+        Install("override/XPCAP.2da", "2DA V1.0\n-1\n VALUE\nFIGHTER 3000\n");
+        Install("override/XPLEVEL.2da", "2DA V1.0\n0\n 1 2 3 4 5\nFIGHTER 0 2000 4000 8000 16000\n");
+    }
+};
+
+TEST_F(ExperienceCapTest, APartyMembersExperienceStopsAtTheCapAndTheLevelUpIsNoticedOnce) {
+    Game().m_aPartyIds[0] = m_creature->m_id;
+    m_creature->m_storedStats.m_nLevel1 = 1;
+    m_creature->m_storedStats.m_nXP = 5000;
+    Refresh();
+    EXPECT_EQ(m_creature->m_derivedStats->GetStat(44), 3000);
+    // 3000 reaches level 2: the notice comes once, and goes once the levels catch up.
+    EXPECT_EQ(m_creature->m_bLevelUpNoticed, 1);
+    Refresh();
+    EXPECT_EQ(m_creature->m_bLevelUpNoticed, 1);
+    m_creature->m_storedStats.m_nLevel1 = 2;
+    Refresh();
+    EXPECT_EQ(m_creature->m_bLevelUpNoticed, 0);
+    // Outside the party nothing is capped.
+    Game().m_aPartyIds[0] = -1;
+    Refresh();
+    EXPECT_EQ(m_creature->m_derivedStats->GetStat(44), 5000);
+}
+
 TEST_F(ConditionChecksTest, FatigueAsksForRestOnceAtSevenSpans) {
     Game().m_aPartyIds[0] = m_creature->m_id;
     Game().m_nInterfaceState = -1;
