@@ -1112,6 +1112,21 @@ const luaL_Reg kInventoryHarnessFunctions[] = {
     {"cucumber_ground", HarnessGround},
 };
 
+// cucumber_item_hour(slot): the party member in that portrait slot checks its items' expiry at its
+// next tick, as its hourly countdown would up to a game hour of ticks later; whether it could.
+int HarnessItemHour(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member != nullptr) member->m_nItemExpiryCountdown = 0;
+    lua_pushboolean(L, member != nullptr);
+    return 1;
+}
+
+const luaL_Reg kExpiryHarnessFunctions[] = {
+    {"cucumber_item_hour", HarnessItemHour},
+};
+
 // cucumber_armor(slot): the party member's armour class and missile armour class (statistics 2
 // and 4 of its derived block); nothing when the slot is empty.
 int HarnessArmor(lua_State* L) {
@@ -1187,5 +1202,6 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kConditionHarnessFunctions) lua_register(L, f.name, f.func);
 }
