@@ -374,6 +374,17 @@ bool PutItemIcons(const std::string& folder) {
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, fist)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
+// The shield the sample store sells: a kite outline with its boss.
+bool PutShieldIcon(const std::string& folder) {
+    const uint8_t steel = kMarks + 4;
+    const auto shield = [](int x, int y) {
+        const int dx = x - 16 < 0 ? 16 - x : x - 16;
+        const bool body = y >= 4 && y <= 28 && dx <= (y < 16 ? 12 : 12 - (y - 16));
+        return body && !(dx <= 2 && y >= 14 && y <= 18 && dx + (y > 16 ? y - 16 : 16 - y) > 2);
+    };
+    return Put(folder + "/ISHIELD1.bam", ItemIcon(steel, shield));
+}
+
 // The satchel's and its scroll's icons.
 bool PutSatchelIcons(const std::string& folder) {
     const uint8_t gold = kMarks, orange = kMarks + 4;
@@ -880,6 +891,7 @@ int main(int argc, char** argv) {
         ok = Put(folder + "/pal" + std::to_string(n) + ".bmp", PaletteGradient(n - 12, false)) &&
              Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
     ok = ok && PutSatchelIcons(folder);
+    ok = ok && PutShieldIcon(folder);
     ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));

@@ -38,6 +38,15 @@ SItemFile Item(uint16_t type, int32_t name, int32_t description, uint32_t price,
     return item;
 }
 
+// A small shield for the off hand: a created character fights sword and shield with it.
+bool PutShield(const std::string& folder) {
+    SItemFile shield = Item(12, 1400, 1401, 20, 1, 5, "ISHIELD1");
+    shield.m_header.m_dwFlags = 0x4;  // droppable
+    shield.m_header.m_animation[0] = 'D';
+    shield.m_header.m_animation[1] = '1';
+    return Put(folder + "/SHIELD01.itm", WriteItemFile(shield));
+}
+
 // The satchel the sample store sells and the protagonist carries: a bag whose own store (type 5,
 // named after it) already holds one scroll and the gate warden's pass token, so a carrier has
 // something inside to find, and has room for 24 items of the kinds a traveller packs, counted one
@@ -566,6 +575,8 @@ int main(int argc, char** argv) {
     store.m_stock[0].m_nRestockAmount = 1;
     store.m_stock[0].m_nRestockLimit = 3;
     store.m_stock.push_back(SatchelForSale());
+    store.m_stock.push_back(entry("SHIELD01", 2, 1, false));
+    ok = ok && PutShield(folder);
     ok = ok && PutSatchel(folder);
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);

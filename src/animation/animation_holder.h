@@ -12,6 +12,8 @@ public:
     static constexpr uint32_t kPersonalSpaceOverridden = 4;
     // m_nFlags: m_nColor replaces the animation's colour.
     static constexpr uint32_t kColorOverridden = 2;
+    // m_nFlags: m_nInfravision answers whether infravision shows the creature.
+    static constexpr uint32_t kInfravisionOverridden = 1;
 
     CAnimationHolder();
     ~CAnimationHolder();
@@ -27,4 +29,5 @@ public:
     uint16_t m_nRequestedSequence = 0;
     uint8_t m_nPersonalSpace = 0;
     uint8_t m_nColor = 0;
+    uint8_t m_nInfravision = 0;
 };

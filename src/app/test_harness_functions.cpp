@@ -1154,6 +1154,71 @@ const luaL_Reg kPortraitHarnessFunctions[] = {
     {"cucumber_selection", HarnessSelection},
 };
 
+// cucumber_armor(slot): the party member's armour class and missile armour class (statistics 2
+// and 4 of its derived block); nothing when the slot is empty.
+int HarnessArmor(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    lua_pushinteger(L, member->m_derivedStats->GetStat(2));
+    lua_pushinteger(L, member->m_derivedStats->GetStat(4));
+    return 2;
+}
+
+// cucumber_off_hand(slot, item): one of the item put on in the party member's first off-hand slot,
+// as a drop into that slot equips it; the slot, or nothing when the slot is taken or the item
+// does not load.
+int HarnessOffHand(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    const CRuleBook* rules = game != nullptr ? &game->GetRuleBook() : nullptr;
+    if (member == nullptr || rules->GetItemSlotCount(CCreatureInventory::kGroupOtherHand) < 1) return 0;
+    const int offHand = rules->GetItemSlot(CCreatureInventory::kGroupOtherHand, 0);
+    if (member->GetItemInSlot(offHand) != nullptr) return 0;
+    auto item = std::make_unique<CItemInstance>();
+    item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 1);
+    if (!item->IsValid()) return 0;
+    CItemInstance* placed = item.get();
+    member->m_inventory[offHand] = std::move(item);
+    placed->Equip(*member, offHand, false);
+    member->m_bEffectsChanged = 1;
+    lua_pushinteger(L, offHand);
+    return 1;
+}
+
+// cucumber_morale(name [, morale, breakValue]): the named creature of the visible area, given
+// its morale and morale break value when they are passed (a slow recovery, so the morale holds
+// while it is watched): whether its morale holds now, the times its tick step asked it to panic,
+// its morale and its break value; nothing when there is none.
+int HarnessMorale(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const bool set = !lua_isnoneornil(L, 2);
+    const int morale = int(luaL_optinteger(L, 2, 0)), breakValue = int(luaL_optinteger(L, 3, 0));
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    if (set) {
+        creature->m_storedStats.m_nMorale = uint8_t(std::clamp(morale, 0, 255));
+        creature->m_storedStats.m_nMoraleBreak = uint8_t(std::clamp(breakValue, 0, 255));
+        creature->m_storedStats.m_nMoraleRecoveryTime = 1000;
+        creature->m_bEffectsChanged = 1;
+        creature->RefreshState();
+    }
+    lua_pushboolean(L, creature->CheckMorale() ? 1 : 0);
+    lua_pushinteger(L, lua_Integer(creature->m_nPanicRequests));
+    lua_pushinteger(L, creature->m_storedStats.m_nMorale);
+    lua_pushinteger(L, creature->GetActiveStats().GetStat(46));
+    return 4;
+}
+
+const luaL_Reg kConditionHarnessFunctions[] = {
+    {"cucumber_armor", HarnessArmor},
+    {"cucumber_off_hand", HarnessOffHand},
+    {"cucumber_morale", HarnessMorale},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1167,4 +1232,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kPortraitHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kConditionHarnessFunctions) lua_register(L, f.name, f.func);
 }

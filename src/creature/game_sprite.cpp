@@ -172,6 +172,7 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     m_savedWeaponSlot = uint8_t(m_inventory.m_selectedWeaponSlot);
     m_savedWeaponAbility = uint8_t(m_inventory.m_selectedAbility);
     SetSequence(kSequencePause);
+    ApplyStoredStateSequence();
     m_bLocal = IsOwnedLocally() ? 1 : 0;
     m_actionBarTimer = 0;
     SetStoredFlags(GetStoredFlags() & ~CreatureStored::kFlagTopBit);
@@ -366,6 +367,11 @@ void CGameSprite::GetAppearanceColors(CColorRangeRecord& record) const {
 
 void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
+}
+
+void CGameSprite::CacheStateIconCell(int32_t cell) {
+    if (std::find(m_stateIconCells.begin(), m_stateIconCells.end(), cell) == m_stateIconCells.end())
+        m_stateIconCells.push_back(cell);
 }
 
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {

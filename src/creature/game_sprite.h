@@ -316,9 +316,16 @@ public:
     // The weight of everything in the inventory slots.
     int32_t GetCarriedWeight() const;
     // The quick-weapon buttons its class (or its companion place) gives it; 0 without rules.
-    int32_t GetWeaponButtonCount() const;
-    // The ability modifiers of later topics; nothing yet.
-    void ApplyAbilityModifiers() {}
+    int32_t GetWeaponSlotCount() const;
+    // The table-driven part of the rebuild (dexterity armour class, race thief skills, lore,
+    // priest bonus slots, constitution hit points, experience cap, death by ability scores) and
+    // then the weapon bonuses; nothing while m_bRefreshSuppressed is set.
+    void RefreshDerivedValues();
+    int32_t m_bRefreshSuppressed = 0;
+    // Set once the level-up notice (feedback 21) was shown; cleared when the levels catch up.
+    int32_t m_bLevelUpNoticed = 0;
+    // The highest current hit points the refresh has seen.
+    int16_t m_nHighestHitPoints = 0;
 
     // Builds the creature's stored statistics, animation, specifiers and script name from a whole
     // creature file image, placed at the facing (0-15). Damaged data (shorter than the header, or
@@ -553,6 +560,9 @@ public:
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
+    // The icon's cell made available once; the cells themselves come with the spell lists'
+    // icons, until then the number is kept.
+    void CacheStateIconCell(int32_t cell);
     // Takes the spell out of the known list of its kind and header level (clamped to the last
     // list) with every memorised copy of it; a castable copy lowers its record's memorised count,
     // and an innate copy the innate record's maximum. A spell that does not load removes nothing.
@@ -1433,9 +1443,12 @@ public:
     void UpdateMoveScaleForMode() {}
     void ApplySpeedFighting() {}
     void UpdateContingencies() {}
-    // Morale: the check answers 0 when the creature breaks.
-    int CheckMorale() { return 1; }
-    void StartPanic() {}
+    // Morale: false when the creature breaks (its break value reaches its morale); the stored
+    // morale drifts back to 10 by the recovery time.
+    bool CheckMorale();
+    // The fleeing comes with the involuntary states; until then the requests are counted.
+    void StartPanic() { ++m_nPanicRequests; }
+    uint32_t m_nPanicRequests = 0;
     void EndPanic() {}
     // 1 when the involuntary behaviour took the creature this tick.
     int UpdateInvoluntaryActions() { return 0; }
@@ -1448,7 +1461,14 @@ public:
     // Set while the creature sees an enemy; the sight checks that keep it come with morale.
     int32_t m_bEnemyInSight = 0;
     void UpdateEnemyInSight() {}
-    void CheckFatigue() {}
+    // Party members' fatigue by the hours since their last rest (one check in 2051 ticks, by
+    // id): the fatigue effect, its luck, the fatigue notice and, from 7 on, the rest request.
+    void UpdateFatigue();
+    // The game's modes in which fatigue shows neither its icon's notice nor asks for rest.
+    static bool IsFatigueQuietMode(int32_t mode);
+    // The rest request comes with the rest screens; until then the requests are counted.
+    void SendRestRequest() { ++m_nRestRequests; }
+    uint32_t m_nRestRequests = 0;
     // The feedback queued on the creature while a store or rest screen showed, oldest first,
     // once the game has left those modes.
     void ShowQueuedFeedback();
@@ -1593,9 +1613,66 @@ public:
     virtual bool CanSeeInvisible() const;
     // The attack-bonus lines of a hand for the roll breakdowns: the to-hit sources, and the
     // damage sources.
-    CTextString BuildAttackBonusText(int offhand) const;
-    CTextString BuildDamageBonusText(int offhand) const;
-    void BuildAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
+    CTextString DescribeToHitSources(int offhand) const;
+    CTextString DescribeDamageSources(int offhand) const;
+    void DescribeAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
+
+    // ---- weapon bonuses folded into the derived block (game_sprite_weapon_bonuses.cpp) ----
+    // The bonuses of the current weapons, the fighting style and the attacks per round, with
+    // their breakdown lines in the four texts below.
+    void ApplyWeaponStyleBonuses();
+    // One hand's to-hit (84 or 85), damage (86 or 87) and attack-count changes, and its lines.
+    void BuildAttackBonusText(const CItemInstance* item, bool offHand);
+    // Statistic 8 of a slowed creature, unless an effect fixes the attacks per round.
+    void HalveAttacksWhenSlowed();
+    int32_t GetMaxWeaponDamage(bool offHand);
+    int32_t GetMinWeaponDamage(bool offHand);
+    // The dice of the first damage effect (opcode 12) among the ability's first count effects,
+    // searched from the last; its first parameter goes onto bonus.
+    bool FindDamageEffectDice(const CItemInstance& item, int ability, int count, int32_t& bonus, int32_t& diceCount,
+                              int32_t& diceSize) const;
+    // The THAC0 the record sheet shows for the selected weapon; 0 without one.
+    int32_t GetDisplayThac0();
+    // The equipped effect of opcode 1 with parameter 2 = 3 that fixes the attacks per round.
+    const CActiveEffect* FindFixedAttacksEffect() const;
+    // ---- condition checks and small queries (game_sprite_condition_checks.cpp) ----
+    // The sequence, frame and colours the stored state word demands: lying dead, asleep on its
+    // last frame, petrified or frozen in their colours.
+    void ApplyStoredStateSequence();
+    static constexpr int16_t kSequenceLyingDead = 9;
+    static constexpr int16_t kSequenceAsleep = 16;
+    static constexpr int kMaxFrameSteps = 256;
+    // A death effect (opcode 13, parameter 2 = 4) from the source, through AddEffect.
+    void AddDeathEffect(int32_t sourceId);
+    // Engine mode 3: the sight range follows the protagonist's level value.
+    void UpdateSightRangeForMode();
+    void SetSightRangeFactor(uint8_t factor);
+    // The portrait's selection colour by allegiance and selection (red in the low byte), pulsing
+    // over 20 frames while the portrait is picked.
+    uint32_t GetPortraitSelectionColor() const;
+    static constexpr uint32_t kDefaultSelectionColor = 0x8000;
+    // Another player's colours for a creature of this machine.
+    uint8_t m_bAlternateSelectionColor = 0;
+    // The light at the creature as a signed percentage around the area's middle brightness.
+    int32_t GetLightLevel() const;
+    // The area tints what it shows with the display's global tint.
+    static bool AreaTakesGlobalTint(const CGameArea& area);
+    bool IsDetectedByInfravision() const;
+    int32_t GetPaladinDoubleLevel() const;
+    uint8_t GetBloodColorByte() const;
+    static constexpr uint32_t kKitBitsMask = 0x3FC0;
+    static constexpr uint32_t kKitBit31 = 0x80000000u;
+    static constexpr int kClassChampion = 6;
+    bool HasKitBits() const;
+    bool KitMatchesKind(int32_t kind) const;
+    int32_t GetBackstabMultiplier() const;
+    int32_t GetTurnUndeadLevel() const;
+    bool IsScriptIdle() const;
+    // Breakdown lines, one per line ("\n" between them).
+    CTextString m_thac0TextOffHand;
+    CTextString m_thac0TextMain;
+    CTextString m_damageTextOffHand;
+    CTextString m_damageTextMain;
     // Whether any member of the character list carries the item.
     static bool PartyHasItem(const CResourceName& item);
     int16_t m_nAttackSpeed = 0;
@@ -1752,6 +1829,14 @@ public:
     // Whether the walk and turn sounds may play now.
     bool MayPlayWalkSounds() const;
     bool AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) override;
+    // Another player's placement, already listed on its side: area, point, height, layer, the list
+    // node and the ready flag taken as they come, then the rest of the placement as AddToArea does.
+    void PlaceFromRemoteData(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t layer,
+                             CPointerList::Position node, uint8_t ready);
+    // What follows the listing of a placement: the fixed-point position, the sight check, the
+    // footprint by layer, the sounds, the bookkeeping, the other players told, a refresh asked.
+    void FinishPlacement(CGameArea& area, uint8_t layer);
+    uint8_t m_bPlacementReady = 0;
     bool PassTime(int32_t ticks) override;
     bool IsOver(const CPosition& point) override;
     bool IntersectsRect(const CRectangle& rect) override;
@@ -1887,7 +1972,7 @@ public:
     bool CanSwitchFromSelectedWeapon();
     // Selects the best melee weapon of the quick slots: -1 done, -2 not possible.
     int16_t ComputeWeaponDamageRanges();
-    int16_t GetItemProficiencyValue(const CItemInstance& item) const;
+    int16_t GetItemProficiencyLevel(const CItemInstance& item) const;
     // The fighting-style proficiency id (111-114) or -1, value its level.
     int32_t GetWeaponStyle(int32_t& value);
     // The resistance statistic of the creature for the ability's damage type; 0 without one.

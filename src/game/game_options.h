@@ -128,6 +128,8 @@ struct CGameOptions {
     int32_t m_bShowEnemyHealthStatus = 0;
     int32_t m_bUseTouchActionbar = 0;
     int32_t m_bForceDialogPause = 0;
+    // On: creatures of allegiance 30 and above never break in morale.
+    int32_t m_bEnemyMoraleOff = 0;
     // Doors, containers and regions under the highlight key: their state icons, the ground piles'
     // icons enlarged, the outline of the one under the pointer.
     int32_t m_bShowStateIcons = 1;

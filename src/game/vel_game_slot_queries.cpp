@@ -63,5 +63,5 @@ int32_t CVelGame::GetSelectedMaxEncumbrance() {
 
 int32_t CVelGame::GetCharacterWeaponSlotCount(int portrait) const {
     const CGameSprite* character = FindCreatureById(GetPartyId(portrait));
-    return character != nullptr ? character->GetWeaponButtonCount() : 0;
+    return character != nullptr ? character->GetWeaponSlotCount() : 0;
 }

@@ -313,6 +313,7 @@ void CCreatureStats::Clear() {
     m_bWizardCastingDisabled = m_bPriestCastingDisabled = m_bInnateCastingDisabled = 0;
     m_nBoredTime = 0;
     m_bAlwaysUpdate = m_bAlwaysSeen = m_bFreezeExempt = m_nUpdateFlags = 0;
+    m_bSlowKeepsAttacks = m_bSlowHalvesEvenly = m_bProficiencyAttacks = m_nSightRange = 0;
     EmptyLists();
     std::fill(std::begin(m_nRecord10a), std::end(m_nRecord10a), 0);
     std::fill(std::begin(m_nRecord10b), std::end(m_nRecord10b), 0);
@@ -406,6 +407,10 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     m_bAlwaysSeen = other.m_bAlwaysSeen;
     m_bFreezeExempt = other.m_bFreezeExempt;
     m_nUpdateFlags = other.m_nUpdateFlags;
+    m_bSlowKeepsAttacks = other.m_bSlowKeepsAttacks;
+    m_bSlowHalvesEvenly = other.m_bSlowHalvesEvenly;
+    m_bProficiencyAttacks = other.m_bProficiencyAttacks;
+    m_nSightRange = other.m_nSightRange;
 
     CopyValues(m_list1, other.m_list1);
     m_effects2.CopyFrom(other.m_effects2);

@@ -261,6 +261,12 @@ public:
     static constexpr uint8_t kNoFootprint = 0x2;
     // A walker outside the party that may push standing creatures aside.
     static constexpr uint8_t kMayPushAside = 0x4;
+    // Set by effects: slowing leaves the attacks per round alone, or halves them without the
+    // extra half attack; proficiency attacks per round for every class; the sight range.
+    uint8_t m_bSlowKeepsAttacks = 0;
+    uint8_t m_bSlowHalvesEvenly = 0;
+    uint8_t m_bProficiencyAttacks = 0;
+    uint8_t m_nSightRange = 0;
     // Timers that effects give the block, stepped by the creature's state refresh.
     CTimerList m_timers;
 

@@ -214,7 +214,7 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         const CItemInstance* weapon = creature.m_inventory.IsSlot(slot) ? creature.m_inventory[slot].get() : nullptr;
         bool found = false;
         const CItemAbility ability = attack::AbilityOf(weapon, creature.m_inventory.m_selectedAbility, &found);
-        const int proficiency = weapon != nullptr ? creature.GetItemProficiencyValue(*weapon) : 0;
+        const int proficiency = weapon != nullptr ? creature.GetItemProficiencyLevel(*weapon) : 0;
         const bool trained = weapon != nullptr && proficiency > 0;
         const bool ranged = found && (ability.m_nType == attack::kRanged || ability.m_nType == attack::kLauncher);
         int toHit = trained ? w.Cell(r.m_tabWSPECIAL, 0, proficiency) : -r.GetZeroSkillThac0(classId, creature.GetKit());

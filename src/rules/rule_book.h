@@ -222,6 +222,9 @@ public:
     const CTextTable& GetNpcLevelTable() const;
     void GetConHitPointBonus(int classId, int constitution, int32_t& bonus, int32_t& minimumRoll) const;
     int32_t GetConHitPointCell4(int constitution) const;
+    // The four-hour spans a creature of the constitution goes without rest before it tires:
+    // column "FATIGUE" of "HPCONBON", 0 without one.
+    int32_t GetFatigueAllowance(int constitution) const;
     int32_t GetConHitPointTotal(const CObjectSpecifier& specifier, const CCreatureStats& stats,
                                 int constitution) const;
     int32_t GetLevelHitPoints(const CObjectSpecifier& specifier, const CCreatureStats& oldStats,

@@ -120,6 +120,10 @@ void CRuleBook::GetConHitPointBonus(int classId, int constitution, int32_t& bonu
     minimumRoll = TextToInt(m_tabHPCONBon.GetAt("MIN_ROLL", row));
 }
 
+int32_t CRuleBook::GetFatigueAllowance(int constitution) const {
+    return TextToInt(m_tabHPCONBon.GetAt("FATIGUE", DecimalText(constitution)));
+}
+
 int32_t CRuleBook::GetConHitPointCell4(int constitution) const {
     return TextToInt(m_tabHPCONBon.GetAtIndex(4, constitution - 1));
 }

@@ -47,6 +47,9 @@ void GameTest::OpenSession(bool host, int32_t ownId, int32_t otherId) {
 
 CGameSprite* GameTest::NewCreature() {
     auto* creature = new CGameSprite();
+    // Average abilities: a score of 0 kills at the first refresh.
+    CCreatureBaseStats& s = creature->m_storedStats;
+    s.m_nSTR = s.m_nDEX = s.m_nCON = s.m_nINT = s.m_nWIS = s.m_nCHR = 10;
     int32_t id = -1;
     EXPECT_EQ(GetObjectIdTable().Add(id, creature), CObjectIdTable::kDone);
     return creature;

@@ -27,7 +27,7 @@ protected:
     // A session with this machine's player in slot 0 (the host's slot when hosting) and a second
     // connected player in slot 1.
     void OpenSession(bool host, int32_t ownId = 1, int32_t otherId = 2);
-    // A creature in the object-id table, which owns it.
+    // A creature of average abilities in the object-id table, which owns it.
     CGameSprite* NewCreature();
     // An area the game owns, in a slot.
     CGameArea* NewArea(int slot, const char* name);

@@ -2,6 +2,20 @@
 
 #include "core/types/byte_writer.h"
 
+SCreatureFile::SCreatureFile() { Abilities(10, 10, 10, 10, 10, 10); }
+
+SCreatureFile& SCreatureFile::Abilities(uint8_t strength, uint8_t dexterity, uint8_t constitution,
+                                        uint8_t intelligence, uint8_t wisdom, uint8_t charisma) {
+    CCreatureBaseStats& s = m_header.m_storedStats;
+    s.m_nSTR = strength;
+    s.m_nDEX = dexterity;
+    s.m_nCON = constitution;
+    s.m_nINT = intelligence;
+    s.m_nWIS = wisdom;
+    s.m_nCHR = charisma;
+    return *this;
+}
+
 SCreatureFile& SCreatureFile::HitPoints(int16_t current, int16_t maximum) {
     m_header.m_storedStats.m_nHitPoints = current;
     m_header.m_storedStats.m_nMaxHitPoints = maximum;

@@ -24,6 +24,11 @@ struct SCreatureFile {
     std::vector<CEffectBody> m_effects;
     bool m_bKeepTableFields = false;
 
+    // Average abilities (10 each): a creature with an ability score of 0 dies at its first
+    // refresh.
+    SCreatureFile();
+    SCreatureFile& Abilities(uint8_t strength, uint8_t dexterity, uint8_t constitution, uint8_t intelligence,
+                             uint8_t wisdom, uint8_t charisma);
     SCreatureFile& HitPoints(int16_t current, int16_t maximum);
     SCreatureFile& Animation(uint32_t animationId);
     SCreatureFile& Name(uint32_t strref);

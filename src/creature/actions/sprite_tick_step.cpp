@@ -135,7 +135,7 @@ void CGameSprite::ProcessScripts(bool runNow) {
     BroadcastStateIfDue();
     if (!StoreOrRest(game)) ShowQueuedFeedback();
     if (sprite_actions::ClockRunning()) {
-        CheckFatigue();
+        UpdateFatigue();
         if (m_nRunningCountdown > 0) --m_nRunningCountdown;
     }
     UpdateContingencies();

@@ -428,7 +428,7 @@ void CGameSprite::RefreshActionBar(int state) {
     if (state == 255 ? !picking : current == state) bar.RestorePreviousState();
 }
 
-int32_t CGameSprite::GetWeaponButtonCount() const {
+int32_t CGameSprite::GetWeaponSlotCount() const {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     return rules != nullptr ? rules->GetWeaponSlotCount(m_objectSpecifier.GetClass(), GetKit(), *this) : 0;
 }

@@ -31,7 +31,7 @@ int Cell(const CTextTable& table, int column, int row) { return TextToInt(table.
 
 }  // namespace
 
-void CGameSprite::BuildAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const {
+void CGameSprite::DescribeAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const {
     thac0 = CTextString();
     damage = CTextString();
     const CVelGame* game = Game();
@@ -60,8 +60,8 @@ void CGameSprite::BuildAttackBonusLines(int offhand, CTextString& thac0, CTextSt
         bool launcherFound = false;
         const CItemAbility launcherAbility = attack::AbilityOf(launcher, 0, &launcherFound);
         if (launcher != nullptr && launcherFound) Line(thac0, "+Launcher %d", launcherAbility.m_nToHitBonus);
-        int p = GetItemProficiencyValue(*item);
-        if (launcher != nullptr) p = std::max<int>(p, GetItemProficiencyValue(*launcher));
+        int p = GetItemProficiencyLevel(*item);
+        if (launcher != nullptr) p = std::max<int>(p, GetItemProficiencyLevel(*launcher));
         int damageFromProficiency = 0;
         if (p < 0) {
             Line(thac0, "+Proficiency %d", -p);
@@ -98,14 +98,14 @@ void CGameSprite::BuildAttackBonusLines(int offhand, CTextString& thac0, CTextSt
     Line(damage, "+Effects %d", s.GetStat(offhand ? 87 : 86));
 }
 
-CTextString CGameSprite::BuildAttackBonusText(int offhand) const {
+CTextString CGameSprite::DescribeToHitSources(int offhand) const {
     CTextString thac0, damage;
-    BuildAttackBonusLines(offhand, thac0, damage);
+    DescribeAttackBonusLines(offhand, thac0, damage);
     return thac0;
 }
 
-CTextString CGameSprite::BuildDamageBonusText(int offhand) const {
+CTextString CGameSprite::DescribeDamageSources(int offhand) const {
     CTextString thac0, damage;
-    BuildAttackBonusLines(offhand, thac0, damage);
+    DescribeAttackBonusLines(offhand, thac0, damage);
     return damage;
 }

@@ -310,7 +310,7 @@ bool CGameSprite::RollToHit(CGameSprite* target, CItemInstance* weapon, int abil
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
     text += berserk ? " +Berserk:2 " : " +Berserk:0 ";
     attack::AppendTerm(text, leftHand ? " +Left:%d " : " +Right:%d ", hand);
-    text += "(" + BuildAttackBonusText(leftHand) + ")";
+    text += "(" + DescribeToHitSources(leftHand) + ")";
     attack::AppendTerm(text, " +Invisible:%d ", invisible);
     attack::AppendTerm(text, " +Invisible Target:%d ", invisibleTarget);
     attack::AppendTerm(text, " +Range:%d ", range);

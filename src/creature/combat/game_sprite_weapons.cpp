@@ -215,7 +215,7 @@ int16_t CGameSprite::ComputeWeaponDamageRanges() {
         rules->GetWeaponStyleBonuses(style, GetProficiency(style), &styleBonus, nullptr, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr);
         const int32_t level = item->GetProficiency() != 0 ? GetProficiency(item->GetProficiency())
-                                                          : GetItemProficiencyValue(*item);
+                                                          : GetItemProficiencyLevel(*item);
         const int32_t proficiencyBonus = TableNumber(rules->m_tabWSPECIAL, 1, level);
         for (int a = 0; a < item->GetAbilityCount(); ++a) {
             CItemAbility ability;
@@ -246,7 +246,7 @@ int16_t CGameSprite::ComputeWeaponDamageRanges() {
     return -1;
 }
 
-int16_t CGameSprite::GetItemProficiencyValue(const CItemInstance& item) const {
+int16_t CGameSprite::GetItemProficiencyLevel(const CItemInstance& item) const {
     const uint16_t type = item.GetItemType();
     int32_t id = -1;
     switch (type) {

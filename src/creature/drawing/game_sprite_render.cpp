@@ -54,13 +54,6 @@ const CGameOptions* Options() {
 uint32_t HalveChannels(uint32_t c) { return (c >> 1) & 0x7F7F7F; }
 
 // Unlit areas take no ambient tint.
-bool IsAreaUnlit(const CGameArea& area) {
-    const uint16_t type = area.GetAreaTypeFlags();
-    if (g_nEngineMode == 3) return (type & 0x400) != 0;
-    const uint8_t next = area.m_header[CGameArea::kAreaTypeField + 2];
-    return (type & 0x2) != 0 && !((type & 0x40) != 0 && (next & 0x2) != 0);
-}
-
 CPosition ClampToArea(const CGameArea& area, const CPosition& p) {
     const CVelmora& view = area.m_cViewport;
     CPosition c = p;
@@ -133,12 +126,11 @@ void CGameSprite::GetLightTint(CGameArea& area, uint32_t& flags, uint32_t& tint)
         tint = kWhite;
         return;
     }
-    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     const int32_t lift = area.GetHeightOffset(m_pos, m_nDrawLayer);
     tint = area.GetLightColor(CPosition{m_pos.x, m_pos.y + m_posZ + lift}, m_nDrawLayer) & kWhite;
-    const bool unlit = IsAreaUnlit(area);
+    const bool unlit = CGameSprite::AreaTakesGlobalTint(area);
     bool glows = false;
-    if (area.m_nDarkSightCount > 0 && animation != nullptr && animation->IsDetectedByInfravision() && IsNotDead()) {
+    if (area.m_nDarkSightCount > 0 && IsDetectedByInfravision() && IsNotDead()) {
         const uint32_t reference = unlit ? (area.m_cViewport.GetLightingColor(false) & kWhite) : kWhite;
         tint = InfravisionTint(tint, reference, glows);
     }
@@ -690,4 +682,11 @@ void CGameSprite::RenderAreaMapMarker(const CRectangle&, const CPosition& point)
     const int32_t p = CCreatureAnimation::GetAnimationSizeValue(m_animation);
     const int rx = std::max(3, p - 2) * 4 / 2, ry = (p * 3 / 4) * 4 / 2;
     display->DrawEllipse(point, rx, ry, m_selectionMarker.m_rgbColor);
+}
+
+bool CGameSprite::AreaTakesGlobalTint(const CGameArea& area) {
+    const uint16_t type = area.GetAreaTypeFlags();
+    if (g_nEngineMode == 3) return (type & 0x400) != 0;
+    const uint8_t next = area.m_header[CGameArea::kAreaTypeField + 2];
+    return (type & 0x2) != 0 && !((type & 0x40) != 0 && (next & 0x2) != 0);
 }

@@ -58,7 +58,24 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     // A creature whose list node is still held (its removal not yet applied) stays out: placing
     // it again would list it twice.
     if (!CGameEntity::AddToArea(area, point, height, layer)) return false;
+    FinishPlacement(*area, layer);
+    return true;
+}
 
+void CGameSprite::PlaceFromRemoteData(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t layer,
+                                      CPointerList::Position node, uint8_t ready) {
+    m_pArea = area;
+    m_pos = CPosition{x, y};
+    m_posZ = height;
+    m_nDrawLayer = layer;
+    m_posLayerNode = node;
+    m_bPlacementReady = ready;
+    if (area != nullptr) FinishPlacement(*area, layer);
+}
+
+void CGameSprite::FinishPlacement(CGameArea& placedIn, uint8_t layer) {
+    CGameArea* area = &placedIn;
+    CVelGame* game = Game();
     m_fixedPos[0] = m_pos.x * 1024;
     m_fixedPos[1] = FixedSquareY(m_pos.y);
     m_glideCentre[0] = m_pos.x;
@@ -106,7 +123,6 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     m_bRefreshPending = 1;
     m_lastPlacement = m_pos;
     m_nLastPlacementFacing = m_nFacing;
-    return true;
 }
 
 bool CGameSprite::PassTime(int32_t ticks) {

@@ -37,9 +37,6 @@ constexpr uint32_t kStateHeld = 0x40 | 0x80;
 constexpr uint32_t kStateFourthTick = 0x10000;
 constexpr uint32_t kStateEveryTick = 0x8000;
 constexpr uint32_t kFlagFastRegeneration = 0x08 | 0x10 | 0x40;
-// The game's mode values in which fatigue stays silent: the rest and store screens and the two
-// game-over states.
-constexpr int32_t kSilentModes[] = {386, 1282, 65902, 196974};
 constexpr int kStatConstitution = 41;
 constexpr int kStatFatigue = 30;
 constexpr int kStatIntoxication = 31;
@@ -291,13 +288,12 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
         if (luck != 0) {
             m_stateIconCells.push_back(39);
             const int32_t modeValue = game != nullptr ? game->m_nInterfaceState : 0;
-            if (!iconShownBefore && std::find(std::begin(kSilentModes), std::end(kSilentModes), modeValue) ==
-                                        std::end(kSilentModes))
+            if (!iconShownBefore && !IsFatigueQuietMode(modeValue))
                 ShowFeedback(feedback::kFatigue, 0, 0, 0, 0, 0, CTextString());
         }
     }
 
-    ApplyAbilityModifiers();
+    RefreshDerivedValues();
     if (member) {
         RefreshActionBar(255);
         ApplyEncumbrance(allowance, weight);

@@ -504,8 +504,8 @@ TEST_F(AttackRollTest, TheHandsBonusLinesNameTheirSources) {
         Put(*m_attacker, c.slot, c.weapon);
         m_attacker->m_inventory.m_selectedWeaponSlot = int16_t(c.slot);
         m_attacker->m_inventory.m_selectedAbility = int16_t(c.ability);
-        EXPECT_STREQ(m_attacker->BuildAttackBonusText(c.offhand).c_str(), c.thac0) << c.name;
-        EXPECT_STREQ(m_attacker->BuildDamageBonusText(c.offhand).c_str(), c.damage) << c.name;
+        EXPECT_STREQ(m_attacker->DescribeToHitSources(c.offhand).c_str(), c.thac0) << c.name;
+        EXPECT_STREQ(m_attacker->DescribeDamageSources(c.offhand).c_str(), c.damage) << c.name;
         m_attacker->m_inventory[c.slot].reset();
     }
 }

@@ -17,6 +17,7 @@
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "writers/item_writer.h"
+#include "creature/combat/weapon_items.h"
 
 namespace {
 
@@ -28,22 +29,14 @@ public:
     std::vector<std::string> m_codes;
 };
 
-CItemAbility Ability(uint8_t type, uint8_t count = 1, uint8_t sides = 6, uint8_t launcherKind = 0, int16_t bonus = 0) {
-    CItemAbility a;
-    a.m_nType = type;
-    a.m_nDiceThrown = count;
-    a.m_nDiceSides = sides;
-    a.m_nLauncherRequired = launcherKind;
-    a.m_nDamageBonus = bonus;
-    return a;
-}
+using weapon_items::Ability;
 
-class WeaponsTest : public test::GameTest {
+class WeaponsTest : public weapon_items::WeaponItemsTest {
 protected:
     // Slots: other hand 2, quick weapons 3-6, quiver 7-8, backpack 11-13, the weapon that cannot
     // be switched from 14, fists 15-16.
     void SetUp() override {
-        GameTest::SetUp();
+        WeaponItemsTest::SetUp();
         m_nOldEngineMode = g_nEngineMode;
         Install("override/ITMSLOTS.2da",
                 "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
@@ -88,27 +81,9 @@ protected:
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
         g_nEngineMode = m_nOldEngineMode;
-        GameTest::TearDown();
+        WeaponItemsTest::TearDown();
     }
-    void Write(const char* name, const SItemFile& item) {
-        const std::vector<uint8_t> bytes = WriteItemFile(item);
-        Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
-    }
-    void Item(const char* name, uint16_t type, uint32_t flags, std::vector<CItemAbility> abilities) {
-        SItemFile item;
-        item.m_header.m_nItemType = type;
-        item.m_header.m_dwFlags = flags;
-        item.m_header.m_animation[0] = name[0];
-        item.m_header.m_animation[1] = name[1];
-        item.m_abilities = std::move(abilities);
-        Write(name, item);
-    }
-    CItemInstance* Put(int slot, const char* name) {
-        auto* item = new CItemInstance();
-        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
-        m_creature->m_inventory[slot].reset(item);
-        return item;
-    }
+    CItemInstance* Put(int slot, const char* name) { return WeaponItemsTest::Put(*m_creature, slot, name); }
     void Selected(int slot, int ability) {
         m_creature->m_inventory.m_selectedWeaponSlot = int16_t(slot);
         m_creature->m_inventory.m_selectedAbility = int16_t(ability);
@@ -294,8 +269,8 @@ TEST_F(WeaponsTest, MasteryOfAnItemComesFromItsTypeOrItsProficiencyByte) {
     m_creature->m_storedStats.m_kept6E[6] = 1;
     const CItemInstance* sword = Put(3, "SWORD");
     const CItemInstance* axe = Put(5, "AXE");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*sword), 3);
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*axe), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*sword), 3);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*axe), 1);
     // Mastery's damage turns the choice: 1d8 + 6 beats 2d6 + 1, and 2d6 + 1 beats 1d8 + 1.
     Selected(15, 0);
     EXPECT_EQ(m_creature->ComputeWeaponDamageRanges(), -1);
@@ -308,13 +283,13 @@ TEST_F(WeaponsTest, MasteryOfAnItemComesFromItsTypeOrItsProficiencyByte) {
     // 0 gives ammunition (type 5) nothing and other items 1.
     m_creature->m_derivedStats->SetStat(89, 2);
     const CItemInstance* fist = m_creature->GetItemInSlot(15);
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 2);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*fist), 2);
     g_nEngineMode = 1;
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*fist), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*fist), 1);
     const CItemInstance* arrows = Put(7, "ARROWS");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*arrows), 0);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*arrows), 0);
     const CItemInstance* shield = Put(2, "SHIELD");
-    EXPECT_EQ(m_creature->GetItemProficiencyValue(*shield), 1);
+    EXPECT_EQ(m_creature->GetItemProficiencyLevel(*shield), 1);
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ TEST_F(CreatureConstruction, HitPointsDeathConstitutionAndTheAverageLevelFloor) 
         {"higher bonus while frozen", 10, 10, 0x40, 2, 4, 17, 0, 22, 22, false},
         // -2 a level: only the maxima fall.
         {"lower bonus", 10, 20, 0, 2, 4, 3, 10, 12, 12, false},
-        // The derived maximum never falls below the average level (here 4), the stored one may.
-        {"average level floor", 5, 1, 0, 2, 4, 10, 5, 1, 4, false},
+        // The derived maximum never falls below the average level (here 4), the stored one may;
+        // the refresh holds the current hit points to the derived maximum.
+        {"average level floor", 5, 1, 0, 2, 4, 10, 4, 1, 4, false},
     };
     for (const Case& c : cases) {
         SCreatureFile file = Fighter();

@@ -59,6 +59,30 @@ function stages.world()
     cucumber_set_allegiance('BristleHound', 128)
     cucumber_set_allegiance('ReedScavenger', 128)
     wait = 0
+    return 'condition'
+end
+-- The created fighter takes up the store's shield beside its sword: the sword-and-shield style's
+-- armour shows in its armour class. The scavenger's morale is set to break (its break value 12
+-- over its morale 10), the hound's to hold (4 under 10).
+local armorBefore, missileBefore
+function stages.condition()
+    wait = wait + 1
+    if wait == 1 then
+        armorBefore, missileBefore = cucumber_armor(0)
+        print('FIGHT: shield in slot ' .. tostring(cucumber_off_hand(0, 'SHIELD01')))
+        cucumber_morale('ReedScavenger', 10, 12)
+        cucumber_morale('BristleHound', 10, 4)
+    end
+    if wait < 20 then return end
+    local armor, missile = cucumber_armor(0)
+    print(string.format('FIGHT: armour %d missile %d with the shield, %d and %d before', armor, missile,
+                        armorBefore, missileBefore))
+    local holds, panics, morale, breakValue = cucumber_morale('ReedScavenger')
+    print(string.format('FIGHT: scavenger morale holds %s panics %s morale %d break %d', tostring(holds),
+                        tostring(panics > 0), morale, breakValue))
+    holds, panics = cucumber_morale('BristleHound')
+    print(string.format('FIGHT: hound morale holds %s panics %d', tostring(holds), panics))
+    wait = 0
     return 'walk'
 end
 -- The door, the path beyond it, then west of the pond and north along the hall's west wall: each
@@ -157,6 +181,22 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     ASSERT_EQ(out.find("FIGHT: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("FIGHT: end"), std::string::npos) << out;
 
+    // The style's armour: sword and shield at proficiency 0 takes 1 off both armour classes.
+    EXPECT_EQ(out.find("FIGHT: shield in slot nil"), std::string::npos) << out;
+    int armor = 0, missile = 0, armorBefore = 0, missileBefore = 0;
+    const size_t armorAt = out.find("FIGHT: armour ");
+    ASSERT_NE(armorAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + armorAt, "FIGHT: armour %d missile %d with the shield, %d and %d before", &armor,
+                          &missile, &armorBefore, &missileBefore),
+              4)
+        << out;
+    EXPECT_EQ(armor, armorBefore - 1) << out;
+    EXPECT_EQ(missile, missileBefore - 1) << out;
+    // A break value at or above the morale breaks it, and the tick step asks the creature to
+    // panic; below it the morale holds.
+    EXPECT_NE(out.find("FIGHT: scavenger morale holds false panics true morale 10 break 12\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FIGHT: hound morale holds true panics 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("FIGHT: over the gnawer cursor 12 grey false\n"), std::string::npos)
         << "the attack cursor shows over the gnawer\n" << out;
     EXPECT_NE(out.find("FIGHT: attacking before the click false\n"), std::string::npos) << out;
