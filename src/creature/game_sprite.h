@@ -767,9 +767,31 @@ public:
     // ignoreDeath) dead, else its talkable flag. out is -1 so far; the schedule, interaction and
     // freeze tests come with the creature's effects.
     bool CanSpeak(bool ignoreDeath, int32_t& out) const;
-    // The portrait's animation advanced; the portrait pictures come with the party bar.
-    void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
+    // ---- the party bar's portraits (game_sprite_portrait.cpp) ----
+    // The still portrait in its slot (position and size) with hit points, state icons and the
+    // action's icon; pressed is the animated portrait's alone.
+    void RenderPortrait(const CPosition& slot, const CPosition& size, bool pressed, bool outline, bool selectionColour,
+                        const CRectangle& clip, bool frame);
+    // Engine mode 3's animated portrait in the clip rectangle with its frame and modal outline.
+    void RenderPortraitFrame(const CPosition& slot, const CPosition& size, bool pressed, bool outline,
+                             bool selectionColour, const CRectangle& clip, bool frame);
+    // The animated portrait's sequence chosen by the creature's state and stepped; 1 when its
+    // sequence or frame changed.
+    int UpdatePortraitAnimation();
+    // Injuries hidden: the stored flag 0x1000 or state bit 35.
+    bool HidesHealth() const;
+    // Fills, numbers and icons of another player's character only by the local permissions.
+    bool ShowsPortraitDetails() const;
+    uint32_t GetPortraitFrameColor(bool selectionColour, bool stillPortrait) const;
+    static uint32_t GetPortraitHitPointColor(int32_t current, int32_t maximum);
+    // The icon a queued or current action shows (portrait and action markers); false for none.
+    bool GetActionIcon(const CScriptAction& action, bool current, CResourceName& icon, int& sequence, int& frame);
     uint32_t m_nPortraitFrame = 0;
+    int32_t m_nPortraitIdleTicks = 0;
+    int32_t m_nPortraitHoldTicks = 0;
+    // Set by an effect: the hit-point fill turns grey where the visible area asks for it.
+    uint32_t m_bPortraitGrey = 0;
+    uint32_t m_bLevelUpAvailable = 0;
     // The creature's entry of the UI scripts' `characters` table rebuilt (its least form: name,
     // hit points, the party's gold and the equipment).
     void BuildCharacterTable();

@@ -641,7 +641,7 @@ bool CGameSprite::IsHealthBarShown() const {
     if (m_pArea == nullptr || options == nullptr || options->m_nCombatUI <= 0 || AreaMapShown() || InCutscene()) return false;
     if (!IsPositionExplored(m_pos)) return false;
     const CCreatureStats& stats = GetActiveStats();
-    if ((GetStoredFlags() & 0x1000) != 0 || stats.GetStat(kStatNoHealthBar) != 0 ||
+    if (HidesHealth() || stats.GetStat(kStatNoHealthBar) != 0 ||
         (GetStoredStateFlags() & kStateDead) != 0)
         return false;
     const uint8_t ea = m_objectSpecifier.m_EA;
