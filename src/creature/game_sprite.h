@@ -1393,6 +1393,14 @@ public:
     // ---- drawing in the world ----
     void Render(CGameArea* area, CDisplayMode* surface) override;
     void RenderOffscreenArrow(CGameArea* area, CDisplayMode* surface);
+    // The locator arrow of a party member outside the visible view, by "Locator Feedback Level",
+    // in screen coordinates clear of the sidebar buttons and the quick-loot bar.
+    void RenderClampedOverlay(CGameArea* area, CDisplayMode* surface);
+    bool IsLocatorShown(CGameArea* area);
+    // The arrow cell's sequence and world point for a creature off the visible view (less the
+    // sidebars, or the bottom bar); false when it is inside or nothing can be drawn.
+    bool GetArrowPlacement(CGameArea& area, bool bottomBar, int& sequence, CPosition& point);
+    static void MoveArrowClearOfMenus(CPosition& screen);
     void RenderActionMarkers();
     void RenderMirrorImage(int index, const CRectangle& frame, const CPosition& centre, uint32_t flags, uint32_t tint,
                            int32_t seeThrough, CGameArea* area, CDisplayMode* surface);

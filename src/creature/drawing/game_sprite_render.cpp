@@ -10,6 +10,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "creature/movement/rectangle_overlap.h"
 #include "game/object_id_table.h"
@@ -23,6 +24,7 @@
 #include "screens/world/screen_world.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/sight_map.h"
@@ -484,36 +486,52 @@ int CGameSprite::GetOffscreenArrowSequence(const CRectangle& visible, const CRec
     return 6;
 }
 
-void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
-    if (area == nullptr || !m_bActiveBySchedule || !m_bActiveInArea || !m_bActive || !IsNotDead()) return;
-    CVelmora& view = area->m_cViewport;
+bool CGameSprite::GetArrowPlacement(CGameArea& area, bool bottomBar, int& sequence, CPosition& point) {
+    CVelmora& view = area.m_cViewport;
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    if (animation == nullptr) return;
-    // The sidebars the scripts show take their width from the view's sides.
+    CVelGame* game = Game();
+    if (animation == nullptr || game == nullptr || game->m_pArrowCell == nullptr) return false;
+    // The sidebars the scripts show take their width from the view's sides; engine mode 3 takes
+    // its bar's height from the bottom instead.
     CRectangle visible = view.GetVisibleWorldRect();
-    if (!UIIsInterfaceHidden()) {
-        const int32_t side = int32_t(80.0f * view.m_fZoom);
+    const int32_t side = int32_t(80.0f * view.m_fZoom);
+    if (bottomBar) {
+        visible.bottom -= side;
+    } else if (!UIIsInterfaceHidden()) {
         if (UIGetScriptTableInt("sidebarVisible", "LEFT", 0) != 0) visible.left += side;
         if (UIGetScriptTableInt("sidebarVisible", "RIGHT", 0) != 0) visible.right -= side;
     }
     CRectangle frame;
     CPosition centre;
     animation->GetFrameExtent(frame, centre, m_posZ);
-    const CPosition at{m_pos.x, m_pos.y + area->GetHeightOffset(m_pos, m_nDrawLayer)};
+    const CPosition at{m_pos.x, m_pos.y + area.GetHeightOffset(m_pos, m_nDrawLayer)};
     const CRectangle body{at.x - centre.x, at.y - centre.y, at.x - centre.x + frame.right - frame.left,
                           at.y - centre.y + frame.bottom - frame.top};
-    const int sequence = GetOffscreenArrowSequence(visible, body);
+    sequence = GetOffscreenArrowSequence(visible, body);
     m_nLastArrowSequence = sequence;
-    CVelGame* game = Game();
-    if (sequence < 0 || game == nullptr || game->m_pArrowCell == nullptr) return;
+    if (sequence < 0) return false;
     CCellImage& arrow = *game->m_pArrowCell;
     arrow.SetSequence(sequence);
+    arrow.SetFrame(0);
     arrow.SetTintColor(m_pulseTimer > 0 ? m_pulseColor : m_selectionMarker.m_rgbColor);
     int width = 0, height = 0, cx = 0, cy = 0;
-    if (!arrow.GetFrameSize(width, height) || !arrow.GetFrameCenter(cx, cy)) return;
+    if (!arrow.GetFrameSize(width, height) || !arrow.GetFrameCenter(cx, cy)) return false;
     // Along an edge the arrow follows the creature.
-    const CPosition point{std::clamp(at.x, visible.left + cx, visible.right - (width - cx)),
-                          std::clamp(at.y, visible.top + cy, visible.bottom - (height - cy))};
+    point = CPosition{std::clamp(at.x, visible.left + cx, std::max(visible.left + cx, visible.right - (width - cx))),
+                      std::clamp(at.y, visible.top + cy, std::max(visible.top + cy, visible.bottom - (height - cy)))};
+    return true;
+}
+
+void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
+    if (area == nullptr || !m_bActiveBySchedule || !m_bActiveInArea || !m_bActive || !IsNotDead()) return;
+    int sequence = -1;
+    CPosition point;
+    if (!GetArrowPlacement(*area, false, sequence, point)) return;
+    CVelmora& view = area->m_cViewport;
+    CCellImage& arrow = *Game()->m_pArrowCell;
+    int width = 0, height = 0, cx = 0, cy = 0;
+    arrow.GetFrameSize(width, height);
+    arrow.GetFrameCenter(cx, cy);
     const uint32_t flags = 0x20000 | 0x1;
     const CRectangle arrowFrame{0, 0, width, height};
     const CPosition arrowCentre{cx, cy};
@@ -521,6 +539,70 @@ void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
     view.DrawCell(arrow, cx, cy, flags, 0);
     view.EndCellDraw(flags, nullptr, CPosition{});
     view.DrawImageMirrored(arrowFrame, point.x, point.y, cx, cy, flags, arrowFrame);
+}
+
+bool CGameSprite::IsLocatorShown(CGameArea* area) {
+    CVelGame* game = Game();
+    if (area == nullptr || game == nullptr) return false;
+    int level = game->m_options.m_nLocatorFeedbackLevel;
+    const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr && world->m_bHardPaused) level = 6;
+    if (InCutscene() || game->m_nInterfaceState == 0x3016E) level = 1;
+    if (sprite_actions::SessionActive() && game->m_bArenaMode != 0 && !IsOwnedLocally()) return false;
+    if (game->GetPortraitSlotOfId(m_id) < 0) return false;
+    const bool pulsing = m_pulseTimer > 0 && (g_pHollin != nullptr ? g_pHollin->m_nFrameCounter : 0) % 20 >= 10;
+    const bool hovered = area->m_iHoverObject == m_id;
+    switch (level) {
+    case 1: return false;
+    case 2: if (!pulsing) return false; break;
+    case 3: if (!pulsing && !hovered) return false; break;
+    default: break;
+    }
+    return m_bActiveBySchedule && m_bActiveInArea && m_bActive && IsNotDead() && m_pArea == area;
+}
+
+void CGameSprite::RenderClampedOverlay(CGameArea* area, CDisplayMode*) {
+    if (!IsLocatorShown(area)) return;
+    int sequence = -1;
+    CPosition point;
+    if (!GetArrowPlacement(*area, g_nEngineMode == 3, sequence, point)) return;
+    const CVelmora& view = area->m_cViewport;
+    const float zoom = view.m_fZoom > 0.0f ? view.m_fZoom : 1.0f;
+    CPosition screen{int32_t(float(point.x - view.m_ptDrawnOrigin.x + view.m_rView.left) / zoom),
+                     int32_t(float(point.y - view.m_ptDrawnOrigin.y + view.m_rView.top) / zoom)};
+    MoveArrowClearOfMenus(screen);
+    CCellImage& arrow = *Game()->m_pArrowCell;
+    const CRectangle whole{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)};
+    RenderPushState();
+    RenderSetScreenProjection();
+    arrow.RenderWithFlags(screen.x, screen.y, whole, whole, nullptr, 0, 0x20000 | 0x1, 255);
+    RenderPopState();
+}
+
+void CGameSprite::MoveArrowClearOfMenus(CPosition& screen) {
+    const auto menuShown = [](const char* menu) { return UIIsMenuOnStack(menu) && !UIIsInterfaceHidden(); };
+    const auto area = [](const char* menu, int32_t out[4]) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        UICallScriptRect("Velmora_GetArea", menu, out);
+    };
+    int32_t rect[4];
+    const int32_t screenWidth = int32_t(g_nLogicalWidth), screenHeight = int32_t(g_nLogicalHeight);
+    if (UIGetScriptGlobalInt("leftSidebarToggle", 1) == 0 && menuShown("WORLD_SIDEBAR_LEFT_BUTTON")) {
+        area("WORLD_SIDEBAR_LEFT_BUTTON", rect);
+        screen.x = std::max(screen.x, rect[2]);
+    }
+    if (UIGetScriptGlobalInt("rightSidebarToggle", 1) == 0 && menuShown("WORLD_SIDEBAR_RIGHT_BUTTON")) {
+        area("WORLD_SIDEBAR_RIGHT_BUTTON", rect);
+        if (screen.x > screenWidth - rect[2]) screen.x -= rect[2];
+    }
+    if (menuShown("WORLD_QUICKLOOT")) {
+        int32_t loot[4], bar[4];
+        area("WORLD_QUICKLOOT", loot);
+        area("WORLD_ACTIONBAR_TOUCH", bar);
+        const int32_t top = screenHeight - bar[3] - loot[3], bottom = screenHeight - loot[3];
+        if (screen.y >= top && screen.y <= bottom && std::abs(screen.x - screenWidth / 2) <= loot[2] / 2)
+            screen.y -= loot[3];
+    }
 }
 
 // ---- the marker layers' drawings ----
