@@ -534,8 +534,6 @@ public:
     uint8_t m_visualRangeFactor = 14;
     int32_t m_nMoveHoldCount = 0;
     uint8_t m_bTalkable = 1;
-    int32_t m_portraitFrameTimer = 0;
-    int32_t m_portraitPause = 0;
     uint8_t m_lastSeenPartyCount = 0;
     uint8_t m_bGlobal = 0;
     CResourceName m_globalAreaName;
@@ -787,6 +785,8 @@ public:
     // The icon a queued or current action shows (portrait and action markers); false for none.
     bool GetActionIcon(const CScriptAction& action, bool current, CResourceName& icon, int& sequence, int& frame);
     uint32_t m_nPortraitFrame = 0;
+    // Ticks to the next idle variation and ticks the range's first sequence holds; -1 while one
+    // plays.
     int32_t m_nPortraitIdleTicks = 0;
     int32_t m_nPortraitHoldTicks = 0;
     // Set by an effect: the hit-point fill turns grey where the visible area asks for it.
