@@ -44,6 +44,8 @@ class CSpellFileRef;
 struct CItemAbility;
 struct CProtectionRecord;
 struct CSpellAbility;
+struct CEffectBlock;
+struct lua_State;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
@@ -792,9 +794,29 @@ public:
     // Set by an effect: the hit-point fill turns grey where the visible area asks for it.
     uint32_t m_bPortraitGrey = 0;
     uint32_t m_bLevelUpAvailable = 0;
-    // The creature's entry of the UI scripts' `characters` table rebuilt (its least form: name,
-    // hit points, the party's gold and the equipment).
+    // ---- the UI scripts' tables (game_sprite_character_table.cpp) ----
+    // characters[id] made afresh: the record sheet, equipment and spell books, with a full
+    // garbage collection after it.
     void BuildCharacterTable();
+    // Into the creature's table on top of the script stack.
+    void BuildEquipmentTable();
+    void BuildSpellTables();
+    void PushPartyStatistics(lua_State* L);
+    // The record sheet's detail text; its entries go into `proficiencies` on the way.
+    std::string BuildDetailText(lua_State* L);
+    // "\n%s: %d%s%d%s" of the last damage effect (opcode 12) with its bonus; false without one.
+    static bool FormatDamageLine(const char* label, const char* separator, std::span<const CEffectBlock> effects,
+                                 std::string& out);
+    // value x 100 / sum in 64 bits; 0 for an empty sum.
+    static uint32_t GetPartyShare(uint32_t value, uint64_t sum);
+    bool HasOffHandWeapon() const;
+    bool HasEquippedEffect(int32_t opcode, int32_t parameter2) const;
+    // Least forms until the record sheet's statistics texts come: THAC0 is statistic 7, the
+    // damage range the weapon ability's dice, the texts empty and statistics unnamed.
+    int32_t GetTHAC0() const;
+    void GetWeaponDamageRange(bool offHand, int32_t& minimum, int32_t& maximum) const;
+    std::string BuildStatisticsText(int kind) const;
+    int32_t GetStatNameStrRef(int32_t id) const;
     // The inventory's best-upgrade mark on the portrait: the flag and its colour.
     uint8_t m_bPortraitHighlight = 0;
     uint32_t m_nPortraitHighlightColour = 0;
