@@ -786,6 +786,10 @@ public:
     static uint32_t GetPortraitHitPointColor(int32_t current, int32_t maximum);
     // The icon a queued or current action shows (portrait and action markers); false for none.
     bool GetActionIcon(const CScriptAction& action, bool current, CResourceName& icon, int& sequence, int& frame);
+    // The hover tooltip: hit points for a party member, the health status line for others.
+    void GetStatusTooltip();
+    void GetStatusTooltipText(int32_t& reference, CTextString& text);
+    int32_t GetHealthStatusRef() const;
     uint32_t m_nPortraitFrame = 0;
     // Ticks to the next idle variation and ticks the range's first sequence holds; -1 while one
     // plays.

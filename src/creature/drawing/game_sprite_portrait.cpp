@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
@@ -25,6 +26,7 @@
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/base/vastel_engine.h"
+#include "ui/cursor/vel_cursor.h"
 #include "world/area/game_area.h"
 #include "world/scripting/spell_numbers.h"
 
@@ -392,4 +394,61 @@ int CGameSprite::UpdatePortraitAnimation() {
     }
     ++m_nPortraitFrame;
     return m_portraitCell.GetSequence() != oldSequence || m_portraitCell.GetFrame() != oldFrame ? 1 : 0;
+}
+
+int32_t CGameSprite::GetHealthStatusRef() const {
+    const int32_t current = GetStoredHitPoints();
+    const int32_t maximum = GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints);
+    if (current <= 0) return (GetStoredStateFlags() & 0x80) != 0 ? 0xF0001C : 0xF0001A;
+    // Whole means unhurt, though 100 % would pass the first share as well.
+    if (current == maximum) return 0xF0001D;
+    const int64_t percent = int64_t(current) * 100 / std::max<int32_t>(1, maximum);
+    if (percent >= 76) return 0xF00019;
+    if (percent >= 51) return 0xF0001B;
+    if (percent >= 26) return 0xF00018;
+    return 0xF00017;
+}
+
+void CGameSprite::GetStatusTooltipText(int32_t& reference, CTextString& text) {
+    const CVelGame* game = Game();
+    std::string debug;
+    if (game != nullptr && game->m_options.m_bDebugActionQueue != 0) {
+        debug = "\n" + std::to_string(m_currentAction.m_actionID);
+        for (const CScriptAction& action : GetActionQueue()) debug += ", " + std::to_string(action.m_actionID);
+    }
+    const CCreatureStats& active = GetActiveStats();
+    const int32_t current = GetStoredHitPoints(), maximum = active.GetStat(CCreatureStats::kStatMaxHitPoints);
+    const int32_t longName = int32_t(m_storedStats.m_nNameStrRef);
+    if (game != nullptr && game->GetPortraitSlotOfId(m_id) >= 0 && ShowsPortraitDetails() && !HidesHealth()) {
+        char numbers[48];
+        std::snprintf(numbers, sizeof numbers, "%d/%d", int(current), int(maximum));
+        if (longName == -1) {
+            reference = -1;
+            text = CTextString((std::string(GetName().c_str()) + "\n" + numbers + debug).c_str());
+        } else {
+            reference = longName;
+            text = CTextString((numbers + debug).c_str());
+        }
+        return;
+    }
+    std::string health;
+    const uint8_t ea = m_objectSpecifier.m_EA;
+    if (!HidesHealth() && (ea > 199 || ea < 31) && game != nullptr && game->m_options.m_bShowEnemyHealthStatus != 0)
+        health = FetchString(GetHealthStatusRef()).c_str();
+    reference = (GetStoredFlags() & 0x1) != 0 ? longName : int32_t(m_storedStats.m_nTooltipStrRef);
+    if (reference == -1) {
+        std::string all = GetName().c_str();
+        if (!health.empty()) all += "\n" + health;
+        text = CTextString((all + debug).c_str());
+    } else {
+        text = CTextString((health + debug).c_str());
+    }
+}
+
+void CGameSprite::GetStatusTooltip() {
+    int32_t reference = -1;
+    CTextString text;
+    GetStatusTooltipText(reference, text);
+    if (CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr)
+        cursor->ShowToolTip(reference, text);
 }

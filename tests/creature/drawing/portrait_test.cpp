@@ -12,6 +12,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
@@ -259,6 +260,49 @@ TEST_F(PortraitTest, TheAnimatedPortraitFollowsTheStateRanges) {
     // Its one frame was the last: held for 41, less the tick just counted, as is the idle time.
     EXPECT_EQ(C().m_nPortraitHoldTicks, 40);
     EXPECT_EQ(C().m_nPortraitIdleTicks, 49);
+}
+
+TEST_F(PortraitTest, TheTooltipsHealthLineAndHitPoints) {
+    struct SCase {
+        int16_t current;
+        uint32_t state;
+        int32_t reference;
+    };
+    // Exactly the maximum is unhurt, though 100 % would pass the 76 % share too.
+    for (const SCase& k : {SCase{100, 0, 0xF0001D}, SCase{99, 0, 0xF00019}, SCase{76, 0, 0xF00019}, SCase{75, 0, 0xF0001B},
+                           SCase{51, 0, 0xF0001B}, SCase{26, 0, 0xF00018}, SCase{25, 0, 0xF00017}, SCase{1, 0, 0xF00017},
+                           SCase{0, 0, 0xF0001A}, SCase{-2, 0x80, 0xF0001C}}) {
+        Hp(k.current);
+        C().m_storedStats.m_nStateFlags = k.state;
+        EXPECT_EQ(C().GetHealthStatusRef(), k.reference) << k.current;
+    }
+    C().m_storedStats.m_nStateFlags = 0;
+    Hp(40);
+    int32_t reference = 0;
+    CTextString text;
+    // A party member without a long name: its name and numbers, then the queue with the debug option.
+    int32_t id = -1;
+    GetObjectIdTable().Add(id, m_creature.get());
+    m_app->m_pGame->m_aPortraitIds[0] = id;
+    m_app->m_pGame->m_nCharacterCount = 1;
+    m_app->m_pGame->m_options.m_bDebugActionQueue = 1;
+    C().m_storedStats.m_nNameStrRef = 0xFFFFFFFFu;
+    C().m_currentAction.m_actionID = 3;
+    C().GetStatusTooltipText(reference, text);
+    EXPECT_EQ(reference, -1);
+    EXPECT_EQ(std::string(text.c_str()), std::string(C().GetName().c_str()) + "\n40/100\n3");
+    C().m_storedStats.m_nNameStrRef = 12;
+    C().GetStatusTooltipText(reference, text);
+    EXPECT_EQ(reference, 12);
+    EXPECT_EQ(std::string(text.c_str()), "40/100\n3");
+    // Outside the party, without the health option: only the short name's reference.
+    m_app->m_pGame->m_aPortraitIds[0] = -1;
+    m_app->m_pGame->m_options.m_bDebugActionQueue = 0;
+    C().m_storedStats.m_nTooltipStrRef = 14;
+    C().GetStatusTooltipText(reference, text);
+    EXPECT_EQ(reference, 14);
+    EXPECT_EQ(std::string(text.c_str()), "");
+    GetObjectIdTable().Remove(id);
 }
 
 }  // namespace portrait_test

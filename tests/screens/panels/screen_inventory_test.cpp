@@ -18,6 +18,7 @@
 #include "rules/creature_stats.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
+#include "game/vel_button_array.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "rules/duskmantle.h"
@@ -860,6 +861,28 @@ TEST_F(InventoryTest, TheLootTableStartsAtZeroAndClampsItsPage) {
     EXPECT_EQ(m_member->m_nGroundScroll, 1) << "eleven records make pages 0 and 1";
     ASSERT_EQ(m_member->m_lootList.size(), 11u);
     EXPECT_TRUE(m_member->m_lootList.front().m_resRef.EqualsText("CROWN")) << "a flagged record leads";
+}
+
+TEST_F(InventoryTest, TheActionBarReturnsToItsStateUnlessASpellIsBeingChosen) {
+    m_member->Select();
+    CVelButtonArray& bar = Game().GetButtonArray();
+    struct SCase {
+        int32_t current, asked;
+        bool restored;
+    };
+    for (const SCase& k : {SCase{102, 255, false}, SCase{111, 255, false}, SCase{106, 255, false}, SCase{100, 255, true},
+                           SCase{107, 255, true}, SCase{5, 5, true}, SCase{5, 6, false}}) {
+        bar.m_nPreviousState = 1;
+        bar.m_nCurrentState = k.current;
+        m_member->RefreshActionBar(k.asked);
+        EXPECT_EQ(bar.m_nCurrentState, k.restored ? 1 : k.current) << k.current << " " << k.asked;
+    }
+    // Only the one selected creature acts.
+    CGameSprite* other = Member(1, m_area);
+    other->Select();
+    bar.m_nCurrentState = 5;
+    m_member->RefreshActionBar(255);
+    EXPECT_EQ(bar.m_nCurrentState, 5);
 }
 
 // ---- the menu's script functions over Slot items ----
