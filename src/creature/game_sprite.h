@@ -1451,6 +1451,16 @@ public:
     // The lines the path line and the action markers draw, in view coordinates.
     void GetPathLines(std::vector<SWideLineRequest>& out) const;
     void GetActionMarkerLines(std::vector<SWideLineRequest>& out) const;
+    // The icons the markers show at a point of the view (beside it, or centred on it).
+    struct SMarkerIcon {
+        CResourceName m_name;
+        int m_sequence = 0;
+        int m_frame = 0;
+        CPosition m_at;
+        bool m_bCentred = false;
+    };
+    void GetActionMarkerIcons(std::vector<SMarkerIcon>& out) const;
+    CCellImage m_slotCell;
     // The arrow's sequence (0 right, counter-clockwise to 7 bottom right) for a body rectangle
     // outside the visible rectangle; -1 when it lies inside.
     static int GetOffscreenArrowSequence(const CRectangle& visible, const CRectangle& body);

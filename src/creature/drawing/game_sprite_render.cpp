@@ -26,6 +26,7 @@
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_trigger.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
@@ -461,6 +462,54 @@ void CGameSprite::GetActionMarkerLines(std::vector<SWideLineRequest>& out) const
     for (const CScriptAction& action : GetActionQueue()) walk(action);
 }
 
+void CGameSprite::GetActionMarkerIcons(std::vector<SMarkerIcon>& out) const {
+    out.clear();
+    if (m_pArea == nullptr) return;
+    const CVelmora& view = m_pArea->m_cViewport;
+    CPosition current = view.WorldToDrawPoint(m_pos.x, m_pos.y);
+    const auto target = [&](const CScriptAction& action, CPosition& at, CGameEntity*& object) {
+        object = FindObjectById(action.m_targetSpecifier.m_instanceID);
+        if (object == nullptr || !object->IsInArea()) return false;
+        at = view.WorldToDrawPoint(object->m_pos.x, object->m_pos.y);
+        return true;
+    };
+    const auto cursorIcon = [&](int sequence) { out.push_back(SMarkerIcon{CResourceName("CURSICON"), sequence, 0, current, false}); };
+    const auto walk = [&](const CScriptAction& action, bool isCurrent) {
+        CPosition at;
+        CGameEntity* object = nullptr;
+        SMarkerIcon icon{CResourceName(), 0, 0, current, false};
+        switch (action.m_actionID) {
+        case 23:
+        case 395: current = view.WorldToDrawPoint(action.m_point.x, action.m_point.y); return;
+        case 25: cursorIcon(40); return;
+        case 27: cursorIcon(16); return;
+        case 112: cursorIcon(2); return;
+        case 145: cursorIcon(26); return;
+        case 28: cursorIcon(38); return;
+        case 87: cursorIcon(16); return;
+        case 139: cursorIcon(18); return;
+        case 91:
+        case 93: {
+            int sequence = !action.m_text1.IsEmpty() || action.m_actionID == 91 ? 34 : 42;
+            if (target(action, at, object) && object->GetObjectType() == ObjectKind::kTrigger)
+                sequence = static_cast<const CGameTrigger*>(object)->m_nCursor;
+            out.push_back(SMarkerIcon{CResourceName("CURSICON"), sequence, 0, current, true});
+            return;
+        }
+        case 142:
+        case 143:
+            if (target(action, at, object)) out.push_back(SMarkerIcon{CResourceName("CURSICON"), 30, 0, at, true});
+            return;
+        default:
+            if (const_cast<CGameSprite*>(this)->GetActionIcon(action, isCurrent, icon.m_name, icon.m_sequence, icon.m_frame))
+                out.push_back(icon);
+            return;
+        }
+    };
+    walk(m_currentAction, true);
+    for (const CScriptAction& action : GetActionQueue()) walk(action, false);
+}
+
 void CGameSprite::RenderActionMarkers() {
     if (m_currentAction.m_actionID == 0 && GetActionQueue().empty()) return;
     CDisplayMode* surface = m_pArea != nullptr ? m_pArea->m_cViewport.m_pSurface : nullptr;
@@ -468,6 +517,22 @@ void CGameSprite::RenderActionMarkers() {
     std::vector<SWideLineRequest> lines;
     GetActionMarkerLines(lines);
     for (const SWideLineRequest& line : lines) surface->DrawWideLine(line);
+    std::vector<SMarkerIcon> icons;
+    GetActionMarkerIcons(icons);
+    for (const SMarkerIcon& request : icons) {
+        CCellImage icon{request.m_name};
+        // The door and pick-lock markers keep the empty slot's picture loaded beside the cursor.
+        if (request.m_sequence == 30) m_slotCell.m_animation.SetName(CResourceName("STONSLOT"));
+        icon.SetSequence(request.m_sequence);
+        icon.SetFrame(request.m_frame);
+        int w = 0, h = 0, cx = 0, cy = 0;
+        if (!icon.GetFrameSize(w, h) || !icon.GetFrameCenter(cx, cy)) continue;
+        const CPosition at = request.m_bCentred ? CPosition{request.m_at.x - w / 2, request.m_at.y - h / 2}
+                                                : CPosition{request.m_at.x + 4, request.m_at.y + 4};
+        CRectangle clip{at.x, at.y, at.x + w, at.y + h};
+        if (!request.m_bCentred && w >= 16 && h >= 16) clip = CRectangle{at.x, at.y, at.x + 16, at.y + 16};
+        icon.RenderWithFlags(at.x + cx, at.y + cy, clip, clip, nullptr, 0, 0x1, 255);
+    }
 }
 
 int CGameSprite::GetOffscreenArrowSequence(const CRectangle& visible, const CRectangle& body) {
@@ -771,5 +836,8 @@ void CGameSprite::RenderAreaMapMarker(const CRectangle&, const CPosition& point)
     if (display == nullptr) return;
     const int32_t p = CCreatureAnimation::GetAnimationSizeValue(m_animation);
     const int rx = std::max(3, p - 2) * 4 / 2, ry = (p * 3 / 4) * 4 / 2;
-    display->DrawEllipse(point, rx, ry, m_selectionMarker.m_rgbColor);
+    // With "Color Circles" the marker takes the creature's major colour.
+    const bool circles = game != nullptr && game->m_options.m_bColorCircles != 0;
+    display->DrawEllipse(point, rx, ry,
+                         circles ? CSelectionMarker::GetGradientColor(m_colors[2]) : m_selectionMarker.m_rgbColor);
 }

@@ -680,3 +680,33 @@ TEST_F(SpriteRenderTest, TheLocatorArrowOfAPartyMemberOutsideTheView) {
     EXPECT_EQ(Lit(draw()), 0);
     EXPECT_EQ(C().m_nLastArrowSequence, -1);
 }
+
+TEST_F(SpriteRenderTest, TheActionMarkersIcons) {
+    struct SCase {
+        int16_t id;
+        const char* text;
+        const char* icon;
+        int sequence;
+        bool centred;
+    };
+    for (const SCase& k : {SCase{25, "", "CURSICON", 40, false}, SCase{27, "", "CURSICON", 16, false},
+                           SCase{112, "", "CURSICON", 2, false}, SCase{145, "", "CURSICON", 26, false},
+                           SCase{28, "", "CURSICON", 38, false}, SCase{139, "", "CURSICON", 18, false},
+                           SCase{91, "", "CURSICON", 34, true}, SCase{93, "", "CURSICON", 42, true},
+                           SCase{93, "x", "CURSICON", 34, true}}) {
+        C().m_currentAction = CScriptAction(k.id);
+        C().m_currentAction.m_text1 = k.text;
+        std::vector<CGameSprite::SMarkerIcon> icons;
+        C().GetActionMarkerIcons(icons);
+        ASSERT_EQ(icons.size(), 1u) << k.id;
+        EXPECT_TRUE(icons[0].m_name.EqualsText(k.icon)) << k.id;
+        EXPECT_EQ(icons[0].m_sequence, k.sequence) << k.id;
+        EXPECT_EQ(icons[0].m_bCentred, k.centred) << k.id;
+    }
+    // An attack shows its weapon once it has run a tick; a queued one never.
+    C().m_currentAction = CScriptAction(3);
+    C().m_actionTicks = 0;
+    std::vector<CGameSprite::SMarkerIcon> icons;
+    C().GetActionMarkerIcons(icons);
+    EXPECT_TRUE(icons.empty());
+}
