@@ -10,8 +10,8 @@
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
 // (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L); the party bar's SAMPLEKS and SAMPLEKL (the
-// keeper), the state icons STATES.bam, the locator arrow LOCARROW.bam, the animated portrait
-// SMPLANIM.bam and the empty-slot images STON*.bam.
+// keeper), noportls.bmp for a character without a portrait, the state icons STATES.bam, the locator arrow LOCARROW.bam, the engine-mode-3 animated portraits
+// SMPLDWNL.bam, SMPLEMBL.bam, SMPLFRNL.bam and SAMPLEKL.bam and the empty-slot images STON*.bam.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -846,21 +846,50 @@ bool PutEmptySlots(const std::string& folder) {
     return true;
 }
 
-// The engine-mode-3 animated portrait SMPLANIM.bam: ten sequences (the states the portrait
-// shows, 0 to 9), each two frames of a face whose colour tells the state.
-std::vector<uint8_t> AnimatedPortrait() {
+// An engine-mode-3 animated portrait (named as the large portrait, a cell beside its picture):
+// ten sequences, one a state the portrait shows (0-1 well, 2-3 its 0x4000 state, 4-5 badly hurt,
+// 6 poisoned, 7 held, 8 asleep, 9 dead), each two frames of the look's head over a ground tinted
+// by the state, the second with the head a pixel lower.
+std::vector<uint8_t> AnimatedPortrait(const SPortraitLook& look) {
     CCellAnimationSource s;
-    s.m_palette = CursorPalette();
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, const uint8_t rgb[3]) {
+        s.m_palette[size_t(i) * 4] = rgb[2];
+        s.m_palette[size_t(i) * 4 + 1] = rgb[1];
+        s.m_palette[size_t(i) * 4 + 2] = rgb[0];
+    };
+    const uint8_t key[3] = {0, 255, 0};
+    set(0, key);
+    set(3, look.face);
+    set(4, look.shoulders);
+    const int tints[10][3] = {{0, 0, 0}, {0, 0, 0}, {-30, -10, 60}, {-30, -10, 60}, {90, -20, -20},
+                              {90, -20, -20}, {-20, 70, -20}, {40, 40, 40}, {60, 60, -30}, {-60, -60, -60}};
     for (int n = 0; n < 10; ++n) {
-        for (int f = 0; f < 2; ++f)
-            s.m_frames.push_back(Shape(54, 84, 0, 0, uint8_t(n == 9 ? kGrey : kMarks + n % 8), [f](int x, int y) {
-                const int dx = x - 27, dy = y - 34;
-                return dx * dx * 4 + dy * dy * 3 <= 1600 + f * 120 || (y >= 60 && std::abs(dx) <= 22);
-            }));
+        uint8_t ground[3];
+        for (int c = 0; c < 3; ++c)
+            ground[c] = uint8_t(std::clamp((look.groundTop[c] + look.groundBottom[c]) / 2 + tints[n][c], 8, 250));
+        set(5 + n, ground);
+    }
+    constexpr int kW = 54, kH = 84;
+    for (int n = 0; n < 10; ++n) {
+        for (int f = 0; f < 2; ++f) {
+            CCellFrameSource frame;
+            frame.m_nWidth = kW;
+            frame.m_nHeight = kH;
+            frame.m_pixels.assign(size_t(kW * kH), uint8_t(5 + n));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int dx = x - kW / 2, dy = y - 32 - f;
+                    if (dx * dx * 9 + dy * dy * 6 <= 1400) frame.m_pixels[size_t(y * kW + x)] = n == 9 ? 4 : 3;
+                    else if (y >= 58 && std::abs(dx) <= 8 + (y - 58)) frame.m_pixels[size_t(y * kW + x)] = 4;
+                }
+            s.m_frames.push_back(frame);
+        }
         s.m_cycles.push_back({uint16_t(2 * n), uint16_t(2 * n + 1)});
     }
     return WriteCellAnimation(s);
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -891,9 +920,16 @@ int main(int argc, char** argv) {
     ok = ok && PutSatchelIcons(folder);
     // The party bar's: the keeper's still portrait, state icons, the locator arrow, empty slots.
     constexpr SPortraitLook kKeeper{{40, 40, 60}, {90, 80, 60}, {180, 140, 110}, {60, 60, 90}, {120, 120, 120}};
+    // The portrait of a character without one of its own: a grey figure.
+    constexpr SPortraitLook kNobody{{70, 70, 70}, {110, 110, 110}, {150, 150, 150}, {90, 90, 90}, {60, 60, 60}};
     ok = ok && Put(folder + "/SAMPLEKS.bmp", Portrait(54, 84, kKeeper)) && Put(folder + "/SAMPLEKL.bmp", Portrait(210, 330, kKeeper)) &&
+         Put(folder + "/noportls.bmp", Portrait(54, 84, kNobody)) &&
          Put(folder + "/STATES.bam", PortraitStateIcons()) && Put(folder + "/LOCARROW.bam", LocatorArrow()) &&
-         Put(folder + "/SMPLANIM.bam", AnimatedPortrait()) && PutEmptySlots(folder);
+         PutEmptySlots(folder);
+    // The animated portraits of engine mode 3 go by the large portraits' names.
+    const std::pair<const char*, const SPortraitLook*> animated[] = {
+        {"SMPLDWNL", &kDawn}, {"SMPLEMBL", &kEmber}, {"SMPLFRNL", &kFern}, {"SAMPLEKL", &kKeeper}};
+    for (const auto& [name, look] : animated) ok = ok && Put(folder + "/" + name + ".bam", AnimatedPortrait(*look));
     ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));

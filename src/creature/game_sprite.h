@@ -778,6 +778,8 @@ public:
     // The animated portrait's sequence chosen by the creature's state and stepped; 1 when its
     // sequence or frame changed.
     int UpdatePortraitAnimation();
+    // The animated portrait's cell follows the large portrait's name.
+    void SyncPortraitCell();
     // Injuries hidden: the stored flag 0x1000 or state bit 35.
     bool HidesHealth() const;
     // Fills, numbers and icons of another player's character only by the local permissions.

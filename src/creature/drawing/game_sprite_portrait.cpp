@@ -325,9 +325,19 @@ void CGameSprite::RenderPortrait(const CPosition& slot, const CPosition& size, b
     }
 }
 
+void CGameSprite::SyncPortraitCell() {
+    // The large portrait may change after the creature was made (character generation, effects).
+    const CResourceName& large = m_storedStats.m_resLargePortrait;
+    if (m_portraitCell.m_animation.GetName() == large) return;
+    m_portraitCell.m_animation.SetName(large);
+    m_portraitCell.SetSequence(0);
+    m_portraitCell.SetFrame(0);
+}
+
 void CGameSprite::RenderPortraitFrame(const CPosition& slot, const CPosition& size, bool pressed, bool /*outline*/,
                                       bool selectionColour, const CRectangle& clip, bool /*frame*/) {
     const uint32_t frameColour = GetPortraitFrameColor(selectionColour, false);
+    SyncPortraitCell();
     CRectangle rect = clip;
     (void)slot;
     (void)size;
@@ -354,6 +364,7 @@ void CGameSprite::RenderPortraitFrame(const CPosition& slot, const CPosition& si
 }
 
 int CGameSprite::UpdatePortraitAnimation() {
+    if (g_nEngineMode == 3) SyncPortraitCell();
     const int oldSequence = m_portraitCell.GetSequence(), oldFrame = m_portraitCell.GetFrame();
     const CCreatureStats& derived = *m_derivedStats;
     const uint32_t state = derived.m_dwStateFlags;

@@ -69,6 +69,7 @@ protected:
         Put("override/TPWHITE.bmp", Picture(30, 30, 255, 255, 255));
         Put("override/TPRED.bmp", Picture(30, 30, 200, 40, 40));
         Put("override/TPBLACK.bmp", Picture(30, 30, 0, 0, 0));
+        Put("override/noportls.bmp", Picture(30, 30, 10, 20, 30));
         // Sequences 0..3: nothing much, then three icons of reds 101, 102, 103.
         Put("override/STATES.bam", Cells(13, 13, {1, 101, 102, 103}));
         Put("override/TPANIM.bam", Cells(20, 20, {200}));
@@ -188,7 +189,8 @@ TEST_F(PortraitTest, TheTextColourFollowsTheShareLeft) {
 
 TEST_F(PortraitTest, TheAnimatedPortraitPressedAndInAModalState) {
     g_nEngineMode = 3;
-    C().m_portraitCell.m_animation.SetName(CResourceName("TPANIM"));
+    // The cell goes by the large portrait's name.
+    C().m_storedStats.m_resLargePortrait = CResourceName("TPANIM");
     const CRectangle slot{10, 10, 40, 40};
     C().RenderPortraitFrame(CPosition{10, 10}, CPosition{30, 30}, false, false, false, slot, true);
     std::vector<uint32_t> frame = ReadFrame();
@@ -302,6 +304,19 @@ TEST_F(PortraitTest, TheTooltipsHealthLineAndHitPoints) {
     C().GetStatusTooltipText(reference, text);
     EXPECT_EQ(reference, 14);
     EXPECT_EQ(std::string(text.c_str()), "");
+    GetObjectIdTable().Remove(id);
+}
+
+TEST_F(PortraitTest, TheGameDrawsAPartySlotsPortraitOrTheStandIn) {
+    int32_t id = -1;
+    GetObjectIdTable().Add(id, m_creature.get());
+    m_app->m_pGame->m_aPortraitIds[0] = id;
+    m_app->m_pGame->m_nCharacterCount = 1;
+    // No portrait of its own: "noportls" stands in.
+    m_app->m_pGame->DrawPartyPortrait(0, CRectangle{2, 2, 42, 42}, false);
+    EXPECT_EQ(At(ReadFrame(), 20, 20) & 0xFFFFFF, Rgba(10, 20, 30) & 0xFFFFFF);
+    m_app->m_pGame->DrawPartyPortrait(1, CRectangle{2, 2, 42, 42}, false);
+    EXPECT_EQ(At(ReadFrame(), 20, 20) & 0xFFFFFF, 0u) << "no member in the slot";
     GetObjectIdTable().Remove(id);
 }
 
