@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/drawing/character_table_entries.h"
@@ -21,6 +22,7 @@
 #include "game/vel_button_array.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -801,6 +803,40 @@ TEST_F(InventoryTest, TheCharacterTableHoldsTheRecordSheet) {
     m_member->m_storedStats.m_colors[6] = uint8_t(GetColorRangeTable(6)[3]);
     m_member->BuildCharacterTable();
     EXPECT_EQ(Eval(c + ".colors.hair"), "3");
+}
+
+// An animation that answers its body part's resource name and nothing else.
+class CNamedBody : public CCreatureAnimation {
+public:
+    explicit CNamedBody(const char* name) : m_name(name) {}
+    void GetPartResRef(CTextString& name, int32_t) override { name = m_name; }
+    CTextString m_name;
+};
+
+TEST_F(InventoryTest, EngineMode3TakesTheAlignmentFromTheVariablesAndThePortraitFromThePartName) {
+    g_nEngineMode = 3;
+    Run("id = " + std::to_string(m_member->m_id));
+    m_member->m_secondSpecifier.m_alignment = 0x11;
+    struct SCase {
+        const char* part;
+        const char* portrait;
+    };
+    // Three characters from position 4, never past the name's end.
+    for (const SCase& k : {SCase{"MWARDENX", "STPDEN"}, SCase{"MWARDE", "STPDE"}, SCase{"MWAR", "STP"}, SCase{"", "STP"}}) {
+        m_member->m_animation.m_pAnimation = std::make_unique<CNamedBody>(k.part);
+        m_member->BuildCharacterTable();
+        EXPECT_EQ(Eval("characters[id].qrmPortrait"), k.portrait) << k.part;
+    }
+    EXPECT_EQ(Eval("characters[id].alignmentFrame"), "0");
+    // With the three protagonist bits the game's Law and Good choose the row: Law 20 gives the
+    // high digit 1, Good -30 the low digit 3.
+    m_member->m_storedStats.m_nFlags |= 0x58;
+    Game().m_globalVariables->SetInt("Law", 20);
+    Game().m_globalVariables->SetInt("Good", -30);
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval("characters[id].alignment"), std::to_string(0xF00439));
+    EXPECT_EQ(Eval("characters[id].alignmentFrame"), "2");
+    g_nEngineMode = 0;
 }
 
 TEST_F(InventoryTest, ThePartySharesOfLargeValuesDoNotWrap) {
