@@ -254,7 +254,8 @@ void CGameSprite::RenderPortrait(const CPosition& slot, const CPosition& size, b
     // 12
     if (game == nullptr || game->m_options.m_bShowCharacterHP != 0) {
         char text[32];
-        if (hidden) std::snprintf(text, sizeof text, "-/-");
+        // Another player's numbers stay hidden without the permission; their colour shows.
+        if (hidden || !details) std::snprintf(text, sizeof text, "-/-");
         else std::snprintf(text, sizeof text, "%d/%d", int(current), int(m_derivedStats->GetStat(CCreatureStats::kStatMaxHitPoints)));
         CFont font;
         font.Load("FLOATTXT");
