@@ -1112,6 +1112,21 @@ const luaL_Reg kInventoryHarnessFunctions[] = {
     {"cucumber_ground", HarnessGround},
 };
 
+// cucumber_item_hour(slot): the party member in that portrait slot checks its items' expiry at its
+// next tick, as its hourly countdown would up to a game hour of ticks later; whether it could.
+int HarnessItemHour(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member != nullptr) member->m_nItemExpiryCountdown = 0;
+    lua_pushboolean(L, member != nullptr);
+    return 1;
+}
+
+const luaL_Reg kExpiryHarnessFunctions[] = {
+    {"cucumber_item_hour", HarnessItemHour},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1122,4 +1137,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
 }

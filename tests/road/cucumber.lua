@@ -470,8 +470,8 @@ function stages.pile()
     end
     if wait == 12 then
         local pack = { cucumber_pack(0) }
-        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
-              ' (' .. tostring(pack[8]) .. '), pile ' .. pileHolds() ..
+        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7], pack[9] }, ' ') ..
+              ' (' .. tostring(pack[10]) .. '), pile ' .. pileHolds() ..
               ', shows ' .. groundNames())
         cucumber_screenshot()
         Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
@@ -501,7 +501,7 @@ function stages.strongbox()
     end
     if wait == 12 then
         local pack = { cucumber_pack(0) }
-        print('ROAD: strongbox key taken, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
+        print('ROAD: strongbox key taken, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7], pack[9] }, ' ') ..
               ', pile ' .. pileHolds() .. ', sprung ' .. sprung())
         Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
     end
