@@ -42,6 +42,7 @@ benchmarks=(
   "party_portraits|portrait column / direct bars|ratio printed, no aim set"
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"
   "button_list|spell buttons of full books /|ratio printed, no aim set"
+  "loot_table|loot table build / plain loop|ratio printed, no aim set"
 )
 
 table=""

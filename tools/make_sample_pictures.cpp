@@ -11,7 +11,9 @@
 // (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam, the health bar's
 // frame WMCHRH.bam and fill FILLBAR.bam, the character's paper doll 1IVP.png, the
 // gradient pairs pal12/pal12c and pal13/pal13c, and the portraits of character generation in their two
-// sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L).
+// sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L); the party bar's SAMPLEKS and SAMPLEKL (the
+// keeper), noportls.bmp for a character without a portrait, the state icons STATES.bam, the locator arrow LOCARROW.bam, the engine-mode-3 animated portraits
+// SMPLDWNL.bam, SMPLEMBL.bam, SMPLFRNL.bam and SAMPLEKL.bam and the empty-slot images STON*.bam.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -858,6 +860,120 @@ std::vector<uint8_t> Portrait(int width, int height, const SPortraitLook& look) 
     return WriteBitmap(s);
 }
 
+
+// ---- the party bar's pictures ----
+
+// The state icons STATES.bam: 13 x 13 marks of the eight mark colours, one sequence a state
+// number (sequence n shows mark n mod 8), 255 sequences so that the level-up mark (254), the
+// portrait value (154) and the held state (153) have their own shapes.
+std::vector<uint8_t> PortraitStateIcons() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    for (int n = 0; n < 8; ++n)
+        s.m_frames.push_back(Shape(13, 13, 0, 0, uint8_t(kMarks + n), [n](int x, int y) {
+            const int dx = x - 6, dy = y - 6;
+            return n % 2 == 0 ? dx * dx + dy * dy <= 20 : std::abs(dx) + std::abs(dy) <= 5;
+        }));
+    s.m_frames.push_back(Shape(13, 13, 0, 0, kWhite, [](int x, int y) { return std::abs(x - 6) <= 5 - (12 - y) / 2 && y >= 1 && y <= 11; }));
+    s.m_frames.push_back(Shape(13, 13, 0, 0, kCross, [](int x, int y) { return (x == y || x == 12 - y) && x >= 1 && x <= 11; }));
+    s.m_frames.push_back(Shape(13, 13, 0, 0, kGrey, [](int x, int y) { return x >= 3 && x <= 9 && y >= 2 && y <= 10 && (x <= 4 || x >= 8); }));
+    for (int n = 0; n < 255; ++n) {
+        const uint16_t frame = n == 254 ? 8 : n == 154 ? 9 : n == 153 ? 10 : uint16_t(n % 8);
+        s.m_cycles.push_back({frame});
+    }
+    return WriteCellAnimation(s);
+}
+
+// The locator arrow LOCARROW.bam: eight sequences pointing right, top right, up, top left, left,
+// bottom left, down and bottom right, white so that the member's colour tints it.
+std::vector<uint8_t> LocatorArrow() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    for (int n = 0; n < 8; ++n) {
+        const double a = n * 3.14159265358979 / 4.0;
+        s.m_frames.push_back(Shape(24, 24, 12, 12, kWhite, [a](int x, int y) {
+            const double dx = x - 12 + 0.5, dy = y - 12 + 0.5;
+            const double u = dx * std::cos(a) - dy * std::sin(a), v = dx * std::sin(a) + dy * std::cos(a);
+            return (u >= 0 && u <= 10 && std::fabs(v) <= (10 - u) * 0.8) || (u >= -8 && u < 0 && std::fabs(v) <= 2);
+        }));
+        s.m_cycles.push_back({uint16_t(n)});
+    }
+    return WriteCellAnimation(s);
+}
+
+// An empty slot's image, 32 x 32 in the slot's grey: the outline of what the slot takes.
+std::vector<uint8_t> EmptySlot(const std::function<bool(int, int)>& inside) {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    s.m_frames.push_back(Shape(32, 32, 16, 16, kBoxGround, inside));
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
+bool PutEmptySlots(const std::string& folder) {
+    const auto disc = [](int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+    const std::pair<const char*, std::function<bool(int, int)>> slots[] = {
+        {"STONQUIV", [](int x, int y) { return x >= 13 && x <= 18 && y >= 3 && y <= 28; }},
+        {"STONGLET", [](int x, int y) { return (x >= 8 && x <= 22 && y >= 12 && y <= 28) || (x >= 8 && x <= 22 && y >= 4 && y < 12 && x % 4 != 3); }},
+        {"STONARM", [](int x, int y) { return x >= 6 + (y < 10 ? 0 : 3) && x <= 25 - (y < 10 ? 0 : 3) && y >= 4 && y <= 28; }},
+        {"STONHELM", [&](int x, int y) { return disc(x, y, 16, 18, 11) && y <= 20; }},
+        {"STONAMUL", [&](int x, int y) { return disc(x, y, 16, 21, 6) || (std::abs(x - 16) == (y - 4) / 2 && y <= 16); }},
+        {"STONBELT", [](int x, int y) { return y >= 13 && y <= 18 && x >= 2 && x <= 29; }},
+        {"STONRING", [&](int x, int y) { return disc(x, y, 16, 16, 9) && !disc(x, y, 16, 16, 6); }},
+        {"STONSHIL", [](int x, int y) { return x >= 6 && x <= 25 && y >= 4 && std::abs(x - 16) <= 10 - std::max(0, y - 18); }},
+        {"STONBOOT", [](int x, int y) { return (x >= 10 && x <= 17 && y >= 4 && y <= 27) || (x >= 10 && x <= 26 && y >= 21 && y <= 27); }},
+        {"STONCLOK", [](int x, int y) { return y >= 4 && y <= 28 && std::abs(x - 16) <= 4 + (y - 4) / 2; }},
+        {"STONSLOT", [](int x, int y) { return (x == 4 || x == 27 || y == 4 || y == 27) && x >= 4 && x <= 27 && y >= 4 && y <= 27; }},
+    };
+    for (const auto& [name, inside] : slots)
+        if (!Put(folder + "/" + name + ".bam", EmptySlot(inside))) return false;
+    return true;
+}
+
+// An engine-mode-3 animated portrait (named as the large portrait, a cell beside its picture):
+// ten sequences, one a state the portrait shows (0-1 well, 2-3 its 0x4000 state, 4-5 badly hurt,
+// 6 poisoned, 7 held, 8 asleep, 9 dead), each two frames of the look's head over a ground tinted
+// by the state, the second with the head a pixel lower.
+std::vector<uint8_t> AnimatedPortrait(const SPortraitLook& look) {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    auto set = [&](int i, const uint8_t rgb[3]) {
+        s.m_palette[size_t(i) * 4] = rgb[2];
+        s.m_palette[size_t(i) * 4 + 1] = rgb[1];
+        s.m_palette[size_t(i) * 4 + 2] = rgb[0];
+    };
+    const uint8_t key[3] = {0, 255, 0};
+    set(0, key);
+    set(3, look.face);
+    set(4, look.shoulders);
+    const int tints[10][3] = {{0, 0, 0}, {0, 0, 0}, {-30, -10, 60}, {-30, -10, 60}, {90, -20, -20},
+                              {90, -20, -20}, {-20, 70, -20}, {40, 40, 40}, {60, 60, -30}, {-60, -60, -60}};
+    for (int n = 0; n < 10; ++n) {
+        uint8_t ground[3];
+        for (int c = 0; c < 3; ++c)
+            ground[c] = uint8_t(std::clamp((look.groundTop[c] + look.groundBottom[c]) / 2 + tints[n][c], 8, 250));
+        set(5 + n, ground);
+    }
+    constexpr int kW = 54, kH = 84;
+    for (int n = 0; n < 10; ++n) {
+        for (int f = 0; f < 2; ++f) {
+            CCellFrameSource frame;
+            frame.m_nWidth = kW;
+            frame.m_nHeight = kH;
+            frame.m_pixels.assign(size_t(kW * kH), uint8_t(5 + n));
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int dx = x - kW / 2, dy = y - 32 - f;
+                    if (dx * dx * 9 + dy * dy * 6 <= 1400) frame.m_pixels[size_t(y * kW + x)] = n == 9 ? 4 : 3;
+                    else if (y >= 58 && std::abs(dx) <= 8 + (y - 58)) frame.m_pixels[size_t(y * kW + x)] = 4;
+                }
+            s.m_frames.push_back(frame);
+        }
+        s.m_cycles.push_back({uint16_t(2 * n), uint16_t(2 * n + 1)});
+    }
+    return WriteCellAnimation(s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -892,6 +1008,18 @@ int main(int argc, char** argv) {
              Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
+    // The party bar's: the keeper's still portrait, state icons, the locator arrow, empty slots.
+    constexpr SPortraitLook kKeeper{{40, 40, 60}, {90, 80, 60}, {180, 140, 110}, {60, 60, 90}, {120, 120, 120}};
+    // The portrait of a character without one of its own: a grey figure.
+    constexpr SPortraitLook kNobody{{70, 70, 70}, {110, 110, 110}, {150, 150, 150}, {90, 90, 90}, {60, 60, 60}};
+    ok = ok && Put(folder + "/SAMPLEKS.bmp", Portrait(54, 84, kKeeper)) && Put(folder + "/SAMPLEKL.bmp", Portrait(210, 330, kKeeper)) &&
+         Put(folder + "/noportls.bmp", Portrait(54, 84, kNobody)) &&
+         Put(folder + "/STATES.bam", PortraitStateIcons()) && Put(folder + "/LOCARROW.bam", LocatorArrow()) &&
+         PutEmptySlots(folder);
+    // The animated portraits of engine mode 3 go by the large portraits' names.
+    const std::pair<const char*, const SPortraitLook*> animated[] = {
+        {"SMPLDWNL", &kDawn}, {"SMPLEMBL", &kEmber}, {"SMPLFRNL", &kFern}, {"SAMPLEKL", &kKeeper}};
+    for (const auto& [name, look] : animated) ok = ok && Put(folder + "/" + name + ".bam", AnimatedPortrait(*look));
     ok = ok && PutRestrictedWareIcons(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));

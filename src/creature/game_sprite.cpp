@@ -193,8 +193,8 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
         if (large.IsSet()) {
             m_portraitCell.SetSequence(0);
             m_portraitCell.SetFrame(0);
-            m_portraitFrameTimer = EngineRand() % 61;
-            m_portraitPause = 300 + EngineRand() % 601;
+            m_nPortraitHoldTicks = EngineRand() % 61;
+            m_nPortraitIdleTicks = 300 + EngineRand() % 601;
         }
     }
     ReplacePortraitForLeader();

@@ -44,6 +44,8 @@ class CSpellFileRef;
 struct CItemAbility;
 struct CProtectionRecord;
 struct CSpellAbility;
+struct CEffectBlock;
+struct lua_State;
 struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
@@ -541,8 +543,6 @@ public:
     uint8_t m_visualRangeFactor = 14;
     int32_t m_nMoveHoldCount = 0;
     uint8_t m_bTalkable = 1;
-    int32_t m_portraitFrameTimer = 0;
-    int32_t m_portraitPause = 0;
     uint8_t m_lastSeenPartyCount = 0;
     uint8_t m_bGlobal = 0;
     CResourceName m_globalAreaName;
@@ -777,12 +777,62 @@ public:
     // ignoreDeath) dead, else its talkable flag. out is -1 so far; the schedule, interaction and
     // freeze tests come with the creature's effects.
     bool CanSpeak(bool ignoreDeath, int32_t& out) const;
-    // The portrait's animation advanced; the portrait pictures come with the party bar.
-    void UpdatePortraitAnimation() { ++m_nPortraitFrame; }
+    // ---- the party bar's portraits (game_sprite_portrait.cpp) ----
+    // The still portrait in its slot (position and size) with hit points, state icons and the
+    // action's icon; pressed is the animated portrait's alone.
+    void RenderPortrait(const CPosition& slot, const CPosition& size, bool pressed, bool outline, bool selectionColour,
+                        const CRectangle& clip, bool frame);
+    // Engine mode 3's animated portrait in the clip rectangle with its frame and modal outline.
+    void RenderPortraitFrame(const CPosition& slot, const CPosition& size, bool pressed, bool outline,
+                             bool selectionColour, const CRectangle& clip, bool frame);
+    // The animated portrait's sequence chosen by the creature's state and stepped; 1 when its
+    // sequence or frame changed.
+    int UpdatePortraitAnimation();
+    // The animated portrait's cell follows the large portrait's name.
+    void SyncPortraitCell();
+    // Injuries hidden: the stored flag 0x1000 or state bit 35.
+    bool HidesHealth() const;
+    // Fills, numbers and icons of another player's character only by the local permissions.
+    bool ShowsPortraitDetails() const;
+    uint32_t GetPortraitFrameColor(bool selectionColour, bool stillPortrait) const;
+    static uint32_t GetPortraitHitPointColor(int32_t current, int32_t maximum);
+    // The icon a queued or current action shows (portrait and action markers); false for none.
+    bool GetActionIcon(const CScriptAction& action, bool current, CResourceName& icon, int& sequence, int& frame);
+    // The hover tooltip: hit points for a party member, the health status line for others.
+    void GetStatusTooltip();
+    void GetStatusTooltipText(int32_t& reference, CTextString& text);
+    int32_t GetHealthStatusRef() const;
     uint32_t m_nPortraitFrame = 0;
-    // The creature's entry of the UI scripts' `characters` table rebuilt (its least form: name,
-    // hit points, the party's gold and the equipment).
+    // Ticks to the next idle variation and ticks the range's first sequence holds; -1 while one
+    // plays.
+    int32_t m_nPortraitIdleTicks = 0;
+    int32_t m_nPortraitHoldTicks = 0;
+    // Set by an effect: the hit-point fill turns grey where the visible area asks for it.
+    uint32_t m_bPortraitGrey = 0;
+    uint32_t m_bLevelUpAvailable = 0;
+    // ---- the UI scripts' tables (game_sprite_character_table.cpp) ----
+    // characters[id] made afresh: the record sheet, equipment and spell books, with a full
+    // garbage collection after it.
     void BuildCharacterTable();
+    // Into the creature's table on top of the script stack.
+    void BuildEquipmentTable();
+    void BuildSpellTables();
+    void PushPartyStatistics(lua_State* L);
+    // The record sheet's detail text; its entries go into `proficiencies` on the way.
+    std::string BuildDetailText(lua_State* L);
+    // "\n%s: %d%s%d%s" of the last damage effect (opcode 12) with its bonus; false without one.
+    static bool FormatDamageLine(const char* label, const char* separator, std::span<const CEffectBlock> effects,
+                                 std::string& out);
+    // value x 100 / sum in 64 bits; 0 for an empty sum.
+    static uint32_t GetPartyShare(uint32_t value, uint64_t sum);
+    bool HasOffHandWeapon() const;
+    bool HasEquippedEffect(int32_t opcode, int32_t parameter2) const;
+    // Least forms until the record sheet's statistics texts come: THAC0 is statistic 7, the
+    // damage range the weapon ability's dice, the texts empty and statistics unnamed.
+    int32_t GetTHAC0() const;
+    void GetWeaponDamageRange(bool offHand, int32_t& minimum, int32_t& maximum) const;
+    std::string BuildStatisticsText(int kind) const;
+    int32_t GetStatNameStrRef(int32_t id) const;
     // The inventory's best-upgrade mark on the portrait: the flag and its colour.
     uint8_t m_bPortraitHighlight = 0;
     uint32_t m_nPortraitHighlightColour = 0;
@@ -1381,6 +1431,14 @@ public:
     // ---- drawing in the world ----
     void Render(CGameArea* area, CDisplayMode* surface) override;
     void RenderOffscreenArrow(CGameArea* area, CDisplayMode* surface);
+    // The locator arrow of a party member outside the visible view, by "Locator Feedback Level",
+    // in screen coordinates clear of the sidebar buttons and the quick-loot bar.
+    void RenderClampedOverlay(CGameArea* area, CDisplayMode* surface);
+    bool IsLocatorShown(CGameArea* area);
+    // The arrow cell's sequence and world point for a creature off the visible view (less the
+    // sidebars, or the bottom bar); false when it is inside or nothing can be drawn.
+    bool GetArrowPlacement(CGameArea& area, bool bottomBar, int& sequence, CPosition& point);
+    static void MoveArrowClearOfMenus(CPosition& screen);
     void RenderActionMarkers();
     void RenderMirrorImage(int index, const CRectangle& frame, const CPosition& centre, uint32_t flags, uint32_t tint,
                            int32_t seeThrough, CGameArea* area, CDisplayMode* surface);
@@ -1405,6 +1463,16 @@ public:
     // The lines the path line and the action markers draw, in view coordinates.
     void GetPathLines(std::vector<SWideLineRequest>& out) const;
     void GetActionMarkerLines(std::vector<SWideLineRequest>& out) const;
+    // The icons the markers show at a point of the view (beside it, or centred on it).
+    struct SMarkerIcon {
+        CResourceName m_name;
+        int m_sequence = 0;
+        int m_frame = 0;
+        CPosition m_at;
+        bool m_bCentred = false;
+    };
+    void GetActionMarkerIcons(std::vector<SMarkerIcon>& out) const;
+    CCellImage m_slotCell;
     // The arrow's sequence (0 right, counter-clockwise to 7 bottom right) for a body rectangle
     // outside the visible rectangle; -1 when it lies inside.
     static int GetOffscreenArrowSequence(const CRectangle& visible, const CRectangle& body);

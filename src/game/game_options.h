@@ -117,7 +117,7 @@ struct CGameOptions {
     int32_t m_bAllLearnSpellInfo = 0;
     int32_t m_bHardwareMouseCursor = 0;
     int32_t m_bMaximumHP = 0;
-    int32_t m_bShowCharacterHP = 0;
+    int32_t m_bShowCharacterHP = 1;
     int32_t m_bNightmareBonusXP = 0;
     int32_t m_bNightmareBonusGold = 0;
     int32_t m_b3EThiefSneakAttack = 0;
@@ -126,6 +126,7 @@ struct CGameOptions {
     uint8_t m_nHealthBarSettings = 0;
     int32_t m_bSmoothAreaTransitions = 1;
     int32_t m_bShowEnemyHealthStatus = 0;
+    int32_t m_bDebugActionQueue = 0;
     int32_t m_bUseTouchActionbar = 0;
     int32_t m_bForceDialogPause = 0;
     // On: creatures of allegiance 30 and above never break in morale.

@@ -103,7 +103,14 @@ void CVelGame::DrawColorChoiceStrip(const CRectangle& rect, int kind) {
         display->DrawRectOutline(strip, 0x646464);
 }
 
-void CVelGame::DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive) {}
+void CVelGame::DrawPartyPortrait(int slot, const CRectangle& rect, bool worldScreenActive) {
+    CGameSprite* member = FindCreatureById(GetPartyId(slot));
+    if (member == nullptr) return;
+    // The world screen's bar frames its members by hover and selection.
+    const CPosition at{rect.left, rect.top}, size{rect.right - rect.left, rect.bottom - rect.top};
+    if (g_nEngineMode == 3) member->RenderPortraitFrame(at, size, false, false, worldScreenActive, rect, true);
+    else member->RenderPortrait(at, size, false, false, worldScreenActive, rect, true);
+}
 void CVelGame::DrawHealthBar(int slot, const CRectangle& rect) {
     const CGameSprite* member = FindCreatureById(GetPartyId(slot));
     if (member == nullptr || rect.right <= rect.left || rect.bottom <= rect.top) return;

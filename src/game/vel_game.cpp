@@ -91,6 +91,8 @@ CVelGame::CVelGame(CStringTable* strings)
     m_pPathSearchMemory.reset(new (std::nothrow) void*[size_t(kPathGridWidth) * kPathGridHeight]());
     if (m_pPathSearchMemory != nullptr) m_pPathSearch = std::make_unique<CPathSearch>(m_pPathSearchMemory.get());
     m_locatorCell = std::make_unique<CCellImage>(CResourceName(g_nEngineMode == 3 ? "WMCPNTR" : "locater"));
+    // The locator arrow's cell: eight sequences, one a side of the view.
+    m_pArrowCell = std::make_unique<CCellImage>(CResourceName("LOCARROW"));
     m_senderTriggers->Load("SVTRIOBJ", false);
     m_resData->Load(m_sResDataName.c_str());
 }

@@ -118,6 +118,7 @@ const SOptionKey kOptionKeys[] = {
     {kGame, "Health Bar Settings", EKind::kU8, nullptr, nullptr, nullptr, &O::m_nHealthBarSettings},
     I(kGame, "Smooth Area Transitions", &O::m_bSmoothAreaTransitions),
     I(kGame, "Show Enemy Health Status", &O::m_bShowEnemyHealthStatus),
+    I(kGame, "Debug Action Queue", &O::m_bDebugActionQueue),
     I(kProgram, "Use Touch Actionbar", &O::m_bUseTouchActionbar),
     I(kGame, "Render Path", &O::m_bRenderPath),
     I(kGame, "Faster Blur", &O::m_bFasterBlur),

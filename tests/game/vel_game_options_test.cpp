@@ -84,7 +84,8 @@ TEST_F(GameOptionsTest, EveryOptionIsWrittenInItsSectionWithNarrowMembersWidened
     for (const auto& [key, value] : s) written += key != "Program Options|Marker";
     EXPECT_EQ(s["Game Options|Disable Foot Steps During Combat"], "0");
     EXPECT_EQ(s["Game Options|Show Date On Pause"], "0");
-    EXPECT_EQ(written, 77);
+    EXPECT_EQ(s["Game Options|Debug Action Queue"], "0");
+    EXPECT_EQ(written, 78);
     // The script stack is left as found.
     EXPECT_EQ(lua_gettop(L), 0);
 }

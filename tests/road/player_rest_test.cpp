@@ -56,6 +56,22 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     // on the ground page (the pile at the member's feet holds it) and picked up into the backpack;
     // the tonic chosen and drunk with Use, healing the member once the world runs again.
     EXPECT_NE(out.find("PLAYER: inventory true, hand EDGE01\n"), std::string::npos) << out;
+    // The screen's tables carry the member's record: its name, hit points, strength, armour class,
+    // attacks and the empty gloves slot's image.
+    const std::string record = test::LineAfter(out, "PLAYER: record ");
+    char memberName[32] = {}, attacks[8] = {}, emptyImage[16] = {};
+    int hp = 0, hpMax = 0, strength = 0, armour = 0;
+    ASSERT_EQ(std::sscanf(record.c_str(), "%31[^,], hit points %d/%d, strength %d, armour %d, attacks %7[^,], slot 8 %15s",
+                          memberName, &hp, &hpMax, &strength, &armour, attacks, emptyImage),
+              7)
+        << record;
+    EXPECT_STREQ(memberName, "Merel") << record;
+    EXPECT_GT(hp, 0) << record;
+    EXPECT_LE(hp, hpMax) << record;
+    EXPECT_GE(strength, 3) << record;
+    EXPECT_LE(strength, 25) << record;
+    EXPECT_STREQ(attacks, "1") << record;
+    EXPECT_STREQ(emptyImage, "STONGLET") << record;
     EXPECT_NE(out.find("PLAYER: stowed, backpack EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: wielded, hand EDGE01, backpack -\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: chose TONIC01, use text \"Drink\"\n"), std::string::npos) << out;

@@ -106,6 +106,14 @@ function stages.opened()
     if not done() then return end
     print(string.format('PLAYER: inventory %s, hand %s', tostring(active(inventoryScreen)), held(10)))
     if not active(inventoryScreen) then return finish('gave up: no inventory') end
+    -- The record the screen's tables carry for the shown member.
+    local member = characters and id and characters[id] or {}
+    local hp, attr = member.HP or {}, member.attr or {}
+    print(string.format('PLAYER: record %s, hit points %s/%s, strength %s, armour %s, attacks %s, slot 8 %s',
+                        tostring(member.name), tostring(hp.current), tostring(hp.max),
+                        tostring(attr.str and attr.str.current), tostring(member.AC and member.AC.current),
+                        tostring(member.proficiencies and member.proficiencies.numAttacks and member.proficiencies.numAttacks.current),
+                        tostring(member.equipment and member.equipment[8] and member.equipment[8].item.icon)))
     ask('shot inventory')
     return 'stow'
 end

@@ -36,7 +36,6 @@ constexpr int32_t kHoldInStore = 150;
 constexpr int32_t kAboveHead = 90;
 constexpr int32_t kHitPointsKind = 4;
 constexpr uint32_t kHitPointsWhite = 0xFFFFFF;
-constexpr uint32_t kFlagHitPointsHidden = 0x1000;
 constexpr uint32_t kExtraFlagNoFacing = 0x4000;
 constexpr int32_t kPermissionHitPoints = 6;
 constexpr int32_t kPermissionOrders = 3;
@@ -499,8 +498,7 @@ void CGameSprite::ShowHitPointsText(bool forced, int32_t lifetime, int32_t unuse
     }
     if (!forced && game->m_options.m_bHPOverHead == 0) return;
     const CCreatureStats& stats = GetActiveStats();
-    // State-set bit 35 hides the numbers as the record flag does.
-    const bool hidden = (m_storedStats.m_nFlags & kFlagHitPointsHidden) != 0 || (stats.m_dwStateBits[1] & (1u << 3)) != 0;
+    const bool hidden = HidesHealth();
     char text[32] = "?/?";
     if (!hidden)
         std::snprintf(text, sizeof text, "%d/%d", int(GetStoredHitPoints()),

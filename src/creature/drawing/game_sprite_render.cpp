@@ -10,6 +10,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "creature/movement/rectangle_overlap.h"
 #include "game/object_id_table.h"
@@ -23,7 +24,9 @@
 #include "screens/world/screen_world.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_trigger.h"
 #include "world/paths/path_grid.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
@@ -451,6 +454,54 @@ void CGameSprite::GetActionMarkerLines(std::vector<SWideLineRequest>& out) const
     for (const CScriptAction& action : GetActionQueue()) walk(action);
 }
 
+void CGameSprite::GetActionMarkerIcons(std::vector<SMarkerIcon>& out) const {
+    out.clear();
+    if (m_pArea == nullptr) return;
+    const CVelmora& view = m_pArea->m_cViewport;
+    CPosition current = view.WorldToDrawPoint(m_pos.x, m_pos.y);
+    const auto target = [&](const CScriptAction& action, CPosition& at, CGameEntity*& object) {
+        object = FindObjectById(action.m_targetSpecifier.m_instanceID);
+        if (object == nullptr || !object->IsInArea()) return false;
+        at = view.WorldToDrawPoint(object->m_pos.x, object->m_pos.y);
+        return true;
+    };
+    const auto cursorIcon = [&](int sequence) { out.push_back(SMarkerIcon{CResourceName("CURSICON"), sequence, 0, current, false}); };
+    const auto walk = [&](const CScriptAction& action, bool isCurrent) {
+        CPosition at;
+        CGameEntity* object = nullptr;
+        SMarkerIcon icon{CResourceName(), 0, 0, current, false};
+        switch (action.m_actionID) {
+        case 23:
+        case 395: current = view.WorldToDrawPoint(action.m_point.x, action.m_point.y); return;
+        case 25: cursorIcon(40); return;
+        case 27: cursorIcon(16); return;
+        case 112: cursorIcon(2); return;
+        case 145: cursorIcon(26); return;
+        case 28: cursorIcon(38); return;
+        case 87: cursorIcon(16); return;
+        case 139: cursorIcon(18); return;
+        case 91:
+        case 93: {
+            int sequence = !action.m_text1.IsEmpty() || action.m_actionID == 91 ? 34 : 42;
+            if (target(action, at, object) && object->GetObjectType() == ObjectKind::kTrigger)
+                sequence = static_cast<const CGameTrigger*>(object)->m_nCursor;
+            out.push_back(SMarkerIcon{CResourceName("CURSICON"), sequence, 0, current, true});
+            return;
+        }
+        case 142:
+        case 143:
+            if (target(action, at, object)) out.push_back(SMarkerIcon{CResourceName("CURSICON"), 30, 0, at, true});
+            return;
+        default:
+            if (const_cast<CGameSprite*>(this)->GetActionIcon(action, isCurrent, icon.m_name, icon.m_sequence, icon.m_frame))
+                out.push_back(icon);
+            return;
+        }
+    };
+    walk(m_currentAction, true);
+    for (const CScriptAction& action : GetActionQueue()) walk(action, false);
+}
+
 void CGameSprite::RenderActionMarkers() {
     if (m_currentAction.m_actionID == 0 && GetActionQueue().empty()) return;
     CDisplayMode* surface = m_pArea != nullptr ? m_pArea->m_cViewport.m_pSurface : nullptr;
@@ -458,6 +509,22 @@ void CGameSprite::RenderActionMarkers() {
     std::vector<SWideLineRequest> lines;
     GetActionMarkerLines(lines);
     for (const SWideLineRequest& line : lines) surface->DrawWideLine(line);
+    std::vector<SMarkerIcon> icons;
+    GetActionMarkerIcons(icons);
+    for (const SMarkerIcon& request : icons) {
+        CCellImage icon{request.m_name};
+        // The door and pick-lock markers keep the empty slot's picture loaded beside the cursor.
+        if (request.m_sequence == 30) m_slotCell.m_animation.SetName(CResourceName("STONSLOT"));
+        icon.SetSequence(request.m_sequence);
+        icon.SetFrame(request.m_frame);
+        int w = 0, h = 0, cx = 0, cy = 0;
+        if (!icon.GetFrameSize(w, h) || !icon.GetFrameCenter(cx, cy)) continue;
+        const CPosition at = request.m_bCentred ? CPosition{request.m_at.x - w / 2, request.m_at.y - h / 2}
+                                                : CPosition{request.m_at.x + 4, request.m_at.y + 4};
+        CRectangle clip{at.x, at.y, at.x + w, at.y + h};
+        if (!request.m_bCentred && w >= 16 && h >= 16) clip = CRectangle{at.x, at.y, at.x + 16, at.y + 16};
+        icon.RenderWithFlags(at.x + cx, at.y + cy, clip, clip, nullptr, 0, 0x1, 255);
+    }
 }
 
 int CGameSprite::GetOffscreenArrowSequence(const CRectangle& visible, const CRectangle& body) {
@@ -476,36 +543,52 @@ int CGameSprite::GetOffscreenArrowSequence(const CRectangle& visible, const CRec
     return 6;
 }
 
-void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
-    if (area == nullptr || !m_bActiveBySchedule || !m_bActiveInArea || !m_bActive || !IsNotDead()) return;
-    CVelmora& view = area->m_cViewport;
+bool CGameSprite::GetArrowPlacement(CGameArea& area, bool bottomBar, int& sequence, CPosition& point) {
+    CVelmora& view = area.m_cViewport;
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
-    if (animation == nullptr) return;
-    // The sidebars the scripts show take their width from the view's sides.
+    CVelGame* game = Game();
+    if (animation == nullptr || game == nullptr || game->m_pArrowCell == nullptr) return false;
+    // The sidebars the scripts show take their width from the view's sides; engine mode 3 takes
+    // its bar's height from the bottom instead.
     CRectangle visible = view.GetVisibleWorldRect();
-    if (!UIIsInterfaceHidden()) {
-        const int32_t side = int32_t(80.0f * view.m_fZoom);
+    const int32_t side = int32_t(80.0f * view.m_fZoom);
+    if (bottomBar) {
+        visible.bottom -= side;
+    } else if (!UIIsInterfaceHidden()) {
         if (UIGetScriptTableInt("sidebarVisible", "LEFT", 0) != 0) visible.left += side;
         if (UIGetScriptTableInt("sidebarVisible", "RIGHT", 0) != 0) visible.right -= side;
     }
     CRectangle frame;
     CPosition centre;
     animation->GetFrameExtent(frame, centre, m_posZ);
-    const CPosition at{m_pos.x, m_pos.y + area->GetHeightOffset(m_pos, m_nDrawLayer)};
+    const CPosition at{m_pos.x, m_pos.y + area.GetHeightOffset(m_pos, m_nDrawLayer)};
     const CRectangle body{at.x - centre.x, at.y - centre.y, at.x - centre.x + frame.right - frame.left,
                           at.y - centre.y + frame.bottom - frame.top};
-    const int sequence = GetOffscreenArrowSequence(visible, body);
+    sequence = GetOffscreenArrowSequence(visible, body);
     m_nLastArrowSequence = sequence;
-    CVelGame* game = Game();
-    if (sequence < 0 || game == nullptr || game->m_pArrowCell == nullptr) return;
+    if (sequence < 0) return false;
     CCellImage& arrow = *game->m_pArrowCell;
     arrow.SetSequence(sequence);
+    arrow.SetFrame(0);
     arrow.SetTintColor(m_pulseTimer > 0 ? m_pulseColor : m_selectionMarker.m_rgbColor);
     int width = 0, height = 0, cx = 0, cy = 0;
-    if (!arrow.GetFrameSize(width, height) || !arrow.GetFrameCenter(cx, cy)) return;
+    if (!arrow.GetFrameSize(width, height) || !arrow.GetFrameCenter(cx, cy)) return false;
     // Along an edge the arrow follows the creature.
-    const CPosition point{std::clamp(at.x, visible.left + cx, visible.right - (width - cx)),
-                          std::clamp(at.y, visible.top + cy, visible.bottom - (height - cy))};
+    point = CPosition{std::clamp(at.x, visible.left + cx, std::max(visible.left + cx, visible.right - (width - cx))),
+                      std::clamp(at.y, visible.top + cy, std::max(visible.top + cy, visible.bottom - (height - cy)))};
+    return true;
+}
+
+void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
+    if (area == nullptr || !m_bActiveBySchedule || !m_bActiveInArea || !m_bActive || !IsNotDead()) return;
+    int sequence = -1;
+    CPosition point;
+    if (!GetArrowPlacement(*area, false, sequence, point)) return;
+    CVelmora& view = area->m_cViewport;
+    CCellImage& arrow = *Game()->m_pArrowCell;
+    int width = 0, height = 0, cx = 0, cy = 0;
+    arrow.GetFrameSize(width, height);
+    arrow.GetFrameCenter(cx, cy);
     const uint32_t flags = 0x20000 | 0x1;
     const CRectangle arrowFrame{0, 0, width, height};
     const CPosition arrowCentre{cx, cy};
@@ -513,6 +596,70 @@ void CGameSprite::RenderOffscreenArrow(CGameArea* area, CDisplayMode*) {
     view.DrawCell(arrow, cx, cy, flags, 0);
     view.EndCellDraw(flags, nullptr, CPosition{});
     view.DrawImageMirrored(arrowFrame, point.x, point.y, cx, cy, flags, arrowFrame);
+}
+
+bool CGameSprite::IsLocatorShown(CGameArea* area) {
+    CVelGame* game = Game();
+    if (area == nullptr || game == nullptr) return false;
+    int level = game->m_options.m_nLocatorFeedbackLevel;
+    const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr && world->m_bHardPaused) level = 6;
+    if (InCutscene() || game->m_nInterfaceState == 0x3016E) level = 1;
+    if (sprite_actions::SessionActive() && game->m_bArenaMode != 0 && !IsOwnedLocally()) return false;
+    if (game->GetPortraitSlotOfId(m_id) < 0) return false;
+    const bool pulsing = m_pulseTimer > 0 && (g_pHollin != nullptr ? g_pHollin->m_nFrameCounter : 0) % 20 >= 10;
+    const bool hovered = area->m_iHoverObject == m_id;
+    switch (level) {
+    case 1: return false;
+    case 2: if (!pulsing) return false; break;
+    case 3: if (!pulsing && !hovered) return false; break;
+    default: break;
+    }
+    return m_bActiveBySchedule && m_bActiveInArea && m_bActive && IsNotDead() && m_pArea == area;
+}
+
+void CGameSprite::RenderClampedOverlay(CGameArea* area, CDisplayMode*) {
+    if (!IsLocatorShown(area)) return;
+    int sequence = -1;
+    CPosition point;
+    if (!GetArrowPlacement(*area, g_nEngineMode == 3, sequence, point)) return;
+    const CVelmora& view = area->m_cViewport;
+    const float zoom = view.m_fZoom > 0.0f ? view.m_fZoom : 1.0f;
+    CPosition screen{int32_t(float(point.x - view.m_ptDrawnOrigin.x + view.m_rView.left) / zoom),
+                     int32_t(float(point.y - view.m_ptDrawnOrigin.y + view.m_rView.top) / zoom)};
+    MoveArrowClearOfMenus(screen);
+    CCellImage& arrow = *Game()->m_pArrowCell;
+    const CRectangle whole{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)};
+    RenderPushState();
+    RenderSetScreenProjection();
+    arrow.RenderWithFlags(screen.x, screen.y, whole, whole, nullptr, 0, 0x20000 | 0x1, 255);
+    RenderPopState();
+}
+
+void CGameSprite::MoveArrowClearOfMenus(CPosition& screen) {
+    const auto menuShown = [](const char* menu) { return UIIsMenuOnStack(menu) && !UIIsInterfaceHidden(); };
+    const auto area = [](const char* menu, int32_t out[4]) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        UICallScriptRect("Velmora_GetArea", menu, out);
+    };
+    int32_t rect[4];
+    const int32_t screenWidth = int32_t(g_nLogicalWidth), screenHeight = int32_t(g_nLogicalHeight);
+    if (UIGetScriptGlobalInt("leftSidebarToggle", 1) == 0 && menuShown("WORLD_SIDEBAR_LEFT_BUTTON")) {
+        area("WORLD_SIDEBAR_LEFT_BUTTON", rect);
+        screen.x = std::max(screen.x, rect[2]);
+    }
+    if (UIGetScriptGlobalInt("rightSidebarToggle", 1) == 0 && menuShown("WORLD_SIDEBAR_RIGHT_BUTTON")) {
+        area("WORLD_SIDEBAR_RIGHT_BUTTON", rect);
+        if (screen.x > screenWidth - rect[2]) screen.x -= rect[2];
+    }
+    if (menuShown("WORLD_QUICKLOOT")) {
+        int32_t loot[4], bar[4];
+        area("WORLD_QUICKLOOT", loot);
+        area("WORLD_ACTIONBAR_TOUCH", bar);
+        const int32_t top = screenHeight - bar[3] - loot[3], bottom = screenHeight - loot[3];
+        if (screen.y >= top && screen.y <= bottom && std::abs(screen.x - screenWidth / 2) <= loot[2] / 2)
+            screen.y -= loot[3];
+    }
 }
 
 // ---- the marker layers' drawings ----
@@ -633,7 +780,7 @@ bool CGameSprite::IsHealthBarShown() const {
     if (m_pArea == nullptr || options == nullptr || options->m_nCombatUI <= 0 || AreaMapShown() || InCutscene()) return false;
     if (!IsPositionExplored(m_pos)) return false;
     const CCreatureStats& stats = GetActiveStats();
-    if ((GetStoredFlags() & 0x1000) != 0 || stats.GetStat(kStatNoHealthBar) != 0 ||
+    if (HidesHealth() || stats.GetStat(kStatNoHealthBar) != 0 ||
         (GetStoredStateFlags() & kStateDead) != 0)
         return false;
     const uint8_t ea = m_objectSpecifier.m_EA;
@@ -681,7 +828,10 @@ void CGameSprite::RenderAreaMapMarker(const CRectangle&, const CPosition& point)
     if (display == nullptr) return;
     const int32_t p = CCreatureAnimation::GetAnimationSizeValue(m_animation);
     const int rx = std::max(3, p - 2) * 4 / 2, ry = (p * 3 / 4) * 4 / 2;
-    display->DrawEllipse(point, rx, ry, m_selectionMarker.m_rgbColor);
+    // With "Color Circles" the marker takes the creature's major colour.
+    const bool circles = game != nullptr && game->m_options.m_bColorCircles != 0;
+    display->DrawEllipse(point, rx, ry,
+                         circles ? CSelectionMarker::GetGradientColor(m_colors[2]) : m_selectionMarker.m_rgbColor);
 }
 
 bool CGameSprite::AreaTakesGlobalTint(const CGameArea& area) {

@@ -20,4 +20,5 @@ void CGameSprite::SetAppearanceColor(int kind, int index) {
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if (apply && animation != nullptr) animation->SetColorRange(uint8_t(kind), color);
     SendToRouter(new CMessageSetColors(m_storedStats.m_colors, apply, m_id, m_id));
+    BuildCharacterTable();
 }

@@ -10,6 +10,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/app/warp.h"
 #include "core/types/random.h"
+#include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "game/timer_world.h"
@@ -190,7 +191,10 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
         default: break;
         }
     }
-    // 21: the party's clamped overlays come with the creature's drawing.
+    // 21
+    if (game != nullptr)
+        for (int place = 0; place < m_nCharactersPresent && place < game->GetPartyCount(); ++place)
+            if (CGameSprite* member = FindCreatureById(game->GetPartyId(place))) member->RenderClampedOverlay(this, surface);
     // 22
     if (m_nFadeTicks > 0) {
         --m_nFadeTicks;

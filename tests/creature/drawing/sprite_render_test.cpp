@@ -624,3 +624,89 @@ TEST_F(SpriteRenderTest, ThrownDebrisRisesForItsFallSpeedThenFalls) {
 }
 
 }  // namespace
+
+TEST_F(SpriteRenderTest, TheLocatorArrowOfAPartyMemberOutsideTheView) {
+    Game().m_pArrowCell = std::make_unique<CCellImage>(CResourceName("TARROW"));
+    Game().m_aPortraitIds[0] = C().m_id;
+    Game().m_nCharacterCount = 1;
+    Game().m_options.m_nLocatorFeedbackLevel = 4;
+    C().m_selectionMarker.m_rgbColor = 0xFFFFFF;
+    C().m_pos = CPosition{30, 120};
+    const auto draw = [&] {
+        C().m_nLastArrowSequence = -1;
+        C().RenderClampedOverlay(m_area.get(), &m_display);
+        return ReadFrame();
+    };
+    std::vector<uint32_t> frame = draw();
+    EXPECT_EQ(C().m_nLastArrowSequence, 6);
+    // At the bottom edge, under the creature.
+    EXPECT_NEAR(test::R(At(frame, 30, kHeight - 2)), 250, 1);
+    EXPECT_EQ(Lit(frame), 16);
+
+    struct SCase {
+        const char* m_name;
+        void (*m_set)(CGameSprite&, CVelGame&);
+        bool m_drawn;
+    };
+    const SCase cases[] = {
+        {"level 1", [](CGameSprite&, CVelGame& g) { g.m_options.m_nLocatorFeedbackLevel = 1; }, false},
+        {"level 3 unhovered", [](CGameSprite&, CVelGame& g) { g.m_options.m_nLocatorFeedbackLevel = 3; }, false},
+        {"level 3 hovered",
+         [](CGameSprite& c, CVelGame& g) {
+             g.m_options.m_nLocatorFeedbackLevel = 3;
+             c.m_pArea->m_iHoverObject = c.m_id;
+         },
+         true},
+        {"dead", [](CGameSprite& c, CVelGame&) { c.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead; }, false},
+        {"outside the party", [](CGameSprite&, CVelGame& g) { g.m_aPortraitIds[0] = -1; }, false},
+        {"in another area", [](CGameSprite& c, CVelGame&) { c.m_pArea = nullptr; }, false},
+    };
+    for (const SCase& k : cases) {
+        Game().m_options.m_nLocatorFeedbackLevel = 4;
+        Game().m_aPortraitIds[0] = C().m_id;
+        m_area->m_iHoverObject = -1;
+        C().m_storedStats.m_nStateFlags = 0;
+        C().GetActiveStats().m_dwStateFlags = 0;
+        C().m_pArea = m_area.get();
+        k.m_set(C(), Game());
+        frame = draw();
+        C().m_pArea = m_area.get();
+        EXPECT_EQ(Lit(frame) == 16, k.m_drawn) << k.m_name;
+    }
+    // Inside the view nothing is drawn.
+    C().m_storedStats.m_nStateFlags = 0;
+    C().GetActiveStats().m_dwStateFlags = 0;
+    C().m_pos = CPosition{30, 40};
+    EXPECT_EQ(Lit(draw()), 0);
+    EXPECT_EQ(C().m_nLastArrowSequence, -1);
+}
+
+TEST_F(SpriteRenderTest, TheActionMarkersIcons) {
+    struct SCase {
+        int16_t id;
+        const char* text;
+        const char* icon;
+        int sequence;
+        bool centred;
+    };
+    for (const SCase& k : {SCase{25, "", "CURSICON", 40, false}, SCase{27, "", "CURSICON", 16, false},
+                           SCase{112, "", "CURSICON", 2, false}, SCase{145, "", "CURSICON", 26, false},
+                           SCase{28, "", "CURSICON", 38, false}, SCase{139, "", "CURSICON", 18, false},
+                           SCase{91, "", "CURSICON", 34, true}, SCase{93, "", "CURSICON", 42, true},
+                           SCase{93, "x", "CURSICON", 34, true}}) {
+        C().m_currentAction = CScriptAction(k.id);
+        C().m_currentAction.m_text1 = k.text;
+        std::vector<CGameSprite::SMarkerIcon> icons;
+        C().GetActionMarkerIcons(icons);
+        ASSERT_EQ(icons.size(), 1u) << k.id;
+        EXPECT_TRUE(icons[0].m_name.EqualsText(k.icon)) << k.id;
+        EXPECT_EQ(icons[0].m_sequence, k.sequence) << k.id;
+        EXPECT_EQ(icons[0].m_bCentred, k.centred) << k.id;
+    }
+    // An attack shows its weapon once it has run a tick; a queued one never.
+    C().m_currentAction = CScriptAction(3);
+    C().m_actionTicks = 0;
+    std::vector<CGameSprite::SMarkerIcon> icons;
+    C().GetActionMarkerIcons(icons);
+    EXPECT_TRUE(icons.empty());
+}

@@ -177,7 +177,7 @@ TEST_F(CreatureConstruction, TheMembersTakeTheirConstructionValues) {
         EXPECT_TRUE(creature->GetScript(slot)->m_resourceName.EqualsText(name)) << slot;
     }
     for (int slot : {1, 2, 3}) EXPECT_EQ(creature->GetScript(slot), nullptr) << slot;
-    EXPECT_EQ(creature->m_portraitPause, 0);  // no portrait: no portrait timers
+    EXPECT_EQ(creature->m_nPortraitIdleTicks, 0);  // no portrait: no portrait timers
     creature->RemoveAndDelete();
 
     // Engine mode 3 with a large portrait: the portrait's timers start at random.
@@ -186,8 +186,8 @@ TEST_F(CreatureConstruction, TheMembersTakeTheirConstructionValues) {
     portrayed.Portraits("KESTA1S", "KESTA1L");
     creature = Build(portrayed);
     ASSERT_NE(creature, nullptr);
-    EXPECT_TRUE(creature->m_portraitFrameTimer >= 0 && creature->m_portraitFrameTimer <= 60);
-    EXPECT_TRUE(creature->m_portraitPause >= 300 && creature->m_portraitPause <= 900);
+    EXPECT_TRUE(creature->m_nPortraitHoldTicks >= 0 && creature->m_nPortraitHoldTicks <= 60);
+    EXPECT_TRUE(creature->m_nPortraitIdleTicks >= 300 && creature->m_nPortraitIdleTicks <= 900);
     creature->RemoveAndDelete();
 }
 

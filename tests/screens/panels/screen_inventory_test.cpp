@@ -11,12 +11,18 @@
 #include <tuple>
 #include <vector>
 
+#include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/casting/creature_spells.h"
+#include "creature/drawing/character_table_entries.h"
+#include "creature/state/color_choices.h"
+#include "rules/creature_stats.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
+#include "game/vel_button_array.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -754,6 +760,165 @@ TEST_F(InventoryTest, TheCharactersTableCarriesTheSlotsTheMenuDraws) {
     Inv().RefreshCharacterTable();
     EXPECT_EQ(Eval(entry + "[20].highlight"), "2");
     EXPECT_EQ(Eval(entry + "[40].slotName"), "ground0");
+}
+
+TEST_F(InventoryTest, TheCharacterTableHoldsTheRecordSheet) {
+    Run("id = " + std::to_string(m_member->m_id) +
+        " function t(key) if key == 'NUM_ATTACKS_LABEL' then return 'Attacks' end return 7 end");
+    CCreatureStats& s = *m_member->m_derivedStats;
+    s.SetStat(36, 18);
+    s.SetStat(37, 50);
+    s.SetStat(8, 7);
+    m_member->m_storedStats.m_nSTR = 18;
+    m_member->m_storedStats.m_nSTRExtra = 50;
+    m_member->m_storedStats.m_colors[6] = 250;
+    m_member->m_secondSpecifier.m_alignment = 0x12;
+    m_member->m_secondSpecifier.m_gender = 9;
+    m_member->BuildCharacterTable();
+    const std::string c = "characters[id]";
+    struct SCase {
+        const char* expression;
+        const char* value;
+    };
+    for (const SCase& k : {SCase{".attr.str.current", "18"}, SCase{".attr.str.extra", "50"}, SCase{".attr.str.extraBase", "50"},
+                           SCase{".attr.dex.extra", "nil"}, SCase{".attr.str.strRef", "15729850"},
+                           SCase{".gender", "4294967295"}, SCase{".alignment", "15729723"},
+                           SCase{".alignmentHelp", "15729059"}, SCase{".THAC0.offhand", "nil"},
+                           SCase{".damage.minOffhand", "nil"}, SCase{".proficiencies.numAttacks.current", "3/2"},
+                           SCase{".colors.hair", "-1"}, SCase{".proficiencies.currentScript", "None"},
+                           SCase{".HP.current", "10"}, SCase{".PC", "0"}, SCase{".equipment[0].item.icon", "STONHELM"},
+                           SCase{".equipment[10].abilities", "nil"}, SCase{".equipment[10].useMode", "nil"},
+                           SCase{".alignmentFrame", "nil"}})
+        EXPECT_EQ(Eval(c + k.expression), k.value) << k.expression;
+    // The attacks line takes the script's label; a label that is no text is empty.
+    EXPECT_NE(Eval(c + ".proficiencies.details").find("Attacks: 3/2\n"), std::string::npos);
+    EXPECT_EQ(UIScriptLabel(L, "PROFICIENCIES_LABEL"), "");
+    // Strength 17 has no exceptional part whatever is stored.
+    s.SetStat(36, 17);
+    m_member->m_storedStats.m_nSTR = 17;
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval(c + ".attr.str.extra"), "0");
+    EXPECT_EQ(Eval(c + ".attr.str.extraBase"), "0");
+    // A listed hair colour gives its place in the list.
+    m_member->m_storedStats.m_colors[6] = uint8_t(GetColorRangeTable(6)[3]);
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval(c + ".colors.hair"), "3");
+}
+
+// An animation that answers its body part's resource name and nothing else.
+class CNamedBody : public CCreatureAnimation {
+public:
+    explicit CNamedBody(const char* name) : m_name(name) {}
+    void GetPartResRef(CTextString& name, int32_t) override { name = m_name; }
+    CTextString m_name;
+};
+
+TEST_F(InventoryTest, EngineMode3TakesTheAlignmentFromTheVariablesAndThePortraitFromThePartName) {
+    g_nEngineMode = 3;
+    Run("id = " + std::to_string(m_member->m_id));
+    m_member->m_secondSpecifier.m_alignment = 0x11;
+    struct SCase {
+        const char* part;
+        const char* portrait;
+    };
+    // Three characters from position 4, never past the name's end.
+    for (const SCase& k : {SCase{"MWARDENX", "STPDEN"}, SCase{"MWARDE", "STPDE"}, SCase{"MWAR", "STP"}, SCase{"", "STP"}}) {
+        m_member->m_animation.m_pAnimation = std::make_unique<CNamedBody>(k.part);
+        m_member->BuildCharacterTable();
+        EXPECT_EQ(Eval("characters[id].qrmPortrait"), k.portrait) << k.part;
+    }
+    EXPECT_EQ(Eval("characters[id].alignmentFrame"), "0");
+    // With the three protagonist bits the game's Law and Good choose the row: Law 20 gives the
+    // high digit 1, Good -30 the low digit 3.
+    m_member->m_storedStats.m_nFlags |= 0x58;
+    Game().m_globalVariables->SetInt("Law", 20);
+    Game().m_globalVariables->SetInt("Good", -30);
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval("characters[id].alignment"), std::to_string(0xF00439));
+    EXPECT_EQ(Eval("characters[id].alignmentFrame"), "2");
+    g_nEngineMode = 0;
+}
+
+TEST_F(InventoryTest, ThePartySharesOfLargeValuesDoNotWrap) {
+    EXPECT_EQ(CGameSprite::GetPartyShare(50'000'000u, 100'000'000u), 50u);
+    EXPECT_EQ(CGameSprite::GetPartyShare(4'000'000'000u, 4'000'000'000u), 100u);
+    EXPECT_EQ(CGameSprite::GetPartyShare(7, 0), 0u);
+    CGameSprite* other = Member(1, m_area);
+    m_member->m_partyStatistics.m_nGameKillsXP = 45'000'000;
+    other->m_partyStatistics.m_nGameKillsXP = 45'000'000;
+    Run("id = " + std::to_string(m_member->m_id));
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval("characters[id].Stats.partygamexp.current"), "50");
+    EXPECT_EQ(Eval("characters[id].Stats.gamexpvalue.current"), "45000000");
+    EXPECT_EQ(Eval("characters[id].Stats.partychapkills.current"), "0");
+}
+
+TEST_F(InventoryTest, SpellEntriesCountTheMemorizedAndCastableCopies) {
+    m_member->m_secondSpecifier.m_class = 1;
+    ASSERT_TRUE(m_member->AddSpellToList(CResourceName("SPWI101"), 0, 1));
+    for (const uint32_t flags : {0u, CCreatureMemorizedSpell::kReady}) {
+        auto* copy = new CCreatureMemorizedSpell;
+        copy->m_resRef = CResourceName("SPWI101");
+        copy->m_flags = flags;
+        m_member->m_memorizedWizardSpells[0].AddTail(copy);
+    }
+    Run("id = " + std::to_string(m_member->m_id));
+    m_member->BuildCharacterTable();
+    const std::string entry = "characters[id].mageSpells[1][1]";
+    EXPECT_EQ(Eval(entry + ".resref"), "SPWI101");
+    EXPECT_EQ(Eval(entry + ".memorizedCount"), "2");
+    EXPECT_EQ(Eval(entry + ".castableCount"), "1");
+    EXPECT_EQ(Eval(entry + ".memorizedIndex"), "1");
+    EXPECT_EQ(Eval(entry + ".level"), "0");
+    EXPECT_EQ(Eval("characters[id].mageDetails[1].slotsRemaining"), "1");
+    EXPECT_EQ(Eval("#characters[id].mageSpells"), "9");
+    EXPECT_EQ(Eval("#characters[id].priestSpells"), "7");
+    EXPECT_EQ(Eval("characters[id].hasMageBook"), "true");
+    EXPECT_EQ(Eval("characters[id].hasShamanBook"), "false");
+}
+
+TEST_F(InventoryTest, TheLootTableStartsAtZeroAndClampsItsPage) {
+    m_member->Select();
+    const int32_t pileId = Game().GetOrCreateGroundPile(m_member->m_id);
+    auto* pile = static_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_NE(pile, nullptr);
+    m_area->UpdateObjectLists();
+    for (int i = 0; i < 11; ++i) {
+        pile->SetItem(i, Make(i == 5 ? "CROWN" : "TONIC01"));
+        // Bit 0 puts a record at the list's head.
+        pile->m_items[size_t(i)]->m_dwFlags = i == 5 ? 1u : 0u;
+    }
+    m_member->m_nGroundScroll = 3;
+    m_member->BuildLootTable();
+    EXPECT_EQ(Eval("loot.groundItems[0].item.res"), "TONIC01");
+    EXPECT_EQ(Eval("loot.groundItems[0].slotId"), "0");
+    EXPECT_EQ(Eval("loot.groundItems[10].slotId"), "10");
+    EXPECT_EQ(Eval("loot.groundItems[11]"), "nil");
+    EXPECT_EQ(m_member->m_nGroundScroll, 1) << "eleven records make pages 0 and 1";
+    ASSERT_EQ(m_member->m_lootList.size(), 11u);
+    EXPECT_TRUE(m_member->m_lootList.front().m_resRef.EqualsText("CROWN")) << "a flagged record leads";
+}
+
+TEST_F(InventoryTest, TheActionBarReturnsToItsStateUnlessASpellIsBeingChosen) {
+    m_member->Select();
+    CVelButtonArray& bar = Game().GetButtonArray();
+    struct SCase {
+        int32_t current, asked;
+        bool restored;
+    };
+    for (const SCase& k : {SCase{102, 255, false}, SCase{111, 255, false}, SCase{106, 255, false}, SCase{100, 255, true},
+                           SCase{107, 255, true}, SCase{5, 5, true}, SCase{5, 6, false}}) {
+        bar.m_nPreviousState = 1;
+        bar.m_nCurrentState = k.current;
+        m_member->RefreshActionBar(k.asked);
+        EXPECT_EQ(bar.m_nCurrentState, k.restored ? 1 : k.current) << k.current << " " << k.asked;
+    }
+    // Only the one selected creature acts.
+    CGameSprite* other = Member(1, m_area);
+    other->Select();
+    bar.m_nCurrentState = 5;
+    m_member->RefreshActionBar(255);
+    EXPECT_EQ(bar.m_nCurrentState, 5);
 }
 
 // A change to the selected member (an item expiring on the hour) refreshes its record for the
