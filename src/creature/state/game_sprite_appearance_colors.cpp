@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <span>
 
+#include "animation/animation_color_lists.h"
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "creature/state/color_choices.h"
@@ -20,4 +21,19 @@ void CGameSprite::SetAppearanceColor(int kind, int index) {
     CCreatureAnimation* animation = m_animation.m_pAnimation.get();
     if (apply && animation != nullptr) animation->SetColorRange(uint8_t(kind), color);
     SendToRouter(new CMessageSetColors(m_storedStats.m_colors, apply, m_id, m_id));
+}
+
+void CGameSprite::SendColorListsWhenChanged() {
+    const CCreatureStats& stats = GetActiveStats();
+    const size_t overrides = size_t(stats.m_colorOverrides.GetCount());
+    const size_t effects = size_t(stats.m_colorEffects.GetCount());
+    if (overrides == m_nSentColorOverrides && effects == m_nSentColorEffects) return;
+    m_nSentColorOverrides = overrides;
+    m_nSentColorEffects = effects;
+    // The message does not run on the machine that sends it: the owner applies the lists itself.
+    if (CCreatureAnimation* animation = m_animation.m_pAnimation.get()) {
+        ApplyColorRangeList(*animation, m_storedStats.m_colors, stats.m_colorOverrides);
+        ApplyColorEffectList(*animation, stats.m_colorEffects);
+    }
+    SendToRouter(new CMessageColorOverrides(this, m_id, m_id));
 }
