@@ -1112,6 +1112,29 @@ const luaL_Reg kInventoryHarnessFunctions[] = {
     {"cucumber_ground", HarnessGround},
 };
 
+// What timed effects lay on a creature. cucumber_creature_effects(name): the named creature's
+// armour class, its state word, the count of colour effects of its current block and the first
+// one's colour (0 when none), its hit points and its timed effects' count; nothing when the
+// visible area has no such creature.
+int HarnessCreatureEffects(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    const CCreatureStats& stats = creature->GetActiveStats();
+    lua_pushinteger(L, int16_t(stats.GetStat(2)));
+    lua_pushinteger(L, lua_Integer(stats.m_dwStateFlags));
+    lua_pushinteger(L, lua_Integer(stats.m_colorEffects.GetCount()));
+    const CColorEffectRecord* first =
+        stats.m_colorEffects.IsEmpty() ? nullptr : stats.m_colorEffects.At(stats.m_colorEffects.GetHeadPosition());
+    lua_pushinteger(L, first != nullptr ? lua_Integer(first->m_dwColor) : 0);
+    lua_pushinteger(L, creature->GetStoredHitPoints());
+    lua_pushinteger(L, lua_Integer(creature->m_timedEffects.GetCount()));
+    return 6;
+}
+
+const luaL_Reg kTimedEffectHarnessFunctions[] = {
+    {"cucumber_creature_effects", HarnessCreatureEffects},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1122,4 +1145,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kTimedEffectHarnessFunctions) lua_register(L, f.name, f.func);
 }

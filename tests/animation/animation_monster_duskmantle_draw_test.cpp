@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation_color_lists.h"
 #include "animation/animation_monster_duskmantle.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -366,6 +369,49 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
         previous = sash;
     }
     a.reset();
+}
+
+// A copper tint over every range, as opcode 8 lays it with range 255, lightens the sample creature's
+// head toward the colour by the lighten rule; the creature's colour lists applied again after the
+// effect has gone give the plain head back.
+TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreaturesHeadAndGoesWithItsEffect) {
+    namespace look = SampleCreatureLook;
+    g_nEngineMode = 3;
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    auto app = std::make_unique<CVastelHollin>(1, argv);
+    app->m_pGame = std::make_unique<CVelGame>();
+    CGameSprite creature;
+    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
+    CColorRangeRecord record;
+    creature.GetAppearanceColors(record);
+    auto* a = dynamic_cast<Duskmantle*>(CCreatureAnimation::Create(look::kAnimationId, nullptr, 0, &record, 0));
+    ASSERT_NE(a, nullptr);
+    creature.m_animation.m_pAnimation.reset(a);
+    const CPosition foot{kMiddle, 58};
+    const int hx = foot.x - look::kCenterX + look::kHeadX, hy = foot.y - look::kCenterY + look::kHeadY;
+    const uint32_t plain = At(Draw(*a, foot), hx, hy) & 0xFFFFFF;
+    ASSERT_NE(plain, 0u);
+
+    // The engine's colour values hold red in the low byte.
+    constexpr uint32_t kCopper = 0x3373B8;
+    CEffectBlock r;
+    InitEffectRecord(r, 8);
+    r.m_nParam1 = int32_t(kCopper << 8);
+    r.m_nParam2 = 255;
+    std::unique_ptr<CActiveEffect> tint(CActiveEffect::Create(r, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1));
+    ASSERT_EQ(tint->ApplyEffect(&creature), 1);
+    EXPECT_EQ(creature.m_derivedStats->m_colorEffects.GetCount(), 28);
+    const uint32_t tinted = At(Draw(*a, foot), hx, hy) & 0xFFFFFF;
+    // Each channel moves toward white by the colour's channel: 255 - (255 - v) x (255 - c) / 256.
+    for (int shift : {0, 8, 16}) {
+        const int v = int((plain >> shift) & 0xFF), c = int((kCopper >> shift) & 0xFF);
+        EXPECT_EQ(int((tinted >> shift) & 0xFF), 255 - (((255 - v) * (255 - c)) >> 8)) << "channel at bit " << shift;
+    }
+    creature.m_derivedStats->m_colorEffects.DeleteAll();
+    ApplyColorEffectList(*a, creature.m_derivedStats->m_colorEffects);
+    EXPECT_EQ(At(Draw(*a, foot), hx, hy) & 0xFFFFFF, plain);
+    creature.m_animation.m_pAnimation.reset();
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ void CGameSprite::SetAppearanceColor(int kind, int index) {
 }
 
 void CGameSprite::SendColorListsWhenChanged() {
-    const CCreatureStats& stats = GetActiveStats();
+    // The block just rebuilt: while the refresh runs, the active one is still the previous.
+    const CCreatureStats& stats = *m_derivedStats;
     const size_t overrides = size_t(stats.m_colorOverrides.GetCount());
     const size_t effects = size_t(stats.m_colorEffects.GetCount());
     if (overrides == m_nSentColorOverrides && effects == m_nSentColorEffects) return;

@@ -46,8 +46,9 @@ bool CMessageSetColors::Unmarshal(std::span<const uint8_t> packet) {
 CMessageColorOverrides::CMessageColorOverrides(CGameSprite* creature, int32_t sourceId, int32_t targetId)
     : CEngineMessage(sourceId, targetId) {
     if (creature == nullptr) return;
-    m_overrides.CopyFrom(creature->GetActiveStats().m_colorOverrides);
-    m_effects.CopyFrom(creature->GetActiveStats().m_colorEffects);
+    // The block the effects rebuild, also while a refresh reads the previous one.
+    m_overrides.CopyFrom(creature->m_derivedStats->m_colorOverrides);
+    m_effects.CopyFrom(creature->m_derivedStats->m_colorEffects);
 }
 
 void CMessageColorOverrides::Marshal(std::vector<uint8_t>& payload) const {

@@ -57,7 +57,7 @@ class CMessageColorOverrides : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x0B;
     CMessageColorOverrides() = default;
-    // With a creature, copies of both lists of its current block.
+    // With a creature, copies of both lists of its derived block (the one its effects rebuild).
     CMessageColorOverrides(CGameSprite* creature, int32_t sourceId, int32_t targetId);
     int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
     uint8_t GetType() const override { return kTypeEngine; }
