@@ -17,6 +17,9 @@
 #include "effects/effects_fixture.h"
 #include "rules/creature_stats.h"
 #include "rules/stat_lists.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "writers/creature_writer.h"
 
 namespace test {
@@ -205,7 +208,9 @@ TEST_F(FirstBlock, CopiesOfTheSteppingTimersKeepEveryField) {
         original->m_nPeriod = 4;
         std::unique_ptr<CEffectTimer> copy(original->Copy());
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(typeid(*copy), typeid(*original));
+        const CEffectTimer& made = *copy;
+        const CEffectTimer& from = *original;
+        EXPECT_EQ(typeid(made), typeid(from));
         EXPECT_EQ(copy->m_nKind, original->m_nKind);
         EXPECT_EQ(copy->m_nRemainingTicks, 321);
         EXPECT_EQ(copy->m_nSourceId, 12);
@@ -376,6 +381,32 @@ TEST_F(FirstBlock, ColourListBytes) {
     CStatRecordList<CColorOverride> ranges;
     EXPECT_FALSE(ColorListFromBytes(ranges, std::span<const uint8_t>(three.data(), 3)));
     EXPECT_EQ(ranges.GetCount(), 0);
+}
+
+// The engine's bytes of both lists of a block that opcodes 7 and 8 filled, read back by the
+// independent reader.
+TEST_F(FirstBlock, TheListBytesReadBackByAnIndependentReader) {
+    CGameSprite& c = Made();
+    Give(c, 7, 12, 0x13);
+    Give(c, 8, 0x3373B800, 255);
+    Recompute(c);
+    const CCreatureStats& stats = c.GetActiveStats();
+    std::vector<uint8_t> ranges, effects;
+    ColorListToBytes(stats.m_colorOverrides, ranges);
+    ColorListToBytes(stats.m_colorEffects, effects);
+    ASSERT_EQ(ranges.size(), 2u);
+    ASSERT_EQ(effects.size(), 28u * 12u);
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "ranges.bin", std::string(ranges.begin(), ranges.end())));
+    ASSERT_TRUE(WriteFile(dir / "effects.bin", std::string(effects.begin(), effects.end())));
+    const std::string reader = "python3 " + Quote(SourceDir() + "/tests/effects/color_lists.py");
+    EXPECT_EQ(RunOutput(reader + " ranges " + Quote(dir / "ranges.bin")), "19 12\n");
+    std::string expected;
+    for (uint8_t r : kAllColorRanges) expected += "1 " + std::to_string(r) + " 3373b8 1\n";
+    EXPECT_EQ(RunOutput(reader + " effects " + Quote(dir / "effects.bin")), expected);
+    // A cut record is refused by the reader as by the engine.
+    ASSERT_TRUE(WriteFile(dir / "cut.bin", std::string(effects.begin(), effects.begin() + 30)));
+    EXPECT_FALSE(test::Run(reader + " effects " + Quote(dir / "cut.bin") + " > /dev/null"));
 }
 
 }  // namespace
