@@ -1131,8 +1131,21 @@ int HarnessCreatureEffects(lua_State* L) {
     return 6;
 }
 
+// cucumber_wound_creature(name, points): the named creature of the visible area loses that many
+// hit points, keeping one; its hit points after, or nothing when there is no such creature.
+int HarnessWoundCreature(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    const int points = int(luaL_checkinteger(L, 2));
+    if (creature == nullptr) return 0;
+    const int left = std::max(1, int(creature->GetStoredHitPoints()) - std::max(0, points));
+    creature->SetStoredHitPoints(int16_t(left));
+    lua_pushinteger(L, left);
+    return 1;
+}
+
 const luaL_Reg kTimedEffectHarnessFunctions[] = {
     {"cucumber_creature_effects", HarnessCreatureEffects},
+    {"cucumber_wound_creature", HarnessWoundCreature},
 };
 
 }  // namespace

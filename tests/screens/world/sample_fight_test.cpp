@@ -43,6 +43,7 @@ local witch = 'FenWitch'
 local witchArmour, tintedAt, untintedAt, untintShot = nil, nil, nil, false
 -- A shot shows the frame drawn before it: the one after the tint is gone comes a few frames on.
 local kShotDelay = 3
+local woundedTo, drank = nil, false
 local function witchInView()
     local x, y = cucumber_creature(witch)
     local sx, sy = cucumber_screen_point(x, y)
@@ -52,7 +53,7 @@ local function witchInView()
     end
 end
 local function watchWitch()
-    local armour, _, tints, colour = cucumber_creature_effects(witch)
+    local armour, _, tints, colour, hp = cucumber_creature_effects(witch)
     if armour == nil then return end
     if witchArmour == nil then witchArmour = armour end
     local sx, sy = witchInView()
@@ -70,6 +71,14 @@ local function watchWitch()
         untintShot = true
         print(string.format('FIGHT: witch untinted shot at %d,%d', sx, sy))
         cucumber_screenshot()
+    end
+    -- Hurt below half, she drinks her draught.
+    if untintShot and woundedTo == nil then
+        woundedTo = cucumber_wound_creature(witch, 7)
+        print('FIGHT: witch wounded to ' .. tostring(woundedTo))
+    elseif woundedTo ~= nil and not drank and hp > woundedTo then
+        drank = true
+        print(string.format('FIGHT: witch drank hp %d', hp))
     end
 end
 local function watch()
@@ -174,8 +183,8 @@ function stages.fallen()
         print('FIGHT: shot')
         cucumber_screenshot()
     end
-    if wait > 93 and (untintShot or tintedAt == nil) then return finish('end') end
-    if wait > 93 + 600 then return finish('gave up: the witch kept her tint') end
+    if wait > 93 and ((untintShot and drank) or tintedAt == nil) then return finish('end') end
+    if wait > 93 + 600 then return finish('gave up: the witch kept her tint or never drank') end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -257,6 +266,9 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_EQ(colour, SampleArea::kBrassHideCopper);
     EXPECT_NE(out.find("FIGHT: witch untinted armour " + std::to_string(before) + "\n"), std::string::npos)
         << "her armour class did not come back with the end of the tint\n" << out;
+    // Hurt to 3 of her 10 hit points, she drinks her draught (8 points).
+    EXPECT_NE(out.find("FIGHT: witch wounded to 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: witch drank hp 10\n"), std::string::npos) << "the witch did not drink her draught\n" << out;
     // Her upper body and head in the two shots: the tint lightens her toward copper, red the most.
     const test::SShot tinted = test::ReadShot(shots[rank(tintedLine)]);
     const test::SShot plain = test::ReadShot(shots[rank(untintedLine)]);
