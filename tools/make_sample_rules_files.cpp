@@ -531,24 +531,30 @@ int main(int argc, char** argv) {
     brass.m_header.m_nDescription = 1451;
     brass.m_header.m_nSpellType = 2;
     brass.m_header.m_nLevel = 1;
-    CSpellAbility hide;
-    hide.m_nType = 4;
-    hide.m_nTargetType = 5;
-    hide.m_nRange = 1;
-    hide.m_nMinLevel = 1;
-    hide.m_nCastingTime = 2;
-    const auto onCaster = [](uint16_t opcode, int32_t param1, int32_t param2) {
+    // An ability a caster aims at itself, and an effect of it on the caster.
+    const auto atCaster = [](int16_t castingTime) {
+        CSpellAbility self;
+        self.m_nType = 4;
+        self.m_nTargetType = 5;
+        self.m_nRange = 1;
+        self.m_nMinLevel = 1;
+        self.m_nCastingTime = castingTime;
+        return self;
+    };
+    const auto onCaster = [](uint16_t opcode, int32_t param1, int32_t param2, int32_t seconds) {
         CEffectBlock e;
         e.m_nOpcode = opcode;
         e.m_nTargetType = 1;
         e.m_nParam1 = param1;
         e.m_nParam2 = param2;
         e.m_nTiming = 0;
-        e.m_nDuration = SampleArea::kBrassHideSeconds;
+        e.m_nDuration = seconds;
         return e;
     };
-    brass.m_abilities = {hide};
-    brass.m_abilityEffects = {{onCaster(0, 3, 0), onCaster(16, 0, 0), onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255)}};
+    constexpr int32_t kBrass = SampleArea::kBrassHideSeconds;
+    brass.m_abilities = {atCaster(2)};
+    brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
+                               onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
     ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
 
     // The marsh gnawer's rage, an innate power it calls up once when hurt.
@@ -556,19 +562,8 @@ int main(int argc, char** argv) {
     rage.m_header.m_nName = 1453;
     rage.m_header.m_nSpellType = 4;
     rage.m_header.m_nLevel = 1;
-    CSpellAbility howl;
-    howl.m_nType = 4;
-    howl.m_nTargetType = 5;
-    howl.m_nRange = 1;
-    howl.m_nMinLevel = 1;
-    howl.m_nCastingTime = 1;
-    CEffectBlock fury;
-    fury.m_nOpcode = 3;
-    fury.m_nTargetType = 1;
-    fury.m_nTiming = 0;
-    fury.m_nDuration = 12;
-    rage.m_abilities = {howl};
-    rage.m_abilityEffects = {{fury}};
+    rage.m_abilities = {atCaster(1)};
+    rage.m_abilityEffects = {{onCaster(3, 0, 0, 12)}};
     ok = ok && Put(folder + "/VMGNRAGE.spl", WriteSpellFile(rage));
 
     // Two wizard spells cast at a door or container: one opens its lock, one finds its trap. Each

@@ -136,6 +136,27 @@ protected:
     void Put(const std::string& relative, const std::string& text) {
         ASSERT_TRUE(test::WriteFile(m_install / relative, text));
     }
+    // Engine mode 3 and a game, for its gradient bitmaps (the sample's pal32 and pal32c).
+    static std::unique_ptr<CVastelHollin> StartGame() {
+        g_nEngineMode = 3;
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        auto app = std::make_unique<CVastelHollin>(1, argv);
+        app->m_pGame = std::make_unique<CVelGame>();
+        return app;
+    }
+    // The sample creature's look as the factory makes it from the record of a creature of the
+    // sample's colours (given those colours here); owned by the caller.
+    static Duskmantle* SampleLook(CGameSprite& creature, int facing) {
+        namespace look = SampleCreatureLook;
+        std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
+        CColorRangeRecord record;
+        creature.GetAppearanceColors(record);
+        CCreatureAnimation* made = CCreatureAnimation::Create(look::kAnimationId, nullptr, facing, &record, 0);
+        auto* typed = dynamic_cast<Duskmantle*>(made);
+        if (typed == nullptr) delete made;
+        return typed;
+    }
     static std::unique_ptr<Duskmantle> Make(uint16_t id, int facing) {
         CCreatureAnimation* made = CCreatureAnimation::Create(id, nullptr, facing, nullptr, 0);
         auto* typed = dynamic_cast<Duskmantle*>(made);
@@ -309,21 +330,11 @@ TEST_F(DuskmantleDrawing, EveryRenderMarksTheBestiaryEntryOnScreenOrNot) {
 
 TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAfterFrame) {
     namespace look = SampleCreatureLook;
-    g_nEngineMode = 3;
-    // A game for its gradient bitmaps, the sample's pal32 and pal32c.
-    char name[] = "velmora";
-    char* argv[] = {name, nullptr};
-    auto app = std::make_unique<CVastelHollin>(1, argv);
-    app->m_pGame = std::make_unique<CVelGame>();
+    std::unique_ptr<CVastelHollin> app = StartGame();
     ASSERT_NE(app->GetGame()->m_paletteSet.GetImage(look::kRangeEntries, 1), nullptr);
-    // The record a creature of the sample's colours hands the factory.
     CGameSprite creature;
-    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
-    CColorRangeRecord record;
-    creature.GetAppearanceColors(record);
     constexpr int kFacing = 0;  // the arm hangs down, clear of most of the sash
-    CCreatureAnimation* made = CCreatureAnimation::Create(look::kAnimationId, nullptr, kFacing, &record, 0);
-    std::unique_ptr<Duskmantle> a(dynamic_cast<Duskmantle*>(made));
+    std::unique_ptr<Duskmantle> a(SampleLook(creature, kFacing));
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->m_nAnimatedRanges, 2);
 
@@ -376,16 +387,9 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
 // effect has gone give the plain head back.
 TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreaturesHeadAndGoesWithItsEffect) {
     namespace look = SampleCreatureLook;
-    g_nEngineMode = 3;
-    char name[] = "velmora";
-    char* argv[] = {name, nullptr};
-    auto app = std::make_unique<CVastelHollin>(1, argv);
-    app->m_pGame = std::make_unique<CVelGame>();
+    std::unique_ptr<CVastelHollin> app = StartGame();
     CGameSprite creature;
-    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
-    CColorRangeRecord record;
-    creature.GetAppearanceColors(record);
-    auto* a = dynamic_cast<Duskmantle*>(CCreatureAnimation::Create(look::kAnimationId, nullptr, 0, &record, 0));
+    Duskmantle* a = SampleLook(creature, 0);
     ASSERT_NE(a, nullptr);
     creature.m_animation.m_pAnimation.reset(a);
     const CPosition foot{kMiddle, 58};

@@ -103,6 +103,17 @@ protected:
         return *creature;
     }
     CMessageRouter& Router() { return m_app->GetMessageRouter(); }
+    // A hosted session in which a creature of the written file belongs to the other player, whose
+    // reference is the vectors' target.
+    CGameSprite& HostedTheirs() {
+        OpenSession(true, 1, test::kOwner);
+        Game().m_multiplayerSettings.m_playerList[0] = 1;
+        CGameSprite& creature = Made();
+        creature.m_ownerPlayerId = test::kOwner;
+        creature.m_ownerObjectId = test::kRemote;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
+        return creature;
+    }
     // A packet from the player of slot 1, taken in by the router's next frame start.
     void Receive(const std::vector<uint8_t>& packet) {
         ASSERT_TRUE(Network().ReceivePacket(Network().m_playerIds[1], packet));
@@ -291,12 +302,7 @@ TEST_F(CreatureValueMessagesTest, ThroughTheRouterOfASessionAndBack) {
 }
 
 TEST_F(CreatureValueMessagesTest, ARefusedPacketIsLoggedWithItsMessageAndTheByteOffset) {
-    OpenSession(true, 1, test::kOwner);
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    CGameSprite& creature = Made();
-    creature.m_ownerPlayerId = test::kOwner;
-    creature.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
+    CGameSprite& creature = HostedTheirs();
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
     struct Case {
         const char* vector;
@@ -347,12 +353,7 @@ public:
 };
 
 TEST_F(CreatureValueMessagesTest, TheColourListsArriveThroughTheRouterAndBadLengthsAreRefused) {
-    OpenSession(true, 1, test::kOwner);
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    CGameSprite& creature = Made();
-    creature.m_ownerPlayerId = test::kOwner;
-    creature.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
+    CGameSprite& creature = HostedTheirs();
     for (int i = 0; i < 7; ++i) creature.m_storedStats.m_colors[i] = uint8_t(0x20 + i);
     auto* calls = new CColorCalls;
     creature.m_animation.m_pAnimation.reset(calls);
