@@ -383,9 +383,9 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
 }
 
 // A copper tint over every range, as opcode 8 lays it with range 255, lightens the sample creature's
-// head toward the colour by the lighten rule; the creature's colour lists applied again after the
-// effect has gone give the plain head back.
-TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreaturesHeadAndGoesWithItsEffect) {
+// body toward the colour by the lighten rule; the creature's colour lists applied again after the
+// effect has gone give the plain body back.
+TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreatureAndGoesWithItsEffect) {
     namespace look = SampleCreatureLook;
     std::unique_ptr<CVastelHollin> app = StartGame();
     CGameSprite creature;
@@ -393,7 +393,12 @@ TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreaturesHeadAndGoesW
     ASSERT_NE(a, nullptr);
     creature.m_animation.m_pAnimation.reset(a);
     const CPosition foot{kMiddle, 58};
-    const int hx = foot.x - look::kCenterX + look::kHeadX, hy = foot.y - look::kCenterY + look::kHeadY;
+    // A pixel of the body, in the figure's own colour.
+    const std::vector<uint8_t> pixels = look::FramePixels(0, 0, 0);
+    const auto body = std::find(pixels.begin(), pixels.end(), look::kFirstFigureIndex);
+    ASSERT_NE(body, pixels.end());
+    const int at = int(body - pixels.begin());
+    const int hx = foot.x - look::kCenterX + at % look::kFrameWidth, hy = foot.y - look::kCenterY + at / look::kFrameWidth;
     const uint32_t plain = At(Draw(*a, foot), hx, hy) & 0xFFFFFF;
     ASSERT_NE(plain, 0u);
 

@@ -84,13 +84,12 @@ std::vector<uint8_t> GradientPixels(bool cycling) {
 std::vector<uint8_t> FramePixels(size_t slot, int facing, int frame) {
     std::vector<uint8_t> p(size_t(kFrameWidth * kFrameHeight), 0);
     const uint8_t figure = uint8_t(kFirstFigureIndex + 12 * slot);
-    // Legs that swing with the frame, a body with its head, and an arm along the facing: facing 0 points down
+    // Legs that swing with the frame, a body, and an arm along the facing: facing 0 points down
     // the screen, 4 left, 8 up, clockwise on the screen.
     const int swing = (frame % 2 == 0) ? 2 : -2;
     Line(p, 17, 37, 17 - swing, kCenterY - 1, 3, figure);
     Line(p, 23, 37, 23 + swing, kCenterY - 1, 3, figure);
     FillCircle(p, kFrameWidth, kFrameHeight, 20, 30, 7, figure);
-    FillCircle(p, kFrameWidth, kFrameHeight, kHeadX, kHeadY, kHeadRadius, kHeadIndex);
     // The sash, then the gem, then the arm over them: the arm darkens towards its hand.
     for (int y = kSashTop; y < kSashTop + kSashRows; ++y)
         for (int x = kSashLeft; x < kSashRight; ++x) p[size_t(y * kFrameWidth + x)] = uint8_t(SashIndex(x));

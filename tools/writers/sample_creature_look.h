@@ -21,10 +21,6 @@ inline constexpr int kCenterY = 50;
 // Palette indexes: the numbers, and the figure's colour of the first slot (the others follow).
 inline constexpr uint8_t kNumberIndex = 158;
 inline constexpr uint8_t kFirstFigureIndex = 40;
-// The head's colour: an entry of the palette's first fixed range, which the type's whole-image
-// colour effects reach (the tints of effects), so a tinted creature shows it on its head.
-inline constexpr uint8_t kHeadIndex = 14;
-inline constexpr int kHeadX = 20, kHeadY = 19, kHeadRadius = 4;
 // The creature's colour ranges: 32 entries each (the creature's colour record), laid out at the
 // end of the palette in range order. Range 0 is the weapon range (colour 0's row), range 1 cycles
 // through colour 1's row of the cycling gradient, range 2 pulses colour 2's row.

@@ -17,7 +17,6 @@
 
 #include "screens/sample_run.h"
 #include "writers/sample_area.h"
-#include "writers/sample_creature_look.h"
 
 namespace {
 
@@ -269,15 +268,15 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     // Hurt to 3 of her 10 hit points, she drinks her draught (8 points).
     EXPECT_NE(out.find("FIGHT: witch wounded to 3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("FIGHT: witch drank hp 10\n"), std::string::npos) << "the witch did not drink her draught\n" << out;
-    // Her upper body and head in the two shots: the tint lightens her toward copper, red the most.
+    // Her body in the two shots: the tint lightens her toward copper, red the most.
     const test::SShot tinted = test::ReadShot(shots[rank(tintedLine)]);
     const test::SShot plain = test::ReadShot(shots[rank(untintedLine)]);
     ASSERT_GT(tinted.width, wx + 4);
-    ASSERT_GE(wy, 46);
+    ASSERT_GE(wy, 34);
     const auto mean = [&](const test::SShot& shot, int channel) {
         double sum = 0;
         int n = 0;
-        for (int py = wy - 46; py <= wy - 22; ++py)
+        for (int py = wy - 34; py <= wy - 22; ++py)
             for (int px = wx - 4; px <= wx + 4; ++px, ++n)
                 sum += shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4 + size_t(channel)];
         return sum / n;
