@@ -33,6 +33,7 @@ benchmarks=(
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
   "derived_values|rebuild with the derived values|ratio printed, no aim set"
+  "timed_objects|timer update time /|ratio printed, no aim set"
   "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"
   "proximity_regions|proximity region tick /|ratio printed, no aim set"
   "sight_triggers|sight and range triggers /|answers the triggers|ratio and agreement printed, no aim set"

@@ -395,6 +395,7 @@ int main(int argc, char** argv) {
     bite.m_abilities = {gnaw};
     ok = ok && Put(folder + "/GNAWBITE.itm", WriteItemFile(bite));
     ok = ok && Put(folder + "/SMPLGNAW.cre", WriteCreatureFileImage(SampleArea::Gnawer()));
+    ok = ok && Put(folder + "/SMPLFENW.cre", WriteCreatureFileImage(SampleArea::FenWitch()));
     // The scenery creatures, embedded in the area as well.
     ok = ok && Put(folder + "/SMPLLAMP.cre", WriteCreatureFileImage(SampleArea::Lamplighter()));
     ok = ok && Put(folder + "/SMPLCAT.cre", WriteCreatureFileImage(SampleArea::Thistlecat()));
@@ -531,6 +532,48 @@ int main(int argc, char** argv) {
     bolt.m_abilities = {strike};
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
+
+    // The fen witch's spell of copper skin, which a priest may learn too: for its duration the
+    // caster's armour class is 3 better, it is hasted, and a steady copper tint lies over it.
+    SSpellFile brass;
+    brass.m_header.m_nName = 1450;
+    brass.m_header.m_nDescription = 1451;
+    brass.m_header.m_nSpellType = 2;
+    brass.m_header.m_nLevel = 1;
+    // An ability a caster aims at itself, and an effect of it on the caster.
+    const auto atCaster = [](int16_t castingTime) {
+        CSpellAbility self;
+        self.m_nType = 4;
+        self.m_nTargetType = 5;
+        self.m_nRange = 1;
+        self.m_nMinLevel = 1;
+        self.m_nCastingTime = castingTime;
+        return self;
+    };
+    const auto onCaster = [](uint16_t opcode, int32_t param1, int32_t param2, int32_t seconds) {
+        CEffectBlock e;
+        e.m_nOpcode = opcode;
+        e.m_nTargetType = 1;
+        e.m_nParam1 = param1;
+        e.m_nParam2 = param2;
+        e.m_nTiming = 0;
+        e.m_nDuration = seconds;
+        return e;
+    };
+    constexpr int32_t kBrass = SampleArea::kBrassHideSeconds;
+    brass.m_abilities = {atCaster(2)};
+    brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
+                               onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
+    ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
+
+    // The marsh gnawer's rage, an innate power it calls up once when hurt.
+    SSpellFile rage;
+    rage.m_header.m_nName = 1453;
+    rage.m_header.m_nSpellType = 4;
+    rage.m_header.m_nLevel = 1;
+    rage.m_abilities = {atCaster(1)};
+    rage.m_abilityEffects = {{onCaster(3, 0, 0, 12)}};
+    ok = ok && Put(folder + "/VMGNRAGE.spl", WriteSpellFile(rage));
 
     // Two wizard spells cast at a door or container: one opens its lock, one finds its trap. Each
     // flies as the bolt does and hands its one effect to the object it lands on.

@@ -1219,6 +1219,42 @@ const luaL_Reg kConditionHarnessFunctions[] = {
     {"cucumber_morale", HarnessMorale},
 };
 
+// What timed effects lay on a creature. cucumber_creature_effects(name): the named creature's
+// armour class, its state word, the count of colour effects of its current block and the first
+// one's colour (0 when none), its hit points and its timed effects' count; nothing when the
+// visible area has no such creature.
+int HarnessCreatureEffects(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    const CCreatureStats& stats = creature->GetActiveStats();
+    lua_pushinteger(L, int16_t(stats.GetStat(2)));
+    lua_pushinteger(L, lua_Integer(stats.m_dwStateFlags));
+    lua_pushinteger(L, lua_Integer(stats.m_colorEffects.GetCount()));
+    const CColorEffectRecord* first =
+        stats.m_colorEffects.IsEmpty() ? nullptr : stats.m_colorEffects.At(stats.m_colorEffects.GetHeadPosition());
+    lua_pushinteger(L, first != nullptr ? lua_Integer(first->m_dwColor) : 0);
+    lua_pushinteger(L, creature->GetStoredHitPoints());
+    lua_pushinteger(L, lua_Integer(creature->m_timedEffects.GetCount()));
+    return 6;
+}
+
+// cucumber_wound_creature(name, points): the named creature of the visible area loses that many
+// hit points, keeping one; its hit points after, or nothing when there is no such creature.
+int HarnessWoundCreature(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    const int points = int(luaL_checkinteger(L, 2));
+    if (creature == nullptr) return 0;
+    const int left = std::max(1, int(creature->GetStoredHitPoints()) - std::max(0, points));
+    creature->SetStoredHitPoints(int16_t(left));
+    lua_pushinteger(L, left);
+    return 1;
+}
+
+const luaL_Reg kTimedEffectHarnessFunctions[] = {
+    {"cucumber_creature_effects", HarnessCreatureEffects},
+    {"cucumber_wound_creature", HarnessWoundCreature},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1233,4 +1269,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kPortraitHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kConditionHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kTimedEffectHarnessFunctions) lua_register(L, f.name, f.func);
 }

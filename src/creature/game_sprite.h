@@ -560,9 +560,15 @@ public:
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
-    // The icon's cell made available once; the cells themselves come with the spell lists'
-    // icons, until then the number is kept.
+    // Makes the state icon's cell ready: the icon joins the creature's shown icons once. The
+    // cells themselves come with the spell lists' icons; until then the number is kept.
+    int32_t GetStateIconCell(int32_t icon);
     void CacheStateIconCell(int32_t cell);
+    // When the counts of the current block's two colour lists changed since they were last sent:
+    // both lists on the animation, and to the other players.
+    void SendColorListsWhenChanged();
+    size_t m_nSentColorOverrides = 0;
+    size_t m_nSentColorEffects = 0;
     // Takes the spell out of the known list of its kind and header level (clamped to the last
     // list) with every memorised copy of it; a castable copy lowers its record's memorised count,
     // and an innate copy the innate record's maximum. A spell that does not load removes nothing.

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "animation/creature_animation.h"
+#include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "effects/effect_file_ref.h"
 #include "effects/effect_services.h"
+#include "effects/opcodes/hit_point_services.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "rules/creature_stats.h"
 
 CEffectTimer::CEffectTimer() = default;
 CEffectTimer::~CEffectTimer() = default;
@@ -40,7 +49,7 @@ void CTimerList::DeleteAll() {
 void CTimerList::EndTimersOfKind(int kind) {
     for (Position p = GetHeadPosition(); p;) {
         auto* timer = static_cast<CEffectTimer*>(GetNext(p));
-        if (timer->m_nKind == kind) timer->m_bFinished = 1;
+        if (timer->m_nKind == kind) timer->m_bCancelled = 1;
     }
 }
 
@@ -52,4 +61,239 @@ int CTimerList::ScaleTimers(int kind, int factor) {
         if (timer->m_nKind == kind && !timer->m_bFinished) answer = timer->ScaleRate(factor);
     }
     return answer;
+}
+
+// ---- the per-second stepping ----
+
+namespace {
+
+constexpr int32_t kStatTranslucency = 60;
+constexpr uint32_t kInterfaceHeld = 0x1016E;
+constexpr uint32_t kInterfaceHeldCutscene = 0x3016E;
+constexpr int32_t kDamagePoison = 0x200000;
+constexpr int32_t kDamageMagic = 0x400000;
+constexpr int kTicksPerSecond = 15;
+
+bool HeldByExclusiveCreature(const CGameSprite& creature) {
+    const CVelGame* game = Game();
+    return game != nullptr && game->m_nTimeStopTicks > 0 && game->m_nTimeStopActorId != creature.m_id &&
+           creature.GetActiveStats().GetStat(CCreatureStats::kStatTimeStopImmune) == 0;
+}
+
+bool InGameOverInterface() {
+    const CVelGame* game = Game();
+    if (game == nullptr) return false;
+    const uint32_t state = game->GetInterfaceState();
+    return state == kInterfaceHeld || state == kInterfaceHeldCutscene;
+}
+
+// A new effect of the record from the source at the creature, added to its timed list and applied
+// now.
+void HandEffect(CGameSprite& creature, CEffectBlock& record, int32_t sourceId) {
+    CActiveEffect* effect = CActiveEffect::Create(record, CActiveEffect::kNoPoint, sourceId,
+                                                  CActiveEffect::kNoPoint, creature.m_id);
+    if (effect == nullptr) return;
+    effect->m_nOriginTargetId = creature.m_id;
+    creature.AddEffect(effect, CGameSprite::kTimedEffects, 0, 1);
+}
+
+}  // namespace
+
+bool CEffectTimerPerSecond::MayAct(CGameSprite& creature) const { return creature.GetStoredHitPoints() > 0; }
+
+void CEffectTimerPerSecond::Update(CGameSprite* creature, int32_t ticks) {
+    if (creature == nullptr || HeldByExclusiveCreature(*creature)) return;
+    if (!RunsWhileGameOver() && InGameOverInterface()) return;
+    m_nStepCounter += StepCounterGrowth();
+    const int32_t before = m_nRemainingTicks;
+    m_nRemainingTicks -= ticks;
+    int32_t seconds = ticks / kTicksPerSecond;
+    if (m_nRemainingTicks <= 0) {
+        // The last update acts the whole seconds the timer still had.
+        m_bFinished = 1;
+        seconds = before / kTicksPerSecond;
+    }
+    const bool extraSecond = m_nStepCounter % kTicksPerSecond == 0;
+    if (seconds == 0 && !extraSecond) return;
+    if (extraSecond) {
+        m_nStepCounter = 0;
+        ++seconds;
+    }
+    const int32_t steps = std::min(seconds, MaxSteps());
+    for (int32_t step = 0; step < steps && MayAct(*creature); ++step) {
+        switch (m_nType) {
+        case 0:
+            if (m_nCount <= 0) {
+                m_bFinished = 1;
+                return;
+            }
+            Act(*creature, 1);
+            break;
+        case 2: Act(*creature, m_nAmount); break;
+        case 3:
+            if (++m_nSecondCounter >= m_nPeriod) {
+                m_nSecondCounter = 0;
+                Act(*creature, m_nAmount);
+            }
+            break;
+        default: ActOtherType(*creature); break;
+        }
+    }
+}
+
+void CEffectTimerPerSecond::CopyInto(CEffectTimer& copy) const {
+    copy.m_bFinished = m_bFinished;
+    copy.m_bCancelled = m_bCancelled;
+    copy.m_nStepLength = m_nStepLength;
+    copy.m_nKind = m_nKind;
+    copy.m_nSourceId = m_nSourceId;
+    copy.m_nPeriod = m_nPeriod;
+    copy.m_nSecondCounter = m_nSecondCounter;
+    copy.m_nStepCounter = m_nStepCounter;
+    copy.m_nType = m_nType;
+    copy.m_nCount = m_nCount;
+    copy.m_nAmount = m_nAmount;
+    copy.m_nRemainingTicks = m_nRemainingTicks;
+    copy.m_nPhase = m_nPhase;
+    copy.m_resource = m_resource;
+}
+
+void CEffectTimerPerSecond::HandDamage(CGameSprite& creature, int32_t amount, int32_t param2, int32_t diceCount,
+                                       int32_t diceSides) {
+    CEffectBlock record = EffectDefaultRecord(CActiveEffect::kOpcodeDamage);
+    record.m_nParam1 = amount;
+    record.m_nParam2 = param2;
+    record.m_nDiceCount = int16_t(diceCount);
+    record.m_nDiceSides = int16_t(diceSides);
+    HandEffect(creature, record, m_nSourceId);
+}
+
+CEffectTimer* CEffectTimerRepeatingDamage::Copy() const {
+    auto* copy = new CEffectTimerRepeatingDamage();
+    CopyInto(*copy);
+    return copy;
+}
+
+void CEffectTimerRepeatingDamage::Act(CGameSprite& creature, int32_t amount) {
+    HandDamage(creature, amount, kDamagePoison, 0, 0);
+}
+
+CEffectTimer* CEffectTimerAffliction::Copy() const {
+    auto* copy = new CEffectTimerAffliction();
+    CopyInto(*copy);
+    return copy;
+}
+
+void CEffectTimerAffliction::Act(CGameSprite& creature, int32_t amount) {
+    HandDamage(creature, amount, kDamagePoison, 0, 0);
+}
+
+void CEffectTimerAffliction::ActOtherType(CGameSprite& creature) {
+    if (m_nType != 11 && m_nType != 12) return;
+    if (++m_nSecondCounter < m_nPeriod) return;
+    m_nSecondCounter = 0;
+    HandDamage(creature, 0, kDamageMagic, m_nRemainingTicks / 90 + 1, m_nCount);
+    CGameSprite* caster = FindCreatureById(m_nSourceId);
+    if (caster == nullptr) caster = &creature;
+    caster->CastSpellAtObject(m_resource, &creature, false, -1, false, true);
+}
+
+CEffectTimer* CEffectTimerRepeatingHealing::Copy() const {
+    auto* copy = new CEffectTimerRepeatingHealing();
+    CopyInto(*copy);
+    return copy;
+}
+
+bool CEffectTimerRepeatingHealing::MayAct(CGameSprite& creature) const {
+    return creature.GetStoredHitPoints() < creature.m_derivedStats->GetStat(CCreatureStats::kStatMaxHitPoints);
+}
+
+void CEffectTimerRepeatingHealing::Act(CGameSprite& creature, int32_t amount) {
+    CEffectBlock record = EffectDefaultRecord(CActiveEffect::kOpcodeHealing);
+    record.m_nParam1 = amount;
+    HandEffect(creature, record, m_nSourceId);
+}
+
+CEffectTimerRepeatingResource::CEffectTimerRepeatingResource() { m_nKind = 7; }
+CEffectTimerRepeatingResource::~CEffectTimerRepeatingResource() = default;
+
+CEffectTimer* CEffectTimerRepeatingResource::Copy() const {
+    auto* copy = new CEffectTimerRepeatingResource();
+    CopyInto(*copy);
+    if (m_making) copy->SetMakingEffect(*m_making);
+    return copy;
+}
+
+void CEffectTimerRepeatingResource::SetMakingEffect(const CActiveEffect& effect) {
+    m_making.reset(CActiveEffect::CreateFromBody(effect.m_body));
+    m_making->m_nSourceId = effect.m_nSourceId;
+    m_making->m_nOriginTargetId = effect.m_nOriginTargetId;
+}
+
+void CEffectTimerRepeatingResource::Act(CGameSprite& creature, int32_t) {
+    CActiveEffect* effect = CEffectFileRef(m_resource).CreateEffect();
+    if (effect == nullptr) return;
+    if (m_making) {
+        const CEffectBody& from = m_making->m_body;
+        effect->m_body.m_nSourceX = from.m_nSourceX;
+        effect->m_body.m_nSourceY = from.m_nSourceY;
+        effect->m_body.m_nTargetX = from.m_nTargetX;
+        effect->m_body.m_nTargetY = from.m_nTargetY;
+        effect->m_nSourceId = m_making->m_nSourceId;
+        effect->m_nOriginTargetId = m_making->m_nOriginTargetId;
+    }
+    creature.AddEffect(effect, CGameSprite::kTimedEffects, 0, 1);
+}
+
+// ---- the colour pulse and the fade ----
+
+void CEffectTimerColorPulse::Update(CGameSprite* creature, int32_t) {
+    if (creature == nullptr) return;
+    CCreatureAnimation* animation = creature->m_animation.m_pAnimation.get();
+    if (animation != nullptr) animation->SetColorEffectAll(m_nColorKind, GetColor(), 1);
+    const int32_t n = ++m_nStepCounter;
+    const int period = std::max<int>(m_nPeriod, 1);
+    if (n == 1) {
+        m_bFinished = 0;
+        for (int c = 0; c < 3; ++c) {
+            if (m_nColorKind == 0)
+                m_change[c] = uint8_t((255 - m_start[c]) / period);
+            else if (m_nColorKind <= 3)
+                m_change[c] = uint8_t(m_start[c] / period);
+        }
+    }
+    if (n > 2 * m_nPeriod) {
+        m_bFinished = 1;
+        if (m_bClearAtEnd) {
+            if (animation != nullptr) animation->ClearAllColorEffects();
+            creature->m_bEffectsChanged = 1;
+        }
+        return;
+    }
+    const bool brightening = m_nColorKind == 1 || m_nColorKind == 2;
+    const bool darkening = m_nColorKind == 0 || m_nColorKind == 3;
+    const bool firstHalf = n <= m_nPeriod;
+    for (int c = 0; c < 3; ++c) {
+        if ((brightening && firstHalf) || (darkening && !firstHalf))
+            m_current[c] = uint8_t(m_current[c] + m_change[c]);
+        else if (brightening || darkening)
+            m_current[c] = uint8_t(m_current[c] - m_change[c]);
+    }
+}
+
+void CEffectTimerFade::Update(CGameSprite* creature, int32_t) {
+    if (creature == nullptr) return;
+    const uint8_t value = uint8_t(m_nType);
+    creature->m_derivedStats->SetStat(kStatTranslucency, value);
+    creature->m_storedStats.m_nTranslucency = value;
+    const int32_t next = m_nCount == 2 ? int32_t(m_nType) + m_nStep : int32_t(m_nType) - m_nStep;
+    if (next >= 256) {
+        m_bFinished = 1;
+        m_nType = 255;
+    } else if (next < 0) {
+        m_bFinished = 1;
+        m_nType = 0;
+    } else {
+        m_nType = int16_t(next);
+    }
 }

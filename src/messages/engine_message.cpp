@@ -234,6 +234,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
     {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
     {CMessageSetColors::kSubType, &Make<CMessageSetColors>},
+    {CMessageColorOverrides::kSubType, &Make<CMessageColorOverrides>},
     {CMessageInterruptDialog::kSubType, &Make<CMessageInterruptDialog>},
     {CMessageSetSmallPortrait::kSubType, &Make<CMessageSetSmallPortrait>},
     {CMessageSetLargePortrait::kSubType, &Make<CMessageSetLargePortrait>},

@@ -288,6 +288,7 @@ void CCreatureStats::EmptyLists() {
     m_objects19.DeleteAll();
     m_contingencies2.DeleteAll();
     m_colorOverrides.DeleteAll();
+    m_colorEffects.DeleteAll();
     m_flagRecords.DeleteAll();
     for (auto& list : m_effects28) list.DeleteAll();
     m_toHitProtections.DeleteAll();
@@ -431,6 +432,7 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     m_objects19.CopyFrom(other.m_objects19);
     m_contingencies2.AssignFrom(other.m_contingencies2);
     m_colorOverrides.CopyFrom(other.m_colorOverrides);
+    m_colorEffects.CopyFrom(other.m_colorEffects);
     m_flagRecords.CopyFrom(other.m_flagRecords);
     for (int i = 0; i < 2; ++i) m_effects28[i].CopyFrom(other.m_effects28[i]);
     m_toHitProtections.CopyFrom(other.m_toHitProtections);

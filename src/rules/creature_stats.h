@@ -231,6 +231,8 @@ public:
     int32_t m_nRecord20c[20] = {};                                // 21
     CContingencyList m_contingencies2;                            // 22
     CStatRecordList<CColorOverride> m_colorOverrides;             // 23
+    // The colour effects laid over ranges by tint effects, rebuilt on every recompute.
+    CStatRecordList<CColorEffectRecord> m_colorEffects;
     CStatRecordList<CFlagRecord> m_flagRecords;                   // 24
     CSpellLevelEntry m_spellTable9[kNineLevels];                  // 25: spell levels 1-9
     CSpellLevelEntry m_spellTable7[kSevenLevels];                 // 26: spell levels 1-7

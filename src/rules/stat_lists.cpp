@@ -162,3 +162,52 @@ bool RecordListFromArray16(CStatRecordList<CProtectionRecord>& list, std::span<c
     for (const CProtectionRecord& r : records) list.Add(new CProtectionRecord(r));
     return true;
 }
+
+void ColorListToBytes(const CStatRecordList<CColorOverride>& list, std::vector<uint8_t>& out) {
+    CByteWriter writer;
+    for (CPointerList::Position p = list.GetHeadPosition(); p;) {
+        const CColorOverride* r = list.Next(p);
+        writer.U8(r->m_nRange);
+        writer.U8(r->m_nValue);
+    }
+    out = writer.Take();
+}
+
+void ColorListToBytes(const CStatRecordList<CColorEffectRecord>& list, std::vector<uint8_t>& out) {
+    CByteWriter writer;
+    for (CPointerList::Position p = list.GetHeadPosition(); p;) {
+        const CColorEffectRecord* r = list.Next(p);
+        writer.U8(r->m_nKind);
+        writer.U8(r->m_nRange);
+        writer.U16(0);
+        writer.U32(r->m_dwColor);
+        writer.U8(r->m_nAmount);
+        writer.U8(0);
+        writer.U16(0);
+    }
+    out = writer.Take();
+}
+
+bool ColorListFromBytes(CStatRecordList<CColorOverride>& list, std::span<const uint8_t> bytes) {
+    if (bytes.size() % CColorOverride::kSize != 0) return false;
+    for (size_t at = 0; at < bytes.size(); at += CColorOverride::kSize)
+        list.Add(new CColorOverride{bytes[at], bytes[at + 1]});
+    return true;
+}
+
+bool ColorListFromBytes(CStatRecordList<CColorEffectRecord>& list, std::span<const uint8_t> bytes) {
+    if (bytes.size() % CColorEffectRecord::kSize != 0) return false;
+    CByteReader reader(bytes, "colour-effect list");
+    std::vector<CColorEffectRecord> records(bytes.size() / CColorEffectRecord::kSize);
+    for (CColorEffectRecord& r : records) {
+        reader.U8(r.m_nKind);
+        reader.U8(r.m_nRange);
+        reader.Skip(2);
+        reader.U32(r.m_dwColor);
+        reader.U8(r.m_nAmount);
+        reader.Skip(3);
+    }
+    if (reader.Failed()) return false;
+    for (const CColorEffectRecord& r : records) list.Add(new CColorEffectRecord(r));
+    return true;
+}

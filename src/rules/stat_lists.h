@@ -53,10 +53,22 @@ struct CStatPair {
     int32_t m_nSecond = 0;
 };
 
-// A colour override (list 23): the colour a colour range takes.
+// A colour override (list 23): the colour a colour range takes. Stored and sent as 2 bytes: range,
+// colour.
 struct CColorOverride {
+    static constexpr size_t kSize = 2;
     uint8_t m_nRange = 0;
     uint8_t m_nValue = 0;
+};
+
+// A colour effect laid over a colour range. Stored and sent as 12 bytes: kind, range, two zero
+// bytes, colour (0x00RRGGBB), amount, three zero bytes. A new record is empty: kind 255, amount 1.
+struct CColorEffectRecord {
+    static constexpr size_t kSize = 12;
+    uint8_t m_nKind = 255;
+    uint8_t m_nRange = 0;
+    uint32_t m_dwColor = 0;
+    uint8_t m_nAmount = 1;
 };
 
 // A flag record (list 24).
@@ -194,6 +206,20 @@ inline int32_t ValueAt(const CPointerList& list, CPointerList::Position p) {
 }
 // Empties to, then appends the other's values.
 void CopyValues(CPointerList& to, const CPointerList& from);
+
+// ---- the two colour lists as bytes ----
+
+// Every record in list order (nothing for an empty list).
+void ColorListToBytes(const CStatRecordList<CColorOverride>& list, std::vector<uint8_t>& out);
+void ColorListToBytes(const CStatRecordList<CColorEffectRecord>& list, std::vector<uint8_t>& out);
+// Appends size / record size records. Bytes that may come from a peer: anything but a whole number
+// of records is refused (false, nothing appended).
+bool ColorListFromBytes(CStatRecordList<CColorOverride>& list, std::span<const uint8_t> bytes);
+bool ColorListFromBytes(CStatRecordList<CColorEffectRecord>& list, std::span<const uint8_t> bytes);
+// The range, 0x10..0x16 and so on, for "every range": the seven own colours and three further
+// parts of the animation.
+inline constexpr uint8_t kAllColorRanges[28] = {0,  1,  2,  3,  4,  5,  6,  16, 17, 18, 19, 20, 21, 22,
+                                                32, 33, 34, 35, 36, 37, 38, 48, 49, 50, 51, 52, 53, 54};
 
 // ---- list helpers ----
 

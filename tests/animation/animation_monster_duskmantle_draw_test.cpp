@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation_color_lists.h"
 #include "animation/animation_monster_duskmantle.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -132,6 +135,27 @@ protected:
     }
     void Put(const std::string& relative, const std::string& text) {
         ASSERT_TRUE(test::WriteFile(m_install / relative, text));
+    }
+    // Engine mode 3 and a game, for its gradient bitmaps (the sample's pal32 and pal32c).
+    static std::unique_ptr<CVastelHollin> StartGame() {
+        g_nEngineMode = 3;
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        auto app = std::make_unique<CVastelHollin>(1, argv);
+        app->m_pGame = std::make_unique<CVelGame>();
+        return app;
+    }
+    // The sample creature's look as the factory makes it from the record of a creature of the
+    // sample's colours (given those colours here); owned by the caller.
+    static Duskmantle* SampleLook(CGameSprite& creature, int facing) {
+        namespace look = SampleCreatureLook;
+        std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
+        CColorRangeRecord record;
+        creature.GetAppearanceColors(record);
+        CCreatureAnimation* made = CCreatureAnimation::Create(look::kAnimationId, nullptr, facing, &record, 0);
+        auto* typed = dynamic_cast<Duskmantle*>(made);
+        if (typed == nullptr) delete made;
+        return typed;
     }
     static std::unique_ptr<Duskmantle> Make(uint16_t id, int facing) {
         CCreatureAnimation* made = CCreatureAnimation::Create(id, nullptr, facing, nullptr, 0);
@@ -306,21 +330,11 @@ TEST_F(DuskmantleDrawing, EveryRenderMarksTheBestiaryEntryOnScreenOrNot) {
 
 TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAfterFrame) {
     namespace look = SampleCreatureLook;
-    g_nEngineMode = 3;
-    // A game for its gradient bitmaps, the sample's pal32 and pal32c.
-    char name[] = "velmora";
-    char* argv[] = {name, nullptr};
-    auto app = std::make_unique<CVastelHollin>(1, argv);
-    app->m_pGame = std::make_unique<CVelGame>();
+    std::unique_ptr<CVastelHollin> app = StartGame();
     ASSERT_NE(app->GetGame()->m_paletteSet.GetImage(look::kRangeEntries, 1), nullptr);
-    // The record a creature of the sample's colours hands the factory.
     CGameSprite creature;
-    std::copy(std::begin(look::kColors), std::end(look::kColors), creature.m_storedStats.m_colors);
-    CColorRangeRecord record;
-    creature.GetAppearanceColors(record);
     constexpr int kFacing = 0;  // the arm hangs down, clear of most of the sash
-    CCreatureAnimation* made = CCreatureAnimation::Create(look::kAnimationId, nullptr, kFacing, &record, 0);
-    std::unique_ptr<Duskmantle> a(dynamic_cast<Duskmantle*>(made));
+    std::unique_ptr<Duskmantle> a(SampleLook(creature, kFacing));
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->m_nAnimatedRanges, 2);
 
@@ -366,6 +380,47 @@ TEST_F(DuskmantleDrawing, TheSampleCreaturesRangesShowTheComputedColoursFrameAft
         previous = sash;
     }
     a.reset();
+}
+
+// A copper tint over every range, as opcode 8 lays it with range 255, lightens the sample creature's
+// body toward the colour by the lighten rule; the creature's colour lists applied again after the
+// effect has gone give the plain body back.
+TEST_F(DuskmantleDrawing, ATintOfEveryRangeShowsOnTheSampleCreatureAndGoesWithItsEffect) {
+    namespace look = SampleCreatureLook;
+    std::unique_ptr<CVastelHollin> app = StartGame();
+    CGameSprite creature;
+    Duskmantle* a = SampleLook(creature, 0);
+    ASSERT_NE(a, nullptr);
+    creature.m_animation.m_pAnimation.reset(a);
+    const CPosition foot{kMiddle, 58};
+    // A pixel of the body, in the figure's own colour.
+    const std::vector<uint8_t> pixels = look::FramePixels(0, 0, 0);
+    const auto body = std::find(pixels.begin(), pixels.end(), look::kFirstFigureIndex);
+    ASSERT_NE(body, pixels.end());
+    const int at = int(body - pixels.begin());
+    const int hx = foot.x - look::kCenterX + at % look::kFrameWidth, hy = foot.y - look::kCenterY + at / look::kFrameWidth;
+    const uint32_t plain = At(Draw(*a, foot), hx, hy) & 0xFFFFFF;
+    ASSERT_NE(plain, 0u);
+
+    // The engine's colour values hold red in the low byte.
+    constexpr uint32_t kCopper = 0x3373B8;
+    CEffectBlock r;
+    InitEffectRecord(r, 8);
+    r.m_nParam1 = int32_t(kCopper << 8);
+    r.m_nParam2 = 255;
+    std::unique_ptr<CActiveEffect> tint(CActiveEffect::Create(r, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1));
+    ASSERT_EQ(tint->ApplyEffect(&creature), 1);
+    EXPECT_EQ(creature.m_derivedStats->m_colorEffects.GetCount(), 28);
+    const uint32_t tinted = At(Draw(*a, foot), hx, hy) & 0xFFFFFF;
+    // Each channel moves toward white by the colour's channel: 255 - (255 - v) x (255 - c) / 256.
+    for (int shift : {0, 8, 16}) {
+        const int v = int((plain >> shift) & 0xFF), c = int((kCopper >> shift) & 0xFF);
+        EXPECT_EQ(int((tinted >> shift) & 0xFF), 255 - (((255 - v) * (255 - c)) >> 8)) << "channel at bit " << shift;
+    }
+    creature.m_derivedStats->m_colorEffects.DeleteAll();
+    ApplyColorEffectList(*a, creature.m_derivedStats->m_colorEffects);
+    EXPECT_EQ(At(Draw(*a, foot), hx, hy) & 0xFFFFFF, plain);
+    creature.m_animation.m_pAnimation.reset();
 }
 
 }  // namespace

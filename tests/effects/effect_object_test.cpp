@@ -186,9 +186,9 @@ TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBody
         int opcode;
         bool fromBody;
     };
-    // 2's class has not got its work yet; 359 and 400 have no class at all.
+    // 55's class has not got its work yet; 359 and 400 have no class at all.
     // A body's opcode past 16 bits is no opcode of the table, whatever its low bits.
-    for (const SCase c : {SCase{359, false}, SCase{400, false}, SCase{2, true}, SCase{400, true}, SCase{0x10005, true},
+    for (const SCase c : {SCase{359, false}, SCase{400, false}, SCase{55, true}, SCase{400, true}, SCase{0x10005, true},
                           SCase{-5, true}}) {
         SCOPED_TRACE(c.opcode);
         CEffectBody body;
@@ -213,7 +213,7 @@ TEST_F(EffectObject, AnOpcodeWithoutItsWorkShowsOneLineThenIsGoneAndKeepsItsBody
             e->m_body.m_sourceResource = body.m_sourceResource;
             EXPECT_EQ(e->m_body.m_nParam1, c.opcode);
         }
-        EXPECT_EQ(ClassOf(*e) == typeid(CEffectUnimplemented), c.opcode != 2);
+        EXPECT_EQ(ClassOf(*e) == typeid(CEffectUnimplemented), c.opcode != 55);
         CEffectList list;
         list.AddTail(e);
         UISetScriptText("worldMessageBoxText", "");

@@ -40,9 +40,9 @@ TEST_F(Timers, ScalingSlowsTheTimersOfTheKindsThatStepPerSecond) {
     EXPECT_EQ(pulse->m_nPeriod, 1);
 
     list.EndTimersOfKind(3);
-    EXPECT_EQ(perSecond->m_bFinished, 1);
-    EXPECT_EQ(periodic->m_bFinished, 1);
-    EXPECT_EQ(pulse->m_bFinished, 0);
+    EXPECT_EQ(perSecond->m_bCancelled, 1);
+    EXPECT_EQ(periodic->m_bCancelled, 1);
+    EXPECT_EQ(pulse->m_bCancelled, 0);
 }
 
 TEST_F(Timers, ThePhaseCountsWholeSecondsSinceTheStartWithinThePeriod) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the creature-look, creature-field, item-removal, effect-expiry and
+"""Independent encoder of the payloads of the creature-look, colour-list, creature-field, item-removal, effect-expiry and
 equipment messages, of the dialogue interrupt and of the projectile launch, written from their wire tables
 with the element encoder beside it.
 
@@ -39,9 +39,17 @@ VECTORS = [
     ('set_interaction_flag', 121, TARGET + struct.pack('<B', 0xA5)),
     ('expire_effects', 113, TARGET + struct.pack('<i', 450)),
     ('set_dialog_name', 68, TARGET + short_text(b'MULTIG')),
+    # Each colour list as its byte length and its records: two ranges (range, colour), then one
+    # colour effect (kind, range, two zero bytes, colour 0x00RRGGBB, amount, three zero bytes).
+    ('color_overrides', 11, TARGET + struct.pack('<i', 4) + bytes([3, 12, 0x13, 40])
+     + struct.pack('<i', 12) + struct.pack('<BBxxIBxxx', 1, 3, 0xB87333, 1)),
+    ('color_overrides_empty', 11, TARGET + struct.pack('<ii', 0, 0)),
 ]
 
+assert len(dict((n, p) for n, _, p in VECTORS)['color_overrides_empty']) == 16
+
 assert len(dict((n, p) for n, _, p in VECTORS)['remove_slot_item']) == 10
+assert struct.calcsize('<BBxxIBxxx') == 12
 assert len(dict((n, p) for n, _, p in VECTORS)['set_talk_count']) == 12
 assert len(dict((n, p) for n, _, p in VECTORS)['set_interaction_flag']) == 9
 

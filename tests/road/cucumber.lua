@@ -264,7 +264,7 @@ function stages.rest()
         cucumber_screenshot()
     end
     if wait == 11 then
-        for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
+        for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger', 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
         -- Five below its maximum, which the member's hit points may stand above.
         local hitPoints, maximum = cucumber_wound(0, 0)
         restHitPoints, restMaximum = cucumber_wound(0, hitPoints - maximum + 5)

@@ -60,7 +60,7 @@ end
 -- What a player would have done first, by fighting: the beasts are no threat any more.
 function stages.rest()
     if not done() then return end
-    for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
+    for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger', 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
     -- Five below its maximum, which the member's hit points may stand above.
     local hitPoints, most = cucumber_wound(0, 0)
     woundedTo, maximum = cucumber_wound(0, hitPoints - most + 5)

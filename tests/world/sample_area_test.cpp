@@ -76,16 +76,20 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(area.m_regions[2].m_record.GetField(CRegionRecord::kInfoTextOffset, 4), SampleArea::kCarvingText);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
-    // gnawer, the hound, the lamplighter, the thistlecat, the brindlewing, the scavenger, Sefa, the
-    // warden and the clerk, whose files the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 10u);
+    // gnawer, the hound, the fen witch, the lamplighter, the thistlecat, the brindlewing, the
+    // scavenger, Sefa, the warden and the clerk, whose files the installation also holds.
+    ASSERT_EQ(area.m_actors.size(), 11u);
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(hound->m_pData, hound->m_pData + hound->m_nSize), area.m_actors[2].m_creatureData);
+    EXPECT_EQ(area.m_actors[3].m_record.m_creature.View(), "*MPLFENW");
+    CResource* witch = Demanded<CResource>("SMPLFENW", 1009);
+    ASSERT_NE(witch, nullptr) << "the fen witch is in the installation";
+    EXPECT_EQ(std::vector<uint8_t>(witch->m_pData, witch->m_pData + witch->m_nSize), area.m_actors[3].m_creatureData);
     const char* const scenery[3] = {"SMPLLAMP", "SMPLCAT", "SMPLBIRD"};
     for (size_t i = 0; i < 3; ++i) {
-        const SAreaActor& actor = area.m_actors[3 + i];
+        const SAreaActor& actor = area.m_actors[4 + i];
         EXPECT_TRUE(actor.m_record.IsEmbedded()) << scenery[i];
         CResource* file = Demanded<CResource>(scenery[i], 1009);
         ASSERT_NE(file, nullptr) << scenery[i];
@@ -97,14 +101,14 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     CResource* gnawer = Demanded<CResource>("SMPLGNAW", 1009);
     ASSERT_NE(gnawer, nullptr) << "the gnawer is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(gnawer->m_pData, gnawer->m_pData + gnawer->m_nSize), area.m_actors[1].m_creatureData);
-    EXPECT_EQ(area.m_actors[6].m_record.m_creature.View(), "*MPLSCAV");
+    EXPECT_EQ(area.m_actors[7].m_record.m_creature.View(), "*MPLSCAV");
     CResource* scavenger = Demanded<CResource>("SMPLSCAV", 1009);
     ASSERT_NE(scavenger, nullptr) << "the scavenger is in the installation";
     EXPECT_EQ(std::vector<uint8_t>(scavenger->m_pData, scavenger->m_pData + scavenger->m_nSize),
-              area.m_actors[6].m_creatureData);
+              area.m_actors[7].m_creatureData);
     const char* const townsfolk[3] = {"SMPLSEFA", "SMPLWARD", "SMPLCLRK"};
     for (size_t i = 0; i < 3; ++i) {
-        const SAreaActor& actor = area.m_actors[7 + i];
+        const SAreaActor& actor = area.m_actors[8 + i];
         EXPECT_EQ(actor.m_record.m_creature.View(), "*" + std::string(townsfolk[i] + 1)) << townsfolk[i];
         CResource* file = Demanded<CResource>(townsfolk[i], 1009);
         ASSERT_NE(file, nullptr) << townsfolk[i] << " is in the installation";

@@ -312,6 +312,9 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& hound = b.AddActor("SMPLHOND", kHoundX, kHoundY, Hound(), 12);
     hound.m_record.SetName("BristleHound");
     hound.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SAreaActor& witch = b.AddActor("SMPLFENW", kFenWitchX, kFenWitchY, FenWitch(), 4);
+    witch.m_record.SetName("FenWitch");
+    witch.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // The scenery creatures: the lamplighter in the hall's north-east corner facing the start
     // point, the thistlecat in its north-west part, the brindlewing over the meadow's west edge.
@@ -428,8 +431,33 @@ SCreatureFile Gnawer() {
     std::copy(std::begin(gnawerColors), std::end(gnawerColors), gnawer.m_header.m_storedStats.m_colors);
     // The fist slot always holds the engine's own fists: the bite is readied in the first weapon slot.
     gnawer.Item(10, "GNAWBITE").Item(20, "TONIC01").SelectedWeapon(0, 0);
+    // Its rage, called up once when hurt.
+    gnawer.KnownSpell("VMGNRAGE", 0, CCreatureSpellSlots::kInnate)
+        .Memorization(CCreatureSpellSlots::kInnate, 0, 1, {"VMGNRAGE"});
     gnawer.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
     return gnawer;
+}
+
+SCreatureFile FenWitch() {
+    SCreatureFile witch;
+    witch.Name(1452).HitPoints(10, 10).Animation(0xF100).Level(2, 10).Identity(255, 1, 1, 3, 0, 2, 0x33);
+    CCreatureBaseStats& stats = witch.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nXPValue = 40;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 19;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 7;
+    witch.m_header.SetScriptName("FenWitch");
+    // Pale reed colours, so that the copper tint stands out.
+    const uint8_t witchColors[7] = {8, 100, 116, 0, 0, 0, 0};
+    std::copy(std::begin(witchColors), std::end(witchColors), stats.m_colors);
+    witch.KnownSpell("VMBRASS", 0, CCreatureSpellSlots::kPriest)
+        .Memorization(CCreatureSpellSlots::kPriest, 0, 1, {"VMBRASS"});
+    witch.Item(20, "TONIC01").SelectedWeapon(0, 0);
+    witch.Scripts("VMFENW", nullptr, nullptr, nullptr, nullptr);
+    return witch;
 }
 
 SCreatureFile Hound() {

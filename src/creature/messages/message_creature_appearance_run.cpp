@@ -1,5 +1,6 @@
 #include "messages/creature/message_creature_appearance.h"
 
+#include "animation/animation_color_lists.h"
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 
@@ -32,4 +33,12 @@ void CMessageSetColors::Run() {
         creature->m_colors[range] = m_colors[range];
         if (m_bApply != 0 && animation != nullptr) animation->SetColorRange(range, m_colors[range]);
     }
+}
+
+void CMessageColorOverrides::Run() {
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    CCreatureAnimation* animation = creature != nullptr ? creature->m_animation.m_pAnimation.get() : nullptr;
+    if (animation == nullptr) return;
+    ApplyColorRangeList(*animation, creature->m_storedStats.m_colors, m_overrides);
+    ApplyColorEffectList(*animation, m_effects);
 }

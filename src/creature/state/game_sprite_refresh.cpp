@@ -305,6 +305,7 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
             m_bColorsChanged = 1;
         }
     }
+    if (IsOwnedLocally()) SendColorListsWhenChanged();
     if (IsOwnedLocally() && m_pArea != nullptr) {
         const bool viewer = m_pArea->m_cSightMap.IsViewer(m_id);
         // Party members see for the party whatever their statistics say.
@@ -401,17 +402,24 @@ void CGameSprite::ResetObjectSpecifier() {
 int CGameSprite::UpdateTimedObjects(int32_t ticks) {
     const int32_t saved = m_bUseDerivedStats;
     m_bUseDerivedStats = 0;
-    for (CTimerList* list : {&m_timers, &m_derivedStats->m_timers}) {
+    // The derived block's timers are made again on every recompute, so their step counter is the
+    // list's own, which lives with the block.
+    CTimerList& derived = m_derivedStats->m_timers;
+    for (CTimerList* list : {&m_timers, &derived}) {
         for (CPointerList::Position p = list->GetHeadPosition(); p;) {
             const CPointerList::Position at = p;
             auto* timer = static_cast<CEffectTimer*>(list->GetNext(p));
-            if (!timer->m_bCancelled) timer->Update(this, ticks);
+            if (!timer->m_bCancelled) {
+                if (list == &derived) timer->m_nStepCounter = derived.m_nTickCounter;
+                timer->Update(this, ticks);
+            }
             if (timer->m_bCancelled || timer->m_bFinished) {
                 list->RemoveAt(at);
                 delete timer;
             }
         }
     }
+    ++derived.m_nTickCounter;
     m_bUseDerivedStats = saved;
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "messages/creature/message_creature_appearance.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "animation/creature_animation.h"
@@ -7,6 +8,7 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "messages/message_elements.h"
+#include "rules/creature_stats.h"
 
 void CMessageSetAnimation::Marshal(std::vector<uint8_t>& payload) const {
     payload.clear();
@@ -39,4 +41,60 @@ bool CMessageSetColors::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "set-colors message");
     return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
            reader.Bytes(m_colors, kColorCount) && reader.U8(m_bApply);
+}
+
+CMessageColorOverrides::CMessageColorOverrides(CGameSprite* creature, int32_t sourceId, int32_t targetId)
+    : CEngineMessage(sourceId, targetId) {
+    if (creature == nullptr) return;
+    // The block the effects rebuild, also while a refresh reads the previous one.
+    m_overrides.CopyFrom(creature->m_derivedStats->m_colorOverrides);
+    m_effects.CopyFrom(creature->m_derivedStats->m_colorEffects);
+}
+
+void CMessageColorOverrides::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    std::vector<uint8_t> bytes;
+    ColorListToBytes(m_overrides, bytes);
+    writer.I32(int32_t(bytes.size()));
+    writer.Bytes(bytes.data(), bytes.size());
+    ColorListToBytes(m_effects, bytes);
+    writer.I32(int32_t(bytes.size()));
+    writer.Bytes(bytes.data(), bytes.size());
+    payload = writer.Take();
+}
+
+namespace {
+
+// One list's byte length and records; the reader fails at the length when it does not fit.
+template <typename TRecord>
+bool ReadColorList(CByteReader& reader, CStatRecordList<TRecord>& list) {
+    const size_t at = reader.Offset();
+    int32_t length = 0;
+    std::span<const uint8_t> bytes;
+    if (!reader.I32(length)) return false;
+    if (length < 0 || size_t(length) % TRecord::kSize != 0 || size_t(length) > reader.Remaining()) {
+        reader.Seek(at);
+        char what[96];
+        std::snprintf(what, sizeof what, "list length %d is not a whole number of %zu-byte records within the packet",
+                      int(length), TRecord::kSize);
+        return reader.Fail(what);
+    }
+    return reader.View(size_t(length), bytes) && ColorListFromBytes(list, bytes);
+}
+
+}  // namespace
+
+bool CMessageColorOverrides::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageColorOverrides");
+    m_overrides.DeleteAll();
+    m_effects.DeleteAll();
+    if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId)) return AcceptRead(reader, false);
+    CStatRecordList<CColorOverride> overrides;
+    CStatRecordList<CColorEffectRecord> effects;
+    if (!ReadColorList(reader, overrides) || !ReadColorList(reader, effects)) return AcceptRead(reader, false);
+    m_overrides.CopyFrom(overrides);
+    m_effects.CopyFrom(effects);
+    return true;
 }

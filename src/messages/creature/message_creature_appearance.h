@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
+#include "rules/stat_lists.h"
+
+class CGameSprite;
 
 // What a creature looks like, decided by the machine that owns it and carried to the others.
 
@@ -46,4 +49,28 @@ public:
 
     uint8_t m_colors[kColorCount] = {};
     uint8_t m_bApply = 0;
+};
+
+// The two colour lists of the creature's current block (the colour ranges its effects set and the
+// colour effects laid over them), sent together when their counts change; the others apply both.
+class CMessageColorOverrides : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x0B;
+    CMessageColorOverrides() = default;
+    // With a creature, copies of both lists of its derived block (the one its effects rebuild).
+    CMessageColorOverrides(CGameSprite* creature, int32_t sourceId, int32_t targetId);
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    // The target reference, then each list as its byte length (32-bit) and its records.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A length that is negative, not a whole number of records or beyond the packet is refused
+    // with the offset of the length, and nothing of that list is taken.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    // The seven base colours and the ranges on the animation, then the colour effects; the
+    // creature's own lists stay as they are.
+    void Run() override;
+
+    CStatRecordList<CColorOverride> m_overrides;
+    CStatRecordList<CColorEffectRecord> m_effects;
 };

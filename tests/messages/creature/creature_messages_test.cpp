@@ -19,6 +19,7 @@
 #include "messages/world/message_launch_projectile.h"
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_equipment.h"
+#include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "writers/item_writer.h"
 
@@ -49,7 +50,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 14u);
+        ASSERT_EQ(m_vectors.size(), 16u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -78,6 +79,17 @@ protected:
         if (name == "set_interaction_flag") return std::make_unique<CMessageSetInteractionFlag>(0xA5, t, t);
         if (name == "expire_effects") return std::make_unique<CMessageExpireEffects>(450, t, t);
         if (name == "set_dialog_name") return std::make_unique<CMessageSetDialogName>(CResourceName("MULTIG"), t, t);
+        if (name == "color_overrides" || name == "color_overrides_empty") {
+            CCreatureStats& stats = m_creature->GetActiveStats();
+            stats.m_colorOverrides.DeleteAll();
+            stats.m_colorEffects.DeleteAll();
+            if (name == "color_overrides") {
+                stats.m_colorOverrides.Add(new CColorOverride{3, 12});
+                stats.m_colorOverrides.Add(new CColorOverride{0x13, 40});
+                stats.m_colorEffects.Add(new CColorEffectRecord{1, 3, 0xB87333, 1});
+            }
+            return std::make_unique<CMessageColorOverrides>(m_creature, t, t);
+        }
         return nullptr;
     }
 

@@ -4,6 +4,7 @@
 // log line of a refused packet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "game_fixture.h"
+#include "messages/creature/message_creature_appearance.h"
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_give_item.h"
@@ -101,6 +103,17 @@ protected:
         return *creature;
     }
     CMessageRouter& Router() { return m_app->GetMessageRouter(); }
+    // A hosted session in which a creature of the written file belongs to the other player, whose
+    // reference is the vectors' target.
+    CGameSprite& HostedTheirs() {
+        OpenSession(true, 1, test::kOwner);
+        Game().m_multiplayerSettings.m_playerList[0] = 1;
+        CGameSprite& creature = Made();
+        creature.m_ownerPlayerId = test::kOwner;
+        creature.m_ownerObjectId = test::kRemote;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
+        return creature;
+    }
     // A packet from the player of slot 1, taken in by the router's next frame start.
     void Receive(const std::vector<uint8_t>& packet) {
         ASSERT_TRUE(Network().ReceivePacket(Network().m_playerIds[1], packet));
@@ -289,12 +302,7 @@ TEST_F(CreatureValueMessagesTest, ThroughTheRouterOfASessionAndBack) {
 }
 
 TEST_F(CreatureValueMessagesTest, ARefusedPacketIsLoggedWithItsMessageAndTheByteOffset) {
-    OpenSession(true, 1, test::kOwner);
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    CGameSprite& creature = Made();
-    creature.m_ownerPlayerId = test::kOwner;
-    creature.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
+    CGameSprite& creature = HostedTheirs();
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
     struct Case {
         const char* vector;
@@ -326,6 +334,73 @@ TEST_F(CreatureValueMessagesTest, ARefusedPacketIsLoggedWithItsMessageAndTheByte
     Receive(stranger);
     EXPECT_TRUE(log.Contains("CMessageSetTalkCount: the target reference names no object here"));
     EXPECT_EQ(creature.m_talkCount, 9);
+}
+
+// What the colour lists do to the animation, call by call.
+class CColorCalls : public CCreatureAnimation {
+public:
+    void SetColorRange(uint8_t range, uint8_t color) override { m_calls.push_back("range " + Hex(range) + "=" + Hex(color)); }
+    void ClearAllColorEffects() override { m_calls.emplace_back("clear"); }
+    void SetColorEffect(uint8_t kind, uint8_t range, uint32_t color, uint8_t amount) override {
+        m_calls.push_back("effect " + Hex(kind) + " " + Hex(range) + " " + Hex(color) + " " + Hex(amount));
+    }
+    static std::string Hex(uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%x", v);
+        return text;
+    }
+    std::vector<std::string> m_calls;
+};
+
+TEST_F(CreatureValueMessagesTest, TheColourListsArriveThroughTheRouterAndBadLengthsAreRefused) {
+    CGameSprite& creature = HostedTheirs();
+    for (int i = 0; i < 7; ++i) creature.m_storedStats.m_colors[i] = uint8_t(0x20 + i);
+    auto* calls = new CColorCalls;
+    creature.m_animation.m_pAnimation.reset(calls);
+    std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
+
+    Receive(test::MessagePacket(vectors["color_overrides"]));
+    const std::vector<std::string> expected = {"range 0=20", "range 1=21", "range 2=22", "range 3=23", "range 4=24",
+                                               "range 5=25", "range 6=26", "range 3=c",  "range 13=28", "clear",
+                                               "effect 1 3 b87333 1"};
+    EXPECT_EQ(calls->m_calls, expected);
+    // The creature's own lists are its effects' to rebuild.
+    EXPECT_EQ(creature.GetActiveStats().m_colorOverrides.GetCount(), 0);
+
+    calls->m_calls.clear();
+    Receive(test::MessagePacket(vectors["color_overrides_empty"]));
+    EXPECT_EQ(calls->m_calls.size(), 8u);
+    EXPECT_EQ(calls->m_calls.back(), "clear");
+
+    // The first length at byte 11 (after the envelope and the reference), the second after it.
+    const std::vector<uint8_t> whole = test::MessagePacket(vectors["color_overrides"]);
+    const auto withLength = [&](size_t at, int32_t length) {
+        std::vector<uint8_t> packet = whole;
+        for (int i = 0; i < 4; ++i) packet[at + size_t(i)] = uint8_t(uint32_t(length) >> (8 * i));
+        return packet;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+        const char* offset;
+    };
+    const Case cases[] = {
+        {"cut inside the first length", std::vector<uint8_t>(whole.begin(), whole.begin() + 13), "byte offset 11"},
+        {"a length of half a record", withLength(11, 3), "byte offset 11"},
+        {"a length beyond the packet", withLength(11, 4000), "byte offset 11"},
+        {"a negative length", withLength(11, -2), "byte offset 11"},
+        {"an effect list of 13 bytes", withLength(19, 13), "byte offset 19"},
+        {"an effect list cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), "byte offset 19"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls->m_calls.clear();
+        test::LogCapture log;
+        Receive(c.packet);
+        EXPECT_TRUE(log.Contains("CMessageColorOverrides")) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_TRUE(log.Contains(c.offset)) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_TRUE(calls->m_calls.empty());
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // it is the attack cursor, and a click on it orders the member to attack it; hurt, the gnawer
 // flees once, then dies. Its draught and its gold lie in a ground pile where it fell, the party's
 // experience has risen by its kill experience, the member's statistics count the kill, and the
-// engine's own screenshot shows it lying there.
+// engine's own screenshot shows it lying there. The fen witch beside it hardens her skin to brass
+// when she sees the member: a shot shows her copper, her armour class is 3 better, and after the
+// spell's duration a second shot shows her plain and her armour class is back.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -32,6 +34,52 @@ end
 -- The gnawer's actions seen each frame: an attack before the order, each start of a flight, and
 -- the attacks its animation was asked for.
 local asked = {}
+-- The fen witch beside the gnawer casts her copper skin on herself when she first sees the member:
+-- her armour class before, then the first frame both the tint and the better armour class show,
+-- with a screenshot of her; after its duration both are gone, and a second screenshot shows her
+-- without the tint.
+local witch = 'FenWitch'
+local witchArmour, tintedAt, untintedAt, untintShot = nil, nil, nil, false
+-- A shot shows the frame drawn before it: the one after the tint is gone comes a few frames on.
+local kShotDelay = 3
+local woundedTo, drank = nil, false
+local function witchInView()
+    local x, y = cucumber_creature(witch)
+    local sx, sy = cucumber_screen_point(x, y)
+    local _, left, top, right, bottom = cucumber_view()
+    if sx ~= nil and left ~= nil and sx > left + 30 and sy > top + 60 and sx < right - 30 and sy < bottom - 10 then
+        return sx, sy
+    end
+end
+local function watchWitch()
+    local armour, _, tints, colour, hp = cucumber_creature_effects(witch)
+    if armour == nil then return end
+    if witchArmour == nil then witchArmour = armour end
+    local sx, sy = witchInView()
+    if tintedAt == nil and tints > 0 and armour < witchArmour and sx ~= nil then
+        tintedAt = frames
+        print(string.format('FIGHT: witch tinted armour %d from %d colour %06x shot at %d,%d', armour, witchArmour,
+                            colour, sx, sy))
+        cucumber_screenshot()
+    end
+    if tintedAt ~= nil and untintedAt == nil and tints == 0 then
+        untintedAt = frames
+        print(string.format('FIGHT: witch untinted armour %d', armour))
+    end
+    if untintedAt ~= nil and not untintShot and sx ~= nil and frames > untintedAt + kShotDelay then
+        untintShot = true
+        print(string.format('FIGHT: witch untinted shot at %d,%d', sx, sy))
+        cucumber_screenshot()
+    end
+    -- Hurt below half, she drinks her draught.
+    if untintShot and woundedTo == nil then
+        woundedTo = cucumber_wound_creature(witch, 7)
+        print('FIGHT: witch wounded to ' .. tostring(woundedTo))
+    elseif woundedTo ~= nil and not drank and hp > woundedTo then
+        drank = true
+        print(string.format('FIGHT: witch drank hp %d', hp))
+    end
+end
 local function watch()
     local _, _, hp, state, action, _, requested = cucumber_creature(gnawer)
     if requested ~= nil then asked[requested] = true end
@@ -158,12 +206,14 @@ function stages.fallen()
         print('FIGHT: shot')
         cucumber_screenshot()
     end
-    if wait == 93 then return finish('end') end
+    if wait > 93 and ((untintShot and drank) or tintedAt == nil) then return finish('end') end
+    if wait > 93 + 600 then return finish('gave up: the witch kept her tint or never drank') end
 end
 function tick_cucumber()
     frames = frames + 1
     if frames > 12000 then return finish('gave up in stage ' .. stage) end
     if stage == 'walk' or stage == 'scroll' or stage == 'order' then watch() end
+    if stage == 'walk' or stage == 'scroll' or stage == 'order' or stage == 'fallen' then watchWitch() end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()
@@ -235,8 +285,47 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     // and the scavenger crowd round the place and the member's crimson stands beside it, so the
     // pixels above the place tell nothing.
     const auto shots = run.Screenshots();
+    // The three shots in the order they were taken: the witch tinted, the witch after her spell,
+    // the fallen gnawer.
+    const size_t tintedLine = out.find("FIGHT: witch tinted armour ");
+    const size_t untintedLine = out.find("FIGHT: witch untinted shot at ");
+    const size_t fallenLine = out.find("FIGHT: shot\n");
+    ASSERT_NE(tintedLine, std::string::npos) << "the witch never showed her tint\n" << out;
+    ASSERT_NE(untintedLine, std::string::npos) << "the witch's tint never ended\n" << out;
+    ASSERT_EQ(shots.size(), 3u) << out;
+    const auto rank = [&](size_t at) {
+        return size_t(at > tintedLine) + size_t(at > untintedLine) + size_t(at > fallenLine);
+    };
+    int armour = 0, before = 0, wx = 0, wy = 0;
+    unsigned colour = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + tintedLine, "FIGHT: witch tinted armour %d from %d colour %x shot at %d,%d",
+                          &armour, &before, &colour, &wx, &wy),
+              5);
+    EXPECT_EQ(armour, before - 3) << "her armour class is not 3 better";
+    EXPECT_EQ(colour, SampleArea::kBrassHideCopper);
+    EXPECT_NE(out.find("FIGHT: witch untinted armour " + std::to_string(before) + "\n"), std::string::npos)
+        << "her armour class did not come back with the end of the tint\n" << out;
+    // Hurt to 3 of her 10 hit points, she drinks her draught (8 points).
+    EXPECT_NE(out.find("FIGHT: witch wounded to 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: witch drank hp 10\n"), std::string::npos) << "the witch did not drink her draught\n" << out;
+    // Her body in the two shots: the tint lightens her toward copper, red the most.
+    const test::SShot tinted = test::ReadShot(shots[rank(tintedLine)]);
+    const test::SShot plain = test::ReadShot(shots[rank(untintedLine)]);
+    ASSERT_GT(tinted.width, wx + 4);
+    ASSERT_GE(wy, 34);
+    const auto mean = [&](const test::SShot& shot, int channel) {
+        double sum = 0;
+        int n = 0;
+        for (int py = wy - 34; py <= wy - 22; ++py)
+            for (int px = wx - 4; px <= wx + 4; ++px, ++n)
+                sum += shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4 + size_t(channel)];
+        return sum / n;
+    };
+    const double redGain = mean(tinted, 0) - mean(plain, 0), blueGain = mean(tinted, 2) - mean(plain, 2);
+    EXPECT_GT(redGain, 30.0) << "no copper tint on the witch at " << wx << "," << wy;
+    EXPECT_GT(redGain, blueGain + 10.0) << "the witch's tint is not copper";
     ASSERT_FALSE(shots.empty());
-    const test::SShot shot = test::ReadShot(shots.back());
+    const test::SShot shot = test::ReadShot(shots[rank(fallenLine)]);
     ASSERT_GT(shot.width, 0);
     ASSERT_GE(sx, 20);
     ASSERT_GE(sy, 40);

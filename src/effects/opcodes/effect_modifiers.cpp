@@ -1,0 +1,163 @@
+// Opcodes 0, 1, 6, 10, 15 and 19: armour class, attacks per round and four ability scores.
+#include <algorithm>
+#include <cmath>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "effects/effect_classes.h"
+#include "effects/effect_list.h"
+#include "effects/effect_rules.h"
+#include "effects/effect_services.h"
+#include "game/vel_game.h"
+#include "rules/creature_stats.h"
+#include "screens/world/screen_world.h"
+
+namespace {
+
+constexpr uint32_t kFeedbackColour = 0xBED7D7;
+constexpr uint32_t kFeedbackFlags = 52;
+constexpr int32_t kStatArmorClass = 2;
+constexpr int32_t kStatAttacks = 8;
+constexpr int32_t kStatFirstLevelFloor = 202;
+
+void MarkPermanent(CActiveEffect& effect) {
+    effect.m_bRerun = 1;
+    effect.m_bDone = 1;
+}
+
+int16_t Stored16(const CGameSprite& target, int32_t stat) {
+    int32_t value = 0;
+    target.GetStoredStat(stat, value);
+    return int16_t(value);
+}
+
+// An opcode-1 effect of mode 3 in either list freezes the attacks for every other one.
+bool AttacksFrozen(const CGameSprite& target) {
+    return target.m_timedEffects.ContainsOpcode(1, 3) || target.m_equippedEffects.ContainsOpcode(1, 3);
+}
+
+// The raise or lower line of a permanent ability change, when the game has a string for it.
+void ShowAbilityLine(CGameSprite& target, int kind) {
+    const CVelGame* game = Game();
+    if (game == nullptr || g_pVastelHollin == nullptr || g_pVastelHollin->GetEngineWorld() == nullptr) return;
+    const int32_t reference = game->GetFeedbackStrref(target.m_scriptName, kind);
+    if (reference < 0) return;
+    g_pVastelHollin->GetEngineWorld()->AddMessageText(target.GetName(), FetchString(reference),
+                                                      target.GetNameColour(), kFeedbackColour, -1, 0, 0, 0,
+                                                      kFeedbackFlags, target.m_id, 0, 0);
+}
+
+struct SAbility {
+    int32_t stat;
+    int raiseKind;
+    int lowerKind;
+};
+
+int ApplyAbility(CActiveEffect& effect, CGameSprite* target, const SAbility& ability) {
+    if (target == nullptr) return 1;
+    const int32_t low = target->GetActiveStats().GetStat(kStatFirstLevelFloor) != 0 ? 1 : 0;
+    EffectApplyModifier(effect, *target, ability.stat, low, 25);
+    if (effect.m_body.m_nParam2 == 0 && effect.m_body.m_nTiming == 1)
+        ShowAbilityLine(*target, effect.m_body.m_nParam1 >= 0 ? ability.raiseKind : ability.lowerKind);
+    return 1;
+}
+
+}  // namespace
+
+int CEffectArmorClass::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    const int32_t type = m_body.m_nParam2;
+    const int32_t amount = m_body.m_nParam1;
+    const bool permanent = m_body.m_nTiming == 1;
+    int32_t stat = 0;
+    switch (type) {
+    case 0: stat = 2; break;
+    case 1: stat = 3; break;
+    case 2: stat = 4; break;
+    case 4: stat = 5; break;
+    case 8: stat = 6; break;
+    case 16: {
+        if (permanent) {
+            target->SetStoredStat(kStatArmorClass,
+                                  std::clamp<int32_t>(std::min<int32_t>(Stored16(*target, kStatArmorClass), amount), -20, 20));
+            MarkPermanent(*this);
+        } else {
+            CCreatureStats& derived = *target->m_derivedStats;
+            derived.SetStat(kStatArmorClass, std::min(derived.GetStat(kStatArmorClass), amount));
+        }
+        return 1;
+    }
+    default: return 1;
+    }
+    // A bonus lowers the armour class.
+    if (permanent) {
+        target->SetStoredStat(stat, std::clamp<int32_t>(Stored16(*target, stat) - amount, -20, 20));
+        MarkPermanent(*this);
+    } else {
+        target->m_bonusStats->SetStat(stat, int16_t(target->m_bonusStats->GetStat(stat) - amount));
+        m_bDone = 0;
+    }
+    return 1;
+}
+
+int CEffectAttacksPerRound::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr || AttacksFrozen(*target)) return 1;
+    const int32_t mode = m_body.m_nParam2;
+    const int32_t amount = m_body.m_nParam1;
+    const bool permanent = m_body.m_nTiming == 1;
+    const int16_t stored = Stored16(*target, kStatAttacks);
+    CCreatureStats& derived = *target->m_derivedStats;
+    switch (mode) {
+    case 0:
+        if (permanent) {
+            target->SetStoredStat(kStatAttacks, EncodeHalfStepValue(DecodeHalfStepValue(stored) +
+                                                                    DecodeHalfStepValue(int16_t(amount & 0xFFFF))));
+            MarkPermanent(*this);
+        } else {
+            CCreatureStats& bonus = *target->m_bonusStats;
+            bonus.SetStat(kStatAttacks, EncodeHalfStepValue(DecodeHalfStepValue(int16_t(bonus.GetStat(kStatAttacks))) +
+                                                            DecodeHalfStepValue(int16_t(amount))));
+            m_bDone = 0;
+        }
+        break;
+    case 2: {
+        const float attacks = float(DecodeHalfStepValue(stored)) * float(amount) / 100.0f;
+        const float rounded = std::floor(attacks * 2.0f + 0.5f) / 2.0f;
+        const int16_t code = EncodeHalfStepValue(rounded);
+        if (permanent) {
+            target->SetStoredStat(kStatAttacks, code == 0 ? 1 : code);
+            MarkPermanent(*this);
+        } else {
+            derived.SetStat(kStatAttacks, code <= 0 ? 1 : code);
+            m_bDone = 0;
+        }
+        break;
+    }
+    case 1:
+    case 3:
+        if (permanent) {
+            target->SetStoredStat(kStatAttacks, std::min(amount & 0xFF, 10));
+            MarkPermanent(*this);
+        } else {
+            derived.SetStat(kStatAttacks, std::clamp(amount, 0, 10));
+            m_bDone = 0;
+        }
+        break;
+    default: break;
+    }
+    return 1;
+}
+
+int CEffectStatistic42::ApplyEffect(CGameSprite* target) {
+    // The dice are rolled once, in engine mode 3 only.
+    if (target != nullptr && EffectEngineMode() == 3 && m_body.m_nFirstApply != 0)
+        m_body.m_nParam1 += EffectRollSum(m_body.m_nDiceCount, m_body.m_nDiceSides,
+                                          target->m_tempStats->GetStat(CCreatureStats::kStatLuck));
+    m_body.m_nFirstApply = 0;
+    return ApplyAbility(*this, target, {42, 6, 63});
+}
+
+int CEffectStatistic41::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {41, 5, 62}); }
+int CEffectStatistic40::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {40, 4, 61}); }
+int CEffectStatistic38::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {38, 2, 59}); }

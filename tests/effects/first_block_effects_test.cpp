@@ -1,0 +1,413 @@
+// The per-second timers and the first block of opcodes (armour, attacks, abilities, states and
+// colours) on creatures made by the writer, through AddEffect and the state refresh.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <typeinfo>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "effects/effect_classes.h"
+#include "effects/effect_list.h"
+#include "effects/effect_timer.h"
+#include "effects/effects_fixture.h"
+#include "rules/creature_stats.h"
+#include "rules/stat_lists.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
+#include "writers/creature_writer.h"
+
+namespace test {
+namespace {
+
+constexpr int32_t kStatArmorClass = 2;
+constexpr int32_t kStatAttacks = 8;
+constexpr int32_t kStatConstitution = 41;
+constexpr int32_t kStatDexterity = 40;
+constexpr uint32_t kStateSlowed = 0x10000;
+constexpr uint32_t kStateHasted = 0x8000;
+constexpr uint32_t kStateCharmed = 0x2000;
+
+class FirstBlock : public EffectsTest {
+protected:
+    void SetUp() override {
+        EffectsTest::SetUp();
+        m_nSavedMode = g_nEngineMode;
+        g_nEngineMode = 1;
+        Game().m_worldTimer.m_bActive = 0;
+    }
+    void TearDown() override {
+        g_nEngineMode = m_nSavedMode;
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        EffectsTest::TearDown();
+    }
+    // A creature of the writer's: 30 of 40 hit points, armour class 5, one attack, EA and General
+    // as given, refreshed once.
+    CGameSprite& Made(uint8_t ea = 128, uint8_t general = 1) {
+        CGameSprite& c = *NewCreature();
+        SCreatureFile file;
+        file.HitPoints(30, 40).Identity(ea, general, 1, 2, 0, 1, 0x11).Level(3, 20);
+        file.m_header.m_storedStats.m_nArmorClass = 5;
+        file.m_header.m_storedStats.m_nNumberOfAttacks = 1;
+        file.m_header.m_storedStats.m_nDEX = 17;
+        EXPECT_TRUE(c.LoadFromCreatureData(WriteCreatureFileImage(file), 0));
+        c.m_objectSpecifier.m_EA = c.m_storedSpecifier.m_EA = c.m_secondSpecifier.m_EA = ea;
+        c.m_bEffectsChanged = 1;
+        c.RefreshState();
+        return c;
+    }
+    static void Recompute(CGameSprite& c) {
+        c.m_bEffectsChanged = 1;
+        c.RefreshState();
+    }
+    // Added to the timed list and applied now; timing 0 lasts the duration in seconds.
+    static void Give(CGameSprite& c, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing = 0,
+                     int32_t sourceId = -1) {
+        CEffectBlock r = Record(opcode, timing, 600);
+        r.m_nParam1 = param1;
+        r.m_nParam2 = param2;
+        c.AddEffect(CActiveEffect::Create(r, kNone, sourceId, kNone, -1), CGameSprite::kTimedEffects, 0, 1);
+    }
+    static int32_t Stored(const CGameSprite& c, int32_t stat) {
+        int32_t v = 0;
+        EXPECT_TRUE(c.GetStoredStat(stat, v));
+        return v;
+    }
+    int m_nSavedMode = 1;
+};
+
+CEffectTimer* PerSecond(CEffectTimer* t, int16_t type, int16_t amount, int32_t remaining) {
+    t->m_nType = type;
+    t->m_nAmount = amount;
+    t->m_nRemainingTicks = remaining;
+    return t;
+}
+
+TEST_F(FirstBlock, PerSecondTimersActForTheSecondsThatPassed) {
+    struct Case {
+        const char* name;
+        std::function<CEffectTimer*()> make;
+        int32_t ticks;    // per update
+        int updates;
+        int16_t expectedHitPoints;
+        bool gone;
+    };
+    const Case cases[] = {
+        {"type 2, amount 3, 45 ticks: 3 in each of three seconds, then done",
+         [] { return PerSecond(new CEffectTimerRepeatingDamage(), 2, 3, 45); }, 1, 45, 21, true},
+        {"150 ticks at once: ten actions", [] { return PerSecond(new CEffectTimerRepeatingDamage(), 2, 1, 1000); },
+         150, 1, 20, false},
+        {"150 ticks at once with 45 left: its last three seconds",
+         [] { return PerSecond(new CEffectTimerRepeatingDamage(), 2, 1, 45); }, 150, 1, 27, true},
+        {"type 3 acts every period", [] {
+             CEffectTimer* t = PerSecond(new CEffectTimerRepeatingDamage(), 3, 2, 1000);
+             t->m_nPeriod = 3;
+             return t;
+         }, 150, 1, 24, false},
+        {"healing stops at the maximum", [] { return PerSecond(new CEffectTimerRepeatingHealing(), 2, 4, 1000); },
+         150, 1, 40, false},
+        {"a cancelled timer is removed before its update", [] {
+             CEffectTimer* t = PerSecond(new CEffectTimerRepeatingDamage(), 2, 5, 1000);
+             t->m_bCancelled = 1;
+             return t;
+         }, 150, 1, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameSprite& creature = Made();
+        creature.m_timers.AddTimer(c.make());
+        for (int i = 0; i < c.updates; ++i) creature.UpdateTimedObjects(c.ticks);
+        EXPECT_EQ(creature.GetStoredHitPoints(), c.expectedHitPoints);
+        EXPECT_EQ(creature.m_timers.GetCount(), c.gone ? 0 : 1);
+    }
+}
+
+TEST_F(FirstBlock, CuringPoisonCancelsKindThreeInBothListsBeforeTheirNextUpdate) {
+    CGameSprite& c = Made();
+    c.m_timers.AddTimer(PerSecond(new CEffectTimerRepeatingDamage(), 2, 5, 1000));
+    c.m_derivedStats->m_timers.AddTimer(PerSecond(new CEffectTimerRepeatingDamage(), 2, 5, 1000));
+    c.m_timers.AddTimer(PerSecond(new CEffectTimerRepeatingHealing(), 2, 1, 1000));
+    Give(c, 11, 0, 0);
+    c.SetStoredHitPoints(30);
+    c.UpdateTimedObjects(150);
+    EXPECT_EQ(c.GetStoredHitPoints(), 40);  // only the healing acted
+    EXPECT_EQ(c.m_timers.GetCount(), 1);
+    EXPECT_EQ(c.m_derivedStats->m_timers.GetCount(), 0);
+}
+
+// Records the step counter it is updated with.
+class CCounterProbe : public CEffectTimer {
+public:
+    explicit CCounterProbe(std::vector<int32_t>* seen) : m_seen(seen) {}
+    void Update(CGameSprite*, int32_t) override { m_seen->push_back(m_nStepCounter); }
+    std::vector<int32_t>* m_seen;
+};
+
+TEST_F(FirstBlock, TheDerivedListStepsItsTimersByItsOwnCounter) {
+    CGameSprite& c = Made();
+    std::vector<int32_t> own, derived;
+    auto* mine = new CCounterProbe(&own);
+    mine->m_nStepCounter = 40;
+    c.m_timers.AddTimer(mine);
+    CTimerList& list = c.m_derivedStats->m_timers;
+    const int32_t start = list.m_nTickCounter;
+    list.AddTimer(new CCounterProbe(&derived));
+    list.AddTimer(new CCounterProbe(&derived));
+    for (int i = 0; i < 3; ++i) c.UpdateTimedObjects(1);
+    EXPECT_EQ(own, (std::vector<int32_t>{40, 40, 40}));
+    EXPECT_EQ(derived, (std::vector<int32_t>{start, start, start + 1, start + 1, start + 2, start + 2}));
+}
+
+TEST_F(FirstBlock, AColourPulseBrightensOverThePeriodAndFadesBack) {
+    CGameSprite& c = Made();
+    auto* pulse = new CEffectTimerColorPulse();
+    pulse->m_nPeriod = 4;
+    pulse->m_nColorKind = 1;
+    for (int i = 0; i < 3; ++i) pulse->m_start[i] = uint8_t(40 * (i + 1));
+    pulse->m_bClearAtEnd = 1;
+    c.m_timers.AddTimer(pulse);
+    std::vector<uint32_t> colours;
+    for (int i = 0; i < 8; ++i) {
+        c.UpdateTimedObjects(1);
+        colours.push_back(pulse->GetColor());
+    }
+    // Changes of 10, 20 and 30 a step: up four steps, down four.
+    EXPECT_EQ(colours[3], (120u << 16) | (80u << 8) | 40u);
+    EXPECT_EQ(colours[7], 0u);
+    c.UpdateTimedObjects(1);
+    EXPECT_EQ(c.m_timers.GetCount(), 0);
+    EXPECT_TRUE(c.m_bEffectsChanged);
+}
+
+TEST_F(FirstBlock, AFadeWritesTheTranslucencyAndStopsAtItsEnd) {
+    CGameSprite& c = Made();
+    auto* fade = new CEffectTimerFade();
+    fade->m_nType = 200;
+    fade->m_nCount = 2;
+    fade->m_nStep = 40;
+    c.m_timers.AddTimer(fade);
+    c.UpdateTimedObjects(1);
+    EXPECT_EQ(c.m_derivedStats->GetStat(60), 200);
+    EXPECT_EQ(c.m_storedStats.m_nTranslucency, 200);
+    c.UpdateTimedObjects(1);
+    EXPECT_EQ(c.m_storedStats.m_nTranslucency, 240);
+    EXPECT_EQ(c.m_timers.GetCount(), 0);
+}
+
+TEST_F(FirstBlock, CopiesOfTheSteppingTimersKeepEveryField) {
+    for (CEffectTimer* t : std::initializer_list<CEffectTimer*>{
+             new CEffectTimerRepeatingDamage(), new CEffectTimerAffliction(), new CEffectTimerRepeatingHealing(),
+             new CEffectTimerRepeatingResource()}) {
+        std::unique_ptr<CEffectTimer> original(PerSecond(t, 3, 7, 321));
+        original->m_nSourceId = 12;
+        original->m_nPeriod = 4;
+        std::unique_ptr<CEffectTimer> copy(original->Copy());
+        ASSERT_NE(copy, nullptr);
+        const CEffectTimer& made = *copy;
+        const CEffectTimer& from = *original;
+        EXPECT_EQ(typeid(made), typeid(from));
+        EXPECT_EQ(copy->m_nKind, original->m_nKind);
+        EXPECT_EQ(copy->m_nRemainingTicks, 321);
+        EXPECT_EQ(copy->m_nSourceId, 12);
+        EXPECT_EQ(copy->m_nPeriod, 4);
+    }
+    EXPECT_EQ(std::make_unique<CEffectTimerFade>()->Copy(), nullptr);
+    EXPECT_EQ(std::make_unique<CEffectTimerColorPulse>()->Copy(), nullptr);
+}
+
+TEST_F(FirstBlock, ArmourAttacksAndAbilitiesFollowTheirRules) {
+    struct Case {
+        const char* name;
+        uint16_t opcode;
+        int32_t param1, param2;
+        uint16_t timing;
+        std::function<void(CGameSprite&)> before;
+        int32_t stat;
+        int32_t expected;        // in the current block after a recompute
+        int32_t expectedStored;  // -1: not checked
+    };
+    const auto none = [](CGameSprite&) {};
+    const Case cases[] = {
+        {"armour 5 with a temporary 3 reads 2", 0, 3, 0, 0, none, kStatArmorClass, 2, 5},
+        {"a permanent 3 lowers the stored value", 0, 3, 0, 1, none, kStatArmorClass, 2, 2},
+        {"type 16 takes the minimum", 0, 4, 16, 0, none, kStatArmorClass, 4, 5},
+        {"type 16 keeps a better value", 0, 6, 16, 0, none, kStatArmorClass, 5, 5},
+        {"an unknown type does nothing", 0, 3, 3, 0, none, kStatArmorClass, 5, 5},
+        {"attacks: 150 % of 1 give 1.5", 1, 150, 2, 0, none, kStatAttacks, EncodeHalfStepValue(1.5), 1},
+        {"attacks: add a half step", 1, 6, 0, 0, none, kStatAttacks, EncodeHalfStepValue(1.5), 1},
+        {"attacks: set at most 10", 1, 14, 1, 0, none, kStatAttacks, 10, 1},
+        {"attacks: a mode-3 effect freezes them", 1, 4, 3, 0, none, kStatAttacks, 1, 1},
+        {"+30 permanent on 20 stores 25", 10, 30, 0, 1, none, kStatConstitution, 25, 25},
+        {"-30 permanent stores the low bound", 10, -30, 0, 1, none, kStatConstitution, 0, 0},
+        {"dexterity 50 % of 17 reads 8", 15, 50, 2, 0, none, kStatDexterity, 8, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameSprite& creature = Made();
+        c.before(creature);
+        Give(creature, c.opcode, c.param1, c.param2, c.timing);
+        Recompute(creature);
+        Recompute(creature);
+        EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(c.stat)), c.expected);
+        if (c.expectedStored != -1) EXPECT_EQ(int16_t(Stored(creature, c.stat)), c.expectedStored);
+    }
+}
+
+TEST_F(FirstBlock, ACharmNeedsItsGeneralAndKeepsTheCharmersSide) {
+    // A mismatching General: nothing happens and the effect stays.
+    CGameSprite& wolf = Made(128, 1);
+    Give(wolf, 5, 4, 0);
+    Recompute(wolf);
+    EXPECT_EQ(wolf.GetObjectSpecifier().m_EA, 128);
+    EXPECT_EQ(wolf.GetActiveStats().m_dwStateFlags & kStateCharmed, 0u);
+    EXPECT_NE(wolf.m_timedEffects.FindByOpcode(5), nullptr);
+
+    // A temporary kind-0 charm by an enemy: EA 254 on every recompute, the permanent specifier kept.
+    CGameSprite& enemy = Made(255, 1);
+    CGameSprite& ally = Made(128, 1);
+    Give(ally, 5, 0, 0, 0, enemy.m_id);
+    for (int i = 0; i < 3; ++i) {
+        Recompute(ally);
+        EXPECT_EQ(ally.GetObjectSpecifier().m_EA, 254);
+        EXPECT_NE(ally.GetActiveStats().m_dwStateFlags & kStateCharmed, 0u);
+    }
+    EXPECT_EQ(ally.m_storedSpecifier.m_EA, 128);
+    const CActiveEffect* charm = ally.m_timedEffects.FindByOpcode(5);
+    ASSERT_NE(charm, nullptr);
+    EXPECT_EQ(charm->m_body.m_nDiceCount, 255);
+    EXPECT_EQ(charm->m_body.m_nDiceSides, 0);
+    EXPECT_NE(std::find(ally.m_stateIconCells.begin(), ally.m_stateIconCells.end(), 0), ally.m_stateIconCells.end());
+}
+
+TEST_F(FirstBlock, StateCuresAndHaste) {
+    // Haste on a slowed creature only ends the slowness.
+    CGameSprite& slowed = Made();
+    slowed.SetStoredStateFlags(slowed.GetStoredStateFlags() | kStateSlowed);
+    Recompute(slowed);
+    ASSERT_NE(slowed.GetActiveStats().m_dwStateFlags & kStateSlowed, 0u);
+    Give(slowed, 16, 0, 0, 1);
+    EXPECT_EQ(slowed.GetStoredStateFlags() & (kStateSlowed | kStateHasted), 0u);
+    Recompute(slowed);
+    EXPECT_EQ(slowed.GetActiveStats().m_dwStateFlags & (kStateSlowed | kStateHasted), 0u);
+
+    CGameSprite& quick = Made();
+    Give(quick, 16, 0, 1);
+    Recompute(quick);
+    EXPECT_NE(quick.GetActiveStats().m_dwStateFlags & kStateHasted, 0u);
+    EXPECT_EQ(quick.GetActiveStats().GetStat(155), 1);
+    EXPECT_NE(std::find(quick.m_stateIconCells.begin(), quick.m_stateIconCells.end(), 110), quick.m_stateIconCells.end());
+
+    // Defrost on a creature that is not frozen only removes itself; on a frozen one it leaves 1.
+    CGameSprite& warm = Made();
+    Give(warm, 14, 0, 0);
+    EXPECT_EQ(warm.GetStoredHitPoints(), 30);
+    EXPECT_EQ(warm.m_timedEffects.FindByOpcode(14), nullptr);
+    CGameSprite& frozen = Made();
+    frozen.SetStoredStateFlags(frozen.GetStoredStateFlags() | 0x40);
+    Recompute(frozen);
+    Give(frozen, 14, 0, 0);
+    EXPECT_EQ(frozen.GetStoredHitPoints(), 1);
+    EXPECT_EQ(frozen.GetStoredStateFlags() & 0x40, 0u);
+
+    // Berserk and its cure, which ends every berserk effect.
+    CGameSprite& angry = Made();
+    Give(angry, 3, 0, 0);
+    Recompute(angry);
+    EXPECT_NE(angry.GetActiveStats().m_dwStateFlags & 0x2, 0u);
+    Give(angry, 4, 0, 0);
+    EXPECT_EQ(angry.m_timedEffects.FindByOpcode(3), nullptr);
+    Recompute(angry);
+    EXPECT_EQ(angry.GetActiveStats().m_dwStateFlags & 0x2, 0u);
+}
+
+TEST_F(FirstBlock, ColourEffectsFillTheTwoListsAndACopyKeepsThem) {
+    CGameSprite& c = Made();
+    Give(c, 7, 12, 255);
+    Give(c, 8, 0xB8733300, 255);
+    Recompute(c);
+    const CCreatureStats& stats = c.GetActiveStats();
+    ASSERT_EQ(stats.m_colorOverrides.GetCount(), 28);
+    ASSERT_EQ(stats.m_colorEffects.GetCount(), 28);
+    CCreatureStats copy;
+    copy.Assign(stats);
+    ASSERT_EQ(copy.m_colorOverrides.GetCount(), 28);
+    std::vector<uint8_t> ranges;
+    for (CPointerList::Position p = copy.m_colorOverrides.GetHeadPosition(); p;) {
+        const CColorOverride* r = copy.m_colorOverrides.Next(p);
+        EXPECT_EQ(r->m_nValue, 12);
+        ranges.push_back(r->m_nRange);
+    }
+    EXPECT_EQ(ranges, std::vector<uint8_t>(std::begin(kAllColorRanges), std::end(kAllColorRanges)));
+    const CColorEffectRecord* tint = copy.m_colorEffects.At(copy.m_colorEffects.GetHeadPosition());
+    EXPECT_EQ(tint->m_nKind, 1);
+    EXPECT_EQ(tint->m_dwColor, 0xB87333u);
+    EXPECT_EQ(tint->m_nAmount, 1);
+
+    // A pulse with its amount in the high word, on one range.
+    CGameSprite& pulsing = Made();
+    Give(pulsing, 9, 0x10203000, (5 << 16) | 3);
+    Recompute(pulsing);
+    ASSERT_EQ(pulsing.GetActiveStats().m_colorEffects.GetCount(), 1);
+    const CColorEffectRecord* one =
+        pulsing.GetActiveStats().m_colorEffects.At(pulsing.GetActiveStats().m_colorEffects.GetHeadPosition());
+    EXPECT_EQ(one->m_nRange, 3);
+    EXPECT_EQ(one->m_nAmount, 5);
+    EXPECT_EQ(one->m_dwColor, 0x102030u);
+}
+
+TEST_F(FirstBlock, ColourListBytes) {
+    CStatRecordList<CColorEffectRecord> effects;
+    std::vector<uint8_t> bytes{1, 2, 3};
+    ColorListToBytes(effects, bytes);
+    EXPECT_TRUE(bytes.empty());
+    std::vector<uint8_t> three(36, 0);
+    for (int i = 0; i < 3; ++i) {
+        three[size_t(i) * 12] = uint8_t(i + 1);
+        three[size_t(i) * 12 + 1] = uint8_t(0x10 + i);
+        three[size_t(i) * 12 + 4] = 0x33;
+        three[size_t(i) * 12 + 8] = 1;
+    }
+    ASSERT_TRUE(ColorListFromBytes(effects, three));
+    ASSERT_EQ(effects.GetCount(), 3);
+    ColorListToBytes(effects, bytes);
+    EXPECT_EQ(bytes, three);
+    EXPECT_FALSE(ColorListFromBytes(effects, std::span<const uint8_t>(three.data(), 35)));
+    EXPECT_EQ(effects.GetCount(), 3);
+    CStatRecordList<CColorOverride> ranges;
+    EXPECT_FALSE(ColorListFromBytes(ranges, std::span<const uint8_t>(three.data(), 3)));
+    EXPECT_EQ(ranges.GetCount(), 0);
+}
+
+// The engine's bytes of both lists of a block that opcodes 7 and 8 filled, read back by the
+// independent reader.
+TEST_F(FirstBlock, TheListBytesReadBackByAnIndependentReader) {
+    CGameSprite& c = Made();
+    Give(c, 7, 12, 0x13);
+    Give(c, 8, 0x3373B800, 255);
+    Recompute(c);
+    const CCreatureStats& stats = c.GetActiveStats();
+    std::vector<uint8_t> ranges, effects;
+    ColorListToBytes(stats.m_colorOverrides, ranges);
+    ColorListToBytes(stats.m_colorEffects, effects);
+    ASSERT_EQ(ranges.size(), 2u);
+    ASSERT_EQ(effects.size(), 28u * 12u);
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir / "ranges.bin", std::string(ranges.begin(), ranges.end())));
+    ASSERT_TRUE(WriteFile(dir / "effects.bin", std::string(effects.begin(), effects.end())));
+    const std::string reader = "python3 " + Quote(SourceDir() + "/tests/effects/color_lists.py");
+    EXPECT_EQ(RunOutput(reader + " ranges " + Quote(dir / "ranges.bin")), "19 12\n");
+    std::string expected;
+    for (uint8_t r : kAllColorRanges) expected += "1 " + std::to_string(r) + " 3373b8 1\n";
+    EXPECT_EQ(RunOutput(reader + " effects " + Quote(dir / "effects.bin")), expected);
+    // A cut record is refused by the reader as by the engine.
+    ASSERT_TRUE(WriteFile(dir / "cut.bin", std::string(effects.begin(), effects.begin() + 30)));
+    EXPECT_FALSE(test::Run(reader + " effects " + Quote(dir / "cut.bin") + " > /dev/null"));
+}
+
+}  // namespace
+}  // namespace test
