@@ -82,7 +82,7 @@ SCreatureFile Hound();
 // when hurt she drinks the draught she carries. The spell's duration and its tint (an engine colour
 // value: red in the low byte).
 inline constexpr int kFenWitchX = 470, kFenWitchY = 104;
-inline constexpr int32_t kBrassHideSeconds = 12;
+inline constexpr int32_t kBrassHideSeconds = 30;
 inline constexpr uint32_t kBrassHideCopper = 0x3373B8;
 SCreatureFile FenWitch();
 // The scenery creatures, each the installation's creature file and embedded where it stands.

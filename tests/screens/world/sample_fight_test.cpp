@@ -213,7 +213,8 @@ function tick_cucumber()
     frames = frames + 1
     if frames > 12000 then return finish('gave up in stage ' .. stage) end
     if stage == 'walk' or stage == 'scroll' or stage == 'order' then watch() end
-    if stage == 'walk' or stage == 'scroll' or stage == 'order' or stage == 'fallen' then watchWitch() end
+    -- From the first frame of the world, before she can have seen anybody.
+    if stage ~= 'start' and stage ~= 'chargen' then watchWitch() end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()

@@ -122,7 +122,7 @@ function stages.lantern()
     end
     if wait < lanternChecked + 3 then return end
     print(string.format('KEEPER: lantern at hour %d alight in slot %s', hour(), tostring((cucumber_holds(0, 'VMLAMP1')))))
-    for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
+    for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger', 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
     lanternChecked = hour()
     worldScreen:OnRestButtonClick()
     wait = 0
