@@ -47,7 +47,6 @@ constexpr SBindFunction kGameFunctions[] = {
 
 }  // namespace
 
-void BindButtonArrayClass(lua_State* L) { BindAddClass(L, "CVelButtonArray", nullptr); }
 void BindGameClass(lua_State* L) { BindAddClass(L, kGame, nullptr, kGameFunctions); }
 void BindGameOptionsClass(lua_State* L) { BindAddClass(L, "CGameOptions", nullptr); }
 void BindCursorClass(lua_State* L) { BindAddClass(L, "CVelCursor", nullptr); }

@@ -93,6 +93,21 @@ void UISetScriptTableInt(const char* table, const char* field, int32_t value) {
     lua_pop(L, 1);
 }
 
+void UISetScriptTableIndexText(const char* table, int32_t index, const char* text) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    UIPushScriptGlobal(L, table);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        UISetScriptGlobal(L, table);
+    }
+    lua_pushstring(L, text != nullptr ? text : "");
+    lua_rawseti(L, -2, index);
+    lua_pop(L, 1);
+}
+
 namespace {
 
 void SetText(lua_State* L, const char* field, const char* text) {
