@@ -286,7 +286,7 @@ void CVelButtonArray::FillButton(int i, CGameSprite* creature) {
     SActionBarButton& b = m_buttons[i];
     const int32_t kind = m_kinds[i];
     b = SActionBarButton();
-    b.m_bActive = kind == m_nActiveKind ? 1 : 0;
+    b.m_bActive = kind != kEmptyKind && kind == m_nActiveKind ? 1 : 0;
     b.m_bKindFlag = HasKindFlag(kind) ? 1 : 0;
     uint32_t tooltip = kNoTooltip;
     int32_t firstKey = -1, fallbackKey = -1;
