@@ -359,3 +359,25 @@ function storeDrinkText(row)
 	if entry == nil then return '' end
 	return entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
 end
+
+-- The action bar: the tooltips the bar writes for its buttons, the labels over the left-hand
+-- panel's buttons (the bar's state 120) and the state the sample's bar buttons ask for; the
+-- context bar stands open while the bar lists spells.
+actionBarTooltip = actionBarTooltip or {}
+local actionBarPanels = false
+local actionBarPanelLabels = {1226, 1227, 1228, 1229, 1230, 1231, 1232, 1233}
+function actionBarLabel(button)
+	local label = actionBarPanels and actionBarPanelLabels[button + 1]
+	return label and Velmora_FetchString(label) or ''
+end
+function actionBarShow(state)
+	actionBarPanels = state == 120
+	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
+	buttonArray:SetState(state)
+end
+
+-- The keys of ours: the first two weapon buttons' bindings (the key id is the binding's number + 1).
+function loadBindings()
+	Velmora_SetKey(49, 37)
+	Velmora_SetKey(50, 38)
+end

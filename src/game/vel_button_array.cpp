@@ -12,6 +12,8 @@
 #include "resources/text/string_table.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
+#include "rules/rule_book.h"
+#include "creature/state/creature_inventory.h"
 #include "rules/spell_file.h"
 #include "ui/cursor/vel_tool_tip.h"
 #include "ui/menus/menu_stack.h"
@@ -135,10 +137,32 @@ int WeaponButtonCount(const CGameSprite& creature) {
     return creature.GetWeaponButtonCount();
 }
 
+// The fists (their slot group, or the fist item elsewhere) show the bare frame.
 bool IsFistWeapon(const CGameSprite& creature, const CUsableAbility& record) {
-    if (!record.m_icon.IsSet() || record.m_icon == CResourceName("NOICON")) return true;
-    const CItemInstance* item = record.m_ref.m_slot >= 0 ? creature.GetItemInSlot(record.m_ref.m_slot) : nullptr;
-    return item != nullptr && item->GetResRef() == CResourceName("FIST");
+    if (record.m_ref.m_slot < 0) return true;
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (rules != nullptr && rules->FindItemSlotPosition(CCreatureInventory::kGroupFists, record.m_ref.m_slot) >= 0)
+        return true;
+    const CItemInstance* item = creature.GetItemInSlot(record.m_ref.m_slot);
+    return item == nullptr || item->GetResRef() == CResourceName("FIST");
+}
+
+// A weapon button's picture: the launcher of a shot, else the ability's own, else the item's.
+CResourceName WeaponIcon(const CGameSprite& creature, const CUsableAbility& record) {
+    if (record.m_launcherIcon.IsSet()) return record.m_launcherIcon;
+    if (record.m_icon.IsSet() && !(record.m_icon == CResourceName("NOICON"))) return record.m_icon;
+    const CItemInstance* item = creature.GetItemInSlot(record.m_ref.m_slot);
+    return item != nullptr ? item->GetIconResRef() : CResourceName();
+}
+
+// The frame of a list entry without an icon of its own.
+const char* ListFrame(int32_t state) {
+    switch (state) {
+    case 101: return "STONWEAP";
+    case 104: case 105: case 117: return "STONITEM";
+    case 107: case 108: case 119: return "STONFORM";
+    default: return "STONSPEL";
+    }
 }
 
 CTextString FormationIcon(int32_t formation) {
@@ -231,8 +255,9 @@ void CVelButtonArray::LayOutPopup(int32_t state, CGameSprite* creature, bool ref
         return;
     }
     case 116:
-        if (g_nEngineMode == 3 && creature != nullptr && CDuskmantle::SpellContextClickable())
-            list = creature->GetButtonList(kListSpells, false);
+        // The rules' test of the caster closes the context bar (CDuskmantle::UpdateWorldContextBar);
+        // the list is what the creature has memorised.
+        if (g_nEngineMode == 3 && creature != nullptr) list = creature->GetButtonList(kListSpells, false);
         // The list shows on the context bar.
         if (!UIIsMenuOnStack("WORLD_CONTEXT_BAR")) UIPushMenu("WORLD_CONTEXT_BAR");
         break;
@@ -355,11 +380,16 @@ void CVelButtonArray::FillButton(int i, CGameSprite* creature) {
             CUsableAbility record;
             creature->GetWeaponSlotAbility(n, record);
             const bool fist = IsFistWeapon(*creature, record);
-            icon(CResourceName("STONWEAP"), fist ? CResourceName() : record.m_icon);
+            icon(CResourceName("STONWEAP"), fist ? CResourceName() : WeaponIcon(*creature, record));
             b.m_nCount = record.m_count;
             tooltip = fist ? 0xF0047C : 0xF000DD;
             firstKey = kind + 7;
         }
+    } else if (IsListEntryKind(kind)) {
+        // Until a list fills it the entry is its list's frame; the formation lists show the
+        // formation of each place.
+        const bool formations = m_nCurrentState == 107 || m_nCurrentState == 108 || m_nCurrentState == 119;
+        icon(CResourceName(ListFrame(m_nCurrentState)), formations ? CResourceName(FormationIcon(i)) : CResourceName());
     } else if (kind == kSpecialAbility && g_QRM != nullptr) {
         g_QRM->FillActionButton(b, i, tooltip);
     }
@@ -378,9 +408,7 @@ void CVelButtonArray::FillButton(int i, CGameSprite* creature) {
 }
 
 void CVelButtonArray::FillListEntries() {
-    const char* frame = m_nCurrentState == 101 ? "STONWEAP"
-                        : (m_nCurrentState == 104 || m_nCurrentState == 105) ? "STONITEM"
-                                                                              : "STONSPEL";
+    const char* frame = ListFrame(m_nCurrentState);
     int entry = m_nListOffset;
     for (int i = 0; i < kButtons; ++i) {
         if (!IsListEntryKind(m_kinds[i])) continue;
