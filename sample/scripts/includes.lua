@@ -361,8 +361,8 @@ function storeDrinkText(row)
 end
 
 -- The action bar: the tooltips the bar writes for its buttons, the labels over the left-hand
--- panel's buttons (the bar's state 120) and the state the sample's bar buttons ask for; the
--- context bar stands open while the bar lists spells.
+-- panel's buttons (the bar's state 120), whether its buttons show and the state the sample's bar
+-- buttons ask for; the context bar stands open while the bar lists spells.
 actionBarTooltip = actionBarTooltip or {}
 local actionBarPanels = false
 local actionBarPanelLabels = {1226, 1227, 1228, 1229, 1230, 1231, 1232, 1233}
@@ -370,10 +370,14 @@ function actionBarLabel(button)
 	local label = actionBarPanels and actionBarPanelLabels[button + 1]
 	return label and Velmora_FetchString(label) or ''
 end
+-- The twelve buttons show while the bar has any.
+function actionBarShown()
+	return buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
+end
 function actionBarShow(state)
 	actionBarPanels = state == 120
 	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
-	buttonArray:SetState(state)
+	if buttonArray ~= nil then buttonArray:SetState(state) end
 end
 
 -- The keys of ours: the first two weapon buttons' bindings (the key id is the binding's number + 1).

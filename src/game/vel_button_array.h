@@ -38,7 +38,8 @@ class CVelButtonArray {
 public:
     static constexpr int kButtons = 12;
     static constexpr int32_t kEmptyKind = 100;
-    // The layout a creature's class leaves for its own bar; orders return to it.
+    // A state without a layout of its own: the end of a targeting puts the bar in it, which keeps
+    // the buttons as they are.
     static constexpr int32_t kDefaultState = 100;
     // FindButtonOfKind's answer when no button fits.
     static constexpr int kNoButton = 255;
@@ -144,5 +145,5 @@ private:
     void PressListKind(int button, int32_t kind, int step);
     void ShowDescription(int button);
     void StartTargeting(int32_t kind, uint8_t mode);
-    void ToggleModal(CGameSprite& creature, uint8_t modal, int32_t kind);
+    void ToggleModal(CGameSprite& creature, uint8_t modal);
 };

@@ -49,6 +49,13 @@ void InsertAtHead(CGameSprite& creature, const CScriptAction& action) {
     SendToRouter(new CMessageInsertAction(action, creature.m_id, creature.m_id));
 }
 
+// The two-caster classes whose first class leads pick their spells from two lists.
+bool HasTwoSpellLists(const CGameSprite& creature) {
+    const int classId = creature.m_objectSpecifier.GetClass();
+    const CCreatureStats& stats = creature.GetActiveStats();
+    return (classId == 14 || classId == 17) && stats.m_nLevel1 > stats.m_nLevel2;
+}
+
 // A spell's resource name as a script text.
 CTextString SpellName(const CUsableAbility& record) { return record.m_ref.m_spellResRef.GetText(); }
 
@@ -70,8 +77,7 @@ void CVelButtonArray::StartTargeting(int32_t kind, uint8_t mode) {
     m_nActiveKind = kind;
 }
 
-void CVelButtonArray::ToggleModal(CGameSprite& creature, uint8_t modal, int32_t kind) {
-    (void)kind;
+void CVelButtonArray::ToggleModal(CGameSprite& creature, uint8_t modal) {
     const bool on = creature.m_savedFields.m_nModalState != modal;
     creature.SetModalState(on ? modal : 0, 1);
     if (!on) return;
@@ -96,16 +102,13 @@ void CVelButtonArray::PressStandardKind(int32_t kind, CGameSprite& creature) {
     if (game == nullptr) return;
     const bool class5 = creature.m_objectSpecifier.GetClass() == 5;
     switch (kind) {
-    case kBattleSong: ToggleModal(creature, class5 ? 1 : 5, kind); break;
+    case kBattleSong: ToggleModal(creature, class5 ? 1 : 5); break;
     case kSpells: {
         game->SetState(0, 0);
-        const int classId = creature.m_objectSpecifier.GetClass();
-        const CCreatureStats& stats = creature.GetActiveStats();
-        const bool split = (classId == 14 || classId == 17) && stats.m_nLevel1 > stats.m_nLevel2;
-        SetState(split ? 113 : 103);
+        SetState(HasTwoSpellLists(creature) ? 113 : 103);
         return;
     }
-    case kFindTraps: ToggleModal(creature, 2, kind); break;
+    case kFindTraps: ToggleModal(creature, 2); break;
     case kAttack: StartTargeting(kind, kModeAttack); break;
     case kGuard:
         game->SetState(game->m_nState == 3 ? 0 : 3, 0);
@@ -114,7 +117,7 @@ void CVelButtonArray::PressStandardKind(int32_t kind, CGameSprite& creature) {
     case kInnate: SetState(106); return;
     case kStealth: {
         const bool on = creature.m_savedFields.m_nModalState != 3;
-        ToggleModal(creature, 3, kind);
+        ToggleModal(creature, 3);
         if (!on) {
             CEffectBody body;
             body.m_nOpcode = kOpcodeStealthEnd;
@@ -125,7 +128,7 @@ void CVelButtonArray::PressStandardKind(int32_t kind, CGameSprite& creature) {
         break;
     }
     case kThieving: StartTargeting(kind, class5 ? kModeThievingClass5 : kModeThievingOther); break;
-    case kTurnUndead: ToggleModal(creature, 4, kind); break;
+    case kTurnUndead: ToggleModal(creature, 4); break;
     case kItems: SetState(105); return;
     case kStop:
         game->SetState(0, 0);
@@ -304,8 +307,7 @@ bool CVelButtonArray::OnLButtonPressed(int button) {
         return true;
     }
     PressStandardKind(kind, *creature);
-    if (m_nCurrentState != 103 && m_nCurrentState != 113 && m_nCurrentState != 105 && m_nCurrentState != 106)
-        UpdateButtons();
+    UpdateButtons();
     return true;
 }
 
@@ -387,10 +389,7 @@ bool CVelButtonArray::OnRButtonPressed(int button) {
         }
     } else if (kind <= kLastQuickSpell) {
         m_nPopupSlot = kind - kFirstQuickSpell;
-        const int classId = creature->m_objectSpecifier.GetClass();
-        const CCreatureStats& stats = creature->GetActiveStats();
-        const bool split = (classId == 14 || classId == 17) && stats.m_nLevel1 > stats.m_nLevel2;
-        SetState(split ? 114 : 102);
+        SetState(HasTwoSpellLists(*creature) ? 114 : 102);
         return true;
     } else {
         const int n = kind - kFirstWeapon;

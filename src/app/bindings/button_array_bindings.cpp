@@ -11,8 +11,8 @@ namespace {
 
 constexpr const char* kBar = "CVelButtonArray";
 
-// A method of one button index (or state) answering a truth value.
-template <bool (CVelButtonArray::*Method)(int)>
+// A method of one button index answering a truth value.
+template <auto Method>
 int BarIndexBoolean(lua_State* L, const char* name) {
     CBindCall call(L, name);
     CVelButtonArray* self = call.Self<CVelButtonArray>(kBar);
@@ -23,40 +23,22 @@ int BarIndexBoolean(lua_State* L, const char* name) {
     return 1;
 }
 
+// A method without arguments answering a number.
+template <auto Method>
+int BarNumber(lua_State* L, const char* name) {
+    const CVelButtonArray* self = BindPlainSelf<CVelButtonArray>(L, kBar, name);
+    lua_pushinteger(L, (self->*Method)());
+    return 1;
+}
+
 int OnLButtonPressed(lua_State* L) { return BarIndexBoolean<&CVelButtonArray::OnLButtonPressed>(L, "OnLButtonPressed"); }
 int OnRButtonPressed(lua_State* L) { return BarIndexBoolean<&CVelButtonArray::OnRButtonPressed>(L, "OnRButtonPressed"); }
-
-int GetButtonEnabled(lua_State* L) {
-    CBindCall call(L, "GetButtonEnabled");
-    const CVelButtonArray* self = call.Self<CVelButtonArray>(kBar);
-    const int32_t index = call.Integer();
-    call.End();
-    call.RequireSelf(self);
-    lua_pushboolean(L, self->GetButtonEnabled(index) ? 1 : 0);
-    return 1;
-}
-
-int SetState(lua_State* L) {
-    CBindCall call(L, "SetState");
-    CVelButtonArray* self = call.Self<CVelButtonArray>(kBar);
-    const int32_t state = call.Integer();
-    call.End();
-    call.RequireSelf(self);
-    self->SetState(state);
-    return 0;
-}
-
+int GetButtonEnabled(lua_State* L) { return BarIndexBoolean<&CVelButtonArray::GetButtonEnabled>(L, "GetButtonEnabled"); }
+int SetState(lua_State* L) { return BindIntegerMethod<CVelButtonArray, &CVelButtonArray::SetState>(L, kBar, "SetState"); }
 int GetNumberOccupiedSlots(lua_State* L) {
-    const CVelButtonArray* self = BindPlainSelf<CVelButtonArray>(L, kBar, "GetNumberOccupiedSlots");
-    lua_pushinteger(L, self->GetNumberOccupiedSlots());
-    return 1;
+    return BarNumber<&CVelButtonArray::GetNumberOccupiedSlots>(L, "GetNumberOccupiedSlots");
 }
-
-int GetLastButtonId(lua_State* L) {
-    const CVelButtonArray* self = BindPlainSelf<CVelButtonArray>(L, kBar, "GetLastButtonId");
-    lua_pushinteger(L, self->GetLastButtonId());
-    return 1;
-}
+int GetLastButtonId(lua_State* L) { return BarNumber<&CVelButtonArray::GetLastButtonId>(L, "GetLastButtonId"); }
 
 constexpr SBindFunction kBarFunctions[] = {
     {"OnLButtonPressed", OnLButtonPressed},
