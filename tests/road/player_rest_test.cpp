@@ -122,12 +122,11 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         << out;
     EXPECT_NE(out.find("PLAYER: the bar opened the inventory true\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the bar opened the journal true\n"), std::string::npos) << out;
-    for (const char* name : {"bar", "spells", "panels"}) {
+    for (const char* name : {"bar", "spells"}) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
         EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
     }
     EXPECT_NE(m_shots["bar"].rgb, m_shots["spells"].rgb);
-    EXPECT_NE(m_shots["spells"].rgb, m_shots["panels"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
     const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",

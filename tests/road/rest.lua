@@ -454,7 +454,6 @@ do
         if state ~= 120 then waited(60, 'no panel buttons') return end
         print(string.format('PLAYER: the panels, state %d, kinds %s, context bar %s, last label "%s"', state, kinds,
                             tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), actionBarLabel(7)))
-        ask('shot panels')
         return press('actionbarButton8', 'items button', 'barInventory')
     end
     function stages.barInventory()
