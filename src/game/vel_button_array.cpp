@@ -299,6 +299,14 @@ int CVelButtonArray::FirstListButton() const {
     return m_kinds[1] == kSpellListA || m_kinds[1] == kSpellListB ? 2 : 1;
 }
 
+const CUsableAbility* CVelButtonArray::ListEntryOf(int button) const {
+    if (s_pPopupList == nullptr || button < 0 || button >= kButtons || !IsListEntryKind(m_kinds[button])) return nullptr;
+    int position = 0;
+    for (int i = FirstListButton(); i < button; ++i)
+        if (IsListEntryKind(m_kinds[i])) ++position;
+    return s_pPopupList->GetAt(m_nListOffset + position);
+}
+
 void CVelButtonArray::UpdateButtons() {
     ++m_nButtonUpdates;
     m_bRedraw = 1;

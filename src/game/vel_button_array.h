@@ -140,6 +140,8 @@ private:
     void FillButton(int button, CGameSprite* creature);
     void FillListEntries();
     int FirstListButton() const;
+    // The list's record a list-entry button shows; null for other buttons and past the list.
+    const CUsableAbility* ListEntryOf(int button) const;
     // The left click of the standard layouts (and of state 109's shared kinds).
     void PressStandardKind(int32_t kind, CGameSprite& creature);
     void PressListKind(int button, int32_t kind, int step);

@@ -174,13 +174,7 @@ void CVelButtonArray::PressListKind(int button, int32_t kind, int step) {
         return;
     default: break;
     }
-    const CUsableAbility* record = nullptr;
-    if (IsListEntryKind(kind) && s_pPopupList != nullptr) {
-        int position = 0;
-        for (int i = FirstListButton(); i < button; ++i)
-            if (IsListEntryKind(m_kinds[i])) ++position;
-        record = s_pPopupList->GetAt(m_nListOffset + position);
-    }
+    const CUsableAbility* record = ListEntryOf(button);
     if (record == nullptr) {
         m_nActiveKind = kEmptyKind;
         RefreshState();
@@ -216,12 +210,10 @@ bool CVelButtonArray::OnLButtonPressed(int button) {
     switch (m_nCurrentState) {
     case 101: {
         bool chose = false;
-        if (IsListEntryKind(kind) && s_pPopupList != nullptr) {
-            if (const CUsableAbility* record = s_pPopupList->GetAt(m_nListOffset + button)) {
-                SetSlotRecord(*record, m_nPopupSlot, kSlotWeapon);
-                UseQuickSlot(m_nPopupSlot, kSlotWeapon);
-                chose = true;
-            }
+        if (const CUsableAbility* record = ListEntryOf(button)) {
+            SetSlotRecord(*record, m_nPopupSlot, kSlotWeapon);
+            UseQuickSlot(m_nPopupSlot, kSlotWeapon);
+            chose = true;
         }
         FreePopupList();
         if (!chose) m_nActiveKind = kEmptyKind;
@@ -312,15 +304,14 @@ bool CVelButtonArray::OnLButtonPressed(int button) {
 }
 
 void CVelButtonArray::ShowDescription(int button) {
+    const CUsableAbility* record = ListEntryOf(button);
     if (g_nEngineMode == 3 && g_QRM != nullptr) {
+        // The rules describe their record of the button: a list's entry takes that place (the
+        // special abilities' records are only the bar's in state 118, which fills them anew).
+        if (record != nullptr) g_QRM->m_actionButtons[button] = *record;
         g_QRM->ShowSpellDescription(button);
         return;
     }
-    if (s_pPopupList == nullptr) return;
-    int position = 0;
-    for (int i = FirstListButton(); i < button; ++i)
-        if (IsListEntryKind(m_kinds[i])) ++position;
-    const CUsableAbility* record = s_pPopupList->GetAt(m_nListOffset + position);
     if (record == nullptr) return;
     const CTextString name = SpellName(*record);
     UICallScriptFunction("popupDetails", {kDetailsTitle, int32_t(record->m_nameRef), int32_t(record->m_ref.m_tooltipRef),

@@ -17,6 +17,10 @@
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/duskmantle.h"
+#include "screens/world/screen_world.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -316,6 +320,93 @@ TEST_F(ActionBarTest, TooltipsCarryTheBoundKeyWithItsPrefixAndFallBackPastTheSpa
     EXPECT_EQ(Tooltip(3), "W : text 12") << "an empty quick spell: 0xF000DC, its key kept";
     bar.SetState(0);
     for (int b = 0; b < CVelButtonArray::kButtons; ++b) EXPECT_EQ(Tooltip(b), "") << b;
+}
+
+}  // namespace action_bar_test
+
+namespace action_bar_test {
+
+TEST_F(ActionBarTest, TheQuickButtonsOfStateOneTwentyOneToggleTheWorldsSwitches) {
+    CVelButtonArray& bar = Bar();
+    CVelGame& game = Game();
+    g_uiStagingMenu.m_szName = "WORLD_COMBATLOG";
+    ASSERT_TRUE(UIFinishMenu());
+    Script("function IsQuicklootActive() return true end hadQuickLoot = 'unset'");
+    bar.SetState(121);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    const bool highlight = world.HighlightEnabled();
+    const int32_t run = game.m_options.m_bAlwaysRun;
+    EXPECT_TRUE(bar.OnLButtonPressed(2));
+    EXPECT_EQ(world.HighlightEnabled(), !highlight);
+    EXPECT_TRUE(bar.OnLButtonPressed(3));
+    EXPECT_EQ(game.m_options.m_bAlwaysRun, run != 0 ? 0 : 1);
+    EXPECT_TRUE(bar.OnLButtonPressed(4));
+    lua_getglobal(L, "hadQuickLoot");
+    EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1)) << "the negation of IsQuicklootActive()";
+    lua_pop(L, 1);
+    EXPECT_TRUE(bar.OnLButtonPressed(5));
+    EXPECT_TRUE(UIIsMenuOnStack("WORLD_COMBATLOG"));
+    EXPECT_TRUE(bar.OnLButtonPressed(5));
+    EXPECT_FALSE(UIIsMenuOnStack("WORLD_COMBATLOG"));
+    EXPECT_EQ(bar.m_nCurrentState, 121);
+}
+
+// Engine mode 3: the special abilities are the rules' buttons (their icon, else "AMGENB1"), a
+// right click shows a list entry's description through "SPELL_DESCRIPTION", and the keyboard's
+// toggles act only for the creatures the rules let the player command.
+TEST_F(ActionBarTest, EngineModeThreeGivesTheRulesTheirButtonsDescriptionsAndKeys) {
+    g_nEngineMode = 3;
+    m_app->m_pGameRules = std::make_unique<CDuskmantle>(&Game().GetRuleBook());
+    CVelButtonArray& bar = Bar();
+    CDuskmantle& rules = *g_QRM;
+    rules.m_actionButtons[0] = CUsableAbility();
+    rules.m_actionButtons[0].m_count = 2;
+    rules.m_actionButtons[1].m_icon = CResourceName("ICON01");
+    bar.m_kinds[0] = bar.m_kinds[1] = 70;
+    bar.UpdateButtons();
+    EXPECT_EQ(Name(bar.m_buttons[0].m_icon), "AMGENB1");
+    EXPECT_EQ(bar.m_buttons[0].m_nCount, 2);
+    EXPECT_EQ(Name(bar.m_buttons[1].m_icon), "ICON01");
+
+    Script("pushed = {} function Velmora_PushMenu(name) pushed[#pushed + 1] = name end");
+    Memorize(2);
+    bar.SetState(103);
+    EXPECT_TRUE(bar.OnRButtonPressed(1));
+    Script("assert(pushed[1] == 'SPELL_DESCRIPTION', tostring(pushed[1])) assert(currentSpell ~= nil)");
+
+    struct SCase {
+        int companion;
+        uint8_t creatureClass;
+        bool commands;
+    };
+    const SCase cases[] = {{0, 4, true}, {0, 2, false}, {1, 2, true}, {3, 4, false}, {-1, 4, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.companion << " " << int(c.creatureClass));
+        const char* name = c.companion >= 0 ? CDuskmantle::GetCompanionScriptName(c.companion) : "NOBODY";
+        ASSERT_NE(name, nullptr);
+        m_creature->m_scriptName = name;
+        m_creature->m_objectSpecifier.m_class = c.creatureClass;
+        m_creature->m_savedFields.m_nModalState = 0;
+        EXPECT_EQ(CDuskmantle::CanCommandCreature(*m_creature), c.commands);
+        EXPECT_TRUE(bar.ToggleModeByKey(4, 0));
+        EXPECT_EQ(m_creature->m_savedFields.m_nModalState, c.commands ? 2 : 0);
+        EXPECT_EQ(bar.m_nActiveKind, c.commands ? 4 : CVelButtonArray::kEmptyKind);
+        EXPECT_TRUE(bar.ToggleModeByKey(4, 0));
+        EXPECT_EQ(m_creature->m_savedFields.m_nModalState, 0);
+        EXPECT_EQ(bar.m_nActiveKind, CVelButtonArray::kEmptyKind);
+    }
+
+    // The weapons' state: five weapon buttons for the companion of index 4, then the guard.
+    m_creature->m_scriptName = CDuskmantle::GetCompanionScriptName(4);
+    bar.SetState(115);
+    EXPECT_EQ(Shown(), (Kinds{29, 30, 31, 32, 33, 7, 100, 100, 100, 100, 100, 100}));
+    // The spells' state lists what the creature memorised on the context bar it opens.
+    g_uiStagingMenu.m_szName = "WORLD_CONTEXT_BAR";
+    ASSERT_TRUE(UIFinishMenu());
+    bar.SetState(116);
+    EXPECT_TRUE(UIIsMenuOnStack("WORLD_CONTEXT_BAR"));
+    EXPECT_EQ(Icons()[1], "ICON01");
+    EXPECT_EQ(bar.m_nPreviousState, 115);
 }
 
 }  // namespace action_bar_test

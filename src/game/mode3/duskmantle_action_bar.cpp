@@ -98,8 +98,5 @@ void CDuskmantle::OnActionButtonClick(CVelButtonArray& bar, int button, int inde
     bar.SetState(bar.m_nCurrentState);
 }
 
-bool CDuskmantle::CanCommandCreature(const CGameSprite& creature) {
-    const int companion = GetCompanionIndex(creature.m_scriptName.c_str());
-    if (companion != 0) return companion == 1;
-    return creature.m_objectSpecifier.GetClass() == 4;
-}
+// The player acts with exactly the creatures that have the thief's skills.
+bool CDuskmantle::CanCommandCreature(const CGameSprite& creature) { return HasThiefSkills(creature); }
