@@ -586,21 +586,25 @@ int main(int argc, char** argv) {
     // The gate warden and the ledger clerk, and their conversation: the warden's start state is
     // second in the file but first by its trigger; a reply with a condition that fails, one with a
     // journal entry leading on to a state whose link runs an action and hands over to the clerk's
-    // dialogue, whose reply ends it.
+    // dialogue, whose reply ends it; and the errand's reply, shown while the party holds the glade
+    // keeper's token.
     ok = ok && Put(folder + "/SMPLWARD.cre", WriteCreatureFileImage(SampleArea::Warden()));
     ok = ok && Put(folder + "/SMPLCLRK.cre", WriteCreatureFileImage(SampleArea::Clerk()));
 
     constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10, kInformation = 0x80;
     CDialogueBuilder gate;
     gate.StateTrigger("  True()").StateTrigger("False()");
-    gate.TransitionTrigger("True()").TransitionTrigger("False()");
+    gate.TransitionTrigger("True()").TransitionTrigger("False()").TransitionTrigger("PartyHoldsItem(\"VMTOKEN\")");
     // Handing the party on, the warden takes his pass token back out of the satchel.
     gate.Action("SetVariable(\"VM_LEDGER\",\"GLOBAL\",1,0,0)\nTakeItemsOutOfStore(\"SATCHL01\",\"WARDTOKN\",1)");
+    // The errand: the glade keeper's token, once the party carries it, is taken and paid for.
+    gate.Action("CollectPartyItem(\"VMTOKEN\",1)\nAddPartyGoldAmount(40)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
-        .Transition(kReply | kEnds, 504);
+        .Transition(kReply | kEnds, 504)
+        .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;

@@ -374,7 +374,21 @@ end
 function actionBarShown()
 	return buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
 end
+-- The bar's one button shows the weapons, the spells and the left-hand panel in turn; an empty bar
+-- starts again with the weapons.
+local actionBarState = 0
+local actionBarCycle = {[115] = 116, [116] = 120, [120] = 115}
+local actionBarNextLabels = {[115] = 1234, [116] = 1235, [120] = 1236}
+local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [120] = 1225}
+local function actionBarNext()
+	if not actionBarShown() then return 115 end
+	return actionBarCycle[actionBarState] or 115
+end
+function actionBarNextLabel() return Velmora_FetchString(actionBarNextLabels[actionBarNext()]) end
+function actionBarNextTooltip() return Velmora_FetchString(actionBarNextTooltips[actionBarNext()]) end
+function actionBarShowNext() actionBarShow(actionBarNext()) end
 function actionBarShow(state)
+	actionBarState = state
 	actionBarPanels = state == 120
 	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
 	if buttonArray ~= nil then buttonArray:SetState(state) end

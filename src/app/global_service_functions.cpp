@@ -1,10 +1,11 @@
 // The global script functions on texts and strings, the options, keys and files, the log, the
-// clocks, sounds and movies.
+// clocks, the game options and the game's variables, sounds and movies.
 #include <SDL.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -20,6 +21,8 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "media/movie/resource_movie.h"
 #include "resources/resource_name.h"
+#include "resources/variable_hash.h"
+#include "screens/front_end/vastel_projector.h"
 #include "resources/text/string_table.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_table.h"
@@ -30,6 +33,8 @@ extern "C" {
 namespace {
 
 constexpr int kMovieType = 1023;
+// The interface hidden for a cut scene that keeps the zoom.
+constexpr int32_t kStateCutsceneNoZoom = 0x3016E;
 // The engine's update rate as set at start, by which the game ticks are counted for the scripts.
 constexpr uint32_t kUpdateRate = 30;
 
@@ -245,6 +250,67 @@ int Velmora_GetGameTicks(lua_State* L) {
     return 1;
 }
 
+// The world clock's time text of the current game time.
+int Velmora_GetTimeString(lua_State* L) {
+    CTextString text;
+    if (CVelGame* game = Game()) text = game->m_worldTimer.FormatTimeString(game->m_worldTimer.m_gameTime, CTimerWorld::kTimeStringText);
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+// ---- the game options and the game ----
+
+// The option value of a boolean is 0 or 1.
+int32_t OptionValueArg(lua_State* L, int index) {
+    if (lua_isboolean(L, index)) return lua_toboolean(L, index) ? 1 : 0;
+    return ScriptArgInt(L, index);
+}
+
+// Velmora_GetOption (id, group): the options screens' value; without a game the id.
+int Velmora_GetOption(lua_State* L) {
+    const int32_t id = ScriptArgInt(L, 1);
+    const int32_t group = ScriptArgInt(L, 2);
+    lua_pushinteger(L, Game() != nullptr ? Game()->GetOptions().GetOption(id, group) : id);
+    return 1;
+}
+
+// Velmora_ChangeOption (id, value, group).
+int Velmora_ChangeOption(lua_State* L) {
+    const int32_t id = ScriptArgInt(L, 1);
+    const int32_t value = OptionValueArg(L, 2);
+    const int32_t group = ScriptArgInt(L, 3);
+    if (Game() != nullptr) Game()->GetOptions().ChangeOption(id, value, group);
+    return 0;
+}
+
+// Velmora_GetScriptVarInt (name): the game's global variable, 0 when absent.
+int Velmora_GetScriptVarInt(lua_State* L) {
+    const char* name = ScriptArgText(L, 1);
+    CVelGame* game = Game();
+    // A look-up that adds nothing for an absent name.
+    const CVariableRecord* variable =
+        name != nullptr && game != nullptr && game->m_globalVariables ? game->m_globalVariables->Find(name) : nullptr;
+    lua_pushinteger(L, variable != nullptr ? variable->m_nValue : 0);
+    return 1;
+}
+
+// The chapter variable, -1 when the game has none.
+int Velmora_GetMaxChapterPage(lua_State* L) {
+    CVelGame* game = Game();
+    const CVariableRecord* chapter =
+        game != nullptr && game->m_globalVariables ? game->m_globalVariables->Find("CHAPTER") : nullptr;
+    lua_pushinteger(L, chapter != nullptr ? chapter->m_nValue : -1);
+    return 1;
+}
+
+// The two interface states of a cut scene: the interface hidden with and without the zoom.
+int Velmora_GetInCutsceneMode(lua_State* L) {
+    const CVelGame* game = Game();
+    const int32_t state = game != nullptr ? game->m_nInterfaceState : -1;
+    lua_pushboolean(L, state == CVelGame::kStateInterfaceHidden || state == kStateCutsceneNoZoom);
+    return 1;
+}
+
 // ---- sounds and movies ----
 
 int Velmora_PlaySound(lua_State* L) {
@@ -267,6 +333,20 @@ int Velmora_PlayMovie(lua_State* L) {
     movie->SetLooping(item->m_bLoop != 0);
     item->m_pMovie = movie;
     return 0;
+}
+
+// The movie screen's movie while it is the active screen and plays one; else nil.
+int Velmora_GetCurrentMovie(lua_State* L) {
+    CVastelProjector* projector = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr;
+    const bool playing = projector != nullptr && g_pVastelHollin->GetActiveEngine() == projector &&
+                         !projector->m_playing.View().empty();
+    if (!playing) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const std::string name(projector->m_playing.View());
+    lua_pushstring(L, name.c_str());
+    return 1;
 }
 
 int Velmora_LaunchURL(lua_State* L) {
@@ -299,6 +379,13 @@ const luaL_Reg kServiceFunctions[] = {
     {"Velmora_GetGameTicks", Velmora_GetGameTicks},
     {"Velmora_PlaySound", Velmora_PlaySound},
     {"Velmora_PlayMovie", Velmora_PlayMovie},
+    {"Velmora_GetTimeString", Velmora_GetTimeString},
+    {"Velmora_GetOption", Velmora_GetOption},
+    {"Velmora_ChangeOption", Velmora_ChangeOption},
+    {"Velmora_GetCurrentMovie", Velmora_GetCurrentMovie},
+    {"Velmora_GetScriptVarInt", Velmora_GetScriptVarInt},
+    {"Velmora_GetMaxChapterPage", Velmora_GetMaxChapterPage},
+    {"Velmora_GetInCutsceneMode", Velmora_GetInCutsceneMode},
     {"Velmora_LaunchURL", Velmora_LaunchURL},
     {"Velmora_HighlightJournalButton", Velmora_Nothing},
     {"Velmora_UpdateInventoryRequesterPanel", Velmora_Nothing},

@@ -1139,6 +1139,34 @@ const luaL_Reg kActionBarHarnessFunctions[] = {
     {"cucumber_action_bar", HarnessActionBar},
 };
 
+// cucumber_item_hour(slot): the party member in that portrait slot checks its items' expiry at its
+// next tick, as its hourly countdown would up to a game hour of ticks later; whether it could.
+int HarnessItemHour(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member != nullptr) member->m_nItemExpiryCountdown = 0;
+    lua_pushboolean(L, member != nullptr);
+    return 1;
+}
+
+const luaL_Reg kExpiryHarnessFunctions[] = {
+    {"cucumber_item_hour", HarnessItemHour},
+};
+
+// cucumber_music_volume(): the music volume the sound mixer plays at (0 to 100), nothing without
+// a mixer.
+int HarnessMusicVolume(lua_State* L) {
+    const CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
+    if (mixer == nullptr) return 0;
+    lua_pushinteger(L, mixer->GetMusicVolume());
+    return 1;
+}
+
+const luaL_Reg kOptionsHarnessFunctions[] = {
+    {"cucumber_music_volume", HarnessMusicVolume},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1150,4 +1178,6 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kActionBarHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
 }

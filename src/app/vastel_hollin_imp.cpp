@@ -285,7 +285,7 @@ void CVastelHollin::FrameUpdate() {
 }
 
 int CVastelHollin::GetMovieAttenuation() {
-    const int v = m_pGame != nullptr ? m_pGame->m_options.m_nVolumeMovie : 90;
+    const int v = m_pGame != nullptr ? m_pGame->m_options.m_soundMovieVolume : 90;
     return -(v - 100) * (v - 100);
 }
 
@@ -295,10 +295,10 @@ void CVastelHollin::ApplyOptions() {
 
     int tooltips = GetOptionInt("Program Options", "Tooltips", g_nEngineMode == 3 ? 0 : 15);
     if ((tooltips > 99 || tooltips < 0) && tooltips != INT_MAX) tooltips = 60;
-    o.m_nTooltips = tooltips;
+    o.m_toolTips = tooltips;
 
-    o.m_bTranslucentShadows = GetOptionInt("Program Options", "Translucent Shadows", 1);
-    g_bTranslucentShadows = o.m_bTranslucentShadows != 0;
+    o.m_graphicsTranslucentShadows = GetOptionInt("Program Options", "Translucent Shadows", 1);
+    g_bTranslucentShadows = o.m_graphicsTranslucentShadows != 0;
 
     o.m_nZoom = GetOptionInt("Fonts", "Zoom", 114 + (IsTouchUI() ? m_pGame->m_nTouchZoomStep : 0));
 
@@ -328,11 +328,11 @@ void CVastelHollin::ApplyOptions() {
     o.m_nSpriteMirror = GetOptionInt("Program Options", "Sprite Mirror", g_nSpriteMirror);
     g_nSpriteMirror = o.m_nSpriteMirror;
 
-    o.m_nVolumeMovie = Volume("Volume Movie", 90);
-    o.m_nVolumeMusic = Volume("Volume Music", 40);
-    o.m_nVolumeVoices = Volume("Volume Voices", 100);
+    o.m_soundMovieVolume = Volume("Volume Movie", 90);
+    o.m_soundMusicVolume = Volume("Volume Music", 40);
+    o.m_soundDialogVolume = Volume("Volume Voices", 100);
     o.m_nVolumeAmbients = Volume("Volume Ambients", 40);
-    o.m_nVolumeSFX = Volume("Volume SFX", 80);
+    o.m_soundFXVolume = Volume("Volume SFX", 80);
     m_pGame->ApplyVolumes(*m_pSoundMixer, 1.0f);
 
     m_bFirstFrameOutline = GetOptionInt("Program Options", "First Frame Outline", 0);
@@ -369,17 +369,17 @@ void CVastelHollin::SaveOptions() {
     SetIntOption("Program Options", "Path Search Nodes", int(g_nPathSearchNodes));
     if (m_pGame == nullptr) return;
     const CGameOptions& o = m_pGame->m_options;
-    SetIntOption("Program Options", "Tooltips", o.m_nTooltips);
-    SetIntOption("Program Options", "Translucent Shadows", o.m_bTranslucentShadows);
+    SetIntOption("Program Options", "Tooltips", o.m_toolTips);
+    SetIntOption("Program Options", "Translucent Shadows", o.m_graphicsTranslucentShadows);
     SetIntOption("Program Options", "Sprite Mirror", o.m_nSpriteMirror);
     SetIntOption("Fonts", "Zoom", o.m_nZoom);
     SetIntOption("Graphics", "Gamma", o.m_nGamma);
     SetIntOption("Program Options", "Brightness Correction", o.m_nBrightnessCorrection);
-    SetIntOption("Program Options", "Volume Movie", o.m_nVolumeMovie);
-    SetIntOption("Program Options", "Volume Music", o.m_nVolumeMusic);
-    SetIntOption("Program Options", "Volume Voices", o.m_nVolumeVoices);
+    SetIntOption("Program Options", "Volume Movie", o.m_soundMovieVolume);
+    SetIntOption("Program Options", "Volume Music", o.m_soundMusicVolume);
+    SetIntOption("Program Options", "Volume Voices", o.m_soundDialogVolume);
     SetIntOption("Program Options", "Volume Ambients", o.m_nVolumeAmbients);
-    SetIntOption("Program Options", "Volume SFX", o.m_nVolumeSFX);
+    SetIntOption("Program Options", "Volume SFX", o.m_soundFXVolume);
 }
 
 void CVastelHollin::ApplyGameVolumes() {

@@ -13,19 +13,19 @@ int32_t GetRoundLength();
 // The game's option block: the options the application applies at start and the ones the game's
 // own code reads. Defaults are those of the option readers.
 struct CGameOptions {
-    int32_t m_nTooltips = 0;
-    int32_t m_bTranslucentShadows = 1;
+    int32_t m_toolTips = 0;
+    int32_t m_graphicsTranslucentShadows = 1;
     int32_t m_nZoom = 114;
     int32_t m_nGamma = 100;
     float m_fSpriteBlur = 5.0f;
     int32_t m_nBrightnessCorrection = 0;
     int32_t m_nStringBuffer = 512;
     int32_t m_nSpriteMirror = 0;
-    int32_t m_nVolumeMovie = 90;
-    int32_t m_nVolumeMusic = 40;
-    int32_t m_nVolumeVoices = 100;
+    int32_t m_soundMovieVolume = 90;
+    int32_t m_soundMusicVolume = 40;
+    int32_t m_soundDialogVolume = 100;
     int32_t m_nVolumeAmbients = 40;
-    int32_t m_nVolumeSFX = 80;
+    int32_t m_soundFXVolume = 80;
     int32_t m_bDebugMode = 0;
     int32_t m_bDeveloperMode = 0;
     int32_t m_bUIEditMode = 0;
@@ -137,6 +137,27 @@ struct CGameOptions {
     // music only for fights of the party.
     int32_t m_nBattleCry = 0;
     int32_t m_bLimitBattleMusic = 0;
+
+    // Members the scripts see that no other code reads yet. The first three come from no
+    // settings key; "Low End Machine 2" is m_bVeryLowPerformance.
+    uint32_t m_soundVoicesNo = 0;
+    uint32_t m_graphicsForceMirroringOff = 0;
+    uint32_t m_graphicsTranslucentEffects = 0;
+    int32_t m_bCheatsEnabled = 0;
+    int32_t m_bUse3dAnimations = 1;
+    int32_t m_bVeryLowPerformance = 0;
+    int32_t m_bDisplayExtraCombatInfo = 0;
+    int32_t m_bDisableCastingGlows = 0;
+    int32_t m_bLowMemSounds1 = 0;
+    int32_t m_bLowMemSounds2 = 0;
+    int32_t m_bDisableVEFVidCells = 0;
+    uint16_t m_nAreaEffectsRefreshProb = 100;
+    int32_t m_bRenderFrameTimes = 0;
+
+    // The options screens' numbered back ends: a value in the screen's units for (option id,
+    // group); unknown pairs read as the id. A change of an unknown pair does nothing.
+    int32_t GetOption(int32_t id, int32_t group) const;
+    void ChangeOption(int32_t id, int32_t value, int32_t group);
 
     int32_t m_nDifficultyMultiplier = 0;
     int32_t m_nMPDifficultyMultiplier = 0;

@@ -57,6 +57,8 @@ public:
     CTextString GetCurrentClockTime() const;
     // FormatTimeText with the coarse minute (quarters of an hour, 0-4).
     CTextString FormatTimeString(uint32_t time, int32_t reference);
+    // The template the world shows the current time with.
+    static constexpr int32_t kTimeStringText = 0xF004C3;
     // FormatTimeText with clock minutes.
     CTextString FormatSaveTimeString(uint32_t time, int32_t reference);
     // Sets the calendar and duration tokens of a time, then fetches the text of the reference.

@@ -161,7 +161,7 @@ void CVelGame::DestroyGame(bool withProgress, bool noProgressScreen) {
     // Between the stages the music keeps its volume so that it streams on.
     auto stage = [&] {
         if (advance && wait != nullptr) wait->m_nProgressDone += kEndingGameStage;
-        if (app != nullptr && app->GetSoundMixer() != nullptr) app->GetSoundMixer()->SetMusicVolume(m_options.m_nVolumeMusic);
+        if (app != nullptr && app->GetSoundMixer() != nullptr) app->GetSoundMixer()->SetMusicVolume(m_options.m_soundMusicVolume);
     };
 
     m_bTearingDown = 1;
@@ -428,10 +428,10 @@ void CVelGame::SetState(int32_t state, int32_t value) {
 void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
     const CGameOptions& o = m_options;
     auto scaled = [factor](int volume) { return int(float(volume) * factor); };
-    mixer.SetMusicVolume(scaled(o.m_nVolumeMusic));
-    for (int c : {0, 7, 8, 9, 10, 11, 12, 13}) mixer.SetChannelVolume(c, scaled(o.m_nVolumeVoices));
-    for (int c : {2, 3, 4, 5, 14, 15, 18, 19, 20}) mixer.SetChannelVolume(c, scaled(o.m_nVolumeSFX));
-    mixer.SetChannelVolume(6, int(float(o.m_nVolumeSFX) * 0.75f * factor));
+    mixer.SetMusicVolume(scaled(o.m_soundMusicVolume));
+    for (int c : {0, 7, 8, 9, 10, 11, 12, 13}) mixer.SetChannelVolume(c, scaled(o.m_soundDialogVolume));
+    for (int c : {2, 3, 4, 5, 14, 15, 18, 19, 20}) mixer.SetChannelVolume(c, scaled(o.m_soundFXVolume));
+    mixer.SetChannelVolume(6, int(float(o.m_soundFXVolume) * 0.75f * factor));
     for (int c : {1, 16, 17}) mixer.SetChannelVolume(c, scaled(o.m_nVolumeAmbients));
     mixer.ServiceVoices();
 }

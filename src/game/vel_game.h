@@ -561,6 +561,13 @@ public:
     uint32_t GetPartyKillCount() const;
     // Flips the party AI flag, mirrored into the UI's "aiButtonToggle"; answers the new value.
     uint8_t ToggleAI();
+    // Flips the "Health Bar Settings" bit of the portrait slot: the slot modulo 32 shifts a bit
+    // that is cut to 8 bits, so slots 8 to 31 change nothing.
+    void ToggleHealthbar(int32_t slot);
+    // The number of colours of that colour gradient.
+    int GetPaletteSize(int gradient) const;
+    // Whether a saved game exists, or the saves live in the cloud ("Cloud Saves Enabled").
+    bool HasSaveGames();
     // The container of the id, when it resolves, loses its empty slots.
     void CompactContainerById(int32_t id);
     // The ground pile at the object's position (a creature stands over it), or a new one round

@@ -64,7 +64,7 @@ void AnswerResourceRequest(CVastelHollin* app) {
 
 void KeepMusicPlaying(const CGameOptions& options) {
     if (g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
-        g_pVastelHollin->GetSoundMixer()->SetMusicVolume(options.m_nVolumeMusic);
+        g_pVastelHollin->GetSoundMixer()->SetMusicVolume(options.m_soundMusicVolume);
 }
 
 }  // namespace

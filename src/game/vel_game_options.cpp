@@ -1,6 +1,9 @@
 // The game options as the settings store keeps them: written back in one fixed order, and read
 // from the same table so that writing never replaces a stored value with a default.
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <string_view>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -120,6 +123,56 @@ const SOptionKey kOptionKeys[] = {
     I(kGame, "Faster Blur", &O::m_bFasterBlur),
 };
 
+// Read, never written back.
+const SOptionKey kReadOnlyKeys[] = {
+    I(kGame, "Cheats", &O::m_bCheatsEnabled),
+    I(kGame, "Low End Machine 2", &O::m_bVeryLowPerformance),
+    I(kGame, "Extra Combat Info", &O::m_bDisplayExtraCombatInfo),
+    I(kGame, "Disable Casting Glows", &O::m_bDisableCastingGlows),
+    I(kGame, "Low Mem Sounds 1", &O::m_bLowMemSounds1),
+    I(kGame, "Low Mem Sounds 2", &O::m_bLowMemSounds2),
+    I(kGame, "Disable VEFVidCells", &O::m_bDisableVEFVidCells),
+    {kGame, "Area Effects Refresh Probability", EKind::kU16, nullptr, nullptr, &O::m_nAreaEffectsRefreshProb},
+    I(kGraphics, "Render Frame Times", &O::m_bRenderFrameTimes),
+};
+
+// What a key accepts when it is read: a value outside lowest..highest becomes the fallback.
+// Scripts may store anything afterwards.
+struct SOptionRange {
+    const char* m_key;
+    int m_lowest;
+    int m_highest;
+    int m_fallback;
+};
+constexpr SOptionRange kOptionRanges[] = {
+    {"Mouse Scroll Speed", 0, 80, 40},      {"GUI Feedback Level", 1, 6, 5},
+    {"Command Sounds Frequency", 1, 3, 2},  {"Keyboard Scroll Speed", 18, 150, 36},
+    {"Tutorial State", 0, 1, 1},            {"Attack Sounds", 0, 1, 1},
+    {"Quick Item Mapping", 0, 1, 1},
+    {"Area Effects Density", 25, 250, 100}, {"Area Effects Refresh Probability", 25, 250, 100},
+};
+
+int ReadKey(const SOptionKey& k, int defaultValue) {
+    const int value = GetOptionInt(k.m_section, k.m_key, defaultValue);
+    for (const SOptionRange& r : kOptionRanges)
+        if (std::string_view(r.m_key) == k.m_key) return value < r.m_lowest || value > r.m_highest ? r.m_fallback : value;
+    return value;
+}
+
+void ReadKeys(CGameOptions& o, std::span<const SOptionKey> keys) {
+    for (const SOptionKey& k : keys) {
+        switch (k.m_kind) {
+        case EKind::kInt:
+        case EKind::kDifficulty: o.*k.m_int = ReadKey(k, o.*k.m_int); break;
+        case EKind::kUInt: o.*k.m_uint = uint32_t(ReadKey(k, int(o.*k.m_uint))); break;
+        case EKind::kU16: o.*k.m_u16 = uint16_t(ReadKey(k, o.*k.m_u16)); break;
+        case EKind::kU8: o.*k.m_u8 = uint8_t(ReadKey(k, o.*k.m_u8)); break;
+        case EKind::kMemoryLevel: o.*k.m_uint = o.m_nMemoryAccess != 0 ? uint32_t(ReadKey(k, 1)) : 0; break;
+        case EKind::kScriptGlobal: break;
+        }
+    }
+}
+
 void Write(const char* section, const char* key, int64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%d", int(int32_t(value)));
@@ -143,24 +196,17 @@ void CVelGame::ReadWrittenOptions() {
     o.m_nCombatUI = g_nEngineMode == 3 ? 0 : 2;
     o.m_bShowDateOnPause = g_nEngineMode != 3 && touch ? 1 : 0;
     o.m_nMemoryAccess = GetOptionInt(kGame, "Memory Access", 1);
-    for (const SOptionKey& k : kOptionKeys) {
-        switch (k.m_kind) {
-        case EKind::kInt:
-        case EKind::kDifficulty: o.*k.m_int = GetOptionInt(k.m_section, k.m_key, o.*k.m_int); break;
-        case EKind::kUInt: o.*k.m_uint = uint32_t(GetOptionInt(k.m_section, k.m_key, int(o.*k.m_uint))); break;
-        case EKind::kU16: o.*k.m_u16 = uint16_t(GetOptionInt(k.m_section, k.m_key, o.*k.m_u16)); break;
-        case EKind::kU8: o.*k.m_u8 = uint8_t(GetOptionInt(k.m_section, k.m_key, o.*k.m_u8)); break;
-        case EKind::kMemoryLevel:
-            o.*k.m_uint = o.m_nMemoryAccess != 0 ? uint32_t(GetOptionInt(k.m_section, k.m_key, 1)) : 0;
-            break;
-        case EKind::kScriptGlobal: break;
-        }
-    }
+    o.m_bConfirmDialog = touch ? 1 : 0;
+    ReadKeys(o, kOptionKeys);
+    ReadKeys(o, kReadOnlyKeys);
+    if (o.m_nBoredTime == 0) o.m_nBoredTime = 3000;
+    o.m_bUse3dAnimations = 1;
     o.m_bForceDialogPause = GetOptionInt(kGame, "Force Dialog Pause", 0);
     o.ReadRoundLength();
     o.m_bRenderSearchMap = GetOptionInt(kGame, "Render Search Map", 0);
     o.m_bRenderDynamicSearchMap = GetOptionInt(kGame, "Render Dynamic Search Map", 0);
     m_nMaximumHP = o.m_bMaximumHP;
+    o.m_nMPDifficultyMultiplier = o.m_nDifficultyMultiplier;
 }
 
 void CVelGame::WriteOptions() {

@@ -4,6 +4,7 @@
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/state/color_choices.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
@@ -277,6 +278,12 @@ uint8_t CVelGame::ToggleAI() {
     UISetScriptInt("aiButtonToggle", m_bPartyAI);
     return m_bPartyAI;
 }
+
+void CVelGame::ToggleHealthbar(int32_t slot) {
+    m_options.m_nHealthBarSettings ^= uint8_t(1u << (uint32_t(slot) & 31u));
+}
+
+int CVelGame::GetPaletteSize(int gradient) const { return GetColorPaletteSize(gradient); }
 
 void CVelGame::CompactContainerById(int32_t id) {
     CGameEntity* object = FindObjectById(id);

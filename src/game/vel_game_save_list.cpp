@@ -129,6 +129,11 @@ std::vector<CTextString> CVelGame::GetSaveGameList(bool fullPath, bool multiplay
     return list;
 }
 
+bool CVelGame::HasSaveGames() {
+    const bool any = !GetSaveGameList(false, false, true, false, false, false).empty();
+    return any || m_options.m_bCloudSavesEnabled != 0;
+}
+
 std::vector<CTextString> CVelGame::ListSaveGames() const {
     const std::string sibling = kSiblingFolder;
     std::vector<std::string> folders;

@@ -1,10 +1,14 @@
 // The information text of the character record in engine mode 3.
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
 
+#include "creature/casting/creature_spells.h"
+#include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "projectiles/missile.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
@@ -21,12 +25,16 @@ constexpr int32_t kStatLore = 25;
 constexpr int32_t kStatFirstThiefSkill = 26;
 constexpr int32_t kStatStrength = 36;
 constexpr int32_t kStatExceptionalStrength = 37;
+constexpr int32_t kStatConstitution = 41;
 constexpr int32_t kStatDexterity = 40;
 constexpr int32_t kStatCharisma = 42;
 constexpr int32_t kStatDamageBonus = 50;
 constexpr int32_t kFirstProficiency = 89;
 constexpr int32_t kLastProficiency = 133;
 constexpr int kOpcodeStateMark = 301;
+constexpr int16_t kNoToHitBonus = 0x7FFF;
+// The classes whose record lists their priest spells per level.
+constexpr int kPriestClasses[] = {3, 11, 12, 6};
 // While this state holds the saves shown are 4 worse than the block's.
 constexpr uint32_t kWeakenedSavesState = 0x400000;
 
@@ -162,6 +170,8 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
     if (HasThiefSkills(creature)) {
         const int32_t skills[4] = {0xF0046C, 0xF004B3, 0xF003EB, 0xF0046E};
         for (int i = 0; i < 4; ++i) w.Value("%s: %d%%", skills[i], s.GetStat(kStatFirstThiefSkill + i));
+        if (m_pRules != nullptr)
+            w.Value("%s: x%d", 0xF0033C, m_pRules->GetBackstabMultiplier(creature.m_objectSpecifier, s, creature.GetKit()));
     }
 
     // 6. saving throws: death, wands, polymorph, breath, spell
@@ -199,29 +209,59 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         const CRuleBook& r = *m_pRules;
         const int str = s.GetStat(kStatStrength), strEx = s.GetStat(kStatExceptionalStrength);
         const int dex = s.GetStat(kStatDexterity);
-        w.Signed(0xF004C2, -r.GetZeroSkillThac0(classId, creature.GetKit()) + w.Cell(r.m_tabSTRMODEX, 0, strEx) +
-                               w.Cell(r.m_tabSTRMOD, 0, str));
-        w.Signed(0xF003A8,
-                 s.GetStat(kStatDamageBonus) + w.Cell(r.m_tabSTRMODEX, 1, strEx) + w.Cell(r.m_tabSTRMOD, 1, str));
+        // The selected weapon's ability, and the creature's level in the weapon's proficiency.
+        const int slot = creature.m_inventory.m_selectedWeaponSlot;
+        const CItemInstance* weapon = creature.m_inventory.IsSlot(slot) ? creature.m_inventory[slot].get() : nullptr;
+        bool found = false;
+        const CItemAbility ability = attack::AbilityOf(weapon, creature.m_inventory.m_selectedAbility, &found);
+        const int proficiency = weapon != nullptr ? creature.GetItemProficiencyValue(*weapon) : 0;
+        const bool trained = weapon != nullptr && proficiency > 0;
+        const bool ranged = found && (ability.m_nType == attack::kRanged || ability.m_nType == attack::kLauncher);
+        int toHit = trained ? w.Cell(r.m_tabWSPECIAL, 0, proficiency) : -r.GetZeroSkillThac0(classId, creature.GetKit());
+        if (trained && found && ability.m_nToHitBonus != kNoToHitBonus) toHit += ability.m_nToHitBonus;
+        toHit += ranged ? w.Cell(r.m_tabDEXMOD, 1, dex) : w.Cell(r.m_tabSTRMODEX, 0, strEx) + w.Cell(r.m_tabSTRMOD, 0, str);
+        w.Signed(0xF004C2, toHit);
+        w.Signed(0xF003A8, s.GetStat(kStatDamageBonus) + (trained ? w.Cell(r.m_tabWSPECIAL, 1, proficiency) : 0) +
+                               w.Cell(r.m_tabSTRMODEX, 1, strEx) + w.Cell(r.m_tabSTRMOD, 1, str));
         w.Value("%s: %d", 0xF0046B, w.Cell(r.m_tabSTRMOD, 2, str) + w.Cell(r.m_tabSTRMODEX, 2, strEx));
         w.Value("%s: %d", 0xF004DB, w.Cell(r.m_tabSTRMOD, 3, str) + w.Cell(r.m_tabSTRMODEX, 3, strEx));
         w.Signed(0xF00336, w.Cell(r.m_tabDEXMOD, 2, dex));
         w.Signed(0xF00458, w.Cell(r.m_tabDEXMOD, 1, dex));
+        int32_t hitPoints = 0, minimumRoll = 0;
+        r.GetConHitPointBonus(classId, s.GetStat(kStatConstitution), hitPoints, minimumRoll);
+        w.Signed(0xF003FC, hitPoints);
         w.Signed(0xF00480, w.Cell(r.m_tabRModCHR, s.GetStat(kStatCharisma) - 1, 0));
     }
 
-    // 11. the spells behind the creature's effects, each once
+    // 10. a priest's spells per level, up to the first level without any
+    if (std::find(std::begin(kPriestClasses), std::end(kPriestClasses), classId) != std::end(kPriestClasses)) {
+        w.Line(0xF00475);
+        for (int level = 0; level < CGameSprite::kPriestLevels; ++level) {
+            const CCreatureSpellSlots* record = creature.GetMemorizationRecord(level);
+            const int count = record != nullptr ? record->m_slots : 0;
+            if (count <= 0) break;
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%d: %d", level + 1, count);
+            w.Line(buffer);
+        }
+    }
+
+    // 11. the spells behind the creature's effects and the one its pending projectile carries,
+    // each once
     w.Line(0xF00733);
     {
         std::set<std::string> seen;
+        const auto spellLine = [&](const CResourceName& spell) {
+            if (!spell.IsSet()) return;
+            const CTextString name = w.Text(CSpellFileRef(spell).GetNameStrref());
+            if (name.IsEmpty() || !seen.insert(name.c_str()).second) return;
+            w.Line(name.c_str());
+        };
         for (const CEffectList* list : {&creature.m_timedEffects, &creature.m_equippedEffects})
-            for (const CActiveEffect* e : list->GetEffects()) {
-                const CResourceName& spell = e->m_body.m_sourceResource;
-                if (!spell.IsSet()) continue;
-                const CTextString name = w.Text(CSpellFileRef(spell).GetNameStrref());
-                if (name.IsEmpty() || !seen.insert(name.c_str()).second) continue;
-                w.Line(name.c_str());
-            }
+            for (const CActiveEffect* e : list->GetEffects()) spellLine(e->m_body.m_sourceResource);
+        if (const CMissile* missile = creature.m_pSpellMissile.get())
+            for (CPointerList::Position p = missile->m_lEffects.GetHeadPosition(); p;)
+                spellLine(static_cast<const CActiveEffect*>(missile->m_lEffects.GetNext(p))->m_body.m_sourceResource);
     }
 
     // 12. the story's hazards: asked of the protective items, not of the area variables

@@ -90,7 +90,7 @@ bool UIHandleMouseEvent(const SDL_Event& event, const CRectangle& screen) {
 void UITick() {
     if (WorldScreenHoldsMenus()) return;
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    const int32_t delay = game != nullptr ? game->GetOptions().m_nTooltips : 0;
+    const int32_t delay = game != nullptr ? game->GetOptions().m_toolTips : 0;
     if (delay == 99) {
         g_bUiTooltipReady = 0;
     } else {

@@ -738,7 +738,7 @@ TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould)
 
     const CRuleBook& rules = game.GetRuleBook();
     const int weapon = rules.GetItemSlot(14, 0), offHand = rules.GetItemSlot(8, 0);
-    const int amulet = rules.GetItemSlot(4, 0), head = rules.GetItemSlot(0, 0);
+    const int amulet = rules.GetItemSlot(0, 0), head = rules.GetItemSlot(6, 0);
     hero->m_inventory[weapon] = make("GRTSWD01");
     auto buckler = make("BUCKLR01");
     CItemInstance* held = buckler.get();

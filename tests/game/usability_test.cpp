@@ -26,7 +26,7 @@ std::string ReadSample(const std::string& relative) {
 }
 
 std::string Text(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
-constexpr int kBody = 1, kGloves = 8, kOffHand = 9, kWeapon = 10, kQuick = 17, kFist = 37, kEyes = 38, kPouch = 39;
+constexpr int kBody = 1, kRing = 3, kGloves = 8, kOffHand = 9, kWeapon = 10, kQuick = 17, kFist = 37, kEyes = 38, kPouch = 39;
 
 class UsabilityTest : public test::GameTest {
 protected:
@@ -206,11 +206,11 @@ TEST_F(UsabilityTest, TheSlotCheckRefusesASecondExclusiveItem) {
     auto ring = Make("RINGB");
     CItemInstance* held = ring.get();
     CTextString error;
-    EXPECT_FALSE(Game().CheckItemForSlot(*m_creature, kGloves, held, error));
+    EXPECT_FALSE(Game().CheckItemForSlot(*m_creature, kRing, held, error));
     EXPECT_EQ(held, ring.get());
-    EXPECT_EQ(m_creature->m_inventory[kGloves], nullptr);
+    EXPECT_EQ(m_creature->m_inventory[kRing], nullptr);
     m_creature->m_inventory[kBody].reset();
-    EXPECT_TRUE(Game().CheckItemForSlot(*m_creature, kGloves, held, error));
+    EXPECT_TRUE(Game().CheckItemForSlot(*m_creature, kRing, held, error));
     EXPECT_EQ(held, nullptr) << "the slot took it";
     ring.release();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -96,6 +97,60 @@ TEST_F(GameOptionsTest, WritingKeepsStoredValuesTheGameNeverChanged) {
     auto s = SavedSettings();
     EXPECT_EQ(s["Game Options|Always Run"], "1");
     EXPECT_EQ(s["Graphics|Zoom Lock"], "1");
+}
+
+// Reading takes only what each key accepts; the keys read but never written are read too.
+TEST_F(GameOptionsTest, ReadingKeepsEachKeyInsideItsRange) {
+    Start();
+    CGameOptions& o = Game().GetOptions();
+    struct Case {
+        const char* key;
+        const char* value;
+        std::function<int64_t()> member;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"Mouse Scroll Speed", "81", [&] { return o.m_scrollSpeed; }, 40},
+        {"Mouse Scroll Speed", "0", [&] { return o.m_scrollSpeed; }, 0},
+        {"GUI Feedback Level", "6", [&] { return o.m_guiFeedBackLevel; }, 6},
+        {"GUI Feedback Level", "0", [&] { return o.m_guiFeedBackLevel; }, 5},
+        {"Bored Timeout", "0", [&] { return o.m_nBoredTime; }, 3000},
+        {"Bored Timeout", "-1", [&] { return o.m_nBoredTime; }, 4294967295},
+        {"Command Sounds Frequency", "4", [&] { return o.m_nCommandSoundsFrequency; }, 2},
+        {"Keyboard Scroll Speed", "17", [&] { return o.m_nKeyBoardScrollAmount; }, 36},
+        {"Keyboard Scroll Speed", "150", [&] { return o.m_nKeyBoardScrollAmount; }, 150},
+        {"Tutorial State", "2", [&] { return o.m_nTutorialState; }, 1},
+        {"Attack Sounds", "0", [&] { return o.m_nAttackSounds; }, 0},
+        {"Quick Item Mapping", "-1", [&] { return o.m_bStupidQuickItemStuff; }, 1},
+        {"Area Effects Density", "251", [&] { return o.m_nAreaEffectsDensity; }, 100},
+        {"Area Effects Density", "25", [&] { return o.m_nAreaEffectsDensity; }, 25},
+        {"Area Effects Refresh Probability", "24", [&] { return o.m_nAreaEffectsRefreshProb; }, 100},
+        {"Area Effects Refresh Probability", "250", [&] { return o.m_nAreaEffectsRefreshProb; }, 250},
+        {"Cheats", "1", [&] { return o.m_bCheatsEnabled; }, 1},
+        {"Low End Machine 2", "1", [&] { return o.m_bVeryLowPerformance; }, 1},
+        {"Extra Combat Info", "1", [&] { return o.m_bDisplayExtraCombatInfo; }, 1},
+        {"Disable Casting Glows", "1", [&] { return o.m_bDisableCastingGlows; }, 1},
+        {"Low Mem Sounds 2", "1", [&] { return o.m_bLowMemSounds2; }, 1},
+        {"Disable VEFVidCells", "1", [&] { return o.m_bDisableVEFVidCells; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " = " << c.value);
+        SetOption("Game Options", c.key, c.value);
+        o.m_bUse3dAnimations = 0;
+        Game().ReadWrittenOptions();
+        EXPECT_EQ(c.member(), c.expected);
+        EXPECT_EQ(o.m_bUse3dAnimations, 1);
+    }
+    SetOption("Graphics", "Render Frame Times", "1");
+    Game().ReadWrittenOptions();
+    EXPECT_EQ(o.m_bRenderFrameTimes, 1);
+    // The read-only keys stay out of the settings the writer makes.
+    Game().WriteOptions();
+    auto s = SavedSettings();
+    EXPECT_EQ(s["Game Options|Cheats"], "1");
+    o.m_bCheatsEnabled = 0;
+    Game().WriteOptions();
+    EXPECT_EQ(SavedSettings()["Game Options|Cheats"], "1");
 }
 
 TEST_F(GameOptionsTest, MemoryLevelIsTheHostsOnAClientAndNeverWrittenWithoutMemoryAccess) {

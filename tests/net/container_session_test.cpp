@@ -3,6 +3,7 @@
 // sends the item change a client makes and reports the lists and states the host sends back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,10 @@ protected:
         GameTest::SetUp();
         const std::vector<uint8_t> item = WriteItemFile(SItemFile{});
         for (const char* name : {"GEMA", "GEMB"}) Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+        SItemFile droppable;
+        droppable.m_header.m_dwFlags = 0x4;
+        const std::vector<uint8_t> gem = WriteItemFile(droppable);
+        Install("override/GEMD.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents bag = MakeStore(CShop::kContainerType, 100, 100, 0);
         CStoreStockEntry gems;
         gems.m_name = CResourceName("GEMA");
@@ -260,6 +265,48 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     int occupied = 0;
     for (int slot = 0; slot < scout->m_inventory.GetSlotCount(); ++slot) occupied += scout->m_inventory[slot] != nullptr;
     EXPECT_EQ(occupied, 1);
+
+    // A script's transfer of the host's creature's items to the client's creature: the host hands
+    // each item of the kind over (once, to its owner), and takes it out of the giver. The sample's
+    // slots: the other hand 9, a weapon 10, a quiver 14, a quick item 17, the backpack 20 and 21,
+    // the fists 37; the item in 21 may not be dropped.
+    CGameSprite* giver = NewCreature();
+    giver->m_ownerPlayerId = own;
+    giver->m_ownerObjectId = giver->m_id;
+    Game().m_remoteIds.Add(own, giver->m_id, giver->m_id, false);
+    const int slots[] = {9, 10, 14, 17, 20, 21, 37};
+    // Told apart on the wire by their usage: the kind and the slot.
+    const auto gem = [](int kind, int slot) {
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName("GEMD"), uint16_t(kind * 100 + slot), 0, 0, 0, slot == 21 ? 0x8 : 0);
+        return item;
+    };
+    struct STransfer {
+        int kind;
+        std::vector<int> taken;
+    };
+    const STransfer transfers[] = {
+        {0, {9, 10, 14, 17, 20}}, {1, {20}}, {2, {9, 10, 14, 17}}, {3, {10}}, {4, {17}}};
+    for (const STransfer& t : transfers) {
+        for (int slot : slots) giver->m_inventory[slot] = gem(t.kind, slot);
+        const std::string before = m_client->Output();
+        scout->TakeItemsFrom(*giver, t.kind);
+        for (int slot : t.taken) {
+            const std::string handed = Printed(CMessageGiveItem(*gem(t.kind, slot), giver->m_id, scout->m_id));
+            EXPECT_TRUE(FramesUntil(handed)) << "kind " << t.kind << " slot " << slot << "\n" << m_client->Output();
+        }
+        for (int i = 0; i < 10; ++i) Frame();
+        for (int slot : slots) {
+            const bool taken = std::find(t.taken.begin(), t.taken.end(), slot) != t.taken.end();
+            EXPECT_EQ(giver->m_inventory[slot] == nullptr, taken) << "kind " << t.kind << " slot " << slot;
+            const std::string handed = Printed(CMessageGiveItem(*gem(t.kind, slot), giver->m_id, scout->m_id));
+            const std::string now = m_client->Output().substr(before.size());
+            size_t sent = 0;
+            for (size_t at = now.find(handed); at != std::string::npos; at = now.find(handed, at + 1)) ++sent;
+            EXPECT_EQ(sent, taken ? 1u : 0u) << "kind " << t.kind << " slot " << slot;
+        }
+        for (int slot : slots) giver->m_inventory[slot].reset();
+    }
 }
 
 // A client's bag work reaches the host's cached store once each: it demands the store, puts an

@@ -38,6 +38,7 @@
 #include "ui/script_calls/session_script_calls.h"
 #include "world/objects/game_container.h"
 #include "writers/dialogue_writer.h"
+#include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
 extern "C" {
@@ -68,6 +69,9 @@ protected:
         talk.State(1, 0).Transition(0x1 | 0x8, 1);
         Install("override/TKTALK.dlg", AsText(talk.Write()));
         Install("override/TKQUIET.dlg", AsText(CDialogueBuilder(talk).Flags(1).Write()));
+        SItemFile droppable;
+        droppable.m_header.m_dwFlags = 0x4;
+        Install("override/GEMD.itm", AsText(WriteItemFile(droppable)));
         // Entry 2 is the host's refusal (engine string 0xF00468).
         std::vector<CStringTableSource> sources(3);
         sources[1].m_text = "Hello.";
@@ -275,6 +279,24 @@ TEST_F(FixedPortConversationClient, APausingDialogueWaitsForTheHostARefusalEndsI
     EXPECT_EQ(error, -1);
     delete held;
     GetObjectIdTable().Remove(chestId);
+
+    // A script's transfer to a creature of the host's from one of this client's: only the host
+    // hands items over, so this machine takes the item out of its giver and sends nothing of it.
+    CGameSprite& taker = Creature("");
+    taker.m_ownerPlayerId = Network().GetHostPlayerId();
+    taker.m_ownerObjectId = 88;
+    Game().m_remoteIds.Add(taker.m_ownerPlayerId, 88, taker.m_id, false);
+    member.m_inventory[20] = std::make_unique<CItemInstance>();
+    member.m_inventory[20]->ConstructFromRecord(CResourceName("GEMD"), 1, 0, 0, 0, 0);
+    taker.TakeItemsFrom(member, 0);
+    EXPECT_TRUE(FramesUntil([&] { return member.m_inventory[20] == nullptr; })) << "the giver's removal runs here";
+    // Time enough for a message sent with it to arrive.
+    for (int i = 0; i < 50; ++i) {
+        Network().Update();
+        m_app->GetMessageRouter().ProcessMessages();
+        if (m_driver->WaitForOutput("C2 hex", 2)) break;
+    }
+    EXPECT_EQ(m_driver->Output().find("C2 hex"), std::string::npos) << m_driver->Output();
 }
 
 // ---- the host hands a conversation to the other machine ----

@@ -199,9 +199,119 @@ function stages.attacked()
     if action == 3 then
         print('PLAYER: the click ordered the attack on the gnawer')
         ask('shot attack')
-        return 'finish'
+        wait = 0
+        return 'barShown'
     end
     if wait > 60 then return finish('gave up: no attack after the click') end
+end
+
+-- The action bar's status strip: the party's gold and the game clock as it draws them.
+function stages.barShown()
+    if not done() then return end
+    wait = wait + 1
+    if Velmora_IsMenuOnStack('WORLD_ACTIONBAR_STATUS') == nil or player.itemPoint('actionbarGold') == nil then
+        if wait > 60 then return finish('gave up: no status strip on the action bar') end
+        return
+    end
+    print(string.format('PLAYER: the bar shows %s: %d and the clock %s', Velmora_FetchString(1250), game:GetPartyGold(),
+                        Velmora_GetTimeString()))
+    wait = 0
+    return 'aiRest'
+end
+
+-- The pointer rests on the AI toggle until its tooltip shows, then clicks it.
+local aiBefore
+function stages.aiRest()
+    if not done() then return end
+    wait = wait + 1
+    local x, y = player.itemPoint('actionbarAI')
+    if x == nil then return finish('gave up: no AI toggle') end
+    local tip = cucumber_tooltip()
+    if wait > 1 and tip ~= nil and tip ~= '' then
+        print('PLAYER: the AI toggle tip ' .. tip)
+        aiBefore = aiButtonToggle
+        wait = 0
+        ask('click %d %d ai', x, y)
+        return 'aiFlipped'
+    end
+    if wait > 40 then return finish('gave up: the AI toggle showed no tooltip') end
+    ask('rest %d %d ai', x, y)
+end
+
+function stages.aiFlipped()
+    if not done() then return end
+    wait = wait + 1
+    if aiButtonToggle ~= aiBefore then
+        print(string.format('PLAYER: the AI toggle flipped from %s to %s, party AI %s', tostring(aiBefore),
+                            tostring(aiButtonToggle), tostring(game:GetPartyAI())))
+        ask('shot bar')
+        wait = 0
+        return 'optionsOpen'
+    end
+    if wait > 30 then return finish('gave up: the AI toggle did not flip') end
+end
+
+-- The options button opens the options screen with its panel.
+function stages.optionsOpen()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint('actionbarOptions')
+        if x == nil then return finish('gave up: no options button') end
+        ask('click %d %d options', x, y)
+        return
+    end
+    if active(optionsScreen) and Velmora_IsMenuOnStack('OPTIONS') ~= nil then
+        wait = 0
+        return 'musicSlide'
+    end
+    if wait > 60 then return finish('gave up: the options panel did not open') end
+end
+
+-- The music slider's knob dragged to step 30 of its 40.
+local musicBefore, sliderBefore
+function stages.musicSlide()
+    if not done() then return end
+    local x, y, w, h = Velmora_GetAreaScreen('optionsMusicSlider')
+    if x == nil then return finish('gave up: no music slider') end
+    musicBefore, sliderBefore = cucumber_music_volume(), optionsMusic
+    local step = w / 40
+    local kx, ky = cucumber_window_point(x + math.floor((optionsMusic + 0.5) * step), y + math.floor(h / 2))
+    local tx, ty = cucumber_window_point(x + math.floor(30.5 * step), y + math.floor(h / 2))
+    ask('drag %d %d %d %d music', kx, ky, tx, ty)
+    wait = 0
+    return 'musicHeard'
+end
+
+function stages.musicHeard()
+    if not done() then return end
+    wait = wait + 1
+    local now = cucumber_music_volume()
+    if now ~= musicBefore then
+        print(string.format('PLAYER: the music slider moved from %d to %d, the mixer plays music at %d (was %d)',
+                            sliderBefore, optionsMusic, now, musicBefore))
+        ask('shot options')
+        wait = 0
+        return 'optionsClosed'
+    end
+    if wait > 30 then return finish('gave up: the mixer kept its music volume') end
+end
+
+-- Done closes the panel and the settings hold the new volume.
+function stages.optionsClosed()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint('optionsDone')
+        if x == nil then return finish('gave up: no done button') end
+        ask('click %d %d done', x, y)
+        return
+    end
+    if active(worldScreen) and Velmora_IsMenuOnStack('OPTIONS') == nil then
+        print('PLAYER: back in the world, the settings keep music ' .. Velmora_GetINIValue('Program Options', 'Volume Music', -1))
+        return 'finish'
+    end
+    if wait > 60 then return finish('gave up: the options panel did not close') end
 end
 
 function stages.finish()

@@ -470,8 +470,8 @@ function stages.pile()
     end
     if wait == 12 then
         local pack = { cucumber_pack(0) }
-        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
-              ' (' .. tostring(pack[8]) .. '), pile ' .. pileHolds() ..
+        print('ROAD: pile took the arrows, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7], pack[9] }, ' ') ..
+              ' (' .. tostring(pack[10]) .. '), pile ' .. pileHolds() ..
               ', shows ' .. groundNames())
         cucumber_screenshot()
         Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
@@ -501,7 +501,7 @@ function stages.strongbox()
     end
     if wait == 12 then
         local pack = { cucumber_pack(0) }
-        print('ROAD: strongbox key taken, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7] }, ' ') ..
+        print('ROAD: strongbox key taken, pack ' .. table.concat({ pack[1], pack[3], pack[5], pack[7], pack[9] }, ' ') ..
               ', pile ' .. pileHolds() .. ', sprung ' .. sprung())
         Velmora_ClickItem(Velmora_FindUIItemByName('actionbarLoot'))
     end
@@ -546,8 +546,41 @@ function stages.strongboxClosed()
             cucumber_global('STRONGBOX_SPRUNG', 0)
             return 'strongboxOpen'
         end
+        return 'errand'
+    end
+end
+
+-- The errand: with the glade keeper's token in the pack the warden has a third reply; choosing it
+-- hands the token over and the party is paid.
+local errandGold, errandOver
+function stages.errand()
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = cucumber_creature('Hessa')
+        if x == nil or cucumber_click_world(x, y - 4) == nil then return finish('gave up: the warden outside the view') end
+    end
+    if cucumber_conversation() and dialogReplyText(3) ~= '' then
+        errandGold = select(2, cucumber_party())
+        print(string.format('ROAD: errand reply "%s", token in slot %s, gold %d', dialogReplyText(3),
+                            tostring((cucumber_holds(0, 'VMTOKEN'))), errandGold))
+        Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply3'))
+        wait = 0
+        return 'errandDone'
+    end
+    if wait > 900 then return finish('gave up: no errand reply from the warden') end
+end
+function stages.errandDone()
+    wait = wait + 1
+    -- The reply's actions run once the conversation has ended.
+    if errandOver == nil and not cucumber_conversation() then errandOver = wait end
+    local paid = cucumber_holds(0, 'VMTOKEN') == nil and select(2, cucumber_party()) ~= errandGold
+    if errandOver ~= nil and (paid or wait > errandOver + 120) then
+        print(string.format('ROAD: errand done, token in slot %s, gold %d to %d', tostring((cucumber_holds(0, 'VMTOKEN'))),
+                            errandGold, select(2, cucumber_party())))
+        wait = 0
         return 'quit'
     end
+    if wait > 300 then return finish('gave up: the errand reply never ended the conversation') end
 end
 
 -- The action bar's quit button opens the quit menu; its Yes ends the engine.

@@ -2,7 +2,9 @@
 // server's own pointer (xdotool): the pointer on the lamplighter in the hall shows the talk cursor
 // and a click on her gives the talk order (she waits for the member, who walks up to her and opens
 // her conversation); walked out to the meadow,
-// the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack. The harness script
+// the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack; the
+// action bar shows the gold and the clock, its AI toggle flips and the options panel's music slider
+// sets the mixer's music volume. The harness script
 // (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -48,8 +50,18 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the click ordered the attack on the gnawer\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: attacking before the click false\n"), std::string::npos) << out;
 
+    // The action bar's gold and clock; the AI toggle and the options panel's music slider worked
+    // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.
+    EXPECT_NE(out.find("PLAYER: the bar shows Gold: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("and the clock <NO TEXT>"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the AI toggle tip AI On : Members act on their own\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the AI toggle flipped from 1 to 0, party AI false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(" to 30, the mixer plays music at 76 "), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: back in the world, the settings keep music 76\n"), std::string::npos) << out;
+
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack"};
+    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

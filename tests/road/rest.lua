@@ -383,10 +383,12 @@ local function shopStages(nextStage)
 end
 shopStages('barSpellList')
 
--- The action bar under the world: first its weapon buttons switch the member between the sword
--- and the bow (before the bow leaves its slot), then, after the store, with the spark bolt memorised (the fighter has no book of its own, the harness puts it
--- there) the spell button opens the context bar with the bolt and a click on the bolt starts its
--- targeting; the left-hand panel's buttons open the inventory and, last, the journal.
+-- The action bar under the world, its one button of the bar showing the weapons, the spells and
+-- the left-hand panel in turn: first its weapon buttons switch the member between the sword and
+-- the bow (before the bow leaves its slot); after the store, with the spark bolt memorised (the
+-- fighter has no book of its own, the harness puts it there), the spells open the context bar with
+-- the bolt and a click on the bolt starts its targeting; the left-hand panel's buttons open the
+-- inventory and, last, the journal.
 do
     local barWait = 0
     local function waited(limit, what)
@@ -399,10 +401,18 @@ do
         barWait = 0
         return nextStage
     end
-    function stages.bar()
-        if not done() then return end
-        return press('actionbarWeapons', 'weapons button', 'barWeapons')
+    -- The bar's button pressed until the bar shows the state, then the stage.
+    local function showing(state, nextStage)
+        local pressed = 0
+        return function()
+            if not done() then return end
+            if cucumber_action_bar(0) == state then return nextStage end
+            pressed = pressed + 1
+            if pressed > 4 then return finish('gave up: the bar never showed ' .. state) end
+            clickBar('actionbarShow', 'the bar button')
+        end
     end
+    stages.bar = showing(115, 'barWeapons')
     function stages.barWeapons()
         if not done() then return end
         local state, _, _, weapon, kinds = cucumber_action_bar(0)
@@ -430,8 +440,9 @@ do
     function stages.barSpellList()
         if not done() then return end
         cucumber_memorize(0, 'VMBOLT', 1, 0)
-        return press('actionbarSpells', 'spells button', 'barSpells')
+        return 'barToSpells'
     end
+    stages.barToSpells = showing(116, 'barSpells')
     function stages.barSpells()
         if not done() then return end
         local state, _, _, _, kinds = cucumber_action_bar(0)
@@ -446,8 +457,9 @@ do
         local _, gameState, mode = cucumber_action_bar(0)
         if gameState ~= 2 then waited(60, 'the bolt never targeted') return end
         print(string.format('PLAYER: the bolt targets, game state %d, mode %d', gameState, mode))
-        return press('actionbarPanels', 'panels button', 'barPanels')
+        return 'barToPanels'
     end
+    stages.barToPanels = showing(120, 'barPanels')
     function stages.barPanels()
         if not done() then return end
         local state, _, _, _, kinds = cucumber_action_bar(0)
@@ -465,12 +477,11 @@ do
     function stages.barBack()
         if not done() then return end
         if not active(worldScreen) then waited(120, 'never back from the inventory') return end
-        return press('actionbarPanels', 'panels button', 'barJournalPanels')
+        return 'barToJournal'
     end
+    stages.barToJournal = showing(120, 'barJournalPanels')
     function stages.barJournalPanels()
         if not done() then return end
-        local state = cucumber_action_bar(0)
-        if state ~= 120 then waited(60, 'no panel buttons again') return end
         return press('actionbarButton6', 'journal button', 'barJournal')
     end
     function stages.barJournal()

@@ -275,13 +275,13 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The buttons show the items' names, for the road's woman too.
     ASSERT_TRUE(ReadLine(out, "ROAD: chest names ", line)) << out;
     EXPECT_EQ(line, "Wayfarer's Cloak, Draught of Mending");
-    // The keeper's glade token, given with her greeting, leads the backpack.
+    // The keeper's glade token and lantern, given with her greeting, lead the backpack.
     ASSERT_TRUE(ReadLine(out, "ROAD: chest pack before ", line)) << out;
-    EXPECT_EQ(line, "VMTOKEN - - -");
+    EXPECT_EQ(line, "VMTOKEN VMLAMP1 - -");
     ASSERT_TRUE(ReadLine(out, "ROAD: chest took the tonic, pack ", line)) << out;
-    EXPECT_EQ(line, "VMTOKEN TONIC01 - -");
+    EXPECT_EQ(line, "VMTOKEN VMLAMP1 TONIC01 -");
     ASSERT_TRUE(ReadLine(out, "ROAD: chest took the cloak, pack ", line)) << out;
-    EXPECT_EQ(line, "VMTOKEN TONIC01 MANTLE01 -");
+    EXPECT_EQ(line, "VMTOKEN VMLAMP1 TONIC01 MANTLE01");
     ASSERT_TRUE(ReadLine(out, "ROAD: chest left ", line)) << out;
     EXPECT_EQ(line.find("MANTLE01"), std::string::npos) << line;
     ASSERT_TRUE(ReadLine(out, "ROAD: chest closed ", line)) << out;
@@ -292,7 +292,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     const std::pair<const char*, const char*> kPileLines[] = {
         {"ROAD: pile before ", "SHAFT01x6 BOW01x1 MISC07x75 BOXKEY01x0, panel false"},
         {"ROAD: pile panel ", "true toggle 1 shows Fletched Arrows, Ashwood Longbow, Copper Marks"},
-        {"ROAD: pile took the arrows, pack ", "VMTOKEN TONIC01 MANTLE01 SHAFT01 (6), pile BOW01x1 MISC07x75 BOXKEY01x0, shows Ashwood Longbow, Copper Marks, Strongbox Key"},
+        {"ROAD: pile took the arrows, pack ", "VMTOKEN VMLAMP1 TONIC01 MANTLE01 SHAFT01 (6), pile BOW01x1 MISC07x75 BOXKEY01x0, shows Ashwood Longbow, Copper Marks, Strongbox Key"},
         {"ROAD: pile closed ", "panel false toggle 0"},
     };
     for (const auto& [prefix, expected] : kPileLines) {
@@ -303,7 +303,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The strongbox: the key from the pile opens it, its contents show, its trap springs once on
     // the member and, not resetting, not again.
     const std::pair<const char*, const char*> kStrongboxLines[] = {
-        {"ROAD: strongbox key taken, pack ", "VMTOKEN TONIC01 MANTLE01 SHAFT01, pile BOW01x1 MISC07x75, sprung nil"},
+        {"ROAD: strongbox key taken, pack ", "VMTOKEN VMLAMP1 TONIC01 MANTLE01 SHAFT01, pile BOW01x1 MISC07x75, sprung nil"},
         {"ROAD: strongbox opened 1 shows ", "Emberforged Shortsword, Draught of Mending, "},
         {"ROAD: strongbox after 1 ", "sprung 1 floating A needle springs from the lock!"},
         {"ROAD: strongbox opened 2 shows ", "Emberforged Shortsword, Draught of Mending, "},
@@ -314,6 +314,18 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
         EXPECT_EQ(line, expected) << prefix;
     }
     constexpr size_t kStrongboxShots = 2;
+    // The errand: the warden's third reply, shown while the token is in the pack, takes it and pays.
+    ASSERT_TRUE(ReadLine(out, "ROAD: errand reply ", line)) << out;
+    int tokenSlot = -1, goldBefore = -1, goldAfter = -1, goldFrom = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "\"3. I bring the glade keeper's token.\", token in slot %d, gold %d", &tokenSlot,
+                          &goldBefore),
+              2)
+        << line;
+    EXPECT_EQ(tokenSlot, 20) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: errand done, ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "token in slot nil, gold %d to %d", &goldFrom, &goldAfter), 2) << line;
+    EXPECT_EQ(goldFrom, goldBefore);
+    EXPECT_EQ(goldAfter, goldBefore + 40) << line;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;

@@ -5,6 +5,8 @@
 #include <map>
 
 #include "core/app/engine_mode.h"
+#include "rules/item_instance.h"
+#include "creature/casting/creature_spells.h"
 #include "creature/records/creature_base_stats.h"
 #include "effects/active_effect.h"
 #include "resources/variable_hash.h"
@@ -202,6 +204,62 @@ TEST_F(DuskmantleProgressionTest, RecordTextListsStatesInTheirOrder) {
               std::string::npos)
         << text.c_str();
     EXPECT_NE(std::string(text.c_str()).find("\nDeath: 6 (-4)\n"), std::string::npos) << text.c_str();
+}
+
+// The weapon lines follow the selected weapon: its ability's to-hit and the proficiency table's
+// bonuses for the creature's level in the weapon's proficiency; untrained, neither.
+TEST_F(DuskmantleProgressionTest, RecordTextWeaponLinesFollowTheProficiencyInTheSelectedWeapon) {
+    Strings({{0xF004C2, "To hit"}, {0xF003A8, "Damage"}, {0xF0046B, "Bend"}});
+    Install("override/WSPECIAL.2da", "2DA V1.0\n0\n HIT DAMAGE\n0 0 0\n1 1 1\n2 3 2\n");
+    SItemFile blade = Simple(20);
+    blade.m_header.m_nProficiency = 90;
+    CItemAbility swing;
+    swing.m_nType = 1;
+    swing.m_nToHitBonus = 2;
+    blade.m_abilities = {swing};
+    Item("BLADE", blade);
+    CDuskmantle& q = Make();
+    for (const int level : {2, 0}) {
+        SCOPED_TRACE(level);
+        RegisteredCreature fighter(2);
+        fighter.Stats().SetStat(90, level);
+        auto item = std::make_unique<CItemInstance>();
+        item->ConstructFromRecord(CResourceName("BLADE"), 0, 0, 0, 0, 0);
+        fighter.creature.m_inventory[10] = std::move(item);
+        fighter.creature.m_inventory.m_selectedWeaponSlot = 10;
+        fighter.creature.m_inventory.m_selectedAbility = 0;
+        CTextString text;
+        q.BuildPropertyText(text, fighter.creature);
+        const std::string record = text.c_str();
+        if (level == 2)
+            EXPECT_NE(record.find("\nTo hit: +5\nDamage: +2\nBend: "), std::string::npos) << record;
+        else
+            EXPECT_NE(record.find("\nDamage: 0\nBend: "), std::string::npos) << record;
+    }
+}
+
+// A priest's record counts its spell slots level by level up to the first level without any; a
+// fighter's lists none. The constitution's hit points stand before the charisma's line.
+TEST_F(DuskmantleProgressionTest, RecordTextCountsAPriestsSpellsUpToTheFirstEmptyLevel) {
+    Strings({{0xF00475, "Priest spells"}, {0xF003FC, "Hit points"}, {0xF00480, "Reaction"},
+             {0xF00733, "Spells"}});
+    CDuskmantle& q = Make();
+    RegisteredCreature priest(3);
+    const uint16_t slots[] = {3, 2, 0, 1};
+    for (int level = 0; level < 4; ++level) {
+        auto record = std::make_unique<CCreatureSpellSlots>();
+        record->m_level = uint16_t(level);
+        record->m_slots = slots[level];
+        priest.creature.m_memorizationInfo[level] = std::move(record);
+    }
+    CTextString text;
+    q.BuildPropertyText(text, priest.creature);
+    const std::string record = text.c_str();
+    EXPECT_NE(record.find("\nHit points: 0\nReaction: 0\nPriest spells\n1: 3\n2: 2\nSpells\n"), std::string::npos)
+        << record;
+    RegisteredCreature fighter(2);
+    q.BuildPropertyText(text, fighter.creature);
+    EXPECT_NE(std::string(text.c_str()).find("\nReaction: 0\nSpells\n"), std::string::npos) << text.c_str();
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
     EXPECT_EQ(rules.GetItemSlotCount(22), 4);  // the ground page, without item slots
     EXPECT_EQ(rules.GetItemSlot(22, 0), -1);
     EXPECT_EQ(rules.GetItemSlotCount(CRuleBook::kAllItemSlotGroups), 42);
-    EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 0);  // slots rank in file order
+    EXPECT_EQ(rules.GetItemSlotGroupByOrder(0), 6);  // slots rank in file order: the head first
+    EXPECT_EQ(rules.GetItemSlot(7, 1), 4);  // the second ring
     EXPECT_EQ(rules.m_itemSlotGroups[9].order, -1);  // the fists take no rank
     EXPECT_EQ(rules.m_itemSlotGroups[22].order, -1);  // nor does the ground
     // Only the types with one slot of their own name it; the others follow the type lists.

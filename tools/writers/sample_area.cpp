@@ -295,6 +295,11 @@ std::vector<uint8_t> AreaFile() {
     keeper.Scripts("VMKEEPER", nullptr, nullptr, nullptr, nullptr);
     keeper.m_header.SetScriptName("SampleKeeper");
     keeper.m_header.m_dialogue = CResourceName("SMPLKEEP");
+    // The lantern she hands over with her first greeting burns out two game hours into the game,
+    // which starts at hour 8 (make_sample_start_game.cpp).
+    keeper.m_header.m_storedStats.m_nItemSlotCount = 38;
+    keeper.Item(20, "VMLAMP1", 1);
+    keeper.m_items.back().m_nExpiry = 255 + 8 + 2;
     SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <iterator>
+#include <string>
 
 extern "C" {
 #include <lua.h>
@@ -197,7 +198,36 @@ int SelectEngine(lua_State* L) {
     return 0;
 }
 
+// ---- CVastelProjector ----
+
+// The text as a resource name: its first 8 characters, upper-cased.
+int PlayMovie(lua_State* L) {
+    CBindCall call(L, "PlayMovie");
+    CVastelProjector* self = call.Self<CVastelProjector>("CVastelProjector");
+    const char* text = call.Text();
+    call.End();
+    call.RequireSelf(self);
+    {
+        const CResourceName name(text);
+        const std::string movie(name.View());
+        self->PlayMovie(movie.c_str());
+    }
+    return 0;
+}
+
 // ---- CDuskmantle ----
+
+int SpellContextClickable(lua_State* L) {
+    BindPlainSelf<CDuskmantle>(L, "CDuskmantle", "SpellContextClickable");
+    lua_pushboolean(L, CDuskmantle::SpellContextClickable());
+    return 1;
+}
+
+int SpecialAbilitiesContextClickable(lua_State* L) {
+    BindPlainSelf<CDuskmantle>(L, "CDuskmantle", "SpecialAbilitiesContextClickable");
+    lua_pushboolean(L, CDuskmantle::SpecialAbilitiesContextClickable());
+    return 1;
+}
 
 int GetBestiaryKnown(lua_State* L) {
     CBindCall call(L, "GetBestiaryKnown");
@@ -323,7 +353,13 @@ constexpr SBindFunction kVastelEngineFunctions[] = {
 };
 
 constexpr SBindFunction kDuskmantleFunctions[] = {
+    {"SpellContextClickable", SpellContextClickable},
+    {"SpecialAbilitiesContextClickable", SpecialAbilitiesContextClickable},
     {"GetBestiaryKnown", GetBestiaryKnown},
+};
+
+constexpr SBindFunction kProjectorFunctions[] = {
+    {"PlayMovie", PlayMovie},
 };
 
 constexpr SBindFunction kSoundMixerFunctions[] = {
@@ -350,7 +386,7 @@ void BindWarpClass(lua_State* L) { BindAddClass(L, "CWarp", nullptr); }
 void BindVastelEngineClass(lua_State* L) { BindAddClass(L, kScreen, "CWarp", kVastelEngineFunctions); }
 void BindDuskmantleClass(lua_State* L) { BindAddClass(L, "CDuskmantle", nullptr, kDuskmantleFunctions); }
 void BindSoundMixerClass(lua_State* L) { BindAddClass(L, "CSoundMixer", nullptr, kSoundMixerFunctions); }
-void BindProjectorClass(lua_State* L) { BindAddClass(L, "CVastelProjector", kScreen); }
+void BindProjectorClass(lua_State* L) { BindAddClass(L, "CVastelProjector", kScreen, kProjectorFunctions); }
 void BindPlatformClass(lua_State* L) { BindAddClass(L, "CPlatform", nullptr, kPlatformFunctions); }
 
 void BindTimerWorldClass(lua_State* L) {

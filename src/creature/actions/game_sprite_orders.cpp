@@ -342,7 +342,7 @@ void CGameSprite::SetHoverCursor(const CPosition& point) {
         if (grey) cursor->SetHighlight(true);
     };
     const uint32_t hoverCount = uint32_t(point.x);
-    const int32_t delay = game->m_options.m_nTooltips;
+    const int32_t delay = game->m_options.m_toolTips;
     const bool tooltipDue = hoverCount != 0 && delay != 99 && hoverCount >= uint32_t(delay);
     CSelectedGroup& group = game->m_selectedGroup;
     if (BarShowsNoSelection(*game)) {

@@ -1,4 +1,5 @@
 // What a spent charge does to an item, and new ammunition for a launcher whose ammunition is gone.
+#include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
@@ -11,6 +12,7 @@
 #include "projectiles/missile.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "screens/base/vastel_engine.h"
 
 namespace {
 
@@ -200,6 +202,10 @@ void CGameSprite::UpdateItemExpiry() {
         return;
     }
     m_nItemExpiryCountdown = kTicksPerGameHour;
+    // The screen showing this creature (its inventory, its record) refreshes what may have changed.
+    if (g_pVastelHollin != nullptr)
+        if (auto* screen = dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()))
+            screen->OnCharacterChanged(m_id);
     const CRuleBook* rules = GetActiveRuleBook();
     const CVelGame* game = Game();
     if (rules == nullptr || game == nullptr) return;

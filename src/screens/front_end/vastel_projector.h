@@ -33,4 +33,6 @@ public:
     std::vector<CResourceName> m_queue;
     // What StartMovie was last asked to play, after its override.
     CResourceName m_lastStarted;
+    // The movie being shown; empty while none plays (so far always, as nothing is shown yet).
+    CResourceName m_playing;
 };

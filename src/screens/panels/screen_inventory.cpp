@@ -73,6 +73,21 @@ void CScreenInventory::RefreshCharacterTable() {
     member->BuildCharacterTable();
 }
 
+void CScreenInventory::RefreshAttributes(int) {
+    CGameSprite* member = GetSelectedMember();
+    UISetScriptInt("currentID", member != nullptr ? member->m_id : -1);
+    if (member == nullptr) return;
+    member->BuildCharacterTable();
+    // The sample's scripts need not define it.
+    UIRunScriptText("updateAttrTable()", true);
+}
+
+void CScreenInventory::OnCharacterChanged(int32_t objectId) {
+    CVastelEngine::OnCharacterChanged(objectId);
+    const CGameSprite* member = GetSelectedMember();
+    if (member != nullptr && member->m_id == objectId) RefreshAttributes(0);
+}
+
 void CScreenInventory::ClearPortraitHighlights() {
     const CVelGame* game = Game();
     if (game == nullptr) return;

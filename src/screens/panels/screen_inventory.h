@@ -70,6 +70,8 @@ public:
     // A held item goes back (its slot, the backpack, the ground, a plain item's place, else it is
     // deleted), and the ground piles are resynchronised.
     void OnLeaveEngine() override;
+    // The selected member's record is refreshed when it is the creature that changed.
+    void OnCharacterChanged(int32_t objectId) override;
 
     // Asked after the left panel switched here; the screen rebuilds its slots when it next
     // updates. Nothing in a multiplayer session.
@@ -162,6 +164,9 @@ public:
     void ShowInventoryErrorWithSound(int32_t reference, const CTextString& sound);
     void ShowPauseNotice();
     void RefreshCharacterTable();
+    // The scripts' `currentID` (-1 without a member), the member's character table and the
+    // script's "updateAttrTable()".
+    void RefreshAttributes(int flag);
     void ClearPortraitHighlights();
     void UpdateMultiPlayerViewable();
     bool IsMultiPlayerViewable() const { return m_bMultiPlayerViewable != 0; }

@@ -9,6 +9,11 @@ public:
     ~CScreenOptions() override;
 
     int GetScreenMode() override { return m_nEngineState; }
+    // The panel "OPTIONS" opens with the screen; closing it writes the options back.
+    void EngineActivated() override;
+    void EngineDeactivated() override;
+    // Over the darkened world.
+    void OnFrameRender() override;
 
     // Cleared by the left panel before it switches here.
     float m_fPanelValue = 0.0f;

@@ -24,7 +24,6 @@ constexpr int32_t kKindCentred = 23;
 constexpr int32_t kKindSpeaker = 7;
 constexpr int32_t kKindLocation = 8;
 constexpr uint32_t kLocationColour = 0x20D764;
-constexpr int32_t kTimeText = 0xF004C3;
 constexpr int kDefaultLineLimit = 512;
 
 int LineLimit() {
@@ -165,7 +164,7 @@ void CScreenWorld::GenerateLocationMessage(int32_t x, int32_t y) {
 
 CTextString CScreenWorld::GetCurrentTimeString() const {
     CVelGame* game = Game();
-    return game != nullptr ? game->m_worldTimer.FormatTimeString(game->m_worldTimer.m_gameTime, kTimeText) : CTextString();
+    return game != nullptr ? game->m_worldTimer.FormatTimeString(game->m_worldTimer.m_gameTime, CTimerWorld::kTimeStringText) : CTextString();
 }
 
 void CScreenWorld::SetTransitionPrompt(int32_t x, int32_t y, int16_t kind, const CTextString& first,

@@ -477,7 +477,7 @@ bool UIHandleInput(CUIMenu* menu, const SDL_Event& event, const CRectangle& safe
     const bool keyDown = event.type == SDL_KEYDOWN, keyUp = event.type == SDL_KEYUP;
     if ((keyDown || keyUp) && event.key.keysym.sym == SDLK_TAB && g_pVastelHollin != nullptr &&
         g_pVastelHollin->GetGame() != nullptr)
-        g_nUiTooltipTimer = g_pVastelHollin->GetGame()->GetOptions().m_nTooltips;
+        g_nUiTooltipTimer = g_pVastelHollin->GetGame()->GetOptions().m_toolTips;
     const UIRect menuRect = UIGetMenuInputRect(*menu, safeZone);
     CPosition point;
     const bool hasPoint = UIGetEventPoint(point, event);

@@ -97,7 +97,7 @@ int16_t CGameScriptedObject::ShowTextAndWait(CGameEntity* target) {
     if (m_actionTicks > 0) {
         const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
         const CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
-        const bool heard = game != nullptr && game->m_options.m_nVolumeVoices > 0 && mixer != nullptr &&
+        const bool heard = game != nullptr && game->m_options.m_soundDialogVolume > 0 && mixer != nullptr &&
                            mixer->IsEnabled();
         if (heard && m_currentAction.m_parameter2 != 0)
             return m_pSound != nullptr && m_pSound->IsPlaying(false) ? 0 : -1;

@@ -45,17 +45,17 @@ struct SClampCase {
 
 TEST_F(AppTest, ApplyOptionsClampsWhatTheSettingsHold) {
     const SClampCase cases[] = {
-        {"Program Options", "Tooltips", "100", 60, &CGameOptions::m_nTooltips},
-        {"Program Options", "Tooltips", "-5", 60, &CGameOptions::m_nTooltips},
-        {"Program Options", "Tooltips", "2147483647", INT_MAX, &CGameOptions::m_nTooltips},
-        {"Program Options", "Tooltips", "99", 99, &CGameOptions::m_nTooltips},
-        {"Program Options", "Volume Music", "-1", 0, &CGameOptions::m_nVolumeMusic},
-        {"Program Options", "Volume Music", "101", 100, &CGameOptions::m_nVolumeMusic},
-        {"Program Options", "Volume Music", "100", 100, &CGameOptions::m_nVolumeMusic},
-        {"Program Options", "Volume SFX", "-40", 0, &CGameOptions::m_nVolumeSFX},
-        {"Program Options", "Volume Voices", "55", 55, &CGameOptions::m_nVolumeVoices},
+        {"Program Options", "Tooltips", "100", 60, &CGameOptions::m_toolTips},
+        {"Program Options", "Tooltips", "-5", 60, &CGameOptions::m_toolTips},
+        {"Program Options", "Tooltips", "2147483647", INT_MAX, &CGameOptions::m_toolTips},
+        {"Program Options", "Tooltips", "99", 99, &CGameOptions::m_toolTips},
+        {"Program Options", "Volume Music", "-1", 0, &CGameOptions::m_soundMusicVolume},
+        {"Program Options", "Volume Music", "101", 100, &CGameOptions::m_soundMusicVolume},
+        {"Program Options", "Volume Music", "100", 100, &CGameOptions::m_soundMusicVolume},
+        {"Program Options", "Volume SFX", "-40", 0, &CGameOptions::m_soundFXVolume},
+        {"Program Options", "Volume Voices", "55", 55, &CGameOptions::m_soundDialogVolume},
         {"Program Options", "Volume Ambients", "300", 100, &CGameOptions::m_nVolumeAmbients},
-        {"Program Options", "Volume Movie", "-100", 0, &CGameOptions::m_nVolumeMovie},
+        {"Program Options", "Volume Movie", "-100", 0, &CGameOptions::m_soundMovieVolume},
         {"Graphics", "Gamma", "10", 50, &CGameOptions::m_nGamma},
         {"Graphics", "Gamma", "250", 190, &CGameOptions::m_nGamma},
         {"Program Options", "String Buffer", "0", 512, &CGameOptions::m_nStringBuffer},
@@ -103,9 +103,9 @@ TEST_F(AppTest, ProductAnswers) {
     EXPECT_EQ(m_app->GetSoundChannelCount(), 21);
     EXPECT_STREQ(m_app->GetArchiveIndexName().c_str(), "Hollin.key");
     EXPECT_STREQ(m_app->GetExpansionName().c_str(), "kv2zular");
-    m_app->GetGame()->m_options.m_nVolumeMovie = 0;
+    m_app->GetGame()->m_options.m_soundMovieVolume = 0;
     EXPECT_EQ(m_app->GetMovieAttenuation(), -10000);
-    m_app->GetGame()->m_options.m_nVolumeMovie = 100;
+    m_app->GetGame()->m_options.m_soundMovieVolume = 100;
     EXPECT_EQ(m_app->GetMovieAttenuation(), 0);
     const int channels[] = {0, 1, 2, 5, 6, 7, 15, 16, 17, 18, 20};
     const int environmental[] = {0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 1};

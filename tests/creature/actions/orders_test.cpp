@@ -289,7 +289,7 @@ TEST_F(OrdersTest, TheTooltipWaitsForTheDelayAndNinetyNineDisablesIt) {
         SelectOnly({});
         if (selected) member.Select();
         for (const Case& c : cases) {
-            Game().m_options.m_nTooltips = c.delay;
+            Game().m_options.m_toolTips = c.delay;
             UISetCharacterTooltip(CTextString(), 0);
             Cursor().SetCursor(4);
             Hover(hostile, c.count);

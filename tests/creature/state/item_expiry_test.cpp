@@ -14,6 +14,7 @@
 #include "messages/world/message_add_trigger.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "screens/base/vastel_engine.h"
 #include "writers/item_writer.h"
 
 namespace item_expiry_test {
@@ -21,6 +22,13 @@ namespace item_expiry_test {
 // Slots: other hand 0, weapons 0-3 (0 also the other hand), quick 4-5, pack 6-10, fist 11.
 constexpr int kOffHand = 0, kWeapon = 1, kQuick = 4, kPack = 6, kFist = 11;
 constexpr uint32_t kHour = 4500;
+
+// The active screen, told about the creature at each hourly check.
+class CToldScreen : public CVastelEngine {
+public:
+    void OnCharacterChanged(int32_t id) override { m_told.push_back(id); }
+    std::vector<int32_t> m_told;
+};
 
 class ItemExpiryTest : public test::SpriteTest {
 protected:
@@ -78,6 +86,9 @@ TEST_F(ItemExpiryTest, ItemsExpireOnTheirHourTakingTheirReplacementOrVanishing) 
     Put(c, kFist, "VMFIST");
     c.m_inventory.m_selectedWeaponSlot = kWeapon;
     c.m_quickButtons.m_weapons[kWeapon].m_ref.m_kind = 2;
+    CToldScreen screen;
+    CWarp* const active = m_app->m_pActiveEngine;
+    m_app->m_pActiveEngine = &screen;
     struct Step {
         uint32_t hour;
         std::vector<std::string> slots;  // weapon, quick, pack
@@ -110,6 +121,8 @@ TEST_F(ItemExpiryTest, ItemsExpireOnTheirHourTakingTheirReplacementOrVanishing) 
     c.UpdateItemExpiry();
     EXPECT_EQ(In(c, kPack), "VMLAMP1");
     EXPECT_EQ(c.m_nItemExpiryCountdown, 2);
+    m_app->m_pActiveEngine = active;
+    EXPECT_EQ(screen.m_told, std::vector<int32_t>(std::size(steps), c.m_id)) << "once an hour, not between";
 }
 
 TEST_F(ItemExpiryTest, TheExpiryTriggerReachesTheCreaturesScript) {

@@ -756,6 +756,19 @@ TEST_F(InventoryTest, TheCharactersTableCarriesTheSlotsTheMenuDraws) {
     EXPECT_EQ(Eval(entry + "[40].slotName"), "ground0");
 }
 
+// A change to the selected member (an item expiring on the hour) refreshes its record for the
+// scripts; a change to another creature leaves it.
+TEST_F(InventoryTest, AChangeToTheSelectedMemberRefreshesItsRecordAndNoOtherDoes) {
+    Inv().SelectEngine(&Inv());
+    Run("currentID = 0 characters = {}");
+    Inv().OnCharacterChanged(m_member->m_id + 1000);
+    EXPECT_EQ(Eval("currentID"), "0");
+    EXPECT_EQ(Eval("characters[" + std::to_string(m_member->m_id) + "]"), "nil");
+    Inv().OnCharacterChanged(m_member->m_id);
+    EXPECT_EQ(Eval("currentID"), std::to_string(m_member->m_id));
+    EXPECT_EQ(Eval("characters[currentID].equipment[0].item.icon"), "STONHELM");
+}
+
 // ---- the menu's script functions over Slot items ----
 
 // The screen played through the menu "INVENTORY" with Slot items named by screen slot, pointer

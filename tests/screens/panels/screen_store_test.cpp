@@ -17,6 +17,7 @@
 #include "rules/shop.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
+#include "support/lua_case_runner.h"
 #include "support/test_paths.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
@@ -26,17 +27,8 @@ namespace test {
 
 namespace {
 
-// Runs a case table {name, function, expected}; answers the failures, one a line.
+// The store's popups recorded beside the case runner.
 constexpr const char* kStoreRunner = R"lua(
-function check(cases)
-  local bad = {}
-  for _, c in ipairs(cases) do
-    local ok, got = pcall(c[2])
-    if not ok then got = 'raised ' .. tostring(got) end
-    if not ok or got ~= c[3] then bad[#bad + 1] = c[1] .. ': got ' .. tostring(got) .. ', want ' .. tostring(c[3]) end
-  end
-  return table.concat(bad, '\n')
-end
 popups = {}
 function popupInfo(reference) popups[#popups + 1] = reference end
 )lua";
@@ -94,6 +86,7 @@ protected:
         OpenScriptPackage(L);
         BindPushObject(L, m_app->GetEngineStore(), "CScreenStore");
         lua_setglobal(L, "storeScreen");
+        ASSERT_EQ(luaL_dostring(L, kLuaCaseRunner), LUA_OK) << lua_tostring(L, -1);
         ASSERT_EQ(luaL_dostring(L, kStoreRunner), LUA_OK) << lua_tostring(L, -1);
         CGameArea* area = LoadedArea(0, "AR0100");
         m_thief = Member(0, area);

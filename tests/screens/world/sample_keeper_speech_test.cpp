@@ -2,7 +2,7 @@
 // by a click, and the keeper beyond it greeting the member it now sees: the line in the message
 // area under the keeper's name, floating over the keeper and drawn there; then its spoken word,
 // which holds the keeper's queue while its voice plays on the wave device and lets the next action
-// run once the voice has ended.
+// run once the voice has ended; last the lantern she hands over, which burns out over a rest.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -100,9 +100,50 @@ function stages.after()
     if cucumber_global('KEEPER_SPOKE') == 1 then
         print('KEEPER: spoke 1')
         print('KEEPER: token in slot ' .. tostring(cucumber_holds(0, 'VMTOKEN')))
-        return finish('end')
+        wait = 0
+        return 'lantern'
     end
     if wait > 300 then return finish('gave up: nothing ran after the word') end
+end
+-- The lantern she hands over last burns two game hours: still alight at its first hourly check,
+-- spent at the check after the party has rested.
+local function hour() return math.floor(Velmora_GetGameTicks() / 60 / 4500) end
+local lanternChecked
+function stages.lantern()
+    wait = wait + 1
+    if cucumber_holds(0, 'VMLAMP1') == nil then
+        if wait > 300 then return finish('gave up: no lantern handed over') end
+        return
+    end
+    if lanternChecked == nil then
+        cucumber_item_hour(0)
+        lanternChecked = wait
+        return
+    end
+    if wait < lanternChecked + 3 then return end
+    print(string.format('KEEPER: lantern at hour %d alight in slot %s', hour(), tostring((cucumber_holds(0, 'VMLAMP1')))))
+    for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger'}) do cucumber_set_allegiance(name, 128) end
+    lanternChecked = hour()
+    worldScreen:OnRestButtonClick()
+    wait = 0
+    return 'rested'
+end
+local restedAt
+function stages.rested()
+    wait = wait + 1
+    if restedAt == nil then
+        if hour() < lanternChecked + 2 then
+            if wait > 900 then return finish('gave up: the party did not rest') end
+            return
+        end
+        cucumber_item_hour(0)
+        restedAt = wait
+        return
+    end
+    if wait < restedAt + 3 then return end
+    print(string.format('KEEPER: lantern at hour %d spent in slot %s, alight %s', hour(),
+                        tostring((cucumber_holds(0, 'VMLAMP0'))), tostring((cucumber_holds(0, 'VMLAMP1')))))
+    return finish('end')
 end
 function tick_cucumber()
     frames = frames + 1
@@ -177,6 +218,15 @@ TEST(SampleKeeperSpeech, TheGreetingShowsWithTheKeepersNameAndOverItAndTheSpoken
     // ran to its end around the give.
     ASSERT_TRUE(ReadLine(out, "KEEPER: token in slot ", line)) << out;
     EXPECT_NE(line, "nil") << out;
+    // The lantern from her hand: alight at hour 8 (the game's first), replaced by the spent one in the same slot once
+    // the rest has taken the game past its two hours.
+    std::string alight, spent;
+    ASSERT_TRUE(ReadLine(out, "KEEPER: lantern at hour 8 alight in slot ", alight)) << out;
+    EXPECT_NE(alight, "nil") << out;
+    const size_t spentAt = out.find(" spent in slot ");
+    ASSERT_NE(spentAt, std::string::npos) << out;
+    spent = out.substr(spentAt + 15, out.find('\n', spentAt) - spentAt - 15);
+    EXPECT_EQ(spent, alight + ", alight nil") << out;
 
     // The picture: the greeting's words drawn in the speaker's text colour (0xD7C8A0, blue-grey)
     // just above the keeper.

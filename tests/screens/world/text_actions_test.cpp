@@ -291,7 +291,7 @@ TEST_F(TextActionsTest, ASpokenLineHoldsItsActorWhileItsSoundPlaysOrForAHundredT
         SCOPED_TRACE(c.what);
         Router().DeleteQueuedMessages();
         outgoing.clear();
-        Game().m_options.m_nVolumeVoices = c.volume;
+        Game().m_options.m_soundDialogVolume = c.volume;
         const CScriptAction action = Aimed(311, c.text, kSelf);
         m_keeper->ClearAllActions();
         m_keeper->m_pSound.reset();

@@ -58,7 +58,7 @@ protected:
 
     void Load(const std::string& text) { LoadMenuText(m_store, text); }
     void Push(const char* name) { ASSERT_TRUE(UIPushMenu(name)) << name; }
-    void Options(int tooltips) { m_app->GetGame()->GetOptions().m_nTooltips = tooltips; }
+    void Options(int tooltips) { m_app->GetGame()->GetOptions().m_toolTips = tooltips; }
     std::string Log() {
         lua_getglobal(L, "table");
         lua_getfield(L, -1, "concat");

@@ -66,13 +66,13 @@ TEST_F(MenuTick, TheWorldScreenHoldsTheMenusWhileHiddenOrHeld) {
 // The tooltip is ready once the rest passes the option; the option at 99 never makes it ready.
 TEST_F(MenuTick, TooltipDelayCountsFramesUnlessOff) {
     CGameOptions& options = m_app->GetGame()->GetOptions();
-    options.m_nTooltips = 3;
+    options.m_toolTips = 3;
     g_nUiTooltipTimer = 0;
     for (int frame = 1; frame <= 4; ++frame) {
         UITick();
         EXPECT_EQ(g_bUiTooltipReady, frame > 3 ? 1 : 0) << frame;
     }
-    options.m_nTooltips = 99;
+    options.m_toolTips = 99;
     g_nUiTooltipTimer = 0;
     for (int frame = 1; frame <= 200; ++frame) UITick();
     EXPECT_EQ(g_bUiTooltipReady, 0);
