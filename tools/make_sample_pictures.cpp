@@ -335,6 +335,7 @@ std::vector<uint8_t> ItemIcon(uint8_t fill, const std::function<bool(int, int)>&
 }
 
 bool InDisc(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+bool FistShape(int x, int y) { return InDisc(x, y, 16, 14, 8) || (x >= 11 && x <= 21 && y >= 14 && y <= 27); }
 
 // The sample items' icons and the chest's panel icon, each a shape a player tells apart at once.
 bool PutItemIcons(const std::string& folder) {
@@ -360,7 +361,6 @@ bool PutItemIcons(const std::string& folder) {
         return (r2 >= 13 * 13 && r2 <= 16 * 16 && x >= 4) || (x >= 4 && x <= 5 && y >= 2 && y <= 30);
     };
     const auto coin = [](int x, int y) { return InDisc(x, y, 16, 16, 11); };
-    const auto fist = [](int x, int y) { return InDisc(x, y, 16, 14, 8) || (x >= 11 && x <= 21 && y >= 14 && y <= 27); };
     const auto chest = [](int x, int y) {
         return x >= 3 && x <= 28 && y >= 9 && y <= 27 && !(y == 15 && x > 3 && x < 28);
     };
@@ -373,7 +373,7 @@ bool PutItemIcons(const std::string& folder) {
     return Put(folder + "/IBOXKEY.bam", ItemIcon(gold, key)) && Put(folder + "/ITONIC01.bam", ItemIcon(red, tonic)) && Put(folder + "/IMANTL01.bam", ItemIcon(green, mantle)) &&
            Put(folder + "/IEDGE01.bam", ItemIcon(kWhite, edge)) && Put(folder + "/ISHAFT01.bam", ItemIcon(blue, shaft)) &&
            Put(folder + "/IBOW01.bam", ItemIcon(orange, bow)) && Put(folder + "/ICOPPER.bam", ItemIcon(gold, coin)) &&
-           Put(folder + "/IFIST.bam", ItemIcon(kGrey, fist)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
+           Put(folder + "/IFIST.bam", ItemIcon(kGrey, FistShape)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
 // The shield the sample store sells: a kite outline with its boss.
@@ -974,6 +974,99 @@ std::vector<uint8_t> AnimatedPortrait(const SPortraitLook& look) {
     return WriteCellAnimation(s);
 }
 
+// ---- the action bar ----
+
+// A 44 x 44 button rim of the cursors' palette: two pixels of the colour around a key centre, so
+// that the icon drawn inside shows; inner marks a thin second rim (the pressed look).
+CCellFrameSource BarRim(uint8_t colour, bool inner) {
+    constexpr int kSize = 44;
+    CCellFrameSource f;
+    f.m_nWidth = f.m_nHeight = kSize;
+    f.m_pixels.assign(size_t(kSize * kSize), 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int d = std::min(std::min(x, y), std::min(kSize - 1 - x, kSize - 1 - y));
+            if (d < 2 || (inner && d == 3)) f.m_pixels[size_t(y * kSize + x)] = d == 0 ? kOutline : colour;
+        }
+    return f;
+}
+
+std::vector<uint8_t> BarFrames(const std::vector<CCellFrameSource>& frames) {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    std::vector<uint16_t> cycle;
+    for (const CCellFrameSource& f : frames) {
+        cycle.push_back(uint16_t(s.m_frames.size()));
+        s.m_frames.push_back(f);
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+// The action art's faces: a filled button (grey, an active one gold) with a white glyph; the
+// list arrows (frames 64 and 66) point back and forward, every other face carries a bar whose
+// length tells its frame pair apart. Each face's next frame is its pressed look.
+std::vector<uint8_t> ActionArt() {
+    constexpr int kSize = 44;
+    std::vector<CCellFrameSource> frames;
+    for (int frame = 0; frame < 76; ++frame) {
+        const int face = frame & ~1;
+        const bool pressed = (frame & 1) != 0;
+        const bool active = face % 4 == 2 && face != 66;
+        CCellFrameSource f = BarRim(pressed ? kGrey : kWhite, pressed);
+        for (int y = 4; y < kSize - 4; ++y)
+            for (int x = 4; x < kSize - 4; ++x) {
+                bool glyph;
+                if (face == 64) glyph = x >= 14 && x <= 28 && std::abs(y - 22) <= (x - 14) / 2;
+                else if (face == 66) glyph = x >= 14 && x <= 28 && std::abs(y - 22) <= (28 - x) / 2;
+                else glyph = y >= 20 && y <= 23 && x >= 8 && x < 8 + 2 + (face / 2) % 27;
+                f.m_pixels[size_t(y * kSize + x)] = glyph ? kWhite : uint8_t(active ? kMarks : kBoxGround);
+            }
+        frames.push_back(f);
+    }
+    return BarFrames(frames);
+}
+
+// The bar art: frame 24 + 2 x button is the gold rim of an active button, the next its pressed look.
+std::vector<uint8_t> BarArt() {
+    std::vector<CCellFrameSource> frames;
+    for (int frame = 0; frame < 48; ++frame) frames.push_back(BarRim(kMarks, (frame & 1) != 0));
+    return BarFrames(frames);
+}
+
+bool PutActionBarPictures(const std::string& folder) {
+    const uint8_t gold = kMarks, blue = kMarks + 1, green = kMarks + 2, violet = kMarks + 3, orange = kMarks + 4;
+    const auto trap = [](int x, int y) {
+        // Jaws: two rows of teeth over a bar.
+        return (y >= 22 && y <= 24 && x >= 4 && x <= 28) || (y >= 12 && y < 22 && x >= 4 && x <= 28 && (x % 6) < 3 && y > 12 + (x % 6) * 3);
+    };
+    const auto guard = [](int x, int y) {
+        // A shield.
+        return x >= 7 && x <= 25 && y >= 4 && y <= 28 && (y < 18 || std::abs(x - 16) <= (28 - y));
+    };
+    const auto stealth = [](int x, int y) {
+        // A hood: a disc with its lower half cut to a face.
+        return InDisc(x, y, 16, 15, 11) && !InDisc(x, y, 16, 19, 6);
+    };
+    const auto pick = [](int x, int y) {
+        const int d = x - y;
+        return (d >= -1 && d <= 1 && x >= 6 && x <= 24) || InDisc(x, y, 24, 24, 4);
+    };
+    const auto spark = [](int x, int y) { return std::abs(x - 16) + std::abs(y - 16) <= 10 && (std::abs(x - 16) <= 2 || std::abs(y - 16) <= 2); };
+    const auto bolt = [](int x, int y) {
+        return (x + y >= 28 && x + y <= 33 && x >= 8 && x <= 18) || (x + y >= 30 && x + y <= 35 && x >= 14 && x <= 24);
+    };
+    return Put(folder + "/GUIBTACT.bam", ActionArt()) && Put(folder + "/GUIWDBUT.bam", BarArt()) &&
+           Put(folder + "/STONWEAP.bam", BarFrames({BarRim(kGrey, false)})) &&
+           Put(folder + "/STONSPEL.bam", BarFrames({BarRim(blue, false)})) &&
+           Put(folder + "/STONITEM.bam", BarFrames({BarRim(orange, false)})) &&
+           Put(folder + "/STONFORM.bam", BarFrames({BarRim(green, false)})) &&
+           Put(folder + "/HIGHLGHT.bam", BarFrames({BarRim(gold, true)})) &&
+           Put(folder + "/AMGENB1.bam", ItemIcon(violet, spark)) && Put(folder + "/FIST.bam", ItemIcon(kGrey, FistShape)) &&
+           Put(folder + "/TACTRP.bam", ItemIcon(gold, trap)) && Put(folder + "/TACGRD.bam", ItemIcon(blue, guard)) &&
+           Put(folder + "/TACSTLTH.bam", ItemIcon(violet, stealth)) && Put(folder + "/TACPICK.bam", ItemIcon(kWhite, pick)) &&
+           Put(folder + "/SPVMBOLT.bam", ItemIcon(blue, bolt));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1021,6 +1114,7 @@ int main(int argc, char** argv) {
         {"SMPLDWNL", &kDawn}, {"SMPLEMBL", &kEmber}, {"SMPLFRNL", &kFern}, {"SAMPLEKL", &kKeeper}};
     for (const auto& [name, look] : animated) ok = ok && Put(folder + "/" + name + ".bam", AnimatedPortrait(*look));
     ok = ok && PutRestrictedWareIcons(folder);
+    ok = ok && PutActionBarPictures(folder);
     for (int attacks = 1; ok && attacks <= 5; ++attacks)
         ok = Put(folder + "/RNDBASE" + std::to_string(attacks) + ".bmp", CombatRoundSchedule(attacks));
     for (int style = 0; ok && style < kFrameStyleCount; ++style) {

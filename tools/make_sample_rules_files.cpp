@@ -310,6 +310,8 @@ int main(int argc, char** argv) {
     cut.m_nMeleeAnimation[0] = 40;
     cut.m_nMeleeAnimation[1] = 30;
     cut.m_nMeleeAnimation[2] = 30;
+    cut.m_nLocation = 1;  // a weapon button
+    cut.m_useIcon = CResourceName("IEDGE01");
     sword.m_abilities = {cut};
     ok = ok && Put(folder + "/EDGE01.itm", WriteItemFile(sword));
 
@@ -350,6 +352,7 @@ int main(int argc, char** argv) {
     punch.m_nMeleeAnimation[0] = 20;
     punch.m_nMeleeAnimation[1] = 20;
     punch.m_nMeleeAnimation[2] = 60;
+    punch.m_nLocation = 1;
     fist.m_abilities = {punch};
     ok = ok && Put(folder + "/FIST.itm", WriteItemFile(fist));
     ok = ok && WriteButtonItems(folder);
@@ -523,6 +526,10 @@ int main(int argc, char** argv) {
     strike.m_nMinLevel = 1;
     strike.m_nCastingTime = 4;
     strike.m_nProjectile = 1;
+    // The action bar's spell list shows it by its own icon and name.
+    strike.m_icon = CResourceName("SPVMBOLT");
+    strike.m_nLocation = 2;
+    bolt.m_header.m_nName = 1200;
     CEffectBlock shock;
     shock.m_nOpcode = 12;
     shock.m_nTargetType = 2;

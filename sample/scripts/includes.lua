@@ -359,3 +359,43 @@ function storeDrinkText(row)
 	if entry == nil then return '' end
 	return entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
 end
+
+-- The action bar: the tooltips the bar writes for its buttons, the labels over the left-hand
+-- panel's buttons (the bar's state 120), whether its buttons show and the state the sample's bar
+-- buttons ask for; the context bar stands open while the bar lists spells.
+actionBarTooltip = actionBarTooltip or {}
+local actionBarPanels = false
+local actionBarPanelLabels = {1226, 1227, 1228, 1229, 1230, 1231, 1232, 1233}
+function actionBarLabel(button)
+	local label = actionBarPanels and actionBarPanelLabels[button + 1]
+	return label and Velmora_FetchString(label) or ''
+end
+-- The twelve buttons show while the bar has any.
+function actionBarShown()
+	return buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
+end
+-- The bar's one button shows the weapons, the spells and the left-hand panel in turn; an empty bar
+-- starts again with the weapons.
+local actionBarState = 0
+local actionBarCycle = {[115] = 116, [116] = 120, [120] = 115}
+local actionBarNextLabels = {[115] = 1234, [116] = 1235, [120] = 1236}
+local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [120] = 1225}
+local function actionBarNext()
+	if not actionBarShown() then return 115 end
+	return actionBarCycle[actionBarState] or 115
+end
+function actionBarNextLabel() return Velmora_FetchString(actionBarNextLabels[actionBarNext()]) end
+function actionBarNextTooltip() return Velmora_FetchString(actionBarNextTooltips[actionBarNext()]) end
+function actionBarShowNext() actionBarShow(actionBarNext()) end
+function actionBarShow(state)
+	actionBarState = state
+	actionBarPanels = state == 120
+	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
+	if buttonArray ~= nil then buttonArray:SetState(state) end
+end
+
+-- The keys of ours: the first two weapon buttons' bindings (the key id is the binding's number + 1).
+function loadBindings()
+	Velmora_SetKey(49, 37)
+	Velmora_SetKey(50, 38)
+end

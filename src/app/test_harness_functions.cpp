@@ -31,6 +31,7 @@ extern "C" {
 #include "rules/spell_file.h"
 #include "game/dialogue.h"
 #include "game/quest_log.h"
+#include "game/vel_button_array.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
@@ -1112,6 +1113,32 @@ const luaL_Reg kInventoryHarnessFunctions[] = {
     {"cucumber_ground", HarnessGround},
 };
 
+// ---- the action bar ----
+
+// cucumber_action_bar(slot): the bar's state, the game's state and pending mode, the item of the
+// selected weapon slot of the party member in that portrait slot ("-" for none) and the kinds of
+// the twelve buttons as one text; nothing without the member.
+int HarnessActionBar(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    const CVelButtonArray& bar = game->GetButtonArray();
+    const CItemInstance* weapon = member->GetItemInSlot(member->m_inventory.m_selectedWeaponSlot);
+    std::string kinds;
+    for (int32_t kind : bar.m_kinds) kinds += (kinds.empty() ? "" : " ") + std::to_string(kind);
+    lua_pushinteger(L, bar.m_nCurrentState);
+    lua_pushinteger(L, game->m_nState);
+    lua_pushinteger(L, game->m_nIconIndex);
+    lua_pushstring(L, weapon != nullptr ? std::string(weapon->GetResRef().View()).c_str() : "-");
+    lua_pushstring(L, kinds.c_str());
+    return 5;
+}
+
+const luaL_Reg kActionBarHarnessFunctions[] = {
+    {"cucumber_action_bar", HarnessActionBar},
+};
+
 // cucumber_item_hour(slot): the party member in that portrait slot checks its items' expiry at its
 // next tick, as its hourly countdown would up to a game hour of ticks later; whether it could.
 int HarnessItemHour(lua_State* L) {
@@ -1265,6 +1292,7 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kGoldItemHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kInventoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kActionBarHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kExpiryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kOptionsHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kPortraitHarnessFunctions) lua_register(L, f.name, f.func);

@@ -1874,6 +1874,21 @@ public:
     // Attack modes 0 and 8 follow the selected weapon's ability: 8 ranged, 0 otherwise, 7 with
     // none (engine mode 3: 0 with one, 7 without).
     void NormalizeAttackMode(uint8_t& mode);
+    // ---- the action bar's use of the quick buttons (game_sprite_quick_use.cpp) ----
+    // Waits for the player to pick the target m_currentButton wants: 1 when the game now waits
+    // (or the target type is unknown), 0 when the ability needs none.
+    int BeginButtonTargeting();
+    // Quick weapon n becomes the selected weapon; the one already selected starts attack targeting.
+    void UseQuickWeapon(int n);
+    // A spell or ability record (UseButton) or an item ability record (UseItemButton) becomes the
+    // current button and its targeting begins; noAction set: nothing is queued for no target.
+    void UseButton(const CUsableAbility& record, uint8_t noAction);
+    void UseItemButton(const CUsableAbility& record, uint8_t noAction);
+    // The action bar's disabled-button flags, by the bar's flag index.
+    static constexpr int kDisabledButtonFlags = 15;
+    int32_t m_abDisabledButtons[kDisabledButtonFlags] = {};
+    // Positive while hiding again is not allowed; the bar's stealth button is disabled meanwhile.
+    int32_t m_nStealthCountdown = 0;
     // The buttons an effect offers the action bar; null when none.
     std::unique_ptr<CUsableAbilityList> m_pChoiceButtons;
     // The creature's current action-button record; the cast at an object empties its name.

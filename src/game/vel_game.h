@@ -706,6 +706,14 @@ public:
 
     // The last ordered point (and its object) becomes none.
     void ForgetLastOrderPoint() { m_pendingTarget[0] = m_pendingTarget[1] = m_pendingTarget[2] = -1; }
+    // ---- the action bar's orders ----
+    // The last ordered point becomes none and its object the id.
+    void SetLastOrderTarget(int32_t id) {
+        m_pendingTarget[0] = m_pendingTarget[1] = -1;
+        m_pendingTarget[2] = id;
+    }
+    // The targeting mode the next click in the world completes, kept as the cursor's icon index.
+    void SetPendingMode(int32_t mode) { m_nIconIndex = uint8_t(mode); }
 
     // ---- members, in the order of the design ----
     std::unique_ptr<CRuleBook> m_ruleTables;

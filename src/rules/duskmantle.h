@@ -18,6 +18,8 @@ class CGameSprite;
 class CObjectSpecifier;
 class CRuleBook;
 class CRuleBookGame;
+class CVelButtonArray;
+struct SActionBarButton;
 
 // The rules of the game of engine mode 3 that the shared code does not know: made once during the
 // application's initialisation in that mode and kept until the process ends, reached through
@@ -165,6 +167,17 @@ public:
     int FillCompanionActionBar(int32_t kinds[kActionButtons]);
     // The same for a given creature (null: none).
     int FillCompanionActionBar(int32_t kinds[kActionButtons], CGameSprite* creature);
+    // Button record index on a bar button: shown and enabled with the record's icon ("AMGENB1"
+    // without one) and count, pressed while it is the selected creature's current ability and
+    // that one waits (type 5 or targeting), else that ability is cleared; hidden without a
+    // selected creature. tooltip gets the record's name.
+    void FillActionButton(SActionBarButton& button, int index, uint32_t& tooltip);
+    // A click on the bar's button of record index: the current special ability again cancels it,
+    // another becomes the current one.
+    void OnActionButtonClick(CVelButtonArray& bar, int button, int index);
+    // Whether the player may act with the creature: a companion only of index 1, the protagonist
+    // of object class 4.
+    static bool CanCommandCreature(const CGameSprite& creature);
 
     // ---- bestiary ----
     // Entries outside 0..255 have no cache slot: they are asked every time.

@@ -3,7 +3,8 @@
 // over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
 // with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
 // items are dragged between its slots and to the ground, coins are taken off it, and a tonic is
-// drunk with Use; last the party buys a tonic at the lamplighter's store. The harness script (rest.lua) only watches and
+// drunk with Use; the party buys a tonic at the lamplighter's store; last the action bar switches
+// weapons, lists a spell and opens the side screens. The harness script (rest.lua) only watches and
 // asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -116,6 +117,32 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_GT(price, 1) << out;
     EXPECT_EQ(goldAfter, goldBefore - price) << out;
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
+
+    // The action bar: the weapon buttons with their keys' tooltips switch the member to the bow and
+    // back to the sword; the spell button opens the context bar listing the bolt, whose click
+    // starts its targeting; the left-hand panel's buttons open the inventory and the journal.
+    const std::string bar = test::LineAfter(out, "PLAYER: the bar in ");
+    EXPECT_EQ(bar.rfind("115, kinds 29 30 ", 0), 0u) << bar;
+    EXPECT_NE(bar.find(" 7 100"), std::string::npos) << "the guard button after the weapons: " << bar;
+    EXPECT_NE(bar.find("weapon EDGE01, tooltips \"1 : Weapon\" \"2 : Weapon\""), std::string::npos) << bar;
+    EXPECT_NE(out.find("PLAYER: the bow button, weapon SHAFT01\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the sword button, weapon EDGE01\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the context bar open true, state 116, kinds 34 35 36 37 38 39 40 41 42 43 44 56, "
+                       "first \"Spark Bolt\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the bolt targets, game state 2, mode 20\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the panels, state 120, kinds 34 35 36 37 38 39 40 41 100 100 100 100, context bar "
+                       "false, last label \"Items\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the bar opened the inventory true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the bar opened the journal true\n"), std::string::npos) << out;
+    for (const char* name : {"bar", "spells"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["bar"].rgb, m_shots["spells"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
     const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",

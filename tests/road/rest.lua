@@ -24,7 +24,7 @@ function stages.world()
     if wait < 30 then return end
     wait = 0
     ask('shot hall')
-    return 'pause'
+    return 'bar'
 end
 
 function stages.pause()
@@ -389,7 +389,116 @@ local function shopStages(nextStage)
         return nextStage
     end
 end
-shopStages('end')
+shopStages('barSpellList')
+
+-- The action bar under the world, its one button of the bar showing the weapons, the spells and
+-- the left-hand panel in turn: first its weapon buttons switch the member between the sword and
+-- the bow (before the bow leaves its slot); after the store, with the spark bolt memorised (the
+-- fighter has no book of its own, the harness puts it there), the spells open the context bar with
+-- the bolt and a click on the bolt starts its targeting; the left-hand panel's buttons open the
+-- inventory and, last, the journal.
+do
+    local barWait = 0
+    local function waited(limit, what)
+        barWait = barWait + 1
+        if barWait > limit then finish('gave up: ' .. what) return true end
+        return false
+    end
+    local function press(name, what, nextStage)
+        if not clickBar(name, what) then return finish('gave up: no ' .. what) end
+        barWait = 0
+        return nextStage
+    end
+    -- The bar's button pressed until the bar shows the state, then the stage.
+    local function showing(state, nextStage)
+        local pressed = 0
+        return function()
+            if not done() then return end
+            if cucumber_action_bar(0) == state then return nextStage end
+            pressed = pressed + 1
+            if pressed > 4 then return finish('gave up: the bar never showed ' .. state) end
+            clickBar('actionbarShow', 'the bar button')
+        end
+    end
+    stages.bar = showing(115, 'barWeapons')
+    function stages.barWeapons()
+        if not done() then return end
+        local state, _, _, weapon, kinds = cucumber_action_bar(0)
+        if state ~= 115 then waited(120, 'no weapon bar') return end
+        print(string.format('PLAYER: the bar in %d, kinds %s, weapon %s, tooltips "%s" "%s"', state, kinds, weapon,
+                            actionBarTooltip[0] or '', actionBarTooltip[1] or ''))
+        ask('shot bar')
+        return press('actionbarButton2', 'bow button', 'barBow')
+    end
+    function stages.barBow()
+        if not done() then return end
+        local _, _, _, weapon = cucumber_action_bar(0)
+        -- The bow shoots from the quiver: the arrows' slot is the selected weapon slot.
+        if weapon ~= 'SHAFT01' then waited(60, 'the bow never taken, weapon ' .. weapon) return end
+        print('PLAYER: the bow button, weapon ' .. weapon)
+        return press('actionbarButton1', 'sword button', 'barSword')
+    end
+    function stages.barSword()
+        if not done() then return end
+        local _, _, _, weapon = cucumber_action_bar(0)
+        if weapon ~= 'EDGE01' then waited(60, 'the sword never taken, weapon ' .. weapon) return end
+        print('PLAYER: the sword button, weapon ' .. weapon)
+        return 'pause'
+    end
+    function stages.barSpellList()
+        if not done() then return end
+        cucumber_memorize(0, 'VMBOLT', 1, 0)
+        return 'barToSpells'
+    end
+    stages.barToSpells = showing(116, 'barSpells')
+    function stages.barSpells()
+        if not done() then return end
+        local state, _, _, _, kinds = cucumber_action_bar(0)
+        if (state ~= 116 or not Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR')) then waited(60, 'no context bar') return end
+        print(string.format('PLAYER: the context bar open %s, state %d, kinds %s, first "%s"',
+                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), state, kinds, actionBarTooltip[0] or ''))
+        ask('shot spells')
+        return press('actionbarButton1', 'bolt button', 'barBolt')
+    end
+    function stages.barBolt()
+        if not done() then return end
+        local _, gameState, mode = cucumber_action_bar(0)
+        if gameState ~= 2 then waited(60, 'the bolt never targeted') return end
+        print(string.format('PLAYER: the bolt targets, game state %d, mode %d', gameState, mode))
+        return 'barToPanels'
+    end
+    stages.barToPanels = showing(120, 'barPanels')
+    function stages.barPanels()
+        if not done() then return end
+        local state, _, _, _, kinds = cucumber_action_bar(0)
+        if state ~= 120 then waited(60, 'no panel buttons') return end
+        print(string.format('PLAYER: the panels, state %d, kinds %s, context bar %s, last label "%s"', state, kinds,
+                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), actionBarLabel(7)))
+        return press('actionbarButton8', 'items button', 'barInventory')
+    end
+    function stages.barInventory()
+        if not done() then return end
+        if not active(inventoryScreen) then waited(120, 'no inventory from the bar') return end
+        print('PLAYER: the bar opened the inventory ' .. tostring(active(inventoryScreen)))
+        return press('inventoryDone', 'inventory done', 'barBack')
+    end
+    function stages.barBack()
+        if not done() then return end
+        if not active(worldScreen) then waited(120, 'never back from the inventory') return end
+        return 'barToJournal'
+    end
+    stages.barToJournal = showing(120, 'barJournalPanels')
+    function stages.barJournalPanels()
+        if not done() then return end
+        return press('actionbarButton6', 'journal button', 'barJournal')
+    end
+    function stages.barJournal()
+        if not done() then return end
+        if not active(journalScreen) then waited(120, 'no journal from the bar') return end
+        print('PLAYER: the bar opened the journal ' .. tostring(active(journalScreen)))
+        return 'end'
+    end
+end
 
 function stages.finish()
     if not done() then return end

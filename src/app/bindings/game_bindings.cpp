@@ -358,7 +358,6 @@ constexpr SBindFunction kToolTipFunctions[] = {{"FormatTooltipPrefix", FormatToo
 
 }  // namespace
 
-void BindButtonArrayClass(lua_State* L) { BindAddClass(L, "CVelButtonArray", nullptr); }
 void BindGameClass(lua_State* L) { BindAddClass(L, kGame, nullptr, kGameFunctions); }
 
 void BindGameOptionsClass(lua_State* L) {

@@ -300,8 +300,7 @@ void CGameSprite::OnGroupOrder(const CPosition& point) {
         return;
     }
     group.m_bChanged = 0;
-    game->m_pendingTarget[0] = game->m_pendingTarget[1] = -1;
-    game->m_pendingTarget[2] = m_id;
+    game->SetLastOrderTarget(m_id);
     group.AttackObject(m_id);
     ShowOrderFeedback(*game, kFeedbackAttackTarget, *this);
 }

@@ -77,19 +77,36 @@ int32_t UIGetScriptTableInt(const char* table, const char* field, int32_t fallba
     return value;
 }
 
+namespace {
+
+// The global table on top of the stack, made when the global holds none.
+void PushGlobalTable(lua_State* L, const char* table) {
+    UIPushScriptGlobal(L, table);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    UISetScriptGlobal(L, table);
+}
+
+}  // namespace
+
 void UISetScriptTableInt(const char* table, const char* field, int32_t value) {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;
-    UIPushScriptGlobal(L, table);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        UISetScriptGlobal(L, table);
-    }
+    PushGlobalTable(L, table);
     lua_pushstring(L, field);
     lua_pushinteger(L, value);
     lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void UISetScriptTableIndexText(const char* table, int32_t index, const char* text) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushGlobalTable(L, table);
+    lua_pushstring(L, text != nullptr ? text : "");
+    lua_rawseti(L, -2, index);
     lua_pop(L, 1);
 }
 

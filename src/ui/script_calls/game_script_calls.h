@@ -29,6 +29,8 @@ int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback);
 int32_t UIGetScriptTableInt(const char* table, const char* field, int32_t fallback);
 // Sets a number field of a global table, making the table when the global holds none.
 void UISetScriptTableInt(const char* table, const char* field, int32_t value);
+// Sets the text at a number index of a global table, making the table when the global holds none.
+void UISetScriptTableIndexText(const char* table, int32_t index, const char* text);
 
 // The fields of one save-list entry; pointers are handed to the scripts as light user values.
 struct UISaveSlotFields {

@@ -226,7 +226,7 @@ TEST_F(OrdersTest, TheCursorOverACreatureTellsTheOrderAClickGives) {
 
     leader.ClearActionQueue();
     friendly.m_nHoldCountdown = 0;
-    Game().m_actionBar.m_dwDisabledButtons = 1u << 5;
+    Game().m_actionBar.m_buttons[5].m_bDisabled = 1;
     Hover(friendly);
     EXPECT_EQ(Cursor().GetCursor(), 0);
     friendly.OnGroupOrder(friendly.m_pos);
