@@ -134,7 +134,7 @@ bool HasCastableSpells(CGameSprite& creature) {
 // The weapon buttons a creature has: the rules' count, five for the companion of index 4.
 int WeaponButtonCount(const CGameSprite& creature) {
     if (CDuskmantle::GetCompanionIndex(creature.m_scriptName.c_str()) == 4) return 5;
-    return creature.GetWeaponButtonCount();
+    return creature.GetWeaponSlotCount();
 }
 
 // The fists (their slot group, or the fist item elsewhere) show the bare frame.
