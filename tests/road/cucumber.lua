@@ -578,9 +578,25 @@ function stages.errandDone()
         print(string.format('ROAD: errand done, token in slot %s, gold %d to %d', tostring((cucumber_holds(0, 'VMTOKEN'))),
                             errandGold, select(2, cucumber_party())))
         wait = 0
-        return 'quit'
+        return 'chestAgain'
     end
     if wait > 300 then return finish('gave up: the errand reply never ended the conversation') end
+end
+
+-- The chest opened again: the coins its script put in when it was first opened lie among its things.
+local chestAgainAt
+function stages.chestAgain()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(chestX, chestY) == nil then return finish('gave up: the chest is outside the view') end
+    if wait > 1 and containerPanel() then
+        if chestAgainAt == nil then chestAgainAt = wait return end
+        if wait < chestAgainAt + 2 then return end
+        print('ROAD: chest again ' .. lootNames(loot.containerItems, 10))
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+        wait = 0
+        return 'quit'
+    end
+    if wait > 1500 then return finish('gave up: the chest panel never opened again') end
 end
 
 -- The action bar's quit button opens the quit menu; its Yes ends the engine.

@@ -326,6 +326,9 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     ASSERT_EQ(std::sscanf(line.c_str(), "token in slot nil, gold %d to %d", &goldFrom, &goldAfter), 2) << line;
     EXPECT_EQ(goldFrom, goldBefore);
     EXPECT_EQ(goldAfter, goldBefore + 40) << line;
+    // The chest opened again shows the coins its script put in on the first opening.
+    ASSERT_TRUE(ReadLine(out, "ROAD: chest again ", line)) << out;
+    EXPECT_NE(line.find("MISC07"), std::string::npos) << line;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;

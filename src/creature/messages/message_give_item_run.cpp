@@ -9,6 +9,7 @@
 #include "messages/message_router.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "screens/base/vastel_engine.h"
 
 namespace {
 
@@ -85,5 +86,8 @@ void CMessageGiveItem::Run() {
         copy->ConstructCopy(*m_item);
         creature->GiveItemInstance(copy.release());
     }
-    // 8: the inventory-change hook of the active screen has no screen acting on it.
+    // 8
+    if (g_pVastelHollin != nullptr)
+        if (auto* screen = dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()))
+            screen->OnInventoryChanged(creature->m_id);
 }

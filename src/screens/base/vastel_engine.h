@@ -38,6 +38,8 @@ public:
     virtual void UpdatePortrait(int argument, int place, bool present) {}
     virtual void OnLeaveEngine() {}
     virtual void OnCharacterChanged(int32_t objectId);
+    // An item was given into the creature's backpack; no screen acts on it.
+    virtual void OnInventoryChanged(int32_t objectId) {}
     virtual void GetTransferState(CTextString& text, int& value);
     virtual void SetTransferState(const CTextString& text, int value) {}
 

@@ -30,6 +30,7 @@
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
+#include "screens/base/vastel_engine.h"
 #include "screens/panels/screen_store.h"
 #include "support/log_capture.h"
 #include "world/objects/game_container.h"
@@ -308,13 +309,22 @@ TEST_F(InventoryMessagesTest, AGivenItemStacksBelowTheMaximumOrDisplacesByItsFla
         {"with nothing droppable the last slot gives way", {"KEEPME", "PLAIN", "KEEPME"}, 0, "KEEPME", 1,
          {"KEEPME", "PLAIN", "KEEPME"}, {"KEEPME"}},
     };
+    // The active screen hears of every give, taken or displacing.
+    struct CInventoryScreen : CVastelEngine {
+        void OnInventoryChanged(int32_t id) override { m_told.push_back(id); }
+        std::vector<int32_t> m_told;
+    } screen;
+    CWarp* const active = m_app->m_pActiveEngine;
+    m_app->m_pActiveEngine = &screen;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CGameSprite& creature = Made();
         FillPack(creature, c.pack);
         if (c.held != 0) creature.m_inventory[kInvPack]->m_nUsage[0] = c.held;
         Game().m_aPortraitIds[0] = creature.m_id;
+        screen.m_told.clear();
         CMessageGiveItem(*Item(c.given, c.count), -1, creature.m_id).Run();
+        EXPECT_EQ(screen.m_told, std::vector<int32_t>{creature.m_id});
         EXPECT_EQ(Pack(creature), c.after);
         if (c.held != 0) EXPECT_EQ(creature.m_inventory[kInvPack]->m_nUsage[0], c.count == 4 ? 19 : 15);
         EXPECT_EQ(Dropped(creature), c.dropped);
@@ -325,6 +335,7 @@ TEST_F(InventoryMessagesTest, AGivenItemStacksBelowTheMaximumOrDisplacesByItsFla
         Router().DeleteQueuedMessages();
         Game().m_aPortraitIds[0] = -1;
     }
+    m_app->m_pActiveEngine = active;
 }
 
 TEST_F(InventoryMessagesTest, AnItemGivenToAFamiliarAlsoReachesTheLeader) {
