@@ -6,8 +6,11 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app_fixture.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/vel_button_array.h"
 #include "game/vel_game.h"
+#include "messages/message_router.h"
 #include "ui/script_calls/lua_console.h"
 
 namespace test {
@@ -43,6 +46,26 @@ assert(fails(buttonArray.SetState, buttonArray):find("error in function 'SetStat
 assert(fails(buttonArray.GetButtonEnabled, buttonArray, 'x'):find("error in function 'GetButtonEnabled'", 1, true))
 )");
     EXPECT_EQ(m_app->GetGame()->GetButtonArray().m_nCurrentState, 117);
+}
+
+// A script's press of a bar button orders the selected creature: the song button of state 5
+// (button 3) puts the creature's modal set-up action at the head of its queue.
+TEST_F(ButtonArrayBindings, APressFromTheScriptOrdersTheSelectedCreature) {
+    Start();
+    RunConsoleAutoScript();
+    g_nEngineMode = 1;
+    CGameSprite creature;
+    int32_t id = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(id, &creature), CObjectIdTable::kDone);
+    creature.m_objectSpecifier.m_class = 2;
+    m_app->GetGame()->m_selectedGroup.AddMember(creature);
+    RunLua("buttonArray:SetState(5) assert(buttonArray:OnLButtonPressed(3) == true)");
+    m_app->GetMessageRouter().ProcessMessages();
+    ASSERT_FALSE(creature.GetActionQueue().empty());
+    EXPECT_EQ(creature.GetActionQueue().front().m_actionID, 83);
+    EXPECT_EQ(creature.m_savedFields.m_nModalState, 5);
+    m_app->GetGame()->m_selectedGroup.RemoveMember(creature);
+    GetObjectIdTable().Remove(id);
 }
 
 }  // namespace
