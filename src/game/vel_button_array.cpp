@@ -403,6 +403,9 @@ void CVelButtonArray::FillButton(int i, CGameSprite* creature) {
     }
     if (kind == kStealth && creature != nullptr && creature->m_nStealthCountdown > 0) b.m_bDisabled = 1;
     if (kind == kTurnUndead && creature != nullptr && creature->m_storedStats.m_nTurnUndeadLevel < 1) b.m_bDisabled = 1;
+    if (kind == kPriestLevelSeven && creature != nullptr &&
+        creature->GetActiveStats().GetPriestLevel(creature->m_objectSpecifier.GetClass()) < 7)
+        b.m_bDisabled = 1;
     if (kind == kSpells && creature != nullptr && !HasCastableSpells(*creature)) b.m_bDisabled = 1;
     if (kind == kInnate && creature != nullptr && m_nCurrentState != 15) {
         const std::unique_ptr<CUsableAbilityList> innate = creature->GetButtonList(kListInnate, true);

@@ -19,6 +19,7 @@
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
+#include "world/area/game_area.h"
 
 using namespace action_bar;
 
@@ -110,9 +111,14 @@ void CVelButtonArray::PressStandardKind(int32_t kind, CGameSprite& creature) {
     }
     case kFindTraps: ToggleModal(creature, 2); break;
     case kAttack: StartTargeting(kind, kModeAttack); break;
-    case kGuard:
+    case kGuard: {
         game->SetState(game->m_nState == 3 ? 0 : 3, 0);
+        // A touch screen has no drag to select with: the area's selection mode stands in for it.
+        CGameArea* area = game->GetVisibleArea();
+        if (g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI() && area != nullptr)
+            area->SetSelectionMode(game->m_nState == 3);
         break;
+    }
     case kTalk: StartTargeting(kind, kModeTalk); break;
     case kInnate: SetState(106); return;
     case kStealth: {
@@ -270,7 +276,9 @@ bool CVelButtonArray::OnLButtonPressed(int button) {
     case 121: {
         CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
         switch (kind) {
-        // Kind 34 is the quick save, which comes with the world screen's own keys.
+        case 34:
+            if (world != nullptr) world->OnQuickSaveButtonClick(false);
+            break;
         case 35:
             if (world != nullptr) world->OnSelectionButtonClick();
             break;
@@ -354,7 +362,11 @@ bool CVelButtonArray::OnRButtonPressed(int button) {
         if (item != nullptr) UICallScriptFunction("showItemDescription", {int32_t(record.m_ref.m_slot)});
         return true;
     }
-    case 121: return true;
+    case 121:
+        if (kind == 34)
+            if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+                world->OnQuickSaveButtonClick(true);
+        return true;
     default: break;
     }
     CGameSprite* creature = GetFirstSelected();

@@ -14,6 +14,8 @@ constexpr int32_t kAttack = 5;
 constexpr int32_t kFormationList = 6;
 constexpr int32_t kGuard = 7;
 constexpr int32_t kTalk = 8;
+// Shown from the seventh priest level on; it does nothing when pressed.
+constexpr int32_t kPriestLevelSeven = 9;
 constexpr int32_t kInnate = 10;
 constexpr int32_t kStealth = 11;
 constexpr int32_t kThieving = 12;

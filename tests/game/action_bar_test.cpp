@@ -351,6 +351,32 @@ TEST_F(ActionBarTest, TheQuickButtonsOfStateOneTwentyOneToggleTheWorldsSwitches)
     EXPECT_EQ(bar.m_nCurrentState, 121);
 }
 
+// The priest's seventh-level button stands disabled below that level; on a touch screen the
+// guard toggle's game state 3 switches the visible area's selection mode with it.
+TEST_F(ActionBarTest, ThePriestButtonWaitsForLevelSevenAndTheGuardToggleSelectsByTouch) {
+    CVelButtonArray& bar = Bar();
+    bar.SetState(0);
+    bar.m_kinds[0] = 9;
+    m_creature->m_objectSpecifier.m_class = 3;
+    for (const auto& [level, disabled] : {std::pair{6, 1}, std::pair{7, 0}}) {
+        m_creature->GetActiveStats().m_nLevel1 = uint16_t(level);
+        bar.UpdateButtons();
+        EXPECT_EQ(bar.m_buttons[0].m_bDisabled, disabled) << level;
+    }
+    CGameArea* area = NewArea(0, "TOUCHY");
+    Game().SetVisibleArea(0);
+    m_app->m_bTouchUI = 1;
+    bar.SetState(6);  // button 4: the guard toggle
+    ASSERT_EQ(bar.m_kinds[4], 7);
+    EXPECT_TRUE(bar.OnLButtonPressed(4));
+    EXPECT_EQ(Game().m_nState, 3);
+    EXPECT_TRUE(area->m_bSelectionMode);
+    EXPECT_TRUE(bar.OnLButtonPressed(4));
+    EXPECT_EQ(Game().m_nState, 0);
+    EXPECT_FALSE(area->m_bSelectionMode);
+    m_app->m_bTouchUI = 0;
+}
+
 // Engine mode 3: the special abilities are the rules' buttons (their icon, else "AMGENB1"), a
 // right click shows a list entry's description through "SPELL_DESCRIPTION", and the keyboard's
 // toggles act only for the creatures the rules let the player command.
