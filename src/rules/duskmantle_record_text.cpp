@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/app/engine_mode.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
@@ -29,6 +30,8 @@ constexpr int32_t kStatConstitution = 41;
 constexpr int32_t kStatDexterity = 40;
 constexpr int32_t kStatCharisma = 42;
 constexpr int32_t kStatDamageBonus = 50;
+constexpr int32_t kStatTurnUndead = 55;
+constexpr int kClassCleric = 3;
 constexpr int32_t kFirstProficiency = 89;
 constexpr int32_t kLastProficiency = 133;
 constexpr int kOpcodeStateMark = 301;
@@ -173,6 +176,8 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         if (m_pRules != nullptr)
             w.Value("%s: x%d", 0xF0033C, m_pRules->GetBackstabMultiplier(creature.m_objectSpecifier, s, creature.GetKit()));
     }
+    // A cleric's turning level, when these rules serve another engine mode.
+    if (classId == kClassCleric && g_nEngineMode != 3) w.Value("%s: %d", 0xF004C8, s.GetStat(kStatTurnUndead));
 
     // 6. saving throws: death, wands, polymorph, breath, spell
     w.Line(0xF004A0);

@@ -239,10 +239,11 @@ TEST_F(DuskmantleProgressionTest, RecordTextWeaponLinesFollowTheProficiencyInThe
 }
 
 // A priest's record counts its spell slots level by level up to the first level without any; a
-// fighter's lists none. The constitution's hit points stand before the charisma's line.
+// fighter's lists none. The constitution's hit points stand before the charisma's line, and a
+// cleric's turning level shows outside engine mode 3.
 TEST_F(DuskmantleProgressionTest, RecordTextCountsAPriestsSpellsUpToTheFirstEmptyLevel) {
     Strings({{0xF00475, "Priest spells"}, {0xF003FC, "Hit points"}, {0xF00480, "Reaction"},
-             {0xF00733, "Spells"}});
+             {0xF00733, "Spells"}, {0xF004C8, "Turning"}});
     CDuskmantle& q = Make();
     RegisteredCreature priest(3);
     const uint16_t slots[] = {3, 2, 0, 1};
@@ -260,6 +261,14 @@ TEST_F(DuskmantleProgressionTest, RecordTextCountsAPriestsSpellsUpToTheFirstEmpt
     RegisteredCreature fighter(2);
     q.BuildPropertyText(text, fighter.creature);
     EXPECT_NE(std::string(text.c_str()).find("\nReaction: 0\nSpells\n"), std::string::npos) << text.c_str();
+    // A cleric's turning level shows only outside engine mode 3.
+    priest.Stats().SetStat(55, 4);
+    q.BuildPropertyText(text, priest.creature);
+    EXPECT_EQ(std::string(text.c_str()).find("Turning: "), std::string::npos) << text.c_str();
+    g_nEngineMode = 1;
+    q.BuildPropertyText(text, priest.creature);
+    g_nEngineMode = 3;
+    EXPECT_NE(std::string(text.c_str()).find("\nTurning: 4\n"), std::string::npos) << text.c_str();
 }
 
 }  // namespace
