@@ -77,11 +77,12 @@ SCreatureFile Gnawer();
 // the gnawer's script; it stands on the meadow east of the gnawer.
 inline constexpr int kHoundX = 760, kHoundY = 100;
 SCreatureFile Hound();
-// The fen witch (SMPLFENW), a hostile caster of the creature look west of the gnawer: when she
+// The fen witch (SMPLFENW), a hostile caster of the creature look between the gnawer and the
+// scavenger, clear of both (standing on the scavenger she could keep it from finding a path): when she
 // first sees an enemy she casts her copper skin, "VMBRASS", on herself (her script VMFENW), and
 // when hurt she drinks the draught she carries. The spell's duration and its tint (an engine colour
 // value: red in the low byte).
-inline constexpr int kFenWitchX = 470, kFenWitchY = 104;
+inline constexpr int kFenWitchX = 510, kFenWitchY = 104;
 inline constexpr int32_t kBrassHideSeconds = 30;
 inline constexpr uint32_t kBrassHideCopper = 0x3373B8;
 SCreatureFile FenWitch();
