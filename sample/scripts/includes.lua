@@ -370,13 +370,14 @@ function actionBarLabel(button)
 	local label = actionBarPanels and actionBarPanelLabels[button + 1]
 	return label and Velmora_FetchString(label) or ''
 end
--- The twelve buttons show while the bar has any.
+-- The twelve buttons show once the player has asked for them with the bar's button, while the bar
+-- has any: a state the engine sets by itself never lays them over the bottom of the world.
+local actionBarState = 0
 function actionBarShown()
-	return buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
+	return actionBarState ~= 0 and buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
 end
 -- The bar's one button shows the weapons, the spells and the left-hand panel in turn; an empty bar
 -- starts again with the weapons.
-local actionBarState = 0
 local actionBarCycle = {[115] = 116, [116] = 120, [120] = 115}
 local actionBarNextLabels = {[115] = 1234, [116] = 1235, [120] = 1236}
 local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [120] = 1225}

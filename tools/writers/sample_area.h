@@ -78,11 +78,11 @@ SCreatureFile Gnawer();
 inline constexpr int kHoundX = 760, kHoundY = 100;
 SCreatureFile Hound();
 // The fen witch (SMPLFENW), a hostile caster of the creature look between the gnawer and the
-// scavenger, clear of both (standing on the scavenger she could keep it from finding a path): when she
+// scavenger, clear of both: when she
 // first sees an enemy she casts her copper skin, "VMBRASS", on herself (her script VMFENW), and
 // when hurt she drinks the draught she carries. The spell's duration and its tint (an engine colour
 // value: red in the low byte).
-inline constexpr int kFenWitchX = 510, kFenWitchY = 104;
+inline constexpr int kFenWitchX = 470, kFenWitchY = 104;
 inline constexpr int32_t kBrassHideSeconds = 30;
 inline constexpr uint32_t kBrassHideCopper = 0x3373B8;
 SCreatureFile FenWitch();
@@ -101,7 +101,7 @@ inline constexpr int kBrindlewingX = 96, kBrindlewingY = 976;
 SCreatureFile Brindlewing();
 // The reed scavenger (SMPLSCAV), a hostile layered monster that fights with its club (SCAVCLUB,
 // drawn as its weapon layer) by the gnawer's script, standing on the meadow west of the gnawer.
-inline constexpr int kScavengerX = 460, kScavengerY = 100;
+inline constexpr int kScavengerX = 410, kScavengerY = 100;
 SCreatureFile Scavenger();
 // Sefa Marrowind (SMPLSEFA), a neutral fighter with a sword and a purse who stands in the hall's
 // south-west part and joins the party through her dialogue "VMSEFA"; her party dialogues are her

@@ -166,7 +166,7 @@ TEST(SampleScavenger, TheScavengerWalksUpAndFightsWithItsClubTurningWithIt) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     ASSERT_EQ(out.find("SCAV: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("SCAV: end"), std::string::npos) << out;
-    EXPECT_NE(out.find("SCAV: standing at 460,100 body MSCVG1 weapon MSCVCG1\n"), std::string::npos)
+    EXPECT_NE(out.find("SCAV: standing at 410,100 body MSCVG1 weapon MSCVCG1\n"), std::string::npos)
         << "the scavenger does not stand on the meadow holding its club\n" << out;
 
     int walked = 0, hurt = 0, facings = 0, shots = 0;
