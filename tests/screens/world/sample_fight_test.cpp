@@ -47,7 +47,8 @@ local function witchInView()
     local x, y = cucumber_creature(witch)
     local sx, sy = cucumber_screen_point(x, y)
     local _, left, top, right, bottom = cucumber_view()
-    if sx ~= nil and left ~= nil and sx > left + 30 and sy > top + 60 and sx < right - 30 and sy < bottom - 10 then
+    -- Well below the view's top, where her body is drawn whole and out of the edge's shade.
+    if sx ~= nil and left ~= nil and sx > left + 30 and sy > top + 100 and sx < right - 30 and sy < bottom - 10 then
         return sx, sy
     end
 end
@@ -309,20 +310,24 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     // Hurt to 3 of her 10 hit points, she drinks her draught (8 points).
     EXPECT_NE(out.find("FIGHT: witch wounded to 3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("FIGHT: witch drank hp 10\n"), std::string::npos) << "the witch did not drink her draught\n" << out;
-    // Her body in the two shots: the tint lightens her toward copper, red the most.
+    // Her body in the two shots, each at her place on the screen when it was taken (the view may
+    // have moved between them): the tint lightens her toward copper, red the most.
+    int ux = 0, uy = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + untintedLine, "FIGHT: witch untinted shot at %d,%d", &ux, &uy), 2);
     const test::SShot tinted = test::ReadShot(shots[rank(tintedLine)]);
     const test::SShot plain = test::ReadShot(shots[rank(untintedLine)]);
-    ASSERT_GT(tinted.width, wx + 4);
-    ASSERT_GE(wy, 34);
-    const auto mean = [&](const test::SShot& shot, int channel) {
+    ASSERT_GT(tinted.width, std::max(wx, ux) + 4);
+    ASSERT_GE(std::min(wy, uy), 34);
+    const auto mean = [](const test::SShot& shot, int channel, int cx, int cy) {
         double sum = 0;
         int n = 0;
-        for (int py = wy - 34; py <= wy - 22; ++py)
-            for (int px = wx - 4; px <= wx + 4; ++px, ++n)
+        for (int py = cy - 34; py <= cy - 22; ++py)
+            for (int px = cx - 4; px <= cx + 4; ++px, ++n)
                 sum += shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4 + size_t(channel)];
         return sum / n;
     };
-    const double redGain = mean(tinted, 0) - mean(plain, 0), blueGain = mean(tinted, 2) - mean(plain, 2);
+    const double redGain = mean(tinted, 0, wx, wy) - mean(plain, 0, ux, uy);
+    const double blueGain = mean(tinted, 2, wx, wy) - mean(plain, 2, ux, uy);
     EXPECT_GT(redGain, 30.0) << "no copper tint on the witch at " << wx << "," << wy;
     EXPECT_GT(redGain, blueGain + 10.0) << "the witch's tint is not copper";
     ASSERT_FALSE(shots.empty());
