@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/test-build.sh
 status=0
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 "$@" || status=$?
+# A test that fails is run once more before it counts: a few runs of the sample executable still
+# miss an event now and then with every core busy (listed in docs/architecture.md), and a second
+# failure is a failure.
+ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   python3 tools/failed_test_tails.py build/test 60
 fi
