@@ -118,7 +118,17 @@ void CHollin::LoadInputOptions() {
     m_nFrameCounter = 0;
     m_pActiveEngine = nullptr;
     m_pInitialEngine = nullptr;
-    EngineSeed(uint32_t(std::time(nullptr)));
+    SeedEngineRandom();
+}
+
+void SeedEngineRandom() {
+    if (GetOptionInt("Program Options", "Cucumber", 0) != 0) {
+        const uint32_t seed = uint32_t(GetOptionInt("Program Options", "Cucumber Seed", 1));
+        SDL_Log("Random seed %u", seed);
+        EngineSeed(seed);
+    } else {
+        EngineSeed(uint32_t(std::time(nullptr)));
+    }
     EngineRand();
 }
 

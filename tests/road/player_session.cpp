@@ -106,9 +106,9 @@ int PlayerSession::Play() {
         "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER",
         "DISPLAY=" + m_display, "CUCUMBER_TEST_ROOT=" + m_harness.path(), "LD_PRELOAD=" + MesaPreload(),
         "LSAN_OPTIONS=suppressions=" + (m_harness / "lsan.supp")};
-    EXPECT_TRUE(m_child.Start(BinaryDir() + "/velmora",
-                              {"--set", "Program Options", "Cucumber", "1", "--set", "Window", "Full Screen", "0"},
-                              m_install.path(), environment));
+    std::vector<std::string> args = HarnessArguments();
+    args.insert(args.end(), {"--set", "Window", "Full Screen", "0"});
+    EXPECT_TRUE(m_child.Start(BinaryDir() + "/velmora", args, m_install.path(), environment));
 
     // Each request in turn: what the player does, then the answer that the harness waits for.
     for (int n = 1;; ++n) {

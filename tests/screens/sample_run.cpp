@@ -78,7 +78,7 @@ bool SampleRun::Start(const std::string& harness, const std::vector<std::string>
         "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + m_harness.path(), "LD_PRELOAD=" + MesaPreload()};
     environment.insert(environment.end(), extra.begin(), extra.end());
-    return m_child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    return m_child.Start(test::BinaryDir() + "/velmora", test::HarnessArguments(),
                          m_install.path(), environment);
 }
 

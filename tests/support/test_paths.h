@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -11,5 +12,8 @@ std::string BinaryDir();
 // SourceDir() or BinaryDir() followed by `tail` (which starts with '/').
 std::string SourcePath(const char* tail);
 std::string BinaryPath(const char* tail);
+// The executable's arguments for a harness run: the "Cucumber" option, and its random seed when
+// SAMPLE_SEED is set (the engine's own default seed otherwise, so that every run repeats).
+std::vector<std::string> HarnessArguments();
 
 }  // namespace test

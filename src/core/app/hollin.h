@@ -26,6 +26,10 @@ class CWarp;
 using ProcessEndHandler = void (*)(int status);
 void SetProcessEndHandler(ProcessEndHandler handler);
 
+// Seeds the engine's random numbers from the clock. A harness run (the "Cucumber" option) starts
+// from its "Cucumber Seed" (1 unless set) instead, so that a run repeats whatever the hour.
+void SeedEngineRandom();
+
 // The application object's engine-independent base: the main loop (event pump and frame tick),
 // the input state, the frame counters, the registered engines and the operations through which
 // the rest of the program asks for product-dependent answers. One instance exists.

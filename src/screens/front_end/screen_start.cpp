@@ -4,7 +4,6 @@
 #include <SDL_log.h>
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -97,8 +96,7 @@ void CScreenStart::OnFrameUpdate() {
     CVelCursor* cursor = Cursor();
     CVelGame* game = Game();
     if (m_bFirstStart != 0) {
-        EngineSeed(uint32_t(std::time(nullptr)));
-        EngineRand();
+        SeedEngineRandom();
         m_bFirstStart = 0;
         m_bStartMenuPending = 1;
         if (cursor != nullptr) {
