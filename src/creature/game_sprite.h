@@ -388,7 +388,8 @@ public:
     // 0) or half constitution - 5 must beat the spell's level + 15 (bit 1) or m_nCastingDifficulty.
     bool PassesCastingCheck();
     int32_t m_nCastingDifficulty = 0;
-    // The file's known spells as they stand: no spell is opened, so an uninstalled one survives.
+    // A file's known spell at the tail of its list, once: no spell is opened, so an uninstalled one
+    // survives.
     void AppendKnownSpell(const CResourceName& resRef, int level, int kind);
     // A Class 20 creature's fists by its level in every fist slot, the selected one equipped.
     void SetMonkFists();

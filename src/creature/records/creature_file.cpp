@@ -59,7 +59,7 @@ CPointerList& CGameSprite::GetMemorizedList(int index) {
 
 void CGameSprite::AppendKnownSpell(const CResourceName& resRef, int level, int kind) {
     const int index = ListIndex(uint16_t(kind), uint16_t(level));
-    if (index < 0) return;
+    if (index < 0 || FindSpellInList(resRef, GetKnownList(index)) >= 0) return;
     auto* known = new CCreatureSpell();
     known->m_resRef = resRef;
     known->m_level = uint16_t(level);

@@ -159,12 +159,12 @@ TEST_F(SpellListsTest, ACreatureFileNamingAnUninstalledSpellWritesItsRecordBack)
 }
 
 TEST_F(SpellListsTest, StateIconCellsAreCachedOnceFromStatDescOrStates) {
-    Install("override/StatDesc.2da",
-            "2DA V1.0\nNONE\n    BAM_FILE  DESCRIPTION\n0   ICWARD    10\n1   ****      11\n2   NONE      12\n");
     Install("override/ICWARD.bam", "cell");
     Install("override/STATES.bam", "cell");
+    Install("override/VMQUICK.bam", "cell");
     dimmInit();
-    Game().GetRuleBook().m_tabStatDesc.Load("StatDesc");
+    CTextTable& table = Game().GetRuleBook().m_tabStatDesc;
+    table.ParseText("2DA V1.0\nNONE\n    BAM_FILE  DESCRIPTION\n0   ICWARD    10\n1   ****      11\n2   NONE      12\n");
     CGameSprite& c = Traced();
     struct SCase {
         int icon;
@@ -185,6 +185,14 @@ TEST_F(SpellListsTest, StateIconCellsAreCachedOnceFromStatDescOrStates) {
         EXPECT_EQ(record.m_cell.GetSequence(), k.sequence) << k.icon;
     }
     EXPECT_EQ(c.m_stateIconCache.size(), std::size(cases));
+    // The sample's rows: its own quickened icon, and the weary one's "****".
+    std::ifstream in(test::SourcePath("/sample/override/StatDesc.2da"), std::ios::binary);
+    table.ParseText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()).c_str());
+    for (const SCase& k : {SCase{38, "VMQUICK", 0}, SCase{39, "STATES", 104}}) {
+        c.CacheStateIconCell(k.icon);
+        EXPECT_EQ(std::string(c.m_stateIconCache.back()->m_cell.m_animation.GetName().View()), k.cell) << k.icon;
+        EXPECT_EQ(c.m_stateIconCache.back()->m_sequence, k.sequence) << k.icon;
+    }
     // An effect's state icon is shown once and cached.
     c.m_stateIconCells.clear();
     c.GetStateIconCell(3);
