@@ -102,6 +102,10 @@ TEST_F(VoiceLinesTest, GroupsChooseTheirLinesInTurn) {
     EXPECT_EQ(Choices(c, 20, 4), (std::vector<int>{2, 3, 4, 2}));
     EXPECT_EQ(Choices(c, 1, 2), (std::vector<int>{3, 4}));
     EXPECT_EQ(c.m_lineRotation, 6);
+    // The 16-bit rotation wraps negative; the line stays in the group.
+    c.m_lineRotation = 32767;
+    EXPECT_EQ(Choices(c, 20, 2), (std::vector<int>{3, 3}));
+    EXPECT_EQ(c.m_lineRotation, -32767);
 
     // Nine of group 22 (at the rotation, which does not move), one of group 23, and again.
     c.m_lineRotation = 1;
