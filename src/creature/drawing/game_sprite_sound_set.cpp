@@ -213,8 +213,10 @@ int CGameSprite::GetSoundSetLineDuration(int line) const {
         const bool marked = game->GetRuleBook().GetCharacterSoundResRef(suffix, line);
         suffix.TrimLeft();
         suffix.TrimRight();
-        const CTextString candidate = prefix + suffix;
-        // A name that could not be a resource's keeps the table's sound.
+        const CTextString joined = prefix + suffix;
+        // Cut to a resource name's eight characters; a name that could not be a resource's keeps
+        // the table's sound.
+        const CTextString candidate = joined.GetLength() > 8 ? joined.Left(8) : joined;
         if (IsPlainResourceName(candidate) &&
             (!marked || dimmResourceExists(candidate.c_str(), kSoundResourceType))) {
             sound.SetResource(CResourceName(candidate));
