@@ -55,8 +55,6 @@ class CGameArea;
 class CGameContainer;
 struct SWideLineRequest;
 
-// One line of a creature's sound set: its subtitle and its sound, with the string reference they
-// were fetched for (a changed reference fetches them again).
 // A state icon's cell animation and the sequence it shows.
 struct CStateIconRecord {
     int32_t m_icon = 0;
@@ -64,6 +62,8 @@ struct CStateIconRecord {
     CCellImage m_cell;
 };
 
+// One line of a creature's sound set: its subtitle and its sound, with the string reference they
+// were fetched for (a changed reference fetches them again).
 struct CSoundSetEntry {
     CTextString m_subtitle;
     CSoundSample m_sound;
@@ -1081,7 +1081,6 @@ public:
     bool SpendMemorizedWizardSpell(int level, const CResourceName& spell);
     bool SpendMemorizedPriestSpell(int level, const CResourceName& spell);
     bool SpendReadyCopy(CPointerList& list, const CResourceName& spell);
-    // The n-th known spell of a 0-based level, null when there is none.
     // Fatigue cleared; with restoreSpells the memorised spells ready again; the abilities that
     // rest recharges recharged, in bags too. -1.
     int16_t Rest(int32_t restoreSpells, int32_t secondFlag);
