@@ -1067,6 +1067,19 @@ bool PutActionBarPictures(const std::string& folder) {
            Put(folder + "/TACSTLTH.bam", ItemIcon(violet, stealth)) && Put(folder + "/TACPICK.bam", ItemIcon(kWhite, pick)) &&
            Put(folder + "/SPVMBOLT.bam", ItemIcon(blue, bolt));
 }
+
+// The quickened state's own icon VMQUICK.bam ("StatDesc" row 38): a white zigzag on one
+// 13 x 13 frame, sequence 0.
+std::vector<uint8_t> QuickenedStateIcon() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    s.m_frames.push_back(Shape(13, 13, 0, 0, kWhite, [](int x, int y) {
+        const int along = y < 5 ? 8 - y : y < 8 ? y - 1 : 12 - y;
+        return y >= 1 && y <= 11 && std::abs(x - along) <= 1;
+    }));
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1121,5 +1134,6 @@ int main(int argc, char** argv) {
         const SFrameStyle& s = UIGetFrameStyle(style);
         ok = Put(folder + "/" + s.m_pszTexture + ".pvrz", FramePage(s));
     }
+    ok = ok && Put(folder + "/VMQUICK.bam", QuickenedStateIcon());
     return ok ? 0 : 1;
 }

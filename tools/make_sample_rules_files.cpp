@@ -472,7 +472,8 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/TONIC01.itm", WriteItemFile(potion));
 
     SSpellFile dart;
-    dart.m_header.m_nName = 310;
+    // Shown names sort apart from the resource names: the spell book lists the bolt first.
+    dart.m_header.m_nName = 1654;
     dart.m_header.m_nDescription = 311;
     dart.m_header.m_nSpellType = 1;
     dart.m_header.m_nSchool = 2;
@@ -495,6 +496,7 @@ int main(int argc, char** argv) {
     // A priest's blessing of the whole party: two rounds more maximum hit points, cast with the
     // glow of school digits 01.
     SSpellFile blessing;
+    blessing.m_header.m_nName = 1655;
     blessing.m_header.m_nSpellType = 2;
     blessing.m_header.m_nLevel = 1;
     blessing.m_header.m_nCastingGraphics = 13;

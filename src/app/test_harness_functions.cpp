@@ -1282,6 +1282,25 @@ const luaL_Reg kTimedEffectHarnessFunctions[] = {
     {"cucumber_wound_creature", HarnessWoundCreature},
 };
 
+// cucumber_sound_set_line(slot, line): the member's loaded subtitle and sound of a sound-set line
+// and the frames it lasts; nothing when the slot is empty or the line is outside the set.
+int HarnessSoundSetLine(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int line = int(luaL_checkinteger(L, 2));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || line < 0 || line >= CGameSprite::kSoundSetSize) return 0;
+    const CSoundSetEntry& entry = member->m_soundSetCache[size_t(line)];
+    lua_pushstring(L, entry.m_subtitle.c_str());
+    lua_pushstring(L, entry.m_sound.GetResourceName().GetText().c_str());
+    lua_pushinteger(L, member->GetSoundSetLineDuration(line));
+    return 3;
+}
+
+const luaL_Reg kSoundSetHarnessFunctions[] = {
+    {"cucumber_sound_set_line", HarnessSoundSetLine},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1298,4 +1317,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kPortraitHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kConditionHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTimedEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kSoundSetHarnessFunctions) lua_register(L, f.name, f.func);
 }

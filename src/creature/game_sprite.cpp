@@ -369,13 +369,6 @@ void CGameSprite::RemoveStateIconCell(int32_t cell) {
     std::erase(m_stateIconCells, cell);
 }
 
-int32_t CGameSprite::GetStateIconCell(int32_t icon) {
-    if (std::find(m_stateIconCells.begin(), m_stateIconCells.end(), icon) == m_stateIconCells.end())
-        m_stateIconCells.push_back(icon);
-    return icon;
-}
-
-void CGameSprite::CacheStateIconCell(int32_t cell) { GetStateIconCell(cell); }
 
 void CGameSprite::SetObjectSpecifierEx(const CObjectSpecifier& specifier, int setSecond, int setStored) {
     SetObjectSpecifier(specifier);

@@ -33,6 +33,8 @@ struct SCharacterRecord;
 class CActiveEffect;
 class CCompiledScript;
 struct CCreatureSpellSlots;
+struct CCreatureSpell;
+struct CCreatureMemorizedSpell;
 class CCreatureStats;
 class CDisplayMode;
 class CItemInstance;
@@ -52,6 +54,13 @@ struct CAreaActorRecord;
 class CGameArea;
 class CGameContainer;
 struct SWideLineRequest;
+
+// A state icon's cell animation and the sequence it shows.
+struct CStateIconRecord {
+    int32_t m_icon = 0;
+    int32_t m_sequence = 0;
+    CCellImage m_cell;
+};
 
 // One line of a creature's sound set: its subtitle and its sound, with the string reference they
 // were fetched for (a changed reference fetches them again).
@@ -352,9 +361,36 @@ public:
     // The difficulty modifiers on the stored statistics, and their inverse.
     void ApplyDifficultyModifiers();
     void RemoveDifficultyModifiers();
-    // Into the known-spell list of its kind (0 priest, 1 wizard, 2 innate) and 0-based level;
-    // false for a level without a list or a spell already there.
-    bool AddSpellToList(const CResourceName& spell, int level, int kind);
+    // Into a known-spell list, before the first entry whose shown name is not less than the new
+    // one's (byte order, no case folding), else at the tail. False when the spell does not open or
+    // the list holds the name already. Only the kind's low byte is kept.
+    bool AddSpellToList(const CResourceName& resRef, int level, CPointerList& list, int kind);
+    // A 0-based level outside the book answers false.
+    bool AddKnownPriestSpell(const CResourceName& resRef, int level);
+    bool AddKnownWizardSpell(const CResourceName& resRef, int level);
+    // Position of the first entry of that name, -1 when absent.
+    static int32_t FindSpellInList(const CResourceName& resRef, const CPointerList& list);
+    int32_t FindKnownPriestSpell(const CResourceName& resRef, int level);
+    int32_t FindKnownWizardSpell(const CResourceName& resRef, int level);
+    // The n-th entry of a list (levels 0-based, the innate list 0), null out of range.
+    CCreatureSpell* GetKnownPriestSpell(int level, int n);
+    CCreatureSpell* GetKnownWizardSpell(int level, int n);
+    CCreatureSpell* GetKnownInnateSpell(int list, int n);
+    CCreatureMemorizedSpell* GetMemorizedPriestSpell(int level, int n);
+    CCreatureMemorizedSpell* GetMemorizedWizardSpell(int level, int n);
+    CCreatureMemorizedSpell* GetMemorizedInnateSpell(int list, int n);
+    // 1000 for a third character "P", 2000 for "W", else 3000, plus the number of characters 5-7.
+    static int32_t GetSpellIdFromResRef(const CResourceName& resRef);
+    // Whether a learn-spell effect (147) may teach its spell to this creature: a mage by class, the
+    // kit not excluded, and for levels 1-9 the intelligence's level and count limits.
+    bool CanLearnSpell(const CActiveEffect& effect);
+    // The game's casting-check mode 0 always passes; otherwise a roll of 0-19 plus luck (mode bit
+    // 0) or half constitution - 5 must beat the spell's level + 15 (bit 1) or m_nCastingDifficulty.
+    bool PassesCastingCheck();
+    int32_t m_nCastingDifficulty = 0;
+    // A file's known spell at the tail of its list, once: no spell is opened, so an uninstalled one
+    // survives.
+    void AppendKnownSpell(const CResourceName& resRef, int level, int kind);
     // A Class 20 creature's fists by its level in every fist slot, the selected one equipped.
     void SetMonkFists();
 
@@ -560,10 +596,14 @@ public:
     // The state icon cells shown over the portrait.
     std::vector<int32_t> m_stateIconCells;
     void RemoveStateIconCell(int32_t cell);
-    // Makes the state icon's cell ready: the icon joins the creature's shown icons once. The
-    // cells themselves come with the spell lists' icons; until then the number is kept.
+    // The icon's cell cached and the icon among the shown ones, once.
     int32_t GetStateIconCell(int32_t icon);
-    void CacheStateIconCell(int32_t cell);
+    // A record for the icon unless one is cached: "StatDesc" "BAM_FILE" names its animation
+    // (sequence 0); a default, empty or "****" cell shows "STATES" at sequence icon + 65.
+    void CacheStateIconCell(int32_t icon);
+    bool HasStateIcon(int32_t icon) const;
+    // Kept for the creature's life.
+    std::vector<std::unique_ptr<CStateIconRecord>> m_stateIconCache;
     // When the counts of the current block's two colour lists changed since they were last sent:
     // both lists on the animation, and to the other players.
     void SendColorListsWhenChanged();
@@ -659,15 +699,27 @@ public:
     // experience in the record's two words after the tracking byte, everything else in the record's
     // experience.
     uint32_t& GetStoredExperienceField();
-    // The first sound-set index of a kind's group ("SPEECH" kinds 0-49) and how many of its
-    // entries are usable: counting stops at a reference of -1 or, with a custom sound set, at an
-    // index the custom set has no sound for. A group reaching past the 100 entries is empty.
-    int GetSoundSetGroup(int kind, int& first) const;
-    // Whether the kind's group has a usable entry.
-    bool GetSoundSetGroup(int kind) const {
+    // The first line of a group (the game's "SPEECH" groups 0-49) and how many of its lines are
+    // available. A group reaching past the 100 lines is empty.
+    int GetSoundSetGroup(int group, int& first) const;
+    // Whether the group has an available line.
+    bool HasSoundSetLines(int group) const {
         int first = 0;
-        return GetSoundSetGroup(kind, first) > 0;
+        return GetSoundSetGroup(group, first) > 0;
     }
+    // Consecutive lines from first that exist, at most count: a reference of -1 or 0 is missing;
+    // with a custom sound set a CSOUND suffix of "*" or a reference of -1.
+    int CountAvailableSoundLines(int first, int count) const;
+    // The line to say for a group; -1 (say nothing) for a group outside 0-49 unless line 0 exists,
+    // which is then the answer.
+    int ChooseRandomVoiceLine(int group);
+    // How long a line (0-99) lasts, in frames at the "Maximum Frame Rate" in use.
+    int GetSoundSetLineDuration(int line) const;
+    // The rotations of ChooseRandomVoiceLine.
+    int16_t m_lineRotation = 0;
+    int16_t m_group22Run = 0;
+    int16_t m_group23Position = 0;
+    int16_t m_group22Total = 0;
     // The colour (0x00BBGGRR) the creature's name is shown in: the name colour table's row of its
     // main cloth colour.
     uint32_t GetNameColour() const;
@@ -1029,10 +1081,6 @@ public:
     bool SpendMemorizedWizardSpell(int level, const CResourceName& spell);
     bool SpendMemorizedPriestSpell(int level, const CResourceName& spell);
     bool SpendReadyCopy(CPointerList& list, const CResourceName& spell);
-    // The n-th known spell of a 0-based level, null when there is none.
-    const CResourceName* GetKnownWizardSpell(int level, int n);
-    const CResourceName* GetKnownPriestSpell(int level, int n);
-    static const CResourceName* GetKnownSpellOf(CPointerList& list, int n);
     // Fatigue cleared; with restoreSpells the memorised spells ready again; the abilities that
     // rest recharges recharged, in bags too. -1.
     int16_t Rest(int32_t restoreSpells, int32_t secondFlag);

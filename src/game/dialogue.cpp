@@ -356,7 +356,7 @@ bool CDialogue::PickStartState(CGameEntity& speaker) {
                                        speaker.m_id));
         return true;
     }
-    if (const CGameSprite* creature = AsCreature(speaker); creature != nullptr && creature->GetSoundSetGroup(kNoStartLine)) {
+    if (const CGameSprite* creature = AsCreature(speaker); creature != nullptr && creature->HasSoundSetLines(kNoStartLine)) {
         Send(new CMessagePlaySoundSetEntry(kNoStartLine, 1, 1, -1, speaker.m_id, speaker.m_id));
         m_bStartVoice = 1;
     }

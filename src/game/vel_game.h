@@ -778,6 +778,9 @@ public:
     CTextString m_sSaveName;
     int32_t m_nScriptFlagC = 0;
     int32_t m_nInterfaceState = -1;
+    // How a creature's casting is checked: 0 never fails; bit 0 luck in place of constitution, bit 1
+    // against the spell's level.
+    int32_t m_nCastingCheckMode = 0;
     CResourceName m_currentAreaResRef;
     int32_t m_nCurrentAreaValue = 0;
     int32_t m_nPartyGold = 0;

@@ -123,7 +123,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     coins.ConstructFromRecord(CResourceName("50*20"), 1, 0, 0, 0, 0);
     EXPECT_TRUE(coins.GetResRef() == CResourceName("COPPER"));
     const CSpellFileRef dart(CResourceName("SPWI101"));
-    EXPECT_STREQ(m_rules->FetchText(dart.GetNameStrref()).c_str(), "Cinder Dart");
+    EXPECT_STREQ(m_rules->FetchText(dart.GetNameStrref()).c_str(), "Tinder Dart");
     EXPECT_EQ(dart.GetSpellLevel(), 1);
     SetActiveRuleBook(nullptr);
 }

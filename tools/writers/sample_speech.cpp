@@ -12,14 +12,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A member of the party: four selection lines, three acknowledgements, two annoyed lines and a
-// greeting. Each pitch pair differs, so a test can tell every line by ear.
+// A member of the party: four selection lines, three acknowledgements, two annoyed lines, a
+// greeting, a battle cry, a remark and a banter's question and answer. Each pitch pair differs,
+// so a test can tell every line by ear.
 constexpr SLine kMemberLines[] = {
     {kSelectionFirst + 0, 600, "SPCH600", 320, 380, 2}, {kSelectionFirst + 1, 601, "SPCH601", 420, 360, 2},
     {kSelectionFirst + 2, 602, "SPCH602", 520, 600, 1}, {kSelectionFirst + 3, 603, "SPCH603", 640, 560, 3},
     {kCommandFirst + 0, 604, "SPCH604", 760, 840, 2},   {kCommandFirst + 1, 605, "SPCH605", 880, 800, 3},
     {kCommandFirst + 2, 606, "SPCH606", 980, 1060, 2},  {kAnnoyedFirst + 0, 607, "SPCH607", 1150, 1050, 4},
     {kAnnoyedFirst + 1, 608, "SPCH608", 1280, 1380, 4}, {kStartFirst + 0, 609, "SPCH609", 1450, 1350, 2},
+    {kBattleCryFirst, 1650, "SPCH1650", 700, 1100, 2},   {kRemarkFirst, 1651, "SPCH1651", 460, 420, 4},
+    {kBanterAskFirst, 1652, "SPCH1652", 540, 700, 3},    {kBanterAnswerFirst, 1653, "SPCH1653", 600, 480, 3},
 };
 
 // The lamplighter: two greetings and two answers when she is spoken to.

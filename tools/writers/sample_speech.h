@@ -13,6 +13,9 @@ namespace SampleSpeech {
 // Kinds of lines and the first index of their groups in the sample's "SPEECH" table.
 inline constexpr int kKindStart = 1, kKindSelection = 21, kKindCommand = 22, kKindAnnoyed = 23;
 inline constexpr int kStartFirst = 0, kSelectionFirst = 2, kCommandFirst = 6, kAnnoyedFirst = 9;
+// The battle cry, a remark underground and the two sides of a banter.
+inline constexpr int kKindBattleCry = 10, kKindRemark = 16, kKindBanterAsk = 25, kKindBanterAnswer = 26;
+inline constexpr int kBattleCryFirst = 13, kRemarkFirst = 14, kBanterAskFirst = 15, kBanterAnswerFirst = 16;
 
 enum class EVoice { kMember, kLamplighter };
 

@@ -289,8 +289,8 @@ int16_t CGameSprite::ConverseAction(CGameEntity* target) {
             return -1;
         }
         if (OpenConversation(*other, *this, other->m_dialog)) return HandOverConversation(*other);
-        if (other->GetSoundSetGroup(kVoiceGroupNoTalk) || other->GetSoundSetGroup(kVoiceGroupBusy) ||
-            (other->GetSoundSetGroup(kVoiceGroupEnemyNoTalk) && other->m_objectSpecifier.m_EA == kEnemyAllegiance))
+        if (other->HasSoundSetLines(kVoiceGroupNoTalk) || other->HasSoundSetLines(kVoiceGroupBusy) ||
+            (other->HasSoundSetLines(kVoiceGroupEnemyNoTalk) && other->m_objectSpecifier.m_EA == kEnemyAllegiance))
             return -1;
         if (g_nEngineMode != 3) {
             const int32_t name = other->GetNameStrRef();

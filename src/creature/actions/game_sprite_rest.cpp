@@ -59,19 +59,6 @@ bool RechargeStore(CShop& store) {
 
 }  // namespace
 
-const CResourceName* CGameSprite::GetKnownSpellOf(CPointerList& list, int n) {
-    CPointerList::Position p = n >= 0 ? list.FindIndex(n) : nullptr;
-    return p != nullptr ? &static_cast<CCreatureSpell*>(list.GetAt(p))->m_resRef : nullptr;
-}
-
-const CResourceName* CGameSprite::GetKnownWizardSpell(int level, int n) {
-    return level >= 0 && level < kWizardLevels ? GetKnownSpellOf(m_knownWizardSpells[level], n) : nullptr;
-}
-
-const CResourceName* CGameSprite::GetKnownPriestSpell(int level, int n) {
-    return level >= 0 && level < kPriestLevels ? GetKnownSpellOf(m_knownPriestSpells[level], n) : nullptr;
-}
-
 void CGameSprite::RebuildMemorizedLevel(bool priest, int level) {
     const int index = priest ? level : kPriestLevels + level;
     CPointerList& list = GetMemorizedList(index);
@@ -89,8 +76,9 @@ void CGameSprite::RebuildMemorizedLevel(bool priest, int level) {
     const int slots = record != nullptr ? record->m_slots : 0;
     uint32_t count = 0;
     for (int n = 0;; ++n) {
-        const CResourceName* known = priest ? GetKnownPriestSpell(level, n) : GetKnownWizardSpell(level, n);
-        if (known == nullptr) break;
+        const CCreatureSpell* knownEntry = priest ? GetKnownPriestSpell(level, n) : GetKnownWizardSpell(level, n);
+        if (knownEntry == nullptr) break;
+        const CResourceName* known = &knownEntry->m_resRef;
         for (int copy = 0; copy < slots; ++copy) {
             auto* entry = new CCreatureMemorizedSpell();
             entry->m_resRef = *known;

@@ -5,6 +5,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/frame_rate.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
@@ -116,26 +117,113 @@ bool IsPlainResourceName(const CTextString& name) {
 
 // ---- the lines ----
 
-int CGameSprite::GetSoundSetGroup(int kind, int& first) const {
+int CGameSprite::GetSoundSetGroup(int group, int& first) const {
     first = 0;
     const CVelGame* game = TheGame();
-    if (game == nullptr || kind < 0 || kind >= kKindCount) return 0;
+    if (game == nullptr || group < 0 || group >= kKindCount) return 0;
     const CRuleBook& rules = game->GetRuleBook();
-    const int32_t start = rules.m_nSpeechFirst[kind];
-    const int32_t count = rules.m_nSpeechSecond[kind];
-    // A row reaching past the sound set counts as empty: its entries are never read.
-    if (start < 0 || count <= 0 || int64_t(start) + count > kSoundSetSize) return 0;
+    const int32_t start = rules.m_nSpeechFirst[group];
+    const int32_t count = rules.m_nSpeechSecond[group];
+    if (start < 0 || start >= kSoundSetSize) return 0;
     first = start;
-    int usable = 0;
-    for (; usable < count; ++usable) {
-        const int index = start + usable;
-        if (m_storedStats.m_soundSet[index] == 0xFFFFFFFFu) break;
-        if (m_savedFields.m_soundSet.IsSet()) {
-            const CResourceName custom = SoundSetSoundName(index, CResourceName());
-            if (!custom.IsSet() || !dimmResourceExists(custom.GetText().c_str(), kSoundResourceType)) break;
+    // A row reaching past the sound set counts as empty: its entries are never read.
+    if (count <= 0 || int64_t(start) + count > kSoundSetSize) return 0;
+    return CountAvailableSoundLines(start, count);
+}
+
+int CGameSprite::CountAvailableSoundLines(int first, int count) const {
+    const CVelGame* game = TheGame();
+    const bool custom = m_savedFields.m_soundSet.IsSet() && game != nullptr;
+    int available = 0;
+    for (int line = first; available < count && line >= 0 && line < kSoundSetSize; ++line, ++available) {
+        const uint32_t reference = m_storedStats.m_soundSet[line];
+        if (reference == 0xFFFFFFFFu) break;
+        if (!custom) {
+            if (reference == 0) break;
+            continue;
+        }
+        CTextString suffix;
+        game->GetRuleBook().GetCharacterSoundResRef(suffix, line);
+        suffix.TrimLeft();
+        suffix.TrimRight();
+        if (suffix == "*") break;
+    }
+    return available;
+}
+
+int CGameSprite::ChooseRandomVoiceLine(int group) {
+    // Past the game's 50 groups there is no table to read: the first line when it exists, else
+    // nothing to say.
+    if (group < 0 || group >= kKindCount) return CountAvailableSoundLines(0, 1) == 1 ? 0 : -1;
+    const auto randomLine = [this](int g) {
+        int first = 0;
+        const int available = GetSoundSetGroup(g, first);
+        return first + (available > 0 ? RandomBelow(available) : 0);
+    };
+    // The counters are 16-bit and may wrap negative; the line stays inside its group.
+    const auto rotated = [](int16_t counter, int n) { return n > 0 ? ((counter % n) + n) % n : 0; };
+    switch (group) {
+    case kKindStart: {
+        const int line = randomLine(kKindStart);
+        CStringSoundRef sound;
+        if (g_pVastelHollin != nullptr)
+            g_pVastelHollin->GetStringTable().FetchSound(int32_t(m_storedStats.m_soundSet[line]), sound);
+        if (sound.m_name.IsSet()) return line;
+        return ChooseRandomVoiceLine(kKindSelected);
+    }
+    case kKindSelected: {
+        int first = 0;
+        const int available = GetSoundSetGroup(kKindSelection, first);
+        const int line = first + rotated(m_lineRotation, available);
+        ++m_lineRotation;
+        return line;
+    }
+    case kKindSelection: return randomLine(kKindSelection);
+    case kKindCommand: {
+        if (m_group22Run <= 8) {
+            int first = 0;
+            const int available = GetSoundSetGroup(kKindCommand, first);
+            ++m_group22Run;
+            ++m_group22Total;
+            return first + rotated(m_lineRotation, available);
+        }
+        int first = 0;
+        const int available = GetSoundSetGroup(kKindAnnoyed, first);
+        const int line = first + m_group23Position;
+        if (++m_group23Position >= available) m_group23Position = 0;
+        m_group22Run = m_group22Total = 0;
+        return line;
+    }
+    default: return randomLine(group);
+    }
+}
+
+int CGameSprite::GetSoundSetLineDuration(int line) const {
+    if (line < 0 || line >= kSoundSetSize || g_pVastelHollin == nullptr) return 0;
+    CStringFetchResult fetched;
+    g_pVastelHollin->GetStringTable().Fetch(int32_t(m_storedStats.m_soundSet[line]), fetched);
+    CSoundSample sound;
+    sound.SetResource(fetched.m_sound.m_name);
+    const CVelGame* game = TheGame();
+    if (m_savedFields.m_soundSet.IsSet() && game != nullptr) {
+        CTextString prefix = m_savedFields.m_soundSet.GetText();
+        prefix.TrimLeft();
+        prefix.TrimRight();
+        CTextString suffix;
+        const bool marked = game->GetRuleBook().GetCharacterSoundResRef(suffix, line);
+        suffix.TrimLeft();
+        suffix.TrimRight();
+        const CTextString joined = prefix + suffix;
+        // Cut to a resource name's eight characters; a name that could not be a resource's keeps
+        // the table's sound.
+        const CTextString candidate = joined.GetLength() > 8 ? joined.Left(8) : joined;
+        if (IsPlainResourceName(candidate) &&
+            (!marked || dimmResourceExists(candidate.c_str(), kSoundResourceType))) {
+            sound.SetResource(CResourceName(candidate));
         }
     }
-    return usable;
+    const int ticks = std::min(sound.GetDurationMs() / 30 + 15, 300);
+    return int(ticks * (double(g_nFrameRate) / 30.0));
 }
 
 CResourceName CGameSprite::SoundSetSoundName(int index, const CResourceName& tableSound) const {

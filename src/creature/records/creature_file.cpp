@@ -57,18 +57,14 @@ CPointerList& CGameSprite::GetMemorizedList(int index) {
     return m_memorizedInnateSpells[0];
 }
 
-bool CGameSprite::AddSpellToList(const CResourceName& spell, int level, int kind) {
+void CGameSprite::AppendKnownSpell(const CResourceName& resRef, int level, int kind) {
     const int index = ListIndex(uint16_t(kind), uint16_t(level));
-    if (index < 0) return false;
-    CPointerList& list = GetKnownList(index);
-    for (CPointerList::Position p = list.GetHeadPosition(); p;)
-        if (static_cast<const CCreatureSpell*>(list.GetNext(p))->m_resRef == spell) return false;
+    if (index < 0 || FindSpellInList(resRef, GetKnownList(index)) >= 0) return;
     auto* known = new CCreatureSpell();
-    known->m_resRef = spell;
+    known->m_resRef = resRef;
     known->m_level = uint16_t(level);
     known->m_kind = uint16_t(kind);
-    list.AddTail(known);
-    return true;
+    GetKnownList(index).AddTail(known);
 }
 
 void CGameSprite::ConvertStoredColors() {
@@ -161,7 +157,7 @@ bool CGameSprite::LoadFromCreatureData(std::span<const uint8_t> data, int32_t fa
                     static_cast<unsigned long long>(recordOffset(header.m_knownSpellsOffset, i, CCreatureSpell::kSize)));
             continue;
         }
-        AddSpellToList(spell.m_resRef, spell.m_level, spell.m_kind);
+        AppendKnownSpell(spell.m_resRef, spell.m_level, spell.m_kind);
     }
     for (size_t i = 0; i < file.m_memorization.size(); ++i) {
         const CCreatureSpellSlots& read = file.m_memorization[i];

@@ -115,12 +115,15 @@ bool CGameSprite::AddKnownSpell(const CResourceName& name, int showFeedback) {
                     std::string(name.View()).c_str(), level);
             return false;
         }
-        AddSpellToList(name, level - 1, type == kSpellTypePriest ? CCreatureSpellSlots::kPriest : CCreatureSpellSlots::kWizard);
+        if (type == kSpellTypePriest)
+            AddKnownPriestSpell(name, level - 1);
+        else
+            AddKnownWizardSpell(name, level - 1);
     } else {
         // An innate ability known already still gets one more slot and one more ready copy.
         const CCreatureSpellSlots* record = m_memorizationInfo[kMemorizationRecords - 1].get();
         CCreatureSpellSlots* slots = SetInnateSpellSlots(uint16_t(record != nullptr ? record->m_maxSlots + 1 : 1));
-        AddSpellToList(name, 0, CCreatureSpellSlots::kInnate);
+        AddSpellToList(name, 0, m_knownInnateSpells[0], CCreatureSpellSlots::kInnate);
         auto* copy = new CCreatureMemorizedSpell();
         copy->m_resRef = name;
         copy->m_flags = CCreatureMemorizedSpell::kReady;
@@ -220,7 +223,8 @@ void CGameSprite::AddAllowedPriestSpells() {
             if (game->GetOptions().m_bClericRangerSpells && rangerSlots == 0 && (mask & 0x40000000) != 0 &&
                 m_objectSpecifier.m_class == 18)
                 continue;
-            AddSpellToList(name, level - 1, CCreatureSpellSlots::kPriest);
+            if (FindKnownPriestSpell(name, level - 1) >= 0) continue;
+            AddSpellToList(name, level - 1, m_knownPriestSpells[level - 1], CCreatureSpellSlots::kPriest);
         }
     }
 }

@@ -362,7 +362,7 @@ void CGameSprite::UpdateFatigue() {
         if (luck != 0 && !quiet) {
             const bool shown = std::find(m_stateIconCells.begin(), m_stateIconCells.end(), kFatigueIcon) !=
                                m_stateIconCells.end();
-            if (!shown) CacheStateIconCell(kFatigueIcon);
+            if (!shown) GetStateIconCell(kFatigueIcon);
             ShowFeedback(feedback::kFatigue, 0, 0, 0, 0, 0, CTextString());
         }
         if (hours >= kRestRequestAt && !quiet) SendRestRequest();

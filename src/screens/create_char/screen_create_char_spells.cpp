@@ -37,8 +37,11 @@ void CScreenCreateChar::LearnChosenSpells(CGameSprite& creature) {
     if (m_nSpellLevel < 1 || m_nSpellLevel > levels) return;
     for (const UIChooseSpellRow& row : UIGetChargenChooseSpells()) {
         if (!row.m_bEnabled || row.m_key.empty()) continue;
-        creature.AddSpellToList(CResourceName(row.m_key.c_str()), m_nSpellLevel - 1,
-                                priest ? CCreatureSpellSlots::kPriest : CCreatureSpellSlots::kWizard);
+        const CResourceName spell(row.m_key.c_str());
+        if (priest)
+            creature.AddKnownPriestSpell(spell, m_nSpellLevel - 1);
+        else
+            creature.AddKnownWizardSpell(spell, m_nSpellLevel - 1);
     }
 }
 

@@ -65,15 +65,6 @@ int SpellLevelOf(const CResourceName& spell) {
     return ref.IsValid() ? ref.GetSpellLevel() : 0;
 }
 
-bool KnowsWizardSpell(const CGameSprite& member, int levelIndex, const CResourceName& spell) {
-    if (levelIndex < 0 || levelIndex >= CGameSprite::kWizardLevels) return false;
-    for (CPointerList::Position p = member.m_knownWizardSpells[levelIndex].GetHeadPosition(); p != nullptr;) {
-        const auto* known = static_cast<const CCreatureSpell*>(member.m_knownWizardSpells[levelIndex].GetNext(p));
-        if (known->m_resRef == spell) return true;
-    }
-    return false;
-}
-
 void SendEffectToMember(CActiveEffect* effect, int32_t memberId) {
     SendToRouter(new CMessageAddEffect(effect, memberId, memberId));
 }
@@ -128,7 +119,7 @@ int32_t CScreenInventory::CheckLearnSpell(CGameSprite& member, const CResourceNa
     if ((ref.GetExclusionFlags() & member.GetKitUsabilityMask()) != 0) return kTextKitForbids;
     if (levelIndex < 0 || levelIndex > 8 || rules == nullptr) return 0;
     if (levelIndex >= rules->GetIntModCell1(member.GetActiveStats())) return kTextLevelTooHigh;
-    if (KnowsWizardSpell(member, levelIndex, spell)) return kTextAlreadyKnown;
+    if (member.FindKnownWizardSpell(spell, levelIndex) >= 0) return kTextAlreadyKnown;
     if (member.m_knownWizardSpells[levelIndex].GetCount() >= rules->GetIntModCell2(member.GetActiveStats()))
         return kTextLevelFull;
     return 0;
@@ -366,7 +357,7 @@ void CScreenInventory::UpdateLearnSpellPopup() {
         int32_t reference = m_nLearnFailText;
         const char* sound = "EFF_M10";
         if (!m_bLearnFailed) {
-            const bool known = KnowsWizardSpell(*member, level - 1, m_cLearnSpellResRef);
+            const bool known = member->FindKnownWizardSpell(m_cLearnSpellResRef, level - 1) >= 0;
             reference = known ? kTextLearned : kTextLearnFailedUnknown;
             if (known) sound = "GAM_44";
         }

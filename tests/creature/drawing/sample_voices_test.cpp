@@ -69,6 +69,11 @@ TEST_F(SampleVoices, TheMembersAndTheLamplightersLinesHaveTheirTextsAndSounds) {
     ASSERT_NE(member, nullptr);
     ExpectGroups(*member, {{SampleSpeech::kKindStart, 1}, {SampleSpeech::kKindSelection, 4},
                            {SampleSpeech::kKindCommand, 3}, {SampleSpeech::kKindAnnoyed, 2}});
+    // The battle cry, the remark and the banter's two sides, each a group of its own.
+    ExpectGroups(*member, {{SampleSpeech::kKindBattleCry, 1}, {SampleSpeech::kKindRemark, 1},
+                           {SampleSpeech::kKindBanterAsk, 1}, {SampleSpeech::kKindBanterAnswer, 1}});
+    EXPECT_EQ(member->ChooseRandomVoiceLine(SampleSpeech::kKindBanterAsk), SampleSpeech::kBanterAskFirst);
+    EXPECT_EQ(member->ChooseRandomVoiceLine(SampleSpeech::kKindBanterAnswer), SampleSpeech::kBanterAnswerFirst);
     EXPECT_EQ(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry], 0xFFFFFFFFu);
 
     SCreatureFile lamplighter;

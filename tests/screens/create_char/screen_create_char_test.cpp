@@ -2152,7 +2152,7 @@ TEST_F(CreateCharClasses, PickedSpellsToggleWithinThePicksAndAreLearntAtDone) {
     CGameSprite& c = Applied(1);
     s.m_nCurrentStep = 11;
     s.m_nSpellLevel = s.m_nMaxSpellLevel = 1;
-    c.AddSpellToList(CResourceName("SPWI103"), 0, CCreatureSpellSlots::kWizard);
+    c.AddKnownWizardSpell(CResourceName("SPWI103"), 0);
     s.BuildSpellTables(c);
     s.UpdateChooseSpellsTable(c);
     Run("for i, r in ipairs(chargen.choose_spell) do if r.key == 'SPWI101' then pick = i end "
@@ -2192,7 +2192,7 @@ TEST_F(CreateCharClasses, PickedSpellsToggleWithinThePicksAndAreLearntAtDone) {
 TEST_F(CreateCharClasses, MemorizingAndGivingBackReturnTheCountsAndAFullLevelRefuses) {
     CScreenCreateChar& s = Screen();
     CGameSprite& c = Applied(1);
-    c.AddSpellToList(CResourceName("SPWI101"), 0, CCreatureSpellSlots::kWizard);
+    c.AddKnownWizardSpell(CResourceName("SPWI101"), 0);
     auto& record = c.m_memorizationInfo[CGameSprite::kPriestLevels];
     record = std::make_unique<CCreatureSpellSlots>();
     record->m_kind = CCreatureSpellSlots::kWizard;

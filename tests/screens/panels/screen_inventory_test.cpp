@@ -855,7 +855,7 @@ TEST_F(InventoryTest, ThePartySharesOfLargeValuesDoNotWrap) {
 
 TEST_F(InventoryTest, SpellEntriesCountTheMemorizedAndCastableCopies) {
     m_member->m_secondSpecifier.m_class = 1;
-    ASSERT_TRUE(m_member->AddSpellToList(CResourceName("SPWI101"), 0, 1));
+    ASSERT_TRUE(m_member->AddKnownWizardSpell(CResourceName("SPWI101"), 0));
     for (const uint32_t flags : {0u, CCreatureMemorizedSpell::kReady}) {
         auto* copy = new CCreatureMemorizedSpell;
         copy->m_resRef = CResourceName("SPWI101");

@@ -1,6 +1,6 @@
 // The party member's voice in the running sample: each selection says the next of its selection
 // lines, from the sample's "SPEECH" table and the voice its character generation template gives,
-// on the member's own channel.
+// on the member's own channel, with its subtitle in the message box.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -46,6 +46,11 @@ function stages.select()
         if said == 2 then cucumber_screenshot() end
         return
     end
+    -- The first selection line as loaded with the member, and how long a remark of it lasts.
+    if wait == 2 and said == 0 then
+        local subtitle, sound, frames = cucumber_sound_set_line(0, 2)
+        print(string.format('VOICE: line 2 "%s" %s %d frames', tostring(subtitle), tostring(sound), frames or -1))
+    end
     local _, playing = cucumber_speech(0)
     if not playing or wait > 600 then
         said, wait = said + 1, 0
@@ -79,6 +84,9 @@ TEST(SampleVoice, EachSelectionSaysTheMembersNextSelectionLineOnItsChannel) {
                              "VOICE: said SPCH601 playing true channel 8 ticks 6 kind 20",
                              "VOICE: said SPCH602 playing true channel 8 ticks 3 kind 20"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    // Its subtitle and sound loaded with the member; 0.4 seconds last 400 / 30 + 15 frames at 30
+    // frames a second, 37 at the sample's 40.
+    EXPECT_NE(out.find("VOICE: line 2 \"Ready when you are.\" SPCH600 37 frames"), std::string::npos) << out;
     EXPECT_EQ(run.Screenshots().size(), 1u);
 }
 
