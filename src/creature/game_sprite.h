@@ -1699,6 +1699,11 @@ public:
     void BuildAttackBonusText(const CItemInstance* item, bool offHand);
     // Statistic 8 of a slowed creature, unless an effect fixes the attacks per round.
     void HalveAttacksWhenSlowed();
+    // The fighting style (111-114) the selected weapons fight in, 0 for none; its bonuses as text
+    // lines, and how many of them are not 0.
+    int GetWeaponStyle() const;
+    CTextString BuildWeaponStyleText(int style, int value) const;
+    int32_t GetWeaponStyleBonusCount() const;
     int32_t GetMaxWeaponDamage(bool offHand);
     int32_t GetMinWeaponDamage(bool offHand);
     // The dice of the first damage effect (opcode 12) among the ability's first count effects,
