@@ -680,9 +680,12 @@ public:
     // Whether the world screen shows a conversation this creature takes part in.
     bool IsInConversation() const;
     // Breaks off the conversation the world screen shows, when its dialogue asks for that (header
-    // flags bits 0-2): a held participant other than the speaker is released, the speaker ends the
-    // conversation, unless forced first taking up the dialogue's reaction.
-    void BreakOffDialog(bool forced);
+    // flags bits 0-2): the speaker ends it, unless flag is set first taking up the dialogue's
+    // reaction (hostile, action 108 or 179); another participant is released from its hold and
+    // leaves a conversation action it is busy with.
+    void OnConversationInterrupted(bool flag);
+    // The queue cleared and the action current, at no point.
+    void TakeConversationReaction(int16_t action);
     // The creature's own voice for its dialogue lines, used while the flag is set.
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
