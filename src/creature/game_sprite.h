@@ -1688,11 +1688,6 @@ public:
     void CastHitSpells(CGameSprite* other, int offhand, int32_t itemType, int32_t abilityType, int kind);
     // Sees invisible creatures: statistic 81 of the first block.
     virtual bool CanSeeInvisible() const;
-    // The attack-bonus lines of a hand for the roll breakdowns: the to-hit sources, and the
-    // damage sources.
-    CTextString DescribeToHitSources(int offhand) const;
-    CTextString DescribeDamageSources(int offhand) const;
-    void DescribeAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
 
     // ---- weapon bonuses folded into the derived block (game_sprite_weapon_bonuses.cpp) ----
     // The bonuses of the current weapons, the fighting style and the attacks per round, with
