@@ -117,6 +117,9 @@ protected:
         Install("override/ITMSLOTS.2da", kSlotTable);
         Install("override/ITEMTYPE.2da", kItemTypes);
         Install("override/INTMOD.2da", kIntMod);
+        Install("override/STYLBONU.2da",
+                "2DA V1.0\n0\n DAMAGE_RIGHT DAMAGE_LEFT THAC0_RIGHT THAC0_LEFT AC_BASE AC_MISSILE SPEED CRITICALROLL\n"
+                "SINGLEWEAPON-0 0 0 0 0 -1 0 0 1\n");
         Install("override/MxSplPrs.2da", "2DA V1.0\n0\n   1 2 3\n5  3 2 1\n");
         Install("override/MxSplWIS.2da", "2DA V1.0\n0\n   1 2 3\n17 1 0 0\n18 2 1 0\n");
         Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n        SLOTS\nMAGE    4\nFIGHTER 4\n");
@@ -836,6 +839,15 @@ TEST_F(InventoryTest, TheCharacterTableHoldsTheRecordSheet) {
         EXPECT_EQ(Eval(ability + "[10].strRef"), std::to_string(0xF00476));
         EXPECT_EQ(Eval(ability + "[12]"), "nil");
     }
+    // A single weapon whose style has bonuses lists each that is not 0 under the style's header.
+    rules.m_tabSTYLBONU.Load("STYLBONU");
+    Put(kFirstWeapon, "EDGE01");
+    m_member->m_inventory.m_selectedWeaponSlot = kFirstWeapon;
+    m_member->m_inventory.m_selectedAbility = 0;
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval(c + ".proficiencies.weaponStyleBonus"), ": -1\n: +1\n");
+    const std::string details = Eval(c + ".proficiencies.details");
+    EXPECT_EQ(details.substr(details.size() - 12), "\n\n: -1\n: +1\n") << details;
 }
 
 // An animation that answers its body part's resource name and nothing else.
