@@ -732,9 +732,12 @@ public:
     // Whether the world screen shows a conversation this creature takes part in.
     bool IsInConversation() const;
     // Breaks off the conversation the world screen shows, when its dialogue asks for that (header
-    // flags bits 0-2): a held participant other than the speaker is released, the speaker ends the
-    // conversation, unless forced first taking up the dialogue's reaction.
-    void BreakOffDialog(bool forced);
+    // flags bits 0-2): the speaker ends it, unless flag is set first taking up the dialogue's
+    // reaction (hostile, action 108 or 179); another participant is released from its hold and
+    // leaves a conversation action it is busy with.
+    void OnConversationInterrupted(bool flag);
+    // The queue cleared and the action current, at no point.
+    void TakeConversationReaction(int16_t action);
     // The creature's own voice for its dialogue lines, used while the flag is set.
     CSoundSample m_dialogueVoice;
     int32_t m_bDialogueVoice = 0;
@@ -1733,11 +1736,6 @@ public:
     void CastHitSpells(CGameSprite* other, int offhand, int32_t itemType, int32_t abilityType, int kind);
     // Sees invisible creatures: statistic 81 of the first block.
     virtual bool CanSeeInvisible() const;
-    // The attack-bonus lines of a hand for the roll breakdowns: the to-hit sources, and the
-    // damage sources.
-    CTextString DescribeToHitSources(int offhand) const;
-    CTextString DescribeDamageSources(int offhand) const;
-    void DescribeAttackBonusLines(int offhand, CTextString& thac0, CTextString& damage) const;
 
     // ---- weapon bonuses folded into the derived block (game_sprite_weapon_bonuses.cpp) ----
     // The bonuses of the current weapons, the fighting style and the attacks per round, with
@@ -1747,6 +1745,11 @@ public:
     void BuildAttackBonusText(const CItemInstance* item, bool offHand);
     // Statistic 8 of a slowed creature, unless an effect fixes the attacks per round.
     void HalveAttacksWhenSlowed();
+    // The fighting style (111-114) the selected weapons fight in, 0 for none; its bonuses as text
+    // lines, and how many of them are not 0.
+    int GetWeaponStyle() const;
+    CTextString BuildWeaponStyleText(int style, int value) const;
+    int32_t GetWeaponStyleBonusCount() const;
     int32_t GetMaxWeaponDamage(bool offHand);
     int32_t GetMinWeaponDamage(bool offHand);
     // The dice of the first damage effect (opcode 12) among the ability's first count effects,

@@ -326,8 +326,8 @@ public:
     static void ClearSkillModifiers(const CGameSprite& creature, uint8_t out[kThiefSkillCount]);
     int32_t GetLoreValue(const CObjectSpecifier& specifier, const CCreatureStats& stats) const;
     int32_t GetLoreBonus(int first, int second) const;
-    int32_t GetIntModCell1(const CCreatureStats& stats) const;
-    int32_t GetIntModCell2(const CCreatureStats& stats) const;
+    int32_t GetIntModFirstValue(const CCreatureStats& stats) const;
+    int32_t GetIntModSecondValue(const CCreatureStats& stats) const;
     void GetIntoxicationValues(int constitution, int32_t& first, int32_t& second, int32_t& third) const;
 
     // ---- new characters, party start and campaign tables ----

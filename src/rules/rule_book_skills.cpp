@@ -137,11 +137,11 @@ int32_t CRuleBook::GetLoreBonus(int first, int second) const {
            TextToInt(m_tabLoreBon.GetAt("VALUE", DecimalText(second)));
 }
 
-int32_t CRuleBook::GetIntModCell1(const CCreatureStats& stats) const {
+int32_t CRuleBook::GetIntModFirstValue(const CCreatureStats& stats) const {
     return TextToInt(m_tabINTMOD.GetAtIndex(1, stats.GetStat(38))) + (g_nEngineMode == 3 ? 1 : 0);
 }
 
-int32_t CRuleBook::GetIntModCell2(const CCreatureStats& stats) const {
+int32_t CRuleBook::GetIntModSecondValue(const CCreatureStats& stats) const {
     return TextToInt(m_tabINTMOD.GetAtIndex(2, stats.GetStat(38)));
 }
 

@@ -271,8 +271,8 @@ TEST_F(Hooks, AHostileHitFromThePartyBreaksOffTheConversation) {
     EffectSendDialogueInterrupt(source->m_id, *m_creature);
     router.ProcessMessages();
     EXPECT_EQ(world.m_bConversationShown, 0);
-    ASSERT_FALSE(m_creature->GetActionQueue().empty());
-    EXPECT_EQ(m_creature->GetActionQueue().back().m_actionID, 108);
+    EXPECT_TRUE(m_creature->GetActionQueue().empty());
+    EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, 108);
     router.DeleteQueuedMessages();
 }
 
@@ -287,15 +287,54 @@ TEST_F(Hooks, ABrokenOffConversationReleasesAHeldParticipantAndNeedsItsFlags) {
         SCOPED_TRACE(flags);
         world.m_pConversation->m_nHeaderFlags = flags;
         m_creature->SetHoldState(1, 2);
-        m_creature->BreakOffDialog(false);
+        m_creature->OnConversationInterrupted(false);
         router.ProcessMessages();
         // Without any of the flags the conversation cannot be broken off.
         EXPECT_EQ(m_creature->m_nHoldState, flags != 0 ? 0 : 1);
         EXPECT_EQ(world.m_bConversationShown, 1);
     }
-    speaker->BreakOffDialog(true);
+    // A participant busy with a conversation action (talking, 8) leaves it by the flags: with
+    // the flag, or with nothing to react with, it resumes (83); bit 0 turns it hostile; another
+    // action queued after the conversation keeps it as it is.
+    struct SCase {
+        const char* what;
+        uint32_t flags;
+        bool flag, queued;
+        int16_t current;
+        uint8_t ea;
+    };
+    const SCase cases[] = {
+        {"flag", 0x1, true, false, 83, 128},     {"hostile", 0x1, false, false, 8, 255},
+        {"leaves", 0x2, false, false, 108, 128}, {"second reaction", 0x4, false, false, 179, 128},
+        {"queued", 0x2, false, true, 8, 128},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.m_pConversation->m_nHeaderFlags = c.flags;
+        m_creature->m_objectSpecifier.m_EA = 128;
+        m_creature->ClearActionQueue(false);
+        m_creature->SetCurrentAction(CScriptAction(8));
+        if (c.queued) m_creature->AddAction(CScriptAction(23));
+        m_creature->OnConversationInterrupted(c.flag);
+        EXPECT_EQ(m_creature->GetCurrentAction().m_actionID, c.current);
+        EXPECT_EQ(m_creature->m_objectSpecifier.m_EA, c.ea);
+        EXPECT_EQ(world.m_bConversationShown, 1) << "only the speaker ends it";
+    }
+    // The speaker turns hostile by bit 0 and ends the conversation.
+    world.m_pConversation->m_nHeaderFlags = 0x1;
+    speaker->m_objectSpecifier.m_EA = 128;
+    speaker->OnConversationInterrupted(false);
+    EXPECT_EQ(speaker->m_objectSpecifier.m_EA, 255);
     EXPECT_EQ(world.m_bConversationShown, 0);
-    // Forced, the speaker queues no reaction.
+    world.m_bConversationShown = 1;
+    world.m_bInControlOfDialog = 1;
+    world.m_pConversation->m_nSpeakerId = speaker->m_id;
+    world.m_pConversation->m_nHeaderFlags = 0x1;
+    speaker->m_objectSpecifier.m_EA = 128;
+    speaker->OnConversationInterrupted(true);
+    EXPECT_EQ(world.m_bConversationShown, 0);
+    // With the flag, the speaker takes up no reaction.
+    EXPECT_EQ(speaker->m_objectSpecifier.m_EA, 128);
     EXPECT_TRUE(speaker->GetActionQueue().empty());
     router.DeleteQueuedMessages();
 }

@@ -216,12 +216,12 @@ TEST_F(CombatRulesTest, LoreIntelligenceAndIntoxication) {
     EXPECT_EQ(rules.GetLoreBonus(16, 18), 15);
     mage.Stats().m_nStats38[0] = 2;
     g_nEngineMode = 3;
-    EXPECT_EQ(rules.GetIntModCell1(mage.Stats()), 9);
+    EXPECT_EQ(rules.GetIntModFirstValue(mage.Stats()), 9);
     g_nEngineMode = 2;
-    EXPECT_EQ(rules.GetIntModCell1(mage.Stats()), 8);
-    EXPECT_EQ(rules.GetIntModCell2(mage.Stats()), 9);
+    EXPECT_EQ(rules.GetIntModFirstValue(mage.Stats()), 8);
+    EXPECT_EQ(rules.GetIntModSecondValue(mage.Stats()), 9);
     mage.Stats().m_nStats38[0] = 40;
-    EXPECT_EQ(rules.GetIntModCell1(mage.Stats()), 0);
+    EXPECT_EQ(rules.GetIntModFirstValue(mage.Stats()), 0);
     int32_t a = 0, b = 0, c = 0;
     rules.GetIntoxicationValues(1, a, b, c);
     EXPECT_EQ(a + b + c, 36);

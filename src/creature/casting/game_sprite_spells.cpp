@@ -243,8 +243,8 @@ bool CGameSprite::CanLearnSpell(const CActiveEffect& effect) {
     if (game == nullptr) return true;
     const CRuleBook& rules = game->GetRuleBook();
     const CCreatureStats& stats = GetActiveStats();
-    return level - 1 < rules.GetIntModCell1(stats) && FindKnownWizardSpell(effect.m_body.m_resource, level - 1) < 0 &&
-           m_knownWizardSpells[level - 1].GetCount() < rules.GetIntModCell2(stats);
+    return level - 1 < rules.GetIntModFirstValue(stats) && FindKnownWizardSpell(effect.m_body.m_resource, level - 1) < 0 &&
+           m_knownWizardSpells[level - 1].GetCount() < rules.GetIntModSecondValue(stats);
 }
 
 bool CGameSprite::PassesCastingCheck() {

@@ -47,5 +47,7 @@ int32_t CellDistanceSquared(const CPosition& a, const CPosition& b, bool straigh
 uint8_t PersonalSpaces(const CGameSprite& attacker, const CGameSprite& target);
 // One term of a roll's breakdown text: the value printed with the format.
 void AppendTerm(CTextString& text, const char* format, int value);
+// A hand's bonus lines of the weapon fold in parentheses, kept on the breakdown's one row.
+void AppendBonusLines(CTextString& text, const CTextString& lines);
 
 }  // namespace attack

@@ -212,7 +212,7 @@ CActiveEffect* CGameSprite::RollDamage(CItemInstance* weapon, CItemInstance* lau
     attack::AppendTerm(text, "Roll:%d ", rolled);
     attack::AppendTerm(text, " +DamageMod:%d ", damageMod);
     attack::AppendTerm(text, " +Hand bonus:%d ", hand);
-    text += "(" + DescribeDamageSources(leftHand) + ")";
+    attack::AppendBonusLines(text, leftHand ? m_damageTextOffHand : m_damageTextMain);
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
     attack::AppendTerm(text, " *Backstab:%d ", backstabShown);
     attack::AppendTerm(text, " +Berserk:%d ", berserk ? 2 : 0);

@@ -148,6 +148,12 @@ void AppendTerm(CTextString& text, const char* format, int value) {
     text += buffer;
 }
 
+void AppendBonusLines(CTextString& text, const CTextString& lines) {
+    CTextString row = lines;
+    row.ReplaceChar('\n', ' ');
+    text += "(" + row + ")";
+}
+
 }  // namespace attack
 
 bool CGameSprite::CanSeeInvisible() const { return m_derivedStats->GetStat(81) != 0; }
@@ -310,7 +316,7 @@ bool CGameSprite::RollToHit(CGameSprite* target, CItemInstance* weapon, int abil
     if (!mode3) text += opportunity ? " +Attack of Opportunity:4 " : " +Attack of Opportunity:0 ";
     text += berserk ? " +Berserk:2 " : " +Berserk:0 ";
     attack::AppendTerm(text, leftHand ? " +Left:%d " : " +Right:%d ", hand);
-    text += "(" + DescribeToHitSources(leftHand) + ")";
+    attack::AppendBonusLines(text, leftHand ? m_thac0TextOffHand : m_thac0TextMain);
     attack::AppendTerm(text, " +Invisible:%d ", invisible);
     attack::AppendTerm(text, " +Invisible Target:%d ", invisibleTarget);
     attack::AppendTerm(text, " +Range:%d ", range);

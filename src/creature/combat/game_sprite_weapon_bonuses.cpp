@@ -83,6 +83,32 @@ const CActiveEffect* CGameSprite::FindFixedAttacksEffect() const {
     return nullptr;
 }
 
+int CGameSprite::GetWeaponStyle() const {
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (rules == nullptr) return 0;
+    const int offSlot = FirstOffHandSlot(*this, *rules);
+    const CItemInstance* offHand = GetItemInSlot(offSlot);
+    const int weaponSlot = m_inventory.m_selectedWeaponSlot;
+    const CItemInstance* weapon = GetItemInSlot(weaponSlot);
+    if (weapon == nullptr) return 0;
+    const bool offHandCounts = offHand != nullptr && offHand->GetItemType() != attack::kItemTypeShield &&
+                               !HasTwoHandedOrRangedWeapon(offHand->GetItemType()) &&
+                               (weapon->GetFlags() & kHeaderOffHandIgnored) == 0;
+    const bool bareHand = SlotIsInGroup(*rules, CCreatureInventory::kGroupFists, weaponSlot);
+    const bool overrideSlot = SlotIsInGroup(*rules, CCreatureInventory::kGroupOverrideWeapons, weaponSlot);
+    bool found = false;
+    const CItemAbility ability = attack::AbilityOf(weapon, m_inventory.m_selectedAbility, &found);
+    if (!found || ability.m_nType == attack::kRanged) return 0;
+    int style = 0;
+    if (weapon->GetFlags() & kWeaponTwoHanded)
+        style = kStyleTwoHanded;
+    else if (offHandCounts)
+        style = overrideSlot ? kStyleSingleWeapon : kStyleTwoWeapons;
+    else
+        style = offSlot >= 0 && offHand == nullptr ? kStyleSingleWeapon : kStyleSwordAndShield;
+    return bareHand && style != kStyleTwoWeapons ? 0 : style;
+}
+
 void CGameSprite::ApplyWeaponStyleBonuses() {
     const CRuleBook* rules = GetActiveRuleBook();
     if (rules == nullptr) return;
@@ -98,29 +124,15 @@ void CGameSprite::ApplyWeaponStyleBonuses() {
     const int fists = FirstSlotInGroup(*rules, CCreatureInventory::kGroupFists);
     if (GetItemInSlot(m_inventory.m_selectedWeaponSlot) == nullptr && GetItemInSlot(fists) != nullptr)
         SelectWeaponSlot(fists, 0, 0, 1);
-    const int weaponSlot = m_inventory.m_selectedWeaponSlot;
-    const CItemInstance* weapon = GetItemInSlot(weaponSlot);
+    const CItemInstance* weapon = GetItemInSlot(m_inventory.m_selectedWeaponSlot);
     if (weapon != nullptr && (weapon->GetFlags() & kHeaderOffHandIgnored)) offHandCounts = false;
 
     BuildAttackBonusText(weapon, false);
     BuildAttackBonusText(offHandCounts ? offHand : nullptr, true);
     HalveAttacksWhenSlowed();
 
-    if (weapon == nullptr) return;
-    const bool bareHand = SlotIsInGroup(*rules, CCreatureInventory::kGroupFists, weaponSlot);
-    const bool overrideSlot = SlotIsInGroup(*rules, CCreatureInventory::kGroupOverrideWeapons, weaponSlot);
-    bool found = false;
-    const CItemAbility ability = attack::AbilityOf(weapon, m_inventory.m_selectedAbility, &found);
-    if (!found || ability.m_nType == attack::kRanged) return;
-    int style = 0;
-    if (weapon->GetFlags() & kWeaponTwoHanded)
-        style = kStyleTwoHanded;
-    else if (offHandCounts)
-        style = overrideSlot ? kStyleSingleWeapon : kStyleTwoWeapons;
-    else
-        style = offSlot >= 0 && offHand == nullptr ? kStyleSingleWeapon : kStyleSwordAndShield;
-    if (bareHand && style != kStyleTwoWeapons) return;
-
+    const int style = GetWeaponStyle();
+    if (style == 0) return;
     int32_t damageRight = 0, damageLeft = 0, thac0Right = 0, thac0Left = 0, acBase = 0, acMissile = 0, speed = 0,
             critical = 0;
     rules->GetWeaponStyleBonuses(style, GetProficiency(style), &damageRight, &damageLeft, &thac0Right, &thac0Left,
@@ -151,6 +163,35 @@ void CGameSprite::ApplyWeaponStyleBonuses() {
         entry->m_nAmount = critical;
         stats.m_conditionalBonuses.AddTail(entry);
     }
+}
+
+CTextString CGameSprite::BuildWeaponStyleText(int style, int value) const {
+    CTextString text;
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (rules == nullptr || style == 0) return text;
+    int32_t bonuses[8] = {};
+    rules->GetWeaponStyleBonuses(style, value, &bonuses[0], &bonuses[1], &bonuses[2], &bonuses[3], &bonuses[4],
+                                 &bonuses[5], &bonuses[6], &bonuses[7]);
+    static constexpr int32_t kLabels[8] = {0xF003A8, 0xF003A8, 0xF004BD, 0xF004BC,
+                                           0xF00336, 0xF00458, 0xF004D4, 0xF003A7};
+    for (int i = 0; i < 8; ++i) {
+        if (bonuses[i] == 0) continue;
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, bonuses[i] > 0 ? "%s: %+d\n" : "%s: %d\n",
+                      FetchString(kLabels[i]).c_str(), bonuses[i]);
+        text += buffer;
+    }
+    return text;
+}
+
+int32_t CGameSprite::GetWeaponStyleBonusCount() const {
+    const CRuleBook* rules = GetActiveRuleBook();
+    const int style = GetWeaponStyle();
+    if (rules == nullptr || style == 0) return 0;
+    int32_t bonuses[8] = {};
+    rules->GetWeaponStyleBonuses(style, GetProficiency(style), &bonuses[0], &bonuses[1], &bonuses[2], &bonuses[3],
+                                 &bonuses[4], &bonuses[5], &bonuses[6], &bonuses[7]);
+    return int32_t(std::count_if(std::begin(bonuses), std::end(bonuses), [](int32_t v) { return v != 0; }));
 }
 
 void CGameSprite::BuildAttackBonusText(const CItemInstance* item, bool offHand) {

@@ -73,7 +73,16 @@ std::string Format(const char* format, int a) {
     return text;
 }
 
+std::string Format(const char* format, int a, int b) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
 std::string Fetch(int32_t reference) { return FetchString(reference).c_str(); }
+
+// Classes whose wisdom gives bonus priest spells in the detail text.
+constexpr int kBonusPriestClasses[] = {3, 5, 6, 11, 12, 21};
 
 std::string Trim(const std::string& text, bool left = true) {
     const size_t end = text.find_last_not_of(" \t\r\n");
@@ -781,6 +790,14 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     int32_t conBonus = 0, minimumRoll = 0;
     rules.GetConHitPointBonus(who.GetClass(), s.GetStat(41), conBonus, minimumRoll);
     bonus(0xF003FC, conBonus, true);
+    if (who.HasClass(1)) {
+        for (const auto& [label, value] : {std::pair{0xF0052F, rules.GetIntModFirstValue(s)},
+                                           std::pair{0xF00530, rules.GetIntModSecondValue(s)}}) {
+            const std::string text = Fetch(label) + Format(": %d", value);
+            out += text + "\n";
+            PushTextEntry(L, abilityIndex++, -1, text, 0);
+        }
+    }
     if (who.HasClass(1) || who.HasClass(5)) {
         // A percentage: the value followed by a percent sign.
         const int learn = Cell(rules.m_tabINTMOD, 0, s.GetStat(38));
@@ -788,6 +805,24 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
         PushTextEntry(L, abilityIndex++, 0xF0043E, Format("%d%%", learn), 0);
     }
     bonus(0xF00480, Cell(rules.m_tabRModCHR, s.GetStat(42) - 1, 0) + Cell(rules.m_tabRModRep, reputation - 1, 0), true);
+    if (std::any_of(std::begin(kBonusPriestClasses), std::end(kBonusPriestClasses),
+                    [&](int c) { return who.HasClass(c); })) {
+        std::vector<std::pair<int, int32_t>> bonuses;
+        for (int level = 1; level <= kPriestLevels; ++level) {
+            int32_t wisdomBonus = 0;
+            rules.GetMaxPriestSpells(who, s, level, wisdomBonus);
+            if (wisdomBonus > 0) bonuses.emplace_back(level, wisdomBonus);
+        }
+        if (!bonuses.empty()) {
+            out += Fetch(0xF00475) + "\n";
+            PushTextEntry(L, abilityIndex++, 0xF00475, "", 0);
+            for (const auto& [level, extra] : bonuses) {
+                const std::string text = Format("Level %d: +%d", level, extra);
+                line(0xF00476, text);
+                PushTextEntry(L, abilityIndex++, 0xF00476, text, 0);
+            }
+        }
+    }
     Close(L);
     // 18
     std::string resistances = "\n" + Fetch(0xF00485) + "\n";
@@ -800,7 +835,16 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     if (!any) resistances += Fetch(0xF00486);
     out += resistances;
     Text(L, "resistances", Trim(resistances, false));
-    // 19: no weapon-style bonus is counted yet.
+    // 19
+    if (GetWeaponStyleBonusCount() > 0) {
+        const int style = GetWeaponStyle();
+        const std::string styleText = BuildWeaponStyleText(style, GetProficiency(style)).c_str();
+        Text(L, "weaponStyleBonus", styleText);
+        out += "\n" + Fetch(0xF004D5) + "\n" + styleText;
+    } else {
+        lua_pushnil(L);
+        lua_setfield(L, -2, "weaponStyleBonus");
+    }
     // 20
     Text(L, "details", out);
     if (g_nEngineMode == 3 && g_pVastelHollin != nullptr && g_pVastelHollin->m_pGameRules != nullptr) {

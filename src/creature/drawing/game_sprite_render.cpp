@@ -800,9 +800,14 @@ void CGameSprite::RenderHealthBar(CDisplayMode*) {
     if (lit == 1) colour = PulseHealthColor(colour, g_pHollin != nullptr ? g_pHollin->m_nClockMs : 0);
     const int32_t p = CCreatureAnimation::GetAnimationSizeValue(m_animation);
     const int32_t s = std::max(1, p / 5);
-    const float width = float(std::min(19, 10 * s)), height = float(std::min(11, 6 * s));
+    const float zoom = view.m_fZoom > 0.0f ? view.m_fZoom : 1.0f;
     const CPosition screen = view.WorldToDrawPoint(m_pos.x, m_pos.y - (animation != nullptr ? animation->GetHeight() : 0));
-    const float left = std::round(float(screen.x) - 2.5f * width), top = std::round(float(screen.y) - height);
+    // In window pixels: the bar grows with the window up to its cap, never with the view's zoom.
+    RenderPushState();
+    RenderSetScreenProjection();
+    const float width = std::min(19.0f, RenderGetScaleX(float(10 * s))), height = std::min(11.0f, RenderGetScaleY(float(6 * s)));
+    const float x = std::round(RenderGetScaleX(float(screen.x) / zoom)), y = std::round(RenderGetScaleY(float(screen.y) / zoom));
+    const float left = std::round(x - 2.5f * width), top = std::round(y - height);
     m_nLastHealthSegments = lit;
     m_nLastHealthColor = colour;
     for (int i = 0; i < 5; ++i) {
@@ -819,6 +824,8 @@ void CGameSprite::RenderHealthBar(CDisplayMode*) {
         if (i > 0) OutlineShape({{x0, y0}, {x0, y1}}, 0x88333333u);
     }
     RenderDisable(kRenderBlend);
+    RenderResetProjection();
+    RenderPopState();
 }
 
 void CGameSprite::RenderAreaMapMarker(const CRectangle&, const CPosition& point) {

@@ -23,6 +23,7 @@
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
 #include "screens/base/vastel_engine.h"
+#include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -365,7 +366,9 @@ void CGameSprite::UpdateFatigue() {
             if (!shown) GetStateIconCell(kFatigueIcon);
             ShowFeedback(feedback::kFatigue, 0, 0, 0, 0, 0, CTextString());
         }
-        if (hours >= kRestRequestAt && !quiet) SendRestRequest();
+        // Asking for a rest the world screen would refuse only repeats the refusal.
+        const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+        if (hours >= kRestRequestAt && !quiet && (world == nullptr || world->PermitsRest())) SendRestRequest();
     } else if (f > hours && !quiet) {
         m_nLastRestTime = now - uint32_t(f) * kTicksPerFatigueSpan;
         if (f >= kRestRequestAt) SendRestRequest();

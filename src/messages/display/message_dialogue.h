@@ -150,7 +150,7 @@ public:
     int16_t m_nValue = 0;
 };
 
-// Makes a creature break off the conversation the world screen shows (CGameSprite::BreakOffDialog);
+// Makes a creature break off the conversation the world screen shows (CGameSprite::OnConversationInterrupted);
 // forced leaves out the reaction the dialogue asks for. Sent by effects that turn a creature
 // hostile, with the target reference and the forced byte on the wire.
 class CMessageInterruptDialog : public CEngineMessage {

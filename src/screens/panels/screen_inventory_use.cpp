@@ -118,9 +118,9 @@ int32_t CScreenInventory::CheckLearnSpell(CGameSprite& member, const CResourceNa
     const int levelIndex = ref.IsValid() ? ref.GetSpellLevel() - 1 : -1;
     if ((ref.GetExclusionFlags() & member.GetKitUsabilityMask()) != 0) return kTextKitForbids;
     if (levelIndex < 0 || levelIndex > 8 || rules == nullptr) return 0;
-    if (levelIndex >= rules->GetIntModCell1(member.GetActiveStats())) return kTextLevelTooHigh;
+    if (levelIndex >= rules->GetIntModFirstValue(member.GetActiveStats())) return kTextLevelTooHigh;
     if (member.FindKnownWizardSpell(spell, levelIndex) >= 0) return kTextAlreadyKnown;
-    if (member.m_knownWizardSpells[levelIndex].GetCount() >= rules->GetIntModCell2(member.GetActiveStats()))
+    if (member.m_knownWizardSpells[levelIndex].GetCount() >= rules->GetIntModSecondValue(member.GetActiveStats()))
         return kTextLevelFull;
     return 0;
 }

@@ -83,7 +83,7 @@ void CMessageSetDialogHold::Run() {
 }
 
 void CMessageInterruptDialog::Run() {
-    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->BreakOffDialog(m_bForced != 0);
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->OnConversationInterrupted(m_bForced != 0);
 }
 
 void CMessageJumpToPoint::Run() {

@@ -160,6 +160,8 @@ public:
     void SetRestState(int32_t a, int32_t b, int32_t c, int32_t d);
     void StartRestSequence(int32_t a, int32_t b, int32_t c, int32_t d);
     void OnRestButtonClick() override;
+    // The test the rest button makes first: whether the party may rest now.
+    bool PermitsRest() const;
     // Engine mode 3's pause text over the visible area, replaced in place; empty lifts it.
     void ShowPauseFloatingText(const CTextString& text, uint32_t colour);
     // Milliseconds of the tick count that the pause limits measure; replaceable by tests.

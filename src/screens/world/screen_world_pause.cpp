@@ -218,6 +218,12 @@ void CScreenWorld::StartRestSequence(int32_t a, int32_t b, int32_t c, int32_t d)
     }
 }
 
+bool CScreenWorld::PermitsRest() const {
+    const CVelGame* game = Game();
+    int32_t reason = -1;
+    return game != nullptr && game->CanRest(reason, false);
+}
+
 void CScreenWorld::OnRestButtonClick() {
     CVelGame* game = Game();
     if (game == nullptr) return;

@@ -171,6 +171,11 @@ TEST_F(WeaponBonusTest, TheFourTextsByteForByte) {
               "+Weapon Bonus 0\n+Proficiency 1\n+Melee bonus 0\n+Racial 1\n+Effects 0\nTwo Weapons +4");
     EXPECT_EQ(std::string(m_creature->m_damageTextOffHand.c_str()),
               "+Proficiency 2\n+Melee bonus 0\n+Effects 0\n +Two Weapons: -1");
+    // The record sheet's style text: each bonus that is not 0, in the table's column order.
+    EXPECT_EQ(m_creature->GetWeaponStyle(), 114);
+    EXPECT_EQ(m_creature->GetWeaponStyleBonusCount(), 4);
+    EXPECT_EQ(std::string(m_creature->BuildWeaponStyleText(114, 0).c_str()), ": -1\n: -2\n: -4\n: +1\n");
+    EXPECT_EQ(std::string(m_creature->BuildWeaponStyleText(112, 0).c_str()), ": -2\n: -3\n");
 
     // 32767 is printed and adjusts nothing; a positive style bonus prints its sign.
     Arm(2, 1, 2, 0, "KEEN", nullptr);
@@ -187,6 +192,7 @@ TEST_F(WeaponBonusTest, TheFourTextsByteForByte) {
               "+Weapon Bonus 0\n+Proficiency 1\n+Melee bonus 0\n+Fist bonus 0\n+Racial 1\n+Effects 0");
     EXPECT_EQ(std::string(m_creature->m_damageTextMain.c_str()),
               "+Proficiency 2\n+Melee bonus 0\n+Fist bonus 0\n+Effects 0");
+    EXPECT_EQ(m_creature->GetWeaponStyleBonusCount(), 0);
 
     // Two-handed: its critical roll joins the conditional bonuses.
     Arm(1, 1, 1, 0, "GREAT", nullptr);

@@ -438,6 +438,18 @@ TEST_F(SpriteRenderTest, TheHealthBarLightsOneSegmentPerQuarter) {
         for (int i = 0; i < 5; ++i) lit += (At(frame, 12 + 10 * i, 47) & 0xFFFFFF) != 0;
         EXPECT_EQ(lit, k.m_segments) << k.m_hp;
     }
+    // A window twice the logical size: the bar's place doubles and its size grows to the cap of
+    // 19 by 11, rows 29..39 above the foot at window row 40.
+    C().m_pos = CPosition{16, 20};
+    C().SetStoredHitPoints(40);
+    RenderSetScreenSize(kWidth, kHeight, kWidth / 2, kHeight / 2);
+    C().RenderHealthBar(&m_display);
+    RenderSetScreenSize(kWidth, kHeight, kWidth, kHeight);
+    {
+        const std::vector<uint32_t> frame = ReadFrame();
+        for (const int y : {30, 38}) EXPECT_NE(At(frame, 32, y) & 0xFFFFFF, 0u) << y;
+        for (const int y : {27, 41}) EXPECT_EQ(At(frame, 32, y) & 0xFFFFFF, 0u) << y;
+    }
     // A neutral shows it once it remembers an object; an invisible enemy never.
     C().m_objectSpecifier.m_EA = 128;
     EXPECT_FALSE(C().IsHealthBarShown());

@@ -3,6 +3,7 @@
 // against an independent computation and the small kit and class queries.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/tool_run.h"
+#include "world/area/game_area.h"
 
 namespace {
 
@@ -285,8 +287,27 @@ TEST_F(ExperienceCapTest, APartyMembersExperienceStopsAtTheCapAndTheLevelUpIsNot
     EXPECT_EQ(m_creature->m_derivedStats->GetStat(44), 5000);
 }
 
-TEST_F(ConditionChecksTest, FatigueAsksForRestOnceAtSevenSpans) {
-    Game().m_aPartyIds[0] = m_creature->m_id;
+class CPlainBody : public CCreatureAnimation {};
+
+// The creature as the one party member, standing in an area where the party may rest.
+class FatigueTest : public ConditionChecksTest {
+protected:
+    void InstallFiles() override { InstallAreas({"TIREDA"}); }
+    void Place() {
+        m_app->SelectEngine(m_app->GetEngineWorld());
+        CGameArea* area = Game().LoadArea(CResourceName("TIREDA"), 0);
+        ASSERT_NE(area, nullptr);
+        area->m_nCharactersPresent = 1;
+        m_creature->m_animation.m_pAnimation = std::make_unique<CPlainBody>();
+        m_creature->GetActiveStats().SetStat(138, -1);
+        ASSERT_TRUE(m_creature->AddToArea(area, CPosition{300, 300}, 0, 0));
+        Game().m_nCharacterCount = 1;
+        Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = m_creature->m_id;
+    }
+};
+
+TEST_F(FatigueTest, FatigueAsksForRestOnceAtSevenSpans) {
+    Place();
     Game().m_nInterfaceState = -1;
     const uint32_t phase = uint32_t(m_creature->m_id) % 2051;
     const auto check = [&](uint32_t spans) {
@@ -332,6 +353,19 @@ TEST_F(ConditionChecksTest, FatigueAsksForRestOnceAtSevenSpans) {
     m_creature->m_storedStats.m_nFatigue = 0;
     m_creature->m_timedEffects.DeleteAll();
     check(9);
+    EXPECT_EQ(m_creature->m_nRestRequests, 2u);
+    // Where the party may not rest (an effect forbids it) the tired member does not ask.
+    Game().m_nInterfaceState = -1;
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    m_creature->m_nLastRestTime = 0;
+    m_creature->m_storedStats.m_nFatigue = 6;
+    CEffectBlock forbid;
+    InitEffectRecord(forbid, 338);
+    forbid.m_nParam1 = -1;
+    forbid.m_nParam2 = 0;
+    m_creature->m_equippedEffects.AddTail(CActiveEffect::Create(forbid, m_creature->m_pos, -1, m_creature->m_pos, -1));
+    check(10);
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 1) << "the fatigue effect still";
     EXPECT_EQ(m_creature->m_nRestRequests, 2u);
 }
 

@@ -117,6 +117,11 @@ protected:
         Install("override/ITMSLOTS.2da", kSlotTable);
         Install("override/ITEMTYPE.2da", kItemTypes);
         Install("override/INTMOD.2da", kIntMod);
+        Install("override/STYLBONU.2da",
+                "2DA V1.0\n0\n DAMAGE_RIGHT DAMAGE_LEFT THAC0_RIGHT THAC0_LEFT AC_BASE AC_MISSILE SPEED CRITICALROLL\n"
+                "SINGLEWEAPON-0 0 0 0 0 -1 0 0 1\n");
+        Install("override/MxSplPrs.2da", "2DA V1.0\n0\n   1 2 3\n5  3 2 1\n");
+        Install("override/MxSplWIS.2da", "2DA V1.0\n0\n   1 2 3\n17 1 0 0\n18 2 1 0\n");
         Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n        SLOTS\nMAGE    4\nFIGHTER 4\n");
         CItemAbility melee;
         melee.m_nType = 1;
@@ -803,6 +808,46 @@ TEST_F(InventoryTest, TheCharacterTableHoldsTheRecordSheet) {
     m_member->m_storedStats.m_colors[6] = uint8_t(GetColorRangeTable(6)[3]);
     m_member->BuildCharacterTable();
     EXPECT_EQ(Eval(c + ".colors.hair"), "3");
+    // A mage's intelligence lines follow the constitution entry: the highest level and the
+    // spells per level, as text under no reference.
+    m_member->m_secondSpecifier.m_class = 1;
+    m_member->BuildCharacterTable();
+    const std::string ability = c + ".proficiencies.ability";
+    EXPECT_EQ(Eval(ability + "[8].current"), ": 1");
+    EXPECT_EQ(Eval(ability + "[8].strRef"), "4294967295");
+    EXPECT_EQ(Eval(ability + "[9].current"), ": 2");
+    EXPECT_EQ(Eval(c + ".proficiencies.weaponStyleBonus"), "nil");
+    // A priest of level 5 with wisdom 18 lists the wisdom's bonus per spell level that has one;
+    // wisdom 16 has none and lists nothing.
+    CRuleBook& rules = Game().GetRuleBook();
+    rules.m_tabMxSplPrs.Load("MxSplPrs");
+    rules.m_tabMxSplWIS.Load("MxSplWIS");
+    m_member->m_secondSpecifier.m_class = 3;
+    s.m_nLevel1 = 5;
+    for (const int wisdom : {18, 16}) {
+        s.SetStat(39, wisdom);
+        m_member->BuildCharacterTable();
+        const std::string details = Eval(c + ".proficiencies.details");
+        EXPECT_EQ(details.find(": Level 1: +2\n: Level 2: +1\n") != std::string::npos, wisdom == 18) << details;
+        EXPECT_EQ(details.find("Level 3") != std::string::npos, false);
+        if (wisdom != 18) {
+            EXPECT_EQ(Eval(ability + "[9]"), "nil");
+            continue;
+        }
+        EXPECT_EQ(Eval(ability + "[9].strRef"), std::to_string(0xF00475));
+        EXPECT_EQ(Eval(ability + "[10].current"), "Level 1: +2");
+        EXPECT_EQ(Eval(ability + "[10].strRef"), std::to_string(0xF00476));
+        EXPECT_EQ(Eval(ability + "[12]"), "nil");
+    }
+    // A single weapon whose style has bonuses lists each that is not 0 under the style's header.
+    rules.m_tabSTYLBONU.Load("STYLBONU");
+    Put(kFirstWeapon, "EDGE01");
+    m_member->m_inventory.m_selectedWeaponSlot = kFirstWeapon;
+    m_member->m_inventory.m_selectedAbility = 0;
+    m_member->BuildCharacterTable();
+    EXPECT_EQ(Eval(c + ".proficiencies.weaponStyleBonus"), ": -1\n: +1\n");
+    const std::string details = Eval(c + ".proficiencies.details");
+    EXPECT_EQ(details.substr(details.size() - 12), "\n\n: -1\n: +1\n") << details;
 }
 
 // An animation that answers its body part's resource name and nothing else.

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/vel_game.h"
+#include "resources/text/string_table.h"
+#include "rules/duskmantle.h"
+#include "writers/string_table_writer.h"
 #include "world/area/game_area.h"
 #include "world/objects/overhead_text.h"
 #include "screens/world_fixture.h"
@@ -224,6 +231,54 @@ TEST_F(MessageBoxTest, TheLocationMessageStandsAtItsPoint) {
     EXPECT_EQ(text->GetOwnerId(), -1);
     EXPECT_EQ(text->m_ptAnchor.x, 300);
     EXPECT_EQ(text->m_ptAnchor.y, 400);
+}
+
+
+// A companion's permanent ability change tells the player in its own raise or lower line, by
+// the sign of the amount; a temporary change tells nothing.
+class AbilityLineTest : public MessageBoxTest {
+protected:
+    void InstallFiles() override {
+        std::vector<CStringTableSource> sources = {{"", "", 0, 0, false}, {"hale", "", 0, 0, false},
+                                                   {"frail", "", 0, 0, false}};
+        m_raise = CDuskmantle::GetCompanionFeedbackStrref("SEVRIN", 5);
+        m_lower = CDuskmantle::GetCompanionFeedbackStrref("SEVRIN", 62);
+        m_remap.assign(size_t(std::max(m_raise, m_lower) & 0xFFFF) + 1, 0);
+        m_remap[size_t(m_raise & 0xFFFF)] = 1;
+        m_remap[size_t(m_lower & 0xFFFF)] = 2;
+        const std::vector<uint8_t> table = WriteStringTable(sources);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+    }
+    void Give(CGameSprite& c, int32_t amount, uint16_t timing) {
+        CEffectBlock r;
+        InitEffectRecord(r, 10);
+        r.m_nTiming = timing;
+        r.m_nDuration = 60;
+        r.m_nParam1 = amount;
+        c.AddEffect(CActiveEffect::Create(r, {-1, -1}, -1, {-1, -1}, -1), CGameSprite::kTimedEffects, 0, 1);
+    }
+    int32_t m_raise = -1, m_lower = -1;
+    std::vector<int32_t> m_remap;
+};
+
+TEST_F(AbilityLineTest, APermanentAbilityChangeShowsItsRaiseOrLowerLine) {
+    ASSERT_GT(m_raise, 0);
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(m_remap.size()), m_remap.data());
+    g_nEngineMode = 3;
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* member = Member(0, area);
+    member->m_scriptName = "SEVRIN";
+    const std::string name = member->GetName().c_str();
+    const auto line = [&](const std::string& text) { return "addCombatLogLine " + (name.empty() ? text : name + ": " + text); };
+    Calls();
+    Give(*member, 2, 1);
+    EXPECT_EQ(Calls(), line("hale"));
+    Give(*member, -3, 1);
+    EXPECT_EQ(Calls(), line("frail"));
+    Give(*member, 4, 0);
+    EXPECT_EQ(Calls(), "");
+    g_nEngineMode = 0;
 }
 
 }  // namespace test
