@@ -9,6 +9,7 @@
 #include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
@@ -288,6 +289,54 @@ bool PutGladeToken(const std::string& folder) {
     return Put(folder + "/VMTOKEN.itm", WriteItemFile(token));
 }
 
+// The two projectiles that PROJECTL.IDS lists, both BAM projectiles of sixteen directions: VMBOLT's
+// crackling bolt with its trail and its travel and arrival sounds (entry 1, the spell ability's
+// projectile 1), and SHAFT01's arrow (entry 2). Then a wizard's touch whose ability uses the rolled
+// touch (ability projectile 287): a miss shows the fizzle.
+bool PutProjectiles(const std::string& folder) {
+    CProjectileFile bolt;
+    bolt.m_nType = CProjectileFile::kTypeBam;
+    bolt.m_nSpeed = 12;
+    bolt.m_travelSound = CResourceName("VMBOLTS");
+    bolt.m_arrivalSound = CResourceName("VMBOLTH");
+    bolt.m_mainAnimation = CResourceName("VMBOLTB");
+    bolt.m_nDirectionCount = 16;
+    bolt.m_trail1 = CResourceName("VMBOLTT");
+    bolt.m_nTrailPeriod1 = 2;
+    CProjectileFile arrow;
+    arrow.m_nType = CProjectileFile::kTypeBam;
+    arrow.m_nSpeed = 20;
+    arrow.m_mainAnimation = CResourceName("VMARROWB");
+    arrow.m_nDirectionCount = 16;
+
+    SSpellFile touch;
+    touch.m_header.m_nSpellType = 1;
+    touch.m_header.m_nLevel = 1;
+    touch.m_header.m_nCastingGraphics = 11;
+    touch.m_header.m_nName = 1700;
+    touch.m_header.m_nDescription = 1701;
+    CSpellAbility grasp;
+    grasp.m_nType = 2;
+    grasp.m_nTargetType = 1;
+    grasp.m_nRange = 25;
+    grasp.m_nMinLevel = 1;
+    grasp.m_nCastingTime = 1;
+    grasp.m_nProjectile = 287;
+    grasp.m_icon = CResourceName("SPVMBOLT");
+    grasp.m_nLocation = 2;
+    CEffectBlock numb;
+    numb.m_nOpcode = 12;
+    numb.m_nTargetType = 2;
+    numb.m_nTiming = 1;
+    numb.m_nDiceCount = 1;
+    numb.m_nDiceSides = 6;
+    touch.m_abilities = {grasp};
+    touch.m_abilityEffects = {{numb}};
+    return Put(folder + "/VMBOLTP.pro", WriteProjectileFile(bolt)) &&
+           Put(folder + "/VMARROWP.pro", WriteProjectileFile(arrow)) &&
+           Put(folder + "/VMTOUCH.spl", WriteSpellFile(touch));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +373,7 @@ int main(int argc, char** argv) {
     shot.m_nDamageType = 1;
     shot.m_nLocation = 1;  // a weapon button
     shot.m_useIcon = CResourceName("ISHAFT01");
+    shot.m_nProjectile = 2;  // the arrow of PROJECTL.IDS
     arrows.m_abilities = {shot};
     ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
 
@@ -632,6 +682,7 @@ int main(int argc, char** argv) {
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
+    ok = ok && PutProjectiles(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);
