@@ -296,7 +296,7 @@ bool PutGladeToken(const std::string& folder) {
 bool PutProjectiles(const std::string& folder) {
     CProjectileFile bolt;
     bolt.m_nType = CProjectileFile::kTypeBam;
-    bolt.m_nSpeed = 12;
+    bolt.m_nSpeed = 8;
     bolt.m_travelSound = CResourceName("VMBOLTS");
     bolt.m_arrivalSound = CResourceName("VMBOLTH");
     bolt.m_mainAnimation = CResourceName("VMBOLTB");
