@@ -26,6 +26,11 @@
 #include "rules/spell_file.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
+#include "resources/image/cell_animation.h"
+#include "support/local_resource.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "writers/projectile_writer.h"
 
 namespace test {
@@ -402,6 +407,42 @@ TEST_F(InstantMissileTest, StrengthClassesBuildTheirRecords) {
     boost->Launch(m_area, caster.m_id, dead.m_id, 0, 0, 0, 0);
     RunMessages();
     EXPECT_EQ(Received(dead), 0u);
+}
+
+// The sample's bolt and arrow: listed at entries 1 and 2, BAM projectiles of sixteen directions
+// whose cells face sixteen ways, read alike by the engine and the independent reader; the fizzle
+// plays one sequence.
+TEST(SampleProjectiles, TheListedResourcesAndTheirCells) {
+    const std::string folder = BinaryPath("/sample/override/");
+    const std::string list = ReadFile(folder + "PROJECTL.IDS");
+    EXPECT_NE(list.find("\n1 VMBOLTP\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("\n2 VMARROWP\n"), std::string::npos) << list;
+    const struct {
+        const char* pro;
+        const char* cells;
+        const char* travel;
+    } cases[] = {{"VMBOLTP.pro", "VMBOLTB", "VMBOLTS"}, {"VMARROWP.pro", "VMARROWB", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pro);
+        const std::string bytes = ReadFile(folder + c.pro);
+        CProjectileFile record;
+        ASSERT_TRUE(record.Read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+        EXPECT_EQ(record.m_nType, CProjectileFile::kTypeBam);
+        EXPECT_EQ(record.m_nDirectionCount, 16);
+        EXPECT_EQ(record.m_mainAnimation, CResourceName(c.cells));
+        const std::string fields = RunOutput("python3 " + Quote(SourceDir() + "/tests/projectiles/pro_reader.py") + " " + Quote(folder + c.pro));
+        EXPECT_NE(fields.find("0x8 2\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x104 " + std::string(c.cells) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x10 " + std::string(c.travel) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x133 16\n"), std::string::npos) << fields;
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + c.cells + ".bam")));
+        EXPECT_EQ(animation.Layout().CycleCount(), 16);
+    }
+    CCellAnimation fizzle;
+    ASSERT_TRUE(LoadLocal(fizzle, ReadFile(folder + "SE10FIZZ.bam")));
+    EXPECT_EQ(fizzle.Layout().CycleCount(), 1);
+    EXPECT_GT(fizzle.Layout().GetCycle(0)->m_nFrameCount, 1);
 }
 
 }  // namespace
