@@ -293,46 +293,31 @@ bool PutGladeToken(const std::string& folder) {
 // crackling bolt with its trail and its travel and arrival sounds (entry 1, the spell ability's
 // projectile 1), and SHAFT01's arrow (entry 2). Then a wizard's touch whose ability uses the rolled
 // touch (ability projectile 287): a miss shows the fizzle.
-bool PutProjectiles(const std::string& folder) {
-    CProjectileFile bolt;
-    bolt.m_nType = CProjectileFile::kTypeBam;
-    bolt.m_nSpeed = 8;
-    bolt.m_travelSound = CResourceName("VMBOLTS");
-    bolt.m_arrivalSound = CResourceName("VMBOLTH");
-    bolt.m_mainAnimation = CResourceName("VMBOLTB");
-    bolt.m_nDirectionCount = 16;
-    bolt.m_trail1 = CResourceName("VMBOLTT");
-    bolt.m_nTrailPeriod1 = 2;
+bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
+    CProjectileFile boltMissile;
+    boltMissile.m_nType = CProjectileFile::kTypeBam;
+    boltMissile.m_nSpeed = 8;
+    boltMissile.m_travelSound = CResourceName("VMBOLTS");
+    boltMissile.m_arrivalSound = CResourceName("VMBOLTH");
+    boltMissile.m_mainAnimation = CResourceName("VMBOLTB");
+    boltMissile.m_nDirectionCount = 16;
+    boltMissile.m_trail1 = CResourceName("VMBOLTT");
+    boltMissile.m_nTrailPeriod1 = 2;
     CProjectileFile arrow;
     arrow.m_nType = CProjectileFile::kTypeBam;
     arrow.m_nSpeed = 20;
     arrow.m_mainAnimation = CResourceName("VMARROWB");
     arrow.m_nDirectionCount = 16;
 
-    SSpellFile touch;
-    touch.m_header.m_nSpellType = 1;
-    touch.m_header.m_nLevel = 1;
-    touch.m_header.m_nCastingGraphics = 11;
+    // The touch is cast as the bolt is, at one creature, but quicker and weaker.
+    SSpellFile touch = bolt;
     touch.m_header.m_nName = 1700;
     touch.m_header.m_nDescription = 1701;
-    CSpellAbility grasp;
-    grasp.m_nType = 2;
-    grasp.m_nTargetType = 1;
-    grasp.m_nRange = 25;
-    grasp.m_nMinLevel = 1;
-    grasp.m_nCastingTime = 1;
-    grasp.m_nProjectile = 287;
-    grasp.m_icon = CResourceName("SPVMBOLT");
-    grasp.m_nLocation = 2;
-    CEffectBlock numb;
-    numb.m_nOpcode = 12;
-    numb.m_nTargetType = 2;
-    numb.m_nTiming = 1;
-    numb.m_nDiceCount = 1;
-    numb.m_nDiceSides = 6;
-    touch.m_abilities = {grasp};
-    touch.m_abilityEffects = {{numb}};
-    return Put(folder + "/VMBOLTP.pro", WriteProjectileFile(bolt)) &&
+    touch.m_abilities[0].m_nCastingTime = 1;
+    touch.m_abilities[0].m_nProjectile = 287;
+    touch.m_abilityEffects[0][0].m_nDiceCount = 1;
+    touch.m_abilityEffects[0][0].m_nDiceSides = 6;
+    return Put(folder + "/VMBOLTP.pro", WriteProjectileFile(boltMissile)) &&
            Put(folder + "/VMARROWP.pro", WriteProjectileFile(arrow)) &&
            Put(folder + "/VMTOUCH.spl", WriteSpellFile(touch));
 }
@@ -589,6 +574,7 @@ int main(int argc, char** argv) {
     bolt.m_abilities = {strike};
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
+    ok = ok && PutProjectiles(folder, bolt);
 
     // The fen witch's spell of copper skin, which a priest may learn too: for its duration the
     // caster's armour class is 3 better, it is hasted, and a steady copper tint lies over it.
@@ -682,7 +668,6 @@ int main(int argc, char** argv) {
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
-    ok = ok && PutProjectiles(folder);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);
