@@ -298,17 +298,23 @@ TEST_F(InstantMissileTest, TauntSpeaksAndOnlyAStrangerAnswers) {
     RecordingCreature& guarded = Made(240, 100);
     guarded.m_bMinHitPoints = 1;
     RecordingCreature& general4 = Made(280, 100, 4);
+    RecordingCreature& member = Made(320, 100);
+    Game().m_aPortraitIds[0] = member.m_id;
     Launched(204, caster, stranger);
     Launched(204, caster, guarded);
     Launched(204, caster, general4);
+    Launched(204, caster, member);
+    Game().m_aPortraitIds[0] = -1;
     RunMessages();
     EXPECT_EQ(Received(stranger), 1u);
     EXPECT_EQ(Received(guarded), 0u);
     EXPECT_EQ(Received(general4), 0u);
+    EXPECT_EQ(Received(member), 0u);
     std::vector<CPosition> at = Fizzles();
-    ASSERT_EQ(at.size(), 2u);
+    ASSERT_EQ(at.size(), 3u);
     EXPECT_TRUE(SamePoint(at[0], guarded.m_pos));
     EXPECT_TRUE(SamePoint(at[1], general4.m_pos));
+    EXPECT_TRUE(SamePoint(at[2], member.m_pos));
 
     // A caster that cannot speak fizzles at itself and the stranger gets nothing.
     caster.GetActiveStats().m_dwStateFlags |= 0x1000;
@@ -316,8 +322,8 @@ TEST_F(InstantMissileTest, TauntSpeaksAndOnlyAStrangerAnswers) {
     RunMessages();
     EXPECT_EQ(Received(stranger), 1u);
     at = Fizzles();
-    ASSERT_EQ(at.size(), 3u);
-    EXPECT_TRUE(SamePoint(at[2], caster.m_pos));
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_TRUE(SamePoint(at[3], caster.m_pos));
 }
 
 TEST_F(InstantMissileTest, StrengthStepsThroughTheBrackets) {
