@@ -753,32 +753,32 @@ uint8_t GlowIndex(double brightness) {
     return uint8_t(2 + std::clamp(brightness, 0.0, 1.0) * 253.0);
 }
 
-// The default projectile: sequence d is a bolt flying in direction d (0 south, 4 west, 8 north,
-// 12 east, turning clockwise on screen), three frames of a flickering tail; 32 x 32, centred.
-std::vector<uint8_t> MagicMissile() {
+// An empty (key-coloured) square frame of the size, centred.
+CCellFrameSource CentredFrame(int size) {
+    CCellFrameSource f;
+    f.m_nWidth = f.m_nHeight = size;
+    f.m_nCenterX = f.m_nCenterY = size / 2;
+    f.m_pixels.assign(size_t(size * size), 0);
+    return f;
+}
+
+// Sixteen sequences, one a direction (0 south, turning clockwise on screen as the default
+// projectile's), each of frames frames of size x size drawn by shape(along, across, frame): along
+// the flight (ahead positive) and across it, in pixels from the centre.
+std::vector<uint8_t> DirectedCells(std::vector<uint8_t> palette, int size, int frames,
+                                   const std::function<double(double, double, int)>& shape) {
     CCellAnimationSource s;
-    s.m_palette = GlowPalette(90, 150, 255);
-    constexpr int kSize = 32;
+    s.m_palette = std::move(palette);
     for (int d = 0; d < 16; ++d) {
         const double a = (90.0 + 22.5 * d) * 3.14159265358979 / 180.0;
         const double ux = std::cos(a), uy = std::sin(a);
         std::vector<uint16_t> cycle;
-        for (int frame = 0; frame < 3; ++frame) {
-            CCellFrameSource f;
-            f.m_nWidth = f.m_nHeight = kSize;
-            f.m_nCenterX = f.m_nCenterY = kSize / 2;
-            f.m_pixels.assign(size_t(kSize * kSize), 0);
-            const double tail = 9.0 + 2.0 * frame;
-            for (int y = 0; y < kSize; ++y)
-                for (int x = 0; x < kSize; ++x) {
-                    const double dx = x + 0.5 - kSize / 2, dy = y + 0.5 - kSize / 2;
-                    // Along the flight (ahead positive) and across it.
-                    const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
-                    const double head = std::exp(-(along * along + across * across) / 8.0);
-                    const double trail = along < 0 && along > -tail
-                                             ? (1.0 + along / tail) * std::exp(-across * across / 3.0) * 0.7
-                                             : 0.0;
-                    f.m_pixels[size_t(y * kSize + x)] = GlowIndex(std::max(head, trail));
+        for (int frame = 0; frame < frames; ++frame) {
+            CCellFrameSource f = CentredFrame(size);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const double dx = x + 0.5 - size / 2, dy = y + 0.5 - size / 2;
+                    f.m_pixels[size_t(y * size + x)] = GlowIndex(shape(dx * ux + dy * uy, -dx * uy + dy * ux, frame));
                 }
             cycle.push_back(uint16_t(s.m_frames.size()));
             s.m_frames.push_back(f);
@@ -786,6 +786,17 @@ std::vector<uint8_t> MagicMissile() {
         s.m_cycles.push_back(cycle);
     }
     return WriteCellAnimation(s);
+}
+
+// The default projectile: sequence d is a bolt flying in direction d (0 south, 4 west, 8 north,
+// 12 east, turning clockwise on screen), three frames of a flickering tail; 32 x 32, centred.
+std::vector<uint8_t> MagicMissile() {
+    return DirectedCells(GlowPalette(90, 150, 255), 32, 3, [](double along, double across, int frame) {
+        const double tail = 9.0 + 2.0 * frame;
+        const double head = std::exp(-(along * along + across * across) / 8.0);
+        const double trail = along < 0 && along > -tail ? (1.0 + along / tail) * std::exp(-across * across / 3.0) * 0.7 : 0.0;
+        return std::max(head, trail);
+    });
 }
 
 // A glimmer for the travelling visuals' three phases: a ring that opens (4 frames), twinkles with
@@ -1080,6 +1091,54 @@ std::vector<uint8_t> QuickenedStateIcon() {
     s.m_cycles.push_back({0});
     return WriteCellAnimation(s);
 }
+
+// ---- the projectiles' cells: the bolt of VMBOLT and its trail, the arrow of SHAFT01 and the
+// fizzle of a spell that failed ----
+
+// One sequence of round cells that grow from radius r0 by step a frame and fade out.
+std::vector<uint8_t> FadingPuff(std::vector<uint8_t> palette, int size, int frames, double r0, double step,
+                                double sparks) {
+    CCellAnimationSource s;
+    s.m_palette = std::move(palette);
+    std::vector<uint16_t> cycle;
+    for (int frame = 0; frame < frames; ++frame) {
+        CCellFrameSource f = CentredFrame(size);
+        const double radius = r0 + step * frame, fade = 1.0 - double(frame) / frames;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double dx = x + 0.5 - size / 2, dy = y + 0.5 - size / 2;
+                const double r = std::sqrt(dx * dx + dy * dy);
+                const double ring = std::exp(-(r - radius) * (r - radius) / 6.0);
+                const double spark = sparks > 0 ? 0.5 + 0.5 * std::cos(sparks * std::atan2(dy, dx) + frame) : 1.0;
+                f.m_pixels[size_t(y * size + x)] = GlowIndex(ring * spark * fade);
+            }
+        cycle.push_back(uint16_t(s.m_frames.size()));
+        s.m_frames.push_back(f);
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+bool PutProjectileCells(const std::string& folder) {
+    // An orange bolt with a long flickering tail, 40 x 40.
+    const auto bolt = [](double along, double across, int frame) {
+        const double tail = 13.0 + 3.0 * frame;
+        const double head = std::exp(-(along * along + across * across) / 12.0);
+        const double streak = along < 0 && along > -tail ? (1.0 + along / tail) * std::exp(-across * across / 4.0) * 0.8 : 0.0;
+        return std::max(head, streak);
+    };
+    // A pale shaft with a bright head and fletching, 32 x 32.
+    const auto arrow = [](double along, double across, int) {
+        const double shaft = along > -12 && along < 10 && std::abs(across) < 0.9 ? 0.55 : 0.0;
+        const double head = along >= 8 && along < 13 && std::abs(across) < (13 - along) * 0.6 ? 1.0 : 0.0;
+        const double fletch = along > -13 && along < -8 && std::abs(across) < 2.5 ? 0.4 : 0.0;
+        return std::max({shaft, head, fletch});
+    };
+    return Put(folder + "/VMBOLTB.bam", DirectedCells(GlowPalette(255, 130, 40), 40, 3, bolt)) &&
+           Put(folder + "/VMARROWB.bam", DirectedCells(GlowPalette(210, 190, 150), 32, 1, arrow)) &&
+           Put(folder + "/VMBOLTT.bam", FadingPuff(GlowPalette(255, 110, 30), 16, 4, 1.0, 1.5, 0)) &&
+           Put(folder + "/SE10FIZZ.bam", FadingPuff(GlowPalette(170, 170, 200), 40, 8, 3.0, 2.0, 7));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1135,5 +1194,6 @@ int main(int argc, char** argv) {
         ok = Put(folder + "/" + s.m_pszTexture + ".pvrz", FramePage(s));
     }
     ok = ok && Put(folder + "/VMQUICK.bam", QuickenedStateIcon());
+    ok = ok && PutProjectileCells(folder);
     return ok ? 0 : 1;
 }

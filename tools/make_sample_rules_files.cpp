@@ -9,6 +9,7 @@
 #include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
@@ -288,6 +289,39 @@ bool PutGladeToken(const std::string& folder) {
     return Put(folder + "/VMTOKEN.itm", WriteItemFile(token));
 }
 
+// The two projectiles that PROJECTL.IDS lists, both BAM projectiles of sixteen directions: VMBOLT's
+// crackling bolt with its trail and its travel and arrival sounds (entry 1, the spell ability's
+// projectile 1), and SHAFT01's arrow (entry 2). Then a wizard's touch whose ability uses the rolled
+// touch (ability projectile 287): a miss shows the fizzle.
+bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
+    CProjectileFile boltMissile;
+    boltMissile.m_nType = CProjectileFile::kTypeBam;
+    boltMissile.m_nSpeed = 8;
+    boltMissile.m_travelSound = CResourceName("VMBOLTS");
+    boltMissile.m_arrivalSound = CResourceName("VMBOLTH");
+    boltMissile.m_mainAnimation = CResourceName("VMBOLTB");
+    boltMissile.m_nDirectionCount = 16;
+    boltMissile.m_trail1 = CResourceName("VMBOLTT");
+    boltMissile.m_nTrailPeriod1 = 2;
+    CProjectileFile arrow;
+    arrow.m_nType = CProjectileFile::kTypeBam;
+    arrow.m_nSpeed = 20;
+    arrow.m_mainAnimation = CResourceName("VMARROWB");
+    arrow.m_nDirectionCount = 16;
+
+    // The touch is cast as the bolt is, at one creature, but quicker and weaker.
+    SSpellFile touch = bolt;
+    touch.m_header.m_nName = 1700;
+    touch.m_header.m_nDescription = 1701;
+    touch.m_abilities[0].m_nCastingTime = 1;
+    touch.m_abilities[0].m_nProjectile = 287;
+    touch.m_abilityEffects[0][0].m_nDiceCount = 1;
+    touch.m_abilityEffects[0][0].m_nDiceSides = 6;
+    return Put(folder + "/VMBOLTP.pro", WriteProjectileFile(boltMissile)) &&
+           Put(folder + "/VMARROWP.pro", WriteProjectileFile(arrow)) &&
+           Put(folder + "/VMTOUCH.spl", WriteSpellFile(touch));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,6 +358,7 @@ int main(int argc, char** argv) {
     shot.m_nDamageType = 1;
     shot.m_nLocation = 1;  // a weapon button
     shot.m_useIcon = CResourceName("ISHAFT01");
+    shot.m_nProjectile = 2;  // the arrow of PROJECTL.IDS
     arrows.m_abilities = {shot};
     ok = ok && Put(folder + "/SHAFT01.itm", WriteItemFile(arrows));
 
@@ -541,6 +576,7 @@ int main(int argc, char** argv) {
     bolt.m_abilities = {strike};
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
+    ok = ok && PutProjectiles(folder, bolt);
 
     // The fen witch's spell of copper skin, which a priest may learn too: for its duration the
     // caster's armour class is 3 better, it is hasted, and a steady copper tint lies over it.

@@ -41,6 +41,8 @@ extern "C" {
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/script_calls/script_arguments.h"
+#include "media/image/cell_image.h"
+#include "projectiles/missile_bam.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
@@ -985,7 +987,7 @@ CGameScriptedObject* NamedLockable(const char* name) {
 }
 
 // cucumber_cast(spell, target): the first party member is ordered to cast the wizard spell at the
-// named door or container with the cast-spell action a player's cast order queues. A spell she
+// named door, container or creature with the cast-spell action a player's cast order queues. A spell she
 // has not memorised is first learnt and memorised into a slot of its level (one more when they
 // are all taken), as her book would after a rest. True when the order was queued; else false and the reason.
 int HarnessCast(lua_State* L) {
@@ -994,6 +996,8 @@ int HarnessCast(lua_State* L) {
     CVelGame* game = Game();
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(0)) : nullptr;
     CGameScriptedObject* target = NamedLockable(targetName);
+    if (target == nullptr)
+        target = static_cast<CGameScriptedObject*>(NamedObject(VisibleArea(), targetName, ObjectKind::kCreature));
     CSpellFileRef file(spell);
     if (member == nullptr || target == nullptr || !file.IsValid()) {
         lua_pushboolean(L, 0);
@@ -1301,6 +1305,38 @@ const luaL_Reg kSoundSetHarnessFunctions[] = {
     {"cucumber_sound_set_line", HarnessSoundSetLine},
 };
 
+// cucumber_projectiles(): the drawn projectiles of the visible area, placed or waiting to join it,
+// as a list of {image, x, y, height, layer}: the BAM name of each one's image.
+int HarnessProjectiles(lua_State* L) {
+    lua_newtable(L);
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 1;
+    int n = 0;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                const auto* missile = dynamic_cast<const CMissileBam*>(FindObjectById(LayerId(list->GetNext(p))));
+                if (missile == nullptr || missile->m_pImage == nullptr) continue;
+                lua_newtable(L);
+                lua_pushstring(L, std::string(missile->m_pImage->m_animation.GetName().View()).c_str());
+                lua_rawseti(L, -2, 1);
+                lua_pushinteger(L, missile->m_pos.x);
+                lua_rawseti(L, -2, 2);
+                lua_pushinteger(L, missile->m_pos.y);
+                lua_rawseti(L, -2, 3);
+                lua_pushinteger(L, missile->m_posZ);
+                lua_rawseti(L, -2, 4);
+                lua_pushinteger(L, layer);
+                lua_rawseti(L, -2, 5);
+                lua_rawseti(L, -2, ++n);
+            }
+    return 1;
+}
+
+const luaL_Reg kProjectileHarnessFunctions[] = {
+    {"cucumber_projectiles", HarnessProjectiles},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1318,4 +1354,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kConditionHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTimedEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSoundSetHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
 }

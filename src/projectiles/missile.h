@@ -54,9 +54,11 @@ public:
     static constexpr int32_t kSavingRefused = 0xF00378;
     static constexpr int kSoundChannel = 2;
 
-    // The projectile of number id (1-based): one listed in "Projectl" is read from its projectile
-    // resource, whose type chooses the class (1 plain, 2 BAM); number 1, every other number and
-    // every failure give the instant projectile. Never null; m_nProjectileId is the number minus 1.
+    // The projectile of number id (1-based; 14 is 4): a hard-coded class of the program's own, else
+    // the fireball's class showing a "VEFProj" visual, else the projectile resource "Projectl"
+    // names, whose type and extended flags choose the class; number 1, every other number and
+    // every failure give the instant projectile. value reaches the hard-coded classes that take one
+    // (the strength classes' caster level). Never null; m_nProjectileId is the number minus 1.
     static CMissile* Create(uint16_t id, CGameEntity* source, uint16_t value);
 
     // The defaults of every field.

@@ -209,6 +209,9 @@ public:
     static bool IsInSpecialAreaB(const CGameEntity& object);
     static bool IsInSpecialAreaC(const CGameEntity& object);
     static bool IsSpecialProjectile(int projectileId);
+    // The lower thresholds of the six exceptional-strength brackets at strength 18; the last
+    // bracket is the single value 100.
+    static constexpr int kExceptionalStrengthBrackets[6] = {0, 1, 51, 76, 91, 100};
 
     SButton m_actionButtons[kActionButtons];
     int32_t m_bestiaryKnown[kBestiaryEntries];

@@ -24,7 +24,7 @@
 #include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "projectiles/missile.h"
-#include "projectiles/missile_travel.h"
+#include "projectiles/missile_instant.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/spell_file.h"
@@ -215,12 +215,7 @@ void Fizzle(CGameSprite& caster) { caster.PlayFizzle(); }
 
 }  // namespace casting
 
-void CGameSprite::PlayFizzle() {
-    if (m_pArea == nullptr) return;
-    auto* fizzle = new CMissileTravel(CResourceName("SE10FIZZ"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
-    // A refused placement deletes the projectile itself.
-    fizzle->AddToArea(m_pArea, m_pos, m_posZ, 2, CResourceName("MAGIC01"), false, CMissile::kSoundChannel);
-}
+void CGameSprite::PlayFizzle() { CMissileInstant::PlayFizzleAt(*this); }
 
 namespace casting {
 

@@ -696,8 +696,15 @@ int main(int argc, char** argv) {
         plain.m_nType = CProjectileFile::kTypePlain;
         plain.m_nSpeed = -3;
         const std::vector<uint8_t> header = WriteProjectileFile(plain);
+        // A BAM projectile whose extended flags name two classes and the string shown at creation.
+        CProjectileFile column;
+        column.m_nType = CProjectileFile::kTypeBam;
+        column.m_nExtFlags = 0x100000 | 0x80 | 0x20;
+        column.m_nStringRef = 1700;
+        column.m_nDirectionCount = 16;
         ok = ok && Put(folder, "drawn.pro", full) &&
-             Put(folder, "plain_cut.pro", std::vector<uint8_t>(header.begin(), header.begin() + 0x30));
+             Put(folder, "plain_cut.pro", std::vector<uint8_t>(header.begin(), header.begin() + 0x30)) &&
+             Put(folder, "column.pro", WriteProjectileFile(column));
     } else if (target == "dialogue") {
         // Every table with both headers, a bare header and a dialogue without texts.
         using dialoguefile::kNone;

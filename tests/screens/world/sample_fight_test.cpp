@@ -6,7 +6,9 @@
 // experience has risen by its kill experience, the member's statistics count the kill, and the
 // engine's own screenshot shows it lying there. The fen witch beside it hardens her skin to brass
 // when she sees the member: a shot shows her copper, her armour class is 3 better, and after the
-// spell's duration a second shot shows her plain and her armour class is back.
+// spell's duration a second shot shows her plain and her armour class is back. Last the member's
+// bolt flies from her to the witch as its own cells, shot in flight, and strikes on arrival; her
+// touch at the hound hurts it on a hit and fizzles where it stands on a miss.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -207,8 +209,85 @@ function stages.fallen()
         print('FIGHT: shot')
         cucumber_screenshot()
     end
-    if wait > 93 and ((untintShot and drank) or tintedAt == nil) then return finish('end') end
+    if wait > 93 and ((untintShot and drank) or tintedAt == nil) then wait = 0 return 'bolt' end
     if wait > 93 + 600 then return finish('gave up: the witch kept her tint or never drank') end
+end
+-- The member's bolt at the witch flies as its own cells from the member to her, a shot taken
+-- while it is on its way, and strikes her when it arrives; then her touch at the hound, whose
+-- every miss shows the fizzle where the hound stands and whose every hit hurts it.
+local boltHp, boltFrom, boltLast, boltShot = nil, nil, nil, false
+local function projectile(image)
+    for _, p in ipairs(cucumber_projectiles()) do
+        if p[1] == image then return p end
+    end
+end
+function stages.bolt()
+    wait = wait + 1
+    if wait == 1 then
+        boltHp = select(3, cucumber_creature(witch))
+        local cast, why = cucumber_cast('VMBOLT', witch)
+        if not cast then return finish('gave up: the bolt was not cast: ' .. tostring(why)) end
+    end
+    local p = projectile('VMBOLTB')
+    if p ~= nil then
+        if boltFrom == nil then
+            local mx, my = cucumber_member(0)
+            boltFrom = {p[2], p[3]}
+            print(string.format('FIGHT: bolt leaves %d,%d member at %d,%d', p[2], p[3], mx, my))
+        end
+        boltLast = p
+        local sx, sy = cucumber_screen_point(p[2], p[3] - p[4])
+        if not boltShot and sx ~= nil and math.abs(p[2] - boltFrom[1]) + math.abs(p[3] - boltFrom[2]) > 0 then
+            boltShot = true
+            print(string.format('FIGHT: bolt shot at %d,%d', sx, sy))
+            cucumber_screenshot()
+        end
+    elseif boltLast ~= nil then
+        local x, y = cucumber_creature(witch)
+        print(string.format('FIGHT: bolt arrived %d from the witch',
+                            math.floor(math.sqrt((boltLast[2] - x) ^ 2 + (boltLast[3] - y) ^ 2))))
+        wait = 0
+        return 'struck'
+    end
+    if wait > 900 then return finish('gave up: no bolt flew') end
+end
+-- Its damage lands with the messages of the next ticks.
+function stages.struck()
+    wait = wait + 1
+    local hp = select(3, cucumber_creature(witch))
+    if hp < boltHp or wait > 30 then
+        print(string.format('FIGHT: bolt struck, her hp %d from %d', hp, boltHp))
+        wait = 0
+        return 'touch'
+    end
+end
+local touches, touchHp, fizzles = 0, nil, 0
+local hound = 'BristleHound'
+function stages.touch()
+    wait = wait + 1
+    if wait == 1 then
+        touches = touches + 1
+        touchHp = select(3, cucumber_creature(hound))
+        local cast, why = cucumber_cast('VMTOUCH', hound)
+        if not cast then return finish('gave up: the touch was not cast: ' .. tostring(why)) end
+    end
+    local hx, hy, hp = cucumber_creature(hound)
+    local fizzle = projectile('SE10FIZZ')
+    if fizzle ~= nil or (hp ~= nil and hp < touchHp) then
+        if fizzle ~= nil then fizzles = fizzles + 1 end
+        print(string.format('FIGHT: touch %d %s fizzle %s hp %d from %d', touches, fizzle ~= nil and 'missed' or 'hit',
+                            fizzle ~= nil and string.format('%d from the hound', math.abs(fizzle[2] - hx) + math.abs(fizzle[3] - hy)) or 'none',
+                            hp, touchHp))
+        wait = 0
+        if fizzles > 0 or touches >= 3 then return finish('end') end
+        return 'touchRest'
+    end
+    if wait > 600 then return finish('gave up: the touch neither hit nor fizzled') end
+end
+-- The fizzle plays out before the next touch.
+function stages.touchRest()
+    wait = wait + 1
+    if wait > 20 and projectile('SE10FIZZ') == nil then wait = 0 return 'touch' end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -294,7 +373,7 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     const size_t fallenLine = out.find("FIGHT: shot\n");
     ASSERT_NE(tintedLine, std::string::npos) << "the witch never showed her tint\n" << out;
     ASSERT_NE(untintedLine, std::string::npos) << "the witch's tint never ended\n" << out;
-    ASSERT_EQ(shots.size(), 3u) << out;
+    ASSERT_EQ(shots.size(), 4u) << out;
     const auto rank = [&](size_t at) {
         return size_t(at > tintedLine) + size_t(at > untintedLine) + size_t(at > fallenLine);
     };
@@ -343,6 +422,61 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
             if (py >= sy - 16) ++low;
         }
     EXPECT_GT(low, 30) << "nothing lies at " << sx << "," << sy;
+
+    // The bolt left the member as its own cells, was shot in flight (orange where it flew) and
+    // struck the witch when it reached her.
+    int bx = 0, by = 0, mx = 0, my = 0;
+    const size_t leaves = out.find("FIGHT: bolt leaves ");
+    ASSERT_NE(leaves, std::string::npos) << "no bolt flew\n" << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + leaves, "FIGHT: bolt leaves %d,%d member at %d,%d", &bx, &by, &mx, &my), 4);
+    EXPECT_LT(std::abs(bx - mx) + std::abs(by - my), 60) << "the bolt did not start at the member\n" << out;
+    int away = 0, witchHp = 0, witchHpBefore = 0;
+    const size_t arrived = out.find("FIGHT: bolt arrived ");
+    ASSERT_NE(arrived, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + arrived, "FIGHT: bolt arrived %d from the witch", &away), 1);
+    EXPECT_LT(away, 40) << "the bolt ended away from the witch\n" << out;
+    const size_t struck = out.find("FIGHT: bolt struck, her hp ");
+    ASSERT_NE(struck, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + struck, "FIGHT: bolt struck, her hp %d from %d", &witchHp, &witchHpBefore), 2);
+    EXPECT_LT(witchHp, witchHpBefore) << "the bolt did not strike on arrival\n" << out;
+    const size_t boltShotLine = out.find("FIGHT: bolt shot at ");
+    ASSERT_NE(boltShotLine, std::string::npos) << "no shot of the bolt in flight\n" << out;
+    ASSERT_EQ(shots.size(), 4u);
+    int fx = 0, fy = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + boltShotLine, "FIGHT: bolt shot at %d,%d", &fx, &fy), 2);
+    const test::SShot inFlight = test::ReadShot(shots[3]);
+    int orange = 0;
+    for (int py = std::max(0, fy - 30); py <= fy + 30 && py < inFlight.height; ++py)
+        for (int px = std::max(0, fx - 30); px <= fx + 30 && px < inFlight.width; ++px) {
+            const unsigned char* c = &inFlight.pixels[(size_t(py) * size_t(inFlight.width) + size_t(px)) * 4];
+            if (c[0] > 200 && c[1] > 70 && c[1] < 210 && c[2] < c[1] - 40) ++orange;
+        }
+    EXPECT_GT(orange, 12) << "no bolt drawn near " << fx << "," << fy << "\n" << out;
+
+    // Each touch either hurt the hound or, missing, fizzled where it stands.
+    size_t touchAt = 0;
+    int touches = 0;
+    while ((touchAt = out.find("FIGHT: touch ", touchAt)) != std::string::npos) {
+        int n = 0, near = 0, hpNow = 0, hpBefore = 0;
+        char result[8] = {};
+        const std::string line = out.substr(touchAt, out.find('\n', touchAt) - touchAt);
+        ++touches;
+        ASSERT_EQ(std::sscanf(line.c_str(), "FIGHT: touch %d %7s", &n, result), 2) << line;
+        if (std::string(result) == "missed") {
+            ASSERT_EQ(std::sscanf(line.c_str(), "FIGHT: touch %d missed fizzle %d from the hound hp %d from %d", &n, &near,
+                                  &hpNow, &hpBefore),
+                      4)
+                << line;
+            EXPECT_LT(near, 24) << line;
+            EXPECT_GE(hpNow, hpBefore) << "a miss that hurt\n" << line;
+        } else {
+            ASSERT_EQ(std::sscanf(line.c_str(), "FIGHT: touch %d hit fizzle none hp %d from %d", &n, &hpNow, &hpBefore), 3)
+                << line;
+            EXPECT_LT(hpNow, hpBefore) << line;
+        }
+        touchAt += line.size();
+    }
+    EXPECT_GE(touches, 1) << out;
 }
 
 }  // namespace
