@@ -15,7 +15,9 @@ constexpr uint16_t kOpcodeRestoreSpell = 261;
 
 }  // namespace
 
-CDeflectedEffectList::~CDeflectedEffectList() {
+CDeflectedEffectList::~CDeflectedEffectList() { DeleteAll(); }
+
+void CDeflectedEffectList::DeleteAll() {
     for (Position p = GetHeadPosition(); p;) {
         SRecord* record = static_cast<SRecord*>(GetNext(p));
         delete record->m_pProjectile;

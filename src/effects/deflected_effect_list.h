@@ -33,6 +33,8 @@ public:
     // its projectile; a second record of the same text is dropped.
     void Add(CActiveEffect* effect, int32_t power, int32_t protectionOpcode, CGameSprite& target, int32_t keep,
              int32_t text, int32_t noDrain, int32_t trap);
+    // Frees every record with its projectile.
+    void DeleteAll();
     // Works every record off, first to last.
     void Process(CGameSprite& creature);
 
