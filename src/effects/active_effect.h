@@ -9,6 +9,8 @@
 #include "resources/resource_name.h"
 
 class CGameSprite;
+class CGameArea;
+class CGameScriptedObject;
 class CObjectSpecifier;
 class CSoundSample;
 struct CEffectBlock;
@@ -111,6 +113,16 @@ public:
     // The storm spell cast in the first of the special areas rings and grows a power.
     void OnSpecialSourceSpell();
 
+    // ---- summoning and casting (effect_summoning.cpp) ----
+    // Creatures from the effect's summoning table at a door, container or region, while
+    // parameter 1 lasts; a row whose creature cannot be made or placed ends it. Marks the effect
+    // done; always 1.
+    int SummonAtObject(CGameScriptedObject& object);
+    // The spell's ability for the caster level goes to its targets by each effect's target type;
+    // its projectile flies from the originator. damage, when not 0, replaces the damage amounts.
+    void CastSpellFromEffect(const CResourceName& spell, CGameSprite* target, int32_t damage, int32_t casterLevel,
+                             int32_t projectileOption);
+
     // Copies the body's fields but the word at 72 and the reserved tail; names stay upper case and
     // the parent resource follows the source resource.
     void CopyBody(const CEffectBody& body);
@@ -157,6 +169,14 @@ protected:
 
 // The "EFFTEXT" string of the opcode; -1 (nothing to show) for a missing row or no game.
 int32_t EffectTextReference(int32_t opcode);
+// A summoned creature's arrival: hidden, then flashing, for the visual's times, with the visual at
+// the cell; an empty name sends arrival projectile 144 instead.
+void PlaySummoningVisual(const CResourceName& visual, const CPosition& cell, CGameSprite* creature, CGameArea* area);
+// How long a creature arriving by the visual stays hidden and when its flash plays, in ticks
+// (names without regard to case); 0 and 0 for other visuals.
+void SummoningArrivalTimes(const CResourceName& visual, int32_t& hidden, int32_t& flash);
+// The visual at the area point, here and on the other machines.
+void PlayVisualAtPoint(const CResourceName& visual, const CPosition& point, CGameSprite* creature, CGameArea* area);
 // 0 (black) to 100 (white), by the weights of the eye; the colour is 0x00BBGGRR.
 int32_t ColourLuminance(uint32_t colour);
 

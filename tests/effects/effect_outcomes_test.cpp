@@ -29,6 +29,9 @@
 #include "rules/stat_lists.h"
 #include "support/test_paths.h"
 #include "world/area/game_area.h"
+#include "messages/creature/message_add_effect.h"
+#include "writers/creature_writer.h"
+#include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace test {
@@ -538,6 +541,190 @@ TEST_F(EffectOutcomes, SmallSharedOperations) {
     EXPECT_EQ(push->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls.data(), 6)), 0);
     m_target->SetStoredAnimationId(0x6000);
     EXPECT_EQ(push->CheckSavingThrow(m_target, std::span<uint8_t, 6>(rolls.data(), 6)), 1);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+class EffectSummoning : public EffectsTest {
+protected:
+    void InstallFiles() override {
+        SCreatureFile cheap;
+        cheap.HitPoints(10, 10);
+        cheap.m_header.m_storedStats.m_nXP = 2;  // the summoning cost
+        Install("override/VMSUMA.cre", Text(WriteCreatureFileImage(cheap)));
+        Install("override/VMSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  VMSUMA SPSUMGTE *\n");
+        Install("override/VMSUMX.2da", "2DA V1.0\n*\n   CREATURE\n0  VMNONE\n");
+        SSpellFile spell;
+        spell.m_abilities.resize(2);
+        spell.m_abilities[0].m_nMinLevel = 3;
+        spell.m_abilities[1].m_nMinLevel = 5;
+        CEffectBlock direct, party, later;
+        InitEffectRecord(direct, 0);
+        direct.m_nTargetType = 1;
+        direct.m_nParam1 = 1;
+        direct.m_nDuration = 100;
+        InitEffectRecord(party, 0);
+        party.m_nTargetType = 3;
+        party.m_nParam1 = 2;
+        party.m_nDuration = 100;
+        InitEffectRecord(later, 0);
+        later.m_nTargetType = 1;
+        later.m_nParam1 = 5;
+        later.m_nDuration = 100;
+        spell.m_abilities[0].m_nEffectCount = 2;
+        spell.m_abilities[1].m_nEffectCount = 1;
+        spell.m_abilityEffects = {{direct, party}, {later}};
+        Install("override/VMSPELL.spl", Text(WriteSpellFile(spell)));
+    }
+    void SetUp() override {
+        EffectsTest::SetUp();
+        g_nEngineMode = 1;
+        m_area = NewArea(0, "VMAREA");
+        m_summoner = NewCreature();
+        Place(*m_summoner, {200, 240});
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        EffectsTest::TearDown();
+    }
+    void Place(CGameSprite& c, CPosition at) {
+        c.m_pArea = m_area;
+        c.m_pos = at;
+        m_area->m_lLayer[0].AddTail(LayerEntry(c.m_id));
+    }
+    std::unique_ptr<CActiveEffect> Summoning(int32_t count, int32_t kind, const char* table) {
+        CEffectBlock r = Record(127, 1);
+        r.m_nParam1 = count;
+        r.m_nParam2 = kind;
+        if (table != nullptr) r.m_resource = CResourceName(table);
+        auto effect = std::unique_ptr<CActiveEffect>(Make(r));
+        effect->m_body.m_nTargetX = 200;
+        effect->m_body.m_nTargetY = 240;
+        effect->m_nSourceId = m_summoner->m_id;
+        return effect;
+    }
+    // The creatures of the area made from the resource.
+    std::vector<CGameSprite*> Summoned(const char* resource) {
+        std::vector<CGameSprite*> out;
+        // Placed objects wait in the pending lists until the area's next update.
+        for (const CPointerList& layer : m_area->m_lPendingAdd)
+            for (CPointerList::Position p = layer.GetHeadPosition(); p;) {
+                const int32_t id = int32_t(reinterpret_cast<intptr_t>(layer.GetNext(p)));
+                if (CGameSprite* c = FindCreatureById(id); c != nullptr && c->m_resRef == CResourceName(resource))
+                    out.push_back(c);
+            }
+        return out;
+    }
+    template <class T>
+    int CountQueued() const {
+        const CMessageRouter& router = m_app->GetMessageRouter();
+        int n = 0;
+        for (int i = 0; i < router.GetQueuedCount(); ++i) n += dynamic_cast<const T*>(router.GetQueued(i)) != nullptr;
+        return n;
+    }
+
+    CGameArea* m_area = nullptr;
+    CGameSprite* m_summoner = nullptr;
+};
+
+TEST_F(EffectSummoning, SummoningFillsTheCountWithTheTablesCreatures) {
+    struct Case {
+        const char* name;
+        int32_t count, kind;
+        uint8_t summonerEA;
+        size_t made;
+        uint8_t madeEA;
+    };
+    const Case cases[] = {
+        {"count 3 at cost 2 makes two, allies of the party's side", 3, 0, 2, 2, 4},
+        {"kind 7 turns the sides: an enemy summoner makes allies", 1, 7, 255, 1, 4},
+        {"an enemy summoner makes enemies", 1, 0, 255, 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_summoner->m_objectSpecifier.m_EA = c.summonerEA;
+        auto effect = Summoning(c.count, c.kind, "VMSUMT");
+        const size_t before = Summoned("VMSUMA").size();
+        EXPECT_EQ(effect->SummonAtObject(*m_summoner), 1);
+        EXPECT_TRUE(effect->m_bDone);
+        const auto made = Summoned("VMSUMA");
+        ASSERT_EQ(made.size() - before, c.made);
+        EXPECT_EQ(made.back()->GetObjectSpecifier().m_EA, c.madeEA);
+        // The table's second column names the visual.
+        EXPECT_STREQ(effect->m_body.m_resource2.GetText().c_str(), "SPSUMGTE");
+    }
+    // A row naming a creature that does not exist ends the loop.
+    auto missing = Summoning(3, 0, "VMSUMX");
+    EXPECT_EQ(missing->SummonAtObject(*m_summoner), 1);
+    EXPECT_EQ(missing->m_body.m_nParam1, 3);
+    EXPECT_TRUE(Summoned("VMNONE").empty());
+}
+
+TEST_F(EffectSummoning, AnEmptyVisualLaunchesTheArrivalProjectile) {
+    int32_t hidden = 0, flash = 0;
+    SummoningArrivalTimes(CResourceName("SPSUMGTE"), hidden, flash);
+    EXPECT_EQ(hidden, 90);
+    EXPECT_EQ(flash, 85);
+    SummoningArrivalTimes(CResourceName("spsumpln"), hidden, flash);
+    EXPECT_EQ(hidden, 10);
+    EXPECT_EQ(flash, 7);
+    SummoningArrivalTimes(CResourceName("VMOTHER"), hidden, flash);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(flash, 0);
+
+    CGameSprite* arrival = NewCreature();
+    Place(*arrival, {100, 120});
+    PlaySummoningVisual(CResourceName(), CPosition{6, 10}, arrival, m_area);
+    const CMessageRouter& router = m_app->GetMessageRouter();
+    bool launched = false;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageLaunchProjectile*>(router.GetQueued(i)))
+            launched = launched || m->m_nProjectile == 144;
+    EXPECT_TRUE(launched);
+    EXPECT_EQ(arrival->m_timedEffects.FindByOpcode(271), nullptr);
+}
+
+TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByItsTargetType) {
+    CGameSprite* target = NewCreature();
+    Place(*target, {300, 240});
+    CGameSprite* member = NewCreature();
+    Place(*member, {320, 240});
+    Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = member->m_id;
+    Game().m_nCharacterCount = 1;
+
+    CEffectBlock r = Record(146, 1);
+    r.m_nParam1 = 1;  // caster level 1: below both abilities, so the first
+    r.m_nParam2 = 2;
+    r.m_resource = CResourceName("VMSPELL");
+    auto cast = std::unique_ptr<CActiveEffect>(Make(r));
+    cast->m_nSourceId = m_summoner->m_id;
+    EXPECT_EQ(cast->ApplyEffect(target), 1);
+    EXPECT_TRUE(cast->m_bDone);
+
+    // The direct effect of the first ability is on the target; the party's is not.
+    bool direct = false, party = false, later = false;
+    for (CPointerList::Position p = target->m_timedEffects.GetHeadPosition(); p;) {
+        const auto* e = static_cast<const CActiveEffect*>(target->m_timedEffects.GetNext(p));
+        if (e->m_body.m_nOpcode != 0) continue;
+        direct = direct || e->m_body.m_nParam1 == 1;
+        party = party || e->m_body.m_nParam1 == 2;
+        later = later || e->m_body.m_nParam1 == 5;
+    }
+    EXPECT_TRUE(direct);
+    EXPECT_FALSE(party);
+    EXPECT_FALSE(later);
+    const CMessageRouter& router = m_app->GetMessageRouter();
+    int toMember = 0;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i)))
+            toMember += m->m_targetId == member->m_id && m->m_effect->m_body.m_nParam1 == 2;
+    EXPECT_EQ(toMember, 1);
+    Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = -1;
+    Game().m_nCharacterCount = 0;
 }
 
 }  // namespace
