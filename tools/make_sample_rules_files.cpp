@@ -536,6 +536,8 @@ int main(int argc, char** argv) {
     shock.m_nTiming = 1;
     shock.m_nDiceCount = 2;
     shock.m_nDiceSides = 4;
+    // A first-level spell's effect: level protections see it as one.
+    shock.m_nPower = 1;
     bolt.m_abilities = {strike};
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));

@@ -167,6 +167,8 @@ protected:
     void CopyInto(CActiveEffect& copy) const;
 };
 
+// The game options' effect-text level bits; 0 without a game.
+uint32_t EffectTextLevel();
 // The "EFFTEXT" string of the opcode; -1 (nothing to show) for a missing row or no game.
 int32_t EffectTextReference(int32_t opcode);
 // A summoned creature's arrival: hidden, then flashing, for the visual's times, with the visual at

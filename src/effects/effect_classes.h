@@ -213,7 +213,7 @@ VEL_EFFECT_CLASS_WITH(CEffectRepeatingHealing, 98, void OnAddExtra(CGameSprite* 
 VEL_EFFECT_CLASS(CEffectStatistic53Group, 99)
 VEL_EFFECT_CLASS(CEffectProtectionFromType, 100)
 VEL_EFFECT_CLASS_WITH(CEffectOpcodeImmunity, 101, void OnRemove(CGameSprite* target) override;)
-VEL_EFFECT_CLASS(CEffectLevelImmunity, 102)
+VEL_EFFECT_CLASS_WITH(CEffectLevelImmunity, 102, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectSetNameStrRef, 103)
 VEL_EFFECT_CLASS_WITH(CEffectExperience, 104, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectGold, 105)

@@ -27,11 +27,6 @@ constexpr int32_t kMatchText = 0xF00023;
 constexpr int kSpecialAreaFeedback = 86;
 constexpr int kEffectSoundChannel = 15;
 
-uint32_t EffectTextLevel() {
-    const CVelGame* game = Game();
-    return game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
-}
-
 void SendFeedbackLine(CGameSprite& target, int32_t text) {
     EffectSendMessage(new CMessageDisplayStringRef(target.GetNameStrRef(), text, target.GetNameColour(),
                                                    kEffectLineColour, -1, target.m_id, target.m_id));
@@ -46,6 +41,11 @@ bool AlignmentMatches(uint8_t alignment, int32_t wanted) {
 }
 
 }  // namespace
+
+uint32_t EffectTextLevel() {
+    const CVelGame* game = Game();
+    return game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+}
 
 int32_t EffectTextReference(int32_t opcode) {
     const CVelGame* game = Game();

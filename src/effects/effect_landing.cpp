@@ -40,8 +40,7 @@ constexpr SSaveCategory kSaveCategories[] = {
 // A save or resistance line, as the effect-text level asks: the text with its number, or the
 // string with the target's name, or nothing.
 void SendSaveLine(CGameSprite& target, int32_t text, int number) {
-    const CVelGame* game = Game();
-    const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+    const uint32_t level = EffectTextLevel();
     if (level & 0x1) {
         CTextString line;
         line.Format("%s : %d", FetchString(text).c_str(), number);
@@ -251,4 +250,10 @@ int CEffectPushPull::CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6>
         if (unmoved) return 0;
     }
     return CActiveEffect::CheckSavingThrow(target, rolls);
+}
+
+int CEffectLevelImmunity::ApplyEffect(CGameSprite* target) {
+    const int32_t level = m_body.m_nParam1;
+    if (target != nullptr && level >= 0 && level <= 9) target->m_derivedStats->m_nRecord10a[level] = 1;
+    return 1;
 }

@@ -149,7 +149,7 @@ CTextString NumberText(int32_t n) {
 void CEffectDamage::PushDamageResult(CGameSprite* target, int32_t resisted) {
     if (target == nullptr || g_pVastelHollin == nullptr) return;
     CVelGame* game = Game();
-    const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+    const uint32_t level = EffectTextLevel();
     const int32_t dealt = m_body.m_nParam1;
     CTextString speaker = target->GetName();
     if ((level & 0x2) == 0 && dealt > 0) return;
@@ -210,9 +210,8 @@ void CEffectDamage::PushDamageResult(CGameSprite* target, int32_t resisted) {
 
 void CEffectDamage::ShowFeedback(CGameSprite* target) {
     if (g_nEngineMode == 3) return;
-    const CVelGame* game = Game();
     // Feedback lines on, and not the detailed damage line in their place.
-    const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+    const uint32_t level = EffectTextLevel();
     if ((level & 0x8) != 0 && (level & 0x2) == 0) CActiveEffect::ShowFeedback(target);
 }
 

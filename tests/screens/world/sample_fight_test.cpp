@@ -201,6 +201,8 @@ function stages.fallen()
         print('FIGHT: pile ' .. table.concat(items, ' '))
         local hpNow, xp, kills = cucumber_member_stats(0)
         print(string.format('FIGHT: experience %d kills %d', xp - xpBefore, kills))
+        -- Its death counts in the global kill counter its creature names.
+        print('FIGHT: kill counted GOOD ' .. tostring(cucumber_global('GOOD')))
         print(string.format('FIGHT: attacked before the order %s flights %d', tostring(attackedBeforeOrder), flights))
         print(string.format('FIGHT: asked attack %s slash %s backslash %s jab %s', tostring(asked[0] == true),
                             tostring(asked[11] == true), tostring(asked[12] == true), tostring(asked[13] == true)))
@@ -280,6 +282,7 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_NE(out.find("FIGHT: pile TONIC01x1 MISC07x12\n"), std::string::npos)
         << "no pile of its draught and its 12 gold where it fell\n" << out;
     EXPECT_NE(out.find("FIGHT: experience 65 kills 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: kill counted GOOD 1\n"), std::string::npos) << out;
     EXPECT_NE(out.find("FIGHT: view top 0\n"), std::string::npos) << "the up arrow does not scroll the view to the top\n" << out;
 
     // The last shot shows the gnawer's purple body (not the red hover circles, not the hound's
