@@ -309,6 +309,15 @@ TEST_F(EffectOutcomes, ProtectionsTurnEffectsAwayInTheirOrder) {
     ASSERT_NE(only(), nullptr);
     EXPECT_EQ(only()->m_nText, 1234);
     reset();
+
+    // Opcode 102 files its level; a level outside 0-9 files nothing.
+    m_target->m_derivedStats->Clear();
+    EXPECT_EQ(Effect(102, 1)->ApplyEffect(m_target), 1);
+    EXPECT_EQ(Effect(102, 10)->ApplyEffect(m_target), 1);
+    EXPECT_EQ(m_target->m_derivedStats->m_nRecord10a[1], 1);
+    EXPECT_TRUE(LevelFlagsAllClear(std::span<const int32_t, 10>(m_target->m_derivedStats->m_nRecord10a)) == false);
+    m_target->m_derivedStats->m_nRecord10a[1] = 0;
+    EXPECT_TRUE(LevelFlagsAllClear(m_target->m_derivedStats->m_nRecord10a));
 }
 
 TEST_F(EffectOutcomes, TheDeflectedListSendsAReflectionBackToItsCaster) {
