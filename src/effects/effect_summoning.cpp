@@ -327,5 +327,5 @@ void CActiveEffect::CastSpellFromEffect(const CResourceName& spellName, CGameSpr
     EffectSendMessage(new CMessageLaunchProjectile(missile->m_nProjectileId, target->m_id, target->m_pos.x,
                                                    target->m_pos.y, projectileOption, origin->m_id, origin->m_id));
     missile->Launch(origin->m_pArea != nullptr ? origin->m_pArea : area, origin->m_id, target->m_id,
-                    target->m_pos.x, target->m_pos.y, projectileOption, 0);
+                    target->m_pos.x, target->m_pos.y, 0, projectileOption);
 }

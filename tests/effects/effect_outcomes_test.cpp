@@ -732,6 +732,29 @@ TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByIt
         if (const auto* m = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i)))
             toMember += m->m_targetId == member->m_id && m->m_effect->m_body.m_nParam1 == 2;
     EXPECT_EQ(toMember, 1);
+
+    // A repeating spell casts at its level and sends itself again with one repetition less.
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    target->m_timedEffects.DeleteAll();
+    CEffectBlock repeat = Record(333, 1);
+    repeat.m_nParam1 = 3;
+    repeat.m_nParam2 = 5;
+    repeat.m_resource = CResourceName("VMSPELL");
+    auto repeating = std::unique_ptr<CActiveEffect>(Make(repeat));
+    repeating->m_nSourceId = m_summoner->m_id;
+    repeating->m_nOriginTargetId = target->m_id;
+    EXPECT_EQ(repeating->ApplyEffect(target), 1);
+    EXPECT_TRUE(repeating->m_bDone);
+    ASSERT_NE(target->m_timedEffects.FindByOpcode(0), nullptr);
+    EXPECT_EQ(target->m_timedEffects.FindByOpcode(0)->m_body.m_nParam1, 5);
+    const CActiveEffect* next = nullptr;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i)))
+            if (m->m_effect->m_body.m_nOpcode == 333) next = m->m_effect.get();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->m_body.m_nParam1, 2);
+    EXPECT_EQ(next->m_body.m_nTiming, 4);
+    EXPECT_EQ(next->m_body.m_nDuration, 6);
     Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = -1;
     Game().m_nCharacterCount = 0;
 }
