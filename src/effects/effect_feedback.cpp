@@ -154,7 +154,8 @@ uint8_t CActiveEffect::InvertAlignment(uint8_t alignment) {
     // Good and evil, and law and chaos, trade places; the neutral middles stay.
     const uint8_t high = alignment >> 4;
     const uint8_t low = alignment & 0x0F;
-    if (high < 1 || high > 3 || low < 1 || low > 3) return alignment == 0 ? 0 : alignment;
+    // 0 and values outside the nine alignments stay as they are.
+    if (high < 1 || high > 3 || low < 1 || low > 3) return alignment;
     return uint8_t((4 - high) << 4 | (4 - low));
 }
 
