@@ -573,6 +573,8 @@ int main(int argc, char** argv) {
     shock.m_nTiming = 1;
     shock.m_nDiceCount = 2;
     shock.m_nDiceSides = 4;
+    // A first-level spell's effect: level protections see it as one.
+    shock.m_nPower = 1;
     bolt.m_abilities = {strike};
     bolt.m_abilityEffects = {{shock}};
     ok = ok && Put(folder + "/VMBOLT.spl", WriteSpellFile(bolt));
@@ -743,6 +745,59 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSEFA.dlg", offer(741, 742, 743, "JoinParty()"));
     ok = ok && Put(folder + "/VMSEFAJ.dlg", offer(744, 745, 746, "LeaveParty()"));
     ok = ok && Put(folder + "/VMSEFAP.dlg", offer(747, 748, 749, "JoinParty()"));
+
+    // A warding charm: while worn, first-level spells such as the wizard's bolt are turned away.
+    SItemFile charm = Item(1, 1521, 1522, 40, 1, 0, "IOATHAM1");
+    charm.m_header.m_dwFlags = 0x4;
+    CEffectBlock ward;
+    ward.m_nOpcode = 102;
+    ward.m_nTiming = 2;
+    ward.m_nParam1 = 1;
+    charm.m_headerEffects = {ward};
+    ok = ok && Put(folder + "/VMCHARM.itm", WriteItemFile(charm));
+    // A scroll that blesses its reader's party at once.
+    SItemFile blessScroll = Item(11, 1523, 1524, 30, 1, 0, "IKINDLE1");
+    blessScroll.m_header.m_dwFlags = 0x4;
+    CItemAbility readUse;
+    readUse.m_nType = 3;
+    readUse.m_nLocation = 3;
+    readUse.m_nTargetType = 5;
+    readUse.m_nCharges = 1;
+    readUse.m_nChargeDepletion = 1;
+    readUse.m_nProjectile = 1;
+    readUse.m_nEffectCount = 1;
+    readUse.m_useIcon = CResourceName("IKINDLE1");
+    CEffectBlock castBless;
+    castBless.m_nOpcode = 146;
+    castBless.m_nTargetType = 1;
+    castBless.m_nTiming = 1;
+    castBless.m_nParam1 = 1;  // caster level
+    castBless.m_nParam2 = 2;  // cast at once
+    castBless.m_resource = CResourceName("VMBLESS");
+    blessScroll.m_abilities = {readUse};
+    blessScroll.m_abilityEffects = {{castBless}};
+    ok = ok && Put(folder + "/VMBLSCRL.itm", WriteItemFile(blessScroll));
+    // A summoning of two creatures of the summoning table VMSUMTAB where it strikes.
+    SSpellFile summoning;
+    summoning.m_header.m_nSpellType = 1;
+    summoning.m_header.m_nLevel = 3;
+    CSpellAbility call;
+    call.m_nType = 4;
+    call.m_nTargetType = 4;
+    call.m_nRange = 30;
+    call.m_nMinLevel = 1;
+    call.m_nCastingTime = 3;
+    call.m_nProjectile = 1;
+    CEffectBlock gather;
+    gather.m_nOpcode = 127;
+    gather.m_nTargetType = 2;
+    gather.m_nTiming = 0;
+    gather.m_nDuration = 60;
+    gather.m_nParam1 = 2;
+    gather.m_resource = CResourceName("VMSUMTAB");
+    summoning.m_abilities = {call};
+    summoning.m_abilityEffects = {{gather}};
+    ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

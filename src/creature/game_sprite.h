@@ -21,6 +21,7 @@
 #include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
 #include "resources/resource_name.h"
+#include "effects/deflected_effect_list.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
 #include "world/objects/game_scripted_object.h"
@@ -585,6 +586,8 @@ public:
 
     CEffectList m_timedEffects;
     CEffectList m_equippedEffects;
+    // Effects its protections stopped, worked off on the next update.
+    CDeflectedEffectList m_deflectedEffects;
     // Asked for by effects as they come and go; the state refresh acts on them: a rebuild, the
     // seven colours again, the animation's parts released, the colours sent to the other players,
     // a new animation id.

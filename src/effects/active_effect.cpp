@@ -207,7 +207,7 @@ int CActiveEffect::ApplyEffect(CGameSprite*) { return 1; }
 void CActiveEffect::OnAddExtra(CGameSprite*) {}
 void CActiveEffect::ReApply(CGameSprite*) {}
 bool CActiveEffect::UsesDice() const { return false; }
-void CActiveEffect::ShowFeedback(CGameSprite*) {}
+
 void CActiveEffect::OnRemove(CGameSprite*) {}
 
 bool CActiveEffect::SameParameters(const CActiveEffect& other) const {

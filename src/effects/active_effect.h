@@ -9,6 +9,9 @@
 #include "resources/resource_name.h"
 
 class CGameSprite;
+class CGameArea;
+class CGameScriptedObject;
+class CObjectSpecifier;
 class CSoundSample;
 struct CEffectBlock;
 
@@ -80,7 +83,8 @@ public:
 
     // ---- landing on a creature (effect_landing.cpp) ----
     // Whether the effect lands on the target (1) or not (0): the probability window by roll 7,
-    // the target's acceptance, the level range and, unless skipSave, the saving throw; a landing
+    // the reflections and protections, the target's acceptance and effect immunities, the level
+    // range and, unless skipSave, the saving throw; a landing
     // effect of an immediate timing (0-2, 9, 10, absolute) then runs OnAdd and ShowFeedback.
     // rolls are the target's rolls 1 to 6 (five saves 1-20, the resistance roll 0-99); bit 7 of
     // each marks a roll that has spoken this tick, so later effects of the tick stay silent.
@@ -91,6 +95,33 @@ public:
     // creature is compared with parameter 1; power 1 accepts on a match, any other power on a
     // mismatch.
     bool TargetMatchesIdsValue(const CGameSprite& creature) const;
+
+    // ---- shared by the effect bodies (effect_feedback.cpp) ----
+    // The expected amount of a healing-like effect: the dice's mean plus parameter 1, or that
+    // percentage of the value; 0 for a high half of parameter 2 of 1.
+    int32_t EstimateAmount(int32_t value) const;
+    // Parameter 1 0, or the creature's class (its current one for a dual class) fits the low byte
+    // of parameter 1.
+    bool TargetClassMatches(const CObjectSpecifier& specifier) const;
+    // Good and evil, law and chaos swapped; 0 stays 0.
+    static uint8_t InvertAlignment(uint8_t alignment);
+    // The blood or hit visual of a hit: by the special field, else by the hit points lost; 0 when
+    // the hit did no damage.
+    int PlayHitVisual(CGameSprite* target, int32_t value, int32_t hitPointsBefore);
+    // The effect's own sample plays the sound at the target; the other machines are told.
+    void PlayEffectSound(const CResourceName& sound, CGameSprite* target);
+    // The storm spell cast in the first of the special areas rings and grows a power.
+    void OnSpecialSourceSpell();
+
+    // ---- summoning and casting (effect_summoning.cpp) ----
+    // Creatures from the effect's summoning table at a door, container or region, while
+    // parameter 1 lasts; a row whose creature cannot be made or placed ends it. Marks the effect
+    // done; always 1.
+    int SummonAtObject(CGameScriptedObject& object);
+    // The spell's ability for the caster level goes to its targets by each effect's target type;
+    // its projectile flies from the originator. damage, when not 0, replaces the damage amounts.
+    void CastSpellFromEffect(const CResourceName& spell, CGameSprite* target, int32_t damage, int32_t casterLevel,
+                             int32_t projectileOption);
 
     // Copies the body's fields but the word at 72 and the reserved tail; names stay upper case and
     // the parent resource follows the source resource.
@@ -125,9 +156,31 @@ public:
     CResourceName m_parentResource;
 
 protected:
+    // The reflections, protections and immunities of the target's active block, in their order: 0
+    // when one turns the effect away (a blocked copy going to the target's deflected list).
+    int CheckProtections(CGameSprite& target);
+    // Hands a copy to the target's deflected list; always 0.
+    int BlockInto(CGameSprite& target, int32_t amount, int32_t protection, int32_t absorbed, int32_t text,
+                  int32_t messageOnly, int32_t restoreSpell);
+
     // The base part of a whole copy: the body and the run-time members.
     void CopyInto(CActiveEffect& copy) const;
 };
+
+// The game options' effect-text level bits; 0 without a game.
+uint32_t EffectTextLevel();
+// The "EFFTEXT" string of the opcode; -1 (nothing to show) for a missing row or no game.
+int32_t EffectTextReference(int32_t opcode);
+// A summoned creature's arrival: hidden, then flashing, for the visual's times, with the visual at
+// the cell; an empty name sends arrival projectile 144 instead.
+void PlaySummoningVisual(const CResourceName& visual, const CPosition& cell, CGameSprite* creature, CGameArea* area);
+// How long a creature arriving by the visual stays hidden and when its flash plays, in ticks
+// (names without regard to case); 0 and 0 for other visuals.
+void SummoningArrivalTimes(const CResourceName& visual, int32_t& hidden, int32_t& flash);
+// The visual at the area point, here and on the other machines.
+void PlayVisualAtPoint(const CResourceName& visual, const CPosition& point, CGameSprite* creature, CGameArea* area);
+// 0 (black) to 100 (white), by the weights of the eye; the colour is 0x00BBGGRR.
+int32_t ColourLuminance(uint32_t colour);
 
 // Seconds to ticks, capped so that the product fits in 32 bits; negative values wrap as 32-bit
 // arithmetic does.

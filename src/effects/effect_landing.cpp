@@ -11,6 +11,9 @@
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "rules/stat_lists.h"
+#include "game/object_id_table.h"
+#include "effects/effect_classes.h"
 
 namespace {
 
@@ -37,8 +40,7 @@ constexpr SSaveCategory kSaveCategories[] = {
 // A save or resistance line, as the effect-text level asks: the text with its number, or the
 // string with the target's name, or nothing.
 void SendSaveLine(CGameSprite& target, int32_t text, int number) {
-    const CVelGame* game = Game();
-    const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+    const uint32_t level = EffectTextLevel();
     if (level & 0x1) {
         CTextString line;
         line.Format("%s : %d", FetchString(text).c_str(), number);
@@ -62,13 +64,85 @@ bool IsImmediateTiming(int32_t timing) {
     }
 }
 
+// A per-level table's entry for the level: false outside levels 0-9. Counted tables hold {flag,
+// count} pairs.
+bool LevelSet(std::span<const int32_t, 10> table, int32_t level) {
+    return level >= 0 && level <= 9 && table[size_t(level)] != 0;
+}
+bool CountedLevelSet(std::span<const int32_t, 20> table, int32_t level) {
+    return level >= 0 && level <= 9 && table[size_t(level) * 2] != 0;
+}
+
+bool ValueListContains(const CPointerList& list, int32_t value) {
+    for (CPointerList::Position p = list.GetHeadPosition(); p; list.GetNext(p))
+        if (ValueAt(list, p) == value) return true;
+    return false;
+}
+
+constexpr int32_t kDeflectedText = 0xF00082;
+constexpr int32_t kSelfCastType = 4;
+
 }  // namespace
+
+int CActiveEffect::BlockInto(CGameSprite& target, int32_t amount, int32_t protection, int32_t absorbed,
+                             int32_t text, int32_t messageOnly, int32_t restoreSpell) {
+    target.m_deflectedEffects.Add(Copy(), amount, protection, target, absorbed, text, messageOnly, restoreSpell);
+    return 0;
+}
+
+int CActiveEffect::CheckProtections(CGameSprite& target) {
+    const CCreatureStats& stats = target.GetActiveStats();
+    CEffectBody& b = m_body;
+    const int32_t level = b.m_nPower;
+    const int32_t power = b.m_nPower;
+    const bool selfCast = m_nSourceId == target.m_id;
+    if (!selfCast && b.m_nSecondaryType != kSelfCastType) {
+        const bool levels = (b.m_nResistanceFlags & 0x4) == 0;
+        if (ValueListContains(stats.m_list9, b.m_nProjectile) || EffectListContains(stats.m_effects10, *this) ||
+            (levels && LevelSet(stats.m_nRecord10b, level)))
+            return BlockInto(target, -1, 0, 0, -1, 0, 0);
+        if (levels && CountedLevelSet(stats.m_nRecord20a, level)) return BlockInto(target, power, 200, 0, -1, 0, 0);
+        if (ValueListContains(stats.m_lists13[0], b.m_nSchool) ||
+            ValueListContains(stats.m_lists13[1], b.m_nSecondaryType) ||
+            (b.m_nSourceType == 1 && ResRefListContains(stats.m_resourceLists[1], b.m_sourceResource, false)))
+            return BlockInto(target, -1, 0, 0, -1, 0, 0);
+        // The counted reflections drain the counted immunities' opcodes.
+        if (IntListContains(stats.m_pairLists[2], b.m_nSchool)) return BlockInto(target, power, 223, 0, -1, 0, 0);
+        if (IntListContains(stats.m_pairLists[3], b.m_nSecondaryType)) return BlockInto(target, power, 226, 0, -1, 0, 0);
+        if (levels && CountedLevelSet(stats.m_nRecord20c, level)) return BlockInto(target, power, 259, 1, -1, 0, 1);
+        if (levels && CountedLevelSet(stats.m_nRecord20b, level))
+            return BlockInto(target, power, 201, 1, kDeflectedText, 0, 0);
+        if (ValueListContains(stats.m_lists13[2], b.m_nSchool) ||
+            ValueListContains(stats.m_lists13[3], b.m_nSecondaryType))
+            return BlockInto(target, power, 201, 1, kDeflectedText, 1, 0);
+        if (IntListContains(stats.m_pairLists[0], b.m_nSchool))
+            return BlockInto(target, power, 223, 1, kDeflectedText, 0, 0);
+    }
+    if (IntListContains(stats.m_pairLists[1], b.m_nSecondaryType))
+        return BlockInto(target, power, 226, 1, kDeflectedText, 0, 0);
+
+    const bool hostile = (b.m_nSourceFlags & kHostileSource) != 0;
+    if (LevelSet(stats.m_nRecord10a, level)) {
+        if (EffectEngineMode() == 3) {
+            if (selfCast || !hostile) return 0;
+            return BlockInto(target, power, 201, 1, kDeflectedText, 1, 0);
+        }
+        const bool fromOther = m_nSourceId != -1 && !selfCast;
+        if (fromOther || hostile) return BlockInto(target, power, 201, 1, kDeflectedText, 1, 0);
+    }
+    if (const CResourceValueRecord* entry =
+            ResRefListFind(stats.m_resourceLists[0], b.m_sourceResource, b.m_nSourceType != 1))
+        return BlockInto(target, power, 226, 1, entry->m_nValue, 1, 0);
+    return 1;
+}
 
 int CActiveEffect::CheckImmunity(CGameSprite* target, std::span<uint8_t, 6> rolls, uint8_t roll7, int skipSave) {
     if (target == nullptr) return 0;
     CEffectBody& b = m_body;
     if (roll7 > b.m_nProbability1 || roll7 < b.m_nProbability2) return 0;
+    if (CheckProtections(*target) == 0) return 0;
     if (!target->AcceptsEffect(*this)) return 0;
+    if (EffectListContains(target->GetActiveStats().m_effects2, *this)) return 0;
     if (!UsesDice()) {
         const int level = target->GetActiveStats().GetHighestLevel(target->GetObjectSpecifier().GetClass());
         if (b.m_nMaxLevel != 0 && b.m_nMaxLevel < level) return 0;
@@ -110,7 +184,14 @@ int CActiveEffect::CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> r
     }
 
     int bonus = b.m_nSaveBonus;
+    const CVelGame* game = Game();
+    if (game != nullptr && game->m_options.m_bNightmareMode && target->GetObjectSpecifier().m_EA >= 30) bonus += 5;
     if (CRuleBook::GetKitSchool(target->GetKit()) == b.m_nSchool) bonus += 2;
+    if (b.m_nSchool >= 0 && b.m_nSchool < 12) bonus += stats.m_nSchoolSaveBonus[b.m_nSchool];
+    if (m_nSourceId != -1)
+        if (CGameEntity* source = FindObjectById(m_nSourceId);
+            source != nullptr && source->GetObjectType() == CGameEntity::kTypeCreature)
+            bonus += SpecifierValueListLookup(stats.m_toHitProtections, source->GetObjectSpecifier());
 
     int toReach = 20;
     int total = 0;
@@ -156,4 +237,23 @@ bool CActiveEffect::TargetMatchesIdsValue(const CGameSprite& creature) const {
     default: break;
     }
     return match ? m_body.m_nPower == 1 : m_body.m_nPower != 1;
+}
+
+int CEffectPushPull::CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls) {
+    // Creatures too big to be moved, unless they are the party's.
+    static constexpr uint16_t kUnmoved[] = {0x1100, 0x1300, 0x7300, 0x7302, 0x7310, 0x7312,
+                                            0x7314, 0x7320, 0x7F2E, 0x7F32, 0xE0F0};
+    if (target != nullptr && !EffectIsPartyMember(target->m_id)) {
+        const uint16_t id = target->GetAnimationId();
+        bool unmoved = (id >= 0x1200 && id <= 0x1208) || (id >= 0x7F3B && id <= 0x7F3F);
+        for (uint16_t each : kUnmoved) unmoved = unmoved || id == each;
+        if (unmoved) return 0;
+    }
+    return CActiveEffect::CheckSavingThrow(target, rolls);
+}
+
+int CEffectLevelImmunity::ApplyEffect(CGameSprite* target) {
+    const int32_t level = m_body.m_nParam1;
+    if (target != nullptr && level >= 0 && level <= 9) target->m_derivedStats->m_nRecord10a[level] = 1;
+    return 1;
 }

@@ -15,6 +15,8 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_script_state.h"
+#include "messages/world/message_set_variable.h"
+#include "resources/variable_hash.h"
 #include "messages/message_router.h"
 #include "world/area/game_area.h"
 
@@ -103,22 +105,82 @@ void EffectSendSound(const char* sound, CGameSprite& target) {
     EffectSendMessage(new CMessagePlaySound(CResourceName(sound), true, target.m_id, target.m_id));
 }
 
+void AddToGlobalVariable(CGameSprite& creature, const char* name, int32_t amount, bool negate) {
+    if (negate) amount = -amount;
+    int32_t value = amount;
+    CVelGame* game = Game();
+    if (game != nullptr && game->m_globalVariables != nullptr) {
+        CVariableHash& globals = *game->m_globalVariables;
+        if (const CVariableRecord* found = globals.Find(name)) {
+            // The message changes the record; only the value it will carry is worked out here.
+            value = found->m_nValue + amount;
+        } else {
+            CVariableRecord record;
+            record.SetName(name);
+            record.m_nValue = amount;
+            globals.Add(record);
+        }
+    }
+    EffectSendMessage(new CMessageSetVariable(CTextString(name), CTextString("GLOBAL"), value, 0, creature.m_id,
+                                              creature.m_id));
+}
+
+namespace {
+
+// The area counter a creature's Gender selects; null for none.
+const char* ExtraCountName(uint8_t gender) {
+    static constexpr const char* kNames[] = {"EXTRACOUNT2", "EXTRACOUNT3", "EXTRACOUNT4", "EXTRACOUNT5",
+                                             "EXTRACOUNT6", "EXTRACOUNT7", "EXTRACOUNT8", "EXTRACOUNT9",
+                                             "EXTRACOUNT10"};
+    if (gender == 8) return "EXTRACOUNT";
+    if (gender >= 10 && gender <= 18) return kNames[gender - 10];
+    return nullptr;
+}
+
+void CountTheDeath(CGameSprite& creature, bool revived) {
+    const CCreatureBaseStats& data = creature.m_storedStats;
+    const struct {
+        const char* name;
+        int8_t amount;
+    } counts[] = {{"GOOD", data.m_nGoodIncrement},
+                  {"LAW", data.m_nLawIncrement},
+                  {"LADY", data.m_nLadyIncrement},
+                  {"MURDER", data.m_nMurderIncrement}};
+    for (const auto& count : counts)
+        if (count.amount != 0) AddToGlobalVariable(creature, count.name, count.amount, revived);
+
+    const char* counter = ExtraCountName(creature.GetObjectSpecifier().m_gender);
+    CVelGame* game = Game();
+    if (counter == nullptr || creature.m_pArea == nullptr || game == nullptr) return;
+    CGameArea* area = game->GetAreaByResRef(creature.m_pArea->m_resName.GetText());
+    // A counter the area does not keep is not made for it.
+    if (area == nullptr || area->m_cVariables.Find(counter) == nullptr) return;
+    EffectSendMessage(new CMessageSetVariable(CTextString(counter), area->m_resName.GetText(), revived ? 1 : -1, 1,
+                                              creature.m_id, creature.m_id));
+}
+
+}  // namespace
+
 void RecordCreatureDeath(CGameSprite& creature, int32_t killerId, bool revived) {
-    if (revived) return;
     CObjectSpecifier dead = creature.GetObjectSpecifier();
     dead.m_general = kDeathGeneral;
     dead.m_instanceID = creature.m_id;
-    const bool counts = (creature.GetActiveStats().m_dwStateFlags & kDeathStatesWithoutKill) == 0;
-    if (killerId != -1) {
-        if (counts) {
-            EffectSendMessage(new CMessageSetTriggerObject(dead, kDeathEventKilled, killerId, killerId));
-            EffectSendMessage(new CMessageAddTrigger(
-                CScriptTrigger(kDeathEventKilled, dead, int32_t(creature.m_storedStats.m_nXPValue)), creature.m_id, killerId));
+    const bool counts = (creature.m_storedStats.m_nStateFlags & kDeathStatesWithoutKill) == 0;
+    if (!revived) {
+        if (killerId != -1) {
+            if (counts) {
+                EffectSendMessage(new CMessageSetTriggerObject(dead, kDeathEventKilled, killerId, killerId));
+                EffectSendMessage(new CMessageAddTrigger(
+                    CScriptTrigger(kDeathEventKilled, dead, int32_t(creature.m_storedStats.m_nXPValue)),
+                    creature.m_id, killerId));
+            }
+            EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), killerId, creature.m_id));
+        } else {
+            EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), creature.m_id, creature.m_id));
         }
-        EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), killerId, creature.m_id));
-    } else {
-        EffectSendMessage(new CMessageAddTrigger(CScriptTrigger(kDeathEventDied, 0), creature.m_id, creature.m_id));
     }
+    if (counts) CountTheDeath(creature, revived);
+    if (revived) return;
     if (creature.m_pArea != nullptr) {
         std::vector<int32_t> witnesses;
         creature.m_pArea->GetObjectsInRange(creature.m_pos, CObjectSpecifier(), creature.GetAudibleRange(),

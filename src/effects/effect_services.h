@@ -40,6 +40,10 @@ void EffectSendSound(const char* sound, CGameSprite& target);
 // What the script world learns of a death: the killer remembers the dead (General 3) and hears
 // of its kill with the kill experience, unless the dead was dead, stone or ice already; the dead
 // hears trigger 37, everything within its audible range trigger 74, and a party member's death
-// every member trigger 136. The kill counts and area counters, and what a return from death
-// (revived) records, come with the rest of the death bookkeeping.
+// every member trigger 136. Unless the dead was dead, stone or ice, the global kill counts take the
+// creature's bytes and the area counter its Gender selects drops by one. A creature that comes
+// back (revived) sends no trigger and gives the counts back.
 void RecordCreatureDeath(CGameSprite& creature, int32_t killerId, bool revived);
+// Adds the amount (negated with negate) to the global variable, creating it when missing, and
+// announces the new value.
+void AddToGlobalVariable(CGameSprite& creature, const char* name, int32_t amount, bool negate);

@@ -315,6 +315,7 @@ void CCreatureStats::Clear() {
     m_nBoredTime = 0;
     m_bAlwaysUpdate = m_bAlwaysSeen = m_bFreezeExempt = m_nUpdateFlags = 0;
     m_bSlowKeepsAttacks = m_bSlowHalvesEvenly = m_bProficiencyAttacks = m_nSightRange = 0;
+    std::fill(std::begin(m_nSchoolSaveBonus), std::end(m_nSchoolSaveBonus), int16_t(0));
     EmptyLists();
     std::fill(std::begin(m_nRecord10a), std::end(m_nRecord10a), 0);
     std::fill(std::begin(m_nRecord10b), std::end(m_nRecord10b), 0);
@@ -358,6 +359,7 @@ int CCreatureStats::LoadFromCreature(std::span<const uint8_t> record, const uint
     std::fill(std::begin(m_nRecord20b), std::end(m_nRecord20b), 0);
     std::fill(std::begin(m_nRecord20c), std::end(m_nRecord20c), 0);
     std::fill(std::begin(m_dwStateBits), std::end(m_dwStateBits), 0u);
+    std::fill(std::begin(m_nSchoolSaveBonus), std::end(m_nSchoolSaveBonus), int16_t(0));
     std::fill(std::begin(m_nKeptValues), std::end(m_nKeptValues), 0);
     std::fill(std::begin(m_nKeptValues2), std::end(m_nKeptValues2), 0);
 
@@ -412,6 +414,7 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     m_bSlowHalvesEvenly = other.m_bSlowHalvesEvenly;
     m_bProficiencyAttacks = other.m_bProficiencyAttacks;
     m_nSightRange = other.m_nSightRange;
+    std::copy(std::begin(other.m_nSchoolSaveBonus), std::end(other.m_nSchoolSaveBonus), m_nSchoolSaveBonus);
 
     CopyValues(m_list1, other.m_list1);
     m_effects2.CopyFrom(other.m_effects2);

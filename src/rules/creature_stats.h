@@ -269,6 +269,8 @@ public:
     uint8_t m_bSlowHalvesEvenly = 0;
     uint8_t m_bProficiencyAttacks = 0;
     uint8_t m_nSightRange = 0;
+    // Added to saving throws against effects of each school 0-11.
+    int16_t m_nSchoolSaveBonus[12] = {};
     // Timers that effects give the block, stepped by the creature's state refresh.
     CTimerList m_timers;
 

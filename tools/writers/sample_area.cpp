@@ -422,6 +422,8 @@ SCreatureFile Gnawer() {
     gnawer.m_header.m_storedStats.m_nFacingTestValue = 4;
     gnawer.m_header.m_storedStats.m_nXPValue = 65;
     gnawer.m_header.m_storedStats.m_nGold = 12;
+    // Its kill counts in the party's global "GOOD".
+    gnawer.m_header.m_storedStats.m_nGoodIncrement = 1;
     gnawer.m_header.m_storedStats.m_nNumberOfAttacks = 1;
     // A beast of the marsh: poorly armoured and a clumsy biter, so one fighter outlasts it.
     gnawer.m_header.m_storedStats.m_nTHAC0 = 16;

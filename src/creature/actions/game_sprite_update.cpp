@@ -175,6 +175,7 @@ void CGameSprite::AIUpdate() {
         for (int i = 5; i < 7; ++i) m_rolls[i] = uint8_t((EngineRand() & 0x7FFF) * 100 >> 15);
         for (int i = 7; i < 9; ++i) m_rolls[i] = uint8_t((EngineRand() & 0x7FFF) * 20 >> 15);
         m_bSeenCheckDone = 0;
+        if (!m_deflectedEffects.IsEmpty()) m_deflectedEffects.Process(*this);
 
         if (m_cooldown > 0) --m_cooldown;
         if (m_refreshTimer <= 0) m_refreshTimer = kRefreshPeriod;

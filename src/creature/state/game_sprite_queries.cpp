@@ -313,14 +313,6 @@ constexpr size_t kAbilityEffectCount = 0x1E;
 
 uint16_t Read16(const uint8_t* bytes, size_t offset) { return uint16_t(bytes[offset] | bytes[offset + 1] << 8); }
 
-// Dice effects by their mean; a percentage of the value for mode 2.
-int32_t EstimateAmount(const CActiveEffect& effect, int32_t value) {
-    const CEffectBody& body = effect.m_body;
-    if (body.m_nParam2 == 2) return value * body.m_nParam1 / 100;
-    if (body.m_nParam2 == 1 || body.m_nParam2 == 0)
-        return (body.m_nDiceSides / 2 + 1) * body.m_nDiceCount + body.m_nParam1;
-    return 0;
-}
 
 }  // namespace
 
@@ -346,7 +338,7 @@ int32_t HealingOf(CGameSprite& creature, const CResourceName& name, int32_t valu
             effect->m_body.m_nParam1 == 0)
             continue;
         if (effect->m_body.m_nParam2 != 1 && effect->m_body.m_nParam2 != 2) continue;
-        total += EstimateAmount(*effect, value);
+        total += effect->EstimateAmount(value);
         heals = true;
     }
     return heals ? total : -1;

@@ -16,7 +16,12 @@
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "game/vel_game.h"
+#include "game/object_id_table.h"
+#include "media/sound/sound_sample.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/display/message_display_text.h"
+#include "resources/text/string_table.h"
+#include "rules/rule_book.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/creature/message_sprite_state.h"
@@ -118,13 +123,95 @@ bool InSequence(int16_t sequence, std::initializer_list<int16_t> list) {
 
 CEffectDamage::CEffectDamage() : CEffectOpcode(EffectDefaultRecord(12), CPosition{-1, -1}, -1, -1, -1, true) {}
 
-void CEffectDamage::PushDamageResult(CGameSprite*, int32_t) {}
+namespace {
+
+// The damage type's row of the rule tables and its text colour, by the high half of parameter 2.
+struct SDamageTypeLine {
+    uint32_t type;
+    int row;
+    uint32_t colour;
+};
+constexpr SDamageTypeLine kDamageTypeLines[] = {
+    {0x0000, 3, 0xBED7D7},  {0x0001, 8, 0x19BBA8}, {0x0002, 6, 0xFFBF00},  {0x0004, 5, 0xFFF97D},
+    {0x0008, 0, 0x002A9C},  {0x0010, 1, 0xBED7D7}, {0x0020, 9, 0x76E4C7},  {0x0040, 7, 0x00D7FF},
+    {0x0080, 4, 0xBED7D7},  {0x0100, 2, 0xBED7D7}, {0x0200, 10, 0x002A9C}, {0x0400, 11, 0xFFBF00},
+    {0x0800, 12, 0xBED7D7},
+};
+
+CTextString NumberText(int32_t n) {
+    CTextString text;
+    text.Format("%d", n);
+    return text;
+}
+
+}  // namespace
+
+void CEffectDamage::PushDamageResult(CGameSprite* target, int32_t resisted) {
+    if (target == nullptr || g_pVastelHollin == nullptr) return;
+    CVelGame* game = Game();
+    const uint32_t level = EffectTextLevel();
+    const int32_t dealt = m_body.m_nParam1;
+    CTextString speaker = target->GetName();
+    if ((level & 0x2) == 0 && dealt > 0) return;
+
+    CStringTable& strings = g_pVastelHollin->GetStringTable();
+    CTextMap& tokens = strings.GetTokens();
+    const bool fromOther = m_nSourceId != -1 && m_nSourceId != target->m_id;
+    CGameEntity* found = fromOther ? FindObjectById(m_nSourceId) : nullptr;
+    CGameSprite* source = found != nullptr && found->GetObjectType() == CGameEntity::kTypeCreature
+                              ? static_cast<CGameSprite*>(found)
+                              : nullptr;
+    int32_t text = -1;
+    bool shortForm = false;
+    if (dealt > 0) {
+        const int32_t own = EffectTextReference(m_body.m_nOpcode);
+        if (own == -1) return;
+        text = own;
+        shortForm = true;
+        if (source != nullptr && !source->GetName().IsEmpty()) {
+            text = resisted > 0 ? 0xF000CF : resisted == 0 ? 0xF000CE : 0xF000D0;
+            shortForm = false;
+            tokens.GetOrAdd("DAMAGEE") = target->GetName();
+            tokens.GetOrAdd("AMOUNT") = NumberText(dealt);
+            tokens.GetOrAdd("RESISTED") = NumberText(resisted < 0 ? -resisted : resisted);
+            tokens.GetOrAdd("ORIGDMG") = NumberText(dealt + resisted);
+            tokens.GetOrAdd("DAMAGER") = source->GetName();
+        }
+    } else {
+        if (source == nullptr || source->GetName().IsEmpty()) return;
+        text = 0xF00081;
+        tokens.GetOrAdd("DAMAGEE") = target->GetName();
+        speaker = source->GetName();
+    }
+
+    const uint32_t type = uint32_t(m_body.m_nParam2) >> 16;
+    SDamageTypeLine line{type, 0, 0xBED7D7};
+    for (const SDamageTypeLine& candidate : kDamageTypeLines)
+        if (candidate.type == type) line = candidate;
+    if (game != nullptr) tokens.GetOrAdd("TYPE") = FetchString(game->GetRuleBook().m_nDamageTypeValue[line.row]);
+
+    CStringFetchResult fetched;
+    strings.Fetch(text, fetched);
+    if (fetched.m_sound.m_name.IsSet()) {
+        CSoundSample& sample = GetSound();
+        sample.SetResource(fetched.m_sound.m_name);
+        if (!sample.IsLooping()) sample.SetFireAndForget(true);
+        sample.SetChannel(15, target->m_pArea);
+        sample.PlayAt(target->m_pos.x, target->m_pos.y, 0, false);
+    }
+    if (fetched.m_text.IsEmpty()) return;
+    CTextString shown = fetched.m_text;
+    if (shortForm) shown.Format("%s (%d)", fetched.m_text.c_str(), dealt);
+    auto* message = new CMessageDisplayText(speaker, shown, target->GetNameColour(), line.colour, -1, target->m_id,
+                                            target->m_id);
+    message->m_bOverObject = 0;
+    EffectSendMessage(message);
+}
 
 void CEffectDamage::ShowFeedback(CGameSprite* target) {
     if (g_nEngineMode == 3) return;
-    const CVelGame* game = Game();
     // Feedback lines on, and not the detailed damage line in their place.
-    const uint32_t level = game != nullptr ? game->m_options.m_nEffectTextLevel : 0;
+    const uint32_t level = EffectTextLevel();
     if ((level & 0x8) != 0 && (level & 0x2) == 0) CActiveEffect::ShowFeedback(target);
 }
 

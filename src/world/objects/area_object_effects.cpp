@@ -253,6 +253,7 @@ void ApplyToAreaObject(const SAreaObjectView& view, std::unique_ptr<CActiveEffec
     CGameScriptedObject& object = view.object;
     switch (effect->m_body.m_nOpcode) {
     case kOpcodeSummonCreature: Summon(object, *effect); break;
+    case kOpcodeSummonFromTable: effect->SummonAtObject(object); break;
     case kOpcodeUnlock:
         if (view.kind != EAreaObjectKind::kRegion) Unlock(view, *effect);
         break;

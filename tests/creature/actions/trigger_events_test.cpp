@@ -439,7 +439,7 @@ TEST_F(TriggerEventsTest, ADeathReachesTheKillerAndTheWitnessesThroughTheirEvent
     EXPECT_EQ(killer.m_rememberedObjects[12].m_instanceID, victim.m_id);
 
     // A creature already dead is not killed again: no kill event, only its own.
-    victim.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    victim.m_storedStats.m_nStateFlags |= CGameSprite::kStateDead;
     killer.m_pendingTriggers.clear();
     RecordCreatureDeath(victim, killer.m_id, false);
     m_app->GetMessageRouter().ProcessMessages();

@@ -203,6 +203,15 @@ function stages.fallen()
         print('FIGHT: pile ' .. table.concat(items, ' '))
         local hpNow, xp, kills = cucumber_member_stats(0)
         print(string.format('FIGHT: experience %d kills %d', xp - xpBefore, kills))
+        -- Its death counts in the global kill counter its creature names.
+        print('FIGHT: kill counted GOOD ' .. tostring(cucumber_global('GOOD')))
+        -- The member's blows on it, each a detailed damage line of the message log.
+        for _, line in ipairs(combatLogLines or {}) do
+            if string.find(line, ' hits ', 1, true) and string.find(line, ' damage', 1, true) then
+                print('FIGHT: damage line ' .. line)
+                break
+            end
+        end
         print(string.format('FIGHT: attacked before the order %s flights %d', tostring(attackedBeforeOrder), flights))
         print(string.format('FIGHT: asked attack %s slash %s backslash %s jab %s', tostring(asked[0] == true),
                             tostring(asked[11] == true), tostring(asked[12] == true), tostring(asked[13] == true)))
@@ -359,6 +368,11 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_NE(out.find("FIGHT: pile TONIC01x1 MISC07x12\n"), std::string::npos)
         << "no pile of its draught and its 12 gold where it fell\n" << out;
     EXPECT_NE(out.find("FIGHT: experience 65 kills 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("FIGHT: kill counted GOOD 1\n"), std::string::npos) << out;
+    const size_t damageLine = out.find("FIGHT: damage line ");
+    ASSERT_NE(damageLine, std::string::npos) << out;
+    const std::string line = out.substr(damageLine, out.find('\n', damageLine) - damageLine);
+    EXPECT_NE(line.find(" hits Marsh"), std::string::npos) << line;
     EXPECT_NE(out.find("FIGHT: view top 0\n"), std::string::npos) << "the up arrow does not scroll the view to the top\n" << out;
 
     // The last shot shows the gnawer's purple body (not the red hover circles, not the hound's

@@ -1,0 +1,91 @@
+// Effects that cast a spell: at once through the effect, or by asking the caster to cast it; once
+// a protection row allows it, or again and again.
+#include <string>
+
+#include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "effects/effect_classes.h"
+#include "effects/effect_services.h"
+#include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+#include "messages/creature/message_cast_spell.h"
+#include "rules/spell_file.h"
+#include "script/script_action.h"
+
+namespace {
+
+constexpr int16_t kActionCastSpell = 113;
+constexpr int16_t kActionCastSpellSpecial = 466;
+
+}  // namespace
+
+int CEffectCastSpell::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr) return 1;
+    CEffectBody& b = m_body;
+    if (m_nSourceId == -1) m_nSourceId = target->m_id;
+    if (b.m_nParam2 == 2) {
+        CastSpellFromEffect(b.m_resource, target, 0, b.m_nParam1, 0);
+    } else if (b.m_nParam2 == 0) {
+        int16_t id = kActionCastSpell;
+        if (g_nEngineMode == 3) {
+            CSpellFileRef spell(b.m_resource);
+            if (const uint8_t* first = spell.IsValid() ? spell.GetAbility(0) : nullptr) {
+                const int32_t level = first[0x10] | first[0x11] << 8;
+                if (level >= b.m_nParam1) b.m_nParam1 = level;
+            }
+            if (b.m_nSpecial != 0) id = kActionCastSpellSpecial;
+        }
+        CScriptAction action(id, b.m_nParam1);
+        action.m_targetSpecifier = target->GetObjectSpecifier();
+        action.m_text1 = CTextString(b.m_resource.GetText());
+        EffectSendMessage(new CMessageQueueAction(action, target->m_id, m_nSourceId));
+    } else {
+        EffectSendMessage(new CMessageCastSpellAtObject(b.m_resource, target->m_id, m_nSourceId, m_nSourceId));
+    }
+    return 1;
+}
+
+int CEffectSpellIfProtectionRow::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    const CVelGame* game = Game();
+    if (target == nullptr || game == nullptr) return 1;
+    const CGameSprite* caster = FindCreatureById(m_nSourceId);
+    if (game->GetRuleBook().CheckSpellProtection(m_body.m_nParam2, target, caster, m_body.m_nParam1))
+        CastSpellFromEffect(m_body.m_resource, target, 0, m_body.m_nCasterLevel, m_nSourceId);
+    return 1;
+}
+
+int CEffectRepeatingSpell::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    CEffectBody& b = m_body;
+    if (target == nullptr || b.m_nParam1 == 0 || target->IsDead()) return 1;
+    const int32_t level = b.m_nParam2 != 0 ? b.m_nParam2 : 1;
+    const int32_t damage =
+        b.m_nParam2 != 0 ? 0
+                         : EffectRollSum(b.m_nDiceCount, b.m_nDiceSides,
+                                         -target->m_tempStats->GetStat(CCreatureStats::kStatLuck));
+    if (!b.m_resource.IsSet()) {
+        std::string name(b.m_sourceResource.View());
+        name = name.substr(0, 7) + "B";
+        b.m_resource = CResourceName(name.c_str());
+    }
+    CastSpellFromEffect(b.m_resource, target, damage, level, b.m_nSpecial != 0 ? target->m_id : m_nSourceId);
+    CActiveEffect* again = Copy();
+    if (again == nullptr) return 1;
+    again->m_body.m_nParam1 = b.m_nParam1 - 1;
+    again->m_nSourceId = m_nSourceId;
+    again->m_nOriginTargetId = m_nOriginTargetId;
+    if (again->m_body.m_nParam1 == 0) {
+        delete again;
+        return 1;
+    }
+    // The next cast comes after special ticks.
+    again->m_body.m_nTiming = 4;
+    again->m_body.m_nDuration = b.m_nSpecial != 0 ? b.m_nSpecial : 6;
+    EffectSendMessage(new CMessageAddEffect(again, m_nSourceId, m_nOriginTargetId));
+    return 1;
+}
