@@ -1337,9 +1337,35 @@ const luaL_Reg kProjectileHarnessFunctions[] = {
     {"cucumber_projectiles", HarnessProjectiles},
 };
 
+// The button and key releases the media library has taken in, counted as they reach its queue (and
+// so before the frame that handles them runs the harness): a road waits for the releases of the
+// input it asked for before it looks at what the input did.
+uint32_t g_nInputReleases = 0;
+
+int CountInputRelease(void*, SDL_Event* event) {
+    if (event->type == SDL_MOUSEBUTTONUP || event->type == SDL_KEYUP) ++g_nInputReleases;
+    return 0;
+}
+
+// cucumber_input_releases(): how many button and key releases have arrived since the start.
+int HarnessInputReleases(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(g_nInputReleases));
+    return 1;
+}
+
+const luaL_Reg kInputHarnessFunctions[] = {
+    {"cucumber_input_releases", HarnessInputReleases},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
+    static bool watching = false;
+    if (!watching) {
+        SDL_AddEventWatch(CountInputRelease, nullptr);
+        watching = true;
+    }
+    for (const luaL_Reg& f : kInputHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWalkHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSpeechHarnessFunctions) lua_register(L, f.name, f.func);

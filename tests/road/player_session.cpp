@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -110,7 +111,10 @@ int PlayerSession::Play() {
     args.insert(args.end(), {"--set", "Window", "Full Screen", "0"});
     EXPECT_TRUE(m_child.Start(BinaryDir() + "/velmora", args, m_install.path(), environment));
 
-    // Each request in turn: what the player does, then the answer that the harness waits for.
+    // Each request in turn: what the player does, then the answer that the harness waits for: the
+    // request's number and how many button and key releases the requests so far have made, which
+    // the harness waits to see arrive (a loaded X server delivers them late).
+    int releases = 0;
     for (int n = 1;; ++n) {
         const std::string prefix = "PLAYER: do " + std::to_string(n) + " ";
         if (!m_child.WaitForOutput(prefix, 180000)) break;
@@ -128,13 +132,16 @@ int PlayerSession::Play() {
             understood = std::sscanf(request.c_str(), "click %d %d", &x, &y) == 2;
             // A player's click: the pointer comes to rest on the button, then it is pressed.
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 click 1");
+            releases += 1;
         } else if (v == "quickclick") {
             understood = std::sscanf(request.c_str(), "quickclick %d %d", &x, &y) == 2;
             // Moved, pressed and released at once: within one frame of the engine.
             Xdotool("mousemove " + ScreenPoint(x, y) + " click 1");
+            releases += 1;
         } else if (v == "dblclick") {
             understood = std::sscanf(request.c_str(), "dblclick %d %d", &x, &y) == 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 click --repeat 2 --delay 80 1");
+            releases += 2;
         } else if (v == "rest") {
             understood = std::sscanf(request.c_str(), "rest %d %d", &x, &y) == 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.5");
@@ -142,30 +149,37 @@ int PlayerSession::Play() {
             std::sscanf(request.c_str(), "type %63s", what);
             Xdotool(std::string("type --delay 60 ") + Quote(what));
             Xdotool("key Return");
+            // At least one release a character (a shifted one adds its shift's).
+            releases += int(std::strlen(what)) + 1;
         } else if (v == "key") {
             std::sscanf(request.c_str(), "key %63s", what);
             Xdotool(std::string("keydown ") + what + " sleep 0.3 keyup " + what);
+            releases += 1;
         } else if (v == "keydown" || v == "keyup") {
             // Held down across the requests that follow, as a player holds a key.
             understood = std::sscanf(request.c_str(), "%*s %63s", what) == 1;
             Xdotool(v + " " + what);
+            if (v == "keyup") releases += 1;
         } else if (v == "drag") {
             // A left-button drag from one point to another, the pointer resting at each end.
             understood = std::sscanf(request.c_str(), "drag %d %d %d %d", &x, &y, &x2, &y2) == 4;
             const int mx = (x + x2) / 2, my = (y + y2) / 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 mousedown 1 sleep 0.15 mousemove " +
                     ScreenPoint(mx, my) + " sleep 0.1 mousemove " + ScreenPoint(x2, y2) + " sleep 0.15 mouseup 1");
+            releases += 1;
         } else if (v == "rightdrag") {
             understood = std::sscanf(request.c_str(), "rightdrag %d %d %d %d", &x, &y, &x2, &y2) == 4;
             const int mx = (x + x2) / 2, my = (y + y2) / 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.2 mousedown 3 sleep 0.2 mousemove " +
                     ScreenPoint(mx, my) + " sleep 0.2 mousemove " + ScreenPoint(x2, y2) + " sleep 0.3 mouseup 3");
+            releases += 1;
         } else {
             understood = false;
         }
         EXPECT_TRUE(understood) << "request not carried out: " << request;
         if (!understood) break;
-        EXPECT_TRUE(WriteFile(m_harness / "ack.lua.new", "return " + std::to_string(n) + "\n"));
+        EXPECT_TRUE(WriteFile(m_harness / "ack.lua.new",
+                              "return " + std::to_string(n) + ", " + std::to_string(releases) + "\n"));
         fs::rename(m_harness / "ack.lua.new", m_harness / "ack.lua");
     }
     const int status = m_child.Wait(120000);

@@ -7,12 +7,15 @@ local frames, stage, wait = 0, 'start', 0
 local chargen = assert(loadfile(contentPath .. 'chargen_steps.lua', 't'))()
 local asked = 0
 
+-- The last answered request's number and the button and key releases made up to it.
 local function answered()
     local f = loadfile(contentPath .. 'ack.lua', 't')
-    return f ~= nil and f() or 0
+    if f == nil then return 0, 0 end
+    local n, releases = f()
+    return n or 0, releases or 0
 end
 
--- Frames to let the answered input arrive and take effect.
+-- Frames to let the answered input take effect once its releases have arrived.
 local settle = 6
 local pending = nil
 function player.ask(fmt, ...)
@@ -25,7 +28,8 @@ local ask = player.ask
 function player.done()
     if pending == nil then return true end
     if pending.after == nil then
-        if answered() >= pending.number then pending.after = frames end
+        local n, releases = answered()
+        if n >= pending.number and cucumber_input_releases() >= releases then pending.after = frames end
         return false
     end
     if frames - pending.after < settle then return false end

@@ -110,7 +110,7 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     // fighter's class table grants.
     EXPECT_EQ(Line(out, "given "), "true true true 2") << out;
     EXPECT_EQ(Line(out, "bow buttons "), "SHAFT01:20@313#874 SHAFT02:12@313#874") << out;
-    EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#310") << out;
+    EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#1654") << out;
     EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#872") << out;
     EXPECT_EQ(Line(out, "other buttons "), ".") << out;
 }

@@ -205,9 +205,10 @@ function stages.fallen()
         print(string.format('FIGHT: experience %d kills %d', xp - xpBefore, kills))
         -- Its death counts in the global kill counter its creature names.
         print('FIGHT: kill counted GOOD ' .. tostring(cucumber_global('GOOD')))
-        -- The member's blows on it, each a detailed damage line of the message log.
+        -- The member's blows on it, each a detailed damage line of the message log (its bites on the
+        -- member are lines of their own).
         for _, line in ipairs(combatLogLines or {}) do
-            if string.find(line, ' hits ', 1, true) and string.find(line, ' damage', 1, true) then
+            if string.find(line, ' hits Marsh Gnawer for ', 1, true) and string.find(line, ' damage', 1, true) then
                 print('FIGHT: damage line ' .. line)
                 break
             end
