@@ -455,6 +455,9 @@ public:
     // One sound-set entry (100 entries; a higher index stores nothing), the loaded texts of the
     // swing and selection lines reloaded when they hold it.
     void SetSoundSetEntry(int index, int32_t reference);
+    // The ready sequences (0 and 8) fitted to the selected weapon: 8 for an ability of type 2, 0
+    // for another (in engine mode 3: 0 for any usable ability), 7 without a weapon or ability.
+    void AdjustReadySequence(uint8_t& sequence) const;
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;

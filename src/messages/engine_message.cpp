@@ -289,6 +289,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetScriptsDisabled::kSubType, &Make<CMessageSetScriptsDisabled>},
     {CMessageSetFamiliar::kSubType, &Make<CMessageSetFamiliar>},
     {CMessageSetMoraleFailure::kSubType, &Make<CMessageSetMoraleFailure>},
+    {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Independent encoder of the payloads of the messages that scripts send when they change a
-creature: a sound-set entry, scripts disabled, the familiar binding and a forced morale failure,
+creature: a sound-set entry, scripts disabled, the familiar binding, a forced morale failure and
+the animation sequence,
 written from their wire tables with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
@@ -27,11 +28,12 @@ VECTORS = [
     ('set_familiar_gone', 80, NO_OBJECT + struct.pack('<B', 1)),
     ('set_morale_failure', 137, CREATURE + struct.pack('<ii', 1, 9)),
     ('end_morale_failure', 137, CREATURE + struct.pack('<ii', 0, -3)),
+    ('set_sequence', 50, CREATURE + struct.pack('<B', 8)),
 ]
 
 _sizes = dict((n, len(p)) for n, _, p in VECTORS)
 assert _sizes['set_sound_set_entry'] == 13 and _sizes['set_scripts_disabled'] == 9
-assert _sizes['set_familiar'] == 9 and _sizes['set_morale_failure'] == 16
+assert _sizes['set_familiar'] == 9 and _sizes['set_morale_failure'] == 16 and _sizes['set_sequence'] == 9
 
 if __name__ == '__main__':
     if len(sys.argv) > 1:

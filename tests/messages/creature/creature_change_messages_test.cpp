@@ -1,4 +1,4 @@
-// The messages scripts send when they change a creature: against the independent encoder both
+// The messages scripts send when they change a creature (and its sequence): against the independent encoder both
 // ways with every truncation refused, and what each Run does to a creature of a written file.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/vel_game.h"
 #include "game_fixture.h"
 #include "messages/creature/message_creature_changes.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -34,7 +35,7 @@ protected:
         m_creature->m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_creature->m_id, false);
         m_vectors = test::LoadMessageVectors("creature_change_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 8u);
+        ASSERT_EQ(m_vectors.size(), 9u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -62,6 +63,7 @@ protected:
         if (name == "set_familiar_gone") return std::make_unique<CMessageSetFamiliar>(1, id, -1);
         if (name == "set_morale_failure") return std::make_unique<CMessageSetMoraleFailure>(1, 9, id, id);
         if (name == "end_morale_failure") return std::make_unique<CMessageSetMoraleFailure>(0, -3, id, id);
+        if (name == "set_sequence") return std::make_unique<CMessageSetSequence>(8, id, id);
         return nullptr;
     }
     // An effect of the opcode and second parameter on the creature's timed list.
@@ -167,6 +169,11 @@ TEST_F(CreatureChangeMessagesTest, RunsChangeTheCreature) {
     EXPECT_EQ(Count(24, 0), 0);
     EXPECT_EQ(Count(142, 36), 0);
     EXPECT_EQ(Count(142, 12), 1);
+
+    // Without a weapon the ready sequences become the unarmed one.
+    m_creature->m_sequence = 0;
+    CMessageSetSequence(8, id, id).Run();
+    EXPECT_EQ(m_creature->m_sequence, 7);
 
     // For an id that names no creature every Run does nothing.
     CMessageSetSoundSetEntry(1, 1, -1, -1).Run();
