@@ -36,6 +36,7 @@
 #include "messages/creature/message_play_creature_sound.h"
 #include "messages/display/message_floating_string.h"
 #include "messages/creature/message_creature_changes.h"
+#include "messages/creature/message_cast_spell.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -290,6 +291,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetFamiliar::kSubType, &Make<CMessageSetFamiliar>},
     {CMessageSetMoraleFailure::kSubType, &Make<CMessageSetMoraleFailure>},
     {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
+    {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

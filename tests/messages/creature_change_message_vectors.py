@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Independent encoder of the payloads of the messages that scripts send when they change a
 creature: a sound-set entry, scripts disabled, the familiar binding, a forced morale failure and
-the animation sequence,
+the animation sequence and a spell cast at an object,
 written from their wire tables with the element encoder beside it.
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
@@ -29,11 +29,16 @@ VECTORS = [
     ('set_morale_failure', 137, CREATURE + struct.pack('<ii', 1, 9)),
     ('end_morale_failure', 137, CREATURE + struct.pack('<ii', 0, -3)),
     ('set_sequence', 50, CREATURE + struct.pack('<B', 8)),
+    # The caster, the spell's name with a 16-bit length, the spell target: here the caster itself,
+    # then no object.
+    ('cast_spell_at_object', 102, CREATURE + struct.pack('<h', 7) + b'VMWI201' + CREATURE),
+    ('cast_spell_at_nothing', 102, CREATURE + struct.pack('<h', 7) + b'VMWI201' + NO_OBJECT),
 ]
 
 _sizes = dict((n, len(p)) for n, _, p in VECTORS)
 assert _sizes['set_sound_set_entry'] == 13 and _sizes['set_scripts_disabled'] == 9
 assert _sizes['set_familiar'] == 9 and _sizes['set_morale_failure'] == 16 and _sizes['set_sequence'] == 9
+assert _sizes['cast_spell_at_object'] == 25
 
 if __name__ == '__main__':
     if len(sys.argv) > 1:

@@ -169,6 +169,7 @@ public:
     static constexpr int16_t kActionReleaseActorFamiliar = 217;
     static constexpr int16_t kActionProvokeActor = 218;
     static constexpr int16_t kActionStoreActorPoint = 261;
+    static constexpr int16_t kActionSetLeaderAnimationValue = 417;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -364,6 +365,7 @@ public:
     int16_t RunActorFamiliar();
     int16_t RunProvokeActor();
     int16_t RunStoreActorPoint();
+    int16_t RunSetLeaderAnimationValue();
     // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
     // with the AddEffect flag given.
     int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);

@@ -138,6 +138,7 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionReleaseActorFamiliar: return RunActorFamiliar();
     case kActionProvokeActor: return RunProvokeActor();
     case kActionStoreActorPoint: return RunStoreActorPoint();
+    case kActionSetLeaderAnimationValue: return RunSetLeaderAnimationValue();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

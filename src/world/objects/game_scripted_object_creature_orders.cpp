@@ -1,5 +1,6 @@
 // The actions that change what a creature runs, says and plays: its scripts, its queue, its sound
 // set and sequence; and those the actor does to itself (familiar, provocation, remembered point).
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
@@ -87,5 +88,12 @@ int16_t CGameScriptedObject::RunStoreActorPoint() {
     CGameSprite* creature = AsCreature(this);
     if (creature == nullptr) return -1;
     creature->SetRememberedPoint(m_currentAction.m_point);
+    return -1;
+}
+
+// 417: the first party member's animation values, its weapon equipped again for most.
+int16_t CGameScriptedObject::RunSetLeaderAnimationValue() {
+    if (CVelGame* game = Game())
+        game->ResetLeaderAnimation(m_currentAction.m_parameter1, m_currentAction.m_parameter2 == 0 ? 1 : 0);
     return -1;
 }

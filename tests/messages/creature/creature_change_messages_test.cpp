@@ -14,6 +14,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "game_fixture.h"
+#include "messages/creature/message_cast_spell.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/element_vectors.h"
@@ -35,7 +36,7 @@ protected:
         m_creature->m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_creature->m_id, false);
         m_vectors = test::LoadMessageVectors("creature_change_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 9u);
+        ASSERT_EQ(m_vectors.size(), 11u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -64,6 +65,10 @@ protected:
         if (name == "set_morale_failure") return std::make_unique<CMessageSetMoraleFailure>(1, 9, id, id);
         if (name == "end_morale_failure") return std::make_unique<CMessageSetMoraleFailure>(0, -3, id, id);
         if (name == "set_sequence") return std::make_unique<CMessageSetSequence>(8, id, id);
+        if (name == "cast_spell_at_object")
+            return std::make_unique<CMessageCastSpellAtObject>(CResourceName("VMWI201"), id, id, id);
+        if (name == "cast_spell_at_nothing")
+            return std::make_unique<CMessageCastSpellAtObject>(CResourceName("VMWI201"), -1, id, id);
         return nullptr;
     }
     // An effect of the opcode and second parameter on the creature's timed list.
@@ -119,6 +124,15 @@ TEST_F(CreatureChangeMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAnd
     std::vector<uint8_t> unknown = test::MessagePacket(m_vectors["set_sound_set_entry"]);
     unknown[3] = 9;
     EXPECT_FALSE(CMessageSetSoundSetEntry().Unmarshal(unknown));
+    // A spell target that names no object here drops the cast; (0, -1) reads as none.
+    unknown = test::MessagePacket(m_vectors["cast_spell_at_object"]);
+    unknown[3 + 8 + 2 + 7] = 9;
+    EXPECT_FALSE(CMessageCastSpellAtObject().Unmarshal(unknown));
+    CMessageCastSpellAtObject atNothing;
+    ASSERT_TRUE(atNothing.Unmarshal(test::MessagePacket(m_vectors["cast_spell_at_nothing"])));
+    EXPECT_EQ(atNothing.m_nSpellTargetId, -1);
+    EXPECT_EQ(atNothing.m_spell, CResourceName("VMWI201"));
+    atNothing.Run();
     unknown = test::MessagePacket(m_vectors["set_familiar"]);
     unknown[3] = 9;
     CMessageSetFamiliar kept;
