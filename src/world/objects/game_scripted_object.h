@@ -170,6 +170,8 @@ public:
     static constexpr int16_t kActionProvokeActor = 218;
     static constexpr int16_t kActionStoreActorPoint = 261;
     static constexpr int16_t kActionSetLeaderAnimationValue = 417;
+    static constexpr int16_t kActionPlaySoundHere = 26;
+    static constexpr int16_t kActionPlaySoundAtViewCentre = 457;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -366,6 +368,9 @@ public:
     int16_t RunProvokeActor();
     int16_t RunStoreActorPoint();
     int16_t RunSetLeaderAnimationValue();
+    // 26 and 457: text1 once at the centre of the visible view (26 in engine mode 3: at the
+    // actor); -2 for a sound that loops.
+    int16_t RunPlaySoundAtPoint();
     // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
     // with the AddEffect flag given.
     int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);

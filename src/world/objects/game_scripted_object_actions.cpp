@@ -139,6 +139,8 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionProvokeActor: return RunProvokeActor();
     case kActionStoreActorPoint: return RunStoreActorPoint();
     case kActionSetLeaderAnimationValue: return RunSetLeaderAnimationValue();
+    case kActionPlaySoundHere:
+    case kActionPlaySoundAtViewCentre: return RunPlaySoundAtPoint();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

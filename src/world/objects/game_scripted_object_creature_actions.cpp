@@ -150,6 +150,10 @@ int16_t CGameScriptedObject::RunGiveEffect() {
         return -1;
     }
     if (CVelGame* game = Game()) game->ShowFeedbackFlash(2, value);
+    // The action turns into the view-centre sound and runs it at once.
+    m_currentAction.m_actionID = kActionPlaySoundAtViewCentre;
+    m_currentAction.m_text1 = "sptr_02";
+    RunPlaySoundAtPoint();
     return -1;
 }
 

@@ -1,13 +1,17 @@
 // The actions that change what a creature runs, says and plays: its scripts, its queue, its sound
-// set and sequence; and those the actor does to itself (familiar, provocation, remembered point).
+// set and sequence; those the actor does to itself (familiar, provocation, remembered point); and
+// a sound at a point of the view.
 #include "core/app/vastel_hollin.h"
+#include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/creature/message_play_creature_sound.h"
+#include "media/sound/sound_sample.h"
 #include "messages/message_router.h"
+#include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
 
 namespace {
@@ -95,5 +99,24 @@ int16_t CGameScriptedObject::RunStoreActorPoint() {
 int16_t CGameScriptedObject::RunSetLeaderAnimationValue() {
     if (CVelGame* game = Game())
         game->ResetLeaderAnimation(m_currentAction.m_parameter1, m_currentAction.m_parameter2 == 0 ? 1 : 0);
+    return -1;
+}
+
+int16_t CGameScriptedObject::RunPlaySoundAtPoint() {
+    constexpr int kSoundChannel = 3;
+    CVelGame* game = Game();
+    CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
+    if (visible == nullptr) return -1;
+    CSoundSample sound;
+    sound.SetResource(CResourceName(m_currentAction.m_text1));
+    if (sound.IsLooping()) return -2;
+    CPosition at = m_pos;
+    if (m_currentAction.m_actionID == kActionPlaySoundAtViewCentre || g_nEngineMode != 3) {
+        const CVelmora& view = visible->m_cViewport;
+        at = CPosition{view.GetViewPosition().x + view.GetViewWidth() / 2,
+                       view.GetViewPosition().y + view.GetViewHeight() / 2};
+    }
+    if (!sound.SetChannel(kSoundChannel, visible) || !sound.SetFireAndForget(true)) return -1;
+    sound.PlayAt(at.x, at.y, 0, true);
     return -1;
 }

@@ -292,6 +292,29 @@ TEST_F(ChangeStatisticTest, ActionsChangeTheTargetThroughItsOwner) {
     EXPECT_EQ(Run(actor, &singer, 390, 1), -1);
     EXPECT_EQ(singer.m_noScripts2, 1);
 
+    // 259 and 462: an opcode-104 effect that names the target as its own source, lasting.
+    for (int16_t id : {int16_t(259), int16_t(462)}) {
+        Router().DeleteQueuedMessages();
+        EXPECT_EQ(Run(actor, &singer, id, 40), -1);
+        auto given = Queued<CMessageAddEffect>();
+        ASSERT_EQ(given.size(), 1u) << id;
+        EXPECT_EQ(given[0]->m_sourceId, singer.m_id) << id;
+        EXPECT_EQ(given[0]->m_effect->m_body.m_nOpcode, 104) << id;
+        EXPECT_EQ(given[0]->m_effect->m_body.m_nParam1, 40) << id;
+        EXPECT_EQ(given[0]->m_effect->m_body.m_nTiming, 1) << id;
+        EXPECT_EQ(given[0]->m_effect->m_nSourceId, -1) << id;
+    }
+    // 462 ran on as the view-centre sound.
+    EXPECT_EQ(actor.GetCurrentAction().m_actionID, 457);
+    EXPECT_STREQ(static_cast<const char*>(actor.GetCurrentAction().m_text1), "sptr_02");
+
+    // 261: the actor remembers the point.
+    CScriptAction remember(261, CPosition{321, 123}, 0, 0);
+    actor.SetCurrentAction(remember);
+    EXPECT_EQ(actor.ExecuteAction(), -1);
+    EXPECT_EQ(actor.m_rememberedPoint.x, 321);
+    EXPECT_EQ(actor.m_rememberedPoint.y, 123);
+
     // 443: the queue emptied, then a facing action with int1.
     Router().DeleteQueuedMessages();
     EXPECT_EQ(Run(actor, &singer, 443, 6), -1);

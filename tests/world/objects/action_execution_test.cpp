@@ -135,7 +135,7 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      // creature state and effects
                                      68,  131, 132, 153, 154, 155, 156, 157, 158, 159, 216, 217, 218, 241, 259, 261,
                                      271, 298, 306, 320, 371, 390, 413, 419, 424, 430, 441, 442, 443, 450, 451, 453,
-                                     462};
+                                     462, 26,  457, 417};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
