@@ -444,6 +444,10 @@ public:
     int32_t ChangeStatistic(int32_t kind, int32_t mode, int32_t amount, int32_t* nameReference);
     // Kind 34: the experience to the next level boundary, sent to the creature as an effect.
     void SendExperienceEffect(const uint8_t (&record)[CCreatureBaseStats::kSize], int32_t mode);
+    // What a script's change of a statistic shows: a text over the creature in the visible area
+    // (kept with its other texts, logged), and a line of the world message box.
+    void FloatStatisticText(const CTextString& text, uint32_t colour) const;
+    void AddStatisticLine(const CTextString& text) const;
     void SetStoredStatByte(uint8_t value) { m_storedStats.m_nStoredStatByte = value; }
     // The point a script asked the creature to remember.
     void SetRememberedPoint(const CPosition& point) { m_rememberedPoint = point; }

@@ -164,19 +164,12 @@ int32_t CGameSprite::ChangeStatistic(int32_t kind, int32_t mode, int32_t amount,
     if (k.gainFeedback >= 0 && game != nullptr) {
         const int32_t reference = game->GetFeedbackStrref(m_scriptName, mode != 1 ? k.gainFeedback : k.lossFeedback);
         if (reference != -1) feedback = FetchString(reference);
-        CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
-        if (!feedback.IsEmpty() && world != nullptr)
-            world->AddMessageText(CTextString(), feedback, 0, kStatisticLineColour, -1, 0, 0, 0, 0, m_id, 0, 52);
+        if (!feedback.IsEmpty()) AddStatisticLine(feedback);
     }
     LoadDerivedStats(true);
     m_bRefreshPending = 1;
     RefreshState(1);
-    CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
-    if (!feedback.IsEmpty() && visible != nullptr) {
-        auto* line = new COverheadText(feedback, -1, -1, m_id, kStatisticOverheadColour, kStatisticOverheadFlags, 0);
-        line->SetExpiry(kStatisticOverheadExpiry);
-        visible->AddOverheadText(line, false, true);
-    }
+    if (!feedback.IsEmpty()) FloatStatisticText(feedback, kStatisticOverheadColour);
     if (nameReference != nullptr) *nameReference = k.name;
     return amount;
 }
@@ -222,4 +215,18 @@ void CGameSprite::SendExperienceEffect(const uint8_t (&record)[CCreatureBaseStat
         return;
     }
     g_pVastelHollin->GetMessageRouter().SendMessage(new CMessageAddEffect(made, m_id, m_id), false);
+}
+
+void CGameSprite::FloatStatisticText(const CTextString& text, uint32_t colour) const {
+    CVelGame* game = Game();
+    CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
+    if (visible == nullptr) return;
+    auto* line = new COverheadText(text, -1, -1, m_id, colour, kStatisticOverheadFlags, 0);
+    line->SetExpiry(kStatisticOverheadExpiry);
+    visible->AddOverheadText(line, false, true);
+}
+
+void CGameSprite::AddStatisticLine(const CTextString& text) const {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr) world->AddMessageText(CTextString(), text, 0, kStatisticLineColour, -1, 0, 0, 0, 0, m_id, 0, 52);
 }

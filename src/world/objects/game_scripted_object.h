@@ -345,6 +345,8 @@ public:
 
     // ---- creature state and effect actions (game_scripted_object_creature_actions.cpp,
     // game_scripted_object_creature_orders.cpp) ----
+    // The action's target as a creature (type 0x31 through the target list); null for none.
+    CGameSprite* ResolveCreatureTarget() { return AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false)); }
     int16_t RunSetSpecifierByte();
     int16_t RunSetLeaderClass();
     // Field 0-6 of the specifier (EA to alignment) in the live copy and both further copies, and

@@ -19,10 +19,8 @@
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
-#include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
-#include "world/objects/overhead_text.h"
 
 namespace {
 
@@ -33,11 +31,8 @@ constexpr uint16_t kOpcodeExperience = 104;
 constexpr int kFeedbackExperience = 50;
 constexpr int kFeedbackStoredByte = 9;
 constexpr uint32_t kCreatureTextColour = 0xBED7D7;
-constexpr uint32_t kCreatureLineColour = 0xC8FFC8;
 constexpr uint32_t kGainColour = 0x00FA00;
 constexpr uint32_t kLossColour = 0x0000FF;
-constexpr uint32_t kCreatureTextFlags = 7;
-constexpr int32_t kCreatureTextExpiry = 52;
 constexpr int kKindArmour = 2;
 const CPosition kNoPoint{-1, -1};
 
@@ -53,16 +48,6 @@ CActiveEffect* MakeActionEffect(uint16_t opcode, int32_t param1, int32_t param2,
     return CActiveEffect::Create(record, source, sourceId, kNoPoint, -1);
 }
 
-// A line over the creature in the visible area, kept with its other texts and logged.
-void ShowCreatureOverheadText(const CGameSprite& creature, const CTextString& text, uint32_t colour) {
-    CVelGame* game = Game();
-    CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
-    if (visible == nullptr) return;
-    auto* line = new COverheadText(text, -1, -1, creature.m_id, colour, kCreatureTextFlags, 0);
-    line->SetExpiry(kCreatureTextExpiry);
-    visible->AddOverheadText(line, false, true);
-}
-
 }  // namespace
 
 int CGameScriptedObject::SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force) {
@@ -75,7 +60,7 @@ int CGameScriptedObject::SendEffectAction(CActiveEffect* effect, int32_t sourceI
 
 // 153-159: one byte of the target's specifier in all three copies.
 int16_t CGameScriptedObject::RunSetSpecifierByte() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     SetCreatureSpecifierByte(*target, m_currentAction.m_actionID - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
@@ -109,7 +94,7 @@ void CGameScriptedObject::SetCreatureSpecifierByte(CGameSprite& target, int fiel
 
 // 68 and 131: a death effect; 131 leaves the dead alone and forces its effect.
 int16_t CGameScriptedObject::RunKillTarget() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     if (m_currentAction.m_actionID == kActionLightningKill) {
         if (m_pArea != nullptr) m_pArea->m_cViewport.StartLightningBolt(target->m_pos.x, target->m_pos.y);
@@ -124,7 +109,7 @@ int16_t CGameScriptedObject::RunKillTarget() {
 
 // 298 and 306: damage from the actor, a given amount or a share of the current hit points.
 int16_t CGameScriptedObject::RunDamageTarget() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     int32_t amount = m_currentAction.m_parameter1;
     if (m_currentAction.m_actionID == kActionDamageTargetPercent)
@@ -136,7 +121,7 @@ int16_t CGameScriptedObject::RunDamageTarget() {
 
 // 241, 259 and 462: the effects scripts give.
 int16_t CGameScriptedObject::RunGiveEffect() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     const int32_t value = m_currentAction.m_parameter1;
     if (m_currentAction.m_actionID == kActionApplyOpcodeFour) {
@@ -175,7 +160,7 @@ int16_t CGameScriptedObject::RunChangeHitPoints() {
 
 // 450 heals to the derived maximum (not the dead), 451 to the stored one.
 int16_t CGameScriptedObject::RunRestoreHitPoints() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     if (m_currentAction.m_actionID == kActionRestoreTargetHitPoints) {
         target->SetStoredHitPoints(target->GetStoredMaxHitPoints());
@@ -188,7 +173,7 @@ int16_t CGameScriptedObject::RunRestoreHitPoints() {
 
 // 441: a proficiency moved and held at the signed byte's ends.
 int16_t CGameScriptedObject::RunChangeProficiency() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     const int32_t id = m_currentAction.m_parameter1;
     const int32_t value = std::clamp(target->GetProficiency(id) + m_currentAction.m_parameter2, -128, 127);
@@ -198,7 +183,7 @@ int16_t CGameScriptedObject::RunChangeProficiency() {
 
 // 442: the stored byte after the luck run, with feedback 9 for a gain.
 int16_t CGameScriptedObject::RunChangeStoredByte() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -2;
     const int32_t change = m_currentAction.m_parameter1;
     target->SetStoredStatByte(uint8_t(std::clamp(int32_t(target->GetStoredStatByte()) + change, 0, 255)));
@@ -208,9 +193,8 @@ int16_t CGameScriptedObject::RunChangeStoredByte() {
     if (reference == -1) return -1;
     CStringFetchResult fetched;
     if (g_pVastelHollin == nullptr || !g_pVastelHollin->GetStringTable().Fetch(reference, fetched)) return -1;
-    ShowCreatureOverheadText(*target, fetched.m_text, kCreatureTextColour);
-    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
-        world->AddMessageText(CTextString(), fetched.m_text, 0, kCreatureLineColour, -1, 0, 0, 0, 0, -1, 0, 52);
+    target->FloatStatisticText(fetched.m_text, kCreatureTextColour);
+    target->AddStatisticLine(fetched.m_text);
     if (fetched.m_sound.m_name.IsSet()) {
         CSoundSample once;
         once.SetResource(fetched.m_sound.m_name);
@@ -223,7 +207,7 @@ int16_t CGameScriptedObject::RunChangeStoredByte() {
 
 // 430: a statistic by kind, its change floated over the target.
 int16_t CGameScriptedObject::RunChangeStatisticShown() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     const int32_t kind = m_currentAction.m_parameter1;
     int32_t name = -1;
@@ -231,7 +215,7 @@ int16_t CGameScriptedObject::RunChangeStatisticShown() {
     if (name == -1 || amount == 0) return -1;
     char line[512];
     std::snprintf(line, sizeof line, amount > 0 ? "%s +%d" : "%s %d", FetchString(name).c_str(), int(amount));
-    ShowCreatureOverheadText(*target, CTextString(line), amount > 0 || kind == kKindArmour ? kGainColour : kLossColour);
+    target->FloatStatisticText(CTextString(line), amount > 0 || kind == kKindArmour ? kGainColour : kLossColour);
     return -1;
 }
 

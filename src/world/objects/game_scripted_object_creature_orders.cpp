@@ -33,7 +33,7 @@ int16_t CGameScriptedObject::RunDisableTargetScripts() {
 
 // 413 and 443: the target's queue emptied, then one new action at its front.
 int16_t CGameScriptedObject::RunReplaceTargetQueue() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -2;
     CScriptAction next(kActionFace, m_currentAction.m_parameter1);
     if (m_currentAction.m_actionID == kActionInsertActionOnTarget)
@@ -45,7 +45,7 @@ int16_t CGameScriptedObject::RunReplaceTargetQueue() {
 
 // 320: one entry of the sound set; the action reports -2 either way.
 int16_t CGameScriptedObject::RunSetSoundSetEntry() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target != nullptr)
         SendActionMessage(new CMessageSetSoundSetEntry(uint8_t(m_currentAction.m_parameter2),
                                                        m_currentAction.m_parameter1, m_id, target->m_id));
@@ -54,7 +54,7 @@ int16_t CGameScriptedObject::RunSetSoundSetEntry() {
 
 // 132 and 271: a line of the target's sound set; 132 shows its text only in a cut-scene.
 int16_t CGameScriptedObject::RunPlayTargetSoundSetEntry() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     auto* message = new CMessagePlayCreatureSound(m_currentAction.m_parameter1, m_id, target->m_id);
     const CVelGame* game = Game();
@@ -68,7 +68,7 @@ int16_t CGameScriptedObject::RunPlayTargetSoundSetEntry() {
 
 // 453: the target's animation sequence.
 int16_t CGameScriptedObject::RunPlayTargetSequence() {
-    CGameSprite* target = AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false));
+    CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     SendActionMessage(new CMessageSetSequence(uint8_t(m_currentAction.m_parameter1), m_id, target->m_id));
     return -1;
