@@ -292,6 +292,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetMoraleFailure::kSubType, &Make<CMessageSetMoraleFailure>},
     {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
     {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
+    {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -33,12 +33,14 @@ VECTORS = [
     # then no object.
     ('cast_spell_at_object', 102, CREATURE + struct.pack('<h', 7) + b'VMWI201' + CREATURE),
     ('cast_spell_at_nothing', 102, CREATURE + struct.pack('<h', 7) + b'VMWI201' + NO_OBJECT),
+    # No reference: the release flag and the master's party slot.
+    ('set_familiar_master', 138, struct.pack('<ii', 0, 3)),
 ]
 
 _sizes = dict((n, len(p)) for n, _, p in VECTORS)
 assert _sizes['set_sound_set_entry'] == 13 and _sizes['set_scripts_disabled'] == 9
 assert _sizes['set_familiar'] == 9 and _sizes['set_morale_failure'] == 16 and _sizes['set_sequence'] == 9
-assert _sizes['cast_spell_at_object'] == 25
+assert _sizes['cast_spell_at_object'] == 25 and _sizes['set_familiar_master'] == 8
 
 if __name__ == '__main__':
     if len(sys.argv) > 1:

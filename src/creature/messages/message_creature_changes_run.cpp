@@ -63,3 +63,10 @@ void CMessageSetMoraleFailure::Run() {
         list->RemoveMatching(creature, kOpcodeStateRemoval, nullptr, kRemovedStateParameter, CResourceName());
     }
 }
+
+void CMessageSetFamiliarMaster::Run() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    game->m_nFamiliarLock = m_nRelease == 0 ? 1 : 0;
+    game->m_nFamiliarMasterSlot = m_nRelease == 0 ? m_nSlot : 0;
+}

@@ -68,3 +68,16 @@ bool CMessageSetMoraleFailure::Unmarshal(std::span<const uint8_t> packet) {
     ReadTargetReference(reader, m_targetId);
     return AcceptRead(reader, reader.I32(m_nState) && reader.I32(m_nLevel) && ReadPayloadEnd(reader));
 }
+
+void CMessageSetFamiliarMaster::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    writer.I32(m_nRelease);
+    writer.I32(m_nSlot);
+    payload = writer.Take();
+}
+
+bool CMessageSetFamiliarMaster::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageSetFamiliarMaster");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && reader.I32(m_nRelease) && reader.I32(m_nSlot) &&
+                                  ReadPayloadEnd(reader));
+}

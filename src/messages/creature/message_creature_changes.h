@@ -65,3 +65,19 @@ public:
     int32_t m_nState = 0;
     int32_t m_nLevel = 0;
 };
+
+// The familiar lock of every machine: set for the master's party slot while its familiar is being
+// summoned (release flag 0), cleared on release. Wire form: no reference; the release flag and the
+// party slot (32 bits each).
+class CMessageSetFamiliarMaster final : public CEngineMessageOf<0x8A, CEngineMessage::kRouteAllRun> {
+public:
+    CMessageSetFamiliarMaster() = default;
+    CMessageSetFamiliarMaster(int32_t release, int32_t slot, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_nRelease(release), m_nSlot(slot) {}
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int32_t m_nRelease = 0;
+    int32_t m_nSlot = 0;
+};

@@ -36,7 +36,7 @@ protected:
         m_creature->m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_creature->m_id, false);
         m_vectors = test::LoadMessageVectors("creature_change_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 11u);
+        ASSERT_EQ(m_vectors.size(), 12u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -67,6 +67,7 @@ protected:
         if (name == "set_sequence") return std::make_unique<CMessageSetSequence>(8, id, id);
         if (name == "cast_spell_at_object")
             return std::make_unique<CMessageCastSpellAtObject>(CResourceName("VMWI201"), id, id, id);
+        if (name == "set_familiar_master") return std::make_unique<CMessageSetFamiliarMaster>(0, 3, -1, -1);
         if (name == "cast_spell_at_nothing")
             return std::make_unique<CMessageCastSpellAtObject>(CResourceName("VMWI201"), -1, id, id);
         return nullptr;
@@ -164,6 +165,14 @@ TEST_F(CreatureChangeMessagesTest, RunsChangeTheCreature) {
     EXPECT_EQ(Count(24, 0), 0);
     EXPECT_EQ(Count(142, 36), 0);
     EXPECT_EQ(Count(142, 12), 1);
+
+    // The familiar lock: set for the master's slot, cleared with the slot on release.
+    CMessageSetFamiliarMaster(0, 3, -1, -1).Run();
+    EXPECT_EQ(Game().m_nFamiliarLock, 1);
+    EXPECT_EQ(Game().m_nFamiliarMasterSlot, 3);
+    CMessageSetFamiliarMaster(1, 3, -1, -1).Run();
+    EXPECT_EQ(Game().m_nFamiliarLock, 0);
+    EXPECT_EQ(Game().m_nFamiliarMasterSlot, 0);
 
     // Without a weapon the ready sequences become the unarmed one.
     m_creature->m_sequence = 0;
