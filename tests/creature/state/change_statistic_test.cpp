@@ -17,6 +17,8 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/rule_book.h"
+#include "world/area/game_area.h"
+#include "world/objects/overhead_text.h"
 #include "writers/creature_writer.h"
 
 namespace change_statistic_test {
@@ -324,6 +326,39 @@ TEST_F(ChangeStatisticTest, ActionsChangeTheTargetThroughItsOwner) {
     ASSERT_NE(inserted, nullptr);
     EXPECT_EQ(inserted->m_action.m_actionID, 84);
     EXPECT_EQ(inserted->m_action.m_parameter1, 6);
+}
+
+TEST_F(ChangeStatisticTest, TheShownChangeFloatsItsSignedAmountInTheColourOfItsDirection) {
+    CGameSprite& actor = Creature(30, 40, 2, 100);
+    CGameSprite& target = Creature();
+    struct SCase {
+        int32_t kind, mode, amount;
+        const char* ending;
+        uint32_t colour;
+    };
+    const SCase cases[] = {
+        {36, 0, 2, " +2", 0x00FA00}, {36, 1, 1, " -1", 0x0000FF}, {2, 1, 3, " -3", 0x00FA00}, {1, 0, 4, " +4", 0x00FA00},
+        // Kinds without a name and changes of nothing float no text.
+        {9, 0, 2, nullptr, 0}, {36, 0, 0, nullptr, 0},
+    };
+    for (const SCase& c : cases) {
+        for (CPointerList::Position p = m_area->m_lOverheadTexts.GetHeadPosition(); p != nullptr;)
+            delete static_cast<COverheadText*>(m_area->m_lOverheadTexts.GetNext(p));
+        m_area->m_lOverheadTexts.RemoveAll();
+        EXPECT_EQ(Run(actor, &target, 430, c.kind, c.mode, c.amount), -1);
+        std::vector<const COverheadText*> texts;
+        for (CPointerList::Position p = m_area->m_lOverheadTexts.GetHeadPosition(); p != nullptr;)
+            texts.push_back(static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetNext(p)));
+        if (c.ending == nullptr) {
+            EXPECT_TRUE(texts.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1u) << c.kind;
+        const std::string text = texts[0]->GetText().c_str();
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.ending)), c.ending) << c.kind;
+        EXPECT_EQ(texts[0]->m_rgbColor, c.colour) << c.kind;
+        EXPECT_EQ(texts[0]->GetOwnerId(), target.m_id) << c.kind;
+    }
 }
 
 TEST_F(ChangeStatisticTest, SpecifierBytesChangeInAllThreeCopies) {
