@@ -693,12 +693,17 @@ int main(int argc, char** argv) {
     gate.Action("SetVariable(\"VM_LEDGER\",\"GLOBAL\",1,0,0)\nTakeItemsOutOfStore(\"SATCHL01\",\"WARDTOKN\",1)");
     // The errand: the glade keeper's token, once the party carries it, is taken and paid for.
     gate.Action("CollectPartyItem(\"VMTOKEN\",1)\nAddPartyGoldAmount(40)");
+    // Provoked, the warden turns hostile; asked for it, she blesses the one who asks.
+    gate.Action("SetTargetAllegiance(Myself,255)");
+    gate.Action("ApplyOpcodeOneHundredFour(Player1,50)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
         .Transition(kReply | kEnds, 504)
-        .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1);
+        .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
+        .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
+        .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;

@@ -475,6 +475,30 @@ public:
     // The derived block from the stored statistics, with or without the memorization records: the
     // first step of every recompute of the effects.
     void LoadDerivedStats(bool withMemorization);
+    // A script's change of a statistic by kind (game_sprite_change_statistic.cpp): mode 1
+    // subtracts, 3 sets, others add; a dice amount is rolled first. Answers the amount used and
+    // writes the engine string of the statistic's name (-1 for kinds without one).
+    int32_t ChangeStatistic(int32_t kind, int32_t mode, int32_t amount, int32_t* nameReference);
+    // Kind 34: the experience to the next level boundary, sent to the creature as an effect.
+    void SendExperienceEffect(const uint8_t (&record)[CCreatureBaseStats::kSize], int32_t mode);
+    // What a script's change of a statistic shows: a text over the creature in the visible area
+    // (kept with its other texts, logged), and a line of the world message box.
+    void FloatStatisticText(const CTextString& text, uint32_t colour) const;
+    void AddStatisticLine(const CTextString& text) const;
+    void SetStoredStatByte(uint8_t value) { m_storedStats.m_nStoredStatByte = value; }
+    // The point a script asked the creature to remember.
+    void SetRememberedPoint(const CPosition& point) { m_rememberedPoint = point; }
+    CPosition m_rememberedPoint{-1, -1};
+    // Set by CMessageSetMoraleFailure: while non-zero the creature takes no orders; the level of
+    // the last one, 1-5.
+    int32_t m_nForcedMorale = 0;
+    int32_t m_nMoraleFailureLevel = 1;
+    // One sound-set entry (100 entries; a higher index stores nothing), the loaded texts of the
+    // swing and selection lines reloaded when they hold it.
+    void SetSoundSetEntry(int index, int32_t reference);
+    // The ready sequences (0 and 8) fitted to the selected weapon: 8 for an ability of type 2, 0
+    // for another (in engine mode 3: 0 for any usable ability), 7 without a weapon or ability.
+    void AdjustReadySequence(uint8_t& sequence) const;
     // The id of the animation shown, else the stored one (its low 16 bits): bits 12-15 all set for
     // the game's own animation type, 2 in bits 8-11 for the robed figures.
     uint16_t GetAnimationId() const;

@@ -4,6 +4,7 @@
 
 #include "animation/animation_monster.h"
 #include "animation/creature_animation.h"
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "creature/actions/sprite_action_services.h"
@@ -296,4 +297,21 @@ void CGameSprite::OnWeatherStrike() {
     strike.m_targetSpecifier = m_objectSpecifier;
     strike.m_text1 = CTextString(kSequenceLightningSpell);
     SendToRouter(new CMessageInsertAction(strike, m_id, m_pArea->m_iAreaScript));
+}
+
+void CGameSprite::AdjustReadySequence(uint8_t& sequence) const {
+    constexpr uint8_t kReady = 0, kReadyRanged = 8, kReadyUnarmed = 7;
+    constexpr uint8_t kRangedAbility = 2;
+    if (sequence != kReady && sequence != kReadyRanged) return;
+    const int slot = m_inventory.m_selectedWeaponSlot;
+    const CItemInstance* weapon =
+        slot >= 0 && slot < m_inventory.GetSlotCount() ? m_inventory[slot].get() : nullptr;
+    const uint8_t* record = weapon != nullptr ? weapon->GetAbility(m_inventory.m_selectedAbility) : nullptr;
+    const uint8_t type = record != nullptr ? CItemAbility::FromBytes(record).m_nType : 0;
+    if (g_nEngineMode == 3) {
+        sequence = type != 0 ? kReady : kReadyUnarmed;
+        return;
+    }
+    if (type == 0) sequence = kReadyUnarmed;
+    else sequence = type == kRangedAbility ? kReadyRanged : kReady;
 }

@@ -771,6 +771,10 @@ public:
     CSelectedGroup m_selectedGroup;
     CPointerList m_lstAllies;
     CPointerList m_lstFamiliars;
+    // Set while a familiar is being summoned for the master of this party slot
+    // (CMessageSetFamiliarMaster): the summoning effect does nothing meanwhile.
+    int32_t m_nFamiliarLock = 0;
+    int32_t m_nFamiliarMasterSlot = 0;
     CResourceName m_aDefaultFamiliars[kFamiliarGroups];
     CPointerList m_aFamiliarLists[kFamiliarGroups][kFamiliarGroups];  // owned
     int32_t m_nScriptFlagA = 0;

@@ -35,6 +35,8 @@
 #include "messages/display/message_pan_view.h"
 #include "messages/creature/message_play_creature_sound.h"
 #include "messages/display/message_floating_string.h"
+#include "messages/creature/message_creature_changes.h"
+#include "messages/creature/message_cast_spell.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -284,6 +286,13 @@ constexpr SMaker kMakers[] = {
     {CMessageSubstituteItem::kSubType, &Make<CMessageSubstituteItem>},
     {CMessageReplaceItem::kSubType, &Make<CMessageReplaceItem>},
     {CMessageSetStoreMarkups::kSubType, &Make<CMessageSetStoreMarkups>},
+    {CMessageSetSoundSetEntry::kSubType, &Make<CMessageSetSoundSetEntry>},
+    {CMessageSetScriptsDisabled::kSubType, &Make<CMessageSetScriptsDisabled>},
+    {CMessageSetFamiliar::kSubType, &Make<CMessageSetFamiliar>},
+    {CMessageSetMoraleFailure::kSubType, &Make<CMessageSetMoraleFailure>},
+    {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
+    {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
+    {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -53,6 +53,11 @@ struct LevelUpAbilityEntry {
 CRuleBook* GetActiveRuleBook();
 void SetActiveRuleBook(CRuleBook* rules);
 
+// The experience of the level boundary next to the level in the direction (+1 or -1); upwards,
+// the levels the experience already reaches are walked past. The walk stops after one full round
+// of the 256 levels, so a table whose boundaries the experience always reaches cannot hang it.
+uint32_t GetNextLevelExperience(const CRuleBook& rules, int classKind, int level, uint32_t experience, int direction);
+
 // Every rule table of the game, loaded once when the game object is built, with the arrays derived
 // from them at load time and the queries over them. A missing table, row or column answers with
 // the table's default value, so no query fails. No base class, no virtual operations.

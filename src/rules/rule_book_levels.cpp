@@ -308,3 +308,13 @@ std::unique_ptr<std::vector<LevelUpAbilityEntry>> CRuleBook::LoadLevelUpAbilityL
     if (list->empty()) return nullptr;
     return list;
 }
+
+uint32_t GetNextLevelExperience(const CRuleBook& rules, int classKind, int level, uint32_t experience, int direction) {
+    uint32_t e = uint32_t(rules.GetExperienceForLevel(classKind, uint8_t(level + direction)));
+    if (direction <= 0) return e;
+    for (int steps = 0; experience >= e && steps < 256; ++steps) {
+        ++level;
+        e = uint32_t(rules.GetExperienceForLevel(classKind, uint8_t(level + direction)));
+    }
+    return e;
+}

@@ -1,5 +1,9 @@
 #include "messages/element_vectors.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <span>
 #include <sstream>
 
 #include "messages/engine_message.h"
@@ -45,6 +49,30 @@ std::vector<uint8_t> MessagePacket(const SMessageVector& vector) {
     std::vector<uint8_t> packet = {CEngineMessage::kPacketMark, CEngineMessage::kTypeEngine, vector.subType};
     packet.insert(packet.end(), vector.payload.begin(), vector.payload.end());
     return packet;
+}
+
+void ExpectWireForm(const SMessageVector& vector, const CEngineMessage& built) {
+    EXPECT_EQ(built.GetSubType(), vector.subType);
+    ASSERT_NE(FindMessageClass(vector.subType), nullptr);
+    EXPECT_EQ(built.GetRoute(), FindMessageClass(vector.subType)->m_nRoute);
+    std::vector<uint8_t> payload;
+    built.Marshal(payload);
+    EXPECT_EQ(payload, vector.payload);
+    const std::vector<uint8_t> packet = MessagePacket(vector);
+    std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
+    ASSERT_NE(received, nullptr) << "registered in the factory";
+    ASSERT_TRUE(received->Unmarshal(packet));
+    std::vector<uint8_t> again;
+    received->Marshal(again);
+    EXPECT_EQ(again, vector.payload);
+    for (size_t cut = 0; cut < packet.size(); ++cut) {
+        std::unique_ptr<CEngineMessage> shorter(CreateEngineMessage(vector.subType));
+        EXPECT_FALSE(shorter->Unmarshal(std::span(packet).first(cut))) << "cut at " << cut;
+    }
+    std::vector<uint8_t> longer = packet;
+    longer.push_back(0);
+    std::unique_ptr<CEngineMessage> overlong(CreateEngineMessage(vector.subType));
+    EXPECT_FALSE(overlong->Unmarshal(longer)) << "a byte beyond the form";
 }
 
 }  // namespace test

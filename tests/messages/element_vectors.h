@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class CEngineMessage;
+
 namespace test {
 
 // The owner's player id and the object id there that the vector scripts' target references name
@@ -26,5 +28,10 @@ std::map<std::string, SMessageVector> LoadMessageVectors(const std::string& scri
 
 // The engine packet that carries a vector's message.
 std::vector<uint8_t> MessagePacket(const SMessageVector& vector);
+
+// The built message's class, route and payload match the vector; a message of the factory reads
+// the vector's packet back and writes the same payload; every shorter packet, and one a byte
+// longer, is refused.
+void ExpectWireForm(const SMessageVector& vector, const CEngineMessage& built);
 
 }  // namespace test

@@ -596,6 +596,8 @@ SCreatureFile Warden() {
     warden.Portraits("SMPLEMBM", "SMPLEMBL");
     warden.m_header.SetScriptName("Hessa");
     warden.m_header.m_dialogue = CResourceName("VMWARD1");
+    // Hurt, she binds her own wounds once.
+    warden.Scripts("VMHESSA", nullptr, nullptr, nullptr, nullptr);
     return warden;
 }
 

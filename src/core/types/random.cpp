@@ -23,3 +23,11 @@ int64_t RandomBelowWide(int64_t n) {
     // The shift of a negative product is arithmetic, as the 64-bit arithmetic it stands for.
     return (int64_t(EngineRand() & 0x7FFF) * n) >> 15;
 }
+
+int32_t RollDice(int32_t dice) {
+    const int32_t count = (dice >> 12) & 0xF;
+    const int32_t sides = (dice >> 4) & 0xFF;
+    int32_t sum = dice & 0xF;
+    for (int32_t i = 0; i < count; ++i) sum += ((EngineRand() & 0x7FFF) * sides >> 15) + 1;
+    return sum;
+}

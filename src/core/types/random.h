@@ -17,3 +17,9 @@ int RandomBelow(int n);
 // product, so spans past 65536 do not wrap. Always draws one value; 1 and 0 give 0, a negative n
 // a value from n to 0 (the shift rounds down).
 int64_t RandomBelowWide(int64_t n);
+
+// A packed dice value: count in bits 12-15, sides in bits 4-11, bonus in bits 0-3; bits above 15
+// are ignored. Each roll is ((EngineRand() x sides) >> 15) + 1, so sides 0 still rolls 1.
+int32_t RollDice(int32_t dice);
+// Script amounts are dice only when a count is given: smaller values are used as they stand.
+constexpr bool IsDiceAmount(int32_t amount) { return (amount & 0xF000) != 0; }

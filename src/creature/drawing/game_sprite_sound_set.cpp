@@ -534,3 +534,12 @@ void CGameSprite::PlaySoundSetIndex(int index, bool floatText) {
             CGameFloatingText::Create(m_pArea, m_pos, height, kFloatDuration, kFloatFade, text, false, m_id, 1, 0))
         m_nFloatingTextId = made->m_id;
 }
+
+void CGameSprite::SetSoundSetEntry(int index, int32_t reference) {
+    if (index >= 0 && index < CCreatureBaseStats::kSoundSetSize) m_storedStats.m_soundSet[index] = uint32_t(reference);
+    for (const int kind : {int(kKindSwing), int(kKindSelection)}) {
+        int first = 0;
+        const int count = GetSoundSetGroup(kind, first);
+        if (index >= first && index < first + count) return LoadSoundSetTexts();
+    }
+}

@@ -10,7 +10,9 @@ void CMessageSetCurrentActionId::Run() {
 void CMessageSetSequence::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;
-    creature->SetSequence(int16_t(m_nSequence));
+    uint8_t sequence = m_nSequence;
+    creature->AdjustReadySequence(sequence);
+    creature->SetSequence(int16_t(sequence));
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     if (network == nullptr || !network->IsSessionActive() || creature->IsOwnedLocally()) creature->m_bUpdatePending = 1;
 }

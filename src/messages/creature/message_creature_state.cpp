@@ -17,3 +17,17 @@ bool CMessageSetCurrentActionId::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "reported action message");
     return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nActionId);
 }
+
+void CMessageSetSequence::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, m_targetId)) return;
+    writer.U8(m_nSequence);
+    payload = writer.Take();
+}
+
+bool CMessageSetSequence::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageSetSequence");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.U8(m_nSequence) && ReadPayloadEnd(reader));
+}

@@ -30,20 +30,24 @@ public:
     int16_t m_nActionId = 0;
 };
 
-// The creature's animation sequence is set; its next update tells the other players.
+// The creature's animation sequence is set, its ready sequences fitted to its weapon; its next
+// update tells the other players. Wire form: the target reference (drop), the sequence (8 bits).
 class CMessageSetSequence : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x32;
 
+    CMessageSetSequence() = default;
     CMessageSetSequence(uint8_t sequence, int32_t sourceId, int32_t targetId)
         : CEngineMessage(sourceId, targetId), m_nSequence(sequence) {}
 
     int16_t GetRoute() const override { return kRouteToOwner; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
-    uint8_t m_nSequence;
+    uint8_t m_nSequence = 0;
 };
 
 // The creature turns toward the point.

@@ -138,6 +138,40 @@ public:
     static constexpr int16_t kActionDestroyOwnItem = 169;
     static constexpr int16_t kActionTakeItemFromTarget = 455;
     static constexpr int16_t kActionTakeItemFromParty = 431;
+    // Creature state and effect actions: the specifier bytes 153-159 in field order, the leader's
+    // class, deaths, damage, effects, hit points, statistics, scripts, queue and sound set.
+    static constexpr int16_t kActionSetTargetAllegiance = 153;
+    static constexpr int16_t kActionSetTargetClass = 156;
+    static constexpr int16_t kActionSetTargetAlignment = 159;
+    static constexpr int16_t kActionSetLeaderClass = 419;
+    static constexpr int16_t kActionLightningKill = 68;
+    static constexpr int16_t kActionKillTarget = 131;
+    static constexpr int16_t kActionDamageTarget = 298;
+    static constexpr int16_t kActionDamageTargetPercent = 306;
+    static constexpr int16_t kActionApplyOpcodeFour = 241;
+    static constexpr int16_t kActionApplyOpcodeOneHundredFour = 259;
+    static constexpr int16_t kActionGiveTargetExperience = 462;
+    static constexpr int16_t kActionChangeHitPoints = 424;
+    static constexpr int16_t kActionHealTarget = 450;
+    static constexpr int16_t kActionRestoreTargetHitPoints = 451;
+    static constexpr int16_t kActionChangeTargetProficiency = 441;
+    static constexpr int16_t kActionChangeTargetStoredByte = 442;
+    static constexpr int16_t kActionChangeTargetStatShown = 430;
+    static constexpr int16_t kActionSetActorMoraleFailure = 371;
+    static constexpr int16_t kActionDisableTargetScripts = 390;
+    static constexpr int16_t kActionInsertActionOnTarget = 413;
+    static constexpr int16_t kActionClearTargetQueueAddAction84 = 443;
+    static constexpr int16_t kActionSetTargetSoundSetEntry = 320;
+    static constexpr int16_t kActionPlayTargetSoundSetEntry = 132;
+    static constexpr int16_t kActionPlayTargetSoundSetEntryAlways = 271;
+    static constexpr int16_t kActionPlayTargetSequence = 453;
+    static constexpr int16_t kActionMakeActorFamiliar = 216;
+    static constexpr int16_t kActionReleaseActorFamiliar = 217;
+    static constexpr int16_t kActionProvokeActor = 218;
+    static constexpr int16_t kActionStoreActorPoint = 261;
+    static constexpr int16_t kActionSetLeaderAnimationValue = 417;
+    static constexpr int16_t kActionPlaySoundHere = 26;
+    static constexpr int16_t kActionPlaySoundAtViewCentre = 457;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -308,6 +342,40 @@ public:
     // Hands a message an action built to the router, with this object as its source; the router
     // owns it from then on.
     int SendActionMessage(CEngineMessage* message);
+
+    // ---- creature state and effect actions (game_scripted_object_creature_actions.cpp,
+    // game_scripted_object_creature_orders.cpp) ----
+    // The action's target as a creature (type 0x31 through the target list); null for none.
+    CGameSprite* ResolveCreatureTarget() { return AsCreature(ResolveActionTargetFromList(ObjectKind::kCreature, false)); }
+    int16_t RunSetSpecifierByte();
+    int16_t RunSetLeaderClass();
+    // Field 0-6 of the specifier (EA to alignment) in the live copy and both further copies, and
+    // the update that tells the other players when the creature is owned here.
+    void SetCreatureSpecifierByte(CGameSprite& target, int field, uint8_t value);
+    int16_t RunKillTarget();
+    int16_t RunDamageTarget();
+    int16_t RunGiveEffect();
+    int16_t RunChangeHitPoints();
+    int16_t RunRestoreHitPoints();
+    int16_t RunChangeProficiency();
+    int16_t RunChangeStoredByte();
+    int16_t RunChangeStatisticShown();
+    int16_t RunSetMoraleFailure();
+    int16_t RunDisableTargetScripts();
+    int16_t RunReplaceTargetQueue();
+    int16_t RunSetSoundSetEntry();
+    int16_t RunPlayTargetSoundSetEntry();
+    int16_t RunPlayTargetSequence();
+    int16_t RunActorFamiliar();
+    int16_t RunProvokeActor();
+    int16_t RunStoreActorPoint();
+    int16_t RunSetLeaderAnimationValue();
+    // 26 and 457: text1 once at the centre of the visible view (26 in engine mode 3: at the
+    // actor); -2 for a sound that loops.
+    int16_t RunPlaySoundAtPoint();
+    // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
+    // with the AddEffect flag given.
+    int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);
     // The display step of the current text action (151, 262, 269, 342, 346, 376, 388, and 292 for
     // each holder): the string of int1 with the target as speaker, into the message area and/or
     // floating over the target by the action and who runs it. -2 without a target, else -1 (an

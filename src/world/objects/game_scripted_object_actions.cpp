@@ -105,6 +105,42 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionDestroyOwnItem: return RunDestroyOwnItem();
     case kActionTakeItemFromTarget: return RunTakeItemFromTarget();
     case kActionTakeItemFromParty: return RunTakeItemFromParty();
+    case kActionSetTargetAllegiance:
+    case kActionSetTargetAllegiance + 1:
+    case kActionSetTargetAllegiance + 2:
+    case kActionSetTargetClass:
+    case kActionSetTargetClass + 1:
+    case kActionSetTargetClass + 2:
+    case kActionSetTargetAlignment: return RunSetSpecifierByte();
+    case kActionSetLeaderClass: return RunSetLeaderClass();
+    case kActionLightningKill:
+    case kActionKillTarget: return RunKillTarget();
+    case kActionDamageTarget:
+    case kActionDamageTargetPercent: return RunDamageTarget();
+    case kActionApplyOpcodeFour:
+    case kActionApplyOpcodeOneHundredFour:
+    case kActionGiveTargetExperience: return RunGiveEffect();
+    case kActionChangeHitPoints: return RunChangeHitPoints();
+    case kActionHealTarget:
+    case kActionRestoreTargetHitPoints: return RunRestoreHitPoints();
+    case kActionChangeTargetProficiency: return RunChangeProficiency();
+    case kActionChangeTargetStoredByte: return RunChangeStoredByte();
+    case kActionChangeTargetStatShown: return RunChangeStatisticShown();
+    case kActionSetActorMoraleFailure: return RunSetMoraleFailure();
+    case kActionDisableTargetScripts: return RunDisableTargetScripts();
+    case kActionInsertActionOnTarget:
+    case kActionClearTargetQueueAddAction84: return RunReplaceTargetQueue();
+    case kActionSetTargetSoundSetEntry: return RunSetSoundSetEntry();
+    case kActionPlayTargetSoundSetEntry:
+    case kActionPlayTargetSoundSetEntryAlways: return RunPlayTargetSoundSetEntry();
+    case kActionPlayTargetSequence: return RunPlayTargetSequence();
+    case kActionMakeActorFamiliar:
+    case kActionReleaseActorFamiliar: return RunActorFamiliar();
+    case kActionProvokeActor: return RunProvokeActor();
+    case kActionStoreActorPoint: return RunStoreActorPoint();
+    case kActionSetLeaderAnimationValue: return RunSetLeaderAnimationValue();
+    case kActionPlaySoundHere:
+    case kActionPlaySoundAtViewCentre: return RunPlaySoundAtPoint();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

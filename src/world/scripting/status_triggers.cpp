@@ -76,11 +76,16 @@ bool NearVariablePoint(const CStatusTriggerTerms& terms) {
     CGameEntity* o = terms.MatchedObject();
     if (o == nullptr) return false;
     const CVariableRecord* variable = terms.Object().GetVariable(scope, name);
-    // Without the variable the creature's remembered point would stand in; nothing records one
-    // yet, so that case stays false.
-    if (variable == nullptr) return false;
-    const uint32_t value = uint32_t(variable->m_nValue);
-    const CPosition point{int32_t(value >> 16), int32_t(value & 0xFFFF)};
+    // Without the variable a creature's remembered point stands in.
+    CPosition point;
+    if (variable != nullptr) {
+        const uint32_t value = uint32_t(variable->m_nValue);
+        point = CPosition{int32_t(value >> 16), int32_t(value & 0xFFFF)};
+    } else {
+        const CGameSprite* creature = CGameScriptedObject::AsCreature(o);
+        if (creature == nullptr) return false;
+        point = creature->m_rememberedPoint;
+    }
     return point.x > 0 && point.y > 0 && WithinCells(o->m_pos, point, t.m_parameter1);
 }
 

@@ -523,6 +523,9 @@ int main(int argc, char** argv) {
         // The lock-flags, region-state and area-clearing messages of effects on area objects.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/area_effect_message_vectors.py " + folder).c_str()) == 0;
+        // The sound-set, scripts-disabled, familiar and morale-failure messages scripts send.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/creature_change_message_vectors.py " + folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});

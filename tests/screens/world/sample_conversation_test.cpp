@@ -1,10 +1,14 @@
 // The lamplighter's conversation in the running sample, opened by a click on her: it holds the world
 // while it runs, and once the player takes leave of her a click on the hall's door walks the member
-// there and opens it.
+// there and opens it. Then a click on the gate warden opens hers, and the reply that provokes her
+// turns her hostile: her ground circle under the pointer goes from the neutral colour to the
+// enemy's.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -57,8 +61,73 @@ function stages.after()
     end
     if wait == 7 then cucumber_pointer_world(608, 672, 'press') end
     if wait == 8 then cucumber_pointer_world(608, 672, 'release') end
-    if cucumber_door('SampleSouthDoor') ~= 0 then return finish('walked, door open') end
+    if cucumber_door('SampleSouthDoor') ~= 0 then
+        print('TALK: walked, door open')
+        wait = 0
+        return 'warden'
+    end
     if wait > 900 then return finish('gave up: the door never opened') end
+end
+-- The pointer rests on the gate warden until she is the hovered object, her ground circle is shot,
+-- and a click on her walks the member up to talk.
+local function hoverShot(label)
+    wait = wait + 1
+    local x, y = cucumber_creature('Hessa')
+    local id = select(11, cucumber_creature('Hessa'))
+    if x == nil then return finish('gave up: no warden') end
+    if cucumber_pointer_world(x, y, 'move') == nil then return finish('gave up: the warden outside the view') end
+    if cucumber_hover() == id then
+        local sx, sy = cucumber_screen_point(x, y)
+        print(string.format('TALK: %s shot at %d,%d allegiance %d', label, sx, sy, select(14, cucumber_creature('Hessa'))))
+        cucumber_screenshot()
+        wait = 0
+        return true
+    end
+    if wait > 300 then return finish('gave up: the warden is never under the pointer') end
+end
+function stages.warden()
+    if hoverShot('warden') ~= true then return end
+    local x, y = cucumber_creature('Hessa')
+    cucumber_pointer_world(x, y, 'press')
+    cucumber_pointer_world(x, y, 'release')
+    return 'wardenTalk'
+end
+function stages.wardenTalk()
+    wait = wait + 1
+    local shown, dialogue = cucumber_conversation()
+    if shown and dialogue == 'VMWARD1' and dialogReplyText(3) ~= '' then
+        if wait < 5 then return end
+        -- The replies shown before them depend on what the party carries.
+        local provoking
+        for i = 1, 6 do
+            local text = dialogReplyText(i)
+            if string.find(text, 'warden', 1, true) then print('TALK: warden reply ' .. string.gsub(text, '^%d+%. ', '')) end
+            if string.find(text, 'Stand aside', 1, true) then provoking = i end
+        end
+        if provoking == nil then return finish('gave up: no provoking reply') end
+        Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. provoking))
+        wait = 0
+        return 'provoked'
+    end
+    if wait > 900 then return finish('gave up: no conversation with the warden') end
+end
+-- The reply's action runs in the warden's own next step once the conversation has ended.
+function stages.provoked()
+    wait = wait + 1
+    if cucumber_conversation() or select(14, cucumber_creature('Hessa')) ~= 255 then
+        if wait > 300 then return finish('gave up: the warden never turned') end
+        return
+    end
+    wait = 0
+    return 'hostile'
+end
+function stages.hostile()
+    if hoverShot('provoked') == true then return 'shot' end
+end
+-- The shot is written at the end of its frame.
+function stages.shot()
+    wait = wait + 1
+    if wait > 5 then return finish('end') end
 end
 )lua";
 
@@ -80,7 +149,38 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: reply 3 3. Nothing, thank you."), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 4 4. Have you anything for sale?"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 5 \n"), std::string::npos) << out;
-    ASSERT_EQ(run.Screenshots().size(), 1u);
+    ASSERT_NE(out.find("TALK: end"), std::string::npos) << out;
+
+    // The warden's two new replies; the provoking one leaves her hostile (255).
+    EXPECT_NE(out.find("TALK: warden reply Stand aside, warden, or I will cut my own way through.\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("TALK: warden reply Bless me for the road, warden.\n"), std::string::npos) << out;
+    int bx = 0, by = 0, ba = 0, ax = 0, ay = 0, aa = 0;
+    const size_t before = out.find("TALK: warden shot at ");
+    const size_t after = out.find("TALK: provoked shot at ");
+    ASSERT_NE(before, std::string::npos) << out;
+    ASSERT_NE(after, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + before, "TALK: warden shot at %d,%d allegiance %d", &bx, &by, &ba), 3);
+    ASSERT_EQ(std::sscanf(out.c_str() + after, "TALK: provoked shot at %d,%d allegiance %d", &ax, &ay, &aa), 3);
+    EXPECT_EQ(ba, 128) << out;
+    EXPECT_EQ(aa, 255) << out;
+    const auto shots = run.Screenshots();
+    ASSERT_EQ(shots.size(), 3u) << out;
+    // The circle's pixels round her feet: the neutral circle is yellow, the enemy's red.
+    const auto count = [](const test::SShot& shot, int cx, int cy, bool red) {
+        int n = 0;
+        for (int py = std::max(0, cy - 20); py <= cy + 20 && py < shot.height; ++py)
+            for (int px = std::max(0, cx - 40); px <= cx + 40 && px < shot.width; ++px) {
+                const uint8_t* p = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
+                n += red ? (p[0] > 200 && p[1] < 80 && p[2] < 80) : (p[0] > 200 && p[1] > 200 && p[2] < 120);
+            }
+        return n;
+    };
+    const test::SShot neutral = test::ReadShot(shots[1]);
+    const test::SShot hostile = test::ReadShot(shots[2]);
+    EXPECT_GT(count(neutral, bx, by, false), 20) << "no neutral circle under the warden";
+    EXPECT_GT(count(hostile, ax, ay, true), 20) << "no enemy circle under the warden";
+    EXPECT_LT(count(hostile, ax, ay, false), count(neutral, bx, by, false) / 4);
 }
 
 }  // namespace

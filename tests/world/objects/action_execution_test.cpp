@@ -131,7 +131,11 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      376, 377, 379, 388, 404, 405, 408, 425, 426, 427, 428, 429, 446, 469,
                                      // gold and items
                                      82,  116, 117, 118, 140, 141, 169, 171, 188, 193, 204, 220, 223, 226, 256, 264,
-                                     278, 280, 292, 360, 362, 363, 380, 381, 385, 394, 431, 432, 455, 458};
+                                     278, 280, 292, 360, 362, 363, 380, 381, 385, 394, 431, 432, 455, 458,
+                                     // creature state and effects
+                                     68,  131, 132, 153, 154, 155, 156, 157, 158, 159, 216, 217, 218, 241, 259, 261,
+                                     271, 298, 306, 320, 371, 390, 413, 419, 424, 430, 441, 442, 443, 450, 451, 453,
+                                     462, 26,  457, 417};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
