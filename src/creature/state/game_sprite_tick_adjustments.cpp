@@ -124,9 +124,10 @@ void CGameSprite::UpdateAllegianceAndGrants() {
             AddKnownSpell(CResourceName("SPIN649"), 0);
         return;
     }
+    // A known ability is listed once; each time it was learnt again left one more copy.
     std::map<std::string, int> counts;
-    for (CPointerList::Position p = m_knownInnateSpells[0].GetHeadPosition(); p;)
-        ++counts[std::string(static_cast<CCreatureSpell*>(m_knownInnateSpells[0].GetNext(p))->m_resRef.View())];
+    for (CPointerList::Position p = m_memorizedInnateSpells[0].GetHeadPosition(); p;)
+        ++counts[std::string(static_cast<CCreatureMemorizedSpell*>(m_memorizedInnateSpells[0].GetNext(p))->m_resRef.View())];
     for (const char* name : kRemovedInnates) RemoveSpell(CResourceName(name));
     for (const SExchange& exchange : kExchanges)
         for (int i = counts[exchange.m_from]; i > 0; --i) AddKnownSpell(CResourceName(exchange.m_to), 0);

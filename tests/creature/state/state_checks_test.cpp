@@ -1,0 +1,443 @@
+// The creature's state checks and queries over creatures standing in a real area of a real game:
+// the enemy-in-sight search, the dialogue check, the cut-scene reset, the save refusals through the
+// area, the fall from grace, the proficiency merge, the castable marks and the per-tick
+// adjustments.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/app/hollin.h"
+#include "creature/actions/sprite_fixture.h"
+#include "creature/casting/creature_spells.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "effects/effect_classes.h"
+#include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/message_router.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
+#include "writers/item_writer.h"
+
+namespace {
+
+using test::CTracedSprite;
+
+class CEffectCounter : public CTracedSprite {
+public:
+    void AddEffect(CActiveEffect* effect, int, int, int) override {
+        m_opcodes.push_back(effect->m_body.m_nOpcode);
+        m_durations.push_back(effect->m_body.m_nDuration);
+        delete effect;
+    }
+    std::vector<int> m_opcodes, m_durations;
+};
+
+class StateChecksTest : public test::SpriteTest {
+protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        g_nEngineMode = 0;
+    }
+    void TearDown() override {
+        Router().DeleteQueuedMessages();
+        SpriteTest::TearDown();
+    }
+    void MakeMember(CGameSprite& c, int place) {
+        Game().m_aPortraitIds[place] = c.m_id;
+        Game().m_aPartyIds[place] = c.m_id;
+    }
+    static CActiveEffect* Sourced(const char* source) {
+        CEffectBlock record;
+        InitEffectRecord(record, 0);
+        record.m_nDuration = 100;
+        CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+        effect->m_body.m_sourceResource = CResourceName(source);
+        return effect;
+    }
+    static int CountSourced(const CGameSprite& c, const char* source) {
+        int n = 0;
+        for (const CActiveEffect* e : c.m_timedEffects.GetEffects())
+            if (e->m_body.m_sourceResource == CResourceName(source)) ++n;
+        return n;
+    }
+    // A tick of the creature's search, and one off it.
+    static void OnSearchTick(CGameSprite& c) { c.m_scriptTick = uint32_t(c.m_id) % 51 + 51; }
+    static void OffSearchTick(CGameSprite& c) { c.m_scriptTick = uint32_t(c.m_id) % 51 + 52; }
+};
+
+TEST_F(StateChecksTest, TheEnemyInSightSearchRunsOncePerRoundOnTheMainLayerAndStatistic144AlwaysSees) {
+    CTracedSprite& c = Traced(100, 100);
+    CTracedSprite& enemy = Traced(160, 100);
+    enemy.m_objectSpecifier.m_EA = enemy.m_storedSpecifier.m_EA = 255;
+
+    OnSearchTick(c);
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 1) << "an enemy a few steps away";
+
+    enemy.SetState(CGameSprite::kStateDead);
+    OffSearchTick(c);
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 1) << "off its tick the flag stays";
+    OnSearchTick(c);
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 0) << "the dead are skipped";
+
+    enemy.SetState(0);
+    c.m_nDrawLayer = 1;
+    c.m_bEnemyInSight = 1;
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 0) << "another draw layer sees nothing";
+    c.m_nDrawLayer = 0;
+
+    enemy.m_objectSpecifier.m_EA = 128;
+    c.GetActiveStats().SetStat(144, 1);
+    for (const bool onTick : {true, false}) {
+        onTick ? OnSearchTick(c) : OffSearchTick(c);
+        c.m_bEnemyInSight = 0;
+        c.UpdateEnemyInSight();
+        EXPECT_EQ(c.m_bEnemyInSight, 1) << "statistic 144, on tick " << onTick;
+    }
+    CGameArea* area = c.m_pArea;
+    c.m_pArea = nullptr;
+    c.m_bEnemyInSight = 0;
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 1) << "statistic 144 outside any area";
+    c.m_pArea = area;
+    c.GetActiveStats().SetStat(144, 0);
+    c.m_nHoldState = 1;
+    c.UpdateEnemyInSight();
+    EXPECT_EQ(c.m_bEnemyInSight, 0) << "a creature that cannot act";
+}
+
+TEST_F(StateChecksTest, TheDialogueCheckTableAndItsHoldCountdown) {
+    struct SCase {
+        const char* what;
+        int16_t current, reported;
+        int32_t hold;
+        bool cutscene, leaving;
+        bool free;
+    } const cases[] = {
+        {"idle", 0, 0, 0, false, false, true},
+        {"held", 0, 0, 1, false, false, true},
+        {"held in a cut-scene", 0, 0, 1, true, false, true},
+        {"in a cut-scene", 0, 0, 0, true, false, false},
+        {"current 293", 293, 0, 0, false, false, true},
+        {"reported 293", 0, 293, 0, false, false, false},
+        {"reported 294", 0, 294, 0, false, false, false},
+        {"current 8", 8, 0, 0, false, false, false},
+        {"reported 207", 0, 207, 0, false, false, false},
+        {"leaving the area", 0, 0, 0, false, true, false},
+    };
+    for (const SCase& k : cases) {
+        CTracedSprite& c = Traced();
+        c.m_currentAction.m_actionID = k.current;
+        c.m_nReportedActionId = k.reported;
+        c.m_nHoldState = k.hold;
+        c.m_bTransitionMark = k.leaving ? 1 : 0;
+        Game().m_nCutsceneState = k.cutscene ? 1 : 0;
+        c.m_nHoldCountdown = 40;
+        EXPECT_EQ(c.IsFreeForDialogue(), k.free) << k.what;
+        EXPECT_EQ(c.m_nHoldCountdown, k.free ? 40 : 0) << k.what;
+    }
+    Game().m_nCutsceneState = 0;
+}
+
+TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndClearsDisablingStatesOnEveryCall) {
+    CTracedSprite& member = Traced(100, 100);
+    CTracedSprite& stranger = Traced(200, 100);
+    MakeMember(member, 0);
+    member.m_timedEffects.AddTail(Sourced("SPIN823"));
+    member.m_timedEffects.AddTail(Sourced("spin823"));
+    member.m_timedEffects.AddTail(Sourced("SPIN824"));
+    stranger.m_timedEffects.AddTail(Sourced("SPIN823"));
+
+    // In normal play nothing but the flag's bookkeeping.
+    member.ResetStatesForCutscene();
+    EXPECT_EQ(CountSourced(member, "SPIN823"), 2);
+    EXPECT_EQ(member.m_bCutsceneStatesReset, 0);
+
+    Game().m_nGameOverState = 45;
+    for (CTracedSprite* c : {&member, &stranger}) {
+        c->m_derivedStats->SetStat(58, 1);
+        c->m_derivedStats->m_dwStateFlags = 0x1 | 0x2000 | 0x200000 | 0x80000000u | 0x10;
+        c->m_bSettlePending = 0;
+        c->ResetStatesForCutscene();
+        EXPECT_EQ(c->m_derivedStats->GetStat(58), 0);
+        EXPECT_EQ(c->m_derivedStats->m_dwStateFlags, 0x10u) << "only the listed bits go";
+        EXPECT_EQ(c->m_bSettlePending, 1);
+        EXPECT_EQ(c->m_bCutsceneStatesReset, 1);
+    }
+    EXPECT_EQ(CountSourced(member, "SPIN823"), 0) << "both, compared as resource names";
+    EXPECT_EQ(CountSourced(member, "SPIN824"), 1);
+    EXPECT_EQ(CountSourced(stranger, "SPIN823"), 1) << "only party members";
+
+    // A later one in the same stretch stays; the states are cleared again.
+    member.m_timedEffects.AddTail(Sourced("SPIN823"));
+    member.m_derivedStats->m_dwStateFlags = 0x4;
+    member.ResetStatesForCutscene();
+    EXPECT_EQ(CountSourced(member, "SPIN823"), 1);
+    EXPECT_EQ(member.m_derivedStats->m_dwStateFlags, 0u);
+
+    // Back in normal play the refresh is asked once.
+    Game().m_nGameOverState = 0;
+    member.m_bEffectsChanged = 0;
+    member.ResetStatesForCutscene();
+    EXPECT_EQ(member.m_bEffectsChanged, 1);
+    EXPECT_EQ(member.m_bCutsceneStatesReset, 0);
+    member.m_bEffectsChanged = 0;
+    member.ResetStatesForCutscene();
+    EXPECT_EQ(member.m_bEffectsChanged, 0);
+
+    // A member travelling is out of normal play on its own; a stranger travelling is not.
+    for (CTracedSprite* c : {&member, &stranger}) {
+        c->m_currentAction.m_actionID = 110;
+        c->m_derivedStats->m_dwStateFlags = 0x8;
+        c->ResetStatesForCutscene();
+        EXPECT_EQ(c->m_derivedStats->m_dwStateFlags, c == &member ? 0u : 0x8u);
+        c->m_currentAction.m_actionID = 0;
+    }
+}
+
+TEST_F(StateChecksTest, TheAreaRefusesSavingWithEachCreaturesOwnReason) {
+    struct SCase {
+        const char* what;
+        uint8_t ea;
+        bool member;
+        int16_t current;
+        uint32_t state;
+        bool battle;
+        int32_t refusal;
+    } const cases[] = {
+        {"a living enemy, battle asked", 255, false, 0, 0, true, 0xF0037D},
+        {"a living enemy, battle not asked", 255, false, 0, 0, false, -1},
+        {"a talking creature", 128, false, 8, 0, false, 0xF00378},
+        {"a panicking member", 2, true, 0, 0x4, false, 0xF0037E},
+        {"a calm member", 2, true, 0, 0, true, -1},
+    };
+    for (const SCase& k : cases) {
+        RemoveObjects();
+        Game().m_aPortraitIds[0] = Game().m_aPartyIds[0] = -1;
+        CTracedSprite& c = Traced();
+        c.m_objectSpecifier.m_EA = c.m_storedSpecifier.m_EA = k.ea;
+        c.m_storedStats.m_nHitPoints = 10;
+        c.GetActiveStats().SetStat(138, -1);
+        c.m_currentAction.m_actionID = k.current;
+        c.SetState(k.state);
+        if (k.member) MakeMember(c, 0);
+        int32_t refusal = 0;
+        EXPECT_EQ(m_area->PermitsSaving(refusal, true, k.battle), k.refusal == -1) << k.what;
+        EXPECT_EQ(refusal, k.refusal) << k.what;
+    }
+}
+
+TEST_F(StateChecksTest, TakingOrdersFollowsItsFiveRules) {
+    struct SCase {
+        const char* what;
+        uint32_t state;
+        uint8_t ea;
+        int32_t scriptTimer, enemyInSight, moraleBroken;
+        bool takes;
+    } const cases[] = {
+        {"a member", 0, 2, 0, 0, 0, true},
+        {"dead", 0x800, 2, 0, 0, 0, false},
+        {"a script waits", 0, 2, 5, 0, 0, false},
+        {"not of the party's side", 0, 31, 0, 0, 0, false},
+        {"morale broken", 0, 2, 0, 0, 1, false},
+        {"berserk with an enemy in sight", 0x2, 2, 0, 1, 0, false},
+        {"berserk alone", 0x2, 2, 0, 0, 0, true},
+        {"charmed", 0x2000, 2, 0, 0, 0, false},
+        {"charmed, allegiance 5", 0x2000, 5, 0, 0, 0, true},
+        {"charmed, allegiance 7", 0x2000, 7, 0, 0, 0, true},
+        {"confused", 0x80000000u, 2, 0, 0, 0, false},
+    };
+    for (const SCase& k : cases) {
+        CTracedSprite& c = Traced();
+        c.SetState(k.state);
+        c.m_objectSpecifier.m_EA = k.ea;
+        c.m_nScriptTimer = k.scriptTimer;
+        c.m_bEnemyInSight = k.enemyInSight;
+        c.m_bMoraleFailure = uint8_t(k.moraleBroken);
+        EXPECT_EQ(c.CanReceiveOrders(false), k.takes) << k.what;
+    }
+    CTracedSprite& c = Traced();
+    c.m_objectSpecifier.m_EA = 2;
+    Game().m_nTimeStopTicks = 10;
+    Game().m_nTimeStopActorId = c.m_id + 1000;
+    EXPECT_FALSE(c.CanReceiveOrders(false)) << "another creature's time stop";
+    c.GetActiveStats().SetStat(197, 1);
+    EXPECT_TRUE(c.CanReceiveOrders(false)) << "statistic 197 lets it act through the stop";
+    Game().m_nTimeStopTicks = 0;
+}
+
+TEST_F(StateChecksTest, AProficiencyWith2And4EndsWith4) {
+    CTracedSprite& c = Traced();
+    auto* effect = new CEffectProficiency();
+    effect->m_body.m_nParam1 = 2 | 4 << 3;
+    effect->m_body.m_nParam2 = 89;
+    effect->m_body.m_nTiming = 9;
+    c.m_timedEffects.AddTail(effect);
+    c.GetActiveStats().SetStat(89, 2 | 4 << 3);
+    c.MergeAllProficiencies();
+    EXPECT_EQ(effect->m_body.m_nParam1 & 7, 4);
+}
+
+TEST_F(StateChecksTest, CastableMarksFollowTheSlotsUnlessTheClassCastsFreely) {
+    CTracedSprite& c = Traced();
+    auto memorize = [](CPointerList& list, int n) {
+        for (int i = 0; i < n; ++i) list.AddTail(new CCreatureMemorizedSpell());
+    };
+    auto marked = [](const CPointerList& list) {
+        int n = 0;
+        for (CPointerList::Position p = list.GetHeadPosition(); p;)
+            n += (static_cast<const CCreatureMemorizedSpell*>(list.GetNext(p))->m_flags & 1) != 0;
+        return n;
+    };
+    memorize(c.m_memorizedInnateSpells[0], 2);
+    memorize(c.m_memorizedWizardSpells[0], 3);
+    memorize(c.m_memorizedPriestSpells[0], 1);
+    auto wizard = std::make_unique<CCreatureSpellSlots>();
+    wizard->m_slots = 2;
+    auto priest = std::make_unique<CCreatureSpellSlots>();
+    priest->m_slots = 3;
+    c.m_memorizationInfo[CGameSprite::kPriestLevels] = std::move(wizard);
+    c.m_memorizationInfo[0] = std::move(priest);
+    c.MarkInnateSpellsCastable();
+    c.MarkWizardSpellsCastable();
+    c.MarkPriestSpellsCastable();
+    EXPECT_EQ(marked(c.m_memorizedInnateSpells[0]), 2);
+    EXPECT_EQ(marked(c.m_memorizedWizardSpells[0]), 2) << "two slots";
+    EXPECT_EQ(marked(c.m_memorizedPriestSpells[0]), 1);
+    EXPECT_EQ(c.GetMemorizationRecord(0)->m_slots, 1) << "cut to the spells found";
+    c.m_storedSpecifier.m_class = 19;
+    c.MarkWizardSpellsCastable();
+    EXPECT_EQ(marked(c.m_memorizedWizardSpells[0]), 3) << "class 19 marks every spell";
+    for (CPointerList* list : {&c.m_memorizedInnateSpells[0], &c.m_memorizedWizardSpells[0], &c.m_memorizedPriestSpells[0]}) {
+        for (CPointerList::Position p = list->GetHeadPosition(); p;) delete static_cast<CCreatureMemorizedSpell*>(list->GetNext(p));
+        list->RemoveAll();
+    }
+}
+
+// ---- the per-tick adjustments ----
+
+TEST_F(StateChecksTest, MembersTakeThePartysAllegianceAndTheHubGathersThemAtItsPoint) {
+    CTracedSprite& leader = Traced(50, 50);
+    CTracedSprite& c = Traced();
+    MakeMember(leader, 0);
+    MakeMember(c, 1);
+    c.m_objectSpecifier.m_EA = 30;
+    c.m_secondSpecifier.m_EA = 31;
+    c.m_storedSpecifier.m_EA = 5;
+    m_app->m_pEngineWorld->m_bLeaderInZE4000 = 1;
+    m_app->m_pEngineWorld->m_nLeaderInZE4000Frames = 3;
+    c.m_bOneTimeSetupDone = 1;
+    c.UpdateAllegianceAndGrants();
+    EXPECT_EQ(c.m_objectSpecifier.m_EA, 2);
+    EXPECT_EQ(c.m_secondSpecifier.m_EA, 31);
+    EXPECT_EQ(c.m_storedSpecifier.m_EA, 2);
+    const CMessageInsertAction* travel = nullptr;
+    for (int i = 0; i < Router().GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInsertAction*>(Router().GetQueued(i)); m && m->m_targetId == c.m_id)
+            travel = m;
+    ASSERT_NE(travel, nullptr);
+    EXPECT_EQ(travel->m_action.m_actionID, 110);
+    EXPECT_EQ(std::string(travel->m_action.m_text1.c_str()), "ZE4000");
+    EXPECT_EQ(travel->m_action.m_point.x, 1300);
+    EXPECT_EQ(travel->m_action.m_point.y, 1840);
+    EXPECT_GE(travel->m_action.m_parameter1, 0);
+    EXPECT_LE(travel->m_action.m_parameter1, 15);
+    EXPECT_EQ(travel->m_action.m_internalFlags & 1, 1);
+    m_app->m_pEngineWorld->m_bLeaderInZE4000 = 0;
+}
+
+TEST_F(StateChecksTest, TheOneTimeSetupExchangesTheInnateAbilitiesCopyForCopyAndOutsideTheExpansionOnlyRemovesSpin649) {
+    for (const char* name : {"SPIN101", "SPIN200", "SPIN649", "SPIN822"}) {
+        SSpellFile innate;
+        innate.m_header.m_nSpellType = CGameSprite::kSpellTypeInnate;
+        innate.m_header.m_nLevel = 1;
+        const std::vector<uint8_t> bytes = WriteSpellFile(innate);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    }
+    dimmInit();
+    const auto copies = [](const CGameSprite& c) {
+        std::string names;
+        for (CPointerList::Position p = c.m_memorizedInnateSpells[0].GetHeadPosition(); p;)
+            names += std::string(static_cast<const CCreatureMemorizedSpell*>(c.m_memorizedInnateSpells[0].GetNext(p))->m_resRef.View()) + " ";
+        return names;
+    };
+    for (const bool expansion : {false, true}) {
+        Game().m_bExpansionActive = expansion ? 1 : 0;
+        CTracedSprite& leader = Traced(50, 50);
+        CTracedSprite& c = Traced();
+        MakeMember(leader, 0);
+        MakeMember(c, 1);
+        for (const char* name : {"SPIN649", "SPIN101", "SPIN101", "SPIN822"}) ASSERT_TRUE(c.AddKnownSpell(CResourceName(name), 0));
+        c.SetKit(0x80000000u);
+        c.UpdateAllegianceAndGrants();
+        EXPECT_EQ(copies(c), expansion ? "SPIN200 SPIN200 " : "SPIN101 SPIN101 SPIN822 ") << "expansion " << expansion;
+        for (const auto& [level, name] : {std::pair{6, "SPWI723"}, std::pair{1, "SPWI222"}, std::pair{0, "SPWI124"}}) {
+            const CPointerList& list = c.m_knownWizardSpells[level];
+            ASSERT_EQ(list.GetCount(), 1) << name;
+            EXPECT_EQ(static_cast<const CCreatureSpell*>(list.GetHead())->m_resRef.View(), name);
+        }
+        EXPECT_EQ(c.m_bOneTimeSetupDone, 1);
+        // Once only.
+        ASSERT_TRUE(c.AddKnownSpell(CResourceName("SPIN649"), 0));
+        c.UpdateAllegianceAndGrants();
+        EXPECT_NE(copies(c).find("SPIN649"), std::string::npos);
+        RemoveObjects();
+    }
+    Game().m_bExpansionActive = 0;
+}
+
+TEST_F(StateChecksTest, TheFineStepIsRecomputedIn1024thsOfAPixelWithYScaledByFourThirds) {
+    CTracedSprite& c = Traced(100, 100);
+    c.m_stepTarget = CPosition{190, 160};
+    // dx 90, dy 60 (80 scaled): d = 120.
+    c.RecomputeFineStep(9);
+    EXPECT_EQ(c.m_fineStep.x, 90 * 1024 / 13);
+    EXPECT_EQ(c.m_fineStep.y, 80 * 1024 / 13);
+    c.RecomputeFineStep(4);
+    EXPECT_EQ(c.m_fineStep.x, 4 * 90 * 1024 / 120);
+    EXPECT_EQ(c.m_fineStep.y, 80 * 1024 * 4 / 120);
+    c.m_stepTarget = c.m_pos;
+    c.RecomputeFineStep(9);
+    EXPECT_EQ(c.m_fineStep.x, 0);
+    EXPECT_EQ(c.m_fineStep.y, 0);
+}
+
+TEST_F(StateChecksTest, SpeedFightingSpeedsTheCrowdsOddFighterUpAndNothingWhileTheOptionIsOff) {
+    CEffectCounter& c = Place(std::make_unique<CEffectCounter>(), 100, 100);
+    c.m_objectSpecifier.m_EA = c.m_storedSpecifier.m_EA = 255;
+    c.m_nKindTimer = 5;
+    c.m_kindByte = 1;
+    m_area->m_nBattleTimer = 10;
+    m_area->m_nSpeedFightBase = 5;
+    Game().m_options.m_nSpeedFightingThreshold = 0;
+    for (int i = 0; i < 3; ++i) c.ApplySpeedFighting();
+    EXPECT_TRUE(c.m_opcodes.empty()) << "the option at 0";
+    EXPECT_EQ(m_area->m_nSpeedFightBase, 8);
+    Game().m_options.m_nSpeedFightingThreshold = 4;
+    c.ApplySpeedFighting();
+    EXPECT_EQ(c.m_opcodes, (std::vector<int>{213, 312}));
+    EXPECT_EQ(c.m_durations, (std::vector<int>{4, 6}));
+    EXPECT_EQ(m_area->m_nSpeedFightUsed, 1);
+    // Without the control byte, only on the frames of the id's parity.
+    c.m_kindByte = 0;
+    c.m_opcodes.clear();
+    for (int frame = 0; frame < 2; ++frame) {
+        m_app->m_nFrameCounter = frame;
+        const size_t before = c.m_opcodes.size();
+        c.ApplySpeedFighting();
+        EXPECT_EQ(c.m_opcodes.size() > before, (frame & 1) == (c.m_id & 1)) << "frame " << frame;
+    }
+    m_area->m_nBattleTimer = -45;
+}
+
+}  // namespace
