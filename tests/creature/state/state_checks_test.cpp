@@ -324,6 +324,41 @@ TEST_F(StateChecksTest, CastableMarksFollowTheSlotsUnlessTheClassCastsFreely) {
     }
 }
 
+TEST_F(StateChecksTest, APaladinAt70KeepsGraceAt69FallsOnceAndOneThatCannotFallNeverDoes) {
+    Install("override/FALLEN.2da", "2DA V1.0\n0\n FALLEN\nPALADIN 1\nRANGER 1\nFIGHTER 0\n");
+    dimmInit();
+    Game().m_ruleTables = std::make_unique<CRuleBook>(&Game());
+    SetActiveRuleBook(Game().m_ruleTables.get());
+    struct SCase {
+        const char* what;
+        uint8_t classId;
+        uint32_t flags;
+        int32_t reputation;
+        uint32_t fallen;
+    } const cases[] = {
+        {"paladin at 70", 6, 0x800, 70, 0},
+        {"paladin at 69", 6, 0x800, 69, 0x200},
+        {"ranger at 10", 12, 0x800, 10, 0x400},
+        {"paladin that cannot fall", 6, 0, 10, 0},
+        {"fighter", 2, 0x800, 10, 0},
+    };
+    for (const SCase& k : cases) {
+        CTracedSprite& c = Traced();
+        c.m_objectSpecifier.m_class = c.m_storedSpecifier.m_class = k.classId;
+        c.SetStoredFlags(k.flags);
+        const int feedbackBefore = c.m_nFeedbackCount;
+        c.CheckFallenStatus(k.reputation);
+        EXPECT_EQ(c.GetStoredFlags() & 0x600, k.fallen) << k.what;
+        EXPECT_EQ(c.m_nFeedbackCount > feedbackBefore, k.fallen != 0) << k.what;
+        if (k.fallen == 0) continue;
+        EXPECT_EQ(c.m_nLastFeedback, 16) << k.what;
+        const int feedbackAfter = c.m_nFeedbackCount;
+        c.CheckFallenStatus(0);
+        EXPECT_EQ(c.m_nFeedbackCount, feedbackAfter) << k.what << ": fallen once";
+    }
+    SetActiveRuleBook(nullptr);
+}
+
 // ---- the per-tick adjustments ----
 
 TEST_F(StateChecksTest, MembersTakeThePartysAllegianceAndTheHubGathersThemAtItsPoint) {
