@@ -11,7 +11,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
-#include "creature/actions/sprite_fixture.h"
+#include "creature/state/state_fixture.h"
 #include "creature/casting/creature_spells.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
@@ -39,28 +39,9 @@ public:
     std::vector<int> m_opcodes, m_durations;
 };
 
-class StateChecksTest : public test::SpriteTest {
+class StateChecksTest : public test::StateTest {
 protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        g_nEngineMode = 0;
-    }
-    void TearDown() override {
-        Router().DeleteQueuedMessages();
-        SpriteTest::TearDown();
-    }
-    void MakeMember(CGameSprite& c, int place) {
-        Game().m_aPortraitIds[place] = c.m_id;
-        Game().m_aPartyIds[place] = c.m_id;
-    }
-    static CActiveEffect* Sourced(const char* source) {
-        CEffectBlock record;
-        InitEffectRecord(record, 0);
-        record.m_nDuration = 100;
-        CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
-        effect->m_body.m_sourceResource = CResourceName(source);
-        return effect;
-    }
+    static CActiveEffect* Sourced(const char* source) { return Effect(0, 0, 100, source); }
     static int CountSourced(const CGameSprite& c, const char* source) {
         int n = 0;
         for (const CActiveEffect* e : c.m_timedEffects.GetEffects())
