@@ -1316,7 +1316,22 @@ int HarnessCreatureSpeech(lua_State* L) {
     return 3;
 }
 
+// cucumber_save_refusal(battle): whether the visible area lets the game be saved now, asked with or
+// without the battle check, the engine string of the refusal (-1 none) and its text.
+int HarnessSaveRefusal(lua_State* L) {
+    const bool battle = lua_toboolean(L, 1) != 0;
+    CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    int32_t refusal = -1;
+    const bool permitted = area->PermitsSaving(refusal, true, battle);
+    lua_pushboolean(L, permitted ? 1 : 0);
+    lua_pushinteger(L, refusal);
+    lua_pushstring(L, refusal != -1 ? FetchString(refusal).c_str() : "");
+    return 3;
+}
+
 const luaL_Reg kMoraleHarnessFunctions[] = {
+    {"cucumber_save_refusal", HarnessSaveRefusal},
     {"cucumber_strike_creature", HarnessStrikeCreature},
     {"cucumber_creature_speech", HarnessCreatureSpeech},
 };

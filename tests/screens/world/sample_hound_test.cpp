@@ -53,6 +53,9 @@ function stages.world()
     if wait < 30 then return end
     local hx, hy = cucumber_creature(hound)
     print(string.format('HOUND: starts at %d,%d', hx or -1, hy or -1))
+    -- Before any fight, the gnawer and the hound alive: the battle check refuses saving.
+    local permitted, refusal, text = cucumber_save_refusal(true)
+    print(string.format('HOUND: saving %s refusal %d "%s"', tostring(permitted), refusal or -2, text or ''))
     wait = 0
     return 'walk'
 end
@@ -164,6 +167,10 @@ TEST(SampleHound, TheHoundWalksUpToTheMemberAndBitesItDrawnBesideIt) {
     EXPECT_EQ(morale, 6) << out;
     EXPECT_TRUE(panicAction == 354 || panicAction == 24 || panicAction == 124) << out;
     EXPECT_STREQ(scream, "GNAWSCRM") << out;
+    // While the gnawer and the hound live the battle check refuses saving with its own words.
+    EXPECT_NE(out.find("HOUND: saving false refusal 15729533 \"You cannot save now: there are enemies nearby.\""),
+              std::string::npos)
+        << out;
 
     int hx = 0, hy = 0, sx = 0, sy = 0, mx = 0, my = 0;
     const size_t at = out.find("HOUND: beside the member at ");
