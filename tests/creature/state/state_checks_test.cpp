@@ -19,6 +19,8 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
@@ -454,6 +456,43 @@ TEST_F(StateChecksTest, SpeedFightingSpeedsTheCrowdsOddFighterUpAndNothingWhileT
         EXPECT_EQ(c.m_opcodes.size() > before, (frame & 1) == (c.m_id & 1)) << "frame " << frame;
     }
     m_area->m_nBattleTimer = -45;
+}
+
+TEST_F(StateChecksTest, ALinkedCreatureHoldsItsPartnerAndPassesToThePlayerOfAnotherPlayersMember) {
+    CTracedSprite& leader = Traced(50, 50);
+    CTracedSprite& member = Traced(100, 100);
+    CTracedSprite& linked = Traced(160, 100);
+    MakeMember(leader, 0);
+    MakeMember(member, 1);
+    Network().m_bSessionActive = 1;
+    Network().m_nOwnPlayerId = 1;
+    leader.m_ownerPlayerId = linked.m_ownerPlayerId = 1;
+    member.m_ownerPlayerId = 2;
+    linked.GetActiveStats().SetStat(138, member.m_id);
+    linked.GetActiveStats().SetStat(139, 2);
+    linked.UpdateLinkedCreature();
+    const CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    EXPECT_EQ(messages.m_nLastOwnerPlayer, 2) << "handed to the member's player";
+    EXPECT_EQ(messages.m_nLastOwnedObject, linked.m_id);
+    EXPECT_EQ(member.GetActiveStats().GetStat(140), 2);
+    EXPECT_EQ(member.GetActiveStats().GetStat(141), linked.m_id);
+    EXPECT_EQ(member.GetActiveStats().GetStat(58), 1);
+    EXPECT_NE(member.m_derivedStats->m_dwStateFlags & 0x20, 0u);
+    EXPECT_EQ(linked.m_bRemovedFromPlay, 0);
+    Network().m_bSessionActive = 0;
+
+    // Its partner's spell disrupted, or the linked creature dead: it leaves play.
+    member.m_bSpellDisrupted = 1;
+    linked.UpdateLinkedCreature();
+    EXPECT_EQ(linked.m_bRemovedFromPlay, 1);
+    linked.m_bRemovedFromPlay = 0;
+    member.m_bSpellDisrupted = 0;
+    linked.SetState(CGameSprite::kStateDead);
+    member.m_bEffectsChanged = 0;
+    linked.UpdateLinkedCreature();
+    EXPECT_EQ(member.GetActiveStats().GetStat(140), 0);
+    EXPECT_EQ(linked.m_bRemovedFromPlay, 1);
+    EXPECT_EQ(member.m_bEffectsChanged, 1);
 }
 
 }  // namespace
