@@ -572,6 +572,8 @@ SCreatureFile Sefa() {
     sefa.m_header.m_dialogue = CResourceName("VMSEFA");
     sefa.Item(10, "EDGE01").SelectedWeapon(0, 0);
     sefa.Item(20, "SATCHL01");  // the first backpack slot
+    // Her remarks on her mood (the "SPEECH" table's happiness groups 3, 4 and 5) and on leaving (6).
+    for (int line = 0; line < 4; ++line) stats.m_soundSet[13 + line] = 1551 + uint32_t(line);
     return sefa;
 }
 
