@@ -1559,9 +1559,6 @@ public:
     // Set by the happiness message with the value it replaced.
     int16_t m_nPreviousHappiness = 0;
     uint8_t m_bHappinessChanged = 0;
-    // Lie-downs asked while outside the area's lists; stand-up pending.
-    int16_t m_nPendingLieDown = 0;
-    int32_t m_bStandUpPending = 0;
     void RunModalAction() {}
     void UpdateSightRange() {}
     // ---- state checks (game_sprite_state_checks.cpp) ----

@@ -26,6 +26,8 @@ constexpr uint32_t kStatePanic = 0x4;
 constexpr uint32_t kStateHelplessStill = 0x100000;
 constexpr uint32_t kStateConfused = 0x80000000u;
 constexpr int kExtendedNoLieDown = 249;
+// The area's back list, where the lying lie.
+constexpr uint8_t kLyingLayer = 1;
 
 constexpr int16_t kActionStopAndQueueFollowUp = 24;
 constexpr int16_t kActionRunAway = 354;
@@ -221,8 +223,8 @@ int CGameSprite::UpdateInvoluntaryActions() {
 void CGameSprite::UpdateLyingDown() {
     CCreatureStats& stats = GetActiveStats();
     const uint32_t state = stats.m_dwStateFlags;
-    if ((state & (kStateSleeping | kStateDead)) == 0 && GetDrawLayer() == kBackLayer) {
-        if (m_bStandUpPending == 0) {
+    if ((state & (kStateSleeping | kStateDead)) == 0 && GetDrawLayer() == kLyingLayer) {
+        if (m_nPendingMainMoves <= 0) {
             // The move takes the creature off the back layer only while it still counts as lying.
             stats.m_dwStateFlags |= kStateSleeping;
             MoveToMainLayer();
@@ -232,7 +234,7 @@ void CGameSprite::UpdateLyingDown() {
         return;
     }
     if ((state & kStateSleeping) == 0) return;
-    if (GetDrawLayer() != kBackLayer && m_nPendingLieDown <= 0 && !stats.TestStateBit(kExtendedNoLieDown))
+    if (GetDrawLayer() != kLyingLayer && m_nPendingBackMoves <= 0 && !stats.TestStateBit(kExtendedNoLieDown))
         MoveToBackLayer();
     if (m_sequence != CCreatureAnimation::SEQ_SLEEP)
         SendToSelf(*this, new CMessageSetSequence(CCreatureAnimation::SEQ_SLEEP, m_id, m_id));

@@ -14,6 +14,7 @@
 #include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -245,6 +246,32 @@ TEST_F(MoraleTest, ConfusionOutsideModeThreeRunsStandsOrAttacksByItsRoll) {
         EXPECT_EQ(c.UpdateInvoluntaryActions(), 1) << k.r;
         EXPECT_EQ(Front(c), k.action) << "roll " << k.r;
     }
+}
+
+TEST_F(MoraleTest, ASleeperIsToldToLieDownAndAnAwakeCreatureOnTheBackLayerToStand) {
+    const auto sequences = [this](int32_t id) {
+        std::vector<int> asked;
+        for (int i = 0; i < Router().GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageSetSequence*>(Router().GetQueued(i)); m && m->m_targetId == id)
+                asked.push_back(m->m_nSequence);
+        return asked;
+    };
+    CTracedSprite& sleeper = Traced();
+    sleeper.SetState(0x1);
+    sleeper.m_sequence = 7;
+    sleeper.UpdateLyingDown();
+    EXPECT_EQ(sequences(sleeper.m_id), std::vector<int>{16});
+    Router().DeleteQueuedMessages();
+    sleeper.m_sequence = 16;
+    sleeper.UpdateLyingDown();
+    EXPECT_TRUE(sequences(sleeper.m_id).empty()) << "lying already";
+
+    g_nEngineMode = 3;
+    CTracedSprite& waking = Place(std::make_unique<CTracedSprite>(), 200, 100, 1);
+    ASSERT_EQ(waking.GetDrawLayer(), 1);
+    waking.UpdateLyingDown();
+    EXPECT_EQ(sequences(waking.m_id), std::vector<int>{1});
+    EXPECT_EQ(waking.GetActiveStats().m_dwStateFlags & 0x1, 0u) << "held only while it moves";
 }
 
 // ---- happiness ----
