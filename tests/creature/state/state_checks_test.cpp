@@ -414,6 +414,48 @@ TEST_F(StateChecksTest, TheOneTimeSetupExchangesTheInnateAbilitiesCopyForCopyAnd
     Game().m_bExpansionActive = 0;
 }
 
+TEST_F(StateChecksTest, TheLeaveMapMarkTheGameOverRemovalsSeparateSidesAndTheContingencyCountdown) {
+    CTracedSprite& leader = Traced(50, 50);
+    CTracedSprite& member = Traced(100, 100);
+    CTracedSprite& stranger = Traced(200, 100);
+    MakeMember(leader, 0);
+    MakeMember(member, 1);
+    // The leave-the-map mark: cleared on both, the stranger alone leaves its schedule.
+    for (CTracedSprite* c : {&member, &stranger}) {
+        c->m_storedStats.m_nStateFlags = 0x80000;
+        c->UpdateDreamScript();
+        EXPECT_EQ(c->m_storedStats.m_nStateFlags, 0u);
+        EXPECT_EQ(c->m_bActiveBySchedule, c == &member ? 1 : 0);
+    }
+    // While the game is over, Gender 8 and 10-18 leave play.
+    Game().m_nInterfaceState = CGameSprite::kModeGameOver;
+    for (const auto& [gender, removed] : {std::pair{8, 1}, std::pair{9, 0}, std::pair{10, 1}, std::pair{18, 1}, std::pair{19, 0}}) {
+        stranger.m_bRemovedFromPlay = 0;
+        stranger.m_objectSpecifier.m_gender = uint8_t(gender);
+        stranger.CheckModeRemoval();
+        EXPECT_EQ(stranger.m_bRemovedFromPlay, removed) << "gender " << gender;
+    }
+    Game().m_nInterfaceState = -1;
+    // Separate sides outside a session: allegiance 253 sends a member out of the party, makes
+    // anyone else hostile.
+    Game().m_bSeparateSides = 1;
+    member.m_objectSpecifier.m_EA = stranger.m_objectSpecifier.m_EA = 253;
+    member.UpdateSeparateSides();
+    stranger.UpdateSeparateSides();
+    EXPECT_EQ(stranger.m_objectSpecifier.m_EA, 255);
+    EXPECT_EQ(stranger.m_storedSpecifier.m_EA, 255);
+    bool leaves = false;
+    for (int i = 0; i < Router().GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInsertAction*>(Router().GetQueued(i)); m && m->m_targetId == member.m_id)
+            leaves = m->m_action.m_actionID == 21 && m->m_action.m_point.x == -1;
+    EXPECT_TRUE(leaves);
+    Game().m_bSeparateSides = 0;
+    // The contingency delay counts down while the clock runs.
+    member.m_nContingencyDelay = 2;
+    for (int i = 0; i < 3; ++i) member.UpdateContingencies();
+    EXPECT_EQ(member.m_nContingencyDelay, 0);
+}
+
 TEST_F(StateChecksTest, TheFineStepIsRecomputedIn1024thsOfAPixelWithYScaledByFourThirds) {
     CTracedSprite& c = Traced(100, 100);
     c.m_stepTarget = CPosition{190, 160};
