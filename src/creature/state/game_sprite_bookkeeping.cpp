@@ -27,15 +27,16 @@ constexpr int kClassSorcerer = 19;
 constexpr int kClassShaman = 21;
 constexpr int kPartySlots = 6;
 
-// Every entry of a level whose list exists is marked when marksAll, else the level's slot count
-// of them; an entry that is missing ends the level and cuts its count to the entries found.
+// Every entry of a level whose record exists is marked when marksAll, else the level's slot count
+// of them; an entry that is missing ends the level and cuts its memorized count to the entries
+// found (its slots stay).
 void MarkLevel(CPointerList& list, CCreatureSpellSlots* slots, bool marksAll) {
     if (slots == nullptr) return;
-    const int wanted = marksAll ? list.GetCount() : int(slots->m_slots);
+    const int wanted = marksAll ? list.GetCount() : int(slots->m_maxSlots);
     CPointerList::Position p = list.GetHeadPosition();
     for (int i = 0; i < wanted; ++i) {
         if (p == nullptr) {
-            slots->m_slots = uint16_t(i);
+            slots->m_memorizedCount = uint32_t(i);
             return;
         }
         static_cast<CCreatureMemorizedSpell*>(list.GetNext(p))->m_flags |= CCreatureMemorizedSpell::kReady;

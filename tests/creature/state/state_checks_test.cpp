@@ -286,9 +286,10 @@ TEST_F(StateChecksTest, CastableMarksFollowTheSlotsUnlessTheClassCastsFreely) {
     memorize(c.m_memorizedWizardSpells[0], 3);
     memorize(c.m_memorizedPriestSpells[0], 1);
     auto wizard = std::make_unique<CCreatureSpellSlots>();
-    wizard->m_slots = 2;
+    wizard->m_maxSlots = 2;
     auto priest = std::make_unique<CCreatureSpellSlots>();
-    priest->m_slots = 3;
+    priest->m_maxSlots = 3;
+    priest->m_memorizedCount = 3;
     c.m_memorizationInfo[CGameSprite::kPriestLevels] = std::move(wizard);
     c.m_memorizationInfo[0] = std::move(priest);
     c.MarkInnateSpellsCastable();
@@ -297,7 +298,8 @@ TEST_F(StateChecksTest, CastableMarksFollowTheSlotsUnlessTheClassCastsFreely) {
     EXPECT_EQ(marked(c.m_memorizedInnateSpells[0]), 2);
     EXPECT_EQ(marked(c.m_memorizedWizardSpells[0]), 2) << "two slots";
     EXPECT_EQ(marked(c.m_memorizedPriestSpells[0]), 1);
-    EXPECT_EQ(c.GetMemorizationRecord(0)->m_slots, 1) << "cut to the spells found";
+    EXPECT_EQ(c.GetMemorizationRecord(0)->m_memorizedCount, 1u) << "cut to the spells found";
+    EXPECT_EQ(c.GetMemorizationRecord(0)->m_maxSlots, 3) << "its slots stay";
     c.m_storedSpecifier.m_class = 19;
     c.MarkWizardSpellsCastable();
     EXPECT_EQ(marked(c.m_memorizedWizardSpells[0]), 3) << "class 19 marks every spell";
