@@ -344,6 +344,23 @@ TEST_F(StateChecksTest, APaladinAt70KeepsGraceAt69FallsOnceAndOneThatCannotFallN
     SetActiveRuleBook(nullptr);
 }
 
+TEST_F(StateChecksTest, ANewVisualRangeRedrawsAMembersSightAtOnceAndAStrangersLater) {
+    CTracedSprite& member = Traced(100, 100);
+    CTracedSprite& stranger = Traced(200, 100);
+    MakeMember(member, 0);
+    member.m_visualRangeFactor = stranger.m_visualRangeFactor = 14;
+    stranger.m_bRefreshSight = 0;
+    EXPECT_EQ(stranger.SetSightRangeFactor(6), 14);
+    EXPECT_EQ(stranger.m_visualRangeFactor, 6);
+    EXPECT_EQ(stranger.m_bRefreshSight, 1) << "its circle waits for its next refresh";
+    EXPECT_FALSE(m_area->m_cSightMap.IsViewer(stranger.m_id));
+    member.m_bRefreshSight = 0;
+    EXPECT_EQ(member.SetSightRangeFactor(20), 14);
+    EXPECT_EQ(member.m_visualRangeFactor, 20);
+    EXPECT_TRUE(m_area->m_cSightMap.IsViewer(member.m_id)) << "it sees again with the new range at once";
+    EXPECT_EQ(member.m_bRefreshSight, 0);
+}
+
 // ---- the per-tick adjustments ----
 
 TEST_F(StateChecksTest, MembersTakeThePartysAllegianceAndTheHubGathersThemAtItsPoint) {
