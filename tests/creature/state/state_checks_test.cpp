@@ -11,6 +11,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
+#include "animation/creature_animation.h"
 #include "creature/state/state_fixture.h"
 #include "creature/casting/creature_spells.h"
 #include "effects/active_effect.h"
@@ -489,6 +490,31 @@ TEST_F(StateChecksTest, TheFineStepIsRecomputedIn1024thsOfAPixelWithYScaledByFou
     c.RecomputeFineStep(9);
     EXPECT_EQ(c.m_fineStep.x, 0);
     EXPECT_EQ(c.m_fineStep.y, 0);
+}
+
+TEST_F(StateChecksTest, WhileTheGameIsOverMembersWalkAtScaleNineAndTheirOwnScaleComesBackAfter) {
+    CTracedSprite& member = Traced(100, 100);
+    CTracedSprite& stranger = Traced(200, 100);
+    MakeMember(member, 0);
+    for (CTracedSprite* c : {&member, &stranger}) {
+        auto animation = std::make_unique<test::CRunModeAnimation>();
+        animation->m_nMoveScale = 0;
+        animation->SetCurrentMoveScale(4);
+        c->m_animation.m_pAnimation = std::move(animation);
+        c->m_stepTarget = CPosition{c->m_pos.x + 90, c->m_pos.y};
+    }
+    Game().m_nInterfaceState = CGameSprite::kModeGameOver;
+    for (CTracedSprite* c : {&member, &stranger}) {
+        c->UpdateMoveScaleForMode();
+        EXPECT_EQ(c->m_animation.m_pAnimation->GetCurrentMoveScale(), 9) << "a member, and a creature without a scale";
+        EXPECT_EQ(c->m_fineStep.x, 90 * 1024 / 10);
+    }
+    Game().m_nInterfaceState = -1;
+    member.m_bEffectsChanged = 0;
+    member.UpdateMoveScaleForMode();
+    EXPECT_EQ(member.m_animation.m_pAnimation->GetCurrentMoveScale(), 4);
+    EXPECT_EQ(member.m_fineStep.x, 4 * 90 * 1024 / 90);
+    EXPECT_EQ(member.m_bEffectsChanged, 1);
 }
 
 TEST_F(StateChecksTest, SpeedFightingSpeedsTheCrowdsOddFighterUpAndNothingWhileTheOptionIsOff) {
