@@ -33,6 +33,8 @@ extern "C" {
 #include "game/quest_log.h"
 #include "game/vel_button_array.h"
 #include "game/vel_game.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "media/video/display_mode.h"
 #include "resources/resource_types.h"
 #include "resources/tile_map_layout.h"
@@ -1357,6 +1359,58 @@ const luaL_Reg kInputHarnessFunctions[] = {
     {"cucumber_input_releases", HarnessInputReleases},
 };
 
+// cucumber_strike_creature(name, points): the named creature of the visible area takes that much
+// damage from the first party member through a damage effect, as a blow deals it (its hit event
+// and the morale it costs included); its hit points after, or nothing when there is no such
+// creature.
+int HarnessStrikeCreature(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    const int points = int(luaL_checkinteger(L, 2));
+    CVelGame* game = Game();
+    if (creature == nullptr || game == nullptr) return 0;
+    const CGameSprite* striker = FindCreatureById(game->m_aPartyIds[0]);
+    CEffectBlock record;
+    InitEffectRecord(record, CActiveEffect::kOpcodeDamage);
+    record.m_nParam1 = std::max(0, points);
+    const CPosition from = striker != nullptr ? striker->m_pos : creature->m_pos;
+    creature->AddEffect(CActiveEffect::Create(record, from, striker != nullptr ? striker->m_id : -1, creature->m_pos, -1),
+                        CGameSprite::kTimedEffects, 0, 1);
+    lua_pushinteger(L, creature->GetStoredHitPoints());
+    return 1;
+}
+
+// cucumber_creature_speech(name): the sound the named creature's sound-set lines played last,
+// whether it still plays and the last kind of line asked for; nothing when there is no such
+// creature.
+int HarnessCreatureSpeech(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    lua_pushstring(L, creature->m_speechSound.GetResourceName().GetText().c_str());
+    lua_pushboolean(L, creature->m_speechSound.IsPlaying(true));
+    lua_pushinteger(L, creature->m_nLastSoundSetLine);
+    return 3;
+}
+
+// cucumber_save_refusal(battle): whether the visible area lets the game be saved now, asked with or
+// without the battle check, the engine string of the refusal (-1 none) and its text.
+int HarnessSaveRefusal(lua_State* L) {
+    const bool battle = lua_toboolean(L, 1) != 0;
+    CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    int32_t refusal = -1;
+    const bool permitted = area->PermitsSaving(refusal, true, battle);
+    lua_pushboolean(L, permitted ? 1 : 0);
+    lua_pushinteger(L, refusal);
+    lua_pushstring(L, refusal != -1 ? FetchString(refusal).c_str() : "");
+    return 3;
+}
+
+const luaL_Reg kMoraleHarnessFunctions[] = {
+    {"cucumber_save_refusal", HarnessSaveRefusal},
+    {"cucumber_strike_creature", HarnessStrikeCreature},
+    {"cucumber_creature_speech", HarnessCreatureSpeech},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1381,4 +1435,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kTimedEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSoundSetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
 }

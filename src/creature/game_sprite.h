@@ -1585,34 +1585,61 @@ public:
     int32_t m_nLastTranslucency = 0;
     int32_t m_nLastBodyDraws = 0;
 
-    // ---- operations of later topics, called where the step calls them: they do nothing yet ----
+    // ---- the per-tick adjustments (game_sprite_tick_adjustments.cpp) ----
     // Allegiance of party members, hub gathering, the held item and the one-time grants.
-    void UpdateAllegianceAndGrants() {}
-    void UpdateDreamScript() {}
-    void CheckModeRemoval() {}
-    void UpdateSeparateSides() {}
-    void UpdateLinkedCreature() {}
-    void UpdateMoveScaleForMode() {}
-    void ApplySpeedFighting() {}
-    void UpdateContingencies() {}
+    void UpdateAllegianceAndGrants();
+    void UpdateDreamScript();
+    void CheckModeRemoval();
+    void UpdateSeparateSides();
+    void UpdateLinkedCreature();
+    void UpdateMoveScaleForMode();
+    void ApplySpeedFighting();
+    void UpdateContingencies();
+    // The fine step toward the step target for the move scale: 1024 per pixel, y by 4 / 3.
+    void RecomputeFineStep(int32_t scale);
+    // The game modes the adjustments name by number.
+    static constexpr int32_t kModeGameOver = 65902;
+    int32_t m_bOneTimeSetupDone = 0;
+    int32_t m_bRemovedFromPlay = 0;
+    int32_t m_nSavedMoveScale = 0;
+    int32_t m_bMoveScaleSaved = 0;
+    CPosition m_fineStep{0, 0};
+    CPosition m_stepTarget{-1, -1};
+    int32_t m_nContingencyDelay = 0;
+    // Shown on the linked creature: its link state went out to the other players.
+    uint8_t m_bStateShown = 0;
     // Morale: false when the creature breaks (its break value reaches its morale); the stored
     // morale drifts back to 10 by the recovery time.
     bool CheckMorale();
-    // The fleeing comes with the involuntary states; until then the requests are counted.
-    void StartPanic() { ++m_nPanicRequests; }
+    // ---- morale, involuntary behaviour and happiness (game_sprite_morale.cpp) ----
+    // Panics once per break; every call is counted, for the harness that watches the step.
+    void StartPanic();
     uint32_t m_nPanicRequests = 0;
-    void EndPanic() {}
+    void EndPanic();
     // 1 when the involuntary behaviour took the creature this tick.
-    int UpdateInvoluntaryActions() { return 0; }
-    void UpdateLyingDown() {}
-    void CheckHappiness() {}
+    int UpdateInvoluntaryActions();
+    void UpdateLyingDown();
+    void CheckHappiness();
+    // A remark of the sound-set group for the world screen's reaction list; with walk, refused
+    // when the creature has one queued or a coin flip per queued remark says so.
+    void QueueRemark(int group, int32_t delay, bool walk, int16_t trigger);
+    // Replaces whatever the creature does by the action: queue cleared, path dropped, interrupt.
+    void ForceAction(const CScriptAction& action);
+    // Set while involuntary behaviour forces the creature's actions.
+    int32_t m_bInvoluntaryControl = 0;
+    // Set by the happiness message with the value it replaced.
+    int16_t m_nPreviousHappiness = 0;
+    uint8_t m_bHappinessChanged = 0;
     void RunModalAction() {}
     void UpdateSightRange() {}
-    void ResetStatesForCutscene() {}
-    bool IsFreeForDialogue() { return true; }
-    // Set while the creature sees an enemy; the sight checks that keep it come with morale.
+    // ---- state checks (game_sprite_state_checks.cpp) ----
+    void ResetStatesForCutscene();
+    bool IsFreeForDialogue();
     int32_t m_bEnemyInSight = 0;
-    void UpdateEnemyInSight() {}
+    int32_t m_bCutsceneStatesReset = 0;
+    // Set when a reset cleared a statistic that holds the creature still: it settles afresh.
+    int32_t m_bSettlePending = 0;
+    void UpdateEnemyInSight();
     // Party members' fatigue by the hours since their last rest (one check in 2051 ticks, by
     // id): the fatigue effect, its luck, the fatigue notice and, from 7 on, the rest request.
     void UpdateFatigue();
@@ -1798,7 +1825,14 @@ public:
     void AddDeathEffect(int32_t sourceId);
     // Engine mode 3: the sight range follows the protagonist's level value.
     void UpdateSightRangeForMode();
-    void SetSightRangeFactor(uint8_t factor);
+    // The old range back; a party member's sight circle is redrawn with the new one at once.
+    uint8_t SetSightRangeFactor(uint8_t factor);
+    // A paladin or ranger whose reputation (0xFFFF: its own) dropped below 70 falls from grace.
+    void CheckFallenStatus(int32_t reputation);
+    // Character creation marks the chosen memorized spells castable.
+    void MarkInnateSpellsCastable();
+    void MarkWizardSpellsCastable();
+    void MarkPriestSpellsCastable();
     // The portrait's selection colour by allegiance and selection (red in the low byte), pulsing
     // over 20 frames while the portrait is picked.
     uint32_t GetPortraitSelectionColor() const;
@@ -2158,6 +2192,10 @@ public:
     void SetProficiency(int32_t id, int32_t value, int32_t applyNow);
     void SetProficiencySecondary(int32_t id, int32_t value, int32_t applyNow);
     void SwapProficiencyValues();
+    // The two halves of a proficiency statistic merged into the first: the larger of both.
+    void MergeProficiency(int32_t id);
+    // The older ids 2, 5, 1, 0, 6, 4, 7, 3, then the weapon proficiencies.
+    void MergeAllProficiencies();
     // Rebuilds the to-hit breakdown texts; they come with the attack rolls.
     void BuildToHitBreakdown() {}
     // How deep the fallbacks of one weapon selection have nested.

@@ -45,6 +45,7 @@ void CGameOptions::ReadWorldOptions() {
     for (int i = 0; i < kDetailFlags; ++i)
         m_aSpeedThresholds[i] = GetOptionInt(kSection, g_aSpeedThresholdKeys[i], defaults.m_aSpeedThresholds[i]);
     m_bDisableDisplayText = GetOptionInt(kSection, "Disable Display Text", 0);
+    m_nSpeedFightingThreshold = GetOptionInt(kSection, "Super Atomic Speed Fighting Action", 0);
 }
 
 float CGameOptions::GetUIScaleFactor() const {

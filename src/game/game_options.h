@@ -183,6 +183,8 @@ struct CGameOptions {
 
     // Set: no line reaches the message box, the combat log or the overhead texts.
     int32_t m_bDisableDisplayText = 0;
+    // "Super Atomic Speed Fighting Action": the crowd size from which fights are sped up; 0 off.
+    int32_t m_nSpeedFightingThreshold = 0;
 
     // Reads the speed adjustment's switch and thresholds and the display-text switch from the
     // settings store.

@@ -281,6 +281,13 @@ public:
                                  const CTextString& row) const;
     int32_t GetSavingThrow(const CObjectSpecifier& specifier, const CCreatureStats& stats, int constitution,
                            const CTextString& row) const;
+    // The five saving throws in record order (death, wands, polymorph, breath, spell).
+    void GetSavingThrows(const CObjectSpecifier& specifier, const CCreatureStats& stats, int constitution,
+                         uint8_t saves[5]) const;
+    // Whether the class and kit fall from grace: FALLEN's "FALLEN" cell of their row is "1".
+    bool CanClassFall(int classId, uint32_t kit) const;
+    // The title reference of a class, kit and fall (record flags 0x600); -1 none.
+    int32_t GetClassTitleRef(int classId, uint32_t kit, uint32_t flags) const { return GetClassTextCell8(classId, kit, flags); }
     int32_t GetBackstabMultiplier(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;
     int32_t GetSneakAttackDice(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;
     int32_t GetCripplingStrikeValue(const CObjectSpecifier& specifier, const CCreatureStats& stats, uint32_t kit) const;

@@ -76,6 +76,17 @@ int32_t CRuleBook::GetSavingThrow(const CObjectSpecifier& specifier, const CCrea
     return std::clamp(best, 0, 20);
 }
 
+void CRuleBook::GetSavingThrows(const CObjectSpecifier& specifier, const CCreatureStats& stats, int constitution,
+                                uint8_t saves[5]) const {
+    static constexpr const char* kRows[5] = {"DEATH", "WANDS", "POLY", "BREATH", "SPELL"};
+    for (int i = 0; i < 5; ++i)
+        saves[i] = uint8_t(GetSavingThrow(specifier, stats, constitution, CTextString(kRows[i])));
+}
+
+bool CRuleBook::CanClassFall(int classId, uint32_t kit) const {
+    return m_tabFALLEN.GetAt(CTextString("FALLEN"), GetClassRowName(classId, kit)) == "1";
+}
+
 int32_t CRuleBook::GetClassLevelTableValue(const CTextTable& table, int limit, const CObjectSpecifier& specifier,
                                            const CCreatureStats& stats, uint32_t kit) const {
     const int classId = specifier.GetClass();

@@ -437,6 +437,13 @@ SCreatureFile Gnawer() {
     gnawer.KnownSpell("VMGNRAGE", 0, CCreatureSpellSlots::kInnate)
         .Memorization(CCreatureSpellSlots::kInnate, 0, 1, {"VMGNRAGE"});
     gnawer.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    // Its nerve breaks once a quarter of its hit points is all that is left (two losses of 2 from
+    // 10 reach its break value 6); it steadies again by one a minute.
+    gnawer.m_header.m_storedStats.m_nMorale = 10;
+    gnawer.m_header.m_storedStats.m_nMoraleBreak = 6;
+    gnawer.m_header.m_storedStats.m_nMoraleRecoveryTime = 60;
+    // Its scream when the nerve breaks: the panic line of the "SPEECH" table, index 12.
+    gnawer.m_header.m_storedStats.m_soundSet[12] = 1550;
     return gnawer;
 }
 
@@ -567,6 +574,8 @@ SCreatureFile Sefa() {
     sefa.m_header.m_dialogue = CResourceName("VMSEFA");
     sefa.Item(10, "EDGE01").SelectedWeapon(0, 0);
     sefa.Item(20, "SATCHL01");  // the first backpack slot
+    // Her remarks on her mood (the "SPEECH" table's happiness groups 3, 4 and 5) and on leaving (6).
+    for (int line = 0; line < 4; ++line) stats.m_soundSet[13 + line] = 1551 + uint32_t(line);
     return sefa;
 }
 

@@ -45,8 +45,10 @@ bool CGameSprite::CanReceiveOrders(bool force) const {
     if (!force && !IsOwnedLocally()) return false;
     const CCreatureStats& stats = GetActiveStats();
     const uint32_t state = stats.m_dwStateFlags;
-    if ((state & kStateDeadBit) != 0 || m_objectSpecifier.m_EA > CObjectSpecifier::kEAGoodCutoff) return false;
-    if ((state & kStatesDisabling) != 0) return false;
+    if ((state & kStateDeadBit) != 0 || m_nScriptTimer > 0 || m_objectSpecifier.m_EA > CObjectSpecifier::kEAGoodCutoff ||
+        m_bMoraleFailure != 0)
+        return false;
+    if ((state & kStatesDisabling) != 0 || ((state & kStateBerserk) != 0 && m_bEnemyInSight != 0)) return false;
     if ((state & kStateCharmed) != 0 && m_objectSpecifier.m_EA != 7 && m_objectSpecifier.m_EA != 5) return false;
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (game != nullptr && game->m_nTimeStopTicks > 0 && game->m_nTimeStopActorId != m_id &&

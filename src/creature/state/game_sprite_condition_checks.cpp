@@ -107,6 +107,7 @@ void CGameSprite::RefreshDerivedValues() {
         return;
     }
     const int classId = m_objectSpecifier.GetClass();
+    CheckFallenStatus(0xFFFF);
 
     // A short table reads its default for a missing column as for a missing row.
     stats.AddStat(2, TextToInt(rules->m_tabDEXMOD.GetAtIndex(2, stats.GetStat(40))));
@@ -212,10 +213,6 @@ void CGameSprite::UpdateSightRangeForMode() {
     if (m_derivedStats->m_nSightRange != m_visualRangeFactor) SetSightRangeFactor(m_derivedStats->m_nSightRange);
 }
 
-void CGameSprite::SetSightRangeFactor(uint8_t factor) {
-    m_visualRangeFactor = factor;
-    m_bRefreshSight = 1;
-}
 
 bool CGameSprite::CheckMorale() {
     const CVelGame* game = Game();

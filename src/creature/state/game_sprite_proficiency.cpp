@@ -1,5 +1,6 @@
 // Weapon proficiencies, read from the statistics and changed only through opcode-233 effects of
 // timing 9 so that every machine rebuilds the same derived statistics; and the kit lookups.
+#include <algorithm>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -110,4 +111,21 @@ uint32_t CGameSprite::GetKitTableValue() const {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     if (!IsKitListKit(kit) || rules == nullptr) return kit;
     return TextToHex(rules->m_tabKitList.GetAtIndex(kKitValueColumn, int(kit & ~kKitListBit))) & ~kKitListBit;
+}
+
+void CGameSprite::MergeProficiency(int32_t id) {
+    const int32_t value = GetProficiency(id);
+    if (!IsProficiency(id)) {
+        SetProficiency(id, std::max(value, -1), 0);
+        return;
+    }
+    const uint32_t stat = uint32_t(GetActiveStats().GetStat(id));
+    const int32_t second = int32_t((stat >> 3) & 7);
+    m_timedEffects.SetParameterOfOpcode(kOpcodeProficiency, int32_t(stat & ~0x38u), false, id, true, false);
+    SetProficiency(id, std::max(value, second), 0);
+}
+
+void CGameSprite::MergeAllProficiencies() {
+    for (const int32_t id : {2, 5, 1, 0, 6, 4, 7, 3}) MergeProficiency(id);
+    for (int32_t id = kFirstProficiency; id <= kLastProficiency; ++id) MergeProficiency(id);
 }

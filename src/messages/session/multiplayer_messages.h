@@ -199,6 +199,16 @@ public:
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 
+    // ---- party characters and object owners ----
+    // Refreshes one party slot's character (or all six) on every machine. For now the slots
+    // asked for are only counted, slot by slot, for the character update that sends them.
+    void SendPartyCharacters(bool all, int slot, bool progress);
+    int32_t m_aPartyCharacterResends[6] = {};
+    // Hands an object to a player; until the owner exchange the last hand-over asked is kept.
+    void SendObjectOwner(int32_t playerId, int32_t objectId);
+    int32_t m_nLastOwnerPlayer = -1;
+    int32_t m_nLastOwnedObject = -1;
+
     // ---- the settings and the party list (multiplayer_party.cpp) ----
     // Host only: "MS" with the settings block to the named player, or with an empty name to every
     // player, those not connected yet too.

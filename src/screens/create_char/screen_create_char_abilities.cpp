@@ -260,19 +260,13 @@ void CScreenCreateChar::ApplyAbilities(CGameSprite& creature) {
 
     if (creature.m_derivedStats != nullptr) {
         const CCreatureStats& stats = *creature.m_derivedStats;
-        struct SSave {
-            const char* m_szRow;
-            uint8_t CCreatureBaseStats::*m_pField;
-        };
-        static constexpr SSave kSaves[] = {
-            {"DEATH", &CCreatureBaseStats::m_nSaveVsDeath},   {"WANDS", &CCreatureBaseStats::m_nSaveVsWands},
-            {"POLY", &CCreatureBaseStats::m_nSaveVsPolymorph}, {"BREATH", &CCreatureBaseStats::m_nSaveVsBreath},
-            {"SPELL", &CCreatureBaseStats::m_nSaveVsSpell},
-        };
-        for (const SSave& save : kSaves) {
-            const int32_t value = rules.GetSavingThrow(creature.m_objectSpecifier, stats, s.m_nCON, CTextString(save.m_szRow));
-            s.*save.m_pField = uint8_t(std::clamp(value, 0, 255));
-        }
+        uint8_t saves[5] = {};
+        rules.GetSavingThrows(creature.m_objectSpecifier, stats, s.m_nCON, saves);
+        s.m_nSaveVsDeath = saves[0];
+        s.m_nSaveVsWands = saves[1];
+        s.m_nSaveVsPolymorph = saves[2];
+        s.m_nSaveVsBreath = saves[3];
+        s.m_nSaveVsSpell = saves[4];
         // Memorization records: priest levels 1-7, then wizard levels 1-9.
         for (int level = 1; level <= CGameSprite::kWizardLevels; ++level) {
             const int32_t slots = rules.GetMaxArcaneSpells(creature.m_objectSpecifier, stats, creature.GetKit(), level);

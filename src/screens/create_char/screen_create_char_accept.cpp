@@ -47,20 +47,6 @@ bool IsWizardReadyClass(int classId) {
     }
 }
 
-// The memorized spells of the lists marked ready, up to each level's slot count (all for
-// everyone).
-void MarkMemorizedReady(CGameSprite& creature, CPointerList* lists, int levels, int recordBase, bool all) {
-    for (int level = 0; level < levels; ++level) {
-        const CCreatureSpellSlots* record = creature.GetMemorizationRecord(recordBase + level);
-        int remaining = record != nullptr ? record->m_maxSlots : 0;
-        for (CPointerList::Position p = lists[level].GetHeadPosition(); p != nullptr;) {
-            auto* spell = static_cast<CCreatureMemorizedSpell*>(lists[level].GetNext(p));
-            if (!all && remaining-- <= 0) break;
-            spell->m_flags |= CCreatureMemorizedSpell::kReady;
-        }
-    }
-}
-
 bool CarriesItems(const CGameSprite& creature) {
     for (int slot = 0; slot < CGameSprite::kInventorySlots; ++slot)
         if (creature.GetItemInSlot(slot) != nullptr) return true;
@@ -101,13 +87,9 @@ void CScreenCreateChar::FinalizeCharacter(CGameSprite& creature) {
     for (const CResourceName& spell : removed) creature.RemoveSpell(spell);
 
     const int classId = creature.m_objectSpecifier.m_class;
-    if (IsPriestReadyClass(classId))
-        MarkMemorizedReady(creature, creature.m_memorizedPriestSpells, CGameSprite::kPriestLevels, 0, classId == 21);
-    if (IsWizardReadyClass(classId))
-        MarkMemorizedReady(creature, creature.m_memorizedWizardSpells, CGameSprite::kWizardLevels,
-                           CGameSprite::kPriestLevels, classId == 19);
-    MarkMemorizedReady(creature, creature.m_memorizedInnateSpells, 1, CGameSprite::kPriestLevels + CGameSprite::kWizardLevels,
-                       true);
+    if (IsPriestReadyClass(classId)) creature.MarkPriestSpellsCastable();
+    if (IsWizardReadyClass(classId)) creature.MarkWizardSpellsCastable();
+    creature.MarkInnateSpellsCastable();
 
     if (s.m_nGold == 0) s.m_nGold = uint32_t(std::max(rules.RollStartingGold(creature), 0));
     m_importedCharacter.Reset();

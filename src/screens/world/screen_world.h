@@ -538,6 +538,17 @@ public:
     int32_t m_bRunToggle = 0;
     // 0: a ground or group order cancels the selected creatures' current actions first.
     int32_t m_nOrderMode = 0;
+    // ---- the reaction list: party members' pending remarks ----
+    struct CReaction {
+        // Ticks before the remark is made (the line's speaking time plus a delay).
+        uint32_t m_nTime = 0;
+        int32_t m_nCreatureId = -1;
+        int16_t m_nLine = 0;
+        int32_t m_nReserved = 0;
+        // Raised on the creature when the remark is made; 0 none.
+        int16_t m_nTrigger = 0;
+    };
+    std::vector<CReaction> m_reactions;
 
 private:
     // Every field back to its start value; the broadcast countdown only with all.

@@ -533,6 +533,11 @@ public:
     uint16_t m_nSongType = 0xFFFF;
     int32_t m_nBattleTimer = -45;
     int32_t m_nBattleHold = 0;
+    // The speed-fighting option's counters: the crowd counted, the fighters sped up and an
+    // extra allowance.
+    int32_t m_nSpeedFightBase = 0;
+    int32_t m_nSpeedFightUsed = 0;
+    int32_t m_nSpeedFightExtra = 0;
     int16_t m_nFadeTicks = 0;
     int16_t m_nFadeTotal = 0;
     uint32_t m_rgbFade = 0;

@@ -16,6 +16,7 @@
 #include "resources/catalog_fixture.h"
 #include "resources/text/string_table.h"
 #include "screens/world/screen_world.h"
+#include "writers/sample_area.h"
 #include "writers/sample_speech.h"
 
 namespace {
@@ -84,6 +85,18 @@ TEST_F(SampleVoices, TheMembersAndTheLamplightersLinesHaveTheirTextsAndSounds) {
     ASSERT_NE(ysolde, nullptr);
     ExpectGroups(*ysolde, {{SampleSpeech::kKindStart, 2}, {SampleSpeech::kKindSelection, 2},
                            {SampleSpeech::kKindCommand, 0}});
+}
+
+TEST_F(SampleVoices, SefasMoodRemarksAndTheGnawersScreamHaveTheirTextsAndSounds) {
+    const std::vector<uint8_t> sefaBytes = WriteCreatureFileImage(SampleArea::Sefa());
+    CGameSprite* sefa = Made(sefaBytes);
+    ASSERT_NE(sefa, nullptr);
+    ExpectGroups(*sefa, {{3, 1}, {4, 1}, {5, 1}, {6, 1}});
+    for (int group = 3; group <= 6; ++group) EXPECT_EQ(sefa->ChooseRandomVoiceLine(group), 10 + group);
+    const std::vector<uint8_t> gnawerBytes = WriteCreatureFileImage(SampleArea::Gnawer());
+    CGameSprite* gnawer = Made(gnawerBytes);
+    ASSERT_NE(gnawer, nullptr);
+    ExpectGroups(*gnawer, {{2, 1}});
 }
 
 }  // namespace

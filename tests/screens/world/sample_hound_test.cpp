@@ -53,6 +53,9 @@ function stages.world()
     if wait < 30 then return end
     local hx, hy = cucumber_creature(hound)
     print(string.format('HOUND: starts at %d,%d', hx or -1, hy or -1))
+    -- Before any fight, the gnawer and the hound alive: the battle check refuses saving.
+    local permitted, refusal, text = cucumber_save_refusal(true)
+    print(string.format('HOUND: saving %s refusal %d "%s"', tostring(permitted), refusal or -2, text or ''))
     wait = 0
     return 'walk'
 end
@@ -102,7 +105,29 @@ function stages.meet()
 end
 function stages.shot()
     wait = wait + 1
-    if wait == 3 then return finish('end') end
+    if wait == 3 then
+        wait = 0
+        return 'gnawer'
+    end
+end
+-- The gnawer struck down to a quarter of its hit points in two blows, past half and past a
+-- quarter: its nerve breaks at its break value, it screams its panic line and its panic takes it.
+local gnawerAction, scream = -1, ''
+function stages.gnawer()
+    wait = wait + 1
+    if wait == 1 then cucumber_strike_creature('MarshGnawer', 5) end
+    if wait == 3 then cucumber_strike_creature('MarshGnawer', 2) end
+    if wait <= 3 then return end
+    local _, _, _, action = cucumber_voice('MarshGnawer')
+    local sound = cucumber_creature_speech('MarshGnawer')
+    if sound == 'GNAWSCRM' then scream = sound end
+    if action == 354 or action == 24 or action == 124 then gnawerAction = action end
+    if (scream ~= '' and gnawerAction ~= -1) or wait > 90 then
+        local holds, _, morale = cucumber_morale('MarshGnawer')
+        print(string.format('HOUND: gnawer morale %d holds %s action %d scream %s', morale or -1, tostring(holds),
+                            gnawerAction, scream))
+        return finish('end')
+    end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -128,6 +153,24 @@ TEST(SampleHound, TheHoundWalksUpToTheMemberAndBitesItDrawnBesideIt) {
     std::snprintf(start, sizeof start, "HOUND: starts at %d,%d\n", SampleArea::kHoundX, SampleArea::kHoundY);
     EXPECT_NE(out.find(start), std::string::npos) << out;
     EXPECT_NE(out.find("HOUND: walked true attacked true bitten true"), std::string::npos) << out;
+
+    // Struck below its break value the gnawer panics: it screams its own line and runs (354), stops
+    // (24) or turns berserk (124) by the panic's roll, most often the first.
+    int morale = -1, panicAction = -1;
+    char scream[32] = {};
+    const size_t panic = out.find("HOUND: gnawer morale ");
+    ASSERT_NE(panic, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + panic, "HOUND: gnawer morale %d holds false action %d scream %31s", &morale,
+                          &panicAction, scream),
+              3)
+        << out;
+    EXPECT_EQ(morale, 6) << out;
+    EXPECT_TRUE(panicAction == 354 || panicAction == 24 || panicAction == 124) << out;
+    EXPECT_STREQ(scream, "GNAWSCRM") << out;
+    // While the gnawer and the hound live the battle check refuses saving with its own words.
+    EXPECT_NE(out.find("HOUND: saving false refusal 15729533 \"You cannot save now: there are enemies nearby.\""),
+              std::string::npos)
+        << out;
 
     int hx = 0, hy = 0, sx = 0, sy = 0, mx = 0, my = 0;
     const size_t at = out.find("HOUND: beside the member at ");
