@@ -4,6 +4,7 @@
 #include "core/types/random.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/actions/sprite_action_services.h"
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
