@@ -402,6 +402,14 @@ TEST_F(StateChecksTest, TheOneTimeSetupExchangesTheInnateAbilitiesCopyForCopyAnd
         const std::vector<uint8_t> bytes = WriteSpellFile(innate);
         Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
     }
+    // The wizard spells the setup grants: a known list takes only a spell that is installed.
+    for (const auto& [name, level] : {std::pair{"SPWI723", 7}, std::pair{"SPWI222", 2}, std::pair{"SPWI124", 1}}) {
+        SSpellFile wizard;
+        wizard.m_header.m_nSpellType = CGameSprite::kSpellTypeWizard;
+        wizard.m_header.m_nLevel = uint32_t(level);
+        const std::vector<uint8_t> bytes = WriteSpellFile(wizard);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    }
     dimmInit();
     const auto copies = [](const CGameSprite& c) {
         std::string names;
