@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/test-build.sh
 status=0
-# A test that fails is run once more before it counts: a few runs of the sample executable still
-# miss an event now and then with every core busy (listed in docs/architecture.md), and a second
-# failure is a failure.
+# A test that fails is run once more before it counts: what moves with the wall clock in a run of
+# the sample executable (the view's scrolling, sounds playing out) can still shift it by frames with
+# every core busy (docs/architecture.md, "Runs of the sample"), and a second failure is a failure.
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   python3 tools/failed_test_tails.py build/test 60
