@@ -177,6 +177,8 @@ public:
 
     // The weight box of the menu's weight item.
     void DrawEncumbrance(const CRectangle& rect);
+    // Draws the weight box of that weight against that limit into the rectangle.
+    static void DrawWeightBox(const CRectangle& rect, int32_t weight, int32_t maximum, bool backpackFull);
     // One cell the weight box draws: a frame of a cell resource into a rectangle.
     struct SWeightCell {
         CTextString m_name;

@@ -83,10 +83,12 @@ void CScreenInventory::DrawEncumbrance(const CRectangle& rect) {
     if (member == nullptr) return;
     int used = 0, total = 0;
     member->CountUsedInventorySlots(used, total);
+    DrawWeightBox(rect, member->GetCarriedWeight(), member->GetMaxEncumbrance(), total > 0 && used >= total);
+}
+
+void CScreenInventory::DrawWeightBox(const CRectangle& rect, int32_t weight, int32_t maximum, bool backpackFull) {
     const UIRect clip{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    for (const SWeightCell& c :
-         LayoutEncumbrance(rect, member->GetCarriedWeight(), member->GetMaxEncumbrance(), total > 0 && used >= total,
-                           CellFrameSize)) {
+    for (const SWeightCell& c : LayoutEncumbrance(rect, weight, maximum, backpackFull, CellFrameSize)) {
         CCellImage cell{CResourceName(c.m_name.c_str())};
         cell.SetFrame(c.m_nFrame);
         if (c.m_nFlags & kStretchToRect) {
