@@ -132,6 +132,12 @@ protected:
         WriteItem("IBOW01", 15);
         WriteItem("SHAFT01", 5, 40);
         WriteItem("SHAFT02", 5, 40);
+        // Arrows shot from a bow: a ranged ability whose launcher is the bow (kind 1).
+        CItemAbility shot;
+        shot.m_nType = 2;
+        shot.m_nLocation = 1;
+        shot.m_nLauncherRequired = 1;
+        WriteItem("ARROW", 5, 40, 0, {shot});
         WriteItem("PLATE", 2);
         WriteItem("TONIC01", 9);
         WriteItem("gberry", 9);
@@ -677,6 +683,23 @@ TEST_F(InventoryTest, TakingTheSelectedWeaponFallsBackToTheFist) {
     EXPECT_TRUE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
     EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kFirstWeapon);
     EXPECT_EQ(m_member->m_quickButtons.m_weapons[0].m_ref.m_slot, kFirstWeapon);
+}
+
+TEST_F(InventoryTest, ArrowsIntoTheQuiverSelectItForTheBowAndOutOfItClearTheBowsButton) {
+    Inv().SelectEngine(&Inv());
+    constexpr int kBowSlot = kFirstWeapon + 1, kQuiverSlot = 14;
+    Put(kBowSlot, "IBOW01");
+    Hold("ARROW", 20);
+    EXPECT_TRUE(Inv().MoveItem(kQuiverSlot, true, 0xFFFF, false));
+    EXPECT_EQ(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(m_member->GetLauncherSlot(kQuiverSlot, 0), kBowSlot);
+    EXPECT_EQ(m_member->m_inventory.m_selectedWeaponSlot, kQuiverSlot) << "the arrows in select the quiver";
+    EXPECT_EQ(m_member->m_quickButtons.m_weapons[1].m_ref.m_slot, kQuiverSlot) << "the bow's button shoots them";
+    // Taken out again: the bow's button no longer names the empty quiver.
+    EXPECT_TRUE(Inv().MoveItem(kQuiverSlot, true, 0xFFFF, false));
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    EXPECT_EQ(m_member->GetItemInSlot(kQuiverSlot), nullptr);
+    EXPECT_NE(m_member->m_quickButtons.m_weapons[1].m_ref.m_slot, kQuiverSlot);
 }
 
 TEST_F(InventoryTest, LeavingReturnsTheHeldItemByTheFirstWayThatWorks) {
