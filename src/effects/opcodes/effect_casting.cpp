@@ -1,10 +1,13 @@
 // Effects that cast a spell: at once through the effect, or by asking the caster to cast it; once
-// a protection row allows it, or again and again.
+// a protection row allows it, or again and again. And the effect that forbids casting by type.
+#include <initializer_list>
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
+#include "effects/effect_rules.h"
 #include "effects/effect_services.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
@@ -13,12 +16,18 @@
 #include "rules/rule_book.h"
 #include "messages/creature/message_cast_spell.h"
 #include "rules/spell_file.h"
+#include "screens/panels/screen_inventory.h"
+#include "script/object_specifier.h"
 #include "script/script_action.h"
 
 namespace {
 
 constexpr int16_t kActionCastSpell = 113;
 constexpr int16_t kActionCastSpellSpecial = 466;
+// The notices a member who casts by that type hears when the type is forbidden: feedback notices
+// 11 (wizard) and 12 (priest), and the inventory screen's strings for its next move.
+constexpr int16_t kNoticeWizardForbidden = 11, kNoticePriestForbidden = 12;
+constexpr int32_t kTextWizardForbidden = 0xF000CC, kTextPriestForbidden = 0xF000A5;
 
 }  // namespace
 
@@ -87,5 +96,30 @@ int CEffectRepeatingSpell::ApplyEffect(CGameSprite* target) {
     again->m_body.m_nTiming = 4;
     again->m_body.m_nDuration = b.m_nSpecial != 0 ? b.m_nSpecial : 6;
     EffectSendMessage(new CMessageAddEffect(again, m_nSourceId, m_nOriginTargetId));
+    return 1;
+}
+
+int CEffectDisableCasting::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    const uint32_t kind = uint32_t(m_body.m_nParam2);
+    CCreatureStats& derived = *target->m_derivedStats;
+    if (kind == 0) derived.m_bWizardCastingDisabled = 1;
+    if (kind == 1) derived.m_bPriestCastingDisabled = 1;
+    if (kind == 2) derived.m_bInnateCastingDisabled = 1;
+    if (!EffectTakeFirstApply(*this) || kind > 1) return 1;
+    const CObjectSpecifier& specifier = target->GetObjectSpecifier();
+    const auto any = [&](std::initializer_list<int> classes) {
+        for (const int c : classes)
+            if (specifier.HasClass(c)) return true;
+        return false;
+    };
+    const bool concerned = kind == 0 ? any({1, 19, 5}) : any({3, 11, 21, 6, 12});
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (!concerned || game == nullptr || game->GetPortraitSlotOfId(target->m_id) == -1) return 1;
+    if (m_body.m_nSpecial == 0) game->ShowFeedbackFlash(kind == 0 ? kNoticeWizardForbidden : kNoticePriestForbidden, target->m_id);
+    // The notice waits for the inventory's next move while that screen is up.
+    CScreenInventory* inventory = g_pVastelHollin->GetEngineInventory();
+    if (inventory != nullptr && g_pVastelHollin->GetActiveEngine() == inventory)
+        inventory->m_nPendingNotice = kind == 0 ? kTextWizardForbidden : kTextPriestForbidden;
     return 1;
 }

@@ -93,7 +93,9 @@ constexpr int32_t kNotices[] = {CScreenInventory::kTextPaused,       CScreenInve
                                 CScreenInventory::kTextKitForbids,   CScreenInventory::kTextLevelFull,
                                 CScreenInventory::kTextLevelTooHigh, CScreenInventory::kTextLearned,
                                 CScreenInventory::kTextLearnFailedUnknown, CScreenInventory::kTextJournalRead,
-                                CScreenInventory::kTextOutOfReach, CScreenInventory::kTextBackpackFull};
+                                CScreenInventory::kTextOutOfReach, CScreenInventory::kTextBackpackFull,
+                                // Forbidden wizard and priest casting.
+                                0xF000CC, 0xF000A5};
 
 std::string NoticeText(int32_t reference) {
     char text[16];
@@ -700,6 +702,42 @@ TEST_F(InventoryTest, ArrowsIntoTheQuiverSelectItForTheBowAndOutOfItClearTheBows
     ASSERT_NE(Inv().m_pTempItem, nullptr);
     EXPECT_EQ(m_member->GetItemInSlot(kQuiverSlot), nullptr);
     EXPECT_NE(m_member->m_quickButtons.m_weapons[1].m_ref.m_slot, kQuiverSlot);
+}
+
+TEST_F(InventoryTest, ForbiddenCastingLeavesItsNoticeOnceForTheNextMoveOfAMemberOfTheClass) {
+    const auto apply = [&](int32_t kind) {
+        CEffectBlock block;
+        block.m_nOpcode = 145;
+        block.m_nParam2 = kind;
+        std::unique_ptr<CActiveEffect> effect(CActiveEffect::Create(block, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1));
+        EXPECT_NE(effect, nullptr);
+        effect->ApplyEffect(m_member);
+        return effect;
+    };
+    // The member is a mage (class 1): the priest kind forbids, but says nothing to it.
+    Inv().SelectEngine(&Inv());
+    auto priest = apply(1);
+    EXPECT_EQ(m_member->m_derivedStats->m_bPriestCastingDisabled, 1);
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
+    auto wizard = apply(0);
+    EXPECT_EQ(m_member->m_derivedStats->m_bWizardCastingDisabled, 1);
+    EXPECT_EQ(Inv().m_nPendingNotice, 0xF000CC);
+    // Only its first application leaves the notice; the flag comes with every one.
+    Inv().m_nPendingNotice = 0;
+    m_member->m_derivedStats->m_bWizardCastingDisabled = 0;
+    wizard->ApplyEffect(m_member);
+    EXPECT_EQ(m_member->m_derivedStats->m_bWizardCastingDisabled, 1);
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
+    // The next equipment move shows it in place of its own.
+    apply(0);
+    Hold("AMUL");
+    EXPECT_TRUE(Inv().MoveItem(5, true, 0xFFFF, false));
+    EXPECT_EQ(Notice(), NoticeText(0xF000CC));
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
+    // With another screen up no notice waits.
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    apply(0);
+    EXPECT_EQ(Inv().m_nPendingNotice, 0);
 }
 
 TEST_F(InventoryTest, LeavingReturnsTheHeldItemByTheFirstWayThatWorks) {
