@@ -363,7 +363,7 @@ TEST_F(GameResetTest, ProgressValueFiveReadsTheExpansionMapAndScript) {
     std::vector<uint8_t> game;
     Game().WriteGam(game, false);
     WriteSave("LATER", game);
-    const std::vector<uint8_t> map = WriteWorldMap({{{{"AREA01", "", 0}, {"AREA02", "", 0}}}});
+    const std::vector<uint8_t> map = WriteWorldMap({{.m_areas = {{.m_name = "AREA01"}, {.m_name = "AREA02"}}}});
     std::ofstream(HomePath("save/LATER/ZOREZU25.WMP"), std::ios::binary)
         .write(reinterpret_cast<const char*>(map.data()), std::streamsize(map.size()));
 
