@@ -260,14 +260,23 @@ bool CTravelMap::AddArea(int map, const SArea& entry, std::span<const SLink> lin
     uint32_t start = 0;
     if (k > 0) start = m.m_areas[k - 1].GroupStart(kGroupB) + m.m_areas[k - 1].GroupCount(kGroupB);
     start = std::min<uint32_t>(start, uint32_t(m.m_links.size()));
+    uint64_t total = 0;
+    for (int group = 0; group < kGroupCount; ++group) total += entry.GroupCount(group);
+    // The area's own links must all be given and lead to areas of the map (itself included).
+    bool linksFit = total == links.size();
+    for (const SLink& link : links) linksFit = linksFit && link.Destination() <= k;
+    if (!linksFit) {
+        EngineLog("world map %s: the added area %s is left out: its links do not fit its groups or the map",
+                  m_resName.GetText().c_str(), entry.GetName().GetText().c_str());
+        return false;
+    }
     SArea area = entry;
     uint64_t given = 0;
     for (const int group : {kGroupA, kGroupD, kGroupC, kGroupB}) {
         area.SetGroup(group, uint32_t(start + given), entry.GroupCount(group));
         given += entry.GroupCount(group);
     }
-    given = std::min<uint64_t>(given, links.size());
-    m.m_links.insert(m.m_links.begin() + std::ptrdiff_t(start), links.begin(), links.begin() + std::ptrdiff_t(given));
+    m.m_links.insert(m.m_links.begin() + std::ptrdiff_t(start), links.begin(), links.end());
     m.m_areas.push_back(area);
 
     const size_t extras = std::min<size_t>(size_t(std::max(extraCount, 0)), extraLinks.size());
