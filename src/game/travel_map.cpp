@@ -1,6 +1,8 @@
 #include "game/travel_map.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/app/engine_mode.h"
@@ -77,6 +79,11 @@ void CTravelMap::GetAreaPosition(const SArea& area, int32_t& x, int32_t& y) cons
     if (screen == nullptr || screen->m_nBackgroundWidth <= 0 || screen->m_nBackgroundHeight <= 0 || mapWidth == 0 ||
         mapHeight == 0)
         return;
-    x = int32_t(double(x) * double(screen->m_nBackgroundWidth) / double(mapWidth));
-    y = int32_t(double(y) * double(screen->m_nBackgroundHeight) / double(mapHeight));
+    // Positions come from the file: a scaled one that leaves the int range stays at its edge.
+    const auto scaled = [](int32_t value, int32_t picture, uint32_t size) {
+        const double result = double(value) * double(picture) / double(size);
+        return int32_t(std::clamp(result, double(INT32_MIN), double(INT32_MAX)));
+    };
+    x = scaled(x, screen->m_nBackgroundWidth, mapWidth);
+    y = scaled(y, screen->m_nBackgroundHeight, mapHeight);
 }
