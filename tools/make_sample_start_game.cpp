@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     // ticks at 15 a second); 8 x 3,600 would be the fourth midnight.
     layout.m_header.m_nGameSeconds = 8 * 300;
     layout.m_header.m_nPartyGold = 50;
+    // The cove of "XNewArea" joins the world map when the game file is read.
+    layout.m_header.m_nCampaignState = 3;
     // The protagonist starts sworn to the Lamplit, the first of the factions; the Reedmen's
     // membership value is not that of a member.
     layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3),
@@ -49,9 +51,20 @@ int main(int argc, char** argv) {
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");
     layout.m_familiars.m_aDefaults[8] = CResourceName("WISPCE");
     if (!WriteFileBytes(std::string(argv[1]) + "/VASTEL.GAM", WriteGameFile(layout))) return 1;
-    // Bits 0 and 2: shown on the map and open to travel.
+    // The sample area is shown and open to travel (bits 0 and 2); the hill beside it may be
+    // revealed from it (bit 1); the wild road is only met on the way there.
     SWorldMapSketch map;
-    map.m_areas.push_back({"SAMPLE", "SAMPLE", 0x5});
+    SWorldMapAreaSketch sample{.m_name = "SAMPLE", .m_secondName = "SAMPLE", .m_nFlags = 0x5, .m_nX = 160, .m_nY = 220};
+    SWorldMapAreaSketch hill{.m_name = "SMPLHILL", .m_nFlags = 0x2, .m_nX = 300, .m_nY = 120};
+    SWorldMapAreaSketch wild{.m_name = "SMPLWILD", .m_nX = 230, .m_nY = 170};
+    sample.m_nNameRef = sample.m_nTooltipRef = 2206;
+    hill.m_nNameRef = hill.m_nTooltipRef = 2207;
+    wild.m_nNameRef = wild.m_nTooltipRef = 2208;
+    sample.m_groups[0].push_back({.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 6,
+                                  .m_encounters = {"SMPLWILD"}, .m_nProbability = 0});
+    hill.m_groups[0].push_back({.m_nDestination = 0, .m_entrance = "Gate", .m_nTravelTime = 6,
+                                .m_encounters = {"SMPLWILD"}, .m_nProbability = 0});
+    map.m_areas = {sample, hill, wild};
     if (!WriteFileBytes(std::string(argv[1]) + "/WORLDMAP.wmp", WriteWorldMap({map}))) return 1;
     return 0;
 }

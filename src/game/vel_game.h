@@ -276,8 +276,15 @@ public:
     // The party and its familiars through a travel region to its destination entrance; the host
     // saves first.
     void TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, const CTextString& text);
-    // Every row's area of the table joins the world map; the expansion areas count as added.
-    void AddWorldMapAreasFromTable(const char* table);
+    // Every row of the table adds an area with its links (from the link table the row names) to
+    // that map of the world map; the expansion areas count as added.
+    void AddWorldMapAreasFromTable(int map, const char* table);
+    // The world-map name of the current save's game file; "ZOREZU25" (progress 5) or "WORLDMAP"
+    // when it names none.
+    CResourceName GetSavedWorldMapName() const;
+    // The text of a "SAVENAME" row: rows 1 and 4 name groups, of which variant 1 picks the row of
+    // the oldest save (to write over) and variant 2 the newest (to load).
+    void GetRuleTableText(CTextString& out, int row, int variant) const;
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
     // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
     void ChangeReputation(int32_t value, bool set);

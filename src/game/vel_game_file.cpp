@@ -1,5 +1,6 @@
 // The game object to and from its game file: WriteGam builds the whole image, ReadGam restores an
 // emptied game from a checked image.
+#include <algorithm>
 #include <cstring>
 
 #include "core/app/engine_mode.h"
@@ -409,7 +410,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
 
     m_nAreaVariantCount = 6;
     switch (h.m_nCampaignState) {
-    case 3: AddWorldMapAreasFromTable("XNewArea"); break;
+    case 3: AddWorldMapAreasFromTable(0, "XNewArea"); break;
     case 4: m_bWorldMapAdditions = 1; break;
     case 5:
         m_bWorldMapAdditions = 1;
@@ -425,10 +426,78 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
 
 // ---- what the reader calls ----
 
-void CVelGame::AddWorldMapAreasFromTable(const char* table) {
+void CVelGame::AddWorldMapAreasFromTable(int map, const char* table) {
     CTextTable rows;
     rows.Load(table);
-    for (int row = 0; row < rows.GetRowCount(); ++row) m_worldMap.AddArea(CResourceName(rows.GetAtIndex(0, row)));
+    // "*" leaves a name empty; names are cut at their field's size.
+    const auto name = [](const CTextString& cell) {
+        return cell == CTextString("*") ? std::string() : std::string(cell.c_str());
+    };
+    for (int row = 0; row < rows.GetRowCount(); ++row) {
+        CTravelMap::SArea area;
+        area.SetText(0, 8, name(rows.GetAtIndex(0, row)));
+        area.SetText(16, 32, name(rows.GetAtIndex(1, row)));
+        for (int i = 0; i < 6; ++i) area.SetU32(48 + 4 * size_t(i), uint32_t(rows.GetIntAt(2 + i, row)));
+        CTextTable linkRows;
+        linkRows.Load(name(rows.GetAtIndex(8, row)).c_str());
+        static constexpr CTravelMap::EGroup kColumnGroups[] = {CTravelMap::kGroupA, CTravelMap::kGroupD,
+                                                               CTravelMap::kGroupC, CTravelMap::kGroupB};
+        int64_t counts[4] = {}, total = 0;
+        for (int i = 0; i < 4; ++i) {
+            counts[i] = rows.GetIntAt(9 + i, row);
+            total += counts[i];
+        }
+        int64_t extra = rows.GetIntAt(13, row);
+        // The counts are the table's word only: they must fit the link table's rows.
+        if (counts[0] < 0 || counts[1] < 0 || counts[2] < 0 || counts[3] < 0 || total > linkRows.GetRowCount()) {
+            EngineLog("world map table %s row %d: the link counts do not fit its link table", table, row);
+            std::fill(std::begin(counts), std::end(counts), 0);
+            total = 0;
+        }
+        if (extra < 0 || total + extra > linkRows.GetRowCount()) {
+            EngineLog("world map table %s row %d: the extra link count does not fit its link table", table, row);
+            extra = 0;
+        }
+        const auto readLink = [&](int linkRow, bool isExtra) {
+            CTravelMap::SLink link;
+            link.SetU32(0, uint32_t(m_worldMap.FindAreaIndex(map, CResourceName(linkRows.GetAtIndex(0, linkRow)))));
+            link.SetU32(40, uint32_t(linkRows.GetIntAt(1, linkRow)));
+            link.SetText(4, 32, name(linkRows.GetAtIndex(2, linkRow)));
+            link.SetU32(36, uint32_t(linkRows.GetIntAt(3, linkRow)));
+            link.SetU32(84, uint32_t(linkRows.GetIntAt(4, linkRow)));
+            for (int i = 0; i < 4; ++i)
+                link.SetText(CTravelMap::SLink::kEncounterOffset + 8 * size_t(i), 8, name(linkRows.GetAtIndex(5 + i, linkRow)));
+            const CTextString fifth = linkRows.GetAtIndex(10, linkRow);
+            link.SetText(CTravelMap::SLink::kEncounterOffset + 32, 8, isExtra ? std::string(fifth.c_str()) : name(fifth));
+            return link;
+        };
+        std::vector<CTravelMap::SLink> links, extraLinks;
+        int linkRow = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint32_t kept = 0;
+            for (int64_t n = 0; n < counts[i]; ++n, ++linkRow) {
+                CTravelMap::SLink link = readLink(linkRow, false);
+                // A link into no area of the map would make the map unreadable once saved.
+                if (int32_t(link.Destination()) < 0) {
+                    EngineLog("world map table %s row %d: link row %d names no area of the map", table, row, linkRow);
+                    continue;
+                }
+                links.push_back(link);
+                ++kept;
+            }
+            area.SetGroup(kColumnGroups[i], 0, kept);
+        }
+        for (int64_t n = 0; n < extra; ++n, ++linkRow) {
+            CTravelMap::SLink link = readLink(linkRow, true);
+            const uint8_t digit = link.m_bytes[CTravelMap::SLink::kEncounterOffset + 32];
+            if (int32_t(link.Destination()) < 0 || digit < '0' || digit > '3') {
+                EngineLog("world map table %s row %d: extra link row %d names no area or no group", table, row, linkRow);
+                continue;
+            }
+            extraLinks.push_back(link);
+        }
+        m_worldMap.AddArea(map, area, links, extraLinks, int(extraLinks.size()));
+    }
     m_bWorldMapAdditions = 1;
 }
 

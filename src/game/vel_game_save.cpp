@@ -131,6 +131,13 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
         WriteGam(image, false);
         written = dimmWriteResourceFile(staging.c_str(), "VASTEL", CGameFileRef::kType, image.data(), int(image.size()));
     }
+    if (written && m_worldMap.m_resName.IsSet()) {
+        // In the save set, and beside the game file, where a game without a campaign reads it back.
+        m_worldMap.Write();
+        const std::vector<uint8_t> map = m_worldMap.WriteImage();
+        written = dimmWriteResourceFile(staging.c_str(), m_worldMap.m_resName.GetText().c_str(), CWorldMapFileRef::kType,
+                                        map.data(), int(map.size()));
+    }
     if (written) {
         for (CGameArea* area : m_apAreas)
             if (area != nullptr && (area->m_nFlagsByte & 1) == 0) area->StoreAsResource();

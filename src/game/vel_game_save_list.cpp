@@ -322,3 +322,41 @@ int64_t CVelGame::GetSaveFileTime(const CTextString& name) const {
     if (!file.GetStatus(status)) return -1;
     return status.m_creationTime.GetTime();
 }
+
+CResourceName CVelGame::GetSavedWorldMapName() const {
+    gamefile::SHeader header;
+    bool headerRead = false;
+    // The save name becomes a folder of the path: only a plain name stays inside the save folder.
+    if (IsSafeFileName(std::string_view(m_sSaveName.c_str(), size_t(m_sSaveName.GetLength())))) {
+        CResource* gameFile = dimmFindResource(CResourceName("VASTEL"), CGameFileRef::kType, true);
+        const std::string path = std::string(GetCurrentSavePath().c_str()) + "/VASTEL.GAM";
+        const uint8_t* image = gameFile != nullptr && dimmLoadFileIntoResource(gameFile, path.c_str(), -1, false)
+                                   ? DemandResource(gameFile)
+                                   : nullptr;
+        if (image != nullptr) {
+            CByteReader reader(std::span<const uint8_t>(image, size_t(gameFile->m_nSize)), "VASTEL.GAM");
+            headerRead = header.Read(reader);
+        }
+    }
+    if (headerRead && header.m_worldMapName.IsSet()) return header.m_worldMapName;
+    return CResourceName(headerRead && header.m_nCampaignState == 5 ? "ZOREZU25" : "WORLDMAP");
+}
+
+void CVelGame::GetRuleTableText(CTextString& out, int row, int variant) const {
+    const CTextTable& table = m_ruleTables->m_tabSAVENAME;
+    const auto rowText = [&](int r) { return m_ruleTables->FetchText(int32_t(table.GetIntAt(0, r))); };
+    int chosen = row;
+    if ((row == 1 || row == 4) && (variant == 1 || variant == 2)) {
+        const int first = table.GetIntAt(1, row), count = table.GetIntAt(2, row);
+        int64_t chosenTime = 0;
+        for (int r = first; count > 0 && r >= 0 && r < table.GetRowCount() && r - first < count; ++r) {
+            const int64_t time = GetSaveFileTime(rowText(r));
+            // The first row wins ties; a missing save (-1) is older than any.
+            if (r == first || (variant == 1 ? time < chosenTime : time > chosenTime)) {
+                chosen = r;
+                chosenTime = time;
+            }
+        }
+    }
+    out = rowText(chosen);
+}

@@ -342,9 +342,7 @@ void CVelGame::TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, 
     const bool host = network->IsHost();
     if (host) {
         const int row = m_bExpansionActive ? 3 : 0;
-        CStringFetchResult name;
-        g_pVastelHollin->GetStringTable().Fetch(m_ruleTables->m_tabSAVENAME.GetIntAt(0, row), name);
-        m_sSaveName = name.m_text;
+        GetRuleTableText(m_sSaveName, row, 1);
         // The automatic save itself comes with the saved-game writer.
         messages->SendPartyTransition(creatureId, regionId, text);
     }

@@ -363,7 +363,7 @@ TEST_F(GameResetTest, ProgressValueFiveReadsTheExpansionMapAndScript) {
     std::vector<uint8_t> game;
     Game().WriteGam(game, false);
     WriteSave("LATER", game);
-    const std::vector<uint8_t> map = WriteWorldMap({{{{"AREA01", "", 0}, {"AREA02", "", 0}}}});
+    const std::vector<uint8_t> map = WriteWorldMap({{.m_areas = {{.m_name = "AREA01"}, {.m_name = "AREA02"}}}});
     std::ofstream(HomePath("save/LATER/ZOREZU25.WMP"), std::ios::binary)
         .write(reinterpret_cast<const char*>(map.data()), std::streamsize(map.size()));
 
@@ -492,6 +492,29 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     EXPECT_EQ(leader->m_pArea, back);
     EXPECT_EQ(leader->m_pos.x, 608);
     EXPECT_NE(back->m_cObjectNames.Find("SampleKeeper"), nullptr);
+
+    // The world map goes with the save: the read game file added the cove of "XNewArea", the
+    // member entered the sample area, the hill is revealed; all of it comes back from the save.
+    CTravelMap& map = game.m_worldMap;
+    ASSERT_EQ(map.GetAreaCount(0), 4) << "the sample's three areas and the cove";
+    EXPECT_EQ(map.FindAreaIndex(0, CResourceName("SMPLCOVE")), 3);
+    const CTravelMap::SArea* hill = map.GetAreaEntry(0, 1);
+    ASSERT_EQ(hill->GroupCount(CTravelMap::kGroupC), 1u) << "the cove's extra link, digit 2";
+    EXPECT_EQ(map.GetLinkEntry(0, int(hill->GroupStart(CTravelMap::kGroupC)))->Destination(), 3u);
+    EXPECT_NE(map.GetAreaEntry(0, 0)->Flags() & CTravelMap::kAreaEntered, 0u);
+    ASSERT_TRUE(map.SetAreaRevealed(0, CResourceName("SMPLHILL"), true));
+    game.m_sSaveName = "MAPKEEP";
+    ASSERT_TRUE(game.SaveGame(false, false, false, false));
+    EXPECT_EQ(game.GetSavedWorldMapName(), CResourceName("WORLDMAP"));
+    map.Clear();
+    ASSERT_TRUE(game.LoadGame(false, false));
+    ASSERT_EQ(map.GetAreaCount(0), 4) << "the cove is added once";
+    EXPECT_EQ(map.GetAreaEntry(0, 0)->Flags() & 0xF, 0xDu) << "entered";
+    EXPECT_EQ(map.GetAreaEntry(0, 1)->Flags() & 0xF, 0x3u) << "revealed";
+    int index = -1;
+    g_nEngineMode = 3;
+    EXPECT_TRUE(map.FindArea(0, CResourceName("SMPLHILL"), index));
+    EXPECT_EQ(index, 1) << "through the sample's WMAPLAY";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 extern "C" {
@@ -299,6 +301,61 @@ TEST_F(SaveFolderTest, TheSummaryOfAWrittenSave) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->m_nTime, 0);
     EXPECT_TRUE(s->m_sLeaderName.IsEmpty());
+}
+
+TEST_F(SaveFolderTest, SaveNameGroupsPickTheOldestSaveToWriteAndTheNewestToLoad) {
+    std::vector<CStringTableSource> sources(6);
+    const char* texts[] = {"", "Quick-Save", "Slot-A", "Slot-B", "Slot-C", "Fallback"};
+    for (size_t i = 0; i < sources.size(); ++i) sources[i].m_text = texts[i];
+    Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
+    Install("override/SAVENAME.2da", "2DA V1.0\n5\n  STRREF FIRST COUNT\nAUTO 1\nQUICK 1 2 3\nA 2\nB 3\nC 4\n");
+    Start();
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().m_pStringTable = &m_app->GetStringTable();
+    Game().GetRuleBook().m_tabSAVENAME.Load("SAVENAME");
+    CVelGame& g = Game();
+    const auto text = [&](int row, int variant) {
+        CTextString out;
+        g.GetRuleTableText(out, row, variant);
+        return std::string(out.c_str());
+    };
+    EXPECT_EQ(text(1, 1), "Slot-A") << "no save at all: the first row";
+    // Slot-C's game file made in a later second than Slot-A's; Slot-B has none.
+    WriteGame("save/Slot-A", Layout({}));
+    const std::time_t made = std::time(nullptr);
+    while (std::time(nullptr) == made) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteGame("save/Slot-C", Layout({}));
+    ASSERT_LT(g.GetSaveFileTime("Slot-A"), g.GetSaveFileTime("Slot-C"));
+    EXPECT_EQ(text(1, 1), "Slot-B") << "the missing save is the oldest";
+    EXPECT_EQ(text(1, 2), "Slot-C") << "the newest";
+    EXPECT_EQ(text(1, 0), "Quick-Save") << "other variants use the row as it stands";
+    EXPECT_EQ(text(0, 1), "Quick-Save");
+    EXPECT_EQ(text(9, 1), "Fallback") << "outside the table: the default";
+}
+
+TEST_F(SaveFolderTest, TheSavedWorldMapNameComesFromTheCurrentSavesGameFile) {
+    Start();
+    CVelGame& g = Game();
+    struct {
+        const char* what;
+        const char* map;
+        uint32_t state;
+        const char* name;
+    } cases[] = {{"named", "OTHERMAP", 0, "OTHERMAP"}, {"empty, progress 5", "", 5, "ZOREZU25"},
+                 {"empty", "", 3, "WORLDMAP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamefile::CGameFileLayout layout = Layout({});
+        layout.m_header.m_worldMapName = CResourceName(c.map);
+        layout.m_header.m_nCampaignState = c.state;
+        WriteGame("save/MAPPED", layout);
+        g.m_sSaveName = "MAPPED";
+        EXPECT_EQ(g.GetSavedWorldMapName(), CResourceName(c.name));
+    }
+    g.m_sSaveName = "MISSING";
+    EXPECT_EQ(g.GetSavedWorldMapName(), CResourceName("WORLDMAP"));
+    g.m_sSaveName = "../MAPPED";
+    EXPECT_EQ(g.GetSavedWorldMapName(), CResourceName("WORLDMAP")) << "no plain name";
 }
 
 }  // namespace

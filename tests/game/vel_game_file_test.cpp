@@ -26,6 +26,7 @@ extern "C" {
 #include "ui/menus/menu_stack.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
+#include "writers/world_map_writer.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -258,7 +259,8 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
          [](CVelGame& g) { g.m_bWorldMapAdditions = 0; },
          [](const std::vector<uint8_t>& image, CVelGame& read) {
              EXPECT_EQ(test::U32At(image, 0x64), 3u);
-             EXPECT_EQ(read.m_worldMap.m_addedAreas.size(), 2u);
+             EXPECT_EQ(read.m_worldMap.GetAreaCount(0), 3);
+             EXPECT_EQ(read.m_worldMap.FindAreaIndex(0, CResourceName("AR0901")), 2);
              EXPECT_EQ(read.GetCampaignState(), 4u);
          }},
         {"the expansion campaign is state 5 with sixteen variants",
@@ -268,7 +270,11 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
              EXPECT_EQ(read.m_nAreaVariantCount, 16);
          }},
     };
-    Install("override/XNEWAREA.2da", "2DA V1.0\n*\n      LONGNAME\nAR0900 A\nAR0901 B\n");
+    Install("override/XNEWAREA.2da",
+            "2DA V1.0\n*\n  NAME   LONG  FLAGS VALUE X  Y  STRREF TIP LINKS A D C B EXTRA\n"
+            "0 AR0900 Ninth 5     0     10 20 0    0   *     0 0 0 0 0\n"
+            "1 AR0901 Tenth 5     0     30 40 0    0   *     0 0 0 0 0\n");
+    const std::vector<uint8_t> map = WriteWorldMap({{.m_areas = {{.m_name = "AR0100", .m_nFlags = 5}}}});
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
         MakeGame();
@@ -277,7 +283,8 @@ TEST_F(GameFileTest, EdgeCasesOfTheFormat) {
         Game().m_bExpansionActive = 0;
         Game().m_bExpansionCampaign = 0;
         Game().m_bWorldMapAdditions = 0;
-        Game().m_worldMap.m_addedAreas.clear();
+        std::string error;
+        ASSERT_TRUE(Game().m_worldMap.ReadImage(map, "WORLDMAP.WMP", error)) << error;
         ASSERT_TRUE(ReadIntoEmptiedGame(image));
         c.check(image, Game());
         Game().DestroyGame(false, false);

@@ -1,19 +1,39 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// World-map fixtures: maps of named areas with their flags; no links.
+// World-map fixtures: maps of areas, each with its links in four groups.
+struct SWorldMapLinkSketch {
+    uint32_t m_nDestination = 0;
+    std::string m_entrance;
+    uint32_t m_nTravelTime = 0;
+    uint32_t m_nSecond = 0;
+    std::array<std::string, 5> m_encounters;
+    uint32_t m_nProbability = 0;
+};
 struct SWorldMapAreaSketch {
     std::string m_name;
     std::string m_secondName;
     uint32_t m_nFlags = 0;
+    int32_t m_nX = 0;
+    int32_t m_nY = 0;
+    uint32_t m_nNameRef = 0;
+    uint32_t m_nTooltipRef = 0;
+    uint32_t m_nScreenValue = 0;
+    // Groups A, B, C and D; an area's links are laid out group A, D, C, B, area after area.
+    std::array<std::vector<SWorldMapLinkSketch>, 4> m_groups;
 };
 struct SWorldMapSketch {
     std::vector<SWorldMapAreaSketch> m_areas;
+    uint32_t m_nWidth = 640;
+    uint32_t m_nHeight = 480;
+    // Not 0: every range the engine only carries is filled with bytes counting up from it.
+    uint8_t m_nPattern = 0;
 };
 
-// The world-map resource image ("WMAP" "V1.0"): the header, the map entries from offset 16, then
-// each map's area entries.
+// The world-map resource image ("WMAP" "V1.0"): the header, the map entries from offset 16, each
+// map's area entries, then each map's link entries.
 std::vector<uint8_t> WriteWorldMap(const std::vector<SWorldMapSketch>& maps);

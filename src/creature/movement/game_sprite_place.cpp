@@ -58,6 +58,7 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     // A creature whose list node is still held (its removal not yet applied) stays out: placing
     // it again would list it twice.
     if (!CGameEntity::AddToArea(area, point, height, layer)) return false;
+    if (game != nullptr) game->m_worldMap.MarkAreaEntered(0, area->m_resName);
     FinishPlacement(*area, layer);
     return true;
 }

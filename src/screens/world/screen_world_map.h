@@ -17,4 +17,8 @@ public:
     // When set, the next journey goes to this area and entrance whatever is chosen.
     CResourceName m_forcedDestination;
     CTextString m_sForcedEntrance;
+    // The background picture's size once it is loaded (0 before): area positions in engine mode 3
+    // are scaled to it.
+    int32_t m_nBackgroundWidth = 0;
+    int32_t m_nBackgroundHeight = 0;
 };

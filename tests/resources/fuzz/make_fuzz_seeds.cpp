@@ -28,6 +28,7 @@
 #include "writers/string_table_writer.h"
 #include "writers/tile_map_writer.h"
 #include "writers/true_type_writer.h"
+#include "writers/world_map_writer.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects|world_map FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -738,6 +739,16 @@ int main(int argc, char** argv) {
              Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
              Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}}));
+    } else if (target == "world_map") {
+        SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
+                                 .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};
+        SWorldMapLinkSketch back = link;
+        back.m_nDestination = 0;
+        SWorldMapSketch first{.m_areas = {{.m_name = "AR0100", .m_nFlags = 5, .m_groups = {{{link}, {link}, {link}, {link}}}},
+                                          {.m_name = "AR0200", .m_nFlags = 7, .m_nX = 40, .m_groups = {{{back}, {}, {back}}}}},
+                              .m_nPattern = 0x30};
+        SWorldMapSketch second{.m_areas = {{.m_name = "AR0900", .m_nFlags = 2}}};
+        ok = ok && Put(folder, "two.wmp", WriteWorldMap({first, second})) && Put(folder, "empty.wmp", WriteWorldMap({}));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
