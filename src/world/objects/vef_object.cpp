@@ -360,7 +360,7 @@ CVEFObject* CVEFFileRef::CreateObject() const {
     std::string error;
     if (!CVEFFile::Read(std::span<const uint8_t>(bytes, size_t(std::max(m_pResource->m_nSize, 0))), fileName,
                         components, error)) {
-        EngineLog("Visual effect %s refused: %s", fileName.c_str(), error.c_str());
+        EngineLog("Visual effect refused: %s", error.c_str());
         return nullptr;
     }
     auto* object = new CVEFObject();

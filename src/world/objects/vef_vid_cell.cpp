@@ -250,6 +250,9 @@ void CVEFVidCell::Update(int32_t tick) {
     }
     // 3, 4
     if (m_pMain != nullptr && AdvancesOnTick(m_record.m_nFrameRate, tick)) {
+        // Frames fold back into their sequence when locked; a cell never drawn folds them here.
+        for (CCellImage* image : {m_pMain.get(), m_pShadow.get(), m_pThird.get()})
+            if (image != nullptr && image->LockFrame()) image->ClearLock();
         const bool last = m_pMain->IsLastFrame();
         const bool looping = (m_record.m_dwSequenceFlags & CVVCRecord::kLooping) != 0;
         int32_t& current = m_record.m_nCurrentSequence;
@@ -489,7 +492,7 @@ CVEFVidCell* CVVCFileRef::CreateVidCell() const {
     std::string error;
     if (!CVVCRecord::Read(std::span<const uint8_t>(bytes, size_t(std::max(m_pResource->m_nSize, 0))), fileName,
                           record, error)) {
-        EngineLog("Visual effect cell %s refused: %s", fileName.c_str(), error.c_str());
+        EngineLog("Visual effect cell refused: %s", error.c_str());
         return nullptr;
     }
     // Every step and draw goes through the main image.
