@@ -2260,6 +2260,8 @@ public:
     void AttachVisualEffect(const CResourceName& name);
     // The container's first cell of the name goes (kind 1 by VVC name, 2 by animation name).
     void RemoveAttachedVisualEffect(const CResourceName& name, uint8_t kind);
+    // Mode 3's conjuring visuals of a long cast, by the frame the cast sequence shows.
+    void PlayCastVisual(int32_t frame);
     // The id of the container of its overlay animations; -1 none.
     int32_t m_overlayObjectId = -1;
 };
