@@ -45,6 +45,7 @@ extern "C" {
 #include "ui/script_calls/script_arguments.h"
 #include "media/image/cell_image.h"
 #include "projectiles/missile_bam.h"
+#include "world/objects/vef_vid_cell.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
@@ -1411,6 +1412,40 @@ const luaL_Reg kMoraleHarnessFunctions[] = {
     {"cucumber_creature_speech", HarnessCreatureSpeech},
 };
 
+// cucumber_visual_cells(): the visual-effect cells of the visible area, placed or waiting to join
+// it, as a list of {name, x, y, height, sequence}: the VVC name of each (its animation's for a bare
+// one) and the main image's sequence.
+int HarnessVisualCells(lua_State* L) {
+    lua_newtable(L);
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 1;
+    int n = 0;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                const auto* cell = dynamic_cast<const CVEFVidCell*>(FindObjectById(LayerId(list->GetNext(p))));
+                if (cell == nullptr || cell->m_pMain == nullptr) continue;
+                const CResourceName& name = cell->GetOwnName().IsSet() ? cell->GetOwnName() : cell->m_record.m_main;
+                lua_newtable(L);
+                lua_pushstring(L, std::string(name.View()).c_str());
+                lua_rawseti(L, -2, 1);
+                lua_pushinteger(L, cell->m_pos.x);
+                lua_rawseti(L, -2, 2);
+                lua_pushinteger(L, cell->m_pos.y);
+                lua_rawseti(L, -2, 3);
+                lua_pushinteger(L, cell->m_posZ);
+                lua_rawseti(L, -2, 4);
+                lua_pushinteger(L, cell->m_pMain->GetSequence());
+                lua_rawseti(L, -2, 5);
+                lua_rawseti(L, -2, ++n);
+            }
+    return 1;
+}
+
+const luaL_Reg kVisualEffectHarnessFunctions[] = {
+    {"cucumber_visual_cells", HarnessVisualCells},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1436,4 +1471,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kSoundSetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
 }
