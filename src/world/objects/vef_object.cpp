@@ -342,24 +342,13 @@ bool CVEFObject::PassTime(int32_t) {
     return false;
 }
 
-void CVEFFileRef::SetName(const CResourceName& name) {
-    if (!m_name.NotEqual(name)) return;
-    m_pResource = nullptr;
-    m_name = CResourceName("");
-    if (!name.IsSet()) return;
-    m_pResource = dimmFindResource(name, kType, false);
-    if (m_pResource != nullptr) m_name = name;
-}
-
 CVEFObject* CVEFFileRef::CreateObject() const {
-    if (m_pResource == nullptr) return nullptr;
-    const uint8_t* bytes = DemandResource(m_pResource);
-    if (bytes == nullptr) return nullptr;
-    const std::string fileName = m_pResource->GetFileName();
+    std::span<const uint8_t> bytes;
+    std::string fileName;
+    if (!Demand(bytes, fileName)) return nullptr;
     std::vector<CVEFComponent> components;
     std::string error;
-    if (!CVEFFile::Read(std::span<const uint8_t>(bytes, size_t(std::max(m_pResource->m_nSize, 0))), fileName,
-                        components, error)) {
+    if (!CVEFFile::Read(bytes, fileName, components, error)) {
         EngineLog("Visual effect refused: %s", error.c_str());
         return nullptr;
     }

@@ -9,10 +9,10 @@
 #include "core/types/pointer_list.h"
 #include "resources/resource.h"
 #include "world/objects/game_entity.h"
+#include "world/objects/vef_vid_cell.h"
 
 class CByteWriter;
 class CTextString;
-class CVEFVidCell;
 
 // One timed component of a VEF resource, kept in its own block of the record's size.
 struct CVEFComponent {
@@ -103,19 +103,15 @@ public:
 };
 
 // A reference to a VEF resource (type 1020).
-class CVEFFileRef {
+class CVEFFileRef : public CVisualFileRef {
 public:
     static constexpr int kType = 1020;
     CVEFFileRef() = default;
     explicit CVEFFileRef(const CResourceName& name) { SetName(name); }
-    void SetName(const CResourceName& name);
+    void SetName(const CResourceName& name) { CVisualFileRef::SetName(name, kType); }
     // A new object holding the resource's components; null when the reference is empty or the data
     // cannot be demanded or read (logged with the resource's name and the offset).
     CVEFObject* CreateObject() const;
-
-private:
-    CResource* m_pResource = nullptr;
-    CResourceName m_name;
 };
 
 // Plays the named visual effect (a VEF, else a VVC, else a bare animation) in the area at the

@@ -474,24 +474,31 @@ void CVEFVidCell::Render(CGameArea* area, CDisplayMode* surface) {
     if (grey) RenderSetDrawMode(0);
 }
 
-void CVVCFileRef::SetName(const CResourceName& name) {
+void CVisualFileRef::SetName(const CResourceName& name, int type) {
     if (!m_name.NotEqual(name)) return;
     m_pResource = nullptr;
     m_name = CResourceName("");
     if (NameEmpty(name)) return;
-    m_pResource = dimmFindResource(name, kType, false);
+    m_pResource = dimmFindResource(name, type, false);
     if (m_pResource != nullptr) m_name = name;
 }
 
+bool CVisualFileRef::Demand(std::span<const uint8_t>& bytes, std::string& fileName) const {
+    if (m_pResource == nullptr) return false;
+    const uint8_t* data = DemandResource(m_pResource);
+    if (data == nullptr) return false;
+    bytes = std::span<const uint8_t>(data, size_t(std::max(m_pResource->m_nSize, 0)));
+    fileName = m_pResource->GetFileName();
+    return true;
+}
+
 CVEFVidCell* CVVCFileRef::CreateVidCell() const {
-    if (m_pResource == nullptr) return nullptr;
-    const uint8_t* bytes = DemandResource(m_pResource);
-    if (bytes == nullptr) return nullptr;
-    const std::string fileName = m_pResource->GetFileName();
+    std::span<const uint8_t> bytes;
+    std::string fileName;
+    if (!Demand(bytes, fileName)) return nullptr;
     CVVCRecord record;
     std::string error;
-    if (!CVVCRecord::Read(std::span<const uint8_t>(bytes, size_t(std::max(m_pResource->m_nSize, 0))), fileName,
-                          record, error)) {
+    if (!CVVCRecord::Read(bytes, fileName, record, error)) {
         EngineLog("Visual effect cell refused: %s", error.c_str());
         return nullptr;
     }

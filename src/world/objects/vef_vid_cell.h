@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "core/types/rectangle.h"
@@ -154,20 +155,31 @@ private:
     void SetSequenceOnImages(int sequence);
 };
 
+// A reference to a visual-effect resource of one type: the resource (null when none) and its name.
+class CVisualFileRef {
+public:
+    const CResourceName& GetName() const { return m_name; }
+    CResource* GetResource() const { return m_pResource; }
+
+protected:
+    // No change for the current name; an empty one clears the reference; a name the catalog does not
+    // hold of the type leaves it empty with an empty name.
+    void SetName(const CResourceName& name, int type);
+    // The resource's bytes, demanded, with its file name; false when there are none.
+    bool Demand(std::span<const uint8_t>& bytes, std::string& fileName) const;
+
+    CResource* m_pResource = nullptr;
+    CResourceName m_name;
+};
+
 // A reference to a VVC resource (type 1019).
-class CVVCFileRef {
+class CVVCFileRef : public CVisualFileRef {
 public:
     static constexpr int kType = 1019;
     CVVCFileRef() = default;
     explicit CVVCFileRef(const CResourceName& name) { SetName(name); }
-    void SetName(const CResourceName& name);
+    void SetName(const CResourceName& name) { CVisualFileRef::SetName(name, kType); }
     // A new cell of kind 1; null when the reference is empty, the data cannot be demanded or is too
     // short, or the main animation is missing (each logged with the resource's name).
     CVEFVidCell* CreateVidCell() const;
-    const CResourceName& GetName() const { return m_name; }
-    CResource* GetResource() const { return m_pResource; }
-
-private:
-    CResource* m_pResource = nullptr;
-    CResourceName m_name;
 };
