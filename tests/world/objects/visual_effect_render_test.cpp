@@ -168,6 +168,15 @@ TEST_F(VisualEffectRender, MainShadowMirrorAndWhatIsNotDrawn) {
     EXPECT_EQ(Column(frame, 32, true), -1);
     Game().m_options.m_bDisableVEFVidCells = 0;
 
+    // A cell with a light spot goes through the tinted composition (its ground glow comes from the
+    // view's glow cell, which this view has not loaded) and still shows its frame where it stands.
+    std::unique_ptr<CVEFVidCell> lit = Cell(0, CVVCRecord::kVisible | CVVCRecord::kLightSpot);
+    lit->m_record.m_nLightWidth = 20;
+    lit->m_record.m_nLightHeight = 15;
+    lit->m_record.m_nLightIntensity = 220;
+    frame = Draw(*lit);
+    EXPECT_NEAR(Column(frame, 32, true), 26, 2) << "the frame is drawn at the cell over its spot";
+
     // Paused with "Greyscale On Pause": the colours go grey.
     Game().m_bPaused = 1;
     Game().m_options.m_bGreyscaleOnPause = 1;
