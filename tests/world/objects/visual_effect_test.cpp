@@ -79,6 +79,9 @@ protected:
         CVVCRecord noMain = StagedCell(false);
         noMain.m_main = CResourceName("VXNOBAM");
         Install("override/VXNOMAIN.vvc", Text(WriteVVCFile(noMain)));
+        CVVCRecord recoloured = StagedCell(false);
+        recoloured.m_paletteBitmap = CResourceName("VXPAL");
+        Install("override/VXPALC.vvc", Text(WriteVVCFile(recoloured)));
         Build();
     }
 
@@ -199,6 +202,15 @@ TEST_F(VisualEffectTest, FirstLoopAndEndSequences) {
             EXPECT_EQ(endSounds, 1);
             EXPECT_TRUE(cell->m_bFinished);
         }
+        delete cell;
+    }
+}
+
+TEST_F(VisualEffectTest, APaletteBitmapNameAloneSetsTheRecolourFlag) {
+    for (const auto& [name, recolours] : {std::pair{"VXPALC", true}, {"VXCELL", false}}) {
+        CVEFVidCell* cell = CVVCFileRef(CResourceName(name)).CreateVidCell();
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ((cell->m_record.m_dwSequenceFlags & CVVCRecord::kRecolour) != 0, recolours) << name;
         delete cell;
     }
 }
