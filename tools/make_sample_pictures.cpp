@@ -26,6 +26,7 @@
 #include "ui/menu_frames.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
+#include "writers/sample_visual_effects.h"
 
 namespace {
 
@@ -1195,5 +1196,6 @@ int main(int argc, char** argv) {
     }
     ok = ok && Put(folder + "/VMQUICK.bam", QuickenedStateIcon());
     ok = ok && PutProjectileCells(folder);
+    ok = ok && PutSampleVisualEffects(folder);
     return ok ? 0 : 1;
 }

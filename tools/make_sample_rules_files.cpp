@@ -303,6 +303,8 @@ bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
     boltMissile.m_nDirectionCount = 16;
     boltMissile.m_trail1 = CResourceName("VMBOLTT");
     boltMissile.m_nTrailPeriod1 = 2;
+    // Its glow and spark travel with it as a visual effect of their own.
+    boltMissile.m_launchVisual = CResourceName("VMBOLTV");
     CProjectileFile arrow;
     arrow.m_nType = CProjectileFile::kTypeBam;
     arrow.m_nSpeed = 20;

@@ -45,6 +45,7 @@ extern "C" {
 #include "ui/script_calls/script_arguments.h"
 #include "media/image/cell_image.h"
 #include "projectiles/missile_bam.h"
+#include "world/objects/vef_vid_cell.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
@@ -1307,31 +1308,41 @@ const luaL_Reg kSoundSetHarnessFunctions[] = {
     {"cucumber_sound_set_line", HarnessSoundSetLine},
 };
 
+// Pushes a new table, then calls visit(object, layer) for every object of the kind on the visible
+// area's layers, placed or waiting to join them.
+template <typename T, typename Visit>
+void ForEachVisibleObject(lua_State* L, Visit visit) {
+    lua_newtable(L);
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                if (const auto* object = dynamic_cast<const T*>(FindObjectById(LayerId(list->GetNext(p)))))
+                    visit(object, layer);
+}
+
+// Appends {name, x, y, height, last} to the table on top of the stack as its entry n.
+void PushObjectEntry(lua_State* L, int n, const CResourceName& name, const CGameEntity& object, int last) {
+    lua_newtable(L);
+    lua_pushstring(L, std::string(name.View()).c_str());
+    lua_rawseti(L, -2, 1);
+    const int values[] = {object.m_pos.x, object.m_pos.y, object.m_posZ, last};
+    for (int i = 0; i < 4; ++i) {
+        lua_pushinteger(L, values[i]);
+        lua_rawseti(L, -2, i + 2);
+    }
+    lua_rawseti(L, -2, n);
+}
+
 // cucumber_projectiles(): the drawn projectiles of the visible area, placed or waiting to join it,
 // as a list of {image, x, y, height, layer}: the BAM name of each one's image.
 int HarnessProjectiles(lua_State* L) {
-    lua_newtable(L);
-    const CGameArea* area = VisibleArea();
-    if (area == nullptr) return 1;
     int n = 0;
-    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
-        for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
-            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
-                const auto* missile = dynamic_cast<const CMissileBam*>(FindObjectById(LayerId(list->GetNext(p))));
-                if (missile == nullptr || missile->m_pImage == nullptr) continue;
-                lua_newtable(L);
-                lua_pushstring(L, std::string(missile->m_pImage->m_animation.GetName().View()).c_str());
-                lua_rawseti(L, -2, 1);
-                lua_pushinteger(L, missile->m_pos.x);
-                lua_rawseti(L, -2, 2);
-                lua_pushinteger(L, missile->m_pos.y);
-                lua_rawseti(L, -2, 3);
-                lua_pushinteger(L, missile->m_posZ);
-                lua_rawseti(L, -2, 4);
-                lua_pushinteger(L, layer);
-                lua_rawseti(L, -2, 5);
-                lua_rawseti(L, -2, ++n);
-            }
+    ForEachVisibleObject<CMissileBam>(L, [&](const CMissileBam* missile, int layer) {
+        if (missile->m_pImage == nullptr) return;
+        PushObjectEntry(L, ++n, missile->m_pImage->m_animation.GetName(), *missile, layer);
+    });
     return 1;
 }
 
@@ -1411,6 +1422,23 @@ const luaL_Reg kMoraleHarnessFunctions[] = {
     {"cucumber_creature_speech", HarnessCreatureSpeech},
 };
 
+// cucumber_visual_cells(): the visual-effect cells of the visible area, placed or waiting to join
+// it, as a list of {name, x, y, height, sequence}: the VVC name of each (its animation's for a bare
+// one) and the main image's sequence.
+int HarnessVisualCells(lua_State* L) {
+    int n = 0;
+    ForEachVisibleObject<CVEFVidCell>(L, [&](const CVEFVidCell* cell, int) {
+        if (cell->m_pMain == nullptr) return;
+        const CResourceName& name = cell->GetOwnName().IsSet() ? cell->GetOwnName() : cell->m_record.m_main;
+        PushObjectEntry(L, ++n, name, *cell, cell->m_pMain->GetSequence());
+    });
+    return 1;
+}
+
+const luaL_Reg kVisualEffectHarnessFunctions[] = {
+    {"cucumber_visual_cells", HarnessVisualCells},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1436,4 +1464,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kSoundSetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
 }

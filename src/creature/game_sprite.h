@@ -2252,6 +2252,18 @@ private:
     void RollStoredDice();
     // The specifiers and script name from a file's identity bytes.
     void ApplyFileIdentity(const CCreatureFileHeader& header);
+
+public:
+    // ---- overlay animations ----
+    // Adds the named VVC cell (else animation cell) to the creature's overlay container, made on
+    // first use; the other machines are told when the creature is owned here.
+    void AttachVisualEffect(const CResourceName& name);
+    // The container's first cell of the name goes (kind 1 by VVC name, 2 by animation name).
+    void RemoveAttachedVisualEffect(const CResourceName& name, uint8_t kind);
+    // Mode 3's conjuring visuals of a long cast, by the frame the cast sequence shows.
+    void PlayCastVisual(int32_t frame);
+    // The id of the container of its overlay animations; -1 none.
+    int32_t m_overlayObjectId = -1;
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

@@ -154,6 +154,7 @@ struct CGameOptions {
     int32_t m_bLowMemSounds1 = 0;
     int32_t m_bLowMemSounds2 = 0;
     int32_t m_bDisableVEFVidCells = 0;
+    int32_t m_bDisableVVCSounds = 0;
     uint16_t m_nAreaEffectsRefreshProb = 100;
     int32_t m_bRenderFrameTimes = 0;
 

@@ -133,6 +133,7 @@ const SOptionKey kReadOnlyKeys[] = {
     I(kGame, "Low Mem Sounds 1", &O::m_bLowMemSounds1),
     I(kGame, "Low Mem Sounds 2", &O::m_bLowMemSounds2),
     I(kGame, "Disable VEFVidCells", &O::m_bDisableVEFVidCells),
+    I(kGame, "Disable VVC Sounds", &O::m_bDisableVVCSounds),
     {kGame, "Area Effects Refresh Probability", EKind::kU16, nullptr, nullptr, &O::m_nAreaEffectsRefreshProb},
     I(kGraphics, "Render Frame Times", &O::m_bRenderFrameTimes),
 };

@@ -34,6 +34,7 @@
 #include "messages/display/message_dialog_mode.h"
 #include "messages/display/message_pan_view.h"
 #include "messages/creature/message_play_creature_sound.h"
+#include "messages/creature/message_visual_effect_overlay.h"
 #include "messages/display/message_floating_string.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_cast_spell.h"
@@ -293,6 +294,8 @@ constexpr SMaker kMakers[] = {
     {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
     {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
     {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
+    {CMessageAttachVisualEffect::kSubType, &Make<CMessageAttachVisualEffect>},
+    {CMessageRemoveVisualEffect::kSubType, &Make<CMessageRemoveVisualEffect>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

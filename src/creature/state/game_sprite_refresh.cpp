@@ -24,6 +24,8 @@
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
+#include "world/objects/vef_object.h"
+#include "game/object_id_table.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -208,7 +210,12 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
 
     const bool iconShownBefore = std::find(m_stateIconCells.begin(), m_stateIconCells.end(), 39) != m_stateIconCells.end();
     m_stateIconCells.clear();
+    // Overlays still wanted renew their cells while the effects are recomputed; the rest end.
+    auto* overlays = m_overlayObjectId != -1 ? dynamic_cast<CVEFObject*>(FindObjectById(m_overlayObjectId)) : nullptr;
+    if (overlays != nullptr) overlays->MarkAllComponentsEnded();
     result = RecomputeEffects();
+    if (overlays != nullptr && overlays == dynamic_cast<CVEFObject*>(FindObjectById(m_overlayObjectId)))
+        overlays->SetOverlayMask();
     if (!CObjectSpecifierList::Equals(m_tempStats->m_specifiers, m_derivedStats->m_specifiers)) listChanged = true;
     m_bResendMarker = 1;
 

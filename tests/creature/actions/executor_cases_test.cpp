@@ -540,9 +540,10 @@ TEST_F(ExecutorCasesTest, TheMoveToAnotherAreaPlaysItsVisualFirst) {
     EXPECT_TRUE(ObjectsNotPlaced().empty()) << "no second text, no visual";
     move.m_text2 = "SPARKLE";
     EXPECT_EQ(Run(c, move), -1);
+    // The effect object and the cell of its animation, both where the creature stands.
     const std::vector<int32_t> visuals = ObjectsNotPlaced();
-    ASSERT_EQ(visuals.size(), 1u);
-    EXPECT_TRUE(FindObjectById(visuals[0])->m_pos.EqualsXY(100, 100));
+    ASSERT_EQ(visuals.size(), 2u);
+    for (const int32_t id : visuals) EXPECT_TRUE(FindObjectById(id)->m_pos.EqualsXY(100, 100));
 }
 
 TEST_F(ExecutorCasesTest, KnownSpellsAndTheDebugAppearanceCycler) {
@@ -597,7 +598,7 @@ TEST_F(ExecutorCasesTest, TheSampleNamesCompileToTheCasesAndTheirArguments) {
     EXPECT_EQ(std::string(move.m_text2.c_str()), "SPARKLE");
     EXPECT_TRUE(move.m_point.EqualsXY(400, 300));
     EXPECT_EQ(move.m_parameter1, 4);
-    EXPECT_EQ(ObjectsNotPlaced().size(), 1u) << "the visual played at the creature";
+    EXPECT_EQ(ObjectsNotPlaced().size(), 2u) << "the visual played at the creature, with its animation's cell";
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "writers/item_writer.h"
 #include "writers/menu_writer.h"
 #include "writers/projectile_writer.h"
+#include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
 #include "writers/tile_map_writer.h"
@@ -48,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects|world_map FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects|world_map|visual_effect FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -527,6 +529,9 @@ int main(int argc, char** argv) {
         // The sound-set, scripts-disabled, familiar and morale-failure messages scripts send.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/creature_change_message_vectors.py " + folder).c_str()) == 0;
+        // The overlay messages of creatures' visual effects.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/visual_effect_message_vectors.py " + folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});
@@ -749,6 +754,21 @@ int main(int argc, char** argv) {
                               .m_nPattern = 0x30};
         SWorldMapSketch second{.m_areas = {{.m_name = "AR0900", .m_nFlags = 2}}};
         ok = ok && Put(folder, "two.wmp", WriteWorldMap({first, second})) && Put(folder, "empty.wmp", WriteWorldMap({}));
+    } else if (target == "visual_effect") {
+        // A cell with every field, one cut inside its end sound, and an effect of two tables.
+        CVVCRecord cell;
+        cell.m_main = CResourceName("SEEDGLOW"), cell.m_shadow = CResourceName("SEEDSHAD");
+        cell.m_dwDisplayFlags = 0x10034, cell.m_dwSequenceFlags = 0x20F, cell.m_nFrameRate = 20;
+        cell.m_nDirectionCount = 16, cell.m_nFirstSequence = 1, cell.m_nLoopSequence = 2, cell.m_nEndSequence = 3;
+        cell.m_startSound = CResourceName("SEEDON"), cell.m_endSound = CResourceName("SEEDOFF");
+        CByteWriter vvc;
+        cell.Write(vvc);
+        CVEFComponent a, b;
+        a.m_nType = 1, a.m_name = CResourceName("SEEDCELL");
+        b.m_nType = 3, b.m_nStartTick = 5, b.m_nRepeat = 10, b.m_name = CResourceName("SEEDON");
+        ok = ok && Put(folder, "cell.vvc", vvc.Data()) &&
+             Put(folder, "cut.vvc", std::vector<uint8_t>(vvc.Data().begin(), vvc.Data().begin() + 0x98)) &&
+             Put(folder, "two.vef", CVEFFile::Write({a}, {b}));
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

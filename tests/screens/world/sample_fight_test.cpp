@@ -229,6 +229,7 @@ end
 -- while it is on its way, and strikes her when it arrives; then her touch at the hound, whose
 -- every miss shows the fizzle where the hound stands and whose every hit hurts it.
 local boltHp, boltFrom, boltLast, boltShot = nil, nil, nil, false
+local boltCells = {}
 local function projectile(image)
     for _, p in ipairs(cucumber_projectiles()) do
         if p[1] == image then return p end
@@ -249,6 +250,13 @@ function stages.bolt()
             print(string.format('FIGHT: bolt leaves %d,%d member at %d,%d', p[2], p[3], mx, my))
         end
         boltLast = p
+        -- Its visual effect's cells travel with it: the glow at once, the spark a little later.
+        for _, c in ipairs(cucumber_visual_cells()) do
+            if boltCells[c[1]] == nil then
+                boltCells[c[1]] = true
+                print(string.format('FIGHT: bolt visual %s at %d,%d bolt at %d,%d', c[1], c[2], c[3], p[2], p[3]))
+            end
+        end
         local sx, sy = cucumber_screen_point(p[2], p[3] - p[4])
         if not boltShot and sx ~= nil and math.abs(p[2] - boltFrom[1]) + math.abs(p[3] - boltFrom[2]) > 0 then
             boltShot = true
@@ -449,6 +457,15 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     ASSERT_EQ(std::sscanf(out.c_str() + leaves, "FIGHT: bolt leaves %d,%d member at %d,%d", &bx, &by, &mx, &my), 4);
     EXPECT_LT(std::abs(bx - mx) + std::abs(by - my), 60) << "the bolt did not start at the member\n" << out;
     int away = 0, witchHp = 0, witchHpBefore = 0;
+    // The bolt's own visual effect showed its glow and spark cells beside it in flight.
+    for (const char* visual : {"VMBOLTG", "VMBOLTI"}) {
+        const size_t seen = out.find(std::string("FIGHT: bolt visual ") + visual);
+        ASSERT_NE(seen, std::string::npos) << "no " << visual << " cell with the bolt\n" << out;
+        char name[16] = {};
+        int vx = 0, vy = 0, px = 0, py = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + seen, "FIGHT: bolt visual %15s at %d,%d bolt at %d,%d", name, &vx, &vy, &px, &py), 5);
+        EXPECT_LT(std::abs(vx - px) + std::abs(vy - py), 120) << visual << " away from the bolt\n" << out;
+    }
     const size_t arrived = out.find("FIGHT: bolt arrived ");
     ASSERT_NE(arrived, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + arrived, "FIGHT: bolt arrived %d from the witch", &away), 1);

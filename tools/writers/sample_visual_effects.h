@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+
+// The sample's visual effects into the folder: the cells of the bolt's casting glow, its impact
+// spark and their shadow, the glow's and spark's VVCs, the bolt's VEF composing both with a
+// repeating hum, and the conjuring visuals of mode 3's long casts.
+bool PutSampleVisualEffects(const std::string& folder);
