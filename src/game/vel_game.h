@@ -794,6 +794,8 @@ public:
     int32_t m_nGameModeFlags = 0;
     int16_t m_nResetValue = 0;
     int32_t m_nCutsceneState = 0;
+    // A surge number the debug surge keys force on the next cast; 0 none.
+    uint8_t m_nForcedSurge = 0;
     // 1: party members send their state every 32 ticks as well.
     int32_t m_nBroadcastValue = 0;
     // The players play apart: a creature of another player shows no hit points here.

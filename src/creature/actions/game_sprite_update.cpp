@@ -619,7 +619,7 @@ void CGameSprite::StepSequence() {
             // A long cast holds its conjuring pose at frame 12.
             int32_t cycle = 0, frame = 0;
             animation->GetSequenceAndFrame(cycle, frame);
-            if (!(m_castingTime >= 4 && frame >= 12)) animation->NextFrame();
+            if (!(m_nCastingTime >= 4 && frame >= 12)) animation->NextFrame();
         }
         break;
     case 4:
