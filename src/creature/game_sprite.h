@@ -1870,8 +1870,6 @@ public:
     CTextString m_thac0TextMain;
     CTextString m_damageTextOffHand;
     CTextString m_damageTextMain;
-    // Whether any member of the character list carries the item.
-    static bool PartyHasItem(const CResourceName& item);
     int16_t m_nAttackSpeed = 0;
     int32_t m_nHalfAttackCount = 0;
     int16_t m_nLastAttackAction = 0;

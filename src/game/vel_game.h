@@ -510,7 +510,9 @@ public:
     // point: a container's the middle of its bounding box. False when nothing matches.
     bool FindVisibleObjectPoint(const char* name, CGameArea*& area, CPosition& point) const;
     // Whether any party member carries the item in its inventory.
-    bool PartyHasItem(const CResourceName& item) const;
+    // 1 when a member of the character list, walked in order until an entry names no object,
+    // holds the item in a slot or in a bag. Door and container keys and the to-hit ask it.
+    bool PartyHasItem(const CResourceName& item);
     // Takes count charges of the item from the first party member that carries it (a stack loses
     // count, a single item goes); false when nobody carries it.
     // The first member carrying the item (in a slot, else in a bag) spends count of the usage's

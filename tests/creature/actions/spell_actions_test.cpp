@@ -341,3 +341,33 @@ TEST_F(SpellActionsTest, SpellNumbersOfNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpellActionsTest, PartyItemsAreAskedOfTheCharacterListInOrder) {
+    InstallItem("VMKEY", ItemRecord(0, 0, false));
+    dimmInit();
+    auto& first = Creature(100, 100);
+    auto& second = Creature(140, 100);
+    PutItem(second, 15, "VMKEY");
+    struct Case {
+        const char* what;
+        int32_t firstId;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the second member holds it", first.m_id, true},
+        {"a first entry that names no object ends the walk", 9999, false},
+    };
+    for (const Case& c : cases) {
+        Game().m_aPortraitIds[0] = c.firstId;
+        Game().m_aPortraitIds[1] = second.m_id;
+        Game().m_nCharacterCount = 2;
+        EXPECT_EQ(Game().PartyHasItem(CResourceName("VMKEY")), c.expected) << c.what;
+        EXPECT_FALSE(Game().PartyHasItem(CResourceName("VMNONE"))) << c.what;
+    }
+    Game().m_aPortraitIds[0] = Game().m_aPortraitIds[1] = -1;
+    Game().m_nCharacterCount = 0;
+}
+
+}  // namespace
