@@ -371,3 +371,162 @@ TEST_F(SpellActionsTest, PartyItemsAreAskedOfTheCharacterListInOrder) {
 }
 
 }  // namespace
+
+#include "messages/display/message_display.h"
+#include "screens/create_char/screen_create_char.h"
+#include "writers/item_writer.h"
+
+namespace {
+
+// What a cast queued: the add-effect messages by their target, the launches and triggers.
+struct SSent {
+    std::vector<int32_t> effectTargets;
+    int launches = 0;
+    int refusals = 0;
+    std::vector<int16_t> triggers;
+    uint16_t projectile = 0xFFFF;
+};
+
+class CastOperationsTest : public SpellActionsTest {
+protected:
+    SSent Sent() {
+        SSent sent;
+        for (int i = 0; i < Router().GetQueuedCount(); ++i) {
+            const CEngineMessage* m = Router().GetQueued(i);
+            if (dynamic_cast<const CMessageAddEffect*>(m) != nullptr) sent.effectTargets.push_back(m->m_targetId);
+            if (const auto* l = dynamic_cast<const CMessageLaunchProjectile*>(m)) {
+                ++sent.launches;
+                sent.projectile = l->m_nProjectile;
+            }
+            if (dynamic_cast<const CMessageDisplayStringRef*>(m) != nullptr) ++sent.refusals;
+            if (const auto* t = dynamic_cast<const CMessageAddTrigger*>(m)) sent.triggers.push_back(t->m_trigger.m_triggerID);
+        }
+        Router().DeleteQueuedMessages();
+        return sent;
+    }
+};
+
+TEST_F(CastOperationsTest, EffectsGoWhereTheirTargetTypeSendsThem) {
+    for (uint8_t kind = 1; kind <= 10; ++kind) {
+        const std::string name = "VMTT" + std::to_string(kind);
+        Spell(name.c_str(), 1, 1, {{1, 0, 1, {{kind, 1}}}});
+    }
+    dimmInit();
+    g_nEngineMode = 0;
+    auto& caster = Creature(100, 100);
+    auto& target = Creature(200, 100);
+    auto& member = Creature(300, 100);
+    target.GetObjectSpecifier().m_specific = 7;
+    Game().m_aPortraitIds[0] = member.m_id;
+    Game().m_nCharacterCount = 1;
+    const int32_t c = caster.m_id, t = target.m_id, m = member.m_id;
+    struct Case {
+        uint8_t kind;
+        std::vector<int32_t> atObject;
+        std::vector<int32_t> atPoint;
+    };
+    // The instant projectile hands types 2 and 9 on as it is launched at an object; 7 at a point
+    // has no group to reach.
+    const Case cases[] = {
+        {1, {c}, {c}},          {2, {t}, {}},   {3, {m}, {m}},       {4, {c, t, m}, {c, t, m}},
+        {5, {c, t}, {c, t}},    {6, {c, m}, {c, m}}, {7, {t}, {}},  {8, {t, m}, {t, m}},
+        {9, {c}, {}},           {10, {}, {}},
+    };
+    caster.GetObjectSpecifier().m_specific = 0;
+    member.GetObjectSpecifier().m_specific = 0;
+    for (const Case& k : cases) {
+        const CResourceName name(("VMTT" + std::to_string(k.kind)).c_str());
+        ASSERT_EQ(caster.CastSpellAtObject(name, &target, false, -1, nullptr, false, false), -1) << int(k.kind);
+        SSent sent = Sent();
+        std::sort(sent.effectTargets.begin(), sent.effectTargets.end());
+        std::vector<int32_t> expected = k.atObject;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent.effectTargets, expected) << "at an object, type " << int(k.kind);
+        EXPECT_EQ(sent.launches, 1);
+        EXPECT_EQ(std::count(sent.triggers.begin(), sent.triggers.end(), 161), 1);
+
+        ASSERT_EQ(caster.CastSpellAtPoint(name, CPosition{400, 300}, false, -1, nullptr, false, false), -1);
+        sent = Sent();
+        std::sort(sent.effectTargets.begin(), sent.effectTargets.end());
+        expected = k.atPoint;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sent.effectTargets, expected) << "at a point, type " << int(k.kind);
+        EXPECT_EQ(std::count(sent.triggers.begin(), sent.triggers.end(), 161), 0);
+        EXPECT_GT(std::count(sent.triggers.begin(), sent.triggers.end(), 145), 0);
+    }
+    Game().m_aPortraitIds[0] = -1;
+    Game().m_nCharacterCount = 0;
+}
+
+TEST_F(CastOperationsTest, ModifiersScreensRangesAndItems) {
+    Spell("VMSELF", 1, 1, {{1, 0, 1, {{1, 1}}}});
+    SItemFile wand = ItemRecord(35, 0, false);
+    CItemAbility zap;
+    zap.m_nType = 3;
+    zap.m_nRange = 0xFFFF;
+    zap.m_nProjectile = 5;
+    wand.m_abilities = {zap};
+    InstallItem("VMWAND", wand);
+    dimmInit();
+    g_nEngineMode = 0;
+    auto& caster = Creature(100, 100);
+    auto& target = Creature(200, 100);
+    const CResourceName self("VMSELF");
+    {
+        SCOPED_TRACE("no effects made: the projectile still flies and the triggers are raised");
+        SpellCastModifiers none;
+        none.m_bApplyEffects = 0;
+        ASSERT_EQ(caster.CastSpellAtObject(self, &target, false, -1, &none, false, false), -1);
+        const SSent sent = Sent();
+        EXPECT_TRUE(sent.effectTargets.empty());
+        EXPECT_EQ(sent.launches, 1);
+        EXPECT_GT(std::count(sent.triggers.begin(), sent.triggers.end(), 145), 0);
+    }
+    {
+        SCOPED_TRACE("caster effects carried by the projectile");
+        SpellCastModifiers carry;
+        carry.m_bCarryCasterEffects = 1;
+        ASSERT_EQ(caster.CastSpellAtObject(self, &target, false, -1, &carry, false, false), -1);
+        EXPECT_EQ(Sent().effectTargets, std::vector<int32_t>{target.m_id});
+    }
+    {
+        SCOPED_TRACE("the character generation screen applies the caster's own effect at once");
+        if (m_app->GetEngineCreateChar() == nullptr) m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->m_pActiveEngine = m_app->GetEngineCreateChar();
+        ASSERT_EQ(caster.CastSpellAtObject(self, &target, false, -1, nullptr, false, true), -1);
+        EXPECT_TRUE(Sent().effectTargets.empty());
+        // At a point there is no such exception.
+        ASSERT_EQ(caster.CastSpellAtPoint(self, target.m_pos, false, -1, nullptr, false, true), -1);
+        EXPECT_EQ(Sent().effectTargets, std::vector<int32_t>{caster.m_id});
+        m_app->m_pActiveEngine = nullptr;
+    }
+    {
+        SCOPED_TRACE("range 30 cells: exactly there casts, a cell beyond refuses with its text");
+        auto& near = Creature(100 + 30 * 16, 100);
+        auto& far = Creature(100 + 31 * 16, 100);
+        EXPECT_EQ(caster.CastSpellAtObject(self, &near, true, 1950, nullptr, false, true), -1);
+        EXPECT_EQ(Sent().refusals, 0);
+        EXPECT_EQ(caster.CastSpellAtObject(self, &far, true, 1950, nullptr, false, true), -2);
+        SSent sent = Sent();
+        EXPECT_EQ(sent.refusals, 1);
+        EXPECT_EQ(sent.launches, 0);
+        EXPECT_EQ(caster.CastSpellAtPoint(self, far.m_pos, true, -1, nullptr, false, true), -2);
+        EXPECT_EQ(Sent().refusals, 0);
+        EXPECT_EQ(caster.CastSpellAtPoint(self, near.m_pos, true, -1, nullptr, false, true), -1);
+        Sent();
+    }
+    {
+        SCOPED_TRACE("an item ability of unlimited range flies as projectile 1");
+        PutItem(caster, 15, "VMWAND");
+        CItemInstance* item = caster.m_inventory[15].get();
+        EXPECT_EQ(caster.UseItemAbilityAtObject(item, 0, nullptr), -2);
+        EXPECT_EQ(caster.UseItemAbilityAtObject(item, 3, &target), -2);
+        EXPECT_EQ(caster.UseItemAbilityAtObject(item, 0, &target), -1);
+        const SSent sent = Sent();
+        EXPECT_EQ(sent.launches, 1);
+        EXPECT_EQ(sent.projectile, 1) << "the instant projectile";
+        EXPECT_TRUE(sent.triggers.empty());
+    }
+}
+
+}  // namespace
