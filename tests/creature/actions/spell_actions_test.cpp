@@ -344,6 +344,49 @@ TEST_F(SpellActionsTest, SpellNumbersOfNames) {
 
 namespace {
 
+TEST_F(SpellActionsTest, AWildSurgeTakesTheCastsPlaceUnlessItIsHeldOff) {
+    Spell("VMWI105", 1, 1, {{1, 0, 1, {{1, 1}}}});
+    dimmInit();
+    g_nEngineMode = 0;
+    struct Case {
+        const char* what;
+        bool forced;
+        uint32_t stat153;
+        uint32_t stat189;
+        int32_t p2;
+        bool surges;
+    };
+    const Case cases[] = {
+        {"forced by the debug keys", true, 0, 0, 0, true},
+        {"statistic 153", false, 3, 0, 0, true},
+        {"statistic 189 holds it off", false, 3, 2, 0, false},
+        {"a second integer suppresses the test", true, 0, 0, 4, false},
+        {"no cause", false, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto& caster = Creature(100, 100);
+        auto& target = Creature(200, 100);
+        caster.SetDirection(caster.GetDirectionTo(target.m_pos));
+        Game().m_nForcedSurge = c.forced ? 1 : 0;
+        caster.GetActiveStats().m_nStat153 = c.stat153;
+        caster.GetActiveStats().m_nStat189 = c.stat189;
+        CScriptAction action(240, target.m_pos, 0, c.p2);
+        action.m_text1 = "VMWI105";
+        Aim(action, target);
+        caster.SetCurrentAction(action);
+        const STick tick = Tick(caster);
+        EXPECT_EQ(tick.result, -1) << c.what;
+        EXPECT_EQ(caster.m_wildSurges.size(), c.surges ? 1u : 0u) << c.what;
+        EXPECT_EQ(tick.launches, c.surges ? 0 : 1) << c.what << ": the surge discards the projectile";
+        if (c.surges) {
+            EXPECT_EQ(caster.m_wildSurges[0].m_nTargetId, target.m_id) << c.what;
+            EXPECT_EQ(caster.m_wildSurges[0].m_nSurgeStat, int32_t(c.stat153)) << c.what;
+        }
+        Router().DeleteQueuedMessages();
+    }
+    Game().m_nForcedSurge = 0;
+}
+
 TEST_F(SpellActionsTest, PartyItemsAreAskedOfTheCharacterListInOrder) {
     InstallItem("VMKEY", ItemRecord(0, 0, false));
     dimmInit();
