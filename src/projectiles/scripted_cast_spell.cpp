@@ -56,12 +56,6 @@ bool InCellRange(const CPosition& from, const CPosition& to, int32_t range) {
     return dx * dx + dy * dy <= range * range;
 }
 
-bool ReadSpellAbility(const CSpellFileRef& spell, int index, CSpellAbility& out) {
-    const uint8_t* bytes = spell.GetAbility(index);
-    if (bytes == nullptr) return false;
-    CByteReader reader(std::span<const uint8_t>(bytes, CSpellAbility::kSize));
-    return out.Read(reader);
-}
 
 }  // namespace
 
@@ -175,10 +169,10 @@ bool StartScriptedCast(CGameScriptedObject& caster, const CSpellFileRef& spell, 
     if (modifiers != nullptr) out.m_level = out.m_level * modifiers->m_nLevelPercent / 100;
     out.m_level = std::max<int32_t>(out.m_level, 1);
     CSpellAbility first;
-    if (atPoint && g_nEngineMode == 3 && ReadSpellAbility(spell, 0, first))
+    if (atPoint && g_nEngineMode == 3 && spell.GetAbilityRecord(0, first))
         out.m_level = std::max<int32_t>(out.m_level, first.m_nMinLevel);
     out.m_index = CGameSprite::FindSpellAbility(spell, out.m_level);
-    return out.m_index >= 0 && ReadSpellAbility(spell, out.m_index, out.m_ability);
+    return out.m_index >= 0 && spell.GetAbilityRecord(out.m_index, out.m_ability);
 }
 
 void ReportOutOfRange(CGameScriptedObject& caster, int32_t strref) {

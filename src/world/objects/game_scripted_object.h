@@ -16,6 +16,7 @@ class CEngineMessage;
 class CGameSprite;
 class CItemInstance;
 class CMissile;
+struct SSpellActionStart;
 struct CSpellAbility;
 class CScriptResponse;
 class CSoundSample;
@@ -579,8 +580,8 @@ private:
     int16_t RunTakeItemFromParty();
     // The spell actions (game_scripted_object_spell_actions.cpp).
     int16_t RunSpellAction();
-    int16_t RunStandardSpellCast(bool atPoint);
-    int16_t RunModeThreeSpellCast(bool atPoint);
+    int16_t RunStandardSpellCast(const SSpellActionStart& cast);
+    int16_t RunModeThreeSpellCast(const SSpellActionStart& cast);
     int16_t RunApplySpellAtOnce();
     // The sends of 278, 432 and 356 (game_scripted_object_item_messages.cpp): the target's item
     // named replaced gives way to the item; the member's slot gets item text2 with the action's

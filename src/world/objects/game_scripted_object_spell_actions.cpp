@@ -51,15 +51,6 @@ constexpr uint32_t kSpellNeverSurges = 0x4000 | 0x8000;
 // The stored die roll, 0-19, whose 0 makes a surging kit surge.
 constexpr int kSurgeRoll = 8;
 
-bool ReadAbility(const CSpellFileRef& spell, int index, CSpellAbility& out) {
-    const uint8_t* bytes = spell.GetAbility(index);
-    if (bytes == nullptr) return false;
-    CByteReader reader(std::span<const uint8_t>(bytes, CSpellAbility::kSize));
-    return out.Read(reader);
-}
-
-uint16_t FirstWord(const CSpellAbility& ability) { return uint16_t(ability.m_nType | ability.m_carried01 << 8); }
-
 // The spell an action names and the level it asks for, before a level 0 is replaced.
 struct SActionSpell {
     CResourceName m_name;
@@ -131,29 +122,48 @@ void EnsureSequence(CGameSprite& creature, int16_t sequence, const CSpellFileRef
 
 }  // namespace
 
-int16_t CGameScriptedObject::RunSpellAction() {
-    switch (m_currentAction.m_actionID) {
-    case kActionApplySpellAtOnce: return RunApplySpellAtOnce();
-    case kActionSpellAtPoint:
-    case kActionSpellAtPointNoTurn:
-        return g_nEngineMode == 3 ? RunModeThreeSpellCast(true) : RunStandardSpellCast(true);
-    default: return g_nEngineMode == 3 ? RunModeThreeSpellCast(false) : RunStandardSpellCast(false);
-    }
-}
+// What both casting forms start from: the target or point, the spell and its level.
+struct SSpellActionStart {
+    bool m_atPoint = false;
+    CGameEntity* m_target = nullptr;
+    CPosition m_point;
+    SActionSpell m_asked;
+    const CSpellFileRef* m_spell = nullptr;
+    int32_t m_level = 1;
+};
 
-int16_t CGameScriptedObject::RunStandardSpellCast(bool atPoint) {
+int16_t CGameScriptedObject::RunSpellAction() {
     const int16_t id = m_currentAction.m_actionID;
+    if (id == kActionApplySpellAtOnce) return RunApplySpellAtOnce();
+    const bool atPoint = id == kActionSpellAtPoint || id == kActionSpellAtPointNoTurn;
+    const bool modeThree = g_nEngineMode == 3;
     CGameSprite* creature = AsCreature(this);
-    if (id == kActionSpellAtObjectNow && creature != nullptr &&
+    if (!modeThree && id == kActionSpellAtObjectNow && creature != nullptr &&
         (creature->GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) != 0)
         return -2;
-    CGameEntity* target = atPoint ? nullptr : ResolveCurrentActionTarget();
-    if (!atPoint && target == nullptr) return -2;
-    const CPosition point = atPoint ? m_currentAction.m_point : target->m_pos;
-    const SActionSpell asked = ActionSpell(m_currentAction, creature, atPoint, false);
-    const CSpellFileRef spell(asked.m_name);
+    SSpellActionStart cast;
+    cast.m_atPoint = atPoint;
+    cast.m_target = atPoint ? nullptr : ResolveCurrentActionTarget();
+    if (!atPoint && cast.m_target == nullptr) return -2;
+    cast.m_point = atPoint ? m_currentAction.m_point : cast.m_target->m_pos;
+    cast.m_asked = ActionSpell(m_currentAction, creature, atPoint, modeThree);
+    // The reference lives for this step only, so every return releases it.
+    const CSpellFileRef spell(cast.m_asked.m_name);
     if (!spell.IsValid()) return -2;
-    const int32_t level = CastLevel(asked, spell, creature, atPoint, false);
+    cast.m_spell = &spell;
+    cast.m_level = CastLevel(cast.m_asked, spell, creature, atPoint, modeThree);
+    return modeThree ? RunModeThreeSpellCast(cast) : RunStandardSpellCast(cast);
+}
+
+int16_t CGameScriptedObject::RunStandardSpellCast(const SSpellActionStart& cast) {
+    const int16_t id = m_currentAction.m_actionID;
+    CGameSprite* creature = AsCreature(this);
+    const bool atPoint = cast.m_atPoint;
+    CGameEntity* target = cast.m_target;
+    const CPosition point = cast.m_point;
+    const SActionSpell& asked = cast.m_asked;
+    const CSpellFileRef& spell = *cast.m_spell;
+    const int32_t level = cast.m_level;
     // 181 and 240 cast on the spot; the point form waits only for 114.
     const bool waits = atPoint ? id == kActionSpellAtPoint : id != kActionSpellAtObjectNow && id != kActionSpellAtObjectNoCheck;
     if (!atPoint && waits && !CanCastSpellAt(spell, target, asked.m_name)) return -2;
@@ -167,13 +177,13 @@ int16_t CGameScriptedObject::RunStandardSpellCast(bool atPoint) {
     }
     const int index = CGameSprite::FindSpellAbility(spell, level);
     CSpellAbility ability;
-    if (index < 0 || !ReadAbility(spell, index, ability)) return -2;
+    if (index < 0 || !spell.GetAbilityRecord(index, ability)) return -2;
 
     std::unique_ptr<CMissile> missile;
     if (!atPoint) {
         const uint16_t number = ability.m_nTargetType == kTargetAtProjectile ? 1 : uint16_t(ability.m_nProjectile + 1);
         missile.reset(CMissile::Create(number, this, uint16_t(level)));
-        missile->m_bSendHitTriggers = (FirstWord(ability) & kAbilityNoHitTriggers) == 0 ? 1 : 0;
+        missile->m_bSendHitTriggers = (ability.GetFlagWord() & kAbilityNoHitTriggers) == 0 ? 1 : 0;
     }
     if (creature != nullptr && (atPoint || waits)) {
         creature->m_nCastingTime = ability.m_nCastingTime;
@@ -248,20 +258,19 @@ int16_t CGameScriptedObject::RunStandardSpellCast(bool atPoint) {
     return -1;
 }
 
-int16_t CGameScriptedObject::RunModeThreeSpellCast(bool atPoint) {
+int16_t CGameScriptedObject::RunModeThreeSpellCast(const SSpellActionStart& cast) {
     const int16_t id = m_currentAction.m_actionID;
     CGameSprite* creature = AsCreature(this);
-    CGameEntity* target = atPoint ? nullptr : ResolveCurrentActionTarget();
-    if (!atPoint && target == nullptr) return -2;
-    const CPosition point = atPoint ? m_currentAction.m_point : target->m_pos;
-    const SActionSpell asked = ActionSpell(m_currentAction, creature, atPoint, true);
-    const CSpellFileRef spell(asked.m_name);
-    if (!spell.IsValid()) return -2;
-    const int32_t level = CastLevel(asked, spell, creature, atPoint, true);
+    const bool atPoint = cast.m_atPoint;
+    CGameEntity* target = cast.m_target;
+    const CPosition point = cast.m_point;
+    const SActionSpell& asked = cast.m_asked;
+    const CSpellFileRef& spell = *cast.m_spell;
+    const int32_t level = cast.m_level;
     if (!atPoint && id != kActionSpellAtObjectNow && !CanCastSpellAt(spell, target, asked.m_name)) return -2;
     const int index = CGameSprite::FindSpellAbility(spell, level);
     CSpellAbility ability;
-    if (index < 0 || !ReadAbility(spell, index, ability)) return -2;
+    if (index < 0 || !spell.GetAbilityRecord(index, ability)) return -2;
     const int32_t castingTicks = int32_t(ability.m_nCastingTime) * GetRoundLength() >> 3;
 
     if (creature == nullptr) {
@@ -311,7 +320,7 @@ int16_t CGameScriptedObject::RunModeThreeSpellCast(bool atPoint) {
     }
 
     auto missile = std::unique_ptr<CMissile>(CMissile::Create(uint16_t(ability.m_nProjectile + 1), this, uint16_t(level)));
-    missile->m_bSendHitTriggers = (FirstWord(ability) & kAbilityNoHitTriggers) == 0 ? 1 : 0;
+    missile->m_bSendHitTriggers = (ability.GetFlagWord() & kAbilityNoHitTriggers) == 0 ? 1 : 0;
     const uint16_t type = spell.GetSpellType();
     const int32_t number = m_currentAction.m_text1.IsEmpty() ? m_currentAction.m_parameter1
                                                              : SpellResourceNameToNumber(asked.m_name);
@@ -355,7 +364,7 @@ int16_t CGameScriptedObject::RunApplySpellAtOnce() {
     const CSpellFileRef spell(name);
     if (!spell.IsValid() || !CanCastSpellAt(spell, target, name)) return -2;
     CSpellAbility ability;
-    if (!ReadAbility(spell, 0, ability)) return -2;
+    if (!spell.GetAbilityRecord(0, ability)) return -2;
     const int32_t number = action.m_text1.IsEmpty() ? action.m_parameter1
                                                     : SpellResourceNameToId(name, spell.GetSpellLevel());
     CGameSprite* creature = AsCreature(this);
