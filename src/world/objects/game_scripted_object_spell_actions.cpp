@@ -158,12 +158,8 @@ int16_t CGameScriptedObject::RunSpellAction() {
 int16_t CGameScriptedObject::RunStandardSpellCast(const SSpellActionStart& cast) {
     const int16_t id = m_currentAction.m_actionID;
     CGameSprite* creature = AsCreature(this);
-    const bool atPoint = cast.m_atPoint;
-    CGameEntity* target = cast.m_target;
-    const CPosition point = cast.m_point;
-    const SActionSpell& asked = cast.m_asked;
-    const CSpellFileRef& spell = *cast.m_spell;
-    const int32_t level = cast.m_level;
+    const auto& [atPoint, target, point, asked, spellRef, level] = cast;
+    const CSpellFileRef& spell = *spellRef;
     // 181 and 240 cast on the spot; the point form waits only for 114.
     const bool waits = atPoint ? id == kActionSpellAtPoint : id != kActionSpellAtObjectNow && id != kActionSpellAtObjectNoCheck;
     if (!atPoint && waits && !CanCastSpellAt(spell, target, asked.m_name)) return -2;
@@ -261,12 +257,8 @@ int16_t CGameScriptedObject::RunStandardSpellCast(const SSpellActionStart& cast)
 int16_t CGameScriptedObject::RunModeThreeSpellCast(const SSpellActionStart& cast) {
     const int16_t id = m_currentAction.m_actionID;
     CGameSprite* creature = AsCreature(this);
-    const bool atPoint = cast.m_atPoint;
-    CGameEntity* target = cast.m_target;
-    const CPosition point = cast.m_point;
-    const SActionSpell& asked = cast.m_asked;
-    const CSpellFileRef& spell = *cast.m_spell;
-    const int32_t level = cast.m_level;
+    const auto& [atPoint, target, point, asked, spellRef, level] = cast;
+    const CSpellFileRef& spell = *spellRef;
     if (!atPoint && id != kActionSpellAtObjectNow && !CanCastSpellAt(spell, target, asked.m_name)) return -2;
     const int index = CGameSprite::FindSpellAbility(spell, level);
     CSpellAbility ability;
