@@ -1269,6 +1269,18 @@ public:
     bool IsInstantHere(int16_t actionId) const;
     // The facing (0-15) toward the point; the wanted facing for the creature's own position.
     int16_t GetDirectionTo(const CPosition& point) const;
+    // The least wild surge: the surging cast is taken over and only recorded, until the creature
+    // has its surge table.
+    struct SWildSurgeCall {
+        CResourceName m_spell;
+        int32_t m_nTargetId = -1;
+        CPosition m_point;
+        int32_t m_nSurgeStat = 0;
+    };
+    void HandleWildSurge(const CResourceName& spell, CGameEntity* target, const CPosition& point, int32_t surgeStat) {
+        m_wildSurges.push_back({spell, target != nullptr ? target->m_id : -1, point, surgeStat});
+    }
+    std::vector<SWildSurgeCall> m_wildSurges;
 
     // ---- the action executor ----
     // 33: one step of the current action: 178 hands over first, the creature's own ids run
@@ -1450,7 +1462,6 @@ public:
     int16_t m_twitchCount = 0;
     uint8_t m_bFootprintCleared = 0;
     uint8_t m_bWalkingBlocked = 0;
-    int16_t m_castingTime = 0;
     // The seen trigger has been sent since the party last lost sight of the creature.
     uint8_t m_bSeenForMessages = 0;
 
@@ -1859,8 +1870,6 @@ public:
     CTextString m_thac0TextMain;
     CTextString m_damageTextOffHand;
     CTextString m_damageTextMain;
-    // Whether any member of the character list carries the item.
-    static bool PartyHasItem(const CResourceName& item);
     int16_t m_nAttackSpeed = 0;
     int32_t m_nHalfAttackCount = 0;
     int16_t m_nLastAttackAction = 0;
@@ -2005,7 +2014,8 @@ public:
     std::unique_ptr<CUsableAbilityList> m_pChoiceButtons;
     // The creature's current action-button record; the cast at an object empties its name.
     CUsableAbilityRef m_currentButton;
-    // The casting time of the chosen ability, which the casting animation reads.
+    // The casting time of the ability being cast, written by every cast (the creature's own and
+    // the scripts') and read by the casting animation.
     uint16_t m_nCastingTime = 0;
 
     // ---- the walking step, placement, time passing and the creature's queries ----

@@ -128,6 +128,8 @@ public:
     void CopyBody(const CEffectBody& body);
     // The record form: 0x100 and 0x200 go back into the timing word; dice or levels by UsesDice.
     CEffectBlock MakeEffectRecord() const;
+    // The spell or item the effect came from.
+    void SetSourceResource(const CResourceName& name) { m_body.m_sourceResource = name; }
 
     // The duplicate test: opcode, both parameters, timing, duration, source point, source id,
     // target type, both probabilities and power are equal.

@@ -195,7 +195,7 @@ void CEffectTimerAffliction::ActOtherType(CGameSprite& creature) {
     HandDamage(creature, 0, kDamageMagic, m_nRemainingTicks / 90 + 1, m_nCount);
     CGameSprite* caster = FindCreatureById(m_nSourceId);
     if (caster == nullptr) caster = &creature;
-    caster->CastSpellAtObject(m_resource, &creature, false, -1, false, true);
+    caster->CastSpellAtObject(m_resource, &creature, false, -1, nullptr, false, true);
 }
 
 CEffectTimer* CEffectTimerRepeatingHealing::Copy() const {

@@ -517,7 +517,9 @@ public:
     // point: a container's the middle of its bounding box. False when nothing matches.
     bool FindVisibleObjectPoint(const char* name, CGameArea*& area, CPosition& point) const;
     // Whether any party member carries the item in its inventory.
-    bool PartyHasItem(const CResourceName& item) const;
+    // 1 when a member of the character list, walked in order until an entry names no object,
+    // holds the item in a slot or in a bag. Door and container keys and the to-hit ask it.
+    bool PartyHasItem(const CResourceName& item);
     // Takes count charges of the item from the first party member that carries it (a stack loses
     // count, a single item goes); false when nobody carries it.
     // The first member carrying the item (in a slot, else in a bag) spends count of the usage's
@@ -801,6 +803,8 @@ public:
     int32_t m_nGameModeFlags = 0;
     int16_t m_nResetValue = 0;
     int32_t m_nCutsceneState = 0;
+    // A surge number the debug surge keys force on the next cast; 0 none.
+    uint8_t m_nForcedSurge = 0;
     // 1: party members send their state every 32 ticks as well.
     int32_t m_nBroadcastValue = 0;
     // The players play apart: a creature of another player shows no hit points here.

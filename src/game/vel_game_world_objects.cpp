@@ -8,6 +8,7 @@
 #include "messages/world/message_door.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
+#include "creature/state/creature_inventory.h"
 #include "rules/item_instance.h"
 #include "world/area/game_area.h"
 #include "script/object_specifier.h"
@@ -15,11 +16,19 @@
 #include "world/objects/game_scripted_object.h"
 #include "world/objects/ground_pile_record.h"
 
-bool CVelGame::PartyHasItem(const CResourceName& item) const {
-    for (int32_t id : m_aPartyIds)
-        if (const CGameSprite* member = FindCreatureById(id);
-            member != nullptr && member->FindItemSlotByResRef(item, 0, false, false) >= 0)
-            return true;
+bool CVelGame::PartyHasItem(const CResourceName& item) {
+    for (int i = 0; i < m_nCharacterCount; ++i) {
+        // A list entry that names no object ends the walk: the members after it are not asked.
+        const CGameSprite* member = FindCreatureById(GetCharacterListId(i));
+        if (member == nullptr) return false;
+        if (member->FindItemSlotByResRef(item, 0, false, false) >= 0) return true;
+        for (int slot = 0; slot < member->m_inventory.GetSlotCount(); ++slot) {
+            const CItemInstance* bag = member->m_inventory[slot].get();
+            if (bag != nullptr && bag->GetItemType() == CCreatureInventory::kItemTypeBag &&
+                CountItemsInStore(bag->GetResRef(), item, false) >= 1)
+                return true;
+        }
+    }
     return false;
 }
 

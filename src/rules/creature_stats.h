@@ -273,6 +273,8 @@ public:
     int16_t m_nSchoolSaveBonus[12] = {};
     // Timers that effects give the block, stepped by the creature's state refresh.
     CTimerList m_timers;
+    // The duration percentage of spells of type 5, which no statistic id reads.
+    int32_t m_nSpellTypeFiveDurationPercent = 100;
 
 private:
     void EmptyLists();

@@ -67,6 +67,8 @@ struct CSpellAbility {
 
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
+    // The record's first 16-bit word, which the reader keeps as the type and a carried byte.
+    uint16_t GetFlagWord() const { return uint16_t(m_nType | m_carried01 << 8); }
 };
 
 // The holder of one spell and the one way the engine reads spell data. Every accessor answers its
@@ -79,6 +81,8 @@ public:
     bool IsValid() const;
     // The 40-byte record; no demand: the resource must already be parsed.
     const uint8_t* GetAbility(int n) const;
+    // Ability n read into its record; false when there is none.
+    bool GetAbilityRecord(int n, CSpellAbility& out) const;
     int GetAbilityCount() const;
     int GetHeaderEffectCount() const;
     uint16_t GetSpellType() const;

@@ -35,6 +35,13 @@ const uint8_t* CSpellFileRef::GetAbility(int n) const {
     return spell ? spell->GetAbility(n) : nullptr;
 }
 
+bool CSpellFileRef::GetAbilityRecord(int n, CSpellAbility& out) const {
+    const uint8_t* bytes = GetAbility(n);
+    if (bytes == nullptr) return false;
+    CByteReader reader(std::span<const uint8_t>(bytes, CSpellAbility::kSize));
+    return out.Read(reader);
+}
+
 int CSpellFileRef::GetHeaderEffectCount() const {
     const CResourceSpell* spell = Spell(true);
     return spell ? spell->GetHeaderEffectCount() : 0;

@@ -620,7 +620,7 @@ void CGameSprite::StepSequence() {
             int32_t cycle = 0, frame = 0;
             animation->GetSequenceAndFrame(cycle, frame);
             PlayCastVisual(frame);
-            if (!(m_castingTime >= 4 && frame >= 12)) animation->NextFrame();
+            if (!(m_nCastingTime >= 4 && frame >= 12)) animation->NextFrame();
         }
         break;
     case 4:

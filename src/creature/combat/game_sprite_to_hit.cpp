@@ -158,18 +158,6 @@ void AppendBonusLines(CTextString& text, const CTextString& lines) {
 
 bool CGameSprite::CanSeeInvisible() const { return m_derivedStats->GetStat(81) != 0; }
 
-bool CGameSprite::PartyHasItem(const CResourceName& item) {
-    const CVelGame* game = Game();
-    if (game == nullptr) return false;
-    for (int i = 0; i < game->m_nCharacterCount; ++i) {
-        const CGameSprite* member = FindCreatureById(game->GetCharacterListId(i));
-        if (member == nullptr) continue;
-        for (int s = 0; s < member->m_inventory.GetSlotCount(); ++s)
-            if (member->m_inventory[s] && member->m_inventory[s]->GetResRef() == item) return true;
-    }
-    return false;
-}
-
 bool CGameSprite::IsImmuneToCriticalHits() {
     const CRuleBook* rules = GetActiveRuleBook();
     auto anyInGroup = [&](int group, bool withFlag) {
@@ -230,7 +218,7 @@ bool CGameSprite::RollToHit(CGameSprite* target, CItemInstance* weapon, int abil
     const uint8_t targetEA = target->m_objectSpecifier.m_EA;
     const uint16_t animation = GetAnimationId();
     if ((animation == 0x7703 || animation == 0xF04E || animation == 0xF04F) && targetEA == 2 &&
-        PartyHasItem(CResourceName("NTOKEN")))
+        Game() != nullptr && Game()->PartyHasItem(CResourceName("NTOKEN")))
         need = int16_t(need + 3);
     if (m_objectSpecifier.m_general == 4 && m_objectSpecifier.m_EA != 2 && targetEA == 2 && game != nullptr &&
         game->m_globalVariables && game->m_globalVariables->GetInt("Dead_Truce", 0) == 1)

@@ -9,5 +9,5 @@ void CMessageCastSpellAtObject::Run() {
     CGameEntity* target = FindObjectById(m_nSpellTargetId);
     if (caster == nullptr || target == nullptr || !caster->IsScripted() || !target->IsScripted()) return;
     // The cast is quiet and unchecked for range: a strike or an effect already reached the target.
-    static_cast<CGameScriptedObject*>(caster)->CastSpellAtObject(m_spell, target, false, -1, true, true);
+    static_cast<CGameScriptedObject*>(caster)->CastSpellAtObject(m_spell, target, false, -1, nullptr, true, true);
 }

@@ -110,7 +110,7 @@ void CGameSprite::ResetStatesForCutscene() {
                 break;
             }
         if (carries) {
-            CastSpellAtObject(kCutsceneCure, this, false, -1, false, true);
+            CastSpellAtObject(kCutsceneCure, this, false, -1, nullptr, false, true);
             m_timedEffects.RemoveBySourceResource(this, nullptr, kEndsInCutscene);
             RemoveSpell(kRelearnt);
             AddKnownSpell(kRelearnt, 0);

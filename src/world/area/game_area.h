@@ -268,8 +268,11 @@ public:
     void DrawTerrainOutline(CDisplayMode* surface, const CRectangle& rect);
     // Whether the search-map cell counts for the outline.
     bool IsOutlinedCell(int32_t column, int32_t row) const;
-    // ticks frames, the first ones (while ticks >= total) in the plain colour, then fading out.
-    void StartColorFade(int16_t ticks, int16_t total, uint32_t colour);
+    // ticks frames, the first ones (while ticks >= total) in the plain colour, then fading out;
+    // owner is the object whose cast may end it early (-1 none).
+    void StartColorFade(int16_t ticks, int16_t total, uint32_t colour, int32_t owner = -1);
+    // Ends a running fade at once when the object owns it; owner -1 ends any.
+    void EndColorFadeOf(int32_t owner);
     // The value the running fade draws with for the ticks left: 255 - ticks x 255 / total.
     static uint8_t FadeValue(int16_t ticks, int16_t total);
     void SetTileMap(CResourceTileMap* tileMap);
@@ -541,6 +544,7 @@ public:
     int16_t m_nFadeTicks = 0;
     int16_t m_nFadeTotal = 0;
     uint32_t m_rgbFade = 0;
+    int32_t m_nFadeOwner = -1;
     CPointerList m_lTimedViewers;
     CPointerList m_lContainerSync;
     int32_t m_effectCounters[kEffectCounters] = {};

@@ -229,10 +229,15 @@ int CGameArea::GetSelectionFeedback(CRectangle& rect, CPosition& radii) const {
     return 0;
 }
 
-void CGameArea::StartColorFade(int16_t ticks, int16_t total, uint32_t colour) {
+void CGameArea::StartColorFade(int16_t ticks, int16_t total, uint32_t colour, int32_t owner) {
     m_nFadeTicks = ticks;
     m_nFadeTotal = total;
     m_rgbFade = colour;
+    m_nFadeOwner = owner;
+}
+
+void CGameArea::EndColorFadeOf(int32_t owner) {
+    if (m_nFadeTicks > 0 && (owner == -1 || m_nFadeOwner == owner)) m_nFadeTicks = 0;
 }
 
 void CGameArea::SetBackgroundBitmap(const CResourceName& name) {

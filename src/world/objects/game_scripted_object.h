@@ -15,6 +15,9 @@ class CCompiledScript;
 class CEngineMessage;
 class CGameSprite;
 class CItemInstance;
+class CMissile;
+struct SSpellActionStart;
+struct CSpellAbility;
 class CScriptResponse;
 class CSoundSample;
 class CResourceName;
@@ -23,6 +26,18 @@ class CVariableHash;
 struct CVariableRecord;
 
 // A script timer: the game seconds left and the id its event carries.
+// How a surging cast differs from the plain one; read by the casts, never written there.
+struct SpellCastModifiers {
+    uint16_t m_nProjectile = 0;     // replaces the ability's projectile; 0 keeps it
+    int32_t m_nSpeedPercent = 100;
+    int32_t m_nDurationPercent = 100;  // of effects with timing mode 0
+    int16_t m_nLevelPercent = 100;
+    int32_t m_bApplyEffects = 1;    // 0: no effect is made, the projectile still flies
+    int32_t m_nSaveBonus = 0;
+    int32_t m_bRetarget = 0;        // the projectile aims at any object
+    int32_t m_bCarryCasterEffects = 0;  // caster effects ride the projectile
+};
+
 struct CScriptTimer {
     int32_t m_remaining = 0;
     uint8_t m_id = 0;
@@ -172,6 +187,13 @@ public:
     static constexpr int16_t kActionSetLeaderAnimationValue = 417;
     static constexpr int16_t kActionPlaySoundHere = 26;
     static constexpr int16_t kActionPlaySoundAtViewCentre = 457;
+    static constexpr int16_t kActionSpellAtObject = 113;
+    static constexpr int16_t kActionSpellAtPoint = 114;
+    static constexpr int16_t kActionApplySpellAtOnce = 160;
+    static constexpr int16_t kActionSpellAtObjectNow = 181;
+    static constexpr int16_t kActionSpellAtObjectNoCheck = 240;
+    static constexpr int16_t kActionSpellAtPointNoTurn = 337;
+    static constexpr int16_t kActionSpellAtObjectQuiet = 466;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -216,8 +238,27 @@ public:
     // caster's level, its effects by target type into a launched projectile, the party or the
     // area, and the cast triggers around. -1 cast; -2 no target, no such spell or ability, or out
     // of range (only with checkRange). quiet leaves out the aura and the casting sound.
+    // Modifiers (null for none) scale the cast and leave out the aura, the casting sound and the
+    // level feedback.
     int16_t CastSpellAtObject(const CResourceName& spell, CGameEntity* target, bool checkRange,
-                              int32_t outOfRangeStrref, bool showFeedback, bool quiet);
+                              int32_t outOfRangeStrref, const SpellCastModifiers* modifiers, bool showFeedback,
+                              bool quiet);
+    // The same at a point: effects by the point column, only the spell-type trigger, and the
+    // launch after the triggers.
+    int16_t CastSpellAtPoint(const CResourceName& spell, const CPosition& point, bool checkRange,
+                             int32_t outOfRangeStrref, const SpellCastModifiers* modifiers, bool showFeedback,
+                             bool quiet);
+    // One ability of an item at an object or a point: its effects, a launch at the target radius,
+    // no feedback and no triggers. -1 used, -2 no target or no such ability.
+    int16_t UseItemAbilityAtObject(CItemInstance* item, int abilityIndex, CGameEntity* target);
+    int16_t UseItemAbilityAtPoint(CItemInstance* item, int abilityIndex, const CPosition& point);
+    // Hands one effect of a cast to where its target type sends it (target null: the point
+    // column); the screen exception applies the caster's own at once.
+    void DeliverCastEffect(std::unique_ptr<CActiveEffect> effect, CGameEntity* target, CMissile* missile,
+                           const SpellCastModifiers* modifiers, bool screenException);
+    // Trigger 145, 166 or 167 to the objects that hear the caster and to the area's script, then
+    // 161 to the target when there is one.
+    void RaiseCastTriggers(const CResourceName& spell, const CSpellFileRef& ref, CGameEntity* target);
     // 1 when the spell may be cast at the target: a target that is no creature, a spell whose first
     // ability does not target the living, or a living target; 0 for a dead one (in engine mode 3
     // "SPPR502" and "SPIN108" never refused) and for a spell without an ability.
@@ -537,6 +578,11 @@ private:
     int16_t RunTakeItemFromTarget();
     // 431: items taken away from the party.
     int16_t RunTakeItemFromParty();
+    // The spell actions (game_scripted_object_spell_actions.cpp).
+    int16_t RunSpellAction();
+    int16_t RunStandardSpellCast(const SSpellActionStart& cast);
+    int16_t RunModeThreeSpellCast(const SSpellActionStart& cast);
+    int16_t RunApplySpellAtOnce();
     // The sends of 278, 432 and 356 (game_scripted_object_item_messages.cpp): the target's item
     // named replaced gives way to the item; the member's slot gets item text2 with the action's
     // usage counts; this creature's item named replaced becomes the item.

@@ -141,6 +141,13 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionSetLeaderAnimationValue: return RunSetLeaderAnimationValue();
     case kActionPlaySoundHere:
     case kActionPlaySoundAtViewCentre: return RunPlaySoundAtPoint();
+    case kActionSpellAtObject:
+    case kActionSpellAtPoint:
+    case kActionApplySpellAtOnce:
+    case kActionSpellAtObjectNow:
+    case kActionSpellAtObjectNoCheck:
+    case kActionSpellAtPointNoTurn:
+    case kActionSpellAtObjectQuiet: return RunSpellAction();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

@@ -1,7 +1,9 @@
 #include "world/scripting/spell_numbers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/app/vastel_hollin.h"
@@ -35,6 +37,19 @@ int32_t SpellResourceNameToNumber(const CResourceName& name) {
     for (size_t i = 4; i < 7 && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         digits = digits * 10 + (text[i] - '0');
     return number + digits;
+}
+
+int32_t SpellResourceNameToId(const CResourceName& name, int32_t level) {
+    std::string text(name.View());
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    int32_t type = 4000;
+    if (text.size() >= 4 && text.compare(0, 2, "SP") == 0) {
+        const std::string_view letters = std::string_view(text).substr(2, 2);
+        type = letters == "PR" ? 1000 : letters == "WI" ? 2000 : letters == "IN" ? 3000 : 4000;
+    }
+    int number = 0;
+    if (text.size() >= 2 && std::sscanf(text.c_str() + text.size() - 2, "%d", &number) != 1) number = 0;
+    return type + level * 100 + number;
 }
 
 namespace {

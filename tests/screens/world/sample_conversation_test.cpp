@@ -125,9 +125,29 @@ function stages.hostile()
     if hoverShot('provoked') == true then return 'shot' end
 end
 -- The shot is written at the end of its frame.
+local hpBefore, casting
 function stages.shot()
     wait = wait + 1
-    if wait > 5 then return finish('end') end
+    if wait <= 5 then return end
+    wait = 0
+    hpBefore = cucumber_member_stats(0)
+    return 'bolt'
+end
+-- Hostile, she casts her bolt at the member: her casting pose and glow first, then the hit.
+function stages.bolt()
+    wait = wait + 1
+    local action, sequence = select(5, cucumber_creature('Hessa')), select(6, cucumber_creature('Hessa'))
+    if casting == nil and action == 113 then
+        casting = wait
+        print(string.format('TALK: warden casts, sequence %d, member %d', sequence, cucumber_member_stats(0)))
+    end
+    if casting ~= nil and wait == casting + 6 then cucumber_screenshot() end
+    local hp = cucumber_member_stats(0)
+    if casting ~= nil and wait > casting + 6 and hp < hpBefore then
+        print(string.format('TALK: bolt hit %d -> %d after %d', hpBefore, hp, wait - casting))
+        return finish('end')
+    end
+    if wait > 900 then return finish('gave up: no bolt') end
 end
 )lua";
 
@@ -164,8 +184,18 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     ASSERT_EQ(std::sscanf(out.c_str() + after, "TALK: provoked shot at %d,%d allegiance %d", &ax, &ay, &aa), 3);
     EXPECT_EQ(ba, 128) << out;
     EXPECT_EQ(aa, 255) << out;
+    // Hostile, she casts her bolt at the member (in her casting pose, sequence 3), and it hurts.
+    int cs = 0, cm = 0, h0 = 0, h1 = 0, after_ = 0;
+    const size_t cast = out.find("TALK: warden casts, sequence ");
+    const size_t hit = out.find("TALK: bolt hit ");
+    ASSERT_NE(cast, std::string::npos) << out;
+    ASSERT_NE(hit, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + cast, "TALK: warden casts, sequence %d, member %d", &cs, &cm), 2);
+    ASSERT_EQ(std::sscanf(out.c_str() + hit, "TALK: bolt hit %d -> %d after %d", &h0, &h1, &after_), 3);
+    EXPECT_LT(h1, h0) << out;
+    EXPECT_EQ(cm, h0) << "the member was hurt before the cast";
     const auto shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 3u) << out;
+    ASSERT_EQ(shots.size(), 4u) << out;
     // The circle's pixels round her feet: the neutral circle is yellow, the enemy's red.
     const auto count = [](const test::SShot& shot, int cx, int cy, bool red) {
         int n = 0;
