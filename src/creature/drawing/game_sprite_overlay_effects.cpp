@@ -46,18 +46,18 @@ void CGameSprite::RemoveAttachedVisualEffect(const CResourceName& name, uint8_t 
 
 void CGameSprite::PlayCastVisual(int32_t frame) {
     if (m_pArea == nullptr) return;
-    if (m_castingTime > 7 && frame == 0) {
+    if (m_nCastingTime > 7 && frame == 0) {
         auto* spin = new CMissileTravel(CResourceName("A010SPIN"), 0, CMissile::kDrawFlagLuminance, 0, 0,
                                         CMissileTravel::kPlayPhases);
         // The loop phase fills what the cast lasts beyond the visual's start and end phases.
         CCellImage& image = *spin->m_pImage;
         const int32_t perPhase = std::max<int32_t>(1, spin->m_nSequencesPerPhase);
-        const int32_t frames = int32_t(m_castingTime) * 100 / 8 - image.GetSequenceFrameCount(2 * perPhase) -
+        const int32_t frames = int32_t(m_nCastingTime) * 100 / 8 - image.GetSequenceFrameCount(2 * perPhase) -
                                image.GetSequenceFrameCount(0);
         spin->m_nRepeatLeft = std::max<int32_t>(1, frames / std::max(1, image.GetSequenceFrameCount(perPhase)));
         spin->AddToArea(m_pArea, m_pos, m_posZ, kCastVisualLayer, CResourceName("AURA_11A"), false,
                         kCastVisualChannel);
-    } else if (m_castingTime >= 4 && m_castingTime <= 7 && frame == 11) {
+    } else if (m_nCastingTime >= 4 && m_nCastingTime <= 7 && frame == 11) {
         auto* pause = new CMissileTravel(CResourceName("E001PAUS"), 0, CMissile::kDrawFlagLuminance, 0, 0,
                                          CMissileTravel::kPlayOnce);
         pause->AddToArea(m_pArea, m_pos, m_posZ, kCastVisualLayer, CResourceName(), false, kCastVisualChannel);
