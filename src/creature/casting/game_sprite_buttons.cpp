@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int16_t kButtonSpell = 1;
-constexpr int16_t kButtonItem = 2;
+constexpr int16_t kButtonSpell = CUsableAbilityRef::kKindSpell;
+constexpr int16_t kButtonItem = CUsableAbilityRef::kKindItem;
 constexpr uint8_t kAbilityRanged = 2;
 constexpr uint8_t kAbilityLauncher = 4;
 constexpr uint16_t kLocationSpell = 2;

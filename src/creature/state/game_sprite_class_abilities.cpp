@@ -327,28 +327,6 @@ void CGameSprite::UpdateInnatePowers(int upgraded) {
         }
 }
 
-bool CGameSprite::MemorizeSpell(int index, int knownIndex) {
-    CCreatureSpellSlots* record = m_memorizationInfo[size_t(index)].get();
-    if (record == nullptr || record->m_memorizedCount >= record->m_slots || knownIndex < 0) return false;
-    CPointerList& known = GetKnownList(index);
-    CPointerList::Position p = known.FindIndex(knownIndex);
-    if (p == nullptr) return false;
-    auto* copy = new CCreatureMemorizedSpell();
-    copy->m_resRef = static_cast<const CCreatureSpell*>(known.GetAt(p))->m_resRef;
-    copy->m_flags = CCreatureMemorizedSpell::kReady;
-    GetMemorizedList(index).AddTail(copy);
-    ++record->m_memorizedCount;
-    return true;
-}
-
-bool CGameSprite::MemorizeWizardSpell(int level, int knownIndex) {
-    return level >= 0 && level < kWizardLevels && MemorizeSpell(kPriestLevels + level, knownIndex);
-}
-
-bool CGameSprite::MemorizePriestSpell(int level, int knownIndex) {
-    return level >= 0 && level < kPriestLevels && MemorizeSpell(level, knownIndex);
-}
-
 bool CGameSprite::RemoveMemorizedCopy(bool priest, int level, const CResourceName& spell) {
     if (level < 0 || level >= (priest ? kPriestLevels : kWizardLevels)) return false;
     const int index = priest ? level : kPriestLevels + level;
