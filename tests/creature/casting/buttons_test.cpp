@@ -14,6 +14,9 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -469,6 +472,94 @@ TEST_F(ButtonsTest, AttackModesFollowTheSelectedWeaponsAbility) {
         m_creature->NormalizeAttackMode(mode);
         EXPECT_EQ(mode, c.expected) << "engine mode " << c.engineMode << ", slot " << c.slot << ", mode " << int(c.mode);
     }
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+// The actions the creature's buttons queued, as "id text target p1 p2".
+std::vector<std::string> QueuedOrders(CMessageRouter& router) {
+    std::vector<std::string> out;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInsertAction*>(router.GetQueued(i)))
+            out.push_back(std::to_string(m->m_action.m_actionID) + " " + m->m_action.m_text1.c_str() + " " +
+                          std::to_string(m->m_action.m_targetSpecifier.m_instanceID) + " " +
+                          std::to_string(m->m_action.m_parameter1) + " " + std::to_string(m->m_action.m_parameter2));
+    return out;
+}
+
+TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTarget) {
+    CVelGame& game = Game();
+    CMessageRouter& router = m_app->GetMessageRouter();
+    const std::string self = std::to_string(m_creature->m_id);
+    CUsableAbility spell;
+    spell.m_ref.m_kind = CUsableAbilityRef::kKindSpell;
+    spell.m_ref.m_spellResRef = CResourceName("DART");
+    struct SCase {
+        uint8_t targetType;
+        const char* name;
+        int16_t state;
+        uint8_t cursor;
+        int32_t usedId;
+        std::vector<std::string> queued;
+    };
+    const SCase cases[] = {
+        {5, "DART", 0, 255, 3000, {"31 DART " + self + " 0 0"}},
+        {4, "SPWI105", 1, 20, 2105, {}},
+        {1, "SPPR3", 2, 20, 1003, {}},  // the digits only as far as the name reaches
+        {6, "SP", 0, 255, 3000, {}},
+    };
+    for (const SCase& k : cases) {
+        router.DeleteQueuedMessages();
+        game.SetState(0, 0);
+        game.m_nIconIndex = 255;
+        m_creature->m_nOverrideProjectileState = 9;
+        spell.m_ref.m_targetType = k.targetType;
+        spell.m_ref.m_spellResRef = CResourceName(k.name);
+        m_creature->UseButton(spell, 0);
+        EXPECT_EQ(game.m_nState, k.state) << k.name;
+        EXPECT_EQ(game.m_nIconIndex, k.cursor) << k.name;
+        EXPECT_EQ(m_creature->m_nUsedSpellId, k.usedId) << k.name;
+        EXPECT_EQ(m_creature->m_nOverrideProjectileState, 0) << k.name;
+        EXPECT_EQ(QueuedOrders(router), k.queued) << k.name;
+    }
+
+    // Type 7 casts at once and spends one copy.
+    router.DeleteQueuedMessages();
+    Memorize(false, "DART", kReady);
+    Memorize(false, "DART", kReady);
+    spell.m_ref.m_targetType = 7;
+    spell.m_ref.m_spellResRef = CResourceName("DART");
+    m_creature->UseButton(spell, 0);
+    EXPECT_EQ(m_creature->CountCastableWizardSpells(1, CResourceName("DART")), 1);
+    EXPECT_TRUE(QueuedOrders(router).empty());
+
+    // A creature button waiting for its target: the picked one takes the cast, and an item's
+    // ability its use; a spell for two targets waits for the second.
+    game.m_selectedGroup.AddMember(*m_creature);
+    CGameSprite* target = NewCreature();
+    const std::string other = std::to_string(target->m_id);
+    router.DeleteQueuedMessages();
+    spell.m_ref.m_targetType = 1;
+    spell.m_ref.m_targetCount = 2;
+    m_creature->UseButton(spell, 0);
+    EXPECT_EQ(game.m_nStateItem, 2);
+    EXPECT_FALSE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_TRUE(QueuedOrders(router).empty());
+    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"31 DART " + other + " 0 0"}));
+    router.DeleteQueuedMessages();
+    CUsableAbility item;
+    item.m_ref.m_kind = CUsableAbilityRef::kKindItem;
+    item.m_ref.m_slot = kQuick;
+    item.m_ref.m_abilityIndex = 1;
+    item.m_ref.m_targetType = 1;
+    m_creature->UseItemButton(item, 0);
+    EXPECT_EQ(game.m_nStateItem, -1);
+    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"34  " + other + " 17 1"}));
+    game.m_selectedGroup.RemoveMember(*m_creature);
 }
 
 }  // namespace usable_buttons_test
