@@ -460,6 +460,9 @@ public:
     void SortMemorizedSpells();
     // After a rest: the first copies of each level up to its count castable, every innate copy.
     void RestoreMemorizedSpells();
+    // Called on the target by the party's rest for each member as caster: the caster's healing
+    // spells land on this creature before the rest heals it. 1 when a healing spell took effect.
+    int CastRestSpellsOn(int32_t casterId, int32_t restHealing, int anySpell);
     // The spell's quick-button records gain or lose uses.
     void AdjustSpellButtons(const CResourceName& spell, int delta);
     // The first memorised copy of the name at a 0-based level taken out, its count lowered.

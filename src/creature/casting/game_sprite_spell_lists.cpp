@@ -11,6 +11,10 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/casting/usable_ability.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "rules/creature_stats.h"
+#include "core/types/byte_reader.h"
+#include "game/object_id_table.h"
 #include "platform/engine_log.h"
 #include "resources/text/string_table.h"
 #include "rules/spell_file.h"
@@ -308,4 +312,103 @@ void CGameSprite::RestoreMemorizedSpells() {
         RestoreMemorizedLevel(GetMemorizedList(index), slots != nullptr ? slots->m_slots : 0);
     }
     RestoreMemorizedLevel(m_memorizedInnateSpells[0], -1);
+}
+
+// ---- rest casting ----
+
+namespace {
+
+constexpr int32_t kOpcodeHeal = 17;
+constexpr int32_t kStatWizardFailure = 51;
+constexpr int32_t kStatPriestFailure = 52;
+
+// The spell's qualifying healing effects for the caster's level, made for the caster; empty when
+// the spell does not load, has no ability for that level or heals nobody here.
+std::vector<std::unique_ptr<CActiveEffect>> HealingEffects(const CResourceName& name, const CGameSprite& caster,
+                                                           const CGameSprite& target) {
+    std::vector<std::unique_ptr<CActiveEffect>> out;
+    const CSpellFileRef spell(name);
+    if (!spell.IsValid()) return out;
+    const int ability = CGameSprite::FindSpellAbility(spell, caster.GetCasterLevel(spell));
+    const uint8_t* bytes = ability >= 0 ? spell.GetAbility(ability) : nullptr;
+    CSpellAbility record;
+    CByteReader reader(std::span<const uint8_t>(bytes, bytes != nullptr ? CSpellAbility::kSize : 0));
+    if (bytes == nullptr || !record.Read(reader)) return out;
+    for (int i = 0; i < record.m_nEffectCount; ++i) {
+        std::unique_ptr<CActiveEffect> effect(spell.CreateAbilityEffect(ability, i, &caster));
+        if (!effect) continue;
+        const CEffectBody& b = effect->m_body;
+        const bool aimed = b.m_nTargetType == 2 || (b.m_nTargetType == 1 && &caster == &target);
+        if (b.m_nOpcode == kOpcodeHeal && b.m_nTiming != 0 && aimed) out.push_back(std::move(effect));
+    }
+    return out;
+}
+
+bool HealedUp(const CGameSprite& target, int32_t restHealing) {
+    return target.GetStoredHitPoints() + restHealing >= target.GetStoredMaxHitPoints();
+}
+
+}  // namespace
+
+int CGameSprite::CastRestSpellsOn(int32_t casterId, int32_t restHealing, int anySpell) {
+    CGameSprite* caster = FindCreatureById(casterId);
+    if (caster == nullptr || !caster->CanReceiveOrders(false)) return 0;
+    bool spentAny = false, healed = false;
+    // Lands the copy's effects (or, when the target resists this kind of magic, only spends it).
+    const auto cast = [&](CCreatureMemorizedSpell& copy, const CResourceName& spell, int32_t failureStat) {
+        std::vector<std::unique_ptr<CActiveEffect>> effects = HealingEffects(spell, *caster, *this);
+        if (effects.empty()) return;
+        const bool fails = failureStat >= 0 && GetActiveStats().GetStat(failureStat) > 99;
+        for (std::unique_ptr<CActiveEffect>& effect : effects) {
+            if (fails) continue;
+            CEffectBody& b = effect->m_body;
+            b.m_nSourceX = caster->m_pos.x;
+            b.m_nSourceY = caster->m_pos.y;
+            b.m_nTargetX = m_pos.x;
+            b.m_nTargetY = m_pos.y;
+            effect->m_nSourceId = caster->m_id;
+            AddEffect(effect.release(), 1, 1, 1);
+            healed = true;
+        }
+        caster->m_partyStatistics.CountSpellUse(spell);
+        copy.m_flags &= ~CCreatureMemorizedSpell::kReady;
+        caster->AdjustSpellButtons(copy.m_resRef, 1);
+        spentAny = true;
+    };
+    const auto finish = [&](int result) {
+        if (spentAny) caster->RefreshActionBar(255);
+        return result;
+    };
+
+    for (CPointerList::Position p = caster->m_memorizedInnateSpells[0].GetHeadPosition(); p;) {
+        auto* copy = static_cast<CCreatureMemorizedSpell*>(caster->m_memorizedInnateSpells[0].GetNext(p));
+        if (HealingEffects(copy->m_resRef, *caster, *this).empty()) continue;
+        if (!Castable(*copy)) continue;
+        cast(*copy, copy->m_resRef, -1);
+        if (HealedUp(*this, restHealing)) return finish(1);
+    }
+
+    // Wizard levels from the highest, then priest levels; a level casts only when a spell it knows
+    // heals.
+    for (int n = 0; n < kWizardLevels + kPriestLevels; ++n) {
+        const bool wizard = n < kWizardLevels;
+        const int level = wizard ? kWizardLevels - 1 - n : kPriestLevels - 1 - (n - kWizardLevels);
+        const int index = wizard ? kPriestLevels + level : level;
+        CPointerList& memorized = caster->GetMemorizedList(index);
+        if (memorized.IsEmpty()) continue;
+        CResourceName healing;
+        const CPointerList& known = caster->GetKnownList(index);
+        for (CPointerList::Position p = known.GetHeadPosition(); p && !healing.IsSet();) {
+            const auto* spell = static_cast<const CCreatureSpell*>(known.GetNext(p));
+            if (!HealingEffects(spell->m_resRef, *caster, *this).empty()) healing = spell->m_resRef;
+        }
+        if (!healing.IsSet()) continue;
+        for (CPointerList::Position p = memorized.GetHeadPosition(); p;) {
+            auto* copy = static_cast<CCreatureMemorizedSpell*>(memorized.GetNext(p));
+            if (!Castable(*copy)) continue;
+            cast(*copy, anySpell != 0 ? copy->m_resRef : healing, wizard ? kStatWizardFailure : kStatPriestFailure);
+            if (HealedUp(*this, restHealing)) return finish(1);
+        }
+    }
+    return finish(healed ? 1 : 0);
 }
