@@ -16,6 +16,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/records/creature_file_header.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -397,4 +398,67 @@ TEST_F(SpellListsTest, MemorizingSpendingRestoringRemovingCountingAndSortingFoll
     EXPECT_TRUE(c.RemoveKnownWizardSpell(CResourceName("spwi301"), 2));
     EXPECT_FALSE(c.RemoveKnownWizardSpell(CResourceName("SPWI301"), 2));
     EXPECT_FALSE(c.RemoveKnownPriestSpell(CResourceName("SPWI301"), 7));
+}
+
+TEST_F(SpellListsTest, RestCastingHealsFromLevelsThatKnowAHealingSpellAndStopsOnceTheTargetIsWhole) {
+    const auto healing = [&](const char* name, uint16_t type, uint16_t level, uint8_t targetType) {
+        SSpellFile spell;
+        spell.m_header.m_nSpellType = type;
+        spell.m_header.m_nLevel = level;
+        spell.m_header.m_nName = 2;
+        CSpellAbility ability;
+        ability.m_nMinLevel = 1;
+        ability.m_nEffectCount = 1;
+        spell.m_abilities = {ability};
+        CEffectBlock heal;
+        InitEffectRecord(heal, 17);
+        heal.m_nTargetType = targetType;
+        heal.m_nTiming = 1;
+        heal.m_nParam1 = 8;
+        spell.m_abilityEffects = {{heal}};
+        const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    };
+    healing("VMMEND", 2, 1, 2);
+    healing("SPWI101", 1, 1, 2);
+    healing("SPPR102", 2, 1, 1);  // heals its caster alone
+    dimmInit();
+    struct SCase {
+        const char* label;
+        bool wizardKnown;
+        int32_t hitPoints, restHealing, priestFailure;
+        int expected;
+        std::vector<std::string> priest, wizard;
+    };
+    const SCase cases[] = {
+        // A wizard copy whose spell its level does not know is not cast; priest copies are.
+        {"far from whole", false, 5, 2, 0, 1, {"VMMEND-", "VMMEND-", "SPPR102-"}, {"SPWI101+"}},
+        {"nearly whole", true, 37, 3, 0, 1, {"VMMEND+", "VMMEND+", "SPPR102+"}, {"SPWI101-"}},
+        // Every priest copy spent without effect against a failure above 99.
+        {"priest magic fails", false, 5, 2, 100, 0, {"VMMEND-", "VMMEND-", "SPPR102-"}, {"SPWI101+"}},
+    };
+    for (const SCase& k : cases) {
+        CGameSprite& caster = Traced(100, 100);
+        CGameSprite& target = Traced(140, 100);
+        caster.m_objectSpecifier.m_class = 3;
+        caster.m_objectSpecifier.m_EA = 2;
+        caster.GetActiveStats().m_nLevel1 = 5;
+        ASSERT_TRUE(caster.CanReceiveOrders(false));
+        ASSERT_TRUE(caster.AddKnownPriestSpell(CResourceName("VMMEND"), 0));
+        if (k.wizardKnown) ASSERT_TRUE(caster.AddKnownWizardSpell(CResourceName("SPWI101"), 0));
+        AddCopy(caster.m_memorizedPriestSpells[0], "VMMEND", true);
+        AddCopy(caster.m_memorizedPriestSpells[0], "VMMEND", true);
+        AddCopy(caster.m_memorizedPriestSpells[0], "SPPR102", true);
+        AddCopy(caster.m_memorizedWizardSpells[0], "SPWI101", true);
+        target.m_storedStats.m_nMaxHitPoints = 40;
+        target.m_storedStats.m_nHitPoints = int16_t(k.hitPoints);
+        target.RefreshState(1);
+        target.GetActiveStats().SetStat(52, k.priestFailure);
+        EXPECT_EQ(target.CastRestSpellsOn(caster.m_id, k.restHealing, 0), k.expected) << k.label;
+        EXPECT_EQ(CopyStates(caster.m_memorizedPriestSpells[0]), k.priest) << k.label;
+        EXPECT_EQ(CopyStates(caster.m_memorizedWizardSpells[0]), k.wizard) << k.label;
+    }
+    // A caster that is gone casts nothing.
+    CGameSprite& alone = Traced();
+    EXPECT_EQ(alone.CastRestSpellsOn(999999, 0, 0), 0);
 }
