@@ -1385,6 +1385,16 @@ public:
     // Registers the creature once under its script name in the game's name table; replace takes
     // the name from an older holder that still exists.
     void RegisterScriptName(int replace);
+    // One slot's equip effects and looks off: worn items at once, the weapon in the hand with its
+    // launcher (the first fist taking its place), a fist only with fist set.
+    void UnequipItemInSlot(int slot, int fist);
+    // The selected weapon off and the launcher its ability needs; skipWornLauncher spares one
+    // that came off with the worn groups.
+    void UnequipSelectedWeapon(bool refresh, bool keepEffects, bool skipWornLauncher);
+    // Every bag the creature carries deleted (a character from a previous game).
+    void RemoveBags();
+    // The timed and equipped effects of that source removed.
+    void RemoveEffectsBySource(const CResourceName& source);
     // Creature flag that keeps its portraits at registration.
     static constexpr uint32_t kFlagKeepsPortraits = 0x8000;
     void ReplaceLeadersPortraits(CVelGame& game);

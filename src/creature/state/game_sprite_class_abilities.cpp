@@ -167,8 +167,7 @@ void CGameSprite::RemoveClassLevelAbilities(int classId, int levels) {
     const int level = GetActiveStats().GetClassLevel(m_objectSpecifier.m_class, classId);
     WalkColumns(*table, levels < 0 ? 0 : level - levels, level, [&](const std::string& prefix, const CResourceName& spell) {
         if (prefix == "AP_") {
-            m_timedEffects.RemoveBySourceResource(this, nullptr, spell);
-            m_equippedEffects.RemoveBySourceResource(this, nullptr, spell);
+            RemoveEffectsBySource(spell);
         } else if (prefix == "GA_") {
             RemoveSpell(spell);
         }

@@ -563,3 +563,31 @@ TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTa
 }
 
 }  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, UnequippingASlotLeavesOtherWeaponsAndGivesTheHandItsFistAndBagsGo) {
+    Put(kWeapon, "SWORD");
+    Put(kWeapon + 1, "BOW");
+    Put(kQuiver, "ARROWS", 20);
+    Item("SACK", 36, 0, 1, 920, {});
+    dimmInit();
+    Put(kPack, "SACK");
+    Put(kPack + 1, "POTION");
+    m_creature->m_inventory.m_selectedWeaponSlot = kQuiver;
+    m_creature->m_inventory.m_selectedAbility = 0;
+    // Another weapon than the one in the hand was never on.
+    m_creature->UnequipItemInSlot(kWeapon, 0);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedWeaponSlot, kQuiver);
+    m_creature->UnequipItemInSlot(99, 0);
+    m_creature->UnequipItemInSlot(kQuiver, 0);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedWeaponSlot, kFist);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedAbility, 0);
+    EXPECT_NE(m_creature->GetItemInSlot(kQuiver), nullptr);  // off, not gone
+
+    m_creature->RemoveBags();
+    EXPECT_EQ(m_creature->GetItemInSlot(kPack), nullptr);
+    EXPECT_NE(m_creature->GetItemInSlot(kPack + 1), nullptr);
+}
+
+}  // namespace usable_buttons_test
