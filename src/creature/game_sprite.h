@@ -1385,6 +1385,10 @@ public:
     // Registers the creature once under its script name in the game's name table; replace takes
     // the name from an older holder that still exists.
     void RegisterScriptName(int replace);
+    // The quick buttons as the saved record keeps them (slot and ability, or the spell's name),
+    // and rebuilt from it.
+    void StoreQuickButtons();
+    void RebuildQuickButtons();
     // One slot's equip effects and looks off: worn items at once, the weapon in the hand with its
     // launcher (the first fist taking its place), a fist only with fist set.
     void UnequipItemInSlot(int slot, int fist);

@@ -14,6 +14,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "game/game_file_layout.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
@@ -588,6 +589,40 @@ TEST_F(ButtonsTest, UnequippingASlotLeavesOtherWeaponsAndGivesTheHandItsFistAndB
     m_creature->RemoveBags();
     EXPECT_EQ(m_creature->GetItemInSlot(kPack), nullptr);
     EXPECT_NE(m_creature->GetItemInSlot(kPack + 1), nullptr);
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, TheSavedRecordKeepsTheQuickButtonsAndTheRegistration) {
+    Put(kWeapon, "SWORD");
+    Put(kQuick, "POTION", 4);
+    Memorize(false, "DART", kReady);
+    ASSERT_TRUE(m_creature->GetItemAbilityList(kWeapon, 1, 0) && !m_creature->GetItemAbilityList(kWeapon, 1, 0)->IsEmpty());
+    m_creature->m_quickButtons.m_weapons[1].Assign(*m_creature->GetItemAbilityList(kWeapon, 1, 0)->GetAt(0));
+    m_creature->m_quickButtons.m_items[2].Assign(*m_creature->GetItemAbilityList(kQuick, 3, 0)->GetAt(0));
+    m_creature->FillSpellButton(CResourceName("DART"), m_creature->m_quickButtons.m_spells[0]);
+    gamefile::SCharacterRecord record;
+    std::vector<uint8_t> image;
+    m_creature->FillSavedCharacterRecord(record, 0, image);
+    EXPECT_EQ(record.m_aQuickWeaponSlots[1], kWeapon);
+    EXPECT_EQ(record.m_aQuickWeaponSlots[0], 0xFFFF);
+    EXPECT_EQ(record.m_aQuickItemSlots[2], kQuick);
+    EXPECT_EQ(record.m_aQuickSpells[0], CResourceName("DART"));
+
+    m_creature->m_quickButtons = CQuickButtons();
+    m_creature->m_bGlobal = 0;
+    m_creature->ApplySavedCharacterRecord(record, false, false);
+    const CQuickButtons& b = m_creature->m_quickButtons;
+    EXPECT_EQ(Name(b.m_weapons[1].m_icon), "ISWORD");
+    EXPECT_EQ(b.m_weapons[1].m_ref.m_slot, kWeapon);
+    EXPECT_EQ(b.m_weapons[0].m_ref.m_slot, -1);
+    EXPECT_EQ(Name(b.m_items[2].m_icon), "IPOTION");
+    EXPECT_EQ(b.m_spells[0].m_ref.m_spellResRef, CResourceName("DART"));
+    EXPECT_EQ(b.m_spells[0].m_count, 1);
+    // Registered by the record: a later registration changes nothing.
+    EXPECT_EQ(m_creature->m_bGlobal, 1);
 }
 
 }  // namespace usable_buttons_test
