@@ -2047,6 +2047,8 @@ public:
     std::unique_ptr<CUsableAbilityList> CopyChoiceButtons() const;
     // Item button index takes its item's current name.
     void UpdateQuickItemButton(int index);
+    // After the item in an inventory slot changed: the quick weapon or quick item bound to it.
+    void RefreshQuickSlotButton(int slot);
     // Attack modes 0 and 8 follow the selected weapon's ability: 8 ranged, 0 otherwise, 7 with
     // none (engine mode 3: 0 with one, 7 without).
     void NormalizeAttackMode(uint8_t& mode);

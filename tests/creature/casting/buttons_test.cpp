@@ -626,3 +626,24 @@ TEST_F(ButtonsTest, TheSavedRecordKeepsTheQuickButtonsAndTheRegistration) {
 }
 
 }  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, AChangedSlotRefillsTheQuickWeaponOrItemBoundToIt) {
+    Put(kWeapon + 1, "SWORD");
+    Put(kQuick + 1, "POTION", 3);
+    m_creature->RefreshQuickSlotButton(kWeapon + 1);
+    m_creature->RefreshQuickSlotButton(kQuick + 1);
+    m_creature->RefreshQuickSlotButton(kPack);
+    const CQuickButtons& b = m_creature->m_quickButtons;
+    EXPECT_EQ(Name(b.m_weapons[1].m_icon), "ISWORD");
+    EXPECT_EQ(b.m_weapons[1].m_ref.m_slot, kWeapon + 1);
+    EXPECT_EQ(Name(b.m_items[1].m_icon), "IPOTION");
+    EXPECT_EQ(Name(b.m_weapons[0].m_icon), "");
+    // The item gone, its button empties.
+    m_creature->m_inventory[kQuick + 1].reset();
+    m_creature->RefreshQuickSlotButton(kQuick + 1);
+    EXPECT_EQ(b.m_items[1].m_ref.m_slot, -1);
+}
+
+}  // namespace usable_buttons_test
