@@ -1384,7 +1384,8 @@ public:
     CGameEntity* FindNearestTarget();
     // Registers the creature once under its script name in the game's name table; replace takes
     // the name from an older holder that still exists.
-    void RegisterScriptName(int replace);
+    // announce: the owner tells the other players (not when their message runs it here).
+    void RegisterScriptName(int replace, bool announce = true);
     // The quick buttons as the saved record keeps them (slot and ability, or the spell's name),
     // and rebuilt from it.
     void StoreQuickButtons();

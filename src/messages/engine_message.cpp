@@ -293,6 +293,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetSequence::kSubType, &Make<CMessageSetSequence>},
     {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
     {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
+    {CMessageRegisterScriptName::kSubType, &Make<CMessageRegisterScriptName>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -165,19 +165,7 @@ TEST_F(RestPermissionTest, ThePartysRestHealsAndRestsEveryLivingMember) {
 // Before the rest heals, a member's healing spell lands on a hurt member and its copy is spent;
 // the members' own rest makes it castable again.
 TEST_F(RestPermissionTest, ThePartysRestCastsTheMembersHealingSpellsOnTheHurtFirst) {
-    SSpellFile mend;
-    mend.m_header.m_nSpellType = 2;
-    mend.m_header.m_nLevel = 1;
-    CSpellAbility ability;
-    ability.m_nMinLevel = 1;
-    ability.m_nEffectCount = 1;
-    mend.m_abilities = {ability};
-    CEffectBlock heal;
-    InitEffectRecord(heal, 17);
-    heal.m_nTargetType = 2;
-    heal.m_nTiming = 1;
-    heal.m_nParam1 = 8;
-    mend.m_abilityEffects = {{heal}};
+    const SSpellFile mend = MakeHealingSpell(2, 1, 2, 8);
     const std::vector<uint8_t> bytes = WriteSpellFile(mend);
     Install("override/VMMEND.spl", std::string(bytes.begin(), bytes.end()));
     dimmInit();

@@ -7,6 +7,9 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_creature_changes.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "resources/text/text_table.h"
@@ -19,7 +22,7 @@ void RemoveGlobalEntry(CPointerList& list, int32_t id) {
 
 }  // namespace
 
-void CGameSprite::RegisterScriptName(int replace) {
+void CGameSprite::RegisterScriptName(int replace, bool announce) {
     CVelGame* game = Game();
     if (m_bGlobal != 0 || game == nullptr || game->m_namedCreatures == nullptr) return;
     m_bGlobal = 1;
@@ -38,6 +41,10 @@ void CGameSprite::RegisterScriptName(int replace) {
     }
     game->m_namedCreatures->SetInt(name, m_id);
     ReplaceLeadersPortraits(*game);
+    // The owner tells the other players, whose copies register without taking the name away.
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (announce && network != nullptr && network->IsSessionActive() && IsOwnedLocally())
+        SendToRouter(new CMessageRegisterScriptName(m_id, m_id));
 }
 
 // A stranger showing the party leader's face gets the "Portrait" table's replacement.

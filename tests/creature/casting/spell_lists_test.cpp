@@ -402,20 +402,8 @@ TEST_F(SpellListsTest, MemorizingSpendingRestoringRemovingCountingAndSortingFoll
 
 TEST_F(SpellListsTest, RestCastingHealsFromLevelsThatKnowAHealingSpellAndStopsOnceTheTargetIsWhole) {
     const auto healing = [&](const char* name, uint16_t type, uint16_t level, uint8_t targetType) {
-        SSpellFile spell;
-        spell.m_header.m_nSpellType = type;
-        spell.m_header.m_nLevel = level;
+        SSpellFile spell = MakeHealingSpell(type, level, targetType, 8);
         spell.m_header.m_nName = 2;
-        CSpellAbility ability;
-        ability.m_nMinLevel = 1;
-        ability.m_nEffectCount = 1;
-        spell.m_abilities = {ability};
-        CEffectBlock heal;
-        InitEffectRecord(heal, 17);
-        heal.m_nTargetType = targetType;
-        heal.m_nTiming = 1;
-        heal.m_nParam1 = 8;
-        spell.m_abilityEffects = {{heal}};
         const std::vector<uint8_t> bytes = WriteSpellFile(spell);
         Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
     };
