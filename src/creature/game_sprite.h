@@ -1390,6 +1390,8 @@ public:
     // and rebuilt from it.
     void StoreQuickButtons();
     void RebuildQuickButtons();
+    // The large portrait "...L" gives way to "...M" when only the medium picture exists.
+    static void PreferExistingPortrait(CResourceName& portrait);
     // One slot's equip effects and looks off: worn items at once, the weapon in the hand with its
     // launcher (the first fist taking its place), a fist only with fist set.
     void UnequipItemInSlot(int slot, int fist);

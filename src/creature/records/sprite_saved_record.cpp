@@ -6,6 +6,8 @@
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
 #include "game/vel_game.h"
+#include "rules/rule_book.h"
+#include "script/compiled_script.h"
 #include "world/area/game_area.h"
 
 using gamefile::SCharacterRecord;
@@ -104,6 +106,13 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
     const bool inNoArea = (r.m_wFlags & gamefile::kCharacterInNoArea) != 0;
     if (!inNoArea) m_globalAreaName = r.m_area;
     m_pos = point;
+    PreferExistingPortrait(m_storedStats.m_resLargePortrait);
+    if (place) {
+        // The dream script the rules give the script name, or none; the old one goes either way.
+        CVelGame* game = Game();
+        const CTextString dream = game != nullptr ? game->GetRuleBook().GetDreamScriptFile(m_scriptName) : CTextString();
+        m_dreamScript = dream.IsEmpty() ? nullptr : CCompiledScript::CCompiledScriptFromResource(CResourceName(dream));
+    }
     if (!place || inNoArea) return;
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     CGameArea* area = game != nullptr ? game->LoadArea(r.m_area, 255) : nullptr;
