@@ -29,8 +29,9 @@ void QueueButtonOrder(CGameSprite& creature, const CScriptAction& order) {
 
 bool CVelGame::AddPendingActionPoint(int32_t x, int32_t y) {
     m_lstPendingTargetPoints.AddTail(new CPendingTargetPoint(CPosition{x, y}));
-    if (m_nPendingTargetsWanted > 0) --m_nPendingTargetsWanted;
-    if (m_nPendingTargetsWanted > 0) return false;
+    // Only a button's targeting waits for targets; anything else issues nothing here.
+    if (m_nPendingTargetsWanted <= 0) return true;
+    if (--m_nPendingTargetsWanted > 0) return false;
     CGameSprite* creature = FindCreatureById(m_selectedGroup.GetFirstId());
     if (creature == nullptr || x < 0 || y < 0) return true;
     const CUsableAbilityRef& button = creature->m_currentButton;
@@ -47,8 +48,9 @@ bool CVelGame::AddPendingActionPoint(int32_t x, int32_t y) {
 
 bool CVelGame::AddPendingActionTarget(int32_t id) {
     m_lstPendingTargets.AddTail(reinterpret_cast<void*>(static_cast<intptr_t>(id)));
-    if (m_nPendingTargetsWanted > 0) --m_nPendingTargetsWanted;
-    if (m_nPendingTargetsWanted > 0) return false;
+    // Only a button's targeting waits for targets; anything else issues nothing here.
+    if (m_nPendingTargetsWanted <= 0) return true;
+    if (--m_nPendingTargetsWanted > 0) return false;
     CGameSprite* creature = FindCreatureById(m_selectedGroup.GetFirstId());
     // -1 is the double click that ends the picking without a further target.
     if (creature == nullptr || id == -1) return true;
