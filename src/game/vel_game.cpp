@@ -425,8 +425,6 @@ void CVelGame::SetState(int32_t state, int32_t value) {
     m_nState = int16_t(state);
     m_nStateValue = value;
     m_lstPendingTargets.RemoveAll();
-    // A state left behind takes its button's wait for targets with it.
-    m_nPendingTargetsWanted = 0;
 }
 
 void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {
