@@ -18,6 +18,7 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/variable_hash.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
@@ -456,6 +457,29 @@ TEST_F(ChangeStatisticTest, BaseStatsSkillsItemFlagsAndColourHuesByTheirTables) 
     SortColorChoicesByHue(list, [](int32_t i, const void* table) { return static_cast<const uint32_t*>(table)[i]; },
                           colours);
     EXPECT_EQ(std::vector<int32_t>(std::begin(list), std::end(list)), (std::vector<int32_t>{3, 4, 2, 1}));
+}
+
+}  // namespace change_statistic_test
+
+namespace change_statistic_test {
+
+TEST_F(ChangeStatisticTest, TheStrengthAllowanceBoundsTheCharacterPoints) {
+    if (Game().m_globalVariables == nullptr) Game().m_globalVariables = std::make_unique<CVariableHash>(16);
+    CGameSprite& c = Creature(10, 40);
+    CCreatureBaseStats& s = c.m_storedStats;
+    s.m_nINT = s.m_nWIS = s.m_nDEX = s.m_nCON = s.m_nCHR = 25;
+    struct SCase {
+        uint8_t strength, extra;
+        int32_t points;
+    };
+    // The pool limit is the allowance here: 18/75 adds nothing to 25 - 18, 18/30 adds 4, 17 adds 5.
+    for (const SCase& k : {SCase{18, 75, 7}, SCase{18, 30, 11}, SCase{17, 0, 13}, SCase{18, 99, 8}}) {
+        s.m_nSTR = k.strength;
+        s.m_nSTRExtra = k.extra;
+        Game().m_globalVariables->SetInt("CharacterPoints", 0);
+        c.SetCharacterPoints(50);
+        EXPECT_EQ(Game().m_globalVariables->GetInt("CharacterPoints", -1), k.points) << int(k.strength) << "/" << int(k.extra);
+    }
 }
 
 }  // namespace change_statistic_test
