@@ -1027,6 +1027,8 @@ int HarnessCast(lua_State* L) {
             slots->m_maxSlots = std::max(slots->m_maxSlots, slots->m_slots);
             ready = member->MemorizeWizardSpell(level, found);
         }
+        // A new copy waits for a rest; the harness readies it at once.
+        if (ready) member->RestoreMemorizedWizardSpell(level + 1, spell);
     }
     if (!ready) {
         lua_pushboolean(L, 0);

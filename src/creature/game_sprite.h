@@ -32,6 +32,7 @@ struct SCharacterRecord;
 }
 
 class CActiveEffect;
+class CVelGame;
 class CCompiledScript;
 struct CCreatureSpellSlots;
 struct CCreatureSpell;
@@ -423,15 +424,52 @@ public:
     void RebuildInnateSpellList();
     // The alignment's innate powers kept, and the missing ones of each group drawn.
     void UpdateInnatePowers(int upgraded);
-    // A ready copy of the n-th known spell of a 0-based level; false without a free slot.
-    bool MemorizeWizardSpell(int level, int knownIndex);
-    bool MemorizePriestSpell(int level, int knownIndex);
+    // A copy of known entry knownIndex appended, not castable until the next rest; the derived
+    // record's count limits every level but an innate one. outIndex takes the copy's index.
+    int MemorizeFromList(int knownIndex, int* outIndex, CPointerList& known, CPointerList& memorized,
+                         CCreatureSpellSlots* record, const CCreatureSpellSlots* derived);
+    // MemorizeFromList on the lists of a 0-based level.
+    bool MemorizeWizardSpell(int level, int knownIndex, int* outIndex = nullptr);
+    bool MemorizePriestSpell(int level, int knownIndex, int* outIndex = nullptr);
+    // The first known record of the name leaves the list (levels 0-based).
+    static bool RemoveSpellFromList(const CResourceName& name, CPointerList& list);
+    bool RemoveKnownPriestSpell(const CResourceName& name, int level);
+    bool RemoveKnownWizardSpell(const CResourceName& name, int level);
+    bool RemoveKnownInnateSpell(const CResourceName& name, int list);
+    // The record of a 0-based level, made when missing, holding count copies.
+    CCreatureSpellSlots* SetPriestSpellSlots(int level, uint16_t count);
+    CCreatureSpellSlots* SetWizardSpellSlots(int level, uint16_t count);
+    // One copy of the spell spent at its cast, or restored; the book-wide classes spend one copy
+    // of every spell of the level.
+    void SpendOrRestoreMemorizedSpell(const CSpellFileRef& spell, bool restore);
+    // At most one copy of each name of a 1-based level changes: of the name alone (every name
+    // when it is empty), or with otherNames of every other name. False when none changed.
+    bool RestoreMemorizedPriestSpell(int level, const CResourceName& name, bool otherNames = false);
+    bool RestoreMemorizedWizardSpell(int level, const CResourceName& name, bool otherNames = false);
+    // Castable copies of the name at a 1-based level (every name when it is empty), in 8 bits.
+    uint8_t CountCastablePriestSpells(int level, const CResourceName& name);
+    uint8_t CountCastableWizardSpells(int level, const CResourceName& name);
+    // The n-th copy, or every copy of the name, of a 0-based level removed, its count lowered.
+    bool RemoveMemorizedPriestSpell(int level, int n);
+    bool RemoveMemorizedWizardSpell(int level, int n);
+    bool RemoveMemorizedInnateSpell(int list, int n);
+    void RemoveMemorizedPriestCopies(int level, const CResourceName& name);
+    void RemoveMemorizedWizardCopies(int level, const CResourceName& name);
+    void RemoveMemorizedInnateCopies(int list, const CResourceName& name);
+    // Every memorized list ascending by shown name, castable before used among equals.
+    void SortMemorizedSpells();
+    // After a rest: the first copies of each level up to its count castable, every innate copy.
+    void RestoreMemorizedSpells();
+    // Called on the target by the party's rest for each member as caster: the caster's healing
+    // spells land on this creature before the rest heals it. 1 when a healing spell took effect.
+    int CastRestSpellsOn(int32_t casterId, int32_t restHealing, int anySpell);
+    // The spell's quick-button records gain or lose uses.
+    void AdjustSpellButtons(const CResourceName& spell, int delta);
     // The first memorised copy of the name at a 0-based level taken out, its count lowered.
     bool RemoveMemorizedCopy(bool priest, int level, const CResourceName& spell);
 
 private:
     void ForgetSpellBook(int firstIndex, int count, bool known);
-    bool MemorizeSpell(int index, int knownIndex);
     void SetSpellBookSlots(bool priest);
 
 public:
@@ -486,6 +524,15 @@ public:
     void FloatStatisticText(const CTextString& text, uint32_t colour) const;
     void AddStatisticLine(const CTextString& text) const;
     void SetStoredStatByte(uint8_t value) { m_storedStats.m_nStoredStatByte = value; }
+    // Script action 370: stat id's stored field set (mode other than 1) or raised (mode 1) at its
+    // width; -1 after a change, -2 for an id without a field.
+    int16_t ChangeBaseStat(int32_t statId, int32_t value, int32_t mode);
+    // Character creation's thief skills by kind; engine mode 3 orders them otherwise.
+    void SetStoredSkill(uint8_t kind, uint8_t value);
+    // Script action 389: the flag bits of the carried item the action's text names.
+    int16_t ChangeItemFlags(CGameEntity* target);
+    // The three colour-choice lists in hue order, after a game is loaded.
+    static void SortColorChoiceLists();
     // The point a script asked the creature to remember.
     void SetRememberedPoint(const CPosition& point) { m_rememberedPoint = point; }
     CPosition m_rememberedPoint{-1, -1};
@@ -1106,10 +1153,10 @@ public:
     int16_t SelectRangedWeaponAction(CGameEntity* target);
     int16_t GiveInventoryToPartyAction(CGameEntity* target);
     int16_t TakeItemFromContainerAction(CGameEntity* target);
-    // The first ready copy of the spell at a 0-based level spent: its button count lowered and
-    // the action bar refreshed. False when none is ready.
-    bool SpendMemorizedWizardSpell(int level, const CResourceName& spell);
-    bool SpendMemorizedPriestSpell(int level, const CResourceName& spell);
+    // RestoreMemorized*Spell's counterparts: castable copies of a 1-based level spent, their
+    // buttons lowered and the action bar refreshed.
+    bool SpendMemorizedWizardSpell(int level, const CResourceName& spell, bool otherNames = false);
+    bool SpendMemorizedPriestSpell(int level, const CResourceName& spell, bool otherNames = false);
     bool SpendReadyCopy(CPointerList& list, const CResourceName& spell);
     // Fatigue cleared; with restoreSpells the memorised spells ready again; the abilities that
     // rest recharges recharged, in bags too. -1.
@@ -1349,7 +1396,27 @@ public:
     CGameEntity* FindNearestTarget();
     // Registers the creature once under its script name in the game's name table; replace takes
     // the name from an older holder that still exists.
-    void RegisterScriptName(int replace);
+    // announce: the owner tells the other players (not when their message runs it here).
+    void RegisterScriptName(int replace, bool announce = true);
+    // The quick buttons as the saved record keeps them (slot and ability, or the spell's name),
+    // and rebuilt from it.
+    void StoreQuickButtons();
+    void RebuildQuickButtons();
+    // The large portrait "...L" gives way to "...M" when only the medium picture exists.
+    static void PreferExistingPortrait(CResourceName& portrait);
+    // One slot's equip effects and looks off: worn items at once, the weapon in the hand with its
+    // launcher (the first fist taking its place), a fist only with fist set.
+    void UnequipItemInSlot(int slot, int fist);
+    // The selected weapon off and the launcher its ability needs; skipWornLauncher spares one
+    // that came off with the worn groups.
+    void UnequipSelectedWeapon(bool refresh, bool keepEffects, bool skipWornLauncher);
+    // Every bag the creature carries deleted (a character from a previous game).
+    void RemoveBags();
+    // The timed and equipped effects of that source removed.
+    void RemoveEffectsBySource(const CResourceName& source);
+    // Creature flag that keeps its portraits at registration.
+    static constexpr uint32_t kFlagKeepsPortraits = 0x8000;
+    void ReplaceLeadersPortraits(CVelGame& game);
     // The sound plays on the creature's channel, stopping its own sound (bound), or once at its
     // position on channel 15; the other machines are told.
     void PlaySound(const CResourceName& sound, int bound);
@@ -1992,6 +2059,8 @@ public:
     std::unique_ptr<CUsableAbilityList> CopyChoiceButtons() const;
     // Item button index takes its item's current name.
     void UpdateQuickItemButton(int index);
+    // After the item in an inventory slot changed: the quick weapon or quick item bound to it.
+    void RefreshQuickSlotButton(int slot);
     // Attack modes 0 and 8 follow the selected weapon's ability: 8 ranged, 0 otherwise, 7 with
     // none (engine mode 3: 0 with one, 7 without).
     void NormalizeAttackMode(uint8_t& mode);
@@ -2005,6 +2074,24 @@ public:
     // current button and its targeting begins; noAction set: nothing is queued for no target.
     void UseButton(const CUsableAbility& record, uint8_t noAction);
     void UseItemButton(const CUsableAbility& record, uint8_t noAction);
+    // Quick spell n (0-2) and quick item n (0-4) used as their records.
+    void UseQuickSpell(int n, uint8_t noAction);
+    void UseQuickItem(int n, uint8_t noAction);
+    // The spell of the last spell button: 1000, 2000 or 3000 by the name's third letter, plus the
+    // number its fifth to seventh letters start with.
+    int32_t m_nUsedSpellId = 0;
+    // Kept by the projectile overrides of engine mode 3; a spell button starts it again.
+    int32_t m_nOverrideProjectileState = 0;
+    // An order queued straight from a button: no target remembered, the wait before the creature
+    // may be given another, and the order's state.
+    int32_t m_nDirectOrderTarget = 0;
+    int32_t m_nDirectOrderTicks = 0;
+    int32_t m_nDirectOrderState = 0;
+    void SetDirectOrderState() {
+        m_nDirectOrderTarget = -1;
+        m_nDirectOrderTicks = 75;
+        m_nDirectOrderState = 1;
+    }
     // The action bar's disabled-button flags, by the bar's flag index.
     static constexpr int kDisabledButtonFlags = 15;
     int32_t m_abDisabledButtons[kDisabledButtonFlags] = {};

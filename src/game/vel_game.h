@@ -141,6 +141,9 @@ public:
     // The rest itself: eight hours pass and each member heals by the heal per rest; at an inn the
     // room is paid. True: the world screen goes on (no dream text or movie took over).
     bool RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
+    // Before the rest heals: the members and familiars cast their healing spells on each one
+    // missing more than margin hit points. True when any spell was cast.
+    bool CastRestHealing(int32_t margin, int noRefresh);
     // The first party member standing in an area gives that area and its position to the session
     // settings as the party's rejoin place.
     void GetPartyAreaNames();

@@ -579,6 +579,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
         wait->m_nProgressDone = wait->m_nProgressTotal;
         wait->m_bProgressShown = 0;
     }
+    CGameSprite::SortColorChoiceLists();
     // The move into the expansion campaign comes with the campaign issue.
     return true;
 }

@@ -3,6 +3,7 @@
 // healing spells come with the game's full rest).
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
@@ -125,6 +126,8 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
         g_pVastelHollin->GetMultiplayerMessages().SendRest(dream, healPerRest, atInn, show, pricePerRest);
     m_worldTimer.AddTime(kRestTicks);
     if (atInn != 0 && pricePerRest > 0) AddPartyGold(-pricePerRest);
+    // The spent copies come back with the members' own rest below.
+    CastRestHealing(healPerRest, 1);
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || member->IsDead()) continue;
@@ -143,4 +146,33 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
     if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
         g_pVastelHollin->SelectEngine(world);
     return true;
+}
+
+bool CVelGame::CastRestHealing(int32_t margin, int noRefresh) {
+    m_bRestFlag = 0;
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive();
+    std::vector<int32_t> casters;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) casters.push_back(m_aPortraitIds[place]);
+    for (CPointerList::Position p = m_lstFamiliars.GetHeadPosition(); p;)
+        casters.push_back(EntryToId(m_lstFamiliars.GetNext(p)));
+    if (noRefresh == 0)
+        for (const int32_t id : casters)
+            if (CGameSprite* member = FindCreatureById(id); member != nullptr && !member->IsDead() && member->IsOwnedLocally())
+                member->RestoreMemorizedSpells();
+    bool cast = false;
+    // Each patient in turn; one nobody could help ends the casting.
+    for (const int32_t id : casters) {
+        CGameSprite* patient = FindCreatureById(id);
+        if (patient == nullptr || patient->IsDead() || (session && !patient->IsOwnedLocally())) continue;
+        const auto missing = [&] { return patient->GetActiveStats().m_nMaxHitPoints - patient->GetStoredHitPoints(); };
+        if (missing() <= margin) continue;
+        bool any = false;
+        for (const int32_t caster : casters)
+            if (patient->CastRestSpellsOn(caster, margin, 0) != 0) any = true;
+        cast = cast || any;
+        if (!session && missing() > margin) m_bRestFlag = 1;
+        if (!any) break;
+    }
+    return cast;
 }

@@ -296,6 +296,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
     {CMessageAttachVisualEffect::kSubType, &Make<CMessageAttachVisualEffect>},
     {CMessageRemoveVisualEffect::kSubType, &Make<CMessageRemoveVisualEffect>},
+    {CMessageRegisterScriptName::kSubType, &Make<CMessageRegisterScriptName>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -447,6 +447,62 @@ TEST_F(SequenceRequestTest, ADeadFamiliarsNameMovesToItsAreaAndAnAllyLeavesThePa
     EXPECT_EQ(record->m_nValue, familiar.m_id);
 }
 
+TEST_F(SequenceRequestTest, AScriptNameMeansItsLastRegistrantAndAStrangerLosesTheLeadersFace) {
+    CVelGame& game = Game();
+    game.m_namedCreatures = std::make_unique<CVariableHash>(16);
+    Install("override/Portrait.2da", "2DA V1.0\nVMNONE\n REPLACEMENT\nVMLEADS VMOTHERS\n");
+    dimmInit();
+    game.GetRuleBook().m_tabPortrait.Load("Portrait");
+    const auto named = [&](const char* name) -> CGameSprite& {
+        CGameSprite& c = Creature();
+        c.m_scriptName = CTextString(name);
+        return c;
+    };
+    const auto holder = [&](const char* name) {
+        const CVariableRecord* record = game.m_namedCreatures->Find(name);
+        return record != nullptr ? record->m_nValue : -1;
+    };
+    // With replace the second takes the name, the first its flag and list places away.
+    CGameSprite& first = named("VMTWIN");
+    first.RegisterScriptName(1);
+    game.AddAlly(first.m_id);
+    CGameSprite& second = named("VMTWIN");
+    second.RegisterScriptName(1);
+    EXPECT_EQ(holder("VMTWIN"), second.m_id);
+    EXPECT_EQ(first.m_bGlobal, 0);
+    EXPECT_FALSE(game.IsAlly(first.m_id));
+    EXPECT_FALSE(game.m_lstGlobalCreatures.Find(IdToEntry(first.m_id)));
+    EXPECT_TRUE(game.m_lstGlobalCreatures.Find(IdToEntry(second.m_id)));
+    // Without it (another player's machine) the older keeps its places.
+    CGameSprite& third = named("VMTWIN");
+    third.RegisterScriptName(0);
+    EXPECT_EQ(holder("VMTWIN"), third.m_id);
+    EXPECT_EQ(second.m_bGlobal, 1);
+    // A record naming a vanished id gives way; registering twice does nothing.
+    game.m_namedCreatures->SetInt("VMGONE", 987654);
+    CGameSprite& heir = named("VMGONE");
+    heir.RegisterScriptName(1);
+    EXPECT_EQ(holder("VMGONE"), heir.m_id);
+    heir.m_bGlobal = 1;
+    named("VMGONE").RegisterScriptName(1);
+    EXPECT_NE(holder("VMGONE"), heir.m_id);
+
+    // The leader's face on a stranger becomes the table's replacement; the leader keeps its own.
+    CGameSprite& leader = named("VMLEAD");
+    leader.m_storedStats.m_resSmallPortrait = CResourceName("VMLEADS");
+    leader.m_storedStats.m_resLargePortrait = CResourceName("VMLEADL");
+    game.m_aPartyIds[0] = game.m_aPortraitIds[0] = leader.m_id;
+    leader.RegisterScriptName(0);
+    CGameSprite& stranger = named("VMSTRNG");
+    stranger.m_storedStats.m_resSmallPortrait = CResourceName("VMLEADS");
+    stranger.m_storedStats.m_resLargePortrait = CResourceName("VMLEADL");
+    stranger.RegisterScriptName(0);
+    EXPECT_EQ(stranger.m_storedStats.m_resSmallPortrait, CResourceName("VMOTHERS"));
+    EXPECT_EQ(stranger.m_storedStats.m_resLargePortrait, CResourceName("VMNONE"));
+    EXPECT_EQ(leader.m_storedStats.m_resSmallPortrait, CResourceName("VMLEADS"));
+    game.m_aPartyIds[0] = game.m_aPortraitIds[0] = -1;
+}
+
 TEST_F(SequenceRequestTest, LightningStrikesByTheArmoursMetalAndOnlyInsideTheViewport) {
     // The area's script runner takes the strike.
     const int32_t runner = Traced(10, 10).m_id;

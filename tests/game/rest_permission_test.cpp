@@ -15,6 +15,8 @@
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
+#include "effects/effect_block.h"
+#include "writers/item_writer.h"
 
 namespace test {
 namespace {
@@ -157,6 +159,37 @@ TEST_F(RestPermissionTest, ThePartysRestHealsAndRestsEveryLivingMember) {
     EXPECT_EQ(member->m_storedStats.m_nFatigue, 0);
     EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
     EXPECT_EQ(member->m_nLastRestTime, Game().GetGameTime());
+}
+
+
+// Before the rest heals, a member's healing spell lands on a hurt member and its copy is spent;
+// the members' own rest makes it castable again.
+TEST_F(RestPermissionTest, ThePartysRestCastsTheMembersHealingSpellsOnTheHurtFirst) {
+    const SSpellFile mend = MakeHealingSpell(2, 1, 2, 8);
+    const std::vector<uint8_t> bytes = WriteSpellFile(mend);
+    Install("override/VMMEND.spl", std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    CGameSprite* priest = Member({100, 100});
+    CGameSprite* hurt = Member({140, 100});
+    priest->m_objectSpecifier.m_class = 3;
+    priest->GetActiveStats().m_nLevel1 = 3;
+    priest->GetActiveStats().m_nMaxHitPoints = 20;
+    priest->SetStoredHitPoints(20);
+    ASSERT_TRUE(priest->AddKnownPriestSpell(CResourceName("VMMEND"), 0));
+    ASSERT_NE(priest->SetPriestSpellSlots(0, 1), nullptr);
+    auto* copy = new CCreatureMemorizedSpell();
+    copy->m_resRef = CResourceName("VMMEND");
+    copy->m_flags = CCreatureMemorizedSpell::kReady;
+    priest->m_memorizedPriestSpells[0].AddTail(copy);
+    hurt->SetStoredHitPoints(2);
+    hurt->GetActiveStats().m_nMaxHitPoints = 30;
+    ASSERT_TRUE(priest->CanReceiveOrders(false));
+    EXPECT_TRUE(Game().CastRestHealing(3, 1));
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, 0u);
+    // Nobody else is hurt enough; the spent copy is ready again after the rest.
+    EXPECT_FALSE(Game().CastRestHealing(30, 1));
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 0), 1);
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
 }
 
 }  // namespace

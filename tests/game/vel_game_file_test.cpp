@@ -55,7 +55,7 @@ protected:
         c->m_scriptName = (std::string("member") + char('a' + slot)).c_str();
         c->m_savedFields.m_nHappiness = int16_t(-20 * slot);
         c->m_scriptCounters[21] = 0xABC000 + slot;
-        c->m_savedFields.m_aQuickItemSlots[4] = uint16_t(30 + slot);
+        c->m_quickButtons.m_items[4].m_ref.m_slot = int16_t(30 + slot);  // kept by its slot
         c->m_savedFields.m_soundSet = CResourceName("VOXA");
         c->m_partyStatistics.m_nGameKills = uint32_t(100 + slot);
         c->m_partyStatistics.m_aFavouriteSpells[3] = CResourceName("SPFAV");

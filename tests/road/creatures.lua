@@ -200,9 +200,56 @@ function stages.attacked()
         print('PLAYER: the click ordered the attack on the gnawer')
         ask('shot attack')
         wait = 0
-        return 'barShown'
+        return 'boltBar'
     end
     if wait > 60 then return finish('gave up: no attack after the click') end
+end
+
+-- The action bar's bolt at the fen witch: the bar shows the member's spells, the bolt button waits
+-- for a target, and a click on her gives the cast (31), not an attack.
+local witch, barPresses = 'FenWitch', 0
+function stages.boltBar()
+    if not done() then return end
+    if barPresses == 0 then cucumber_memorize(0, 'VMBOLT', 1, 0) end
+    if cucumber_action_bar(0) == 116 then return 'boltButton' end
+    barPresses = barPresses + 1
+    if barPresses > 6 then return finish('gave up: the bar never showed the spells') end
+    local x, y = player.itemPoint('actionbarShow')
+    if x == nil then return finish('gave up: no bar button') end
+    ask('click %d %d the bar button', x, y)
+end
+
+function stages.boltButton()
+    if not done() then return end
+    local x, y = player.itemPoint('actionbarButton1')
+    if x == nil then return finish('gave up: no bolt button') end
+    wait = 0
+    ask('click %d %d bolt button', x, y)
+    return 'boltTargets'
+end
+
+function stages.boltTargets()
+    if not done() then return end
+    wait = wait + 1
+    if select(2, cucumber_action_bar(0)) == 2 then
+        wait = 0
+        return 'witchRest'
+    end
+    if wait > 60 then return finish('gave up: the bolt never targeted') end
+end
+
+function stages.witchRest() return restOn(witch, 'witch', 'witchCast') end
+
+function stages.witchCast()
+    if not done() then return end
+    wait = wait + 1
+    local action = select(4, cucumber_member_stats(0))
+    if action == 31 then
+        print('PLAYER: the click on the witch cast the bolt')
+        wait = 0
+        return 'barShown'
+    end
+    if wait > 60 then return finish('gave up: no cast after the click on the witch, action ' .. tostring(action)) end
 end
 
 -- The action bar's status strip: the party's gold and the game clock as it draws them.

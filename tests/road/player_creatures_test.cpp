@@ -49,6 +49,9 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: over the gnawer cursor 12 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the click ordered the attack on the gnawer\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: attacking before the click false\n"), std::string::npos) << out;
+    // The bar's bolt waits for its target with the spell cursor (20); the click on the witch casts.
+    EXPECT_NE(out.find("PLAYER: over the witch cursor 20 grey false\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the click on the witch cast the bolt\n"), std::string::npos) << out;
 
     // The action bar's gold and clock; the AI toggle and the options panel's music slider worked
     // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.

@@ -50,3 +50,20 @@ CStoreFileContents MakeStore(uint32_t storeType, uint32_t sellMarkup, uint32_t b
     store.SetHeaderU32(store_file::kLore, lore);
     return store;
 }
+
+SSpellFile MakeHealingSpell(uint16_t spellType, uint16_t level, uint8_t targetType, int32_t amount) {
+    SSpellFile spell;
+    spell.m_header.m_nSpellType = spellType;
+    spell.m_header.m_nLevel = level;
+    CSpellAbility ability;
+    ability.m_nMinLevel = 1;
+    ability.m_nEffectCount = 1;
+    spell.m_abilities = {ability};
+    CEffectBlock heal;
+    InitEffectRecord(heal, 17);
+    heal.m_nTargetType = targetType;
+    heal.m_nTiming = 1;
+    heal.m_nParam1 = amount;
+    spell.m_abilityEffects = {{heal}};
+    return spell;
+}

@@ -28,6 +28,9 @@ struct SSpellFile {
 
 std::vector<uint8_t> WriteItemFile(const SItemFile& item);
 std::vector<uint8_t> WriteSpellFile(const SSpellFile& spell);
+// A spell of one ability (from level 1) whose one effect heals amount hit points (opcode 17,
+// timing 1) on the target type given.
+SSpellFile MakeHealingSpell(uint16_t spellType, uint16_t level, uint8_t targetType, int32_t amount);
 // A store: the header fields most fixtures set; the rest stays zero.
 CStoreFileContents MakeStore(uint32_t storeType, uint32_t sellMarkup, uint32_t buyMarkup, uint32_t depreciation,
                              uint32_t lore = 0, uint32_t flags = 0);

@@ -163,22 +163,11 @@ bool CGameSprite::SpendReadyCopy(CPointerList& list, const CResourceName& spell)
         auto* entry = static_cast<CCreatureMemorizedSpell*>(list.GetNext(p));
         if (entry->m_resRef != spell || (entry->m_flags & CCreatureMemorizedSpell::kReady) == 0) continue;
         entry->m_flags &= ~CCreatureMemorizedSpell::kReady;
-        CUsableAbilityRef button;
-        button.m_kind = 1;
-        button.m_spellResRef = spell;
-        AdjustQuickButtonCount(button, -1, 0, 0);
+        AdjustSpellButtons(spell, -1);
         RefreshActionBar(255);
         return true;
     }
     return false;
-}
-
-bool CGameSprite::SpendMemorizedWizardSpell(int level, const CResourceName& spell) {
-    return level >= 0 && level < kWizardLevels && SpendReadyCopy(m_memorizedWizardSpells[level], spell);
-}
-
-bool CGameSprite::SpendMemorizedPriestSpell(int level, const CResourceName& spell) {
-    return level >= 0 && level < kPriestLevels && SpendReadyCopy(m_memorizedPriestSpells[level], spell);
 }
 
 int16_t CGameSprite::SpendMemorizedSpellAction(CGameEntity*) {
@@ -187,8 +176,7 @@ int16_t CGameSprite::SpendMemorizedSpellAction(CGameEntity*) {
     const CSpellFileRef spell(name);
     if (!spell.IsValid()) return -2;
     const uint16_t type = spell.GetSpellType();
-    const int cap = type == kSpellTypePriest ? kPriestLevels : type == kSpellTypeWizard ? kWizardLevels : 2;
-    const int level = std::min<int>(std::max<int>(spell.GetSpellLevel(), 1), cap) - 1;
+    const int level = std::max<int>(spell.GetSpellLevel(), 1);
     bool spent = false;
     if (type == kSpellTypePriest)
         spent = SpendMemorizedPriestSpell(level, name);

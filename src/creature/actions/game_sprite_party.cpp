@@ -81,16 +81,15 @@ void SetPartyAllegiance(CGameSprite& creature, uint8_t ea) {
     creature.m_objectSpecifier.m_EA = creature.m_secondSpecifier.m_EA = creature.m_storedSpecifier.m_EA = ea;
 }
 
-// The large portrait "...L" gives way to "...M" when only the medium picture exists.
-void PreferExistingPortrait(CResourceName& portrait) {
+}  // namespace
+
+void CGameSprite::PreferExistingPortrait(CResourceName& portrait) {
     std::string name(portrait.View());
     if (name.empty() || (name.back() != 'L' && name.back() != 'l')) return;
     if (dimmResourceExists(name.c_str(), kBitmapType)) return;
     name.back() = 'M';
     if (dimmResourceExists(name.c_str(), kBitmapType)) portrait = CResourceName(name);
 }
-
-}  // namespace
 
 int16_t CGameSprite::JoinPartyAction(CGameEntity*) { return JoinParty(0); }
 

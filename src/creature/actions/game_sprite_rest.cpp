@@ -161,15 +161,12 @@ int16_t CGameSprite::Rest(int32_t restoreSpells, int32_t secondFlag) {
         const uint8_t classId = m_objectSpecifier.GetClass();
         if (classId == kClassRebuildsWizardBook) {
             for (int level = 0; level < kWizardLevels; ++level) RebuildMemorizedLevel(false, level);
+            RestoreMemorizedLevel(m_memorizedInnateSpells[0], -1);
         } else {
             if (classId == kClassRebuildsPriestBook)
                 for (int level = 0; level < kPriestLevels; ++level) RebuildMemorizedLevel(true, level);
-            for (int index = 0; index < kPriestLevels + kWizardLevels; ++index) {
-                const CCreatureSpellSlots* slots = GetMemorizationRecord(index);
-                RestoreMemorizedLevel(GetMemorizedList(index), slots != nullptr ? slots->m_slots : 0);
-            }
+            RestoreMemorizedSpells();
         }
-        RestoreMemorizedLevel(m_memorizedInnateSpells[0], -1);
     }
     RestoreRestCharges();
 

@@ -158,7 +158,7 @@ constexpr SSpriteActionEntry kEntries[] = {
     {382, "JoinPartyKeepName", kNoTarget, -1, -1, 0, T::kParty, &CGameSprite::JoinPartyKeepNameAction},
     {383, "RegisterScriptNameKeep", kNoTarget, -1, -1, 0, T::kExecutor, &CGameSprite::RegisterScriptNameAction},
     {386, "MoveToObject", kAnyTarget, 0, 1, 0, T::kApproach, &CGameSprite::MoveToObjectAction},
-    {389, "SetItemFlags", kNoTarget, -1, -1, 0, T::kCreatureObject, nullptr},
+    {389, "SetItemFlags", kNoTarget, -1, -1, 0, T::kCreatureObject, &CGameSprite::ChangeItemFlags},
     {395, "RunToPoint", kNoTarget, 1, 1, kMarker, T::kMovement, &CGameSprite::MoveToPointAction},
     {396, "RunToObject", kAnyTarget, 1, 1, 0, T::kApproach, &CGameSprite::MoveToObjectAction},
     {397, "RunToObject", kAnyTarget, 1, 1, 0, T::kApproach, &CGameSprite::MoveToObjectAction},

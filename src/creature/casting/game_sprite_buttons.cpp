@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr int16_t kButtonSpell = 1;
-constexpr int16_t kButtonItem = 2;
+constexpr int16_t kButtonSpell = CUsableAbilityRef::kKindSpell;
+constexpr int16_t kButtonItem = CUsableAbilityRef::kKindItem;
 constexpr uint8_t kAbilityRanged = 2;
 constexpr uint8_t kAbilityLauncher = 4;
 constexpr uint16_t kLocationSpell = 2;
@@ -431,4 +431,25 @@ void CGameSprite::RefreshActionBar(int state) {
 int32_t CGameSprite::GetWeaponSlotCount() const {
     const CRuleBook* rules = sprite_actions::GameRuleBook();
     return rules != nullptr ? rules->GetWeaponSlotCount(m_objectSpecifier.GetClass(), GetKit(), *this) : 0;
+}
+
+void CGameSprite::RefreshQuickSlotButton(int slot) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr) return;
+    // The button bound to the slot takes the item's first usable ability, or is emptied.
+    const auto refill = [&](CUsableAbility& button, int location) {
+        std::unique_ptr<CUsableAbilityList> list = GetItemAbilityList(slot, location, 0);
+        if (list && !list->IsEmpty()) button.Assign(*list->GetAt(0));
+        else button = CUsableAbility();
+    };
+    for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupWeapons); ++i) {
+        if (rules->GetItemSlot(CCreatureInventory::kGroupWeapons, i) != slot) continue;
+        if (i < m_quickButtons.m_nWeapons && i < CQuickButtons::kWeapons) refill(m_quickButtons.m_weapons[i], 1);
+        return;
+    }
+    for (int i = 0; i < rules->GetItemSlotCount(CCreatureInventory::kGroupQuickItems); ++i) {
+        if (rules->GetItemSlot(CCreatureInventory::kGroupQuickItems, i) != slot) continue;
+        if (i < m_quickButtons.m_nItems && i < CQuickButtons::kItems) refill(m_quickButtons.m_items[i], 3);
+        return;
+    }
 }

@@ -161,11 +161,7 @@ bool StartCast(CGameSprite& caster, bool otherTarget, bool spend, bool exempt) {
         caster.m_pCastingSpell.reset();
         return false;
     }
-    copy->m_flags &= ~CCreatureMemorizedSpell::kReady;
-    CUsableAbilityRef button;
-    button.m_kind = 1;
-    button.m_spellResRef = name;
-    caster.AdjustQuickButtonCount(button, -1, 0, 0);
+    caster.SpendOrRestoreMemorizedSpell(spell, false);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
 #include "rules/rule_book.h"
+#include "rules/spell_file.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -54,6 +55,9 @@ int CGameSprite::BeginButtonTargeting() {
     case 4:
         game->SetState(m_currentButton.m_targetType == 4 ? 1 : 2, m_currentButton.m_targetType == 3 ? 1 : 0);
         SetTargetCursor(*game, kCursorTargeting, count >= 2 ? count : -1);
+        // The clicks in the world give the targets; the last one issues the order.
+        game->m_nPendingTargetsWanted = int16_t(count >= 2 ? count : 1);
+        game->m_nPendingTargetKind = kCursorTargeting;
         return 1;
     case 5:
     case 6:
@@ -82,6 +86,7 @@ void CGameSprite::UseQuickWeapon(int n) {
         const int16_t previous = m_inventory.m_selectedWeaponSlot;
         const int16_t previousAbility = m_inventory.m_selectedAbility;
         SelectWeaponSlot(record.m_ref.m_slot, record.m_ref.m_abilityIndex, 1, 1);
+        m_nDirectOrderState = 1;
         if (record.m_ref.m_slot != previous || record.m_ref.m_abilityIndex != previousAbility) return;
     }
     if (game == nullptr) return;
@@ -92,13 +97,29 @@ void CGameSprite::UseQuickWeapon(int n) {
 void CGameSprite::UseButton(const CUsableAbility& record, uint8_t noAction) {
     if (RefusedHere(*this)) return;
     m_currentButton = record.m_ref;
+    m_nOverrideProjectileState = 0;
+    // Read before the targeting: casting at once empties the button's name.
+    const CResourceName spell = m_currentButton.m_spellResRef;
+    m_nUsedSpellId = GetSpellIdFromResRef(spell);
     if (BeginButtonTargeting() != 0 || noAction != 0) return;
-    if (m_currentButton.m_targetType == 5 || m_currentButton.m_targetType == 7) {
+    if (m_currentButton.m_targetType == 5) {
         CScriptAction cast(kActionCastAtSelf, Self(*this), 0, 0, 0);
-        cast.m_text1 = m_currentButton.m_spellResRef.GetText();
+        cast.m_text1 = spell.GetText();
         SendToRouter(new CMessageClearActionQueue(m_id, m_id));
         SendToRouter(new CMessageInsertAction(cast, m_id, m_id));
+        SetDirectOrderState();
+    } else if (m_currentButton.m_targetType == 7) {
+        CastSpellAtObject(spell, this, false, -1, false, false);
+        SpendOrRestoreMemorizedSpell(CSpellFileRef(spell), false);
     }
+}
+
+void CGameSprite::UseQuickSpell(int n, uint8_t noAction) {
+    if (n >= 0 && n < CQuickButtons::kSpells) UseButton(m_quickButtons.m_spells[n], noAction);
+}
+
+void CGameSprite::UseQuickItem(int n, uint8_t noAction) {
+    if (n >= 0 && n < CQuickButtons::kItems) UseItemButton(m_quickButtons.m_items[n], noAction);
 }
 
 void CGameSprite::UseItemButton(const CUsableAbility& record, uint8_t noAction) {
@@ -109,4 +130,5 @@ void CGameSprite::UseItemButton(const CUsableAbility& record, uint8_t noAction) 
     SendToRouter(new CMessageInsertAction(
         CScriptAction(kActionUseItemAtSelf, Self(*this), m_currentButton.m_slot, m_currentButton.m_abilityIndex, 0),
         m_id, m_id));
+    SetDirectOrderState();
 }

@@ -20,18 +20,6 @@
 
 namespace {
 
-// The first known record of the name goes; only one.
-void RemoveKnown(CPointerList& list, const CResourceName& name) {
-    for (CPointerList::Position p = list.GetHeadPosition(); p;) {
-        const CPointerList::Position at = p;
-        auto* spell = static_cast<CCreatureSpell*>(list.GetNext(p));
-        if (spell->m_resRef != name) continue;
-        list.RemoveAt(at);
-        delete spell;
-        return;
-    }
-}
-
 // Every copy of the name goes; answers how many went and how many of them were castable.
 void RemoveCopies(CPointerList& list, const CResourceName& name, int& removed, int& castable) {
     removed = castable = 0;
@@ -52,15 +40,6 @@ void LowerMemorizedCount(CCreatureSpellSlots* record, int by) {
 
 }  // namespace
 
-CCreatureSpellSlots* CGameSprite::SetInnateSpellSlots(uint16_t count) {
-    std::unique_ptr<CCreatureSpellSlots>& record = m_memorizationInfo[kMemorizationRecords - 1];
-    if (!record) record = std::make_unique<CCreatureSpellSlots>();
-    record->m_maxSlots = record->m_slots = count;
-    record->m_level = 0;
-    record->m_kind = CCreatureSpellSlots::kInnate;
-    return record.get();
-}
-
 void CGameSprite::RemoveSpell(const CResourceName& name) {
     const CSpellFileRef spell(name);
     if (!spell.IsValid()) return;
@@ -70,25 +49,28 @@ void CGameSprite::RemoveSpell(const CResourceName& name) {
     if (type == kSpellTypePriest || type == kSpellTypeWizard) {
         // Lists are numbered from 1 here; a spell of level 0 has none.
         if (level < 1) {
-            EngineLog("spell %s has level 0; it has no list to leave", std::string(name.View()).c_str());
+            EngineLog("%s: spell %s has level 0; it has no list to leave", m_scriptName.c_str(),
+                      std::string(name.View()).c_str());
             return;
         }
         const int index = type == kSpellTypePriest ? std::min(level, kPriestLevels) - 1
                                                    : kPriestLevels + std::min(level, kWizardLevels) - 1;
-        RemoveKnown(GetKnownList(index), name);
+        RemoveSpellFromList(name, GetKnownList(index));
         RemoveCopies(GetMemorizedList(index), name, removed, castable);
         LowerMemorizedCount(m_memorizationInfo[size_t(index)].get(), castable);
-        return;
+    } else {
+        const int innate = kMemorizationRecords - 1;
+        RemoveSpellFromList(name, GetKnownList(innate));
+        RemoveCopies(GetMemorizedList(innate), name, removed, castable);
+        for (int i = 0; i < removed; ++i) {
+            const CCreatureSpellSlots* record = m_memorizationInfo[size_t(innate)].get();
+            // The maximum is held at 0 rather than wrapping.
+            SetInnateSpellSlots(record != nullptr ? uint16_t(std::max(0, int(record->m_maxSlots) - 1)) : 1);
+        }
+        LowerMemorizedCount(m_memorizationInfo[size_t(innate)].get(), castable);
     }
-    const int innate = kMemorizationRecords - 1;
-    RemoveKnown(GetKnownList(innate), name);
-    RemoveCopies(GetMemorizedList(innate), name, removed, castable);
-    for (int i = 0; i < removed; ++i) {
-        const CCreatureSpellSlots* record = m_memorizationInfo[size_t(innate)].get();
-        // The maximum is held at 0 rather than wrapping.
-        SetInnateSpellSlots(record != nullptr ? uint16_t(std::max(0, int(record->m_maxSlots) - 1)) : 1);
-    }
-    LowerMemorizedCount(m_memorizationInfo[size_t(innate)].get(), castable);
+    AdjustSpellButtons(name, -1);
+    RefreshActionBar(255);
 }
 
 // ---- the known lists in shown-name order ----

@@ -8,6 +8,9 @@
 // What an action-bar button invokes: a spell or innate ability (kind 1) or an item's ability
 // (kind 2); -1 none.
 struct CUsableAbilityRef {
+    static constexpr int16_t kKindSpell = 1;
+    static constexpr int16_t kKindItem = 2;
+
     void Reset() {
         m_kind = m_slot = m_abilityIndex = -1;
         m_spellResRef = CResourceName();

@@ -70,3 +70,7 @@ void CMessageSetFamiliarMaster::Run() {
     game->m_nFamiliarLock = m_nRelease == 0 ? 1 : 0;
     game->m_nFamiliarMasterSlot = m_nRelease == 0 ? m_nSlot : 0;
 }
+
+void CMessageRegisterScriptName::Run() {
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->RegisterScriptName(0, false);
+}

@@ -6,6 +6,8 @@
 #include "creature/game_sprite.h"
 #include "game/game_file_layout.h"
 #include "game/vel_game.h"
+#include "rules/rule_book.h"
+#include "script/compiled_script.h"
 #include "world/area/game_area.h"
 
 using gamefile::SCharacterRecord;
@@ -47,6 +49,7 @@ void CGameSprite::FillSavedCharacterRecord(SCharacterRecord& r, int, std::vector
     }
     r.m_nX = Coordinate(m_pos.x);
     r.m_nY = Coordinate(m_pos.y);
+    StoreQuickButtons();
     const CSavedCharacterFields& f = m_savedFields;
     r.m_nModalState = f.m_nModalState;
     r.m_nHappiness = f.m_nHappiness;
@@ -91,6 +94,9 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
     CopyArray(f.m_aQuickWeaponSlots, r.m_aQuickWeaponSlots);
     CopyArray(f.m_aQuickWeaponAbilities, r.m_aQuickWeaponAbilities);
     f.m_soundSet = r.m_soundSet;
+    RebuildQuickButtons();
+    // Taken from a record, the creature already holds its place in the name table.
+    m_bGlobal = 1;
     if (!r.GetName().empty()) m_name = CTextString(std::string(r.GetName()).c_str());
     m_talkCount = int32_t(r.m_nTalkCount);
     m_partyStatistics = r.m_statistics;
@@ -100,6 +106,13 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
     const bool inNoArea = (r.m_wFlags & gamefile::kCharacterInNoArea) != 0;
     if (!inNoArea) m_globalAreaName = r.m_area;
     m_pos = point;
+    PreferExistingPortrait(m_storedStats.m_resLargePortrait);
+    if (place) {
+        // The dream script the rules give the script name, or none; the old one goes either way.
+        CVelGame* game = Game();
+        const CTextString dream = game != nullptr ? game->GetRuleBook().GetDreamScriptFile(m_scriptName) : CTextString();
+        m_dreamScript = dream.IsEmpty() ? nullptr : CCompiledScript::CCompiledScriptFromResource(CResourceName(dream));
+    }
     if (!place || inNoArea) return;
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     CGameArea* area = game != nullptr ? game->LoadArea(r.m_area, 255) : nullptr;
@@ -119,4 +132,42 @@ void CGameSprite::ApplySavedCharacterRecord(const SCharacterRecord& r, bool plac
 void CGameSprite::SetResRef(const CResourceName& name) {
     m_resRef = name;
     if (name.IsSet() && name.Bytes()[0] != '*') m_resRefLetter = uint8_t(name.Bytes()[0]);
+}
+
+namespace {
+
+uint16_t StoredIndex(int16_t value) { return uint16_t(value); }
+
+}  // namespace
+
+void CGameSprite::StoreQuickButtons() {
+    CSavedCharacterFields& f = m_savedFields;
+    for (int i = 0; i < CQuickButtons::kWeapons; ++i) {
+        f.m_aQuickWeaponSlots[i] = StoredIndex(m_quickButtons.m_weapons[i].m_ref.m_slot);
+        f.m_aQuickWeaponAbilities[i] = StoredIndex(m_quickButtons.m_weapons[i].m_ref.m_abilityIndex);
+    }
+    for (int i = 0; i < CQuickButtons::kItems; ++i) {
+        f.m_aQuickItemSlots[i] = StoredIndex(m_quickButtons.m_items[i].m_ref.m_slot);
+        f.m_aQuickItemAbilities[i] = StoredIndex(m_quickButtons.m_items[i].m_ref.m_abilityIndex);
+    }
+    for (int i = 0; i < CQuickButtons::kSpells; ++i) f.m_aQuickSpells[i] = m_quickButtons.m_spells[i].m_ref.m_spellResRef;
+}
+
+void CGameSprite::RebuildQuickButtons() {
+    const CSavedCharacterFields& f = m_savedFields;
+    // The first button the item's ability gives, or an empty one for a slot of 0xFFFF.
+    const auto fill = [&](CUsableAbility& button, uint16_t slot, uint16_t ability, int location) {
+        button = CUsableAbility();
+        if (slot == 0xFFFF || ability == 0xFFFF) return;
+        std::unique_ptr<CUsableAbilityList> list = GetItemAbilityList(slot, location, ability);
+        if (list && !list->IsEmpty()) button.Assign(*list->GetAt(0));
+    };
+    for (int i = 0; i < CQuickButtons::kWeapons; ++i)
+        fill(m_quickButtons.m_weapons[i], f.m_aQuickWeaponSlots[i], f.m_aQuickWeaponAbilities[i], 1);
+    for (int i = 0; i < CQuickButtons::kItems; ++i)
+        fill(m_quickButtons.m_items[i], f.m_aQuickItemSlots[i], f.m_aQuickItemAbilities[i], 3);
+    for (int i = 0; i < CQuickButtons::kSpells; ++i) {
+        m_quickButtons.m_spells[i] = CUsableAbility();
+        if (f.m_aQuickSpells[i].IsSet()) FillSpellButton(f.m_aQuickSpells[i], m_quickButtons.m_spells[i]);
+    }
 }

@@ -12,3 +12,10 @@
 int GetColorPaletteSize(int kind);
 // The kind's list; empty for a kind without one.
 std::span<const int32_t> GetColorRangeTable(int kind);
+// The same lists for reordering (the game sorts them by hue once loaded).
+std::span<int32_t> GetColorChoiceList(int kind);
+// The hue in degrees (0 to 360) of a colour 0x00BBGGRR; 0 for a grey.
+double ColorHue(uint32_t bgr);
+// The list ascending by the hue of each index's colour as colorOf gives it.
+void SortColorChoicesByHue(std::span<int32_t> list, uint32_t (*colorOf)(int32_t index, const void* context),
+                           const void* context);

@@ -167,8 +167,7 @@ void CGameSprite::RemoveClassLevelAbilities(int classId, int levels) {
     const int level = GetActiveStats().GetClassLevel(m_objectSpecifier.m_class, classId);
     WalkColumns(*table, levels < 0 ? 0 : level - levels, level, [&](const std::string& prefix, const CResourceName& spell) {
         if (prefix == "AP_") {
-            m_timedEffects.RemoveBySourceResource(this, nullptr, spell);
-            m_equippedEffects.RemoveBySourceResource(this, nullptr, spell);
+            RemoveEffectsBySource(spell);
         } else if (prefix == "GA_") {
             RemoveSpell(spell);
         }
@@ -325,28 +324,6 @@ void CGameSprite::UpdateInnatePowers(int upgraded) {
             const int base = upgraded && g < 2 ? 2 : 0;
             AddKnownSpell(CResourceName(group[base + (second ? 1 : 0)]), 0);
         }
-}
-
-bool CGameSprite::MemorizeSpell(int index, int knownIndex) {
-    CCreatureSpellSlots* record = m_memorizationInfo[size_t(index)].get();
-    if (record == nullptr || record->m_memorizedCount >= record->m_slots || knownIndex < 0) return false;
-    CPointerList& known = GetKnownList(index);
-    CPointerList::Position p = known.FindIndex(knownIndex);
-    if (p == nullptr) return false;
-    auto* copy = new CCreatureMemorizedSpell();
-    copy->m_resRef = static_cast<const CCreatureSpell*>(known.GetAt(p))->m_resRef;
-    copy->m_flags = CCreatureMemorizedSpell::kReady;
-    GetMemorizedList(index).AddTail(copy);
-    ++record->m_memorizedCount;
-    return true;
-}
-
-bool CGameSprite::MemorizeWizardSpell(int level, int knownIndex) {
-    return level >= 0 && level < kWizardLevels && MemorizeSpell(kPriestLevels + level, knownIndex);
-}
-
-bool CGameSprite::MemorizePriestSpell(int level, int knownIndex) {
-    return level >= 0 && level < kPriestLevels && MemorizeSpell(level, knownIndex);
 }
 
 bool CGameSprite::RemoveMemorizedCopy(bool priest, int level, const CResourceName& spell) {

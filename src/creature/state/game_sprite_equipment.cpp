@@ -108,19 +108,7 @@ void CGameSprite::UnequipAllItems(bool keepEffects) {
             if (m_inventory.IsSlot(slot) && m_inventory[slot]) m_inventory[slot]->Unequip(*this, slot, false, keepEffects);
         }
     // Other weapons, the quiver and the backpack were never on.
-    const int selected = m_inventory.m_selectedWeaponSlot;
-    if (m_inventory.IsSlot(selected) && m_inventory[selected]) {
-        CItemInstance& weapon = *m_inventory[selected];
-        weapon.Unequip(*this, selected, false, keepEffects);
-        if (const uint8_t* record = weapon.GetAbility(m_inventory.m_selectedAbility)) {
-            const CItemAbility ability = CItemAbility::FromBytes(record);
-            int launcherSlot = -1;
-            // A launcher in a worn group has come off with it already.
-            if (CItemInstance* launcher = GetLauncher(&ability, launcherSlot);
-                launcher != nullptr && rules->FindItemSlotPosition(15, launcherSlot) < 0)
-                launcher->Unequip(*this, launcherSlot, false, keepEffects);
-        }
-    }
+    UnequipSelectedWeapon(false, keepEffects, true);
     // One refresh for all of them, unless the running game refreshes on its own.
     const CRuleBookGame* game = rules->GetGame();
     if (m_bEffectsChanged && !(game != nullptr && game->IsGameTimeRunning())) RefreshState();
@@ -190,4 +178,59 @@ void CGameSprite::ReplaceAnimation(uint16_t animationId) {
     if (sequence == kSequenceDie || sequence == CCreatureAnimation::SEQ_SLEEP)
         m_animation.SetSequence(CCreatureAnimation::SEQ_READY);
     m_sequence = int16_t(uint16_t(m_animation.SetSequence(uint16_t(sequence))));
+}
+
+void CGameSprite::UnequipSelectedWeapon(bool refresh, bool keepEffects, bool skipWornLauncher) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    const int selected = m_inventory.m_selectedWeaponSlot;
+    if (rules == nullptr || !m_inventory.IsSlot(selected) || !m_inventory[selected]) return;
+    CItemInstance& weapon = *m_inventory[selected];
+    weapon.Unequip(*this, selected, refresh, keepEffects);
+    const uint8_t* record = weapon.GetAbility(m_inventory.m_selectedAbility);
+    if (record == nullptr) return;
+    const CItemAbility ability = CItemAbility::FromBytes(record);
+    int launcherSlot = -1;
+    CItemInstance* launcher = GetLauncher(&ability, launcherSlot);
+    // A launcher in a worn group has come off with the worn items already.
+    if (launcher != nullptr && !(skipWornLauncher && rules->FindItemSlotPosition(15, launcherSlot) >= 0))
+        launcher->Unequip(*this, launcherSlot, refresh, keepEffects);
+}
+
+void CGameSprite::UnequipItemInSlot(int slot, int fist) {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr || !m_inventory.IsSlot(slot) || !m_inventory[slot]) return;
+    for (const int group : kSlotAppearanceGroups) {
+        if (group == CCreatureInventory::kGroupFists) break;
+        if (rules->FindItemSlotPosition(group, slot) < 0) continue;
+        m_inventory[slot]->Unequip(*this, slot, true, false);
+        return;
+    }
+    const bool selected = slot == m_inventory.m_selectedWeaponSlot;
+    for (const int group : {13, 12, 14, 10}) {
+        if (rules->FindItemSlotPosition(group, slot) < 0) continue;
+        // A weapon not in the hand was never on.
+        if (!selected) return;
+        UnequipSelectedWeapon(true, false, false);
+        SelectWeaponSlot(rules->GetItemSlot(CCreatureInventory::kGroupFists, 0), 0, 0, 1);
+        return;
+    }
+    if (fist != 0 && selected && rules->FindItemSlotPosition(CCreatureInventory::kGroupFists, slot) >= 0)
+        UnequipSelectedWeapon(true, false, false);
+}
+
+void CGameSprite::RemoveBags() {
+    const CRuleBook* rules = sprite_actions::GameRuleBook();
+    if (rules == nullptr) return;
+    for (int slot = 0; slot < m_inventory.GetSlotCount(); ++slot) {
+        if (!m_inventory[slot] || m_inventory[slot]->GetItemType() != CCreatureInventory::kItemTypeBag) continue;
+        if (slot == m_inventory.m_selectedWeaponSlot)
+            SelectWeaponSlot(rules->GetItemSlot(CCreatureInventory::kGroupFists, 0), 0, 0, 1);
+        const std::unique_ptr<CItemInstance> bag = std::move(m_inventory[slot]);
+        bag->Unequip(*this, slot, false, false);
+    }
+}
+
+void CGameSprite::RemoveEffectsBySource(const CResourceName& source) {
+    m_timedEffects.RemoveBySourceResource(this, nullptr, source);
+    m_equippedEffects.RemoveBySourceResource(this, nullptr, source);
 }

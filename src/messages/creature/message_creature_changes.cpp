@@ -81,3 +81,16 @@ bool CMessageSetFamiliarMaster::Unmarshal(std::span<const uint8_t> packet) {
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && reader.I32(m_nRelease) && reader.I32(m_nSlot) &&
                                   ReadPayloadEnd(reader));
 }
+
+void CMessageRegisterScriptName::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    payload = writer.Take();
+}
+
+bool CMessageRegisterScriptName::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageRegisterScriptName");
+    if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
+    ReadTargetReference(reader, m_targetId);
+    return AcceptRead(reader, ReadPayloadEnd(reader));
+}

@@ -50,6 +50,17 @@ public:
     uint8_t m_bBind = 0;
 };
 
+// The owner's registration of a creature's script name, run on the other machines with the
+// replace flag 0. Wire form: the target reference alone.
+class CMessageRegisterScriptName final : public CEngineMessageOf<0x7E, CEngineMessage::kRouteOwnerAnnouncesOthersRun> {
+public:
+    CMessageRegisterScriptName() = default;
+    CMessageRegisterScriptName(int32_t sourceId, int32_t targetId) : CEngineMessageOf(sourceId, targetId) {}
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+};
+
 // A forced morale failure starts (non-zero state) or ends. Wire form: the target reference (kept
 // as -1 when unknown), the state and the level (signed 32 bits each).
 class CMessageSetMoraleFailure final : public CEngineMessageOf<0x89, CEngineMessage::kRouteAllRun> {

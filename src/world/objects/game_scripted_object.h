@@ -172,6 +172,7 @@ public:
     static constexpr int16_t kActionChangeTargetProficiency = 441;
     static constexpr int16_t kActionChangeTargetStoredByte = 442;
     static constexpr int16_t kActionChangeTargetStatShown = 430;
+    static constexpr int16_t kActionChangeTargetBaseStat = 370;
     static constexpr int16_t kActionSetActorMoraleFailure = 371;
     static constexpr int16_t kActionDisableTargetScripts = 390;
     static constexpr int16_t kActionInsertActionOnTarget = 413;
@@ -400,6 +401,7 @@ public:
     int16_t RunRestoreHitPoints();
     int16_t RunChangeProficiency();
     int16_t RunChangeStoredByte();
+    int16_t RunChangeBaseStat();
     int16_t RunChangeStatisticShown();
     int16_t RunSetMoraleFailure();
     int16_t RunDisableTargetScripts();

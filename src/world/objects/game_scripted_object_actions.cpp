@@ -126,6 +126,7 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionChangeTargetProficiency: return RunChangeProficiency();
     case kActionChangeTargetStoredByte: return RunChangeStoredByte();
     case kActionChangeTargetStatShown: return RunChangeStatisticShown();
+    case kActionChangeTargetBaseStat: return RunChangeBaseStat();
     case kActionSetActorMoraleFailure: return RunSetMoraleFailure();
     case kActionDisableTargetScripts: return RunDisableTargetScripts();
     case kActionInsertActionOnTarget:

@@ -224,3 +224,10 @@ int16_t CGameScriptedObject::RunSetMoraleFailure() {
     SendActionMessage(new CMessageSetMoraleFailure(m_currentAction.m_parameter1, m_currentAction.m_parameter2, m_id, m_id));
     return -1;
 }
+
+// 370: a stored statistic of the target, its result the action's.
+int16_t CGameScriptedObject::RunChangeBaseStat() {
+    CGameSprite* target = ResolveCreatureTarget();
+    if (target == nullptr) return -2;
+    return target->ChangeBaseStat(m_currentAction.m_parameter1, m_currentAction.m_parameter2, m_currentAction.m_parameter3);
+}

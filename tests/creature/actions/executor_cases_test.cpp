@@ -486,11 +486,12 @@ TEST_F(ExecutorCasesTest, AScriptNameIsRegisteredOnceAnd383TakesItOver) {
     EXPECT_FALSE(global(first));
     EXPECT_TRUE(global(second));
 
-    // A holder that is gone keeps the name: 383 registers the creature and stops there.
+    // A holder that is gone gives the name up: kept, the name would point at nothing while the
+    // creature counts as registered.
     names.SetInt("MARSHKIN", 0x7FFF0000);
     EXPECT_EQ(Run(first, Action(383)), -1);
     EXPECT_EQ(first.m_bGlobal, 1);
-    EXPECT_EQ(names.GetInt("MARSHKIN", -1), 0x7FFF0000);
+    EXPECT_EQ(names.GetInt("MARSHKIN", -1), first.m_id);
 }
 
 TEST_F(ExecutorCasesTest, JumpsSequencesAndSounds) {

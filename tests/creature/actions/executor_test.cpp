@@ -187,7 +187,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {243, kNoTarget}, {257, kNoTarget},
                                                    {34, kAnyTarget}, {97, kNoTarget},
                                                    // the scripted object's own item replacement
-                                                   {356, kNoTarget}};
+                                                   {356, kNoTarget},
+                                                   // a carried item's flags
+                                                   {389, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

@@ -14,6 +14,10 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "game/game_file_layout.h"
+#include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -469,6 +473,177 @@ TEST_F(ButtonsTest, AttackModesFollowTheSelectedWeaponsAbility) {
         m_creature->NormalizeAttackMode(mode);
         EXPECT_EQ(mode, c.expected) << "engine mode " << c.engineMode << ", slot " << c.slot << ", mode " << int(c.mode);
     }
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+// The actions the creature's buttons queued, as "id text target p1 p2".
+std::vector<std::string> QueuedOrders(CMessageRouter& router) {
+    std::vector<std::string> out;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* m = dynamic_cast<const CMessageInsertAction*>(router.GetQueued(i)))
+            out.push_back(std::to_string(m->m_action.m_actionID) + " " + m->m_action.m_text1.c_str() + " " +
+                          std::to_string(m->m_action.m_targetSpecifier.m_instanceID) + " " +
+                          std::to_string(m->m_action.m_parameter1) + " " + std::to_string(m->m_action.m_parameter2));
+    return out;
+}
+
+TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTarget) {
+    CVelGame& game = Game();
+    CMessageRouter& router = m_app->GetMessageRouter();
+    const std::string self = std::to_string(m_creature->m_id);
+    CUsableAbility spell;
+    spell.m_ref.m_kind = CUsableAbilityRef::kKindSpell;
+    spell.m_ref.m_spellResRef = CResourceName("DART");
+    struct SCase {
+        uint8_t targetType;
+        const char* name;
+        int16_t state;
+        uint8_t cursor;
+        int32_t usedId;
+        std::vector<std::string> queued;
+    };
+    const SCase cases[] = {
+        {5, "DART", 0, 255, 3000, {"31 DART " + self + " 0 0"}},
+        {4, "SPWI105", 1, 20, 2105, {}},
+        {1, "SPPR3", 2, 20, 1003, {}},  // the digits only as far as the name reaches
+        {6, "SP", 0, 255, 3000, {}},
+    };
+    for (const SCase& k : cases) {
+        router.DeleteQueuedMessages();
+        game.SetState(0, 0);
+        game.m_nIconIndex = 255;
+        m_creature->m_nOverrideProjectileState = 9;
+        spell.m_ref.m_targetType = k.targetType;
+        spell.m_ref.m_spellResRef = CResourceName(k.name);
+        m_creature->UseButton(spell, 0);
+        EXPECT_EQ(game.m_nState, k.state) << k.name;
+        EXPECT_EQ(game.m_nIconIndex, k.cursor) << k.name;
+        EXPECT_EQ(m_creature->m_nUsedSpellId, k.usedId) << k.name;
+        EXPECT_EQ(m_creature->m_nOverrideProjectileState, 0) << k.name;
+        EXPECT_EQ(QueuedOrders(router), k.queued) << k.name;
+    }
+
+    // Type 7 casts at once and spends one copy.
+    router.DeleteQueuedMessages();
+    Memorize(false, "DART", kReady);
+    Memorize(false, "DART", kReady);
+    spell.m_ref.m_targetType = 7;
+    spell.m_ref.m_spellResRef = CResourceName("DART");
+    m_creature->UseButton(spell, 0);
+    EXPECT_EQ(m_creature->CountCastableWizardSpells(1, CResourceName("DART")), 1);
+    EXPECT_TRUE(QueuedOrders(router).empty());
+
+    // A creature button waiting for its target: the picked one takes the cast, and an item's
+    // ability its use; a spell for two targets waits for the second.
+    game.m_selectedGroup.AddMember(*m_creature);
+    CGameSprite* target = NewCreature();
+    const std::string other = std::to_string(target->m_id);
+    router.DeleteQueuedMessages();
+    spell.m_ref.m_targetType = 1;
+    spell.m_ref.m_targetCount = 2;
+    m_creature->UseButton(spell, 0);
+    EXPECT_EQ(game.m_nStateItem, 2);
+    EXPECT_FALSE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_TRUE(QueuedOrders(router).empty());
+    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"31 DART " + other + " 0 0"}));
+    router.DeleteQueuedMessages();
+    CUsableAbility item;
+    item.m_ref.m_kind = CUsableAbilityRef::kKindItem;
+    item.m_ref.m_slot = kQuick;
+    item.m_ref.m_abilityIndex = 1;
+    item.m_ref.m_targetType = 1;
+    m_creature->UseItemButton(item, 0);
+    EXPECT_EQ(game.m_nStateItem, -1);
+    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
+    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"34  " + other + " 17 1"}));
+    game.m_selectedGroup.RemoveMember(*m_creature);
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, UnequippingASlotLeavesOtherWeaponsAndGivesTheHandItsFistAndBagsGo) {
+    Put(kWeapon, "SWORD");
+    Put(kWeapon + 1, "BOW");
+    Put(kQuiver, "ARROWS", 20);
+    Item("SACK", 36, 0, 1, 920, {});
+    dimmInit();
+    Put(kPack, "SACK");
+    Put(kPack + 1, "POTION");
+    m_creature->m_inventory.m_selectedWeaponSlot = kQuiver;
+    m_creature->m_inventory.m_selectedAbility = 0;
+    // Another weapon than the one in the hand was never on.
+    m_creature->UnequipItemInSlot(kWeapon, 0);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedWeaponSlot, kQuiver);
+    m_creature->UnequipItemInSlot(99, 0);
+    m_creature->UnequipItemInSlot(kQuiver, 0);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedWeaponSlot, kFist);
+    EXPECT_EQ(m_creature->m_inventory.m_selectedAbility, 0);
+    EXPECT_NE(m_creature->GetItemInSlot(kQuiver), nullptr);  // off, not gone
+
+    m_creature->RemoveBags();
+    EXPECT_EQ(m_creature->GetItemInSlot(kPack), nullptr);
+    EXPECT_NE(m_creature->GetItemInSlot(kPack + 1), nullptr);
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, TheSavedRecordKeepsTheQuickButtonsAndTheRegistration) {
+    Put(kWeapon, "SWORD");
+    Put(kQuick, "POTION", 4);
+    Memorize(false, "DART", kReady);
+    ASSERT_TRUE(m_creature->GetItemAbilityList(kWeapon, 1, 0) && !m_creature->GetItemAbilityList(kWeapon, 1, 0)->IsEmpty());
+    m_creature->m_quickButtons.m_weapons[1].Assign(*m_creature->GetItemAbilityList(kWeapon, 1, 0)->GetAt(0));
+    m_creature->m_quickButtons.m_items[2].Assign(*m_creature->GetItemAbilityList(kQuick, 3, 0)->GetAt(0));
+    m_creature->FillSpellButton(CResourceName("DART"), m_creature->m_quickButtons.m_spells[0]);
+    gamefile::SCharacterRecord record;
+    std::vector<uint8_t> image;
+    m_creature->FillSavedCharacterRecord(record, 0, image);
+    EXPECT_EQ(record.m_aQuickWeaponSlots[1], kWeapon);
+    EXPECT_EQ(record.m_aQuickWeaponSlots[0], 0xFFFF);
+    EXPECT_EQ(record.m_aQuickItemSlots[2], kQuick);
+    EXPECT_EQ(record.m_aQuickSpells[0], CResourceName("DART"));
+
+    m_creature->m_quickButtons = CQuickButtons();
+    m_creature->m_bGlobal = 0;
+    m_creature->ApplySavedCharacterRecord(record, false, false);
+    const CQuickButtons& b = m_creature->m_quickButtons;
+    EXPECT_EQ(Name(b.m_weapons[1].m_icon), "ISWORD");
+    EXPECT_EQ(b.m_weapons[1].m_ref.m_slot, kWeapon);
+    EXPECT_EQ(b.m_weapons[0].m_ref.m_slot, -1);
+    EXPECT_EQ(Name(b.m_items[2].m_icon), "IPOTION");
+    EXPECT_EQ(b.m_spells[0].m_ref.m_spellResRef, CResourceName("DART"));
+    EXPECT_EQ(b.m_spells[0].m_count, 1);
+    // Registered by the record: a later registration changes nothing.
+    EXPECT_EQ(m_creature->m_bGlobal, 1);
+}
+
+}  // namespace usable_buttons_test
+
+namespace usable_buttons_test {
+
+TEST_F(ButtonsTest, AChangedSlotRefillsTheQuickWeaponOrItemBoundToIt) {
+    Put(kWeapon + 1, "SWORD");
+    Put(kQuick + 1, "POTION", 3);
+    m_creature->RefreshQuickSlotButton(kWeapon + 1);
+    m_creature->RefreshQuickSlotButton(kQuick + 1);
+    m_creature->RefreshQuickSlotButton(kPack);
+    const CQuickButtons& b = m_creature->m_quickButtons;
+    EXPECT_EQ(Name(b.m_weapons[1].m_icon), "ISWORD");
+    EXPECT_EQ(b.m_weapons[1].m_ref.m_slot, kWeapon + 1);
+    EXPECT_EQ(Name(b.m_items[1].m_icon), "IPOTION");
+    EXPECT_EQ(Name(b.m_weapons[0].m_icon), "");
+    // The item gone, its button empties.
+    m_creature->m_inventory[kQuick + 1].reset();
+    m_creature->RefreshQuickSlotButton(kQuick + 1);
+    EXPECT_EQ(b.m_items[1].m_ref.m_slot, -1);
 }
 
 }  // namespace usable_buttons_test

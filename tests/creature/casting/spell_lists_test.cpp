@@ -16,6 +16,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/records/creature_file_header.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -282,3 +283,170 @@ TEST_F(SpellListsTest, SpellIdsLearningAndTheCastingCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> CopyStates(const CPointerList& list) {
+    std::vector<std::string> out;
+    for (CPointerList::Position p = list.GetHeadPosition(); p;) {
+        const auto* copy = static_cast<const CCreatureMemorizedSpell*>(list.GetNext(p));
+        out.push_back(std::string(copy->m_resRef.View()) + ((copy->m_flags & CCreatureMemorizedSpell::kReady) ? "+" : "-"));
+    }
+    return out;
+}
+
+void AddCopy(CPointerList& list, const char* name, bool castable) {
+    auto* copy = new CCreatureMemorizedSpell();
+    copy->m_resRef = CResourceName(name);
+    copy->m_flags = castable ? CCreatureMemorizedSpell::kReady : 0;
+    list.AddTail(copy);
+}
+
+}  // namespace
+
+TEST_F(SpellListsTest, MemorizingSpendingRestoringRemovingCountingAndSortingFollowTheLevelsAndCopies) {
+    Spell("SPWI301", 1, 3, 2);
+    Spell("SPWI302", 1, 3, 1);
+    Spell("SPPR901", 2, 9, 2);
+    Spell("SPPR001", 2, 0, 2);
+    Spell("SPIN301", 4, 1, 2);
+    CGameSprite& c = Traced();
+    ASSERT_TRUE(c.AddKnownWizardSpell(CResourceName("SPWI301"), 2));
+    ASSERT_TRUE(c.AddKnownWizardSpell(CResourceName("SPWI302"), 2));
+    ASSERT_NE(c.SetWizardSpellSlots(2, 2), nullptr);
+    EXPECT_EQ(c.SetWizardSpellSlots(9, 2), nullptr);
+    EXPECT_EQ(c.GetMemorizationRecord(CGameSprite::kPriestLevels + 2)->m_kind, CCreatureSpellSlots::kWizard);
+
+    // A count of 2 refuses a third copy; a new copy waits for a rest; the out index is the copy's.
+    int index = -1;
+    // Known in shown-name order: "Aster Bolt" (SPWI301) before "Ember Ward" (SPWI302).
+    EXPECT_TRUE(c.MemorizeWizardSpell(2, 1, &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(c.MemorizeWizardSpell(2, 1, &index));
+    EXPECT_EQ(index, 1);
+    EXPECT_FALSE(c.MemorizeWizardSpell(2, 0));
+    EXPECT_FALSE(c.MemorizeWizardSpell(2, 5));
+    EXPECT_EQ(c.GetMemorizationRecord(CGameSprite::kPriestLevels + 2)->m_memorizedCount, 2u);
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI302-", "SPWI302-"}));
+    // An innate record takes any number.
+    CCreatureSpellSlots* innate = c.SetInnateSpellSlots(1);
+    c.AppendKnownSpell(CResourceName("SPIN301"), 0, CCreatureSpellSlots::kInnate);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(c.MemorizeFromList(0, nullptr, c.m_knownInnateSpells[0], c.m_memorizedInnateSpells[0], innate, innate), 1);
+    EXPECT_EQ(c.m_memorizedInnateSpells[0].GetCount(), 4);
+
+    // A rest with a count of 2 over three copies leaves the third as it was.
+    AddCopy(c.m_memorizedWizardSpells[2], "SPWI301", false);
+    c.RestoreMemorizedSpells();
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI302+", "SPWI302+", "SPWI301-"}));
+    EXPECT_EQ(c.CountCastableWizardSpells(3, CResourceName()), 2);
+    EXPECT_EQ(c.CountCastableWizardSpells(3, CResourceName("SPWI301")), 0);
+    EXPECT_EQ(c.CountCastableWizardSpells(0, CResourceName()), 0);  // a level below 1 has no list
+    EXPECT_EQ(c.CountCastableWizardSpells(12, CResourceName("SPWI302")), 0);  // clamped to level 9
+
+    // Spending at the cast takes the last castable copy; a book-wide wizard (Class 19) spends one
+    // copy of each different spell of the level, never two of one.
+    c.SpendOrRestoreMemorizedSpell(CSpellFileRef(CResourceName("SPWI302")), false);
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI302+", "SPWI302-", "SPWI301-"}));
+    c.SpendOrRestoreMemorizedSpell(CSpellFileRef(CResourceName("SPWI302")), true);
+    c.RestoreMemorizedWizardSpell(3, CResourceName("SPWI301"));
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI302+", "SPWI302+", "SPWI301+"}));
+    c.m_objectSpecifier.m_class = 19;
+    c.SpendOrRestoreMemorizedSpell(CSpellFileRef(CResourceName("SPWI301")), false);
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI302-", "SPWI302+", "SPWI301-"}));
+    c.m_objectSpecifier.m_class = 1;
+
+    // A level-9 priest spell lives in list 7; one of level 0 has none and changes nothing.
+    AddCopy(c.m_memorizedPriestSpells[6], "SPPR901", true);
+    AddCopy(c.m_memorizedPriestSpells[0], "SPPR001", true);
+    c.SpendOrRestoreMemorizedSpell(CSpellFileRef(CResourceName("SPPR901")), false);
+    c.SpendOrRestoreMemorizedSpell(CSpellFileRef(CResourceName("SPPR001")), false);
+    EXPECT_EQ(CopyStates(c.m_memorizedPriestSpells[6]), (std::vector<std::string>{"SPPR901-"}));
+    EXPECT_EQ(CopyStates(c.m_memorizedPriestSpells[0]), (std::vector<std::string>{"SPPR001+"}));
+    EXPECT_FALSE(c.SpendMemorizedPriestSpell(0, CResourceName()));
+
+    // Sorting by shown name ("Aster Bolt" before "Ember Ward"), castable before used among equals,
+    // two castable copies in their old order; a copy without a name goes.
+    CPointerList& level1 = c.m_memorizedWizardSpells[0];
+    AddCopy(level1, "SPWI302", false);
+    AddCopy(level1, "SPWI301", true);
+    AddCopy(level1, "", true);
+    AddCopy(level1, "SPWI302", true);
+    AddCopy(level1, "SPWI301", true);
+    static_cast<CCreatureMemorizedSpell*>(level1.GetAt(level1.FindIndex(4)))->m_flags |= 0x10;
+    c.SortMemorizedSpells();
+    EXPECT_EQ(CopyStates(level1), (std::vector<std::string>{"SPWI301+", "SPWI301+", "SPWI302+", "SPWI302-"}));
+    EXPECT_EQ(static_cast<CCreatureMemorizedSpell*>(level1.GetAt(level1.FindIndex(1)))->m_flags & 0x10, 0x10u);
+
+    // Removing a spell memorised three times removes every copy and its known record once.
+    AddCopy(c.m_memorizedWizardSpells[2], "SPWI302", true);
+    ASSERT_TRUE(c.AddKnownWizardSpell(CResourceName("SPWI302"), 2) == false);
+    c.RemoveSpell(CResourceName("SPWI302"));
+    EXPECT_EQ(CopyStates(c.m_memorizedWizardSpells[2]), (std::vector<std::string>{"SPWI301-"}));
+    EXPECT_EQ(Names(c.m_knownWizardSpells[2]), (std::vector<std::string>{"SPWI301"}));
+
+    // By index and by name, each copy lowering the count.
+    CCreatureSpellSlots* record = c.GetMemorizationRecord(CGameSprite::kPriestLevels + 2);
+    record->m_memorizedCount = 3;
+    AddCopy(c.m_memorizedWizardSpells[2], "SPWI301", true);
+    AddCopy(c.m_memorizedWizardSpells[2], "SPWI302", true);
+    EXPECT_FALSE(c.RemoveMemorizedWizardSpell(2, 3));
+    EXPECT_TRUE(c.RemoveMemorizedWizardSpell(2, 2));
+    c.RemoveMemorizedWizardCopies(2, CResourceName("SPWI301"));
+    EXPECT_TRUE(c.m_memorizedWizardSpells[2].IsEmpty());
+    EXPECT_EQ(record->m_memorizedCount, 0u);
+    EXPECT_TRUE(c.RemoveKnownWizardSpell(CResourceName("spwi301"), 2));
+    EXPECT_FALSE(c.RemoveKnownWizardSpell(CResourceName("SPWI301"), 2));
+    EXPECT_FALSE(c.RemoveKnownPriestSpell(CResourceName("SPWI301"), 7));
+}
+
+TEST_F(SpellListsTest, RestCastingHealsFromLevelsThatKnowAHealingSpellAndStopsOnceTheTargetIsWhole) {
+    const auto healing = [&](const char* name, uint16_t type, uint16_t level, uint8_t targetType) {
+        SSpellFile spell = MakeHealingSpell(type, level, targetType, 8);
+        spell.m_header.m_nName = 2;
+        const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    };
+    healing("VMMEND", 2, 1, 2);
+    healing("SPWI101", 1, 1, 2);
+    healing("SPPR102", 2, 1, 1);  // heals its caster alone
+    dimmInit();
+    struct SCase {
+        const char* label;
+        bool wizardKnown;
+        int32_t hitPoints, restHealing, priestFailure;
+        int expected;
+        std::vector<std::string> priest, wizard;
+    };
+    const SCase cases[] = {
+        // A wizard copy whose spell its level does not know is not cast; priest copies are.
+        {"far from whole", false, 5, 2, 0, 1, {"VMMEND-", "VMMEND-", "SPPR102-"}, {"SPWI101+"}},
+        {"nearly whole", true, 37, 3, 0, 1, {"VMMEND+", "VMMEND+", "SPPR102+"}, {"SPWI101-"}},
+        // Every priest copy spent without effect against a failure above 99.
+        {"priest magic fails", false, 5, 2, 100, 0, {"VMMEND-", "VMMEND-", "SPPR102-"}, {"SPWI101+"}},
+    };
+    for (const SCase& k : cases) {
+        CGameSprite& caster = Traced(100, 100);
+        CGameSprite& target = Traced(140, 100);
+        caster.m_objectSpecifier.m_class = 3;
+        caster.m_objectSpecifier.m_EA = 2;
+        caster.GetActiveStats().m_nLevel1 = 5;
+        ASSERT_TRUE(caster.CanReceiveOrders(false));
+        ASSERT_TRUE(caster.AddKnownPriestSpell(CResourceName("VMMEND"), 0));
+        if (k.wizardKnown) ASSERT_TRUE(caster.AddKnownWizardSpell(CResourceName("SPWI101"), 0));
+        AddCopy(caster.m_memorizedPriestSpells[0], "VMMEND", true);
+        AddCopy(caster.m_memorizedPriestSpells[0], "VMMEND", true);
+        AddCopy(caster.m_memorizedPriestSpells[0], "SPPR102", true);
+        AddCopy(caster.m_memorizedWizardSpells[0], "SPWI101", true);
+        target.m_storedStats.m_nMaxHitPoints = 40;
+        target.m_storedStats.m_nHitPoints = int16_t(k.hitPoints);
+        target.RefreshState(1);
+        target.GetActiveStats().SetStat(52, k.priestFailure);
+        EXPECT_EQ(target.CastRestSpellsOn(caster.m_id, k.restHealing, 0), k.expected) << k.label;
+        EXPECT_EQ(CopyStates(caster.m_memorizedPriestSpells[0]), k.priest) << k.label;
+        EXPECT_EQ(CopyStates(caster.m_memorizedWizardSpells[0]), k.wizard) << k.label;
+    }
+    // A caster that is gone casts nothing.
+    CGameSprite& alone = Traced();
+    EXPECT_EQ(alone.CastRestSpellsOn(999999, 0, 0), 0);
+}

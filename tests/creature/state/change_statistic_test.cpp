@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app/engine_mode.h"
 #include "core/types/limited_change.h"
 #include "core/types/random.h"
 #include "creature/actions/sprite_fixture.h"
+#include "creature/state/color_choices.h"
 #include "effects/active_effect.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
@@ -16,6 +18,8 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/variable_hash.h"
+#include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
 #include "world/objects/overhead_text.h"
@@ -373,6 +377,109 @@ TEST_F(ChangeStatisticTest, SpecifierBytesChangeInAllThreeCopies) {
     EXPECT_EQ(target.m_storedSpecifier.m_alignment, 0x22);
     EXPECT_EQ(target.GetObjectSpecifier().m_EA, 255) << "the other bytes stay";
     EXPECT_EQ(Run(actor, nullptr, 155, 3), -1);
+}
+
+}  // namespace change_statistic_test
+
+namespace change_statistic_test {
+
+TEST_F(ChangeStatisticTest, BaseStatsSkillsItemFlagsAndColourHuesByTheirTables) {
+    CGameSprite& actor = Creature(30, 40);
+    CGameSprite& c = Creature(10, 40);
+    c.m_storedStats.m_nSTRExtra = 250;
+    c.m_storedStats.m_nMaxHitPoints = 40;
+    c.m_storedStats.m_nXP = 0xFFFFFFF0u;
+    struct SCase {
+        int32_t stat, value, mode;
+        int16_t result;
+        int32_t (*read)(const CCreatureBaseStats&);
+        int32_t expected;
+    };
+    const SCase cases[] = {
+        // 8-bit fields wrap at 256, 16-bit ones at 65536, 32-bit ones take the value whole.
+        {37, 10, 1, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nSTRExtra); }, 4},
+        {37, 75, 0, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nSTRExtra); }, 75},
+        {1, 65536 + 7, 0, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nMaxHitPoints); }, 7},
+        {1, -10, 1, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nMaxHitPoints); }, -3},
+        {44, 0x20, 1, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nXP); }, 0x10},
+        {69, 3, 2, -1, [](const CCreatureBaseStats& s) { return int32_t(s.m_nLevel3); }, 3},
+        // An id without a field changes nothing.
+        {50, 9, 1, -2, [](const CCreatureBaseStats& s) { return int32_t(s.m_nSTRExtra); }, 75},
+    };
+    for (const SCase& k : cases) {
+        c.m_bStateChanged = 0;
+        EXPECT_EQ(c.ChangeBaseStat(k.stat, k.value, k.mode), k.result) << k.stat;
+        EXPECT_EQ(k.read(c.m_storedStats), k.expected) << k.stat;
+    }
+    // Action 370 is the same change on the target; without one -2.
+    EXPECT_EQ(Run(actor, &c, 370, 36, 17, 0), -1);
+    EXPECT_EQ(c.m_storedStats.m_nSTR, 17);
+    EXPECT_EQ(Run(actor, nullptr, 370, 36, 1, 1), -2);
+
+    // Skill kinds by the engine mode's column.
+    const int oldMode = g_nEngineMode;
+    for (const int mode : {3, 1}) {
+        g_nEngineMode = mode;
+        c.m_storedStats.m_nMoveSilently = c.m_storedStats.m_nPickPockets = c.m_storedStats.m_nSetTraps = 0;
+        c.SetStoredSkill(0, 40);
+        c.SetStoredSkill(6, 9);
+        EXPECT_EQ(c.m_storedStats.m_nMoveSilently, mode == 3 ? 40 : 0) << mode;
+        EXPECT_EQ(c.m_storedStats.m_nPickPockets, mode == 3 ? 0 : 40) << mode;
+        EXPECT_EQ(c.m_storedStats.m_nSetTraps, mode == 3 ? 0 : 9) << mode;
+    }
+    g_nEngineMode = oldMode;
+
+    // 389: the carried item named by the text gains or loses the bits; none named: -2.
+    InstallItem("TONIC01", SItemFile());
+    dimmInit();
+    PutItem(c, 20, "TONIC01");
+    const auto flags = [&](int32_t bits, int32_t set, const char* item) {
+        CScriptAction action(389, CTextString(item), 0, 0, bits);
+        action.m_parameter1 = bits;
+        action.m_parameter2 = set;
+        c.SetCurrentAction(action);
+        return c.ExecuteAction();
+    };
+    EXPECT_EQ(flags(0x30, 1, "TONIC01"), -1);
+    EXPECT_EQ(c.GetItemInSlot(20)->m_dwFlags & 0x30, 0x30u);
+    EXPECT_EQ(flags(0x10, 0, "TONIC01"), -1);
+    EXPECT_EQ(c.GetItemInSlot(20)->m_dwFlags & 0x30, 0x20u);
+    EXPECT_EQ(flags(0x10, 1, "NOSUCH"), -2);
+
+    // Hues by the usual rule; a grey (no chroma) is 0 rather than a division by nothing.
+    EXPECT_DOUBLE_EQ(ColorHue(0x0000FF), 0.0);
+    EXPECT_DOUBLE_EQ(ColorHue(0x00FF00), 120.0);
+    EXPECT_DOUBLE_EQ(ColorHue(0xFF0000), 240.0);
+    EXPECT_DOUBLE_EQ(ColorHue(0xFF00FF), 300.0);
+    EXPECT_DOUBLE_EQ(ColorHue(0x808080), 0.0);
+    int32_t list[] = {1, 2, 3, 4};
+    const uint32_t colours[] = {0, 0xFF0000, 0x00FF00, 0x7B7B7B, 0x0000FF};
+    SortColorChoicesByHue(list, [](int32_t i, const void* table) { return static_cast<const uint32_t*>(table)[i]; },
+                          colours);
+    EXPECT_EQ(std::vector<int32_t>(std::begin(list), std::end(list)), (std::vector<int32_t>{3, 4, 2, 1}));
+}
+
+}  // namespace change_statistic_test
+
+namespace change_statistic_test {
+
+TEST_F(ChangeStatisticTest, TheStrengthAllowanceBoundsTheCharacterPoints) {
+    if (Game().m_globalVariables == nullptr) Game().m_globalVariables = std::make_unique<CVariableHash>(16);
+    CGameSprite& c = Creature(10, 40);
+    CCreatureBaseStats& s = c.m_storedStats;
+    s.m_nINT = s.m_nWIS = s.m_nDEX = s.m_nCON = s.m_nCHR = 25;
+    struct SCase {
+        uint8_t strength, extra;
+        int32_t points;
+    };
+    // The pool limit is the allowance here: 18/75 adds nothing to 25 - 18, 18/30 adds 4, 17 adds 5.
+    for (const SCase& k : {SCase{18, 75, 7}, SCase{18, 30, 11}, SCase{17, 0, 13}, SCase{18, 99, 8}}) {
+        s.m_nSTR = k.strength;
+        s.m_nSTRExtra = k.extra;
+        Game().m_globalVariables->SetInt("CharacterPoints", 0);
+        c.SetCharacterPoints(50);
+        EXPECT_EQ(Game().m_globalVariables->GetInt("CharacterPoints", -1), k.points) << int(k.strength) << "/" << int(k.extra);
+    }
 }
 
 }  // namespace change_statistic_test
