@@ -109,7 +109,7 @@ void CGameSprite::UseButton(const CUsableAbility& record, uint8_t noAction) {
         SendToRouter(new CMessageInsertAction(cast, m_id, m_id));
         SetDirectOrderState();
     } else if (m_currentButton.m_targetType == 7) {
-        CastSpellAtObject(spell, this, false, -1, false, false);
+        CastSpellAtObject(spell, this, false, -1, nullptr, false, false);
         SpendOrRestoreMemorizedSpell(CSpellFileRef(spell), false);
     }
 }
