@@ -162,6 +162,7 @@ private:
     bool HasStoreName() const { return m_pStore != nullptr && m_store.IsSet(); }
     bool IsValidButton(int button) const { return button >= 0 && button < kPanelButtons && HasStoreName(); }
     void ClearStore();
+    void CaughtStealing(CGameSprite& thief);
     void BuildChooser();
     int32_t PartyGold() const;
     // True, with the refusal's text popped up, when the party's gold is below the price.

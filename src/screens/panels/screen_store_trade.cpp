@@ -8,12 +8,16 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "media/sound/sound_sample.h"
 #include "net/multiplayer_network.h"
+#include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -27,6 +31,24 @@ extern "C" {
 namespace {
 
 constexpr uint32_t kStolen = 0x4;
+// What a caught thief sets off: the feedback line of mode 3 and the proprietor's two triggers.
+constexpr int kFeedbackCaughtStealing = 50;
+constexpr int16_t kTriggerCaughtMode3 = 2, kTriggerCaught = 94;
+
+// The sound of the thief's feedback line, once on its own channel.
+void PlayFeedbackLineSound(CGameSprite& thief, int kind) {
+    const CVelGame* game = Game();
+    CStringFetchResult fetched;
+    if (game == nullptr || g_pVastelHollin == nullptr) return;
+    const int32_t reference = game->GetFeedbackStrref(thief.m_scriptName, kind);
+    if (reference < 0 || !g_pVastelHollin->GetStringTable().Fetch(reference, fetched) || !fetched.m_sound.m_name.IsSet())
+        return;
+    CSoundSample once;
+    once.SetResource(fetched.m_sound.m_name);
+    once.SetChannel(thief.GetSoundChannel(), thief.m_pArea);
+    once.SetFireAndForget(true);
+    once.PlayAt(thief.m_pos.x, thief.m_pos.y, 0, true);
+}
 
 uint32_t StackAmount(const CItemInstance& item) { return item.IsStackable() ? item.m_nUsage[0] : 1; }
 
@@ -449,21 +471,16 @@ void CScreenStore::OnStealItemButtonClick() {
     CVelGame* game = Game();
     CGameSprite* thief = GetSelectedMember();
     if (game == nullptr || thief == nullptr) return;
-    PlayInterfaceSound("GAM_36");
+    if (g_nEngineMode != 3) PlayInterfaceSound("GAM_36");
     const int32_t skill = thief->GetActiveStats().GetStat(29);
     const int32_t failure = m_pStore->GetStealFailure();
     const int32_t chance = skill < failure || failure == 100 ? 0 : skill - failure;
+    bool stolen = false;
     for (SEntry& e : m_storeItems) {
         if (!e.m_bSelected) continue;
-        const int roll = std::rand() % 100 + 1;
+        const int roll = EngineRand() % 100 + 1;
         if (roll > chance) {
-            // Caught: the store serves nobody any more, and the visit ends.
-            m_pStore->SetHeader(store_file::kFlags, 0);
-            CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
-            if (world != nullptr) {
-                if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(world);
-                world->CloseStore();
-            }
+            CaughtStealing(*thief);
             return;
         }
         const int slot = game->FindEmptyInventorySlot(m_nSelectedCharacter);
@@ -474,9 +491,33 @@ void CScreenStore::OnStealItemButtonClick() {
         copy->m_dwFlags |= kStolen;
         thief->m_inventory[slot] = std::move(copy);
         e.m_bSelected = 0;
+        stolen = true;
         break;
     }
+    if (stolen && g_nEngineMode == 3) {
+        PlayInterfaceSound("SPE_01A");
+        UISetScriptInt("showSuccessfulStealFeedback", 1);
+    }
     UpdateBuySellPanel();
+}
+
+// Caught: the proprietor hears of it, the store serves nobody any more and the visit ends.
+void CScreenStore::CaughtStealing(CGameSprite& thief) {
+    CGameSprite* proprietor = GetProprietor();
+    if (proprietor != nullptr) {
+        if (g_nEngineMode == 3) {
+            PlayFeedbackLineSound(thief, kFeedbackCaughtStealing);
+            thief.SendTriggerToObject(kTriggerCaughtMode3, 0, proprietor->m_id);
+        }
+        thief.SendTriggerToObject(kTriggerCaught, 0, proprietor->m_id);
+        proprietor->m_bTalkable = 0;
+    }
+    m_pStore->SetHeader(store_file::kFlags, 0);
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr) {
+        if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(world);
+        world->CloseStore();
+    }
 }
 
 // ---- bags ----

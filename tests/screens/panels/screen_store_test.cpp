@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "rules/item_instance.h"
@@ -296,6 +297,58 @@ TEST_F(StoreTest, SellingPaysAndAStolenGoodIsRefused) {
               "");
     EXPECT_EQ(BackpackCount("TONIC01"), 1);
     EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+}
+
+// Pick pockets 60 against a steal failure of 25 takes the marked ware on rolls 1-35 of the seeded
+// generator, stolen-marked and without gold; a failure of 100 always catches the thief, who alerts
+// the proprietor, silences it, and leaves a store that serves nobody on the next visit either.
+TEST_F(StoreTest, TheftRollsAgainstTheChanceAndAFailureClosesTheStore) {
+    // The seed whose first roll of the thief's d100 is the given one.
+    const auto seedFor = [](int roll) {
+        for (uint32_t seed = 1; seed < 100000; ++seed) {
+            EngineSeed(seed);
+            if (EngineRand() % 100 + 1 == roll) return seed;
+        }
+        return 0u;
+    };
+    const auto steal = [&](int roll, uint32_t failure) {
+        Store().m_pStore->SetHeader(store_file::kCapacityWord, failure);
+        Store().UpdateBuySellPanel();
+        Store().SelectStoreItem(1, true);
+        EXPECT_TRUE(Store().IsStealItemButtonClickable()) << roll;
+        EngineSeed(seedFor(roll));
+        Store().OnStealItemButtonClick();
+    };
+    ASSERT_TRUE(m_thief->GetActiveStats().SetStat(29, 60));
+    for (int roll : {1, 35}) {
+        const int before = BackpackCount("EDGE01");
+        const uint32_t stock = Store().m_pStore->GetStockCount(1);
+        steal(roll, 25);
+        ASSERT_TRUE(Store().IsOpen()) << "roll " << roll;
+        EXPECT_EQ(BackpackCount("EDGE01"), before + 1) << "roll " << roll;
+        EXPECT_EQ(Store().m_pStore->GetStockCount(1), stock - 1) << "roll " << roll;
+    }
+    EXPECT_EQ(Game().m_nPartyGold, 100);
+    const CItemInstance* loot = m_thief->GetItemInSlot(Game().GetRuleBook().GetItemSlot(12, 0));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_NE(loot->m_dwFlags & 0x4, 0u);
+
+    steal(36, 25);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_EQ(BackpackCount("EDGE01"), 2);
+    EXPECT_EQ(m_keeper->m_bTalkable, 0);
+    // The next visit re-reads the written store: its flags word is 0 and only the drinks and the rooms,
+    // which the flags word does not hold, remain.
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+    ASSERT_NE(Store().m_pStore, nullptr);
+    EXPECT_EQ(Store().m_pStore->GetFlags(), 0u);
+    EXPECT_EQ(Check("{'drinks and rooms', function() return table.concat(storeChooserButtons, ',') end, 'buydrinks,rentroom'}"), "");
+
+    // A steal failure of 100 catches the thief even on a roll of 1.
+    Store().m_pStore->SetHeader(store_file::kFlags, kTavernFlags);
+    steal(1, 100);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_EQ(BackpackCount("EDGE01"), 2);
 }
 
 }  // namespace test
