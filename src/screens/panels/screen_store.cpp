@@ -89,6 +89,7 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_store = store;
     m_nProprietorId = proprietorId;
     m_nCustomerId = customerId;
+    m_anDialogueStates[0] = m_anDialogueStates[1] = -1;
     CVelGame* game = Game();
     m_pStore = std::make_unique<CShop>();
     if (game != nullptr && IsApplicationSessionActive() && IsApplicationSessionHost()) game->DemandStore(store, false);

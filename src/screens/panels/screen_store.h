@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kTextDrinkGold = 0xF00361, kTextIdentifyGold = 0xF00362, kTextBuyGold = 0xF00363,
                              kTextRoomGold = 0xF00364, kTextSpellGold = 0xF00365, kTextStolen = 0xF00381,
                              kTextDonationThanks = 0xF003BD, kTextDonationSmall = 0xF003BE,
-                             kTextTooDrunk = 0xF00408;
+                             kTextTooDrunk = 0xF00408, kTextRestQuestion = 0xF0039F, kTextRested = 0xF00482;
     static constexpr int32_t kRoomTexts[4] = {0xF001BD, 0xF001AE, 0xF001B7, 0xF001C6};
 
     // One entry of the four lists: a ware, a good of the customer, an item to identify or a cure.
@@ -118,7 +118,10 @@ public:
     void OnIdentifyItemButtonClick();
     bool IsBuySpellButtonClickable() const;
     void OnBuySpellButtonClick();
+    void RebuildSpellItems();
+    bool IsSpellUseful(int portrait, const CResourceName& spell) const;
     int32_t GetDonationAmount() const;
+    void SetDonationAmount(int32_t amount);
     bool IsDonateButtonClickable() const;
     void OnDonateButtonClick();
     void OnBuyDrinkButtonClick(int drink);
@@ -142,6 +145,8 @@ public:
     CResourceName m_store;
     int32_t m_nProprietorId = -1;
     int32_t m_nCustomerId = -1;
+    // The positions in the tavern and temple rumour dialogues, fresh at every opening.
+    int32_t m_anDialogueStates[2] = {-1, -1};
     uint8_t m_bOpen = 0;
     std::unique_ptr<CShop> m_pStore;
     std::unique_ptr<CShop> m_pBag;
@@ -163,6 +168,8 @@ private:
     bool IsValidButton(int button) const { return button >= 0 && button < kPanelButtons && HasStoreName(); }
     void ClearStore();
     void CaughtStealing(CGameSprite& thief);
+    // A rumour of the dialogue the header names, with its blank line, when one holds.
+    void AppendRumour(size_t dialogueField, int32_t& state, CTextString& text);
     void BuildChooser();
     int32_t PartyGold() const;
     // True, with the refusal's text popped up, when the party's gold is below the price.
