@@ -22,6 +22,7 @@
 #include "support/test_paths.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
+#include "ui/script_calls/world_script_calls.h"
 #include "writers/item_writer.h"
 
 namespace test {
@@ -71,6 +72,10 @@ protected:
         store.m_stock = {ware("TONIC01", 1, true), ware("EDGE01", 3, false), ware("SHAFT01", 5, false)};
         store.m_purchased = {9, 19};
         store.m_cures = {{CResourceName("SPPR102"), 30}, {CResourceName("SPPR201"), 40}};
+        CStoreDrink ale;
+        ale.m_nName = 1055;
+        ale.m_nPrice = 3;
+        store.m_drinks = {ale};
         const std::vector<uint8_t> bytes = WriteStoreFile(store);
         Install("override/TAVERN99.sto", std::string(bytes.begin(), bytes.end()));
     }
@@ -349,6 +354,138 @@ TEST_F(StoreTest, TheftRollsAgainstTheChanceAndAFailureClosesTheStore) {
     steal(1, 100);
     EXPECT_FALSE(Store().IsOpen());
     EXPECT_EQ(BackpackCount("EDGE01"), 2);
+}
+
+// The services' tables of ours: reputation 10's requirement is 50 (and a reaction of one shown point), 11's is
+// 0; constitution 10 drinks 4 at a time up to 20; raising at level 1 costs 333.
+class StoreServicesTest : public StoreTest {
+protected:
+    void InstallFiles() override {
+        StoreTest::InstallFiles();
+        std::string reputati = "2DA V1.0\n0\n C0 C1 C2 C3 C4 C5 C6 C7 C8\n";
+        for (int row = 1; row <= 20; ++row)
+            reputati += std::to_string(row) + " 0 0 0 0 10 0 0 0 " + (row == 10 ? "50" : "0") + "\n";
+        Install("override/Reputati.2da", reputati);
+        std::string intox = "2DA V1.0\n0\n PER UNUSED LIMIT\n";
+        for (int row = 1; row <= 25; ++row) intox += std::to_string(row) + " 4 0 20\n";
+        Install("override/IntoxCON.2da", intox);
+        Install("override/RaisDead.2da", "2DA V1.0\n0\n COST\n1 333\n2 400\n");
+        // A temple whose two raising cures the character's level prices.
+        CStoreFileContents raising = MakeStore(3, 100, 50, 10, 20, 0x20);
+        raising.m_cures = {{CResourceName("SPPR504"), 1}, {CResourceName("SPPR712"), 1}};
+        const std::vector<uint8_t> temple = WriteStoreFile(raising);
+        Install("override/TEMPLE99.sto", std::string(temple.begin(), temple.end()));
+    }
+    void SetUp() override {
+        StoreTest::SetUp();
+        CRuleBook& rules = Game().GetRuleBook();
+        rules.m_tabReputati.Load("Reputati");
+        rules.m_tabIntoxCON.Load("IntoxCON");
+        rules.m_tabRaisDead.Load("RaisDead");
+    }
+    std::string Popups() {
+        luaL_dostring(L, "local t = table.concat(popups, ',') popups = {} return t");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    std::string StoreText(const char* field) {
+        lua_getglobal(L, "store");
+        lua_getfield(L, -1, field);
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        return text;
+    }
+};
+
+TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
+    CRuleBook& rules = Game().GetRuleBook();
+    // Identifying: two marked items at 100 each against 150 gold, then with the gold.
+    Store().m_pStore->SetHeader(store_file::kIdentifyPrice, 100);
+    Store().m_pStore->SetHeader(store_file::kFlags, Store().m_pStore->GetFlags() | 0x80);
+    for (int i = 0; i < 2; ++i) {
+        auto& slot = m_thief->m_inventory[rules.GetItemSlot(12, i)];
+        slot = std::make_unique<CItemInstance>();
+        slot->ConstructFromRecord(CResourceName(i == 0 ? "EDGE01" : "TONIC01"), 1, 0, 0, 0, 0);
+        slot->m_dwFlags &= ~CItemInstance::kIdentified;  // no lore is needed, so the record marks it
+    }
+    Game().m_nPartyGold = 150;
+    Store().UpdateIdentifyPanel();
+    ASSERT_EQ(Store().m_identifyItems.size(), 2u);
+    Store().SelectIdentifyItem(0, true);
+    Store().SelectIdentifyItem(1, true);
+    Store().OnIdentifyItemButtonClick();
+    EXPECT_EQ(Popups(), "15729506");
+    EXPECT_EQ(Game().m_nPartyGold, 150);
+    EXPECT_FALSE(m_thief->GetItemInSlot(rules.GetItemSlot(12, 0))->IsIdentified());
+    Game().m_nPartyGold = 250;
+    Store().OnIdentifyItemButtonClick();
+    EXPECT_EQ(Game().m_nPartyGold, 50);
+    EXPECT_TRUE(m_thief->GetItemInSlot(rules.GetItemSlot(12, 1))->IsIdentified());
+    const std::string separator = "\n-----------------------------------\n";
+    const std::string once = StoreText("identifyText");
+    size_t separators = 0;
+    for (size_t at = once.find(separator); at != std::string::npos; at = once.find(separator, at + 1)) ++separators;
+    EXPECT_EQ(separators, 2u);
+
+    // Cures: one mark at a time; the raise after a raise-dead cost of 333 at 499; mode 3's wounds.
+    m_thief->SetStoredMaxHitPoints(20);
+    struct SUseful {
+        int mode;
+        const char* spell;
+        int16_t hitPoints;
+        bool dead;
+        bool useful;
+    };
+    for (const SUseful& c : {SUseful{3, "SPPR202", 12, false, false}, SUseful{3, "SPPR202", 11, false, true},
+                             SUseful{3, "SPPR202", 1, true, false}, SUseful{3, "SPPR502", 20, false, false},
+                             SUseful{3, "SPPR502", 0, true, true}, SUseful{3, "SPPR102", 20, false, false},
+                             SUseful{0, "SPPR712", 0, true, true}, SUseful{0, "SPPR401", 12, false, false},
+                             SUseful{0, "SPPR401", 11, false, true}, SUseful{0, "SPPR103", 20, false, false}}) {
+        g_nEngineMode = c.mode;
+        m_thief->m_storedStats.m_nHitPoints = c.hitPoints;
+        m_thief->m_storedStats.m_nStateFlags = c.dead ? 0x800 : 0;
+        EXPECT_EQ(Store().IsSpellUseful(0, CResourceName(c.spell)), c.useful) << c.mode << " " << c.spell << " " << c.hitPoints;
+    }
+    g_nEngineMode = 0;
+    Store().UpdateBuySpellPanel();
+    ASSERT_EQ(Store().m_spellItems.size(), 2u);
+    Store().SelectSpellItem(0, true);
+    Store().SelectSpellItem(1, true);
+    EXPECT_EQ(Store().m_spellItems[0].m_bSelected + Store().m_spellItems[1].m_bSelected, 1);
+    EXPECT_EQ(Store().m_nSpellTotal, 40u);
+    Store().m_pStore->SetHeader(store_file::kFlags, Store().m_pStore->GetFlags() | 0x20);
+    Store().SetStore(CResourceName("TEMPLE99"), m_keeper->m_id, m_thief->m_id);
+    m_thief->GetActiveStats().m_nLevel1 = 1;
+    Store().UpdateBuySpellPanel();
+    ASSERT_EQ(Store().m_spellItems.size(), 2u);
+    EXPECT_EQ(Store().m_spellItems[0].m_nTotal, 333);
+    EXPECT_EQ(Store().m_spellItems[1].m_nTotal, 499);
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+
+    // Donations at reputation 10: below the requirement, at it (a reaction), and at 11 (no
+    // requirement, so no reaction however much is given).
+    Game().m_nPartyGold = 500;
+    for (const auto& [amount, reputationAfter] : {std::pair{49, 100}, std::pair{50, 110}, std::pair{60, 110}}) {
+        UISetScriptText("storeDonateAmountEdit", std::to_string(amount).c_str());
+        const int32_t gold = Game().m_nPartyGold;
+        Store().OnDonateButtonClick();
+        EXPECT_EQ(Game().m_nPartyGold, gold - amount) << amount;
+        EXPECT_EQ(Game().m_nReputation, reputationAfter) << amount;
+    }
+
+    // Drinks up to the intoxication limit: at the limit the text grows and nothing is charged.
+    m_thief->m_storedStats.m_nCON = 10;
+    m_thief->m_storedStats.m_nIntoxication = 16;
+    const int32_t gold = Game().m_nPartyGold;
+    Store().OnBuyDrinkButtonClick(0);
+    EXPECT_EQ(m_thief->m_storedStats.m_nIntoxication, 20);
+    EXPECT_EQ(Game().m_nPartyGold, gold - 3);
+    const std::string before = StoreText("drinkText");
+    Store().OnBuyDrinkButtonClick(0);
+    EXPECT_EQ(m_thief->m_storedStats.m_nIntoxication, 20);
+    EXPECT_EQ(Game().m_nPartyGold, gold - 3);
+    EXPECT_EQ(StoreText("drinkText"), before + FetchString(CScreenStore::kTextTooDrunk).c_str() + "\n\n");
 }
 
 }  // namespace test
