@@ -494,7 +494,9 @@ void CScreenStore::RestParty() {
     char number[16];
     std::snprintf(number, sizeof number, "%d", int32_t((after - before + 1) / 15 / 60 / 5));
     game->SetToken(CTextString("HOUR"), CTextString(number));
-    std::snprintf(number, sizeof number, "%d", int32_t((after - before) / 36000) * heal);
+    // Going back to the world stops time, which takes one tick off the clock: both counts allow
+    // for it, or a full night's rest would report nothing healed.
+    std::snprintf(number, sizeof number, "%d", int32_t((after - before + 1) / 36000) * heal);
     game->SetToken(CTextString("HP"), CTextString(number));
     if (lua_State* L = g_pScriptState) {
         PushStoreTable(L);

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "resources/text/string_table.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
@@ -486,6 +488,23 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     EXPECT_EQ(m_thief->m_storedStats.m_nIntoxication, 20);
     EXPECT_EQ(Game().m_nPartyGold, gold - 3);
     EXPECT_EQ(StoreText("drinkText"), before + FetchString(CScreenStore::kTextTooDrunk).c_str() + "\n\n");
+
+    // A room of kind 3 in mode 3: one rest period of 36,000 ticks reports HOUR 8 and HP 30.
+    // Resting from the store screen takes the player back to the world.
+    g_nEngineMode = 3;
+    g_pVastelHollin->SelectEngine(&Store());
+    const uint32_t clock = Game().GetGameTime();
+    Store().m_nRoomType = 3;
+    Store().RestParty();
+    // The world's stop on taking the player back costs the clock one tick.
+    EXPECT_EQ(Game().GetGameTime() - clock, 35999u);
+    EXPECT_EQ(Store().m_nRoomType, 0);
+    EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), g_pVastelHollin->GetEngineWorld());
+    CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
+    EXPECT_STREQ(tokens.GetOrAdd(CTextString("HOUR")).c_str(), "8");
+    EXPECT_STREQ(tokens.GetOrAdd(CTextString("HP")).c_str(), "30");
+    EXPECT_EQ(StoreText("roomText"), FetchString(CScreenStore::kTextRested).c_str());
+    g_nEngineMode = 0;
 }
 
 }  // namespace test
