@@ -17,11 +17,14 @@ extern "C" {
 #include "game/vel_game.h"
 #include "media/sound/sound_sample.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
@@ -60,6 +63,18 @@ std::vector<int> PackSlots() {
     const CRuleBook& rules = game->GetRuleBook();
     for (int32_t i = 0; i < rules.GetItemSlotCount(CCreatureInventory::kGroupBackpack); ++i) slots.push_back(rules.GetItemSlot(CCreatureInventory::kGroupBackpack, i));
     return slots;
+}
+
+// A ware's availability condition for the character; a text that does not compile holds for nobody.
+bool AvailabilityHolds(const CTextString& text, CGameSprite& member, const CResourceName& store, int ware) {
+    CScriptCompiler compiler;
+    compiler.CompileConditionText(text.c_str());
+    if (compiler.m_condition == nullptr || !compiler.m_errors.IsEmpty()) {
+        EngineLog("Store %s: the availability condition of ware %d does not compile: %s", store.GetText().c_str(), ware,
+                  text.c_str());
+        return false;
+    }
+    return compiler.m_condition->Evaluate(member.m_pendingTriggers, member) != 0;
 }
 
 CTextString ItemLabel(const CItemInstance& item) { return FetchString(item.GetNameStrref()); }
@@ -115,6 +130,8 @@ void CScreenStore::RebuildStoreItems() {
     for (int slot : PackSlots())
         if (member->GetItemInSlot(slot) == nullptr) ++free;
     const bool container = m_pStore->GetStoreType() == kContainer;
+    // Wares whose condition holds come before those without one.
+    std::vector<SEntry> holding, plain;
     for (int n = 0; n < m_pStore->GetStockEntryCount(); ++n) {
         auto item = std::make_unique<CItemInstance>();
         int32_t saleText = -1;
@@ -137,6 +154,14 @@ void CScreenStore::RebuildStoreItems() {
         e.m_nTotal = e.m_nUnitPrice;
         e.m_pItem = item.get();
         e.m_pOwned = std::move(item);
+        std::vector<SEntry>* group = &plain;
+        if (saleText != -1) {
+            const CTextString condition = FetchString(saleText);
+            if (!condition.IsEmpty()) {
+                if (!AvailabilityHolds(condition, *member, m_store, n)) continue;
+                group = &holding;
+            }
+        }
         // A mark survives the rebuild for the same ware at the same stock.
         for (SEntry& was : old) {
             if (!was.m_bSelected || !(was.m_pItem->GetResRef() == e.m_pItem->GetResRef()) ||
@@ -148,8 +173,10 @@ void CScreenStore::RebuildStoreItems() {
             was.m_bSelected = 0;
             break;
         }
-        m_storeItems.push_back(std::move(e));
+        group->push_back(std::move(e));
     }
+    m_storeItems = std::move(holding);
+    for (SEntry& e : plain) m_storeItems.push_back(std::move(e));
 }
 
 void CScreenStore::RebuildGroupItems() {

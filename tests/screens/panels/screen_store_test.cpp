@@ -26,6 +26,7 @@
 #include "ui/bindings/script_package.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "writers/item_writer.h"
+#include "writers/string_table_writer.h"
 
 namespace test {
 
@@ -505,6 +506,49 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     EXPECT_STREQ(tokens.GetOrAdd(CTextString("HP")).c_str(), "30");
     EXPECT_EQ(StoreText("roomText"), FetchString(CScreenStore::kTextRested).c_str());
     g_nEngineMode = 0;
+}
+
+// Availability conditions: a ware whose condition holds for the customer is listed before the
+// wares without one; a ware whose condition fails, or does not compile, is not listed.
+class StoreConditionTest : public StoreTest {
+protected:
+    void InstallFiles() override {
+        StoreTest::InstallFiles();
+        const CStringTableSource strings[] = {{""}, {"True()"}, {"False()"}, {"NoSuchTrigger("}};
+        const std::vector<uint8_t> tlk = WriteStringTable(strings);
+        Install("dialog.tlk", std::string(tlk.begin(), tlk.end()));
+        Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
+        CStoreFileContents store = MakeStore(0, 100, 50, 10, 20, 0x3);
+        const auto ware = [](const char* name, int32_t condition) {
+            CStoreStockEntry e;
+            e.m_name = CResourceName(name);
+            e.m_nCount = 2;
+            e.m_nUsage[0] = 1;
+            e.m_dwFlags = 1;
+            e.m_nSaleText = condition;
+            return e;
+        };
+        store.m_stock = {ware("TONIC01", -1), ware("EDGE01", 2), ware("SHAFT01", 1), ware("TONIC01", 3), ware("EDGE01", 0)};
+        const std::vector<uint8_t> bytes = WriteStoreFile(store);
+        Install("override/GATED99.sto", std::string(bytes.begin(), bytes.end()));
+    }
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    }
+};
+
+TEST_F(StoreConditionTest, HoldingWaresFirstAndFailingOnesDropped) {
+    ASSERT_STREQ(FetchString(1).c_str(), "True()");
+    Store().SetStore(CResourceName("GATED99"), m_keeper->m_id, m_thief->m_id);
+    ASSERT_EQ(Store().m_pStore->GetStockEntry(1)->m_nSaleText, 2);
+    Store().RebuildStoreItems();
+    std::vector<std::pair<std::string, int>> listed;
+    for (const CScreenStore::SEntry& e : Store().m_storeItems)
+        listed.emplace_back(std::string(e.m_pItem->GetResRef().GetText()), e.m_nIndex);
+    // An empty condition text counts as none.
+    const std::vector<std::pair<std::string, int>> expected = {{"SHAFT01", 2}, {"TONIC01", 0}, {"EDGE01", 4}};
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace test
