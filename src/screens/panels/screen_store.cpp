@@ -12,7 +12,11 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_creature_state.h"
+#include "messages/message_router.h"
+#include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"
@@ -92,8 +96,8 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_anDialogueStates[0] = m_anDialogueStates[1] = -1;
     CVelGame* game = Game();
     m_pStore = std::make_unique<CShop>();
-    if (game != nullptr && IsApplicationSessionActive() && IsApplicationSessionHost()) game->DemandStore(store, false);
-    m_pStore->LoadFromResource(store);
+    LoadSessionStore(*m_pStore, store);
+    SendToRouter(new CMessageSetInStore(1, customerId, customerId));
     if (game != nullptr) {
         const int slot = game->FindCharacterSlot(customerId);
         if (slot >= 0) m_nSelectedCharacter = slot;
@@ -113,12 +117,44 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_bOpen = 1;
 }
 
+// The untouched copy of the game data: "STOR" "V1.0".
+static bool IsUnchangedStoreCopy(const CShop& shop) {
+    return shop.m_nSignature == 0x524F5453u && shop.m_nVersion == 0x302E3156u;
+}
+
+void CScreenStore::LoadSessionStore(CShop& shop, const CResourceName& name) {
+    CVelGame* game = Game();
+    if (!IsApplicationSessionActive()) {
+        shop.LoadFromResource(name);
+        return;
+    }
+    if (IsApplicationSessionHost()) {
+        if (game != nullptr) game->DemandStore(name, false);
+        shop.LoadFromResource(name);
+        return;
+    }
+    // A client: the host caches the untouched copy for it; a copy this client changed was tagged,
+    // and the host's copy is the current one.
+    shop.LoadFromResource(name);
+    if (IsUnchangedStoreCopy(shop)) SendToRouter(new CMessageDemandStore(name, m_nCustomerId, m_nCustomerId));
+    else EngineLog("Store %s: changed since the game data; the local copy is used", name.GetText().c_str());
+}
+
+void CScreenStore::ReleaseSessionStore(const CResourceName& name) {
+    if (IsApplicationSessionHost()) {
+        if (Game() != nullptr) Game()->ReleaseStore(name);
+    } else {
+        SendToRouter(new CMessageReleaseStore(name, m_nCustomerId, m_nCustomerId));
+    }
+}
+
 void CScreenStore::CloseStore() {
     CloseBag(true);
     if (m_pStore != nullptr) {
         if (!IsApplicationSessionActive()) m_pStore->WriteToResource();
-        else if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_store);
+        else ReleaseSessionStore(m_store);
     }
+    if (m_bOpen) SendToRouter(new CMessageSetInStore(0, m_nCustomerId, m_nCustomerId));
     ClearStore();
     for (int32_t& id : m_anPanelIds) id = -1;
     m_nProprietorId = m_nCustomerId = -1;

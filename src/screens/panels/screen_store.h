@@ -168,6 +168,14 @@ private:
     bool IsValidButton(int button) const { return button >= 0 && button < kPanelButtons && HasStoreName(); }
     void ClearStore();
     void CaughtStealing(CGameSprite& thief);
+    // A store or bag loaded, and let go, the way the session has it: the host's cache holds a use of
+    // it meanwhile.
+    void LoadSessionStore(CShop& shop, const CResourceName& name);
+    void ReleaseSessionStore(const CResourceName& name);
+    // A session's bookkeeping of a ware put into or taken out of a store or bag: the other machines
+    // are told, the host's cached copy follows, a client marks its own resource stale.
+    void NoteStoreAdd(const CShop& store, const CItemInstance& item) const;
+    void NoteStoreRemove(const CShop& store, const CItemInstance& item, uint32_t flags, bool byIdentified) const;
     // A rumour of the dialogue the header names, with its blank line, when one holds.
     void AppendRumour(size_t dialogueField, int32_t& state, CTextString& text);
     void BuildChooser();

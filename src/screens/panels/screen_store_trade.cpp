@@ -16,6 +16,8 @@ extern "C" {
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_sample.h"
+#include "messages/message_router.h"
+#include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "resources/text/string_table.h"
@@ -114,6 +116,34 @@ void CScreenStore::PushCapacityFields(lua_State* L) const {
     SetStoreField(L, "maxEncumbrance", maxWeight);
     SetStoreField(L, "currentVolume", volume);
     SetStoreField(L, "maxVolume", maxVolume);
+}
+
+// ---- the other machines ----
+
+void CScreenStore::NoteStoreAdd(const CShop& store, const CItemInstance& item) const {
+    if (!IsApplicationSessionActive()) return;
+    SendToRouter(new CMessageStoreAddItem(store.m_name, item.ToStoredRecord(), m_nCustomerId, m_nCustomerId));
+    if (!IsApplicationSessionHost()) {
+        CShop::TagStoreResource(store.m_name);
+        return;
+    }
+    CShop* cached = Game() != nullptr ? Game()->FindCachedStore(store.m_name) : nullptr;
+    if (cached != nullptr && cached != &store) cached->AddItem(item);
+}
+
+void CScreenStore::NoteStoreRemove(const CShop& store, const CItemInstance& item, uint32_t flags, bool byIdentified) const {
+    if (!IsApplicationSessionActive()) return;
+    SendToRouter(new CMessageStoreRemoveItem(store.m_name, item.GetResRef(), flags, m_nCustomerId, m_nCustomerId));
+    if (!IsApplicationSessionHost()) {
+        CShop::TagStoreResource(store.m_name);
+        return;
+    }
+    CShop* cached = Game() != nullptr ? Game()->FindCachedStore(store.m_name) : nullptr;
+    if (cached == nullptr || cached == &store) return;
+    const int index = cached->FindItemIndex(item.GetResRef(), byIdentified, (flags & CItemInstance::kIdentified) != 0);
+    if (index == CShop::kNotFound) return;
+    cached->MarkStockItem(index, false);
+    if (byIdentified) cached->PruneStock();
 }
 
 // ---- the lists ----
@@ -379,6 +409,8 @@ void CScreenStore::OnBuyItemButtonClick() {
             if (m_pBag != nullptr) {
                 if (!m_pStore->MarkStockItem(e.m_nIndex, false)) break;
                 m_pBag->AddItem(*copy);
+                NoteStoreAdd(*m_pBag, *copy);
+                NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, false);
             } else {
                 int slot = game->FindEmptyInventorySlot(m_nSelectedCharacter);
                 CItemInstance* stack = nullptr;
@@ -394,6 +426,7 @@ void CScreenStore::OnBuyItemButtonClick() {
                 }
                 if (slot < 0 && stack == nullptr) break;
                 if (!m_pStore->MarkStockItem(e.m_nIndex, false)) break;
+                NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, true);
                 if (stack != nullptr) {
                     stack->m_nUsage[0] = uint16_t(StackAmount(*stack) + StackAmount(*copy));
                     if (soundOf == nullptr) {
@@ -454,6 +487,8 @@ void CScreenStore::OnSellItemButtonClick() {
                 }
                 if (!m_pBag->MarkStockItem(e.m_nIndex, false)) break;
                 m_pStore->AddItem(copy);
+                NoteStoreAdd(*m_pStore, copy);
+                NoteStoreRemove(*m_pBag, copy, copy.m_dwFlags, false);
             } else {
                 if (member == nullptr || e.m_nIndex < 0 || size_t(e.m_nIndex) >= slots.size()) break;
                 const int slot = slots[size_t(e.m_nIndex)];
@@ -473,6 +508,7 @@ void CScreenStore::OnSellItemButtonClick() {
                     game->QueueObjectForDeletion(member->m_inventory[slot].release());
                 }
                 m_pStore->AddItem(copy);
+                NoteStoreAdd(*m_pStore, copy);
             }
             gold += e.m_nUnitPrice;
             sold = true;
@@ -515,6 +551,8 @@ void CScreenStore::OnStealItemButtonClick() {
         auto copy = std::make_unique<CItemInstance>();
         int32_t saleText = -1;
         if (!m_pStore->TakeItem(e.m_nIndex, *copy, saleText) || !m_pStore->MarkStockItem(e.m_nIndex, false)) break;
+        // The other machines find the ware by its flags before the theft.
+        NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, true);
         copy->m_dwFlags |= kStolen;
         thief->m_inventory[slot] = std::move(copy);
         e.m_bSelected = 0;
@@ -552,9 +590,7 @@ void CScreenStore::CaughtStealing(CGameSprite& thief) {
 void CScreenStore::OpenBag(const CResourceName& bag) {
     if (m_pBag != nullptr || !bag.IsSet()) return;
     m_pBag = std::make_unique<CShop>();
-    if (IsApplicationSessionActive() && IsApplicationSessionHost() && Game() != nullptr)
-        Game()->DemandStore(bag, false);
-    m_pBag->LoadFromResource(bag);
+    LoadSessionStore(*m_pBag, bag);
     for (SEntry& e : m_storeItems) e.m_bSelected = 0;
     for (SEntry& e : m_groupItems) e.m_bSelected = 0;
     m_groupItems.clear();
@@ -564,7 +600,7 @@ void CScreenStore::OpenBag(const CResourceName& bag) {
 void CScreenStore::CloseBag(bool save) {
     if (m_pBag == nullptr) return;
     if (IsApplicationSessionActive()) {
-        if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_pBag->m_name);
+        ReleaseSessionStore(m_pBag->m_name);
     } else if (save) {
         m_pBag->WriteToResource();
     }
