@@ -508,6 +508,28 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     g_nEngineMode = 0;
 }
 
+// In a session the host's visit holds a use of the store in its cache, and a ware bought there
+// counts the cached copy down too, so that the next visitor loads what is left; closing lets the
+// use go.
+TEST_F(StoreTest, TheHostsCachedCopyFollowsAPurchase) {
+    Store().CloseStore();
+    OpenSession(true);
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+    CShop* cached = Game().FindCachedStore(CResourceName("TAVERN99"));
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached, Store().m_pStore.get());
+    const uint32_t before = cached->GetStockCount(1);
+    Store().UpdateBuySellPanel();
+    Store().SelectStoreItem(1, true);
+    Store().OnBuyItemButtonClick();
+    EXPECT_EQ(BackpackCount("EDGE01"), 1);
+    EXPECT_EQ(Store().m_pStore->GetStockCount(1), before - 1);
+    EXPECT_EQ(cached->GetStockCount(1), before - 1);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    Store().CloseStore();
+    EXPECT_EQ(Game().FindCachedStore(CResourceName("TAVERN99")), nullptr);
+}
+
 // Availability conditions: a ware whose condition holds for the customer is listed before the
 // wares without one; a ware whose condition fails, or does not compile, is not listed.
 class StoreConditionTest : public StoreTest {
