@@ -231,12 +231,15 @@ void CScreenStore::RebuildGroupItems() {
             e.m_nTotal = e.m_nUnitPrice;
             e.m_nStockCount = m_pBag->GetStockCount(n);
             e.m_nMaxCount = int32_t(std::min<uint32_t>(e.m_nStockCount, 999));
-            e.m_bValid = m_pStore->WillBuyItem(*item) && m_pStore->GetBuyPrice(*item) != 0 ? 1 : 0;
+            const bool critical = (item->GetFlags() & 0x1) != 0 && g_nEngineMode != 3;
+            e.m_bValid = !critical && m_pStore->WillBuyItem(*item) && m_pStore->GetBuyPrice(*item) != 0 ? 1 : 0;
             e.m_pItem = item.get();
             e.m_pOwned = std::move(item);
             for (SEntry& was : old)
                 if (was.m_bSelected && was.m_pItem->GetResRef() == e.m_pItem->GetResRef() &&
-                    was.m_pItem->m_dwFlags == e.m_pItem->m_dwFlags) {
+                    std::equal(std::begin(was.m_pItem->m_nUsage), std::end(was.m_pItem->m_nUsage),
+                               std::begin(e.m_pItem->m_nUsage)) &&
+                    was.m_pItem->m_nExpiry == e.m_pItem->m_nExpiry && was.m_pItem->m_dwFlags == e.m_pItem->m_dwFlags) {
                     e.m_bSelected = 1;
                     e.m_nCount = std::min(e.m_nMaxCount, was.m_nCount);
                     was.m_bSelected = 0;
@@ -473,6 +476,7 @@ void CScreenStore::OnSellItemButtonClick() {
     int64_t gold = PartyGold();
     const int64_t before = gold;
     bool sold = false, stop = false;
+    CItemInstance lastSold;
     for (SEntry& e : m_groupItems) {
         if (!e.m_bSelected || stop) continue;
         for (int32_t unit = 0; unit < e.m_nCount && !stop; ++unit) {
@@ -489,6 +493,7 @@ void CScreenStore::OnSellItemButtonClick() {
                 m_pStore->AddItem(copy);
                 NoteStoreAdd(*m_pStore, copy);
                 NoteStoreRemove(*m_pBag, copy, copy.m_dwFlags, false);
+                lastSold.ConstructCopy(copy);
             } else {
                 if (member == nullptr || e.m_nIndex < 0 || size_t(e.m_nIndex) >= slots.size()) break;
                 const int slot = slots[size_t(e.m_nIndex)];
@@ -509,6 +514,7 @@ void CScreenStore::OnSellItemButtonClick() {
                 }
                 m_pStore->AddItem(copy);
                 NoteStoreAdd(*m_pStore, copy);
+                lastSold.ConstructCopy(copy);
             }
             gold += e.m_nUnitPrice;
             sold = true;
@@ -517,7 +523,8 @@ void CScreenStore::OnSellItemButtonClick() {
         e.m_nCount = 1;
     }
     if (gold != before) game->AddPartyGold(int32_t(gold - before));
-    if (sold) PlayInterfaceSound("ACT_03D");
+    if (sold && container) CScreenInventory::PlayItemDropSound(lastSold);
+    else if (sold) PlayInterfaceSound("ACT_03D");
     m_nGroupTotal = 0;
     UpdateBuySellPanel();
 }
