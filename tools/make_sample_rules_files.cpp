@@ -75,6 +75,9 @@ bool PutSatchel(const std::string& folder) {
 void OpenHallStore(CStoreFileContents& store) {
     store.SetHeaderU32(store_file::kNameText, 1057);
     store.SetHeaderU32(store_file::kFlags, store.HeaderU32(store_file::kFlags) | 0x1 | 0x2 | 0x8);
+    // A common room of kind 1 to rest in.
+    store.SetHeaderU32(store_file::kRoomFlags, 0x1);
+    store.SetHeaderU32(store_file::kRoomPrices, 5);
 }
 
 CStoreStockEntry SatchelForSale() {

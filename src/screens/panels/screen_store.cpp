@@ -7,7 +7,11 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
+#include <SDL_keycode.h>
+
+#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "media/video/display_mode.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -284,6 +288,33 @@ void CScreenStore::OnPortraitLClick(int index) {
     UpdateBuySellPanel();
     UpdateIdentifyPanel();
     UpdateBuySpellPanel();
+}
+
+// The world goes on behind the store.
+void CScreenStore::OnFrameUpdate() {
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        world->UpdateGameWorld(false);
+    UpdateCursor(0);
+}
+
+void CScreenStore::OnKeyDown(int count) {
+    constexpr int kFirstPortraitBinding = 175;
+    const CVelGame* game = Game();
+    const int* keys = GetVirtualKeyBuffer();
+    const int n = std::min(count, int(GetNumVirtualKeys()));
+    for (int i = 0; i < n; ++i) {
+        const int key = keys[i];
+        if (key == SDLK_PRINTSCREEN) {
+            if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
+                display->m_bScreenshotPending = true;
+            continue;
+        }
+        for (int portrait = 0; game != nullptr && portrait < 6; ++portrait) {
+            const int binding = kFirstPortraitBinding + portrait;
+            if (game->m_keyBindingCodes[binding] == key && game->m_keyBindingCtrl[binding] == m_nCtrlState)
+                OnPortraitLClick(portrait);
+        }
+    }
 }
 
 // ---- the panel chooser ----

@@ -65,6 +65,10 @@ public:
     void EngineActivated() override;
     void EngineDeactivated() override;
     void OnPortraitLClick(int index) override;
+    void OnFrameUpdate() override;
+    void OnKeyDown(int count) override;
+    void OnCtrl(int down) override { m_nCtrlState = uint8_t(down); }
+    int GetCtrl() override { return m_nCtrlState; }
 
     // ---- the panel chooser ----
     static const char* GetMenuName(int panelId);
@@ -142,6 +146,7 @@ public:
     void UpdateBuyDrinksPanel();
     void UpdateRentRoomPanel();
 
+    uint8_t m_nCtrlState = 0;
     CResourceName m_store;
     int32_t m_nProprietorId = -1;
     int32_t m_nCustomerId = -1;

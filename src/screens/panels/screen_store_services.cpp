@@ -487,8 +487,12 @@ void CScreenStore::RestParty() {
     }
     const int32_t heal = m_nRoomType * (g_nEngineMode == 3 ? 10 : 1);
     const uint32_t before = game->GetGameTime();
+    const bool shown = g_pVastelHollin != nullptr && g_pVastelHollin->GetActiveEngine() == this;
     game->RestParty(255, heal, 1, 1, int32_t(price));
     const uint32_t after = game->GetGameTime();
+    // The rest ends on the world screen; a party resting in a room wakes in the store, which
+    // reports the night.
+    if (shown && g_pVastelHollin->GetActiveEngine() != this) g_pVastelHollin->SelectEngine(this);
     m_nRoomType = 0;
     UpdateRentRoomPanel();
     char number[16];

@@ -491,7 +491,7 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     EXPECT_EQ(StoreText("drinkText"), before + FetchString(CScreenStore::kTextTooDrunk).c_str() + "\n\n");
 
     // A room of kind 3 in mode 3: one rest period of 36,000 ticks reports HOUR 8 and HP 30.
-    // Resting from the store screen takes the player back to the world.
+    // The party wakes in the store.
     g_nEngineMode = 3;
     g_pVastelHollin->SelectEngine(&Store());
     const uint32_t clock = Game().GetGameTime();
@@ -500,7 +500,7 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     // The world's stop on taking the player back costs the clock one tick.
     EXPECT_EQ(Game().GetGameTime() - clock, 35999u);
     EXPECT_EQ(Store().m_nRoomType, 0);
-    EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), g_pVastelHollin->GetEngineWorld());
+    EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), &Store());
     CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
     EXPECT_STREQ(tokens.GetOrAdd(CTextString("HOUR")).c_str(), "8");
     EXPECT_STREQ(tokens.GetOrAdd(CTextString("HP")).c_str(), "30");
