@@ -24,6 +24,7 @@ extern "C" {
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"
+#include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
@@ -276,10 +277,27 @@ void CScreenStore::EngineActivated() {
         lua_setfield(L, -2, "icon");
         lua_pop(L, 1);
     }
+    // A bag opened from the inventory holds the world still, as the inventory did.
+    CVelGame* game = Game();
+    if (game != nullptr && !IsApplicationSessionActive() && m_pStore != nullptr && m_pStore->GetStoreType() == kContainer) {
+        m_bPausedOnEntry = game->m_bPaused;
+        game->m_worldTimer.StopTime();
+        game->m_bPaused = 1;
+    }
+    UpdateCursor(0);
     UIPushMenu("STORE_CHOOSER");
 }
 
-void CScreenStore::EngineDeactivated() { UIPopMenu("STORE_CHOOSER"); }
+void CScreenStore::EngineDeactivated() {
+    UIResetInputState();
+    CVelGame* game = Game();
+    if (game != nullptr && !IsApplicationSessionActive()) {
+        const bool container = m_pStore != nullptr && m_pStore->GetStoreType() == kContainer;
+        game->m_bPaused = container ? m_bPausedOnEntry : 0;
+        if (game->m_bPaused == 0) game->m_worldTimer.StartTime();
+    }
+    UIPopMenu("STORE_CHOOSER");
+}
 
 void CScreenStore::OnPortraitLClick(int index) {
     if (!IsCharacterSelectable(index)) return;

@@ -147,6 +147,8 @@ public:
     void UpdateRentRoomPanel();
 
     uint8_t m_nCtrlState = 0;
+    // The world's pause when a bag's store took the screen.
+    uint8_t m_bPausedOnEntry = 0;
     CResourceName m_store;
     int32_t m_nProprietorId = -1;
     int32_t m_nCustomerId = -1;

@@ -12,6 +12,9 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "resources/text/string_table.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "support/temp_dir.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
@@ -497,8 +500,8 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     const uint32_t clock = Game().GetGameTime();
     Store().m_nRoomType = 3;
     Store().RestParty();
-    // The world's stop on taking the player back costs the clock one tick.
-    EXPECT_EQ(Game().GetGameTime() - clock, 35999u);
+    // The world's stops on the way back and out again cost the clock a tick each.
+    EXPECT_EQ(Game().GetGameTime() - clock, 35998u);
     EXPECT_EQ(Store().m_nRoomType, 0);
     EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), &Store());
     CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
@@ -528,6 +531,32 @@ TEST_F(StoreTest, TheHostsCachedCopyFollowsAPurchase) {
     m_app->GetMessageRouter().DeleteQueuedMessages();
     Store().CloseStore();
     EXPECT_EQ(Game().FindCachedStore(CResourceName("TAVERN99")), nullptr);
+}
+
+// Closing the visit writes the store back in the newer version, with what was bought counted
+// down, as an independent reader of store files sees it.
+TEST_F(StoreTest, ClosingWritesTheStoreBackWithTheBoughtStockCountedDown) {
+    Store().UpdateBuySellPanel();
+    Store().SelectStoreItem(1, true);
+    Store().SetStoreItemCount(1, 2);
+    Store().OnBuyItemButtonClick();
+    ASSERT_EQ(BackpackCount("EDGE01"), 2);
+    Store().CloseStore();
+    CResource* resource = dimmFindResource(CResourceName("TAVERN99"), 1014, false);
+    ASSERT_NE(resource, nullptr);
+    const uint8_t* data = dimmLoadRaw(resource);
+    ASSERT_NE(data, nullptr);
+    test::TempDir dir;
+    const std::string file = dir / "TAVERN99.sto";
+    ASSERT_TRUE(test::WriteFile(file, std::string(data, data + resource->m_nSize)));
+    const std::string command = "python3 " + test::SourceDir() + "/tests/rules/read_store_stock.py " + file;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, pipe)) out += line;
+        EXPECT_EQ(pclose(pipe), 0) << out;
+    }
+    EXPECT_EQ(out, "STOR V1.1\nTONIC01 1\nEDGE01 1\nSHAFT01 5\n");
 }
 
 // Availability conditions: a ware whose condition holds for the customer is listed before the
