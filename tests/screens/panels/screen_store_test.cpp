@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -28,6 +29,7 @@
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
 #include "ui/script_calls/world_script_calls.h"
+#include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -44,6 +46,13 @@ function popupInfo(reference) popups[#popups + 1] = reference end
 std::string StoreSampleFile(const std::string& relative) {
     std::ifstream in(test::SourceDir() + "/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every constitution drinks 4 at a time up to 20.
+std::string IntoxicationTable() {
+    std::string table = "2DA V1.0\n0\n PER UNUSED LIMIT\n";
+    for (int row = 1; row <= 25; ++row) table += std::to_string(row) + " 4 0 20\n";
+    return table;
 }
 
 // A tavern that buys, sells, identifies and lets thieves steal, with rooms of kinds 1 and 3.
@@ -372,9 +381,7 @@ protected:
         for (int row = 1; row <= 20; ++row)
             reputati += std::to_string(row) + " 0 0 0 0 10 0 0 0 " + (row == 10 ? "50" : "0") + "\n";
         Install("override/Reputati.2da", reputati);
-        std::string intox = "2DA V1.0\n0\n PER UNUSED LIMIT\n";
-        for (int row = 1; row <= 25; ++row) intox += std::to_string(row) + " 4 0 20\n";
-        Install("override/IntoxCON.2da", intox);
+        Install("override/IntoxCON.2da", IntoxicationTable());
         Install("override/RaisDead.2da", "2DA V1.0\n0\n COST\n1 333\n2 400\n");
         // A temple whose two raising cures the character's level prices.
         CStoreFileContents raising = MakeStore(3, 100, 50, 10, 20, 0x20);
@@ -565,7 +572,7 @@ class StoreConditionTest : public StoreTest {
 protected:
     void InstallFiles() override {
         StoreTest::InstallFiles();
-        const CStringTableSource strings[] = {{""}, {"True()"}, {"False()"}, {"NoSuchTrigger("}};
+        const CStringTableSource strings[] = {{""}, {"True()"}, {"False()"}, {"NoSuchTrigger("}, {"Word is the ford is low."}};
         const std::vector<uint8_t> tlk = WriteStringTable(strings);
         Install("dialog.tlk", std::string(tlk.begin(), tlk.end()));
         Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
@@ -580,12 +587,23 @@ protected:
             return e;
         };
         store.m_stock = {ware("TONIC01", -1), ware("EDGE01", 2), ware("SHAFT01", 1), ware("TONIC01", 3), ware("EDGE01", 0)};
+        // A drink that always brings the tavern's one rumour.
+        store.m_drinks = {{CResourceName(""), 1, 2, 100}};
+        const char rumours[8] = {'R', 'U', 'M', 'R', '9', '9', 0, 0};
+        std::memcpy(store.m_header + (store_file::kTavernRumours - store_file::kHeaderBlockStart), rumours, sizeof rumours);
+        CDialogueBuilder rumour;
+        rumour.StateTrigger("True()");
+        rumour.State(4, 0);
+        const std::vector<uint8_t> dialogue = rumour.Write();
+        Install("override/RUMR99.dlg", std::string(dialogue.begin(), dialogue.end()));
+        Install("override/IntoxCON.2da", IntoxicationTable());
         const std::vector<uint8_t> bytes = WriteStoreFile(store);
         Install("override/GATED99.sto", std::string(bytes.begin(), bytes.end()));
     }
     void SetUp() override {
         StoreTest::SetUp();
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        Game().GetRuleBook().m_tabIntoxCON.Load("IntoxCON");
     }
 };
 
@@ -600,6 +618,13 @@ TEST_F(StoreConditionTest, HoldingWaresFirstAndFailingOnesDropped) {
     // An empty condition text counts as none.
     const std::vector<std::pair<std::string, int>> expected = {{"SHAFT01", 2}, {"TONIC01", 0}, {"EDGE01", 4}};
     EXPECT_EQ(listed, expected);
+
+    // The drink's rumour follows it in the drinks' text.
+    Store().OnBuyDrinkButtonClick(0);
+    lua_getglobal(L, "store");
+    lua_getfield(L, -1, "drinkText");
+    EXPECT_STREQ(lua_tostring(L, -1), "Word is the ford is low.\n\n");
+    lua_pop(L, 2);
 }
 
 }  // namespace test
