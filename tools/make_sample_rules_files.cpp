@@ -2,6 +2,7 @@
 // creatures and dialogues into FOLDER (its override folder) with the engine's own writers.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -75,6 +76,12 @@ bool PutSatchel(const std::string& folder) {
 void OpenHallStore(CStoreFileContents& store) {
     store.SetHeaderU32(store_file::kNameText, 1057);
     store.SetHeaderU32(store_file::kFlags, store.HeaderU32(store_file::kFlags) | 0x1 | 0x2 | 0x8);
+    // A common room of kind 1 to rest in.
+    store.SetHeaderU32(store_file::kRoomFlags, 0x1);
+    store.SetHeaderU32(store_file::kRoomPrices, 5);
+    // The hall's drinkers' talk, the rumours a drink may bring.
+    const char rumours[CResourceName::kLength] = {'S', 'M', 'P', 'L', 'R', 'U', 'M', 'R'};
+    std::memcpy(store.m_header + (store_file::kTavernRumours - store_file::kHeaderBlockStart), rumours, sizeof rumours);
 }
 
 CStoreStockEntry SatchelForSale() {
@@ -732,6 +739,11 @@ int main(int argc, char** argv) {
     lamp.State(343).Transition(kReply | kEnds, 344);
     lamp.State(346).Transition(kReply | kEnds, 344);
     ok = ok && Put(folder + "/SMPLLAMP.dlg", lamp.Write());
+    // The hall's rumours, one of which a drink may bring.
+    CDialogueBuilder rumours;
+    rumours.StateTrigger("True()");
+    rumours.State(2119, 0).State(2120, 0);
+    ok = ok && Put(folder + "/SMPLRUMR.dlg", rumours.Write());
     // The keeper's call to the party: one line and the party's answer, which ends it.
     CDialogueBuilder keeper;
     keeper.StateTrigger("True()");

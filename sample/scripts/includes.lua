@@ -400,3 +400,6 @@ function loadBindings()
 	Velmora_SetKey(49, 37)
 	Velmora_SetKey(50, 38)
 end
+
+-- The store's question before resting in a room answers here.
+function storeRest() storeScreen:RestParty() end

@@ -71,6 +71,15 @@ void CShop::LoadFromResource(const CResourceName& name) {
     m_contents = std::move(contents);
 }
 
+CResourceName CShop::GetHeaderName(size_t fileOffset) const {
+    constexpr size_t kLength = CResourceName::kLength;
+    if (fileOffset < store_file::kHeaderBlockStart ||
+        fileOffset - store_file::kHeaderBlockStart + kLength > store_file::kHeaderBlockSize)
+        return CResourceName();
+    const char* at = reinterpret_cast<const char*>(m_contents.m_header + (fileOffset - store_file::kHeaderBlockStart));
+    return CResourceName(std::string_view(at, strnlen(at, kLength)));
+}
+
 bool CShop::WriteToResource() {
     if (!m_name.IsSet()) return false;
     CResource* resource = dimmFindResource(m_name, kStoreType, true);

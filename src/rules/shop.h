@@ -69,6 +69,8 @@ public:
     uint32_t GetRoomPrice(int kind) const {
         return kind >= 1 && kind <= store_file::kRoomKinds ? GetHeader(store_file::kRoomPrices + 4 * size_t(kind - 1)) : 0;
     }
+    // A resource name of the header (the tavern and temple rumour dialogues); empty past the header.
+    CResourceName GetHeaderName(size_t fileOffset) const;
     int GetDrinkCount() const { return int(m_contents.m_drinks.size()); }
     int GetCureCount() const { return int(m_contents.m_cures.size()); }
     const CStoreDrink* GetDrinkEntry(int index) const {

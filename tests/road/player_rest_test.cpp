@@ -116,6 +116,16 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         << out;
     EXPECT_GT(price, 1) << out;
     EXPECT_EQ(goldAfter, goldBefore - price) << out;
+    // The rooms panel: the common room's description, then Rent rests the party a night for its
+    // price and the store reports the hours slept.
+    EXPECT_NE(out.find("PLAYER: the room chosen for 5 gold: A common room: a bench by the fire and a blanket.\n"),
+              std::string::npos)
+        << out;
+    int roomFrom = 0, roomTo = 0;
+    const std::string rented = test::LineAfter(out, "PLAYER: rented, party gold ");
+    ASSERT_EQ(std::sscanf(rented.c_str(), "%d to %d", &roomFrom, &roomTo), 2) << out;
+    EXPECT_EQ(roomTo, roomFrom - 5) << rented;
+    EXPECT_NE(rented.find(": You rested for 8 hours and recovered "), std::string::npos) << rented;
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
 
     // The action bar: the weapon buttons with their keys' tooltips switch the member to the bow and

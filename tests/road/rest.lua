@@ -376,6 +376,39 @@ local function shopStages(nextStage)
         if storeScreen:GetStoreCost() ~= 0 then return end
         print(string.format('PLAYER: bought, party gold %d to %d', goldBefore, select(2, cucumber_party())))
         ask('shot bought')
+        local x, y = itemPoint('storeChooser' .. storeScreen:GetPanelButtonId(7))
+        if x == nil then return finish('gave up: no rooms button') end
+        shopWait = 0
+        ask('click %d %d rooms', x, y)
+        return 'shopRoom'
+    end
+    -- The hall's common room: its kind's button, then Rent; the party wakes in the store.
+    function stages.shopRoom()
+        if not done() then return end
+        step(60, 'no rooms panel')
+        local x, y = itemPoint('storeRoom1')
+        if not Velmora_IsMenuOnStack('STORE_ROOMS') or x == nil then return end
+        shopWait = 0
+        ask('click %d %d the common room', x, y)
+        return 'shopRent'
+    end
+    function stages.shopRent()
+        if not done() then return end
+        step(60, 'no room chosen')
+        if storeScreen:GetRoomType() ~= 1 then return end
+        print(string.format('PLAYER: the room chosen for %d gold: %s', storeScreen:GetRoomCost(), store.roomText or ''))
+        goldBefore = select(2, cucumber_party())
+        shopWait = 0
+        ask('click %d %d rent', itemPoint('storeRent'))
+        return 'shopRested'
+    end
+    function stages.shopRested()
+        if not done() then return end
+        step(300, 'never woke in the store')
+        if Velmora_IsMenuOnStack('POPUP_INFO') then return finish('gave up: the rest refused: ' .. popupInfoText()) end
+        if storeScreen:GetRoomType() ~= 0 or not active(storeScreen) or not Velmora_IsMenuOnStack('STORE_ROOMS') then return end
+        print(string.format('PLAYER: rented, party gold %d to %d: %s', goldBefore, select(2, cucumber_party()),
+                            store.roomText or ''))
         shopWait = 0
         ask('click %d %d done', itemPoint('storeDone'))
         return 'shopLeft'

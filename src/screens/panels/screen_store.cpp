@@ -7,15 +7,24 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
+#include <SDL_keycode.h>
+
+#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "media/video/display_mode.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_creature_state.h"
+#include "messages/message_router.h"
+#include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"
+#include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
@@ -89,10 +98,11 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_store = store;
     m_nProprietorId = proprietorId;
     m_nCustomerId = customerId;
+    m_anDialogueStates[0] = m_anDialogueStates[1] = -1;
     CVelGame* game = Game();
     m_pStore = std::make_unique<CShop>();
-    if (game != nullptr && IsApplicationSessionActive() && IsApplicationSessionHost()) game->DemandStore(store, false);
-    m_pStore->LoadFromResource(store);
+    LoadSessionStore(*m_pStore, store);
+    SendToRouter(new CMessageSetInStore(1, customerId, customerId));
     if (game != nullptr) {
         const int slot = game->FindCharacterSlot(customerId);
         if (slot >= 0) m_nSelectedCharacter = slot;
@@ -112,12 +122,44 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_bOpen = 1;
 }
 
+// The untouched copy of the game data: "STOR" "V1.0".
+static bool IsUnchangedStoreCopy(const CShop& shop) {
+    return shop.m_nSignature == 0x524F5453u && shop.m_nVersion == 0x302E3156u;
+}
+
+void CScreenStore::LoadSessionStore(CShop& shop, const CResourceName& name) {
+    CVelGame* game = Game();
+    if (!IsApplicationSessionActive()) {
+        shop.LoadFromResource(name);
+        return;
+    }
+    if (IsApplicationSessionHost()) {
+        if (game != nullptr) game->DemandStore(name, false);
+        shop.LoadFromResource(name);
+        return;
+    }
+    // A client: the host caches the untouched copy for it; a copy this client changed was tagged,
+    // and the host's copy is the current one.
+    shop.LoadFromResource(name);
+    if (IsUnchangedStoreCopy(shop)) SendToRouter(new CMessageDemandStore(name, m_nCustomerId, m_nCustomerId));
+    else EngineLog("Store %s: changed since the game data; the local copy is used", name.GetText().c_str());
+}
+
+void CScreenStore::ReleaseSessionStore(const CResourceName& name) {
+    if (IsApplicationSessionHost()) {
+        if (Game() != nullptr) Game()->ReleaseStore(name);
+    } else {
+        SendToRouter(new CMessageReleaseStore(name, m_nCustomerId, m_nCustomerId));
+    }
+}
+
 void CScreenStore::CloseStore() {
     CloseBag(true);
     if (m_pStore != nullptr) {
         if (!IsApplicationSessionActive()) m_pStore->WriteToResource();
-        else if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_store);
+        else ReleaseSessionStore(m_store);
     }
+    if (m_bOpen) SendToRouter(new CMessageSetInStore(0, m_nCustomerId, m_nCustomerId));
     ClearStore();
     for (int32_t& id : m_anPanelIds) id = -1;
     m_nProprietorId = m_nCustomerId = -1;
@@ -235,10 +277,27 @@ void CScreenStore::EngineActivated() {
         lua_setfield(L, -2, "icon");
         lua_pop(L, 1);
     }
+    // A bag opened from the inventory holds the world still, as the inventory did.
+    CVelGame* game = Game();
+    if (game != nullptr && !IsApplicationSessionActive() && m_pStore != nullptr && m_pStore->GetStoreType() == kContainer) {
+        m_bPausedOnEntry = game->m_bPaused;
+        game->m_worldTimer.StopTime();
+        game->m_bPaused = 1;
+    }
+    UpdateCursor(0);
     UIPushMenu("STORE_CHOOSER");
 }
 
-void CScreenStore::EngineDeactivated() { UIPopMenu("STORE_CHOOSER"); }
+void CScreenStore::EngineDeactivated() {
+    UIResetInputState();
+    CVelGame* game = Game();
+    if (game != nullptr && !IsApplicationSessionActive()) {
+        const bool container = m_pStore != nullptr && m_pStore->GetStoreType() == kContainer;
+        game->m_bPaused = container ? m_bPausedOnEntry : 0;
+        if (game->m_bPaused == 0) game->m_worldTimer.StartTime();
+    }
+    UIPopMenu("STORE_CHOOSER");
+}
 
 void CScreenStore::OnPortraitLClick(int index) {
     if (!IsCharacterSelectable(index)) return;
@@ -247,6 +306,33 @@ void CScreenStore::OnPortraitLClick(int index) {
     UpdateBuySellPanel();
     UpdateIdentifyPanel();
     UpdateBuySpellPanel();
+}
+
+// The world goes on behind the store.
+void CScreenStore::OnFrameUpdate() {
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        world->UpdateGameWorld(false);
+    UpdateCursor(0);
+}
+
+void CScreenStore::OnKeyDown(int count) {
+    constexpr int kFirstPortraitBinding = 175;
+    const CVelGame* game = Game();
+    const int* keys = GetVirtualKeyBuffer();
+    const int n = std::min(count, int(GetNumVirtualKeys()));
+    for (int i = 0; i < n; ++i) {
+        const int key = keys[i];
+        if (key == SDLK_PRINTSCREEN) {
+            if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
+                display->m_bScreenshotPending = true;
+            continue;
+        }
+        for (int portrait = 0; game != nullptr && portrait < 6; ++portrait) {
+            const int binding = kFirstPortraitBinding + portrait;
+            if (game->m_keyBindingCodes[binding] == key && game->m_keyBindingCtrl[binding] == m_nCtrlState)
+                OnPortraitLClick(portrait);
+        }
+    }
 }
 
 // ---- the panel chooser ----

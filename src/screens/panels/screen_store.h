@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kTextDrinkGold = 0xF00361, kTextIdentifyGold = 0xF00362, kTextBuyGold = 0xF00363,
                              kTextRoomGold = 0xF00364, kTextSpellGold = 0xF00365, kTextStolen = 0xF00381,
                              kTextDonationThanks = 0xF003BD, kTextDonationSmall = 0xF003BE,
-                             kTextTooDrunk = 0xF00408;
+                             kTextTooDrunk = 0xF00408, kTextRestQuestion = 0xF0039F, kTextRested = 0xF00482;
     static constexpr int32_t kRoomTexts[4] = {0xF001BD, 0xF001AE, 0xF001B7, 0xF001C6};
 
     // One entry of the four lists: a ware, a good of the customer, an item to identify or a cure.
@@ -65,6 +65,10 @@ public:
     void EngineActivated() override;
     void EngineDeactivated() override;
     void OnPortraitLClick(int index) override;
+    void OnFrameUpdate() override;
+    void OnKeyDown(int count) override;
+    void OnCtrl(int down) override { m_nCtrlState = uint8_t(down); }
+    int GetCtrl() override { return m_nCtrlState; }
 
     // ---- the panel chooser ----
     static const char* GetMenuName(int panelId);
@@ -118,7 +122,10 @@ public:
     void OnIdentifyItemButtonClick();
     bool IsBuySpellButtonClickable() const;
     void OnBuySpellButtonClick();
+    void RebuildSpellItems();
+    bool IsSpellUseful(int portrait, const CResourceName& spell) const;
     int32_t GetDonationAmount() const;
+    void SetDonationAmount(int32_t amount);
     bool IsDonateButtonClickable() const;
     void OnDonateButtonClick();
     void OnBuyDrinkButtonClick(int drink);
@@ -139,9 +146,14 @@ public:
     void UpdateBuyDrinksPanel();
     void UpdateRentRoomPanel();
 
+    uint8_t m_nCtrlState = 0;
+    // The world's pause when a bag's store took the screen.
+    uint8_t m_bPausedOnEntry = 0;
     CResourceName m_store;
     int32_t m_nProprietorId = -1;
     int32_t m_nCustomerId = -1;
+    // The positions in the tavern and temple rumour dialogues, fresh at every opening.
+    int32_t m_anDialogueStates[2] = {-1, -1};
     uint8_t m_bOpen = 0;
     std::unique_ptr<CShop> m_pStore;
     std::unique_ptr<CShop> m_pBag;
@@ -162,6 +174,17 @@ private:
     bool HasStoreName() const { return m_pStore != nullptr && m_store.IsSet(); }
     bool IsValidButton(int button) const { return button >= 0 && button < kPanelButtons && HasStoreName(); }
     void ClearStore();
+    void CaughtStealing(CGameSprite& thief);
+    // A store or bag loaded, and let go, the way the session has it: the host's cache holds a use of
+    // it meanwhile.
+    void LoadSessionStore(CShop& shop, const CResourceName& name);
+    void ReleaseSessionStore(const CResourceName& name);
+    // A session's bookkeeping of a ware put into or taken out of a store or bag: the other machines
+    // are told, the host's cached copy follows, a client marks its own resource stale.
+    void NoteStoreAdd(const CShop& store, const CItemInstance& item) const;
+    void NoteStoreRemove(const CShop& store, const CItemInstance& item, uint32_t flags, bool byIdentified) const;
+    // A rumour of the dialogue the header names, with its blank line, when one holds.
+    void AppendRumour(size_t dialogueField, int32_t& state, CTextString& text);
     void BuildChooser();
     int32_t PartyGold() const;
     // True, with the refusal's text popped up, when the party's gold is below the price.

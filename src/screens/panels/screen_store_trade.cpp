@@ -8,16 +8,25 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "media/sound/sound_sample.h"
+#include "messages/message_router.h"
+#include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
+#include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
@@ -27,6 +36,24 @@ extern "C" {
 namespace {
 
 constexpr uint32_t kStolen = 0x4;
+// What a caught thief sets off: the feedback line of mode 3 and the proprietor's two triggers.
+constexpr int kFeedbackCaughtStealing = 50;
+constexpr int16_t kTriggerCaughtMode3 = 2, kTriggerCaught = 94;
+
+// The sound of the thief's feedback line, once on its own channel.
+void PlayFeedbackLineSound(CGameSprite& thief, int kind) {
+    const CVelGame* game = Game();
+    CStringFetchResult fetched;
+    if (game == nullptr || g_pVastelHollin == nullptr) return;
+    const int32_t reference = game->GetFeedbackStrref(thief.m_scriptName, kind);
+    if (reference < 0 || !g_pVastelHollin->GetStringTable().Fetch(reference, fetched) || !fetched.m_sound.m_name.IsSet())
+        return;
+    CSoundSample once;
+    once.SetResource(fetched.m_sound.m_name);
+    once.SetChannel(thief.GetSoundChannel(), thief.m_pArea);
+    once.SetFireAndForget(true);
+    once.PlayAt(thief.m_pos.x, thief.m_pos.y, 0, true);
+}
 
 uint32_t StackAmount(const CItemInstance& item) { return item.IsStackable() ? item.m_nUsage[0] : 1; }
 
@@ -38,6 +65,18 @@ std::vector<int> PackSlots() {
     const CRuleBook& rules = game->GetRuleBook();
     for (int32_t i = 0; i < rules.GetItemSlotCount(CCreatureInventory::kGroupBackpack); ++i) slots.push_back(rules.GetItemSlot(CCreatureInventory::kGroupBackpack, i));
     return slots;
+}
+
+// A ware's availability condition for the character; a text that does not compile holds for nobody.
+bool AvailabilityHolds(const CTextString& text, CGameSprite& member, const CResourceName& store, int ware) {
+    CScriptCompiler compiler;
+    compiler.CompileConditionText(text.c_str());
+    if (compiler.m_condition == nullptr || !compiler.m_errors.IsEmpty()) {
+        EngineLog("Store %s: the availability condition of ware %d does not compile: %s", store.GetText().c_str(), ware,
+                  text.c_str());
+        return false;
+    }
+    return compiler.m_condition->Evaluate(member.m_pendingTriggers, member) != 0;
 }
 
 CTextString ItemLabel(const CItemInstance& item) { return FetchString(item.GetNameStrref()); }
@@ -79,6 +118,34 @@ void CScreenStore::PushCapacityFields(lua_State* L) const {
     SetStoreField(L, "maxVolume", maxVolume);
 }
 
+// ---- the other machines ----
+
+void CScreenStore::NoteStoreAdd(const CShop& store, const CItemInstance& item) const {
+    if (!IsApplicationSessionActive()) return;
+    SendToRouter(new CMessageStoreAddItem(store.m_name, item.ToStoredRecord(), m_nCustomerId, m_nCustomerId));
+    if (!IsApplicationSessionHost()) {
+        CShop::TagStoreResource(store.m_name);
+        return;
+    }
+    CShop* cached = Game() != nullptr ? Game()->FindCachedStore(store.m_name) : nullptr;
+    if (cached != nullptr && cached != &store) cached->AddItem(item);
+}
+
+void CScreenStore::NoteStoreRemove(const CShop& store, const CItemInstance& item, uint32_t flags, bool byIdentified) const {
+    if (!IsApplicationSessionActive()) return;
+    SendToRouter(new CMessageStoreRemoveItem(store.m_name, item.GetResRef(), flags, m_nCustomerId, m_nCustomerId));
+    if (!IsApplicationSessionHost()) {
+        CShop::TagStoreResource(store.m_name);
+        return;
+    }
+    CShop* cached = Game() != nullptr ? Game()->FindCachedStore(store.m_name) : nullptr;
+    if (cached == nullptr || cached == &store) return;
+    const int index = cached->FindItemIndex(item.GetResRef(), byIdentified, (flags & CItemInstance::kIdentified) != 0);
+    if (index == CShop::kNotFound) return;
+    cached->MarkStockItem(index, false);
+    if (byIdentified) cached->PruneStock();
+}
+
 // ---- the lists ----
 
 void CScreenStore::RebuildStoreItems() {
@@ -93,6 +160,8 @@ void CScreenStore::RebuildStoreItems() {
     for (int slot : PackSlots())
         if (member->GetItemInSlot(slot) == nullptr) ++free;
     const bool container = m_pStore->GetStoreType() == kContainer;
+    // Wares whose condition holds come before those without one.
+    std::vector<SEntry> holding, plain;
     for (int n = 0; n < m_pStore->GetStockEntryCount(); ++n) {
         auto item = std::make_unique<CItemInstance>();
         int32_t saleText = -1;
@@ -115,6 +184,14 @@ void CScreenStore::RebuildStoreItems() {
         e.m_nTotal = e.m_nUnitPrice;
         e.m_pItem = item.get();
         e.m_pOwned = std::move(item);
+        std::vector<SEntry>* group = &plain;
+        if (saleText != -1) {
+            const CTextString condition = FetchString(saleText);
+            if (!condition.IsEmpty()) {
+                if (!AvailabilityHolds(condition, *member, m_store, n)) continue;
+                group = &holding;
+            }
+        }
         // A mark survives the rebuild for the same ware at the same stock.
         for (SEntry& was : old) {
             if (!was.m_bSelected || !(was.m_pItem->GetResRef() == e.m_pItem->GetResRef()) ||
@@ -126,8 +203,10 @@ void CScreenStore::RebuildStoreItems() {
             was.m_bSelected = 0;
             break;
         }
-        m_storeItems.push_back(std::move(e));
+        group->push_back(std::move(e));
     }
+    m_storeItems = std::move(holding);
+    for (SEntry& e : plain) m_storeItems.push_back(std::move(e));
 }
 
 void CScreenStore::RebuildGroupItems() {
@@ -152,12 +231,15 @@ void CScreenStore::RebuildGroupItems() {
             e.m_nTotal = e.m_nUnitPrice;
             e.m_nStockCount = m_pBag->GetStockCount(n);
             e.m_nMaxCount = int32_t(std::min<uint32_t>(e.m_nStockCount, 999));
-            e.m_bValid = m_pStore->WillBuyItem(*item) && m_pStore->GetBuyPrice(*item) != 0 ? 1 : 0;
+            const bool critical = (item->GetFlags() & 0x1) != 0 && g_nEngineMode != 3;
+            e.m_bValid = !critical && m_pStore->WillBuyItem(*item) && m_pStore->GetBuyPrice(*item) != 0 ? 1 : 0;
             e.m_pItem = item.get();
             e.m_pOwned = std::move(item);
             for (SEntry& was : old)
                 if (was.m_bSelected && was.m_pItem->GetResRef() == e.m_pItem->GetResRef() &&
-                    was.m_pItem->m_dwFlags == e.m_pItem->m_dwFlags) {
+                    std::equal(std::begin(was.m_pItem->m_nUsage), std::end(was.m_pItem->m_nUsage),
+                               std::begin(e.m_pItem->m_nUsage)) &&
+                    was.m_pItem->m_nExpiry == e.m_pItem->m_nExpiry && was.m_pItem->m_dwFlags == e.m_pItem->m_dwFlags) {
                     e.m_bSelected = 1;
                     e.m_nCount = std::min(e.m_nMaxCount, was.m_nCount);
                     was.m_bSelected = 0;
@@ -330,6 +412,8 @@ void CScreenStore::OnBuyItemButtonClick() {
             if (m_pBag != nullptr) {
                 if (!m_pStore->MarkStockItem(e.m_nIndex, false)) break;
                 m_pBag->AddItem(*copy);
+                NoteStoreAdd(*m_pBag, *copy);
+                NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, false);
             } else {
                 int slot = game->FindEmptyInventorySlot(m_nSelectedCharacter);
                 CItemInstance* stack = nullptr;
@@ -345,6 +429,7 @@ void CScreenStore::OnBuyItemButtonClick() {
                 }
                 if (slot < 0 && stack == nullptr) break;
                 if (!m_pStore->MarkStockItem(e.m_nIndex, false)) break;
+                NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, true);
                 if (stack != nullptr) {
                     stack->m_nUsage[0] = uint16_t(StackAmount(*stack) + StackAmount(*copy));
                     if (soundOf == nullptr) {
@@ -391,6 +476,7 @@ void CScreenStore::OnSellItemButtonClick() {
     int64_t gold = PartyGold();
     const int64_t before = gold;
     bool sold = false, stop = false;
+    CItemInstance lastSold;
     for (SEntry& e : m_groupItems) {
         if (!e.m_bSelected || stop) continue;
         for (int32_t unit = 0; unit < e.m_nCount && !stop; ++unit) {
@@ -405,6 +491,9 @@ void CScreenStore::OnSellItemButtonClick() {
                 }
                 if (!m_pBag->MarkStockItem(e.m_nIndex, false)) break;
                 m_pStore->AddItem(copy);
+                NoteStoreAdd(*m_pStore, copy);
+                NoteStoreRemove(*m_pBag, copy, copy.m_dwFlags, false);
+                lastSold.ConstructCopy(copy);
             } else {
                 if (member == nullptr || e.m_nIndex < 0 || size_t(e.m_nIndex) >= slots.size()) break;
                 const int slot = slots[size_t(e.m_nIndex)];
@@ -424,6 +513,8 @@ void CScreenStore::OnSellItemButtonClick() {
                     game->QueueObjectForDeletion(member->m_inventory[slot].release());
                 }
                 m_pStore->AddItem(copy);
+                NoteStoreAdd(*m_pStore, copy);
+                lastSold.ConstructCopy(copy);
             }
             gold += e.m_nUnitPrice;
             sold = true;
@@ -432,7 +523,8 @@ void CScreenStore::OnSellItemButtonClick() {
         e.m_nCount = 1;
     }
     if (gold != before) game->AddPartyGold(int32_t(gold - before));
-    if (sold) PlayInterfaceSound("ACT_03D");
+    if (sold && container) CScreenInventory::PlayItemDropSound(lastSold);
+    else if (sold) PlayInterfaceSound("ACT_03D");
     m_nGroupTotal = 0;
     UpdateBuySellPanel();
 }
@@ -449,21 +541,16 @@ void CScreenStore::OnStealItemButtonClick() {
     CVelGame* game = Game();
     CGameSprite* thief = GetSelectedMember();
     if (game == nullptr || thief == nullptr) return;
-    PlayInterfaceSound("GAM_36");
+    if (g_nEngineMode != 3) PlayInterfaceSound("GAM_36");
     const int32_t skill = thief->GetActiveStats().GetStat(29);
     const int32_t failure = m_pStore->GetStealFailure();
     const int32_t chance = skill < failure || failure == 100 ? 0 : skill - failure;
+    bool stolen = false;
     for (SEntry& e : m_storeItems) {
         if (!e.m_bSelected) continue;
-        const int roll = std::rand() % 100 + 1;
+        const int roll = EngineRand() % 100 + 1;
         if (roll > chance) {
-            // Caught: the store serves nobody any more, and the visit ends.
-            m_pStore->SetHeader(store_file::kFlags, 0);
-            CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
-            if (world != nullptr) {
-                if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(world);
-                world->CloseStore();
-            }
+            CaughtStealing(*thief);
             return;
         }
         const int slot = game->FindEmptyInventorySlot(m_nSelectedCharacter);
@@ -471,12 +558,38 @@ void CScreenStore::OnStealItemButtonClick() {
         auto copy = std::make_unique<CItemInstance>();
         int32_t saleText = -1;
         if (!m_pStore->TakeItem(e.m_nIndex, *copy, saleText) || !m_pStore->MarkStockItem(e.m_nIndex, false)) break;
+        // The other machines find the ware by its flags before the theft.
+        NoteStoreRemove(*m_pStore, *copy, copy->m_dwFlags, true);
         copy->m_dwFlags |= kStolen;
         thief->m_inventory[slot] = std::move(copy);
         e.m_bSelected = 0;
+        stolen = true;
         break;
     }
+    if (stolen && g_nEngineMode == 3) {
+        PlayInterfaceSound("SPE_01A");
+        UISetScriptInt("showSuccessfulStealFeedback", 1);
+    }
     UpdateBuySellPanel();
+}
+
+// Caught: the proprietor hears of it, the store serves nobody any more and the visit ends.
+void CScreenStore::CaughtStealing(CGameSprite& thief) {
+    CGameSprite* proprietor = GetProprietor();
+    if (proprietor != nullptr) {
+        if (g_nEngineMode == 3) {
+            PlayFeedbackLineSound(thief, kFeedbackCaughtStealing);
+            thief.SendTriggerToObject(kTriggerCaughtMode3, 0, proprietor->m_id);
+        }
+        thief.SendTriggerToObject(kTriggerCaught, 0, proprietor->m_id);
+        proprietor->m_bTalkable = 0;
+    }
+    m_pStore->SetHeader(store_file::kFlags, 0);
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world != nullptr) {
+        if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(world);
+        world->CloseStore();
+    }
 }
 
 // ---- bags ----
@@ -484,9 +597,7 @@ void CScreenStore::OnStealItemButtonClick() {
 void CScreenStore::OpenBag(const CResourceName& bag) {
     if (m_pBag != nullptr || !bag.IsSet()) return;
     m_pBag = std::make_unique<CShop>();
-    if (IsApplicationSessionActive() && IsApplicationSessionHost() && Game() != nullptr)
-        Game()->DemandStore(bag, false);
-    m_pBag->LoadFromResource(bag);
+    LoadSessionStore(*m_pBag, bag);
     for (SEntry& e : m_storeItems) e.m_bSelected = 0;
     for (SEntry& e : m_groupItems) e.m_bSelected = 0;
     m_groupItems.clear();
@@ -496,7 +607,7 @@ void CScreenStore::OpenBag(const CResourceName& bag) {
 void CScreenStore::CloseBag(bool save) {
     if (m_pBag == nullptr) return;
     if (IsApplicationSessionActive()) {
-        if (IsApplicationSessionHost() && Game() != nullptr) Game()->ReleaseStore(m_pBag->m_name);
+        ReleaseSessionStore(m_pBag->m_name);
     } else if (save) {
         m_pBag->WriteToResource();
     }

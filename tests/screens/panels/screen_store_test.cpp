@@ -5,11 +5,18 @@
 
 #include <lua.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "resources/text/string_table.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "support/temp_dir.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "rules/item_instance.h"
@@ -21,7 +28,10 @@
 #include "support/test_paths.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
+#include "ui/script_calls/world_script_calls.h"
+#include "writers/dialogue_writer.h"
 #include "writers/item_writer.h"
+#include "writers/string_table_writer.h"
 
 namespace test {
 
@@ -36,6 +46,13 @@ function popupInfo(reference) popups[#popups + 1] = reference end
 std::string StoreSampleFile(const std::string& relative) {
     std::ifstream in(test::SourceDir() + "/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every constitution drinks 4 at a time up to 20.
+std::string IntoxicationTable() {
+    std::string table = "2DA V1.0\n0\n PER UNUSED LIMIT\n";
+    for (int row = 1; row <= 25; ++row) table += std::to_string(row) + " 4 0 20\n";
+    return table;
 }
 
 // A tavern that buys, sells, identifies and lets thieves steal, with rooms of kinds 1 and 3.
@@ -70,6 +87,10 @@ protected:
         store.m_stock = {ware("TONIC01", 1, true), ware("EDGE01", 3, false), ware("SHAFT01", 5, false)};
         store.m_purchased = {9, 19};
         store.m_cures = {{CResourceName("SPPR102"), 30}, {CResourceName("SPPR201"), 40}};
+        CStoreDrink ale;
+        ale.m_nName = 1055;
+        ale.m_nPrice = 3;
+        store.m_drinks = {ale};
         const std::vector<uint8_t> bytes = WriteStoreFile(store);
         Install("override/TAVERN99.sto", std::string(bytes.begin(), bytes.end()));
     }
@@ -296,6 +317,314 @@ TEST_F(StoreTest, SellingPaysAndAStolenGoodIsRefused) {
               "");
     EXPECT_EQ(BackpackCount("TONIC01"), 1);
     EXPECT_EQ(Game().m_nPartyGold, 100 + int32_t(offered));
+}
+
+// Pick pockets 60 against a steal failure of 25 takes the marked ware on rolls 1-35 of the seeded
+// generator, stolen-marked and without gold; a failure of 100 always catches the thief, who alerts
+// the proprietor, silences it, and leaves a store that serves nobody on the next visit either.
+TEST_F(StoreTest, TheftRollsAgainstTheChanceAndAFailureClosesTheStore) {
+    // The seed whose first roll of the thief's d100 is the given one.
+    const auto seedFor = [](int roll) {
+        for (uint32_t seed = 1; seed < 100000; ++seed) {
+            EngineSeed(seed);
+            if (EngineRand() % 100 + 1 == roll) return seed;
+        }
+        return 0u;
+    };
+    const auto steal = [&](int roll, uint32_t failure) {
+        Store().m_pStore->SetHeader(store_file::kCapacityWord, failure);
+        Store().UpdateBuySellPanel();
+        Store().SelectStoreItem(1, true);
+        EXPECT_TRUE(Store().IsStealItemButtonClickable()) << roll;
+        EngineSeed(seedFor(roll));
+        Store().OnStealItemButtonClick();
+    };
+    ASSERT_TRUE(m_thief->GetActiveStats().SetStat(29, 60));
+    for (int roll : {1, 35}) {
+        const int before = BackpackCount("EDGE01");
+        const uint32_t stock = Store().m_pStore->GetStockCount(1);
+        steal(roll, 25);
+        ASSERT_TRUE(Store().IsOpen()) << "roll " << roll;
+        EXPECT_EQ(BackpackCount("EDGE01"), before + 1) << "roll " << roll;
+        EXPECT_EQ(Store().m_pStore->GetStockCount(1), stock - 1) << "roll " << roll;
+    }
+    EXPECT_EQ(Game().m_nPartyGold, 100);
+    const CItemInstance* loot = m_thief->GetItemInSlot(Game().GetRuleBook().GetItemSlot(12, 0));
+    ASSERT_NE(loot, nullptr);
+    EXPECT_NE(loot->m_dwFlags & 0x4, 0u);
+
+    steal(36, 25);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_EQ(BackpackCount("EDGE01"), 2);
+    EXPECT_EQ(m_keeper->m_bTalkable, 0);
+    // The next visit re-reads the written store: its flags word is 0 and only the drinks and the rooms,
+    // which the flags word does not hold, remain.
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+    ASSERT_NE(Store().m_pStore, nullptr);
+    EXPECT_EQ(Store().m_pStore->GetFlags(), 0u);
+    EXPECT_EQ(Check("{'drinks and rooms', function() return table.concat(storeChooserButtons, ',') end, 'buydrinks,rentroom'}"), "");
+
+    // A steal failure of 100 catches the thief even on a roll of 1.
+    Store().m_pStore->SetHeader(store_file::kFlags, kTavernFlags);
+    steal(1, 100);
+    EXPECT_FALSE(Store().IsOpen());
+    EXPECT_EQ(BackpackCount("EDGE01"), 2);
+}
+
+// The services' tables of ours: reputation 10's requirement is 50 (and a reaction of one shown point), 11's is
+// 0; constitution 10 drinks 4 at a time up to 20; raising at level 1 costs 333.
+class StoreServicesTest : public StoreTest {
+protected:
+    void InstallFiles() override {
+        StoreTest::InstallFiles();
+        std::string reputati = "2DA V1.0\n0\n C0 C1 C2 C3 C4 C5 C6 C7 C8\n";
+        for (int row = 1; row <= 20; ++row)
+            reputati += std::to_string(row) + " 0 0 0 0 10 0 0 0 " + (row == 10 ? "50" : "0") + "\n";
+        Install("override/Reputati.2da", reputati);
+        Install("override/IntoxCON.2da", IntoxicationTable());
+        Install("override/RaisDead.2da", "2DA V1.0\n0\n COST\n1 333\n2 400\n");
+        // A temple whose two raising cures the character's level prices.
+        CStoreFileContents raising = MakeStore(3, 100, 50, 10, 20, 0x20);
+        raising.m_cures = {{CResourceName("SPPR504"), 1}, {CResourceName("SPPR712"), 1}};
+        const std::vector<uint8_t> temple = WriteStoreFile(raising);
+        Install("override/TEMPLE99.sto", std::string(temple.begin(), temple.end()));
+    }
+    void SetUp() override {
+        StoreTest::SetUp();
+        CRuleBook& rules = Game().GetRuleBook();
+        rules.m_tabReputati.Load("Reputati");
+        rules.m_tabIntoxCON.Load("IntoxCON");
+        rules.m_tabRaisDead.Load("RaisDead");
+    }
+    std::string Popups() {
+        luaL_dostring(L, "local t = table.concat(popups, ',') popups = {} return t");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    std::string StoreText(const char* field) {
+        lua_getglobal(L, "store");
+        lua_getfield(L, -1, field);
+        std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        return text;
+    }
+};
+
+TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
+    CRuleBook& rules = Game().GetRuleBook();
+    // Identifying: two marked items at 100 each against 150 gold, then with the gold.
+    Store().m_pStore->SetHeader(store_file::kIdentifyPrice, 100);
+    Store().m_pStore->SetHeader(store_file::kFlags, Store().m_pStore->GetFlags() | 0x80);
+    for (int i = 0; i < 2; ++i) {
+        auto& slot = m_thief->m_inventory[rules.GetItemSlot(12, i)];
+        slot = std::make_unique<CItemInstance>();
+        slot->ConstructFromRecord(CResourceName(i == 0 ? "EDGE01" : "TONIC01"), 1, 0, 0, 0, 0);
+        slot->m_dwFlags &= ~CItemInstance::kIdentified;  // no lore is needed, so the record marks it
+    }
+    Game().m_nPartyGold = 150;
+    Store().UpdateIdentifyPanel();
+    ASSERT_EQ(Store().m_identifyItems.size(), 2u);
+    Store().SelectIdentifyItem(0, true);
+    Store().SelectIdentifyItem(1, true);
+    Store().OnIdentifyItemButtonClick();
+    EXPECT_EQ(Popups(), "15729506");
+    EXPECT_EQ(Game().m_nPartyGold, 150);
+    EXPECT_FALSE(m_thief->GetItemInSlot(rules.GetItemSlot(12, 0))->IsIdentified());
+    Game().m_nPartyGold = 250;
+    Store().OnIdentifyItemButtonClick();
+    EXPECT_EQ(Game().m_nPartyGold, 50);
+    EXPECT_TRUE(m_thief->GetItemInSlot(rules.GetItemSlot(12, 1))->IsIdentified());
+    const std::string separator = "\n-----------------------------------\n";
+    const std::string once = StoreText("identifyText");
+    size_t separators = 0;
+    for (size_t at = once.find(separator); at != std::string::npos; at = once.find(separator, at + 1)) ++separators;
+    EXPECT_EQ(separators, 2u);
+
+    // Cures: one mark at a time; the raise after a raise-dead cost of 333 at 499; mode 3's wounds.
+    m_thief->SetStoredMaxHitPoints(20);
+    struct SUseful {
+        int mode;
+        const char* spell;
+        int16_t hitPoints;
+        bool dead;
+        bool useful;
+    };
+    for (const SUseful& c : {SUseful{3, "SPPR202", 12, false, false}, SUseful{3, "SPPR202", 11, false, true},
+                             SUseful{3, "SPPR202", 1, true, false}, SUseful{3, "SPPR502", 20, false, false},
+                             SUseful{3, "SPPR502", 0, true, true}, SUseful{3, "SPPR102", 20, false, false},
+                             SUseful{0, "SPPR712", 0, true, true}, SUseful{0, "SPPR401", 12, false, false},
+                             SUseful{0, "SPPR401", 11, false, true}, SUseful{0, "SPPR103", 20, false, false}}) {
+        g_nEngineMode = c.mode;
+        m_thief->m_storedStats.m_nHitPoints = c.hitPoints;
+        m_thief->m_storedStats.m_nStateFlags = c.dead ? 0x800 : 0;
+        EXPECT_EQ(Store().IsSpellUseful(0, CResourceName(c.spell)), c.useful) << c.mode << " " << c.spell << " " << c.hitPoints;
+    }
+    g_nEngineMode = 0;
+    Store().UpdateBuySpellPanel();
+    ASSERT_EQ(Store().m_spellItems.size(), 2u);
+    Store().SelectSpellItem(0, true);
+    Store().SelectSpellItem(1, true);
+    EXPECT_EQ(Store().m_spellItems[0].m_bSelected + Store().m_spellItems[1].m_bSelected, 1);
+    EXPECT_EQ(Store().m_nSpellTotal, 40u);
+    Store().m_pStore->SetHeader(store_file::kFlags, Store().m_pStore->GetFlags() | 0x20);
+    Store().SetStore(CResourceName("TEMPLE99"), m_keeper->m_id, m_thief->m_id);
+    m_thief->GetActiveStats().m_nLevel1 = 1;
+    Store().UpdateBuySpellPanel();
+    ASSERT_EQ(Store().m_spellItems.size(), 2u);
+    EXPECT_EQ(Store().m_spellItems[0].m_nTotal, 333);
+    EXPECT_EQ(Store().m_spellItems[1].m_nTotal, 499);
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+
+    // Donations at reputation 10: below the requirement, at it (a reaction), and at 11 (no
+    // requirement, so no reaction however much is given).
+    Game().m_nPartyGold = 500;
+    for (const auto& [amount, reputationAfter] : {std::pair{49, 100}, std::pair{50, 110}, std::pair{60, 110}}) {
+        UISetScriptText("storeDonateAmountEdit", std::to_string(amount).c_str());
+        const int32_t gold = Game().m_nPartyGold;
+        Store().OnDonateButtonClick();
+        EXPECT_EQ(Game().m_nPartyGold, gold - amount) << amount;
+        EXPECT_EQ(Game().m_nReputation, reputationAfter) << amount;
+    }
+
+    // Drinks up to the intoxication limit: at the limit the text grows and nothing is charged.
+    m_thief->m_storedStats.m_nCON = 10;
+    m_thief->m_storedStats.m_nIntoxication = 16;
+    const int32_t gold = Game().m_nPartyGold;
+    Store().OnBuyDrinkButtonClick(0);
+    EXPECT_EQ(m_thief->m_storedStats.m_nIntoxication, 20);
+    EXPECT_EQ(Game().m_nPartyGold, gold - 3);
+    const std::string before = StoreText("drinkText");
+    Store().OnBuyDrinkButtonClick(0);
+    EXPECT_EQ(m_thief->m_storedStats.m_nIntoxication, 20);
+    EXPECT_EQ(Game().m_nPartyGold, gold - 3);
+    EXPECT_EQ(StoreText("drinkText"), before + FetchString(CScreenStore::kTextTooDrunk).c_str() + "\n\n");
+
+    // A room of kind 3 in mode 3: one rest period of 36,000 ticks reports HOUR 8 and HP 30.
+    // The party wakes in the store.
+    g_nEngineMode = 3;
+    g_pVastelHollin->SelectEngine(&Store());
+    const uint32_t clock = Game().GetGameTime();
+    Store().m_nRoomType = 3;
+    Store().RestParty();
+    // The world's stops on the way back and out again cost the clock a tick each.
+    EXPECT_EQ(Game().GetGameTime() - clock, 35998u);
+    EXPECT_EQ(Store().m_nRoomType, 0);
+    EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), &Store());
+    CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();
+    EXPECT_STREQ(tokens.GetOrAdd(CTextString("HOUR")).c_str(), "8");
+    EXPECT_STREQ(tokens.GetOrAdd(CTextString("HP")).c_str(), "30");
+    EXPECT_EQ(StoreText("roomText"), FetchString(CScreenStore::kTextRested).c_str());
+    g_nEngineMode = 0;
+}
+
+// In a session the host's visit holds a use of the store in its cache, and a ware bought there
+// counts the cached copy down too, so that the next visitor loads what is left; closing lets the
+// use go.
+TEST_F(StoreTest, TheHostsCachedCopyFollowsAPurchase) {
+    Store().CloseStore();
+    OpenSession(true);
+    Store().SetStore(CResourceName("TAVERN99"), m_keeper->m_id, m_thief->m_id);
+    CShop* cached = Game().FindCachedStore(CResourceName("TAVERN99"));
+    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(cached, Store().m_pStore.get());
+    const uint32_t before = cached->GetStockCount(1);
+    Store().UpdateBuySellPanel();
+    Store().SelectStoreItem(1, true);
+    Store().OnBuyItemButtonClick();
+    EXPECT_EQ(BackpackCount("EDGE01"), 1);
+    EXPECT_EQ(Store().m_pStore->GetStockCount(1), before - 1);
+    EXPECT_EQ(cached->GetStockCount(1), before - 1);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    Store().CloseStore();
+    EXPECT_EQ(Game().FindCachedStore(CResourceName("TAVERN99")), nullptr);
+}
+
+// Closing the visit writes the store back in the newer version, with what was bought counted
+// down, as an independent reader of store files sees it.
+TEST_F(StoreTest, ClosingWritesTheStoreBackWithTheBoughtStockCountedDown) {
+    Store().UpdateBuySellPanel();
+    Store().SelectStoreItem(1, true);
+    Store().SetStoreItemCount(1, 2);
+    Store().OnBuyItemButtonClick();
+    ASSERT_EQ(BackpackCount("EDGE01"), 2);
+    Store().CloseStore();
+    CResource* resource = dimmFindResource(CResourceName("TAVERN99"), 1014, false);
+    ASSERT_NE(resource, nullptr);
+    const uint8_t* data = dimmLoadRaw(resource);
+    ASSERT_NE(data, nullptr);
+    test::TempDir dir;
+    const std::string file = dir / "TAVERN99.sto";
+    ASSERT_TRUE(test::WriteFile(file, std::string(data, data + resource->m_nSize)));
+    const std::string command = "python3 " + test::SourceDir() + "/tests/rules/read_store_stock.py " + file;
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, pipe)) out += line;
+        EXPECT_EQ(pclose(pipe), 0) << out;
+    }
+    EXPECT_EQ(out, "STOR V1.1\nTONIC01 1\nEDGE01 1\nSHAFT01 5\n");
+}
+
+// Availability conditions: a ware whose condition holds for the customer is listed before the
+// wares without one; a ware whose condition fails, or does not compile, is not listed.
+class StoreConditionTest : public StoreTest {
+protected:
+    void InstallFiles() override {
+        StoreTest::InstallFiles();
+        const CStringTableSource strings[] = {{""}, {"True()"}, {"False()"}, {"NoSuchTrigger("}, {"Word is the ford is low."}};
+        const std::vector<uint8_t> tlk = WriteStringTable(strings);
+        Install("dialog.tlk", std::string(tlk.begin(), tlk.end()));
+        Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
+        CStoreFileContents store = MakeStore(0, 100, 50, 10, 20, 0x3);
+        const auto ware = [](const char* name, int32_t condition) {
+            CStoreStockEntry e;
+            e.m_name = CResourceName(name);
+            e.m_nCount = 2;
+            e.m_nUsage[0] = 1;
+            e.m_dwFlags = 1;
+            e.m_nSaleText = condition;
+            return e;
+        };
+        store.m_stock = {ware("TONIC01", -1), ware("EDGE01", 2), ware("SHAFT01", 1), ware("TONIC01", 3), ware("EDGE01", 0)};
+        // A drink that always brings the tavern's one rumour.
+        store.m_drinks = {{CResourceName(""), 1, 2, 100}};
+        const char rumours[8] = {'R', 'U', 'M', 'R', '9', '9', 0, 0};
+        std::memcpy(store.m_header + (store_file::kTavernRumours - store_file::kHeaderBlockStart), rumours, sizeof rumours);
+        CDialogueBuilder rumour;
+        rumour.StateTrigger("True()");
+        rumour.State(4, 0);
+        const std::vector<uint8_t> dialogue = rumour.Write();
+        Install("override/RUMR99.dlg", std::string(dialogue.begin(), dialogue.end()));
+        Install("override/IntoxCON.2da", IntoxicationTable());
+        const std::vector<uint8_t> bytes = WriteStoreFile(store);
+        Install("override/GATED99.sto", std::string(bytes.begin(), bytes.end()));
+    }
+    void SetUp() override {
+        StoreTest::SetUp();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        Game().GetRuleBook().m_tabIntoxCON.Load("IntoxCON");
+    }
+};
+
+TEST_F(StoreConditionTest, HoldingWaresFirstAndFailingOnesDropped) {
+    ASSERT_STREQ(FetchString(1).c_str(), "True()");
+    Store().SetStore(CResourceName("GATED99"), m_keeper->m_id, m_thief->m_id);
+    ASSERT_EQ(Store().m_pStore->GetStockEntry(1)->m_nSaleText, 2);
+    Store().RebuildStoreItems();
+    std::vector<std::pair<std::string, int>> listed;
+    for (const CScreenStore::SEntry& e : Store().m_storeItems)
+        listed.emplace_back(std::string(e.m_pItem->GetResRef().GetText()), e.m_nIndex);
+    // An empty condition text counts as none.
+    const std::vector<std::pair<std::string, int>> expected = {{"SHAFT01", 2}, {"TONIC01", 0}, {"EDGE01", 4}};
+    EXPECT_EQ(listed, expected);
+
+    // The drink's rumour follows it in the drinks' text.
+    Store().OnBuyDrinkButtonClick(0);
+    lua_getglobal(L, "store");
+    lua_getfield(L, -1, "drinkText");
+    EXPECT_STREQ(lua_tostring(L, -1), "Word is the ford is low.\n\n");
+    lua_pop(L, 2);
 }
 
 }  // namespace test

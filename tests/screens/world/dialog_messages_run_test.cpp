@@ -278,7 +278,8 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     EXPECT_EQ(m_app->GetActiveEngine(), static_cast<CWarp*>(&World()));
     m_app->m_pActiveEngine = nullptr;
     EXPECT_FALSE(store.IsOpen());
-    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "no shared bag: nothing to tell";
+    // Only the customer's in-store marks of the opening and the closing are told.
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 2) << "no shared bag: nothing more to tell";
 
     // A host whose players share bags: a client's customer opens the bag here too and the host
     // records the visit; this machine's close of its own shared bag tells the others.
@@ -294,7 +295,7 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     end.Run();
     EXPECT_EQ(settings.m_bStoreVisit, 0);
     EXPECT_EQ(settings.m_nStoreVisitPlayerId, 0);
-    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "not this machine's visit";
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 4) << "not this machine's visit: only its in-store marks";
 
     customer->m_ownerPlayerId = 1;
     World().StartStore(proprietor, buyer, CResourceName("STO4101"), false, true, true);
