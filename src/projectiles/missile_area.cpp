@@ -270,7 +270,6 @@ void CMissileArea::AIUpdate() {
         return;
     }
     m_nDelayLeft = m_nDelay;
-    const int32_t self = m_id;
     if (Explode(false)) --m_nTriggersLeft;
     if (int16_t(m_nTriggersLeft) < 1) Finish();
 }
@@ -430,22 +429,8 @@ bool CMissileArea::ExplodeRays() {
     SetPosition(m_nTargetX, m_nTargetY);
     int32_t angle = 0;
     for (int k = 1; k <= m_nRayCount; ++k) {
-        CMissile* child = CMissile::Create(uint16_t(m_nChildProjectile + 1), nullptr, 1);
-        child->m_travelSound = CResourceName();
-        for (CPointerList::Position p = m_lEffects.GetHeadPosition(); p;) {
-            const auto* effect = static_cast<const CActiveEffect*>(m_lEffects.GetNext(p));
-            if (effect->m_body.m_nTargetType == kTargetCaster) continue;
-            if (CActiveEffect* copy = effect->Copy()) {
-                copy->m_body.m_nResistanceFlags |= int32_t(kCopyOnChildFlag);
-                child->AddEffect(copy);
-            }
-        }
-        if (g_nEngineMode == 3) {
-            child->m_bSendHitTriggers = m_bSendHitTriggers;
-            child->SetTargetSpecifier(m_includeSpec);
-            child->m_excludeSpec = m_excludeSpec;
-            child->m_bMatchSpecial = m_bMatchSpecial;
-        }
+        // Past the first target: the caster's own effects are not passed on.
+        CMissile* child = CreateChildProjectile(false);
         angle += m_nConeWidth;
         CPosition end{m_nTriggerRadius, m_nTriggerRadius};
         RotatePoints(&end, 1, int16_t(angle));
