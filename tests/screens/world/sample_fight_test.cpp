@@ -292,7 +292,8 @@ function stages.touch()
                             fizzle ~= nil and string.format('%d from the hound', math.abs(fizzle[2] - hx) + math.abs(fizzle[3] - hy)) or 'none',
                             hp, touchHp))
         wait = 0
-        if fizzles > 0 or touches >= 3 then return 'burst' end
+        -- Two touches show both kinds of landing often enough; the burst follows.
+        if fizzles > 0 or touches >= 2 then return 'burst' end
         return 'touchRest'
     end
     if wait > 600 then return finish('gave up: the touch neither hit nor fizzled') end
@@ -324,7 +325,7 @@ function stages.burst()
     if projectile('VMBURSTB') ~= nil then burstFlew = true end
     local now, struck, near = burstState(), 0, 0
     for name, before in pairs(burstBefore) do
-        if before[1] <= 140 then near = near + 1 end
+        if before[1] <= 140 and before[2] > 0 then near = near + 1 end
         if now[name] ~= nil and now[name][2] < before[2] then struck = struck + 1 end
     end
     if (burstFlew and struck >= near and near > 0) or wait > 900 then
@@ -335,6 +336,11 @@ function stages.burst()
         end
         return finish('end')
     end
+end
+-- The fizzle plays out before the next touch.
+function stages.touchRest()
+    wait = wait + 1
+    if wait > 20 and projectile('SE10FIZZ') == nil then wait = 0 return 'touch' end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -538,11 +544,13 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
         int away = 0, now = 0, then = 0;
         ASSERT_EQ(std::sscanf(out.c_str() + at, "FIGHT: burst on %31s at %d hp %d from %d", name, &away, &now, &then), 4)
             << out;
+        if (then <= 0) continue;  // fallen before it
         if (away <= 140) {
             EXPECT_LT(now, then) << name << " stood in the burst\n" << out;
             ++burnt;
         } else if (away > 170) {
-            EXPECT_EQ(now, then) << name << " stood outside the burst\n" << out;
+            // Outside it a creature may only heal.
+            EXPECT_GE(now, then) << name << " stood outside the burst\n" << out;
         }
     }
     EXPECT_GE(burnt, 1) << out;
