@@ -82,14 +82,17 @@ TEST_F(AreaMissileTest, TrapWithTwoTriggersFinishesAfterTheSecondCatch) {
     RecordingCreature& caster = Standing(100, 100, 2);
     CProjectileFile pro = Pro(CMissileArea::kAreaTrap, 40, 60);
     pro.m_nTriggerCount = 2;
+    pro.m_nExplosionKind = 5;
     const int32_t id = Landed(new CMissileArea(pro, nullptr, CResourceName("VMTRAPP")), caster, 400, 300);
     ASSERT_NE(id, -1);
-    // Nobody near: no trigger is spent.
+    // Nobody near: no trigger is spent, and no explosion spends the spreading kind.
     Area(id)->AIUpdate();
     EXPECT_EQ(Area(id)->m_nTriggersLeft, 2);
+    EXPECT_EQ(Area(id)->m_nExplosionKind, 5);
     RecordingCreature& walker = Standing(420, 300, 255);
     Area(id)->AIUpdate();
     EXPECT_EQ(Area(id)->m_nTriggersLeft, 1);
+    EXPECT_EQ(Area(id)->m_nExplosionKind, 0xFF) << "the spreading spell is made at the first explosion only";
     EXPECT_EQ(Hits(walker), 1u);
     EXPECT_EQ(Hits(caster), 0u) << "out of the explosion radius";
     Area(id)->AIUpdate();
