@@ -1140,6 +1140,12 @@ bool PutProjectileCells(const std::string& folder) {
            Put(folder + "/VMBOLTT.bam", FadingPuff(GlowPalette(255, 110, 30), 16, 4, 1.0, 1.5, 0)) &&
            Put(folder + "/SE10FIZZ.bam", FadingPuff(GlowPalette(170, 170, 200), 40, 8, 3.0, 2.0, 7));
 }
+
+// The burst spell's fireball in flight, and its explosion: a wide ring of fire that fades.
+bool PutBurstCells(const std::string& folder) {
+    return Put(folder + "/VMBURSTB.bam", FadingPuff(GlowPalette(255, 160, 50), 24, 4, 5.0, 0.5, 0)) &&
+           Put(folder + "/VMBURSTX.bam", FadingPuff(GlowPalette(255, 90, 20), 128, 10, 8.0, 6.0, 9));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1197,5 +1203,6 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMQUICK.bam", QuickenedStateIcon());
     ok = ok && PutProjectileCells(folder);
     ok = ok && PutSampleVisualEffects(folder);
+    ok = ok && PutBurstCells(folder);
     return ok ? 0 : 1;
 }

@@ -331,6 +331,66 @@ bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
            Put(folder + "/VMTOUCH.spl", WriteSpellFile(touch));
 }
 
+// The area projectiles: VMBURSTP, the burst spell's fireball (entry 3), which flies as a BAM,
+// lands and bursts over every creature within 150 through the instant projectile; VMTRAPP, the
+// armed trap of the sample area, unseen, that stings whoever comes within 40 on each check; and
+// VMCONEP, a cone of 90 degrees (entry 5) that arrives as it is launched.
+bool PutAreaProjectiles(const std::string& folder) {
+    constexpr uint16_t kInstantChild = 1 + 1;  // the child number is stored one above
+    CProjectileFile burst;
+    burst.m_nType = CProjectileFile::kTypeArea;
+    burst.m_nSpeed = 12;
+    burst.m_mainAnimation = CResourceName("VMBURSTB");
+    burst.m_nDirectionCount = 1;
+    burst.m_nAreaFlags = 0x400;  // the explosion animation
+    burst.m_nExplosionRadius = 150;
+    burst.m_nTriggerCount = 1;
+    burst.m_nExplosionProjectile = kInstantChild;
+    burst.m_explosionSound = CResourceName("VMBURSTH");
+    burst.m_explosionAnimation = CResourceName("VMBURSTX");
+    CProjectileFile trap;
+    trap.m_nType = CProjectileFile::kTypeArea;
+    trap.m_nAreaFlags = 0x4;  // a trap, its image hidden
+    trap.m_nTriggerRadius = 40;
+    trap.m_nExplosionRadius = 40;
+    trap.m_nExplosionDelay = 15;
+    trap.m_nTriggerCount = 2;
+    trap.m_nExplosionProjectile = kInstantChild;
+    CProjectileFile cone;
+    cone.m_nType = CProjectileFile::kTypeArea;
+    cone.m_nAreaFlags = 0x800;
+    cone.m_nConeWidth = 90;
+    cone.m_nExplosionRadius = 120;
+    cone.m_nTriggerCount = 1;
+    cone.m_nExplosionProjectile = kInstantChild;
+
+    // A wizard's burst at a group: 1d4 to each.
+    SSpellFile fireball;
+    fireball.m_header.m_nName = 1900;
+    fireball.m_header.m_nSpellType = 1;
+    fireball.m_header.m_nLevel = 1;
+    CSpellAbility hurl;
+    hurl.m_nType = 2;
+    hurl.m_nTargetType = 1;
+    hurl.m_nRange = 30;
+    hurl.m_nMinLevel = 1;
+    hurl.m_nCastingTime = 2;
+    hurl.m_nProjectile = 3;
+    CEffectBlock scorch;
+    scorch.m_nOpcode = 12;
+    scorch.m_nTargetType = 2;
+    scorch.m_nTiming = 1;
+    scorch.m_nDiceCount = 1;
+    scorch.m_nDiceSides = 4;
+    scorch.m_nPower = 1;
+    fireball.m_abilities = {hurl};
+    fireball.m_abilityEffects = {{scorch}};
+    return Put(folder + "/VMBURSTP.pro", WriteProjectileFile(burst)) &&
+           Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
+           Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
+           Put(folder + "/VMBURST.spl", WriteSpellFile(fireball));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -817,6 +877,8 @@ int main(int argc, char** argv) {
     summoning.m_abilities = {call};
     summoning.m_abilityEffects = {{gather}};
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
+
+    ok = ok && PutAreaProjectiles(folder);
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

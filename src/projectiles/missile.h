@@ -11,7 +11,7 @@
 #include "world/objects/game_entity.h"
 
 class CActiveEffect;
-struct CAreaTrapRecord;
+struct SAreaTrap;
 struct CProjectileFile;
 
 // The base of every projectile: an area object launched from a source toward a target object or
@@ -93,7 +93,7 @@ public:
     virtual void SetDrawFlags(uint32_t flags) { m_nDrawFlags = flags; }
     // 33, 34: only the area projectile is a trap.
     virtual bool IsArmedTrap() const { return false; }
-    virtual void WriteTrapRecord(CAreaTrapRecord&) const {}
+    virtual void WriteTrapRecord(SAreaTrap&) const {}
     // 35-38
     virtual int32_t GetMirrorDirections() const { return m_bMirrorDirections; }
     virtual int32_t GetUserValue() const { return m_nUserValue; }

@@ -10,6 +10,7 @@
 #include "messages/display/message_display.h"
 #include "messages/message_router.h"
 #include "projectiles/missile.h"
+#include "projectiles/missile_area.h"
 #include "projectiles/missile_bam.h"
 #include "projectiles/missile_instant.h"
 #include "projectiles/missile_launch.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr uint16_t kOpcodeSpellLevelCap = 383;
 constexpr uint32_t kExtShowString = 0x100000;
 constexpr uint32_t kStringTextColour = 0xBED7D7;
+constexpr uint8_t kTravelSide = 30;
 
 using MakeMissile = CMissile* (*)(CGameEntity* source, uint16_t value);
 
@@ -41,6 +43,35 @@ CMissile* MakeSpellLevelCarrier(CGameEntity* source, uint16_t value) {
     if (effect != nullptr) {
         if (CGameSprite* creature = CreatureOf(source); creature != nullptr && creature->m_pCastingSpell)
             effect->m_body.m_sourceResource = creature->m_pCastingSpell->GetName();
+        missile->AddEffect(effect);
+    }
+    return missile;
+}
+
+// Numbers 256 and 257: the travel burst over everybody within 600, the party's side when the source
+// stands on it.
+CMissile* MakeTravelBurst(CGameEntity* source, uint16_t) {
+    auto* missile = new CMissileArea(CResourceName("TRAVEL"));
+    missile->m_nExplosionRadius = 600;
+    if (source != nullptr && source->GetObjectSpecifier().m_EA <= kTravelSide) missile->m_includeSpec.m_EA = kTravelSide;
+    return missile;
+}
+
+// Number 247: an unseen burst over the source's enemies within 400, carrying three effects that
+// name the spell they come from.
+CMissile* MakeEnemyBurst(CGameEntity* source, uint16_t) {
+    auto* missile = new CMissileArea(CResourceName());
+    missile->m_bDrawImage = 0;
+    missile->m_nExplosionRadius = 400;
+    if (source != nullptr) missile->m_includeSpec = source->GetObjectSpecifier().GetEnemySpecifier();
+    const int32_t sourceId = source != nullptr ? source->m_id : -1;
+    for (int i = 0; i < 3; ++i) {
+        CEffectBlock record;
+        InitEffectRecord(record, 0);
+        CActiveEffect* effect =
+            CActiveEffect::Create(record, CActiveEffect::kNoPoint, sourceId, CActiveEffect::kNoPoint, -1);
+        if (effect == nullptr) continue;
+        effect->m_body.m_sourceResource = CResourceName("SPWI701");
         missile->AddEffect(effect);
     }
     return missile;
@@ -62,6 +93,9 @@ constexpr auto kHardCoded = std::to_array<SHardCodedMissile>({
     {226, MakeSpellLevelCarrier},
     {227, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("S045FMSL")); }},
     {228, [](CGameEntity*, uint16_t value) -> CMissile* { return new CMissileStrengthRaise(value); }},
+    {247, MakeEnemyBurst},
+    {256, MakeTravelBurst},
+    {257, MakeTravelBurst},
     {263, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileRolledStrike(); }},
     {281, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("FRBLGREN")); }},
     {287, [](CGameEntity*, uint16_t value) -> CMissile* { return new CMissileStrengthDrain(value); }},
@@ -88,12 +122,12 @@ CMissile* MakeHardCoded(uint16_t n, CGameEntity* source, uint16_t value) {
 // each flies as the BAM projectile of the record meanwhile.
 CMissile* MakeBamFromRecord(const CProjectileFile& record) { return new CMissileBam(record); }
 
-// The class a projectile resource's type word chooses; null for an unknown type. The area
-// projectile has no class yet: it lands as the instant one meanwhile.
-CMissile* MakeFromRecord(const CProjectileFile& record) {
+// The class a projectile resource's type word chooses; null for an unknown type.
+CMissile* MakeFromRecord(const CProjectileFile& record, CGameEntity* source, const CResourceName& name) {
     switch (record.m_nType) {
     case CProjectileFile::kTypePlain: return new CMissile(record);
     case CProjectileFile::kTypeBam: return MakeBamFromRecord(record);
+    case CProjectileFile::kTypeArea: return new CMissileArea(record, source, name);
     default: return nullptr;
     }
 }
@@ -121,9 +155,10 @@ CMissile* CMissile::Create(uint16_t id, CGameEntity* source, uint16_t value) {
             missile->m_sVisual = visual->m_name;
         } else if (const CIdTableEntry* entry = rules.m_idsProjectl.FindById(int32_t(n) - 1)) {
             CProjectileFile record;
-            if (ReadProjectileResource(CResourceName(static_cast<const char*>(entry->m_name)), record)) {
+            const CResourceName name(static_cast<const char*>(entry->m_name));
+            if (ReadProjectileResource(name, record)) {
                 ShowCreationString(record, source);
-                missile = MakeFromRecord(record);
+                missile = MakeFromRecord(record, source, name);
             }
         }
     }

@@ -9,6 +9,12 @@ vertex pool (4-byte x, y); containers name runs of the item section (20-byte rec
 
   are_tool.py dump FILE          prints the area as JSON, runs and embedded data gathered
   are_tool.py write JSON OUTPUT  lays an area of that JSON form out as the engine's writer does
+  are_tool.py traps FILE         prints each projectile trap's state and its effect bodies
+
+A projectile trap's 14 state bytes: projectile number + 1 (0 keeps the resource's), delay left,
+triggers left, x, y, height (2 bytes each), the included EA value and the owner's party slot (one
+byte each). Its effect data are whole 264-byte effect bodies: "EFF V2.0"-style 8 bytes, then the
+opcode, target type, power, parameters 1 and 2 and timing (4 bytes each).
 
 In the JSON, records given as "raw" (hex) keep those bytes; named fields are laid over them.
 """
@@ -45,6 +51,8 @@ ACTOR = struct.Struct("<32s4hIHBBIHHiHHII8s40s8s8sII128s")
 SONGS = struct.Struct("<10i8s8sI8s8sI64s")
 ENTRANCE = struct.Struct("<32s3H66s")
 TRAP = struct.Struct("<8sIH14s")
+TRAP_STATE = struct.Struct("<HHHHHHBB")
+EFFECT_BODY_SIZE = 264
 ITEM = struct.Struct("<8s4HI")
 VARIABLE = struct.Struct("<32sHHiid32s")
 assert ACTOR.size == 272 and SONGS.size == 144 and ENTRANCE.size == 104 and TRAP.size == 28
@@ -152,8 +160,11 @@ def read(data):
     for raw in records("projectile_traps"):
         name, offset, size, state = TRAP.unpack_from(raw)
         inside(data, offset, size, "trap effect data")
+        number, delay, triggers, x, y, height, side, owner = TRAP_STATE.unpack(state)
         area["traps"].append({"projectile": text(name), "state": state.hex(),
-                              "data": data[offset:offset + size].hex()})
+                              "data": data[offset:offset + size].hex(),
+                              "fields": {"number": number, "delay": delay, "triggers": triggers, "x": x, "y": y,
+                                         "height": height, "side": side, "owner": owner}})
     for name in ("doors", "regions", "containers", "tiled_objects"):
         area[name] = []
         for raw in records(name):
@@ -362,7 +373,26 @@ def write(area):
     return bytes(out)
 
 
+def print_traps(area):
+    for t in area["traps"]:
+        f = t["fields"]
+        print("%s x=%d y=%d height=%d delay=%d triggers=%d side=%d owner=%d number=%d" % (
+            t["projectile"], f["x"], f["y"], f["height"], f["delay"], f["triggers"], f["side"], f["owner"],
+            f["number"]))
+        data = bytes.fromhex(t["data"])
+        if len(data) % EFFECT_BODY_SIZE:
+            raise ValueError("trap effect data of %d bytes is not whole effect bodies" % len(data))
+        for at in range(0, len(data), EFFECT_BODY_SIZE):
+            opcode, target, power, p1, p2, timing = struct.unpack_from("<6i", data, at + 8)
+            print("effect opcode=%d target=%d power=%d param1=%d param2=%d timing=%d" % (
+                opcode, target, power, p1, p2, timing))
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "traps":
+        with open(argv[2], "rb") as f:
+            print_traps(read(f.read()))
+        return 0
     if len(argv) == 3 and argv[1] == "dump":
         with open(argv[2], "rb") as f:
             print(json.dumps(read(f.read()), sort_keys=True))

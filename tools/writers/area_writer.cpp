@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "writers/creature_writer.h"
+#include "writers/effect_writer.h"
 
 namespace {
 
@@ -126,6 +127,20 @@ SAreaTiledObject& CAreaBuilder::AddTiledObject(std::string_view name, std::strin
     t.m_record.SetField(CTiledObjectRecord::kFlagsOffset, 4, flags);
     t.m_runs = {std::move(firstStateCells), std::move(secondStateCells)};
     return t;
+}
+
+SAreaTrap& CAreaBuilder::AddTrap(std::string_view projectile, uint16_t x, uint16_t y, uint16_t triggers,
+                                 uint16_t delay, uint8_t side, std::span<const CEffectBody> effects) {
+    SAreaTrap& trap = m_area.m_traps.emplace_back();
+    trap.m_record.m_projectile = CResourceName(projectile);
+    trap.m_record.m_nX = x;
+    trap.m_record.m_nY = y;
+    trap.m_record.m_nTriggersLeft = triggers;
+    trap.m_record.m_nDelay = delay;
+    trap.m_record.m_nTargetSide = side;
+    trap.m_record.m_nOwner = 255;
+    trap.m_effectData = WriteEffectBodies(effects);
+    return trap;
 }
 
 std::vector<uint8_t> CAreaBuilder::Write() const {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "effects/effect_body.h"
 #include "world/area_file/area_file.h"
 
 struct SCreatureFile;
@@ -42,6 +43,11 @@ public:
                                  std::vector<CAreaVertex> outline, std::vector<CStoredItemRecord> items);
     SAreaTiledObject& AddTiledObject(std::string_view name, std::string_view tileGroup, uint32_t flags,
                                      std::vector<CAreaVertex> firstStateCells, std::vector<CAreaVertex> secondStateCells);
+
+    // A projectile trap armed at the point: the resource, its checks left, ticks to the next check,
+    // the EA value it includes and its effect bodies (no owner).
+    SAreaTrap& AddTrap(std::string_view projectile, uint16_t x, uint16_t y, uint16_t triggers, uint16_t delay,
+                       uint8_t side, std::span<const CEffectBody> effects);
 
     // The image; empty when the layout refuses it.
     std::vector<uint8_t> Write() const;

@@ -409,6 +409,16 @@ std::vector<uint8_t> AreaFile() {
                                                    kCacheRow * 64 + 47),
                                            {});
     cache.m_record.SetText(CContainerRecord::kScriptOffset, 8, kCacheScript);
+
+    // The armed projectile trap on the way to the store: two stings for whoever comes near it.
+    CEffectBody sting;
+    sting.m_nOpcode = 12;
+    sting.m_nTargetType = 2;
+    sting.m_nTiming = 1;
+    sting.m_nProbability1 = 100;
+    // A body carries its amount already rolled.
+    sting.m_nParam1 = 2;
+    b.AddTrap(kRoadTrapProjectile, kRoadTrapX, kRoadTrapY, kRoadTrapTriggers, 0, 0, std::span<const CEffectBody>(&sting, 1));
     return b.Write();
 }
 

@@ -114,6 +114,10 @@ SCreatureFile Sefa();
 // party is.
 inline constexpr int kWardenX = 850, kWardenY = 590;
 inline constexpr int kClerkX = 940, kClerkY = 560;
+// The projectile trap on the way from the hall's pile to the store, and its resource.
+inline constexpr int kRoadTrapX = 850, kRoadTrapY = 470;
+inline constexpr uint16_t kRoadTrapTriggers = 2;
+inline constexpr const char* kRoadTrapProjectile = "VMTRAPP";
 SCreatureFile Warden();
 SCreatureFile Clerk();
 

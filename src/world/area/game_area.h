@@ -417,6 +417,11 @@ public:
     // mode 3 they must fit the specifier as well.
     void GetObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
                              const CObjectSpecifier& specifier, std::vector<int32_t>& out);
+    // The same that always fits the specifier: the shapes of area projectiles and cone sprays.
+    void GetObjectsInRect(const CRectangle& bounds, std::span<const CPosition> polygon,
+                          const CObjectSpecifier& specifier, std::vector<int32_t>& out);
+    void GetObjectsInShape(const CRectangle& bounds, std::span<const CPosition> polygon,
+                           const CObjectSpecifier& specifier, bool bySpecifier, std::vector<int32_t>& out);
     // The same over the back layer, without dead creatures and without a specifier.
     void GetBackObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
                                  std::vector<int32_t>& out);

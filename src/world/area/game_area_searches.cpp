@@ -430,8 +430,17 @@ const CResourceName* DialogueNameOf(CGameEntity& object) {
 
 void CGameArea::GetObjectsInPolygon(const CRectangle& bounds, std::span<const CPosition> polygon,
                                     const CObjectSpecifier& specifier, std::vector<int32_t>& out) {
+    GetObjectsInShape(bounds, polygon, specifier, g_nEngineMode == 3, out);
+}
+
+void CGameArea::GetObjectsInRect(const CRectangle& bounds, std::span<const CPosition> polygon,
+                                 const CObjectSpecifier& specifier, std::vector<int32_t>& out) {
+    GetObjectsInShape(bounds, polygon, specifier, true, out);
+}
+
+void CGameArea::GetObjectsInShape(const CRectangle& bounds, std::span<const CPosition> polygon,
+                                  const CObjectSpecifier& specifier, bool bySpecifier, std::vector<int32_t>& out) {
     if (polygon.empty()) return;
-    const bool bySpecifier = g_nEngineMode == 3;
     ForEachObject(m_lLayer[0], [&](CGameEntity& object, int32_t id) {
         // The box first: it reads only the position, and most objects lie outside it.
         if (!InsidePolygon(object, bounds, polygon) || !IsPolygonKind(object) || !PassesCreatureFilter(object))

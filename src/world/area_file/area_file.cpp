@@ -179,15 +179,18 @@ void CAreaEntranceRecord::Write(CByteWriter& w) const {
 }
 
 bool CAreaTrapRecord::Read(CByteReader& r) {
-    return ReadName(r, m_projectile) && r.U32(m_nDataOffset) && r.U16(m_nDataSize) &&
-           r.Bytes(m_state.data(), m_state.size());
+    return ReadName(r, m_projectile) && r.U32(m_nDataOffset) && r.U16(m_nDataSize) && r.U16(m_nProjectileNumber) &&
+           r.U16(m_nDelay) && r.U16(m_nTriggersLeft) && r.U16(m_nX) && r.U16(m_nY) && r.U16(m_nHeight) &&
+           r.U8(m_nTargetSide) && r.U8(m_nOwner);
 }
 
 void CAreaTrapRecord::Write(CByteWriter& w) const {
     WriteResourceName(w, m_projectile);
     w.U32(m_nDataOffset);
     w.U16(m_nDataSize);
-    w.Bytes(m_state.data(), m_state.size());
+    w.U16(m_nProjectileNumber), w.U16(m_nDelay), w.U16(m_nTriggersLeft);
+    w.U16(m_nX), w.U16(m_nY), w.U16(m_nHeight);
+    w.U8(m_nTargetSide), w.U8(m_nOwner);
 }
 
 CAreaSongBlock CAreaSongBlock::Absent() {

@@ -183,14 +183,25 @@ struct CAreaEntranceRecord {
     friend bool operator==(const CAreaEntranceRecord&, const CAreaEntranceRecord&) = default;
 };
 
-// A projectile trap: its projectile, where its effect data lies, and the armed projectile's state
-// (bytes 14-27), which the projectiles fill and take.
+// A projectile trap: its projectile, where its effect data lies, and the armed projectile's state,
+// which the area projectile fills and takes.
 struct CAreaTrapRecord {
     static constexpr size_t kSize = 28;
     CResourceName m_projectile;
     uint32_t m_nDataOffset = 0;
     uint16_t m_nDataSize = 0;
-    std::array<uint8_t, 14> m_state{};
+    // 1-based; 0 keeps the resource's own number.
+    uint16_t m_nProjectileNumber = 0;
+    // Ticks to the next check.
+    uint16_t m_nDelay = 0;
+    uint16_t m_nTriggersLeft = 0;
+    uint16_t m_nX = 0;
+    uint16_t m_nY = 0;
+    uint16_t m_nHeight = 0;
+    // The EA value of the include specifier.
+    uint8_t m_nTargetSide = 0;
+    // Party slot of the owner; 255 none.
+    uint8_t m_nOwner = 0;
 
     bool Read(CByteReader& r);
     void Write(CByteWriter& w) const;

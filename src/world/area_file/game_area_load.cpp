@@ -14,6 +14,7 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "media/video/display_mode.h"
+#include "projectiles/missile_area.h"
 #include "rules/creature_stats.h"
 #include "game/timer_world.h"
 #include "game/vel_game.h"
@@ -257,6 +258,16 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
     // 19-24: tiled objects, spawn points, ambient sounds, static animations, projectile traps and
     // containers keep their place here; their records were checked with the image and are built
     // by their kinds (mode 3 then groups each static animation by GroupStaticAnimation).
+    // 23: the projectile traps, each with the time that passed over it. A trap that cannot be
+    // built is left out; the area loads without it.
+    const size_t trapRecords = file.m_header.Section(EAreaSection::kProjectileTraps).m_nOffset;
+    for (size_t i = 0; i < file.m_traps.size(); ++i) {
+        const SAreaTrap& trap = file.m_traps[i];
+        if (CMissileArea* built = CMissileArea::CreateAreaTrapMissile(
+                this, trap.m_record, trap.m_effectData, trap.m_record.m_nDataSize, elapsed,
+                trapRecords + i * CAreaTrapRecord::kSize))
+            built->PassTime(elapsed);
+    }
     // 24: the containers with the items their records gathered.
     for (SAreaContainer& container : file.m_containers) {
         const std::vector<CAreaVertex> table = FlattenRuns(container);

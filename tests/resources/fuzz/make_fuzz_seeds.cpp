@@ -604,6 +604,10 @@ int main(int argc, char** argv) {
         area.AddRegion("trapa", 0, {{150, 150}, {180, 150}, {165, 190}}, "", "");
         area.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
         area.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        CEffectBody sting;
+        sting.m_nOpcode = 12;
+        sting.m_nTargetType = 2;
+        area.AddTrap("SEEDTRAP", 200, 200, 2, 0, 0, std::span<const CEffectBody>(&sting, 1));
         std::vector<uint8_t> image = area.Write();
         for (const uint8_t selector : {uint8_t(0x00), uint8_t(0x05), uint8_t(0x0E)}) {
             std::vector<uint8_t> seed{selector};

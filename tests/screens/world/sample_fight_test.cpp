@@ -300,10 +300,50 @@ function stages.touch()
                             fizzle ~= nil and string.format('%d from the hound', math.abs(fizzle[2] - hx) + math.abs(fizzle[3] - hy)) or 'none',
                             hp, touchHp))
         wait = 0
-        if fizzles > 0 or touches >= 3 then return finish('end') end
+        -- Two touches show both kinds of landing often enough; the burst follows.
+        if fizzles > 0 or touches >= 2 then return 'burst' end
         return 'touchRest'
     end
     if wait > 600 then return finish('gave up: the touch neither hit nor fizzled') end
+end
+-- The member's burst at the witch: the fireball flies as its own cells, lands and bursts over
+-- every creature near her. Each creature's distance from her (y counting 4/3) and hit points are
+-- read when it is cast, and again once the burst has struck.
+local burstBefore, burstFlew = nil, false
+local burstGroup = {witch, 'ReedScavenger', hound, 'MarshGnawer'}
+local function burstState()
+    local tx, ty = cucumber_creature(witch)
+    local out = {}
+    for _, name in ipairs(burstGroup) do
+        local x, y, hp = cucumber_creature(name)
+        if x ~= nil then
+            out[name] = {math.floor(math.sqrt((x - tx) ^ 2 + ((y - ty) * 4 / 3) ^ 2)), hp}
+        end
+    end
+    return out
+end
+function stages.burst()
+    wait = wait + 1
+    if wait == 1 then
+        burstBefore = burstState()
+        local cast, why = cucumber_cast('VMBURST', witch)
+        if not cast then return finish('gave up: the burst was not cast: ' .. tostring(why)) end
+        return
+    end
+    if projectile('VMBURSTB') ~= nil then burstFlew = true end
+    local now, struck, near = burstState(), 0, 0
+    for name, before in pairs(burstBefore) do
+        if before[1] <= 140 and before[2] > 0 then near = near + 1 end
+        if now[name] ~= nil and now[name][2] < before[2] then struck = struck + 1 end
+    end
+    if (burstFlew and struck >= near and near > 0) or wait > 900 then
+        print(string.format('FIGHT: burst flew %s', tostring(burstFlew)))
+        for name, before in pairs(burstBefore) do
+            print(string.format('FIGHT: burst on %s at %d hp %d from %d', name, before[1],
+                                now[name] ~= nil and now[name][2] or before[2], before[2]))
+        end
+        return finish('end')
+    end
 end
 -- The fizzle plays out before the next touch.
 function stages.touchRest()
@@ -512,6 +552,25 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
         touchAt += line.size();
     }
     EXPECT_GE(touches, 1) << out;
+
+    // The burst struck every creature it landed among, and only those.
+    ASSERT_NE(out.find("FIGHT: burst flew true"), std::string::npos) << out;
+    int burnt = 0;
+    for (size_t at = out.find("FIGHT: burst on "); at != std::string::npos; at = out.find("FIGHT: burst on ", at + 1)) {
+        char name[32] = {};
+        int away = 0, now = 0, then = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + at, "FIGHT: burst on %31s at %d hp %d from %d", name, &away, &now, &then), 4)
+            << out;
+        if (then <= 0) continue;  // fallen before it
+        if (away <= 140) {
+            EXPECT_LT(now, then) << name << " stood in the burst\n" << out;
+            ++burnt;
+        } else if (away > 170) {
+            // Outside it a creature may only heal.
+            EXPECT_GE(now, then) << name << " stood outside the burst\n" << out;
+        }
+    }
+    EXPECT_GE(burnt, 1) << out;
 }
 
 }  // namespace

@@ -155,6 +155,30 @@ function stages.after()
             return 'open'
         end
         wait = 0
+        return 'trap'
+    end
+end
+-- On the way to the store the member walks onto the hall's projectile trap: it stings her on two
+-- checks and is gone, so standing on there hurts no more.
+local stings, lastHp, stungAt = 0, nil, nil
+function stages.trap()
+    wait = wait + 1
+    local hp = cucumber_member_stats(0)
+    if wait == 1 then
+        lastHp = hp
+        if cucumber_click_world(TRAP_X, TRAP_Y) == nil then return finish('gave up: the trap is outside the view') end
+        return
+    end
+    if hp < lastHp then
+        stings = stings + 1
+        stungAt = wait
+    end
+    lastHp = hp
+    if (stungAt ~= nil and stings >= 2 and wait > stungAt + 120) or wait > 1500 then
+        local x, y = cucumber_member(0)
+        print(string.format('BOX: trap stung %d times, member %d from it', stings,
+                            math.floor(math.sqrt((x - TRAP_X) ^ 2 + (y - TRAP_Y) ^ 2))))
+        wait = 0
         return 'satchel'
     end
 end
@@ -187,6 +211,8 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     PutMark(harness, "PILE_X", std::to_string(SampleArea::kPileX));
     PutMark(harness, "PILE_Y", std::to_string(SampleArea::kPileY));
     PutMark(harness, "KEY_NAME", SampleArea::kStrongboxKey);
+    while (harness.find("TRAP_X") != std::string::npos) PutMark(harness, "TRAP_X", std::to_string(SampleArea::kRoadTrapX));
+    while (harness.find("TRAP_Y") != std::string::npos) PutMark(harness, "TRAP_Y", std::to_string(SampleArea::kRoadTrapY));
     test::SampleRun run;
     ASSERT_TRUE(run.Start(harness));
     const int status = run.Wait();
@@ -214,6 +240,11 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "after 1 "), "sprung 1 floating A needle springs from the lock!") << out;
     EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
+    // The trap on the road stung twice and was gone while she still stood on it.
+    int stings = 0, away = 0;
+    ASSERT_EQ(std::sscanf(BoxLine(out, "trap stung ").c_str(), "%d times, member %d from it", &stings, &away), 2) << out;
+    EXPECT_EQ(stings, 2) << out;
+    EXPECT_LT(away, 30) << out;
     EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
     const std::vector<std::filesystem::path> shots = run.Screenshots();
     ASSERT_EQ(shots.size(), 4u) << out;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -48,7 +50,13 @@ CAreaBuilder FullArea() {
 
     SAreaTrap& trap = a.m_traps.emplace_back();
     trap.m_record.m_projectile = CResourceName("TRAPPRO");
-    trap.m_record.m_state = {1, 0, 2, 0, 3, 0, 10, 0, 20, 0, 0, 0, 7, 2};
+    trap.m_record.m_nProjectileNumber = 1;
+    trap.m_record.m_nDelay = 2;
+    trap.m_record.m_nTriggersLeft = 3;
+    trap.m_record.m_nX = 10;
+    trap.m_record.m_nY = 20;
+    trap.m_record.m_nTargetSide = 7;
+    trap.m_record.m_nOwner = 2;
     trap.m_effectData = Bytes(50, 1);
     a.m_staticAnimations.emplace_back().SetText(0, 32, "Torch");
     a.m_ambientSounds.emplace_back().SetText(0, 32, "Wind");
@@ -108,7 +116,10 @@ TEST(AreaFile, FullImageReadsBackAsWritten) {
     EXPECT_TRUE(IsCellExplored(a.m_explored, 17) && !IsCellExplored(a.m_explored, 18));
     ASSERT_EQ(a.m_traps.size(), 1u);
     EXPECT_EQ(a.m_traps[0].m_effectData, in.m_traps[0].m_effectData);
-    EXPECT_EQ(a.m_traps[0].m_record.m_state, in.m_traps[0].m_record.m_state);
+    const CAreaTrapRecord& got = a.m_traps[0].m_record;
+    EXPECT_EQ(std::tuple(got.m_nProjectileNumber, got.m_nDelay, got.m_nTriggersLeft, got.m_nX, got.m_nY, got.m_nTargetSide,
+                         got.m_nOwner),
+              std::tuple(uint16_t(1), uint16_t(2), uint16_t(3), uint16_t(10), uint16_t(20), uint8_t(7), uint8_t(2)));
     EXPECT_EQ(a.m_staticAnimations, in.m_staticAnimations);
     EXPECT_EQ(a.m_ambientSounds, in.m_ambientSounds);
     EXPECT_EQ(a.m_spawnPoints, in.m_spawnPoints);

@@ -14,6 +14,8 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "script/compiled_script.h"
+#include "projectiles/missile_area.h"
+#include "support/log_capture.h"
 #include "world/area_file/area_file.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
@@ -26,6 +28,7 @@
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
+#include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
 #include "writers/tile_map_writer.h"
 
@@ -261,6 +264,39 @@ TEST_F(AreaLoadTest, DoorsRegionsAndContainersAreBuiltByNameWithTheirCellsAndTil
     // A second load over the first leaves one switch in the list.
     ASSERT_TRUE(area->LoadFromResource(b.Write(), "SAMPLE"));
     EXPECT_EQ(area->m_lTiledObjects.GetCount(), 1);
+}
+
+TEST_F(AreaLoadTest, ProjectileTrapsAreArmedAndAnUnusableRecordIsLeftOut) {
+    CAreaBuilder b("SAMPLE");
+    CEffectBody sting;
+    sting.m_nOpcode = 12;
+    sting.m_nTargetType = 2;
+    b.AddTrap(SampleArea::kRoadTrapProjectile, 300, 240, 1, 4, 200, std::span<const CEffectBody>(&sting, 1));
+    b.AddTrap("..", 100, 100, 1, 0, 0, {});
+    CProjectileFile pro;
+    pro.m_nType = CProjectileFile::kTypeArea;
+    pro.m_nAreaFlags = CMissileArea::kAreaTrap;
+    pro.m_nTriggerRadius = pro.m_nExplosionRadius = 40;
+    pro.m_nExplosionProjectile = 2;
+    const std::vector<uint8_t> bytes = WriteProjectileFile(pro);
+    Install(std::string("override/") + SampleArea::kRoadTrapProjectile + ".pro", std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    LogCapture log;
+    CGameArea* area = Load(b.Write(), "SAMPLE");
+    ASSERT_TRUE(m_bLoadResult);
+    EXPECT_TRUE(log.Contains("SAMPLE: projectile trap at offset")) << "the refused record is named";
+    std::vector<CMissileArea*> traps;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (int32_t id : Queued(*area, layer))
+            if (auto* trap = Object<CMissileArea>(id)) traps.push_back(trap);
+    ASSERT_EQ(traps.size(), 1u);
+    EXPECT_TRUE(traps[0]->IsArmedTrap());
+    EXPECT_EQ(traps[0]->m_nDelayLeft, 4);
+    EXPECT_EQ(traps[0]->m_nTriggersLeft, 1);
+    EXPECT_EQ(traps[0]->m_includeSpec.m_EA, 200);
+    EXPECT_EQ(traps[0]->m_lEffects.GetCount(), 1);
+    EXPECT_EQ(traps[0]->m_pos.x, 300);
+    EXPECT_EQ(traps[0]->m_pos.y, 240);
 }
 
 TEST_F(AreaLoadTest, TimeOfDayGivesTheSongTypeAndModeThreeKeepsOneTileMap) {
