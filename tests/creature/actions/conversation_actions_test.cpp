@@ -15,6 +15,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/display/message_start_dialog.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
@@ -403,7 +404,9 @@ TEST_F(ConversationActionsTest, AStoreForSomeoneOutsideThePartyShowsTheTextAndEn
     clerk.SetCurrentAction(Talk(150, 203, "STORE01"));
     EXPECT_EQ(clerk.ExecuteAction(), -1);
     EXPECT_EQ(store->m_store, CResourceName("STORE01")) << "the store screen holds the visit";
-    EXPECT_EQ(router.GetQueuedCount(), 0);
+    // No text: only the customer's in-store mark goes out.
+    ASSERT_EQ(router.GetQueuedCount(), 1);
+    EXPECT_NE(dynamic_cast<const CMessageSetInStore*>(router.GetQueued(0)), nullptr);
     (void)stranger;
 }
 

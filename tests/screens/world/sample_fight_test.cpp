@@ -114,7 +114,7 @@ function stages.world()
 end
 -- The created fighter takes up the store's shield beside its sword: the sword-and-shield style's
 -- armour shows in its armour class. The scavenger's morale is set to break (its break value 12
--- over its morale 10), the hound's and the gnawer's to hold.
+-- over its morale 10), the hound's, the gnawer's and the witch's to hold.
 local armorBefore, missileBefore
 function stages.condition()
     wait = wait + 1
@@ -126,6 +126,8 @@ function stages.condition()
         -- The gnawer's own morale holds here (the hound run breaks it): its one flight is its
         -- script's, and it falls where the member fights it.
         cucumber_morale(gnawer, 10, 0)
+        -- And the witch's, whom the bolt leaves badly hurt: she must stand where the burst lands.
+        cucumber_morale(witch, 10, 0)
     end
     if wait < 20 then return end
     local armor, missile = cucumber_armor(0)
