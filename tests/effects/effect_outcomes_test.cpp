@@ -697,6 +697,33 @@ TEST_F(EffectSummoning, AnEmptyVisualLaunchesTheArrivalProjectile) {
     EXPECT_EQ(arrival->m_timedEffects.FindByOpcode(271), nullptr);
 }
 
+TEST_F(EffectSummoning, TheLaunchEffectSendsTheGlowOfItsKindOrTheProjectileItNamesFromItsCreature) {
+    const auto launch = [&](CGameSprite& creature, int32_t param1, int32_t param2) {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        CEffectBlock r = Record(140, 1);
+        r.m_nParam1 = param1;
+        r.m_nParam2 = param2;
+        auto effect = std::unique_ptr<CActiveEffect>(Make(r));
+        effect->ApplyEffect(&creature);
+        std::vector<int> sent;
+        const CMessageRouter& router = m_app->GetMessageRouter();
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageLaunchProjectile*>(router.GetQueued(i))) {
+                EXPECT_EQ(m->m_nProjectileTargetId, creature.m_id);
+                sent.push_back(m->m_nProjectile - 1);  // the wire carries the number one above the id
+            }
+        return std::pair{sent, effect->m_bDone != 0};
+    };
+    // Kind 12 is glow 113 whatever the first parameter; kind 17 the first parameter's low half.
+    EXPECT_EQ(launch(*m_summoner, 0x70005, 12), std::pair(std::vector<int>{113}, true));
+    EXPECT_EQ(launch(*m_summoner, 0x70005, 17), std::pair(std::vector<int>{5}, true));
+    EXPECT_EQ(launch(*m_summoner, 0, 9), std::pair(std::vector<int>{110}, true));
+    EXPECT_EQ(launch(*m_summoner, 0, 16), std::pair(std::vector<int>{117}, true));
+    // A creature in no area: nothing, and the effect stays.
+    CGameSprite* away = NewCreature();
+    EXPECT_EQ(launch(*away, 5, 17), std::pair(std::vector<int>{}, false));
+}
+
 TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByItsTargetType) {
     CGameSprite* target = NewCreature();
     Place(*target, {300, 240});

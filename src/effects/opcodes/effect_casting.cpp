@@ -1,5 +1,6 @@
 // Effects that cast a spell: at once through the effect, or by asking the caster to cast it; once
-// a protection row allows it, or again and again. And the effect that forbids casting by type.
+// a protection row allows it, or again and again. The effect that forbids casting by type, and the
+// one that launches a projectile at its creature (the casting glows among them).
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "messages/creature/message_cast_spell.h"
+#include "messages/world/message_launch_projectile.h"
+#include "projectiles/missile.h"
 #include "rules/spell_file.h"
 #include "screens/panels/screen_inventory.h"
 #include "script/object_specifier.h"
@@ -121,5 +124,24 @@ int CEffectDisableCasting::ApplyEffect(CGameSprite* target) {
     CScreenInventory* inventory = g_pVastelHollin->GetEngineInventory();
     if (inventory != nullptr && g_pVastelHollin->GetActiveEngine() == inventory)
         inventory->m_nPendingNotice = kind == 0 ? kTextWizardForbidden : kTextPriestForbidden;
+    return 1;
+}
+
+int CEffectLaunchProjectile::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr || target->m_pArea == nullptr) return 1;
+    // Kinds 9-16 name the eight glows, projectiles 110-117; any other the first parameter's.
+    const uint32_t kind = uint32_t(m_body.m_nParam2);
+    const uint16_t id = kind >= 9 && kind <= 16 ? uint16_t(110 + (kind - 9)) : uint16_t(m_body.m_nParam1 & 0xFFFF);
+    CMissile* missile = CMissile::Create(uint16_t(id + 1), target, 1);
+    missile->m_nTicksLeft = int16_t(uint16_t(uint32_t(m_body.m_nDuration) - EffectGameTime()));
+    const uint32_t state = target->m_derivedStats->m_dwStateFlags;
+    if ((state & 0x10000) != 0) missile->m_updateMask = 3;
+    if ((state & 0x8000) != 0) missile->m_updateMask = 0;
+    const int32_t radius = CMissile::GetTargetRadius(target);
+    EffectSendMessage(new CMessageLaunchProjectile(missile->m_nProjectileId, target->m_id, target->m_pos.x,
+                                                   target->m_pos.y, radius, target->m_id, target->m_id));
+    // An instant projectile is gone once launched: nothing touches it after.
+    missile->Launch(target->m_pArea, target->m_id, target->m_id, target->m_pos.x, target->m_pos.y, radius, 0);
+    m_bDone = 1;
     return 1;
 }
