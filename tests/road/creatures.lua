@@ -240,11 +240,15 @@ end
 
 function stages.witchRest() return restOn(witch, 'witch', 'witchCast') end
 
+-- The cast is looked for from the frame the click arrives: a short cast may be over before the
+-- settling frames end.
+local castSeen = false
 function stages.witchCast()
+    local action = select(4, cucumber_member_stats(0))
+    castSeen = castSeen or action == 31
     if not done() then return end
     wait = wait + 1
-    local action = select(4, cucumber_member_stats(0))
-    if action == 31 then
+    if castSeen then
         print('PLAYER: the click on the witch cast the bolt')
         wait = 0
         return 'barShown'
