@@ -334,7 +334,8 @@ bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
 // The area projectiles: VMBURSTP, the burst spell's fireball (entry 3), which flies as a BAM,
 // lands and bursts over every creature within 150 through the instant projectile; VMTRAPP, the
 // armed trap of the sample area, unseen, that stings whoever comes within 40 on each check; and
-// VMCONEP, a cone of 90 degrees (entry 5) that arrives as it is launched.
+// VMCONEP, a cone of 90 degrees (entry 5) that arrives as it is launched, which the fen witch's bog
+// spray VMCONE uses.
 bool PutAreaProjectiles(const std::string& folder) {
     constexpr uint16_t kInstantChild = 1 + 1;  // the child number is stored one above
     CProjectileFile burst;
@@ -385,10 +386,24 @@ bool PutAreaProjectiles(const std::string& folder) {
     scorch.m_nPower = 1;
     fireball.m_abilities = {hurl};
     fireball.m_abilityEffects = {{scorch}};
+    // The fen witch's bog spray: a priest's cone (entry 5) at a creature, 1d2 to each in it.
+    SSpellFile spray;
+    spray.m_header.m_nName = 1950;
+    spray.m_header.m_nDescription = 1951;
+    spray.m_header.m_nSpellType = 2;
+    spray.m_header.m_nLevel = 1;
+    CSpellAbility aim = hurl;
+    aim.m_nRange = 20;
+    aim.m_nCastingTime = 1;
+    aim.m_nProjectile = 5;
+    CEffectBlock splash = scorch;
+    splash.m_nDiceSides = 2;
+    spray.m_abilities = {aim};
+    spray.m_abilityEffects = {{splash}};
     return Put(folder + "/VMBURSTP.pro", WriteProjectileFile(burst)) &&
            Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
            Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
-           Put(folder + "/VMBURST.spl", WriteSpellFile(fireball));
+           Put(folder + "/VMBURST.spl", WriteSpellFile(fireball)) && Put(folder + "/VMCONE.spl", WriteSpellFile(spray));
 }
 
 }  // namespace

@@ -130,12 +130,14 @@ int HarnessClickWorld(lua_State* L) {
 }
 
 // cucumber_global(name [, value]): the value of the game variable of that name, nil without a
-// game or the variable; with a value an existing variable takes it first (a road re-arms what a
-// script recorded, to see whether it records it again).
+// game or the variable; with a value the variable takes it first, made when missing (a road re-arms
+// what a script recorded, to see whether it records it again, or sets what a script waits for).
 int HarnessGlobal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     CVelGame* game = Game();
     if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    if (lua_type(L, 2) == LUA_TNUMBER && game->m_globalVariables->Find(name) == nullptr)
+        game->m_globalVariables->SetInt(name, int32_t(lua_tointeger(L, 2)));
     CVariableRecord* record = game->m_globalVariables->Find(name);
     if (record == nullptr) return 0;
     if (lua_type(L, 2) == LUA_TNUMBER) record->m_nValue = int32_t(lua_tointeger(L, 2));

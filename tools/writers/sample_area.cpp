@@ -481,7 +481,8 @@ SCreatureFile FenWitch() {
     const uint8_t witchColors[7] = {8, 100, 116, 0, 0, 0, 0};
     std::copy(std::begin(witchColors), std::end(witchColors), stats.m_colors);
     witch.KnownSpell("VMBRASS", 0, CCreatureSpellSlots::kPriest)
-        .Memorization(CCreatureSpellSlots::kPriest, 0, 1, {"VMBRASS"});
+        .KnownSpell("VMCONE", 0, CCreatureSpellSlots::kPriest)
+        .Memorization(CCreatureSpellSlots::kPriest, 0, 2, {"VMBRASS", "VMCONE"});
     witch.Item(20, "TONIC01").SelectedWeapon(0, 0);
     witch.Scripts("VMFENW", nullptr, nullptr, nullptr, nullptr);
     return witch;

@@ -10,7 +10,7 @@
 // bolt flies from her to the witch as its own cells, shot in flight, and strikes on arrival; her
 // touch at the hound hurts it on a hit and fizzles where it stands on a miss; her burst strikes
 // every creature near the witch; and her bow, taken up from the action bar, shoots an arrow that
-// flies toward the hound.
+// flies toward the hound. Then the witch's script sprays the member with her cone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -305,10 +305,35 @@ function stages.touch()
                             hp, touchHp))
         wait = 0
         -- Two touches show both kinds of landing often enough; the burst follows.
-        if fizzles > 0 or touches >= 2 then return 'burst' end
+        if fizzles > 0 or touches >= 2 then return 'spray' end
         return 'touchRest'
     end
     if wait > 600 then return finish('gave up: the touch neither hit nor fizzled') end
+end
+-- The witch's own script sprays her bog spray, a cone, at the member once the game variable it
+-- waits for is set: she casts it (31) and the member standing in it is hurt.
+local sprayHp, sprayCast = nil, false
+function stages.spray()
+    wait = wait + 1
+    local hp = cucumber_member_stats(0)
+    if wait == 1 then
+        sprayHp = hp
+        cucumber_global('WITCH_SPRAYS', 1)
+        return
+    end
+    sprayCast = sprayCast or select(5, cucumber_creature(witch)) == 31
+    if sprayCast and hp < sprayHp then
+        print(string.format('FIGHT: the witch sprayed, the member hp %d from %d, her variable %d', hp, sprayHp,
+                            cucumber_global('WITCH_SPRAYS')))
+        wait = 0
+        return 'burst'
+    end
+    if wait > 900 then
+        local wx, wy, whp, wstate, waction = cucumber_creature(witch)
+        local mx, my = cucumber_member(0)
+        return finish(string.format('gave up: no spray hurt the member, cast %s, variable %s, witch at %s,%s hp %s state %s action %s, member at %s,%s', tostring(sprayCast),
+                                    tostring(cucumber_global('WITCH_SPRAYS')), tostring(wx), tostring(wy), tostring(whp), tostring(wstate), tostring(waction), tostring(mx), tostring(my)))
+    end
 end
 -- The member's burst at the witch: the fireball flies as its own cells, lands and bursts over
 -- every creature near her. Each creature's distance from her (y counting 4/3) and hit points are
@@ -631,6 +656,10 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     ASSERT_NE(flight, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + flight, "FIGHT: arrow in flight %d from the hound", &arrowInFlight), 1) << out;
     EXPECT_LT(arrowInFlight, toHound) << out;
+
+    // A creature of the sample uses the cone: the witch's script sprays the member, once.
+    EXPECT_NE(out.find("FIGHT: the witch sprayed, the member hp "), std::string::npos) << out;
+    EXPECT_NE(out.find(", her variable 2\n"), std::string::npos) << out;
 }
 
 }  // namespace
