@@ -57,8 +57,6 @@ constexpr uint32_t kJournalReferenceColour = 0x64C8FF;
 constexpr uint32_t kJournalTextColour = 0x96C8FF;
 constexpr uint32_t kJournalOverheadColour = 0xBED7D7;
 constexpr int32_t kJournalOverheadTicks = 52;
-constexpr int32_t kJournalPopUpsOption = 44;
-constexpr int32_t kJournalPopUpsGroup = 9;
 
 // A notice's sound: once unless it loops, on the channel in the area, at the creature when one
 // speaks it.
@@ -435,7 +433,7 @@ void CVelGame::ShowJournalNotice(bool flash, int32_t text) {
         }
     }
     CTextString call;
-    if (flash && m_options.GetOption(kJournalPopUpsOption, kJournalPopUpsGroup) == 1) {
+    if (flash && m_options.m_bJournalPopups == 1) {
         call.Format("showTextFlash(%d, %d, %d)", int(0xF00088), int(text), 4000);
         UIRunScriptText(call.c_str(), true);
     }

@@ -30,10 +30,12 @@ constexpr int32_t kApart = 0xF00377;
 class RestPermissionTest : public GameTest {
 public:
     using GameTest::m_app;
+    using GameTest::Game;
+    using GameTest::NewCreature;
     void SetUp() override {
         GameTest::SetUp();
         g_nEngineMode = 3;
-        InstallAreas({"RESTAR"});
+        InstallAreas({"RESTAR", "RESTBR"});
         Start();
         m_app->SelectEngine(m_app->GetEngineWorld());
         m_area = Game().LoadArea(CResourceName("RESTAR"), 0);
@@ -138,6 +140,67 @@ TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecid
         m_area->UpdateObjectLists();
         EXPECT_EQ(Game().CanRest(reason, false), c.reason == kMayRest);
         EXPECT_EQ(reason, c.reason);
+    }
+}
+
+// The familiars count for resting and for the store, distance aside; a party all dead is refused
+// before the save rules are asked; a forbid-rest effect stops resting and leaves saving alone.
+TEST_F(RestPermissionTest, FamiliarsTheDeadAndAForbidRestEffectDecideRestAndStore) {
+    constexpr int32_t kStoreApart = 0xF0036B, kStoreEnemies = 0xF0036A;
+    using Arrange = std::function<void(RestPermissionTest&, CGameSprite& member)>;
+    const auto familiarAt = [](const char* area, CPosition at) {
+        return [=](RestPermissionTest& t, CGameSprite&) {
+            CGameArea* where = t.Game().GetAreaByResRef(CTextString(area));
+            if (where == nullptr) where = t.Game().LoadArea(CResourceName(area), 1);
+            ASSERT_NE(where, nullptr);
+            CGameSprite* familiar = t.NewCreature();
+            familiar->m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
+            familiar->m_objectSpecifier.m_EA = 2;
+            familiar->SetStoredMaxHitPoints(10);
+            familiar->SetStoredHitPoints(10);
+            familiar->GetActiveStats().SetStat(138, -1);
+            ASSERT_TRUE(familiar->AddToArea(where, at, 0, 0));
+            t.Game().AddFamiliar(familiar->m_id);
+        };
+    };
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        int32_t rest, store;
+        bool save;
+    } cases[] = {
+        {"a familiar in another area", familiarAt("RESTBR", {300, 300}), kApart, kStoreApart, true},
+        {"a familiar at the far end of the party's area", familiarAt("RESTAR", {1900, 1400}), kMayRest, -1, true},
+        {"a familiar of an id that no longer resolves",
+         [](RestPermissionTest& t, CGameSprite&) { t.Game().AddFamiliar(123456); }, kApart, kStoreApart, true},
+        {"a party all dead beside an enemy: the save rules are not asked",
+         [](RestPermissionTest& t, CGameSprite& m) {
+             t.Creature({400, 300}, 255);
+             m.SetStoredStateFlags(m.GetStoredStateFlags() | CGameSprite::kStateDead);
+             m.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+         },
+         kRefused, kStoreEnemies, false},
+        {"a living party beside an enemy", [](RestPermissionTest& t, CGameSprite&) { t.Creature({400, 300}, 255); },
+         kEnemiesNear, kStoreEnemies, false},
+        {"a worn forbid-rest effect", [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 2587, 0, true); }, 2587, -1,
+         true},
+        {"a worn forbid-saving effect", [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 2587, 1, true); }, kMayRest,
+         -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CGameSprite* member = Member(CPosition{300, 300});
+        c.arrange(*this, *member);
+        for (CGameArea* area : Game().m_apAreas)
+            if (area != nullptr) area->UpdateObjectLists();
+        int32_t rest = 7, store = 7, save = 7;
+        EXPECT_EQ(Game().CanRest(rest, false), c.rest == kMayRest);
+        EXPECT_EQ(rest, c.rest);
+        EXPECT_EQ(Game().CanOpenStore(store), c.store == -1);
+        EXPECT_EQ(store, c.store);
+        EXPECT_EQ(Game().CanSaveGame(save, 0, 1, 1), c.save) << std::hex << save;
     }
 }
 
