@@ -48,6 +48,18 @@ CStringOverrides* Overrides() {
     return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable().GetOverrides() : nullptr;
 }
 
+// The index-th entry of the chapter among those whose visibility shares a bit with the mask; null
+// when there are fewer (or the index is negative).
+CPointerList::Position FindVisibleEntry(const CPointerList& list, uint8_t mask, int index) {
+    int seen = 0;
+    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr && index >= 0;) {
+        const CPointerList::Position at = p;
+        const auto* entry = static_cast<const CQuestEntry*>(list.GetNext(p));
+        if ((entry->m_nVisibility & mask) != 0 && seen++ == index) return at;
+    }
+    return nullptr;
+}
+
 // The global "CHAPTER" as it stands: a negative one stops the done-marking.
 int RawChapter() {
     CVelGame* game = Game();
@@ -151,17 +163,7 @@ bool CQuestLog::AddUserEntryAt(const CTextString& text, int position, int chapte
         return JournalMessages().SendJournalUserEntryRequest(text, uint8_t(kind), chapter, int32_t(time), position,
                                                              visibility, reference);
     CPointerList& list = m_aChapters[chapter];
-    CPointerList::Position before = nullptr;
-    int seen = 0;
-    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr && position >= 0;) {
-        const CPointerList::Position at = p;
-        const auto* entry = static_cast<const CQuestEntry*>(list.GetNext(p));
-        if ((entry->m_nVisibility & visibility) == 0) continue;
-        if (seen++ == position) {
-            before = at;
-            break;
-        }
-    }
+    const CPointerList::Position before = FindVisibleEntry(list, visibility, position);
     CStringOverrides* overrides = Overrides();
     if (reference == -1) {
         reference = overrides != nullptr ? overrides->Add(text.c_str()) : -1;
@@ -210,17 +212,7 @@ void CQuestLog::EditUserEntry(int32_t reference, const CTextString& text) {
 void CQuestLog::SetUserEntryText(int index, const CTextString& text, int chapter, uint8_t visibility) {
     chapter = ClampChapter(chapter);
     CPointerList& list = m_aChapters[chapter];
-    CPointerList::Position found = nullptr;
-    int seen = 0;
-    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr && index >= 0;) {
-        const CPointerList::Position at = p;
-        const auto* entry = static_cast<const CQuestEntry*>(list.GetNext(p));
-        if ((entry->m_nVisibility & visibility) == 0) continue;
-        if (seen++ == index) {
-            found = at;
-            break;
-        }
-    }
+    const CPointerList::Position found = FindVisibleEntry(list, visibility, index);
     if (found == nullptr) return;
     auto* entry = static_cast<CQuestEntry*>(list.GetAt(found));
     const int32_t reference = int32_t(entry->m_nText);

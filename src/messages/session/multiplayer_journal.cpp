@@ -118,6 +118,14 @@ bool TakeJournalPacket(int slot, std::span<const uint8_t> packet, bool request, 
 
 CQuestLog& Journal() { return g_pVastelHollin->GetGame()->m_questLog; }
 
+// The change applied under the journal guard: the journal neither sends it nor asks for it.
+template <typename Change>
+void ApplyGuarded(bool& guard, Change change) {
+    guard = true;
+    change(Journal());
+    guard = false;
+}
+
 }  // namespace
 
 bool CMultiplayerMessages::SendJournalEntryAdded(int32_t text, int32_t chapter, int32_t time, uint16_t kind) {
@@ -179,9 +187,9 @@ bool CMultiplayerMessages::OnJournalEntryAdded(int slot, std::span<const uint8_t
     CStringFetchResult fetched;
     g_pVastelHollin->GetStringTable().Fetch(r.m_nReference, fetched);
     if (fetched.m_text.IsEmpty()) return false;
-    m_bApplyingRemoteJournal = true;
-    Journal().AddEntryAt(r.m_nReference, r.m_nChapter, uint32_t(r.m_nTime), int16_t(r.m_nKind));
-    m_bApplyingRemoteJournal = false;
+    ApplyGuarded(m_bApplyingRemoteJournal, [&](CQuestLog& journal) {
+        journal.AddEntryAt(r.m_nReference, r.m_nChapter, uint32_t(r.m_nTime), int16_t(r.m_nKind));
+    });
     return true;
 }
 
@@ -195,9 +203,7 @@ bool CMultiplayerMessages::OnJournalEntryAddRequest(int slot, std::span<const ui
 bool CMultiplayerMessages::OnJournalEntryDone(int slot, std::span<const uint8_t> packet) {
     SJournalRecord r;
     if (!TakeJournalPacket(slot, packet, false, EJournalLayout::kReference, r)) return false;
-    m_bApplyingRemoteJournal = true;
-    Journal().MarkEntryDone(r.m_nReference);
-    m_bApplyingRemoteJournal = false;
+    ApplyGuarded(m_bApplyingRemoteJournal, [&](CQuestLog& journal) { journal.MarkEntryDone(r.m_nReference); });
     return true;
 }
 
@@ -211,9 +217,7 @@ bool CMultiplayerMessages::OnJournalEntryDoneRequest(int slot, std::span<const u
 bool CMultiplayerMessages::OnJournalEntryRemoved(int slot, std::span<const uint8_t> packet) {
     SJournalRecord r;
     if (!TakeJournalPacket(slot, packet, false, EJournalLayout::kReference, r)) return false;
-    m_bApplyingRemoteJournal = true;
-    Journal().RemoveEntry(r.m_nReference);
-    m_bApplyingRemoteJournal = false;
+    ApplyGuarded(m_bApplyingRemoteJournal, [&](CQuestLog& journal) { journal.RemoveEntry(r.m_nReference); });
     return true;
 }
 
@@ -229,9 +233,8 @@ bool CMultiplayerMessages::OnJournalEntryChanged(int slot, std::span<const uint8
     if (!TakeJournalPacket(slot, packet, false, EJournalLayout::kChange, r)) return false;
     const int index = Journal().FindVisibleIndex(r.m_nChapter, r.m_nMask, r.m_nReference);
     if (index < 0) return false;
-    m_bApplyingRemoteJournal = true;
-    Journal().SetUserEntryText(index, r.m_text, r.m_nChapter, r.m_nMask);
-    m_bApplyingRemoteJournal = false;
+    ApplyGuarded(m_bApplyingRemoteJournal,
+                  [&](CQuestLog& journal) { journal.SetUserEntryText(index, r.m_text, r.m_nChapter, r.m_nMask); });
     return true;
 }
 
@@ -249,10 +252,10 @@ bool CMultiplayerMessages::OnJournalUserEntry(int slot, std::span<const uint8_t>
     if (!TakeJournalPacket(slot, packet, false, EJournalLayout::kNote, r)) return false;
     // The host names the note's reference; a note without one cannot be kept equal.
     if (r.m_nReference < 0) return false;
-    m_bApplyingRemoteJournal = true;
-    Journal().AddUserEntryAt(r.m_text, r.m_nPosition, r.m_nChapter, uint32_t(r.m_nTime), uint8_t(r.m_nVisibility),
-                             int16_t(r.m_nKind), r.m_nReference);
-    m_bApplyingRemoteJournal = false;
+    ApplyGuarded(m_bApplyingRemoteJournal, [&](CQuestLog& journal) {
+        journal.AddUserEntryAt(r.m_text, r.m_nPosition, r.m_nChapter, uint32_t(r.m_nTime), uint8_t(r.m_nVisibility),
+                               int16_t(r.m_nKind), r.m_nReference);
+    });
     return true;
 }
 
@@ -261,10 +264,11 @@ bool CMultiplayerMessages::OnJournalUserEntryRequest(int slot, std::span<const u
     if (!TakeJournalPacket(slot, packet, true, EJournalLayout::kNote, r)) return false;
     // The host gives the note its reference, keeps it and announces it with that reference.
     const int32_t reference = g_pVastelHollin->GetStringTable().GetOverrides().Add(r.m_text.c_str());
-    m_bApplyingRemoteJournal = true;
-    const bool added = Journal().AddUserEntryAt(r.m_text, r.m_nPosition, r.m_nChapter, uint32_t(r.m_nTime),
-                                                uint8_t(r.m_nVisibility), int16_t(r.m_nKind), reference);
-    m_bApplyingRemoteJournal = false;
+    bool added = false;
+    ApplyGuarded(m_bApplyingRemoteJournal, [&](CQuestLog& journal) {
+        added = journal.AddUserEntryAt(r.m_text, r.m_nPosition, r.m_nChapter, uint32_t(r.m_nTime),
+                                       uint8_t(r.m_nVisibility), int16_t(r.m_nKind), reference);
+    });
     if (!added) return false;
     return SendJournalUserEntry(r.m_text, uint8_t(r.m_nKind), r.m_nChapter, r.m_nTime, r.m_nPosition,
                                 r.m_nVisibility, reference);
