@@ -17,6 +17,10 @@
 #include "world/objects/game_floating_text.h"
 #include "effects/effect_block.h"
 #include "writers/item_writer.h"
+#include "messages/message_router.h"
+#include "messages/world/message_script_state.h"
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
 
 namespace test {
 namespace {
@@ -36,6 +40,7 @@ public:
         GameTest::SetUp();
         g_nEngineMode = 3;
         InstallAreas({"RESTAR", "RESTBR"});
+        InstallSampleIdentifierLists();
         Start();
         m_app->SelectEngine(m_app->GetEngineWorld());
         m_area = Game().LoadArea(CResourceName("RESTAR"), 0);
@@ -202,6 +207,37 @@ TEST_F(RestPermissionTest, FamiliarsTheDeadAndAForbidRestEffectDecideRestAndStor
         EXPECT_EQ(store, c.store);
         EXPECT_EQ(Game().CanSaveGame(save, 0, 1, 1), c.save) << std::hex << save;
     }
+}
+
+// The party's rest scripts: the first member whose script answers with actions has them queued on
+// itself, and the rest is theirs, not the party's.
+TEST_F(RestPermissionTest, TheFirstRestScriptThatAnswersTakesTheRestOver) {
+    const auto compile = [](const char* source) {
+        CScriptCompiler compiler;
+        compiler.CompileScriptText(source);
+        EXPECT_EQ(std::string(compiler.m_errors.c_str()), "") << source;
+        return std::unique_ptr<CCompiledScript>(compiler.m_script.release());
+    };
+    CGameSprite* first = Member({300, 300});
+    CGameSprite* second = Member({320, 300});
+    CGameSprite* third = Member({340, 300});
+    EXPECT_FALSE(Game().RunPartyRestScripts()) << "nobody holds a rest script";
+    first->m_dreamScript = compile("IF\nFalse()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    second->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    third->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    CMessageRouter& router = m_app->GetMessageRouter();
+    router.DeleteQueuedMessages();
+    const uint32_t before = Game().m_worldTimer.m_gameTime;
+    EXPECT_EQ(Game().RestParty(255, 1, 0, 0, 0), 0);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, before) << "no hours passed";
+    ASSERT_EQ(router.GetQueuedCount(), 1);
+    const auto* queued = dynamic_cast<const CMessageQueueResponse*>(router.GetQueued(0));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->m_targetId, second->m_id);
+    EXPECT_EQ(queued->m_sourceId, second->m_id);
+    ASSERT_EQ(queued->m_response.m_actions.size(), 1u);
+    EXPECT_EQ(queued->m_response.m_actions[0]->m_actionID, 1);
+    router.DeleteQueuedMessages();
 }
 
 // The party's rest heals each living member by the heal per rest and rests it: its spells ready
