@@ -767,8 +767,6 @@ int main(int argc, char** argv) {
     // Provoked, the warden turns hostile; asked for it, she blesses the one who asks.
     gate.Action("SetTargetAllegiance(Myself,255)");
     gate.Action("ApplyOpcodeOneHundredFour(Player1,50)");
-    // Told the ledger holds the party's name, she marks the shelter entry done.
-    gate.Action("MarkQuestLogEntryDone(510)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
@@ -776,16 +774,20 @@ int main(int argc, char** argv) {
         .Transition(kReply | kEnds, 504)
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
-        .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3)
-        .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 4);
+        .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;
     ledger.StateTrigger("True()");
     // Writing the party into the ledger, the clerk puts kindling scrolls on his shelf for good
     // and raises the store's markups: sales at 170, purchases at 60.
-    ledger.Action("AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)\nSetStoreMarkups(\"STORE01\",170,60)");
-    ledger.State(506).Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0);
+    const std::string ledgerEntry = "AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)\nSetStoreMarkups(\"STORE01\",170,60)";
+    ledger.Action(ledgerEntry);
+    // The second reply also tells him the warden's errand is done: the shelter entry is marked so.
+    ledger.Action(ledgerEntry + "\nMarkQuestLogEntryDone(510)");
+    ledger.State(506)
+        .Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
