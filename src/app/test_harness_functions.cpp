@@ -1443,6 +1443,29 @@ const luaL_Reg kVisualEffectHarnessFunctions[] = {
     {"cucumber_visual_cells", HarnessVisualCells},
 };
 
+// cucumber_journal_done(reference): the journal marks the entry done as the script action does;
+// the entry's kind afterwards (nothing when it is not in the journal).
+int HarnessJournalDone(lua_State* L) {
+    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    game->m_questLog.MarkEntryDone(reference);
+    for (int chapter = 0; chapter < CQuestLog::kChapters; ++chapter) {
+        const CPointerList& entries = game->m_questLog.GetChapter(chapter);
+        for (CPointerList::Position p = entries.GetHeadPosition(); p != nullptr;) {
+            const auto* entry = static_cast<const CQuestEntry*>(entries.GetNext(p));
+            if (entry->m_nText != uint32_t(reference)) continue;
+            lua_pushinteger(L, entry->m_nKind);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const luaL_Reg kJournalHarnessFunctions[] = {
+    {"cucumber_journal_done", HarnessJournalDone},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1469,4 +1492,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
 }

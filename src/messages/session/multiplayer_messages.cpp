@@ -174,6 +174,16 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
         {"rA", &CMultiplayerMessages::OnRest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
+        {"jA", &CMultiplayerMessages::OnJournalEntryAdded},
+        {"jE", &CMultiplayerMessages::OnJournalEntryAddRequest},
+        {"jD", &CMultiplayerMessages::OnJournalEntryDone},
+        {"jd", &CMultiplayerMessages::OnJournalEntryDoneRequest},
+        {"jR", &CMultiplayerMessages::OnJournalEntryRemoved},
+        {"jr", &CMultiplayerMessages::OnJournalEntryRemoveRequest},
+        {"jC", &CMultiplayerMessages::OnJournalEntryChanged},
+        {"jc", &CMultiplayerMessages::OnJournalEntryChangeRequest},
+        {"jU", &CMultiplayerMessages::OnJournalUserEntry},
+        {"ju", &CMultiplayerMessages::OnJournalUserEntryRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -503,6 +503,16 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        // The journal's requests to the host: an entry, a done-mark, a note and a note's change.
+        const std::vector<uint8_t> journalSeeds[] = {
+            {0xFF, 'j', 'E', 0xF4, 1, 0, 0, 3, 0, 0, 0, 0x94, 0x11, 0, 0, 1, 0},
+            {0xFF, 'j', 'd', 0xF4, 1, 0, 0},
+            {0xFF, 'j', 'u', 4, 0, 0, 0, 'N', 'o', 't', 'e', 1, 2, 0, 0, 0, 0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+             0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+            {0xFF, 'j', 'c', 0, 0, 0, 0, 0xFF, 2, 0, 0, 0, 0xC0, 0xC6, 0x2D, 0},
+        };
+        for (size_t i = 0; i < std::size(journalSeeds); ++i)
+            ok = ok && Put(folder, "journal" + std::to_string(i), journalSeeds[i]);
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
                                 folder).c_str()) == 0;
         // The creature messages with a target the fuzz target maps, so that their runs are reached.
