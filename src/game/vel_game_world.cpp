@@ -43,6 +43,11 @@ void CVelGame::SetInterfaceFlags(int32_t value) {
     m_nInterfaceState = value;
 }
 
+uint32_t CVelGame::GetScrollSpeed() {
+    const CGameArea* area = GetVisibleArea();
+    return m_options.ScrollSpeed(area != nullptr && area->m_nKeyScrollDirection != 0);
+}
+
 void CVelGame::OnPartyDeath() {
     m_bPartyLost = 1;
     m_nInterfaceState = kStateInterfaceHidden;
