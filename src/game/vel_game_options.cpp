@@ -181,7 +181,7 @@ void ReadKeys(CGameOptions& o, std::span<const SOptionKey> keys) {
         case EKind::kInt: o.*k.m_int = ReadKey(k, o.*k.m_int); break;
         case EKind::kDifficulty: {
             // The stored value is the kind less one; a kind that gives no level 1-5 leaves level 3.
-            o.SetDifficulty(ReadKey(k, o.*k.m_int) + 1);
+            o.SetDifficulty(ReadKey(k, g_nEngineMode == 2 || g_nEngineMode == 3 ? 3 : 2) + 1);
             if (o.m_nDifficultyLevel < 1 || o.m_nDifficultyLevel > 5) o.m_nDifficultyLevel = 3;
             break;
         }
@@ -223,7 +223,6 @@ void SetReadingDefaults(CGameOptions& o, bool touch) {
     o.m_bShowDateOnPause = !mode3 && touch ? 1 : 0;
     o.m_bConfirmDialog = touch ? 1 : 0;
     o.m_bAllLearnSpellInfo = mode3 ? 1 : 0;
-    o.m_nDifficultyLevel = g_nEngineMode == 2 || mode3 ? 3 : 2;
     o.m_bNoDifficultyXPBonus = g_nEngineMode != 2 ? 1 : 0;
     o.m_nSmartRadius = touch ? 24 : 0;
     o.m_bScaleUI = mode3 ? 1 : 0;
