@@ -143,6 +143,7 @@ void CGameOptions::SetStoryMode(int flag) {
     m_bStoryMode = flag != 0 ? 1 : 0;
     CVelGame* game = OwningGame(this);
     if (game == nullptr) return;
+    if (IsSessionHost()) g_pVastelHollin->GetMultiplayerMessages().SendGameOptionFlags(CTextString());
     SetGlobalAndSend(*game, "QF_STORY_MODE", m_bStoryMode);
     if (IsSessionHost() && m_bStoryMode && !old)
         AnnounceDifficulty(CTextString(UICallScriptText("t", kDifficultyKinds[0].m_szLabel).c_str()));
@@ -150,7 +151,10 @@ void CGameOptions::SetStoryMode(int flag) {
 
 void CGameOptions::SetLegacyMode(int flag) {
     m_bNightmareMode = flag != 0 ? 1 : 0;
-    if (CVelGame* game = OwningGame(this)) SetGlobalAndSend(*game, "QF_NIGHTMARE_MODE", m_bNightmareMode);
+    CVelGame* game = OwningGame(this);
+    if (game == nullptr) return;
+    if (IsSessionHost()) g_pVastelHollin->GetMultiplayerMessages().SendGameOptionFlags(CTextString());
+    SetGlobalAndSend(*game, "QF_NIGHTMARE_MODE", m_bNightmareMode);
 }
 
 int32_t CGameOptions::GetTouchZoomBonus() const {

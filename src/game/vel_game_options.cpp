@@ -257,6 +257,7 @@ void CVelGame::ReadWrittenOptions() {
     if (IsClient()) {
         o.m_bNightmareBonusGold = before.m_bNightmareBonusGold;
         o.m_bNightmareBonusXP = before.m_bNightmareBonusXP;
+        if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().RequestGameOptionFlags();
     }
     if (GetOptionInt(kGame, "Tiles Precache Percent", 100) > 100) o.m_nTilesPrecachePercent = 100;
     // Above 80 compared unsigned: a negative speed is no speed either.

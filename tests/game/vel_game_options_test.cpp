@@ -346,4 +346,26 @@ TEST_F(GameOptionsTest, TheModesHoldTheMultiplierAndLevelWhateverKindIsSet) {
     EXPECT_EQ(o.m_nMPDifficultyMultiplier, 50);
 }
 
+// A client takes the host's game-option flags, from the host only and with exactly their byte.
+TEST_F(GameOptionsTest, AClientTakesTheHostsGameOptionFlags) {
+    Start();
+    OpenSession(false);
+    CGameOptions& o = Game().GetOptions();
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    const uint8_t flags[] = {0xFF, 'M', 'N', 0x0B};
+    const uint8_t longer[] = {0xFF, 'M', 'N', 0x0B, 0};
+    EXPECT_FALSE(messages.OnGameOptionFlags(1, flags)) << "not the host's slot";
+    EXPECT_FALSE(messages.OnGameOptionFlags(0, longer));
+    EXPECT_EQ(o.m_bNightmareMode + o.m_bStoryMode + o.m_bNightmareBonusXP, 0);
+    EXPECT_TRUE(messages.OnGameOptionFlags(0, flags));
+    EXPECT_EQ(o.m_bNightmareMode, 1);
+    EXPECT_EQ(o.m_bStoryMode, 1);
+    EXPECT_EQ(o.m_bNightmareBonusGold, 0);
+    EXPECT_EQ(o.m_bNightmareBonusXP, 1);
+    const CVariableRecord* story = Game().m_globalVariables->Find("QF_STORY_MODE");
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(story->m_nValue, 1);
+    EXPECT_EQ(o.GetDifficultyLevel(), 1);
+}
+
 }  // namespace

@@ -138,6 +138,12 @@ TEST_F(FixedPortSoundSetSession, TheStartLineTravelsToTheOtherPlayerWithItsFlags
     // The channel keeps the order: once the second variable is there, every notice sent is too.
     EXPECT_TRUE(HostFramesUntil([&] { return count(variable) == 2; })) << m_client->Output();
     EXPECT_EQ(count(label), 1u) << m_client->Output();
+
+    // Story mode turned on by the host's options screen: the flags (bit 1) and its notice.
+    Game().GetOptions().ChangeOption(65, 1, 8);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_TRUE(FramesUntil("@ MESSAGE 0 1 M78 hex02\n")) << m_client->Output();
+    EXPECT_TRUE(FramesUntil(TextHex("label DIFFICULTY_LABEL_STORYMODE_MIXED") + "d7d7be00")) << m_client->Output();
 }
 
 }  // namespace
