@@ -14,6 +14,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void ReadKeys(CGameOptions& o, std::span<const SOptionKey> keys) {
         case EKind::kU8: o.*k.m_u8 = uint8_t(ReadKey(k, o.*k.m_u8)); break;
         case EKind::kMemoryLevel: o.*k.m_uint = o.m_nMemoryAccess != 0 ? uint32_t(ReadKey(k, 1)) : 0; break;
         case EKind::kScriptGlobal:
-            UISetScriptGlobalInt(k.m_scriptGlobal, ReadKey(k, std::string_view(k.m_key) == "Message Box Top" ? 175 : 0));
+            UISetScriptInt(k.m_scriptGlobal, ReadKey(k, std::string_view(k.m_key) == "Message Box Top" ? 175 : 0));
             break;
         }
     }

@@ -73,13 +73,6 @@ std::string UICallScriptText(const char* name, const char* argument) {
     return text;
 }
 
-void UISetScriptGlobalInt(const char* name, int32_t value) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr || name == nullptr) return;
-    lua_pushinteger(L, value);
-    UISetScriptGlobal(L, name);
-}
-
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || name == nullptr) return fallback;

@@ -28,7 +28,6 @@ int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> 
 std::string UICallScriptText(const char* name, const char* argument);
 // A global as an integer (truncated toward zero); fallback when it is not a number.
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback);
-void UISetScriptGlobalInt(const char* name, int32_t value);
 // A number field of a global table; fallback when the table or the number is missing.
 int32_t UIGetScriptTableInt(const char* table, const char* field, int32_t fallback);
 // Sets a number field of a global table, making the table when the global holds none.
