@@ -18,6 +18,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/variable_hash.h"
 #include "ui/cursor/vel_cursor.h"
+#include "world/area/game_area.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
 
@@ -315,6 +316,12 @@ void CGameOptions::ChangeOption(int32_t id, int32_t value, int32_t group) {
     if (const auto* m = FindMember(kSignedMembers, id, group)) {
         this->*m->m_member = m->m_bFlag ? flag : value;
         if (group == 6 && id == 14) SetOption("Graphics", "Scale UI", flag ? "1" : "0");
+        // The lock holds the view at the UI scale's zoom; unlocked, the player's zoom comes back.
+        if (group == 6 && id == 36 && game != nullptr)
+            if (CGameArea* visible = game->GetVisibleArea()) {
+                if (flag) visible->m_cViewport.ApplyZoomLock();
+                else visible->m_cViewport.EnableUserZoom(true);
+            }
         if (group == 6 && id == 72 && g_pVastelHollin != nullptr && g_pVastelHollin->GetDisplayMode() != nullptr)
             g_pVastelHollin->GetDisplayMode()->SetBrightnessCorrection(uint8_t(value));
         if (group == 8 && id == 60) {

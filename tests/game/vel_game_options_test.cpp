@@ -368,4 +368,19 @@ TEST_F(GameOptionsTest, AClientTakesTheHostsGameOptionFlags) {
     EXPECT_EQ(o.GetDifficultyLevel(), 1);
 }
 
+// The display page's zoom lock holds the visible area's view at the UI scale's zoom.
+TEST_F(GameOptionsTest, TheZoomLockHoldsTheVisibleViewAtTheUIScale) {
+    Start();
+    CGameArea* area = NewArea(0, "LOCKED");
+    Game().m_nVisibleArea = 0;
+    CGameOptions& o = Game().GetOptions();
+    area->m_cViewport.SetZoom(o.GetUIScaleFactor() + 0.3f, true);
+    o.ChangeOption(36, 1, 6);
+    EXPECT_EQ(o.GetOption(36, 6), 1);
+    EXPECT_FLOAT_EQ(area->m_cViewport.m_fZoom, o.GetUIScaleFactor());
+    area->m_cViewport.EnableUserZoom(false);
+    o.ChangeOption(36, 0, 6);
+    EXPECT_EQ(area->m_cViewport.m_bUserZoom, 1);
+}
+
 }  // namespace
