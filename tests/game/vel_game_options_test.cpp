@@ -25,6 +25,11 @@ namespace {
 
 class GameOptionsTest : public test::GameTest {
 protected:
+    // A global variable of the game, -99 when it is missing.
+    int32_t Variable(const char* name) {
+        const CVariableRecord* v = Game().m_globalVariables->Find(name);
+        return v != nullptr ? v->m_nValue : -99;
+    }
     // The settings file as a stock interpreter reads it back: "section|key" -> value.
     std::map<std::string, std::string> SavedSettings() {
         RegisterGlobalScriptFunctions();
@@ -213,10 +218,6 @@ TEST_F(GameOptionsTest, TheHostWritesTheEmptySlotsDefaultPermissions) {
 TEST_F(GameOptionsTest, TheReadingsEdgesOverTheSettingsStore) {
     Start();
     CGameOptions& o = Game().GetOptions();
-    const auto variable = [this](const char* name) -> int64_t {
-        const CVariableRecord* v = Game().m_globalVariables->Find(name);
-        return v != nullptr ? v->m_nValue : -99;
-    };
     struct Case {
         const char* section;
         const char* key;
@@ -237,7 +238,7 @@ TEST_F(GameOptionsTest, TheReadingsEdgesOverTheSettingsStore) {
         {"Game Options", "Tiles Precache Percent", "200", [&] { return o.m_nTilesPrecachePercent; }, 100},
         {"Game Options", "Enhanced Path Finding", "1", [&] { return o.m_bEnhancedPathSearch; }, 1},
         {"Graphics", "Backend", "2", [&] { return o.m_nBackend; }, 0},
-        {"Game Options", "Difficulty Level", "2", [&] { return variable("GameDifficulty"); }, 3},
+        {"Game Options", "Difficulty Level", "2", [&] { return Variable("GameDifficulty"); }, 3},
         {"Game Options", "Difficulty Level", "2", [&] { return o.m_nDifficultyMultiplier * 10 + o.GetDifficultyLevel(); }, -248},
         {"Game Options", "Difficulty Level", "9", [&] { return o.m_nDifficultyLevel; }, 2},
         {"Game Options", "Message Box Top", "40", [&] { return UIGetScriptGlobalInt("worldMessageBoxTop", -1); }, 40},
@@ -305,18 +306,14 @@ TEST_F(GameOptionsTest, TheHostTakesDefaultPermissionsOfExactlyEightCharacters) 
 TEST_F(GameOptionsTest, TheModesHoldTheMultiplierAndLevelWhateverKindIsSet) {
     Start();
     CGameOptions& o = Game().GetOptions();
-    const auto variable = [this](const char* name) -> int32_t {
-        const CVariableRecord* v = Game().m_globalVariables->Find(name);
-        return v != nullptr ? v->m_nValue : -99;
-    };
     o.SetStoryMode(1);
-    EXPECT_EQ(variable("QF_STORY_MODE"), 1);
+    EXPECT_EQ(Variable("QF_STORY_MODE"), 1);
     for (int kind = 1; kind <= 7; ++kind) {
         SCOPED_TRACE(kind);
         o.SetDifficulty(kind);
         EXPECT_EQ(o.m_nDifficultyMultiplier, -50);
         EXPECT_EQ(o.GetDifficultyLevel(), 1);
-        EXPECT_EQ(variable("GameDifficulty"), kind);
+        EXPECT_EQ(Variable("GameDifficulty"), kind);
     }
     EXPECT_EQ(o.GetDifficultyLevel(1), 5) << "the stored level of kind 7";
     o.SetStoryMode(0);
@@ -328,14 +325,14 @@ TEST_F(GameOptionsTest, TheModesHoldTheMultiplierAndLevelWhateverKindIsSet) {
     o.SetDifficulty(7, 1);
     o.SetDifficulty(3, 1);
     EXPECT_EQ(o.m_bNightmareMode, 1);
-    EXPECT_EQ(variable("QF_NIGHTMARE_MODE"), 1);
+    EXPECT_EQ(Variable("QF_NIGHTMARE_MODE"), 1);
     EXPECT_EQ(o.m_nDifficultyMultiplier, 100);
     EXPECT_EQ(o.GetDifficultyLevel(), 5);
     EXPECT_EQ(o.GetDifficultyLevel(1), 2);
-    EXPECT_EQ(variable("GameDifficulty"), 3);
+    EXPECT_EQ(Variable("GameDifficulty"), 3);
     // A re-application without a kind keeps the recorded kind.
     o.SetDifficulty(-1, 1);
-    EXPECT_EQ(variable("GameDifficulty"), 3);
+    EXPECT_EQ(Variable("GameDifficulty"), 3);
     // With legacy mode off the modes follow the kind again.
     o.SetLegacyMode(0);
     o.SetDifficulty(1, 1);
