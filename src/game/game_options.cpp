@@ -316,12 +316,17 @@ void CGameOptions::ChangeOption(int32_t id, int32_t value, int32_t group) {
     if (const auto* m = FindMember(kSignedMembers, id, group)) {
         this->*m->m_member = m->m_bFlag ? flag : value;
         if (group == 6 && id == 14) SetOption("Graphics", "Scale UI", flag ? "1" : "0");
+        CGameArea* visible = game != nullptr && group == 6 ? game->GetVisibleArea() : nullptr;
         // The lock holds the view at the UI scale's zoom; unlocked, the player's zoom comes back.
-        if (group == 6 && id == 36 && game != nullptr)
-            if (CGameArea* visible = game->GetVisibleArea()) {
-                if (flag) visible->m_cViewport.ApplyZoomLock();
-                else visible->m_cViewport.EnableUserZoom(true);
-            }
+        if (visible != nullptr && id == 36) {
+            if (flag) visible->m_cViewport.ApplyZoomLock();
+            else visible->m_cViewport.EnableUserZoom(true);
+        }
+        // The space beyond the area's edge changes where the view may stand.
+        if (visible != nullptr && id == 69) {
+            const CPosition at = visible->m_cViewport.GetViewPosition();
+            visible->m_cViewport.SetViewPosition(at.x, at.y, false);
+        }
         if (group == 6 && id == 72 && g_pVastelHollin != nullptr && g_pVastelHollin->GetDisplayMode() != nullptr)
             g_pVastelHollin->GetDisplayMode()->SetBrightnessCorrection(uint8_t(value));
         if (group == 8 && id == 60) {
