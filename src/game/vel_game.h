@@ -927,7 +927,6 @@ public:
     uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
-    int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
     bool m_bSettingsResend = false;

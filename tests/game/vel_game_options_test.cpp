@@ -365,8 +365,9 @@ TEST_F(GameOptionsTest, AClientTakesTheHostsGameOptionFlags) {
     EXPECT_EQ(o.GetDifficultyLevel(), 1);
 }
 
-// The display page's zoom lock holds the visible area's view at the UI scale's zoom.
-TEST_F(GameOptionsTest, TheZoomLockHoldsTheVisibleViewAtTheUIScale) {
+// The display page's zoom lock holds the visible area's view at the UI scale's zoom; the touch
+// interface's zoom starts 50 higher and steps through its own table.
+TEST_F(GameOptionsTest, TheDisplayPageHoldsTheViewAndTheTouchZoom) {
     Start();
     CGameArea* area = NewArea(0, "LOCKED");
     Game().m_nVisibleArea = 0;
@@ -378,6 +379,16 @@ TEST_F(GameOptionsTest, TheZoomLockHoldsTheVisibleViewAtTheUIScale) {
     area->m_cViewport.EnableUserZoom(false);
     o.ChangeOption(36, 0, 6);
     EXPECT_EQ(area->m_cViewport.m_bUserZoom, 1);
+
+    m_app->m_bTouchUI = 1;
+    m_app->ApplyOptions();
+    EXPECT_EQ(o.GetTouchZoomBonus(), 50);
+    EXPECT_EQ(o.m_nZoom, 164);
+    EXPECT_EQ(o.GetOption(22, 6), 3) << "164 is no step of the touch table";
+    o.ChangeOption(22, 4, 6);
+    EXPECT_EQ(o.m_nZoom, 160);
+    EXPECT_EQ(o.GetOption(22, 6), 4);
+    m_app->m_bTouchUI = 0;
 }
 
 }  // namespace
