@@ -199,6 +199,8 @@ public:
     // On a multiplayer host: the empty slot's default permissions, "Pausing Dialog" and
     // "Import Character".
     void WriteMultiplayerPermissions();
+    // Its reading counterpart: the defaults from the settings store, on a host only.
+    void ReadMultiplayerPermissions();
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
     // The party reputation in whole points; it is stored in tenths.
@@ -673,6 +675,8 @@ public:
     // The interface state becomes the value; entering the held world screen (0x1016E) hides the
     // interface, leaving it shows it again.
     void SetInterfaceFlags(int32_t value);
+    // The visible area's scroll speed: the keyboard's while the keys scroll it, else the mouse's.
+    uint32_t GetScrollSpeed();
     uint32_t GetGameTime() const override { return m_worldTimer.m_gameTime; }
     bool IsGameTimeRunning() const override { return m_worldTimer.m_bActive != 0; }
     // The input state and its value; the pending targets are dropped.
@@ -940,7 +944,6 @@ public:
     uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
-    int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
     bool m_bSettingsResend = false;

@@ -57,6 +57,18 @@ public:
     // Client, from the host: the flag; 1 calls the party back to the multiplayer screen.
     bool OnFromInGame(int slot, std::span<const uint8_t> packet);
 
+    // ---- the game-option flags ----
+    // Host: "MN" with the flag byte (bit 0 legacy mode, bit 1 story mode, bits 2 and 3 the
+    // nightmare bonuses of gold and experience) to the named player, or with an empty name to all.
+    bool SendGameOptionFlags(const CTextString& name);
+    // Client: "Mn", the host's flags asked for; they arrive as "MN".
+    bool RequestGameOptionFlags();
+    // Host: the asking player gets the flags.
+    bool OnGameOptionFlagsRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host only and with exactly its byte: the four options and the two modes'
+    // variables as the host has them.
+    bool OnGameOptionFlags(int slot, std::span<const uint8_t> packet);
+
     // ---- the dialogue lock ----
     // Asks for the one conversation at a time that pauses the game. Host: 0 while the game is
     // paused or in a conversation, 1 taking the free lock, 3 while another player holds it.

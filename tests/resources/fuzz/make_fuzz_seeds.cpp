@@ -743,7 +743,8 @@ int main(int argc, char** argv) {
              Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
     } else if (target == "pause_state") {
         // A state byte, then (sender, length, payload) records: the host's toggle and re-broadcast,
-        // a short one, one from the other client, and the host's rest.
+        // a short one, one from the other client, the host's rest, and the game-option flags from
+        // the host, from the other client and one byte too long.
         const std::vector<uint8_t> toggle{0, 1, 1, 0, 0, 0, 1, 1, 0}, standing{1, 0, 1, 0, 0, 0, 0, 0, 1};
         auto records = [](uint8_t state, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
             std::vector<uint8_t> out{state};
@@ -757,7 +758,8 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "toggle", records(0, {{0, toggle}, {0, standing}})) &&
              Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
-             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}}));
+             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}})) &&
+             Put(folder, "option_flags", records(0, {{4, {0x0B}}, {5, {0x02}}, {4, {0x01, 0x02}}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};
