@@ -748,6 +748,24 @@ int main(int argc, char** argv) {
              Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
              Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}}));
+    } else if (target == "world_map_packets") {
+        // A role byte, then (selector, length, payload) records: a whole travel order from the
+        // host, a request with a name that climbs out, an open and a close of the map.
+        const std::vector<uint8_t> order{4, 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF, 4, 'G', 'a', 't', 'e', 12, 0, 0, 0x50, 0x46, 0, 0};
+        const std::vector<uint8_t> climbing{2, '.', '.', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+        const std::vector<uint8_t> open{1, 2, 0, 0, 0, 12, 0, 0, 0};
+        auto records = [](uint8_t role, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
+            std::vector<uint8_t> out{role};
+            for (const auto& [selector, bytes] : list) {
+                out.push_back(selector);
+                out.push_back(static_cast<uint8_t>(bytes.size()));
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+            return out;
+        };
+        ok = ok && Put(folder, "client", records(0, {{2, open}, {0, climbing}, {2, std::vector<uint8_t>(9, 0)}})) &&
+             Put(folder, "host", records(1, {{1, climbing}, {3, {}}, {5, order}})) &&
+             Put(folder, "order", records(0, {{0, order}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};
