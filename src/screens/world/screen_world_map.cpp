@@ -408,7 +408,8 @@ void CScreenWorldMap::DrawWorldMap(const CRectangle& rect) {
         uint32_t m_nColour = 0;
         std::string m_text;
     };
-    SLabel labels[kLabelSlots];
+    // One label slot per area, so that a map of any size labels every area.
+    std::vector<SLabel> labels(m_areaRects.size());
     const uint32_t mapFlags = entry != nullptr ? entry->MapFlags() : 0;
     bool hoverShown = false;
     for (int i = int(m_areaRects.size()) - 1; i >= 0; --i) {
@@ -445,8 +446,8 @@ void CScreenWorldMap::DrawWorldMap(const CRectangle& rect) {
 
         // 3. the label of the area
         const CTextString caption = FetchString(int32_t(area->CaptionRef()));
-        if (caption.IsEmpty() || i >= kLabelSlots) continue;
-        SLabel& label = labels[i];
+        if (caption.IsEmpty()) continue;
+        SLabel& label = labels[size_t(i)];
         label.m_bSet = true;
         label.m_nColour = look.m_nCaption;
         label.m_rect = CRectangle{topLeft.x - kLabelWidening, topLeft.y, bottomRight.x + kLabelWidening, bottomRight.y};

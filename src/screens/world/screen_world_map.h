@@ -25,8 +25,6 @@ public:
     static constexpr int32_t kTravelUnit = 18000;
     static constexpr int32_t kHour = 4500;
     static constexpr int32_t kFatigueLimit = 135000;
-    // Labels are kept for this many areas; a larger map draws no labels past them.
-    static constexpr int kLabelSlots = 64;
     // Entry directions.
     static constexpr int kNoEdge = 10;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "world/paths/path_grid.h"
 #include "writers/world_map_writer.h"
 
@@ -54,7 +58,9 @@ protected:
         // Outside engine mode 3 a link without entrance enters by its side, and the labels tell hours.
         g_nEngineMode = 0;
         InstallAreas({"HALL", "YARD", "FORD", "AMBUSH", "AMBU10", "ELSEWH"});
+        Install("override/CAMPAIGN.2da", "2DA V1.0\n*\n       MAP_FONTCOLOR MAP_DROPSHADOW\nASHEN  FF8000        0\nPLAIN  *             *\n");
         Start();
+        Game().GetRuleBook().m_tabCAMPAIGN.Load("CAMPAIGN");
         m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
         m_app->m_pEngineMap = std::make_unique<CScreenMap>();
         UseMap(ThreeAreas());
@@ -294,6 +300,23 @@ TEST_F(WorldMapTest, CancelLeavesForTheAreaMapInViewModeAndOnlyForTheTravellerIn
     }
 }
 
+TEST_F(WorldMapTest, ACampaignsCellsColourTheCaptionsAndAStarKeepsTheDefault) {
+    Map().OnStartup();
+    struct SCase {
+        const char* m_szCampaign;
+        uint32_t m_nColour;
+        uint8_t m_bShadow;
+    };
+    for (const SCase& c : {SCase{"ASHEN", 0xFF8000, 0}, SCase{"PLAIN", 0xFFFFFF, 1}, SCase{"", 0xFFFFFF, 1}}) {
+        Game().m_sCampaign = c.m_szCampaign;
+        Map().EngineActivated();
+        EXPECT_EQ(Map().m_nCaptionColor, c.m_nColour) << c.m_szCampaign;
+        EXPECT_EQ(Map().m_bDropShadow, c.m_bShadow) << c.m_szCampaign;
+        Map().EngineDeactivated();
+        EXPECT_EQ(Game().m_nInterfaceState, 4);
+    }
+}
+
 TEST_F(WorldMapTest, CraftedTravelPacketsAreRefusedWithTheirOffset) {
     CMultiplayerMessages::SWorldMapTravel travel{CResourceName("YARD"), 3, CTextString("FromWest"), 12, 1, 54000};
     const std::vector<uint8_t> good = CMultiplayerMessages::WriteWorldMapTravel(travel);
@@ -369,6 +392,41 @@ TEST_F(WorldMapTest, TheSessionsWorldMapPacketsComeOnlyFromWhoMaySendThem) {
     badOrder[5] = '.';
     EXPECT_FALSE(messages.OnWorldMapTravel(0, badOrder));
     EXPECT_TRUE(log.Contains("world map \"ma\" from slot 0 dropped at byte 1"));
+}
+
+// The four layouts as the engine writes them, read back by the capture decoder written from the
+// packet tables alone.
+TEST_F(WorldMapTest, TheCaptureDecoderReadsTheFourLayoutsAsTheEngineWritesThem) {
+    const auto record = [](std::vector<uint8_t>& capture, char a, char b, const std::vector<uint8_t>& payload) {
+        CByteWriter w;
+        w.U8('R');
+        w.U8(0);
+        w.U32(uint32_t(8 + 3 + payload.size()));
+        w.I32(1);  // from the host, to this machine
+        w.I32(2);
+        w.U8(0xFF);
+        w.U8(uint8_t(a));
+        w.U8(uint8_t(b));
+        w.Bytes(payload.data(), payload.size());
+        const std::vector<uint8_t>& bytes = w.Data();
+        capture.insert(capture.end(), bytes.begin(), bytes.end());
+    };
+    std::vector<uint8_t> capture;
+    record(capture, 'm', 'a', CMultiplayerMessages::WriteWorldMapTravel({CResourceName("SMPLYARD"), 4, CTextString("FromWest"), 12, 1, 54000}));
+    CByteWriter state;
+    state.U8(1);
+    state.I32(2);
+    state.I32(12);
+    record(capture, 'm', 's', state.Data());
+    const std::string path = m_home + "/world_map.capture";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(capture.data()), std::streamsize(capture.size()));
+    std::string decoded;
+    EXPECT_EQ(RunCommand("python3 " + Quote(SourceDir() + "/tests/net/decode_session_capture.py") + " " + Quote(path) +
+                             " --from host 2>&1",
+                         decoded),
+              0)
+        << decoded;
+    EXPECT_EQ(decoded, "DATA 1 2 WORLD_MAP_TRAVEL SMPLYARD 4 FromWest 12 1 54000\nDATA 1 2 WORLD_MAP_STATE 1 2 12\n");
 }
 
 }  // namespace
