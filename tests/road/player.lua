@@ -477,14 +477,19 @@ end
 -- The exit strip lies below: the player scrolls down with the keyboard until it shows, then clicks
 -- on it.
 local scrolls = 0
-function stages.scroll()
-    if not done() then return end
-    local x, y = cucumber_screen_point(exitX, exitY)
-    -- In view means above the action bar, where a click reaches the world.
+-- The window pixel of a world point in view, which means above the action bar, where a click
+-- reaches the world; nothing otherwise.
+local function pointInView(worldX, worldY)
+    local x, y = cucumber_screen_point(worldX, worldY)
     local _, screenHeight = Velmora_GetScreenSize()
     local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
     local _, barTop = cucumber_window_point(0, screenHeight - (barHeight or 0))
-    if x ~= nil and y > barTop - 8 then x = nil end
+    if x ~= nil and y > barTop - 8 then return nil end
+    return x, y
+end
+function stages.scroll()
+    if not done() then return end
+    local x, y = pointInView(exitX, exitY)
     if x == nil then
         scrolls = scrolls + 1
         if scrolls > 30 then return finish('gave up: the view does not scroll to the exit') end
@@ -615,11 +620,7 @@ end
 local roadX, roadY, roadKeys, clockBefore = 16, 736, 0, 0
 function stages.westRoad()
     if not done() then return end
-    local x, y = cucumber_screen_point(roadX, roadY)
-    local _, screenHeight = Velmora_GetScreenSize()
-    local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
-    local _, barTop = cucumber_window_point(0, screenHeight - (barHeight or 0))
-    if x ~= nil and y > barTop - 8 then x = nil end
+    local x, y = pointInView(roadX, roadY)
     if x == nil then
         roadKeys = roadKeys + 1
         if roadKeys > 40 then return finish('gave up: the west road does not come into view') end

@@ -24,6 +24,7 @@
 #include "support/test_paths.h"
 #include "support/tool_run.h"
 #include "world/paths/path_grid.h"
+#include "writers/area_writer.h"
 #include "writers/world_map_writer.h"
 
 namespace test {
@@ -58,6 +59,12 @@ protected:
         // Outside engine mode 3 a link without entrance enters by its side, and the labels tell hours.
         g_nEngineMode = 0;
         InstallAreas({"HALL", "YARD", "FORD", "AMBUSH", "AMBU10", "ELSEWH"});
+        // Entrances hard by the hall's west wall, the party's formation turned each way.
+        CAreaBuilder walled("SAMPLE");
+        for (int facing = 0; facing < 16; facing += 2)
+            walled.AddEntrance("ByWall" + std::to_string(facing), 250, 400, uint16_t(facing));
+        const std::vector<uint8_t> walledImage = walled.Write();
+        Install("override/WALLED.are", std::string(walledImage.begin(), walledImage.end()));
         Install("override/CAMPAIGN.2da", "2DA V1.0\n*\n       MAP_FONTCOLOR MAP_DROPSHADOW\nASHEN  FF8000        0\nPLAIN  *             *\n");
         Start();
         Game().GetRuleBook().m_tabCAMPAIGN.Load("CAMPAIGN");
@@ -256,6 +263,24 @@ TEST_F(WorldMapTest, AProbabilityOf150GivesOneCertainEncounterAndThen50) {
     const CGameSprite* leader = FindCreatureById(Game().m_aPartyIds[0]);
     EXPECT_EQ(leader->m_pArea, ambush);
     EXPECT_LT(std::abs(leader->m_pos.x - ambush->m_cViewport.m_nAreaWidth / 2), 64);
+}
+
+// Entering hard by the hall's west wall, the formation turned each way: a member whose formation
+// cell lies on the other side of the wall from the one placed before it, out of its sight, is
+// placed beside that one instead, so the whole party stands on the first member's side.
+TEST_F(WorldMapTest, AMemberTheWallHidesIsPlacedBesideTheOneBefore) {
+    const auto insideHall = [](const CGameSprite* member) {
+        return member->m_pos.x >= 4 * 64 && member->m_pos.x < 16 * 64 && member->m_pos.y >= 3 * 64 && member->m_pos.y < 11 * 64;
+    };
+    for (int facing = 0; facing < 16; facing += 2) {
+        const std::vector<CGameSprite*> party = Party("HALL", 6);
+        Map().TravelToArea(CResourceName("WALLED"), CTextString(("ByWall" + std::to_string(facing)).c_str()), 0, false, 0);
+        for (const CGameSprite* member : party) {
+            ASSERT_NE(member->m_pArea, nullptr);
+            EXPECT_EQ(std::string(member->m_pArea->m_resName.View()), "WALLED");
+            EXPECT_EQ(insideHall(member), insideHall(party[0])) << facing << ": " << member->m_pos.x << "," << member->m_pos.y;
+        }
+    }
 }
 
 TEST_F(WorldMapTest, TheRedirectReplacesTheDestinationOnce) {
