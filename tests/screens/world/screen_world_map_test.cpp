@@ -10,6 +10,7 @@
 
 #include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
+#include "core/app/hollin.h"
 #include "core/types/byte_writer.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
@@ -25,6 +26,7 @@
 #include "support/tool_run.h"
 #include "world/paths/path_grid.h"
 #include "writers/area_writer.h"
+#include "writers/image_writers.h"
 #include "writers/world_map_writer.h"
 
 namespace test {
@@ -64,6 +66,22 @@ protected:
         for (int facing = 0; facing < 16; facing += 2)
             walled.AddEntrance("ByWall" + std::to_string(facing), 250, 400, uint16_t(facing));
         const std::vector<uint8_t> walledImage = walled.Write();
+        // Icons whose frames differ in width, so that a rectangle tells its frame: four frames, and six.
+        for (const int frames : {4, 6}) {
+            CCellAnimationSource icons;
+            icons.m_palette.assign(1024, 0);
+            icons.m_cycles.emplace_back();
+            for (int frame = 0; frame < frames; ++frame) {
+                CCellFrameSource f;
+                f.m_nWidth = uint16_t(10 + 2 * frame);
+                f.m_nHeight = 8;
+                f.m_pixels.assign(size_t(f.m_nWidth) * 8, 1);
+                icons.m_frames.push_back(f);
+                icons.m_cycles[0].push_back(uint16_t(frame));
+            }
+            const std::vector<uint8_t> image = WriteCellAnimation(icons);
+            Install("override/ICONS" + std::to_string(frames) + ".bam", std::string(image.begin(), image.end()));
+        }
         Install("override/WALLED.are", std::string(walledImage.begin(), walledImage.end()));
         Install("override/CAMPAIGN.2da", "2DA V1.0\n*\n       MAP_FONTCOLOR MAP_DROPSHADOW\nASHEN  FF8000        0\nPLAIN  *             *\n");
         Start();
@@ -145,6 +163,30 @@ TEST_F(WorldMapTest, APressAndMoveDragsOnlyBeyondFivePixelsAcrossOrFourDown) {
     Map().OnMapMouseDown(400, 300);
     Map().OnMapMouseMove(420, 300);
     EXPECT_EQ(Map().m_bDragging, 0);
+}
+
+// The hovered area cycles frames 4 to the last; a sequence of four frames has no such frames and
+// keeps its open frame.
+TEST_F(WorldMapTest, AHoveredAreaCyclesItsHoverFramesOnlyWhenItHasThem) {
+    Party("HALL");
+    for (const int frames : {4, 6}) {
+        std::vector<SWorldMapSketch> maps = ThreeAreas();
+        maps[0].m_icons = "ICONS" + std::to_string(frames);
+        UseMap(maps);
+        Map().StartWorldMap(CScreenWorldMap::kTravelMode, 0, true);
+        Map().m_nHoveredArea = 1;
+        std::set<int> widths;
+        for (int counter = 0; counter < 4; ++counter) {
+            g_pHollin->m_nFrameCounter = counter;
+            const CRectangle r = Map().GetAreaIconRect(0, 1);
+            widths.insert(r.right - r.left);
+        }
+        EXPECT_EQ(widths, (frames == 4 ? std::set<int>{10} : std::set<int>{18, 20})) << frames;
+        // Not hovered: the open frame.
+        Map().m_nHoveredArea = -1;
+        const CRectangle plain = Map().GetAreaIconRect(0, 1);
+        EXPECT_EQ(plain.right - plain.left, 10);
+    }
 }
 
 TEST_F(WorldMapTest, ASmallMosaicIsCentredAndALargeOneFollowsTheParty) {
