@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <string>
@@ -102,6 +103,7 @@ protected:
         for (int slot = 0; slot < count; ++slot) {
             CGameSprite* c = NewCreature();
             c->m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
+            c->m_ownerPlayerId = Network().m_nOwnPlayerId;
             EXPECT_TRUE(c->AddToArea(area, CPosition{200 + 16 * slot, 240}, 0, 0));
             Game().m_aPartyIds[slot] = Game().m_aPortraitIds[slot] = c->m_id;
             Game().m_nCharacterCount = int16_t(slot + 1);
@@ -433,6 +435,82 @@ TEST_F(WorldMapTest, CraftedTravelPacketsAreRefusedWithTheirOffset) {
         EXPECT_FALSE(CMultiplayerMessages::ReadWorldMapTravel(c.m_bytes, read, offset)) << c.m_bytes.size();
         EXPECT_EQ(offset, c.m_nOffset) << c.m_bytes.size();
     }
+}
+
+// The world-map packets that went to the player in the slot, as two-letter codes with their
+// payload bytes in hex.
+std::vector<std::string> SentTo(CMultiplayerNetwork& network, int slot) {
+    std::vector<std::string> sent;
+    for (const CMessageRecord& record : network.m_queues[slot].m_outgoing) {
+        const std::vector<uint8_t>& d = record.m_data;
+        if (d.size() < 3 || d[0] != 0xFF || d[1] != 'm') continue;
+        std::string line{char(d[1]), char(d[2])};
+        for (size_t i = 3; i < d.size(); ++i) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", d[i]);
+            line += hex;
+        }
+        sent.push_back(line);
+    }
+    network.m_queues[slot].m_outgoing.clear();
+    return sent;
+}
+
+// The host opens the map for the player at the edge: everybody is told, only that player may
+// travel. A client that closes its map tells the host, whose own closes with word to all.
+TEST_F(WorldMapTest, TheHostOpensTheMapForThePlayerAtTheEdgeAndAClosedMapClosesEverybodys) {
+    OpenSession(true);  // this machine hosts in slot 0, player 2 in slot 1
+    Party("HALL");
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    for (const int32_t player : {2, 1}) {
+        m_app->GetEngineWorld()->OpenWorldMapForPlayer(player, 12);
+        EXPECT_EQ(m_app->GetActiveEngine(), &Map());
+        EXPECT_EQ(Map().m_nMode, CScreenWorldMap::kTravelMode);
+        EXPECT_EQ(Map().m_nExitDirection, 12);
+        EXPECT_EQ(Map().m_bTravelAllowed, player == 1 ? 1 : 0) << player;
+        const std::vector<std::string> sent = SentTo(Network(), 1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], player == 2 ? "ms 01 02 00 00 00 0c 00 00 00" : "ms 01 01 00 00 00 0c 00 00 00");
+    }
+    // Player 2 closed its map: the host's closes and everybody hears it.
+    const uint8_t closed[] = {0xFF, 'm', 'c'};
+    EXPECT_TRUE(m_app->GetMultiplayerMessages().OnWorldMapClosed(1, closed));
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_EQ(SentTo(Network(), 1), std::vector<std::string>{"ms 00 00 00 00 00 00 00 00 00"});
+    // The pending form waits for the host's next pending operations.
+    m_app->GetEngineWorld()->SetPendingWorldMap(2, 8);
+    EXPECT_EQ(m_app->GetEngineWorld()->m_bPendingWorldMap, 1);
+    EXPECT_EQ(m_app->GetEngineWorld()->m_aPendingWorldMap[1], 8);
+}
+
+TEST_F(WorldMapTest, AClientsClosedMapTellsTheHostAndTheHostsOpenOpensItHere) {
+    Party("HALL");  // before the session: a client would ask the host for the area
+    OpenSession(false);  // the host in slot 0, this machine player 1 in slot 1
+    Network().m_playerNames[0] = "Host";
+    Network().m_playerNames[1] = "Wren";
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    // The host opens the map for this machine's player (1), then for the other (2).
+    for (const uint8_t player : {uint8_t(1), uint8_t(2)}) {
+        const uint8_t open[] = {0xFF, 'm', 's', 1, player, 0, 0, 0, 4, 0, 0, 0};
+        EXPECT_TRUE(messages.OnWorldMapState(0, open));
+        EXPECT_EQ(m_app->GetActiveEngine(), &Map());
+        EXPECT_EQ(Map().m_nExitDirection, 4);
+        EXPECT_EQ(Map().m_bTravelAllowed, player == 1 ? 1 : 0) << int(player);
+    }
+    // Allowed to travel, this machine cancels: the host hears "mc".
+    const uint8_t mine[] = {0xFF, 'm', 's', 1, 1, 0, 0, 0, 4, 0, 0, 0};
+    messages.OnWorldMapState(0, mine);
+    SentTo(Network(), 0);
+    Map().OnCancelButtonClick();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_EQ(SentTo(Network(), 0), std::vector<std::string>{"mc"});
+    // The host's closing closes an open map here and says nothing back.
+    messages.OnWorldMapState(0, mine);
+    const uint8_t shut[] = {0xFF, 'm', 's', 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(messages.OnWorldMapState(0, shut));
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_TRUE(SentTo(Network(), 0).empty());
 }
 
 TEST_F(WorldMapTest, TheSessionsWorldMapPacketsComeOnlyFromWhoMaySendThem) {
