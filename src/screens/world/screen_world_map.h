@@ -62,6 +62,8 @@ public:
     void TravelToArea(const CResourceName& area, const CTextString& entryPoint, int direction, bool encounter,
                       int32_t ticks);
     bool IsRedirectTo(const CResourceName& area) const;
+    // A new session: no request of this machine's is waiting for the host any more.
+    void ClearState() { m_bTravelPending = 0; }
     // Where a travel without encounter enters: north 0, else south 8, else west 12, else east 4.
     static int DirectionOfEntrySides(uint32_t sides);
     // The search-map cell the party enters on: (width / 2, 120) from the north and so on.
