@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const bool yardOk = !yard.m_area.empty() && Put(folder, "SMYARD.tis", yard.m_tileSet) &&
                         Put(folder, "SMYARD.wed", yard.m_tileMap) && Put(folder, "SMYARDLM.bmp", yard.m_lightMap) &&
                         Put(folder, "SMYARDHT.bmp", yard.m_heightMap) && Put(folder, "SMYARDSR.bmp", yard.m_searchMap) &&
-                        Put(folder, "SMPLYARD.are", yard.m_area);
+                        Put(folder, "SMPLYARD.are", yard.m_area) && Put(folder, "SMPLFORD.are", MakeSampleFord());
     if (!ok || !yardOk) {
         std::fprintf(stderr, "make_sample_area: can't write into %s\n", folder.c_str());
         return 1;

@@ -253,6 +253,7 @@ void CVastelHollin::OnPlayerSlotsCleared(CTextString& first, CTextString& second
     third = FetchString(0xF00444);
     m_chatHistory.Clear();
     if (m_pEngineWorld != nullptr) m_pEngineWorld->ClearChat();
+    if (m_pEngineWorldMap != nullptr) m_pEngineWorldMap->ClearState();
 }
 
 void CVastelHollin::OnPlayerAdded(int32_t playerId, const CTextString& name) {

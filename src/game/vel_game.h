@@ -1024,6 +1024,8 @@ public:
     std::unique_ptr<CItemInstance> TakeItemFromStore(const CResourceName& name, const CResourceName& itemName);
 
 private:
+    // The world map's journey shares the transfers' steps.
+    friend class CScreenWorldMap;
     void FreeOwnedLists();
     void DestroyAreas();
     void ApplyStoredZoom(CGameArea& area, bool userFlagAlways);

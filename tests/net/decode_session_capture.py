@@ -10,6 +10,11 @@ password's bytes anywhere, or a proof that is not HMAC-SHA256(nonce, password) z
 The pause packets are engine messages in data packets (0xFF, two letters, the payload):
 "QA" the pause state, host only, 9 bytes: hard-paused, new state, player id (32-bit), reason,
 toggle, host-lock; "QR" a client's pause request, 2 bytes: reason, wanted state.
+The world map's: "ma" the host's travel order and "mQ" a client's request, both a length byte and
+the area name (at most 8), the link (32-bit), a length byte and the entry name (at most 32), the
+direction (16-bit), the encounter flag and the travel ticks (32-bit), names without "/", "\\",
+".." or control characters; "ms" the host's map state, 9 bytes: open flag, player id, exit
+direction (both 32-bit); "mc" a client's closing of its map, no payload.
 
 The journal packets, the host's announcements in capitals and the clients' requests in small
 letters: "jA"/"jE" an entry (J1: int32 reference, int32 chapter 0..29, int32 time, uint16 kind, 14
@@ -47,8 +52,61 @@ PAUSE_PACKETS = {
 }
 
 
+WORLD_MAP_PACKETS = {
+    b"ma": ("WORLD_MAP_TRAVEL", "host"),
+    b"mQ": ("WORLD_MAP_REQUEST", "client"),
+    b"ms": ("WORLD_MAP_STATE", "host"),
+    b"mc": ("WORLD_MAP_CLOSED", "client"),
+}
+
+
+def plain_name(name):
+    return b".." not in name and not any(c in b"/\\" or c < 0x20 or c == 0x7F for c in name)
+
+
+def world_map_packet(body, sender, faults):
+    """The line for a world-map packet: its fields, or its name and "cut" when they do not fit."""
+    name, allowed = WORLD_MAP_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    payload = body[3:]
+    if body[1:3] == b"ms":
+        if len(payload) != 9:
+            faults.append("%s of %d bytes" % (name, len(payload)))
+            return name + " cut"
+        return name + " " + " ".join(str(v) for v in struct.unpack("<Bii", payload))
+    if body[1:3] == b"mc":
+        if payload:
+            faults.append("%s of %d bytes" % (name, len(payload)))
+        return name
+    try:
+        at = 0
+        area_length = payload[at]
+        area = payload[at + 1:at + 1 + area_length]
+        at += 1 + area_length
+        (link,) = struct.unpack_from("<i", payload, at)
+        at += 4
+        entry_length = payload[at]
+        entry = payload[at + 1:at + 1 + entry_length]
+        at += 1 + entry_length
+        direction, encounter, ticks = struct.unpack_from("<hBi", payload, at)
+        at += 7
+    except (IndexError, struct.error):
+        faults.append("%s cut" % name)
+        return name + " cut"
+    if at != len(payload) or area_length > 8 or entry_length > 32 or len(entry) != entry_length:
+        faults.append("%s with fields that do not fit its %d bytes" % (name, len(payload)))
+    if not plain_name(area) or not plain_name(entry):
+        faults.append("%s naming a path" % name)
+    return "%s %s %d %s %d %d %d" % (name, area.decode("latin-1"), link, entry.decode("latin-1") or "-", direction,
+                                      encounter, ticks)
+
+
 def pause_packet(body, sender, faults):
-    """The line for a pause packet sent by the sender, or None when the data is something else."""
+    """The line for a pause or world-map packet sent by the sender, or None when the data is
+    something else."""
+    if len(body) >= 3 and body[0] == 0xFF and body[1:3] in WORLD_MAP_PACKETS:
+        return world_map_packet(body, sender, faults)
     if len(body) < 3 or body[0] != 0xFF or body[1:3] not in PAUSE_PACKETS:
         return None
     name, size, allowed, layout = PAUSE_PACKETS[body[1:3]]

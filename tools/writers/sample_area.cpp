@@ -427,6 +427,11 @@ std::vector<uint8_t> AreaFile() {
     // A body carries its amount already rolled.
     sting.m_nParam1 = 2;
     b.AddTrap(kRoadTrapProjectile, kRoadTrapX, kRoadTrapY, kRoadTrapTriggers, 0, 0, std::span<const CEffectBody>(&sting, 1));
+
+    // The meadow's west edge south of the hall leads out onto the world map.
+    SAreaRegion& road = b.AddRegion(kWorldMapRegion, 2, Outline(kWorldMapRegionLeft, kWorldMapRegionTop,
+                                                                kWorldMapRegionRight, kWorldMapRegionBottom));
+    road.m_record.SetField(CRegionRecord::kFlagsOffset, 4, kWorldMapRegionFlag);
     return b.Write();
 }
 

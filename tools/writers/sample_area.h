@@ -35,6 +35,10 @@ inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClas
 // access points outside and inside, the open leaf as drawn (its open outline, right and bottom
 // inclusive), and the chest's tile.
 inline constexpr int kSouthDoorColumn = 9, kHallBottomRow = 10;
+// The travel region onto the world map, on the meadow's west edge south of the hall.
+inline constexpr const char* kWorldMapRegion = "SampleWestRoad";
+inline constexpr int kWorldMapRegionLeft = 0, kWorldMapRegionTop = 708, kWorldMapRegionRight = 31, kWorldMapRegionBottom = 763;
+inline constexpr uint32_t kWorldMapRegionFlag = 0x10000;
 inline constexpr int kGnawerX = 608, kGnawerY = 96;
 inline constexpr int kAccessOutsideX = 608, kAccessOutsideY = 730, kAccessInsideX = 608, kAccessInsideY = 610;
 inline constexpr int kSouthLeafLeft = 576, kSouthLeafTop = 588, kSouthLeafRight = 591, kSouthLeafBottom = 635;

@@ -114,6 +114,9 @@ std::vector<uint8_t> AreaFile() {
     b.SetExplored(size_t(kSightColumns) * kSightRows, {});
     b.AddRegion(kNorthExit, 2, SampleArea::Outline(kNorthExitLeft, kNorthExitTop, kNorthExitRight, kNorthExitBottom),
                 "SAMPLE", "Entry1");
+    // The lane's end on the west edge leads out onto the world map.
+    SAreaRegion& road = b.AddRegion(kWestRoad, 2, SampleArea::Outline(kWestRoadLeft, kWestRoadTop, kWestRoadRight, kWestRoadBottom));
+    road.m_record.SetField(CRegionRecord::kFlagsOffset, 4, SampleArea::kWorldMapRegionFlag);
     return b.Write();
 }
 
@@ -129,4 +132,15 @@ SSampleYard MakeSampleYard() {
     s.m_searchMap = SampleYard::SearchMap();
     s.m_area = SampleYard::AreaFile();
     return s;
+}
+
+// The ford where travellers on the road west of the yard are waylaid: the yard's own tiles and
+// maps under another area's name, entered at its middle.
+std::vector<uint8_t> MakeSampleFord() {
+    CAreaBuilder b(SampleYard::kStem);
+    CAreaFile& a = b.Area();
+    a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
+    b.AddEntrance(SampleYard::kFordEntrance, 640, 400, 8);
+    b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
+    return b.Write();
 }

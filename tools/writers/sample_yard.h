@@ -25,6 +25,11 @@ inline constexpr int kFromHallX = 608, kFromHallY = 96;
 inline constexpr int kFromWestX = 80, kFromWestY = kWestLaneRow * 64 + 32;
 inline constexpr const char* kNorthExit = "YardNorthExit";
 inline constexpr int kNorthExitLeft = 512, kNorthExitTop = 8, kNorthExitRight = 767, kNorthExitBottom = 40;
+// The world-map region at the west lane's end.
+inline constexpr const char* kWestRoad = "YardWestRoad";
+inline constexpr const char* kFordName = "SMPLFORD";
+inline constexpr const char* kFordEntrance = "FromRoad";
+inline constexpr int kWestRoadLeft = 0, kWestRoadTop = kWestLaneRow * 64 + 8, kWestRoadRight = 31, kWestRoadBottom = kWestLaneRow * 64 + 55;
 
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
@@ -40,3 +45,7 @@ struct SSampleYard {
 };
 
 SSampleYard MakeSampleYard();
+
+// The sample's third area "SMPLFORD", met on the world map's road: SMPLFORD.are over the yard's
+// stem.
+std::vector<uint8_t> MakeSampleFord();

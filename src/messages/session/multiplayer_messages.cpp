@@ -185,6 +185,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"jU", &CMultiplayerMessages::OnJournalUserEntry},
         {"ju", &CMultiplayerMessages::OnJournalUserEntryRequest},
         {"MN", &CMultiplayerMessages::OnGameOptionFlags},  {"Mn", &CMultiplayerMessages::OnGameOptionFlagsRequest},
+        {"ma", &CMultiplayerMessages::OnWorldMapTravel},   {"mQ", &CMultiplayerMessages::OnWorldMapTravelRequest},
+        {"ms", &CMultiplayerMessages::OnWorldMapState},    {"mc", &CMultiplayerMessages::OnWorldMapClosed},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -5,10 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
+
 class CHollin;
 class CItemInstance;
-class CResourceName;
-class CTextString;
 
 // The multiplayer messages of a session: player-slot state, departed players, removed objects.
 class CMultiplayerMessages {
@@ -312,6 +313,38 @@ public:
     // Set while a journal packet is applied: the journal then sends nothing, and the host's
     // AddEntryAt ignores the call.
     bool m_bApplyingRemoteJournal = false;
+    // ---- the world map's travel (multiplayer_world_map.cpp) ----
+    // The journey of "ma" and "mQ": area name and entry name each behind a length byte, the link
+    // the party stands on, the entry direction, the encounter flag and the travel ticks.
+    struct SWorldMapTravel {
+        CResourceName m_area;
+        int32_t m_nLink = -1;
+        CTextString m_entry;
+        int16_t m_nDirection = 0;
+        uint8_t m_bEncounter = 0;
+        int32_t m_nTicks = 0;
+    };
+    static std::vector<uint8_t> WriteWorldMapTravel(const SWorldMapTravel& travel);
+    // False for a payload of the wrong length, an area name over 8 bytes, an entry name over 32, or
+    // a name that is not a plain resource or entrance name; offset is where it went wrong.
+    static bool ReadWorldMapTravel(std::span<const uint8_t> payload, SWorldMapTravel& travel, size_t& offset);
+    // Host: "ma" to all. Client: "mQ" to the host. False outside the matching side of a session.
+    bool SendWorldMapTravel(const CResourceName& area, int32_t link, const CTextString& entry, int16_t direction,
+                            bool encounter, int32_t ticks);
+    bool SendWorldMapTravelRequest(const CResourceName& area, int32_t link, const CTextString& entry,
+                                   int16_t direction, bool encounter, int32_t ticks);
+    // Host: "ms" to all: open flag, the player who may travel, the exit direction.
+    bool SendPacketms(uint8_t open, int32_t playerId, int32_t value);
+    // Client: "mc" to the host, the map closed here.
+    bool SendWorldMapClosed();
+    // Client, from the host's slot only: the journey made here too.
+    bool OnWorldMapTravel(int slot, std::span<const uint8_t> packet);
+    // Host, from a player with the travel permission: the journey made for everybody.
+    bool OnWorldMapTravelRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host's slot only: the map opened (travel only for the named player) or closed.
+    bool OnWorldMapState(int slot, std::span<const uint8_t> packet);
+    // Host: a client closed its map; everybody's closes.
+    bool OnWorldMapClosed(int slot, std::span<const uint8_t> packet);
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {
