@@ -157,6 +157,8 @@ struct CGameOptions {
     int32_t m_bDisableVVCSounds = 0;
     uint16_t m_nAreaEffectsRefreshProb = 100;
     int32_t m_bRenderFrameTimes = 0;
+    // Placed ambient sounds start nothing new while the area's battle timer runs.
+    int32_t m_bDisablePlacedSoundsDuringCombat = 0;
 
     // The options screens' numbered back ends: a value in the screen's units for (option id,
     // group); unknown pairs read as the id. A change of an unknown pair does nothing.

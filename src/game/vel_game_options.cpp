@@ -136,6 +136,7 @@ const SOptionKey kReadOnlyKeys[] = {
     I(kGame, "Disable VVC Sounds", &O::m_bDisableVVCSounds),
     {kGame, "Area Effects Refresh Probability", EKind::kU16, nullptr, nullptr, &O::m_nAreaEffectsRefreshProb},
     I(kGraphics, "Render Frame Times", &O::m_bRenderFrameTimes),
+    I(kGame, "Disable Placed Sounds During Combat", &O::m_bDisablePlacedSoundsDuringCombat),
 };
 
 // What a key accepts when it is read: a value outside lowest..highest becomes the fallback.
