@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
     const bool ok = !area.m_area.empty() && Put(folder, "SAMPLE.tis", area.m_tileSet) &&
                     Put(folder, "SAMPLE.wed", area.m_tileMap) && Put(folder, "SAMPLELM.bmp", area.m_lightMap) &&
                     Put(folder, "SAMPLEHT.bmp", area.m_heightMap) && Put(folder, "SAMPLESR.bmp", area.m_searchMap) &&
-                    Put(folder, "SAMPLE.are", area.m_area);
+                    Put(folder, "SAMPLE.are", area.m_area) && Put(folder, "SMTORCH.bam", SampleArea::TorchCells()) &&
+                    Put(folder, "SMWATER.bam", SampleArea::WaterCells()) &&
+                    Put(folder, "SMPLHARE.cre", WriteCreatureFileImage(SampleArea::Hare()));
     if (!ok) {
         std::fprintf(stderr, "make_sample_area: can't write into %s\n", folder.c_str());
         return 1;

@@ -150,8 +150,9 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
     WalkLayer(m_lLayer[0], [&](CGameEntity& object) {
         const uint8_t kind = object.GetObjectType();
         if (background && kind == ObjectKind::kStaticAnimation) return;
-        const bool deferredAnimation = kind == ObjectKind::kStaticAnimation &&
-            (static_cast<CGameStaticAnimation&>(object).GetFlags() & CGameStaticAnimation::kFlagsDeferred) != 0;
+        const auto* animation = kind == ObjectKind::kStaticAnimation ? dynamic_cast<CGameStaticAnimation*>(&object) : nullptr;
+        const bool deferredAnimation =
+            animation != nullptr && (animation->GetFlags() & CGameStaticAnimation::kFlagsDeferred) != 0;
         if (g_nEngineMode == 3 && (kind == ObjectKind::kCreature || deferredAnimation)) {
             deferred.push_back(&object);
             return;
