@@ -18,7 +18,9 @@
 #include "world/objects/game_ambient_sound.h"
 #include "world/objects/game_spawn_point.h"
 #include "world/objects/game_static_animation.h"
+#include "world/objects/game_scripted_object.h"
 #include "world/objects/game_tiled_object.h"
+#include "script/script_action.h"
 #include "world/objects/tile_group_switch.h"
 #include "world/paths/path_grid.h"
 #include "writers/area_writer.h"
@@ -530,6 +532,20 @@ TEST_F(SceneryTest, ATiledObjectStartsInItsStateAndSwitchesTilesAndCells) {
     EXPECT_FALSE(solid(37, 53));
     gate->m_tileGroup.ApplyState(area->m_cViewport);
     EXPECT_EQ(tileState(), CTileGroupSwitch::kStateOpen);
+    // The script action puts it into the state its int1 names and leaves it there.
+    auto* runner = new CGameScriptedObject(ObjectKind::kScripted);
+    int32_t runnerId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(runnerId, runner), CObjectIdTable::kDone);
+    ASSERT_TRUE(runner->AddToArea(area, CPosition{600, 600}, 0, 0));
+    for (auto [wanted, second] : {std::pair{0, true}, std::pair{0, true}, std::pair{1, false}, std::pair{1, false}}) {
+        CScriptAction action(CGameScriptedObject::kActionSetTiledObjectState, wanted);
+        action.m_targetSpecifier.m_name = CTextString("Gate");
+        runner->SetCurrentAction(action);
+        EXPECT_EQ(runner->ExecuteAction(), -1);
+        EXPECT_EQ(gate->IsSecondState(), second) << "int1 " << wanted;
+    }
+    runner->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionSetTiledObjectState, 1));
+    EXPECT_EQ(runner->ExecuteAction(), -2) << "no tiled object named";
     // Removal takes the switch out of the area's list.
     EXPECT_EQ(area->m_lTiledObjects.GetCount(), 1);
     gate->RemoveFromArea();
