@@ -59,11 +59,7 @@ class SceneryTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        const SSampleArea sample = MakeSampleArea();
-        Install("override/SAMPLE.tis", Str(sample.m_tileSet));
-        Install("override/SAMPLE.wed", Str(sample.m_tileMap));
-        Install("override/SAMPLELM.bmp", Str(sample.m_lightMap));
-        Install("override/SAMPLESR.bmp", Str(sample.m_searchMap));
+        InstallAreas({});
         Install("override/SCNCELLS.bam", Str(FourFrameCells()));
         for (auto [name, xp] : {std::pair{"SPCHEAP", 5u}, std::pair{"SPDEAR", 500u}}) {
             SCreatureFile c;
