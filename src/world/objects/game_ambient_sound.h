@@ -35,6 +35,10 @@ public:
 
     bool IsUpdateDue(bool active, uint32_t counter) override;
     bool PassTime(int32_t) override { return true; }
+    // Placed scenery never stands in the way of a save.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override {
+        return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
+    }
     void SetActive(bool on);
     void Marshal(CAmbientSoundRecord& out) const { out = m_record; }
 

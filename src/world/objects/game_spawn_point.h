@@ -48,6 +48,10 @@ public:
     // Always false: runs the countdowns and the spawn chance.
     bool IsUpdateDue(bool active, uint32_t counter) override;
     bool PassTime(int32_t ticks) override;
+    // Placed scenery never stands in the way of a save.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override {
+        return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
+    }
     // The off-screen marker while an effect reveals the point.
     void Render(CGameArea* area, CDisplayMode* surface) override;
     // One spawn facing the point; a level sum of 0 adds up the party.

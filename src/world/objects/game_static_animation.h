@@ -56,6 +56,10 @@ public:
     void AIUpdate() override;
     bool IsUpdateDue(bool active, uint32_t counter) override;
     bool PassTime(int32_t) override { return true; }
+    // Placed scenery never stands in the way of a save.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override {
+        return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
+    }
     void Render(CGameArea* area, CDisplayMode* surface) override;
     // The 26th operation.
     virtual uint32_t GetFlags() const { return m_record.GetField(kFlagsOffset, 4); }

@@ -33,6 +33,10 @@ public:
     // freed; the object deletes itself only when it freed the id.
     void RemoveFromArea() override;
     bool PassTime(int32_t) override { return true; }
+    // Placed scenery never stands in the way of a save.
+    bool PermitsSaving(int32_t& refusalText, bool checkSituation, bool checkBattle) override {
+        return PermitsSavingAlways(refusalText, checkSituation, checkBattle);
+    }
     // Toggles the state; the tiles and walls follow at the next frame.
     void SwitchTileGroup();
     // The scripts' name for the toggle.

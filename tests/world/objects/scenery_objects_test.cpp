@@ -137,6 +137,13 @@ TEST_F(SceneryTest, LoadingBuildsTheFourKindsByNameOnTheirLayers) {
     ASSERT_NE(torch, nullptr);
     EXPECT_EQ(torch->m_nDrawLayer, 0);  // mode 3's main layer
     EXPECT_EQ(torch->GetCell()->GetSequenceFrameCount(0), 4);
+    // None of them stands in the way of a save.
+    int32_t refusal = 0;
+    for (CGameEntity* object : std::initializer_list<CGameEntity*>{gate, spawn, hum, torch}) {
+        EXPECT_TRUE(object->PermitsSaving(refusal, true, true));
+        EXPECT_EQ(refusal, -1);
+    }
+    EXPECT_TRUE(area->PermitsSaving(refusal, false, false));
 }
 
 // ---- spawn points ----
