@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
     const bool ok = !area.m_area.empty() && Put(folder, "SAMPLE.tis", area.m_tileSet) &&
                     Put(folder, "SAMPLE.wed", area.m_tileMap) && Put(folder, "SAMPLELM.bmp", area.m_lightMap) &&
                     Put(folder, "SAMPLEHT.bmp", area.m_heightMap) && Put(folder, "SAMPLESR.bmp", area.m_searchMap) &&
-                    Put(folder, "SAMPLE.are", area.m_area);
+                    Put(folder, "SAMPLE.are", area.m_area) && Put(folder, "SMTORCH.bam", SampleArea::TorchCells()) &&
+                    Put(folder, "SMWATER.bam", SampleArea::WaterCells()) &&
+                    Put(folder, "SMPLHARE.cre", WriteCreatureFileImage(SampleArea::Hare()));
     const SSampleYard yard = MakeSampleYard();
     const bool yardOk = !yard.m_area.empty() && Put(folder, "SMYARD.tis", yard.m_tileSet) &&
                         Put(folder, "SMYARD.wed", yard.m_tileMap) && Put(folder, "SMYARDLM.bmp", yard.m_lightMap) &&

@@ -222,6 +222,7 @@ struct CGameOptions {
     // "Enhanced Path Search" or "Enhanced Path Finding".
     int32_t m_bEnhancedPathSearch = 0;
     int32_t m_bDisableStaticsDuringCombat = 1;
+    // Placed ambient sounds start nothing new while the area's battle timer runs.
     int32_t m_bDisablePlacedSoundsDuringCombat = 1;
     int32_t m_bHideNonVisibleSet = 1;
     int32_t m_bFullyDisableNonVisibleDuringCombat = 1;

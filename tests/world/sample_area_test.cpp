@@ -121,11 +121,13 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     ASSERT_TRUE(creature.Read(reader));
     EXPECT_EQ(creature.m_storedStats.m_nAnimationId & 0xFFFF, SampleArea::kAnimationId);
 
-    // Tile map and tile set: the doors' tile groups are the tile map's door records.
+    // Tile map and tile set: the doors' tile groups are the tile map's door records, and the
+    // gate's the third.
     CResourceTileMap* wed = Demanded<CResourceTileMap>("SAMPLE", 1001);
     ASSERT_NE(wed, nullptr);
     EXPECT_EQ(wed->GetOverlayCount(), 2);
-    ASSERT_EQ(wed->GetDoorCount(), 2);
+    ASSERT_EQ(wed->GetDoorCount(), 3);
+    EXPECT_EQ(std::memcmp(wed->GetDoor(2), SampleArea::kGateGroup, 6), 0);
     ASSERT_EQ(area.m_doors.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         const CDoorRecord& door = area.m_doors[size_t(i)].m_record;

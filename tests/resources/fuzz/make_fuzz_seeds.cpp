@@ -625,6 +625,12 @@ int main(int argc, char** argv) {
         area.AddRegion("trapa", 0, {{150, 150}, {180, 150}, {165, 190}}, "", "");
         area.AddContainer("Box", 2, 30, 30, {{20, 20}, {40, 20}, {40, 40}}, {MakeStoredItem("SEEDITM", 3)});
         area.AddTiledObject("Gate", "DOOR02", 0, {{4, 4}}, {{5, 5}});
+        // The scenery kinds: a spawn point with a group entry and a count past its fields, an
+        // occasional ambient and a loop, a static animation on every sequence with a sync key.
+        area.AddSpawnPoint("Spawn", 400, 500, {"SEEDGD", "RDSEED"}).SetField(0x74, 2, 12);
+        area.AddAmbientSound("Birds", 200, 300, {"SEEDA", "SEEDB"}, 2, 0x01 | 0x08, 300).SetField(0x80, 2, 11);
+        area.AddAmbientSound("Hum", 200, 300, {"SEEDHUM"}, 0, 0x01 | 0x02, 200);
+        area.AddStaticAnimation("Torch", 100, 100, "SEEDCELL", 0, 0x01 | 0x04 | 0x200 | 0x2000).SetField(0x38, 2, 20);
         CEffectBody sting;
         sting.m_nOpcode = 12;
         sting.m_nTargetType = 2;
