@@ -69,8 +69,11 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
     EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
     EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));
-    ASSERT_EQ(area.m_regions.size(), 3u);
+    ASSERT_EQ(area.m_regions.size(), 4u);
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
+    // The meadow's west road: a travel region with the world-map flag.
+    EXPECT_EQ(area.m_regions[3].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
+    EXPECT_EQ(area.m_regions[3].m_record.GetField(CRegionRecord::kFlagsOffset, 4), SampleArea::kWorldMapRegionFlag);
     EXPECT_EQ(area.m_regions[1].m_record.GetField(CRegionRecord::kKindOffset, 2), 0u);
     EXPECT_EQ(area.m_regions[2].m_record.GetField(CRegionRecord::kKindOffset, 2), 1u);
     EXPECT_EQ(area.m_regions[2].m_record.GetField(CRegionRecord::kInfoTextOffset, 4), SampleArea::kCarvingText);
