@@ -174,6 +174,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
         {"rA", &CMultiplayerMessages::OnRest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
+        {"xr", &CMultiplayerMessages::OnRegionTravelRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

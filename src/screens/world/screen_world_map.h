@@ -13,6 +13,10 @@ public:
     ~CScreenWorldMap() override;
     // The world map in a menu item's rectangle; nothing yet.
     void DrawMapInRect(const CRectangle& rect);
+    // Prepared for travel from the entry (mode 1); the local player's map when forThisPlayer.
+    void StartWorldMap(int32_t mode, int32_t entry, int32_t forThisPlayer);
+    // The entry the map was opened at last, -1 before.
+    int32_t m_nOpenedEntry = -1;
 
     // When set, the next journey goes to this area and entrance whatever is chosen.
     CResourceName m_forcedDestination;
