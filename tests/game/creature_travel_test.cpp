@@ -17,6 +17,8 @@
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
+#include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/objects/game_trigger.h"
 #include "world/paths/path_grid.h"
@@ -277,6 +279,45 @@ TEST_F(CreatureTravelTest, TheMazeEntranceWithItsGlobalsUnsetPlacesRoundTheCorne
     ASSERT_NE(first->m_pArea, nullptr);
     EXPECT_LE(first->m_pos.x + first->m_pos.y, 200) << first->m_pos.x << "," << first->m_pos.y;
     EXPECT_EQ(first->m_nFacing, 0);
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// The world map at the north edge: the gathered party opens it at the entry; a member away from
+// the edge keeps it shut with the gathering line; with the high half set only the modes count.
+TEST_F(CreatureTravelTest, TheEdgeOpensTheWorldMapForAGatheredParty) {
+    CGameArea* hall = Area("HALLA");
+    m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+    const CPosition edge{600, 20};
+    struct Case {
+        const char* what;
+        int32_t value;
+        CPosition second;
+        int16_t result;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"both at the edge", 8, CPosition{640, 60}, -1, true},
+        {"one in the hall's far corner", 8, CPosition{600, 700}, -2, false},
+        {"no gathering asked", 0x10000 + 8, CPosition{600, 700}, -1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        m_app->m_pEngineWorldMap->m_nOpenedEntry = -1;
+        CGameSprite* first = Member(0, hall, CPosition{610, 40});
+        CGameSprite* second = Member(1, hall, k.second);
+        first->SetCurrentAction(CScriptAction(91, CTextString("WORLDMAP"), edge.x, edge.y, k.value));
+        EXPECT_EQ(first->OpenWorldMapAction(nullptr), k.result);
+        EXPECT_EQ(m_app->m_pEngineWorldMap->m_nOpenedEntry, k.opens ? 8 : -1);
+        EXPECT_EQ(m_app->GetActiveEngine() == m_app->GetEngineWorldMap(), k.opens);
+        if (k.opens) m_app->SelectEngine(m_app->GetEngineWorld());
+        first->RemoveFromArea();
+        second->RemoveFromArea();
+    }
 }
 
 }  // namespace
