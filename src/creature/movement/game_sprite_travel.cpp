@@ -310,22 +310,33 @@ int16_t CGameSprite::TravelToArea(const CTextString& areaName, int32_t x, int32_
     return -1;
 }
 
+namespace {
+
+// What actions 110 and 350 do first: a party member leaving "ZE4000" clears the world screen's
+// flag of it, and a travel within the area scrolls the view to the point.
+void BeginTravelAction(const CGameSprite& creature, bool member, const CScriptAction& action) {
+    const CResourceName target(UpperName(action.m_text1));
+    CGameArea* area = creature.m_pArea;
+    if (member && area != nullptr && area->m_resName == CResourceName("ZE4000") && !(target == CResourceName("ZE4000")))
+        if (CScreenWorld* world = sprite_actions::World()) world->m_bZE4000Flag = 0;
+    if (area != nullptr && area->m_resName == target) {
+        CVelmora& view = area->m_cViewport;
+        view.ScrollTowards(action.m_point.x - view.GetViewWidth() / 2, action.m_point.y - view.GetViewHeight() / 2, -1);
+    }
+}
+
+}  // namespace
+
 int16_t CGameSprite::TravelToAreaAction(CGameEntity*) {
     CVelGame* game = Game();
     const CScriptAction& action = m_currentAction;
     const bool member = game != nullptr && game->GetPortraitSlotOfId(m_id) != -1;
-    if (member && m_pArea != nullptr && m_pArea->m_resName == CResourceName("ZE4000") &&
-        !(CResourceName(UpperName(action.m_text1)) == CResourceName("ZE4000")))
-        if (CScreenWorld* world = sprite_actions::World()) world->m_bZE4000Flag = 0;
-    if (member && game != nullptr) {
+    if (member) {
         const CRuleBook& rules = game->GetRuleBook();
         const CTextString file = rules.GetJoinDialogFile(m_scriptName);
         SetDialogName(file == rules.m_tabPDIALOG.GetDefault() ? CResourceName("MULTIG") : CResourceName(file));
     }
-    if (m_pArea != nullptr && m_pArea->m_resName == CResourceName(UpperName(action.m_text1))) {
-        CVelmora& view = m_pArea->m_cViewport;
-        view.ScrollTowards(action.m_point.x - view.GetViewWidth() / 2, action.m_point.y - view.GetViewHeight() / 2, -1);
-    }
+    BeginTravelAction(*this, member, action);
     return TravelToArea(action.m_text1, action.m_point.x, action.m_point.y, int16_t(action.m_parameter1), action.m_text2,
                         action.m_parameter2);
 }
@@ -334,13 +345,7 @@ int16_t CGameSprite::TravelToEntryAction(CGameEntity*) {
     CVelGame* game = Game();
     if (game == nullptr) return -2;
     const CScriptAction& action = m_currentAction;
-    if (m_pArea != nullptr && m_pArea->m_resName == CResourceName("ZE4000") &&
-        !(CResourceName(UpperName(action.m_text1)) == CResourceName("ZE4000")))
-        if (CScreenWorld* world = sprite_actions::World()) world->m_bZE4000Flag = 0;
-    if (m_pArea != nullptr && m_pArea->m_resName == CResourceName(UpperName(action.m_text1))) {
-        CVelmora& view = m_pArea->m_cViewport;
-        view.ScrollTowards(action.m_point.x - view.GetViewWidth() / 2, action.m_point.y - view.GetViewHeight() / 2, -1);
-    }
+    BeginTravelAction(*this, game->GetPortraitSlotOfId(m_id) != -1, action);
     // 2: "x.y", each side read as a decimal number.
     const CTextString cellText = game->GetRuleBook().m_tabEntries.GetAt(action.m_text2, action.m_text1);
     const std::string text(cellText.c_str(), size_t(cellText.GetLength()));
