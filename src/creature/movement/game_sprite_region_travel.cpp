@@ -327,12 +327,12 @@ int16_t CGameSprite::LeaveAreaThroughRegion(CGameEntity*) {
                     else CVelGame::CentreView(*target, point);
                     if (old != target) {
                         game->ValidateSelectedGroup();
-                        game->SwitchToCharacterArea(traveller.m_id, false);
+                        sprite_travel::SwitchToCharacterArea(*game, traveller);
                     }
                 } else if (old == target) {
                     CVelGame::CentreView(*target, point);
                 } else {
-                    game->SwitchToCharacterArea(traveller.m_id, false);
+                    sprite_travel::SwitchToCharacterArea(*game, traveller);
                 }
                 if (partyMember && g_nEngineMode == 3 && m_currentAction.m_parameter2 == 1) traveller.PlayDamageVisual(6, 0, 0);
             }

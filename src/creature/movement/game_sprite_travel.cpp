@@ -297,7 +297,7 @@ int16_t CGameSprite::TravelToArea(const CTextString& areaName, int32_t x, int32_
         CVelGame::CentreView(*m_pArea, m_pos);
     }
     // 19
-    game->SwitchToCharacterArea(m_id, false);
+    sprite_travel::SwitchToCharacterArea(*game, *this);
     game->UpdateActionBarForSelection();
     // 20
     if ((m_pos.DiffersXY(-1, -1) || m_pArea != nullptr) && IsOwnedLocally())
@@ -410,7 +410,7 @@ void CGameSprite::ChangeArea(const CTextString& areaName, const CPosition& point
     if (game->GetPortraitSlotOfId(m_id) != -1 && wasVisible && m_pArea != old && m_pArea != nullptr) {
         CVelGame::CentreView(*m_pArea, point);
         if (IsOwnedLocally()) game->ValidateSelectedGroup();
-        game->SwitchToCharacterArea(m_id, false);
+        sprite_travel::SwitchToCharacterArea(*game, *this);
         game->UpdateActionBarForSelection();
         CVelGame::SetSoundArea(game->GetVisibleArea());
         CVelGame::SetWeatherSounds(false);

@@ -6,6 +6,9 @@
 
 #include "core/app/vastel_hollin.h"
 #include "core/types/rectangle.h"
+#include "creature/game_sprite.h"
+#include "game/vel_game.h"
+#include "world/area/game_area.h"
 #include "world/paths/path_grid.h"
 
 namespace sprite_travel {
@@ -22,6 +25,22 @@ inline CPosition CellCentre(const CPosition& cell) {
 }
 
 inline bool SamePoint(const CPosition& a, const CPosition& b) { return a.x == b.x && a.y == b.y; }
+
+// The arrived member's area becomes the visible one and the member stays selected: the game's
+// selection toggles a member that is selected already, which would drop one still selected from
+// before the travel.
+inline void SwitchToCharacterArea(CVelGame& game, CGameSprite& member) {
+    CGameArea* area = member.m_pArea;
+    if (area == nullptr) return;
+    if (CGameArea* visible = game.GetVisibleArea(); visible != area) {
+        const int slot = game.GetAreaSlotOf(area);
+        if (slot < 0) return;
+        if (visible != nullptr) visible->ResetInputState();
+        game.SetVisibleArea(uint8_t(slot));
+        area->OnActivate();
+    }
+    if (!game.m_selectedGroup.Contains(member.m_id)) game.SwitchToCharacterArea(member.m_id, false);
+}
 
 // The application's loading display: opened with its caption (and the wait text, when given) at
 // progress 0 of the total; closed, completed or not. Nothing without an application.
