@@ -38,6 +38,12 @@ protected:
         GameTest::SetUp();
         g_nEngineMode = 0;
         InstallAreas({"HALLA", "YARDB", "FARC"});
+        // An entrance just inside the hall's west wall, facing east: formation points behind it
+        // lie beyond the wall.
+        CAreaBuilder walled("SAMPLE");
+        walled.AddEntrance("Wall", 336, 400, 12);
+        const std::vector<uint8_t> bytes = walled.Write();
+        Install("override/WALLD.are", std::string(bytes.begin(), bytes.end()));
         Start();
         Game().m_options.m_bSmoothAreaTransitions = 0;
     }
@@ -242,6 +248,33 @@ TEST_F(CreatureTravelTest, TheGatherValueDecidesWhoMustStandAtTheRegion) {
             if (c->m_pArea != nullptr) c->RemoveFromArea();
         }
         region->RemoveFromArea();
+    }
+}
+
+// Each member placed sees the one placed before it: a formation point behind the wall is given up
+// for a cell beside the previous member or the entrance.
+TEST_F(CreatureTravelTest, MembersArriveInFormationEachSeeingThePreviousOne) {
+    CGameArea* hall = Area("HALLA");
+    CGameTrigger* region = Region(hall, "WALLD", "Wall", 0x4004, CPosition{600, 560});
+    std::vector<CGameSprite*> members;
+    for (int slot = 0; slot < 6; ++slot) members.push_back(Member(slot, hall, CPosition{590 + 8 * slot, 566}));
+    // The selected party gives the formation its leader.
+    for (CGameSprite* c : members) c->Select();
+    ASSERT_EQ(Leave(*members[0], *region), -1);
+    CGameArea* walled = Game().GetAreaByResRef(CTextString("WALLD"));
+    ASSERT_NE(walled, nullptr);
+    std::vector<CPosition> cells;
+    for (CGameSprite* c : members) {
+        ASSERT_EQ(c->m_pArea, walled);
+        cells.push_back(CPathGrid::CellOfPoint(c->m_pos));
+        int16_t used = 0;
+        EXPECT_NE(walled->m_cSearchMap.GetCellCost(cells.back(), CPathGrid::kWalkTable, used, false), CPathGrid::kImpassable);
+    }
+    for (size_t i = 1; i < members.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(walled->HasLineOfSight(members[i - 1]->m_pos, members[i]->m_pos, members[0]->GetSightTerrainTable(),
+                                           int32_t(members[0]->m_visualRangeFactor) * 32));
+        EXPECT_GE(members[i]->m_pos.x, 320) << "placed beyond the wall";
     }
 }
 
