@@ -70,6 +70,7 @@ protected:
         trigger->m_sDestinationEntrance = entrance;
         trigger->m_dwFlags = flags;
         EXPECT_TRUE(trigger->AddToArea(area, at, 0, 1));
+        area->UpdateObjectLists();
         return trigger;
     }
     static int16_t Leave(CGameSprite& c, const CGameTrigger& region) {
@@ -351,6 +352,40 @@ TEST_F(CreatureTravelTest, TheEdgeOpensTheWorldMapForAGatheredParty) {
         first->RemoveFromArea();
         second->RemoveFromArea();
     }
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// Through the region that leads to an area: its entrance read from the area file while the area is
+// not loaded, the delay standing for the walk, and -2 where no region leads or nothing walks.
+TEST_F(CreatureTravelTest, ARegionToAnAreaNotLoadedGivesItsEntranceAndTheWalksDelay) {
+    CGameArea* hall = Area("HALLA");
+    CGameTrigger* region = Region(hall, "FARC", "Gate", 0, CPosition{600, 560});
+    region->m_rBox = CRectangle{560, 540, 640, 580};
+    CGameSprite* c = Creature(hall, CPosition{600, 300});
+    EXPECT_EQ(c->TravelToRegionArea(CResourceName("NOWHERE")), -2) << "no region leads there";
+    c->m_animation.m_pAnimation->m_nMoveScale = 0;
+    EXPECT_EQ(c->TravelToRegionArea(CResourceName("FARC")), -2) << "an animation that does not move";
+    EXPECT_EQ(c->m_nRememberedRegionId, region->m_id) << "the region was not found";
+    c->m_animation.m_pAnimation->m_nMoveScale = 4;
+    EXPECT_EQ(c->TravelToRegionArea(CResourceName("FARC")), -1);
+    EXPECT_EQ(c->m_pArea, nullptr);
+    ASSERT_EQ(Game().m_transferDelayed.GetCount(), 1);
+    const auto* entry = static_cast<const CAreaTransferEntry*>(Game().m_transferDelayed.m_entries.GetHead());
+    // (560 - 300) / 12 = 21 cells away, 16 / 4 frames a cell.
+    EXPECT_EQ(entry->m_nDelay, 21 * 16 / 4);
+    EXPECT_TRUE(entry->m_destination.EqualsXY(200, 240)) << "the entrance of the area file";
+    EXPECT_TRUE(entry->m_from.EqualsXY(600, 300));
+
+    // Standing inside the region: through it at once, to the load queue.
+    CGameSprite* inside = Creature(hall, CPosition{600, 560});
+    EXPECT_EQ(inside->WalkToRegionArea(CResourceName("FARC")), -1);
+    EXPECT_EQ(inside->m_pArea, nullptr);
+    EXPECT_EQ(Game().m_transferWaiting.GetCount(), 1);
 }
 
 }  // namespace
