@@ -116,8 +116,8 @@ int16_t CGameSprite::JumpToPosition(int32_t x, int32_t y, int32_t sendUpdate, in
     const int32_t space = CCreatureAnimation::GetAnimationSizeValue(m_animation);
     const bool onMap = m_bFootprintSet != 0;
     if (onMap) ClearSearchMapFootprint(space);
-    // 5
-    if (GetActiveStats().GetStat(kStatIgnoresSearchMap) == 0)
+    // 5: a jump to where it stands changes only the bookkeeping, whatever else now marks its cell.
+    if (GetActiveStats().GetStat(kStatIgnoresSearchMap) == 0 && !m_pos.EqualsXY(x, y))
         area->m_cSearchMap.GetNearestOpenCell(cell, cell, GetTerrainTable(), uint8_t(space), -1);
     // 6
     const CPosition point = SamePoint(cell, requestedCell) ? CPosition{x, y} : CPosition{cell.x * kCellWidth, cell.y * kCellHeight};
