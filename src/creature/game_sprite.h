@@ -54,6 +54,7 @@ struct SSpriteActionEntry;
 class CVariableHash;
 struct CAreaActorRecord;
 class CGameArea;
+class CGameTrigger;
 class CGameContainer;
 struct SWideLineRequest;
 
@@ -1053,8 +1054,6 @@ public:
     int16_t LeaveParty();
     // 19 and 382 (the script name replacing an older holder), 21.
     int16_t JoinPartyAction(CGameEntity* target);
-    // Action 93 at a travel region.
-    int16_t LeaveAreaThroughRegion(CGameEntity* target);
     int16_t JoinPartyKeepNameAction(CGameEntity* target);
     int16_t LeavePartyAction(CGameEntity* target);
     // Takes the equipping effects and looks of the slot's item off: a worn slot always; a weapon,
@@ -1735,12 +1734,18 @@ public:
     // When this creature alone is selected, the action bar returns to its previous state: with
     // 255 unless it is picking a spell or ability (101-106, 111), else only from the given state.
     void RefreshActionBar(int state);
-    // Placing the creature at a point at once: held inside its area, its footprint and sight
-    // taken there, its path dropped; the three flags are the placement's options, which only
-    // the placement itself reads. Answers -1 (done). Moving to another area answers -1 and does
-    // nothing.
-    int16_t JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t);
-    int16_t MoveToArea(const CTextString&, const CPosition&, int32_t, int32_t, int32_t) { return -1; }
+    // Placing the creature at a point of its area at once, on the nearest open cell (its corner
+    // unless that is the asked one; statistic 75 skips the search map): path, footprint, sight,
+    // walking sound and the other players kept in step. -2 without an area, else -1.
+    int16_t JumpToPosition(int32_t x, int32_t y, int32_t sendUpdate, int32_t keepWalking, int32_t clearDisplacement);
+    // Into a loaded area it is not in, at the centre of the nearest open cell, facing that way;
+    // its script name goes into the area's name table.
+    void EnterArea(CGameArea* area, const CPosition& point, int16_t facing);
+    // A creature not travelling with the party's loading display into another area: by message
+    // when its script name is registered, at once, or through the game's transfer queues. -1,
+    // or -2 without an area when it may not arrive from nowhere.
+    int16_t MoveToArea(const CTextString& area, const CPosition& point, int32_t facing, int16_t delay = 0,
+                       int32_t arriveOnly = 0, CPosition from = CPosition{-1, -1});
     // The modal state (0 none, 1-5) kept with the saved fields: leaving and entering it are
     // reported, and with refresh the action bar is refilled when the creature is the first
     // selected.
@@ -2257,7 +2262,8 @@ public:
     // too few cells remain and the point was extrapolated instead.
     CPosition TrimPathEnd(CPosition& point, uint32_t* path, int32_t& count, int32_t distance, int32_t& reached) const;
     int32_t GetAudibleRange() const override;
-    // Walking towards another area's travel region; comes with travelling, until then -2.
+    // Walks to the travel region leading to the area and goes through it once inside; -2 when no
+    // region leads there.
     int16_t WalkToRegionArea(const CResourceName& areaName);
     // The handlers of 22, 180, 208, 386, 396, 397 and 149.
     int16_t MoveToObjectAction(CGameEntity* target);
@@ -2363,6 +2369,44 @@ public:
     void PlayCastVisual(int32_t frame);
     // The id of the container of its overlay animations; -1 none.
     int32_t m_overlayObjectId = -1;
+
+public:
+    // ---- travel between areas (game_sprite_travel.cpp, game_sprite_region_travel.cpp) ----
+    // To a point of another area with the loading display (a jump within its own): -1 done, 0
+    // waiting for the host or the area, -2 error.
+    int16_t TravelToArea(const CTextString& area, int32_t x, int32_t y, int16_t facing, const CTextString& loadingScreen,
+                         int32_t noHandshake);
+    // 110 and 350 (an entrance of the Entries table, in formation).
+    int16_t TravelToAreaAction(CGameEntity* target);
+    int16_t TravelToEntryAction(CGameEntity* target);
+    // What the move-to-area message runs on the owning machine.
+    void ChangeArea(const CTextString& area, const CPosition& point);
+    // Through the region to its destination entrance, after the delay in frames.
+    int16_t TravelThroughRegion(CGameTrigger* region, int16_t delay);
+    // Through the region leading to the area, after a delay that stands for the walk there.
+    int16_t TravelToRegionArea(const CResourceName& areaName);
+    // 93: the party (or those sent to the region) to the region's destination entrance; a travel
+    // region with the world-map flag opens the world map instead.
+    int16_t LeaveAreaThroughRegion(CGameEntity* target);
+    int16_t OpenWorldMapThroughRegion(const CGameTrigger& region);
+    // 91: the world map opens when the party is gathered at the area's edge.
+    int16_t OpenWorldMapAction(CGameEntity* target);
+    // The travel region that leads to the area: the remembered one, else the nearest within 5,120
+    // pixels (remembered then); null when none.
+    CGameTrigger* FindRegionTo(const CResourceName& areaName);
+    // Whether the entrance of the area resource (loaded or not) is known: its point and facing.
+    static bool FindEntrance(const CResourceName& area, const CTextString& entrance, CPosition& point, int16_t& facing);
+    // Set while an accepted transfer waits for its area; 1 once the creature left its old area.
+    int32_t m_bTransferPending = 0;
+    int32_t m_bTravelled = 0;
+    // 0 while the creature is taken out of its area by a move, else 1.
+    int32_t m_bLeavingArea = 1;
+    // The area a message moved it to that is not loaded here.
+    CResourceName m_pendingAreaName;
+    // The position EnterArea placed it at.
+    int32_t m_savedPos[2] = {-1, -1};
+    // The travel region FindRegionTo found last.
+    int32_t m_nRememberedRegionId = -1;
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

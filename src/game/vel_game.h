@@ -286,6 +286,22 @@ public:
     // cell, on the ground layer when it is dead and can lie down.
     void PlaceCreatureNear(CGameSprite& creature, CGameArea& area, const CPosition& point);
 
+    // ---- what every travel between areas shares (vel_game_transfer.cpp) ----
+    // The area's view centred on the point; the hidden form first gives an area not on screen
+    // the world screen's view rectangle.
+    static void CentreView(CGameArea& area, const CPosition& point);
+    static void CentreHiddenView(CGameArea& area, const CPosition& point);
+    // The weather sounds stopped (or let go again), and the sound mixer's current area.
+    static void SetWeatherSounds(bool stop);
+    static void SetSoundArea(CGameArea* area);
+    // The loading screen a travel named (index 6), the fade passes of a region travel, and the
+    // sound fade counted down over 20 frames.
+    CResourceName m_loadingScreenName;
+    int32_t m_nTransitionFadeSteps = 0;
+    float m_fSoundFade = 0.0f;
+    // A bit per party index whose member jumped while the area map showed.
+    uint32_t m_nMapMovedMembers = 0;
+
     // ---- area transitions in a session; outside one they do nothing ----
     // One creature to the area at the point and facing; the host orders the clients to do the
     // same, and every machine meets at the closing synchronisation.

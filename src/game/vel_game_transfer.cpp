@@ -38,28 +38,6 @@ CAppWaitState* Wait() { return g_pVastelHollin != nullptr ? &g_pVastelHollin->m_
 
 bool InSession() { return IsApplicationSessionActive() && GetApplicationMessages() != nullptr; }
 
-void CentreView(CGameArea& area, const CPosition& point) {
-    CVelmora& view = area.m_cViewport;
-    view.SetViewPosition(point.x - view.GetViewWidth() / 2, point.y - view.GetViewHeight() / 2, true);
-}
-
-// The area not on screen takes the world screen's view rectangle, centred on the point.
-void CentreHiddenView(CGameArea& area, const CPosition& point) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineWorld() != nullptr)
-        area.m_cViewport.SetScreenRect(g_pVastelHollin->GetEngineWorld()->GetViewRectangle());
-    CentreView(area, point);
-}
-
-void SetWeatherSounds(bool stop) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineWorld() != nullptr)
-        g_pVastelHollin->GetEngineWorld()->m_weather.ResetSounds(stop);
-}
-
-void SetSoundArea(CGameArea* area) {
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
-        g_pVastelHollin->GetSoundMixer()->SetActiveOwner(area);
-}
-
 // One waiting progress record of another player, shown.
 void ServeProgressRecord() {
     std::vector<uint8_t> packet;
@@ -82,6 +60,27 @@ bool LiesDown(const CGameSprite& creature) {
 }
 
 }  // namespace
+
+void CVelGame::CentreView(CGameArea& area, const CPosition& point) {
+    CVelmora& view = area.m_cViewport;
+    view.SetViewPosition(point.x - view.GetViewWidth() / 2, point.y - view.GetViewHeight() / 2, true);
+}
+
+void CVelGame::CentreHiddenView(CGameArea& area, const CPosition& point) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineWorld() != nullptr)
+        area.m_cViewport.SetScreenRect(g_pVastelHollin->GetEngineWorld()->GetViewRectangle());
+    CentreView(area, point);
+}
+
+void CVelGame::SetWeatherSounds(bool stop) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetEngineWorld() != nullptr)
+        g_pVastelHollin->GetEngineWorld()->m_weather.ResetSounds(stop);
+}
+
+void CVelGame::SetSoundArea(CGameArea* area) {
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
+        g_pVastelHollin->GetSoundMixer()->SetActiveOwner(area);
+}
 
 void CVelGame::PlaceCreatureNear(CGameSprite& creature, CGameArea& area, const CPosition& point) {
     const bool wasPlaced = creature.m_pArea != nullptr;

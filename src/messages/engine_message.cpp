@@ -8,6 +8,7 @@
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/creature/message_creature_state.h"
+#include "messages/creature/message_move_to_area.h"
 #include "messages/creature/message_creature_appearance.h"
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
@@ -235,6 +236,7 @@ constexpr SMaker kMakers[] = {
     {CMessageRemoveFamiliarChoice::kSubType, &Make<CMessageRemoveFamiliarChoice>},
     {CMessageSetScript::kSubType, &Make<CMessageSetScript>},
     {CMessageSetCurrentActionId::kSubType, &Make<CMessageSetCurrentActionId>},
+    {CMessageMoveToArea::kSubType, &Make<CMessageMoveToArea>},
     {CMessageSetAnimation::kSubType, &Make<CMessageSetAnimation>},
     {CMessageSetColors::kSubType, &Make<CMessageSetColors>},
     {CMessageColorOverrides::kSubType, &Make<CMessageColorOverrides>},

@@ -71,6 +71,15 @@ public:
     // rule, and our campaign names no such place, so never.
     bool IsUnlockMagicBlockedAt(const CGameEntity& object) const { return (void)object, false; }
 
+    // Engine mode 3's redirection of a travel region's use (mazes and the like): 2 goes on with
+    // the outputs (the gather value set to 1 first), any other value is the action's result. No
+    // place of ours is redirected: the inputs come back as the outputs.
+    int16_t HandleMazeTransition(CGameSprite* creature, int16_t actionTicks, const CResourceName& leaving,
+                                 const CPosition& regionPoint, const CResourceName& destination,
+                                 const CTextString& entrance, const CTextString& regionScriptName,
+                                 CResourceName& outDestination, CTextString& outEntrance, int32_t& gather,
+                                 int32_t& autoSave);
+
     // Valid for -360..719 degrees.
     double CosDegrees(int degrees) const;
     double SinScaledDegrees(int degrees) const;

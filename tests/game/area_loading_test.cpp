@@ -447,7 +447,7 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     CVelGame& game = *m_app->GetGame();
     game.ResetGameState();
     EXPECT_EQ(game.m_worldTimer.m_gameTime, 1u);
-    EXPECT_STREQ(game.m_sSoundA.c_str(), "Something stirs nearby.");
+    EXPECT_STREQ(game.m_sSoundA.c_str(), "Everyone must stand together before the party moves on.");
     EXPECT_STREQ(game.m_sSoundB.c_str(), "The road is quiet.");
     auto* runner = dynamic_cast<CScriptRunner*>(FindObjectById(game.m_nGameScriptRunnerId));
     ASSERT_NE(runner, nullptr);

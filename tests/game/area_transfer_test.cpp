@@ -134,6 +134,60 @@ TEST_F(AreaTransferTest, OutsideASessionNeitherTransferDoesAnything) {
     EXPECT_EQ(m_messages->m_nServices, 0);
 }
 
+// A client's party travel through a region waits (2) for the host's answer byte, which it then
+// gives once; a cut answer is refused and the wait goes on.
+TEST_F(AreaTransferTest, AClientsRegionTravelWaitsForTheHostsAnswer) {
+    Session(false);
+    // No area here: a client's load asks the host, which this test does not play.
+    CGameSprite* a = NewCreature();
+    a->m_ownerPlayerId = kOwn;
+    a->m_ownerObjectId = a->m_id;
+    const int32_t region = Region("DEST", "Gate");
+    CMultiplayerMessages& messages = *m_messages;
+    EXPECT_EQ(messages.RequestRegionTravel(a->m_id, region, CResourceName("DEST")), 2);
+    EXPECT_TRUE(Has(Sent(), "xr"));
+    EXPECT_EQ(messages.RequestRegionTravel(a->m_id, region, CResourceName("DEST")), 2) << "no answer yet";
+    {
+        test::LogCapture log;
+        const uint8_t cut[] = {0xFF, 'x', 'R'};
+        Network().ReceivePacket(kOther, cut);
+        EXPECT_EQ(messages.RequestRegionTravel(a->m_id, region, CResourceName("DEST")), 2);
+        EXPECT_TRUE(log.Contains("region travel answer from the host: 3 bytes, not 4"));
+    }
+    const uint8_t answer[] = {0xFF, 'x', 'R', 1};
+    Network().ReceivePacket(kOther, answer);
+    EXPECT_EQ(messages.RequestRegionTravel(a->m_id, region, CResourceName("DEST")), 1);
+    // A travel to an area not loaded asks the host too; outside the arbitration it goes on.
+    EXPECT_EQ(messages.RequestAreaTransfer(a->m_id, 10, 10, 0, CTextString("DEST"), CTextString()), 3);
+    EXPECT_EQ(a->m_pArea, nullptr);
+}
+
+// The host refuses a request for a region that does not lead where it says, and logs a cut one.
+TEST_F(AreaTransferTest, TheHostAnswersARegionTravelRequestAndRefusesACutOne) {
+    Session(true);
+    CGameArea* old = Area("OLDA");
+    CGameSprite* theirs = Member(1, old, CPosition{100, 100}, kOther);
+    theirs->m_ownerObjectId = theirs->m_id;
+    Game().m_remoteIds.Add(kOther, theirs->m_id, theirs->m_id, false);
+    const int32_t region = Region("DEST", "Gate");
+    Game().m_remoteIds.Add(kOwn, region, region, false);
+    CByteWriter w;
+    w.U8(0xFF), w.U8('x'), w.U8('r');
+    w.U32(uint32_t(kOther)), w.I32(theirs->m_id), w.U32(uint32_t(kOwn)), w.I32(region);
+    w.U8(4), w.U8('F'), w.U8('A'), w.U8('R'), w.U8('X');
+    const std::vector<uint8_t> request = w.Take();
+    {
+        test::LogCapture log;
+        EXPECT_FALSE(m_messages->OnRegionTravelRequest(m_nOtherSlot, std::vector<uint8_t>(request.begin(), request.end() - 2)));
+        EXPECT_TRUE(log.Contains("region travel request:"));
+    }
+    EXPECT_TRUE(m_messages->OnRegionTravelRequest(m_nOtherSlot, request));
+    const auto& out = Network().m_queues[m_nOtherSlot].m_outgoing;
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back().m_data, (std::vector<uint8_t>{0xFF, 'x', 'R', 0})) << "FARX is not where the region leads";
+    EXPECT_EQ(theirs->m_pArea, old);
+}
+
 TEST_F(AreaTransferTest, TheHostMovesItsPartyAndMeetsTheClientAtTheEnd) {
     Session(true);
     CGameArea* oldA = Area("OLDA");

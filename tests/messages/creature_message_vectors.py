@@ -12,7 +12,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from element_vectors import NO_OBJECT, OWNER, REMOTE, item, short_text, target_ref
+from element_vectors import NO_OBJECT, OWNER, REMOTE, item, resname_field, short_text, target_ref
 
 TARGET = target_ref(OWNER, REMOTE)
 
@@ -44,9 +44,12 @@ VECTORS = [
     ('color_overrides', 11, TARGET + struct.pack('<i', 4) + bytes([3, 12, 0x13, 40])
      + struct.pack('<i', 12) + struct.pack('<BBxxIBxxx', 1, 3, 0xB87333, 1)),
     ('color_overrides_empty', 11, TARGET + struct.pack('<ii', 0, 0)),
+    # The area as an 8-byte name field, then the point.
+    ('move_to_area', 72, TARGET + resname_field(b'SMPLYARD') + struct.pack('<ii', 608, 96)),
 ]
 
 assert len(dict((n, p) for n, _, p in VECTORS)['color_overrides_empty']) == 16
+assert len(dict((n, p) for n, _, p in VECTORS)['move_to_area']) == 24
 
 assert len(dict((n, p) for n, _, p in VECTORS)['remove_slot_item']) == 10
 assert struct.calcsize('<BBxxIBxxx') == 12

@@ -501,19 +501,13 @@ function stages.scroll()
     return 'leaving'
 end
 
-local lastX, lastY
+-- Onto the exit strip, which takes the member into the yard at its entrance from the hall.
 function stages.leaving()
     if not done() then return end
     wait = wait + 1
-    local x, y, sequence = cucumber_member(0)
-    local region = cucumber_last_region(0)
-    -- Into the exit strip, or carried by it to the entry point it leads to.
-    local jumped = lastX ~= nil and (math.abs(x - lastX) > 64 or math.abs(y - lastY) > 64)
-    lastX, lastY = x, y
-    local inStrip = x >= 512 and x <= 767 and y >= 976 and y <= 1015 and sequence ~= 10
-    if region == 'SampleSouthExit' or jumped or inStrip then
-        print(string.format('PLAYER: exit reached, member at %d,%d in %s%s', x, y, tostring(cucumber_area()),
-                            jumped and ' after travelling' or ' in the exit strip'))
+    local x, y = cucumber_member(0)
+    if cucumber_area() == 'SMPLYARD' then
+        print(string.format('PLAYER: exit reached, member at %d,%d in %s after travelling', x, y, cucumber_area()))
         return 'arrived'
     end
     if wait > 1200 then return finish(string.format('gave up: the exit was not reached (member at %d,%d)', x, y)) end

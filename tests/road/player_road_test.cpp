@@ -126,7 +126,11 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_EQ(std::sscanf(outside.c_str(), "%d,%d", &x, &y), 2) << outside;
     EXPECT_GT(y, 703) << outside;
     EXPECT_FALSE(LineAfter(out, "PLAYER: exit in view").empty()) << out;
-    EXPECT_FALSE(LineAfter(out, "PLAYER: exit reached").empty()) << out;
+    // The strip takes the member into the yard, at its entrance from the hall.
+    const std::string reached = LineAfter(out, "PLAYER: exit reached, member at ");
+    ASSERT_EQ(std::sscanf(reached.c_str(), "%d,%d", &x, &y), 2) << out;
+    EXPECT_NE(reached.find(" in SMPLYARD after travelling"), std::string::npos) << reached;
+    EXPECT_LE(std::abs(x - 608) + std::abs(y - 96), 48) << reached;
     // The formation move: to the drag's start, facing along the drag (the release point lies east
     // of the start).
     const std::string drag = LineAfter(out, "PLAYER: drag from ");

@@ -37,6 +37,7 @@
 #include "world/view/tile_set.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
+#include "writers/sample_yard.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -298,13 +299,17 @@ TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
     ASSERT_NE(area, nullptr);
     const auto* exit = Named<CGameTrigger>(*area, "SampleSouthExit");
     ASSERT_NE(exit, nullptr);
-    EXPECT_EQ(exit->m_destinationArea, CResourceName("SAMPLE"));
+    // The exit takes the gathered party into the yard; the hall's own south entrance stays the
+    // yard's way back.
+    EXPECT_EQ(exit->m_destinationArea, CResourceName(SampleYard::kAreaName));
+    EXPECT_STREQ(exit->m_sDestinationEntrance.c_str(), SampleArea::kYardFromHall);
+    EXPECT_EQ(exit->m_dwFlags & 0x4004u, 0x4u);
     const CAreaEntrance* entrance = nullptr;
     for (CPointerList::Position p = area->m_lEntrances.GetHeadPosition(); p != nullptr;) {
         const auto* e = static_cast<const CAreaEntrance*>(area->m_lEntrances.GetNext(p));
-        if (e->m_sName == exit->m_sDestinationEntrance) entrance = e;
+        if (e->m_sName == CTextString(SampleArea::kSouthExitEntrance)) entrance = e;
     }
-    ASSERT_NE(entrance, nullptr) << exit->m_sDestinationEntrance.c_str();
+    ASSERT_NE(entrance, nullptr);
     const CPosition at = entrance->m_point;
     EXPECT_LE(area->m_cViewport.m_nAreaHeight - at.y, 64) << at.y;
     int16_t used = 0;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_scenery_looks.h"
 #include "writers/sample_speech.h"
+#include "writers/sample_yard.h"
 #include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
 #include "world/objects/game_ambient_sound.h"
@@ -255,7 +257,8 @@ std::vector<uint8_t> SearchMap() {
     for (int y = 0; y < kSearchRows; ++y)
         for (int x = 0; x < kSearchColumns; ++x) {
             const int row = std::min((y * 12 + 6) / 64, kRows - 1);
-            p[size_t(y) * kSearchColumns + x] = uint8_t(TerrainClassOf(TileAt((x * 16 + 8) / 64, row)) << 4);
+            const uint8_t terrain = y < kEdgeTravelRows ? kClassEdgeTravel : TerrainClassOf(TileAt((x * 16 + 8) / 64, row));
+            p[size_t(y) * kSearchColumns + x] = uint8_t(terrain << 4);
         }
     return GreyBitmap(kSearchColumns, kSearchRows, p);
 }
@@ -288,6 +291,8 @@ std::vector<uint8_t> AreaFile() {
     CAreaBuilder b("SAMPLE");
     CAreaFile& a = b.Area();
     a.m_header.m_block[0x48 - 8] = 0x01 | 0x04;  // outdoor, with weather
+    // The north edge leads to the world map; its flags ask for the gathered party (bit 0 clear).
+    for (size_t i = 0; i < std::strlen(kNorthEdgeLink); ++i) a.m_header.m_block[0x18 - 8 + i] = uint8_t(kNorthEdgeLink[i]);
     a.m_header.m_block[0x4A - 8] = 10;             // rain
     a.m_header.m_restMovieDay = CResourceName("SAMPLERD");
     a.m_header.m_restMovieNight = CResourceName("SAMPLERN");
@@ -386,8 +391,9 @@ std::vector<uint8_t> AreaFile() {
     east.m_record.SetField(CDoorRecord::kAccess2Offset, 2, 930), east.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, 416);
 
     // Off while its door is closed, as a saved area keeps it.
-    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), "SAMPLE", kSouthExitEntrance);
-    exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800);
+    // Into the yard, with the whole party gathered (flag 4).
+    SAreaRegion& exit = b.AddRegion("SampleSouthExit", 2, Outline(512, 976, 767, 1015), SampleYard::kAreaName, kYardFromHall);
+    exit.m_record.SetField(CRegionRecord::kFlagsOffset, 4, 0x0800 | 0x0004);
     // Across the hall between the start point and the south door.
     b.AddRegion("SampleHallMiddle", 0, Outline(448, 528, 767, 575));
     // A carving on the north wall by the west corner: a click on it floats its words there.

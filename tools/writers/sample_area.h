@@ -70,6 +70,12 @@ inline constexpr const char* kDoorCloseSound = "SMDOORC";
 // The way out: the travel region south of the door leads to an entry point of this area on its
 // southern edge until a second area exists.
 inline constexpr const char* kSouthExitEntrance = "Entry1";
+// Where the south exit leads in the yard (SampleYard::kAreaName).
+inline constexpr const char* kYardFromHall = "FromHall";
+// The north edge's link to the world map (area file offset 0x18), over a band of travel cells.
+inline constexpr const char* kNorthEdgeLink = "WORLDMAP";
+inline constexpr int kEdgeTravelRows = 2;
+inline constexpr uint8_t kClassEdgeTravel = 14;
 inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
 
 // The marsh gnawer (SMPLGNAW), a hostile beast of the creature look in its own colours that bites

@@ -108,7 +108,7 @@ std::vector<uint8_t> AreaFile() {
     a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
     const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
     b.SetSongs(songs, "SMPDAYAM", 70, "SMPNGTAM", 50);
-    b.AddEntrance("FromHall", kFromHallX, kFromHallY, 0);   // facing south, into the yard
+    b.AddEntrance(SampleArea::kYardFromHall, kFromHallX, kFromHallY, 0);   // facing south, into the yard
     b.AddEntrance("FromWest", kFromWestX, kFromWestY, 12);  // facing east
     // Nothing of the yard is explored before the party sees it.
     b.SetExplored(size_t(kSightColumns) * kSightRows, {});

@@ -492,12 +492,6 @@ bool CGameSprite::IsWalkingHeld() const {
 
 // ---- placing ----
 
-int16_t CGameSprite::JumpToPosition(int32_t x, int32_t y, int32_t, int32_t, int32_t) {
-    JumpToPosition(CPosition{x, y});
-    ClearPath();
-    return -1;
-}
-
 void CGameSprite::JumpToPosition(const CPosition& wanted) {
     CPosition point = wanted;
     if (m_pArea != nullptr) {

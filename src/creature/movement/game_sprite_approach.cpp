@@ -54,8 +54,6 @@ void AddFormation(const CGameSprite& creature, CPathSearchRequest& request) {
 
 }  // namespace
 
-int16_t CGameSprite::WalkToRegionArea(const CResourceName&) { return -2; }
-
 int16_t CGameSprite::MoveToObjectAction(CGameEntity* target) { return MoveToObject(target); }
 
 int16_t CGameSprite::MoveToObject(CGameEntity* target) {

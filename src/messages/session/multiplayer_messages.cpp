@@ -187,6 +187,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"MN", &CMultiplayerMessages::OnGameOptionFlags},  {"Mn", &CMultiplayerMessages::OnGameOptionFlagsRequest},
         {"ma", &CMultiplayerMessages::OnWorldMapTravel},   {"mQ", &CMultiplayerMessages::OnWorldMapTravelRequest},
         {"ms", &CMultiplayerMessages::OnWorldMapState},    {"mc", &CMultiplayerMessages::OnWorldMapClosed},
+        {"xr", &CMultiplayerMessages::OnRegionTravelRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -212,6 +212,28 @@ public:
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 
+    // ---- a creature's travel asks the host (multiplayer_travel_requests.cpp) ----
+    // 0 refused, 1 accepted and pending, 2 or 4 wait, other values go on (3 outside a session and
+    // on a client, until the host's arbitration comes).
+    int RequestAreaTransfer(int32_t creatureId, int32_t x, int32_t y, int16_t facing, const CTextString& area,
+                            const CTextString& loadingScreen);
+    // 0 outside a session and on a host that refuses; 1 once the host carried the travel out; a
+    // client asks with "xr" and answers 2 until the host's answer byte arrives, then that once.
+    int RequestRegionTravel(int32_t creatureId, int32_t regionId, const CResourceName& destination);
+    // Host: a client's "xr" answered with "xR" (the answer byte) to that client.
+    bool OnRegionTravelRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host only: the answer kept for RequestRegionTravel.
+    bool OnRegionTravelAnswer(int slot, std::span<const uint8_t> packet);
+    // Client: "mr" asks the host to open the world map at the entry; true when sent.
+    bool SendPacketmr(int32_t entry);
+    // Host: "ms" tells every player to open (1) the world map at the value for the player.
+    bool SendPacketms(uint8_t open, int32_t playerId, int32_t value);
+    // The two fields of the area request that a travel clears before it loads.
+    void ClearAreaRequestState() { m_areaRequest[0] = m_areaRequest[1] = 0; }
+    int32_t m_areaRequest[2] = {0, 0};
+    uint8_t m_bRegionTravelAsked = 0;
+    int16_t m_nRegionTravelAnswer = -1;
+
     // ---- party characters and object owners ----
     // Refreshes one party slot's character (or all six) on every machine. For now the slots
     // asked for are only counted, slot by slot, for the character update that sends them.

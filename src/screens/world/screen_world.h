@@ -479,6 +479,10 @@ public:
     uint8_t m_bScreenSwitch = 0;
     int32_t m_nPostDialogStop = 0;
     int32_t m_nFadeRelease = 0;
+    // Engine mode 3's travel flags: a travel marks the area it leaves, and one out of "ZE4000"
+    // clears the second.
+    int32_t m_bAreaExitFlag = 0;
+    int32_t m_bZE4000Flag = 0;
     int32_t m_nBanterHold = 0;
     int32_t m_nRemarkHold = 0;
     int32_t m_aCounters[3] = {};

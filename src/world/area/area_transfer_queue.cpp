@@ -1,10 +1,21 @@
 #include "world/area/area_transfer_queue.h"
 
+#include <memory>
+
 #include "core/app/vastel_hollin.h"
-#include "game/object_id_table.h"
+#include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_entity.h"
+
+namespace {
+
+// An entry whose creature can no longer be found is dropped.
+void Enter(const CAreaTransferEntry& entry, CGameArea& area) {
+    if (CGameSprite* creature = FindCreatureById(entry.m_nCreatureId))
+        creature->EnterArea(&area, entry.m_destination, int16_t(entry.m_nFacing));
+}
+
+}  // namespace
 
 CAreaTransferQueue::~CAreaTransferQueue() { m_entries.DeleteAllObjects(); }
 
@@ -24,17 +35,27 @@ void CAreaTransferQueue::Update() {
     for (CPointerList::Position p = m_entries.GetHeadPosition(); p != nullptr;) {
         CPointerList::Position at = p;
         auto* entry = static_cast<CAreaTransferEntry*>(m_entries.GetNext(p));
-        if (entry->m_nCountdown > 0 && --entry->m_nCountdown > 0) continue;
+        if (--entry->m_nDelay >= 1) continue;
         m_entries.RemoveAt(at);
-        CGameArea* area = game != nullptr ? game->GetAreaByResRef(entry->m_area.GetText()) : nullptr;
+        CGameArea* area = game != nullptr ? game->GetAreaByResRef(CTextString(std::string(entry->m_area.View()).c_str()))
+                                          : nullptr;
         if (area == nullptr && game != nullptr) {
+            entry->m_nDelay = 0;
             game->m_transferWaiting.Add(entry);
             continue;
         }
-        if (CGameEntity* creature = FindObjectById(entry->m_nCreatureId); creature != nullptr && area != nullptr) {
-            if (creature->m_pArea != nullptr) creature->RemoveFromArea();
-            creature->AddToArea(area, entry->m_destination, 0, 0);
-        }
+        if (area != nullptr) Enter(*entry, *area);
         delete entry;
+    }
+}
+
+void CAreaTransferQueue::OnAreaLoaded(CGameArea& area) {
+    for (CPointerList::Position p = m_entries.GetHeadPosition(); p != nullptr;) {
+        CPointerList::Position at = p;
+        auto* entry = static_cast<CAreaTransferEntry*>(m_entries.GetNext(p));
+        if (entry->m_area != area.m_resName) continue;
+        m_entries.RemoveAt(at);
+        std::unique_ptr<CAreaTransferEntry> owned(entry);
+        Enter(*owned, area);
     }
 }

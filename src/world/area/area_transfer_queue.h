@@ -7,18 +7,21 @@
 #include "core/types/rectangle.h"
 #include "resources/resource_name.h"
 
-// A creature on its way into an area: where it enters, facing which way, and after how many
-// ticks.
+class CGameArea;
+
+// A creature on its way into an area: where it enters, facing which way, where it stood when it
+// was queued, and after how many frames (0 in the queue that waits for the area to load).
 struct CAreaTransferEntry : CObjectBase {
     int32_t m_nCreatureId = -1;
     CResourceName m_area;
-    CPosition m_destination;
-    int16_t m_nFacing = 0;
-    int32_t m_nCountdown = 0;
+    CPosition m_destination{};
+    CPosition m_from{-1, -1};
+    uint8_t m_nFacing = 0;
+    int32_t m_nDelay = 0;
 };
 
-// Creatures waiting to enter an area. The game holds two queues: the waiting one, for areas not
-// loaded, and the delayed one, counted down each tick.
+// Creatures waiting to enter an area. The game holds two queues: the load queue, served when an
+// area finishes loading, and the delay queue, counted down each frame.
 class CAreaTransferQueue {
 public:
     CAreaTransferQueue() = default;
@@ -28,9 +31,11 @@ public:
 
     // Takes ownership; earlier entries of the same creature are dropped first.
     void Add(CAreaTransferEntry* entry);
-    // The delayed queue's tick: entries whose countdown has run out enter their area when it is
-    // loaded, else move to the waiting queue.
+    // The delay queue's frame: each delay counts down, and an entry below 1 enters its area when
+    // that is loaded, else moves to the load queue.
     void Update();
+    // The load queue's service once the area has loaded: its entries enter it.
+    void OnAreaLoaded(CGameArea& area);
     int GetCount() const { return m_entries.GetCount(); }
 
     CPointerList m_entries;  // CAreaTransferEntry, owned

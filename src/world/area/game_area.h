@@ -251,6 +251,8 @@ public:
     // Set once the area was stored into the save set by a transfer, with the game time of it.
     uint8_t m_bStoredAsResource = 0;
     uint32_t m_nStoredTime = 0;
+    // Engine mode 3: set when a travel leaves the area for another one.
+    int32_t m_bExitFlag = 0;
     // Makes the area the visible one.
     void OnActivate();
     // ---- drawing the area (game_area_render.cpp) ----
@@ -445,6 +447,10 @@ public:
     // The nearest region of the back layer within the radius whose destination is the area (8
     // characters, without regard to case); regions with flag 0x200 only for party members.
     int32_t GetNearestRegionToArea(int32_t sourceId, std::string_view areaName, int32_t radius);
+    // The same search as travel names it: the nearest travel region leading to the area.
+    int32_t FindNearestTravelRegion(int32_t sourceId, const CResourceName& areaName, int32_t radius) {
+        return GetNearestRegionToArea(sourceId, areaName.View(), radius);
+    }
     // The container of the back layer with that script name (32 characters, without regard to
     // case), the last placed first; null when none.
     CGameContainer* FindContainerByScriptName(std::string_view name);

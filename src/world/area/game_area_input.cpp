@@ -375,8 +375,9 @@ void CGameArea::OrderEdgeTravel(const CPosition& point) {
     for (const int32_t id : game->m_selectedGroup.CopyIds()) {
         CGameSprite* creature = FindCreatureById(id);
         if (creature == nullptr) continue;
-        creature->AddAction(CScriptAction(kActionLeaveAreaByEdge, CTextString(name), point.x, point.y, value));
-        creature->AddAction(CScriptAction(kActionMoveToPoint, point, 0, 0));
+        // The walk first, the edge's action when it arrives.
+        creature->InsertAction(CScriptAction(kActionLeaveAreaByEdge, CTextString(name), point.x, point.y, value));
+        creature->InsertAction(CScriptAction(kActionMoveToPoint, point, 0, 0));
     }
     game->ForgetLastOrderPoint();
 }

@@ -536,7 +536,9 @@ TEST_F(ExecutorCasesTest, JumpsSequencesAndSounds) {
 
 TEST_F(ExecutorCasesTest, TheMoveToAnotherAreaPlaysItsVisualFirst) {
     CTracedSprite& c = Made(100, 100);
-    CScriptAction move(225, CTextString("AR0200"), 400, 300, 4);
+    // A move into the creature's own area is a jump: the visual stays where it stood.
+    c.m_pArea->m_resName = CResourceName("AR0200");
+    CScriptAction move(225, CTextString("AR0200"), 100, 100, 4);
     EXPECT_EQ(Run(c, move), -1) << "the move's own result";
     EXPECT_TRUE(ObjectsNotPlaced().empty()) << "no second text, no visual";
     move.m_text2 = "SPARKLE";

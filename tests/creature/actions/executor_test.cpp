@@ -190,8 +190,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {356, kNoTarget},
                                                    // a carried item's flags
                                                    {389, kNoTarget},
-                                                   // a travel region
-                                                   {93, kNoTarget}};
+                                                   // travel between areas
+                                                   {91, kNoTarget}, {93, kNoTarget}, {110, kNoTarget},
+                                                   {350, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

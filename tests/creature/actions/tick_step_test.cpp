@@ -152,6 +152,7 @@ TEST_F(TickStepTest, InASessionTravelIsNeverInstant) {
         Network().m_bSessionActive = uint8_t(session);
         CTracedSprite& creature = Traced();
         creature.m_answers = {{200, -1}, {110, -1}};
+        creature.m_intercepted = {110};
         creature.SetCurrentAction(Action(200));
         creature.AddAction(Action(110));
         creature.AddAction(Action(200));
@@ -164,6 +165,7 @@ TEST_F(TickStepTest, InASessionTravelIsNeverInstant) {
         // Nor does a lying creature step it: only instant actions run then.
         CTracedSprite& lying = Traced();
         lying.m_answers = {{110, -1}};
+        lying.m_intercepted = {110};
         lying.SetCurrentAction(Action(110));
         lying.GetActiveStats().m_dwStateFlags = 0x1;
         EXPECT_EQ(lying.StepAction(false), session ? 0 : -1);

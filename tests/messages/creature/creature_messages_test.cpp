@@ -10,6 +10,7 @@
 
 #include "animation/animation_types.h"
 #include "animation/animation_factory.h"
+#include "messages/creature/message_move_to_area.h"
 #include "messages/element_vectors.h"
 #include "game_fixture.h"
 #include "messages/creature/message_creature_appearance.h"
@@ -50,7 +51,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 16u);
+        ASSERT_EQ(m_vectors.size(), 17u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -79,6 +80,7 @@ protected:
         if (name == "set_interaction_flag") return std::make_unique<CMessageSetInteractionFlag>(0xA5, t, t);
         if (name == "expire_effects") return std::make_unique<CMessageExpireEffects>(450, t, t);
         if (name == "set_dialog_name") return std::make_unique<CMessageSetDialogName>(CResourceName("MULTIG"), t, t);
+        if (name == "move_to_area") return std::make_unique<CMessageMoveToArea>(CResourceName("SMPLYARD"), CPosition{608, 96}, t, t);
         if (name == "color_overrides" || name == "color_overrides_empty") {
             CCreatureStats& stats = m_creature->GetActiveStats();
             stats.m_colorOverrides.DeleteAll();

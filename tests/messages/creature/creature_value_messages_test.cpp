@@ -19,6 +19,7 @@
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
 #include "messages/creature/message_give_item.h"
+#include "messages/creature/message_move_to_area.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
@@ -334,6 +335,45 @@ TEST_F(CreatureValueMessagesTest, ARefusedPacketIsLoggedWithItsMessageAndTheByte
     Receive(stranger);
     EXPECT_TRUE(log.Contains("CMessageSetTalkCount: the target reference names no object here"));
     EXPECT_EQ(creature.m_talkCount, 9);
+}
+
+TEST_F(CreatureValueMessagesTest, TheMoveToAreaGoesToTheOwnerWhoseCreatureTakesItsAreaAndACutOneIsRefused) {
+    CGameSprite& theirs = HostedTheirs();
+    Network().m_playerNames[0] = "Ashen";
+    Network().m_playerNames[1] = "Brisk";
+    Game().m_multiplayerSettings.m_playerList[1] = 2;
+    Network().m_playerIds[1] = test::kOwner;
+    CGameSprite& ours = Made();
+    ours.m_ownerPlayerId = 1;
+    ours.m_ownerObjectId = ours.m_id;
+    ours.m_bGlobal = 1;
+    Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
+    std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
+    const std::vector<uint8_t> vector = test::MessagePacket(vectors["move_to_area"]);
+
+    for (CPlayerMessageQueue& queue : Network().m_queues) queue.m_outgoing.clear();
+    Router().SendMessage(new CMessageMoveToArea(CResourceName("SMPLYARD"), CPosition{608, 96}, theirs.m_id, theirs.m_id), false);
+    Router().DeleteQueuedMessages();
+    std::vector<uint8_t> sent;
+    for (CPlayerMessageQueue& queue : Network().m_queues)
+        for (const CMessageRecord& record : queue.m_outgoing) sent = record.m_data;
+    EXPECT_EQ(sent, vector);
+
+    // Ours, asked by the other player: the area is not loaded here, so it keeps the name and point.
+    std::vector<uint8_t> packet = vector;
+    const int32_t o = ours.m_id;
+    const std::vector<uint8_t> own = {1, 0, 0, 0, uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16), uint8_t(o >> 24)};
+    std::copy(own.begin(), own.end(), packet.begin() + 3);
+    {
+        test::LogCapture log;
+        Receive(std::vector<uint8_t>(packet.begin(), packet.end() - 3));
+        EXPECT_TRUE(log.Contains("CMessageMoveToArea")) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_TRUE(log.Contains("byte offset 23")) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_FALSE(ours.m_pendingAreaName.IsSet());
+    }
+    Receive(packet);
+    EXPECT_EQ(ours.m_pendingAreaName, CResourceName("SMPLYARD"));
+    EXPECT_TRUE(ours.m_pos.EqualsXY(608, 96));
 }
 
 // What the colour lists do to the animation, call by call.

@@ -4,18 +4,23 @@
 // the door's inner access point through the hall's proximity region and opens the door. The
 // door's tiles, search-map cells, linked travel region and the party's sight are read back each
 // way, and the engine's own screenshots show the fog lifting beyond the doorway. A second click
-// closes it all back; with the member standing in the doorway a close does nothing.
+// closes it all back; with the member standing in the doorway a close does nothing. Through the open
+// doorway a click on the exit strip takes the member into the yard, after an automatic save.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "screens/sample_run.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
 #include "writers/sample_area.h"
+#include "writers/sample_yard.h"
 
 namespace {
 
@@ -113,7 +118,33 @@ end
 function stages.blocked()
     wait = wait + 1
     if wait == 2 then cucumber_click_world(leafX, leafY) end
-    if wait == 120 then report('blocked') return finish('end') end
+    if wait == 120 then report('blocked') wait = 0 return 'scroll' end
+end
+-- With the door held open, the view scrolls down by the arrow key until the exit strip shows
+-- above the action bar; a click on the strip takes the member into the yard.
+local exitX, exitY, keyDown = 640, 995, false
+function stages.scroll()
+    wait = wait + 1
+    local x, y = cucumber_screen_point(exitX, exitY)
+    local _, screenHeight = Velmora_GetScreenSize()
+    local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
+    if x ~= nil and y < screenHeight - (barHeight or 0) - 8 then
+        if keyDown then cucumber_key('down', 'release') keyDown = false end
+        wait = 0
+        return 'toExit'
+    end
+    if not keyDown then keyDown = cucumber_key('down', 'press') end
+    if wait > 600 then return finish('gave up: the exit strip never shows') end
+end
+function stages.toExit()
+    wait = wait + 1
+    if wait == 4 and cucumber_click_world(exitX, exitY) == nil then return finish('gave up: the exit is outside the view') end
+    if wait > 4 and cucumber_area() == 'SMPLYARD' and still() then
+        local x, y, _, area = cucumber_member(0)
+        print(string.format('DOOR: arrived in %s member %d,%d in %s', cucumber_area(), x, y, tostring(area)))
+        return finish('end')
+    end
+    if wait > 1500 then return finish('gave up: the member never reaches the yard') end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -206,6 +237,26 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     EXPECT_EQ(blocked.flags & 1, 1);
     EXPECT_EQ(blocked.tiles, 1);
     EXPECT_EQ(blocked.region & kLinkedRegionOff, 0);
+
+    // Through the open doorway onto the exit strip: the member arrives in the yard at its entrance
+    // from the hall, after an automatic save of the hall that names the member standing there.
+    int ax = 0, ay = 0;
+    const size_t arrived = out.find("DOOR: arrived in SMPLYARD member ");
+    ASSERT_NE(arrived, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + arrived, "DOOR: arrived in SMPLYARD member %d,%d", &ax, &ay), 2) << out;
+    EXPECT_NE(out.find(" in SMPLYARD\n", arrived), std::string::npos) << out;
+    EXPECT_LE(std::abs(ax - SampleYard::kFromHallX) + std::abs(ay - SampleYard::kFromHallY), 48) << ax << "," << ay;
+    const std::filesystem::path saves = std::filesystem::path(run.Home().path()) / "Documents" / "Velmora Sample" / "save";
+    std::vector<std::filesystem::path> games;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves, error))
+        if (entry.is_regular_file() && entry.path().filename() == "VASTEL.gam") games.push_back(entry.path());
+    ASSERT_EQ(games.size(), 1u) << saves;
+    EXPECT_NE(games[0].parent_path().filename().string().find("Auto-Save"), std::string::npos) << games[0];
+    std::string report;
+    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py dump '") + games[0].string() + "'", report), 0)
+        << report;
+    EXPECT_NE(report.find("party0.area=SAMPLE\n"), std::string::npos) << report;
 
     // The screenshots: the fog beyond the doorway lifted, the door's tile redrawn.
     int bx = 0, by = 0, dx = 0, dy = 0;

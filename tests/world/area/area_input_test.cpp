@@ -197,26 +197,27 @@ TEST_F(AreaInputTest, EdgeTravelPicksTheEdgeAndGivesEveryMemberActionsNinetyOneA
     CGameSprite* b = Member(140, 100);
     Game().m_pendingTarget[0] = 5;
     m_area->OrderEdgeTravel(CPosition{10, 300});
+    // The walk to the point first, the edge's action once it arrives.
     for (CGameSprite* c : {a, b}) {
-        ASSERT_EQ(Ids(*c), (std::vector<int16_t>{91, 23}));
-        const CScriptAction& leave = c->m_actionQueue.front();
+        ASSERT_EQ(Ids(*c), (std::vector<int16_t>{23, 91}));
+        const CScriptAction& leave = c->m_actionQueue.back();
         EXPECT_STREQ(leave.m_text1.c_str(), "AR0301");
         EXPECT_EQ(leave.m_parameter1, 65536 + 4);
         EXPECT_TRUE(leave.m_point.EqualsXY(10, 300));
-        EXPECT_TRUE(c->m_actionQueue.back().m_point.EqualsXY(10, 300));
+        EXPECT_TRUE(c->m_actionQueue.front().m_point.EqualsXY(10, 300));
     }
     EXPECT_EQ(Game().m_pendingTarget[0], -1);
     a->m_actionQueue.clear();
     m_area->OrderEdgeTravel(CPosition{1500, 100});
-    ASSERT_EQ(Ids(*a), (std::vector<int16_t>{91, 23}));
-    EXPECT_EQ(a->m_actionQueue.front().m_parameter1, 12);
+    ASSERT_EQ(Ids(*a), (std::vector<int16_t>{23, 91}));
+    EXPECT_EQ(a->m_actionQueue.back().m_parameter1, 12);
 
     // A click on a travel cell after the hover marked it, unless area flag 0x40 forbids it.
     a->m_actionQueue.clear();
     m_area->m_cViewport.m_nAreaWidth = kCells * 16;
     m_area->m_bPickHighlight = 1;
     Click(10, 300, 10, 300);
-    EXPECT_EQ(Ids(*a), (std::vector<int16_t>{91, 23}));
+    EXPECT_EQ(Ids(*a), (std::vector<int16_t>{23, 91}));
     a->m_actionQueue.clear();
     m_area->m_nAreaFlags = 0x40;
     m_area->m_bPickHighlight = 1;
