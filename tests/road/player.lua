@@ -609,9 +609,10 @@ function stages.portraitCentred()
     return 'westRoad'
 end
 
--- Out over the meadow's west edge south of the hall onto the world map; the yard picked on it with
--- the pointer and Travel: the party arrives there in formation, the clock on by the journey.
-local roadX, roadY, roadKeys, clockBefore = 16, 736, 0, 0
+-- The exit brought the party into the yard: out over its west edge onto the world map; the hall
+-- picked on it with the pointer and Travel: the party arrives there in formation, the clock on by
+-- the journey.
+local roadX, roadY, roadKeys, clockBefore = 28, 480, 0, 0
 function stages.westRoad()
     if not done() then return end
     local x, y = pointInView(roadX, roadY)
@@ -632,7 +633,11 @@ function stages.worldMapOpening()
     if not done() then return end
     wait = wait + 1
     if not active(worldMapScreen) then
-        if wait > 1500 then return finish('gave up: the world map did not open') end
+        if wait > 1500 then
+            local mx, my = cucumber_member(0)
+            return finish(string.format('gave up: the world map did not open, member at %s,%s action %s in %s', tostring(mx), tostring(my),
+                                        tostring(select(4, cucumber_member_stats(0))), tostring(cucumber_area())))
+        end
         return
     end
     print(string.format('PLAYER: world map open, travel button %s', tostring(worldMapScreen:IsTravelButtonVisible())))
@@ -642,17 +647,17 @@ end
 
 function stages.worldMapPick()
     if not done() then return end
-    -- The yard's place on the 640 x 480 background, which the map item's rectangle scales.
+    -- The hall's place on the 640 x 480 background, which the map item's rectangle scales.
     local ix, iy, iw, ih = Velmora_GetAreaScreen('WORLD_MAP_AREA')
     if ix == nil then return finish('gave up: no world map item') end
-    local x, y = cucumber_window_point(ix + math.floor(210 * iw / 640), iy + math.floor(330 * ih / 480))
-    ask('click %d %d the yard', x, y)
+    local x, y = cucumber_window_point(ix + math.floor(160 * iw / 640), iy + math.floor(220 * ih / 480))
+    ask('click %d %d the hall', x, y)
     return 'worldMapPicked'
 end
 
 function stages.worldMapPicked()
     if not done() then return end
-    print(string.format('PLAYER: yard picked, travel clickable %s', tostring(worldMapScreen:IsTravelButtonClickable())))
+    print(string.format('PLAYER: hall picked, travel clickable %s', tostring(worldMapScreen:IsTravelButtonClickable())))
     local x, y = player.itemPoint('worldMapTravel')
     if x == nil then return finish('gave up: no travel button') end
     ask('click %d %d travel', x, y)
@@ -663,8 +668,12 @@ end
 function stages.travelled()
     if not done() then return end
     wait = wait + 1
-    if not active(worldScreen) or cucumber_area() ~= 'SMPLYARD' or not standing() then
-        if wait > 600 then return finish('gave up: the party did not arrive in the yard') end
+    if not active(worldScreen) or cucumber_area() ~= 'SAMPLE' or not standing() then
+        if wait > 600 then
+            local mx, my = cucumber_member(0)
+            return finish(string.format('gave up: the party did not arrive in the hall: in %s, world screen %s, member at %s,%s standing %s',
+                                        tostring(cucumber_area()), tostring(active(worldScreen)), tostring(mx), tostring(my), tostring(standing())))
+        end
         return
     end
     local places = {}
@@ -674,7 +683,7 @@ function stages.travelled()
     end
     print(string.format('PLAYER: arrived in %s after %d, members at %s', cucumber_area(),
                         timer:GetCurrentTime() - clockBefore, table.concat(places, ' ')))
-    ask('shot yard')
+    ask('shot back')
     return 'end'
 end
 

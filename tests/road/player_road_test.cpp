@@ -156,14 +156,14 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_GT(before, 100) << centred;
     EXPECT_LT(after + 64, before) << centred;
     EXPECT_EQ(count, 1) << centred;
-    // Out of the west road onto the world map, the yard picked with the pointer, travelled to.
+    // Out of the yard's west road onto the world map, the hall picked with the pointer, travelled to.
     EXPECT_EQ(LineAfter(out, "PLAYER: world map open, travel button "), "true") << out;
-    EXPECT_EQ(LineAfter(out, "PLAYER: yard picked, travel clickable "), "true") << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: hall picked, travel clickable "), "true") << out;
     const std::string arrival = LineAfter(out, "PLAYER: arrived in ");
     int journey = 0;
-    char yard[16] = {};
-    ASSERT_EQ(std::sscanf(arrival.c_str(), "%15s after %d", yard, &journey), 2) << out;
-    EXPECT_STREQ(yard, "SMPLYARD");
+    char arrivedIn[16] = {};
+    ASSERT_EQ(std::sscanf(arrival.c_str(), "%15s after %d", arrivedIn, &journey), 2) << out;
+    EXPECT_STREQ(arrivedIn, "SAMPLE");
     // One unit of four hours (18,000 ticks) on the road, after the walk to the edge.
     EXPECT_GE(journey, 18000) << arrival;
     EXPECT_LT(journey, 18000 + 2000) << arrival;
@@ -171,7 +171,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits", "worldmap", "yard"};
+                           "outside", "exit",  "drag", "portraits", "worldmap", "back"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "writers/area_writer.h"
 #include "writers/image_writers.h"
@@ -110,8 +111,16 @@ std::vector<uint8_t> AreaFile() {
     b.SetSongs(songs, "SMPDAYAM", 70, "SMPNGTAM", 50);
     b.AddEntrance(SampleArea::kYardFromHall, kFromHallX, kFromHallY, 0);   // facing south, into the yard
     b.AddEntrance("FromWest", kFromWestX, kFromWestY, 12);  // facing east
-    // Nothing of the yard is explored before the party sees it.
-    b.SetExplored(size_t(kSightColumns) * kSightRows, {});
+    // The lanes are known ground, seen from the hall's gate: the one down from the north edge and
+    // the one out to the west edge; the rest of the yard waits until the party sees it.
+    std::vector<size_t> lanes;
+    for (int row = 0; row < kSightRows; ++row)
+        for (int column = 0; column < kSightColumns; ++column) {
+            const bool north = column >= kLaneColumn * 2 - 1 && column <= kLaneColumn * 2 + 2 && row <= kWestLaneRow * 2 + 2;
+            const bool west = row >= kWestLaneRow * 2 - 1 && row <= kWestLaneRow * 2 + 2 && column <= kLaneColumn * 2 + 2;
+            if (north || west) lanes.push_back(size_t(row) * kSightColumns + size_t(column));
+        }
+    b.SetExplored(size_t(kSightColumns) * kSightRows, lanes);
     b.AddRegion(kNorthExit, 2, SampleArea::Outline(kNorthExitLeft, kNorthExitTop, kNorthExitRight, kNorthExitBottom),
                 "SAMPLE", "Entry1");
     // The lane's end on the west edge leads out onto the world map.

@@ -226,8 +226,6 @@ public:
     bool OnRegionTravelAnswer(int slot, std::span<const uint8_t> packet);
     // Client: "mr" asks the host to open the world map at the entry; true when sent.
     bool SendPacketmr(int32_t entry);
-    // Host: "ms" tells every player to open (1) the world map at the value for the player.
-    bool SendPacketms(uint8_t open, int32_t playerId, int32_t value);
     // The two fields of the area request that a travel clears before it loads.
     void ClearAreaRequestState() { m_areaRequest[0] = m_areaRequest[1] = 0; }
     int32_t m_areaRequest[2] = {0, 0};

@@ -13,6 +13,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/travel_map.h"
 #include "game/vel_game.h"
+#include "world/area/game_area.h"
 #include "media/image/cell_image.h"
 #include "media/image/mosaic_image.h"
 #include "media/text/font.h"
@@ -96,6 +97,11 @@ void CScreenWorldMap::StartWorldMap(int mode, int exitDirection, bool travelAllo
     if (const CVelGame* game = WorldMapGame()) {
         m_nCurrentLink = game->m_nCurrentAreaValue;
         m_currentArea = game->m_currentAreaResRef;
+        // Off every link the party stands where it is: an area it reached through a travel region
+        // is on the map though the game's map area still names the one it left.
+        const CGameArea* visible = game->GetVisibleArea();
+        if (m_nCurrentLink == -1 && visible != nullptr && map != nullptr && map->FindAreaIndex(0, visible->m_resName) >= 0)
+            m_currentArea = visible->m_resName;
     }
     m_bTravelAllowed = travelAllowed ? 1 : 0;
     m_bTravelPending = 0;
