@@ -278,7 +278,7 @@ VEL_EFFECT_CLASS(CEffectStatistic72, 167)
 VEL_EFFECT_CLASS(CEffectRemoveFromPlay, 168)
 VEL_EFFECT_CLASS(CEffectImmunityToIcon, 169)
 VEL_EFFECT_CLASS(CEffectDamageVisual, 170)
-VEL_EFFECT_CLASS(CEffectGiveInnate, 171)
+VEL_EFFECT_CLASS_WITH(CEffectGiveInnate, 171, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectRemoveSpell, 172)
 VEL_EFFECT_CLASS(CEffectStatistic74Capped, 173)
 VEL_EFFECT_CLASS(CEffectPlaySound, 174)
@@ -337,7 +337,7 @@ VEL_EFFECT_CLASS(CEffectTypeTurning, 228)
 VEL_EFFECT_CLASS(CEffectRemoveStrongestOfSchool, 229)
 VEL_EFFECT_CLASS(CEffectRemoveStrongestOfType, 230)
 VEL_EFFECT_CLASS(CEffectTimeStop, 231)
-VEL_EFFECT_CLASS(CEffectContingency, 232)
+VEL_EFFECT_CLASS_WITH(CEffectContingency, 232, int ApplyEffect(CGameSprite* target) override;)
 // Opcode 233: a proficiency statistic set (mode 0) or raised in the bonus block (any other mode).
 class CEffectProficiency final : public CEffectOpcode<CEffectProficiency, 233> {
 public:
@@ -347,7 +347,7 @@ public:
     CEffectProficiency();
     int ApplyEffect(CGameSprite* target) override;
 };
-VEL_EFFECT_CLASS(CEffectSpellSequencer, 234)
+VEL_EFFECT_CLASS_WITH(CEffectSpellSequencer, 234, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS_WITH(CEffectPushPull, 235,
                       int CheckSavingThrow(CGameSprite* target, std::span<uint8_t, 6> rolls) override;)
 VEL_EFFECT_CLASS(CEffectImage, 236)
@@ -368,8 +368,8 @@ VEL_EFFECT_CLASS(CEffectStatsResourceFirst, 251)
 VEL_EFFECT_CLASS(CEffectSetTrap, 252)
 VEL_EFFECT_CLASS(CEffectAddMapNote, 253)
 VEL_EFFECT_CLASS(CEffectRemoveMapNote, 254)
-VEL_EFFECT_CLASS(CEffectContingencyEntry, 256)
-VEL_EFFECT_CLASS(CEffectOpenSpellSequencer, 257)
+VEL_EFFECT_CLASS_WITH(CEffectContingencyEntry, 256, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectOpenSpellSequencer, 257, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectFireContingencyAtObject, 258)
 VEL_EFFECT_CLASS(CEffectLevelPool259, 259)
 VEL_EFFECT_CLASS(CEffectFireContingencyAtPoint, 260)
