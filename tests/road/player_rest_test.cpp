@@ -103,6 +103,32 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_EQ(goldTo, goldFrom + 40) << coins;
     EXPECT_NE(coins.find(", ground -, backpack -"), std::string::npos) << coins;
 
+    // The mage's books: the dart learnt from its primer with Use, memorised from the book its key
+    // opens into a free slot and made ready by a rest; the ring's use opens the book on its
+    // contingency, the ready dart stored with the first condition and target and confirmed, the
+    // creature keeping it and the book listing it; the spent dart given up again.
+    EXPECT_NE(out.find("PLAYER: chose VMDARTPR, use text "), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: learnt \"You have learned the spell.\", primer nil\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the book open, menu true, enabled true, level 1, knows the dart true\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: memorised the dart, copies 1, ready 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: chose VMHELDRG, use text "), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the contingency open, stores 2, conditions 3, targets 1, dart ready 1 of 1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: stored Tinder Dart, dart ready 0 of 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: condition 1, target 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: confirmed, world true, the mage keeps SPWI101@2230\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the book lists 1 contingency, \"Hit points below half: Tinder Dart\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: gave the dart up, copies 0\n"), std::string::npos) << out;
+    for (const char* name : {"book", "contingency", "contingencyFilled", "bookContingency"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["contingency"].rgb, m_shots["contingencyFilled"].rgb);
+
     // The lamplighter's fourth reply opens her store; a click on the tonic's row and one on Buy
     // charge the party the tonic's price.
     EXPECT_NE(out.find("PLAYER: her fourth reply 4. Have you anything for sale?\n"), std::string::npos) << out;

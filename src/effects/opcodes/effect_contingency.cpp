@@ -1,6 +1,6 @@
-// The stored spells: the effects that open the wizard book to fill a contingency or a sequencer,
-// the contingency and sequencer entries its confirmation makes, and the innate ability that
-// releases a sequencer.
+// The spells a book gains and stores: the learnt spell, the effects that open the wizard book to
+// fill a contingency or a sequencer, the contingency and sequencer entries its confirmation makes,
+// and the innate ability that releases a sequencer.
 #include <cstdint>
 #include <memory>
 
@@ -43,6 +43,19 @@ void OpenBook(CActiveEffect& effect, CGameSprite* target, int mode, const CResou
 }
 
 }  // namespace
+
+int CEffectLearnSpell::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    const CSpellFileRef spell(m_body.m_resource);
+    if (target == nullptr || !spell.IsValid()) return 1;
+    const int level = int(spell.GetSpellLevel()) - 1;
+    switch (spell.GetSpellType()) {
+    case CGameSprite::kSpellTypeWizard: target->AddKnownWizardSpell(m_body.m_resource, level); break;
+    case CGameSprite::kSpellTypePriest: target->AddKnownPriestSpell(m_body.m_resource, level); break;
+    default: target->AddKnownSpell(m_body.m_resource, 0); break;
+    }
+    return 1;
+}
 
 int CEffectGiveInnate::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
