@@ -10,17 +10,15 @@ public:
 
     void EngineActivated() override;
     void EngineDeactivated() override;
-    void OnGameStarted() override;
-    void OnFrameUpdate() override;
-    void OnFrameRender() override;
     void OnPortraitLClick(int index) override;
-    void OnCharacterChanged(int32_t objectId) override;
 
-    void UpdateBookAccess();
-    void UpdateBook();
+    void UpdateBookAccess() override;
+    void UpdateBook() override;
+    // 6 levels in engine mode 3, else 7.
+    int LevelCount() const override;
     bool MemorizeSpell(int level, int index);
     bool UnmemorizeSpell(int level, int index);
-    void SetSpellLevel(int level);
-    // 6 levels in engine mode 3, else 7.
-    static int LevelCount();
+
+private:
+    const char* SparkleTemplate() const override { return "TEMPLATE_priestMemorizationSparkle"; }
 };

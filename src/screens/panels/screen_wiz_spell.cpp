@@ -132,17 +132,66 @@ bool CSpellBookEngine::UnmemorizeCopy(CGameSprite& creature, bool priest, int le
                   : creature.RemoveMemorizedWizardSpell(level, removed);
 }
 
-void CSpellBookEngine::UpdateSparkles(const char* templateName) {
-    for (int i = 1; i <= kSparkles; ++i)
-        if (UICallScriptNumber("destroyMemorizationSparkle", {int32_t(i)}, 0) != 0) UIDestroyInstanceById(templateName, i);
+void CSpellBookEngine::OnGameStarted() {
+    m_nPortraitSlot = 0;
+    SetSelectedCharacter(0);
+    m_nSpellLevel = 0;
+    UpdateBook();
 }
 
-void CSpellBookEngine::RenderBehind() {
+void CSpellBookEngine::OnFrameUpdate() {
+    if (CScreenWorld* world = EngineWorld()) world->UpdateGameWorld(false);
+    UpdateCursor(0);
+    for (int i = 1; i <= kSparkles; ++i)
+        if (UICallScriptNumber("destroyMemorizationSparkle", {int32_t(i)}, 0) != 0)
+            UIDestroyInstanceById(SparkleTemplate(), i);
+}
+
+void CSpellBookEngine::OnFrameRender() {
     if (g_nEngineMode != 3) {
         RenderDarkenedWorld();
     } else if (CVelGame* game = Game()) {
         game->OnFrameEnd();
     }
+}
+
+void CSpellBookEngine::OnCharacterChanged(int32_t objectId) {
+    CVastelEngine::OnCharacterChanged(objectId);
+    const CVelGame* game = Game();
+    if (game != nullptr && m_nPortraitSlot < game->GetPartyCount() && game->GetPartyId(m_nPortraitSlot) == objectId)
+        UpdateBook();
+}
+
+void CSpellBookEngine::SetSpellLevel(int level) {
+    if (level < 0 || level >= LevelCount()) return;
+    m_nSpellLevel = level;
+    UpdateBook();
+}
+
+void CSpellBookEngine::PushBookCharacter(CGameSprite& creature) {
+    UISetScriptInt("id", creature.m_id);
+    creature.BuildCharacterTable();
+    if (CVelGame* game = Game()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", m_nSpellLevel + 1);
+        game->SetToken(CTextString("LEVEL"), CTextString(text));
+    }
+}
+
+bool CSpellBookEngine::SelectPortrait(int index) {
+    const CVelGame* game = Game();
+    if (game == nullptr || index < 0 || index >= game->GetPartyCount()) return false;
+    m_nPortraitSlot = uint16_t(index);
+    SetSelectedCharacter(index);
+    UpdateBookAccess();
+    UpdateCursor(0);
+    UpdateBook();
+    if (m_nSpellLevel >= 0 && m_nSpellLevel < LevelCount()) UpdateBook();
+    return true;
+}
+
+bool CSpellBookEngine::IsOpenBook() const {
+    return g_pVastelHollin != nullptr && g_pVastelHollin->GetActiveEngine() == this;
 }
 
 // ---- the wizard book ----
@@ -168,15 +217,9 @@ void CScreenWizSpell::UpdateBookAccess() {
 void CScreenWizSpell::UpdateBook() {
     CGameSprite* creature = GetBookCharacter();
     if (creature == nullptr) return;
-    UISetScriptInt("id", creature->m_id);
-    creature->BuildCharacterTable();
+    PushBookCharacter(*creature);
     UISetScriptBool("showContingency", m_bSequencerOpen != 0 && m_nSequencerMode != kModeSequencer);
     UISetScriptInt("bookMode", m_bSequencerOpen != 0 ? 1 : 0);
-    if (CVelGame* game = Game()) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", m_nSpellLevel + 1);
-        game->SetToken(CTextString("LEVEL"), CTextString(text));
-    }
     UISetScriptInt("maxMagePage", m_bSequencerOpen != 0 ? m_nMaxSpellLevel : 9);
     UISetScriptInt("contingencyMaxSpells", m_nMaxSpellCount);
     UISetScriptText("contingencyResRef", std::string(m_sequencerResRef.View()).c_str());
@@ -217,25 +260,10 @@ void CScreenWizSpell::EraseKnownSpell(const CResourceName& spell) {
     UpdateBook();
 }
 
-void CScreenWizSpell::SetSpellLevel(int level) {
-    if (level < 0 || level > kMaxLevel) return;
-    m_nSpellLevel = level;
-    UpdateBook();
-}
-
 void CScreenWizSpell::OnPortraitLClick(int index) {
-    const CVelGame* game = Game();
-    if (game == nullptr || index < 0 || index >= game->GetPartyCount()) return;
-    m_nPortraitSlot = uint16_t(index);
-    SetSelectedCharacter(index);
-    UpdateBookAccess();
-    UpdateCursor(0);
-    UpdateBook();
-    if (m_nSpellLevel >= 0 && m_nSpellLevel <= kMaxLevel) UpdateBook();
-    // The hand-over switches screens, which only the open book may do.
+    if (!SelectPortrait(index)) return;
     const CGameSprite* creature = GetBookCharacter();
-    if (creature != nullptr && g_pVastelHollin != nullptr && g_pVastelHollin->GetActiveEngine() == this &&
-        !IsMageCaster(*creature) && IsPriestCaster(*creature))
+    if (creature != nullptr && IsOpenBook() && !IsMageCaster(*creature) && IsPriestCaster(*creature))
         OnLeftPanelButtonClick(6);
 }
 
@@ -253,26 +281,4 @@ void CScreenWizSpell::EngineDeactivated() {
     UICallScriptFunction("popSidebars", {});
     m_bSequencerOpen = 0;
     UIPopMenu(MageMenu());
-}
-
-void CScreenWizSpell::OnGameStarted() {
-    m_nPortraitSlot = 0;
-    SetSelectedCharacter(0);
-    m_nSpellLevel = 0;
-    UpdateBook();
-}
-
-void CScreenWizSpell::OnFrameUpdate() {
-    if (CScreenWorld* world = EngineWorld()) world->UpdateGameWorld(false);
-    UpdateCursor(0);
-    UpdateSparkles("TEMPLATE_mageMemorizationSparkle");
-}
-
-void CScreenWizSpell::OnFrameRender() { RenderBehind(); }
-
-void CScreenWizSpell::OnCharacterChanged(int32_t objectId) {
-    CVastelEngine::OnCharacterChanged(objectId);
-    const CVelGame* game = Game();
-    if (game != nullptr && m_nPortraitSlot < game->GetPartyCount() && game->GetPartyId(m_nPortraitSlot) == objectId)
-        UpdateBook();
 }

@@ -29,6 +29,19 @@ public:
     // 0x400.
     static bool IsPriestCaster(const CGameSprite& creature);
 
+    void OnGameStarted() override;
+    void OnFrameUpdate() override;
+    void OnFrameRender() override;
+    void OnCharacterChanged(int32_t objectId) override;
+
+    // The book's creature, its access flag, and its page for the UI script.
+    virtual CGameSprite* GetBookCharacter() const { return GetPortraitMember(); }
+    virtual void UpdateBookAccess() = 0;
+    virtual void UpdateBook() = 0;
+    // The levels the book shows: 9 for the mage book.
+    virtual int LevelCount() const = 0;
+    // Accepted levels become the spell level and update the book; others are ignored.
+    void SetSpellLevel(int level);
     int32_t GetSpellLevel() const { return m_nSpellLevel; }
 
     uint16_t m_nPortraitSlot = 0;
@@ -47,10 +60,16 @@ protected:
     // The removal of one memorised copy at (level, index): the first not-ready copy of its name,
     // else the last ready one; the quick buttons lose a use only when the copy removed is ready.
     bool UnmemorizeCopy(CGameSprite& creature, bool priest, int level, int index, const char* scriptCall);
-    // "destroyMemorizationSparkle" for i = 1..10; a true answer releases the template's item i.
-    static void UpdateSparkles(const char* templateName);
-    // The world behind the book.
-    static void RenderBehind();
+    // The update's first steps: "id", the creature's tables and the token "LEVEL".
+    void PushBookCharacter(CGameSprite& creature);
+    // The portrait click's common part: the slot, the access, the cursor and the page; false for
+    // a slot past the party.
+    bool SelectPortrait(int index);
+    // The hand-over to the other book, only from the open book.
+    bool IsOpenBook() const;
+    // The sparkle items' template of the book: "destroyMemorizationSparkle" answering true for
+    // i = 1..10 releases the template's item i.
+    virtual const char* SparkleTemplate() const = 0;
 };
 
 // The wizard spell book, which also fills contingencies and spell sequencers.
@@ -67,20 +86,16 @@ public:
 
     void EngineActivated() override;
     void EngineDeactivated() override;
-    void OnGameStarted() override;
-    void OnFrameUpdate() override;
-    void OnFrameRender() override;
     void OnPortraitLClick(int index) override;
-    void OnCharacterChanged(int32_t objectId) override;
 
     // The portrait member, or the creature its active statistics control when it can be found.
-    CGameSprite* GetBookCharacter() const;
-    void UpdateBookAccess();
-    void UpdateBook();
+    CGameSprite* GetBookCharacter() const override;
+    void UpdateBookAccess() override;
+    void UpdateBook() override;
+    int LevelCount() const override { return kMaxLevel + 1; }
     bool MemorizeSpell(int level, int index);
     bool UnmemorizeSpell(int level, int index);
     void EraseKnownSpell(const CResourceName& spell);
-    void SetSpellLevel(int level);
 
     // ---- contingencies and sequencers ----
     void StartSequencer(int level, int count, int mode, const CResourceName& name);
@@ -105,5 +120,6 @@ public:
     int32_t m_bSequencerOpen = 0;
 
 private:
+    const char* SparkleTemplate() const override { return "TEMPLATE_mageMemorizationSparkle"; }
     void PushContingencyTables() const;
 };

@@ -418,3 +418,30 @@ TEST_F(SpellBookEffectTest, TheStoredContingencyIsKeptAndTheFirstOfTwoDispelled)
 }
 
 }  // namespace test
+
+namespace test {
+
+// The spells the books gain: the learnt spell goes to the known list of its type and level, the
+// sequencer's innate ability to the innate list; a missing spell teaches nothing.
+TEST_F(SpellBookTest, TheLearntSpellAndTheSequencersAbilityJoinTheirLists) {
+    struct Case {
+        uint16_t opcode;
+        const char* spell;
+        bool known;
+    };
+    for (const Case& c : {Case{147, "SPPR101", true}, Case{147, "VMNONE", false}, Case{171, "VMNONE", false},
+                          Case{171, "VMSEQUEP", true}}) {
+        CEffectBlock record;
+        InitEffectRecord(record, c.opcode);
+        record.m_resource = CResourceName(c.spell);
+        std::unique_ptr<CActiveEffect> effect(
+            CActiveEffect::Create(record, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1));
+        effect->ApplyEffect(m_fighter);
+        EXPECT_EQ(effect->m_bDone, 1) << c.spell;
+        const bool known = c.opcode == 147 ? m_fighter->FindKnownPriestSpell(CResourceName(c.spell), 0) >= 0
+                                           : m_fighter->GetKnownInnateSpell(0, 0) != nullptr;
+        EXPECT_EQ(known, c.known) << c.opcode << " " << c.spell;
+    }
+}
+
+}  // namespace test
