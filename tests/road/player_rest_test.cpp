@@ -108,7 +108,7 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     // contingency, the ready dart stored with the first condition and target and confirmed, the
     // creature keeping it and the book listing it; the spent dart given up again.
     EXPECT_NE(out.find("PLAYER: chose VMDARTPR, use text "), std::string::npos) << out;
-    EXPECT_NE(out.find("PLAYER: learnt \"You have learned the spell.\", primer nil\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: learnt \"You have learned the spell.\", primer -\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the book open, menu true, enabled true, level 1, knows the dart true\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("PLAYER: memorised the dart, copies 1, ready 0\n"), std::string::npos) << out;

@@ -381,7 +381,7 @@ do
     function stages.learnPopup()
         if not done() then return end
         if Velmora_IsMenuOnStack('POPUP_INFO') == nil then return patient(200, 'no learn popup') and nil end
-        print(string.format('PLAYER: learnt "%s", primer %s', popupInfoText(), tostring(packSlot('VMDARTPR'))))
+        print(string.format('PLAYER: learnt "%s", primer %s', popupInfoText(), packSlot('VMDARTPR') or '-'))
         return clickItem('popupInfoDone', 'the popup button', 'learnDone')
     end
     function stages.learnDone()
@@ -391,9 +391,6 @@ do
     function stages.bookKey()
         if not done() then return end
         if not active(worldScreen) then return patient(120, 'never back from the inventory') and nil end
-        -- The primer's lesson lands once the world runs again.
-        bookWait = bookWait + 1
-        if bookWait < 30 then return end
         ask('key w')
         bookWait = 0
         return 'bookShown'
