@@ -329,6 +329,33 @@ TEST_F(SpellBookTest, AContingencyOpensTheBookWithItsBoundsAndFillsFromMemorised
     // Leaving the book closes it.
     Wiz().SelectEngine(&World());
     EXPECT_EQ(Wiz().m_bSequencerOpen, 0);
+
+    // The sequencer's opening effect: mode 2 whatever its parameter's high word, no condition panel;
+    // while the book is up it only marks the caster's effects changed and stays.
+    InitEffectRecord(record, 257);
+    record.m_nParam1 = 3;
+    record.m_nParam2 = 0x00070002;
+    std::unique_ptr<CActiveEffect> sequencer(
+        CActiveEffect::Create(record, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1));
+    sequencer->m_body.m_sourceResource = CResourceName("VMSEQ");
+    sequencer->ApplyEffect(m_mage);
+    EXPECT_EQ(sequencer->m_bDone, 1);
+    EXPECT_EQ(Wiz().m_nSequencerMode, 2);
+    EXPECT_EQ(Eval("bookMode") + " " + Eval("showContingency") + " " + Eval("maxMagePage") + " " +
+                  Eval("contingencyMaxSpells") + " " + Eval("contingencyResRef"),
+              "1 false 3 2 VMSEQ");
+    sequencer->m_bDone = 0;
+    m_mage->m_bEffectsChanged = 0;
+    sequencer->ApplyEffect(m_mage);
+    EXPECT_EQ(sequencer->m_bDone, 0);
+    EXPECT_EQ(m_mage->m_bEffectsChanged, 1);
+    // In a cutscene state the effect ends and opens nothing.
+    Wiz().SelectEngine(&World());
+    Game().m_nInterfaceState = 0x1016E;
+    sequencer->ApplyEffect(m_mage);
+    EXPECT_EQ(sequencer->m_bDone, 1);
+    EXPECT_EQ(m_app->GetActiveEngine(), &World());
+    Game().m_nInterfaceState = -1;
 }
 
 // The confirmed effects as bytes, decoded by an independent reader of the effect body.
