@@ -45,6 +45,7 @@ benchmarks=(
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"
   "button_list|spell buttons of full books /|ratio printed, no aim set"
   "loot_table|loot table build / plain loop|ratio printed, no aim set"
+  "static_animations|static animation update and render /|ratio printed, no aim set"
 )
 
 table=""

@@ -187,3 +187,28 @@ void CRawQuadBatch::PushQuad(std::vector<SRenderVertex>& out, int x, int y, int 
         out.push_back({float(x + c[0] * w), float(y + c[1] * h), 0.0f, int16_t(u + c[0] * w), int16_t(v + c[1] * h),
                        {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16), uint8_t(color >> 24)}});
 }
+
+bool RegisterGlowCells(const char* name, std::vector<uint8_t>& bytes) {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    for (int i = 2; i < 256; ++i) s.m_palette[size_t(i) * 4 + 2] = uint8_t(i), s.m_palette[size_t(i) * 4 + 1] = uint8_t(i / 2);
+    std::vector<uint16_t> cycle;
+    for (int frame = 0; frame < 8; ++frame) {
+        CCellFrameSource f;
+        f.m_nWidth = f.m_nHeight = 48;
+        f.m_nCenterX = f.m_nCenterY = 24;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
+                const int dx = x - 24, dy = y - 24, r = dx * dx + dy * dy;
+                f.m_pixels.push_back(r < (10 + frame) * (10 + frame) ? uint8_t(255 - r / 4) : 0);
+            }
+        cycle.push_back(uint16_t(frame));
+        s.m_frames.push_back(f);
+    }
+    s.m_cycles.push_back(cycle);
+    bytes = WriteCellAnimation(s);
+    CResource* r = dimmFindResource(CResourceName(name), 1000, true);
+    if (r == nullptr) return false;
+    dimmSetResourceData(r, bytes.data(), int(bytes.size()), true, false);
+    return true;
+}

@@ -22,6 +22,10 @@ SDL_Window* OpenBenchWindow(const char* title, int width, int height);
 // columns x rows whose cells take them in a pattern (cell i shows tile (i x 7) mod kinds).
 bool RegisterNoiseTileMap(const char* setName, int columns, int rows, int kinds, CResourceTileMap& map);
 
+// A looping glow of eight 48 x 48 frames (centre 24, 24) registered as the cell animation of the
+// name; bytes keeps the data the catalog reads.
+bool RegisterGlowCells(const char* name, std::vector<uint8_t>& bytes);
+
 // One program, one vertex array object of its own (the interface's arrays stay as they are),
 // triangles from a client array of interface vertices with texel coordinates.
 class CRawQuadBatch {

@@ -28,7 +28,6 @@
 #include "world/objects/vef_vid_cell.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
-#include "writers/image_writers.h"
 
 namespace {
 
@@ -45,35 +44,9 @@ std::vector<std::unique_ptr<CVEFVidCell>> g_cells;
 std::vector<uint8_t> g_bytes;
 int32_t g_tick = 0;
 
-// A looping glow of eight 48 x 48 frames.
-bool RegisterAnimation() {
-    CCellAnimationSource s;
-    s.m_palette.assign(1024, 0);
-    for (int i = 2; i < 256; ++i) s.m_palette[size_t(i) * 4 + 2] = uint8_t(i), s.m_palette[size_t(i) * 4 + 1] = uint8_t(i / 2);
-    std::vector<uint16_t> cycle;
-    for (int frame = 0; frame < 8; ++frame) {
-        CCellFrameSource f;
-        f.m_nWidth = f.m_nHeight = 48;
-        f.m_nCenterX = f.m_nCenterY = 24;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 48; ++x) {
-                const int dx = x - 24, dy = y - 24, r = dx * dx + dy * dy;
-                f.m_pixels.push_back(r < (10 + frame) * (10 + frame) ? uint8_t(255 - r / 4) : 0);
-            }
-        cycle.push_back(uint16_t(frame));
-        s.m_frames.push_back(f);
-    }
-    s.m_cycles.push_back(cycle);
-    g_bytes = WriteCellAnimation(s);
-    CResource* r = dimmFindResource(CResourceName("BENCHVX"), 1000, true);
-    if (r == nullptr) return false;
-    dimmSetResourceData(r, g_bytes.data(), int(g_bytes.size()), true, false);
-    return true;
-}
-
 bool Setup() {
     g_window = OpenBenchWindow("visual cells bench", kWidth, kHeight);
-    if (g_window == nullptr || !RegisterAnimation()) return false;
+    if (g_window == nullptr || !RegisterGlowCells("BENCHVX", g_bytes)) return false;
     char name[] = "velmora";
     char* argv[] = {name, nullptr};
     g_app = std::make_unique<CVastelHollin>(1, argv);

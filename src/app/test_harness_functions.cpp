@@ -49,7 +49,11 @@ extern "C" {
 #include "world/objects/vef_vid_cell.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_ambient_sound.h"
 #include "world/objects/game_door.h"
+#include "world/objects/game_spawn_point.h"
+#include "world/objects/game_static_animation.h"
+#include "world/objects/game_tiled_object.h"
 #include "world/objects/game_floating_text.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/overhead_text.h"
@@ -131,12 +135,14 @@ int HarnessClickWorld(lua_State* L) {
 }
 
 // cucumber_global(name [, value]): the value of the game variable of that name, nil without a
-// game or the variable; with a value an existing variable takes it first (a road re-arms what a
-// script recorded, to see whether it records it again).
+// game or the variable; with a value the variable takes it first, made when missing (a road re-arms
+// what a script recorded, to see whether it records it again, or sets what a script waits for).
 int HarnessGlobal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     CVelGame* game = Game();
     if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    if (lua_type(L, 2) == LUA_TNUMBER && game->m_globalVariables->Find(name) == nullptr)
+        game->m_globalVariables->SetInt(name, int32_t(lua_tointeger(L, 2)));
     CVariableRecord* record = game->m_globalVariables->Find(name);
     if (record == nullptr) return 0;
     if (lua_type(L, 2) == LUA_TNUMBER) record->m_nValue = int32_t(lua_tointeger(L, 2));
@@ -161,6 +167,20 @@ bool AnySolid(CGameArea* area, const std::vector<CPosition>& cells) {
     return false;
 }
 
+// The state of a tile group's first cell in the tile map: 1 open, 2 closed, 0 unknown.
+int GroupTileState(CGameArea* area, const CTileGroupSwitch& tileGroup) {
+    STileMapDoor group;
+    int tableBytes = 0;
+    const CResourceTileMap* map = area->m_pTileMap;
+    const uint8_t* cells = map != nullptr ? map->GetDoorTileCells(&tableBytes) : nullptr;
+    if (cells == nullptr || tileGroup.m_nGroupIndex < 0 || !map->GetDoorRecord(tileGroup.m_nGroupIndex, group) ||
+        group.m_nCellCount == 0 || (uint64_t(group.m_nFirstCell) + 1) * 2 > uint64_t(tableBytes))
+        return 0;
+    const size_t slot = size_t(group.m_nFirstCell) * 2;
+    STileMapEntry entry;
+    return map->GetTileEntryRecord(0, cells[slot] | (cells[slot + 1] << 8), entry) ? entry.m_nState : 0;
+}
+
 // cucumber_door(name): the door's flags, the state of its tile cells in the tile map (1 open, 2
 // closed, 0 unknown), whether a closed cell and whether an open cell is solid, and the flags of
 // its linked region (nil without one); nothing when the visible area has no such door.
@@ -169,19 +189,8 @@ int HarnessDoor(lua_State* L) {
     CGameArea* area = VisibleArea();
     auto* door = static_cast<CGameDoor*>(NamedObject(area, name, ObjectKind::kDoor));
     if (door == nullptr) return 0;
-    int tileState = 0;
-    STileMapDoor group;
-    int tableBytes = 0;
-    const CResourceTileMap* map = area->m_pTileMap;
-    const uint8_t* cells = map != nullptr ? map->GetDoorTileCells(&tableBytes) : nullptr;
-    if (cells != nullptr && door->m_tileGroup.m_nGroupIndex >= 0 && map->GetDoorRecord(door->m_tileGroup.m_nGroupIndex, group) &&
-        group.m_nCellCount > 0 && (uint64_t(group.m_nFirstCell) + 1) * 2 <= uint64_t(tableBytes)) {
-        const size_t slot = size_t(group.m_nFirstCell) * 2;
-        STileMapEntry entry;
-        if (map->GetTileEntryRecord(0, cells[slot] | (cells[slot + 1] << 8), entry)) tileState = entry.m_nState;
-    }
     lua_pushinteger(L, lua_Integer(door->m_dwFlags));
-    lua_pushinteger(L, tileState);
+    lua_pushinteger(L, GroupTileState(area, door->m_tileGroup));
     lua_pushboolean(L, AnySolid(area, door->m_closedCells));
     lua_pushboolean(L, AnySolid(area, door->m_openCells));
     auto* region = static_cast<CGameTrigger*>(
@@ -1442,6 +1451,102 @@ const luaL_Reg kVisualEffectHarnessFunctions[] = {
     {"cucumber_visual_cells", HarnessVisualCells},
 };
 
+// cucumber_journal_done(reference): the journal marks the entry done as the script action does;
+// the entry's kind afterwards (nothing when it is not in the journal).
+int HarnessJournalDone(lua_State* L) {
+    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    game->m_questLog.MarkEntryDone(reference);
+    for (int chapter = 0; chapter < CQuestLog::kChapters; ++chapter) {
+        const CPointerList& entries = game->m_questLog.GetChapter(chapter);
+        for (CPointerList::Position p = entries.GetHeadPosition(); p != nullptr;) {
+            const auto* entry = static_cast<const CQuestEntry*>(entries.GetNext(p));
+            if (entry->m_nText != uint32_t(reference)) continue;
+            lua_pushinteger(L, entry->m_nKind);
+            return 1;
+        }
+// cucumber_scenery(name): the kind of the visible area's named scenery object and its state: a
+// static animation's frame, playing flag and point; a tiled object's second-state flag, tile
+// state (as cucumber_door) and whether a second-state and a first-state cell is solid; a spawn
+// point's resting, enabled and frequency; an ambient sound's playing flag. Nothing for others.
+int HarnessScenery(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CGameArea* area = VisibleArea();
+    if (auto* animation = static_cast<CGameStaticAnimation*>(NamedObject(area, name, ObjectKind::kStaticAnimation))) {
+        lua_pushstring(L, "animation");
+        lua_pushinteger(L, animation->GetFrame());
+        lua_pushboolean(L, animation->m_bPlaying != 0);
+        lua_pushinteger(L, animation->m_pos.x);
+        lua_pushinteger(L, animation->m_pos.y - animation->m_posZ);
+        return 5;
+    }
+    if (auto* tiled = static_cast<CGameTiledObject*>(NamedObject(area, name, ObjectKind::kTiledObject))) {
+        lua_pushstring(L, "tiled");
+        lua_pushboolean(L, tiled->IsSecondState());
+        lua_pushinteger(L, GroupTileState(area, tiled->m_tileGroup));
+        lua_pushboolean(L, AnySolid(area, tiled->m_secondCells));
+        lua_pushboolean(L, AnySolid(area, tiled->m_firstCells));
+        return 5;
+    }
+    if (auto* spawn = static_cast<CGameSpawnPoint*>(NamedObject(area, name, ObjectKind::kSpawnPoint))) {
+        lua_pushstring(L, "spawn");
+        lua_pushboolean(L, spawn->IsResting());
+        lua_pushboolean(L, spawn->IsEnabled());
+        lua_pushinteger(L, spawn->GetFrequency());
+        return 4;
+    }
+    if (auto* ambient = static_cast<CGameAmbientSound*>(NamedObject(area, name, ObjectKind::kAmbientSound))) {
+        lua_pushstring(L, "ambient");
+        lua_pushboolean(L, ambient->m_bPlaying != 0);
+        return 2;
+    }
+    return 0;
+}
+
+const luaL_Reg kJournalHarnessFunctions[] = {
+    {"cucumber_journal_done", HarnessJournalDone},
+};
+
+// cucumber_area_variable(name[, value]): the visible area's variable, set first when a value is
+// given; nothing when the area has no such variable.
+int HarnessAreaVariable(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    CGameArea* area = VisibleArea();
+    CVariableRecord* record = area != nullptr ? area->m_cVariables.Find(name) : nullptr;
+    if (record == nullptr) return 0;
+    if (lua_type(L, 2) == LUA_TNUMBER) record->m_nValue = int32_t(lua_tointeger(L, 2));
+    lua_pushinteger(L, record->m_nValue);
+    return 1;
+}
+
+// cucumber_made_from(resource): how many creatures of the visible area were made from the
+// creature resource, and the first one's position.
+int HarnessMadeFrom(lua_State* L) {
+    const CResourceName resource(luaL_checkstring(L, 1));
+    CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    int count = 0;
+    CPosition first{-1, -1};
+    for (const CPointerList* lists : {area->m_lLayer, area->m_lPendingAdd})
+        for (int layer = 0; layer < 4; ++layer)
+            for (CPointerList::Position p = lists[layer].GetHeadPosition(); p != nullptr;) {
+                CGameSprite* creature = FindCreatureById(LayerId(lists[layer].GetNext(p)));
+                if (creature == nullptr || creature->m_resRef.NotEqual(resource)) continue;
+                if (count++ == 0) first = creature->m_pos;
+            }
+    lua_pushinteger(L, count);
+    lua_pushinteger(L, first.x);
+    lua_pushinteger(L, first.y);
+    return 3;
+}
+
+const luaL_Reg kSceneryHarnessFunctions[] = {
+    {"cucumber_made_from", HarnessMadeFrom},
+    {"cucumber_scenery", HarnessScenery},
+    {"cucumber_area_variable", HarnessAreaVariable},
+};
+
 // cucumber_contingencies(slot): the member's stored contingencies as one text, per entry its
 // spells joined by '+', '@' its condition text reference, entries separated by spaces.
 int HarnessContingencies(lua_State* L) {
@@ -1511,5 +1616,7 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kSceneryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);
 }

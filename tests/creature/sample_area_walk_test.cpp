@@ -284,6 +284,8 @@ TEST_F(SampleAreaFootsteps, AlternateTheirTwoChannelsAndFallOffWithTheDistanceTo
     // The listener stands east of the walk. Without environmental audio and with the mixer's own
     // fall-off widened beyond the walk, the footsteps' distance rule alone sets the level.
     Game().m_options.m_bEnvironmentalAudio = 0;
+    // The area's placed sounds (the hall's hum, the glade's birds) keep still: only steps are heard.
+    Game().m_options.m_bLowMemSounds2 = 1;
     mixer.SetListenerPosition(kListener.x, kListener.y, 0);
     c.m_sndEffects[0].SetRange(8000);
     c.m_sndEffects[1].SetRange(8000);

@@ -184,6 +184,9 @@ def read(data):
         area["variables"].append({"name": text(f[0]), "value": f[4], "raw": raw.hex()})
     for name in ("spawn_points", "ambient_sounds", "static_animations", "map_notes"):
         area[name] = [{"raw": r.hex()} for r in records(name)]
+        if name in FIELDS:
+            for obj in area[name]:
+                obj["fields"] = FIELDS[name](bytes.fromhex(obj["raw"]))
     return area
 
 
@@ -223,7 +226,39 @@ def container_fields(raw):
             "key": text(raw[0x78:0x80]), "break_difficulty": u("I", raw, 0x80), "lockpick": u("I", raw, 0x84)}
 
 
-FIELDS = {"doors": door_fields, "regions": region_fields, "containers": container_fields}
+def names(raw, at, count):
+    return [text(raw[at + 8 * i:at + 8 * i + 8]) for i in range(count)]
+
+
+def spawn_point_fields(raw):
+    return {"name": text(raw[0:32]), "position": point(raw, 0x20), "entries": names(raw, 0x24, 10),
+            "entry_count": u("H", raw, 0x74), "level_factor": u("H", raw, 0x76), "frequency": u("H", raw, 0x78),
+            "flags": u("H", raw, 0x7A), "removal_time": u("I", raw, 0x7C), "restriction": u("H", raw, 0x80),
+            "restriction_to_object": u("H", raw, 0x82), "creature_count": u("H", raw, 0x84),
+            "enabled": u("H", raw, 0x86), "schedule": u("I", raw, 0x88), "day_probability": u("H", raw, 0x8C),
+            "night_probability": u("H", raw, 0x8E), "pause_length": u("I", raw, 0x90),
+            "pause_countdown": u("I", raw, 0x94), "weights": list(raw[0x98:0xA2]), "reserved": raw[0xA2:0xC8].hex()}
+
+
+def ambient_sound_fields(raw):
+    return {"name": text(raw[0:32]), "position": point(raw, 0x20), "radius": u("H", raw, 0x24),
+            "reserved1": u("H", raw, 0x26), "variation1": u("I", raw, 0x28), "variation2": u("H", raw, 0x2C),
+            "volume": u("H", raw, 0x2E), "sounds": names(raw, 0x30, 10), "sound_count": u("H", raw, 0x80),
+            "reserved2": u("H", raw, 0x82), "interval": u("I", raw, 0x84), "deviation": u("I", raw, 0x88),
+            "schedule": u("I", raw, 0x8C), "flags": u("I", raw, 0x90), "reserved3": raw[0x94:0xD4].hex()}
+
+
+def static_animation_fields(raw):
+    return {"name": text(raw[0:32]), "position": point(raw, 0x20), "schedule": u("I", raw, 0x24),
+            "animation": text(raw[0x28:0x30]), "sequence": u("H", raw, 0x30), "frame": u("H", raw, 0x32),
+            "flags": u("I", raw, 0x34), "height": u("h", raw, 0x38), "transparency": u("H", raw, 0x3A),
+            "start_range": u("H", raw, 0x3C), "loop_probability": raw[0x3E], "skip_cycles": raw[0x3F],
+            "palette": text(raw[0x40:0x48]), "draw_size": point(raw, 0x48)}
+
+
+FIELDS = {"doors": door_fields, "regions": region_fields, "containers": container_fields,
+          "spawn_points": spawn_point_fields, "ambient_sounds": ambient_sound_fields,
+          "static_animations": static_animation_fields}
 
 
 def item_json(raw):

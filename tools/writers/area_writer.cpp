@@ -4,6 +4,9 @@
 
 #include "writers/creature_writer.h"
 #include "writers/effect_writer.h"
+#include "world/objects/game_ambient_sound.h"
+#include "world/objects/game_spawn_point.h"
+#include "world/objects/game_static_animation.h"
 
 namespace {
 
@@ -127,6 +130,57 @@ SAreaTiledObject& CAreaBuilder::AddTiledObject(std::string_view name, std::strin
     t.m_record.SetField(CTiledObjectRecord::kFlagsOffset, 4, flags);
     t.m_runs = {std::move(firstStateCells), std::move(secondStateCells)};
     return t;
+}
+
+CSpawnPointRecord& CAreaBuilder::AddSpawnPoint(std::string_view name, uint16_t x, uint16_t y,
+                                               std::initializer_list<std::string_view> entries) {
+    using P = CGameSpawnPoint;
+    CSpawnPointRecord& r = m_area.m_spawnPoints.emplace_back();
+    r.SetText(CSpawnPointRecord::kNameOffset, CSpawnPointRecord::kNameSize, name);
+    r.SetField(P::kXOffset, 2, x);
+    r.SetField(P::kYOffset, 2, y);
+    size_t i = 0;
+    for (std::string_view entry : entries) SetName(r, P::kEntriesOffset + 8 * i++, entry);
+    r.SetField(P::kCountOffset, 2, uint32_t(i));
+    r.SetField(P::kLevelFactorOffset, 2, 100);
+    r.SetField(P::kFrequencyOffset, 2, 1);
+    r.SetField(P::kCreatureCountOffset, 2, 1);
+    r.SetField(P::kEnabledOffset, 2, 1);
+    r.SetField(P::kScheduleOffset, 4, 0xFFFFFF);
+    return r;
+}
+
+CAmbientSoundRecord& CAreaBuilder::AddAmbientSound(std::string_view name, uint16_t x, uint16_t y,
+                                                   std::initializer_list<std::string_view> sounds, uint32_t interval,
+                                                   uint32_t flags, uint16_t radius) {
+    using A = CGameAmbientSound;
+    CAmbientSoundRecord& r = m_area.m_ambientSounds.emplace_back();
+    r.SetText(CAmbientSoundRecord::kNameOffset, CAmbientSoundRecord::kNameSize, name);
+    r.SetField(A::kXOffset, 2, x);
+    r.SetField(A::kYOffset, 2, y);
+    r.SetField(A::kRadiusOffset, 2, radius);
+    r.SetField(A::kVolumeOffset, 2, 100);
+    size_t i = 0;
+    for (std::string_view sound : sounds) SetName(r, A::kSoundsOffset + 8 * i++, sound);
+    r.SetField(A::kCountOffset, 2, uint32_t(i));
+    r.SetField(A::kIntervalOffset, 4, interval);
+    r.SetField(A::kScheduleOffset, 4, 0xFFFFFF);
+    r.SetField(A::kFlagsOffset, 4, flags);
+    return r;
+}
+
+CStaticAnimationRecord& CAreaBuilder::AddStaticAnimation(std::string_view name, uint16_t x, uint16_t y,
+                                                         std::string_view animation, uint16_t sequence, uint32_t flags) {
+    using S = CGameStaticAnimation;
+    CStaticAnimationRecord& r = m_area.m_staticAnimations.emplace_back();
+    r.SetText(CStaticAnimationRecord::kNameOffset, CStaticAnimationRecord::kNameSize, name);
+    r.SetField(S::kXOffset, 2, x);
+    r.SetField(S::kYOffset, 2, y);
+    r.SetField(S::kScheduleOffset, 4, 0xFFFFFF);
+    SetName(r, S::kResourceOffset, animation);
+    r.SetField(S::kSequenceOffset, 2, sequence);
+    r.SetField(S::kFlagsOffset, 4, flags);
+    return r;
 }
 
 SAreaTrap& CAreaBuilder::AddTrap(std::string_view projectile, uint16_t x, uint16_t y, uint16_t triggers,

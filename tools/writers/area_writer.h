@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,19 @@ public:
                                  std::vector<CAreaVertex> outline, std::vector<CStoredItemRecord> items);
     SAreaTiledObject& AddTiledObject(std::string_view name, std::string_view tileGroup, uint32_t flags,
                                      std::vector<CAreaVertex> firstStateCells, std::vector<CAreaVertex> secondStateCells);
+    // A spawn point of the entries (creature resources or "RD" groups), enabled in every hour,
+    // one creature of level factor 100 each second; other fields are set on the record by the
+    // spawn point's offsets.
+    CSpawnPointRecord& AddSpawnPoint(std::string_view name, uint16_t x, uint16_t y,
+                                     std::initializer_list<std::string_view> entries);
+    // An ambient of the sounds, enabled in every hour at full volume; looping with one sound and
+    // the looping flag, else one sound every interval seconds.
+    CAmbientSoundRecord& AddAmbientSound(std::string_view name, uint16_t x, uint16_t y,
+                                         std::initializer_list<std::string_view> sounds, uint32_t interval,
+                                         uint32_t flags, uint16_t radius = 0);
+    // A static animation of an animation-cell resource's sequence, shown in every hour.
+    CStaticAnimationRecord& AddStaticAnimation(std::string_view name, uint16_t x, uint16_t y, std::string_view animation,
+                                               uint16_t sequence, uint32_t flags);
 
     // A projectile trap armed at the point: the resource, its checks left, ticks to the next check,
     // the EA value it includes and its effect bodies (no owner).

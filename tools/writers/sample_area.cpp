@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
@@ -10,6 +11,10 @@
 #include "writers/sample_speech.h"
 #include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
+#include "world/objects/game_ambient_sound.h"
+#include "world/objects/game_spawn_point.h"
+#include "world/objects/game_static_animation.h"
+#include "world/objects/game_tiled_object.h"
 
 namespace SampleArea {
 
@@ -54,8 +59,6 @@ uint8_t TerrainClassOf(ETile tile) {
     }
 }
 
-namespace {
-
 // A small deterministic noise for the generated pictures.
 uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
     uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
@@ -73,6 +76,8 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b) {
     }
     return p;
 }
+
+namespace {
 
 constexpr std::array<uint8_t, 3> kFloorColour{{160, 160, 150}};
 constexpr std::array<uint8_t, 3> kWoodColour{{100, 60, 30}};
@@ -172,6 +177,7 @@ std::vector<uint8_t> TileMap() {
             if (tile == kDoorOpen) e.m_nAlternate = kDoorClosed;
             if (tile == kDoorLeafSouth || tile == kDoorLeafEast) e.m_nAlternate = kFloor;
             if (tile == kWater0) e.m_nOverlayMask = 0x02;  // overlay 1 shows through
+            if (column == kGateColumn && row == kEastDoorRow) e.m_nAlternate = kDoorClosed;  // the gate's planks
             base.m_entries.push_back(e);
             base.m_lookup.push_back(tile);
         }
@@ -203,9 +209,14 @@ std::vector<uint8_t> TileMap() {
     east.m_tileCells = {uint16_t(Cell(kHallRight, kEastDoorRow)), uint16_t(Cell(kHallRight - 1, kEastDoorRow))};
     east.m_open = {Box(kEastLeafLeft, kEastLeafTop, kEastLeafRight, kEastLeafBottom)};
     east.m_closed = {Box(960, 384, 1023, 447)};
-    s.m_doors = {south, east};
+    STileMapDoorSource gate;
+    gate.m_name = kGateGroup;
+    gate.m_tileCells = {uint16_t(Cell(kGateColumn, kEastDoorRow))};
+    s.m_doors = {south, east, gate};
     return WriteTileMap(s);
 }
+
+}  // namespace
 
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
     CBitmapSource b;
@@ -216,6 +227,8 @@ std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uin
     b.m_pixels = std::move(pixels);
     return WriteBitmap(b);
 }
+
+namespace {
 
 // Light and height maps of 16 x 16-pixel cells.
 std::vector<uint8_t> LightMap() {
@@ -247,6 +260,8 @@ std::vector<uint8_t> SearchMap() {
     return GreyBitmap(kSearchColumns, kSearchRows, p);
 }
 
+}  // namespace
+
 // The search-map cells of a pixel rectangle (right and bottom inclusive).
 std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom) {
     std::vector<CAreaVertex> cells;
@@ -259,6 +274,8 @@ std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom) {
     return {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
             {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
 }
+
+namespace {
 
 CStoredItemRecord StoredItem(const char* name, uint16_t uses) {
     CStoredItemRecord item;
@@ -419,10 +436,81 @@ std::vector<uint8_t> AreaFile() {
     // A body carries its amount already rolled.
     sting.m_nParam1 = 2;
     b.AddTrap(kRoadTrapProjectile, kRoadTrapX, kRoadTrapY, kRoadTrapTriggers, 0, 0, std::span<const CEffectBody>(&sting, 1));
+
+    // The meadow's west edge south of the hall leads out onto the world map.
+    SAreaRegion& road = b.AddRegion(kWorldMapRegion, 2, Outline(kWorldMapRegionLeft, kWorldMapRegionTop,
+                                                                kWorldMapRegionRight, kWorldMapRegionBottom));
+    road.m_record.SetField(CRegionRecord::kFlagsOffset, 4, kWorldMapRegionFlag);
+    // The scenery objects.
+    b.AddStaticAnimation("HallTorch", kTorchX, kTorchY, "SMTORCH", 0,
+                         CGameStaticAnimation::kFlagEnabled | CGameStaticAnimation::kFlagLightTint);
+    CStaticAnimationRecord& water = b.AddStaticAnimation("PondWater", kWaterX, kWaterY, "SMWATER", 0,
+                                                         CGameStaticAnimation::kFlagEnabled | CGameStaticAnimation::kFlagFirstFrame);
+    water.m_bytes[CGameStaticAnimation::kSkipOffset] = kWaterSkipCycles;
+    b.AddAmbientSound("HallHum", kHallLoopX, kHallLoopY, {kHallLoopSound}, 0,
+                      CGameAmbientSound::kFlagEnabled | CGameAmbientSound::kFlagLooping, kHallLoopRadius);
+    CAmbientSoundRecord& birds = b.AddAmbientSound("GladeBirds", kGladeBirdsX, kGladeBirdsY,
+                                                   {kGladeBirdSounds[0], kGladeBirdSounds[1]}, kGladeBirdsInterval,
+                                                   CGameAmbientSound::kFlagEnabled, 600);
+    birds.SetField(CGameAmbientSound::kDeviationOffset, 4, kGladeBirdsDeviation);
+    birds.SetField(CGameAmbientSound::kScheduleOffset, 4, kGladeBirdsSchedule);
+    CSpawnPointRecord& spawn = b.AddSpawnPoint(kSpawnPointName, kSpawnX, kSpawnY, {kHareCreature, kHareGroup});
+    spawn.SetField(CGameSpawnPoint::kCreatureCountOffset, 2, 2);
+    spawn.SetField(CGameSpawnPoint::kRemovalOffset, 4, 3600);
+    // One spawn an hour at most: the hares keep it resting while they live.
+    spawn.SetField(CGameSpawnPoint::kFlagsOffset, 2, CGameSpawnPoint::kFlagPauseLength);
+    spawn.SetField(CGameSpawnPoint::kPauseOffset, 4, 3600);
+    std::vector<CAreaVertex> closed, open;
+    for (int y = kGateClosedCellTop; y <= kGateClosedCellBottom; ++y) closed.push_back(CAreaVertex{uint16_t(kGateClosedCellX), uint16_t(y)});
+    for (int x = kGateClosedCellX; x <= kGateClosedCellX + 2; ++x) open.push_back(CAreaVertex{uint16_t(x), uint16_t(kGateOpenCellY)});
+    b.AddTiledObject(kGateName, kGateGroup, CGameTiledObject::kFlagSecondState, open, closed);
     return b.Write();
 }
 
+// Frames of w x h of one colour ramp whose bright part moves: the torch's flame and the pond's
+// ripples.
+std::vector<uint8_t> SceneryCells(int width, int height, int frames, int centerY, uint8_t red, uint8_t green,
+                                  uint8_t blue, bool flame) {
+    CCellAnimationSource source;
+    source.m_palette.assign(1024, 0);
+    source.m_palette[4 * 0 + 1] = 255;  // the transparent key
+    for (int i = 1; i < 256; ++i) {
+        source.m_palette[size_t(i) * 4 + 0] = uint8_t(blue * i / 255);
+        source.m_palette[size_t(i) * 4 + 1] = uint8_t(green * i / 255);
+        source.m_palette[size_t(i) * 4 + 2] = uint8_t(red * i / 255);
+    }
+    source.m_nCompressedColor = 0;
+    std::vector<uint16_t> cycle;
+    for (int f = 0; f < frames; ++f) {
+        CCellFrameSource frame;
+        frame.m_nWidth = uint16_t(width), frame.m_nHeight = uint16_t(height);
+        frame.m_nCenterX = int16_t(width / 2), frame.m_nCenterY = int16_t(centerY);
+        frame.m_pixels.assign(size_t(width) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int level;
+                if (flame) {
+                    // A tongue narrowing upwards that sways and brightens from frame to frame.
+                    const int sway = (f % 2 == 0 ? 1 : -1) * (y < height / 2 ? 1 : 0);
+                    const int half = 1 + (width / 2 - 1) * y / height;
+                    if (std::abs(x - width / 2 - sway) > half) continue;
+                    level = 120 + 135 * y / height - 30 * (f % 3);
+                } else {
+                    level = 110 + ((x + 3 * f + (y / 3) * 2) % 8 < 3 ? 120 : 0);
+                }
+                frame.m_pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(std::clamp(level, 1, 255));
+            }
+        source.m_frames.push_back(frame);
+        cycle.push_back(uint16_t(f));
+    }
+    source.m_cycles = {cycle};
+    return WriteCellAnimation(source);
+}
+
 }  // namespace
+
+std::vector<uint8_t> TorchCells() { return SceneryCells(12, 24, 6, 22, 255, 170, 60, true); }
+std::vector<uint8_t> WaterCells() { return SceneryCells(96, 24, 8, 12, 90, 150, 230, false); }
 
 SCreatureFile Gnawer() {
     SCreatureFile gnawer;
@@ -473,7 +561,8 @@ SCreatureFile FenWitch() {
     const uint8_t witchColors[7] = {8, 100, 116, 0, 0, 0, 0};
     std::copy(std::begin(witchColors), std::end(witchColors), stats.m_colors);
     witch.KnownSpell("VMBRASS", 0, CCreatureSpellSlots::kPriest)
-        .Memorization(CCreatureSpellSlots::kPriest, 0, 1, {"VMBRASS"});
+        .KnownSpell("VMCONE", 0, CCreatureSpellSlots::kPriest)
+        .Memorization(CCreatureSpellSlots::kPriest, 0, 2, {"VMBRASS", "VMCONE"});
     witch.Item(20, "TONIC01").SelectedWeapon(0, 0);
     witch.Scripts("VMFENW", nullptr, nullptr, nullptr, nullptr);
     return witch;
@@ -629,6 +718,12 @@ SCreatureFile Clerk() {
     clerk.m_header.SetScriptName("Brannoc");
     clerk.m_header.m_dialogue = CResourceName("VMWARD2");
     return clerk;
+}
+
+SCreatureFile Hare() {
+    SCreatureFile hare = SceneryCreature(kHareName, SampleSceneryLooks::kThistlecatId, "GladeHare");
+    hare.Identity(128, 2, 0, 0, 0, 0, 0x22);
+    return hare;
 }
 
 }  // namespace SampleArea

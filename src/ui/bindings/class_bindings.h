@@ -36,6 +36,7 @@ void BindWizSpellScreenClass(lua_State* L);
 void BindPriestSpellScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
+void BindWorldMapScreenClass(lua_State* L);
 void BindWorldScreenClass(lua_State* L);
 
 // The global variables g_pVastelHollin and g_QRM.
@@ -53,3 +54,4 @@ std::span<const SBindFunction> CreatePartyScreenFunctions();
 std::span<const SBindFunction> WorldScreenFunctions();
 std::span<const SBindFunction> InventoryScreenFunctions();
 std::span<const SBindFunction> StoreScreenFunctions();
+std::span<const SBindFunction> WorldMapScreenFunctions();

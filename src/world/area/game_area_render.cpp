@@ -22,6 +22,7 @@
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_static_animation.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/overhead_text.h"
 #include "world/view/tile_set.h"
@@ -143,13 +144,16 @@ void CGameArea::RenderLayers(CDisplayMode* surface) {
     WalkLayer(m_lLayer[1], [&](CGameEntity& object) {
         if (!background || !HiddenByBackground(object)) object.Render(this, surface);
     });
-    // 12: in engine mode 3 creatures stand over everything else of the main layer (static
-    // animations flagged 0x10008 join them once they are placed as objects).
+    // 12: in engine mode 3 creatures, and static animations flagged 0x10008, stand over
+    // everything else of the main layer.
     std::vector<CGameEntity*> deferred;
     WalkLayer(m_lLayer[0], [&](CGameEntity& object) {
         const uint8_t kind = object.GetObjectType();
         if (background && kind == ObjectKind::kStaticAnimation) return;
-        if (g_nEngineMode == 3 && kind == ObjectKind::kCreature) {
+        const auto* animation = kind == ObjectKind::kStaticAnimation ? dynamic_cast<CGameStaticAnimation*>(&object) : nullptr;
+        const bool deferredAnimation =
+            animation != nullptr && (animation->GetFlags() & CGameStaticAnimation::kFlagsDeferred) != 0;
+        if (g_nEngineMode == 3 && (kind == ObjectKind::kCreature || deferredAnimation)) {
             deferred.push_back(&object);
             return;
         }

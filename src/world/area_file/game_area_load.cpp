@@ -26,10 +26,15 @@
 #include "world/scripting/script_runner.h"
 #include "world/area_file/area_file.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_ambient_sound.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_marker_layer.h"
+#include "world/objects/game_spawn_point.h"
+#include "world/objects/game_static_animation.h"
+#include "world/objects/game_tiled_object.h"
 #include "world/objects/game_trigger.h"
+#include "world/objects/static_animation_groups.h"
 #include "world/area_file/maze_layout.h"
 #include "world/area_file/spawn_ini.h"
 
@@ -255,9 +260,42 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
         if (CGameTrigger* built = CGameTrigger::Create(this, region.m_record, table)) built->PassTime(elapsed);
     }
 
-    // 19-24: tiled objects, spawn points, ambient sounds, static animations, projectile traps and
-    // containers keep their place here; their records were checked with the image and are built
-    // by their kinds (mode 3 then groups each static animation by GroupStaticAnimation).
+    // 19: the tiled objects with their cell runs.
+    for (SAreaTiledObject& tiled : file.m_tiledObjects) {
+        const std::vector<CAreaVertex> table = FlattenRuns(tiled);
+        if (CGameTiledObject* built = CGameTiledObject::Create(this, tiled.m_record, table)) built->PassTime(elapsed);
+    }
+    // 20, 21: a name is entered only for an object that stays after the time that passed.
+    const auto enterName = [this](CGameEntity& object, std::string_view name) {
+        if (!name.empty()) m_cObjectNames.SetInt(name, object.m_id);
+    };
+    const size_t spawnRecords = file.m_header.Section(EAreaSection::kSpawnPoints).m_nOffset;
+    for (size_t i = 0; i < file.m_spawnPoints.size(); ++i) {
+        const CSpawnPointRecord& record = file.m_spawnPoints[i];
+        if (CGameSpawnPoint* built = CGameSpawnPoint::Create(this, record, spawnRecords + i * CSpawnPointRecord::kSize))
+            if (built->PassTime(elapsed)) enterName(*built, record.GetText(0, CSpawnPointRecord::kNameSize));
+    }
+    const size_t ambientRecords = file.m_header.Section(EAreaSection::kAmbientSounds).m_nOffset;
+    for (size_t i = 0; i < file.m_ambientSounds.size(); ++i) {
+        const CAmbientSoundRecord& record = file.m_ambientSounds[i];
+        if (CGameAmbientSound* built = CGameAmbientSound::Create(this, record, ambientRecords + i * CAmbientSoundRecord::kSize))
+            if (built->PassTime(elapsed)) enterName(*built, record.GetText(0, CAmbientSoundRecord::kNameSize));
+    }
+    ServiceSound();
+    // 22: mode 3 groups the animations as they are built and links the groups after the last.
+    {
+        CStaticAnimationGroups luminance, sync;
+        for (const CStaticAnimationRecord& record : file.m_staticAnimations) {
+            CGameStaticAnimation* built = CGameStaticAnimation::Create(this, record);
+            if (built == nullptr) continue;
+            if (g_nEngineMode == 3) GroupStaticAnimation(record, built->m_id, luminance, sync);
+            built->PassTime(elapsed);
+        }
+        if (g_nEngineMode == 3) {
+            luminance.ShareLuminance();
+            sync.SynchroniseFrames();
+        }
+    }
     // 23: the projectile traps, each with the time that passed over it. A trap that cannot be
     // built is left out; the area loads without it.
     const size_t trapRecords = file.m_header.Section(EAreaSection::kProjectileTraps).m_nOffset;

@@ -188,6 +188,7 @@ public:
     static constexpr int16_t kActionSetLeaderAnimationValue = 417;
     static constexpr int16_t kActionPlaySoundHere = 26;
     static constexpr int16_t kActionPlaySoundAtViewCentre = 457;
+    static constexpr int16_t kActionSetTiledObjectState = 172;
     static constexpr int16_t kActionSpellAtObject = 113;
     static constexpr int16_t kActionSpellAtPoint = 114;
     static constexpr int16_t kActionApplySpellAtOnce = 160;
@@ -416,6 +417,9 @@ public:
     // 26 and 457: text1 once at the centre of the visible view (26 in engine mode 3: at the
     // actor); -2 for a sound that loops.
     int16_t RunPlaySoundAtPoint();
+    // 172: the target tiled object into its first state with int1, else its second; on this
+    // machine only.
+    int16_t RunSetTiledObjectState();
     // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
     // with the AddEffect flag given.
     int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);

@@ -142,6 +142,7 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionSetLeaderAnimationValue: return RunSetLeaderAnimationValue();
     case kActionPlaySoundHere:
     case kActionPlaySoundAtViewCentre: return RunPlaySoundAtPoint();
+    case kActionSetTiledObjectState: return RunSetTiledObjectState();
     case kActionSpellAtObject:
     case kActionSpellAtPoint:
     case kActionApplySpellAtOnce:

@@ -23,6 +23,11 @@ public:
     // list.
     void Add(int32_t id, int32_t key, bool second);
     const SGroup* Find(int32_t key) const;
+    // Luminance groups: every member's table rebuilt with the range its contributors span.
+    void ShareLuminance() const;
+    // Sync groups: the leader (first valid leader candidate, else the first member) takes the
+    // others as followers on its frame.
+    void SynchroniseFrames() const;
 
     std::vector<SGroup> m_groups;
 };

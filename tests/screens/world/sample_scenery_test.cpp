@@ -1,7 +1,8 @@
-// The sample's scenery creatures through the real executable, headless: after a new game the
-// lamplighter stands in the hall's north-east corner and the thistlecat sets off from the hall's
-// north-west corner to its first spot; with the view scrolled down to the meadow's southern edge
-// the brindlewing flies across it. The engine's own screenshots show each where it is and no
+// The sample's scenery through the real executable, headless: after a new game the lamplighter
+// stands in the hall's north-east corner, the hall torch flickers, the glade's spawn point has made
+// its hares unseen, the east gate follows the area's lever, and the thistlecat sets off from the
+// hall's north-west corner to its first spot; with the view scrolled down to the meadow's southern
+// edge the brindlewing flies across it. The engine's own screenshots show each where it is and no
 // longer where it was.
 #include <gtest/gtest.h>
 
@@ -50,8 +51,73 @@ function stages.world()
         print('SCENERY: shot hall')
         cucumber_screenshot()
         wait = 0
-        return 'cat'
+        return 'torch'
     end
+end
+-- The hall torch in two shots a few frames apart.
+local torchFrame
+function stages.torch()
+    wait = wait + 1
+    if wait == 3 or wait == 10 then
+        local kind, frame, playing, x, y = cucumber_scenery('HallTorch')
+        if kind ~= 'animation' then return finish('gave up: no hall torch') end
+        local sx, sy = cucumber_screen_point(x, y)
+        print(string.format('SCENERY: torch frame %d playing %s at %d,%d screen %d,%d', frame, tostring(playing), x, y,
+                            sx or -1, sy or -1))
+        print('SCENERY: shot torch')
+        cucumber_screenshot()
+        if wait == 10 then
+            wait = 0
+            return 'spawn'
+        end
+    end
+end
+-- The glade's spawn point makes its hares unseen while the party is near.
+function stages.spawn()
+    wait = wait + 1
+    local count, x, y = cucumber_made_from('SMPLHARE')
+    if count ~= nil and count > 0 then
+        local mx, my = cucumber_member(0)
+        local _, seen = cucumber_sight(x, y, 0)
+        local kind, resting, enabled = cucumber_scenery('GladeSpawn')
+        print(string.format('SCENERY: hare at %d,%d seen %s member at %d,%d resting %s count %d', x, y,
+                            tostring(seen), mx, my, tostring(resting), count))
+        wait = 0
+        return 'gate'
+    end
+    if wait > 300 then return finish('gave up: no glade hare') end
+end
+-- The east gate follows the area's lever.
+local function gate(label)
+    local kind, second, tile, closedSolid, openSolid = cucumber_scenery('GladeGate')
+    if kind ~= 'tiled' then return nil end
+    print(string.format('SCENERY: gate %s second %s tile %d closed cells %s open cells %s', label, tostring(second),
+                        tile, tostring(closedSolid), tostring(openSolid)))
+    return second
+end
+local gateStep = 0
+function stages.gate()
+    wait = wait + 1
+    if gateStep == 0 then
+        if gate('start') == nil then return finish('gave up: no gate') end
+        cucumber_area_variable('SAMPLE_LEVER', 1)
+        gateStep, wait = 1, 0
+    elseif gateStep == 1 then
+        local _, second = cucumber_scenery('GladeGate')
+        if not second and wait > 2 then
+            gate('opened')
+            cucumber_area_variable('SAMPLE_LEVER', 0)
+            gateStep, wait = 2, 0
+        end
+    elseif gateStep == 2 then
+        local _, second = cucumber_scenery('GladeGate')
+        if second and wait > 2 then
+            gate('closed')
+            wait = 0
+            return 'cat'
+        end
+    end
+    if wait > 400 then return finish('gave up: the gate never followed the lever') end
 end
 -- The thistlecat pads east to its first spot.
 function stages.cat()
@@ -153,9 +219,9 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersAndTheBrindlewingFli
     EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
 
     const auto shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 4u) << run.Home().path() << "\n" << out;
-    const test::SShot hall = test::ReadShot(shots[0]), later = test::ReadShot(shots[1]);
-    const test::SShot bird = test::ReadShot(shots[2]), birdLater = test::ReadShot(shots[3]);
+    ASSERT_EQ(shots.size(), 6u) << run.Home().path() << "\n" << out;
+    const test::SShot hall = test::ReadShot(shots[0]), later = test::ReadShot(shots[3]);
+    const test::SShot bird = test::ReadShot(shots[4]), birdLater = test::ReadShot(shots[5]);
     ASSERT_GT(hall.width, 0);
     ASSERT_EQ(later.width, hall.width);
     // The cat is drawn where it stood first and then where it padded to, a little above its feet.
@@ -175,6 +241,42 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersAndTheBrindlewingFli
     EXPECT_GT(std::abs(test::Brightness(birdLater, flying.sx, birdY, 4) - test::Brightness(bird, flying.sx, birdY, 4)),
               15)
         << "the brindlewing still shows where it flew";
+
+    // The torch flickers at its record point: its flame's pixels change between its two shots,
+    // and it stands out of the wall beside it.
+    const test::SShot torch = test::ReadShot(shots[1]), torchLater = test::ReadShot(shots[2]);
+    int frame1 = -1, frame2 = -1, tx = 0, ty = 0, tsx = -1, tsy = -1;
+    const size_t first = out.find("SCENERY: torch frame ");
+    ASSERT_NE(first, std::string::npos) << out;
+    std::sscanf(out.c_str() + first, "SCENERY: torch frame %d playing true at %d,%d screen %d,%d", &frame1, &tx, &ty,
+                &tsx, &tsy);
+    const size_t second = out.find("SCENERY: torch frame ", first + 1);
+    ASSERT_NE(second, std::string::npos) << out;
+    std::sscanf(out.c_str() + second, "SCENERY: torch frame %d", &frame2);
+    EXPECT_EQ(tx, SampleArea::kTorchX);
+    EXPECT_EQ(ty, SampleArea::kTorchY);
+    EXPECT_NE(frame1, frame2) << out;
+    ASSERT_GE(tsx, 0) << out;
+    double change = 0;
+    for (int dy = -20; dy <= 0; dy += 4) change += std::abs(test::Brightness(torchLater, tsx, tsy + dy, 2) - test::Brightness(torch, tsx, tsy + dy, 2));
+    EXPECT_GT(change, 8) << "the torch does not flicker";
+    EXPECT_GT(test::Brightness(torch, tsx, tsy - 8, 2) - test::Brightness(torch, tsx + 30, tsy - 8, 2), 20) << "no torch drawn";
+
+    // The hares come in the glade, out of the party's sight, within 800 pixels of a member.
+    int hx = 0, hy = 0, mx = 0, my = 0;
+    char seen[8] = {};
+    const size_t hare = out.find("SCENERY: hare at ");
+    ASSERT_NE(hare, std::string::npos) << out;
+    std::sscanf(out.c_str() + hare, "SCENERY: hare at %d,%d seen %7s member at %d,%d", &hx, &hy, seen, &mx, &my);
+    EXPECT_STREQ(seen, "false");
+    EXPECT_GT(hy, 700) << "the hare is not in the glade";
+    const double sdx = SampleArea::kSpawnX - mx, sdy = SampleArea::kSpawnY - my;
+    EXPECT_LT(sdx * sdx + 16 * sdy * sdy / 9, 640000.0);
+
+    // The gate's tiles and cells follow the lever.
+    EXPECT_NE(out.find("SCENERY: gate start second true tile 2 closed cells true open cells false"), std::string::npos) << out;
+    EXPECT_NE(out.find("SCENERY: gate opened second false tile 1 closed cells false open cells true"), std::string::npos) << out;
+    EXPECT_NE(out.find("SCENERY: gate closed second true tile 2 closed cells true open cells false"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "world/view/timed_oscillator.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_static_animation.h"
 #include "world/objects/game_entity.h"
 #include "world/view/velmora.h"
 
@@ -274,6 +275,20 @@ struct NotedContainer : CGameContainer {
     int m_tag;
 };
 
+// A static animation of the given flags that notes its drawing.
+struct NotedAnimation : CGameStaticAnimation {
+    static CStaticAnimationRecord Flagged(uint32_t flags) {
+        CStaticAnimationRecord r;
+        r.SetField(CGameStaticAnimation::kFlagsOffset, 4, flags);
+        return r;
+    }
+    NotedAnimation(uint32_t flags, std::vector<int>& log, int tag)
+        : CGameStaticAnimation(nullptr, Flagged(flags)), m_log(log), m_tag(tag) {}
+    void Render(CGameArea*, CDisplayMode*) override { m_log.push_back(m_tag); }
+    std::vector<int>& m_log;
+    int m_tag;
+};
+
 class AreaFrame : public ModeThree {
 protected:
     void SetUp() override {
@@ -346,16 +361,20 @@ TEST_F(AreaFrame, LayersDrawInTheirOrderWithCreaturesLastOfTheMainLayer) {
     std::vector<int> log;
     Place(new Noted(ObjectKind::kPlain, log, 2), 2);
     Place(new Noted(ObjectKind::kCreature, log, 10), 0);
+    // Frozen (0x8) or flagged 0x10000, a static animation waits with the creatures.
+    Place(new NotedAnimation(CGameStaticAnimation::kFlagFrozen, log, 12), 0);
     Place(new Noted(ObjectKind::kPlain, log, 11), 0);
+    Place(new NotedAnimation(CGameStaticAnimation::kFlagEnabled, log, 13), 0);
+    Place(new NotedAnimation(0x10000, log, 14), 0);
     Place(new Noted(ObjectKind::kPlain, log, 1), 1);
     Place(new Noted(ObjectKind::kPlain, log, 3), 3);
     m_area->RenderLayers(nullptr);
-    EXPECT_EQ(log, (std::vector<int>{3, 1, 11, 10, 2}));
+    EXPECT_EQ(log, (std::vector<int>{3, 1, 11, 13, 10, 12, 14, 2}));
     // Other engine modes keep the main layer's order.
     log.clear();
     g_nEngineMode = 1;
     m_area->RenderLayers(nullptr);
-    EXPECT_EQ(log, (std::vector<int>{3, 1, 10, 11, 2}));
+    EXPECT_EQ(log, (std::vector<int>{3, 1, 10, 12, 11, 13, 14, 2}));
 }
 
 TEST_F(AreaFrame, ABackgroundKeepsItsImageForTheSameNameAndHidesFixturesOfTheBackLayer) {

@@ -15,6 +15,7 @@
 #include "support/loopback_device.h"
 #include "support/wave_capture.h"
 #include "screens/world/screen_world.h"
+#include "world/objects/game_ambient_sound.h"
 #include "world/objects/overhead_text.h"
 #include "writers/sound_writer.h"
 #include "writers/acm_encoder.h"
@@ -430,6 +431,75 @@ TEST_F(AreaActivationTest, TheLoopsHeardAtTheDeviceAreFullByDayAndHalfAtDuskHalf
     EXPECT_NEAR(rms(duskDay + 0.1, 0.4) / full, 0.5, 0.15);
     EXPECT_NEAR(rms(duskNight + 0.1, 0.4) / full, 0.5, 0.15);
     EXPECT_LT(rms(silence + 0.1, 0.2), full * 0.02);
+}
+
+TEST_F(AreaActivationTest, PlacedAmbientsHeardAtTheDeviceFollowTheirHoursAndIntervals) {
+    m_mixer->SetActiveOwner(m_area);
+    const std::vector<uint8_t> chirp = WriteRiffWave(std::vector<int16_t>(2205, 6000), 1, 22050);  // 0.1 s
+    Install("override/AMBCHIRP.wav", std::string(chirp.begin(), chirp.end()));
+    dimmInit();
+    const auto record = [](const char* sound, uint32_t interval, uint32_t flags) {
+        CAmbientSoundRecord r;
+        r.SetText(0, 32, sound);
+        r.SetText(CGameAmbientSound::kSoundsOffset, 8, sound);
+        r.SetField(CGameAmbientSound::kCountOffset, 2, 1);
+        r.SetField(CGameAmbientSound::kVolumeOffset, 2, 100);
+        r.SetField(CGameAmbientSound::kIntervalOffset, 4, interval);
+        // Hour 10 alone: schedule bit 9.
+        r.SetField(CGameAmbientSound::kScheduleOffset, 4, 1u << 9);
+        r.SetField(CGameAmbientSound::kFlagsOffset, 4, flags | CGameAmbientSound::kFlagEnabled | CGameAmbientSound::kFlagNotPositional);
+        return r;
+    };
+    const auto listen = [&](double seconds) {
+        const double from = m_device.Seconds();
+        m_device.RenderUntil(from + seconds);
+        return from;
+    };
+    const auto rms = [&](double start, double seconds) {
+        const std::string path = InstallPath("placed.wav");
+        EXPECT_TRUE(m_device.Write(path));
+        return test::SoxStat(path, start, seconds).rms;
+    };
+
+    // The loop plays inside its hours and stops outside them.
+    CGameAmbientSound* loop = CGameAmbientSound::Create(m_area, record("AMBDAY", 0, CGameAmbientSound::kFlagLooping));
+    ASSERT_NE(loop, nullptr);
+    Game().m_worldTimer.m_gameTime = 10 * 4500;
+    loop->IsUpdateDue(true, uint32_t(loop->m_id));
+    EXPECT_TRUE(m_mixer->ChannelBusy(CGameAmbientSound::kChannelUnplaced));
+    const double inside = listen(0.5);
+    Game().m_worldTimer.m_gameTime = 11 * 4500;
+    loop->IsUpdateDue(true, uint32_t(loop->m_id));
+    const double outside = listen(0.4);
+
+    // One chirp every second (interval 1, no deviation: 15 ticks), on the fire-and-forget channel.
+    CGameAmbientSound* chirps = CGameAmbientSound::Create(m_area, record("AMBCHIRP", 1, 0));
+    ASSERT_NE(chirps, nullptr);
+    EXPECT_EQ(chirps->m_nInterval, 15);
+    Game().m_worldTimer.m_gameTime = 10 * 4500;
+    std::vector<double> played;
+    for (int tick = 0; tick < 40; ++tick) {
+        const int32_t elapsed = chirps->m_nElapsed;
+        chirps->IsUpdateDue(true, uint32_t(chirps->m_id));
+        if (chirps->m_nElapsed == 0 && elapsed != 0) {
+            played.push_back(m_device.Seconds());
+            EXPECT_TRUE(m_mixer->ChannelBusy(CGameAmbientSound::kChannelOnce));
+        }
+        listen(1.0 / 15);
+    }
+    listen(0.2);
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_NEAR(played[1] - played[0], 16.0 / 15, 0.01);
+
+    const double full = rms(inside + 0.1, 0.3);
+    EXPECT_GT(full, 0.01) << "the loop is heard inside its hours";
+    EXPECT_LT(rms(outside + 0.1, 0.25), full * 0.05) << "the loop still plays outside its hours";
+    for (double at : played) {
+        EXPECT_GT(rms(at + 0.01, 0.07), 0.01) << "no chirp at " << at;
+        EXPECT_LT(rms(at + 0.3, 0.3), 0.005) << "a chirp between the intervals after " << at;
+    }
+    loop->RemoveAndDelete();
+    chirps->RemoveAndDelete();
 }
 
 TEST_F(AreaActivationTest, TheNightSongStartsWhenTheDuskReachesExactlyHalf) {

@@ -1,6 +1,7 @@
 // Visual-effect cells drawn on the offscreen driver and read back: the main and shadow frames where
 // the cell stands, a mirrored direction drawn mirrored, nothing for an invisible or switched-off
-// cell, and grey while the world is paused with "Greyscale On Pause".
+// cell, and grey while the world is paused with "Greyscale On Pause". Static animations drawn at
+// their record point, tinted by the light map, and not over unexplored cells.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "media/video/display_mode.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_static_animation.h"
 #include "world/objects/vef_vid_cell.h"
 #include "writers/image_writers.h"
 
@@ -186,6 +188,46 @@ TEST_F(VisualEffectRender, MainShadowMirrorAndWhatIsNotDrawn) {
     EXPECT_GT(R(middle), 20) << "still drawn";
     EXPECT_NEAR(R(middle), G(middle), 8);
     EXPECT_NEAR(G(middle), B(middle), 8);
+}
+
+TEST_F(VisualEffectRender, AStaticAnimationDrawsAtItsRecordPointTintedAndOnlyOverExploredCells) {
+    const auto animation = [&](uint32_t flags) {
+        CStaticAnimationRecord r;
+        r.SetField(CGameStaticAnimation::kXOffset, 2, 32);
+        r.SetField(CGameStaticAnimation::kYOffset, 2, 32);
+        r.SetField(CGameStaticAnimation::kHeightOffset, 2, 10);
+        r.SetField(CGameStaticAnimation::kScheduleOffset, 4, 0xFFFFFF);
+        r.SetText(CGameStaticAnimation::kResourceOffset, 8, "VXHALF");
+        r.SetField(CGameStaticAnimation::kFlagsOffset, 4, flags | CGameStaticAnimation::kFlagEnabled);
+        auto a = std::make_unique<CGameStaticAnimation>(m_area.get(), r);
+        a->m_pArea = m_area.get();
+        a->m_pos = CPosition{32, 32 + 10};  // raised by its height, as placing it does
+        a->m_posZ = 10;
+        a->m_bPlaying = 1;
+        return a;
+    };
+    // The light map's colour where it stands (none loaded: the area's ambient light), red in the
+    // low byte: a dim red.
+    m_area->m_nAmbientLight = 0x000040;
+    std::unique_ptr<CGameStaticAnimation> plain = animation(0);
+    plain->Render(m_area.get(), &m_display);
+    std::vector<uint32_t> frame = ReadFrame();
+    EXPECT_NEAR(Column(frame, 32, true), 26, 2) << "drawn with its centre at the record point";
+    EXPECT_GT(R(At(frame, 28, 32)), 150);
+    std::unique_ptr<CGameStaticAnimation> lit = animation(CGameStaticAnimation::kFlagLightTint);
+    lit->Render(m_area.get(), &m_display);
+    frame = ReadFrame();
+    const uint32_t tinted = At(frame, 28, 32);
+    EXPECT_GT(R(tinted), 25) << "drawn";
+    EXPECT_LT(R(tinted), 90) << "tinted by the light-map colour";
+    EXPECT_LT(B(At(frame, 34, 32)), 30) << "the blue half loses its blue to the red-only tint";
+    // Not over an unexplored cell.
+    CSightMap& sight = m_area->m_cSightMap;
+    sight.m_pCells[sight.GetCellIndex(CPosition{32, 32})] = 0;
+    plain->Render(m_area.get(), &m_display);
+    frame = ReadFrame();
+    EXPECT_EQ(Column(frame, 32, true), -1);
+    EXPECT_LT(R(At(frame, 28, 32)), 20);
 }
 
 }  // namespace
