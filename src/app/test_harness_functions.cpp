@@ -1466,6 +1466,14 @@ int HarnessJournalDone(lua_State* L) {
             lua_pushinteger(L, entry->m_nKind);
             return 1;
         }
+    }
+    return 0;
+}
+
+const luaL_Reg kJournalHarnessFunctions[] = {
+    {"cucumber_journal_done", HarnessJournalDone},
+};
+
 // cucumber_scenery(name): the kind of the visible area's named scenery object and its state: a
 // static animation's frame, playing flag and point; a tiled object's second-state flag, tile
 // state (as cucumber_door) and whether a second-state and a first-state cell is solid; a spawn
@@ -1503,10 +1511,6 @@ int HarnessScenery(lua_State* L) {
     }
     return 0;
 }
-
-const luaL_Reg kJournalHarnessFunctions[] = {
-    {"cucumber_journal_done", HarnessJournalDone},
-};
 
 // cucumber_area_variable(name[, value]): the visible area's variable, set first when a value is
 // given; nothing when the area has no such variable.
