@@ -4,7 +4,9 @@
 // with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
 // items are dragged between its slots and to the ground, coins are taken off it, and a tonic is
 // drunk with Use; the party buys a tonic at the lamplighter's store; last the action bar switches
-// weapons, lists a spell and opens the side screens. The harness script (rest.lua) only watches and
+// weapons, lists a spell and opens the side screens. The character is a mage: it learns the dart
+// from its primer, memorises it from the spell book its key opens, and fills the ring's
+// contingency with it in the book. The harness script (rest.lua) only watches and
 // asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
