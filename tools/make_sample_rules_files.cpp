@@ -408,6 +408,73 @@ bool PutAreaProjectiles(const std::string& folder) {
 
 }  // namespace
 
+// The stored spells: a ring whose use opens its wearer's book to hold two spells against a
+// condition (the contingency spell VMCONTIN, count 2 in mode 1), and a wand whose use binds up to
+// three spells of the third level or below into a sequencer (VMSEQ), released through the innate
+// VMSEQP (every spell aimed at its caster) or VMSEQD.
+bool PutStoredSpellItems(const std::string& folder) {
+    constexpr uint32_t kDroppable = 0x4, kUseOnSelf = 0x4000;
+    const auto opener = [](uint16_t opcode, int32_t level, int32_t counts, int32_t name, int32_t description) {
+        SSpellFile spell;
+        spell.m_header.m_nName = name;
+        spell.m_header.m_nDescription = description;
+        spell.m_header.m_nSpellType = 1;
+        spell.m_header.m_nLevel = 6;
+        CSpellAbility ability;
+        ability.m_nType = 4;
+        ability.m_nTargetType = 5;
+        ability.m_nMinLevel = 1;
+        CEffectBlock open;
+        open.m_nOpcode = opcode;
+        open.m_nTargetType = 1;
+        open.m_nTiming = 1;
+        open.m_nParam1 = level;
+        open.m_nParam2 = counts;
+        spell.m_abilities = {ability};
+        spell.m_abilityEffects = {{open}};
+        return spell;
+    };
+    // The item casts its spell at once on its user, as the blessing scroll does.
+    const auto caster = [&](uint16_t type, int32_t name, int32_t description, const char* icon, const char* spell) {
+        SItemFile item = Item(type, name, description, 200, 1, 0, icon);
+        item.m_header.m_dwFlags = kDroppable | kUseOnSelf;
+        CItemAbility use;
+        use.m_nType = 3;
+        use.m_nLocation = 3;
+        use.m_nTargetType = 5;
+        use.m_nEffectCount = 1;
+        use.m_useIcon = CResourceName(icon);
+        CEffectBlock cast;
+        cast.m_nOpcode = 146;
+        cast.m_nTargetType = 1;
+        cast.m_nTiming = 1;
+        cast.m_nParam1 = 10;
+        cast.m_nParam2 = 2;
+        cast.m_resource = CResourceName(spell);
+        item.m_abilities = {use};
+        item.m_abilityEffects = {{cast}};
+        return item;
+    };
+    SSpellFile release;
+    release.m_header.m_nSpellType = 4;
+    release.m_header.m_nLevel = 1;
+    CSpellAbility now;
+    now.m_nType = 4;
+    now.m_nTargetType = 5;
+    now.m_nMinLevel = 1;
+    now.m_nLocation = 4;
+    release.m_abilities = {now};
+    release.m_abilityEffects = {{}};
+    bool ok = Put(folder + "/VMCONTIN.spl", WriteSpellFile(opener(234, 6, 0x00010002, 2242, 2243))) &&
+              Put(folder + "/VMSEQ.spl", WriteSpellFile(opener(257, 3, 3, 2246, 2247))) &&
+              Put(folder + "/VMHELDRG.itm", WriteItemFile(caster(10, 2240, 2241, "IFEYCHR1", "VMCONTIN"))) &&
+              Put(folder + "/VMSPARKW.itm", WriteItemFile(caster(35, 2244, 2245, "IKINDLE1", "VMSEQ")));
+    release.m_header.m_nName = 2248;
+    ok = ok && Put(folder + "/VMSEQP.spl", WriteSpellFile(release));
+    release.m_header.m_nName = 2249;
+    return ok && Put(folder + "/VMSEQD.spl", WriteSpellFile(release));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -901,6 +968,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     ok = ok && PutAreaProjectiles(folder);
+    ok = ok && PutStoredSpellItems(folder);
 
     // A wakeful charm, worn as a ring: while it is on, its whisper keeps the party from resting
     // (opcode 338, second parameter 0: resting only), the reason its own line; saving is not held.

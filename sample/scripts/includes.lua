@@ -435,3 +435,109 @@ function highlightJournalButton(reference)
 	journalHighlighted = reference
 	journalRead[reference] = true
 end
+
+-- The spell books (the menu SPELLS serves both): which book drew last, its pages and lists, and
+-- the contingency and sequencer panel of the mage book.
+spellBookKind = spellBookKind or 'mage'
+function refreshMageBook() spellBookKind = 'mage' end
+function refreshPriestBook() spellBookKind = 'priest' end
+function refreshMageContingency() end
+function pushSidebars() end
+function unmemorizingMageSpell(name) end
+function unmemorizingPriestSpell(name) end
+function destroyMemorizationSparkle(i) return false end
+function spellBookScreen() return spellBookKind == 'priest' and priestScreen or mageScreen end
+function spellBookEnabled()
+	if spellBookKind == 'priest' then return priestBookEnabled == true end
+	return mageBookEnabled == true
+end
+function spellBookLevelShown(level)
+	if spellBookKind == 'priest' then return level <= 6 end
+	return level <= (maxMagePage or 9)
+end
+function spellBookTitle()
+	return Velmora_FetchString(2222) .. '   ' .. Velmora_FetchString(2212) .. ' ' .. (spellBookScreen():GetSpellLevel() + 1)
+end
+function spellBookKnown()
+	local record = id and characters and characters[id]
+	local book = record and record[spellBookKind == 'priest' and 'priestSpells' or 'mageSpells']
+	return book and book[spellBookScreen():GetSpellLevel() + 1] or {}
+end
+function spellBookMemorised()
+	local out = {}
+	for _, entry in ipairs(spellBookKnown()) do
+		if entry.memorizedCount > 0 then out[#out + 1] = entry end
+	end
+	return out
+end
+local function spellName(entry) return entry and Velmora_FetchString(entry.name) or '' end
+function spellKnownText(row) return spellName(spellBookKnown()[row]) end
+function spellMemorisedText(row)
+	local entry = spellBookMemorised()[row]
+	if entry == nil then return '' end
+	return spellName(entry) .. '   ' .. entry.castableCount .. '/' .. entry.memorizedCount .. ' ' .. Velmora_FetchString(2221)
+end
+function spellBookSetLevel(level) spellBookScreen():SetSpellLevel(level - 1) end
+function spellBookMemorize(row)
+	local entry = spellBookKnown()[row]
+	if entry ~= nil and bookMode ~= 1 then spellBookScreen():MemorizeSpell(entry.level, entry.index) end
+end
+-- A memorised row gives a copy up, or while a contingency or sequencer is open stores one.
+function spellBookGiveUp(row)
+	local entry = spellBookMemorised()[row]
+	if entry == nil then return end
+	if bookMode == 1 then
+		local column = showContingency and 0 or 1
+		if entry.castableCount > 0 and #(sequencerSpells or {}) < (contingencyMaxSpells or 0)
+			and mageScreen:SpellAllowedForContingency(column, entry.resref) then
+			mageScreen:SequenceSpell(entry.resref)
+		end
+		return
+	end
+	spellBookScreen():UnmemorizeSpell(entry.level, entry.memorizedIndex)
+end
+function spellPickText(row)
+	local entry = sequencerSpells and sequencerSpells[row]
+	return spellName(entry)
+end
+function spellBookUnpick(row)
+	local entry = sequencerSpells and sequencerSpells[row]
+	if entry == nil then return end
+	mageScreen:UnSequenceSpell(entry.resref)
+	table.remove(sequencerSpells, row)
+end
+local function choiceText(list, row, current)
+	local entry = list and list[row]
+	if entry == nil then return '' end
+	return (row == current and '> ' or '   ') .. Velmora_FetchString(entry.strref)
+end
+function contingencyConditionText(row) return choiceText(contingencyConditions, row, currentContingencyCondition) end
+function contingencyTargetText(row) return choiceText(contingencyTargets, row, currentContingencyTarget) end
+function spellBookConfirmable()
+	return #(sequencerSpells or {}) > 0 and (not showContingency or (currentContingencyCondition ~= nil and currentContingencyTarget ~= nil))
+end
+function spellBookConfirm()
+	mageScreen:DoneSequencingSpells()
+	currentContingencyCondition, currentContingencyTarget = nil, nil
+	mageScreen:SelectEngine(worldScreen)
+end
+function spellBookCancel()
+	mageScreen:CancelSequencingSpells()
+	sequencerSpells = nil
+	mageScreen:SelectEngine(worldScreen)
+end
+function spellBookClose()
+	if bookMode == 1 and sequencerSpells ~= nil then return spellBookCancel() end
+	spellBookScreen():SelectEngine(worldScreen)
+end
+function spellBookContingencies()
+	local record = id and characters and characters[id]
+	return record and record.contingencySpells or {}
+end
+function spellContingencyText(row)
+	local entry = spellBookContingencies()[row]
+	if entry == nil then return '' end
+	local names = {}
+	for _, spell in ipairs(entry.spells or {}) do names[#names + 1] = spellName(spell) end
+	return Velmora_FetchString(entry.condition) .. ': ' .. table.concat(names, ', ')
+end

@@ -21,6 +21,7 @@ extern "C" {
 #include "animation/creature_animation.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
+#include "effects/contingency_list.h"
 #include "creature/casting/creature_spells.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
@@ -1550,6 +1551,49 @@ const luaL_Reg kSceneryHarnessFunctions[] = {
     {"cucumber_area_variable", HarnessAreaVariable},
 };
 
+// cucumber_contingencies(slot): the member's stored contingencies as one text, per entry its
+// spells joined by '+', '@' its condition text reference, entries separated by spaces.
+int HarnessContingencies(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    std::string text;
+    const CContingencyList& list = member->m_derivedStats->m_contingencies;
+    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;) {
+        const auto* entry = static_cast<const CContingency*>(list.GetNext(p));
+        if (!text.empty()) text += ' ';
+        std::string spells;
+        for (const CResourceName& name : entry->m_spells)
+            if (name.IsSet()) spells += (spells.empty() ? "" : "+") + std::string(name.View());
+        text += spells + '@' + std::to_string(entry->m_nConditionStrref);
+    }
+    lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+// cucumber_wizard_slots(slot, level, count): the member's wizard book holds count slots at the
+// 1-based level, as a level's slot table would give them (the sample has none); true when set.
+int HarnessWizardSlots(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int level = int(luaL_checkinteger(L, 2));
+    const int count = int(luaL_checkinteger(L, 3));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || level < 1 || level > CGameSprite::kWizardLevels || count < 0 || count > 20) return 0;
+    CCreatureSpellSlots* record = member->SetWizardSpellSlots(level - 1, uint16_t(count));
+    if (record == nullptr) return 0;
+    record->m_maxSlots = uint16_t(count);
+    member->m_bEffectsChanged = 1;
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+const luaL_Reg kContingencyHarnessFunctions[] = {
+    {"cucumber_contingencies", HarnessContingencies},
+    {"cucumber_wizard_slots", HarnessWizardSlots},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1578,4 +1622,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);
 }

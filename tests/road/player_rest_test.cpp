@@ -4,7 +4,9 @@
 // with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
 // items are dragged between its slots and to the ground, coins are taken off it, and a tonic is
 // drunk with Use; the party buys a tonic at the lamplighter's store; last the action bar switches
-// weapons, lists a spell and opens the side screens. The harness script (rest.lua) only watches and
+// weapons, lists a spell and opens the side screens. The character is a mage: it learns the dart
+// from its primer, memorises it from the spell book its key opens, and fills the ring's
+// contingency with it in the book. The harness script (rest.lua) only watches and
 // asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -115,6 +117,32 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     ASSERT_EQ(std::sscanf(coins.c_str(), "%d to %d", &goldFrom, &goldTo), 2) << coins;
     EXPECT_EQ(goldTo, goldFrom + 40) << coins;
     EXPECT_NE(coins.find(", ground -, backpack -"), std::string::npos) << coins;
+
+    // The mage's books: the dart learnt from its primer with Use, memorised from the book its key
+    // opens into a free slot and made ready by a rest; the ring's use opens the book on its
+    // contingency, the ready dart stored with the first condition and target and confirmed, the
+    // creature keeping it and the book listing it; the spent dart given up again.
+    EXPECT_NE(out.find("PLAYER: chose VMDARTPR, use text "), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: learnt \"You have learned the spell.\", primer -\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the book open, menu true, enabled true, level 1, knows the dart true\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: memorised the dart, copies 1, ready 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: chose VMHELDRG, use text "), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the contingency open, stores 2, conditions 3, targets 1, dart ready 1 of 1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: stored Tinder Dart, dart ready 0 of 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: condition 1, target 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: confirmed, world true, the mage keeps SPWI101@2230\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the book lists 1 contingency, \"Hit points below half: Tinder Dart\"\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: gave the dart up, copies 0\n"), std::string::npos) << out;
+    for (const char* name : {"book", "contingency", "contingencyFilled", "bookContingency"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["contingency"].rgb, m_shots["contingencyFilled"].rgb);
 
     // The lamplighter's fourth reply opens her store; a click on the tonic's row and one on Buy
     // charge the party the tonic's price.

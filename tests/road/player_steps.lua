@@ -121,4 +121,7 @@ function player.run(limit)
     end
 end
 
+-- The shared presses, for a road that makes its character otherwise (its copy of the table).
+player.presses = chargen.presses
+
 return player

@@ -6,6 +6,10 @@
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active, itemPoint = player.ask, player.done, player.finish, player.active, player.itemPoint
 local stages = player.stages
+-- This road's character is a mage: the calling's first choice in place of the fighter.
+for _, press in ipairs(player.presses) do
+    if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice1' end
+end
 local wait = 0
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local pausedAt, woundedTo, restFrom, maximum
@@ -292,7 +296,7 @@ function stages.drunk()
     print(string.format('PLAYER: drank, hit points %d to %d, world %s, backpack %s', woundedTo, hitPoints,
                         tostring(active(worldScreen)), tostring(cucumber_pack(0))))
     ask('shot drunk')
-    return 'charm'
+    return 'learn'
 end
 
 -- The wakeful charm worn on a ring finger with the pointer: the bar's Rest is refused with the
@@ -363,7 +367,194 @@ end
 function stages.charmRested()
     if not done() then return end
     print(string.format('PLAYER: rested without the charm, %d ticks', ticks() - restFrom))
-    return 'shop'
+    return 'ringGive'
+end
+
+-- The mage's books: after the tonic, the dart learnt from its primer with the inventory's Use and
+-- memorised from the book (opened by its key) into a free slot, which the charm's rest makes
+-- ready; after that rest the ring's use opens the book on its contingency, the dart stored with a
+-- condition and a target and confirmed, and the creature keeps it; last the spent dart is given
+-- up again.
+do
+    local bookWait = 0
+    local function patient(limit, what)
+        bookWait = bookWait + 1
+        if bookWait > limit then finish('gave up: ' .. what) return false end
+        return true
+    end
+    local function clickItem(name, what, nextStage)
+        local x, y = itemPoint(name)
+        if x == nil then return finish('gave up: no ' .. what) end
+        ask('click %d %d %s', x, y, what)
+        bookWait = 0
+        return nextStage
+    end
+    local function clickRow(list, row, what, nextStage)
+        local x, y, w, h = Velmora_GetAreaScreen(list)
+        if x == nil or row == nil then return finish('gave up: no row for ' .. what) end
+        local px, py = cucumber_window_point(x + math.floor(w / 2), y + math.floor((row - 0.5) * 28))
+        ask('click %d %d %s', px, py, what)
+        bookWait = 0
+        return nextStage
+    end
+    local function dartRow(rows)
+        for i, entry in ipairs(rows) do
+            if entry.resref == 'SPWI101' then return i, entry end
+        end
+    end
+    local function dartCopies()
+        local _, entry = dartRow(spellBookMemorised())
+        if entry == nil then return 0, 0 end
+        return entry.memorizedCount, entry.castableCount
+    end
+    -- The backpack slot that holds the item.
+    local function packSlot(name)
+        for n = 20, 35 do
+            if held(n) == name then return n end
+        end
+    end
+    local function chooseSlot(name, what, nextStage)
+        local stepStage = nextStage .. 'Again'
+        local n
+        stages[stepStage] = function()
+            if not done() then return end
+            local x, y = slotPoint(n)
+            ask('click %d %d %s again', x, y, what)
+            return nextStage
+        end
+        return function()
+            if not done() then return end
+            if not active(inventoryScreen) then return patient(120, 'no inventory for ' .. what) and nil end
+            n = packSlot(name)
+            if n == nil then return finish('gave up: no ' .. what .. ' in the backpack') end
+            local x, y = slotPoint(n)
+            if x == nil then return finish('gave up: no slot for ' .. what) end
+            ask('click %d %d %s', x, y, what)
+            return stepStage
+        end
+    end
+    function stages.learn()
+        if not done() then return end
+        cucumber_give(0, 'VMDARTPR')
+        -- A first-level slot, as the sample's rules give none.
+        cucumber_wizard_slots(0, 1, 1)
+        ask('key i')
+        bookWait = 0
+        return 'learnChoose'
+    end
+    stages.learnChoose = chooseSlot('VMDARTPR', 'the primer', 'learnUse')
+    function stages.learnUse()
+        if not done() then return end
+        print(string.format('PLAYER: chose %s, use text "%s"', held(inventorySlot or -1),
+                            Velmora_GetUseButtonText(inventorySlot or -1, inventoryUseKind())))
+        return clickItem('inventoryUse', 'the use button', 'learnPopup')
+    end
+    function stages.learnPopup()
+        if not done() then return end
+        if Velmora_IsMenuOnStack('POPUP_INFO') == nil then return patient(200, 'no learn popup') and nil end
+        print(string.format('PLAYER: learnt "%s", primer %s', popupInfoText(), packSlot('VMDARTPR') or '-'))
+        return clickItem('popupInfoDone', 'the popup button', 'learnDone')
+    end
+    function stages.learnDone()
+        if not done() then return end
+        return clickItem('inventoryDone', 'the done button', 'bookKey')
+    end
+    function stages.bookKey()
+        if not done() then return end
+        if not active(worldScreen) then return patient(120, 'never back from the inventory') and nil end
+        ask('key w')
+        bookWait = 0
+        return 'bookShown'
+    end
+    function stages.bookShown()
+        if not done() then return end
+        if not active(mageScreen) then return patient(120, 'no book from its key') and nil end
+        local row = dartRow(spellBookKnown())
+        print(string.format('PLAYER: the book open, menu %s, enabled %s, level %d, knows the dart %s',
+                            tostring(Velmora_IsMenuOnStack('SPELLS') ~= nil), tostring(mageBookEnabled),
+                            mageScreen:GetSpellLevel() + 1, tostring(row ~= nil)))
+        ask('shot book')
+        return clickRow('spellKnown', row, 'the dart', 'bookMemorised')
+    end
+    function stages.bookMemorised()
+        if not done() then return end
+        local copies, ready = dartCopies()
+        print(string.format('PLAYER: memorised the dart, copies %d, ready %d', copies, ready))
+        return clickItem('spellDone', 'the book done button', 'bookRest')
+    end
+    function stages.bookRest()
+        if not done() then return end
+        if not active(worldScreen) then return patient(120, 'the book never closed') and nil end
+        return 'charm'
+    end
+    function stages.ringGive()
+        if not done() then return end
+        cucumber_give(0, 'VMHELDRG')
+        ask('key i')
+        bookWait = 0
+        return 'ringChoose'
+    end
+    stages.ringChoose = chooseSlot('VMHELDRG', 'the ring', 'ringUse')
+    function stages.ringUse()
+        if not done() then return end
+        print(string.format('PLAYER: chose %s, use text "%s"', held(inventorySlot or -1),
+                            Velmora_GetUseButtonText(inventorySlot or -1, inventoryUseKind())))
+        return clickItem('inventoryUse', 'the use button', 'contShown')
+    end
+    function stages.contShown()
+        if not done() then return end
+        if not active(mageScreen) or bookMode ~= 1 then return patient(300, 'the ring never opened the book') and nil end
+        local copies, ready = dartCopies()
+        print(string.format('PLAYER: the contingency open, stores %d, conditions %d, targets %d, dart ready %d of %d',
+                            contingencyMaxSpells or -1, #(contingencyConditions or {}), #(contingencyTargets or {}), ready,
+                            copies))
+        ask('shot contingency')
+        return clickRow('spellMemorised', (dartRow(spellBookMemorised())), 'the dart to store', 'contPicked')
+    end
+    function stages.contPicked()
+        if not done() then return end
+        local copies, ready = dartCopies()
+        print(string.format('PLAYER: stored %s, dart ready %d of %d', spellPickText(1), ready, copies))
+        return clickRow('spellConditions', 1, 'the first condition', 'contCondition')
+    end
+    function stages.contCondition()
+        if not done() then return end
+        return clickRow('spellTargets', 1, 'the first target', 'contTarget')
+    end
+    function stages.contTarget()
+        if not done() then return end
+        print(string.format('PLAYER: condition %s, target %s', tostring(currentContingencyCondition),
+                            tostring(currentContingencyTarget)))
+        ask('shot contingencyFilled')
+        return clickItem('spellConfirm', 'the confirm button', 'contConfirmed')
+    end
+    function stages.contConfirmed()
+        if not done() then return end
+        local kept = cucumber_contingencies(0) or ''
+        if kept == '' then return patient(200, 'no contingency kept') and nil end
+        print(string.format('PLAYER: confirmed, world %s, the mage keeps %s', tostring(active(worldScreen)), kept))
+        ask('key w')
+        bookWait = 0
+        return 'giveUp'
+    end
+    function stages.giveUp()
+        if not done() then return end
+        if not active(mageScreen) then return patient(120, 'no book the second time') and nil end
+        print(string.format('PLAYER: the book lists %d contingency, "%s"', #spellBookContingencies(), spellContingencyText(1)))
+        ask('shot bookContingency')
+        return clickRow('spellMemorised', (dartRow(spellBookMemorised())), 'the spent dart', 'gaveUp')
+    end
+    function stages.gaveUp()
+        if not done() then return end
+        local copies = dartCopies()
+        print(string.format('PLAYER: gave the dart up, copies %d', copies))
+        return clickItem('spellDone', 'the book done button', 'bookClosed')
+    end
+    function stages.bookClosed()
+        if not done() then return end
+        if not active(worldScreen) then return patient(120, 'the book never closed') and nil end
+        return 'shop'
+    end
 end
 
 -- Buying a tonic in the hall: a click on the lamplighter, her fourth reply opens her store on its

@@ -1,5 +1,9 @@
 #include "screens/base/vastel_engine.h"
 
+#include <SDL_keycode.h>
+
+#include <algorithm>
+
 extern "C" {
 #include <lua.h>
 }
@@ -9,6 +13,9 @@ extern "C" {
 #include "core/types/text_string.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
+#include "media/video/display_mode.h"
+#include "net/multiplayer_network.h"
+#include "core/app/hollin.h"
 #include "ui/cursor/vel_cursor.h"
 #include "screens/panels/screen_character.h"
 #include "screens/panels/screen_inventory.h"
@@ -34,6 +41,11 @@ void SetShowJournal(int value) {
     if (L == nullptr) return;
     lua_pushinteger(L, value);
     lua_setglobal(L, "showJournal");
+}
+
+bool SideSessionActive() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive();
 }
 
 }  // namespace
@@ -220,4 +232,46 @@ void InitBasicKeyBindings(CKeyBinding* table) {
     table[2] = CKeyBinding(0x40000046, 255);
     table[3] = CKeyBinding('8');
     table[4] = CKeyBinding(9, 1, 1);
+}
+
+void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl) {
+    const CVelGame* game = Game();
+    const int* keys = GetVirtualKeyBuffer();
+    const int n = std::min(count, int(GetNumVirtualKeys()));
+    for (int i = 0; i < n; ++i) {
+        const int key = keys[i];
+        if (key == SDLK_ESCAPE) {
+            if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
+            continue;
+        }
+        if (key == SDLK_PRINTSCREEN) {
+            if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
+                display->m_bScreenshotPending = true;
+            continue;
+        }
+        if (game == nullptr) continue;
+        int id = 0;
+        for (int slot = 0; slot < CVelGame::kKeyBindingCount && id == 0; ++slot)
+            if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == ctrl) id = slot + 1;
+        auto* active =
+            g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
+        if (active == nullptr) active = this;
+        switch (id) {
+        case 1:
+        case 3: active->OnLeftPanelButtonClick(0); break;
+        case 2: active->OnLeftPanelButtonClick(4); break;
+        case 4: active->OnLeftPanelButtonClick(2); break;
+        case 5: active->OnLeftPanelButtonClick(1); break;
+        case 6: active->OnLeftPanelButtonClick(5); break;
+        case 7: active->OnLeftPanelButtonClick(6); break;
+        case 8: active->OnLeftPanelButtonClick(7); break;
+        case 9:
+            if (SideSessionActive()) active->OnLeftPanelButtonClick(8);
+            break;
+        case 32: OnRestButtonClick(); break;
+        default:
+            if (id >= 176 && id <= 181) OnPortraitLClick(id - 176);
+            break;
+        }
+    }
 }

@@ -50,6 +50,9 @@ public:
     // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
     // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.
     void OnLeftPanelButtonClick(int button);
+    // The keys of the side screens: Escape back to the world, Print Screen, the left-panel keys,
+    // the rest key and the portrait keys, each bound key matched with the Ctrl state.
+    void OnSideScreenKeyDown(int count, uint8_t ctrl);
 
     int m_nSelectedCharacter = 0;
     int m_nPickedCharacter = -1;

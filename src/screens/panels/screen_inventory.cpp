@@ -230,44 +230,4 @@ void CScreenInventory::OnPortraitLClick(int index) {
     member->BuildCharacterTable();
 }
 
-void CScreenInventory::OnKeyDown(int count) {
-    const CVelGame* game = Game();
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    for (int i = 0; i < n; ++i) {
-        const int key = keys[i];
-        if (key == SDLK_ESCAPE) {
-            if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
-            continue;
-        }
-        if (key == SDLK_PRINTSCREEN) {
-            if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
-                display->m_bScreenshotPending = true;
-            continue;
-        }
-        if (game == nullptr) continue;
-        int id = 0;
-        for (int slot = 0; slot < CVelGame::kKeyBindingCount && id == 0; ++slot)
-            if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == m_nModifiers) id = slot + 1;
-        auto* active =
-            g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
-        if (active == nullptr) active = this;
-        switch (id) {
-        case 1:
-        case 3: active->OnLeftPanelButtonClick(0); break;
-        case 2: active->OnLeftPanelButtonClick(4); break;
-        case 4: active->OnLeftPanelButtonClick(2); break;
-        case 5: active->OnLeftPanelButtonClick(1); break;
-        case 6: active->OnLeftPanelButtonClick(5); break;
-        case 7: active->OnLeftPanelButtonClick(6); break;
-        case 8: active->OnLeftPanelButtonClick(7); break;
-        case 9:
-            if (InvSessionActive()) active->OnLeftPanelButtonClick(8);
-            break;
-        case 32: OnRestButtonClick(); break;
-        default:
-            if (id >= 176 && id <= 181) OnPortraitLClick(id - 176);
-            break;
-        }
-    }
-}
+void CScreenInventory::OnKeyDown(int count) { OnSideScreenKeyDown(count, m_nModifiers); }

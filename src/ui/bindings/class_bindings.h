@@ -32,6 +32,8 @@ void BindMoviesScreenClass(lua_State* L);
 void BindCreatePartyScreenClass(lua_State* L);
 void BindInventoryScreenClass(lua_State* L);
 void BindStoreScreenClass(lua_State* L);
+void BindWizSpellScreenClass(lua_State* L);
+void BindPriestSpellScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
 void BindWorldMapScreenClass(lua_State* L);

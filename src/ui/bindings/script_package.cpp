@@ -63,7 +63,7 @@ struct SScreenClass {
 };
 constexpr SScreenClass kScreenClasses[] = {
     {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
-    {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
+    {"CScreenConnection", nullptr},  {"CScreenWizSpell", BindWizSpellScreenClass}, {"CScreenPriestSpell", BindPriestSpellScreenClass},
     {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", nullptr},         {"CScreenWorldMap", BindWorldMapScreenClass},
     {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},
     {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
