@@ -48,6 +48,10 @@ public:
     // script's checkEntryComplete knows it, a notice shows. The UI hears of it either way. The
     // other players' journals follow with the journal packets.
     bool AddEntryAt(int32_t text, int chapter, uint32_t time, int16_t kind);
+    // The entry of that text becomes done; false when there is none.
+    bool MarkEntryDone(int32_t text);
+    // The entry of that text leaves the journal; false when there is none.
+    bool RemoveEntry(int32_t text);
     // The current chapter as AddEntry files entries.
     int GetCurrentChapter() const;
     // updateJournalEntry (text, time, kind, chapter, time text), protected.

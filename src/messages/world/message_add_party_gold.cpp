@@ -46,3 +46,15 @@ bool CMessageChangeReputation::Unmarshal(std::span<const uint8_t> packet) {
     ReadTargetReference(reader, m_targetId);
     return reader.I16(m_nChange);
 }
+
+void CMessageLeaveParty::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    payload = writer.Take();
+}
+
+bool CMessageLeaveParty::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "leave-party message");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
+                                  ReadPayloadEnd(reader));
+}

@@ -54,3 +54,15 @@ public:
 private:
     static bool s_bApplying;
 };
+
+// A creature leaves the party on its owner's machine. Nothing here builds it; peers may send it.
+class CMessageLeaveParty : public CEngineMessageOf<29, CEngineMessage::kRouteToOwner> {
+public:
+    CMessageLeaveParty() = default;
+    CMessageLeaveParty(int32_t sourceId, int32_t targetId) : CEngineMessageOf(sourceId, targetId) {}
+    // The target reference, (0, -1) for a gone target.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A reference that does not map arrives as target -1.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+};
