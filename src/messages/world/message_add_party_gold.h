@@ -16,7 +16,8 @@ public:
     CMessageAddPartyGold(int32_t amount, uint8_t mode, uint8_t feedback, int32_t sourceId = -1, int32_t targetId = -1);
     ~CMessageAddPartyGold() override;
 
-    int16_t GetRoute() const override { return kRouteAllRun; }
+    // Read at each send: in arena mode the change stays on the machine that makes it.
+    int16_t GetRoute() const override;
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
     void Marshal(std::vector<uint8_t>& payload) const override;
