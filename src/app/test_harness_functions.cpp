@@ -1441,6 +1441,20 @@ const luaL_Reg kVisualEffectHarnessFunctions[] = {
     {"cucumber_visual_cells", HarnessVisualCells},
 };
 
+// cucumber_progress(): the party's reputation and the number of map notes of the visible area.
+int HarnessProgress(lua_State* L) {
+    const CVelGame* game = Game();
+    const CGameArea* area = VisibleArea();
+    if (game == nullptr) return 0;
+    lua_pushinteger(L, game->m_nReputation);
+    lua_pushinteger(L, area != nullptr ? area->m_notes.m_lNotes.GetCount() : 0);
+    return 2;
+}
+
+const luaL_Reg kProgressHarnessFunctions[] = {
+    {"cucumber_progress", HarnessProgress},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1467,4 +1481,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kProgressHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -90,7 +90,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "ledger.\", replies \"\" \"\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: clerk "),
               "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
-              "\"1. Thank you.\" \"\"");
+              "\"1. Thank you.\" \"2. Write the day into the ledger for me.\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");

@@ -264,7 +264,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, "journal 0 to 1, entry 510 kind 4, says \"Hessa the Gate Warden - Then speak with the clerk; she keeps the ledger.\", "
                     "replies \"\" \"\", button \"Continue\"");
     ASSERT_TRUE(ReadLine(out, "ROAD: clerk ", line)) << out;
-    EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" \"\"");
+    EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" \"2. Write the day into the ledger for me.\"");
     ASSERT_TRUE(ReadLine(out, "ROAD: conversation over, ", line)) << out;
     EXPECT_EQ(line, "panel false, ledger 1");
     // The sample chest: opened by a click on it, the tonic and the cloak taken into the backpack,
