@@ -416,7 +416,8 @@ TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     Process(m_host);
     EXPECT_GT(packets, 1000);
     EXPECT_FALSE(m_host.Network().HasAnyMessage());
-    const std::set<uint8_t> followUps = {20, 55, 64, 71, 122};
+    // 65: the sound-set line of a queued action whose mutated id became action 132.
+    const std::set<uint8_t> followUps = {20, 55, 64, 65, 71, 122};
     for (CPlayerMessageQueue& queue : m_host.Network().m_queues)
         for (const CMessageRecord& record : queue.m_outgoing) {
             ASSERT_GE(record.m_data.size(), 3u);
