@@ -775,8 +775,8 @@ int main(int argc, char** argv) {
         .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
         .Transition(kReply | kEnds, 504)
-        .Transition(kReply | kCondition | kActions | kEnds, 2472, dialoguefile::kNone, 3, 4)
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
+        .Transition(kReply | kCondition | kActions | kEnds, 2472, dialoguefile::kNone, 3, 4)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
         .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);

@@ -69,17 +69,7 @@ void CMessageSetVariableRecord::Run() {
 }
 
 void CMessageStorePartyLocations::Run() {
-    CVelGame* game = Game();
-    if (game == nullptr) return;
-    CPointerList& list = m_bSecondList != 0 ? game->m_lstPartyLocations2 : game->m_lstPartyLocations;
-    list.DeleteAllObjects();
-    for (const SPartyLocationRecord& record : m_records) {
-        auto* location = new CStoredLocation;
-        location->m_area = record.m_area;
-        location->m_nX = record.m_nX;
-        location->m_nY = record.m_nY;
-        list.AddTail(location);
-    }
+    if (CVelGame* game = Game()) game->SetPartyLocations(m_bSecondList != 0, m_records);
 }
 
 void CMessageLoadWorldMap::Run() {

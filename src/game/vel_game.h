@@ -29,6 +29,7 @@
 
 class CAnimationHolder;
 struct CPosition;
+struct SPartyLocationRecord;
 struct CRectangle;
 class CBitmapImage;
 class CCellImage;
@@ -133,6 +134,8 @@ public:
     // Each party member's area and position (a member in no area takes the leader's) replaces the
     // first or second stored list, which the other machines then receive.
     void StorePartyLocations(bool second);
+    // The records replace the first or second stored list.
+    void SetPartyLocations(bool second, std::span<const SPartyLocationRecord> records);
     // Each party member to the stored location of its party slot, within its area or into
     // another; -1 when done.
     int16_t ReturnPartyToStoredLocations(bool second);

@@ -28,6 +28,14 @@ void CVelGame::StorePartyLocations(bool second) {
         record.m_nY = uint16_t(at.y);
         records.push_back(record);
     }
+    SetPartyLocations(second, records);
+    if (g_pVastelHollin == nullptr) return;
+    const int32_t leaderId = GetLeaderId();
+    g_pVastelHollin->GetMessageRouter().SendMessage(
+        new CMessageStorePartyLocations(second ? 1 : 0, std::move(records), leaderId, leaderId), false);
+}
+
+void CVelGame::SetPartyLocations(bool second, std::span<const SPartyLocationRecord> records) {
     CPointerList& list = second ? m_lstPartyLocations2 : m_lstPartyLocations;
     list.DeleteAllObjects();
     for (const SPartyLocationRecord& record : records) {
@@ -37,10 +45,6 @@ void CVelGame::StorePartyLocations(bool second) {
         location->m_nY = record.m_nY;
         list.AddTail(location);
     }
-    if (g_pVastelHollin == nullptr) return;
-    const int32_t leaderId = GetLeaderId();
-    g_pVastelHollin->GetMessageRouter().SendMessage(
-        new CMessageStorePartyLocations(second ? 1 : 0, std::move(records), leaderId, leaderId), false);
 }
 
 int16_t CVelGame::ReturnPartyToStoredLocations(bool second) {

@@ -91,6 +91,14 @@ local function hoverShot(label, name)
     end
     if wait > 300 then return finish('gave up: ' .. name .. ' is never under the pointer') end
 end
+-- Once she is under the pointer, a click on her walks the member up to talk.
+local function clickWarden(next)
+    if hoverShot('again') ~= true then return end
+    local x, y = cucumber_creature('Hessa')
+    cucumber_pointer_world(x, y, 'press')
+    cucumber_pointer_world(x, y, 'release')
+    return next
+end
 function stages.warden()
     if hoverShot('warden') ~= true then return end
     return 'greeted'
@@ -105,13 +113,7 @@ function stages.greeted()
     wait = 0
     return 'errandWarden'
 end
-function stages.errandWarden()
-    if hoverShot('again') ~= true then return end
-    local x, y = cucumber_creature('Hessa')
-    cucumber_pointer_world(x, y, 'press')
-    cucumber_pointer_world(x, y, 'release')
-    return 'wardenTalk'
-end
+function stages.errandWarden() return clickWarden('wardenTalk') end
 function stages.wardenTalk()
     wait = wait + 1
     local shown, dialogue = cucumber_conversation()
@@ -165,13 +167,7 @@ function stages.errand()
     return 'shelter'
 end
 -- Asked for shelter, the warden hands the party on to the ledger clerk.
-function stages.shelter()
-    if hoverShot('again') ~= true then return end
-    local x, y = cucumber_creature('Hessa')
-    cucumber_pointer_world(x, y, 'press')
-    cucumber_pointer_world(x, y, 'release')
-    return 'shelterTalk'
-end
+function stages.shelter() return clickWarden('shelterTalk') end
 function stages.shelterTalk()
     wait = wait + 1
     local shown, dialogue = cucumber_conversation()
@@ -219,13 +215,7 @@ function stages.ledger()
     wait = 0
     return 'wardenAgain'
 end
-function stages.wardenAgain()
-    if hoverShot('again') ~= true then return end
-    local x, y = cucumber_creature('Hessa')
-    cucumber_pointer_world(x, y, 'press')
-    cucumber_pointer_world(x, y, 'release')
-    return 'wardenTalk'
-end
+function stages.wardenAgain() return clickWarden('wardenTalk') end
 -- The reply's action runs in the warden's own next step once the conversation has ended.
 function stages.provoked()
     wait = wait + 1
