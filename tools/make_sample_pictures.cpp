@@ -1148,6 +1148,93 @@ bool PutBurstCells(const std::string& folder) {
 }
 }  // namespace
 
+// ---- the world map: its background, the area icons and the party's marker ----
+namespace {
+
+// A country of meadows with a river from the north-east and the roads between the sample's
+// places, in one palette, as large as the world map's view: the places of the 640 x 480 map are
+// scaled to it.
+std::vector<uint8_t> WorldMapBackground() {
+    constexpr int w = 1000, h = 564;
+    CMosaicSource m;
+    m.m_nWidth = w;
+    m.m_nHeight = h;
+    std::vector<uint8_t> palette(1024, 0);
+    for (int i = 0; i < 64; ++i) {  // 0-63 meadow shades, 64-79 river, 80-95 road
+        palette[size_t(i) * 4] = uint8_t(60 + i / 2), palette[size_t(i) * 4 + 1] = uint8_t(120 + i), palette[size_t(i) * 4 + 2] = uint8_t(80 + i);
+    }
+    for (int i = 0; i < 16; ++i) {
+        palette[size_t(64 + i) * 4] = uint8_t(170 + i * 4), palette[size_t(64 + i) * 4 + 1] = uint8_t(110 + i * 3), palette[size_t(64 + i) * 4 + 2] = uint8_t(40 + i);
+        palette[size_t(80 + i) * 4] = uint8_t(90 + i), palette[size_t(80 + i) * 4 + 1] = uint8_t(140 + i * 2), palette[size_t(80 + i) * 4 + 2] = uint8_t(180 + i * 2);
+    }
+    m.m_palettes = {palette};
+    m.m_pixels.resize(size_t(w) * h);
+    const auto nearSegment = [](int x, int y, int mapAx, int mapAy, int mapBx, int mapBy, int width) {
+        const double ax = mapAx * w / 640.0, ay = mapAy * h / 480.0, bx = mapBx * w / 640.0, by = mapBy * h / 480.0;
+        const double dx = bx - ax, dy = by - ay, t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double px = ax + t * dx - x, py = ay + t * dy - y;
+        return px * px + py * py <= width * width;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t v = uint8_t(((x * 13 + y * 7) ^ (x * y)) % 24 + (y * 30) / h);
+            const int river = int(660 + 90 * std::sin(y / 80.0) - y / 2);
+            if (std::abs(x - river) < 9) v = uint8_t(64 + (x + y) % 16);
+            if (nearSegment(x, y, 160, 220, 210, 330, 3) || nearSegment(x, y, 160, 220, 300, 120, 3) ||
+                nearSegment(x, y, 210, 330, 340, 400, 3) || nearSegment(x, y, 340, 400, 300, 120, 3))
+                v = uint8_t(80 + (x * 3 + y) % 16);
+            m.m_pixels[size_t(y) * w + x] = v;
+        }
+    return WriteMosaic(m);
+}
+
+// Three sequences (a hall, a hill, a yard) of six frames: 0 open, 1 visited, 2 out of reach,
+// 3 chosen, 4 and 5 the hover's pulse.
+std::vector<uint8_t> WorldMapIcons() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    const auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+        s.m_palette[size_t(i) * 4] = b, s.m_palette[size_t(i) * 4 + 1] = g, s.m_palette[size_t(i) * 4 + 2] = r;
+    };
+    constexpr uint8_t kOpenFill = 40, kVisitedFill = 41, kFarFill = 42, kChosenFill = 43, kPulseA = 44, kPulseB = 45;
+    set(kOpenFill, 230, 160, 150), set(kVisitedFill, 200, 240, 200), set(kFarFill, 120, 130, 150);
+    set(kChosenFill, 250, 220, 90), set(kPulseA, 255, 240, 180), set(kPulseB, 240, 200, 120);
+    const uint8_t fills[6] = {kOpenFill, kVisitedFill, kFarFill, kChosenFill, kPulseA, kPulseB};
+    for (int sequence = 0; sequence < 3; ++sequence) {
+        std::vector<uint16_t> cycle;
+        for (int frame = 0; frame < 6; ++frame) {
+            const int grow = frame >= 3 ? 2 : 0;
+            s.m_frames.push_back(Shape(28, 28, 14, 14, fills[frame], [sequence, grow](int x, int y) {
+                const int dx = x - 14, dy = y - 14;
+                if (sequence == 0) return std::abs(dx) <= 8 + grow && dy >= -4 - grow && dy <= 9 + grow;  // a hall
+                if (sequence == 1) return dy <= 9 + grow && std::abs(dx) * 2 <= dy + 12 + grow;          // a hill
+                return dx * dx + dy * dy <= (9 + grow) * (9 + grow);                                     // a yard
+            }));
+            cycle.push_back(uint16_t(s.m_frames.size() - 1));
+        }
+        s.m_cycles.push_back(cycle);
+    }
+    return WriteCellAnimation(s);
+}
+
+// The party's marker: a pin, its point at the place.
+std::vector<uint8_t> WorldMapMarker() {
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    s.m_frames.push_back(Shape(20, 30, 10, 28, kCross, [](int x, int y) {
+        const int dx = x - 10, dy = y - 8;
+        return dx * dx + dy * dy <= 36 || (y > 8 && y <= 28 && std::abs(dx) * 20 <= (28 - y) * 5);
+    }));
+    s.m_cycles.push_back({0});
+    return WriteCellAnimation(s);
+}
+
+bool PutWorldMapPictures(const std::string& folder) {
+    return Put(folder + "/WMSAMPLE.mos", WorldMapBackground()) && Put(folder + "/WMSMICON.bam", WorldMapIcons()) &&
+           Put(folder + "/WMDAG.bam", WorldMapMarker());
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample_pictures FOLDER\n");
@@ -1204,5 +1291,6 @@ int main(int argc, char** argv) {
     ok = ok && PutProjectileCells(folder);
     ok = ok && PutSampleVisualEffects(folder);
     ok = ok && PutBurstCells(folder);
+    ok = ok && PutWorldMapPictures(folder);
     return ok ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // make_sample_start_game FOLDER: writes what a new game of the sample installation reads into
 // FOLDER: the start game file VASTEL.GAM through the engine's game-file layout (a start clock, no
 // party and no visible area, a few global variables and a familiar block), and the world map
-// WORLDMAP.wmp with the sample's one area, visible and open to travel.
+// WORLDMAP.wmp with the sample's areas, the hall's yard and the ford on the road.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -65,6 +65,23 @@ int main(int argc, char** argv) {
     hill.m_groups[0].push_back({.m_nDestination = 0, .m_entrance = "Gate", .m_nTravelTime = 6,
                                 .m_encounters = {"SMPLWILD"}, .m_nProbability = 0});
     map.m_areas = {sample, hill, wild};
+    // The yard and the ford: out of the hall's west edge the yard is four hours' walk
+    // (one unit); from the yard the road to the hill (two units) is waylaid once for certain at
+    // the ford (probability 150), then half the time.
+    map.m_background = "WMSAMPLE";
+    map.m_icons = "WMSMICON";
+    map.m_nMapFlags = 0x2;  // the icons keep their own colours
+    SWorldMapAreaSketch yard{.m_name = "SMPLYARD", .m_secondName = "SMPLYARD", .m_nFlags = 0x5, .m_nX = 210, .m_nY = 330,
+                             .m_nScreenValue = 2};
+    SWorldMapAreaSketch ford{.m_name = "SMPLFORD", .m_nX = 340, .m_nY = 400, .m_nScreenValue = 1};
+    yard.m_nNameRef = yard.m_nTooltipRef = 2316;
+    ford.m_nNameRef = ford.m_nTooltipRef = 2317;
+    map.m_areas[0].m_groups[3].push_back({.m_nDestination = 3, .m_entrance = "FromWest", .m_nTravelTime = 1, .m_nSecond = 0x8});
+    yard.m_groups[0].push_back({.m_nDestination = 0, .m_entrance = "Entry1", .m_nTravelTime = 1, .m_nSecond = 0x1});
+    yard.m_groups[1].push_back({.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 2,
+                                .m_encounters = {"SMPLFORD"}, .m_nProbability = 150});
+    map.m_areas.push_back(yard);
+    map.m_areas.push_back(ford);
     if (!WriteFileBytes(std::string(argv[1]) + "/WORLDMAP.wmp", WriteWorldMap({map}))) return 1;
     return 0;
 }

@@ -1053,6 +1053,8 @@ public:
     int16_t LeaveParty();
     // 19 and 382 (the script name replacing an older holder), 21.
     int16_t JoinPartyAction(CGameEntity* target);
+    // Action 93 at a travel region.
+    int16_t LeaveAreaThroughRegion(CGameEntity* target);
     int16_t JoinPartyKeepNameAction(CGameEntity* target);
     int16_t LeavePartyAction(CGameEntity* target);
     // Takes the equipping effects and looks of the slot's item off: a worn slot always; a weapon,

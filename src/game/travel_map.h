@@ -58,12 +58,20 @@ public:
     struct SMapEntry : CTravelMapRecord<kMapEntrySize> {
         uint32_t Width() const { return U32(8); }
         uint32_t Height() const { return U32(12); }
+        // Kept in ranges the map itself only carries: the background mosaic, the area icons'
+        // cell image and the map's own flags (bit 0 icon colours without the palette distances,
+        // bit 1 no icon palette).
+        CResourceName BackgroundName() const { return Name(0); }
+        CResourceName IconsName() const { return Name(16); }
+        uint32_t MapFlags() const { return U32(24); }
     };
     struct SArea : CTravelMapRecord<kAreaEntrySize> {
         CResourceName GetName() const { return Name(0); }
         CResourceName GetSecondName() const { return Name(8); }
         uint32_t Flags() const { return U32(48); }
         void SetFlags(uint32_t flags) { SetU32(48, flags); }
+        uint32_t IconSequence() const { return U32(52); }
+        uint32_t CaptionRef() const { return U32(64); }
         int32_t X() const { return int32_t(U32(56)); }
         int32_t Y() const { return int32_t(U32(60)); }
         uint32_t GroupStart(int group) const { return U32(80 + 8 * size_t(group)); }
@@ -77,9 +85,13 @@ public:
         static constexpr size_t kEncounterOffset = 44;
         uint32_t Destination() const { return U32(0); }
         void SetDestination(uint32_t area) { SetU32(0, area); }
+        std::string_view EntryName() const { return Text(4, 32); }
         uint32_t TravelTime() const { return U32(36); }
+        // Bit 0 north, 1 east, 2 south, 3 west.
+        uint32_t EntrySides() const { return U32(40); }
         CResourceName Encounter(int i) const { return Name(kEncounterOffset + 8 * size_t(i)); }
         uint32_t Probability() const { return U32(84); }
+        void SetProbability(uint32_t value) { SetU32(84, value); }
     };
     struct SMap {
         SMapEntry m_entry;

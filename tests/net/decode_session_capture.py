@@ -10,6 +10,18 @@ password's bytes anywhere, or a proof that is not HMAC-SHA256(nonce, password) z
 The pause packets are engine messages in data packets (0xFF, two letters, the payload):
 "QA" the pause state, host only, 9 bytes: hard-paused, new state, player id (32-bit), reason,
 toggle, host-lock; "QR" a client's pause request, 2 bytes: reason, wanted state.
+The world map's: "ma" the host's travel order and "mQ" a client's request, both a length byte and
+the area name (at most 8), the link (32-bit), a length byte and the entry name (at most 32), the
+direction (16-bit), the encounter flag and the travel ticks (32-bit), names without "/", "\\",
+".." or control characters; "ms" the host's map state, 9 bytes: open flag, player id, exit
+direction (both 32-bit); "mc" a client's closing of its map, no payload.
+
+The journal packets, the host's announcements in capitals and the clients' requests in small
+letters: "jA"/"jE" an entry (J1: int32 reference, int32 chapter 0..29, int32 time, uint16 kind, 14
+bytes); "jD"/"jd" done and "jR"/"jr" removed (int32 reference); "jC"/"jc" a note's new text (J2:
+int32 length and the text, uint8 mask, int32 chapter, int32 reference; length + 13 bytes); "jU"/"ju"
+a note (J3: int32 length and the text, uint8 kind, int32 chapter, int32 time, int32 position,
+uint16 visibility, int32 reference, -1 new; length + 23 bytes).
 
 usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
 """
@@ -40,8 +52,61 @@ PAUSE_PACKETS = {
 }
 
 
+WORLD_MAP_PACKETS = {
+    b"ma": ("WORLD_MAP_TRAVEL", "host"),
+    b"mQ": ("WORLD_MAP_REQUEST", "client"),
+    b"ms": ("WORLD_MAP_STATE", "host"),
+    b"mc": ("WORLD_MAP_CLOSED", "client"),
+}
+
+
+def plain_name(name):
+    return b".." not in name and not any(c in b"/\\" or c < 0x20 or c == 0x7F for c in name)
+
+
+def world_map_packet(body, sender, faults):
+    """The line for a world-map packet: its fields, or its name and "cut" when they do not fit."""
+    name, allowed = WORLD_MAP_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    payload = body[3:]
+    if body[1:3] == b"ms":
+        if len(payload) != 9:
+            faults.append("%s of %d bytes" % (name, len(payload)))
+            return name + " cut"
+        return name + " " + " ".join(str(v) for v in struct.unpack("<Bii", payload))
+    if body[1:3] == b"mc":
+        if payload:
+            faults.append("%s of %d bytes" % (name, len(payload)))
+        return name
+    try:
+        at = 0
+        area_length = payload[at]
+        area = payload[at + 1:at + 1 + area_length]
+        at += 1 + area_length
+        (link,) = struct.unpack_from("<i", payload, at)
+        at += 4
+        entry_length = payload[at]
+        entry = payload[at + 1:at + 1 + entry_length]
+        at += 1 + entry_length
+        direction, encounter, ticks = struct.unpack_from("<hBi", payload, at)
+        at += 7
+    except (IndexError, struct.error):
+        faults.append("%s cut" % name)
+        return name + " cut"
+    if at != len(payload) or area_length > 8 or entry_length > 32 or len(entry) != entry_length:
+        faults.append("%s with fields that do not fit its %d bytes" % (name, len(payload)))
+    if not plain_name(area) or not plain_name(entry):
+        faults.append("%s naming a path" % name)
+    return "%s %s %d %s %d %d %d" % (name, area.decode("latin-1"), link, entry.decode("latin-1") or "-", direction,
+                                      encounter, ticks)
+
+
 def pause_packet(body, sender, faults):
-    """The line for a pause packet sent by the sender, or None when the data is something else."""
+    """The line for a pause or world-map packet sent by the sender, or None when the data is
+    something else."""
+    if len(body) >= 3 and body[0] == 0xFF and body[1:3] in WORLD_MAP_PACKETS:
+        return world_map_packet(body, sender, faults)
     if len(body) < 3 or body[0] != 0xFF or body[1:3] not in PAUSE_PACKETS:
         return None
     name, size, allowed, layout = PAUSE_PACKETS[body[1:3]]
@@ -51,6 +116,51 @@ def pause_packet(body, sender, faults):
         faults.append("%s of %d bytes" % (name, len(body) - 3))
         return name + " cut"
     return name + " " + " ".join(str(v) for v in struct.unpack_from(layout, body, 3))
+
+
+JOURNAL_PACKETS = {
+    b"jA": ("JOURNAL_ADDED", "host", "J1"), b"jE": ("JOURNAL_ADD_REQUEST", "client", "J1"),
+    b"jD": ("JOURNAL_DONE", "host", "R"), b"jd": ("JOURNAL_DONE_REQUEST", "client", "R"),
+    b"jR": ("JOURNAL_REMOVED", "host", "R"), b"jr": ("JOURNAL_REMOVE_REQUEST", "client", "R"),
+    b"jC": ("JOURNAL_CHANGED", "host", "J2"), b"jc": ("JOURNAL_CHANGE_REQUEST", "client", "J2"),
+    b"jU": ("JOURNAL_NOTE", "host", "J3"), b"ju": ("JOURNAL_NOTE_REQUEST", "client", "J3"),
+}
+
+
+def journal_packet(body, sender, faults):
+    """The line for a journal packet, or None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in JOURNAL_PACKETS:
+        return None
+    name, allowed, layout = JOURNAL_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    payload = body[3:]
+    try:
+        if layout == "J1":
+            if len(payload) != 14:
+                raise ValueError("%d bytes" % len(payload))
+            reference, chapter, time, kind = struct.unpack("<iiiH", payload)
+            if not 0 <= chapter <= 29:
+                faults.append("%s of chapter %d" % (name, chapter))
+            return "%s %d %d %d %d" % (name, reference, chapter, time, kind)
+        if layout == "R":
+            if len(payload) != 4:
+                raise ValueError("%d bytes" % len(payload))
+            return "%s %d" % (name, struct.unpack("<i", payload)[0])
+        (length,) = struct.unpack_from("<i", payload)
+        fixed = 9 if layout == "J2" else 19
+        if length < 0 or len(payload) != 4 + length + fixed:
+            raise ValueError("%d bytes for a text of %d" % (len(payload), length))
+        words = payload[4:4 + length].decode("utf-8", "replace")
+        rest = payload[4 + length:]
+        if layout == "J2":
+            mask, chapter, reference = struct.unpack("<Bii", rest)
+            return "%s %r %d %d %d" % (name, words, mask, chapter, reference)
+        kind, chapter, time, position, visibility, reference = struct.unpack("<BiiiHi", rest)
+        return "%s %r %d %d %d %d %d %d" % (name, words, kind, chapter, time, position, visibility, reference)
+    except (ValueError, struct.error) as error:
+        faults.append("%s: %s" % (name, error))
+        return name + " cut"
 
 
 def text(field):
@@ -95,7 +205,7 @@ def main():
                 faults.append("data packet of %d bytes" % len(packet))
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
-            line = pause_packet(packet[8:], args.sender, faults)
+            line = pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults)
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

@@ -477,14 +477,19 @@ end
 -- The exit strip lies below: the player scrolls down with the keyboard until it shows, then clicks
 -- on it.
 local scrolls = 0
-function stages.scroll()
-    if not done() then return end
-    local x, y = cucumber_screen_point(exitX, exitY)
-    -- In view means above the action bar, where a click reaches the world.
+-- The window pixel of a world point in view, which means above the action bar, where a click
+-- reaches the world; nothing otherwise.
+local function pointInView(worldX, worldY)
+    local x, y = cucumber_screen_point(worldX, worldY)
     local _, screenHeight = Velmora_GetScreenSize()
     local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
     local _, barTop = cucumber_window_point(0, screenHeight - (barHeight or 0))
-    if x ~= nil and y > barTop - 8 then x = nil end
+    if x ~= nil and y > barTop - 8 then return nil end
+    return x, y
+end
+function stages.scroll()
+    if not done() then return end
+    local x, y = pointInView(exitX, exitY)
     if x == nil then
         scrolls = scrolls + 1
         if scrolls > 30 then return finish('gave up: the view does not scroll to the exit') end
@@ -607,6 +612,75 @@ function stages.portraitCentred()
     print(string.format('PLAYER: portrait double click off centre %d before, %d after, selected %d slot %d',
                         math.floor(viewBefore), math.floor(offCentre()), count, slot))
     ask('shot portraits')
+    return 'westRoad'
+end
+
+-- Out over the meadow's west edge south of the hall onto the world map; the yard picked on it with
+-- the pointer and Travel: the party arrives there in formation, the clock on by the journey.
+local roadX, roadY, roadKeys, clockBefore = 16, 736, 0, 0
+function stages.westRoad()
+    if not done() then return end
+    local x, y = pointInView(roadX, roadY)
+    if x == nil then
+        roadKeys = roadKeys + 1
+        if roadKeys > 40 then return finish('gave up: the west road does not come into view') end
+        local _, _, _, _, _, _, h, vx, vy = cucumber_view()
+        ask(roadX < vx + 32 and 'key Left' or (roadY < vy + 32 and 'key Up' or 'key Down'))
+        return
+    end
+    clockBefore = timer:GetCurrentTime()
+    ask('click %d %d the west road', x, y)
+    wait = 0
+    return 'worldMapOpening'
+end
+
+function stages.worldMapOpening()
+    if not done() then return end
+    wait = wait + 1
+    if not active(worldMapScreen) then
+        if wait > 1500 then return finish('gave up: the world map did not open') end
+        return
+    end
+    print(string.format('PLAYER: world map open, travel button %s', tostring(worldMapScreen:IsTravelButtonVisible())))
+    ask('shot worldmap')
+    return 'worldMapPick'
+end
+
+function stages.worldMapPick()
+    if not done() then return end
+    -- The yard's place on the 640 x 480 background, which the map item's rectangle scales.
+    local ix, iy, iw, ih = Velmora_GetAreaScreen('WORLD_MAP_AREA')
+    if ix == nil then return finish('gave up: no world map item') end
+    local x, y = cucumber_window_point(ix + math.floor(210 * iw / 640), iy + math.floor(330 * ih / 480))
+    ask('click %d %d the yard', x, y)
+    return 'worldMapPicked'
+end
+
+function stages.worldMapPicked()
+    if not done() then return end
+    print(string.format('PLAYER: yard picked, travel clickable %s', tostring(worldMapScreen:IsTravelButtonClickable())))
+    local x, y = player.itemPoint('worldMapTravel')
+    if x == nil then return finish('gave up: no travel button') end
+    ask('click %d %d travel', x, y)
+    wait = 0
+    return 'travelled'
+end
+
+function stages.travelled()
+    if not done() then return end
+    wait = wait + 1
+    if not active(worldScreen) or cucumber_area() ~= 'SMPLYARD' or not standing() then
+        if wait > 600 then return finish('gave up: the party did not arrive in the yard') end
+        return
+    end
+    local places = {}
+    for slot = 0, 5 do
+        local x, y = cucumber_member(slot)
+        if x ~= nil then places[#places + 1] = string.format('%d,%d', x, y) end
+    end
+    print(string.format('PLAYER: arrived in %s after %d, members at %s', cucumber_area(),
+                        timer:GetCurrentTime() - clockBefore, table.concat(places, ' ')))
+    ask('shot yard')
     return 'end'
 end
 

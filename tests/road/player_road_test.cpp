@@ -81,7 +81,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_EQ(LineAfter(out, "PLAYER: box opened showing "), "Emberforged Shortsword, Draught of Mending, -, -");
     EXPECT_EQ(LineAfter(out, "PLAYER: box sprung "), "1 floating A needle springs from the lock!");
     // The gate warden's conversation through the panel's buttons: the shelter reply files the
-    // journal entry, the button that goes on hands over to the ledger clerk, his reply ends it.
+    // journal entry, the button that goes on hands over to the ledger clerk, his first reply ends it.
     EXPECT_EQ(LineAfter(out, "PLAYER: warden "),
               "VMWARD1 says \"Hessa the Gate Warden - Halt, seasoned traveller. The road to Ashcrest is closed after "
               "dark. What brings you here?\", replies \"1. I seek shelter for the night.\" \"2. Nothing. Farewell.\"");
@@ -90,7 +90,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "ledger.\", replies \"\" \"\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: clerk "),
               "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
-              "\"1. Thank you.\" \"2. Write the day into the ledger for me.\"");
+              "\"1. Thank you.\" \"2. Tell the warden her errand is done: my name is in your ledger.\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");
@@ -152,11 +152,22 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_GT(before, 100) << centred;
     EXPECT_LT(after + 64, before) << centred;
     EXPECT_EQ(count, 1) << centred;
+    // Out of the west road onto the world map, the yard picked with the pointer, travelled to.
+    EXPECT_EQ(LineAfter(out, "PLAYER: world map open, travel button "), "true") << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: yard picked, travel clickable "), "true") << out;
+    const std::string arrival = LineAfter(out, "PLAYER: arrived in ");
+    int journey = 0;
+    char yard[16] = {};
+    ASSERT_EQ(std::sscanf(arrival.c_str(), "%15s after %d", yard, &journey), 2) << out;
+    EXPECT_STREQ(yard, "SMPLYARD");
+    // One unit of four hours (18,000 ticks) on the road, after the walk to the edge.
+    EXPECT_GE(journey, 18000) << arrival;
+    EXPECT_LT(journey, 18000 + 2000) << arrival;
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits"};
+                           "outside", "exit",  "drag", "portraits", "worldmap", "yard"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -31,10 +31,17 @@ std::vector<uint8_t> WriteWorldMap(const std::vector<SWorldMapSketch>& maps) {
     size_t linkOffset = areaOffset;
     for (const SWorldMapSketch& map : maps) linkOffset += map.m_areas.size() * CTravelMap::kAreaEntrySize;
     for (const SWorldMapSketch& map : maps) {
-        Carried(w, map, 8);
+        if (map.m_background.empty()) Carried(w, map, 8);
+        else w.Text(map.m_background, 8);
         w.U32(map.m_nWidth);
         w.U32(map.m_nHeight);
-        Carried(w, map, 16);
+        if (map.m_icons.empty()) Carried(w, map, 8);
+        else w.Text(map.m_icons, 8);
+        if (map.m_nMapFlags == 0) Carried(w, map, 8);
+        else {
+            w.U32(map.m_nMapFlags);
+            Carried(w, map, 4);
+        }
         w.U32(uint32_t(map.m_areas.size()));
         w.U32(uint32_t(areaOffset));
         w.U32(uint32_t(linkOffset));

@@ -9,8 +9,8 @@
 struct SWorldMapLinkSketch {
     uint32_t m_nDestination = 0;
     std::string m_entrance;
-    uint32_t m_nTravelTime = 0;
-    uint32_t m_nSecond = 0;
+    uint32_t m_nTravelTime = 0;  // in units of four hours
+    uint32_t m_nSecond = 0;      // the entry sides: bit 0 north, 1 east, 2 south, 3 west
     std::array<std::string, 5> m_encounters;
     uint32_t m_nProbability = 0;
 };
@@ -22,7 +22,7 @@ struct SWorldMapAreaSketch {
     int32_t m_nY = 0;
     uint32_t m_nNameRef = 0;
     uint32_t m_nTooltipRef = 0;
-    uint32_t m_nScreenValue = 0;
+    uint32_t m_nScreenValue = 0;  // the area's icon sequence
     // Groups A, B, C and D; an area's links are laid out group A, D, C, B, area after area.
     std::array<std::vector<SWorldMapLinkSketch>, 4> m_groups;
 };
@@ -30,6 +30,11 @@ struct SWorldMapSketch {
     std::vector<SWorldMapAreaSketch> m_areas;
     uint32_t m_nWidth = 640;
     uint32_t m_nHeight = 480;
+    // The background mosaic, the icons' cell animation and the map's flags; empty names and a
+    // zero flags word leave those bytes to the pattern.
+    std::string m_background;
+    std::string m_icons;
+    uint32_t m_nMapFlags = 0;
     // Not 0: every range the engine only carries is filled with bytes counting up from it.
     uint8_t m_nPattern = 0;
 };

@@ -55,7 +55,7 @@ constexpr SSpriteActionEntry kEntries[] = {
     {90, "MoveToPoint", kNoTarget, 0, 1, kMarker, T::kMovement, &CGameSprite::MoveToPointAction},
     {91, "OpenWorldMap", kNoTarget, -1, -1, 0, T::kWorldMap, nullptr},
     {92, "SelectWeapon", kNoTarget, -1, -1, 0, T::kItems, &CGameSprite::SelectWeaponAction},
-    {93, "UseTravelRegion", kNoTarget, -1, -1, 0, T::kTravelRegions, nullptr},
+    {93, "UseTravelRegion", kNoTarget, -1, -1, 0, T::kTravelRegions, &CGameSprite::LeaveAreaThroughRegion},
     {94, "AttackOneRound", kCreatureTarget, -1, -1, 0, T::kMovement, nullptr},
     {95, "CastSpellAtPoint", kNoTarget, -1, -1, 0, T::kCasting, &CGameSprite::CastSpellAtPointAction},
     {96, "Rest", kNoTarget, -1, -1, 0, T::kItems, &CGameSprite::RestAction},

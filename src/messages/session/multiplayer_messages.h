@@ -5,10 +5,11 @@
 #include <span>
 #include <vector>
 
+#include "core/types/text_string.h"
+#include "resources/resource_name.h"
+
 class CHollin;
 class CItemInstance;
-class CResourceName;
-class CTextString;
 
 // The multiplayer messages of a session: player-slot state, departed players, removed objects.
 class CMultiplayerMessages {
@@ -56,6 +57,18 @@ public:
     bool OnFromInGameRequest(int slot, std::span<const uint8_t> packet);
     // Client, from the host: the flag; 1 calls the party back to the multiplayer screen.
     bool OnFromInGame(int slot, std::span<const uint8_t> packet);
+
+    // ---- the game-option flags ----
+    // Host: "MN" with the flag byte (bit 0 legacy mode, bit 1 story mode, bits 2 and 3 the
+    // nightmare bonuses of gold and experience) to the named player, or with an empty name to all.
+    bool SendGameOptionFlags(const CTextString& name);
+    // Client: "Mn", the host's flags asked for; they arrive as "MN".
+    bool RequestGameOptionFlags();
+    // Host: the asking player gets the flags.
+    bool OnGameOptionFlagsRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host only and with exactly its byte: the four options and the two modes'
+    // variables as the host has them.
+    bool OnGameOptionFlags(int slot, std::span<const uint8_t> packet);
 
     // ---- the dialogue lock ----
     // Asks for the one conversation at a time that pauses the game. Host: 0 while the game is
@@ -282,6 +295,72 @@ public:
     // four bytes cleared); -2 for the call that sends the request, and on a host whose request
     // field holds anything but 0 or 1; 0 while waiting.
     int16_t SynchroniseWithHost();
+    // ---- the journal (multiplayer_journal.cpp): the host announces, a client asks ----
+    // J1: reference, chapter, time, kind. "jA" host to all, "jE" a client's request.
+    bool SendJournalEntryAdded(int32_t text, int32_t chapter, int32_t time, uint16_t kind);
+    bool SendJournalEntryAddRequest(int32_t text, int32_t chapter, int32_t time, uint16_t kind);
+    // A reference alone: "jD"/"jd" done, "jR"/"jr" removed.
+    bool SendJournalEntryDone(int32_t text);
+    bool SendJournalEntryDoneRequest(int32_t text);
+    bool SendJournalEntryRemoved(int32_t text);
+    bool SendJournalEntryRemoveRequest(int32_t text);
+    // J2: a note's new text (empty: deleted), the sender's visibility mask, the chapter and the
+    // note's reference. "jC" host to all, "jc" a client's request.
+    bool SendJournalEntryChanged(const CTextString& text, uint8_t mask, int32_t chapter, int32_t reference);
+    bool SendPacketjc(const CTextString& text, uint8_t mask, int32_t chapter, int32_t reference);
+    // J3: a user note: text, kind, chapter, time, insertion position, visibility, reference (-1
+    // new). "jU" host to all, "ju" a client's request.
+    bool SendJournalUserEntry(const CTextString& text, uint8_t kind, int32_t chapter, int32_t time, int32_t position,
+                              uint16_t visibility, int32_t reference);
+    bool SendJournalUserEntryRequest(const CTextString& text, uint8_t kind, int32_t chapter, int32_t time,
+                                     int32_t position, uint16_t visibility, int32_t reference);
+    // Announcements are taken from the host only, requests by the host only; a packet cut short
+    // is logged with its code and the offset where it ends, and changes nothing.
+    bool OnJournalEntryAdded(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryAddRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryDone(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryDoneRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryRemoved(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryRemoveRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryChanged(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryChangeRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalUserEntry(int slot, std::span<const uint8_t> packet);
+    bool OnJournalUserEntryRequest(int slot, std::span<const uint8_t> packet);
+    // Set while a journal packet is applied: the journal then sends nothing, and the host's
+    // AddEntryAt ignores the call.
+    bool m_bApplyingRemoteJournal = false;
+    // ---- the world map's travel (multiplayer_world_map.cpp) ----
+    // The journey of "ma" and "mQ": area name and entry name each behind a length byte, the link
+    // the party stands on, the entry direction, the encounter flag and the travel ticks.
+    struct SWorldMapTravel {
+        CResourceName m_area;
+        int32_t m_nLink = -1;
+        CTextString m_entry;
+        int16_t m_nDirection = 0;
+        uint8_t m_bEncounter = 0;
+        int32_t m_nTicks = 0;
+    };
+    static std::vector<uint8_t> WriteWorldMapTravel(const SWorldMapTravel& travel);
+    // False for a payload of the wrong length, an area name over 8 bytes, an entry name over 32, or
+    // a name that is not a plain resource or entrance name; offset is where it went wrong.
+    static bool ReadWorldMapTravel(std::span<const uint8_t> payload, SWorldMapTravel& travel, size_t& offset);
+    // Host: "ma" to all. Client: "mQ" to the host. False outside the matching side of a session.
+    bool SendWorldMapTravel(const CResourceName& area, int32_t link, const CTextString& entry, int16_t direction,
+                            bool encounter, int32_t ticks);
+    bool SendWorldMapTravelRequest(const CResourceName& area, int32_t link, const CTextString& entry,
+                                   int16_t direction, bool encounter, int32_t ticks);
+    // Host: "ms" to all: open flag, the player who may travel, the exit direction.
+    bool SendPacketms(uint8_t open, int32_t playerId, int32_t value);
+    // Client: "mc" to the host, the map closed here.
+    bool SendWorldMapClosed();
+    // Client, from the host's slot only: the journey made here too.
+    bool OnWorldMapTravel(int slot, std::span<const uint8_t> packet);
+    // Host, from a player with the travel permission: the journey made for everybody.
+    bool OnWorldMapTravelRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host's slot only: the map opened (travel only for the named player) or closed.
+    bool OnWorldMapState(int slot, std::span<const uint8_t> packet);
+    // Host: a client closed its map; everybody's closes.
+    bool OnWorldMapClosed(int slot, std::span<const uint8_t> packet);
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {

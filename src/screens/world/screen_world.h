@@ -216,6 +216,15 @@ public:
     // An action waiting for a target ends: the game's state 0, the bar's state applied again and
     // the pending use and temporary cursor reset.
     void CancelPendingAction();
+    // The world map opened for the player who walked out at an area's edge: every machine sees it,
+    // only that player may travel.
+    void OpenWorldMapForPlayer(int32_t playerId, int32_t value);
+    // The host opens it with its next pending operations.
+    void SetPendingWorldMap(int32_t playerId, int32_t value) {
+        m_aPendingWorldMap[0] = playerId;
+        m_aPendingWorldMap[1] = value;
+        m_bPendingWorldMap = 1;
+    }
     // A quick save under the game's current save name when the game may be saved now; a refusal
     // shows its reason in the message box.
     void OnQuickSaveButtonClick(bool flag);

@@ -297,7 +297,10 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         m_pendingMovie = m_pendingSyncMovie;
         m_bPendingSyncMovie = 0;
     }
-    if (m_bPendingWorldMap && ready) m_bPendingWorldMap = 0;
+    if (m_bPendingWorldMap && ready) {
+        m_bPendingWorldMap = 0;
+        OpenWorldMapForPlayer(m_aPendingWorldMap[0], m_aPendingWorldMap[1]);
+    }
     if (m_bPendingRest && ready) {
         m_bPendingRest = 0;
         StartRestSequence(m_aPendingRest[0], m_aPendingRest[1], m_aPendingRest[2], m_aPendingRest[3]);

@@ -34,6 +34,7 @@ void BindInventoryScreenClass(lua_State* L);
 void BindStoreScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
+void BindWorldMapScreenClass(lua_State* L);
 void BindWorldScreenClass(lua_State* L);
 
 // The global variables g_pVastelHollin and g_QRM.
@@ -51,3 +52,4 @@ std::span<const SBindFunction> CreatePartyScreenFunctions();
 std::span<const SBindFunction> WorldScreenFunctions();
 std::span<const SBindFunction> InventoryScreenFunctions();
 std::span<const SBindFunction> StoreScreenFunctions();
+std::span<const SBindFunction> WorldMapScreenFunctions();

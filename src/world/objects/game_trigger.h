@@ -29,6 +29,8 @@ public:
     static constexpr uint32_t kFlagUseActivationPoint = 0x0400;
     static constexpr uint32_t kFlagDoorClosed = 0x0800;
     static constexpr uint32_t kFlagProximityIgnored = 0x4000;
+    // A travel region that leads out onto the world map instead of into an area.
+    static constexpr uint32_t kFlagWorldMap = 0x10000;
     // Highlighted on hover only with 0x1000 and neither 0x0100 nor 0x0800.
     static constexpr uint32_t kFlagHighlightOnHover = 0x1000;
     static constexpr uint32_t kFlagHoverMask = 0x1900;

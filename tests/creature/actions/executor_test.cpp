@@ -189,7 +189,9 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    // the scripted object's own item replacement
                                                    {356, kNoTarget},
                                                    // a carried item's flags
-                                                   {389, kNoTarget}};
+                                                   {389, kNoTarget},
+                                                   // a travel region
+                                                   {93, kNoTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

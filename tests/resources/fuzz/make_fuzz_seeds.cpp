@@ -43,6 +43,17 @@ bool Put(const std::string& folder, const std::string& name, const std::vector<u
 
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A first byte, then (selector, length, payload) records: the input of the packet fuzzers.
+std::vector<uint8_t> PacketRecords(uint8_t first, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
+    std::vector<uint8_t> out{first};
+    for (const auto& [selector, bytes] : list) {
+        out.push_back(selector);
+        out.push_back(static_cast<uint8_t>(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -503,6 +514,16 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        // The journal's requests to the host: an entry, a done-mark, a note and a note's change.
+        const std::vector<uint8_t> journalSeeds[] = {
+            {0xFF, 'j', 'E', 0xF4, 1, 0, 0, 3, 0, 0, 0, 0x94, 0x11, 0, 0, 1, 0},
+            {0xFF, 'j', 'd', 0xF4, 1, 0, 0},
+            {0xFF, 'j', 'u', 4, 0, 0, 0, 'N', 'o', 't', 'e', 1, 2, 0, 0, 0, 0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+             0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+            {0xFF, 'j', 'c', 0, 0, 0, 0, 0xFF, 2, 0, 0, 0, 0xC0, 0xC6, 0x2D, 0},
+        };
+        for (size_t i = 0; i < std::size(journalSeeds); ++i)
+            ok = ok && Put(folder, "journal" + std::to_string(i), journalSeeds[i]);
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
                                 folder).c_str()) == 0;
         // The creature messages with a target the fuzz target maps, so that their runs are reached.
@@ -736,21 +757,25 @@ int main(int argc, char** argv) {
              Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
     } else if (target == "pause_state") {
         // A state byte, then (sender, length, payload) records: the host's toggle and re-broadcast,
-        // a short one, one from the other client, and the host's rest.
+        // a short one, one from the other client, the host's rest, and the game-option flags from
+        // the host, from the other client and one byte too long.
         const std::vector<uint8_t> toggle{0, 1, 1, 0, 0, 0, 1, 1, 0}, standing{1, 0, 1, 0, 0, 0, 0, 0, 1};
-        auto records = [](uint8_t state, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
-            std::vector<uint8_t> out{state};
-            for (const auto& [sender, bytes] : list) {
-                out.push_back(sender);
-                out.push_back(static_cast<uint8_t>(bytes.size()));
-                out.insert(out.end(), bytes.begin(), bytes.end());
-            }
-            return out;
-        };
+        const auto records = PacketRecords;
         ok = ok && Put(folder, "toggle", records(0, {{0, toggle}, {0, standing}})) &&
              Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
-             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}}));
+             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}})) &&
+             Put(folder, "option_flags", records(0, {{4, {0x0B}}, {5, {0x02}}, {4, {0x01, 0x02}}}));
+    } else if (target == "world_map_packets") {
+        // A role byte, then (selector, length, payload) records: a whole travel order from the
+        // host, a request with a name that climbs out, an open and a close of the map.
+        const std::vector<uint8_t> order{4, 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF, 4, 'G', 'a', 't', 'e', 12, 0, 0, 0x50, 0x46, 0, 0};
+        const std::vector<uint8_t> climbing{2, '.', '.', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+        const std::vector<uint8_t> open{1, 2, 0, 0, 0, 12, 0, 0, 0};
+        const auto records = PacketRecords;
+        ok = ok && Put(folder, "client", records(0, {{2, open}, {0, climbing}, {2, std::vector<uint8_t>(9, 0)}})) &&
+             Put(folder, "host", records(1, {{1, climbing}, {3, {}}, {5, order}})) &&
+             Put(folder, "order", records(0, {{0, order}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};

@@ -1,0 +1,95 @@
+// The world map's session packets over any bytes: a machine of a three-player session, the host or
+// a client (input bit), takes each input's "ma", "mQ", "ms" and "mc" through the router into their
+// receivers. Input: a role byte (bit 0: this machine hosts), then records of a selector byte (bits
+// 0-1: the code, "ma" "mQ" "ms" "mc"; bit 2: from the third player instead of the other side), a
+// length byte and that many payload bytes. Afterwards the map's flags are 0 or 1 and its mode one of
+// the two.
+#include <SDL_log.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/settings/script_state.h"
+#include "game/vel_game.h"
+#include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
+
+namespace {
+
+void Quiet(void*, int, SDL_LogPriority, const char*) {}
+
+CVastelHollin* g_pApp = nullptr;
+
+void OpenSession(bool host) {
+    CMultiplayerNetwork& network = g_pApp->GetNetwork();
+    network.m_bSessionActive = 1;
+    network.m_bHosting = host ? 1 : 0;
+    network.m_nOwnPlayerId = host ? 1 : 2;
+    network.m_nOwnSlot = host ? 0 : 1;
+    network.m_nHostSlot = 0;
+    CVelGame& game = *g_pApp->GetGame();
+    for (int slot = 0; slot < 3; ++slot) {
+        network.m_playerIds[slot] = slot + 1;
+        network.m_playerConnected[slot] = 1;
+        game.m_multiplayerSettings.m_playerList[slot] = slot + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SDL_LogSetOutputFunction(Quiet, nullptr);
+    char home[] = "/tmp/fuzz_world_map_packets_XXXXXX";
+    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
+    g_pScriptState = CreateScriptState();
+    dimmInitRoots();
+    dimmInit();
+    static char name[] = "velmora";
+    static char* argv[] = {name, nullptr};
+    g_pApp = new CVastelHollin(1, argv);
+    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    g_pApp->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+    g_pApp->m_pEngineMap = std::make_unique<CScreenMap>();
+    g_pApp->m_pGame = std::make_unique<CVelGame>();
+    g_nEngineMode = 0;
+    g_pApp->GetGame()->m_bGameInProgress = 1;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const bool host = (data[0] & 1) != 0;
+    OpenSession(host);
+    CMultiplayerNetwork& network = g_pApp->GetNetwork();
+    CMessageRouter& router = g_pApp->GetMessageRouter();
+    static constexpr char kCodes[4][2] = {{'m', 'a'}, {'m', 'Q'}, {'m', 's'}, {'m', 'c'}};
+    size_t at = 1;
+    while (at + 2 <= size && network.IsSessionActive()) {
+        const char* code = kCodes[data[at] & 3];
+        const int32_t sender = (data[at] & 4) ? 3 : host ? 2 : 1;
+        const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
+        at += 2;
+        std::vector<uint8_t> packet{0xFF, uint8_t(code[0]), uint8_t(code[1])};
+        packet.insert(packet.end(), data + at, data + at + length);
+        at += length;
+        if (!network.ReceivePacket(sender, packet)) std::abort();
+        router.ProcessMessages();
+    }
+    const CScreenWorldMap& map = *g_pApp->GetEngineWorldMap();
+    for (uint8_t flag : {map.m_bTravelAllowed, map.m_bTravelPending, map.m_bSelection, map.m_bDragging})
+        if (flag > 1) std::abort();
+    if (map.m_nMode != CScreenWorldMap::kViewMode && map.m_nMode != CScreenWorldMap::kTravelMode) std::abort();
+    for (CPlayerMessageQueue& queue : network.m_queues) queue.m_outgoing.clear();
+    g_pApp->GetMultiplayerMessages().m_outgoing.clear();
+    return 0;
+}
