@@ -783,7 +783,8 @@ int main(int argc, char** argv) {
     gate.Action("SetTargetAllegiance(Myself,255)");
     gate.Action("ApplyOpcodeOneHundredFour(Player1,50)");
     // The errand's end, once the glade keeper has greeted the party and only once: the journal,
-    // experience and reputation, and a note on the hall's map at the keeper's door.
+    // experience and reputation, and a note on the hall's map at the keeper's door; then she sends
+    // the party on to the clerk.
     gate.TransitionTrigger("VariableIs(\"KEEPER_GREETED\",\"GLOBAL\",1)\n!VariableIs(\"WARDEN_ERRAND\",\"GLOBAL\",1)");
     gate.Action("SetGlobalVariable(\"WARDEN_ERRAND\",1,0,0)\nAddQuestLogEntry(2470,1)\nAddPartyExperience(120)\n"
                 "AddReputation(1)\nAddAreaNote([608.700],2471,0)");
@@ -793,7 +794,7 @@ int main(int argc, char** argv) {
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
         .Transition(kReply | kEnds, 504)
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
-        .Transition(kReply | kCondition | kActions | kEnds, 2472, dialoguefile::kNone, 3, 4)
+        .Transition(kReply | kCondition | kActions, 2472, dialoguefile::kNone, 3, 4, "VMWARD1", 2)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
         .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);

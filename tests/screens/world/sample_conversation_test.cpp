@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kConversationHarness = R"lua(
 local run = SampleStages('TALK', 6000)
 local stages, finish, wait = run.stages, run.finish, 0
-local errandDone, before = false, nil
+local errandDone, before, settled = false, nil, nil
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
@@ -129,7 +129,7 @@ function stages.wardenTalk()
             before = { xp = select(2, cucumber_member_stats(0)), journal = cucumber_journal(), rep = cucumber_progress() }
             Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. errand))
             wait = 0
-            return 'errand'
+            return 'handOver'
         end
         for i = 1, 6 do
             local text = dialogReplyText(i)
@@ -143,43 +143,9 @@ function stages.wardenTalk()
     end
     if wait > 900 then return finish('gave up: no conversation with the warden') end
 end
--- The errand's reply files the journal entry, gives experience and reputation and notes the
--- keeper's door on the hall's map; then the ledger clerk writes the day into his ledger.
-function stages.errand()
-    wait = wait + 1
-    local entries = { cucumber_journal() }
-    local filed = false
-    for i = 2, #entries, 2 do filed = filed or entries[i] == 2470 end
-    if cucumber_conversation() or not filed then
-        if wait > 300 then
-            return finish(string.format('gave up: the errand never filed its entry (talking %s, journal %d, xp %d, reputation %d)',
-                                        tostring(cucumber_conversation()), entries[1], select(2, cucumber_member_stats(0)),
-                                        cucumber_progress()))
-        end
-        return
-    end
-    if wait < 5 then return end
-    local rep, notes = cucumber_progress()
-    print(string.format('TALK: errand journal %d to %d, xp %d to %d, reputation %d to %d, notes %d', before.journal,
-                        entries[1], before.xp, select(2, cucumber_member_stats(0)), before.rep, rep, notes))
-    errandDone = true
-    wait = 0
-    return 'shelter'
-end
--- Asked for shelter, the warden hands the party on to the ledger clerk.
-function stages.shelter() return clickWarden('shelterTalk') end
-function stages.shelterTalk()
-    wait = wait + 1
-    local shown, dialogue = cucumber_conversation()
-    if shown and dialogue == 'VMWARD1' and dialogReplyText(1) ~= '' then
-        if wait < 5 then return end
-        if not string.find(dialogReplyText(1), 'shelter', 1, true) then return finish('gave up: no shelter reply') end
-        Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply1'))
-        wait = 0
-        return 'handOver'
-    end
-    if wait > 900 then return finish('gave up: no second conversation with the warden') end
-end
+-- The errand's reply sends the party on to the ledger clerk, whose reply writes the day into his
+-- ledger; once the conversation is over the warden's actions file the journal entry, give
+-- experience and reputation and note the keeper's door on the hall's map.
 function stages.handOver()
     wait = wait + 1
     if wait % 10 == 5 and dialogContinueShown() then Velmora_ClickItem(Velmora_FindUIItemByName('dialogContinue')) end
@@ -206,12 +172,25 @@ function stages.clerkTalk()
 end
 function stages.ledger()
     wait = wait + 1
-    if cucumber_conversation() then
-        if wait > 300 then return finish('gave up: the clerk never finished') end
+    local entries = { cucumber_journal() }
+    local filed = false
+    for i = 2, #entries, 2 do filed = filed or entries[i] == 2470 end
+    if cucumber_conversation() or not filed then
+        if wait > 300 then
+            return finish(string.format('gave up: the errand never filed its entry (talking %s, journal %d, xp %d, reputation %d)',
+                                        tostring(cucumber_conversation()), entries[1], select(2, cucumber_member_stats(0)),
+                                        cucumber_progress()))
+        end
         return
     end
-    if wait < 20 then return end
+    -- The experience effects take hold over the next frames.
+    settled = (settled or 0) + 1
+    if settled < 5 then return end
+    local rep, notes = cucumber_progress()
+    print(string.format('TALK: errand journal %d to %d, xp %d to %d, reputation %d to %d, notes %d', before.journal,
+                        entries[1], before.xp, select(2, cucumber_member_stats(0)), before.rep, rep, notes))
     print('TALK: ledger written')
+    errandDone = true
     wait = 0
     return 'wardenAgain'
 end
