@@ -849,12 +849,19 @@ int main(int argc, char** argv) {
     // Provoked, the warden turns hostile; asked for it, she blesses the one who asks.
     gate.Action("SetTargetAllegiance(Myself,255)");
     gate.Action("ApplyOpcodeOneHundredFour(Player1,50)");
+    // The errand's end, once the glade keeper has greeted the party and only once: the journal,
+    // experience and reputation, and a note on the hall's map at the keeper's door; then she sends
+    // the party on to the clerk.
+    gate.TransitionTrigger("VariableIs(\"KEEPER_GREETED\",\"GLOBAL\",1)\n!VariableIs(\"WARDEN_ERRAND\",\"GLOBAL\",1)");
+    gate.Action("SetGlobalVariable(\"WARDEN_ERRAND\",1,0,0)\nAddQuestLogEntry(2470,1)\nAddPartyExperience(120)\n"
+                "AddReputation(1)\nAddAreaNote([608.700],2471,0)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
         .Transition(kReply | kEnds, 504)
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
+        .Transition(kReply | kCondition | kActions, 2472, dialoguefile::kNone, 3, 4, "VMWARD1", 2)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
         .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
@@ -867,9 +874,15 @@ int main(int argc, char** argv) {
     ledger.Action(ledgerEntry);
     // The second reply also tells him the warden's errand is done: the shelter entry is marked so.
     ledger.Action(ledgerEntry + "\nMarkQuestLogEntryDone(510)");
+    // The clerk writes the day into the ledger (the save of the table's first row) or gives the
+    // party a night's rest.
+    ledger.Action("SaveGameFromTable(0)");
+    ledger.Action("RestPartyNow(0,0,0)");
     ledger.State(506)
         .Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0)
-        .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1);
+        .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1)
+        .Transition(kReply | kActions | kEnds, 2473, dialoguefile::kNone, dialoguefile::kNone, 2)
+        .Transition(kReply | kActions | kEnds, 2474, dialoguefile::kNone, dialoguefile::kNone, 3);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));

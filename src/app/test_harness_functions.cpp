@@ -1451,6 +1451,20 @@ const luaL_Reg kVisualEffectHarnessFunctions[] = {
     {"cucumber_visual_cells", HarnessVisualCells},
 };
 
+// cucumber_progress(): the party's reputation and the number of map notes of the visible area.
+int HarnessProgress(lua_State* L) {
+    const CVelGame* game = Game();
+    const CGameArea* area = VisibleArea();
+    if (game == nullptr) return 0;
+    lua_pushinteger(L, game->m_nReputation);
+    lua_pushinteger(L, area != nullptr ? area->m_notes.m_lNotes.GetCount() : 0);
+    return 2;
+}
+
+const luaL_Reg kProgressHarnessFunctions[] = {
+    {"cucumber_progress", HarnessProgress},
+};
+
 // cucumber_journal_done(reference): the journal marks the entry done as the script action does;
 // the entry's kind afterwards (nothing when it is not in the journal).
 int HarnessJournalDone(lua_State* L) {
@@ -1620,6 +1634,7 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kProgressHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);

@@ -29,6 +29,7 @@
 
 class CAnimationHolder;
 struct CPosition;
+struct SPartyLocationRecord;
 struct CRectangle;
 class CBitmapImage;
 class CCellImage;
@@ -128,6 +129,22 @@ public:
     void TruncateParty(int from);
     // The first loaded area (slot order) of that resource name; null when none.
     CGameArea* GetAreaByResRef(const CTextString& name) const;
+    // The game's current area, the visible one while none was made current.
+    CGameArea* GetCurrentArea() const;
+    // ---- what the game-progress scripts move (vel_game_progress.cpp) ----
+    // Each party member's area and position (a member in no area takes the leader's) replaces the
+    // first or second stored list, which the other machines then receive.
+    void StorePartyLocations(bool second);
+    // The records replace the first or second stored list.
+    void SetPartyLocations(bool second, std::span<const SPartyLocationRecord> records);
+    // Each party member to the stored location of its party slot, within its area or into
+    // another; -1 when done.
+    int16_t ReturnPartyToStoredLocations(bool second);
+    // Every creature registered under a script name that stands in the area from goes to the
+    // area to, at the point (or its own position for (0, 0)).
+    void MoveNamedCreaturesToArea(const CTextString& from, const CTextString& to, const CPosition& point, int32_t actorId);
+    // The integer average of the levels in the character list; 1 for an empty list.
+    int32_t GetAverageCharacterLevel() const;
     bool IsAreaOwnerId(int32_t playerId) const;
     // Whether the game may be saved now; when not, reason takes the refusal's string reference
     // (else -1). So far: a session's client may not (outside rest mode), nor may anybody during a
@@ -843,6 +860,8 @@ public:
     int32_t m_nGameModeFlags = 0;
     int16_t m_nResetValue = 0;
     int32_t m_nCutsceneState = 0;
+    // Set by entering a cutscene; the world update counts it down outside the cutscene state.
+    int32_t m_nCutsceneCountdown = 0;
     // A surge number the debug surge keys force on the next cast; 0 none.
     uint8_t m_nForcedSurge = 0;
     // 1: party members send their state every 32 ticks as well.

@@ -39,6 +39,7 @@
 #include "messages/display/message_floating_string.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_cast_spell.h"
+#include "messages/world/message_game_state.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -299,6 +300,21 @@ constexpr SMaker kMakers[] = {
     {CMessageAttachVisualEffect::kSubType, &Make<CMessageAttachVisualEffect>},
     {CMessageRemoveVisualEffect::kSubType, &Make<CMessageRemoveVisualEffect>},
     {CMessageRegisterScriptName::kSubType, &Make<CMessageRegisterScriptName>},
+    {CMessageLeaveParty::kSubType, &Make<CMessageLeaveParty>},
+    {CMessageBeginDialogue::kSubType, &Make<CMessageBeginDialogue>},
+    {CMessageDialogueReply::kSubType, &Make<CMessageDialogueReply>},
+    {CMessageSaveGame::kSubType, &Make<CMessageSaveGame>},
+    {CMessageSetVariableRecord::kSubType, &Make<CMessageSetVariableRecord>},
+    {CMessageStorePartyLocations::kSubType, &Make<CMessageStorePartyLocations>},
+    {CMessageSetTravelDestination::kSubType, &Make<CMessageSetTravelDestination>},
+    {CMessageLoadWorldMap::kSubType, &Make<CMessageLoadWorldMap>},
+    {CMessageStartCampaign::kSubType, &Make<CMessageStartCampaign>},
+    {CMessageSetWorldMapAreaFlags::kSubType, &Make<CMessageSetWorldMapAreaFlags>},
+    {CMessageCutsceneMode::kSubType, &Make<CMessageCutsceneMode>},
+    {CMessageDeleteGameTableEntry::kSubType, &Make<CMessageDeleteGameTableEntry>},
+    {CMessageSetAreaValue::kSubType, &Make<CMessageSetAreaValue>},
+    {CMessageExploreArea::kSubType, &Make<CMessageExploreArea>},
+    {CMessageSetAreaScript::kSubType, &Make<CMessageSetAreaScript>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -57,6 +57,10 @@ bool ReadTargetReference(CByteReader& reader, int32_t& localId) {
     return reader.I32(owner) && reader.I32(remoteId) && MapReference(owner, remoteId, localId);
 }
 
+bool ReadKeptTargetReference(CByteReader& reader, int32_t& localId) {
+    return ReadTargetReference(reader, localId) || !reader.Failed();
+}
+
 bool AcceptRead(const CByteReader& reader, bool read) {
     if (read) return true;
     if (reader.Failed())

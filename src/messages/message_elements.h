@@ -23,6 +23,8 @@ bool WriteTargetReference(CByteWriter& writer, int32_t localId);
 bool ReadTargetReference(CByteReader& reader, int32_t& localId);
 // The same for a reference that may name no object: (0, -1) reads as id -1 and succeeds.
 bool ReadOptionalTargetReference(CByteReader& reader, int32_t& localId);
+// The same for a target a receiver keeps as -1 when it names nothing here: only a short read fails.
+bool ReadKeptTargetReference(CByteReader& reader, int32_t& localId);
 // A received message's fields as read: true when they all were; otherwise it logs the reader's
 // error (the reader is named after the message, the error gives the byte offset) or, for a whole
 // read, that the target reference names no object here, and answers false.

@@ -66,3 +66,40 @@ bool CMessageInterruptDialog::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "interrupt-dialog message");
     return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.U8(m_bForced);
 }
+
+void CMessageBeginDialogue::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    WriteMessageText(writer, m_dialogue.GetText());
+    writer.I32(m_nValue);
+    WriteTargetReference(writer, m_nSecondId);
+    payload = writer.Take();
+}
+
+bool CMessageBeginDialogue::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "begin-dialogue message");
+    CTextString name;
+    const bool read = reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
+                      ReadMessageText(reader, name) && reader.I32(m_nValue) &&
+                      ReadOptionalTargetReference(reader, m_nSecondId) && ReadPayloadEnd(reader);
+    m_dialogue = CResourceName(name);
+    return AcceptRead(reader, read);
+}
+
+void CMessageDialogueReply::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    WriteMessageText(writer, m_sName);
+    writer.I32(m_nState);
+    writer.I32(m_nReply);
+    writer.U32(m_nColour);
+    payload = writer.Take();
+}
+
+bool CMessageDialogueReply::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "dialogue-reply message");
+    // The reply works on the current conversation: a speaker unknown here still runs.
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
+                                  ReadMessageText(reader, m_sName) && reader.I32(m_nState) && reader.I32(m_nReply) &&
+                                  reader.U32(m_nColour) && ReadPayloadEnd(reader));
+}

@@ -46,12 +46,19 @@ public:
     static constexpr uint8_t kSubType = 0x1E;
     // The remembered-object kind of the last partner in conversation.
     static constexpr int16_t kTalkedToKind = 7;
+    CMessageBeginDialogue() = default;
     CMessageBeginDialogue(const CResourceName& dialogue, int32_t secondId, int32_t sourceId, int32_t targetId,
                           int32_t value)
         : CEngineMessage(sourceId, targetId), m_dialogue(dialogue), m_nSecondId(secondId), m_nValue(value) {}
     int16_t GetRoute() const override { return kRouteAllRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, the name (int16 length), the value, the second participant's reference
+    // ((0, -1) for none): 22 + the name's length.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A target that does not map arrives as -1; a second participant that does not map fails,
+    // unless it is (0, -1).
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 
     CResourceName m_dialogue;
@@ -88,12 +95,18 @@ public:
 class CMessageDialogueReply : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x23;
+    CMessageDialogueReply() = default;
     CMessageDialogueReply(int32_t state, int32_t reply, uint32_t colour, const CTextString& name, int32_t sourceId,
                           int32_t targetId)
         : CEngineMessage(sourceId, targetId), m_sName(name), m_nState(state), m_nReply(reply), m_nColour(colour) {}
     int16_t GetRoute() const override { return kRouteAllRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    // Target reference, the speaker's name (int16 length), entry, reply and colour: 22 + the
+    // name's length.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A speaker that does not map arrives as target -1.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     // Works on the current dialogue only: the target is never looked at.
     void Run() override;
 

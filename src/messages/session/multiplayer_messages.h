@@ -299,6 +299,22 @@ public:
     // The requester's side of "Ir" as described at RequestPacketIR.
     uint8_t ReadItemReply(std::span<const uint8_t> packet, CItemInstance*& item, int32_t& value);
 
+    // ---- the host's state announcement and the clients' save request ----
+    // Host only: "SR" with the state byte ('1' saving, '5' a save request, '6' before the party's
+    // export) to every other player.
+    bool SendHostStateByte(uint8_t state);
+    // Client: "sR" (no payload) to the host.
+    bool SendSaveRequest();
+    // The four bytes of a synchronisation a script waits on.
+    static constexpr uint8_t kStateSaveRequest = '5';
+    uint8_t m_bClientRequestSent = 0;
+    uint8_t m_bClientAnswered = 0;
+    uint8_t m_bHostRequestSent = 0;
+    uint8_t m_bHostAnswered = 0;
+    // A script's wait for every machine: -1 outside a session and once the answer has come (the
+    // four bytes cleared); -2 for the call that sends the request, and on a host whose request
+    // field holds anything but 0 or 1; 0 while waiting.
+    int16_t SynchroniseWithHost();
     // ---- the journal (multiplayer_journal.cpp): the host announces, a client asks ----
     // J1: reference, chapter, time, kind. "jA" host to all, "jE" a client's request.
     bool SendJournalEntryAdded(int32_t text, int32_t chapter, int32_t time, uint16_t kind);

@@ -14,6 +14,11 @@ CMessageAddPartyGold::CMessageAddPartyGold(int32_t amount, uint8_t mode, uint8_t
 
 CMessageAddPartyGold::~CMessageAddPartyGold() = default;
 
+int16_t CMessageAddPartyGold::GetRoute() const {
+    const CVelGame* game = Game();
+    return game != nullptr && game->m_bArenaMode != 0 ? kRouteLocal : kRouteAllRun;
+}
+
 void CMessageAddPartyGold::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
     writer.I32(m_nAmount);
@@ -44,5 +49,17 @@ bool CMessageChangeReputation::Unmarshal(std::span<const uint8_t> packet) {
     if (!reader.Skip(kEnvelopeSize)) return false;
     // The leader need not be known here: the change is the party's.
     ReadTargetReference(reader, m_targetId);
-    return reader.I16(m_nChange);
+    return AcceptRead(reader, !reader.Failed() && reader.I16(m_nChange) && ReadPayloadEnd(reader));
+}
+
+void CMessageLeaveParty::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    payload = writer.Take();
+}
+
+bool CMessageLeaveParty::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "leave-party message");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
+                                  ReadPayloadEnd(reader));
 }

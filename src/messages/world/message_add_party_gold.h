@@ -16,7 +16,8 @@ public:
     CMessageAddPartyGold(int32_t amount, uint8_t mode, uint8_t feedback, int32_t sourceId = -1, int32_t targetId = -1);
     ~CMessageAddPartyGold() override;
 
-    int16_t GetRoute() const override { return kRouteAllRun; }
+    // Read at each send: in arena mode the change stays on the machine that makes it.
+    int16_t GetRoute() const override;
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
     void Marshal(std::vector<uint8_t>& payload) const override;
@@ -53,4 +54,16 @@ public:
 
 private:
     static bool s_bApplying;
+};
+
+// A creature leaves the party on its owner's machine. Nothing here builds it; peers may send it.
+class CMessageLeaveParty : public CEngineMessageOf<29, CEngineMessage::kRouteToOwner> {
+public:
+    CMessageLeaveParty() = default;
+    CMessageLeaveParty(int32_t sourceId, int32_t targetId) : CEngineMessageOf(sourceId, targetId) {}
+    // The target reference, (0, -1) for a gone target.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    // A reference that does not map arrives as target -1.
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
 };

@@ -433,6 +433,8 @@ public:
     uint8_t m_bGameOverSilent = 0;
     // Set by the end-of-game export: the game ends once every player has synchronised.
     uint8_t m_bGameEnding = 0;
+    // The ending a script chose for the end-of-game sequence.
+    int32_t m_nEnding = 0;
 
     int32_t m_nAutoPauseId = -1;
     int32_t m_nAutoPauseStrref = -1;

@@ -514,6 +514,9 @@ public:
     uint8_t m_terrainSecond[kTerrainClasses];
     // The id of the area's script runner, -1 none.
     int32_t m_iAreaScript = -1;
+    // The two values the scripts set through the area-value message; nothing else reads them.
+    uint16_t m_nFirstValue = 0;
+    uint16_t m_nSecondValue = 0;
     int32_t m_bFirstEntryHandled = 0;
     CAreaNoteList m_notes;
     CVelmora m_cViewport;

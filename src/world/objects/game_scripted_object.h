@@ -196,6 +196,68 @@ public:
     static constexpr int16_t kActionSpellAtObjectNoCheck = 240;
     static constexpr int16_t kActionSpellAtPointNoTurn = 337;
     static constexpr int16_t kActionSpellAtObjectQuiet = 466;
+    // The game-progress actions: clock, weather, reputation, experience, journal, world map,
+    // moving creatures and the party, areas, saving, resting and the end.
+    static constexpr int16_t kActionExploreActorArea = 65;
+    static constexpr int16_t kActionAdvanceToHour = 66;
+    static constexpr int16_t kActionStartWeatherKind = 67;
+    static constexpr int16_t kActionAdvanceChapter = 161;
+    static constexpr int16_t kActionSetReputationLevel = 162;
+    static constexpr int16_t kActionAddReputation = 163;
+    static constexpr int16_t kActionAddPartyExperience = 164;
+    static constexpr int16_t kActionRevealWorldMapArea = 170;
+    static constexpr int16_t kActionAddQuestLogEntry = 173;
+    static constexpr int16_t kActionSyncWithHost = 183;
+    static constexpr int16_t kActionMakeAreaCurrent = 185;
+    static constexpr int16_t kActionExportPartyToFiles = 186;
+    static constexpr int16_t kActionRequestTravelPrompt = 189;
+    static constexpr int16_t kActionSaveGameFromTable = 190;
+    static constexpr int16_t kActionMoveTargetToArea = 197;
+    static constexpr int16_t kActionRestPartyNow = 230;
+    static constexpr int16_t kActionMoveTargetFromScreenEdge = 234;
+    static constexpr int16_t kActionMarkQuestLogEntryDone = 235;
+    static constexpr int16_t kActionRememberPartyLocations = 236;
+    static constexpr int16_t kActionReturnPartyToStoredLocations = 237;
+    static constexpr int16_t kActionHideWorldMapArea = 251;
+    static constexpr int16_t kActionRemoveQuestLogEntry = 263;
+    static constexpr int16_t kActionMoveTargetToObject = 291;
+    static constexpr int16_t kActionAddAreaNote = 308;
+    static constexpr int16_t kActionReturnToStartViaSplash = 309;
+    static constexpr int16_t kActionMoveNamedCreaturesBetweenAreas = 310;
+    static constexpr int16_t kActionSetAreaValueOne = 314;
+    static constexpr int16_t kActionSetAreaValueTwo = 315;
+    static constexpr int16_t kActionQuitToStartScreen = 325;
+    static constexpr int16_t kActionReturnPartyToSecondLocations = 326;
+    static constexpr int16_t kActionRemoveAreaNote = 328;
+    static constexpr int16_t kActionEnterExpansionCampaign = 343;
+    static constexpr int16_t kActionStartStorm = 344;
+    static constexpr int16_t kActionSetWorldMapLinkValue = 347;
+    static constexpr int16_t kActionRequestTravelPromptFromTable = 351;
+    static constexpr int16_t kActionSetAreaScript = 352;
+    static constexpr int16_t kActionAddClockSeconds = 353;
+    static constexpr int16_t kActionSetTravelDestination = 357;
+    static constexpr int16_t kActionStartGameEnding = 366;
+    static constexpr int16_t kActionLoadWorldMap = 367;
+    static constexpr int16_t kActionStartCampaign = 372;
+    static constexpr int16_t kActionSetWorldMapAreaFlagsOn = 373;
+    static constexpr int16_t kActionSetWorldMapAreaFlagsOff = 374;
+    static constexpr int16_t kActionAddTargetExperienceToParty = 384;
+    static constexpr int16_t kActionClearLastSave = 406;
+    static constexpr int16_t kActionMovePartyToPoint = 407;
+    static constexpr int16_t kActionClearGameFlagA = 420;
+    static constexpr int16_t kActionSetGameFlagA = 421;
+    static constexpr int16_t kActionClearGameFlagB = 422;
+    static constexpr int16_t kActionSetGameFlagB = 423;
+    static constexpr int16_t kActionSetEndingFlags = 434;
+    static constexpr int16_t kActionRebuildMaze = 456;
+    // The variable, experience and character-export actions.
+    static constexpr int16_t kActionGiveExperienceFromVariable = 165;
+    static constexpr int16_t kActionAddGlobalToGlobal = 255;
+    static constexpr int16_t kActionStoreResurrectPointGlobal = 303;
+    static constexpr int16_t kActionStoreResurrectPointArea = 304;
+    static constexpr int16_t kActionStoreResurrectPointLocal = 305;
+    static constexpr int16_t kActionGiveExperienceFromTable = 327;
+    static constexpr int16_t kActionExportCharactersWithPrefix = 378;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -423,6 +485,36 @@ public:
     // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
     // with the AddEffect flag given.
     int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);
+    // An experience effect (opcode 104, timing 1) of the amount, from the creature to itself.
+    void SendExperienceEffect(CGameSprite& target, int32_t amount);
+    // ---- game-progress actions (game_scripted_object_progress_actions.cpp) ----
+    int16_t RunClockAction();
+    int16_t RunWeatherAction();
+    int16_t RunReputationAction();
+    int16_t RunPartyExperienceAction();
+    int16_t RunAdvanceChapter();
+    int16_t RunQuestLogAction();
+    int16_t RunAreaNoteAction();
+    int16_t RunWorldMapAction();
+    int16_t RunTravelPromptAction();
+    int16_t RunMoveTargetToArea();
+    int16_t RunMoveTargetToObject();
+    int16_t RunMoveNamedCreatures();
+    int16_t RunMovePartyToPoint();
+    int16_t RunPartyLocationsAction();
+    int16_t RunRestPartyNow();
+    int16_t RunSyncWithHost();
+    int16_t RunAreaStateAction();
+    int16_t RunSaveAndEndAction();
+    // The destination of 234 and 291: the object's position, or for 234 with the object in its
+    // area's view the first point of the view's edges with a clear walk line to it.
+    CPosition GetEntryPointNear(const CGameEntity& object, const CGameSprite& mover, bool fromScreenEdge) const;
+    // ---- variable, experience and export actions (game_scripted_object_experience_actions.cpp) ----
+    int16_t RunGiveExperienceFromVariable();
+    int16_t RunAddGlobalToGlobal();
+    int16_t RunGiveExperienceFromTable();
+    int16_t RunStoreResurrectPoint();
+    int16_t RunExportCharactersWithPrefix();
     // The display step of the current text action (151, 262, 269, 342, 346, 376, 388, and 292 for
     // each holder): the string of int1 with the target as speaker, into the message area and/or
     // floating over the target by the action and who runs it. -2 without a target, else -1 (an

@@ -150,6 +150,59 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionSpellAtObjectNoCheck:
     case kActionSpellAtPointNoTurn:
     case kActionSpellAtObjectQuiet: return RunSpellAction();
+    case kActionAdvanceToHour:
+    case kActionAddClockSeconds: return RunClockAction();
+    case kActionStartWeatherKind:
+    case kActionStartStorm: return RunWeatherAction();
+    case kActionSetReputationLevel:
+    case kActionAddReputation: return RunReputationAction();
+    case kActionAddPartyExperience:
+    case kActionAddTargetExperienceToParty: return RunPartyExperienceAction();
+    case kActionAdvanceChapter: return RunAdvanceChapter();
+    case kActionAddQuestLogEntry:
+    case kActionMarkQuestLogEntryDone:
+    case kActionRemoveQuestLogEntry: return RunQuestLogAction();
+    case kActionAddAreaNote:
+    case kActionRemoveAreaNote: return RunAreaNoteAction();
+    case kActionRevealWorldMapArea:
+    case kActionHideWorldMapArea:
+    case kActionSetTravelDestination:
+    case kActionLoadWorldMap:
+    case kActionStartCampaign:
+    case kActionSetWorldMapAreaFlagsOn:
+    case kActionSetWorldMapAreaFlagsOff: return RunWorldMapAction();
+    case kActionRequestTravelPrompt: return RunTravelPromptAction();
+    case kActionMoveTargetToArea: return RunMoveTargetToArea();
+    case kActionMoveTargetToObject:
+    case kActionMoveTargetFromScreenEdge: return RunMoveTargetToObject();
+    case kActionMoveNamedCreaturesBetweenAreas: return RunMoveNamedCreatures();
+    case kActionMovePartyToPoint: return RunMovePartyToPoint();
+    case kActionRememberPartyLocations:
+    case kActionReturnPartyToStoredLocations:
+    case kActionReturnPartyToSecondLocations: return RunPartyLocationsAction();
+    case kActionRestPartyNow: return RunRestPartyNow();
+    case kActionSyncWithHost: return RunSyncWithHost();
+    case kActionExploreActorArea:
+    case kActionMakeAreaCurrent:
+    case kActionSetAreaValueOne:
+    case kActionSetAreaValueTwo:
+    case kActionSetAreaScript:
+    case kActionClearGameFlagA:
+    case kActionSetGameFlagA:
+    case kActionClearGameFlagB:
+    case kActionSetGameFlagB: return RunAreaStateAction();
+    case kActionSaveGameFromTable:
+    case kActionReturnToStartViaSplash:
+    case kActionStartGameEnding:
+    case kActionClearLastSave:
+    case kActionSetEndingFlags: return RunSaveAndEndAction();
+    case kActionGiveExperienceFromVariable: return RunGiveExperienceFromVariable();
+    case kActionAddGlobalToGlobal: return RunAddGlobalToGlobal();
+    case kActionGiveExperienceFromTable: return RunGiveExperienceFromTable();
+    case kActionStoreResurrectPointGlobal:
+    case kActionStoreResurrectPointArea:
+    case kActionStoreResurrectPointLocal: return RunStoreResurrectPoint();
+    case kActionExportCharactersWithPrefix: return RunExportCharactersWithPrefix();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

@@ -50,6 +50,10 @@ CActiveEffect* MakeActionEffect(uint16_t opcode, int32_t param1, int32_t param2,
 
 }  // namespace
 
+void CGameScriptedObject::SendExperienceEffect(CGameSprite& target, int32_t amount) {
+    SendEffectAction(MakeActionEffect(kOpcodeExperience, amount, 0, 1, kNoPoint, -1), target.m_id, target.m_id, 0);
+}
+
 int CGameScriptedObject::SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force) {
     if (effect == nullptr) return 0;
     auto* message = new CMessageAddEffect(effect, sourceId, targetId);
@@ -129,7 +133,7 @@ int16_t CGameScriptedObject::RunGiveEffect() {
             new CMessageAddEffect(MakeActionEffect(kOpcodeFour, 0, 0, 1, m_pos, m_id), m_id, target->m_id));
         return -1;
     }
-    SendEffectAction(MakeActionEffect(kOpcodeExperience, value, 0, 1, kNoPoint, -1), target->m_id, target->m_id, 0);
+    SendExperienceEffect(*target, value);
     if (m_currentAction.m_actionID == kActionApplyOpcodeOneHundredFour) {
         target->ShowFeedback(kFeedbackExperience, value, 0, 0, 0, 0, CTextString());
         return -1;

@@ -377,6 +377,11 @@ public:
     CPosition m_ptBolt;
     std::unique_ptr<CSoundSample> m_pThunder;
     int32_t m_nWhiteFlashFrames = 0;
+    // The view flashes in the colour for that many frames; the flash's end restores the colour.
+    void SetScreenFlash(uint32_t colour, int32_t frames) {
+        m_rgbFlash = colour;
+        m_nFlashFrames = frames;
+    }
     // The other modes' dawn and dusk movies play once.
     uint8_t m_bMoviePlayed = 0;
 

@@ -39,3 +39,19 @@ void CWeather::SetSavedBits(uint16_t bits) {
     m_bChanging = uint8_t(bits >> 8 & 1);
     m_bRestartPending = 1;
 }
+
+void CWeather::StartWeather(CGameArea* area, uint32_t time, uint8_t kind) {
+    // The span of one step of the storm curve until the weather layers bring their own.
+    constexpr uint32_t kStepTicks = 900;
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    if (game != nullptr && game->IsClient()) return;
+    if (m_nCurrentKind != kNone || kind == kNone) Stop();
+    if (kind == kNone || kind > kFog || (game != nullptr && !game->m_options.m_bWeatherEnabled)) return;
+    (void)area;
+    m_nCurrentKind = kind;
+    m_nNextKind = kNone;
+    m_nStep = kind == kFog ? 4 : 0;
+    m_bChanging = kind == kFog ? 0 : 1;
+    m_nStepStart = time;
+    m_nEndTime = time + 6 * kStepTicks;
+}

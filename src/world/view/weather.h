@@ -24,6 +24,8 @@ public:
     void Resynchronise();
     // Stops the current weather.
     void Stop();
+    // The kind (rain, snow or fog) begins over the area from the time on; other kinds stop it.
+    void StartWeather(CGameArea* area, uint32_t time, uint8_t kind);
     // stop: the looping weather sounds stop; else they play again for the party's area (the
     // sounds themselves come with the weather layers, which read the switch).
     void ResetSounds(bool stop) { m_bSoundsStopped = stop ? 1 : 0; }
@@ -41,6 +43,8 @@ public:
     uint8_t m_nCurrentKind = kNone;
     uint8_t m_nNextKind = kNone;
     uint8_t m_nIntensity = 0;
+    // The storm's strength, which the weather's layers read.
+    int16_t m_nStrength = 0;
     uint8_t m_bChanging = 0;
     uint8_t m_bRestartPending = 0;
     uint8_t m_nStep = 0;

@@ -33,6 +33,7 @@
 #include "messages/display/message_display.h"
 #include "resources/text/string_table.h"
 #include "screens/world/screen_world.h"
+#include "messages/world/message_game_state.h"
 #include "ui/script_calls/message_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "writers/string_table_writer.h"
@@ -417,7 +418,8 @@ TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     Process(m_host);
     EXPECT_GT(packets, 1000);
     EXPECT_FALSE(m_host.Network().HasAnyMessage());
-    const std::set<uint8_t> followUps = {16, 17, 20, 55, 64, 70, 71, 122};
+    // 65: the sound-set line of a queued action whose mutated id became action 132.
+    const std::set<uint8_t> followUps = {16, 17, 20, 55, 64, 65, 70, 71, 122};
     for (CPlayerMessageQueue& queue : m_host.Network().m_queues)
         for (const CMessageRecord& record : queue.m_outgoing) {
             ASSERT_GE(record.m_data.size(), 3u);
@@ -864,4 +866,43 @@ TEST_F(TwoMachinesTest, AClientsItemReachesTheChestsOwnerAndBothHoldTheSameListA
     m_client.MakeCurrent();
     GetObjectIdTable().Remove(clientId);
     m_host.MakeCurrent();
+}
+
+TEST_F(TwoMachinesTest, ScriptSavesRunOnTheHostAloneAndTheJournalStaysOnTheMachineThatWritesIt) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    const auto run = [](int32_t id, int16_t action, int32_t first, int32_t second) {
+        CScriptAction a(action);
+        a.m_parameter1 = first;
+        a.m_parameter2 = second;
+        CGameScriptedObject* actor = FindScriptedObjectById(id);
+        actor->SetCurrentAction(a);
+        return actor->ExecuteAction();
+    };
+    // 190 on the host: the save message runs there and reaches the client, which saves nothing.
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionSaveGameFromTable, 0, 0), -1);
+    ASSERT_EQ(m_host.Router().GetQueuedCount(), 1);
+    EXPECT_EQ(m_host.Router().GetQueued(0)->GetSubType(), CMessageSaveGame::kSubType);
+    m_host.Router().DeleteQueuedMessages();
+    EXPECT_EQ(Carry(), 1);
+    m_client.MakeCurrent();
+    m_client.Game().m_sSaveName = "";
+    Process(m_client);
+    EXPECT_TRUE(m_client.Game().m_sSaveName.IsEmpty()) << "a client takes no save name and saves nothing";
+    // 190 on a client: nothing is sent and nothing runs.
+    EXPECT_EQ(run(onClient, CGameScriptedObject::kActionSaveGameFromTable, 0, 0), -1);
+    EXPECT_EQ(m_client.Router().GetQueuedCount(), 0);
+    EXPECT_EQ(Carry(), 0);
+
+    // 173 on the host files the entry there; the client's journal follows only with the journal's
+    // own packets, which this machine pair does not carry yet.
+    m_host.MakeCurrent();
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionAddQuestLogEntry, 2470, 1), -1);
+    EXPECT_EQ(m_host.Game().m_questLog.CountEntries(), 1);
+    Carry();
+    Process(m_client);
+    EXPECT_EQ(m_client.Game().m_questLog.CountEntries(), 0);
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
 }

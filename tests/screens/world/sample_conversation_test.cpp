@@ -1,7 +1,10 @@
 // The lamplighter's conversation in the running sample, opened by a click on her: it holds the world
 // while it runs, and once the player takes leave of her a click on the hall's door walks the member
-// there and opens it. Then a click on the gate warden opens hers, and the reply that provokes her
-// turns her hostile: her ground circle under the pointer goes from the neutral colour to the
+// there and opens it. Once the glade keeper beyond the door has greeted the member, a click on the
+// gate warden opens hers: the errand's reply files its journal entry, gives experience and
+// reputation and notes the keeper's door on the map; asked for shelter she hands over to the
+// ledger clerk, whose reply writes the day into the ledger, a save. Then the reply that provokes
+// her turns her hostile: her ground circle under the pointer goes from the neutral colour to the
 // enemy's.
 #include <gtest/gtest.h>
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -18,6 +22,7 @@ namespace {
 constexpr const char* kConversationHarness = R"lua(
 local run = SampleStages('TALK', 6000)
 local stages, finish, wait = run.stages, run.finish, 0
+local errandDone, before, settled = false, nil, nil
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
@@ -70,35 +75,62 @@ function stages.after()
 end
 -- The pointer rests on the gate warden until she is the hovered object, her ground circle is shot,
 -- and a click on her walks the member up to talk.
-local function hoverShot(label)
+local function hoverShot(label, name)
+    name = name or 'Hessa'
     wait = wait + 1
-    local x, y = cucumber_creature('Hessa')
-    local id = select(11, cucumber_creature('Hessa'))
-    if x == nil then return finish('gave up: no warden') end
-    if cucumber_pointer_world(x, y, 'move') == nil then return finish('gave up: the warden outside the view') end
+    local x, y = cucumber_creature(name)
+    local id = select(11, cucumber_creature(name))
+    if x == nil then return finish('gave up: no ' .. name) end
+    if cucumber_pointer_world(x, y, 'move') == nil then return finish('gave up: ' .. name .. ' outside the view') end
     if cucumber_hover() == id then
         local sx, sy = cucumber_screen_point(x, y)
-        print(string.format('TALK: %s shot at %d,%d allegiance %d', label, sx, sy, select(14, cucumber_creature('Hessa'))))
-        cucumber_screenshot()
+        print(string.format('TALK: %s shot at %d,%d allegiance %d', label, sx, sy, select(14, cucumber_creature(name))))
+        if label == 'warden' or label == 'provoked' then cucumber_screenshot() end
         wait = 0
         return true
     end
-    if wait > 300 then return finish('gave up: the warden is never under the pointer') end
+    if wait > 300 then return finish('gave up: ' .. name .. ' is never under the pointer') end
 end
-function stages.warden()
-    if hoverShot('warden') ~= true then return end
+-- Once she is under the pointer, a click on her walks the member up to talk.
+local function clickWarden(next)
+    if hoverShot('again') ~= true then return end
     local x, y = cucumber_creature('Hessa')
     cucumber_pointer_world(x, y, 'press')
     cucumber_pointer_world(x, y, 'release')
-    return 'wardenTalk'
+    return next
 end
+function stages.warden()
+    if hoverShot('warden') ~= true then return end
+    return 'greeted'
+end
+-- Through the open door the glade keeper sees the member and greets it: the warden's errand.
+function stages.greeted()
+    wait = wait + 1
+    if cucumber_global('KEEPER_GREETED') == nil then
+        if wait > 900 then return finish('gave up: the keeper never greeted') end
+        return
+    end
+    wait = 0
+    return 'errandWarden'
+end
+function stages.errandWarden() return clickWarden('wardenTalk') end
 function stages.wardenTalk()
     wait = wait + 1
     local shown, dialogue = cucumber_conversation()
     if shown and dialogue == 'VMWARD1' and dialogReplyText(3) ~= '' then
         if wait < 5 then return end
         -- The replies shown before them depend on what the party carries.
-        local provoking
+        local provoking, errand
+        for i = 1, 8 do
+            if string.find(dialogReplyText(i), 'glade keeper has greeted', 1, true) then errand = i end
+        end
+        if not errandDone then
+            if errand == nil then return finish('gave up: no errand reply') end
+            before = { xp = select(2, cucumber_member_stats(0)), journal = cucumber_journal(), rep = cucumber_progress() }
+            Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. errand))
+            wait = 0
+            return 'handOver'
+        end
         for i = 1, 6 do
             local text = dialogReplyText(i)
             if string.find(text, 'warden', 1, true) then print('TALK: warden reply ' .. string.gsub(text, '^%d+%. ', '')) end
@@ -111,6 +143,58 @@ function stages.wardenTalk()
     end
     if wait > 900 then return finish('gave up: no conversation with the warden') end
 end
+-- The errand's reply sends the party on to the ledger clerk, whose reply writes the day into his
+-- ledger; once the conversation is over the warden's actions file the journal entry, give
+-- experience and reputation and note the keeper's door on the hall's map.
+function stages.handOver()
+    wait = wait + 1
+    if wait % 10 == 5 and dialogContinueShown() then Velmora_ClickItem(Velmora_FindUIItemByName('dialogContinue')) end
+    local shown, dialogue = cucumber_conversation()
+    if shown and dialogue == 'VMWARD2' then wait = 0 return 'clerkTalk' end
+    if wait > 600 then return finish('gave up: the warden never handed over') end
+end
+function stages.clerkTalk()
+    wait = wait + 1
+    local shown, dialogue = cucumber_conversation()
+    if shown and dialogue == 'VMWARD2' and dialogReplyText(2) ~= '' then
+        if wait < 5 then return end
+        for i = 1, 4 do
+            if string.find(dialogReplyText(i), 'ledger for me', 1, true) then
+                print('TALK: clerk reply ' .. string.gsub(dialogReplyText(i), '^%d+%. ', ''))
+                Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. i))
+                wait = 0
+                return 'ledger'
+            end
+        end
+        return finish('gave up: no ledger reply')
+    end
+    if wait > 900 then return finish('gave up: no conversation with the clerk') end
+end
+function stages.ledger()
+    wait = wait + 1
+    local entries = { cucumber_journal() }
+    local filed = false
+    for i = 2, #entries, 2 do filed = filed or entries[i] == 2470 end
+    if cucumber_conversation() or not filed then
+        if wait > 300 then
+            return finish(string.format('gave up: the errand never filed its entry (talking %s, journal %d, xp %d, reputation %d)',
+                                        tostring(cucumber_conversation()), entries[1], select(2, cucumber_member_stats(0)),
+                                        cucumber_progress()))
+        end
+        return
+    end
+    -- The experience effects take hold over the next frames.
+    settled = (settled or 0) + 1
+    if settled < 5 then return end
+    local rep, notes = cucumber_progress()
+    print(string.format('TALK: errand journal %d to %d, xp %d to %d, reputation %d to %d, notes %d', before.journal,
+                        entries[1], before.xp, select(2, cucumber_member_stats(0)), before.rep, rep, notes))
+    print('TALK: ledger written')
+    errandDone = true
+    wait = 0
+    return 'wardenAgain'
+end
+function stages.wardenAgain() return clickWarden('wardenTalk') end
 -- The reply's action runs in the warden's own next step once the conversation has ended.
 function stages.provoked()
     wait = wait + 1
@@ -170,6 +254,25 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: reply 4 4. Have you anything for sale?"), std::string::npos) << out;
     EXPECT_NE(out.find("TALK: reply 5 \n"), std::string::npos) << out;
     ASSERT_NE(out.find("TALK: end"), std::string::npos) << out;
+
+    // The errand: the keeper's greeting lets the warden's reply file the journal entry, give the
+    // party experience and reputation and note the keeper's door; the clerk's reply saves the game.
+    int j0 = 0, j1 = 0, x0 = 0, x1 = 0, r0 = 0, r1 = 0, notes = 0;
+    const size_t errand = out.find("TALK: errand journal ");
+    ASSERT_NE(errand, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + errand, "TALK: errand journal %d to %d, xp %d to %d, reputation %d to %d, notes %d",
+                          &j0, &j1, &x0, &x1, &r0, &r1, &notes), 7);
+    EXPECT_EQ(j1, j0 + 1);
+    EXPECT_GT(x1, x0);
+    EXPECT_EQ(r1, std::min(r0 + 10, 200));
+    EXPECT_EQ(notes, 1);
+    EXPECT_NE(out.find("TALK: clerk reply Write the day into the ledger for me.\n"), std::string::npos) << out;
+    ASSERT_NE(out.find("TALK: ledger written"), std::string::npos) << out;
+    bool saved = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.Home().path()))
+        saved = saved || (entry.is_regular_file() && entry.path().filename() == "VASTEL.gam" &&
+                          entry.path().parent_path().filename().string().find("Auto-Save") != std::string::npos);
+    EXPECT_TRUE(saved) << "no save folder of the ledger's row";
 
     // The warden's two new replies; the provoking one leaves her hostile (255).
     EXPECT_NE(out.find("TALK: warden reply Stand aside, warden, or I will cut my own way through.\n"), std::string::npos)
