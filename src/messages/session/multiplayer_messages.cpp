@@ -174,6 +174,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
         {"rA", &CMultiplayerMessages::OnRest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
+        {"NA", &CMultiplayerMessages::OnNoteAdd},          {"NC", &CMultiplayerMessages::OnNoteChange},
+        {"nA", &CMultiplayerMessages::OnNoteAddRequest},   {"nC", &CMultiplayerMessages::OnNoteChangeRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -196,6 +196,25 @@ public:
     bool OnAreaTransition(int slot, std::span<const uint8_t> packet);
     // "xA": the creature that used the region and the region, each as owner and remote id, and
     // the text.
+    // ---- map notes: area name, x, y, text, text reference, flags. The host sends "NA" (added)
+    // and "NC" (changed, an empty text removes) to the others; a client asks the host with "nA"
+    // and "nC". False outside a session or from the wrong side ----
+    bool BroadcastNoteAdd(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                          uint32_t flags);
+    bool BroadcastNoteChange(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                             uint32_t flags);
+    bool SendNoteAddToHost(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                           uint32_t flags);
+    bool SendNoteChangeToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                              int32_t textReference, uint32_t flags);
+    // The four receivers: "NA" and "NC" only from the host on a client, "nA" and "nC" only on the
+    // host. A packet whose fields do not fit or whose area name is no plain resource name is
+    // dropped with a log line naming it and the byte offset; an area not loaded here takes nothing.
+    bool OnNoteAdd(int slot, std::span<const uint8_t> packet);
+    bool OnNoteChange(int slot, std::span<const uint8_t> packet);
+    bool OnNoteAddRequest(int slot, std::span<const uint8_t> packet);
+    bool OnNoteChangeRequest(int slot, std::span<const uint8_t> packet);
+
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 

@@ -64,7 +64,7 @@ struct SScreenClass {
 constexpr SScreenClass kScreenClasses[] = {
     {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", nullptr},    {"CScreenPriestSpell", nullptr},
-    {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", nullptr},         {"CScreenWorldMap", nullptr},
+    {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", BindMapScreenClass},         {"CScreenWorldMap", nullptr},
     {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},
     {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
     {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", BindCreatePartyScreenClass},

@@ -1,0 +1,146 @@
+// Map notes through the host: a client's note goes to the host, which gives it its text reference
+// and tells every player.
+#include <cstring>
+#include <string>
+
+#include "core/app/vastel_hollin.h"
+#include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
+#include "core/types/text_string.h"
+#include "game/vel_game.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
+#include "resources/resource_name.h"
+#include "world/area/game_area.h"
+
+namespace {
+
+// A note's text is a player's line; longer ones are no note of ours.
+constexpr size_t kMaxNoteText = 4096;
+
+bool NoteSession(bool host) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && network->IsHost() == host;
+}
+
+std::vector<uint8_t> NotePayload(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                 int32_t textReference, uint32_t flags) {
+    const std::string_view name = area.View();
+    const std::string_view body = text != nullptr ? std::string_view(text).substr(0, kMaxNoteText) : std::string_view();
+    CByteWriter w;
+    w.U8(uint8_t(name.size()));
+    w.Bytes(name.data(), name.size());
+    w.U16(uint16_t(x));
+    w.U16(uint16_t(y));
+    w.U16(uint16_t(body.size()));
+    w.Bytes(body.data(), body.size());
+    w.I32(textReference);
+    w.U32(flags);
+    return w.Data();
+}
+
+struct SNotePacket {
+    CResourceName m_area;
+    uint16_t m_nX = 0;
+    uint16_t m_nY = 0;
+    std::string m_text;
+    int32_t m_nTextReference = -1;
+    uint32_t m_nFlags = 0;
+};
+
+bool PlainNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '#'; }
+
+// Logs the packet's code and the offset of the field that does not fit.
+bool DropNote(const char* code, size_t offset, const char* why) {
+    EngineLog("note packet \"%s\" dropped at byte %zu: %s", code, offset, why);
+    return false;
+}
+
+bool ReadNotePacket(std::span<const uint8_t> packet, const char* code, SNotePacket& out) {
+    CByteReader r(packet.subspan(std::min(packet.size(), CMultiplayerMessages::kEnvelopeSize)), code);
+    uint8_t nameLength = 0;
+    if (!r.U8(nameLength)) return DropNote(code, r.Offset(), "no area name");
+    if (nameLength == 0 || nameLength > 8) return DropNote(code, 0, "area name length");
+    char name[9] = {};
+    if (!r.Bytes(name, nameLength)) return DropNote(code, 1, "area name past the end");
+    for (int i = 0; i < nameLength; ++i)
+        if (!PlainNameChar(name[i])) return DropNote(code, size_t(1 + i), "area name is no resource name");
+    uint16_t textLength = 0;
+    if (!r.U16(out.m_nX) || !r.U16(out.m_nY) || !r.U16(textLength)) return DropNote(code, r.Offset(), "short point");
+    if (textLength > kMaxNoteText) return DropNote(code, r.Offset() - 2, "text too long");
+    out.m_text.resize(textLength);
+    const size_t textAt = r.Offset();
+    if (!r.Bytes(out.m_text.data(), textLength)) return DropNote(code, textAt, "text past the end");
+    if (std::memchr(out.m_text.data(), 0, out.m_text.size()) != nullptr) return DropNote(code, textAt, "zero in the text");
+    if (!r.I32(out.m_nTextReference) || !r.U32(out.m_nFlags)) return DropNote(code, r.Offset(), "short reference or flags");
+    if (r.Remaining() != 0) return DropNote(code, r.Offset(), "bytes after the flags");
+    out.m_area = CResourceName(std::string_view(name, nameLength));
+    return true;
+}
+
+CAreaNoteList* NotesOfArea(const CResourceName& area) {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    CGameArea* loaded = game != nullptr ? game->GetAreaByResRef(area.GetText()) : nullptr;
+    return loaded != nullptr ? &loaded->m_notes : nullptr;
+}
+
+}  // namespace
+
+bool CMultiplayerMessages::BroadcastNoteAdd(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                            int32_t textReference, uint32_t flags) {
+    return NoteSession(true) && SendToAll('N', 'A', NotePayload(area, x, y, text, textReference, flags));
+}
+
+bool CMultiplayerMessages::BroadcastNoteChange(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                               int32_t textReference, uint32_t flags) {
+    return NoteSession(true) && SendToAll('N', 'C', NotePayload(area, x, y, text, textReference, flags));
+}
+
+bool CMultiplayerMessages::SendNoteAddToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                             int32_t textReference, uint32_t flags) {
+    return NoteSession(false) && SendToHost('n', 'A', NotePayload(area, x, y, text, textReference, flags));
+}
+
+bool CMultiplayerMessages::SendNoteChangeToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                                int32_t textReference, uint32_t flags) {
+    return NoteSession(false) && SendToHost('n', 'C', NotePayload(area, x, y, text, textReference, flags));
+}
+
+bool CMultiplayerMessages::OnNoteAdd(int slot, std::span<const uint8_t> packet) {
+    SNotePacket note;
+    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "NA", note)) return false;
+    CAreaNoteList* notes = NotesOfArea(note.m_area);
+    if (notes == nullptr) return false;
+    notes->StoreNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, note.m_nTextReference, true);
+    return true;
+}
+
+bool CMultiplayerMessages::OnNoteChange(int slot, std::span<const uint8_t> packet) {
+    SNotePacket note;
+    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "NC", note)) return false;
+    CAreaNoteList* notes = NotesOfArea(note.m_area);
+    if (notes == nullptr) return false;
+    notes->SetNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, note.m_nTextReference, true);
+    return true;
+}
+
+bool CMultiplayerMessages::OnNoteAddRequest(int slot, std::span<const uint8_t> packet) {
+    SNotePacket note;
+    if (!NoteSession(true) || !ReadNotePacket(packet, "nA", note)) return false;
+    CAreaNoteList* notes = NotesOfArea(note.m_area);
+    if (notes == nullptr) return false;
+    // The host gives the note its own reference: a client's number means nothing here.
+    notes->StoreNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, -1, false);
+    return true;
+}
+
+bool CMultiplayerMessages::OnNoteChangeRequest(int slot, std::span<const uint8_t> packet) {
+    SNotePacket note;
+    if (!NoteSession(true) || !ReadNotePacket(packet, "nC", note)) return false;
+    CAreaNoteList* notes = NotesOfArea(note.m_area);
+    if (notes == nullptr) return false;
+    // A client names no reference of the host's: the note at the point keeps its own.
+    notes->SetNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, -1, false);
+    return true;
+}
