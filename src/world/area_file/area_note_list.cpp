@@ -248,7 +248,8 @@ void CAreaNoteList::SetNote(const CResourceName& areaName, int32_t x, int32_t y,
             }
             const uint32_t word = (map_note::Flags(*shown) & map_note::kKeptFlagBits) | flags;
             shown->SetField(map_note::kFlags, 4, word);
-            UISetMapNoteField(map_note::Key(*shown), "sequence", map_note::Colour(*shown));
+            // The widget shows the colour given; the kept bits are the record's own.
+            UISetMapNoteField(map_note::Key(*shown), "sequence", int32_t(flags >> 16));
             const int32_t reference = giveText(map_note::Text(*shown));
             shown->SetField(map_note::kText, 4, uint32_t(reference));
             UISetMapNoteField(map_note::Key(*shown), "text", reference);
