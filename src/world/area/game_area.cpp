@@ -395,9 +395,9 @@ bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle)
     }
     // Engine mode 3's area restrictions hold for the situation of the visible area, except in a
     // store.
-    if (g_nEngineMode == 3 && situation && m_pGame != nullptr && m_pGame->GetVisibleArea() == this &&
-        g_pVastelHollin != nullptr &&
-        g_pVastelHollin->GetActiveEngine() != static_cast<CWarp*>(g_pVastelHollin->GetEngineStore()) &&
+    const CWarp* store = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
+    const bool inStore = store != nullptr && g_pVastelHollin->GetActiveEngine() == store;
+    if (g_nEngineMode == 3 && situation && m_pGame != nullptr && m_pGame->GetVisibleArea() == this && !inStore &&
         !CheckSaveRestrictions(refusalText))
         return false;
     if (g_nEngineMode != 3 && battle && (m_nBattleTimer > 0 || m_nBattleHold > 0)) {
