@@ -419,6 +419,9 @@ std::vector<uint8_t> AreaFile() {
     // A body carries its amount already rolled.
     sting.m_nParam1 = 2;
     b.AddTrap(kRoadTrapProjectile, kRoadTrapX, kRoadTrapY, kRoadTrapTriggers, 0, 0, std::span<const CEffectBody>(&sting, 1));
+
+    // The map note the hall's last visitor left by the entrance, on explored ground.
+    b.AddMapNote(kMapNoteX, kMapNoteY, kMapNoteText, 2);
     return b.Write();
 }
 

@@ -12,6 +12,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
+#include "media/video/render.h"
 #include "resources/text/string_overrides.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
@@ -58,6 +59,8 @@ void CScreenMap::EngineActivated() {
     m_fontTitle.Load(mode3 ? "BOOKMANI" : "STONESML");
     m_fontText.Load(mode3 ? "BOOKMANI" : "STONESML");
     m_fontTool.Load(mode3 ? "BOOKMANI" : "TOOLFONT");
+    // The pins are made again for this showing: the menus may have been loaded anew since.
+    if (m_pArea != nullptr) m_pArea->m_notes.HideNotes();
     SetAreaFromSelected();
     if (m_nPickCaster != -1) UIResetInputState();
     UpdateCursor(m_nPickCaster != -1 ? kCursorPick : kCursorNormal);
@@ -235,7 +238,19 @@ bool CScreenMap::OnEvent(const SDL_Event& event) {
         OnLeftPanelButtonClick(0);
         return true;
     }
-    return false;
+    return CVastelEngine::OnEvent(event);
+}
+
+// The end of the game's frame, then the area as the world screen's zoom shows it.
+void CScreenMap::OnFrameRender() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    game->OnFrameEnd();
+    if (CGameArea* area = game->GetVisibleArea()) {
+        RenderEnableScissor();
+        area->Render();
+        RenderDisableScissor();
+    }
 }
 
 // ---- keys ----

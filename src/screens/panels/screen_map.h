@@ -37,6 +37,7 @@ public:
     void EngineDeactivated() override;
     void OnGameStarted() override;
     void OnFrameUpdate() override;
+    void OnFrameRender() override;
     int WantsLButton() override { return 1; }
     int WantsRButton() override { return 1; }
     int WantsMouseWheel() override { return 1; }

@@ -86,10 +86,11 @@ const CMapNoteRecord* CAreaNoteList::GetRecord(int index) const {
 }
 
 CTextString CAreaNoteList::GetNoteText(int32_t textReference) {
-    CTextString text;
-    const CStringOverrides* overrides = NoteOverrides();
-    if (textReference == -1 || overrides == nullptr || !overrides->Get(textReference, text)) return CTextString();
-    return text;
+    if (textReference == -1 || g_pVastelHollin == nullptr) return CTextString();
+    // A player's note is an override; a note that came with the area may name an ordinary string.
+    CStringFetchResult fetched;
+    if (!g_pVastelHollin->GetStringTable().Fetch(textReference, fetched, true)) return CTextString();
+    return fetched.m_text;
 }
 
 void CAreaNoteList::AddNoteRecord(const CMapNoteRecord& record) { m_lNotes.AddTail(new CMapNoteRecord(record)); }
