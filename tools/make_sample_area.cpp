@@ -2,13 +2,15 @@
 // SAMPLE.tis of generated 64 x 64 tiles, the tile map SAMPLE.wed (20 x 16 tiles, a walled hall with
 // two doors, a pond whose water is animated on overlay 1, line and polygon walls), the light,
 // height and search maps SAMPLELM.bmp, SAMPLEHT.bmp and SAMPLESR.bmp, and the area file SAMPLE.are
-// with its entrances, songs, variables, explored cells, one actor, the two doors and two regions.
+// with its entrances, songs, variables, explored cells, one actor, the two doors and two regions;
+// and the yard south of it, SMPLYARD.are with the tile set, tile map and maps of the stem SMYARD.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "writers/sample_area.h"
+#include "writers/sample_yard.h"
 
 namespace {
 
@@ -31,7 +33,12 @@ int main(int argc, char** argv) {
                     Put(folder, "SAMPLE.wed", area.m_tileMap) && Put(folder, "SAMPLELM.bmp", area.m_lightMap) &&
                     Put(folder, "SAMPLEHT.bmp", area.m_heightMap) && Put(folder, "SAMPLESR.bmp", area.m_searchMap) &&
                     Put(folder, "SAMPLE.are", area.m_area);
-    if (!ok) {
+    const SSampleYard yard = MakeSampleYard();
+    const bool yardOk = !yard.m_area.empty() && Put(folder, "SMYARD.tis", yard.m_tileSet) &&
+                        Put(folder, "SMYARD.wed", yard.m_tileMap) && Put(folder, "SMYARDLM.bmp", yard.m_lightMap) &&
+                        Put(folder, "SMYARDHT.bmp", yard.m_heightMap) && Put(folder, "SMYARDSR.bmp", yard.m_searchMap) &&
+                        Put(folder, "SMPLYARD.are", yard.m_area);
+    if (!ok || !yardOk) {
         std::fprintf(stderr, "make_sample_area: can't write into %s\n", folder.c_str());
         return 1;
     }

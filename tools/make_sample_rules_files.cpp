@@ -334,7 +334,8 @@ bool PutProjectiles(const std::string& folder, const SSpellFile& bolt) {
 // The area projectiles: VMBURSTP, the burst spell's fireball (entry 3), which flies as a BAM,
 // lands and bursts over every creature within 150 through the instant projectile; VMTRAPP, the
 // armed trap of the sample area, unseen, that stings whoever comes within 40 on each check; and
-// VMCONEP, a cone of 90 degrees (entry 5) that arrives as it is launched.
+// VMCONEP, a cone of 90 degrees (entry 5) that arrives as it is launched, which the fen witch's bog
+// spray VMCONE uses.
 bool PutAreaProjectiles(const std::string& folder) {
     constexpr uint16_t kInstantChild = 1 + 1;  // the child number is stored one above
     CProjectileFile burst;
@@ -385,10 +386,24 @@ bool PutAreaProjectiles(const std::string& folder) {
     scorch.m_nPower = 1;
     fireball.m_abilities = {hurl};
     fireball.m_abilityEffects = {{scorch}};
+    // The fen witch's bog spray: a priest's cone (entry 5) at a creature, 1d2 to each in it.
+    SSpellFile spray;
+    spray.m_header.m_nName = 1950;
+    spray.m_header.m_nDescription = 1951;
+    spray.m_header.m_nSpellType = 2;
+    spray.m_header.m_nLevel = 1;
+    CSpellAbility aim = hurl;
+    aim.m_nRange = 20;
+    aim.m_nCastingTime = 1;
+    aim.m_nProjectile = 5;
+    CEffectBlock splash = scorch;
+    splash.m_nDiceSides = 2;
+    spray.m_abilities = {aim};
+    spray.m_abilityEffects = {{splash}};
     return Put(folder + "/VMBURSTP.pro", WriteProjectileFile(burst)) &&
            Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
            Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
-           Put(folder + "/VMBURST.spl", WriteSpellFile(fireball));
+           Put(folder + "/VMBURST.spl", WriteSpellFile(fireball)) && Put(folder + "/VMCONE.spl", WriteSpellFile(spray));
 }
 
 }  // namespace
@@ -754,7 +769,9 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/SMPLWARD.cre", WriteCreatureFileImage(SampleArea::Warden()));
     ok = ok && Put(folder + "/SMPLCLRK.cre", WriteCreatureFileImage(SampleArea::Clerk()));
 
-    constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10, kInformation = 0x80;
+    constexpr uint32_t kReply = 0x1, kCondition = 0x2, kActions = 0x4, kEnds = 0x8, kJournal = 0x10;
+    // The shelter entry is a task the warden can mark done.
+    constexpr uint32_t kOpenEntry = 0x40;
     CDialogueBuilder gate;
     gate.StateTrigger("  True()").StateTrigger("False()");
     gate.TransitionTrigger("True()").TransitionTrigger("False()").TransitionTrigger("PartyHoldsItem(\"VMTOKEN\")");
@@ -767,7 +784,7 @@ int main(int argc, char** argv) {
     gate.Action("ApplyOpcodeOneHundredFour(Player1,50)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
-        .Transition(kReply | kCondition | kJournal | kInformation, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
+        .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
         .Transition(kReply | kCondition, 503, dialoguefile::kNone, 1)
         .Transition(kReply | kEnds, 504)
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
@@ -779,8 +796,13 @@ int main(int argc, char** argv) {
     ledger.StateTrigger("True()");
     // Writing the party into the ledger, the clerk puts kindling scrolls on his shelf for good
     // and raises the store's markups: sales at 170, purchases at 60.
-    ledger.Action("AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)\nSetStoreMarkups(\"STORE01\",170,60)");
-    ledger.State(506).Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0);
+    const std::string ledgerEntry = "AddItemToStore(\"STORE01\",\"KINDLE01\",0,1)\nSetStoreMarkups(\"STORE01\",170,60)";
+    ledger.Action(ledgerEntry);
+    // The second reply also tells him the warden's errand is done: the shelter entry is marked so.
+    ledger.Action(ledgerEntry + "\nMarkQuestLogEntryDone(510)");
+    ledger.State(506)
+        .Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));
@@ -879,6 +901,19 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     ok = ok && PutAreaProjectiles(folder);
+
+    // A wakeful charm, worn as a ring: while it is on, its whisper keeps the party from resting
+    // (opcode 338, second parameter 0: resting only), the reason its own line; saving is not held.
+    SItemFile wakeful = Item(10, 2588, 2589, 20, 1, 0, "IFEYCHR1");
+    wakeful.m_header.m_dwFlags = 0x4;
+    CEffectBlock sleepless;
+    sleepless.m_nOpcode = 338;
+    sleepless.m_nTargetType = 1;
+    sleepless.m_nTiming = 2;
+    sleepless.m_nParam1 = 2587;
+    sleepless.m_nParam2 = 0;
+    wakeful.m_headerEffects = {sleepless};
+    ok = ok && Put(folder + "/VMWAKECH.itm", WriteItemFile(wakeful));
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

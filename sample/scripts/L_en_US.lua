@@ -27,4 +27,12 @@ uiLabels = {
 	HALL_REACHED = "You stand in the middle of the hall.",
 	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
 	CONTAINER_TITLE = "The chest and your pack",
+	-- The difficulty kinds, as the notice of a changed difficulty names them.
+	DIFFICULTY_LABEL_STORYMODE_MIXED = "Story",
+	DIFFICULTY_LABEL_EASY_MIXED = "Easy",
+	DIFFICULTY_LABEL_NORMAL_MIXED = "Normal",
+	DIFFICULTY_LABEL_CORERULES_MIXED = "Core rules",
+	DIFFICULTY_LABEL_HARD_MIXED = "Hard",
+	DIFFICULTY_LABEL_INSANE_MIXED = "Insane",
+	DIFFICULTY_LABEL_LEGACYOFZULAR_MIXED = "Legacy",
 }

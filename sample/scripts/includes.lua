@@ -403,3 +403,35 @@ end
 
 -- The store's question before resting in a room answers here.
 function storeRest() storeScreen:RestParty() end
+
+-- The journal's side of the UI: what the player has read, the entries as the journal reports them,
+-- and the chapter the journal screen shows (the engine reads "chapter" when a note is edited).
+chapter = chapter or 0
+journalRead = journalRead or {}
+journalEntries = journalEntries or {}
+journalFlash = journalFlash or nil
+journalHighlighted = journalHighlighted or nil
+-- 0 makes the engine show a notice: the entry is new to the player.
+function checkEntryComplete(reference, kind)
+	return journalRead[reference] and 1 or 0
+end
+function updateJournalEntry(reference, time, kind, chapterOf, timeText)
+	local entry = journalEntries[reference] or {}
+	entry.kind, entry.chapter, entry.timeText = kind, chapterOf, timeText
+	if time ~= -1 then entry.time = time end
+	journalEntries[reference] = entry
+end
+function removeJournalEntry(reference)
+	journalEntries[reference] = nil
+	journalRead[reference] = nil
+end
+function removeUserEntry(reference)
+	removeJournalEntry(reference)
+end
+function showTextFlash(header, reference, duration)
+	journalFlash = {header = header, reference = reference, duration = duration}
+end
+function highlightJournalButton(reference)
+	journalHighlighted = reference
+	journalRead[reference] = true
+end

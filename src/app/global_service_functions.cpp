@@ -258,6 +258,30 @@ int Velmora_GetTimeString(lua_State* L) {
     return 1;
 }
 
+// ---- the player's notes in the journal ----
+
+// (text): a note at the end of the current chapter.
+int Velmora_OnAddUserEntry(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    if (CVelGame* game = Game()) game->m_questLog.AddUserEntry(CTextString(text), -1, 0);
+    return 0;
+}
+
+// (reference, text): the note's new words; empty ones delete it.
+int Velmora_OnEditUserEntry(lua_State* L) {
+    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    const char* text = luaL_checkstring(L, 2);
+    if (CVelGame* game = Game()) game->m_questLog.EditUserEntry(reference, CTextString(text));
+    return 0;
+}
+
+// (reference): the entry leaves the journal.
+int Velmora_OnRemoveUserEntry(lua_State* L) {
+    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    if (CVelGame* game = Game()) game->m_questLog.RemoveEntry(reference);
+    return 0;
+}
+
 // ---- the game options and the game ----
 
 // The option value of a boolean is 0 or 1.
@@ -393,6 +417,9 @@ const luaL_Reg kServiceFunctions[] = {
     {"Velmora_SelectSpecialSpell", Velmora_Nothing},
     {"Velmora_SelectSpecial", Velmora_Nothing},
     {"Velmora_DoTacticAction", Velmora_Nothing},
+    {"Velmora_OnAddUserEntry", Velmora_OnAddUserEntry},
+    {"Velmora_OnEditUserEntry", Velmora_OnEditUserEntry},
+    {"Velmora_OnRemoveUserEntry", Velmora_OnRemoveUserEntry},
 };
 
 }  // namespace

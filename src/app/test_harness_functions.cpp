@@ -130,12 +130,14 @@ int HarnessClickWorld(lua_State* L) {
 }
 
 // cucumber_global(name [, value]): the value of the game variable of that name, nil without a
-// game or the variable; with a value an existing variable takes it first (a road re-arms what a
-// script recorded, to see whether it records it again).
+// game or the variable; with a value the variable takes it first, made when missing (a road re-arms
+// what a script recorded, to see whether it records it again, or sets what a script waits for).
 int HarnessGlobal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     CVelGame* game = Game();
     if (game == nullptr || game->m_globalVariables == nullptr) return 0;
+    if (lua_type(L, 2) == LUA_TNUMBER && game->m_globalVariables->Find(name) == nullptr)
+        game->m_globalVariables->SetInt(name, int32_t(lua_tointeger(L, 2)));
     CVariableRecord* record = game->m_globalVariables->Find(name);
     if (record == nullptr) return 0;
     if (lua_type(L, 2) == LUA_TNUMBER) record->m_nValue = int32_t(lua_tointeger(L, 2));
@@ -1441,6 +1443,29 @@ const luaL_Reg kVisualEffectHarnessFunctions[] = {
     {"cucumber_visual_cells", HarnessVisualCells},
 };
 
+// cucumber_journal_done(reference): the journal marks the entry done as the script action does;
+// the entry's kind afterwards (nothing when it is not in the journal).
+int HarnessJournalDone(lua_State* L) {
+    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    game->m_questLog.MarkEntryDone(reference);
+    for (int chapter = 0; chapter < CQuestLog::kChapters; ++chapter) {
+        const CPointerList& entries = game->m_questLog.GetChapter(chapter);
+        for (CPointerList::Position p = entries.GetHeadPosition(); p != nullptr;) {
+            const auto* entry = static_cast<const CQuestEntry*>(entries.GetNext(p));
+            if (entry->m_nText != uint32_t(reference)) continue;
+            lua_pushinteger(L, entry->m_nKind);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+const luaL_Reg kJournalHarnessFunctions[] = {
+    {"cucumber_journal_done", HarnessJournalDone},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1467,4 +1492,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kProjectileHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kMoraleHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVisualEffectHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
 }

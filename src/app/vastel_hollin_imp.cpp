@@ -300,7 +300,7 @@ void CVastelHollin::ApplyOptions() {
     o.m_graphicsTranslucentShadows = GetOptionInt("Program Options", "Translucent Shadows", 1);
     g_bTranslucentShadows = o.m_graphicsTranslucentShadows != 0;
 
-    o.m_nZoom = GetOptionInt("Fonts", "Zoom", 114 + (IsTouchUI() ? m_pGame->m_nTouchZoomStep : 0));
+    o.m_nZoom = GetOptionInt("Fonts", "Zoom", 114 + o.GetTouchZoomBonus());
 
     int gamma = GetOptionInt("Graphics", "Gamma", 100);
     gamma = gamma < 50 ? 50 : (gamma > 190 ? 190 : gamma);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/types/text_string.h"
+
 // Process-wide drawing switches that the options set: translucent shadows and sprite mirroring.
 extern bool g_bTranslucentShadows;
 extern int g_nSpriteMirror;
@@ -9,6 +11,9 @@ extern int g_nSpriteMirror;
 // The combat round in ticks that every round counter reads: the running game's value (its options'
 // m_nRoundLength); without a game the option "Round Length" of "Game Options" as it stands.
 int32_t GetRoundLength();
+
+// The engine string that names a changed difficulty to every player.
+inline constexpr int32_t kTextDifficultyNotice = 0xF00000 + 1880;
 
 // The game's option block: the options the application applies at start and the ones the game's
 // own code reads. Defaults are those of the option readers.
@@ -168,9 +173,9 @@ struct CGameOptions {
     int32_t m_bStoryMode = 0;
     int32_t m_bNightmareMode = 0;
 
-    // The difficulty level 1-5. Scripts ask with raw 0: story mode then reads 1 and the
-    // nightmare mode 5, whatever level is stored.
-    int GetDifficultyLevel(int raw = 1) const {
+    // The difficulty level 1-5 the game plays at: 1 in story mode and 5 in legacy mode whatever
+    // level is stored; raw non-zero gives the stored level.
+    int GetDifficultyLevel(int raw = 0) const {
         if (raw == 0 && m_bStoryMode) return 1;
         if (raw == 0 && m_bNightmareMode) return 5;
         return m_nDifficultyLevel;
@@ -194,8 +199,37 @@ struct CGameOptions {
     // returns to: with game-world scaling on the logical screen's share of 1024 columns, else
     // 480 rows' share of its height.
     float GetUIScaleFactor() const;
-    // Kinds 1-7 give the multiplier -50, -50, -25, 0, 50, 100, 100; others change nothing.
-    void SetDifficulty(int kind);
+    // Kinds 1-7 set the multiplier, level and label (and, with setModes while legacy mode is off,
+    // both modes); every kind is then announced, mirrored in "GameDifficulty" and, on a host, sent
+    // with the session settings. The modes force their multipliers last.
+    void SetDifficulty(int kind, int setModes = 0);
+    // The mode, its global variable and, on a host, the option flags every player mirrors.
+    void SetStoryMode(int flag);
+    void SetLegacyMode(int flag);
+    // The label text of the last difficulty kind set.
+    CTextString m_sDifficultyLabel;
+
+    // The view's scroll speed: the keyboard's while the keys scroll it, else the mouse's.
+    uint32_t ScrollSpeed(bool keyboard) const { return keyboard ? m_nKeyBoardScrollAmount : m_scrollSpeed; }
+    // Added to the default UI zoom: 50 with the touch interface.
+    int32_t GetTouchZoomBonus() const;
+    bool IsFullScreen() const;
+
+    // Keys the game reads and never writes back: the automated detail's companions, the search
+    // and combat switches.
+    int32_t m_bMidLevelBrighten = 1;
+    int32_t m_bHighLevelBrighten = 1;
+    // "Enhanced Path Search" or "Enhanced Path Finding".
+    int32_t m_bEnhancedPathSearch = 0;
+    int32_t m_bDisableStaticsDuringCombat = 1;
+    int32_t m_bDisablePlacedSoundsDuringCombat = 1;
+    int32_t m_bHideNonVisibleSet = 1;
+    int32_t m_bFullyDisableNonVisibleDuringCombat = 1;
+    int32_t m_nSmartRadius = 0;
+    int32_t m_bShowTriggersOnTab = 0;
+    int32_t m_bEnableFog = 1;
+    int32_t m_bDisableAreaMapZoom = 0;
+    int32_t m_bAllowSpacebarInDialog = 0;
 };
 
 // The keys of the detail thresholds, by flag.

@@ -74,6 +74,44 @@ void CMultiplayerSettings::SetListenToJoin(uint8_t on) {
     if (network->IsSessionActive()) network->UpdateLobbyRoom();
 }
 
+namespace {
+
+// Nothing outside a session; true on its host. A client's change goes to the host as the code.
+bool HostStoresOrAsks(char second, uint8_t value) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive()) return false;
+    if (network->IsHost()) return true;
+    if (g_pVastelHollin != nullptr && second != 0) {
+        const uint8_t payload[] = {value};
+        g_pVastelHollin->GetMultiplayerMessages().SendToHost('M', second, payload);
+    }
+    return false;
+}
+
+void SendSettingsToAll() {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendMultiplayerSettings(CTextString());
+}
+
+}  // namespace
+
+void CMultiplayerSettings::SetPermission(int slot, int number, bool value, bool send) {
+    if (!HostStoresOrAsks(0, 0) || slot < -1 || slot >= kSlots) return;
+    (slot == -1 ? m_defaultPermissions : m_slotPermissions[slot]).SetPermission(number, value);
+    if (send) SendSettingsToAll();
+}
+
+void CMultiplayerSettings::SetSharedOption(uint8_t value) {
+    if (!HostStoresOrAsks('9', value)) return;
+    m_nSharedOption = value;
+    SendSettingsToAll();
+}
+
+void CMultiplayerSettings::SetImportSetting(uint8_t mask) {
+    if (!HostStoresOrAsks('i', mask)) return;
+    m_nImportSetting = mask;
+    SendSettingsToAll();
+}
+
 void CMultiplayerSettings::SetCharacterOwner(int character, int32_t playerId) {
     if (character < 0 || character >= kSlots) return;
     m_characterOwners[character] = playerId;

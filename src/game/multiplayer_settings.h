@@ -56,6 +56,15 @@ public:
 
     // Permission 0-7 of a player slot as stored; slot -1 gives the defaults. 0 outside both.
     int GetPermission(int slot, int number) const;
+    // Permission 0-7 of a player slot, slot -1 the defaults every player gets. The host stores it
+    // (and with send, sends the settings to all); a client's change is the host's to make.
+    void SetPermission(int slot, int number, bool value, bool send = false);
+    // The host stores the shared option byte and sends the settings to all; a client asks the
+    // host ("M9").
+    void SetSharedOption(uint8_t value);
+    // Which characters players may bring in: the same way ("Mi").
+    void SetImportSetting(uint8_t mask);
+    uint8_t m_nSharedOption = 0;
 
     CPlayerPermissions m_slotPermissions[kSlots];
     CPlayerPermissions m_defaultPermissions;

@@ -50,11 +50,33 @@ public:
     bool AddEntryAt(int32_t text, int chapter, uint32_t time, int16_t kind);
     // The current chapter as AddEntry files entries.
     int GetCurrentChapter() const;
+    // The first entry of that text in chapters 0 up to the current one: an open one (kind 1)
+    // becomes done. A client also asks the host, which announces it.
+    void MarkEntryDone(int32_t text);
+    // The first entry of that text in any chapter: "removeJournalEntry(%d)" is run, then it goes.
+    void RemoveEntry(int32_t text);
+    // A note of the player's at the end of the current chapter, now, seen by the slots this
+    // machine controls.
+    bool AddUserEntry(const CTextString& text, int position, int16_t kind);
+    // An empty text is refused. position counts the chapter's entries that share a bit with the
+    // visibility (-1 or never reached: the end). Reference -1 makes a new override string (the
+    // UI hears of it); a given one, the host's, only takes the text. Only kinds other than 0 sort
+    // the chapter. A client sends the note to the host and adds nothing itself.
+    bool AddUserEntryAt(const CTextString& text, int position, int chapter, uint32_t time, uint8_t visibility,
+                        int16_t kind, int32_t reference);
+    // The note of that reference in the chapter the UI script's global "chapter" names.
+    void EditUserEntry(int32_t reference, const CTextString& text);
+    // The index-th entry of the chapter among those the visibility sees: a text replaces its
+    // override string, an empty one deletes the note (override, "removeUserEntry", entry).
+    void SetUserEntryText(int index, const CTextString& text, int chapter, uint8_t visibility);
+    // The index of the entry of that reference among the chapter's entries the mask sees; -1.
+    int FindVisibleIndex(int chapter, uint8_t mask, int32_t reference) const;
     // updateJournalEntry (text, time, kind, chapter, time text), protected.
     void NotifyScript(int32_t text, uint32_t time, int16_t kind, int chapter, const CTextString& timeText);
     // Chapters in order, each chapter's entries in list order.
     void WriteEntries(std::vector<gamefile::SJournalEntry>& out) const;
-    // Appends each entry to its chapter (chapters past the last are skipped), a visibility of 0
+    // Appends each entry to its chapter (records of chapter 30 or more fit no chapter and are
+    // skipped, as the stored games always had it), a visibility of 0
     // read as 1, and tells the UI script ("updateJournalEntry", protected) with the time as text;
     // then sorts every chapter.
     void ReadEntries(std::span<const gamefile::SJournalEntry> entries, CTimerWorld& clock);
@@ -64,5 +86,6 @@ public:
     const CPointerList& GetChapter(int chapter) const { return m_aChapters[chapter]; }
 
 private:
+    CQuestEntry* FindEntry(int32_t text, int lastChapter, int* chapter = nullptr) const;
     CPointerList m_aChapters[kChapters];  // CQuestEntry, owned
 };

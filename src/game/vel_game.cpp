@@ -354,7 +354,6 @@ bool CVelGame::CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDial
     constexpr int32_t kRefusedScene = 0xF0037A;
     constexpr int32_t kRefusedStore = 0xF0037B;
     constexpr int32_t kRefusedByEffect = 0xF00378;
-    constexpr int kForbidOpcode = 338;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     const CVastelHollin* app = g_pVastelHollin;
     const CWarp* active = app != nullptr ? app->GetActiveEngine() : nullptr;
@@ -383,15 +382,19 @@ bool CVelGame::CanSaveGame(int32_t& reason, uint8_t restMode, uint8_t ignoreDial
         for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
             const CGameEntity* object = FindObjectById(m_aPortraitIds[place]);
             if (object == nullptr || object->GetObjectType() != CGameEntity::kTypeCreature) continue;
-            const auto& creature = static_cast<const CGameSprite&>(*object);
-            const CActiveEffect* forbid = nullptr;
-            for (int what : {1, 2})
-                for (const CEffectList* list : {&creature.m_timedEffects, &creature.m_equippedEffects})
-                    if (forbid == nullptr) forbid = list->FindByOpcode(kForbidOpcode, what);
+            const CActiveEffect* forbid = FindForbidEffect(static_cast<const CGameSprite&>(*object), kForbidSaving);
             if (forbid != nullptr) return refuse(forbid->m_body.m_nParam1 != -1 ? forbid->m_body.m_nParam1 : kRefusedByEffect);
         }
     reason = -1;
     return true;
+}
+
+const CActiveEffect* CVelGame::FindForbidEffect(const CGameSprite& creature, int forbids) {
+    constexpr int kForbidOpcode = 338;
+    for (const int what : {forbids, int(kForbidBoth)})
+        for (const CEffectList* list : {&creature.m_timedEffects, &creature.m_equippedEffects})
+            if (const CActiveEffect* forbid = list->FindByOpcode(kForbidOpcode, what)) return forbid;
+    return nullptr;
 }
 
 void CVelGame::GetPartyAreaNames() {

@@ -35,6 +35,7 @@ class CCellImage;
 class CColorPalette;
 class CGameArea;
 class CGameEntity;
+class CActiveEffect;
 class CGameSprite;
 class CItemInstance;
 class CIdTable;
@@ -135,6 +136,16 @@ public:
     // Whether the party may rest now: the living members together in one area and the game
     // savable in rest mode; reason takes the refusal's (or the consent's) string reference.
     bool CanRest(int32_t& reason, bool ignoreDelay) const;
+    // Whether a store may open: the living members and familiars in one area and the game
+    // savable in rest mode; reason takes the refusal's string reference (else -1).
+    bool CanOpenStore(int32_t& reason) const;
+    // The second parameters of the forbid-rest-or-save effect (opcode 338).
+    static constexpr int kForbidRest = 0;
+    static constexpr int kForbidSaving = 1;
+    static constexpr int kForbidBoth = 2;
+    // The creature's first such effect forbidding that or both: the timed list before the
+    // equipped one, the one thing before both.
+    static const CActiveEffect* FindForbidEffect(const CGameSprite& creature, int forbids);
     // The entry of every rest: a session's host rests through the world screen's synchronised
     // stop, a client asks the host; 1 when handed on, else RestPartyWork's result.
     int RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
@@ -144,6 +155,8 @@ public:
     // Before the rest heals: the members and familiars cast their healing spells on each one
     // missing more than margin hit points. True when any spell was cast.
     bool CastRestHealing(int32_t margin, int noRefresh);
+    // The first party member whose rest script answers with actions has them queued; true then.
+    bool RunPartyRestScripts();
     // The first party member standing in an area gives that area and its position to the session
     // settings as the party's rejoin place.
     void GetPartyAreaNames();
@@ -186,6 +199,8 @@ public:
     // On a multiplayer host: the empty slot's default permissions, "Pausing Dialog" and
     // "Import Character".
     void WriteMultiplayerPermissions();
+    // Its reading counterpart: the defaults from the settings store, on a host only.
+    void ReadMultiplayerPermissions();
     // Portrait place 0..5 of a party member's id, -1 when it is not in the party.
     int GetPortraitSlotOfId(int32_t id) const;
     // The party reputation in whole points; it is stored in tenths.
@@ -637,8 +652,12 @@ public:
     // stow list, so that a failed transfer never loses it.
     void StowItem(std::unique_ptr<CItemInstance> item, int32_t creatureId);
     std::vector<std::unique_ptr<CItemInstance>> m_stowedItems;
-    // A notice in the message log: kind 1 gold and 2 experience (signed values) so far.
+    // A notice of one of 13 kinds (1 gold, 2 experience, 6 and 7 times, 8 a creature's, 9 and 13
+    // journal entries, 11 and 12 objects'...) sent to every machine's message log, when the
+    // effect-text level lets notices show.
     void ShowFeedbackFlash(int16_t kind, int32_t value);
+    // Kinds 9 (with the text flash) and 13: the journal's notice of the entry, as the leader's.
+    void ShowJournalNotice(bool flash, int32_t text);
     // The difficulty's experience multiplier in percent, the session's in a session.
     int32_t GetDifficultyMultiplier() const;
     // The first member of the selected group, when it can be looked up, is centred in its area's
@@ -656,6 +675,8 @@ public:
     // The interface state becomes the value; entering the held world screen (0x1016E) hides the
     // interface, leaving it shows it again.
     void SetInterfaceFlags(int32_t value);
+    // The visible area's scroll speed: the keyboard's while the keys scroll it, else the mouse's.
+    uint32_t GetScrollSpeed();
     uint32_t GetGameTime() const override { return m_worldTimer.m_gameTime; }
     bool IsGameTimeRunning() const override { return m_worldTimer.m_bActive != 0; }
     // The input state and its value; the pending targets are dropped.
@@ -923,7 +944,6 @@ public:
     uint8_t m_nContextBarMode = 0;
 
     // ---- kept for the application and the screens ----
-    int32_t m_nTouchZoomStep = 0;
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
     bool m_bSettingsResend = false;

@@ -332,10 +332,7 @@ void CVelGame::ResetGameState() {
     LoadKeyBindings();
     ReadWrittenOptions();
     m_options.ReadWorldOptions();
-    if (app != nullptr) {
-        app->GetMultiplayerMessages().LoadClientTimeout();
-        app->NotifyEnginesGameStarted();
-    }
+    if (app != nullptr) app->NotifyEnginesGameStarted();
     m_actionBar.m_nCurrentState = CVelButtonArray::kDefaultState;
     m_actionBar.RefreshState();
 
@@ -432,14 +429,14 @@ void CVelGame::ApplyDifficultyVariables() {
                 new CMessageSetVariable(CTextString(name), CTextString("GLOBAL"), value, 0, leader, leader), false);
     };
 
-    int32_t level = o.GetDifficultyLevel();
+    int32_t level = o.GetDifficultyLevel(1);
     if (const CVariableRecord* difficulty = m_globalVariables->Find("GameDifficulty")) {
         level = difficulty->m_nValue;
     } else {
         ++level;
         m_globalVariables->SetInt("GameDifficulty", level);
     }
-    announce("GameDifficulty", level);
+    // The difficulty's own setting sends the variable.
     o.SetDifficulty(level);
 
     // Each mode is created cleared when the game file lacks it; legacy mode comes last and wins.

@@ -2,6 +2,7 @@
 // from the same table so that writing never replaces a stored value with a default.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -9,8 +10,11 @@
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
+#include "media/video/render.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
@@ -136,6 +140,16 @@ const SOptionKey kReadOnlyKeys[] = {
     I(kGame, "Disable VVC Sounds", &O::m_bDisableVVCSounds),
     {kGame, "Area Effects Refresh Probability", EKind::kU16, nullptr, nullptr, &O::m_nAreaEffectsRefreshProb},
     I(kGraphics, "Render Frame Times", &O::m_bRenderFrameTimes),
+    I(kGame, "Mid Level Brighten", &O::m_bMidLevelBrighten),
+    I(kGame, "High Level Brighten", &O::m_bHighLevelBrighten),
+    I(kGame, "Disable Statics During Combat", &O::m_bDisableStaticsDuringCombat),
+    I(kGame, "Disable Placed Sounds During Combat", &O::m_bDisablePlacedSoundsDuringCombat),
+    I(kGame, "Fully Disable Non Visible During Combat", &O::m_bFullyDisableNonVisibleDuringCombat),
+    I(kGame, "Smart Radius", &O::m_nSmartRadius),
+    I(kGame, "Show Triggers On Tab", &O::m_bShowTriggersOnTab),
+    I(kGame, "Enable Fog", &O::m_bEnableFog),
+    I(kGraphics, "Disable Area Map Zoom", &O::m_bDisableAreaMapZoom),
+    I(kGame, "Allow Spacebar In Dialog", &O::m_bAllowSpacebarInDialog),
 };
 
 // What a key accepts when it is read: a value outside lowest..highest becomes the fallback.
@@ -150,7 +164,8 @@ constexpr SOptionRange kOptionRanges[] = {
     {"Mouse Scroll Speed", 0, 80, 40},      {"GUI Feedback Level", 1, 6, 5},
     {"Command Sounds Frequency", 1, 3, 2},  {"Keyboard Scroll Speed", 18, 150, 36},
     {"Tutorial State", 0, 1, 1},            {"Attack Sounds", 0, 1, 1},
-    {"Quick Item Mapping", 0, 1, 1},
+    {"Quick Item Mapping", 0, 1, 1},        {"Locator Feedback Level", 1, 6, 3},
+    {"Selection Sounds Frequency", 1, 3, 3},
     {"Area Effects Density", 25, 250, 100}, {"Area Effects Refresh Probability", 25, 250, 100},
 };
 
@@ -164,13 +179,20 @@ int ReadKey(const SOptionKey& k, int defaultValue) {
 void ReadKeys(CGameOptions& o, std::span<const SOptionKey> keys) {
     for (const SOptionKey& k : keys) {
         switch (k.m_kind) {
-        case EKind::kInt:
-        case EKind::kDifficulty: o.*k.m_int = ReadKey(k, o.*k.m_int); break;
+        case EKind::kInt: o.*k.m_int = ReadKey(k, o.*k.m_int); break;
+        case EKind::kDifficulty: {
+            // The stored value is the kind less one; a kind that gives no level 1-5 leaves level 3.
+            o.SetDifficulty(ReadKey(k, g_nEngineMode == 2 || g_nEngineMode == 3 ? 3 : 2) + 1);
+            if (o.m_nDifficultyLevel < 1 || o.m_nDifficultyLevel > 5) o.m_nDifficultyLevel = 3;
+            break;
+        }
         case EKind::kUInt: o.*k.m_uint = uint32_t(ReadKey(k, int(o.*k.m_uint))); break;
         case EKind::kU16: o.*k.m_u16 = uint16_t(ReadKey(k, o.*k.m_u16)); break;
         case EKind::kU8: o.*k.m_u8 = uint8_t(ReadKey(k, o.*k.m_u8)); break;
         case EKind::kMemoryLevel: o.*k.m_uint = o.m_nMemoryAccess != 0 ? uint32_t(ReadKey(k, 1)) : 0; break;
-        case EKind::kScriptGlobal: break;
+        case EKind::kScriptGlobal:
+            UISetScriptInt(k.m_scriptGlobal, ReadKey(k, std::string_view(k.m_key) == "Message Box Top" ? 175 : 0));
+            break;
         }
     }
 }
@@ -188,19 +210,62 @@ bool CVelGame::IsClient() const {
     return network != nullptr && network->IsSessionActive() && !network->IsHost();
 }
 
+namespace {
+
+// The defaults of the keys whose default depends on the engine mode, the touch interface or what
+// the renderer can do; the other keys default to what the members start with.
+void SetReadingDefaults(CGameOptions& o, bool touch) {
+    const bool mode3 = g_nEngineMode == 3;
+    o.m_nEffectTextLevel = mode3 ? 63 : 62;
+    o.m_bMaximumHP = mode3 ? 0 : 1;
+    // Queued actions show on touch interfaces; engine mode 3 has no health bars by default.
+    o.m_bRenderActions = !mode3 && touch ? 2 : 0;
+    o.m_nCombatUI = mode3 ? 0 : 2;
+    o.m_bShowDateOnPause = !mode3 && touch ? 1 : 0;
+    o.m_bConfirmDialog = touch ? 1 : 0;
+    o.m_bAllLearnSpellInfo = mode3 ? 1 : 0;
+    o.m_bNoDifficultyXPBonus = g_nEngineMode != 2 ? 1 : 0;
+    o.m_nSmartRadius = touch ? 24 : 0;
+    o.m_bScaleUI = mode3 ? 1 : 0;
+    o.m_bOverConfirmEverything = mode3 ? 1 : 0;
+    o.m_bShowTriggersOnTab = touch || mode3 ? 1 : 0;
+    o.m_bNightmareBonusGold = o.m_bNightmareBonusXP = g_nEngineMode == 2 ? 1 : 0;
+    o.m_bRenderTravelRegions = touch ? 1 : 0;
+    o.m_bUseSpriteOutlines = RenderHasFramebuffer() ? 1 : 0;
+    o.m_bUseCharacterHighlights = o.m_bGreyscaleOnPause = RenderHasShaders() ? 1 : 0;
+    o.m_bShowBlackSpace = mode3 ? 0 : 1;
+    o.m_bUseTouchActionbar = touch ? 1 : 0;
+    o.m_bHardwareMouseCursor = 1;
+    o.m_bClericRangerSpells = 1;
+    o.m_bRenderExploredMap = 0;
+    o.m_bDisableBanters = 1;
+    o.m_bRangedWeaponSwitching = 0;
+    o.m_bHideNonVisibleSet = 1;
+    o.m_bStupidQuickItemStuff = 1;
+}
+
+}  // namespace
+
 void CVelGame::ReadWrittenOptions() {
     CGameOptions& o = m_options;
-    o.m_nEffectTextLevel = g_nEngineMode == 3 ? 63 : 62;
-    o.m_bMaximumHP = g_nEngineMode == 3 ? 0 : 1;
-    // Queued actions show on touch interfaces; engine mode 3 has no health bars by default.
     const bool touch = g_pVastelHollin != nullptr && g_pVastelHollin->IsTouchUI();
-    o.m_bRenderActions = g_nEngineMode != 3 && touch ? 2 : 0;
-    o.m_nCombatUI = g_nEngineMode == 3 ? 0 : 2;
-    o.m_bShowDateOnPause = g_nEngineMode != 3 && touch ? 1 : 0;
+    SetReadingDefaults(o, touch);
     o.m_nMemoryAccess = GetOptionInt(kGame, "Memory Access", 1);
-    o.m_bConfirmDialog = touch ? 1 : 0;
+    // A session's client plays with the host's bonuses, which it asks for instead.
+    const CGameOptions before = o;
     ReadKeys(o, kOptionKeys);
     ReadKeys(o, kReadOnlyKeys);
+    if (IsClient()) {
+        o.m_bNightmareBonusGold = before.m_bNightmareBonusGold;
+        o.m_bNightmareBonusXP = before.m_bNightmareBonusXP;
+        if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().RequestGameOptionFlags();
+    }
+    if (GetOptionInt(kGame, "Tiles Precache Percent", 100) > 100) o.m_nTilesPrecachePercent = 100;
+    // Above 80 compared unsigned: a negative speed is no speed either.
+    if (uint32_t(GetOptionInt(kGame, "Mouse Scroll Speed", 40)) > 80) o.m_scrollSpeed = 40;
+    o.m_bEnhancedPathSearch =
+        GetOptionInt(kGame, "Enhanced Path Search", 0) != 0 || GetOptionInt(kGame, "Enhanced Path Finding", 0) != 0;
+    o.m_nBackend = o.m_nBackend == 1 ? 1 : 0;
     if (o.m_nBoredTime == 0) o.m_nBoredTime = 3000;
     o.m_bUse3dAnimations = 1;
     o.m_bForceDialogPause = GetOptionInt(kGame, "Force Dialog Pause", 0);
@@ -209,6 +274,20 @@ void CVelGame::ReadWrittenOptions() {
     o.m_bRenderDynamicSearchMap = GetOptionInt(kGame, "Render Dynamic Search Map", 0);
     m_nMaximumHP = o.m_bMaximumHP;
     o.m_nMPDifficultyMultiplier = o.m_nDifficultyMultiplier;
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().LoadClientTimeout();
+}
+
+void CVelGame::ReadMultiplayerPermissions() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return;
+    char permissions[11] = {};
+    GetOptionText(kMultiplayer, "Default Permissions", "", permissions, sizeof permissions);
+    if (std::strlen(permissions) == size_t(CPlayerPermissions::kPermissionCount))
+        for (int i = 0; i < CPlayerPermissions::kPermissionCount; ++i)
+            m_multiplayerSettings.SetPermission(-1, i, permissions[i] == '1');
+    m_multiplayerSettings.SetSharedOption(0);
+    m_options.m_bForceDialogPause = GetOptionInt(kMultiplayer, "Pausing Dialog", 0);
+    m_multiplayerSettings.SetImportSetting(uint8_t(GetOptionInt(kMultiplayer, "Import Character", 7)));
 }
 
 void CVelGame::WriteOptions() {
@@ -219,7 +298,7 @@ void CVelGame::WriteOptions() {
         case EKind::kUInt: Write(k.m_section, k.m_key, int32_t(o.*k.m_uint)); break;
         case EKind::kU16: Write(k.m_section, k.m_key, o.*k.m_u16); break;
         case EKind::kU8: Write(k.m_section, k.m_key, o.*k.m_u8); break;
-        case EKind::kDifficulty: Write(k.m_section, k.m_key, o.GetDifficultyLevel()); break;
+        case EKind::kDifficulty: Write(k.m_section, k.m_key, o.GetDifficultyLevel(1)); break;
         case EKind::kMemoryLevel:
             // A client's gore setting is the host's to keep.
             if (o.m_nMemoryAccess != 0 && !IsClient()) Write(k.m_section, k.m_key, int32_t(o.*k.m_uint));

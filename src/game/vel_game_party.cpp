@@ -1,10 +1,17 @@
 // The party roster: joining and leaving, allies, familiars and the overflow list, the party's gold
 // and experience, the reputation reaction and the look-ups by slot.
 #include <cstdio>
+#include <string>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "core/app/engine_mode.h"
 #include "creature/state/color_choices.h"
+#include "media/sound/sound_sample.h"
+#include "messages/display/message_display.h"
+#include "messages/display/message_display_text.h"
+#include "messages/world/message_door.h"
+#include "world/objects/overhead_text.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
@@ -31,6 +38,37 @@ constexpr uint32_t kNoticeColour = 0xC8FFC8;
 constexpr uint32_t kNoticeEnabled = 0x10;
 constexpr int16_t kNoticeGold = 1;
 constexpr int16_t kNoticeExperience = 2;
+constexpr int16_t kNoticeFixed = 3;
+constexpr int16_t kNoticeFixedByMode = 4;
+constexpr int16_t kNoticeNothing = 5;
+constexpr int16_t kNoticeTime = 6;
+constexpr int16_t kNoticeTravelTime = 7;
+constexpr int16_t kNoticeCreature = 8;
+constexpr int16_t kNoticeJournal = 9;
+constexpr int16_t kNoticeFixedLast = 10;
+constexpr int16_t kNoticeObject = 11;
+constexpr int16_t kNoticeObjectOther = 12;
+constexpr int16_t kNoticeJournalQuiet = 13;
+// Time notices of shorter spans than this say nothing.
+constexpr int32_t kNoticeShortestTime = 4500;
+constexpr int kFeedbackCreatureLine = 0x36;
+constexpr int kFeedbackJournalHeader = 0x39;
+constexpr uint32_t kJournalReferenceColour = 0x64C8FF;
+constexpr uint32_t kJournalTextColour = 0x96C8FF;
+constexpr uint32_t kJournalOverheadColour = 0xBED7D7;
+constexpr int32_t kJournalOverheadTicks = 52;
+
+// A notice's sound: once unless it loops, on the channel in the area, at the creature when one
+// speaks it.
+void PlayNoticeSound(const CStringSoundRef& sound, int channel, CGameArea* area, const CGameSprite* at) {
+    if (!sound.m_name.IsSet()) return;
+    CSoundSample sample;
+    sample.SetResource(sound.m_name);
+    if (!sample.IsLooping()) sample.SetFireAndForget(true);
+    sample.SetChannel(channel, area);
+    if (at != nullptr) sample.PlayAt(at->m_pos.x, at->m_pos.y, 0, false);
+    else sample.Play(false);
+}
 
 bool RemoveFirst(CPointerList& list, int32_t id) {
     CPointerList::Position p = list.Find(IdToEntry(id));
@@ -292,19 +330,115 @@ void CVelGame::CompactContainerById(int32_t id) {
 }
 
 void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
-    if (kind != kNoticeGold && kind != kNoticeExperience) return;
-    if ((m_options.m_nEffectTextLevel & kNoticeEnabled) == 0 || value == 0) return;
-    const bool gold = kind == kNoticeGold;
-    const int32_t reference = gold ? (value > 0 ? 0xF00077 : 0xF00093) : (value > 0 ? 0xF00076 : 0xF00092);
-    const uint32_t shown = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    CStringFetchResult fetched;
-    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetStringTable().Fetch(reference, fetched);
-    CTextString number;
-    number.Format("%u", shown);
-    const CTextString text = fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number;
-    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
-    if (world != nullptr)
-        world->AddMessageText(CTextString(), text, kNoticeColour, kNoticeColour, -1, 0, 0, 0, 0, -1, 0, 52);
+    if (kind == kNoticeNothing || (m_options.m_nEffectTextLevel & kNoticeEnabled) == 0) return;
+    CStringTable* strings = g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable() : nullptr;
+    const auto fetch = [strings](int32_t reference) {
+        CStringFetchResult fetched;
+        if (strings != nullptr) strings->Fetch(reference, fetched);
+        return fetched;
+    };
+    const auto plainText = [](const CTextString& text) {
+        auto* message = new CMessageDisplayText(CTextString(), text, 0, kNoticeColour, -1, -1, -1);
+        message->m_bShowInPrivate = 1;
+        return message;
+    };
+    const auto plainReference = [](int32_t reference, int32_t source, int32_t target) {
+        auto* message = new CMessageDisplayStringRef(-1, reference, 0, kNoticeColour, -1, source, target);
+        message->m_nFlag = 1;
+        SendToRouter(message);
+    };
+    switch (kind) {
+    case kNoticeGold:
+    case kNoticeExperience: {
+        if (value == 0) return;
+        const bool gold = kind == kNoticeGold;
+        const int32_t reference = gold ? (value > 0 ? 0xF00077 : 0xF00093) : (value > 0 ? 0xF00076 : 0xF00092);
+        const uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+        const CStringFetchResult fetched = fetch(reference);
+        PlayNoticeSound(fetched.m_sound, 15, GetVisibleArea(), nullptr);
+        CTextString number;
+        number.Format("%d", int(magnitude));
+        auto* message = plainText(fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number);
+        if (!gold) message->m_bOverObject = 1;
+        SendToRouter(message);
+        return;
+    }
+    case kNoticeFixed:
+        plainReference(0x4B38, -1, -1);
+        return;
+    case kNoticeFixedByMode:
+        plainReference(g_nEngineMode == 3 ? 0x4B3A : 0xF00094, -1, -1);
+        return;
+    case kNoticeTime:
+    case kNoticeTravelTime: {
+        if (value < kNoticeShortestTime) return;
+        auto* message = plainText(m_worldTimer.FormatTimeString(uint32_t(value), kind == kNoticeTime ? 0xF00089 : 0xF000A6));
+        if (kind == kNoticeTravelTime && g_nEngineMode == 3) message->m_bOverObject = 1;
+        SendToRouter(message);
+        return;
+    }
+    case kNoticeCreature: {
+        const CGameSprite* creature = FindCreatureById(value);
+        if (creature == nullptr) return;
+        plainReference(GetFeedbackStrref(creature->m_scriptName, kFeedbackCreatureLine), 0, value);
+        return;
+    }
+    case kNoticeJournal:
+    case kNoticeJournalQuiet: ShowJournalNotice(kind == kNoticeJournal, value); return;
+    case kNoticeFixedLast: plainReference(0xF000CD, -1, -1); return;
+    case kNoticeObject:
+    case kNoticeObjectOther:
+        SendToRouter(new CMessageDisplayStringRefSound(-1, kind == kNoticeObject ? 0xF000CC : 0xF000A5, 0, kNoticeColour,
+                                                       value, value));
+        return;
+    default: return;
+    }
+}
+
+void CVelGame::ShowJournalNotice(bool flash, int32_t text) {
+    const int32_t leaderId = GetLeaderId();
+    CGameSprite* leader = leaderId != -1 ? FindCreatureById(leaderId) : nullptr;
+    if (leader == nullptr) return;
+    const int32_t header = GetFeedbackStrref(leader->m_scriptName, kFeedbackJournalHeader);
+    CStringFetchResult headerText, entryText;
+    if (g_pVastelHollin != nullptr) {
+        g_pVastelHollin->GetStringTable().Fetch(header, headerText);
+        g_pVastelHollin->GetStringTable().Fetch(text, entryText);
+    }
+    if (g_nEngineMode == 3) {
+        if (CGameArea* area = GetVisibleArea()) {
+            auto* line = new COverheadText(headerText.m_text, -1, -1, leaderId, kJournalOverheadColour, 7, 0);
+            line->SetExpiry(kJournalOverheadTicks);
+            area->AddOverheadText(line, false, false);
+        }
+        PlayNoticeSound(headerText.m_sound, leader->GetSoundChannel(), leader->m_pArea, leader);
+        return;
+    }
+    // The first line, without the blanks in front of it.
+    std::string first = entryText.m_text.c_str();
+    first = first.substr(0, first.find('\n'));
+    first.erase(0, first.find_first_not_of(" \t\r\v\f"));
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost()) {
+        if (first.empty()) {
+            auto* message = new CMessageDisplayStringRef(0xF00088, 0xF00087, kNoticeColour, kJournalReferenceColour, -1,
+                                                         0, leaderId);
+            message->m_bShowInPrivate = 1;
+            SendToRouter(message);
+        } else {
+            auto* message = new CMessageDisplayText(headerText.m_text, CTextString(first.c_str()), kNoticeColour,
+                                                    kJournalTextColour, -1, -1, leaderId);
+            message->m_bShowInPrivate = 1;
+            SendToRouter(message);
+        }
+    }
+    CTextString call;
+    if (flash && m_options.m_bJournalPopups == 1) {
+        call.Format("showTextFlash(%d, %d, %d)", int(0xF00088), int(text), 4000);
+        UIRunScriptText(call.c_str(), true);
+    }
+    call.Format("highlightJournalButton(%d)", int(text));
+    UIRunScriptText(call.c_str(), true);
 }
 
 void CVelGame::CenterOnGroupLeader() {

@@ -3,6 +3,7 @@
 // healing spells come with the game's full rest).
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/app/vastel_hollin.h"
@@ -11,10 +12,13 @@
 #include "effects/effect_list.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
+#include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
+#include "script/compiled_script.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -26,9 +30,8 @@ constexpr int32_t kRestAllowed = 0xF0039F;
 // Members farther apart than this (squared distance, the vertical counting 4/3) rest apart.
 constexpr int64_t kRestReachSquared = 262144;
 constexpr uint32_t kRestTicks = 36000;
-constexpr int kForbidOpcode = 338;
-constexpr int kForbidRest = 0;
-constexpr int kForbidBoth = 2;
+constexpr int32_t kStoreRefused = 0xF00466;
+constexpr int32_t kStoreApart = 0xF0036B;
 
 // The save check's refusals as the rest's own.
 int32_t TranslateSaveRefusal(int32_t reason) {
@@ -45,36 +48,68 @@ int32_t TranslateSaveRefusal(int32_t reason) {
 
 }  // namespace
 
-bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
-    reason = kRestRefused;
-    bool apart = false;
-    bool none = true;
+namespace {
+
+// Where the living party and its familiars stand, as the rest and store checks see it.
+struct SPartyPlace {
+    bool m_bApart = false;
+    bool m_bNone = true;
+};
+
+// store: distances do not count, and a living familiar in no area (or one of id -1) is apart too.
+SPartyPlace FindPartyPlace(const CVelGame& game, bool store) {
+    SPartyPlace place;
     const CGameArea* area = nullptr;
     CPosition point;
-    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces && !apart; ++place) {
-        const CGameSprite* member = m_aPortraitIds[place] != -1 ? FindCreatureById(m_aPortraitIds[place]) : nullptr;
+    const auto sameArea = [&](const CGameSprite& creature) {
+        if (area == nullptr) {
+            area = creature.m_pArea;
+            point = creature.m_pos;
+            return true;
+        }
+        return creature.m_pArea->m_resName == area->m_resName;
+    };
+    for (int slot = 0; slot < game.m_nCharacterCount && slot < CVelGame::kPortraitPlaces && !place.m_bApart; ++slot) {
+        const int32_t id = game.m_aPortraitIds[slot];
+        const CGameSprite* member = id != -1 ? FindCreatureById(id) : nullptr;
         if (member == nullptr) {
-            apart = true;
+            place.m_bApart = true;
             break;
         }
         if (member->IsDead() || member->m_pArea == nullptr) continue;
-        none = false;
-        if (area == nullptr) {
-            area = member->m_pArea;
-            point = member->m_pos;
-            continue;
-        }
+        place.m_bNone = false;
+        const bool first = area == nullptr;
         const int64_t dx = member->m_pos.x - point.x, dy = member->m_pos.y - point.y;
-        if (!(member->m_pArea->m_resName == area->m_resName) || dx * dx + dy * dy * 16 / 9 > kRestReachSquared) apart = true;
+        if (!sameArea(*member) || (!store && !first && dx * dx + dy * dy * 16 / 9 > kRestReachSquared))
+            place.m_bApart = true;
     }
+    for (CPointerList::Position p = game.m_lstFamiliars.GetHeadPosition(); p != nullptr && !place.m_bApart;) {
+        const int32_t id = EntryToId(game.m_lstFamiliars.GetNext(p));
+        const CGameSprite* familiar = FindCreatureById(id);
+        if (familiar == nullptr || (store && familiar->m_pArea == nullptr && !familiar->IsDead())) {
+            place.m_bApart = true;
+            break;
+        }
+        if (familiar->IsDead() || familiar->m_pArea == nullptr) continue;
+        place.m_bNone = false;
+        if (!sameArea(*familiar)) place.m_bApart = true;
+    }
+    return place;
+}
+
+}  // namespace
+
+bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
+    reason = kRestRefused;
+    const SPartyPlace place = FindPartyPlace(*this, false);
     bool allowed = false;
     int32_t saveReason = -1;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (none) {
+    if (place.m_bNone) {
         // No living member in an area: nothing else is asked.
     } else if (!CanSaveGame(saveReason, 1, ignoreDelay ? 1 : 0, 1)) {
         reason = TranslateSaveRefusal(saveReason);
-    } else if (apart) {
+    } else if (place.m_bApart) {
         reason = kRestApart;
     } else if (network != nullptr && network->IsSessionActive() &&
                m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6) == 0) {
@@ -84,13 +119,9 @@ bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
         allowed = true;
     }
     // A member's forbid-rest effect (rest alone, or rest and saving) has the last word.
-    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
-        const CGameSprite* member = m_aPortraitIds[place] != -1 ? FindCreatureById(m_aPortraitIds[place]) : nullptr;
-        if (member == nullptr) continue;
-        const CActiveEffect* forbid = nullptr;
-        for (int what : {kForbidRest, kForbidBoth})
-            for (const CEffectList* list : {&member->m_timedEffects, &member->m_equippedEffects})
-                if (forbid == nullptr) forbid = list->FindByOpcode(kForbidOpcode, what);
+    for (int slot = 0; slot < m_nCharacterCount && slot < kPortraitPlaces; ++slot) {
+        const CGameSprite* member = m_aPortraitIds[slot] != -1 ? FindCreatureById(m_aPortraitIds[slot]) : nullptr;
+        const CActiveEffect* forbid = member != nullptr ? FindForbidEffect(*member, kForbidRest) : nullptr;
         if (forbid != nullptr) {
             reason = forbid->m_body.m_nParam1 != -1 ? forbid->m_body.m_nParam1 : kRestRefused;
             return false;
@@ -99,12 +130,44 @@ bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
     return allowed;
 }
 
+bool CVelGame::CanOpenStore(int32_t& reason) const {
+    const SPartyPlace place = FindPartyPlace(*this, true);
+    if (!CanSaveGame(reason, 1, 1, 1)) {
+        reason = reason == 0xF00378 ? 0xF00369 : (reason == 0xF0037D ? 0xF0036A : kStoreRefused);
+        return false;
+    }
+    if (place.m_bApart) {
+        reason = kStoreApart;
+        return false;
+    }
+    reason = -1;
+    return true;
+}
+
+bool CVelGame::RunPartyRestScripts() {
+    for (int slot = 0; slot < kPortraitPlaces; ++slot) {
+        CGameSprite* member = m_aPartyIds[slot] != -1 ? FindCreatureById(m_aPartyIds[slot]) : nullptr;
+        if (member == nullptr || member->m_dreamScript == nullptr) continue;
+        const CScriptTriggerList none;
+        const std::unique_ptr<CScriptResponse> response = member->m_dreamScript->Evaluate(none, *member);
+        if (response == nullptr || response->m_actions.empty()) continue;
+        SendToRouter(new CMessageQueueResponse(*response, 0, 0, member->m_id, member->m_id));
+        return true;
+    }
+    return false;
+}
+
 int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     const bool session = network != nullptr && network->IsSessionActive();
     if (world != nullptr && atInn == 0 && m_bPaused && (!session || network->IsHost()))
         world->TogglePauseGame(0, true, 0, false, 0);
+    // A party member's rest script may take the rest over.
+    if (RunPartyRestScripts()) {
+        if (world != nullptr) g_pVastelHollin->SelectEngine(world);
+        return 0;
+    }
     if (session && world != nullptr && network->IsHost()) {
         if (world->m_bHardPaused || m_nInterfaceState == 386 || m_nInterfaceState == 1282)
             world->SetRestState(healPerRest, atInn, show, pricePerRest);
@@ -156,9 +219,11 @@ bool CVelGame::CastRestHealing(int32_t margin, int noRefresh) {
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) casters.push_back(m_aPortraitIds[place]);
     for (CPointerList::Position p = m_lstFamiliars.GetHeadPosition(); p;)
         casters.push_back(EntryToId(m_lstFamiliars.GetNext(p)));
+    // The party members get their spells back; the familiars keep theirs.
     if (noRefresh == 0)
-        for (const int32_t id : casters)
-            if (CGameSprite* member = FindCreatureById(id); member != nullptr && !member->IsDead() && member->IsOwnedLocally())
+        for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
+            if (CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
+                member != nullptr && !member->IsDead() && member->IsOwnedLocally())
                 member->RestoreMemorizedSpells();
     bool cast = false;
     // Each patient in turn; one nobody could help ends the casting.

@@ -10,6 +10,8 @@
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
+#include "ui/cursor/vel_cursor.h"
+#include "world/area/game_area.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -31,6 +33,8 @@ void CVelGame::SetInterfaceFlags(int32_t value) {
     const int32_t old = m_nInterfaceState;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     const auto held = [](int32_t state) { return state == kStateInterfaceHidden || state == kStateHeldQuiet; };
+    CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
+    CGameArea* visible = GetVisibleArea();
     if (world != nullptr && old != value) {
         if (held(value) && !held(old)) {
             ++world->m_nHideSuspendCount;
@@ -40,7 +44,19 @@ void CVelGame::SetInterfaceFlags(int32_t value) {
             world->UnhideInterface();
         }
     }
+    if (old != value && held(value) && !held(old) && cursor != nullptr) cursor->SetCursor(0, true);
+    if (old != value && held(old) && !held(value) && cursor != nullptr && g_pVastelHollin->GetActiveEngine() != world)
+        cursor->SetCursor(1);
+    // A cut-scene's view keeps the default zoom; the player's own comes back after it.
+    if (visible != nullptr && value == kStateInterfaceHidden && old != value && g_nEngineMode != 3)
+        visible->m_cViewport.EnableUserZoom(false);
+    if (visible != nullptr && old == kStateInterfaceHidden && value != old) visible->m_cViewport.EnableUserZoom(true);
     m_nInterfaceState = value;
+}
+
+uint32_t CVelGame::GetScrollSpeed() {
+    const CGameArea* area = GetVisibleArea();
+    return m_options.ScrollSpeed(area != nullptr && area->m_nKeyScrollDirection != 0);
 }
 
 void CVelGame::OnPartyDeath() {

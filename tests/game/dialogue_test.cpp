@@ -507,7 +507,8 @@ TEST_F(SampleDialogueTest, TheWardensConversationRunsToTheClerkAndEnds) {
     ASSERT_EQ(Game().m_questLog.CountEntries(), 1);
     const auto* entry = static_cast<const CQuestEntry*>(Game().m_questLog.GetChapter(0).GetHead());
     EXPECT_EQ(entry->m_nText, 510u);
-    EXPECT_EQ(entry->m_nKind, CQuestLog::kKindInformation);
+    // An open task: the warden marks it done once the ledger holds the party.
+    EXPECT_EQ(entry->m_nKind, CQuestLog::kKindOpen);
     // The link is the continue step.
     EXPECT_EQ(World().m_nChosenReply, 0);
     EXPECT_EQ(Eval("dialogButtonText"), "Continue");

@@ -901,6 +901,8 @@ TEST_F(SampleNewGameTest, TheSamplesInventoryItemsSoundsAndTexts) {
     m_app->m_pEngineInventory = std::make_unique<CScreenInventory>();
     CScreenInventory& inventory = *m_app->GetEngineInventory();
     inventory.SetSelectedCharacter(0);
+    // Engine mode 3 lets every wizard learn by default; the table's limits apply with it off.
+    Game()->GetOptions().m_bAllLearnSpellInfo = 0;
     hero->m_objectSpecifier.m_class = 1;
     hero->GetActiveStats().SetStat(38, 10);
     const int pack = CScreenInventory::ScreenSlotOf(12, 0);

@@ -17,6 +17,10 @@
 #include "world/objects/game_floating_text.h"
 #include "effects/effect_block.h"
 #include "writers/item_writer.h"
+#include "messages/message_router.h"
+#include "messages/world/message_script_state.h"
+#include "script/compiled_script.h"
+#include "script/script_compiler.h"
 
 namespace test {
 namespace {
@@ -30,10 +34,13 @@ constexpr int32_t kApart = 0xF00377;
 class RestPermissionTest : public GameTest {
 public:
     using GameTest::m_app;
+    using GameTest::Game;
+    using GameTest::NewCreature;
     void SetUp() override {
         GameTest::SetUp();
         g_nEngineMode = 3;
-        InstallAreas({"RESTAR"});
+        InstallAreas({"RESTAR", "RESTBR"});
+        InstallSampleIdentifierLists();
         Start();
         m_app->SelectEngine(m_app->GetEngineWorld());
         m_area = Game().LoadArea(CResourceName("RESTAR"), 0);
@@ -139,6 +146,98 @@ TEST_F(RestPermissionTest, TheCreaturesOfThePartysAreaAndTheMembersDistanceDecid
         EXPECT_EQ(Game().CanRest(reason, false), c.reason == kMayRest);
         EXPECT_EQ(reason, c.reason);
     }
+}
+
+// The familiars count for resting and for the store, distance aside; a party all dead is refused
+// before the save rules are asked; a forbid-rest effect stops resting and leaves saving alone.
+TEST_F(RestPermissionTest, FamiliarsTheDeadAndAForbidRestEffectDecideRestAndStore) {
+    constexpr int32_t kStoreApart = 0xF0036B, kStoreEnemies = 0xF0036A;
+    using Arrange = std::function<void(RestPermissionTest&, CGameSprite& member)>;
+    const auto familiarAt = [](const char* area, CPosition at) {
+        return [=](RestPermissionTest& t, CGameSprite&) {
+            CGameArea* where = t.Game().GetAreaByResRef(CTextString(area));
+            if (where == nullptr) where = t.Game().LoadArea(CResourceName(area), 1);
+            ASSERT_NE(where, nullptr);
+            CGameSprite* familiar = t.NewCreature();
+            familiar->m_animation.m_pAnimation = std::make_unique<PlainAnimation>();
+            familiar->m_objectSpecifier.m_EA = 2;
+            familiar->SetStoredMaxHitPoints(10);
+            familiar->SetStoredHitPoints(10);
+            familiar->GetActiveStats().SetStat(138, -1);
+            ASSERT_TRUE(familiar->AddToArea(where, at, 0, 0));
+            t.Game().AddFamiliar(familiar->m_id);
+        };
+    };
+    struct Case {
+        const char* what;
+        Arrange arrange;
+        int32_t rest, store;
+        bool save;
+    } cases[] = {
+        {"a familiar in another area", familiarAt("RESTBR", {300, 300}), kApart, kStoreApart, true},
+        {"a familiar at the far end of the party's area", familiarAt("RESTAR", {1900, 1400}), kMayRest, -1, true},
+        {"a familiar of an id that no longer resolves",
+         [](RestPermissionTest& t, CGameSprite&) { t.Game().AddFamiliar(123456); }, kApart, kStoreApart, true},
+        {"a party all dead beside an enemy: the save rules are not asked",
+         [](RestPermissionTest& t, CGameSprite& m) {
+             t.Creature({400, 300}, 255);
+             m.SetStoredStateFlags(m.GetStoredStateFlags() | CGameSprite::kStateDead);
+             m.GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+         },
+         kRefused, kStoreEnemies, false},
+        {"a living party beside an enemy", [](RestPermissionTest& t, CGameSprite&) { t.Creature({400, 300}, 255); },
+         kEnemiesNear, kStoreEnemies, false},
+        {"a worn forbid-rest effect", [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 2587, 0, true); }, 2587, -1,
+         true},
+        {"a worn forbid-saving effect", [](RestPermissionTest& t, CGameSprite& m) { t.Forbid(m, 2587, 1, true); }, kMayRest,
+         -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        CGameSprite* member = Member(CPosition{300, 300});
+        c.arrange(*this, *member);
+        for (CGameArea* area : Game().m_apAreas)
+            if (area != nullptr) area->UpdateObjectLists();
+        int32_t rest = 7, store = 7, save = 7;
+        EXPECT_EQ(Game().CanRest(rest, false), c.rest == kMayRest);
+        EXPECT_EQ(rest, c.rest);
+        EXPECT_EQ(Game().CanOpenStore(store), c.store == -1);
+        EXPECT_EQ(store, c.store);
+        EXPECT_EQ(Game().CanSaveGame(save, 0, 1, 1), c.save) << std::hex << save;
+    }
+}
+
+// The party's rest scripts: the first member whose script answers with actions has them queued on
+// itself, and the rest is theirs, not the party's.
+TEST_F(RestPermissionTest, TheFirstRestScriptThatAnswersTakesTheRestOver) {
+    const auto compile = [](const char* source) {
+        CScriptCompiler compiler;
+        compiler.CompileScriptText(source);
+        EXPECT_EQ(std::string(compiler.m_errors.c_str()), "") << source;
+        return std::unique_ptr<CCompiledScript>(compiler.m_script.release());
+    };
+    CGameSprite* first = Member({300, 300});
+    CGameSprite* second = Member({320, 300});
+    CGameSprite* third = Member({340, 300});
+    EXPECT_FALSE(Game().RunPartyRestScripts()) << "nobody holds a rest script";
+    first->m_dreamScript = compile("IF\nFalse()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    second->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    third->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
+    CMessageRouter& router = m_app->GetMessageRouter();
+    router.DeleteQueuedMessages();
+    const uint32_t before = Game().m_worldTimer.m_gameTime;
+    EXPECT_EQ(Game().RestParty(255, 1, 0, 0, 0), 0);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, before) << "no hours passed";
+    ASSERT_EQ(router.GetQueuedCount(), 1);
+    const auto* queued = dynamic_cast<const CMessageQueueResponse*>(router.GetQueued(0));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->m_targetId, second->m_id);
+    EXPECT_EQ(queued->m_sourceId, second->m_id);
+    ASSERT_EQ(queued->m_response.m_actions.size(), 1u);
+    EXPECT_EQ(queued->m_response.m_actions[0]->m_actionID, 1);
+    router.DeleteQueuedMessages();
 }
 
 // The party's rest heals each living member by the heal per rest and rests it: its spells ready

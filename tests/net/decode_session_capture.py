@@ -11,6 +11,13 @@ The pause packets are engine messages in data packets (0xFF, two letters, the pa
 "QA" the pause state, host only, 9 bytes: hard-paused, new state, player id (32-bit), reason,
 toggle, host-lock; "QR" a client's pause request, 2 bytes: reason, wanted state.
 
+The journal packets, the host's announcements in capitals and the clients' requests in small
+letters: "jA"/"jE" an entry (J1: int32 reference, int32 chapter 0..29, int32 time, uint16 kind, 14
+bytes); "jD"/"jd" done and "jR"/"jr" removed (int32 reference); "jC"/"jc" a note's new text (J2:
+int32 length and the text, uint8 mask, int32 chapter, int32 reference; length + 13 bytes); "jU"/"ju"
+a note (J3: int32 length and the text, uint8 kind, int32 chapter, int32 time, int32 position,
+uint16 visibility, int32 reference, -1 new; length + 23 bytes).
+
 usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
 """
 import argparse
@@ -51,6 +58,51 @@ def pause_packet(body, sender, faults):
         faults.append("%s of %d bytes" % (name, len(body) - 3))
         return name + " cut"
     return name + " " + " ".join(str(v) for v in struct.unpack_from(layout, body, 3))
+
+
+JOURNAL_PACKETS = {
+    b"jA": ("JOURNAL_ADDED", "host", "J1"), b"jE": ("JOURNAL_ADD_REQUEST", "client", "J1"),
+    b"jD": ("JOURNAL_DONE", "host", "R"), b"jd": ("JOURNAL_DONE_REQUEST", "client", "R"),
+    b"jR": ("JOURNAL_REMOVED", "host", "R"), b"jr": ("JOURNAL_REMOVE_REQUEST", "client", "R"),
+    b"jC": ("JOURNAL_CHANGED", "host", "J2"), b"jc": ("JOURNAL_CHANGE_REQUEST", "client", "J2"),
+    b"jU": ("JOURNAL_NOTE", "host", "J3"), b"ju": ("JOURNAL_NOTE_REQUEST", "client", "J3"),
+}
+
+
+def journal_packet(body, sender, faults):
+    """The line for a journal packet, or None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in JOURNAL_PACKETS:
+        return None
+    name, allowed, layout = JOURNAL_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    payload = body[3:]
+    try:
+        if layout == "J1":
+            if len(payload) != 14:
+                raise ValueError("%d bytes" % len(payload))
+            reference, chapter, time, kind = struct.unpack("<iiiH", payload)
+            if not 0 <= chapter <= 29:
+                faults.append("%s of chapter %d" % (name, chapter))
+            return "%s %d %d %d %d" % (name, reference, chapter, time, kind)
+        if layout == "R":
+            if len(payload) != 4:
+                raise ValueError("%d bytes" % len(payload))
+            return "%s %d" % (name, struct.unpack("<i", payload)[0])
+        (length,) = struct.unpack_from("<i", payload)
+        fixed = 9 if layout == "J2" else 19
+        if length < 0 or len(payload) != 4 + length + fixed:
+            raise ValueError("%d bytes for a text of %d" % (len(payload), length))
+        words = payload[4:4 + length].decode("utf-8", "replace")
+        rest = payload[4 + length:]
+        if layout == "J2":
+            mask, chapter, reference = struct.unpack("<Bii", rest)
+            return "%s %r %d %d %d" % (name, words, mask, chapter, reference)
+        kind, chapter, time, position, visibility, reference = struct.unpack("<BiiiHi", rest)
+        return "%s %r %d %d %d %d %d %d" % (name, words, kind, chapter, time, position, visibility, reference)
+    except (ValueError, struct.error) as error:
+        faults.append("%s: %s" % (name, error))
+        return name + " cut"
 
 
 def text(field):
@@ -95,7 +147,7 @@ def main():
                 faults.append("data packet of %d bytes" % len(packet))
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
-            line = pause_packet(packet[8:], args.sender, faults)
+            line = pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults)
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

@@ -6,7 +6,7 @@
 // a time, and runs the commands appended to its command file, one a line:
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
-//   close | quit | pause REASON LOCK | sync KIND VALUE
+//   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -14,7 +14,9 @@
 // With --world the player has a game and a world screen: what arrives goes through the message
 // router as in the game, the pause flags are reported as "@ PAUSE paused hard lock" whenever they
 // change, "pause" asks the world screen's pause arbiter (broadcast, with the message) and "sync"
-// sends a synchronisation signal. The player lists itself and may pause (permission 4), as the
+// sends a synchronisation signal. "note" adds a note of the kind to the journal, "done" marks an
+// entry done, and the journal is reported as "@ JOURNAL chapter:reference/kind ..." whenever it
+// changes. The player lists itself and may pause (permission 4), as the
 // host's settings would have it.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -45,6 +47,7 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "game/quest_log.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
@@ -102,6 +105,7 @@ private:
     std::string Slots() const;
     void ReportCleared();
     void ReportPause();
+    void ReportJournal();
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -118,6 +122,7 @@ private:
     int m_bLastLeave = 0;
     std::string m_lastDeparted;
     std::string m_lastPause;
+    std::string m_lastJournal = "-";
 };
 
 std::string CDriver::Slots() const {
@@ -148,6 +153,23 @@ void CDriver::ReportPause() {
     Say(pause);
 }
 
+void CDriver::ReportJournal() {
+    const CVelGame* game = m_app.GetGame();
+    if (game == nullptr) return;
+    std::string journal = "JOURNAL";
+    for (int chapter = 0; chapter < CQuestLog::kChapters; ++chapter) {
+        const CPointerList& entries = game->m_questLog.GetChapter(chapter);
+        for (CPointerList::Position p = entries.GetHeadPosition(); p != nullptr;) {
+            const auto* entry = static_cast<const CQuestEntry*>(entries.GetNext(p));
+            journal += " " + std::to_string(chapter) + ":" + std::to_string(int32_t(entry->m_nText)) + "/" +
+                       std::to_string(entry->m_nKind);
+        }
+    }
+    if (journal == m_lastJournal) return;
+    m_lastJournal = journal;
+    Say(journal);
+}
+
 void CDriver::Report() {
     int slot = 0, ownSlot = 0;
     int32_t sender = 0;
@@ -156,6 +178,7 @@ void CDriver::Report() {
     if (m_options.m_bWorld) {
         m_app.GetMessageRouter().ProcessMessages();
         ReportPause();
+        ReportJournal();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -163,12 +186,13 @@ void CDriver::Report() {
             continue;
         }
         std::string payload(data.begin() + 3, data.end());
-        // The payloads of the give-item, container-items, container-trap, sound-set and start-dialog messages,
-        // the dialogue request, the item request and reply and the settings block are numbers, not text: written out in
-        // hexadecimal.
-        if ((data[1] == 'C' && (data[2] == 2 || data[2] == 13 || data[2] == 14 || data[2] == 32 || data[2] == 93)) ||
+        // The payloads of the give-item, container-items, container-trap, sound-set, start-dialog, display-text
+        // and set-variable messages, the dialogue request, the item request and reply, the settings block and the
+        // game-option flags are numbers, not text: written out in hexadecimal.
+        if ((data[1] == 'C' && (data[2] == 2 || data[2] == 13 || data[2] == 14 || data[2] == 32 || data[2] == 93 ||
+                                data[2] == 0x10 || data[2] == 0x35)) ||
             (data[1] == 'D' && data[2] == 'R') || (data[1] == 'I' && (data[2] == 'r' || data[2] == 'R')) ||
-            (data[1] == 'M' && data[2] == 'S')) {
+            (data[1] == 'M' && (data[2] == 'S' || data[2] == 'N'))) {
             payload = "hex";
             for (size_t i = 3; i < data.size(); ++i) {
                 char digits[3];
@@ -266,6 +290,11 @@ bool CDriver::RunCommand(const std::string& line) {
         const std::vector<std::string> parts = Split(rest, ' ');
         if (parts.size() != 2 || parts[0].size() != 1 || parts[1].size() != 1) return false;
         sent = m_app.GetMultiplayerMessages().SendSyncSignal(uint8_t(parts[0][0]), uint8_t(parts[1][0]));
+    } else if ((verb == "note" || verb == "done") && m_app.GetGame() != nullptr) {
+        CQuestLog& journal = m_app.GetGame()->m_questLog;
+        if (verb == "note") journal.AddUserEntry(CTextString(text.c_str()), -1, int16_t(std::atoi(name.c_str())));
+        else journal.MarkEntryDone(int32_t(std::atol(name.c_str())));
+        return true;
     } else if (verb == "describe") {
         Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));
         return true;

@@ -13,11 +13,17 @@
 #include <string>
 
 #include "core/process_runner.h"
+#include "game/game_options.h"
 #include "game/game_fixture.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "support/test_paths.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
 
 namespace {
 
@@ -27,6 +33,17 @@ std::string Hex(uint32_t value) {
     char text[9];
     for (int i = 0; i < 4; ++i) std::snprintf(text + 2 * i, 3, "%02x", unsigned((value >> (8 * i)) & 0xFF));
     return text;
+}
+
+// A message text as the driver writes it: its 16-bit length, then its bytes, in hexadecimal.
+std::string TextHex(const std::string& text) {
+    std::string hex = Hex(uint32_t(text.size())).substr(0, 4);
+    for (unsigned char c : text) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        hex += digits;
+    }
+    return hex;
 }
 
 // The host takes the default port, so the suite holds the fixed-port lock.
@@ -102,6 +119,31 @@ TEST_F(FixedPortSoundSetSession, TheStartLineTravelsToTheOtherPlayerWithItsFlags
     const std::string expected =
         "@ MESSAGE 0 1 C32 hex" + Hex(uint32_t(Network().m_nOwnPlayerId)) + Hex(uint32_t(listener->m_id)) + "010001\n";
     EXPECT_TRUE(FramesUntil(expected)) << expected << m_client->Output();
+
+    // The host's difficulty reaches the other player as its variable each time it is set, and
+    // as the notice of a changed difficulty once.
+    Game().m_aPartyIds[0] = listener->m_id;
+    ASSERT_EQ(luaL_dostring(L, "function t(key) return 'label ' .. key end"), LUA_OK);
+    Game().GetOptions().SetDifficulty(5, 1);
+    Game().GetOptions().SetDifficulty(5, 1);
+    m_app->GetMessageRouter().ProcessMessages();
+    const std::string variable = TextHex("GameDifficulty") + TextHex("GLOBAL") + "0500000000\n";
+    const std::string label = TextHex("label DIFFICULTY_LABEL_HARD_MIXED") + "d7d7be00d7d7be00";
+    const auto count = [this](const std::string& text) {
+        const std::string out = m_client->Output();
+        size_t n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    };
+    // The channel keeps the order: once the second variable is there, every notice sent is too.
+    EXPECT_TRUE(HostFramesUntil([&] { return count(variable) == 2; })) << m_client->Output();
+    EXPECT_EQ(count(label), 1u) << m_client->Output();
+
+    // Story mode turned on by the host's options screen: the flags (bit 1) and its notice.
+    Game().GetOptions().ChangeOption(65, 1, 8);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_TRUE(FramesUntil("@ MESSAGE 0 1 M78 hex02\n")) << m_client->Output();
+    EXPECT_TRUE(FramesUntil(TextHex("label DIFFICULTY_LABEL_STORYMODE_MIXED") + "d7d7be00")) << m_client->Output();
 }
 
 }  // namespace

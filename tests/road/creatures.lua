@@ -320,7 +320,7 @@ function stages.optionsOpen()
 end
 
 -- The music slider's knob dragged to step 30 of its 40.
-local musicBefore, sliderBefore
+local musicBefore, sliderBefore, optionBefore
 function stages.musicSlide()
     if not done() then return end
     local x, y, w, h = Velmora_GetAreaScreen('optionsMusicSlider')
@@ -343,9 +343,34 @@ function stages.musicHeard()
                             sliderBefore, optionsMusic, now, musicBefore))
         ask('shot options')
         wait = 0
-        return 'optionsClosed'
+        return 'difficultyPress'
     end
     if wait > 30 then return finish('gave up: the mixer kept its music volume') end
+end
+
+-- The panel's difficulty and journal pop-up buttons, each pressed once by the pointer.
+local function pressOption(name, read, what, nextStage)
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint(name)
+        if x == nil then return finish('gave up: no ' .. name) end
+        optionBefore = read()
+        ask('click %d %d %s', x, y, name)
+        return
+    end
+    if read() ~= optionBefore then
+        print(string.format('PLAYER: the %s button moved it from %d to %d', what, optionBefore, read()))
+        wait = 0
+        return nextStage
+    end
+    if wait > 30 then return finish('gave up: the ' .. what .. ' button changed nothing') end
+end
+function stages.difficultyPress()
+    return pressOption('optionsDifficulty', function() return Velmora_GetOption(12, 8) end, 'difficulty', 'journalPress')
+end
+function stages.journalPress()
+    return pressOption('optionsJournal', function() return Velmora_GetOption(44, 9) end, 'journal', 'optionsClosed')
 end
 
 -- Done closes the panel and the settings hold the new volume.

@@ -327,6 +327,8 @@ function stages.shelter()
         local count, text, kind = cucumber_journal()
         print(string.format('ROAD: shelter asked, journal %d to %d, entry %d kind %d, %s, button "%s"', journalBefore,
                             count, text or -1, kind or -1, panelLine(), dialogButtonText))
+        -- The warden's done-mark of the entry, as her reply's action gives it.
+        print(string.format('ROAD: shelter entry done, kind %s', tostring(cucumber_journal_done(510))))
         wait = 0
         return 'clerk'
     end

@@ -63,6 +63,10 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the AI toggle flipped from 1 to 0, party AI false\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" to 30, the mixer plays music at 76 "), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: back in the world, the settings keep music 76\n"), std::string::npos) << out;
+    // The panel's difficulty button takes the core rules (level 3, read as 2) to hard, its journal
+    // button turns the pop-ups off.
+    EXPECT_NE(out.find("PLAYER: the difficulty button moved it from 2 to 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the journal button moved it from 1 to 0\n"), std::string::npos) << out;
 
     // The area map from the action bar: the hall's stored note pinned with its text as the pin's
     // tip; New Note, a click on the map and the typed text pin a second one.

@@ -53,6 +53,19 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_GT(after, before) << rested;
     EXPECT_NE(rested.find("paused false, pause text \"\""), std::string::npos) << rested;
 
+    // The wakeful charm on a ring finger forbids resting with its own words; taken off, the party
+    // rests its eight hours.
+    EXPECT_NE(out.find("PLAYER: charm worn, ring VMWAKECH, backpack -\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the charm refuses rest \"The charm whispers in your ear: you cannot sleep while it is "
+                       "worn.\" shown true, time "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: charm taken off, ring -, backpack VMWAKECH\n"), std::string::npos) << out;
+    const std::string free = test::LineAfter(out, "PLAYER: rested without the charm, ");
+    int freeTicks = 0;
+    ASSERT_EQ(std::sscanf(free.c_str(), "%d ticks", &freeTicks), 1) << free;
+    EXPECT_GE(freeTicks, 36000 - 2) << free;
+
     // The inventory by its key; the sword dragged to the backpack and back to the hand; the bow laid
     // on the ground page (the pile at the member's feet holds it) and picked up into the backpack;
     // the tonic chosen and drunk with Use, healing the member once the world runs again.

@@ -81,7 +81,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_EQ(LineAfter(out, "PLAYER: box opened showing "), "Emberforged Shortsword, Draught of Mending, -, -");
     EXPECT_EQ(LineAfter(out, "PLAYER: box sprung "), "1 floating A needle springs from the lock!");
     // The gate warden's conversation through the panel's buttons: the shelter reply files the
-    // journal entry, the button that goes on hands over to the ledger clerk, his reply ends it.
+    // journal entry, the button that goes on hands over to the ledger clerk, his first reply ends it.
     EXPECT_EQ(LineAfter(out, "PLAYER: warden "),
               "VMWARD1 says \"Hessa the Gate Warden - Halt, seasoned traveller. The road to Ashcrest is closed after "
               "dark. What brings you here?\", replies \"1. I seek shelter for the night.\" \"2. Nothing. Farewell.\"");
@@ -90,7 +90,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "ledger.\", replies \"\" \"\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: clerk "),
               "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
-              "\"1. Thank you.\" \"\"");
+              "\"1. Thank you.\" \"2. Tell the warden her errand is done: my name is in your ledger.\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");

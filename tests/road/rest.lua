@@ -292,6 +292,77 @@ function stages.drunk()
     print(string.format('PLAYER: drank, hit points %d to %d, world %s, backpack %s', woundedTo, hitPoints,
                         tostring(active(worldScreen)), tostring(cucumber_pack(0))))
     ask('shot drunk')
+    return 'charm'
+end
+
+-- The wakeful charm worn on a ring finger with the pointer: the bar's Rest is refused with the
+-- charm's own words; taken off again, Rest rests the party.
+local charmSlot
+local function charmClick(name, what, nextStage)
+    local x, y = itemPoint(name)
+    if x == nil then return finish('gave up: no ' .. what) end
+    ask('click %d %d %s', x, y, what)
+    return nextStage
+end
+
+function stages.charm()
+    if not done() then return end
+    charmSlot = cucumber_give(0, 'VMWAKECH')
+    if charmSlot == nil then return finish('gave up: no room for the charm') end
+    ask('key i')
+    return 'charmOpened'
+end
+
+function stages.charmOpened()
+    if not done() then return end
+    if not active(inventoryScreen) then return finish('gave up: no inventory for the charm') end
+    if not drag(charmSlot, 3, 'the charm to a ring finger') then return finish('gave up: no ring slot') end
+    return 'charmWorn'
+end
+
+function stages.charmWorn()
+    if not done() then return end
+    print(string.format('PLAYER: charm worn, ring %s, backpack %s', held(3), held(charmSlot)))
+    return charmClick('inventoryDone', 'the done button', 'charmRest')
+end
+
+function stages.charmRest()
+    if not done() then return end
+    if not active(worldScreen) then return finish('gave up: the inventory never closed') end
+    restFrom = ticks()
+    return charmClick('actionbarRest', 'the rest button', 'charmRefused')
+end
+
+function stages.charmRefused()
+    if not done() then return end
+    print(string.format('PLAYER: the charm refuses rest "%s" shown %s, time %d', tostring(bottomMessage),
+                        tostring(bottomMessageShown()), ticks() - restFrom))
+    ask('key i')
+    return 'charmOff'
+end
+
+function stages.charmOff()
+    if not done() then return end
+    if not active(inventoryScreen) then return finish('gave up: no inventory to take the charm off') end
+    if not drag(3, charmSlot, 'the charm off') then return finish('gave up: no ring slot') end
+    return 'charmTakenOff'
+end
+
+function stages.charmTakenOff()
+    if not done() then return end
+    print(string.format('PLAYER: charm taken off, ring %s, backpack %s', held(3), held(charmSlot)))
+    return charmClick('inventoryDone', 'the done button', 'charmFreeRest')
+end
+
+function stages.charmFreeRest()
+    if not done() then return end
+    restFrom = ticks()
+    return charmClick('actionbarRest', 'the rest button', 'charmRested')
+end
+
+function stages.charmRested()
+    if not done() then return end
+    print(string.format('PLAYER: rested without the charm, %d ticks', ticks() - restFrom))
     return 'shop'
 end
 

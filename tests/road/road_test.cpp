@@ -256,15 +256,19 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_NE(line.find("pause text \"\""), std::string::npos) << line;
     // The gate warden's conversation in its panel, her greeting's token filled by the member's
     // level (above 4: seasoned); the reply that asks for shelter files its journal entry, her answer goes on to the
-    // ledger clerk's dialogue, whose one reply ends it.
+    // ledger clerk's dialogue, whose first reply ends it.
     ASSERT_TRUE(ReadLine(out, "ROAD: warden ", line)) << out;
     EXPECT_EQ(line, "VMWARD1 of Hessa says \"Hessa the Gate Warden - Halt, seasoned traveller. The road to Ashcrest is closed after dark. What brings "
                     "you here?\", replies \"1. I seek shelter for the night.\" \"2. Nothing. Farewell.\"") << out;
     ASSERT_TRUE(ReadLine(out, "ROAD: shelter asked, ", line)) << out;
-    EXPECT_EQ(line, "journal 0 to 1, entry 510 kind 4, says \"Hessa the Gate Warden - Then speak with the clerk; she keeps the ledger.\", "
+    EXPECT_EQ(line, "journal 0 to 1, entry 510 kind 1, says \"Hessa the Gate Warden - Then speak with the clerk; she keeps the ledger.\", "
                     "replies \"\" \"\", button \"Continue\"");
+    // The open entry is marked done.
+    ASSERT_TRUE(ReadLine(out, "ROAD: shelter entry done, ", line)) << out;
+    EXPECT_EQ(line, "kind 2");
     ASSERT_TRUE(ReadLine(out, "ROAD: clerk ", line)) << out;
-    EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" \"\"");
+    EXPECT_EQ(line, "VMWARD2 of Brannoc says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies \"1. Thank you.\" "
+                    "\"2. Tell the warden her errand is done: my name is in your ledger.\"");
     ASSERT_TRUE(ReadLine(out, "ROAD: conversation over, ", line)) << out;
     EXPECT_EQ(line, "panel false, ledger 1");
     // The sample chest: opened by a click on it, the tonic and the cloak taken into the backpack,

@@ -179,15 +179,22 @@ protected:
         GetObjectIdTable().Empty();
         SampleInstallationTest::TearDown();
     }
-    // The sample area in the game's first slot.
-    CGameArea* Load() {
-        CResourceArea* resource = Demanded<CResourceArea>("SAMPLE", 1010);
+    // A sample area (SAMPLE unless named) in a slot of the game.
+    CGameArea* Load(const char* name = "SAMPLE", int slot = 0) {
+        CResourceArea* resource = Demanded<CResourceArea>(name, 1010);
         if (resource == nullptr) return nullptr;
-        auto* area = new CGameArea(0);
-        m_app->GetGame()->m_apAreas[0] = area;
-        area->m_resName = CResourceName("SAMPLE");
-        EXPECT_TRUE(area->LoadFromResource(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), "SAMPLE"));
+        auto* area = new CGameArea(uint8_t(slot));
+        m_app->GetGame()->m_apAreas[slot] = area;
+        area->m_resName = CResourceName(name);
+        EXPECT_TRUE(area->LoadFromResource(std::span<const uint8_t>(resource->m_pData, size_t(resource->m_nSize)), name));
         return area;
+    }
+    static const CAreaEntrance* EntranceNamed(const CGameArea& area, const CTextString& name) {
+        for (CPointerList::Position p = area.m_lEntrances.GetHeadPosition(); p != nullptr;) {
+            const auto* e = static_cast<const CAreaEntrance*>(area.m_lEntrances.GetNext(p));
+            if (e->m_sName == name) return e;
+        }
+        return nullptr;
     }
     template <class T>
     T* Named(CGameArea& area, const char* name) {
@@ -306,6 +313,33 @@ TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
     const int startY = std::atoi(start.GetAt("VALUE", "START_YPOS").c_str());
     ASSERT_GT(startY, 0);
     EXPECT_GT(std::abs(at.y - startY) + std::abs(at.x - startX), 256);
+}
+
+// The yard: its two entrances on their edges, on open ground and outside its exit, whose way back
+// names an entrance the hall has.
+TEST_F(SampleAreaLoadTest, TheYardHasItsEntrancesOnItsEdgesAndItsNorthExitLeadsBackToTheHall) {
+    CGameArea* yard = Load("SMPLYARD", 1);
+    ASSERT_NE(yard, nullptr);
+    ASSERT_TRUE(yard->m_bLoaded);
+    EXPECT_EQ(yard->m_cViewport.m_nAreaWidth, 20 * 64);
+    EXPECT_EQ(yard->m_cViewport.m_nAreaHeight, 12 * 64);
+    const auto* exit = Named<CGameTrigger>(*yard, "YardNorthExit");
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->m_destinationArea, CResourceName("SAMPLE"));
+    struct Case { const char* name; bool north; };
+    for (const Case c : {Case{"FromHall", true}, Case{"FromWest", false}}) {
+        const CAreaEntrance* entrance = EntranceNamed(*yard, CTextString(c.name));
+        ASSERT_NE(entrance, nullptr) << c.name;
+        const CPosition at = entrance->m_point;
+        EXPECT_LE(c.north ? at.y : at.x, 128) << c.name;
+        int16_t used = 0;
+        EXPECT_NE(yard->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(at), CPathGrid::kWalkTable, used, false),
+                  CPathGrid::kImpassable) << c.name;
+        EXPECT_FALSE(exit->ContainsPoint(at)) << c.name;
+    }
+    CGameArea* hall = Load("SAMPLE", 0);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_NE(EntranceNamed(*hall, exit->m_sDestinationEntrance), nullptr) << exit->m_sDestinationEntrance.c_str();
 }
 
 TEST_F(SampleInstallationTest, TheDaySongIsListedAndThePickMarkersHaveSixSequences) {

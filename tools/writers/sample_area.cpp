@@ -54,8 +54,6 @@ uint8_t TerrainClassOf(ETile tile) {
     }
 }
 
-namespace {
-
 // A small deterministic noise for the generated pictures.
 uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
     uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
@@ -73,6 +71,8 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b) {
     }
     return p;
 }
+
+namespace {
 
 constexpr std::array<uint8_t, 3> kFloorColour{{160, 160, 150}};
 constexpr std::array<uint8_t, 3> kWoodColour{{100, 60, 30}};
@@ -207,6 +207,8 @@ std::vector<uint8_t> TileMap() {
     return WriteTileMap(s);
 }
 
+}  // namespace
+
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
     CBitmapSource b;
     b.m_nBits = 8;
@@ -216,6 +218,8 @@ std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uin
     b.m_pixels = std::move(pixels);
     return WriteBitmap(b);
 }
+
+namespace {
 
 // Light and height maps of 16 x 16-pixel cells.
 std::vector<uint8_t> LightMap() {
@@ -247,6 +251,8 @@ std::vector<uint8_t> SearchMap() {
     return GreyBitmap(kSearchColumns, kSearchRows, p);
 }
 
+}  // namespace
+
 // The search-map cells of a pixel rectangle (right and bottom inclusive).
 std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom) {
     std::vector<CAreaVertex> cells;
@@ -259,6 +265,8 @@ std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom) {
     return {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
             {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
 }
+
+namespace {
 
 CStoredItemRecord StoredItem(const char* name, uint16_t uses) {
     CStoredItemRecord item;
@@ -476,7 +484,8 @@ SCreatureFile FenWitch() {
     const uint8_t witchColors[7] = {8, 100, 116, 0, 0, 0, 0};
     std::copy(std::begin(witchColors), std::end(witchColors), stats.m_colors);
     witch.KnownSpell("VMBRASS", 0, CCreatureSpellSlots::kPriest)
-        .Memorization(CCreatureSpellSlots::kPriest, 0, 1, {"VMBRASS"});
+        .KnownSpell("VMCONE", 0, CCreatureSpellSlots::kPriest)
+        .Memorization(CCreatureSpellSlots::kPriest, 0, 2, {"VMBRASS", "VMCONE"});
     witch.Item(20, "TONIC01").SelectedWeapon(0, 0);
     witch.Scripts("VMFENW", nullptr, nullptr, nullptr, nullptr);
     return witch;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "world/area_file/area_record.h"
 #include "writers/creature_writer.h"
 
 // The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
@@ -120,6 +121,15 @@ inline constexpr uint16_t kRoadTrapTriggers = 2;
 inline constexpr const char* kRoadTrapProjectile = "VMTRAPP";
 SCreatureFile Warden();
 SCreatureFile Clerk();
+
+// Helpers the sample areas' writers share: a small deterministic noise, a 256-entry palette shading
+// from dark to light around one colour, an 8-bit grey bitmap, and the search-map cells and the
+// outline of a pixel rectangle (right and bottom inclusive).
+uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed);
+std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b);
+std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
+std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom);
+std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom);
 
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);

@@ -174,6 +174,17 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
         {"rA", &CMultiplayerMessages::OnRest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
+        {"jA", &CMultiplayerMessages::OnJournalEntryAdded},
+        {"jE", &CMultiplayerMessages::OnJournalEntryAddRequest},
+        {"jD", &CMultiplayerMessages::OnJournalEntryDone},
+        {"jd", &CMultiplayerMessages::OnJournalEntryDoneRequest},
+        {"jR", &CMultiplayerMessages::OnJournalEntryRemoved},
+        {"jr", &CMultiplayerMessages::OnJournalEntryRemoveRequest},
+        {"jC", &CMultiplayerMessages::OnJournalEntryChanged},
+        {"jc", &CMultiplayerMessages::OnJournalEntryChangeRequest},
+        {"jU", &CMultiplayerMessages::OnJournalUserEntry},
+        {"ju", &CMultiplayerMessages::OnJournalUserEntryRequest},
+        {"MN", &CMultiplayerMessages::OnGameOptionFlags},  {"Mn", &CMultiplayerMessages::OnGameOptionFlagsRequest},
         {"NA", &CMultiplayerMessages::OnNoteAdd},          {"NC", &CMultiplayerMessages::OnNoteChange},
         {"nA", &CMultiplayerMessages::OnNoteAddRequest},   {"nC", &CMultiplayerMessages::OnNoteChangeRequest},
     };
@@ -233,6 +244,38 @@ bool CMultiplayerMessages::OnFromInGameRequest(int slot, std::span<const uint8_t
     CMultiplayerSettings& settings = game->m_multiplayerSettings;
     if (settings.GetPermission(slot, 6) == 0 && settings.GetPermission(slot, 7) == 0) return false;
     settings.SetFromInGame(value);
+    return true;
+}
+
+bool CMultiplayerMessages::SendGameOptionFlags(const CTextString& name) {
+    const CVelGame* game = Game();
+    if (!InSession(true) || game == nullptr) return false;
+    const CGameOptions& o = game->m_options;
+    const uint8_t flags[] = {uint8_t((o.m_bNightmareMode != 0 ? 1 : 0) | (o.m_bStoryMode != 0 ? 2 : 0) |
+                                     (o.m_bNightmareBonusGold != 0 ? 4 : 0) | (o.m_bNightmareBonusXP != 0 ? 8 : 0))};
+    return name.IsEmpty() ? SendToAll('M', 'N', flags, true) : SendToPlayer(name, 'M', 'N', flags);
+}
+
+bool CMultiplayerMessages::RequestGameOptionFlags() {
+    return InSession(false) && SendToHost('M', 'n', std::span<const uint8_t>());
+}
+
+bool CMultiplayerMessages::OnGameOptionFlagsRequest(int slot, std::span<const uint8_t> packet) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (!InSession(true) || packet.size() != 3 || network == nullptr) return false;
+    const CTextString name = network->GetPlayerName(slot);
+    return !name.IsEmpty() && SendGameOptionFlags(name);
+}
+
+bool CMultiplayerMessages::OnGameOptionFlags(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    uint8_t flags = 0;
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot) || !ReadValueByte(packet, flags)) return false;
+    CGameOptions& o = game->m_options;
+    o.m_bNightmareBonusGold = (flags & 4) != 0 ? 1 : 0;
+    o.m_bNightmareBonusXP = (flags & 8) != 0 ? 1 : 0;
+    o.SetLegacyMode(flags & 1);
+    o.SetStoryMode(flags & 2);
     return true;
 }
 

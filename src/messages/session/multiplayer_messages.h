@@ -57,6 +57,18 @@ public:
     // Client, from the host: the flag; 1 calls the party back to the multiplayer screen.
     bool OnFromInGame(int slot, std::span<const uint8_t> packet);
 
+    // ---- the game-option flags ----
+    // Host: "MN" with the flag byte (bit 0 legacy mode, bit 1 story mode, bits 2 and 3 the
+    // nightmare bonuses of gold and experience) to the named player, or with an empty name to all.
+    bool SendGameOptionFlags(const CTextString& name);
+    // Client: "Mn", the host's flags asked for; they arrive as "MN".
+    bool RequestGameOptionFlags();
+    // Host: the asking player gets the flags.
+    bool OnGameOptionFlagsRequest(int slot, std::span<const uint8_t> packet);
+    // Client, from the host only and with exactly its byte: the four options and the two modes'
+    // variables as the host has them.
+    bool OnGameOptionFlags(int slot, std::span<const uint8_t> packet);
+
     // ---- the dialogue lock ----
     // Asks for the one conversation at a time that pauses the game. Host: 0 while the game is
     // paused or in a conversation, 1 taking the free lock, 3 while another player holds it.
@@ -284,6 +296,41 @@ public:
     static std::vector<uint8_t> WriteItemReply(uint8_t result, const CItemInstance* item, int32_t value);
     // The requester's side of "Ir" as described at RequestPacketIR.
     uint8_t ReadItemReply(std::span<const uint8_t> packet, CItemInstance*& item, int32_t& value);
+
+    // ---- the journal (multiplayer_journal.cpp): the host announces, a client asks ----
+    // J1: reference, chapter, time, kind. "jA" host to all, "jE" a client's request.
+    bool SendJournalEntryAdded(int32_t text, int32_t chapter, int32_t time, uint16_t kind);
+    bool SendJournalEntryAddRequest(int32_t text, int32_t chapter, int32_t time, uint16_t kind);
+    // A reference alone: "jD"/"jd" done, "jR"/"jr" removed.
+    bool SendJournalEntryDone(int32_t text);
+    bool SendJournalEntryDoneRequest(int32_t text);
+    bool SendJournalEntryRemoved(int32_t text);
+    bool SendJournalEntryRemoveRequest(int32_t text);
+    // J2: a note's new text (empty: deleted), the sender's visibility mask, the chapter and the
+    // note's reference. "jC" host to all, "jc" a client's request.
+    bool SendJournalEntryChanged(const CTextString& text, uint8_t mask, int32_t chapter, int32_t reference);
+    bool SendPacketjc(const CTextString& text, uint8_t mask, int32_t chapter, int32_t reference);
+    // J3: a user note: text, kind, chapter, time, insertion position, visibility, reference (-1
+    // new). "jU" host to all, "ju" a client's request.
+    bool SendJournalUserEntry(const CTextString& text, uint8_t kind, int32_t chapter, int32_t time, int32_t position,
+                              uint16_t visibility, int32_t reference);
+    bool SendJournalUserEntryRequest(const CTextString& text, uint8_t kind, int32_t chapter, int32_t time,
+                                     int32_t position, uint16_t visibility, int32_t reference);
+    // Announcements are taken from the host only, requests by the host only; a packet cut short
+    // is logged with its code and the offset where it ends, and changes nothing.
+    bool OnJournalEntryAdded(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryAddRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryDone(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryDoneRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryRemoved(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryRemoveRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryChanged(int slot, std::span<const uint8_t> packet);
+    bool OnJournalEntryChangeRequest(int slot, std::span<const uint8_t> packet);
+    bool OnJournalUserEntry(int slot, std::span<const uint8_t> packet);
+    bool OnJournalUserEntryRequest(int slot, std::span<const uint8_t> packet);
+    // Set while a journal packet is applied: the journal then sends nothing, and the host's
+    // AddEntryAt ignores the call.
+    bool m_bApplyingRemoteJournal = false;
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {

@@ -61,9 +61,11 @@ void CVelCursor::LoadCursors() {
     const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     const bool doubleSize = game != nullptr ? game->m_options.m_bUseDoubleSizeCursors != 0
                                             : GetOptionInt("Graphics", "Use Double Size Cursors", 0) != 0;
-    m_normalCell.m_animation.SetName(CResourceName(doubleSize ? "CURS2X" : "CURSORS"));
+    SetDoubleSize(doubleSize);
     m_bEnabled = 1;
 }
+
+void CVelCursor::SetDoubleSize(bool on) { m_normalCell.m_animation.SetName(CResourceName(on ? "CURS2X" : "CURSORS")); }
 
 void CVelCursor::SetScrollSequence() {
     static constexpr int kSequences[7] = {2, 1, 0, 7, 6, 5, 4};

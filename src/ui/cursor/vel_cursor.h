@@ -27,6 +27,8 @@ public:
 
     // The cursor animations ("CURS2X" instead of "CURSORS" with double-size cursors); enables the cursor.
     void LoadCursors();
+    // The normal cursor's cells become "CURS2X" or "CURSORS".
+    void SetDoubleSize(bool on);
     // Makes kind the current cursor with the count drawn over it; returns the kind.
     int SetCursor(int kind, bool force = false, int count = -1);
     // The named animation as the cursor; a missing one falls back to "NOICON" and the normal

@@ -53,6 +53,26 @@ int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> 
     return value;
 }
 
+std::string UICallScriptText(const char* name, const char* argument) {
+    lua_State* L = g_pScriptState;
+    std::string text;
+    if (L == nullptr || name == nullptr) return text;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, UITracebackHandler);
+    UIPushScriptGlobal(L, name);
+    if (lua_isfunction(L, -1)) {
+        lua_pushstring(L, argument != nullptr ? argument : "");
+        if (lua_pcall(L, 1, 1, top + 1) != LUA_OK) SDL_Log("Error calling %s()", name);
+        else if (lua_type(L, -1) == LUA_TSTRING) {
+            size_t length = 0;
+            const char* result = lua_tolstring(L, -1, &length);
+            text.assign(result, length);
+        }
+    }
+    lua_settop(L, top);
+    return text;
+}
+
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback) {
     lua_State* L = g_pScriptState;
     if (L == nullptr || name == nullptr) return fallback;

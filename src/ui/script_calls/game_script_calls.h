@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // What the game object asks of the UI scripts, kept here so that src/game needs no script
 // headers. Every call leaves the script stack as it found it.
@@ -23,6 +24,8 @@ bool UICallScriptFunction(const char* name, std::initializer_list<UIScriptArg> a
 // The same, answering the function's first result as an integer (truncated toward zero);
 // fallback when the function is missing or fails, or its result is no number.
 int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> args, int32_t fallback);
+// The same, answering its first result when it is a text; empty otherwise.
+std::string UICallScriptText(const char* name, const char* argument);
 // A global as an integer (truncated toward zero); fallback when it is not a number.
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback);
 // A number field of a global table; fallback when the table or the number is missing.

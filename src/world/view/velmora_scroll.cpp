@@ -33,7 +33,7 @@ void CVelmora::ScrollInDirection(int32_t direction) { ScrollInDirection(directio
 void CVelmora::ScrollInDirection(int32_t direction, uint32_t now) {
     const CGameOptions* options = velmora::Options();
     const bool keyboard = m_pArea != nullptr && m_pArea->m_nKeyScrollDirection != 0;
-    int64_t v = options == nullptr ? 0 : keyboard ? options->m_nKeyBoardScrollAmount : options->m_scrollSpeed;
+    int64_t v = options == nullptr ? 0 : options->ScrollSpeed(keyboard);
     if (m_nKeyScrollRamp != 0) v = v * (15 - m_nKeyScrollRamp) / 15;
     // Zoomed in the view moves slower. A forced zoom may pass the maximum: never divide by less
     // than 1 (or by 0), so beyond the maximum the view scrolls as at the maximum.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/app/engine_mode.h"
+#include "core/app/frame_rate.h"
 #include "core/app/vastel_hollin.h"
 #include "core/app_fixture.h"
 #include "core/settings/options_store.h"
@@ -77,6 +78,11 @@ protected:
          }},
         {"writeOptions", [this](int) { Game().WriteOptions(); }},
         {"mode", [](int v) { g_nEngineMode = v; }},
+        {"client",
+         [this](int v) {
+             m_app->GetNetwork().m_bSessionActive = v != 0 ? 1 : 0;
+             m_app->GetNetwork().m_bHosting = 0;
+         }},
     };
     std::map<std::string, std::function<std::string()>> m_peek = {
         {"healthBars", [this] { return std::to_string(Game().m_options.m_nHealthBarSettings); }},
@@ -92,6 +98,14 @@ protected:
         {"movieStarted", [this] { return std::string(m_app->GetEngineProjector()->m_lastStarted.View()); }},
         {"autoPauseOption", [] { return Setting("Auto Pause State"); }},
         {"cheatsOption", [] { return Setting("Cheats"); }},
+        {"difficultyVariable",
+         [this] {
+             const CVariableRecord* v = Game().m_globalVariables->Find("GameDifficulty");
+             return v != nullptr ? std::to_string(v->m_nValue) : std::string("absent");
+         }},
+        {"zoom", [this] { return std::to_string(Game().m_options.m_nZoom); }},
+        {"gamma", [this] { return std::to_string(Game().m_options.m_nGamma); }},
+        {"frameRate", [] { return std::to_string(g_nFrameRate); }},
     };
 
     // A "Game Options" key as the settings hold it.
@@ -212,6 +226,72 @@ TEST_F(GameBindings, TooltipsCursorProjectorRulesAndTheGlobalFunctions) {
   {'no movie screen playing: nil', function() return Velmora_GetCurrentMovie() end, nil},
 })"),
               "");
+}
+
+TEST_F(GameBindings, TheOptionsScreensNumberedOptionsInTheirOwnUnits) {
+    const unsigned frameRate = g_nFrameRate;
+    EXPECT_EQ(Check(R"(cases = {
+  {'every volume slider step reads back as set', function()
+     local wrong = {}
+     for _, id in ipairs({1, 2, 3, 4, 22}) do for v = 0, 39 do
+       Velmora_ChangeOption(id, v, 7) if Velmora_GetOption(id, 7) ~= v then wrong[#wrong + 1] = id .. ':' .. v end
+     end end
+     return #wrong == 0 and 'all' or table.concat(wrong, ' ') end, 'all'},
+  {'sliders past their ends are clamped', function()
+     Velmora_ChangeOption(4, 80, 7) local a = r(gameOptions.m_soundMusicVolume, peek('mixerMusic'))
+     Velmora_ChangeOption(4, -5, 7) local b = r(gameOptions.m_soundMusicVolume, peek('mixerMusic'))
+     Velmora_ChangeOption(1, 80, 8) local c = gameOptions.m_toolTips
+     Velmora_ChangeOption(3, 80, 8) local d = gameOptions.m_nKeyBoardScrollAmount
+     Velmora_ChangeOption(22, 9, 6) local e = peek('zoom') Velmora_ChangeOption(22, -2, 6)
+     Velmora_ChangeOption(71, 7, 8) local f = peek('frameRate') Velmora_ChangeOption(71, -1, 8)
+     return r(a, b, c, d, e, peek('zoom'), f, peek('frameRate')) end, '100,100,0,0,99,150,140,87,50,30'},
+  {'each feedback and auto-pause bit alone', function()
+     local t = {}
+     for _, case in ipairs({{9, {10, 11, 12, 13, 14, 15}, 'm_nEffectTextLevel'}, {10, {1, 2, 3, 4, 5, 13, 25, 26, 31, 34}, 'm_nAutoPauseState'}}) do
+       for _, id in ipairs(case[2]) do
+         gameOptions[case[3]] = 0 Velmora_ChangeOption(id, 1, case[1]) local on = gameOptions[case[3]]
+         local read = Velmora_GetOption(id, case[1])
+         gameOptions[case[3]] = 0xFFFF Velmora_ChangeOption(id, false, case[1])
+         t[#t + 1] = on .. '/' .. read .. '/' .. (0xFFFF - gameOptions[case[3]]) .. '/' .. Velmora_GetOption(id, case[1])
+       end
+     end
+     return table.concat(t, ' ') end,
+   '1/1/1/0 2/1/2/0 4/1/4/0 8/1/8/0 32/1/32/0 16/1/16/0 4/1/4/0 8/1/8/0 16/1/16/0 2/1/2/0 1/1/1/0 32/1/32/0 64/1/64/0 128/1/128/0 512/1/512/0 1024/1/1024/0'},
+  {'the keyboard scroll speed and the frequencies', function()
+     Velmora_ChangeOption(3, 39, 8) local a = r(gameOptions.m_nKeyBoardScrollAmount, Velmora_GetOption(3, 8))
+     Velmora_ChangeOption(3, 0, 8) local b = r(gameOptions.m_nKeyBoardScrollAmount, Velmora_GetOption(3, 8))
+     Velmora_ChangeOption(9, 1, 7) Velmora_ChangeOption(58, 1, 7)
+     return a .. '|' .. b .. '|' .. r(gameOptions.m_nCommandSoundsFrequency, Velmora_GetOption(9, 7), Velmora_GetOption(58, 7), Velmora_GetOption(60, 7)) end,
+   '150,39|21,0|2,1,1,0'},
+  {'the zoom steps, an unknown zoom is step 3; gamma', function()
+     local t = {} for v = 0, 6 do Velmora_ChangeOption(22, v, 6) t[#t + 1] = peek('zoom') end
+     Velmora_ChangeOption(71, 4, 6) local g = r(peek('gamma'), Velmora_GetOption(71, 6))
+     Velmora_ChangeOption(22, 3, 6)
+     return table.concat(t, ',') .. '|' .. g end, '87,96,105,114,123,132,140|100,4'},
+  {'the difficulty level on this machine, announced in its variable', function()
+     Velmora_ChangeOption(12, 4, 8)
+     return r(Velmora_GetOption(12, 8), gameOptions.m_nDifficultyMultiplier, peek('difficultyVariable')) end, '3,50,5'},
+  {'a client changes neither the difficulty nor story mode', function()
+     poke('client', 1) Velmora_ChangeOption(12, 1, 8) Velmora_ChangeOption(65, 1, 8)
+     local a = r(Velmora_GetOption(12, 8), Velmora_GetOption(65, 8), gameOptions.m_nDifficultyMultiplier)
+     poke('client', 0) Velmora_ChangeOption(65, 1, 8)
+     local b = r(Velmora_GetOption(65, 8), gameOptions.m_nDifficultyMultiplier) Velmora_ChangeOption(65, 0, 8)
+     return a .. '|' .. b end, '3,0,50|1,50'},
+  {'the chat menu opens and closes its overlay', function()
+     local old, seen = Velmora_SetOverlay, {}
+     Velmora_SetOverlay = function(name) seen[#seen + 1] = tostring(name) end
+     Velmora_ChangeOption(67, 1, 8) Velmora_ChangeOption(67, 0, 8) Velmora_SetOverlay = old
+     return table.concat(seen, ',') .. '|' .. Velmora_GetOption(67, 8) end, 'MP_CHAT_OVERLAY,nil|0'},
+  {'flags of the display and game pages', function()
+     Velmora_ChangeOption(44, 0, 9) Velmora_ChangeOption(53, 7, 6) Velmora_ChangeOption(52, 0, 6) Velmora_ChangeOption(68, 5, 8)
+     return r(Velmora_GetOption(44, 9), Velmora_GetOption(53, 6), gameOptions.m_bAlwaysDither, Velmora_GetOption(68, 8)) end, '0,1,0,5'},
+  {'the feedback levels read less one, group 9 writes them', function()
+     Velmora_ChangeOption(8, 2, 9) Velmora_ChangeOption(8, 0, 8)
+     return r(gameOptions.m_guiFeedBackLevel, Velmora_GetOption(8, 8), Velmora_GetOption(8, 9)) end, '3,2,2'},
+  {'unknown groups answer the id', function() Velmora_ChangeOption(4, 10, 11) return r(Velmora_GetOption(4, 11), Velmora_GetOption(99, 6)) end, '4,99'},
+})"),
+              "");
+    g_nFrameRate = frameRate;
 }
 
 }  // namespace

@@ -2,13 +2,23 @@
 // lock's close, and the host's end-of-frame remote-id lists, each checked for who may send it.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game_fixture.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
+#include "game/quest_log.h"
+#include "net/player_message_queue.h"
+#include "resources/text/string_overrides.h"
+#include "resources/text/string_table.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_update.h"
@@ -303,3 +313,141 @@ TEST_F(PacketTest, ASoundTravelsWithItsTargetOrAsNoObject) {
 }
 
 }  // namespace
+
+namespace journal_packets {
+
+// Records of the session probe's capture format that the decoder reads: received ('R') data
+// packets (channel 0) with the sender and addressee in front.
+std::string CaptureOf(const std::vector<CMessageRecord>& records) {
+    CByteWriter w;
+    for (const CMessageRecord& r : records) {
+        w.U8('R');
+        w.U8(0);
+        w.U32(uint32_t(r.m_data.size() + 8));
+        w.I32(r.m_nSender);
+        w.I32(r.m_nAddressee);
+        w.Bytes(r.m_data);
+    }
+    return std::string(w.Data().begin(), w.Data().end());
+}
+
+class JournalPacketTest : public PacketTest {
+protected:
+    std::vector<CMessageRecord> Records() {
+        std::vector<CMessageRecord> records;
+        for (CPlayerMessageQueue& q : Network().m_queues) {
+            for (const CMessageRecord& r : q.m_outgoing) records.push_back(r);
+            q.m_outgoing.clear();
+        }
+        return records;
+    }
+    // The decoder's lines for the records as sent by that side, with its exit status.
+    std::string Decoded(const std::vector<CMessageRecord>& records, const char* from, int& status) {
+        const std::string capture = m_folder.path() + "/journal.cap";
+        std::ofstream(capture, std::ios::binary) << CaptureOf(records);
+        std::string out;
+        status = test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") +
+                                      " " + test::Quote(capture) + " --from " + from + " 2>&1",
+                                  out);
+        return out;
+    }
+    CQuestLog& Journal() { return Game().m_questLog; }
+    test::TempDir m_folder;
+};
+
+// The host applies each change and announces it; the announcements decode by their layouts alone.
+TEST_F(JournalPacketTest, TheHostsAnnouncementsDecodeByTheirLayouts) {
+    Join(true);
+    m_app->GetStringTable().GetOverrides().Load();
+    Journal().AddEntryAt(500, 0, 4500, 1);
+    Journal().MarkEntryDone(500);
+    ASSERT_TRUE(Journal().AddUserEntryAt(CTextString("Ask the clerk."), -1, 2, 9000, 0xFF, 0, -1));
+    const int32_t note = int32_t(static_cast<const CQuestEntry*>(Journal().GetChapter(2).GetHead())->m_nText);
+    Journal().SetUserEntryText(0, CTextString("Ask her twice."), 2, 0xFF);
+    Journal().RemoveEntry(500);
+    int status = 0;
+    const std::string decoded = Decoded(Records(), "host", status);
+    EXPECT_EQ(status, 0) << decoded;
+    const std::string n = std::to_string(note);
+    EXPECT_EQ(decoded, "DATA 1 2 JOURNAL_ADDED 500 0 4500 1\n"
+                       "DATA 1 2 JOURNAL_DONE 500\n"
+                       "DATA 1 2 JOURNAL_NOTE 'Ask the clerk.' 0 2 9000 -1 255 " + n + "\n"
+                       "DATA 1 2 JOURNAL_CHANGED 'Ask her twice.' 255 2 " + n + "\n"
+                       "DATA 1 2 JOURNAL_REMOVED 500\n");
+    EXPECT_EQ(Journal().CountEntries(), 1);
+}
+
+// A client asks: adds and note changes wait for the host, done-marks and removals also apply here.
+// What the host announces is taken from the host alone and applied without a word sent back; short
+// packets are refused with their code and the offset where they end.
+TEST_F(JournalPacketTest, AClientAsksTheHostAndTakesItsAnnouncementsWithoutAnEcho) {
+    Join(false);
+    m_app->GetStringTable().GetOverrides().Load();
+    Journal().AddEntryAt(500, 0, 4500, 1);
+    EXPECT_EQ(Journal().CountEntries(), 0) << "the host's announcement adds it";
+    EXPECT_TRUE(Journal().AddUserEntryAt(CTextString("My note."), -1, 1, 100, 0xFF, 0, -1));
+    EXPECT_EQ(Journal().CountEntries(), 0);
+    int status = 0;
+    std::string decoded = Decoded(Records(), "client", status);
+    EXPECT_EQ(status, 0) << decoded;
+    EXPECT_EQ(decoded, "DATA 2 1 JOURNAL_ADD_REQUEST 500 0 4500 1\n"
+                       "DATA 2 1 JOURNAL_NOTE_REQUEST 'My note.' 0 1 100 -1 255 -1\n");
+
+    // The host's announcements: the entry (its text is an override here), the note under the
+    // host's reference, the done-mark; nothing goes back.
+    m_app->GetStringTable().GetOverrides().Set(3000007, "A shared task.");
+    CByteWriter added;
+    Envelope(added, 'j', 'A');
+    added.I32(3000007);
+    added.I32(0);
+    added.I32(4500);
+    added.U16(1);
+    Receive(1, added.Data());
+    CByteWriter note;
+    Envelope(note, 'j', 'U');
+    note.I32(8);
+    note.Bytes("My note.", 8);
+    note.U8(0);
+    note.I32(1);
+    note.I32(100);
+    note.I32(-1);
+    note.U16(0xFF);
+    note.I32(3000008);
+    Receive(1, note.Data());
+    Receive(1, {0xFF, 'j', 'D', 0xC7, 0xC6, 0x2D, 0x00});
+    EXPECT_TRUE(Records().empty()) << "no echo";
+    ASSERT_EQ(Journal().CountEntries(), 2);
+    EXPECT_EQ(static_cast<const CQuestEntry*>(Journal().GetChapter(0).GetHead())->m_nKind, 2);
+    CTextString text;
+    ASSERT_TRUE(m_app->GetStringTable().GetOverrides().Get(3000008, text));
+    EXPECT_STREQ(text.c_str(), "My note.");
+
+    // A removal of the client's own is applied here and asked of the host.
+    Journal().RemoveEntry(3000008);
+    EXPECT_EQ(Journal().CountEntries(), 1);
+    decoded = Decoded(Records(), "client", status);
+    EXPECT_NE(decoded.find("JOURNAL_REMOVE_REQUEST 3000008\n"), std::string::npos) << decoded;
+
+    // Cut short, overlong, a text longer than the packet, and an announcement from no host.
+    struct Cut {
+        const char* what;
+        Bytes packet;
+        int32_t sender;
+        const char* logged;
+    } cuts[] = {
+        {"an entry cut inside its time", {0xFF, 'j', 'A', 1, 0, 0, 0, 0, 0, 0, 0, 1}, 1, "\"jA\" refused at offset 11"},
+        {"a reference with a byte too many", {0xFF, 'j', 'R', 1, 0, 0, 0, 9}, 1, "\"jR\" refused at offset 7"},
+        {"a note whose text runs past the packet", {0xFF, 'j', 'U', 0x40, 0, 0, 0, 'a'}, 1, "\"jU\" refused at offset 7"},
+        {"an empty change", {0xFF, 'j', 'C'}, 1, "\"jC\" refused at offset 3"},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        Receive(c.sender, c.packet);
+        EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? "" : log.Lines().back());
+    }
+    Receive(2, {0xFF, 'j', 'R', 0xC7, 0xC6, 0x2D, 0x00});
+    EXPECT_EQ(Journal().CountEntries(), 1) << "only the host announces";
+}
+
+}  // namespace journal_packets

@@ -385,7 +385,8 @@ TEST_F(TwoMachinesTest, BeforeThePlayerIsListedOnlyTheSetUpExchangeGetsThrough) 
 // whole intake: nothing may read outside its packet, and nothing received is sent on. What the
 // runs send of their own (a stop after an interruption, the reaction base of processed events,
 // the owner announcing a script it was handed, the equipment of a creature handed an item, the
-// action id a creature reports once a forced morale failure takes its orders) is all that leaves.
+// action id a creature reports once a forced morale failure takes its orders, and the notices, as
+// texts and lines, that the game gives every player of gold, items and the like) is all that leaves.
 TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     const auto vectors = test::LoadElementVectors();
     ASSERT_FALSE(vectors.empty());
@@ -416,7 +417,7 @@ TEST_F(TwoMachinesTest, MutatedPacketsThroughTheIntakeStayInsideTheirBytes) {
     Process(m_host);
     EXPECT_GT(packets, 1000);
     EXPECT_FALSE(m_host.Network().HasAnyMessage());
-    const std::set<uint8_t> followUps = {20, 55, 64, 71, 122};
+    const std::set<uint8_t> followUps = {16, 17, 20, 55, 64, 70, 71, 122};
     for (CPlayerMessageQueue& queue : m_host.Network().m_queues)
         for (const CMessageRecord& record : queue.m_outgoing) {
             ASSERT_GE(record.m_data.size(), 3u);

@@ -2,8 +2,9 @@
 // takes each input's packets through the router into the pause-state receiver and the pause
 // arbiter. Input: a state byte (bit 0 paused, bit 1 hard-paused, bit 2 host-locked, bit 3 in a
 // conversation), then records of a sender byte (bit 0: the other client instead of the host; bit 1:
-// the host's rest "rA" instead of "QA"), a length byte and that many payload bytes behind the
-// letters. Afterwards every flag is 0 or 1 and the clock runs exactly when the game is not paused.
+// the host's rest "rA" instead of "QA"; bit 2: the game-option flags "MN" instead of both), a length
+// byte and that many payload bytes behind the letters. Afterwards every flag is 0 or 1, the
+// game-option flags too, and the clock runs exactly when the game is not paused.
 #include <SDL_log.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "game/game_options.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
@@ -83,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
         const bool rest = (data[at - 2] & 2) != 0;
-        std::vector<uint8_t> packet{0xFF, uint8_t(rest ? 'r' : 'Q'), 'A'};
+        const bool flags = (data[at - 2] & 4) != 0;
+        std::vector<uint8_t> packet{0xFF, uint8_t(flags ? 'M' : rest ? 'r' : 'Q'), uint8_t(flags ? 'N' : 'A')};
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
         if (!network.ReceivePacket(sender, packet)) std::abort();
@@ -92,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint8_t flag : {game.m_bPaused, world.m_bHardPaused, world.m_bPauseRequestedHere, game.m_bUIPause})
         if (flag > 1) std::abort();
+    const CGameOptions& o = game.m_options;
+    for (int32_t flag : {o.m_bStoryMode, o.m_bNightmareMode, o.m_bNightmareBonusGold, o.m_bNightmareBonusXP})
+        if (flag != 0 && flag != 1) std::abort();
     // A conversation keeps the world stopped whatever arrives; otherwise the clock follows the pause.
     if (!world.m_bConversationShown && (game.m_worldTimer.m_bActive != 0) == (game.m_bPaused != 0)) std::abort();
     if (network.HasAnyMessage()) std::abort();

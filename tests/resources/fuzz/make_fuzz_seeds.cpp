@@ -503,6 +503,16 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        // The journal's requests to the host: an entry, a done-mark, a note and a note's change.
+        const std::vector<uint8_t> journalSeeds[] = {
+            {0xFF, 'j', 'E', 0xF4, 1, 0, 0, 3, 0, 0, 0, 0x94, 0x11, 0, 0, 1, 0},
+            {0xFF, 'j', 'd', 0xF4, 1, 0, 0},
+            {0xFF, 'j', 'u', 4, 0, 0, 0, 'N', 'o', 't', 'e', 1, 2, 0, 0, 0, 0x10, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+             0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+            {0xFF, 'j', 'c', 0, 0, 0, 0, 0xFF, 2, 0, 0, 0, 0xC0, 0xC6, 0x2D, 0},
+        };
+        for (size_t i = 0; i < std::size(journalSeeds); ++i)
+            ok = ok && Put(folder, "journal" + std::to_string(i), journalSeeds[i]);
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
                                 folder).c_str()) == 0;
         // The creature messages with a target the fuzz target maps, so that their runs are reached.
@@ -733,7 +743,8 @@ int main(int argc, char** argv) {
              Put(folder, "plain.dlg", plain.Write()) && Put(folder, "bare.dlg", bare);
     } else if (target == "pause_state") {
         // A state byte, then (sender, length, payload) records: the host's toggle and re-broadcast,
-        // a short one, one from the other client, and the host's rest.
+        // a short one, one from the other client, the host's rest, and the game-option flags from
+        // the host, from the other client and one byte too long.
         const std::vector<uint8_t> toggle{0, 1, 1, 0, 0, 0, 1, 1, 0}, standing{1, 0, 1, 0, 0, 0, 0, 0, 1};
         auto records = [](uint8_t state, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
             std::vector<uint8_t> out{state};
@@ -747,7 +758,8 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "toggle", records(0, {{0, toggle}, {0, standing}})) &&
              Put(folder, "locked", records(5, {{0, standing}, {1, toggle}})) &&
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
-             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}}));
+             Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}})) &&
+             Put(folder, "option_flags", records(0, {{4, {0x0B}}, {5, {0x02}}, {4, {0x01, 0x02}}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};

@@ -397,6 +397,8 @@ TEST_F(InventoryTest, UseKindsOfItemsAsTheirSlotAllowsThem) {
         // The learn checks: a level above the member's reach, a spell its kit forbids.
         {"SCRHIGH", 0, 1, -1},
     };
+    // The options were read in engine mode 3, where every scroll is offered by default.
+    Game().m_options.m_bAllLearnSpellInfo = 0;
     for (const SCase& c : cases) {
         g_nEngineMode = c.mode;
         Put(kPack, c.item, 1, c.flags);

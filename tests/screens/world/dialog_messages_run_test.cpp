@@ -18,6 +18,8 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display.h"
 #include "messages/message_router.h"
+#include "projectiles/missile.h"
+#include "rules/rule_book.h"
 #include "resources/text/string_table.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
@@ -26,6 +28,7 @@
 #include "support/loopback_device.h"
 #include "support/wave_capture.h"
 #include "writers/dialogue_writer.h"
+#include "writers/projectile_writer.h"
 #include "writers/sound_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -76,6 +79,14 @@ protected:
         };
         const std::vector<uint8_t> table = WriteStringTable(sources);
         Install("dialog.tlk", std::string(table.begin(), table.end()));
+        // A projectile whose resource shows its line over the creature that makes it.
+        CProjectileFile saying;
+        saying.m_nType = CProjectileFile::kTypePlain;
+        saying.m_nExtFlags = 0x100000;
+        saying.m_nStringRef = kLineRef;
+        const std::vector<uint8_t> pro = WriteProjectileFile(saying);
+        Install("override/TSAYP.pro", std::string(pro.begin(), pro.end()));
+        Install("override/PROJECTL.IDS", "PROJECTL\n3 TSAYP\n");
         // A conversation that always starts, and one that never does.
         Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
         for (const auto& [name, condition] : {std::pair{"TGREET", "True()"}, std::pair{"TNEVER", "False()"}}) {
@@ -138,6 +149,26 @@ TEST_F(DialogMessagesRunTest, APartySpeakerIsNamedBySlotAndAnyOtherValueIsAStrin
     // Values past the party's slots are string references that name nothing here, never slots.
     for (const int32_t outside : {-1, -8, -1000000, 0x7FFFFFFF})
         EXPECT_EQ(Shown(Display(outside, kLineRef, -1, 0)), Line("", "The bridge is out.")) << outside;
+}
+
+// A projectile whose resource carries the show-string flag puts its line in the message area,
+// spoken by the creature that makes it, in that creature's colour and the line colour of the
+// projectile's text.
+TEST_F(DialogMessagesRunTest, AProjectilesStringReachesTheMessageAreaOverItsCaster) {
+    Game().GetRuleBook().m_idsProjectl.Load("PROJECTL", false);
+    CGameSprite* caster = Stranger();
+    caster->m_storedStats.m_nNameStrRef = kNameRef;
+    Run("worldMessageBoxText = ''");
+    std::unique_ptr<CMissile> missile(CMissile::Create(4, caster, 1));
+    ASSERT_NE(missile, nullptr);
+    m_app->GetMessageRouter().ProcessMessages();
+    std::string expected = Coloured(caster->GetNameColour() & 0xFFFFFF, "Maren") + ": " + Coloured(0xBED7D7, "The bridge is out.");
+    EXPECT_EQ(Eval("worldMessageBoxText"), expected);
+    // Without a creature to speak it the line stays unsaid.
+    Run("worldMessageBoxText = ''");
+    std::unique_ptr<CMissile> unsaid(CMissile::Create(4, nullptr, 1));
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Eval("worldMessageBoxText"), "");
 }
 
 TEST_F(DialogMessagesRunTest, TheFloatModeTheDuplicateOptionAndAPrivateConversationDecideTheMessageArea) {

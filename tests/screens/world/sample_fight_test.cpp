@@ -8,7 +8,9 @@
 // when she sees the member: a shot shows her copper, her armour class is 3 better, and after the
 // spell's duration a second shot shows her plain and her armour class is back. Last the member's
 // bolt flies from her to the witch as its own cells, shot in flight, and strikes on arrival; her
-// touch at the hound hurts it on a hit and fizzles where it stands on a miss.
+// touch at the hound hurts it on a hit and fizzles where it stands on a miss; her burst strikes
+// every creature near the witch; and her bow, taken up from the action bar, shoots an arrow that
+// flies toward the hound. Then the witch's script sprays the member with her cone.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -303,10 +305,35 @@ function stages.touch()
                             hp, touchHp))
         wait = 0
         -- Two touches show both kinds of landing often enough; the burst follows.
-        if fizzles > 0 or touches >= 2 then return 'burst' end
+        if fizzles > 0 or touches >= 2 then return 'spray' end
         return 'touchRest'
     end
     if wait > 600 then return finish('gave up: the touch neither hit nor fizzled') end
+end
+-- The witch's own script sprays her bog spray, a cone, at the member once the game variable it
+-- waits for is set: she casts it (31) and the member standing in it is hurt.
+local sprayHp, sprayCast = nil, false
+function stages.spray()
+    wait = wait + 1
+    local hp = cucumber_member_stats(0)
+    if wait == 1 then
+        sprayHp = hp
+        cucumber_global('WITCH_SPRAYS', 1)
+        return
+    end
+    sprayCast = sprayCast or select(5, cucumber_creature(witch)) == 31
+    if sprayCast and hp < sprayHp then
+        print(string.format('FIGHT: the witch sprayed, the member hp %d from %d, her variable %d', hp, sprayHp,
+                            cucumber_global('WITCH_SPRAYS')))
+        wait = 0
+        return 'burst'
+    end
+    if wait > 900 then
+        local wx, wy, whp, wstate, waction = cucumber_creature(witch)
+        local mx, my = cucumber_member(0)
+        return finish(string.format('gave up: no spray hurt the member, cast %s, variable %s, witch at %s,%s hp %s state %s action %s, member at %s,%s', tostring(sprayCast),
+                                    tostring(cucumber_global('WITCH_SPRAYS')), tostring(wx), tostring(wy), tostring(whp), tostring(wstate), tostring(waction), tostring(mx), tostring(my)))
+    end
 end
 -- The member's burst at the witch: the fireball flies as its own cells, lands and bursts over
 -- every creature near her. Each creature's distance from her (y counting 4/3) and hit points are
@@ -344,8 +371,51 @@ function stages.burst()
             print(string.format('FIGHT: burst on %s at %d hp %d from %d', name, before[1],
                                 now[name] ~= nil and now[name][2] or before[2], before[2]))
         end
+        wait = 0
+        return 'bow'
+    end
+end
+-- Last the bow: the action bar's bow button takes it up (the quiver's arrows become the weapon),
+-- and a click on the hound, made hostile again, shoots; the arrow flies as its own cells from the
+-- member toward the hound.
+local arrowFrom, barPresses = nil, 0
+local function press(name)
+    local item = Velmora_FindUIItemByName(name)
+    if item ~= nil then Velmora_ClickItem(item) end
+    return item ~= nil
+end
+function stages.bow()
+    wait = wait + 1
+    if wait % 10 ~= 0 then return end
+    local state, _, _, weapon = cucumber_action_bar(0)
+    if weapon == 'SHAFT01' then
+        print('FIGHT: the bow button, weapon ' .. weapon)
+        cucumber_set_allegiance(hound, 255)
+        wait = 0
+        return 'shoot'
+    end
+    -- The bar shows the weapons (115) after a press or two of its button; then the bow's button.
+    barPresses = barPresses + 1
+    if barPresses > 8 then return finish('gave up: the bow never taken, bar ' .. tostring(state) .. ' weapon ' .. tostring(weapon)) end
+    if not press(state == 115 and 'actionbarButton2' or 'actionbarShow') then return finish('gave up: no bar button') end
+end
+function stages.shoot()
+    wait = wait + 1
+    local x, y, hp = cucumber_creature(hound)
+    if x == nil or hp <= 0 then return finish('gave up: no living hound to shoot') end
+    if wait == 5 and cucumber_click_world(x, y - 12) == nil then return finish('gave up: the hound outside the view') end
+    local p = projectile('VMARROWB')
+    if p ~= nil and arrowFrom == nil then
+        local mx, my = cucumber_member(0)
+        arrowFrom = {p[2], p[3]}
+        print(string.format('FIGHT: arrow leaves %d from the member toward the hound %d away',
+                            math.floor(math.sqrt((p[2] - mx) ^ 2 + (p[3] - my) ^ 2)),
+                            math.floor(math.sqrt((p[2] - x) ^ 2 + (p[3] - y) ^ 2))))
+    elseif p ~= nil and math.abs(p[2] - arrowFrom[1]) + math.abs(p[3] - arrowFrom[2]) > 8 then
+        print(string.format('FIGHT: arrow in flight %d from the hound', math.floor(math.sqrt((p[2] - x) ^ 2 + (p[3] - y) ^ 2))))
         return finish('end')
     end
+    if wait > 600 then return finish('gave up: no arrow flew, action ' .. tostring(select(4, cucumber_member_stats(0)))) end
 end
 -- The fizzle plays out before the next touch.
 function stages.touchRest()
@@ -573,6 +643,23 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
         }
     }
     EXPECT_GE(burnt, 1) << out;
+
+    // The bow shoots from the quiver; its arrow leaves beside the member and flies toward the hound.
+    EXPECT_NE(out.find("FIGHT: the bow button, weapon SHAFT01\n"), std::string::npos) << out;
+    const size_t arrowLeaves = out.find("FIGHT: arrow leaves ");
+    ASSERT_NE(arrowLeaves, std::string::npos) << out;
+    int fromMember = 0, toHound = 0, arrowInFlight = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + arrowLeaves, "FIGHT: arrow leaves %d from the member toward the hound %d away",
+                          &fromMember, &toHound), 2) << out;
+    EXPECT_LE(fromMember, 64) << out;
+    const size_t flight = out.find("FIGHT: arrow in flight ");
+    ASSERT_NE(flight, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + flight, "FIGHT: arrow in flight %d from the hound", &arrowInFlight), 1) << out;
+    EXPECT_LT(arrowInFlight, toHound) << out;
+
+    // A creature of the sample uses the cone: the witch's script sprays the member, once.
+    EXPECT_NE(out.find("FIGHT: the witch sprayed, the member hp "), std::string::npos) << out;
+    EXPECT_NE(out.find(", her variable 2\n"), std::string::npos) << out;
 }
 
 }  // namespace

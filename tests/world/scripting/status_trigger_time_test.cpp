@@ -227,7 +227,8 @@ TEST_F(TimeTriggerTest, DifficultyAndModesOfTheGameOptions) {
         options.m_bNightmareMode = c.nightmare;
         EXPECT_EQ(s->EvaluateStatusTrigger(Asked(c.id, c.p1)), c.holds) << c.what;
     }
-    EXPECT_EQ(options.GetDifficultyLevel(), 3) << "the stored level for every other reader";
+    EXPECT_EQ(options.GetDifficultyLevel(1), 3) << "the stored level, asked raw";
+    EXPECT_EQ(options.GetDifficultyLevel(), 1) << "the level played at, in story mode";
 }
 
 TEST_F(TimeTriggerTest, TouchInterfaceAndDlcOptions) {

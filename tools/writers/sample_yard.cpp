@@ -1,0 +1,132 @@
+#include "writers/sample_yard.h"
+
+#include <algorithm>
+#include <array>
+
+#include "writers/area_writer.h"
+#include "writers/image_writers.h"
+#include "writers/sample_area.h"
+#include "writers/tile_map_writer.h"
+
+namespace SampleYard {
+
+// The square: cobbles on columns 6-13, rows 5-9, a well in its middle; a hedge closes the yard's
+// east edge and its south edge but for the lane's end.
+ETile TileAt(int column, int row) {
+    if (column == 9 && row == 7) return kWell;
+    if (column >= 6 && column <= 13 && row >= 5 && row <= 9) return kCobbles;
+    if (column == kLaneColumn && row < 5) return kCobbles;
+    if (row == kWestLaneRow && column < 6) return kCobbles;
+    if (column == kColumns - 1 || row == kRows - 1) return kHedge;
+    return (column * 5 + row * 3) % 7 == 0 ? kGrassFlowers : kGrass;
+}
+
+uint8_t TerrainClassOf(ETile tile) {
+    switch (tile) {
+    case kHedge:
+    case kWell: return kClassWall;
+    case kCobbles: return kClassPath;
+    default: return kClassGrass;
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> MakeTile(ETile tile) {
+    // Drier grass than the hall's meadow, so a player sees that the area changed.
+    static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
+        {{120, 150, 60}}, {{130, 160, 70}}, {{140, 135, 125}}, {{40, 95, 45}}, {{90, 90, 110}},
+    }};
+    const auto& c = kColours[tile];
+    std::vector<uint8_t> pixels(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            int v = 170 + int(SampleArea::Noise(x, y, 40 + tile) % 50);
+            if (tile == kCobbles && ((x + (y / 16 % 2) * 8) % 16 == 0 || y % 16 == 0)) v = 100;  // the stones' joints
+            if (tile == kGrassFlowers && SampleArea::Noise(x / 4, y / 4, 77) % 19 == 0) v = 255;
+            if (tile == kHedge && SampleArea::Noise(x / 3, y / 3, 5) % 4 == 0) v = 110;
+            if (tile == kWell) {
+                const int dx = int(x) - 32, dy = int(y) - 32, d = dx * dx + dy * dy;
+                v = d < 14 * 14 ? 40 : d < 22 * 22 ? 200 : 150;  // dark water inside a stone ring
+            }
+            pixels[y * 64 + x] = uint8_t(v);
+        }
+    return MakePaletteTile(SampleArea::ShadedPalette(c[0], c[1], c[2]), pixels);
+}
+
+std::vector<uint8_t> TileSet() {
+    std::vector<uint8_t> tiles;
+    for (uint16_t t = 0; t < kTileCount; ++t) {
+        const std::vector<uint8_t> tile = MakeTile(ETile(t));
+        tiles.insert(tiles.end(), tile.begin(), tile.end());
+    }
+    return WriteTileSet(tiles, kTileCount, uint32_t(tiles.size() / kTileCount));
+}
+
+std::vector<uint8_t> TileMap() {
+    STileMapSource s;
+    STileMapOverlaySource base;
+    base.m_nWidth = kColumns, base.m_nHeight = kRows;
+    base.m_tileSet = kStem;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            STileMapEntry e;
+            e.m_nFirstLookup = uint16_t(base.m_lookup.size());
+            base.m_entries.push_back(e);
+            base.m_lookup.push_back(TileAt(column, row));
+        }
+    s.m_overlays = {base};
+    return WriteTileMap(s);
+}
+
+// Light and height maps of 16 x 16-pixel cells: all open sky, the well sunk.
+std::vector<uint8_t> LightMap() {
+    return SampleArea::GreyBitmap(kColumns * 4, kRows * 4, std::vector<uint8_t>(size_t(kColumns) * 4 * kRows * 4, 235));
+}
+
+std::vector<uint8_t> HeightMap() {
+    std::vector<uint8_t> p(size_t(kColumns) * 4 * kRows * 4);
+    for (int y = 0; y < kRows * 4; ++y)
+        for (int x = 0; x < kColumns * 4; ++x) p[size_t(y * kColumns * 4 + x)] = TileAt(x / 4, y / 4) == kWell ? 90 : 128;
+    return SampleArea::GreyBitmap(kColumns * 4, kRows * 4, p);
+}
+
+// One pixel per 16 x 12 cell: the terrain class in the high nibble.
+std::vector<uint8_t> SearchMap() {
+    std::vector<uint8_t> p(size_t(kSearchColumns) * kSearchRows);
+    for (int y = 0; y < kSearchRows; ++y)
+        for (int x = 0; x < kSearchColumns; ++x) {
+            const int row = std::min((y * 12 + 6) / 64, kRows - 1);
+            p[size_t(y) * kSearchColumns + x] = uint8_t(TerrainClassOf(TileAt((x * 16 + 8) / 64, row)) << 4);
+        }
+    return SampleArea::GreyBitmap(kSearchColumns, kSearchRows, p);
+}
+
+std::vector<uint8_t> AreaFile() {
+    CAreaBuilder b(kStem);
+    CAreaFile& a = b.Area();
+    a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
+    const int32_t songs[] = {1, 2, -1, 3, -1, -1, -1, -1, -1, -1};
+    b.SetSongs(songs, "SMPDAYAM", 70, "SMPNGTAM", 50);
+    b.AddEntrance("FromHall", kFromHallX, kFromHallY, 0);   // facing south, into the yard
+    b.AddEntrance("FromWest", kFromWestX, kFromWestY, 12);  // facing east
+    // Nothing of the yard is explored before the party sees it.
+    b.SetExplored(size_t(kSightColumns) * kSightRows, {});
+    b.AddRegion(kNorthExit, 2, SampleArea::Outline(kNorthExitLeft, kNorthExitTop, kNorthExitRight, kNorthExitBottom),
+                "SAMPLE", "Entry1");
+    return b.Write();
+}
+
+}  // namespace
+}  // namespace SampleYard
+
+SSampleYard MakeSampleYard() {
+    SSampleYard s;
+    s.m_tileSet = SampleYard::TileSet();
+    s.m_tileMap = SampleYard::TileMap();
+    s.m_lightMap = SampleYard::LightMap();
+    s.m_heightMap = SampleYard::HeightMap();
+    s.m_searchMap = SampleYard::SearchMap();
+    s.m_area = SampleYard::AreaFile();
+    return s;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The sample installation's second area "SMPLYARD": a cobbled yard of 20 x 12 tiles south of the
+// hall, its tile set, tile map and maps sharing the stem "SMYARD". The party arrives from the
+// hall's south exit at "FromHall" on the north edge; "FromWest" is on the west edge, where the
+// cobbled lane leaves the yard; the travel region "YardNorthExit" on the north edge leads back to
+// the hall's "Entry1".
+namespace SampleYard {
+inline constexpr const char* kAreaName = "SMPLYARD";
+inline constexpr const char* kStem = "SMYARD";
+inline constexpr int kColumns = 20;
+inline constexpr int kRows = 12;
+inline constexpr int kSearchColumns = kColumns * 64 / 16;   // 80
+inline constexpr int kSearchRows = (kRows * 64 + 11) / 12;  // 64
+inline constexpr int kSightColumns = kColumns * 64 / 32 + 1;
+inline constexpr int kSightRows = kRows * 64 / 32 + 1;
+enum ETile : uint16_t { kGrass, kGrassFlowers, kCobbles, kHedge, kWell, kTileCount };
+inline constexpr uint8_t kClassWall = 0, kClassGrass = 4, kClassPath = 5;
+// The lane from the north edge down to the square, and the one west from it.
+inline constexpr int kLaneColumn = 9, kWestLaneRow = 7;
+inline constexpr int kFromHallX = 608, kFromHallY = 96;
+inline constexpr int kFromWestX = 80, kFromWestY = kWestLaneRow * 64 + 32;
+inline constexpr const char* kNorthExit = "YardNorthExit";
+inline constexpr int kNorthExitLeft = 512, kNorthExitTop = 8, kNorthExitRight = 767, kNorthExitBottom = 40;
+
+ETile TileAt(int column, int row);
+uint8_t TerrainClassOf(ETile tile);
+}  // namespace SampleYard
+
+struct SSampleYard {
+    std::vector<uint8_t> m_tileSet;    // SMYARD.tis
+    std::vector<uint8_t> m_tileMap;    // SMYARD.wed
+    std::vector<uint8_t> m_lightMap;   // SMYARDLM.bmp
+    std::vector<uint8_t> m_heightMap;  // SMYARDHT.bmp
+    std::vector<uint8_t> m_searchMap;  // SMYARDSR.bmp
+    std::vector<uint8_t> m_area;       // SMPLYARD.are
+};
+
+SSampleYard MakeSampleYard();
