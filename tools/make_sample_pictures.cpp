@@ -1175,7 +1175,8 @@ std::vector<uint8_t> AreaMapPicture(int columns, int rows, uint8_t red, uint8_t 
 }
 
 bool PutAreaMapPictures(const std::string& folder) {
-    return Put(folder + "/SAMPLE.mos", AreaMapPicture(20, 16, 214, 196, 150));
+    return Put(folder + "/SAMPLE.mos", AreaMapPicture(20, 16, 214, 196, 150)) &&
+           Put(folder + "/SMPLYARD.mos", AreaMapPicture(20, 12, 176, 200, 142));
 }
 
 int main(int argc, char** argv) {

@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "resources/resource_name.h"
 
 class CHollin;
 class CItemInstance;
-class CResourceName;
 class CTextString;
 
 // The multiplayer messages of a session: player-slot state, departed players, removed objects.
@@ -219,6 +221,22 @@ public:
                            uint32_t flags);
     bool SendNoteChangeToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
                               int32_t textReference, uint32_t flags);
+    // One note packet's fields; its payload: the area name's length byte and name, x and y
+    // (16 bits each), the text's length (16 bits) and text, the text reference and the flags.
+    struct SNotePacket {
+        CResourceName m_area;
+        uint16_t m_nX = 0;
+        uint16_t m_nY = 0;
+        std::string m_text;
+        int32_t m_nTextReference = -1;
+        uint32_t m_nFlags = 0;
+    };
+    static constexpr size_t kMaxNoteText = 4096;
+    static std::vector<uint8_t> WriteNotePayload(const SNotePacket& note);
+    // The whole packet (envelope first); false, with a log line naming the code and the byte
+    // offset, for fields that do not fit, a name that is no plain resource name, or a text with a
+    // zero byte or longer than kMaxNoteText.
+    static bool ReadNotePacket(std::span<const uint8_t> packet, const char* code, SNotePacket& out);
     // The four receivers: "NA" and "NC" only from the host on a client, "nA" and "nC" only on the
     // host. A packet whose fields do not fit or whose area name is no plain resource name is
     // dropped with a log line naming it and the byte offset; an area not loaded here takes nothing.

@@ -16,40 +16,14 @@
 
 namespace {
 
-// A note's text is a player's line; longer ones are no note of ours.
-constexpr size_t kMaxNoteText = 4096;
-
 bool NoteSession(bool host) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return network != nullptr && network->IsSessionActive() && network->IsHost() == host;
 }
 
-std::vector<uint8_t> NotePayload(const CResourceName& area, int32_t x, int32_t y, const char* text,
-                                 int32_t textReference, uint32_t flags) {
-    const std::string_view name = area.View();
-    const std::string_view body = text != nullptr ? std::string_view(text).substr(0, kMaxNoteText) : std::string_view();
-    CByteWriter w;
-    w.U8(uint8_t(name.size()));
-    w.Bytes(name.data(), name.size());
-    w.U16(uint16_t(x));
-    w.U16(uint16_t(y));
-    w.U16(uint16_t(body.size()));
-    w.Bytes(body.data(), body.size());
-    w.I32(textReference);
-    w.U32(flags);
-    return w.Data();
+bool PlainNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '#';
 }
-
-struct SNotePacket {
-    CResourceName m_area;
-    uint16_t m_nX = 0;
-    uint16_t m_nY = 0;
-    std::string m_text;
-    int32_t m_nTextReference = -1;
-    uint32_t m_nFlags = 0;
-};
-
-bool PlainNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '#'; }
 
 // Logs the packet's code and the offset of the field that does not fit.
 bool DropNote(const char* code, size_t offset, const char* why) {
@@ -57,26 +31,16 @@ bool DropNote(const char* code, size_t offset, const char* why) {
     return false;
 }
 
-bool ReadNotePacket(std::span<const uint8_t> packet, const char* code, SNotePacket& out) {
-    CByteReader r(packet.subspan(std::min(packet.size(), CMultiplayerMessages::kEnvelopeSize)), code);
-    uint8_t nameLength = 0;
-    if (!r.U8(nameLength)) return DropNote(code, r.Offset(), "no area name");
-    if (nameLength == 0 || nameLength > 8) return DropNote(code, 0, "area name length");
-    char name[9] = {};
-    if (!r.Bytes(name, nameLength)) return DropNote(code, 1, "area name past the end");
-    for (int i = 0; i < nameLength; ++i)
-        if (!PlainNameChar(name[i])) return DropNote(code, size_t(1 + i), "area name is no resource name");
-    uint16_t textLength = 0;
-    if (!r.U16(out.m_nX) || !r.U16(out.m_nY) || !r.U16(textLength)) return DropNote(code, r.Offset(), "short point");
-    if (textLength > kMaxNoteText) return DropNote(code, r.Offset() - 2, "text too long");
-    out.m_text.resize(textLength);
-    const size_t textAt = r.Offset();
-    if (!r.Bytes(out.m_text.data(), textLength)) return DropNote(code, textAt, "text past the end");
-    if (std::memchr(out.m_text.data(), 0, out.m_text.size()) != nullptr) return DropNote(code, textAt, "zero in the text");
-    if (!r.I32(out.m_nTextReference) || !r.U32(out.m_nFlags)) return DropNote(code, r.Offset(), "short reference or flags");
-    if (r.Remaining() != 0) return DropNote(code, r.Offset(), "bytes after the flags");
-    out.m_area = CResourceName(std::string_view(name, nameLength));
-    return true;
+std::vector<uint8_t> NotePayload(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                                 int32_t textReference, uint32_t flags) {
+    CMultiplayerMessages::SNotePacket note;
+    note.m_area = area;
+    note.m_nX = uint16_t(x);
+    note.m_nY = uint16_t(y);
+    note.m_text = text != nullptr ? text : "";
+    note.m_nTextReference = textReference;
+    note.m_nFlags = flags;
+    return CMultiplayerMessages::WriteNotePayload(note);
 }
 
 CAreaNoteList* NotesOfArea(const CResourceName& area) {
@@ -86,6 +50,47 @@ CAreaNoteList* NotesOfArea(const CResourceName& area) {
 }
 
 }  // namespace
+
+std::vector<uint8_t> CMultiplayerMessages::WriteNotePayload(const SNotePacket& note) {
+    const std::string_view name = note.m_area.View();
+    const std::string_view body = std::string_view(note.m_text).substr(0, kMaxNoteText);
+    CByteWriter w;
+    w.U8(uint8_t(name.size()));
+    w.Bytes(name.data(), name.size());
+    w.U16(note.m_nX);
+    w.U16(note.m_nY);
+    w.U16(uint16_t(body.size()));
+    w.Bytes(body.data(), body.size());
+    w.I32(note.m_nTextReference);
+    w.U32(note.m_nFlags);
+    return w.Data();
+}
+
+bool CMultiplayerMessages::ReadNotePacket(std::span<const uint8_t> packet, const char* code, SNotePacket& out) {
+    if (packet.size() < kEnvelopeSize) return DropNote(code, 0, "no envelope");
+    CByteReader r(packet.subspan(kEnvelopeSize), code);
+    // Offsets count from the packet's first byte, envelope included.
+    auto at = [&](size_t offset) { return kEnvelopeSize + offset; };
+    uint8_t nameLength = 0;
+    if (!r.U8(nameLength)) return DropNote(code, at(0), "no area name");
+    if (nameLength == 0 || nameLength > 8) return DropNote(code, at(0), "area name length");
+    char name[9] = {};
+    if (!r.Bytes(name, nameLength)) return DropNote(code, at(1), "area name past the end");
+    for (int i = 0; i < nameLength; ++i)
+        if (!PlainNameChar(name[i])) return DropNote(code, at(size_t(1 + i)), "area name is no resource name");
+    uint16_t textLength = 0;
+    if (!r.U16(out.m_nX) || !r.U16(out.m_nY)) return DropNote(code, at(r.Offset()), "short point");
+    if (!r.U16(textLength)) return DropNote(code, at(r.Offset()), "no text length");
+    if (textLength > kMaxNoteText) return DropNote(code, at(r.Offset() - 2), "text too long");
+    const size_t textAt = r.Offset();
+    out.m_text.assign(textLength, '\0');
+    if (!r.Bytes(out.m_text.data(), textLength)) return DropNote(code, at(textAt), "text past the end");
+    if (std::memchr(out.m_text.data(), 0, out.m_text.size()) != nullptr) return DropNote(code, at(textAt), "zero in the text");
+    if (!r.I32(out.m_nTextReference) || !r.U32(out.m_nFlags)) return DropNote(code, at(r.Offset()), "short reference or flags");
+    if (r.Remaining() != 0) return DropNote(code, at(r.Offset()), "bytes after the flags");
+    out.m_area = CResourceName(std::string_view(name, nameLength));
+    return true;
+}
 
 bool CMultiplayerMessages::BroadcastNoteAdd(const CResourceName& area, int32_t x, int32_t y, const char* text,
                                             int32_t textReference, uint32_t flags) {

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Independent encoder of the map-note packets ("NA", "NC" from the host, "nA", "nC" to it) and of
+the add-timed-viewer message, written from their wire tables.
+
+Prints one line per vector: its name, the subtype (the timed viewer's engine subtype, or the
+packet's second letter for a note) and the payload after the three envelope bytes in hex; with a
+folder argument writes each as a whole packet there, as fuzz seeds.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from element_vectors import OWNER, REMOTE, target_ref
+
+
+def note(area, x, y, text, reference, flags):
+    """Name length and name, x and y, text length and text, text reference, flags."""
+    return (bytes([len(area)]) + area + struct.pack('<HHH', x, y, len(text)) + text +
+            struct.pack('<iI', reference, flags))
+
+
+# (name, envelope letters, payload)
+VECTORS = [
+    ('note_add', b'NA', note(b'SAMPLE', 720, 980, b'A dry well', 3000004, 2 * 65536 + 1)),
+    ('note_change', b'NC', note(b'SMPLYARD', 65535, 12, b'Two\nlines', 3000005, 0x10070001)),
+    # A removal: the empty text, with the note's reference.
+    ('note_remove', b'NC', note(b'SAMPLE', 81, 79, b'', 3000004, 1)),
+    ('note_add_request', b'nA', note(b'SAMPLE', 300, 200, b'Cellar', -1, 65536 + 1)),
+    ('note_change_request', b'nC', note(b'AR0042', 0, 0, b'x', -1, 1)),
+    # The timed viewer of the owner's creature: x, y and the duration in ticks.
+    ('add_timed_viewer', b'C\x6e', target_ref(OWNER, REMOTE) + struct.pack('<iii', 400, 320, 300)),
+]
+
+assert len(VECTORS[0][2]) == 1 + 6 + 6 + 10 + 8
+assert len(VECTORS[-1][2]) == 20
+
+if __name__ == '__main__':
+    if len(sys.argv) > 1:
+        for name, letters, payload in VECTORS:
+            with open(os.path.join(sys.argv[1], name), 'wb') as f:
+                f.write(b'\xff' + letters + payload)
+            # The fuzz target maps an object of the other player as (2, 8).
+            if letters == b'C\x6e':
+                with open(os.path.join(sys.argv[1], name + '_mapped'), 'wb') as f:
+                    f.write(b'\xff' + letters + target_ref(2, 8) + payload[8:])
+    else:
+        for name, letters, payload in VECTORS:
+            print(name, letters[1], payload.hex())
