@@ -281,12 +281,18 @@ public:
     // Sends the fallen party's leader back into play by the spawn INI's "orrin" sections or the
     // game variables; 1 when it was sent, 0 when no destination is known.
     int RespawnLeader(CGameSprite& creature);
+    // Where "orrin" sends the leader when it names no place: the start room's entrance.
+    static constexpr const char* kRespawnArea = "SAMPLE";
+    static constexpr const char* kRespawnPoint = "[608,960]";
     // The lines of the debug dump, and with print set their output through the world screen.
     void DebugDump(const CTextString& target, uint8_t print);
     std::vector<std::string> GetDebugDumpLines() const;
     // The map screen shows the object's area; in its marking mode it records the object and the
     // two values and is selected, else it is selected only from the world screen.
     void ShowAreaMap(const CGameEntity& object, int32_t a, int32_t b);
+    // A reveal's entry: the map screen shows the creature's area in pick mode for the duration,
+    // and is selected when the area has a map picture.
+    static void OpenAreaMapForReveal(CGameSprite& creature, int32_t duration, bool ignoreVisibility);
     // Leaves hover, cursor, markers, formation drag and selection rectangle (a conversation
     // starts).
     void CancelInput();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 #include "world/objects/game_entity.h"
 #include "world/area_file/spawn_ini.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "resources/variable_hash.h"
+#include "script/script_action.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_timed_viewer.h"
 #include "net/multiplayer_network.h"
@@ -290,6 +295,16 @@ void CGameArea::ShowAreaMap(const CGameEntity& object, int32_t a, int32_t b) {
     }
 }
 
+void CGameArea::OpenAreaMapForReveal(CGameSprite& creature, int32_t duration, bool ignoreVisibility) {
+    CScreenMap* map = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineMap() : nullptr;
+    if (map == nullptr || creature.m_pArea == nullptr) return;
+    map->SetArea(creature.m_pArea);
+    map->m_nPickCaster = creature.m_id;
+    map->m_nPickDuration = duration;
+    map->m_bPickIgnoreVisibility = ignoreVisibility ? 1 : 0;
+    if (map->m_bHasPicture) g_pVastelHollin->SelectEngine(map);
+}
+
 void CGameArea::CancelInput() {
     m_nHoverTicks = 0;
     m_iHoverObject = -1;
@@ -319,4 +334,114 @@ bool CGameArea::GetTileMapNameOfArea(CResourceName& out, const CResourceName& ar
     if (!read) return false;
     out = header.GetTileMapName();
     return true;
+}
+
+// ---- the fallen party's leader ----
+
+namespace {
+
+// An area name of the "orrin" sections: a bare area number ("0042") gets its "AR"; a name of
+// letters is taken as it stands, so areas not named by number can be named too.
+CTextString OrrinAreaName(const CTextString& name) {
+    if (name.IsEmpty() || name[0] < '0' || name[0] > '9') return name;
+    return CTextString::ConcatTextString("AR", name);
+}
+
+// "[x,y]" (or "[x.y]"): the numbers after "[" and after the separator; false when either is
+// missing.
+bool ReadOrrinPoint(const CTextString& text, CPosition& out) {
+    const char* s = text.c_str();
+    const char* open = std::strchr(s, '[');
+    if (open == nullptr) return false;
+    char* end = nullptr;
+    const long x = std::strtol(open + 1, &end, 10);
+    if (end == open + 1 || *end == 0) return false;
+    const char* second = end + 1;
+    const long y = std::strtol(second, &end, 10);
+    if (end == second) return false;
+    out = CPosition{int32_t(x), int32_t(y)};
+    return true;
+}
+
+CTextString IniText(CIniSection* section, const char* key, const char* fallback) {
+    CIniPair* pair = section != nullptr ? section->FindKey(key) : nullptr;
+    return pair != nullptr ? pair->m_value : CTextString(fallback);
+}
+
+}  // namespace
+
+int CGameArea::RespawnLeader(CGameSprite& creature) {
+    CVelGame* game = m_pGame;
+    if (game == nullptr) return 0;
+    // 1: back to full health at once.
+    creature.ClearAllActions();
+    creature.SetStoredHitPoints(0);
+    {
+        CEffectBlock heal;
+        InitEffectRecord(heal, 17);
+        heal.m_nParam1 = creature.GetActiveStats().m_nMaxHitPoints;
+        heal.m_nParam2 = 0x10001;
+        std::unique_ptr<CActiveEffect> effect(CActiveEffect::Create(heal, creature.m_pos, creature.m_id, creature.m_pos, -1));
+        if (effect != nullptr) effect->ApplyEffect(&creature);
+    }
+    // 2: the leader is the selection.
+    const int slot = game->GetPortraitSlotOfId(creature.m_id);
+    if (slot != -1) game->SelectPortraitCharacter(slot);
+
+    // 3
+    if (CIniSection* vars = m_spawnIni.FindSection("orrinvar"))
+        for (const CIniPair& pair : vars->GetPairs())
+            if (game->m_globalVariables != nullptr)
+                game->m_globalVariables->SetInt(pair.m_key.c_str(), int32_t(std::strtol(pair.m_value.c_str(), nullptr, 10)));
+
+    CTextString area, partyArea;
+    CPosition point{-1, -1}, partyPoint{-1, -1};
+    int32_t sequence = 36;
+    if (CIniSection* orrin = m_spawnIni.FindSection("orrin")) {
+        // 4: the defaults are the sample's start room.
+        area = OrrinAreaName(IniText(orrin, "destare", kRespawnArea));
+        if (!ReadOrrinPoint(IniText(orrin, "point", kRespawnPoint), point)) point = CPosition{-1, -1};
+        const CTextString state = IniText(orrin, "state", "36");
+        sequence = state.IsEmpty() ? 35 : int32_t(std::strtol(state.c_str(), nullptr, 10));
+        const CTextString pa = IniText(orrin, "partyarea", "");
+        partyArea = pa.IsEmpty() ? area : OrrinAreaName(pa);
+        if (!ReadOrrinPoint(IniText(orrin, "partypoint", ""), partyPoint)) partyPoint = point;
+        if (area.IsEmpty() || point.x < 0 || point.y < 0) area.Empty();
+    }
+    if (area.IsEmpty() && game->m_globalVariables != nullptr) {
+        // 5
+        CVariableHash& vars = *game->m_globalVariables;
+        const int32_t number = vars.GetInt("Orrin_death_area", 0);
+        const int32_t state = vars.GetInt("Orrin_death_state", 0);
+        const int32_t x = vars.GetInt("Orrin_death_x", 0), y = vars.GetInt("Orrin_death_y", 0);
+        if (number > 0 && state >= 1 && state <= 43 && x > 0 && y > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, "AR%4.4d", int(number));
+            area = name;
+            point = CPosition{x, y};
+            sequence = state;
+            const int32_t px = vars.GetInt("Orrin_death_party_x", 0), py = vars.GetInt("Orrin_death_party_y", 0);
+            partyPoint = px >= 1 && py >= 1 ? CPosition{px, py} : creature.m_pos;
+            const int32_t partyNumber = vars.GetInt("Orrin_death_party_area", 0);
+            if (partyNumber > 0) {
+                std::snprintf(name, sizeof name, "AR%4.4d", int(partyNumber));
+                partyArea = name;
+            } else {
+                partyArea = m_resName.GetText();
+            }
+        }
+    }
+    // 6
+    if (area.IsEmpty()) return 0;
+
+    constexpr int16_t kTravelAction = 110, kMoveAction = 49, kStandAction = 203;
+    creature.InsertAction(CScriptAction(kTravelAction, area, point.x, point.y, 0));
+    game->OrderPartyToMoveTo(CScriptAction(kTravelAction, partyArea, partyPoint.x, partyPoint.y, 0), false, nullptr);
+    creature.TurnToward(sequence == 36 ? 2 : 0);
+    creature.SetSequence(int16_t(sequence));
+    creature.InsertAction(CScriptAction(kMoveAction, point, 0, 0));
+    creature.InsertAction(CScriptAction(kStandAction));
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        world->SetHighlightEnabled(false);
+    return 1;
 }

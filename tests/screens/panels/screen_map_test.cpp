@@ -16,6 +16,7 @@
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "screens/panels/screen_map.h"
+#include "messages/session/multiplayer_messages.h"
 #include "screens/world_fixture.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
@@ -252,9 +253,11 @@ TEST_F(AreaMapTest, ArrowKeysCombineAndPickModeRevealsOnlyExploredPoints) {
     }
 
     CGameSprite* caster = Member(0, m_area, CPosition{500, 500});
-    Map().SetArea(m_area);
-    Map().m_nPickCaster = caster->m_id;
-    Map().m_nPickDuration = 300;
+    // The reveal's entry: pick mode on the caster's area (no picture here, so no screen change).
+    CGameArea::OpenAreaMapForReveal(*caster, 300, false);
+    EXPECT_EQ(Map().GetArea(), m_area);
+    EXPECT_EQ(Map().m_nPickCaster, caster->m_id);
+    EXPECT_EQ(Map().m_nPickDuration, 300);
     Map().OnLButtonUp(400, 400);
     EXPECT_EQ(m_area->m_lTimedViewers.GetCount(), 0) << "an unexplored point reveals nothing";
     EXPECT_EQ(Map().m_nPickCaster, caster->m_id);
@@ -265,6 +268,49 @@ TEST_F(AreaMapTest, ArrowKeysCombineAndPickModeRevealsOnlyExploredPoints) {
     EXPECT_EQ(record->m_pt.x, 400);
     EXPECT_EQ(record->m_nExpiry, Game().m_worldTimer.m_gameTime + 300);
     EXPECT_EQ(Map().m_nPickCaster, -1);
+}
+
+TEST_F(AreaMapTest, InASessionTheHostGivesTheReferenceAndAClientChangesNothingUntilTheHostSendsIt) {
+    Notes().m_areaName = m_area->m_resName;
+    using SNote = CMultiplayerMessages::SNotePacket;
+    auto packet = [](char major, char minor, const SNote& note) {
+        std::vector<uint8_t> bytes{0xFF, uint8_t(major), uint8_t(minor)};
+        const std::vector<uint8_t> payload = CMultiplayerMessages::WriteNotePayload(note);
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    };
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+
+    // A client's own note goes to the host only; the host's copy comes back with its reference.
+    OpenSession(false);
+    Notes().AddNote(Text("mine"), 1, 40, 50, false);
+    EXPECT_EQ(Notes().GetCount(), 0);
+    messages.OnPacket(0, packet('N', 'A', SNote{m_area->m_resName, 40, 50, "mine", 3000123, 65536 + 1}));
+    ASSERT_EQ(Notes().GetCount(), 1);
+    EXPECT_EQ(map_note::Text(*Notes().GetRecord(0)), 3000123);
+    EXPECT_EQ(TextOf(3000123), "mine");
+    // Not from the host's slot: nothing.
+    messages.OnPacket(1, packet('N', 'C', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
+    EXPECT_EQ(Notes().GetCount(), 1);
+    messages.OnPacket(0, packet('N', 'C', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
+    EXPECT_EQ(Notes().GetCount(), 0);
+
+    // The host takes a client's request with a reference of its own, whatever the client named.
+    OpenSession(true);
+    messages.OnPacket(1, packet('n', 'A', SNote{m_area->m_resName, 60, 70, "theirs", 7, 65536 + 1}));
+    ASSERT_EQ(Notes().GetCount(), 1);
+    const int32_t given = map_note::Text(*Notes().GetRecord(0));
+    EXPECT_GE(given, CStringOverrides::kFirstAddedReference);
+    EXPECT_EQ(TextOf(given), "theirs");
+    EXPECT_EQ(TextOf(7), "") << "the client's number names nothing here";
+    messages.OnPacket(1, packet('n', 'C', SNote{m_area->m_resName, 60, 70, "changed", 7, 1}));
+    ASSERT_EQ(Notes().GetCount(), 1);
+    EXPECT_EQ(map_note::Text(*Notes().GetRecord(0)), given);
+    EXPECT_EQ(TextOf(given), "changed");
+    // A request for an area not loaded here, or a host's own packet on the host, takes nothing.
+    messages.OnPacket(1, packet('n', 'A', SNote{CResourceName("ELSEWHERE"), 1, 1, "lost", -1, 1}));
+    messages.OnPacket(1, packet('N', 'A', SNote{m_area->m_resName, 2, 2, "host only", 5, 1}));
+    EXPECT_EQ(Notes().GetCount(), 1);
 }
 
 }  // namespace test

@@ -255,4 +255,44 @@ TEST_F(AreaServicesTest, SaveRestrictionsOfEngineMode3AndTheTileMapNameOfAnAreaF
     }
 }
 
+TEST_F(AreaServicesTest, TheFallenLeaderIsSentBackByTheSpawnIniOrTheGameVariablesOrNotAtAll) {
+    CGameSprite* leader = Member(0, m_area, CPosition{500, 500});
+    leader->SetStoredMaxHitPoints(30);
+    leader->m_tempStats->m_nMaxHitPoints = leader->m_derivedStats->m_nMaxHitPoints = 30;
+    leader->SetStoredHitPoints(0);
+    auto queued = [&]() {
+        std::vector<std::string> actions;
+        for (const CScriptAction& a : leader->GetActionQueue())
+            actions.push_back(std::to_string(a.m_actionID) + (a.m_text1.IsEmpty() ? "" : " " + std::string(a.m_text1.c_str())) +
+                              " " + std::to_string(a.m_point.x) + "," + std::to_string(a.m_point.y));
+        return actions;
+    };
+    // Neither names a place: nothing is sent.
+    EXPECT_EQ(m_area->RespawnLeader(*leader), 0);
+    EXPECT_EQ(leader->GetStoredHitPoints(), 30) << "healed in full at once";
+
+    m_area->m_spawnIni.ParseText("[orrinvar]\nORRIN_FELL=3\n[orrin]\ndestare=0042\npoint=[300,400]\npartyarea=AR0050\n");
+    leader->ClearAllActions();
+    EXPECT_EQ(m_area->RespawnLeader(*leader), 1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("ORRIN_FELL", 0), 3);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"203 0,0", "49 300,400", "110 AR0042 300,400"}));
+    // A name of letters is taken as it stands.
+    m_area->m_spawnIni.Clear();
+    m_area->m_spawnIni.ParseText("[orrin]\ndestare=SAMPLE\npoint=[608,960]\n");
+    leader->ClearAllActions();
+    EXPECT_EQ(m_area->RespawnLeader(*leader), 1);
+    EXPECT_EQ(queued().back(), "110 SAMPLE 608,960");
+
+    // The game variables, when the INI names no place.
+    m_area->m_spawnIni.Clear();
+    for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+             {"Orrin_death_area", 7}, {"Orrin_death_state", 12}, {"Orrin_death_x", 90}, {"Orrin_death_y", 80}})
+        Game().m_globalVariables->SetInt(name, value);
+    leader->ClearAllActions();
+    EXPECT_EQ(m_area->RespawnLeader(*leader), 1);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"203 0,0", "49 90,80", "110 AR0007 90,80"}));
+    Game().m_globalVariables->SetInt("Orrin_death_x", 0);
+    EXPECT_EQ(m_area->RespawnLeader(*leader), 0) << "a point of 0 names no place";
+}
+
 }  // namespace test
