@@ -12,9 +12,9 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
-#include "media/video/render.h"
 #include "resources/text/string_overrides.h"
 #include "rules/rule_book.h"
+#include "screens/base/menu_screen_render.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "ui/cursor/vel_cursor.h"
@@ -242,16 +242,7 @@ bool CScreenMap::OnEvent(const SDL_Event& event) {
 }
 
 // The end of the game's frame, then the area as the world screen's zoom shows it.
-void CScreenMap::OnFrameRender() {
-    CVelGame* game = Game();
-    if (game == nullptr) return;
-    game->OnFrameEnd();
-    if (CGameArea* area = game->GetVisibleArea()) {
-        RenderEnableScissor();
-        area->Render();
-        RenderDisableScissor();
-    }
-}
+void CScreenMap::OnFrameRender() { RenderVisibleWorld(); }
 
 // ---- keys ----
 
