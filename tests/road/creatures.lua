@@ -413,8 +413,8 @@ function stages.mapOpen()
         ask('click %d %d areamap', x, y)
         return
     end
-    -- The world screen zooms the area into the map over its frames first.
-    if active(mapScreen) and Velmora_IsMenuOnStack('AREA_MAP') ~= nil and wait > 20 then
+    -- The world screen zooms the area into the map over its eleven frames first.
+    if active(mapScreen) and Velmora_IsMenuOnStack('AREA_MAP') ~= nil and wait > 12 then
         local key, note = shownNoteAt(720 - 19, 980 - 21)
         if key == nil then return finish('gave up: the stored note is not on the map') end
         print('PLAYER: the map shows the stored note: ' .. Velmora_FetchString(note.text))
