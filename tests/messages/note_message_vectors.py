@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent encoder of the map-note packets ("NA", "NC" from the host, "nA", "nC" to it) and of
+"""Independent encoder of the map-note packets ("A2", "Aa" from the host, "A1", "An" to it) and of
 the add-timed-viewer message, written from their wire tables.
 
 Prints one line per vector: its name, the subtype (the timed viewer's engine subtype, or the
@@ -15,24 +15,25 @@ from element_vectors import OWNER, REMOTE, target_ref
 
 
 def note(area, x, y, text, reference, flags):
-    """Name length and name, x and y, text length and text, text reference, flags."""
-    return (bytes([len(area)]) + area + struct.pack('<HHH', x, y, len(text)) + text +
-            struct.pack('<iI', reference, flags))
+    """A short name (the area), x and y, a long text, the note word (flags), the text reference."""
+    return (bytes([len(area)]) + area + struct.pack('<HHi', x, y, len(text)) + text +
+            struct.pack('<Ii', flags, reference))
 
 
 # (name, envelope letters, payload)
 VECTORS = [
-    ('note_add', b'NA', note(b'SAMPLE', 720, 980, b'A dry well', 3000004, 2 * 65536 + 1)),
-    ('note_change', b'NC', note(b'SMPLYARD', 65535, 12, b'Two\nlines', 3000005, 0x10070001)),
+    ('note_add', b'A2', note(b'SAMPLE', 720, 980, b'A dry well', 3000004, 2 * 65536 + 1)),
+    ('note_change', b'Aa', note(b'SMPLYARD', 65535, 12, b'Two\nlines', 3000005, 0x10070001)),
     # A removal: the empty text, with the note's reference.
-    ('note_remove', b'NC', note(b'SAMPLE', 81, 79, b'', 3000004, 1)),
-    ('note_add_request', b'nA', note(b'SAMPLE', 300, 200, b'Cellar', -1, 65536 + 1)),
-    ('note_change_request', b'nC', note(b'AR0042', 0, 0, b'x', -1, 1)),
+    ('note_remove', b'Aa', note(b'SAMPLE', 81, 79, b'', 3000004, 1)),
+    ('note_add_request', b'A1', note(b'SAMPLE', 300, 200, b'Cellar', -1, 65536 + 1)),
+    ('note_change_request', b'An', note(b'AR0042', 0, 0, b'x', -1, 1)),
     # The timed viewer of the owner's creature: x, y and the duration in ticks.
     ('add_timed_viewer', b'C\x6e', target_ref(OWNER, REMOTE) + struct.pack('<iii', 400, 320, 300)),
 ]
 
-assert len(VECTORS[0][2]) == 1 + 6 + 6 + 10 + 8
+# Name length + text length + 17.
+assert len(VECTORS[0][2]) == 6 + 10 + 17
 assert len(VECTORS[-1][2]) == 20
 
 if __name__ == '__main__':

@@ -185,8 +185,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"jU", &CMultiplayerMessages::OnJournalUserEntry},
         {"ju", &CMultiplayerMessages::OnJournalUserEntryRequest},
         {"MN", &CMultiplayerMessages::OnGameOptionFlags},  {"Mn", &CMultiplayerMessages::OnGameOptionFlagsRequest},
-        {"NA", &CMultiplayerMessages::OnNoteAdd},          {"NC", &CMultiplayerMessages::OnNoteChange},
-        {"nA", &CMultiplayerMessages::OnNoteAddRequest},   {"nC", &CMultiplayerMessages::OnNoteChangeRequest},
+        {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
+        {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

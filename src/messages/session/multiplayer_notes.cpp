@@ -59,10 +59,10 @@ std::vector<uint8_t> CMultiplayerMessages::WriteNotePayload(const SNotePacket& n
     w.Bytes(name.data(), name.size());
     w.U16(note.m_nX);
     w.U16(note.m_nY);
-    w.U16(uint16_t(body.size()));
+    w.I32(int32_t(body.size()));
     w.Bytes(body.data(), body.size());
-    w.I32(note.m_nTextReference);
     w.U32(note.m_nFlags);
+    w.I32(note.m_nTextReference);
     return w.Data();
 }
 
@@ -78,61 +78,61 @@ bool CMultiplayerMessages::ReadNotePacket(std::span<const uint8_t> packet, const
     if (!r.Bytes(name, nameLength)) return DropNote(code, at(1), "area name past the end");
     for (int i = 0; i < nameLength; ++i)
         if (!PlainNameChar(name[i])) return DropNote(code, at(size_t(1 + i)), "area name is no resource name");
-    uint16_t textLength = 0;
+    int32_t textLength = 0;
     if (!r.U16(out.m_nX) || !r.U16(out.m_nY)) return DropNote(code, at(r.Offset()), "short point");
-    if (!r.U16(textLength)) return DropNote(code, at(r.Offset()), "no text length");
-    if (textLength > kMaxNoteText) return DropNote(code, at(r.Offset() - 2), "text too long");
+    if (!r.I32(textLength)) return DropNote(code, at(r.Offset()), "no text length");
+    if (textLength < 0 || size_t(textLength) > kMaxNoteText) return DropNote(code, at(r.Offset() - 4), "text length");
     const size_t textAt = r.Offset();
-    out.m_text.assign(textLength, '\0');
-    if (!r.Bytes(out.m_text.data(), textLength)) return DropNote(code, at(textAt), "text past the end");
+    out.m_text.assign(size_t(textLength), '\0');
+    if (!r.Bytes(out.m_text.data(), size_t(textLength))) return DropNote(code, at(textAt), "text past the end");
     if (std::memchr(out.m_text.data(), 0, out.m_text.size()) != nullptr) return DropNote(code, at(textAt), "zero in the text");
-    if (!r.I32(out.m_nTextReference) || !r.U32(out.m_nFlags)) return DropNote(code, at(r.Offset()), "short reference or flags");
-    if (r.Remaining() != 0) return DropNote(code, at(r.Offset()), "bytes after the flags");
+    if (!r.U32(out.m_nFlags) || !r.I32(out.m_nTextReference)) return DropNote(code, at(r.Offset()), "short note word or reference");
+    if (r.Remaining() != 0) return DropNote(code, at(r.Offset()), "bytes after the reference");
     out.m_area = CResourceName(std::string_view(name, nameLength));
     return true;
 }
 
 bool CMultiplayerMessages::BroadcastNoteAdd(const CResourceName& area, int32_t x, int32_t y, const char* text,
                                             int32_t textReference, uint32_t flags) {
-    return NoteSession(true) && SendToAll('N', 'A', NotePayload(area, x, y, text, textReference, flags));
+    return NoteSession(true) && SendToAll('A', '2', NotePayload(area, x, y, text, textReference, flags));
 }
 
 bool CMultiplayerMessages::BroadcastNoteChange(const CResourceName& area, int32_t x, int32_t y, const char* text,
                                                int32_t textReference, uint32_t flags) {
-    return NoteSession(true) && SendToAll('N', 'C', NotePayload(area, x, y, text, textReference, flags));
+    return NoteSession(true) && SendToAll('A', 'a', NotePayload(area, x, y, text, textReference, flags));
 }
 
 bool CMultiplayerMessages::SendNoteAddToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
                                              int32_t textReference, uint32_t flags) {
-    return NoteSession(false) && SendToHost('n', 'A', NotePayload(area, x, y, text, textReference, flags));
+    return NoteSession(false) && SendToHost('A', '1', NotePayload(area, x, y, text, textReference, flags));
 }
 
 bool CMultiplayerMessages::SendNoteChangeToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
                                                 int32_t textReference, uint32_t flags) {
-    return NoteSession(false) && SendToHost('n', 'C', NotePayload(area, x, y, text, textReference, flags));
+    return NoteSession(false) && SendToHost('A', 'n', NotePayload(area, x, y, text, textReference, flags));
 }
 
-bool CMultiplayerMessages::OnNoteAdd(int slot, std::span<const uint8_t> packet) {
+bool CMultiplayerMessages::OnAreaNoteAdded(int slot, std::span<const uint8_t> packet) {
     SNotePacket note;
-    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "NA", note)) return false;
+    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "A2", note)) return false;
     CAreaNoteList* notes = NotesOfArea(note.m_area);
     if (notes == nullptr) return false;
     notes->StoreNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, note.m_nTextReference, true);
     return true;
 }
 
-bool CMultiplayerMessages::OnNoteChange(int slot, std::span<const uint8_t> packet) {
+bool CMultiplayerMessages::OnAreaNoteChanged(int slot, std::span<const uint8_t> packet) {
     SNotePacket note;
-    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "NC", note)) return false;
+    if (!NoteSession(false) || !IsFromHost(slot) || !ReadNotePacket(packet, "Aa", note)) return false;
     CAreaNoteList* notes = NotesOfArea(note.m_area);
     if (notes == nullptr) return false;
     notes->SetNote(note.m_area, note.m_nX, note.m_nY, note.m_text.c_str(), note.m_nFlags, note.m_nTextReference, true);
     return true;
 }
 
-bool CMultiplayerMessages::OnNoteAddRequest(int slot, std::span<const uint8_t> packet) {
+bool CMultiplayerMessages::OnAreaNoteRequest(int slot, std::span<const uint8_t> packet) {
     SNotePacket note;
-    if (!NoteSession(true) || !ReadNotePacket(packet, "nA", note)) return false;
+    if (!NoteSession(true) || !ReadNotePacket(packet, "A1", note)) return false;
     CAreaNoteList* notes = NotesOfArea(note.m_area);
     if (notes == nullptr) return false;
     // The host gives the note its own reference: a client's number means nothing here.
@@ -140,9 +140,9 @@ bool CMultiplayerMessages::OnNoteAddRequest(int slot, std::span<const uint8_t> p
     return true;
 }
 
-bool CMultiplayerMessages::OnNoteChangeRequest(int slot, std::span<const uint8_t> packet) {
+bool CMultiplayerMessages::OnAreaNoteChangeRequest(int slot, std::span<const uint8_t> packet) {
     SNotePacket note;
-    if (!NoteSession(true) || !ReadNotePacket(packet, "nC", note)) return false;
+    if (!NoteSession(true) || !ReadNotePacket(packet, "An", note)) return false;
     CAreaNoteList* notes = NotesOfArea(note.m_area);
     if (notes == nullptr) return false;
     // A client names no reference of the host's: the note at the point keeps its own.

@@ -53,11 +53,11 @@ TEST_F(NoteMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncation
         SNote note;
     };
     const std::vector<SCase> cases{
-        {"note_add", 'N', {CResourceName("SAMPLE"), 720, 980, "A dry well", 3000004, 2 * 65536 + 1}},
-        {"note_change", 'N', {CResourceName("SMPLYARD"), 65535, 12, "Two\nlines", 3000005, 0x10070001}},
-        {"note_remove", 'N', {CResourceName("SAMPLE"), 81, 79, "", 3000004, 1}},
-        {"note_add_request", 'n', {CResourceName("SAMPLE"), 300, 200, "Cellar", -1, 65536 + 1}},
-        {"note_change_request", 'n', {CResourceName("AR0042"), 0, 0, "x", -1, 1}},
+        {"note_add", 'A', {CResourceName("SAMPLE"), 720, 980, "A dry well", 3000004, 2 * 65536 + 1}},
+        {"note_change", 'A', {CResourceName("SMPLYARD"), 65535, 12, "Two\nlines", 3000005, 0x10070001}},
+        {"note_remove", 'A', {CResourceName("SAMPLE"), 81, 79, "", 3000004, 1}},
+        {"note_add_request", 'A', {CResourceName("SAMPLE"), 300, 200, "Cellar", -1, 65536 + 1}},
+        {"note_change_request", 'A', {CResourceName("AR0042"), 0, 0, "x", -1, 1}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +81,7 @@ TEST_F(NoteMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncation
 }
 
 TEST_F(NoteMessagesTest, CraftedNotePacketsAreRefusedWithTheirByte) {
-    const std::vector<uint8_t> good = Packet('n', 'A', m_vectors["note_add_request"].payload);
+    const std::vector<uint8_t> good = Packet('A', '1', m_vectors["note_add_request"].payload);
     struct SCraft {
         const char* what;
         size_t at;
@@ -89,20 +89,21 @@ TEST_F(NoteMessagesTest, CraftedNotePacketsAreRefusedWithTheirByte) {
         const char* line;
     };
     const std::vector<SCraft> crafts{
-        {"a nine-byte name", 3, 9, "note packet \"nA\" dropped at byte 3: area name length"},
-        {"an empty name", 3, 0, "note packet \"nA\" dropped at byte 3: area name length"},
-        {"a dot in the name", 5, '.', "note packet \"nA\" dropped at byte 5: area name is no resource name"},
-        {"a slash in the name", 4, '/', "note packet \"nA\" dropped at byte 4: area name is no resource name"},
-        {"a control character", 9, 0x01, "note packet \"nA\" dropped at byte 9: area name is no resource name"},
-        {"a text past the packet", 14, 0xFF, "note packet \"nA\" dropped at byte 16: text past the end"},
-        {"a zero in the text", 17, 0, "note packet \"nA\" dropped at byte 16: zero in the text"},
+        {"a nine-byte name", 3, 9, "note packet \"A1\" dropped at byte 3: area name length"},
+        {"an empty name", 3, 0, "note packet \"A1\" dropped at byte 3: area name length"},
+        {"a dot in the name", 5, '.', "note packet \"A1\" dropped at byte 5: area name is no resource name"},
+        {"a slash in the name", 4, '/', "note packet \"A1\" dropped at byte 4: area name is no resource name"},
+        {"a control character", 9, 0x01, "note packet \"A1\" dropped at byte 9: area name is no resource name"},
+        {"a text past the packet", 14, 0x7F, "note packet \"A1\" dropped at byte 18: text past the end"},
+        {"a negative text length", 17, 0x80, "note packet \"A1\" dropped at byte 14: text length"},
+        {"a zero in the text", 19, 0, "note packet \"A1\" dropped at byte 18: zero in the text"},
     };
     for (const SCraft& c : crafts) {
         std::vector<uint8_t> packet = good;
         packet[c.at] = c.value;
         test::LogCapture log;
         CMultiplayerMessages::SNotePacket read;
-        EXPECT_FALSE(CMultiplayerMessages::ReadNotePacket(packet, "nA", read)) << c.what;
+        EXPECT_FALSE(CMultiplayerMessages::ReadNotePacket(packet, "A1", read)) << c.what;
         EXPECT_TRUE(log.Contains(c.line)) << c.what;
     }
     // A text longer than any note: refused before its bytes are read.
@@ -111,8 +112,8 @@ TEST_F(NoteMessagesTest, CraftedNotePacketsAreRefusedWithTheirByte) {
     packet[15] = 0x20;
     test::LogCapture log;
     CMultiplayerMessages::SNotePacket read;
-    EXPECT_FALSE(CMultiplayerMessages::ReadNotePacket(packet, "nA", read));
-    EXPECT_TRUE(log.Contains("note packet \"nA\" dropped at byte 14: text too long"));
+    EXPECT_FALSE(CMultiplayerMessages::ReadNotePacket(packet, "A1", read));
+    EXPECT_TRUE(log.Contains("note packet \"A1\" dropped at byte 14: text length"));
 }
 
 }  // namespace

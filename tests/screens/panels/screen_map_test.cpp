@@ -285,31 +285,31 @@ TEST_F(AreaMapTest, InASessionTheHostGivesTheReferenceAndAClientChangesNothingUn
     OpenSession(false);
     Notes().AddNote(Text("mine"), 1, 40, 50, false);
     EXPECT_EQ(Notes().GetCount(), 0);
-    messages.OnPacket(0, packet('N', 'A', SNote{m_area->m_resName, 40, 50, "mine", 3000123, 65536 + 1}));
+    messages.OnPacket(0, packet('A', '2', SNote{m_area->m_resName, 40, 50, "mine", 3000123, 65536 + 1}));
     ASSERT_EQ(Notes().GetCount(), 1);
     EXPECT_EQ(map_note::Text(*Notes().GetRecord(0)), 3000123);
     EXPECT_EQ(TextOf(3000123), "mine");
     // Not from the host's slot: nothing.
-    messages.OnPacket(1, packet('N', 'C', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
+    messages.OnPacket(1, packet('A', 'a', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
     EXPECT_EQ(Notes().GetCount(), 1);
-    messages.OnPacket(0, packet('N', 'C', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
+    messages.OnPacket(0, packet('A', 'a', SNote{m_area->m_resName, 40, 50, "", 3000123, 1}));
     EXPECT_EQ(Notes().GetCount(), 0);
 
     // The host takes a client's request with a reference of its own, whatever the client named.
     OpenSession(true);
-    messages.OnPacket(1, packet('n', 'A', SNote{m_area->m_resName, 60, 70, "theirs", 7, 65536 + 1}));
+    messages.OnPacket(1, packet('A', '1', SNote{m_area->m_resName, 60, 70, "theirs", 7, 65536 + 1}));
     ASSERT_EQ(Notes().GetCount(), 1);
     const int32_t given = map_note::Text(*Notes().GetRecord(0));
     EXPECT_GE(given, CStringOverrides::kFirstAddedReference);
     EXPECT_EQ(TextOf(given), "theirs");
     EXPECT_EQ(TextOf(7), "") << "the client's number names nothing here";
-    messages.OnPacket(1, packet('n', 'C', SNote{m_area->m_resName, 60, 70, "changed", 7, 1}));
+    messages.OnPacket(1, packet('A', 'n', SNote{m_area->m_resName, 60, 70, "changed", 7, 1}));
     ASSERT_EQ(Notes().GetCount(), 1);
     EXPECT_EQ(map_note::Text(*Notes().GetRecord(0)), given);
     EXPECT_EQ(TextOf(given), "changed");
     // A request for an area not loaded here, or a host's own packet on the host, takes nothing.
-    messages.OnPacket(1, packet('n', 'A', SNote{CResourceName("ELSEWHERE"), 1, 1, "lost", -1, 1}));
-    messages.OnPacket(1, packet('N', 'A', SNote{m_area->m_resName, 2, 2, "host only", 5, 1}));
+    messages.OnPacket(1, packet('A', '1', SNote{CResourceName("ELSEWHERE"), 1, 1, "lost", -1, 1}));
+    messages.OnPacket(1, packet('A', '2', SNote{m_area->m_resName, 2, 2, "host only", 5, 1}));
     EXPECT_EQ(Notes().GetCount(), 1);
 }
 
