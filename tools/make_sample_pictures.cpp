@@ -1235,6 +1235,37 @@ bool PutWorldMapPictures(const std::string& folder) {
 }
 }  // namespace
 
+// The area maps' small pictures: a parchment of one tile-sized square per area tile (eight
+// pixels for 64), the squares' grid a shade darker and a dark border, so the map screen shows
+// the area's shape and where the view and the party stand on it.
+std::vector<uint8_t> AreaMapPicture(int columns, int rows, uint8_t red, uint8_t green, uint8_t blue) {
+    CMosaicSource s;
+    s.m_nWidth = uint16_t(columns * 8);
+    s.m_nHeight = uint16_t(rows * 8);
+    s.m_nBlockSize = 64;
+    std::vector<uint8_t> palette(1024, 0);
+    auto entry = [&](int index, int r, int g, int b) {
+        palette[size_t(index) * 4 + 0] = uint8_t(b);
+        palette[size_t(index) * 4 + 1] = uint8_t(g);
+        palette[size_t(index) * 4 + 2] = uint8_t(r);
+    };
+    entry(1, red, green, blue);
+    entry(2, red * 3 / 4, green * 3 / 4, blue * 3 / 4);
+    entry(3, 40, 30, 20);
+    s.m_palettes = {palette};
+    for (int y = 0; y < s.m_nHeight; ++y)
+        for (int x = 0; x < s.m_nWidth; ++x) {
+            const bool border = x < 2 || y < 2 || x >= s.m_nWidth - 2 || y >= s.m_nHeight - 2;
+            s.m_pixels.push_back(border ? 3 : (x % 8 == 0 || y % 8 == 0) ? 2 : 1);
+        }
+    return WriteMosaic(s);
+}
+
+bool PutAreaMapPictures(const std::string& folder) {
+    return Put(folder + "/SAMPLE.mos", AreaMapPicture(20, 16, 214, 196, 150)) &&
+           Put(folder + "/SMPLYARD.mos", AreaMapPicture(20, 12, 176, 200, 142));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_sample_pictures FOLDER\n");
@@ -1292,5 +1323,6 @@ int main(int argc, char** argv) {
     ok = ok && PutSampleVisualEffects(folder);
     ok = ok && PutBurstCells(folder);
     ok = ok && PutWorldMapPictures(folder);
+    ok = ok && PutAreaMapPictures(folder);
     return ok ? 0 : 1;
 }

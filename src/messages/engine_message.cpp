@@ -29,6 +29,7 @@
 #include "messages/session/message_remove_familiar_choice.h"
 #include "messages/world/message_script_state.h"
 #include "messages/world/message_set_variable.h"
+#include "messages/world/message_add_timed_viewer.h"
 #include "messages/creature/message_sprite_equipment.h"
 #include "messages/creature/message_sprite_update.h"
 #include "messages/display/message_display.h"
@@ -315,6 +316,7 @@ constexpr SMaker kMakers[] = {
     {CMessageSetAreaValue::kSubType, &Make<CMessageSetAreaValue>},
     {CMessageExploreArea::kSubType, &Make<CMessageExploreArea>},
     {CMessageSetAreaScript::kSubType, &Make<CMessageSetAreaScript>},
+    {CMessageAddTimedViewer::kSubType, &Make<CMessageAddTimedViewer>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -385,7 +385,8 @@ function stages.optionsClosed()
     end
     if active(worldScreen) and Velmora_IsMenuOnStack('OPTIONS') == nil then
         print('PLAYER: back in the world, the settings keep music ' .. Velmora_GetINIValue('Program Options', 'Volume Music', -1))
-        return 'finish'
+        wait = 0
+        return 'mapOpen'
     end
     if wait > 60 then return finish('gave up: the options panel did not close') end
 end
@@ -393,6 +394,116 @@ end
 function stages.finish()
     if not done() then return end
     finish('done')
+end
+
+-- The area map from the action bar's button: the hall's stored note shows as a pin whose tip is
+-- its text; New Note and a click on the map open the editor, the typed text and Done pin it.
+local function shownNoteAt(x, y)
+    for key, note in pairs(mapnoteSettings or {}) do
+        if note.worldCoord.x == x and note.worldCoord.y == y then return key, note end
+    end
+end
+
+function stages.mapOpen()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint('actionbarAreaMap')
+        if x == nil then return finish('gave up: no area map button') end
+        ask('click %d %d areamap', x, y)
+        return
+    end
+    -- The world screen zooms the area into the map over its eleven frames first.
+    if active(mapScreen) and Velmora_IsMenuOnStack('AREA_MAP') ~= nil and wait > 12 then
+        local key, note = shownNoteAt(720 - 19, 980 - 21)
+        if key == nil then return finish('gave up: the stored note is not on the map') end
+        print('PLAYER: the map shows the stored note: ' .. Velmora_FetchString(note.text))
+        local px, py = cucumber_window_point(note.screenCoord.x + 19, note.screenCoord.y + 21)
+        wait = 0
+        ask('rest %d %d pin', px, py)
+        return 'mapPinTip'
+    end
+    if wait > 80 then return finish('gave up: the area map did not open') end
+end
+
+function stages.mapPinTip()
+    if not done() then return end
+    wait = wait + 1
+    local tip = cucumber_tooltip()
+    if tip ~= nil and tip ~= '' then
+        print('PLAYER: the pin tip ' .. tip)
+        ask('shot areamap')
+        wait = 0
+        return 'mapNewNote'
+    end
+    if wait > 40 then return finish('gave up: the pin showed no tip') end
+end
+
+local newNoteX, newNoteY
+function stages.mapNewNote()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint('areaMapNewNote')
+        if x == nil then return finish('gave up: no New Note button') end
+        ask('click %d %d newnote', x, y)
+        return
+    end
+    if wait == 2 then
+        if not mapScreen:InNotePlacementMode() then return finish('gave up: New Note left the placement mode off') end
+        local tx, ty, tw, th = Velmora_GetAreaScreen('AREA_MAP_TARGET')
+        newNoteX, newNoteY = tx + math.floor(tw * 0.3), ty + math.floor(th * 0.6)
+        local x, y = cucumber_window_point(newNoteX, newNoteY)
+        ask('click %d %d notepoint', x, y)
+        return
+    end
+    if Velmora_IsMenuOnStack('NOTE_ADD') ~= nil then
+        wait = 0
+        ask('type Cellarstair')
+        return 'mapNoteTyped'
+    end
+    if wait > 40 then return finish('gave up: the note editor did not open') end
+end
+
+function stages.mapNoteTyped()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        print('PLAYER: the editor holds ' .. tostring(mapNoteEdit))
+        local x, y = player.itemPoint('noteAddDone')
+        if x == nil then return finish('gave up: no Done button on the editor') end
+        ask('click %d %d notedone', x, y)
+        return
+    end
+    if Velmora_IsMenuOnStack('NOTE_ADD') == nil then
+        for _, note in pairs(mapnoteSettings or {}) do
+            local text = Velmora_FetchString(note.text)
+            if text:find('Cellarstair', 1, true) == 1 then
+                print('PLAYER: the new note ' .. text:gsub('%s+$', '') .. ' pinned')
+                ask('shot note')
+                wait = 0
+                return 'mapClosed'
+            end
+        end
+        return finish('gave up: the typed note is not on the map')
+    end
+    if wait > 40 then return finish('gave up: the editor did not close') end
+end
+
+function stages.mapClosed()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = player.itemPoint('areaMapDone')
+        if x == nil then return finish('gave up: no Done button on the map') end
+        ask('click %d %d mapdone', x, y)
+        return
+    end
+    if active(worldScreen) and Velmora_IsMenuOnStack('AREA_MAP') == nil then
+        print('PLAYER: back in the world from the area map')
+        return 'finish'
+    end
+    if wait > 60 then return finish('gave up: the area map did not close') end
 end
 
 player.run(30000)

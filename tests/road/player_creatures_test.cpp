@@ -4,7 +4,8 @@
 // her conversation); walked out to the meadow,
 // the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack; the
 // action bar shows the gold and the clock, its AI toggle flips and the options panel's music slider
-// sets the mixer's music volume. The harness script
+// sets the mixer's music volume; the action bar's map button opens the area map with the hall's
+// stored note, and New Note, a click and typed text pin another. The harness script
 // (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -67,8 +68,18 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the difficulty button moved it from 2 to 3\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the journal button moved it from 1 to 0\n"), std::string::npos) << out;
 
+    // The area map from the action bar: the hall's stored note pinned with its text as the pin's
+    // tip; New Note, a click on the map and the typed text pin a second one.
+    EXPECT_NE(out.find("PLAYER: the map shows the stored note: The well by the gate is dry. Try the cellar stair "
+                       "instead.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the pin tip The well by the gate is dry."), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the new note Cellarstair pinned\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: back in the world from the area map\n"), std::string::npos) << out;
+
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options"};
+    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options", "areamap", "note"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -66,6 +66,16 @@ CVariableRecord& CAreaBuilder::AddVariable(std::string_view name, int32_t value)
     return v;
 }
 
+CMapNoteRecord& CAreaBuilder::AddMapNote(uint16_t x, uint16_t y, int32_t text, uint16_t colour) {
+    CMapNoteRecord& n = m_area.m_mapNotes.emplace_back();
+    n.SetField(0, 2, x);
+    n.SetField(2, 2, y);
+    n.SetField(4, 4, uint32_t(text));
+    n.SetField(8, 2, 1);
+    n.SetField(10, 2, colour);
+    return n;
+}
+
 void CAreaBuilder::SetSongs(std::span<const int32_t> songs, std::string_view dayAmbient, uint32_t dayVolume,
                             std::string_view nightAmbient, uint32_t nightVolume) {
     CAreaSongBlock& b = m_area.m_songs;

@@ -63,6 +63,9 @@ public:
     SAreaTrap& AddTrap(std::string_view projectile, uint16_t x, uint16_t y, uint16_t triggers, uint16_t delay,
                        uint8_t side, std::span<const CEffectBody> effects);
 
+    // A map note at the point: the text's string reference and the colour, kind 1.
+    CMapNoteRecord& AddMapNote(uint16_t x, uint16_t y, int32_t text, uint16_t colour);
+
     // The image; empty when the layout refuses it.
     std::vector<uint8_t> Write() const;
 

@@ -470,6 +470,8 @@ std::vector<uint8_t> AreaFile() {
     for (int y = kGateClosedCellTop; y <= kGateClosedCellBottom; ++y) closed.push_back(CAreaVertex{uint16_t(kGateClosedCellX), uint16_t(y)});
     for (int x = kGateClosedCellX; x <= kGateClosedCellX + 2; ++x) open.push_back(CAreaVertex{uint16_t(x), uint16_t(kGateOpenCellY)});
     b.AddTiledObject(kGateName, kGateGroup, CGameTiledObject::kFlagSecondState, open, closed);
+    // The map note the hall's last visitor left by the entrance, on explored ground.
+    b.AddMapNote(kMapNoteX, kMapNoteY, kMapNoteText, 2);
     return b.Write();
 }
 

@@ -176,6 +176,10 @@ std::vector<uint8_t> WaterCells();
 // The tile at a cell of the base overlay (a door's cells as they look open).
 ETile TileAt(int column, int row);
 uint8_t TerrainClassOf(ETile tile);
+// The stored map note: its point and its text's string.
+inline constexpr int kMapNoteX = 720, kMapNoteY = 980;
+inline constexpr int32_t kMapNoteText = 2380;
+
 }  // namespace SampleArea
 
 struct SSampleArea {

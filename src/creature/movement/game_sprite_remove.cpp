@@ -30,6 +30,7 @@ void CGameSprite::RemoveFromArea() {
             --area->m_nCharactersPresent;
     }
 
+    area->RemoveTimedViewersOf(*this);
     ClearPathSegments();
     ClearPath();
 

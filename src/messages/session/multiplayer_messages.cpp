@@ -188,6 +188,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"ma", &CMultiplayerMessages::OnWorldMapTravel},   {"mQ", &CMultiplayerMessages::OnWorldMapTravelRequest},
         {"ms", &CMultiplayerMessages::OnWorldMapState},    {"mc", &CMultiplayerMessages::OnWorldMapClosed},
         {"xr", &CMultiplayerMessages::OnRegionTravelRequest},
+        {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
+        {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

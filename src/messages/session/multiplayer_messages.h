@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/types/text_string.h"
@@ -209,6 +210,42 @@ public:
     bool OnAreaTransition(int slot, std::span<const uint8_t> packet);
     // "xA": the creature that used the region and the region, each as owner and remote id, and
     // the text.
+    // ---- map notes: area name, x, y, text, text reference, flags. The host sends "A2" (added)
+    // and "Aa" (changed, an empty text removes) to the others; a client asks the host with "A1"
+    // and "An". False outside a session or from the wrong side ----
+    bool BroadcastNoteAdd(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                          uint32_t flags);
+    bool BroadcastNoteChange(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                             uint32_t flags);
+    bool SendNoteAddToHost(const CResourceName& area, int32_t x, int32_t y, const char* text, int32_t textReference,
+                           uint32_t flags);
+    bool SendNoteChangeToHost(const CResourceName& area, int32_t x, int32_t y, const char* text,
+                              int32_t textReference, uint32_t flags);
+    // One note packet's fields; its payload: the area name's length byte and name, x and y
+    // (16 bits each), the text's length (32 bits) and text, the note word (the flags) and the text
+    // reference.
+    struct SNotePacket {
+        CResourceName m_area;
+        uint16_t m_nX = 0;
+        uint16_t m_nY = 0;
+        std::string m_text;
+        int32_t m_nTextReference = -1;
+        uint32_t m_nFlags = 0;
+    };
+    static constexpr size_t kMaxNoteText = 4096;
+    static std::vector<uint8_t> WriteNotePayload(const SNotePacket& note);
+    // The whole packet (envelope first); false, with a log line naming the code and the byte
+    // offset, for fields that do not fit, a name that is no plain resource name, or a text with a
+    // zero byte or longer than kMaxNoteText.
+    static bool ReadNotePacket(std::span<const uint8_t> packet, const char* code, SNotePacket& out);
+    // The four receivers: "A2" and "Aa" only from the host on a client, "A1" and "An" only on the
+    // host. A packet whose fields do not fit or whose area name is no plain resource name is
+    // dropped with a log line naming it and the byte offset; an area not loaded here takes nothing.
+    bool OnAreaNoteAdded(int slot, std::span<const uint8_t> packet);
+    bool OnAreaNoteChanged(int slot, std::span<const uint8_t> packet);
+    bool OnAreaNoteRequest(int slot, std::span<const uint8_t> packet);
+    bool OnAreaNoteChangeRequest(int slot, std::span<const uint8_t> packet);
+
     bool SendPartyTransition(int32_t creatureId, int32_t regionId, const CTextString& text);
     bool OnPartyTransition(int slot, std::span<const uint8_t> packet);
 

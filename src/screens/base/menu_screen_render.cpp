@@ -17,15 +17,20 @@ constexpr uint32_t kCover = 0xB0000000u;
 
 }  // namespace
 
-void RenderDarkenedWorld() {
+bool RenderVisibleWorld() {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (game == nullptr) return;
+    if (game == nullptr) return false;
     game->OnFrameEnd();
     if (CGameArea* area = game->GetVisibleArea()) {
         RenderEnableScissor();
         area->Render();
         RenderDisableScissor();
     }
+    return true;
+}
+
+void RenderDarkenedWorld() {
+    if (!RenderVisibleWorld()) return;
     const UIRect screen{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)};
     UIFillRect(screen, kCover, screen);
 }

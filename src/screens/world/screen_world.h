@@ -500,6 +500,8 @@ public:
     // frame counter.
     uint8_t m_bFastPass = 0;
     bool m_bHighlight = false;
+    // The next UI key of a shown map note; the note list sets it to 10 when it shows its notes.
+    int32_t m_nNoteKeyCounter = 10;
     int32_t m_bContainerPanelOpen = 0;
     int32_t m_bConversationShown = 0;
     int32_t m_bDialogHistoryOpen = 0;

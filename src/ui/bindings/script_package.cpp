@@ -64,7 +64,7 @@ struct SScreenClass {
 constexpr SScreenClass kScreenClasses[] = {
     {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", BindWizSpellScreenClass}, {"CScreenPriestSpell", BindPriestSpellScreenClass},
-    {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", nullptr},         {"CScreenWorldMap", BindWorldMapScreenClass},
+    {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", BindMapScreenClass},         {"CScreenWorldMap", BindWorldMapScreenClass},
     {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},
     {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
     {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", BindCreatePartyScreenClass},

@@ -14,6 +14,7 @@
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
 #include "rules/creature_stats.h"
+#include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
 #include "script/script_action.h"
 #include "world/objects/game_entity.h"
@@ -96,6 +97,7 @@ CGameArea::~CGameArea() {
             if (slot == this) slot = nullptr;
         if (game->m_pActiveArea == this) game->m_pActiveArea = nullptr;
     }
+    FreeTimedViewers();
     ReleaseTileGroups();
     // Objects that unloading did not take out (an area built without a tile map) let go of it.
     for (int layer = 0; layer < kLayers; ++layer)
@@ -261,6 +263,7 @@ void CGameArea::Unload() {
     }
     m_sndDayAmbient.Stop();
     m_sndNightAmbient.Stop();
+    FreeTimedViewers();
     m_cSightMap.ClearViewers();
     m_cSearchMap.ReleaseFlags();
     m_pbmNightLightMap.reset();
@@ -390,6 +393,13 @@ bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle)
         refusalText = kRefusedHere;
         return false;
     }
+    // Engine mode 3's area restrictions hold for the situation of the visible area, except in a
+    // store.
+    const CWarp* store = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
+    const bool inStore = store != nullptr && g_pVastelHollin->GetActiveEngine() == store;
+    if (g_nEngineMode == 3 && situation && m_pGame != nullptr && m_pGame->GetVisibleArea() == this && !inStore &&
+        !CheckSaveRestrictions(refusalText))
+        return false;
     if (g_nEngineMode != 3 && battle && (m_nBattleTimer > 0 || m_nBattleHold > 0)) {
         refusalText = kRefusedInBattle;
         return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,7 @@ class COverheadText;
 class CResourceTileMap;
 class CSpawnIni;
 class CVelGame;
+class CGameSprite;
 
 // One entrance of an area: its name (up to 32 characters), point and facing, and the rest of its
 // record, written back as it was read.
@@ -52,6 +54,19 @@ struct CAreaEntrance : CObjectBase {
 // hold object ids, never pointers; every walk looks each id up again and skips ids that no longer
 // resolve. Changes to a layer are queued (ids to add, list nodes to remove) and applied by
 // UpdateObjectLists at the start of the area's update.
+// A timed viewer: a circle of the visibility map a creature reveals for a while. Every record of
+// an area shares one viewer id, so one viewer slot; records are never stored with the area.
+struct CTimedViewerRecord {
+    static constexpr int32_t kViewerId = 0x7FFFFFFE;
+    static constexpr int32_t kRadius = 448;  // 14 x 32
+    CPosition m_pt;
+    int32_t m_nViewerId = kViewerId;
+    uint32_t m_nExpiry = 0;
+    const uint8_t* m_pSightTable = nullptr;
+    int32_t m_nCreatureId = -1;
+    int32_t m_nRadius = kRadius;
+};
+
 class CGameArea {
 public:
     static constexpr int kLayers = 4;
@@ -242,6 +257,48 @@ public:
     // Closes and locks the doors of layers 1 and 0 that carry flag 0x2000; answers the doors
     // visited.
     int LockDoorsForUnload();
+
+    // ---- timed viewers ----
+    // The creature reveals a circle around the point for the duration in ticks; in a session its
+    // owner tells the others.
+    void AddTimedViewer(CGameSprite& creature, int32_t x, int32_t y, int32_t duration);
+    // Removes the expired records; the live ones are marked again after a removal. True when one
+    // expired.
+    bool UpdateTimedViewers();
+    // The creatures in the record's circle, main and back layers (dead ones too), count as seen.
+    void RevealAroundTimedViewer(const CTimedViewerRecord& record);
+    // Every record of the creature goes; true when one did.
+    bool RemoveTimedViewersOf(const CGameEntity& creature);
+    // The records go without touching the visibility map (the area is unloaded).
+    void FreeTimedViewers();
+    // Regions of layers 2, 1, 3, 0 (each from its last entry) that hold a script in slot 0 get a
+    // fresh one of the same name.
+    void ReloadRegionScripts();
+
+    // ---- saving, the fallen party, the debug dump and the map screen ----
+    // Engine mode 3's area restrictions; the refusal text when one applies.
+    bool CheckSaveRestrictions(int32_t& refusalText);
+    // Sends the fallen party's leader back into play by the spawn INI's "orrin" sections or the
+    // game variables; 1 when it was sent, 0 when no destination is known.
+    int RespawnLeader(CGameSprite& creature);
+    // Where "orrin" sends the leader when it names no place: the start room's entrance.
+    static constexpr const char* kRespawnArea = "SAMPLE";
+    static constexpr const char* kRespawnPoint = "[608,960]";
+    // The lines of the debug dump, and with print set their output through the world screen.
+    void DebugDump(const CTextString& target, uint8_t print);
+    std::vector<std::string> GetDebugDumpLines() const;
+    // The map screen shows the object's area; in its marking mode it records the object and the
+    // two values and is selected, else it is selected only from the world screen.
+    void ShowAreaMap(const CGameEntity& object, int32_t a, int32_t b);
+    // A reveal's entry: the map screen shows the creature's area in pick mode for the duration,
+    // and is selected when the area has a map picture.
+    static void OpenAreaMapForReveal(CGameSprite& creature, int32_t duration, bool ignoreVisibility);
+    // Leaves hover, cursor, markers, formation drag and selection rectangle (a conversation
+    // starts).
+    void CancelInput();
+    // The tile-map name of an area that need not be loaded; empty (with a log line naming the
+    // resource and the byte offset) when the resource is missing, short or no area file.
+    static bool GetTileMapNameOfArea(CResourceName& out, const CResourceName& areaName);
     // Removes the area projectiles, animation actors and spreading spells of layers 0 and 1 whose
     // kind number, in decimal, is a cell of the named text table (empty: the rule book's
     // "ClearAir"; a missing table removes nothing). Answers how many were removed.

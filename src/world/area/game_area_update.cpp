@@ -244,6 +244,9 @@ void CGameArea::AIUpdate() {
             if (!m_bHoverFound) ReleaseHover(inWorld, SDL_GetTicks());
             m_cViewport.Update();
         }
+        // Unsigned like the frame counter, so an area without a script runner (-1) still has its
+        // turn.
+        if (frame % 12 == uint32_t(m_iAreaScript) % 12) UpdateTimedViewers();
         if (frame % 2 == 0) {
             if (CSoundMixer* mixer = velmora::Mixer()) mixer->RefreshGains();
             if (CGameEntity* runner = FindObjectById(m_iAreaScript); runner != nullptr && runner->IsScripted())

@@ -426,6 +426,23 @@ bool ReadAreaFile(std::span<const uint8_t> data, std::string_view name, CAreaFil
     return true;
 }
 
+bool ReadAreaFileHeader(std::span<const uint8_t> data, std::string_view name, CAreaFileHeader& out) {
+    out = CAreaFileHeader();
+    CByteReader r(data, name);
+    char signature[8] = {};
+    CAreaFileHeader header;
+    if (r.Bytes(signature, sizeof signature)) {
+        if (std::memcmp(signature, kSignature, sizeof kSignature) != 0) r.Seek(0) && r.Fail("not an \"AREA\" \"V1.0\" file");
+        else if (r.Seek(0)) header.Read(r);
+    }
+    if (r.Failed()) {
+        EngineLog("%s", r.Error().c_str());
+        return false;
+    }
+    out = header;
+    return true;
+}
+
 // ---- writing ----
 
 namespace {

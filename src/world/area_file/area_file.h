@@ -295,6 +295,10 @@ struct CAreaFile {
 bool ReadAreaFile(std::span<const uint8_t> data, std::string_view name, CAreaFile& out,
                   std::string* error = nullptr);
 
+// The header alone, checked for its size and signature, of an area that need not be loaded; on
+// failure the log names the resource and the byte offset, and out is left empty.
+bool ReadAreaFileHeader(std::span<const uint8_t> data, std::string_view name, CAreaFileHeader& out);
+
 // The image's exact size: 656 + the explored bitmask + every record and variable part. False
 // (with the reason) when a count does not fit the field that stores it.
 bool ComputeAreaFileSize(const CAreaFile& area, uint64_t& size, std::string* error = nullptr);

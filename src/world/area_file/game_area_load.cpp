@@ -337,8 +337,12 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
     m_bFirstEntryHandled = 0;
     m_nCharactersPresent = kNotCounted;
 
-    // 28-30: the master area's weather, the creatures waiting in the transfer queue and the map
-    // notes follow with their own parts.
+    // 28-29: the master area's weather and the creatures waiting in the transfer queue follow
+    // with their own parts.
+
+    // 30: the map notes the file holds, in its order.
+    m_notes.m_areaName = CResourceName(name);
+    for (const CMapNoteRecord& note : file.m_mapNotes) m_notes.AddNoteRecord(note);
 
     // 31: the light map's cell size in area pixels.
     int lightWidth = 0, lightHeight = 0;

@@ -10,6 +10,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"
+#include "messages/message_router.h"
 #include "messages/world/message_game_state.h"
 #include "messages/world/message_set_variable.h"
 #include "resources/variable_hash.h"

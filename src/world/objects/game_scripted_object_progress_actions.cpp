@@ -153,10 +153,12 @@ int16_t CGameScriptedObject::RunQuestLogAction() {
 int16_t CGameScriptedObject::RunAreaNoteAction() {
     if (m_pArea == nullptr) return -1;
     const CPosition& at = m_currentAction.m_point;
+    // 308 adds with flag 1 (joined to a note already there); 328 cuts the reference's text out of
+    // the note at the point, which goes once nothing is left of it.
     if (m_currentAction.m_actionID == kActionAddAreaNote)
-        m_pArea->m_notes.AddNote(m_currentAction.m_parameter1, m_currentAction.m_parameter2, at.x, at.y, 1);
+        m_pArea->m_notes.AddNote(m_currentAction.m_parameter1, m_currentAction.m_parameter2, at.x, at.y, true);
     else
-        m_pArea->m_notes.RemoveNoteAt(m_currentAction.m_parameter1, at.x, at.y);
+        m_pArea->m_notes.CutNoteText(m_currentAction.m_parameter1, at.x, at.y);
     return -1;
 }
 

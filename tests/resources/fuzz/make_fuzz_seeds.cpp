@@ -556,6 +556,9 @@ int main(int argc, char** argv) {
         // The game-state, cutscene, area-state, party and dialogue messages of the scripts.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/game_state_message_vectors.py " + folder).c_str()) == 0;
+        // The map-note packets and the add-timed-viewer message.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/note_message_vectors.py " + folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});

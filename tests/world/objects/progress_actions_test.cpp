@@ -201,10 +201,15 @@ TEST_F(ProgressActionTest, TheJournalMapNotesAreasAndTheWorldMapChangeThroughThe
     EXPECT_EQ(Run(*m_runner, "RemoveQuestLogEntry(2470)"), -1);
     EXPECT_EQ(Game().m_questLog.CountEntries(), 0);
 
+    // The note is stored with the text of the reference; its removal cuts that text out of the
+    // note shown at the point, and the emptied note goes.
     EXPECT_EQ(Run(*m_door, "AddAreaNote([40.50],2471,3)"), -1);
-    EXPECT_EQ(m_area->m_notes.GetNoteTexts(), std::vector<int32_t>{2471});
+    ASSERT_EQ(m_area->m_notes.GetCount(), 1);
+    m_area->m_notes.m_bUIActive = 1;
+    ASSERT_NE(m_area->m_notes.FindNoteAt(40, 50), nullptr);
     EXPECT_EQ(Run(*m_door, "RemoveAreaNote([40.50],2471,3)"), -1);
-    EXPECT_TRUE(m_area->m_notes.GetNoteTexts().empty());
+    EXPECT_EQ(m_area->m_notes.GetCount(), 0);
+    m_area->m_notes.HideNotes();
 
     // Each sends its message from the actor to itself.
     const struct {
