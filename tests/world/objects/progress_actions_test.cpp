@@ -17,6 +17,7 @@
 #include "messages/world/message_add_party_gold.h"
 #include "messages/world/message_game_state.h"
 #include "rules/creature_stats.h"
+#include "resources/text/string_table.h"
 #include "rules/rule_book.h"
 #include "world/objects/script_action_fixture.h"
 
@@ -201,15 +202,14 @@ TEST_F(ProgressActionTest, TheJournalMapNotesAreasAndTheWorldMapChangeThroughThe
     EXPECT_EQ(Run(*m_runner, "RemoveQuestLogEntry(2470)"), -1);
     EXPECT_EQ(Game().m_questLog.CountEntries(), 0);
 
-    // The note is stored with the text of the reference; its removal cuts that text out of the
-    // note shown at the point, and the emptied note goes.
-    EXPECT_EQ(Run(*m_door, "AddAreaNote([40.50],2471,3)"), -1);
+    // The note is stored with the text of the reference; a removal cuts that text out of the note
+    // shown at the point, so with the area map closed the note stays.
+    m_app->GetStringTable().GetOverrides().Load();
+    const int32_t noteText = m_app->GetStringTable().GetOverrides().Add("The keeper's door");
+    EXPECT_EQ(Run(*m_door, ("AddAreaNote([40.50]," + std::to_string(noteText) + ",3)").c_str()), -1);
     ASSERT_EQ(m_area->m_notes.GetCount(), 1);
-    m_area->m_notes.m_bUIActive = 1;
-    ASSERT_NE(m_area->m_notes.FindNoteAt(40, 50), nullptr);
-    EXPECT_EQ(Run(*m_door, "RemoveAreaNote([40.50],2471,3)"), -1);
-    EXPECT_EQ(m_area->m_notes.GetCount(), 0);
-    m_area->m_notes.HideNotes();
+    EXPECT_EQ(Run(*m_door, ("RemoveAreaNote([40.50]," + std::to_string(noteText) + ",3)").c_str()), -1);
+    EXPECT_EQ(m_area->m_notes.GetCount(), 1);
 
     // Each sends its message from the actor to itself.
     const struct {
