@@ -265,7 +265,8 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_EQ(j1, j0 + 1);
     EXPECT_GT(x1, x0);
     EXPECT_EQ(r1, std::min(r0 + 10, 200));
-    EXPECT_EQ(notes, 1);
+    // The hall's own note by the entrance and the errand's.
+    EXPECT_EQ(notes, 2);
     EXPECT_NE(out.find("TALK: clerk reply Write the day into the ledger for me.\n"), std::string::npos) << out;
     ASSERT_NE(out.find("TALK: ledger written"), std::string::npos) << out;
     bool saved = false;
