@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/types/rectangle.h"
+#include "media/image/cell_image.h"
 #include "media/image/image_base.h"
 #include "media/media_resource_types.h"
 #include "media/video/gl_backend.h"
@@ -21,6 +23,7 @@
 #include "resources/resource_name.h"
 #include "resources/resource_types.h"
 #include "writers/image_writers.h"
+#include "world/view/velmora.h"
 #include "writers/tile_map_writer.h"
 
 // Mesa's driver keeps allocations for the life of the process.
@@ -211,4 +214,14 @@ bool RegisterGlowCells(const char* name, std::vector<uint8_t>& bytes) {
     if (r == nullptr) return false;
     dimmSetResourceData(r, bytes.data(), int(bytes.size()), true, false);
     return true;
+}
+
+void DrawGlowCellPlain(CVelmora& view, CCellImage& image, const CPosition& at, uint32_t flags) {
+    const CRectangle frame{0, 0, 48, 48};
+    const CPosition hot{24, 24};
+    if (!view.BeginCellDraw(frame, flags, at, hot) || !view.SetDrawClip(frame, flags)) return;
+    view.DrawCell(image, hot.x, hot.y, flags, 0);
+    view.EndCellDraw(flags, nullptr, CPosition{});
+    view.DrawImageMirrored(frame, at.x, at.y, hot.x, hot.y, flags, frame);
+    image.NextFrame();
 }

@@ -6,7 +6,10 @@
 #include "media/video/render_backend.h"
 
 struct SDL_Window;
+struct CPosition;
+class CCellImage;
 class CResourceTileMap;
+class CVelmora;
 
 // What the drawing benchmarks share: a hidden window on Mesa's offscreen driver with the render
 // interface set up over it, and a minimal hand-written OpenGL batch to measure the interface against.
@@ -25,6 +28,9 @@ bool RegisterNoiseTileMap(const char* setName, int columns, int rows, int kinds,
 // A looping glow of eight 48 x 48 frames (centre 24, 24) registered as the cell animation of the
 // name; bytes keeps the data the catalog reads.
 bool RegisterGlowCells(const char* name, std::vector<uint8_t>& bytes);
+// The plain baseline of drawing one such 48 x 48 frame at a world point through the view, as an
+// object that draws cells would without its own bookkeeping; a drawn image steps to its next frame.
+void DrawGlowCellPlain(CVelmora& view, CCellImage& image, const CPosition& at, uint32_t flags);
 
 // One program, one vertex array object of its own (the interface's arrays stay as they are),
 // triangles from a client array of interface vertices with texel coordinates.

@@ -163,7 +163,6 @@ void BM_PlainPolygons(benchmark::State& state) {
     }
 }
 
-constexpr int kPairs = 5;
 const char kRender[] = "ObjectRender/100";
 const char kPlain[] = "PlainPolygons/100";
 
@@ -175,18 +174,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    for (int pair = 1; pair <= kPairs; ++pair) {
-        const std::string n = "/" + std::to_string(pair);
-        benchmark::RegisterBenchmark((kRender + n).c_str(), BM_ObjectRender)->Unit(benchmark::kMillisecond)->Iterations(20);
-        benchmark::RegisterBenchmark((kPlain + n).c_str(), BM_PlainPolygons)->Unit(benchmark::kMillisecond)->Iterations(20);
-    }
-    CBestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double render = reporter.m_best[kRender], plain = reporter.m_best[kPlain];
-    if (render > 0 && plain > 0)
-        std::printf("object render / plain polygon fills, best times for 100 objects under the highlight key: "
-                    "%.3f ms / %.3f ms = %.2fx\n",
-                    render, plain, render / plain);
+    RunBestTimePairs(kRender, BM_ObjectRender, kPlain, BM_PlainPolygons,
+                     "object render / plain polygon fills, best times for 100 objects under the highlight key:");
     for (const auto& object : g_objects) GetObjectIdTable().Remove(object->m_id);
     g_objects.clear();
     g_area.reset();

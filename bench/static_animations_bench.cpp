@@ -97,22 +97,11 @@ void BM_PlainDrawCell(benchmark::State& state) {
     CVelmora& view = g_area->m_cViewport;
     for (auto _ : state) {
         RenderClear();
-        for (auto& cell : g_cells) {
-            CCellImage& image = *cell->GetCell();
-            const CRectangle frame{0, 0, 48, 48};
-            const CPosition hot{24, 24};
-            if (!view.BeginCellDraw(frame, kComposeFlags, cell->m_pos, hot) || !view.SetDrawClip(frame, kComposeFlags))
-                continue;
-            view.DrawCell(image, hot.x, hot.y, kComposeFlags, 0);
-            view.EndCellDraw(kComposeFlags, nullptr, CPosition{});
-            view.DrawImageMirrored(frame, cell->m_pos.x, cell->m_pos.y, hot.x, hot.y, kComposeFlags, frame);
-            image.NextFrame();
-        }
+        for (auto& cell : g_cells) DrawGlowCellPlain(view, *cell->GetCell(), cell->m_pos, kComposeFlags);
         Finish();
     }
 }
 
-constexpr int kPairs = 5;
 const char kCellsRun[] = "StaticAnimationUpdateRender/300";
 const char kPlain[] = "PlainDrawCell/300";
 
@@ -124,17 +113,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    for (int pair = 1; pair <= kPairs; ++pair) {
-        const std::string n = "/" + std::to_string(pair);
-        benchmark::RegisterBenchmark((kCellsRun + n).c_str(), BM_StaticAnimationUpdateRender)->Unit(benchmark::kMillisecond)->Iterations(20);
-        benchmark::RegisterBenchmark((kPlain + n).c_str(), BM_PlainDrawCell)->Unit(benchmark::kMillisecond)->Iterations(20);
-    }
-    CBestTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double cells = reporter.m_best[kCellsRun], plain = reporter.m_best[kPlain];
-    if (cells > 0 && plain > 0)
-        std::printf("static animation update and render / plain cell draws, best times for 300: %.3f ms / %.3f ms = %.2fx\n",
-                    cells, plain, cells / plain);
+    RunBestTimePairs(kCellsRun, BM_StaticAnimationUpdateRender, kPlain, BM_PlainDrawCell,
+                     "static animation update and render / plain cell draws, best times for 300:");
     g_cells.clear();
     g_area.reset();
     g_app.reset();

@@ -55,3 +55,20 @@ inline bool RunWithTimes(int& argc, char** argv, CTimeReporter& reporter) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return true;
 }
+
+// Registers the two runs as numbered pairs (so a busy machine's slow moments hit both), runs them
+// through a best-time reporter and prints "<label> <first> ms / <second> ms = <ratio>x" from the
+// best time of each. benchmark::Initialize comes first.
+inline void RunBestTimePairs(const char* first, void (*firstRun)(benchmark::State&), const char* second,
+                             void (*secondRun)(benchmark::State&), const char* label, int pairs = 5,
+                             int iterations = 20) {
+    for (int pair = 1; pair <= pairs; ++pair) {
+        const std::string n = "/" + std::to_string(pair);
+        benchmark::RegisterBenchmark((first + n).c_str(), firstRun)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        benchmark::RegisterBenchmark((second + n).c_str(), secondRun)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    }
+    CBestTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double a = reporter.m_best[first], b = reporter.m_best[second];
+    if (a > 0 && b > 0) std::printf("%s %.3f ms / %.3f ms = %.2fx\n", label, a, b, a / b);
+}
