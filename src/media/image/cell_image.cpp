@@ -1,6 +1,9 @@
 #include "media/image/cell_image.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
 
 #include "core/app/hollin.h"
 #include "core/types/rectangle.h"
@@ -241,6 +244,64 @@ bool CCellImage::RenderInRect(int x, int y, const CRectangle& rect, CPolygon* po
                            alpha);
 }
 
+namespace {
+
+// Frames RenderWithFlags decoded lately. A parse serial is never given twice, so an entry cannot
+// be mistaken for a frame of a later load; entries beyond the byte budget are dropped oldest first.
+struct SDecodedCell {
+    uint32_t serial = 0;
+    const SCellFrame* frame = nullptr;
+    uint32_t flags = 0;
+    int width = 0, height = 0;
+    uint32_t palette[kPaletteSize] = {};
+    std::vector<uint32_t> pixels;
+};
+
+constexpr size_t kDecodedCellEntries = 128;
+constexpr size_t kDecodedCellBytes = size_t(16) << 20;
+
+std::deque<SDecodedCell>& DecodedCells() {
+    static std::deque<SDecodedCell> cells;
+    return cells;
+}
+
+}  // namespace
+
+bool CCellImage::DecodeForRender(uint8_t* block, int pitch, const CCellAnimation& animation, int w, int h,
+                                 int border, uint32_t flags) {
+    const SCellFrame* frame = m_pLockedFrame;
+    // The block with its border: the frame lies inside it where the border flag puts it.
+    const int bw = w + border, bh = h + border;
+    const size_t row = size_t(bw) * 4;
+    std::deque<SDecodedCell>& cells = DecodedCells();
+    for (const SDecodedCell& c : cells) {
+        if (c.serial != animation.ParseSerial() || c.frame != frame || c.flags != flags || c.width != bw ||
+            c.height != bh || std::memcmp(c.palette, g_resolvedPalette, sizeof c.palette) != 0)
+            continue;
+        for (int y = 0; y < bh; ++y) std::memcpy(block + ptrdiff_t(y) * pitch, &c.pixels[size_t(y) * size_t(bw)], row);
+        return true;
+    }
+    if (!BlitFrame(block, pitch, CPosition{0, 0}, CRectangle{0, 0, w, h}, flags, CPosition{0, 0}, false)) return false;
+    const size_t bytes = row * size_t(bh);
+    if (bytes > kDecodedCellBytes / 4) return true;
+    size_t held = bytes;
+    for (const SDecodedCell& c : cells) held += c.pixels.size() * 4;
+    while (!cells.empty() && (cells.size() >= kDecodedCellEntries || held > kDecodedCellBytes)) {
+        held -= cells.front().pixels.size() * 4;
+        cells.pop_front();
+    }
+    SDecodedCell& c = cells.emplace_back();
+    c.serial = animation.ParseSerial();
+    c.frame = frame;
+    c.flags = flags;
+    c.width = bw;
+    c.height = bh;
+    std::memcpy(c.palette, g_resolvedPalette, sizeof c.palette);
+    c.pixels.resize(size_t(bw) * size_t(bh));
+    for (int y = 0; y < bh; ++y) std::memcpy(&c.pixels[size_t(y) * size_t(bw)], block + ptrdiff_t(y) * pitch, row);
+    return true;
+}
+
 bool CCellImage::RenderWithFlags(int x, int y, const CRectangle& destination, const CRectangle& clip,
                                  CPolygon* polygons, int polygonCount, uint32_t flags, int alpha) {
     const CCellAnimation* animation = EnsureLocked();
@@ -270,8 +331,7 @@ bool CCellImage::RenderWithFlags(int x, int y, const CRectangle& destination, co
         return false;
     }
     const int pitch = RenderGetScratchPitch();
-    BlitFrame(block, pitch, CPosition{0, 0}, CRectangle{0, 0, w, h}, flags | kDrawClearTransparent, CPosition{0, 0},
-              false);
+    DecodeForRender(block, pitch, *animation, w, h, border, flags | kDrawClearTransparent);
     // Pixels under the caller's polygons keep half their alpha.
     for (int i = 0; polygons && i < polygonCount; ++i)
         polygons[i].FillSimple(block, pitch, CRectangle{0, 0, w + border, h + border}, 0, 0, CPosition{left, top});

@@ -110,6 +110,11 @@ protected:
     CCellAnimation* EnsureLocked();
     // Points the palette at the resource's table unless the image has its own; false when neither is there.
     bool UseResourcePalette(const CCellAnimation* animation);
+    // The locked w x h frame decoded into a block of (w + border) x (h + border) for RenderWithFlags,
+    // or copied from an earlier decode of the same parse's frame with the same flags and resolved
+    // palette: the interface draws the same cells every frame. False when the frame cannot be read.
+    bool DecodeForRender(uint8_t* block, int pitch, const CCellAnimation& animation, int w, int h, int border,
+                         uint32_t flags);
     // The sequence and frame the locking rule makes of the stored numbers.
     void NormalizedNumbers(const CCellAnimation& animation, int& sequence, int& frame) const;
     // The locked first-version frame as the decoders read it.

@@ -2,6 +2,8 @@
 
 #include <SDL_log.h>
 
+#include <atomic>
+
 #include <string>
 
 #include "resources/catalog/inflate_bounded.h"
@@ -9,6 +11,8 @@
 
 bool CCellAnimation::Parse(const uint8_t* data) {
     ReleaseParsed();
+    static std::atomic<uint32_t> s_nextSerial{0};
+    m_nParseSerial = ++s_nextSerial;
     if (!data) return false;
     std::span<const uint8_t> bytes(data, size_t(m_nSize > 0 ? m_nSize : 0));
     std::string error;

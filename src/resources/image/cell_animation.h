@@ -28,8 +28,12 @@ public:
     // The palette (first version) as a table a palette can borrow; null otherwise.
     uint8_t* GetPalette() const;
     const CCellAnimationLayout& Layout() const { return m_layout; }
+    // Changes with every parse, so that what was decoded from an earlier parse (which may have
+    // lain at the same address) is told apart.
+    uint32_t ParseSerial() const { return m_nParseSerial; }
 
 private:
     CCellAnimationLayout m_layout;
+    uint32_t m_nParseSerial = 0;
     std::vector<uint8_t> m_inflated;
 };

@@ -448,6 +448,35 @@ TEST_F(CellDrawing, RenderDrawsTheFrameCentredAtTheAnchor) {
     }
 }
 
+// A frame drawn again is copied from its last decode: that copy must follow every change of what
+// the frame is made from.
+TEST_F(CellDrawing, ARedrawFollowsTheColoursTheFrameAndANewLoadOfTheResource) {
+    std::vector<uint8_t> pic = Picture(5, 4);
+    LocalCell cell(OneFrame(5, 4, 0, 0, true, pic));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first draw" : "second draw");
+        ASSERT_TRUE(cell.image.Render(6, 6, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawNearest, -1));
+        ExpectFrame(ReadFrame(), pic, 5, 4, 6, 6);
+        FillRect(0, 0, kWidth, kHeight, kBackground);
+    }
+    // Mirrored: other flags.
+    SCOPED_TRACE("mirrored, tinted, loaded again");
+    ASSERT_TRUE(cell.image.Render(6, 6, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawNearest | 0x10, -1));
+    ExpectFrame(ReadFrame(), pic, 5, 4, 6, 6, {0, 0, kWidth, kHeight}, true);
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    // Tinted: another resolved palette.
+    cell.image.SetTintColor(0x00000000);
+    ASSERT_TRUE(cell.image.Render(6, 6, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawTint | kDrawNearest, -1));
+    EXPECT_NE(At(ReadFrame(), 6 + 2, 6 + 1), ColourOf(TestPalette(), pic[1 * 5 + 2])) << "the tint was not drawn";
+    FillRect(0, 0, kWidth, kHeight, kBackground);
+    // The resource loaded again with other pixels, at the same address.
+    std::vector<uint8_t> other = pic;
+    std::reverse(other.begin(), other.end());
+    ASSERT_TRUE(LoadLocal(cell.animation, WriteCellAnimation(OneFrame(5, 4, 0, 0, true, other))));
+    ASSERT_TRUE(cell.image.Render(6, 6, {0, 0, kWidth, kHeight}, nullptr, 0, kDrawNearest, -1));
+    ExpectFrame(ReadFrame(), other, 5, 4, 6, 6);
+}
+
 TEST_F(CellDrawing, ShadowOffLeavesShadowPixelsOut) {
     std::vector<uint8_t> pic = Picture(6, 6);
     pic[14] = pic[15] = 1;
