@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr uint32_t kSlotBiographyBase = 0xF0000D;
-constexpr uint32_t kDefaultBiography = 0xF00353;
-constexpr uint32_t kProtagonistBiography = 0xF003B0;
+constexpr uint32_t kSlotBiographyBase = CVelGame::kImportedBiography;
+constexpr uint32_t kDefaultBiography = CVelGame::kDefaultBiography;
+constexpr uint32_t kProtagonistBiography = CVelGame::kProtagonistBiography;
 constexpr uint32_t kImportChoice = 0xF00178;
 
 CStringOverrides* Overrides() {
