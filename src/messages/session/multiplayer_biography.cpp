@@ -60,8 +60,9 @@ bool CMultiplayerMessages::RequestBiography(uint8_t slot, const CTextString& tex
 
 bool CMultiplayerMessages::OnBiography(int slot, std::span<const uint8_t> packet) {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    if (!BiographySession(false) || game == nullptr) return false;
-    if (!IsFromHost(slot)) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || game == nullptr) return false;
+    if (network->IsHost() || !IsFromHost(slot)) {
         EngineLog("biography packet \"bC\" from slot %d, not the host's, dropped", slot);
         return false;
     }
