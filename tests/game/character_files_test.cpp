@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "core/types/text_string_list.h"
 #include "game/character_file.h"
 #include "game/game_fixture.h"
 #include "resources/catalog/resource_catalog.h"
@@ -230,6 +233,67 @@ TEST_F(CharacterFilesTest, TheImportSourceAndTheCampaignIconFollowTheGameKind) {
         EXPECT_EQ(Game().IsCharacterFileImportOnly(), k.importOnly);
         EXPECT_EQ(Game().GetCampaignIcon(), k.icon);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Names(const std::unique_ptr<CTextStringList>& list) {
+    std::string names;
+    for (CTextStringList::Position p = list->GetHeadPosition(); p != nullptr;) names += list->GetNext(p).c_str() + std::string("|");
+    return names;
+}
+
+std::string Picture(uint32_t width, uint32_t height) {
+    CBitmapSource picture;
+    picture.m_nBits = 24;
+    picture.m_nWidth = width;
+    picture.m_nHeight = height;
+    picture.m_pixels.assign(size_t(((width * 3 + 3) & ~3u) * height), 0x40);
+    const std::vector<uint8_t> bytes = WriteBitmap(picture);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The lists the character screens offer, over an installation of files made here.
+class CharacterListsTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        for (const char* sound : {"sounds/ABCDEF1.wav", "sounds/ABCDEF2.wav", "sounds/ghij1.wav",
+                                  "lang/en_US/sounds/KLMN1.wav", "override/OTHER1.wav"})
+            Install(sound, "RIFF");
+        for (const char* script : {"override/ROGUEAI.bs", "override/WARDEN.bs"}) Install(script, "SC\n");
+        for (const char* character : {"characters/0PLAIN.chr", "characters/1DUSK.chr", "characters/ORWEN.chr"})
+            Home(character, "CHR V2.0");
+        Home("portraits/ASHL.bmp", Picture(21, 33));
+        Home("portraits/ASHM.bmp", Picture(13, 21));
+        Home("portraits/EMBERS.bmp", Picture(1024, 2));
+        Home("portraits/WIDEL.bmp", Picture(1025, 2));
+        Home("portraits/X.bmp", Picture(4, 4));
+        Home("portraits/NINECHARS.bmp", Picture(4, 4));
+        Home("portraits/BROKEN.bmp", "BM");
+        Start();
+    }
+};
+
+TEST_F(CharacterListsTest, TheScreensListTheirCharactersPortraitsSoundSetsAndScripts) {
+    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "0PLAIN|1DUSK|ORWEN|") << "no campaigns: every file";
+    Game().m_ruleTables->m_tabCAMPAIGN.ParseText("2DA V1.0\n*\n ICON\nDUSK 4\n");
+    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "0PLAIN|ORWEN|");
+    Game().m_bCampaignSet = 1;
+    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "1DUSK|ORWEN|");
+
+    EXPECT_EQ(Names(Game().ListCustomPortraits()), "ASH|EMBER|")
+        << "base names once; too wide, too short or long a name, or no picture, left out";
+    EXPECT_EQ(Names(Game().ListSoundSets()), "ABCDEF|GHIJ|KLMN|");
+    EXPECT_EQ(Names(Game().ListCompiledScripts()), "ROGUEAI|WARDEN|");
+}
+
+TEST_F(CharacterListsTest, AMissingPortraitFolderIsMadeAndListsNothing) {
+    std::filesystem::remove_all(HomePath("portraits"));
+    EXPECT_EQ(Names(Game().ListCustomPortraits()), "");
+    EXPECT_TRUE(std::filesystem::is_directory(HomePath("portraits")));
 }
 
 }  // namespace
