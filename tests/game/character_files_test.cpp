@@ -12,6 +12,9 @@
 #include "core/types/text_string_list.h"
 #include "game/character_file.h"
 #include "game/game_fixture.h"
+#include "game/object_id_table.h"
+#include "game/previous_game_import.h"
+#include "screens/world/screen_world.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
@@ -294,6 +297,70 @@ TEST_F(CharacterListsTest, AMissingPortraitFolderIsMadeAndListsNothing) {
     std::filesystem::remove_all(HomePath("portraits"));
     EXPECT_EQ(Names(Game().ListCustomPortraits()), "");
     EXPECT_TRUE(std::filesystem::is_directory(HomePath("portraits")));
+}
+
+}  // namespace
+
+namespace {
+
+// The sample installation's characters from outside a new game: its exported character with its
+// biography, its previous game's party, marked companion and variables, its custom portraits.
+class SampleCharactersTest : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 0;
+        GetObjectIdTable().Empty();
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->LoadStrings();
+        m_app->GetStringTable().GetOverrides().Load();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        g_nEngineMode = m_nOldMode;
+        SampleInstallationTest::TearDown();
+    }
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldMode = 0;
+};
+
+TEST_F(SampleCharactersTest, TheSamplesCharactersComeIntoANewGame) {
+    CVelGame& game = *m_app->GetGame();
+    game.NewGame(true, false);
+    uint8_t version = 0;
+    CGameSprite* idris = FindCreatureById(game.ImportCharacter(CTextString("SMPLIDRS"), version, 1));
+    ASSERT_NE(idris, nullptr);
+    EXPECT_STREQ(idris->m_name.c_str(), "Idris Fenwood");
+    EXPECT_EQ(idris->m_storedStats.m_soundSet[kBiographyEntry], 0xF0000Eu);
+    CTextString biography;
+    ASSERT_TRUE(m_app->GetStringTable().GetOverrides().Get(0xF0000E, biography));
+    EXPECT_EQ(std::string(biography.c_str()).rfind("Idris kept the ferry at the ford", 0), 0u) << biography.c_str();
+
+    CPreviousGameImport previous;
+    ASSERT_TRUE(previous.Load("install:/previous"));
+    EXPECT_EQ(previous.m_nVersionCode, 0x11);
+    EXPECT_EQ(Names(previous.GetPreviousGameCharacters(false)), "Corvin Hale|Maren Ashby|");
+    CGameSprite* maren = FindCreatureById(previous.ImportCharacterByName(CTextString("Maren Ashby")));
+    ASSERT_NE(maren, nullptr);
+    EXPECT_STREQ(maren->m_name.c_str(), "Maren Ashby");
+    previous.ImportPreviousGameVariables(game, true);
+    EXPECT_EQ(game.m_globalVariables->GetInt("HELPED_FERRYMAN", -1), 1);
+    EXPECT_EQ(game.m_globalVariables->GetInt("LEDGER_DEBT", -1), 40);
+    EXPECT_EQ(game.m_globalVariables->GetInt("SAW_COMET", -1), -1) << "VARIMPRT does not name it";
+    EXPECT_NE(game.m_namedCreatures->Find("BRANNOC"), nullptr) << "the marked companion joins";
+
+    for (const char* portrait : {"SMPLCUSL", "SMPLWIDL"}) {
+        const std::string bytes = test::ReadFile(std::string("custom-portraits/") + portrait + ".bmp");
+        ASSERT_FALSE(bytes.empty()) << portrait;
+        ASSERT_TRUE(dimmWriteResourceFile("home:/portraits", portrait, 1, bytes.data(), int(bytes.size())));
+    }
+    EXPECT_EQ(Names(game.ListCustomPortraits()), "SMPLCUS|") << "the 1025 pixels wide one is left out";
 }
 
 }  // namespace
