@@ -305,29 +305,13 @@ namespace {
 
 // The sample installation's characters from outside a new game: its exported character with its
 // biography, its previous game's party, marked companion and variables, its custom portraits.
-class SampleCharactersTest : public test::SampleInstallationTest {
+class SampleCharactersTest : public test::SampleGameTest {
 protected:
+    SampleCharactersTest() : SampleGameTest(0) {}
     void SetUp() override {
-        SampleInstallationTest::SetUp();
-        m_nOldMode = g_nEngineMode;
-        g_nEngineMode = 0;
-        GetObjectIdTable().Empty();
-        char name[] = "velmora";
-        char* argv[] = {name, nullptr};
-        m_app = std::make_unique<CVastelHollin>(1, argv);
-        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
-        m_app->m_pGame = std::make_unique<CVelGame>();
-        m_app->LoadStrings();
+        SampleGameTest::SetUp();
         m_app->GetStringTable().GetOverrides().Load();
     }
-    void TearDown() override {
-        m_app.reset();
-        GetObjectIdTable().Empty();
-        g_nEngineMode = m_nOldMode;
-        SampleInstallationTest::TearDown();
-    }
-    std::unique_ptr<CVastelHollin> m_app;
-    int m_nOldMode = 0;
 };
 
 TEST_F(SampleCharactersTest, TheSamplesCharactersComeIntoANewGame) {
