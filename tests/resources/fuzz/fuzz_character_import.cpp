@@ -4,9 +4,6 @@
 // again once deleted. Bit 0 set: the data is a previous game's file; what its load keeps lies inside
 // the data, a refused file leaves the last good load as it was, and the kept characters and
 // variables are built into the game.
-#include <SDL_log.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +11,6 @@
 #include <span>
 #include <string>
 
-#include "core/app/vastel_hollin.h"
-#include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/character_file.h"
 #include "game/object_id_table.h"
@@ -23,12 +18,10 @@
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
-#include "screens/world/screen_world.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "writers/game_file_writer.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 CVastelHollin* g_pApp = nullptr;
 CPreviousGameImport* g_pImport = nullptr;
@@ -81,17 +74,8 @@ void LoadPreviousGame(std::span<const uint8_t> file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    char home[] = "/tmp/fuzz_character_import_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    g_pApp = new CVastelHollin(1, argv);
-    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
-    g_pApp->m_pGame = std::make_unique<CVelGame>();
+    fuzz::MakeRunFolder("fuzz_character_import");
+    g_pApp = fuzz::MakeApplication();
     g_pImport = new CPreviousGameImport();
     // A good load first, so that every refusal has something to keep.
     if (!g_pImport->LoadFromData(WriteGameFile(MakeFixtureGameFile(3, 2, 1)), "first.gam")) std::abort();
