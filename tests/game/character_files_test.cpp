@@ -2,6 +2,8 @@
 // files refused, and an independent reader of the format.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "game/previous_game_import.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/panels/screen_character.h"
 #include "screens/world/screen_world.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_overrides.h"
@@ -209,6 +213,43 @@ TEST_F(CharacterFilesTest, AMissingLargePortraitFallsBackToTheMediumOne) {
         ASSERT_NE(creature, nullptr);
         EXPECT_EQ(creature->m_storedStats.m_resLargePortrait, CResourceName(expected));
     }
+}
+
+// Slot 6 or more, or an empty party slot, is the character being made while its screen is active;
+// only the six slots own a reference, so slot 6 takes the creation screen's slot. In a session the
+// character screen's table is rebuilt and its script told.
+TEST_F(CharacterFilesTest, TheBiographyOfNoPartySlotIsTheCharacterBeingMade) {
+    m_app->GetStringTable().GetOverrides().Load();
+    m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    CGameSprite* made = NewCreature();
+    chargen.m_nCharacterId = made->m_id;
+    chargen.m_nCharacterSlot = 4;
+    uint32_t& reference = made->m_storedStats.m_soundSet[kBiographyEntry];
+    reference = 0xFFFFFFFF;
+    Game().SetCharacterBiography(7, CTextString("Not while another screen shows."));
+    EXPECT_EQ(reference, 0xFFFFFFFFu);
+    m_app->m_pActiveEngine = &chargen;
+    Game().SetCharacterBiography(7, CTextString("Made at the hearth."));
+    EXPECT_EQ(reference, 0xF00011u) << "the creation screen's slot 4";
+    EXPECT_EQ(Override(0xF00011), "Made at the hearth.");
+    Game().SetCharacterBiography(1, CTextString("An empty party slot."));
+    EXPECT_EQ(reference, 0xF0000Eu);
+    EXPECT_EQ(Override(0xF00011), "<none>");
+
+    m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+    m_app->m_pActiveEngine = m_app->GetEngineCharacter();
+    CGameSprite* member = NewCreature();
+    Game().m_aPartyIds[0] = member->m_id;
+    Script("refreshed = 0 function updateAttrTable() refreshed = refreshed + 1 end");
+    Game().SetCharacterBiography(0, CTextString("Alone."));
+    OpenSession(true);
+    Game().SetCharacterBiography(0, CTextString("In company."));
+    EXPECT_EQ(Override(0xF0000D), "In company.");
+    lua_getglobal(L, "refreshed");
+    EXPECT_EQ(lua_tointeger(L, -1), 1) << "only in a session";
+    lua_pop(L, 1);
+    m_app->m_pActiveEngine = nullptr;
 }
 
 TEST_F(CharacterFilesTest, TheImportSourceAndTheCampaignIconFollowTheGameKind) {
