@@ -1,11 +1,13 @@
 // Character files: a party member written beside any saved game, with its biography, and read
 // back into a new game.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/records/creature_base_stats.h"
 #include "game/character_file.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
@@ -24,7 +26,7 @@
 namespace {
 
 constexpr const char* kCharacterFolder = "home:/characters";
-constexpr int kBiographyEntry = 74;
+constexpr int kBiographyEntry = CCreatureBaseStats::kBiographyEntry;
 constexpr uint32_t kNoBiography = 0xFFFFFFFF;
 
 }  // namespace

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kBiographyEntry = 74;
+constexpr int kBiographyEntry = CCreatureBaseStats::kBiographyEntry;
 
 class CharacterFilesTest : public test::GameTest {
 protected:

@@ -136,7 +136,7 @@ TEST_F(FixedPortJournalSession, NotesDoneMarksAndBiographiesReachEveryMachineOnc
 
     CGameSprite* member = NewCreature();
     Game().m_aPartyIds[2] = member->m_id;
-    uint32_t& biographyReference = member->m_storedStats.m_soundSet[74];
+    uint32_t& biographyReference = member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
     const std::string before = "@ BIO 2:" + std::to_string(int32_t(biographyReference)) + ":-\n";
     Tell("bio 2 Came in from the ford road.");
     ASSERT_TRUE(Until([&] { return biographyReference == CVelGame::kImportedBiography + 2; })) << m_other->Output();

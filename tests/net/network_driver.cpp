@@ -185,7 +185,7 @@ void CDriver::ReportBiographies(bool always) {
     for (int slot = 0; slot < 6; ++slot) {
         const CGameSprite* member = FindCreatureById(game->m_aPartyIds[slot]);
         if (member == nullptr) continue;
-        const int32_t reference = int32_t(member->m_storedStats.m_soundSet[74]);
+        const int32_t reference = int32_t(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry]);
         CTextString text("-");
         m_app.GetStringTable().GetOverrides().Get(reference, text);
         biographies += " " + std::to_string(slot) + ":" + std::to_string(reference) + ":" + text.c_str();

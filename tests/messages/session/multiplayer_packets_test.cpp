@@ -479,7 +479,7 @@ protected:
         return member;
     }
     CStringOverrides& Overrides() { return m_app->GetStringTable().GetOverrides(); }
-    static uint32_t& Reference(CGameSprite& creature) { return creature.m_storedStats.m_soundSet[74]; }
+    static uint32_t& Reference(CGameSprite& creature) { return creature.m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry]; }
     std::string Override(uint32_t reference) {
         CTextString text;
         return Overrides().Get(int32_t(reference), text) ? text.c_str() : "<none>";
