@@ -9,13 +9,13 @@
 namespace {
 
 // Field widths in file order; the sum pins the header's size.
-constexpr size_t kHeaderFields[] = {4, 4, 32, 4, 4, 8, 8, 24, 6, 6};
-constexpr size_t HeaderSum() {
+constexpr size_t kCharacterHeaderFields[] = {4, 4, 32, 4, 4, 8, 8, 24, 6, 6};
+constexpr size_t CharacterHeaderSum() {
     size_t total = 0;
-    for (size_t w : kHeaderFields) total += w;
+    for (size_t w : kCharacterHeaderFields) total += w;
     return total;
 }
-static_assert(HeaderSum() == CCharacterFile::kHeaderSize);
+static_assert(CharacterHeaderSum() == CCharacterFile::kHeaderSize);
 
 template <size_t N>
 bool ReadI16s(CByteReader& r, int16_t (&values)[N]) {

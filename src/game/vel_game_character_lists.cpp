@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kSoundType = 4;
-constexpr int kBitmapType = 1;
+constexpr int kPortraitBitmapType = 1;
 constexpr int kCompiledScriptType = 1017;
 constexpr int kMaxCustomPortraits = 32767;
 constexpr int kMaxPortraitSide = 1024;
@@ -25,7 +25,7 @@ std::unique_ptr<CTextStringList> ListOfType(int type, bool (*predicate)(CResourc
 }
 
 bool IsBitmapOfPortraitSize(const char* name) {
-    CResource* resource = dimmFindResource(CResourceName(name), kBitmapType, false);
+    CResource* resource = dimmFindResource(CResourceName(name), kPortraitBitmapType, false);
     auto* bitmap = dynamic_cast<CResourceBitmap*>(resource);
     if (bitmap == nullptr || bitmap->Demand() == nullptr) return false;
     int width = 0, height = 0;

@@ -283,13 +283,13 @@ TEST_F(CharacterFilesTest, TheImportSourceAndTheCampaignIconFollowTheGameKind) {
 
 namespace {
 
-std::string Names(const std::unique_ptr<CTextStringList>& list) {
+std::string ListedNames(const std::unique_ptr<CTextStringList>& list) {
     std::string names;
     for (CTextStringList::Position p = list->GetHeadPosition(); p != nullptr;) names += list->GetNext(p).c_str() + std::string("|");
     return names;
 }
 
-std::string Picture(uint32_t width, uint32_t height) {
+std::string PortraitPicture(uint32_t width, uint32_t height) {
     CBitmapSource picture;
     picture.m_nBits = 24;
     picture.m_nWidth = width;
@@ -310,33 +310,33 @@ protected:
         for (const char* script : {"override/ROGUEAI.bs", "override/WARDEN.bs"}) Install(script, "SC\n");
         for (const char* character : {"characters/0PLAIN.chr", "characters/1DUSK.chr", "characters/ORWEN.chr"})
             Home(character, "CHR V2.0");
-        Home("portraits/ASHL.bmp", Picture(21, 33));
-        Home("portraits/ASHM.bmp", Picture(13, 21));
-        Home("portraits/EMBERS.bmp", Picture(1024, 2));
-        Home("portraits/WIDEL.bmp", Picture(1025, 2));
-        Home("portraits/X.bmp", Picture(4, 4));
-        Home("portraits/NINECHARS.bmp", Picture(4, 4));
+        Home("portraits/ASHL.bmp", PortraitPicture(21, 33));
+        Home("portraits/ASHM.bmp", PortraitPicture(13, 21));
+        Home("portraits/EMBERS.bmp", PortraitPicture(1024, 2));
+        Home("portraits/WIDEL.bmp", PortraitPicture(1025, 2));
+        Home("portraits/X.bmp", PortraitPicture(4, 4));
+        Home("portraits/NINECHARS.bmp", PortraitPicture(4, 4));
         Home("portraits/BROKEN.bmp", "BM");
         Start();
     }
 };
 
 TEST_F(CharacterListsTest, TheScreensListTheirCharactersPortraitsSoundSetsAndScripts) {
-    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "0PLAIN|1DUSK|ORWEN|") << "no campaigns: every file";
+    EXPECT_EQ(ListedNames(Game().GetCharacterResourceList()), "0PLAIN|1DUSK|ORWEN|") << "no campaigns: every file";
     Game().m_ruleTables->m_tabCAMPAIGN.ParseText("2DA V1.0\n*\n ICON\nDUSK 4\n");
-    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "0PLAIN|ORWEN|");
+    EXPECT_EQ(ListedNames(Game().GetCharacterResourceList()), "0PLAIN|ORWEN|");
     Game().m_bCampaignSet = 1;
-    EXPECT_EQ(Names(Game().GetCharacterResourceList()), "1DUSK|ORWEN|");
+    EXPECT_EQ(ListedNames(Game().GetCharacterResourceList()), "1DUSK|ORWEN|");
 
-    EXPECT_EQ(Names(Game().ListCustomPortraits()), "ASH|EMBER|")
+    EXPECT_EQ(ListedNames(Game().ListCustomPortraits()), "ASH|EMBER|")
         << "base names once; too wide, too short or long a name, or no picture, left out";
-    EXPECT_EQ(Names(Game().ListSoundSets()), "ABCDEF|GHIJ|KLMN|");
-    EXPECT_EQ(Names(Game().ListCompiledScripts()), "ROGUEAI|WARDEN|");
+    EXPECT_EQ(ListedNames(Game().ListSoundSets()), "ABCDEF|GHIJ|KLMN|");
+    EXPECT_EQ(ListedNames(Game().ListCompiledScripts()), "ROGUEAI|WARDEN|");
 }
 
 TEST_F(CharacterListsTest, AMissingPortraitFolderIsMadeAndListsNothing) {
     std::filesystem::remove_all(HomePath("portraits"));
-    EXPECT_EQ(Names(Game().ListCustomPortraits()), "");
+    EXPECT_EQ(ListedNames(Game().ListCustomPortraits()), "");
     EXPECT_TRUE(std::filesystem::is_directory(HomePath("portraits")));
 }
 
@@ -370,7 +370,7 @@ TEST_F(SampleCharactersTest, TheSamplesCharactersComeIntoANewGame) {
     CPreviousGameImport previous;
     ASSERT_TRUE(previous.Load("install:/previous"));
     EXPECT_EQ(previous.m_nVersionCode, 0x11);
-    EXPECT_EQ(Names(previous.GetPreviousGameCharacters(false)), "Corvin Hale|Maren Ashby|");
+    EXPECT_EQ(ListedNames(previous.GetPreviousGameCharacters(false)), "Corvin Hale|Maren Ashby|");
     CGameSprite* maren = FindCreatureById(previous.ImportCharacterByName(CTextString("Maren Ashby")));
     ASSERT_NE(maren, nullptr);
     EXPECT_STREQ(maren->m_name.c_str(), "Maren Ashby");
@@ -385,7 +385,7 @@ TEST_F(SampleCharactersTest, TheSamplesCharactersComeIntoANewGame) {
         ASSERT_FALSE(bytes.empty()) << portrait;
         ASSERT_TRUE(dimmWriteResourceFile("home:/portraits", portrait, 1, bytes.data(), int(bytes.size())));
     }
-    EXPECT_EQ(Names(game.ListCustomPortraits()), "SMPLCUS|") << "the 1025 pixels wide one is left out";
+    EXPECT_EQ(ListedNames(game.ListCustomPortraits()), "SMPLCUS|") << "the 1025 pixels wide one is left out";
 }
 
 }  // namespace
