@@ -152,7 +152,7 @@ int CScreenCreateChar::NextSoundLetter(int letter) {
 void CScreenCreateChar::PrepareVoiceList() {
     m_pSoundSets = std::make_unique<CTextStringList>(10);
     m_pSoundSets->AddTailText("DEFAULT");
-    // The game's own voice sets join here once the game lists them.
+    if (CVelGame* game = Game(); game != nullptr) m_pSoundSets->AddTailList(*game->ListSoundSets());
     std::vector<CTextString> names;
     CTextStringList::Position position = m_pSoundSets->GetHeadPosition();
     if (position != nullptr) m_pSoundSets->GetNext(position);
