@@ -224,8 +224,8 @@ void SLocation::Write(CByteWriter& w) const {
     w.U16(m_nY);
 }
 
-bool CGameFileLayout::ReadCharacters(CByteReader& r, uint32_t offset, uint32_t count, const char* what,
-                                     std::vector<SCharacter>& out) {
+bool ReadCharacterTable(CByteReader& r, uint32_t offset, uint32_t count, const char* what,
+                        std::vector<SCharacter>& out, bool checkPortraitSlots) {
     if (count == 0) return true;
     if (!r.CheckTable(offset, count, kCharacterRecordSize, what)) return false;
     out.resize(count);
@@ -234,7 +234,8 @@ bool CGameFileLayout::ReadCharacters(CByteReader& r, uint32_t offset, uint32_t c
         SCharacter& c = out[i];
         if (!r.Seek(at) || !c.m_record.Read(r)) return false;
         const SCharacterRecord& record = c.m_record;
-        if (record.m_wPortraitSlot >= kPortraitSlots && record.m_wPortraitSlot != kNoPortraitSlot) {
+        if (checkPortraitSlots && record.m_wPortraitSlot >= kPortraitSlots &&
+            record.m_wPortraitSlot != kNoPortraitSlot) {
             char message[96];
             std::snprintf(message, sizeof message, "%s %u: portrait slot %u past the sixth", what, i,
                           unsigned(record.m_wPortraitSlot));
@@ -268,9 +269,10 @@ bool CGameFileLayout::Read(std::span<const uint8_t> data, std::string_view name,
     const SHeader& h = m_header;
 
     r.Seek(0x20);
-    if (!ReadCharacters(r, h.m_nPartyOffset, h.m_nPartyCount, "party record", m_party)) return refuse();
+    if (!ReadCharacterTable(r, h.m_nPartyOffset, h.m_nPartyCount, "party record", m_party, true)) return refuse();
     r.Seek(0x30);
-    if (!ReadCharacters(r, h.m_nNonPartyOffset, h.m_nNonPartyCount, "non-party record", m_nonParty)) return refuse();
+    if (!ReadCharacterTable(r, h.m_nNonPartyOffset, h.m_nNonPartyCount, "non-party record", m_nonParty, true))
+        return refuse();
 
     if (h.m_nVariableCount != 0) {
         r.Seek(0x38);

@@ -170,6 +170,12 @@ struct SCharacter {
     std::vector<uint8_t> m_creatureData;
 };
 
+// The table of count records from offset, each with its creature data, all checked against the
+// data first; false with the reader failed at the bad value. checkPortraitSlots refuses a portrait
+// slot past the sixth.
+bool ReadCharacterTable(CByteReader& reader, uint32_t offset, uint32_t count, const char* what,
+                        std::vector<SCharacter>& out, bool checkPortraitSlots);
+
 // The whole file as its parts. Read checks every section against the data before it keeps
 // anything, so a caller that gets true may apply the parts without further checks.
 class CGameFileLayout {
@@ -195,9 +201,6 @@ public:
     // from where each part lands (the header fields that say where things are are ignored).
     std::vector<uint8_t> Write() const;
 
-private:
-    bool ReadCharacters(CByteReader& reader, uint32_t offset, uint32_t count, const char* what,
-                        std::vector<SCharacter>& out);
 };
 
 }  // namespace gamefile

@@ -38,6 +38,7 @@ class CGameArea;
 class CGameEntity;
 class CActiveEffect;
 class CGameSprite;
+class CTextStringList;
 class CItemInstance;
 class CIdTable;
 class CIniReader;
@@ -641,7 +642,7 @@ public:
     // The members' levels summed and divided by the count, as a byte; 1 for an empty party.
     uint8_t GetPartyAverageLevel() const;
     // The kills over the whole game of every character-list member that can be looked up.
-    uint32_t GetPartyKillCount() const;
+    uint32_t GetPartyGameKills() const;
     // Flips the party AI flag, mirrored into the UI's "aiButtonToggle"; answers the new value.
     uint8_t ToggleAI();
     // Flips the "Health Bar Settings" bit of the portrait slot: the slot modulo 32 shifts a bit
@@ -719,6 +720,38 @@ public:
     // The creature of the id as the character file of that name in "home:/characters", with its
     // biography beside it; nothing when the id does not resolve.
     void ExportCharacter(int32_t id, const CTextString& name, int share);
+    // The biographies of imported characters and of characters given a text of their own: import
+    // slot k (0-5) holds its text as the override of kImportedBiography + k.
+    static constexpr uint32_t kImportedBiography = 0xF0000D;
+    static constexpr uint8_t kImportSlots = 6;
+    // The two standard biographies, kept as references without an override.
+    static constexpr uint32_t kDefaultBiography = 0xF00353;
+    static constexpr uint32_t kProtagonistBiography = 0xF003B0;
+    // The biography of party slot slot (6 or more or an empty slot: the character being made,
+    // while that screen is active): a standard text as its reference, any other under the slot's
+    // own reference. In a session the host announces it first; a client only asks the host.
+    void SetCharacterBiography(uint8_t slot, const CTextString& text);
+    // ---- the character screens' lists (vel_game_character_lists.cpp) ----
+    // The character files in catalog order; while "CAMPAIGN" has rows, those of the other kind of
+    // game are left out by their first character ("0" with a campaign set, else "1").
+    std::unique_ptr<CTextStringList> GetCharacterResourceList() const;
+    // The pictures of "home:/portraits" (created when missing) of 2-8 character names and 1-1024
+    // pixels a side, as base names without their size letter, sorted, each once.
+    std::unique_ptr<CTextStringList> ListCustomPortraits() const;
+    // The sounds of the "/sounds" folders as sound-set names (the last character dropped, upper
+    // case), those of disabled downloadable content left out, equal neighbours once.
+    std::unique_ptr<CTextStringList> ListSoundSets() const;
+    // Every compiled script (type 1017) of the catalog.
+    std::unique_ptr<CTextStringList> ListCompiledScripts() const;
+    // The creature of the character file of that name with its quick buttons, its biography under
+    // the import slot's reference and its portrait; the new id, or 0 when the file is refused (a
+    // log line names it and the byte offset). version is set once the header has been read.
+    int32_t ImportCharacter(const CTextString& name, uint8_t& version, uint8_t slot);
+    // Whether character creation offers only character files to import (no saved games).
+    bool IsCharacterFileImportOnly() const;
+    // The escape menu's art: without a campaign 1 for the expansion, 2 for a campaign flag, else
+    // 0; with one its "CAMPAIGN" row's "ICON", 0 for the table's default.
+    int GetCampaignIcon() const;
 
     // ---- the party and the areas as the scripts' object functions read them ----
     // The id in a party slot 0-5; -1 for an empty slot and for any other slot.

@@ -303,7 +303,7 @@ uint8_t CVelGame::GetPartyAverageLevel() const {
     return uint8_t(sum / uint32_t(m_nCharacterCount));
 }
 
-uint32_t CVelGame::GetPartyKillCount() const {
+uint32_t CVelGame::GetPartyGameKills() const {
     uint32_t sum = 0;
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place)
         if (const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]))

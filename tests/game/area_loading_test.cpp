@@ -419,29 +419,7 @@ TEST_F(GameResetTest, TheSavesOptionScriptOnlyLeavesPlainSaveOptions) {
 
 // The built sample installation with a real Lua state: the start of a game's road from the reset
 // through its first area to a save and back.
-class SampleRoadTest : public SampleInstallationTest {
-protected:
-    void SetUp() override {
-        SampleInstallationTest::SetUp();
-        m_nOldMode = g_nEngineMode;
-        g_nEngineMode = 3;
-        GetObjectIdTable().Empty();
-        char name[] = "velmora";
-        char* argv[] = {name, nullptr};
-        m_app = std::make_unique<CVastelHollin>(1, argv);
-        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
-        m_app->m_pGame = std::make_unique<CVelGame>();
-        m_app->LoadStrings();
-    }
-    void TearDown() override {
-        m_app.reset();
-        GetObjectIdTable().Empty();
-        g_nEngineMode = m_nOldMode;
-        SampleInstallationTest::TearDown();
-    }
-    std::unique_ptr<CVastelHollin> m_app;
-    int m_nOldMode = 3;
-};
+class SampleRoadTest : public test::SampleGameTest {};
 
 TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     CVelGame& game = *m_app->GetGame();

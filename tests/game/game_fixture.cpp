@@ -45,6 +45,26 @@ void GameTest::OpenSession(bool host, int32_t ownId, int32_t otherId) {
     n.m_nHostSlot = 0;
 }
 
+void SampleGameTest::SetUp() {
+    SampleInstallationTest::SetUp();
+    m_nOldMode = g_nEngineMode;
+    g_nEngineMode = m_nEngineMode;
+    GetObjectIdTable().Empty();
+    char name[] = "velmora";
+    char* argv[] = {name, nullptr};
+    m_app = std::make_unique<CVastelHollin>(1, argv);
+    m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    m_app->m_pGame = std::make_unique<CVelGame>();
+    m_app->LoadStrings();
+}
+
+void SampleGameTest::TearDown() {
+    m_app.reset();
+    GetObjectIdTable().Empty();
+    g_nEngineMode = m_nOldMode;
+    SampleInstallationTest::TearDown();
+}
+
 CGameSprite* GameTest::NewCreature() {
     auto* creature = new CGameSprite();
     // Average abilities: a score of 0 kills at the first refresh.

@@ -39,4 +39,17 @@ protected:
     int m_nOldEngineMode = 3;
 };
 
+// The built sample installation with the application, its game object, world screen and strings,
+// in the engine mode given (the old one is restored afterwards). The object-id table starts empty.
+class SampleGameTest : public SampleInstallationTest {
+protected:
+    explicit SampleGameTest(int engineMode = 3) : m_nEngineMode(engineMode) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nEngineMode = 3;
+    int m_nOldMode = 3;
+};
+
 }  // namespace test

@@ -624,29 +624,12 @@ namespace {
 
 // The built sample installation with a real Lua state: a new game from its start file, a
 // character from its "CHARBASE" placed at the start and selected.
-class SampleNewGameTest : public test::SampleInstallationTest {
+class SampleNewGameTest : public test::SampleGameTest {
 protected:
     void SetUp() override {
-        SampleInstallationTest::SetUp();
-        m_nOldMode = g_nEngineMode;
-        g_nEngineMode = 3;
-        GetObjectIdTable().Empty();
-        char name[] = "velmora";
-        char* argv[] = {name, nullptr};
-        m_app = std::make_unique<CVastelHollin>(1, argv);
-        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
-        m_app->m_pGame = std::make_unique<CVelGame>();
+        SampleGameTest::SetUp();
         m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
-        m_app->LoadStrings();
     }
-    void TearDown() override {
-        m_app.reset();
-        GetObjectIdTable().Empty();
-        g_nEngineMode = m_nOldMode;
-        SampleInstallationTest::TearDown();
-    }
-    std::unique_ptr<CVastelHollin> m_app;
-    int m_nOldMode = 3;
 };
 
 TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {

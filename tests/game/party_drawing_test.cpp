@@ -16,6 +16,7 @@
 #include "game/vel_game.h"
 #include "media/font_fixtures.h"
 #include "media/gl_fixture.h"
+#include "media/image/cell_image.h"
 #include "media/image/resource_bitmap.h"
 #include "media/text/font.h"
 #include "media/text/resource_font.h"
@@ -227,6 +228,17 @@ TEST_F(PaperDollTest, EachRecolouredLayerIsMadeOnceUntilItsColoursChange) {
     EXPECT_NE(BodyBitmap(), first);
     EXPECT_EQ(test::R(At(frame, 10, 10)), 160) << "new colours, a new bitmap";
     EXPECT_EQ(Game().m_asPaperDollNames[1], CTextString()) << "the weapon has no picture: drawn as its cell";
+
+    // The part's cell is its name with "INV"; a part without a name gives none.
+    CCellImage cell;
+    CTextString name;
+    ASSERT_TRUE(Game().GetPaperDollPartImage(cell, name, 16));
+    EXPECT_STREQ(name.c_str(), "TBLD");
+    EXPECT_EQ(cell.m_animation.GetName(), CResourceName("TBLDINV"));
+    EXPECT_FALSE(Game().GetPaperDollPartImage(cell, name, 48));
+    m_app->m_pActiveEngine = nullptr;
+    EXPECT_FALSE(Game().GetPaperDollPartImage(cell, name, 16)) << "no screen shows a character";
+    m_app->m_pActiveEngine = m_app->GetEngineWorld();
 }
 
 TEST_F(PaperDollTest, EngineMode3DrawsTheCharactersPicture) {

@@ -23,6 +23,9 @@ int32 length and the text, uint8 mask, int32 chapter, int32 reference; length + 
 a note (J3: int32 length and the text, uint8 kind, int32 chapter, int32 time, int32 position,
 uint16 visibility, int32 reference, -1 new; length + 23 bytes).
 
+The biography packets: "bC" the host's change to all and "bc" a client's request to the host,
+both uint8 party slot, int32 length and the text without a zero byte; length + 5 bytes.
+
 usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
 """
 import argparse
@@ -163,6 +166,28 @@ def journal_packet(body, sender, faults):
         return name + " cut"
 
 
+BIOGRAPHY_PACKETS = {b"bC": ("BIOGRAPHY", "host"), b"bc": ("BIOGRAPHY_REQUEST", "client")}
+
+
+def biography_packet(body, sender, faults):
+    """The line for a biography packet, or None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in BIOGRAPHY_PACKETS:
+        return None
+    name, allowed = BIOGRAPHY_PACKETS[body[1:3]]
+    if sender != allowed:
+        faults.append("%s from the %s" % (name, sender))
+    payload = body[3:]
+    if len(payload) < 5:
+        faults.append("%s of %d bytes" % (name, len(payload)))
+        return name + " cut"
+    slot, length = struct.unpack_from("<Bi", payload)
+    words = payload[5:]
+    if length < 0 or len(words) != length or b"\0" in words:
+        faults.append("%s of %d bytes for a text of %d" % (name, len(payload), length))
+        return name + " cut"
+    return "%s %d %r" % (name, slot, words.decode("utf-8", "replace"))
+
+
 def text(field):
     return field.split(b"\0", 1)[0].decode("utf-8", "replace")
 
@@ -205,7 +230,8 @@ def main():
                 faults.append("data packet of %d bytes" % len(packet))
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
-            line = pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults)
+            line = (pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults) or
+                    biography_packet(packet[8:], args.sender, faults))
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

@@ -104,8 +104,9 @@ protected:
 
 // A client's note reaches the host, which names it and announces it back; the client's done-mark
 // is its own at once and the host's after the request; a note of the host's reaches the client.
-// Each change shows once on each machine: nothing comes back as an echo.
-TEST_F(FixedPortJournalSession, NotesAndDoneMarksReachEveryMachineOnceWithoutAnEcho) {
+// Each change shows once on each machine: nothing comes back as an echo. A client's biography
+// change is the host's first and the client's only once the host's announcement comes back.
+TEST_F(FixedPortJournalSession, NotesDoneMarksAndBiographiesReachEveryMachineOnceWithoutAnEcho) {
     ASSERT_TRUE(JoinWren()) << m_other->Output();
 
     Tell("note 1 Ask the clerk about the ledger.");
@@ -132,6 +133,21 @@ TEST_F(FixedPortJournalSession, NotesAndDoneMarksReachEveryMachineOnceWithoutAnE
     ASSERT_TRUE(Sees("@ " + HostJournal() + "\n")) << m_other->Output();
     EXPECT_EQ(Reports(both), 1u) << m_other->Output();
     EXPECT_EQ(WrenJournal(), HostJournal());
+
+    CGameSprite* member = NewCreature();
+    Game().m_aPartyIds[2] = member->m_id;
+    uint32_t& biographyReference = member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
+    const std::string before = "@ BIO 2:" + std::to_string(int32_t(biographyReference)) + ":-\n";
+    Tell("bio 2 Came in from the ford road.");
+    ASSERT_TRUE(Until([&] { return biographyReference == CVelGame::kImportedBiography + 2; })) << m_other->Output();
+    CTextString biography;
+    ASSERT_TRUE(m_app->GetStringTable().GetOverrides().Get(int32_t(biographyReference), biography));
+    EXPECT_STREQ(biography.c_str(), "Came in from the ford road.");
+    const std::string after = "@ BIO 2:" + std::to_string(0xF0000F) + ":Came in from the ford road.\n";
+    ASSERT_TRUE(Sees(after)) << m_other->Output();
+    const std::string out = m_other->Output();
+    ASSERT_NE(out.find(before), std::string::npos) << "unchanged until the host's announcement\n" << out;
+    EXPECT_LT(out.find(before), out.find(after));
 }
 
 }  // namespace journal_session_test

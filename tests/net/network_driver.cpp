@@ -6,7 +6,7 @@
 // a time, and runs the commands appended to its command file, one a line:
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
-//   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE
+//   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -16,7 +16,9 @@
 // change, "pause" asks the world screen's pause arbiter (broadcast, with the message) and "sync"
 // sends a synchronisation signal. "note" adds a note of the kind to the journal, "done" marks an
 // entry done, and the journal is reported as "@ JOURNAL chapter:reference/kind ..." whenever it
-// changes. The player lists itself and may pause (permission 4), as the
+// changes. "bio" gives the party slot a member when it has none and sets its biography; the
+// biographies of the party slots are reported as "@ BIO slot:reference:text ..." at once and
+// whenever they change. The player lists itself and may pause (permission 4), as the
 // host's settings would have it.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -47,6 +49,8 @@ extern "C" {
 
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/quest_log.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
@@ -54,6 +58,8 @@ extern "C" {
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "resources/text/string_overrides.h"
+#include "resources/text/string_table.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
 
@@ -106,6 +112,7 @@ private:
     void ReportCleared();
     void ReportPause();
     void ReportJournal();
+    void ReportBiographies(bool always);
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -123,6 +130,7 @@ private:
     std::string m_lastDeparted;
     std::string m_lastPause;
     std::string m_lastJournal = "-";
+    std::string m_lastBiographies = "-";
 };
 
 std::string CDriver::Slots() const {
@@ -170,6 +178,23 @@ void CDriver::ReportJournal() {
     Say(journal);
 }
 
+void CDriver::ReportBiographies(bool always) {
+    const CVelGame* game = m_app.GetGame();
+    if (game == nullptr) return;
+    std::string biographies = "BIO";
+    for (int slot = 0; slot < 6; ++slot) {
+        const CGameSprite* member = FindCreatureById(game->m_aPartyIds[slot]);
+        if (member == nullptr) continue;
+        const int32_t reference = int32_t(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry]);
+        CTextString text("-");
+        m_app.GetStringTable().GetOverrides().Get(reference, text);
+        biographies += " " + std::to_string(slot) + ":" + std::to_string(reference) + ":" + text.c_str();
+    }
+    if (!always && biographies == m_lastBiographies) return;
+    m_lastBiographies = biographies;
+    Say(biographies);
+}
+
 void CDriver::Report() {
     int slot = 0, ownSlot = 0;
     int32_t sender = 0;
@@ -179,6 +204,7 @@ void CDriver::Report() {
         m_app.GetMessageRouter().ProcessMessages();
         ReportPause();
         ReportJournal();
+        ReportBiographies(false);
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -294,6 +320,22 @@ bool CDriver::RunCommand(const std::string& line) {
         CQuestLog& journal = m_app.GetGame()->m_questLog;
         if (verb == "note") journal.AddUserEntry(CTextString(text.c_str()), -1, int16_t(std::atoi(name.c_str())));
         else journal.MarkEntryDone(int32_t(std::atol(name.c_str())));
+        return true;
+    } else if (verb == "bio" && m_app.GetGame() != nullptr) {
+        CVelGame& game = *m_app.GetGame();
+        const int slot = std::atoi(name.c_str());
+        if (slot < 0 || slot >= 6) return false;
+        if (FindCreatureById(game.m_aPartyIds[slot]) == nullptr) {
+            auto* member = new CGameSprite();
+            CCreatureBaseStats& s = member->m_storedStats;
+            s.m_nSTR = s.m_nDEX = s.m_nCON = s.m_nINT = s.m_nWIS = s.m_nCHR = 10;
+            int32_t id = -1;
+            if (GetObjectIdTable().Add(id, member) != CObjectIdTable::kDone) return false;
+            game.m_aPartyIds[slot] = id;
+            m_app.GetStringTable().GetOverrides().Load();
+        }
+        game.SetCharacterBiography(uint8_t(slot), CTextString(text.c_str()));
+        ReportBiographies(true);
         return true;
     } else if (verb == "describe") {
         Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));

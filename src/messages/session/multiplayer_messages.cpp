@@ -190,6 +190,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"xr", &CMultiplayerMessages::OnRegionTravelRequest},
         {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
         {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
+        {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

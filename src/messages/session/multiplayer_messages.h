@@ -386,6 +386,22 @@ public:
     // Set while a journal packet is applied: the journal then sends nothing, and the host's
     // AddEntryAt ignores the call.
     bool m_bApplyingRemoteJournal = false;
+    // ---- biographies (multiplayer_biography.cpp): the party slot byte, the text's length
+    // (int32) and the text ----
+    static std::vector<uint8_t> WriteBiographyPayload(uint8_t slot, const CTextString& text);
+    // The whole packet (envelope first); false, with a log line naming the code and the byte
+    // offset, when the stated length is not the rest of the packet or the text holds a zero byte.
+    static bool ReadBiographyPacket(std::span<const uint8_t> packet, uint8_t& slot, CTextString& text);
+    // Host: "bC" to all. Client: "bc" to the host. False outside the matching side of a session.
+    bool SendBiography(uint8_t slot, const CTextString& text);
+    bool RequestBiography(uint8_t slot, const CTextString& text);
+    // Client, from the host's slot only: the change applied here as the host's.
+    bool OnBiography(int slot, std::span<const uint8_t> packet);
+    // Host: a player's change applied and announced to all.
+    bool OnBiographyRequest(int slot, std::span<const uint8_t> packet);
+    // Whether a message of the host is being applied: a client's change then is the host's.
+    bool IsApplyingHostMessage() const { return m_bApplyingHostMessage; }
+    bool m_bApplyingHostMessage = false;
     // ---- the world map's travel (multiplayer_world_map.cpp) ----
     // The journey of "ma" and "mQ": area name and entry name each behind a length byte, the link
     // the party stands on, the entry direction, the encounter flag and the travel ticks.

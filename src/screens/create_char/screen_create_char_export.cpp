@@ -6,6 +6,7 @@
 #include "game/vel_game.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_start.h"
+#include "core/types/text_string_list.h"
 #include "resources/catalog/resource_catalog.h"
 #include "ui/script_calls/chargen_script_calls.h"
 #include "ui/menus/menu_stack.h"
@@ -42,7 +43,8 @@ void CScreenCreateChar::OnExportDone() {
 }
 
 void CScreenCreateChar::PrepareExportList() {
-    m_pImportFiles.reset(dimmListResources(kCharacterFileType, nullptr));
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    m_pImportFiles = game != nullptr ? game->GetCharacterResourceList() : std::make_unique<CTextStringList>(10);
     m_nImportSelection = -1;
     std::vector<CTextString> names;
     if (m_pImportFiles != nullptr)

@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr uint32_t kSlotBiographyBase = 0xF0000D;
-constexpr uint32_t kDefaultBiography = 0xF00353;
-constexpr uint32_t kProtagonistBiography = 0xF003B0;
+constexpr uint32_t kSlotBiographyBase = CVelGame::kImportedBiography;
+constexpr uint32_t kDefaultBiography = CVelGame::kDefaultBiography;
+constexpr uint32_t kProtagonistBiography = CVelGame::kProtagonistBiography;
 constexpr uint32_t kImportChoice = 0xF00178;
 
 CStringOverrides* Overrides() {
@@ -152,7 +152,7 @@ int CScreenCreateChar::NextSoundLetter(int letter) {
 void CScreenCreateChar::PrepareVoiceList() {
     m_pSoundSets = std::make_unique<CTextStringList>(10);
     m_pSoundSets->AddTailText("DEFAULT");
-    // The game's own voice sets join here once the game lists them.
+    if (CVelGame* game = Game(); game != nullptr) m_pSoundSets->AddTailList(*game->ListSoundSets());
     std::vector<CTextString> names;
     CTextStringList::Position position = m_pSoundSets->GetHeadPosition();
     if (position != nullptr) m_pSoundSets->GetNext(position);

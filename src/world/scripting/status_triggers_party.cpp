@@ -78,7 +78,7 @@ bool ComparePartyAverageLevel(const CStatusTriggerTerms& terms, ECompare how) {
 bool ComparePartyKills(const CStatusTriggerTerms& terms, ECompare how) {
     const CVelGame* game = PartyRowGame();
     if (game == nullptr) return false;
-    return PartyRowCompareUnsigned(game->GetPartyKillCount(), how, terms.Trigger().m_parameter1);
+    return PartyRowCompareUnsigned(game->GetPartyGameKills(), how, terms.Trigger().m_parameter1);
 }
 
 // ---- items and spells over the party ----

@@ -451,3 +451,129 @@ TEST_F(JournalPacketTest, AClientAsksTheHostAndTakesItsAnnouncementsWithoutAnEch
 }
 
 }  // namespace journal_packets
+
+namespace biography_packets {
+
+using journal_packets::CaptureOf;
+
+// The sample's string tables, so that the two standard biographies have their texts.
+class BiographyPacketTest : public PacketTest {
+protected:
+    void SetUp() override {
+        PacketTest::SetUp();
+        for (const char* file : {"override/ENGINEST.2da", "lang/en_US/dialog.tlk"}) {
+            const std::string bytes = test::ReadFile(test::BinaryPath("/sample/") + file);
+            ASSERT_FALSE(bytes.empty()) << file;
+            Install(file, bytes);
+        }
+    }
+    // A session with a party member in slot 2 whose biography is an older text of its own.
+    CGameSprite* JoinWithMember(bool host) {
+        Join(host);
+        m_app->LoadStrings();
+        Overrides().Load();
+        CGameSprite* member = NewCreature();
+        Game().m_aPartyIds[2] = member->m_id;
+        Reference(*member) = 0xF00011;
+        Overrides().Set(0xF00011, "An older tale.");
+        return member;
+    }
+    CStringOverrides& Overrides() { return m_app->GetStringTable().GetOverrides(); }
+    static uint32_t& Reference(CGameSprite& creature) { return creature.m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry]; }
+    std::string Override(uint32_t reference) {
+        CTextString text;
+        return Overrides().Get(int32_t(reference), text) ? text.c_str() : "<none>";
+    }
+    std::string Standard() {
+        CStringFetchResult fetched;
+        EXPECT_TRUE(m_app->GetStringTable().Fetch(int32_t(CVelGame::kDefaultBiography), fetched));
+        return fetched.m_text.c_str();
+    }
+    std::string Decoded(const char* from) {
+        std::vector<CMessageRecord> records;
+        for (CPlayerMessageQueue& q : Network().m_queues) {
+            for (const CMessageRecord& r : q.m_outgoing) records.push_back(r);
+            q.m_outgoing.clear();
+        }
+        const std::string capture = m_folder.path() + "/biography.cap";
+        std::ofstream(capture, std::ios::binary) << CaptureOf(records);
+        std::string out;
+        const int status = test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") +
+                                                " " + test::Quote(capture) + " --from " + from + " 2>&1",
+                                            out);
+        EXPECT_EQ(status, 0) << out;
+        return out;
+    }
+    static Bytes Packet(char minor, uint8_t slot, const std::string& text) {
+        CByteWriter w;
+        Envelope(w, 'b', minor);
+        w.U8(slot);
+        w.I32(int32_t(text.size()));
+        w.Bytes(text.data(), text.size());
+        return w.Data();
+    }
+    test::TempDir m_folder;
+};
+
+// The host announces and applies: a text of its own under slot 2's reference, the old override
+// gone; the standard text as its reference without an override. A client's request is the host's
+// change for everybody.
+TEST_F(BiographyPacketTest, TheHostAnnouncesEachChangeAndTakesTheStandardTextAsItsReference) {
+    CGameSprite* member = JoinWithMember(true);
+    Game().SetCharacterBiography(2, CTextString("Found on the ford road."));
+    EXPECT_EQ(Reference(*member), 0xF0000Fu);
+    EXPECT_EQ(Override(0xF0000F), "Found on the ford road.");
+    EXPECT_EQ(Override(0xF00011), "<none>") << "the old reference's override is removed";
+
+    const std::string standard = Standard();
+    ASSERT_FALSE(standard.empty());
+    Game().SetCharacterBiography(2, CTextString(standard.c_str()));
+    EXPECT_EQ(Reference(*member), CVelGame::kDefaultBiography);
+    EXPECT_EQ(Override(0xF0000F), "<none>");
+    EXPECT_EQ(Override(CVelGame::kDefaultBiography), "<none>");
+    EXPECT_EQ(Decoded("host"), "DATA 1 2 BIOGRAPHY 2 'Found on the ford road.'\nDATA 1 2 BIOGRAPHY 2 '" + standard + "'\n");
+
+    Receive(2, Packet('c', 2, "Asked by Brisk."));
+    EXPECT_EQ(Override(0xF0000F), "Asked by Brisk.");
+    EXPECT_EQ(Decoded("host"), "DATA 1 2 BIOGRAPHY 2 'Asked by Brisk.'\n");
+    test::LogCapture log;
+    Receive(2, Packet('C', 2, "Told by Brisk."));
+    EXPECT_EQ(Override(0xF0000F), "Asked by Brisk.") << "only the host announces";
+    EXPECT_TRUE(log.Contains("biography packet \"bC\" from slot 1, not the host's, dropped"));
+}
+
+// A client only asks; the change is applied when the host's announcement comes back.
+TEST_F(BiographyPacketTest, AClientsChangeWaitsForTheHostsAnnouncement) {
+    CGameSprite* member = JoinWithMember(false);
+    Game().SetCharacterBiography(2, CTextString("Asked for."));
+    EXPECT_EQ(Reference(*member), 0xF00011u) << "not applied before the host says so";
+    EXPECT_EQ(Override(0xF00011), "An older tale.");
+    EXPECT_EQ(Decoded("client"), "DATA 2 1 BIOGRAPHY_REQUEST 2 'Asked for.'\n");
+
+    Receive(1, Packet('C', 2, "Asked for."));
+    EXPECT_EQ(Reference(*member), 0xF0000Fu);
+    EXPECT_EQ(Override(0xF0000F), "Asked for.");
+    EXPECT_TRUE(Sent().empty()) << "the host's change is not asked for again";
+
+    struct Cut {
+        const char* what;
+        Bytes packet;
+        const char* logged;
+    } cuts[] = {
+        {"no slot", {0xFF, 'b', 'C'}, "\"bC\" dropped at offset 3"},
+        {"a length cut short", {0xFF, 'b', 'C', 2, 5, 0}, "\"bC\" dropped at offset 4"},
+        {"a text longer than the packet", {0xFF, 'b', 'C', 2, 9, 0, 0, 0, 'a', 'b'}, "\"bC\" dropped at offset 8"},
+        {"a byte past the text", {0xFF, 'b', 'C', 2, 1, 0, 0, 0, 'a', 'b'}, "\"bC\" dropped at offset 8"},
+        {"a negative length", {0xFF, 'b', 'C', 2, 0xFF, 0xFF, 0xFF, 0xFF}, "\"bC\" dropped at offset 8"},
+        {"a zero byte in the text", {0xFF, 'b', 'C', 2, 2, 0, 0, 0, 'a', 0}, "\"bC\" dropped at offset 10"},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        Receive(1, c.packet);
+        EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_EQ(Override(0xF0000F), "Asked for.");
+    }
+}
+
+}  // namespace biography_packets

@@ -22,14 +22,13 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/area_file/maze_layout.h"
 #include "writers/sample_area.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 CVastelHollin* g_pApp = nullptr;
 
@@ -57,11 +56,7 @@ void SetMaze(CMazeLayout& maze, uint8_t selector) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    // The install folder is the working folder and HOME keeps the user folders: one of this run's own.
-    char home[] = "/tmp/fuzz_area_load_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    const std::string root(home);
+    const std::string root = fuzz::MakeRunFolder("fuzz_area_load");
     if (mkdir((root + "/override").c_str(), 0700) != 0) std::abort();
     const SSampleArea sample = MakeSampleArea();
     Put(root + "/override/SAMPLE.tis", sample.m_tileSet);
@@ -69,14 +64,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Put(root + "/override/SAMPLELM.bmp", sample.m_lightMap);
     Put(root + "/override/SAMPLEHT.bmp", sample.m_heightMap);
     Put(root + "/override/SAMPLESR.bmp", sample.m_searchMap);
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    g_pApp = new CVastelHollin(1, argv);
-    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
-    g_pApp->m_pGame = std::make_unique<CVelGame>();
+    g_pApp = fuzz::MakeApplication();
     return 0;
 }
 

@@ -19,12 +19,11 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "screens/world/screen_world.h"
 #include "world/objects/game_container.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 CVastelHollin* g_pApp = nullptr;
 
@@ -40,18 +39,8 @@ void MapCreature(CVelGame& game, int32_t owner, int32_t remoteId) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    // The application keeps its user folders under HOME: a folder of this run's own.
-    char home[] = "/tmp/fuzz_messages_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    g_pApp = new CVastelHollin(1, argv);
-    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
-    g_pApp->m_pGame = std::make_unique<CVelGame>();
+    fuzz::MakeRunFolder("fuzz_messages");
+    g_pApp = fuzz::MakeApplication();
 
     CMultiplayerNetwork& network = g_pApp->GetNetwork();
     network.m_bSessionActive = 1;

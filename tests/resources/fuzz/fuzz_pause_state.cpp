@@ -22,11 +22,10 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "screens/world/screen_world.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 CVastelHollin* g_pApp = nullptr;
 uint32_t g_nClock = 0;
@@ -35,17 +34,8 @@ uint32_t FuzzClock() { return g_nClock; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    char home[] = "/tmp/fuzz_pause_state_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    g_pApp = new CVastelHollin(1, argv);
-    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
-    g_pApp->m_pGame = std::make_unique<CVelGame>();
+    fuzz::MakeRunFolder("fuzz_pause_state");
+    g_pApp = fuzz::MakeApplication();
     g_nEngineMode = 0;
     CScreenWorld::s_pfnPauseClock = &FuzzClock;
 

@@ -21,12 +21,11 @@
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "screens/panels/screen_map.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 CVastelHollin* g_pApp = nullptr;
 
@@ -48,19 +47,10 @@ void OpenSession(bool host) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    char home[] = "/tmp/fuzz_world_map_packets_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    g_pApp = new CVastelHollin(1, argv);
-    g_pApp->m_pEngineWorld = std::make_unique<CScreenWorld>();
+    fuzz::MakeRunFolder("fuzz_world_map_packets");
+    g_pApp = fuzz::MakeApplication();
     g_pApp->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     g_pApp->m_pEngineMap = std::make_unique<CScreenMap>();
-    g_pApp->m_pGame = std::make_unique<CVelGame>();
     g_nEngineMode = 0;
     g_pApp->GetGame()->m_bGameInProgress = 1;
     return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/types/byte_writer.h"
+#include "game/character_file.h"
 #include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fuzz_seeds archive_index|archive|save_set|acm|movie|item|spell|store|font|session|"
                              "animation_description|character_description|id_table|compiled_script|script_compiler|menu|text_table|ini_text|string_list|string_table|"
                              "override_strings|variable_records|sound|creature|game_file|area|area_load|effect_bodies|effect_factory|messages|"
-                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects|world_map|visual_effect FOLDER\n");
+                             "projectile|dialogue|save_options|tile_map|effect_file|world_objects|world_map|visual_effect|"
+                             "character_import FOLDER\n");
         return 2;
     }
     const std::string target = argv[1], folder = argv[2];
@@ -815,6 +817,27 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "cell.vvc", vvc.Data()) &&
              Put(folder, "cut.vvc", std::vector<uint8_t>(vvc.Data().begin(), vvc.Data().begin() + 0x98)) &&
              Put(folder, "two.vef", CVEFFile::Write({a}, {b}));
+    } else if (target == "character_import") {
+        // A selector byte, then the data: a whole character file with quick buttons and one byte
+        // too many, into slot 3; a previous game with a party, others and variables, and one cut
+        // inside its party table.
+        SCreatureFile creature;
+        creature.HitPoints(9, 12);
+        CCharacterFile header;
+        header.SetName("Seed of a character");
+        header.m_aWeaponSlots[0] = 10;
+        header.m_aSpells[1] = CResourceName("SPWI112");
+        std::vector<uint8_t> file{6};
+        const std::vector<uint8_t> chr = header.Write(WriteCreatureFileImage(creature));
+        file.insert(file.end(), chr.begin(), chr.end());
+        std::vector<uint8_t> longer = file;
+        longer.push_back(0);
+        std::vector<uint8_t> game{1};
+        const std::vector<uint8_t> gam = WriteGameFile(MakeFixtureGameFile(5, 3, 2));
+        game.insert(game.end(), gam.begin(), gam.end());
+        const std::vector<uint8_t> cut(game.begin(), game.begin() + 400);
+        ok = ok && Put(folder, "character", file) && Put(folder, "longer", longer) && Put(folder, "game", game) &&
+             Put(folder, "cut", cut);
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

@@ -141,7 +141,7 @@ TEST_F(PartyTriggerTest, CountsAndSumsOverTheCharacterList) {
     Game().m_nPartyGold = -1;
     s->m_partyStatistics.m_nGameKills = 0x7FFFFFFF;
     oneCell->m_partyStatistics.m_nGameKills = 1;
-    EXPECT_EQ(Game().GetPartyKillCount(), 0x80000000u);
+    EXPECT_EQ(Game().GetPartyGameKills(), 0x80000000u);
     ExpectCases({
         {"0x406A the size counts the lost member", PartyAsked(0x406A, 4), true},
         {"0x406B size above 3", PartyAsked(0x406B, 3), true},
