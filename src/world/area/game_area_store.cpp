@@ -185,6 +185,7 @@ void CGameArea::Marshal(std::vector<uint8_t>& image, bool progress) {
         file->m_header.m_block[kAreaTypeField] = uint8_t(type & 0xFF);
         file->m_header.m_block[kAreaTypeField + 1] = uint8_t(type >> 8);
     }
+    if (progress) ReportProgress(kStoreProgressPart, false);
 
     // 6: the blocks and sections the area keeps apart from its objects.
     {
@@ -213,11 +214,15 @@ void CGameArea::Marshal(std::vector<uint8_t>& image, bool progress) {
     if (auto* runner = dynamic_cast<CScriptRunner*>(FindObjectById(m_iAreaScript)))
         if (const CCompiledScript* script = runner->m_scripts[CGameScriptedObject::kScriptPositions - 1].get())
             file->m_header.m_areaScript = script->m_resourceName;
+    if (progress) ReportProgress(kStoreProgressPart, false);
 
     // A count the file cannot hold builds no image rather than a cut one.
     uint64_t size = 0;
     std::string error;
-    if (!ComputeAreaFileSize(*file, size, &error) || !WriteAreaFile(*file, image, &error)) {
+    bool built = ComputeAreaFileSize(*file, size, &error);
+    if (progress) ReportProgress(kStoreProgressPart, false);
+    built = built && WriteAreaFile(*file, image, &error);
+    if (!built) {
         EngineLog("area %s not stored: %s", std::string(m_resName.View()).c_str(), error.c_str());
         image.clear();
     }
