@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -140,27 +141,42 @@ void CGameArea::Marshal(std::vector<uint8_t>& image, bool progress) {
         game->m_transferWaiting.ClearTransferFlags();
         game->m_transferDelayed.ClearTransferFlags();
     };
-    // 2: a session's client stores nothing; the host keeps the areas.
+    // 2: a session's client stores nothing; the host keeps the areas. Nor does an area that was
+    // never built from a file: an image without its tile map could not be loaded again.
     image.clear();
     if (progress) ReportProgress(0, true);
-    if (IsSessionClient()) {
-        ReportProgress(kStoreProgressTotal, false);
+    const bool client = IsSessionClient();
+    if (client || !m_bLoaded || m_header[0] == 0) {
+        if (client) ReportProgress(kStoreProgressTotal, false);
         clearTransfers();
         return;
     }
 
-    // 3: objects queued for a layer belong to the area as much as the listed ones.
-    UpdateObjectLists();
+    // 3: the lists as they stand (a store may come from inside the area's own update, so the
+    // queued layer changes are not applied here): a layer's queued objects count with it, an
+    // object that has left the area while its node waits for removal does not, and none twice.
     auto file = std::make_unique<CAreaFile>();
-    const CPointerList* lists[] = {&m_lLayer[2], &m_lLayer[3], &m_lLayer[0], &m_lTransferLeaving, &m_lLayer[1]};
+    const struct {
+        const CPointerList* m_pList;
+        const CPointerList* m_pQueued;
+    } lists[] = {{&m_lLayer[2], &m_lPendingAdd[2]}, {&m_lLayer[3], &m_lPendingAdd[3]}, {&m_lLayer[0], &m_lPendingAdd[0]},
+                 {&m_lTransferLeaving, nullptr},        {&m_lLayer[1], &m_lPendingAdd[1]}};
+    std::unordered_set<int32_t> written;
     for (size_t n = 0; n < std::size(lists); ++n) {
-        const CPointerList& list = *lists[n];
-        const int32_t share = 4 * kStoreProgressPart / std::max(list.GetCount(), 1);
-        if (progress && list.IsEmpty()) ReportProgress(4 * kStoreProgressPart, false);
-        for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;) {
-            CGameEntity* object = FindObjectById(LayerId(list.GetNext(p)));
-            if (object != nullptr && Writes(object->GetObjectType(), EStoreList(n), *object)) Gather(*object, *file);
-            if (progress) ReportProgress(share, false);
+        const bool leaving = lists[n].m_pQueued == nullptr;
+        const int count = lists[n].m_pList->GetCount() + (leaving ? 0 : lists[n].m_pQueued->GetCount());
+        const int32_t share = 4 * kStoreProgressPart / std::max(count, 1);
+        if (progress && count == 0) ReportProgress(4 * kStoreProgressPart, false);
+        for (const CPointerList* list : {lists[n].m_pList, lists[n].m_pQueued}) {
+            if (list == nullptr) continue;
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                const int32_t id = LayerId(list->GetNext(p));
+                CGameEntity* object = FindObjectById(id);
+                if (object != nullptr && (leaving || object->m_pArea == this) &&
+                    Writes(object->GetObjectType(), EStoreList(n), *object) && written.insert(id).second)
+                    Gather(*object, *file);
+                if (progress) ReportProgress(share, false);
+            }
         }
     }
 

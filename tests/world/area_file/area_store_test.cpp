@@ -253,12 +253,21 @@ TEST_F(AreaStoreTest, GlobalCreaturesAreWrittenOnlyFromTheUpperLayersAndAMissing
     ASSERT_TRUE(member->AddToArea(hall, CPosition{500, 500}, 0, 2));
     hall->Marshal(image, false);
     EXPECT_EQ(Decoded(image).m_actors.size(), 2u);
+    // Written while still queued for its layer; the store leaves the queues to the area's update,
+    // which may be the one it is called from.
+    EXPECT_EQ(hall->m_lPendingAdd[2].GetCount(), 1);
 
-    // An area whose resource is not registered stores nothing.
-    CGameArea* stray = NewArea(5, "NOSUCH");
-    stray->m_pGame = &Game();
-    EXPECT_EQ(stray->StoreAsResource(), 0);
+    // An area whose resource is not registered stores nothing, nor does one never built from a
+    // file (its image could not be loaded again).
+    const std::vector<uint8_t> before = Stored();
+    hall->m_resName = CResourceName("NOSUCH");
+    EXPECT_EQ(hall->StoreAsResource(), 0);
     EXPECT_EQ(Resource("NOSUCH"), nullptr);
+    CGameArea* stray = NewArea(5, "STORE");
+    stray->m_pGame = &Game();
+    stray->m_bLoaded = 1;
+    EXPECT_EQ(stray->StoreAsResource(), 0);
+    EXPECT_EQ(Stored(), before);
 }
 
 TEST_F(AreaStoreTest, CountsTheFileCannotHoldBuildNoImageAndLeaveTheStoredOneAsItWas) {
