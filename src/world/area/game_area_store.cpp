@@ -129,27 +129,22 @@ void CGameArea::ReportProgress(int32_t units, bool reset) {
 
 void CGameArea::Marshal(std::vector<uint8_t>& image, bool progress) {
     CVelGame* game = m_pGame;
-    // 1: the master area carries the creatures still waiting to enter an area.
+    image.clear();
     m_lTransferLeaving.RemoveAll();
+    if (progress) ReportProgress(0, true);
+    // 2 (before the moves of 1 are given, which only an image carries): a session's client stores
+    // nothing, the host keeps the areas; nor does an area never built from a file, whose image
+    // would name no tile map and could not be loaded again.
+    if (IsSessionClient()) {
+        ReportProgress(kStoreProgressTotal, false);
+        return;
+    }
+    if (!m_bLoaded || m_header[0] == 0) return;
+    // 1: the master area carries the creatures still waiting to enter an area.
     const bool master = game != nullptr && m_resName.IsSet() && game->m_masterArea == m_resName;
     if (master) {
         game->m_transferWaiting.FlushToEffects(*this);
         game->m_transferDelayed.FlushToEffects(*this);
-    }
-    const auto clearTransfers = [&] {
-        if (!master) return;
-        game->m_transferWaiting.ClearTransferFlags();
-        game->m_transferDelayed.ClearTransferFlags();
-    };
-    // 2: a session's client stores nothing; the host keeps the areas. Nor does an area that was
-    // never built from a file: an image without its tile map could not be loaded again.
-    image.clear();
-    if (progress) ReportProgress(0, true);
-    const bool client = IsSessionClient();
-    if (client || !m_bLoaded || m_header[0] == 0) {
-        if (client) ReportProgress(kStoreProgressTotal, false);
-        clearTransfers();
-        return;
     }
 
     // 3: the lists as they stand (a store may come from inside the area's own update, so the
@@ -244,7 +239,10 @@ void CGameArea::Marshal(std::vector<uint8_t>& image, bool progress) {
     }
     if (progress) ReportProgress(kStoreProgressPart, false);
     // 7
-    clearTransfers();
+    if (master) {
+        game->m_transferWaiting.ClearTransferFlags();
+        game->m_transferDelayed.ClearTransferFlags();
+    }
 }
 
 int CGameArea::StoreAsResource() {

@@ -50,6 +50,7 @@
 #include "rules/item_instance.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
+#include "world/area/area_transfer_queue.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -944,9 +945,19 @@ TEST_F(TwoMachinesTest, AStoringHostTellsItsProgressAtMostOnceASecondAndAClientS
     CGameArea away;
     away.m_resName = CResourceName("HALLB");
     away.m_pGame = &m_client.Game();
+    away.m_bLoaded = 1;
+    // As its master area it gives the waiting creatures no moves either: no image carries them.
+    m_client.Game().m_masterArea = away.m_resName;
+    CGameSprite* waiting = NewCreature();
+    auto* entry = new CAreaTransferEntry;
+    entry->m_nCreatureId = waiting->m_id;
+    entry->m_area = CResourceName("HALLA");
+    m_client.Game().m_transferWaiting.Add(entry);
     m_pClientApp->m_waitState.m_nProgressDone = 0;
     EXPECT_EQ(away.StoreAsResource(), 0);
     EXPECT_EQ(m_pClientApp->m_waitState.m_nProgressDone, CGameArea::kStoreProgressTotal);
+    EXPECT_EQ(waiting->m_timedEffects.GetCount(), 0u);
+    EXPECT_EQ(away.m_lTransferLeaving.GetCount(), 0);
     ASSERT_EQ(stored->m_nSize, int(sizeof kept));
     EXPECT_EQ(std::string(stored->m_pData, stored->m_pData + stored->m_nSize - 1), "kept bytes");
     m_host.MakeCurrent();
