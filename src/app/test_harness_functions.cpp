@@ -1608,6 +1608,47 @@ const luaL_Reg kContingencyHarnessFunctions[] = {
     {"cucumber_wizard_slots", HarnessWizardSlots},
 };
 
+// cucumber_container(name [, take]): the items of the visible area's named container as name,
+// count pairs; with take set its first item goes to the first party member's pack first.
+int HarnessContainer(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const bool take = lua_toboolean(L, 2) != 0;
+    CGameArea* area = VisibleArea();
+    CVelGame* game = Game();
+    auto* container = static_cast<CGameContainer*>(NamedObject(area, name, ObjectKind::kContainer));
+    if (container == nullptr || game == nullptr) return 0;
+    CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(0));
+    if (take && member != nullptr && !container->m_items.empty()) {
+        member->GiveItemInstance(container->m_items.front().release());
+        container->m_items.erase(container->m_items.begin());
+    }
+    int pushed = 0;
+    luaL_checkstack(L, 2 * int(container->m_items.size()), "cucumber_container");
+    for (const std::unique_ptr<CItemInstance>& item : container->m_items)
+        if (item != nullptr) {
+            lua_pushstring(L, item->GetResRef().GetText().c_str());
+            lua_pushinteger(L, item->GetUsageCount(0));
+            pushed += 2;
+        }
+    return pushed;
+}
+
+// cucumber_open_door(name): the visible area's named door opens as a player's opening does;
+// whether it stands open then.
+int HarnessOpenDoor(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    auto* door = static_cast<CGameDoor*>(NamedObject(VisibleArea(), name, ObjectKind::kDoor));
+    if (door == nullptr) return 0;
+    if (!door->IsOpen()) door->SetOpen(CObjectSpecifier(), false);
+    lua_pushboolean(L, door->IsOpen() ? 1 : 0);
+    return 1;
+}
+
+const luaL_Reg kStoreHarnessFunctions[] = {
+    {"cucumber_container", HarnessContainer},
+    {"cucumber_open_door", HarnessOpenDoor},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1638,4 +1679,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kJournalHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kStoreHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -300,7 +300,6 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
         m_bRunningSpawnEvents = 0;
     }
     BringBackPersistentCreatures(*area);
-    m_transferWaiting.OnAreaLoaded(*area);
     PlacePendingGroundPiles(*area);
     if (m_nZoomValue != 0) ApplyStoredZoom(*area, false);
 

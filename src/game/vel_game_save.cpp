@@ -149,6 +149,9 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
                 dimmSetResourceData(resource, options.data(), int(options.size() + 1), true, true);
         }
         written = dimmWriteSaveSet((staging + "/VASTEL.SAV").c_str());
+        // The stored images carry the waiting moves as effects; the queues keep serving them here.
+        m_transferWaiting.ClearTransferFlags();
+        m_transferDelayed.ClearTransferFlags();
     }
     if (written) {
         const std::string real = dimmResolvePath(folder.c_str());

@@ -9,13 +9,14 @@
 
 class CGameArea;
 
-// A creature on its way into an area: where it enters, facing which way, where it stood when it
-// was queued, and after how many frames (0 in the queue that waits for the area to load).
+// A creature on its way into an area: where it enters, facing which way (0-15), the second point
+// of the move (where it stood when it was queued; the move effect's target point), and after how
+// many frames (0 in the queue that waits for the area to load).
 struct CAreaTransferEntry : CObjectBase {
     int32_t m_nCreatureId = -1;
     CResourceName m_area;
     CPosition m_destination{};
-    CPosition m_from{-1, -1};
+    CPosition m_from{};
     uint8_t m_nFacing = 0;
     int32_t m_nDelay = 0;
 };
@@ -24,6 +25,11 @@ struct CAreaTransferEntry : CObjectBase {
 // area finishes loading, and the delay queue, counted down each frame.
 class CAreaTransferQueue {
 public:
+    // The creature's stored flag while a move effect stands for its entry in a stored image.
+    static constexpr uint32_t kTransferFlag = 0x4000;
+    // The move-to-area effect an entry becomes when its creature is written with an area.
+    static constexpr uint16_t kMoveToAreaOpcode = 186;
+
     CAreaTransferQueue() = default;
     ~CAreaTransferQueue();
     CAreaTransferQueue(const CAreaTransferQueue&) = delete;
@@ -31,11 +37,18 @@ public:
 
     // Takes ownership; earlier entries of the same creature are dropped first.
     void Add(CAreaTransferEntry* entry);
-    // The delay queue's frame: each delay counts down, and an entry below 1 enters its area when
-    // that is loaded, else moves to the load queue.
+    // The delay queue's frame: each delay above 0 counts down, and an entry at 0 enters its area
+    // with its facing when that is loaded, else moves to the load queue.
     void Update();
-    // The load queue's service once the area has loaded: its entries enter it.
-    void OnAreaLoaded(CGameArea& area);
+    // The entries naming the area (all 8 bytes) enter it; an entry whose creature cannot be
+    // found stays queued, and the entries behind it are still served.
+    void DeliverToArea(CGameArea& area);
+    // Every entry whose creature exists becomes a move-to-area effect on that creature, which is
+    // flagged and listed as leaving the area so the area writes it out with the effect pending.
+    // The queue itself is unchanged.
+    void FlushToEffects(CGameArea& area);
+    // Clears the transfer flag of every queued creature that exists.
+    void ClearTransferFlags();
     int GetCount() const { return m_entries.GetCount(); }
 
     CPointerList m_entries;  // CAreaTransferEntry, owned

@@ -303,8 +303,23 @@ public:
     // kind number, in decimal, is a cell of the named text table (empty: the rule book's
     // "ClearAir"; a missing table removes nothing). Answers how many were removed.
     int ClearAir(const CResourceName& table);
-    // The area's state into the save set; 0 when no image was built.
+    // The area's state into the save set: the image into the registered area resource of its
+    // name (a copy, stamped with the save set); 0, with the resource as it was, when no image was
+    // built or no such resource is registered.
     int StoreAsResource();
+    // The area's state as an area file image; empty when none is built (a session's client, or
+    // a count the file cannot hold, which is logged). With progress the load and save display
+    // counts the work. A master area turns the waiting transfers into pending move effects
+    // first, so the creatures concerned are written with it.
+    void Marshal(std::vector<uint8_t>& image, bool progress);
+    // The load and save display's counter: units added, the other players told at most once a
+    // second, the display redrawn at most every quarter second; reset makes the next call do both.
+    void ReportProgress(int32_t units, bool reset);
+    // The units of a whole image: 25 parts of 120,000.
+    static constexpr int32_t kStoreProgressTotal = 3000000;
+    static constexpr int32_t kStoreProgressPart = kStoreProgressTotal / 25;
+    uint32_t m_nProgressReportTime = 0;
+    uint32_t m_nProgressRedrawTime = 0;
     // Set once the area was stored into the save set by a transfer, with the game time of it.
     uint8_t m_bStoredAsResource = 0;
     uint32_t m_nStoredTime = 0;

@@ -107,9 +107,6 @@ int CGameArea::LockDoorsForUnload() {
     return visited;
 }
 
-// The area image is written by the area writer, which areas do not have yet: nothing is stored.
-int CGameArea::StoreAsResource() { return 0; }
-
 // ---- timed viewers ----
 
 void CGameArea::AddTimedViewer(CGameSprite& creature, int32_t x, int32_t y, int32_t duration) {

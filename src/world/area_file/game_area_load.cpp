@@ -337,8 +337,9 @@ bool CGameArea::LoadFromResource(std::span<const uint8_t> data, std::string_view
     m_bFirstEntryHandled = 0;
     m_nCharactersPresent = kNotCounted;
 
-    // 28-29: the master area's weather and the creatures waiting in the transfer queue follow
-    // with their own parts.
+    // 28: the master area's weather follows with its own part.
+    // 29: the creatures waiting for this area enter it.
+    if (game != nullptr) game->m_transferWaiting.DeliverToArea(*this);
 
     // 30: the map notes the file holds, in its order.
     m_notes.m_areaName = CResourceName(name);

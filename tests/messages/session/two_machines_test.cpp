@@ -50,6 +50,8 @@
 #include "rules/item_instance.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
+#include "world/area/area_transfer_queue.h"
+#include "world/area/game_area.h"
 
 namespace {
 
@@ -71,8 +73,12 @@ public:
     void OnVersionCheck(int slot, std::span<const uint8_t> p) override { Add("version", slot, p); }
     void OnCharacterData(int slot, std::span<const uint8_t> p) override { Add("character", slot, p); }
     void OnPacket(int slot, std::span<const uint8_t> p) override { Add("packet", slot, p); }
+    // Milliseconds as the test sets them, once it sets them.
+    uint32_t GetWaitTime() override { return m_bClockSet ? m_nNow : CMultiplayerMessages::GetWaitTime(); }
 
     std::vector<Entry> m_entries;
+    bool m_bClockSet = false;
+    uint32_t m_nNow = 0;
 
 private:
     void Add(const char* receiver, int slot, std::span<const uint8_t> p) {
@@ -906,3 +912,55 @@ TEST_F(TwoMachinesTest, ScriptSavesRunOnTheHostAloneAndTheJournalStaysOnTheMachi
     m_host.MakeCurrent();
     m_host.Router().DeleteQueuedMessages();
 }
+
+namespace {
+
+TEST_F(TwoMachinesTest, AStoringHostTellsItsProgressAtMostOnceASecondAndAClientStoresNothing) {
+    m_host.MakeCurrent();
+    CGameArea* hall = NewArea(0, "HALLA");
+    CRecordingMessages& clock = *m_host.m_pMessages;
+    clock.m_bClockSet = true;
+    // The reset reports at once; then a report once 1,000 ms have passed since the last.
+    const struct {
+        uint32_t ms;
+        bool reset;
+    } calls[] = {{0, true}, {400, false}, {999, false}, {1000, false}, {1500, false}, {2100, false}, {2200, false}};
+    m_app->m_waitState.m_nProgressDone = 0;
+    for (const auto& call : calls) {
+        clock.m_nNow = 50000 + call.ms;
+        hall->ReportProgress(1000, call.reset);
+    }
+    EXPECT_EQ(m_app->m_waitState.m_nProgressDone, 7000);
+    Carry();
+    Process(m_client);
+    int seen = 0;
+    for (const auto& [receiver, slot, code] : m_client.m_pMessages->m_entries) seen += receiver == "packet" && code == "BS";
+    EXPECT_EQ(seen, 3);
+
+    // The client builds no image: the stored area stays as it was, the whole store counted at once.
+    m_client.MakeCurrent();
+    CResource* stored = dimmFindResource(CResourceName("HALLB"), 1010, true);
+    char kept[] = "kept bytes";
+    dimmSetResourceData(stored, kept, int(sizeof kept), true, true);
+    CGameArea away;
+    away.m_resName = CResourceName("HALLB");
+    away.m_pGame = &m_client.Game();
+    away.m_bLoaded = 1;
+    // As its master area it gives the waiting creatures no moves either: no image carries them.
+    m_client.Game().m_masterArea = away.m_resName;
+    CGameSprite* waiting = NewCreature();
+    auto* entry = new CAreaTransferEntry;
+    entry->m_nCreatureId = waiting->m_id;
+    entry->m_area = CResourceName("HALLA");
+    m_client.Game().m_transferWaiting.Add(entry);
+    m_pClientApp->m_waitState.m_nProgressDone = 0;
+    EXPECT_EQ(away.StoreAsResource(), 0);
+    EXPECT_EQ(m_pClientApp->m_waitState.m_nProgressDone, CGameArea::kStoreProgressTotal);
+    EXPECT_EQ(waiting->m_timedEffects.GetCount(), 0u);
+    EXPECT_EQ(away.m_lTransferLeaving.GetCount(), 0);
+    ASSERT_EQ(stored->m_nSize, int(sizeof kept));
+    EXPECT_EQ(std::string(stored->m_pData, stored->m_pData + stored->m_nSize - 1), "kept bytes");
+    m_host.MakeCurrent();
+}
+
+}  // namespace

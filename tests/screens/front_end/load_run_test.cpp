@@ -1,7 +1,8 @@
 // The real executable in a copy of the sample installation, headless, with two saved games in its
 // home: the start menu's load button opens the load menu, whose List shows both saves as rows with
 // their play time, newest first; the arrow keys walk to the second row and Return loads it, into
-// the world with that save's area, party and gold.
+// the world with that save's area, party and gold. There the member opens the south door and the
+// strongbox is emptied; saved and loaded again, the door stands open and the strongbox is empty.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -106,6 +107,43 @@ function stages.loaded()
     local count, gold = cucumber_party()
     print('LOAD: world ' .. cucumber_area() .. ', ' .. count .. ' member at ' .. tostring(x) .. ' ' .. tostring(y) ..
           ' in ' .. tostring(area) .. ', gold ' .. gold)
+    return 'door'
+end
+-- The south door opened and the strongbox emptied (the member of this save does not walk to them);
+-- saved and loaded again, the hall is as it was left.
+local function contents(...)
+    local out, list = {}, { ... }
+    for i = 1, #list, 2 do out[#out + 1] = list[i] .. 'x' .. list[i + 1] end
+    return #out > 0 and table.concat(out, ' ') or 'nothing'
+end
+local function doorOpen() return cucumber_door('SampleSouthDoor') % 2 end
+local function saveNamed(title)
+    saveScreen:RefreshGameSlots()
+    for _, save in ipairs((gameSaves or {}).files or {}) do
+        if save.slotName == title then return save end
+    end
+end
+function stages.door()
+    wait = wait + 1
+    if wait < 10 then return end
+    wait = 0
+    print('LOAD: strongbox held ' .. contents(cucumber_container('SampleStrongbox')) .. ', door open ' .. doorOpen())
+    cucumber_open_door('SampleSouthDoor')
+    while cucumber_container('SampleStrongbox') ~= nil do cucumber_container('SampleStrongbox', true) end
+    print('LOAD: door open ' .. doorOpen() .. ', strongbox left with ' .. contents(cucumber_container('SampleStrongbox')))
+    saveScreen:RefreshGameSlots()
+    saveScreen:SaveGame(#((gameSaves or {}).files or {}), 'Left Hall')
+    local save = saveNamed('Left Hall')
+    if save == nil then return finish('gave up: no save') end
+    loadScreen:LoadGame(save.fileName)
+    return 'back'
+end
+function stages.back()
+    if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
+    wait = wait + 1
+    if wait < 3 then return end
+    print('LOAD: back in ' .. cucumber_area() .. ': door open ' .. doorOpen() .. ', strongbox ' ..
+          contents(cucumber_container('SampleStrongbox')))
     finish('done')
 end
 )lua";
@@ -129,6 +167,10 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     // The first Down enters the List on its first row, the second moves to the next; Return loads
     // the meadow's save.
     EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
+    // What the player changed comes back with the saved game.
+    EXPECT_NE(out.find("LPRINT: LOAD: strongbox held EDGE01x1 TONIC01x1, door open 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: door open 1, strongbox left with nothing\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: back in SAMPLE: door open 1, strongbox nothing\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 
