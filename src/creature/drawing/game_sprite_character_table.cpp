@@ -255,10 +255,6 @@ bool CGameSprite::HasEquippedEffect(int32_t opcode, int32_t parameter2) const {
     return false;
 }
 
-int32_t CGameSprite::GetStatNameStrRef(int32_t) const { return -1; }
-
-std::string CGameSprite::BuildStatisticsText(int) const { return std::string(); }
-
 int32_t CGameSprite::GetTHAC0() const { return GetActiveStats().GetStat(7); }
 
 void CGameSprite::GetWeaponDamageRange(bool offHand, int32_t& minimum, int32_t& maximum) const {
@@ -481,22 +477,24 @@ void CGameSprite::BuildCharacterTable() {
     PushAttributeEntry(L, "wis", 0xF004DC, stats.GetStat(39), stored.m_nWIS, 0, 0);
     PushAttributeEntry(L, "cha", 0xF0038B, stats.GetStat(42), stored.m_nCHR, 0, 0);
     Close(L);
+    CTextString armourText, hitPointText, toHitText, damageText;
+    BuildStatisticsText(armourText, hitPointText, toHitText, damageText);
     Open(L, "AC");
     Number(L, "current", stats.GetStat(2));
     Number(L, "crushing", stats.GetStat(3));
     Number(L, "missile", stats.GetStat(4));
     Number(L, "piercing", stats.GetStat(5));
     Number(L, "slashing", stats.GetStat(6));
-    Text(L, "details", Trim(BuildStatisticsText(0)));
+    Text(L, "details", Trim(armourText.c_str()));
     Close(L);
     Open(L, "HP");
     Number(L, "current", GetStoredHitPoints());
     Number(L, "max", stats.GetStat(CCreatureStats::kStatMaxHitPoints));
-    Text(L, "details", Trim(BuildStatisticsText(1)));
+    Text(L, "details", Trim(hitPointText.c_str()));
     Close(L);
     // 4
-    const auto split = [&](int kind) {
-        const std::string text = BuildStatisticsText(kind);
+    const auto split = [&](const CTextString& built) {
+        const std::string text = built.c_str();
         const size_t blank = text.find("\n\n");
         if (blank == std::string::npos) {
             Text(L, "details", text);
@@ -508,7 +506,7 @@ void CGameSprite::BuildCharacterTable() {
     Open(L, "THAC0");
     Number(L, "current", GetTHAC0());
     if (offHand) Number(L, "offhand", stats.GetStat(7) - active.GetStat(151) - stats.GetStat(85));
-    split(2);
+    split(toHitText);
     Close(L);
     Open(L, "damage");
     int32_t low = 0, high = 0;
@@ -520,7 +518,7 @@ void CGameSprite::BuildCharacterTable() {
         Number(L, "minOffhand", low);
         Number(L, "maxOffhand", high);
     }
-    split(3);
+    split(damageText);
     Close(L);
     Text(L, "name", int32_t(stored.m_nNameStrRef) == -1 ? GetName().c_str() : Fetch(int32_t(stored.m_nNameStrRef)));
     CTextString title;
@@ -829,7 +827,7 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     bool any = false;
     for (int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 73, 74})
         if (s.GetStat(id) != 0) {
-            resistances += Fetch(GetStatNameStrRef(id)) + ": " + number(s.GetStat(id)) + "\n";
+            resistances += Fetch(GetStatDescriptionRef(id)) + ": " + number(s.GetStat(id)) + "\n";
             any = true;
         }
     if (!any) resistances += Fetch(0xF00486);
