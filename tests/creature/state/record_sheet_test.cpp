@@ -290,23 +290,25 @@ TEST_F(RecordSheetTest, ClassLevelTablesOfSingleMultiAndDualClassesReadBackFromT
         uint32_t flags, xp;
         uint8_t level1, level2;
         const char* text;
+        const char* description;
         // Lua expressions and their values.
         std::vector<std::pair<const char*, const char*>> reads;
     };
     const Case cases[] = {
-        {"single fighter", 2, 0, 2500, 2, 0, "Fighter 2 2500/4000\n ",
+        {"single fighter", 2, 0, 2500, 2, 0, "Fighter 2 2500/4000\n ", "Fighters",
          {{"c.first.details", "Fighter 2 2500/4000"}, {"c.first.xp", "2500"}, {"c.first.nextLvlXp", "4000"},
           {"c.first.active", "nil"}, {"c.second", "nil"}, {"c.level.current", "2"}, {"c.level.xp", "2500"},
           {"c.level.nextLvlXp", "4000"}}},
         // Fighter/mage: half the experience each; the fighter is further on (level 3), the mage
         // nearer its next level (2500 of 5000 against 2500 of 4000 is 1500 away, the mage 2500).
-        {"multi-class", 7, 0, 5000, 3, 2, "Classes\n \nFighter 3 2500/8000\n \nMage 2 2500/5000\n ",
+        {"multi-class", 7, 0, 5000, 3, 2, "Classes\n \nFighter 3 2500/8000\n \nMage 2 2500/5000\n ", "",
          {{"c.first.details", "Fighter 3 2500/8000"}, {"c.second.details", "Mage 2 2500/5000"},
           {"c.second.active", "true"}, {"c.second.xp", "2500"}, {"c.level.current", "3"}, {"c.level.xp", "2500"},
           {"c.level.nextLvlXp", "5000"}, {"c.third", "nil"}}},
         // A fighter turned mage (flag 0x08): "first" the former fighter, "second" the mage and
         // not active; the level is the fighter's.
         {"dual-class", 7, 0x08, 2600, 3, 2, "Dual\n \nWaiting Fighter 3\n \nMage 2 2600/5000\n \n",
+         "Fighters\n\nMagic users",
          {{"c.first.details", "Waiting Fighter 3"}, {"c.second.details", "Mage 2 2600/5000"},
           {"c.second.active", "false"}, {"c.first.xp", "4000"}, {"c.level.current", "3"},
           {"c.level.nextLvlXp", "8000"}}},
@@ -324,9 +326,14 @@ TEST_F(RecordSheetTest, ClassLevelTablesOfSingleMultiAndDualClassesReadBackFromT
         m_creature->BuildClassLevelTable(out);
         lua_pop(L, 1);
         EXPECT_EQ(std::string(out.c_str()), c.text) << c.what;
+        EXPECT_EQ(std::string(m_creature->GetClassDescriptionText().c_str()), c.description) << c.what;
         luaL_dostring(L, "c = sheet.classlevel");
         for (const auto& [expression, value] : c.reads) EXPECT_EQ(Eval(expression), value) << c.what << ": " << expression;
     }
+    // Once the mage (the second level) has caught up, the description says so.
+    m_creature->m_storedStats.m_nLevel2 = 3;
+    Refresh();
+    EXPECT_EQ(std::string(m_creature->GetClassDescriptionText().c_str()), "Fighters\n\n(Now)\nMagic users");
     // A level drain changes every class's details.
     Make(2, 2, 10, "SWORD", nullptr);
     CEffectBlock drain = Effect(216, 0, 0, 1);
