@@ -649,13 +649,14 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     const auto line = [&](int32_t label, const std::string& value) { out += Fetch(label) + ": " + value + "\n"; };
     const auto number = [](int v) { return Format("%d", v); };
     const auto signedNumber = [](int v) { return Format(v == 0 ? "%d" : "%+d", v); };
+    // The class levels go into the creature's entry, still on top of the stack.
+    CTextString classLevels;
+    BuildClassLevelTable(classLevels);
     Open(L, "proficiencies");
     // 1
     if ((s.m_dwStateFlags & 0x800) != 0) out += Fetch(0xF003AB) + "\n";
     // 2
-    CTextString title;
-    rules.GetClassTitleMixed(who.GetClass(), GetKit(), m_storedStats.m_nFlags, title, this);
-    out += std::string(title.c_str()) + "\n";
+    out += std::string(classLevels.c_str()) + "\n";
     // 3
     out += Fetch(0xF00478) + "\n";
     line(0xF00344, number(s.GetStat(7)));
