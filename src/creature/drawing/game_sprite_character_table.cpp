@@ -169,6 +169,15 @@ void PushAttributeEntry(lua_State* L, const char* name, int32_t strRef, int32_t 
     Close(L);
 }
 
+void PushGlobalTable(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+}
+
 void PushTextEntry(lua_State* L, int index, int32_t strRef, const std::string& text, int32_t helpStrRef) {
     lua_pushinteger(L, index);
     lua_createtable(L, 0, 6);
@@ -455,13 +464,7 @@ void CGameSprite::BuildCharacterTable() {
     const CDuskmantle* mode3 = g_nEngineMode == 3 && g_pVastelHollin != nullptr ? g_pVastelHollin->m_pGameRules.get() : nullptr;
 
     // 2
-    lua_getglobal(L, "characters");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setglobal(L, "characters");
-    }
+    PushGlobalTable(L, "characters");
     lua_pushinteger(L, m_id);
     lua_newtable(L);
     BuildEquipmentTable();

@@ -13,6 +13,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "creature/drawing/character_table_entries.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
 #include "creature/state/record_sheet.h"
@@ -73,6 +74,16 @@ CTextString Number(int value) {
     return text;
 }
 
+// The class code with its components: the new class first, the former second; equal unless
+// dual-classed.
+struct SClassCode {
+    int classId = 0, current = 0, former = 0;
+    explicit SClassCode(const CObjectSpecifier& specifier) : classId(specifier.GetClass()) {
+        specifier.GetClassComponents(current, former);
+    }
+    bool IsDual() const { return former != current; }
+};
+
 // One class of the creature as the class-level table describes it.
 struct SClassLine {
     int classId = 0;
@@ -122,10 +133,8 @@ CTextString& CGameSprite::BuildClassLevelTable(CTextString& out) {
     lua_State* L = g_pScriptState;
     if (rules == nullptr) return out;
     const CCreatureStats& stats = GetActiveStats();
-    const int classId = m_objectSpecifier.GetClass();
-    // The new class comes first, the former second; equal unless dual-classed.
-    int former = 0, current = 0;
-    m_objectSpecifier.GetClassComponents(current, former);
+    const SClassCode code(m_objectSpecifier);
+    const int classId = code.classId, current = code.current, former = code.former;
     const auto lineOf = [&](int c) {
         SClassLine line;
         line.classId = c;
@@ -138,7 +147,7 @@ CTextString& CGameSprite::BuildClassLevelTable(CTextString& out) {
     int count = 0;
     SClassLine level;
     CTextString details[3];
-    if (former != current) {
+    if (code.IsDual()) {
         lines[0] = lineOf(former);
         lines[1] = lineOf(current);
         count = 2;
@@ -178,7 +187,7 @@ CTextString& CGameSprite::BuildClassLevelTable(CTextString& out) {
         SetText(L, "details", details[i]);
         SetNumber(L, "xp", double(lines[i].xp));
         SetNumber(L, "nextLvlXp", lines[i].next);
-        if (i > 0) SetBool(L, "active", former == current);
+        if (i > 0) SetBool(L, "active", !code.IsDual());
         lua_rawset(L, -3);
     }
     lua_pushstring(L, "level");
@@ -195,10 +204,9 @@ CTextString CGameSprite::GetClassDetailsText(int wantedClass) {
     const CRuleBook* rules = GetActiveRuleBook();
     if (rules == nullptr) return CTextString();
     const CCreatureStats& stats = GetActiveStats();
-    const int classId = m_objectSpecifier.GetClass();
-    int former = 0, current = 0;
-    m_objectSpecifier.GetClassComponents(current, former);
-    const bool dual = former != current;
+    const SClassCode code(m_objectSpecifier);
+    const int classId = code.classId, current = code.current;
+    const bool dual = code.IsDual();
     const uint32_t flags = GetStoredFlags();
     const uint32_t kit = GetKit();
     CTextString title;
@@ -230,11 +238,10 @@ CTextString CGameSprite::GetClassDescriptionText() {
     const CRuleBook* rules = GetActiveRuleBook();
     if (rules == nullptr) return CTextString();
     const CCreatureStats& stats = GetActiveStats();
-    const int classId = m_objectSpecifier.GetClass();
-    int former = 0, current = 0;
-    m_objectSpecifier.GetClassComponents(current, former);
+    const SClassCode code(m_objectSpecifier);
+    const int classId = code.classId, current = code.current, former = code.former;
     const uint32_t kit = GetKit();
-    if (former == current) return FetchString(rules->GetClassTextCell7(classId, kit, 0));
+    if (!code.IsDual()) return FetchString(rules->GetClassTextCell7(classId, kit, 0));
     CTextString text =
         FetchString(rules->GetClassTextCell7(former, rules->GetKitClass(kit) == former ? kit : CRuleBook::kNoKit, 0));
     text += "\n\n";
@@ -425,13 +432,7 @@ bool CGameSprite::BuildItemComparisonTable(float& change, CTextString& text, int
 
     if (lua_State* L = g_pScriptState) {
         const int top = lua_gettop(L);
-        lua_getglobal(L, "tempStats");
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushvalue(L, -1);
-            lua_setglobal(L, "tempStats");
-        }
+        PushGlobalTable(L, "tempStats");
         lua_pushinteger(L, m_id);
         lua_newtable(L);
         SetNumber(L, "dmgMax", copy->GetMaxWeaponDamage(false));

@@ -78,22 +78,16 @@ struct SDestinations {
     std::string toHit, damage;
     std::string mainHit, offHit, mainDamage, offDamage;
 
-    void Hit(EHand hand, const std::string& line) {
+    void Route(std::string& text, std::string& main, std::string& off, EHand hand, const std::string& line) const {
         if (!twoWeapons) {
-            toHit += line;
+            text += line;
             return;
         }
-        if (hand != kOffHand) mainHit += line;
-        if (hand != kMainHand) offHit += line;
+        if (hand != kOffHand) main += line;
+        if (hand != kMainHand) off += line;
     }
-    void Damage(EHand hand, const std::string& line) {
-        if (!twoWeapons) {
-            damage += line;
-            return;
-        }
-        if (hand != kOffHand) mainDamage += line;
-        if (hand != kMainHand) offDamage += line;
-    }
+    void Hit(EHand hand, const std::string& line) { Route(toHit, mainHit, offHit, hand, line); }
+    void Damage(EHand hand, const std::string& line) { Route(damage, mainDamage, offDamage, hand, line); }
     // A to-hit contribution shows its effect on THAC0.
     void HitContribution(EHand hand, const std::string& label, int32_t v) {
         if (v > 0) Hit(hand, Line("\n%s: %d", label.c_str(), -v));
