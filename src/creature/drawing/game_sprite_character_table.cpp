@@ -19,6 +19,7 @@
 #include "creature/drawing/character_table_entries.h"
 #include "creature/game_sprite.h"
 #include "creature/state/color_choices.h"
+#include "creature/state/record_sheet.h"
 #include "effects/active_effect.h"
 #include "effects/contingency_list.h"
 #include "effects/effect_block.h"
@@ -746,10 +747,7 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     std::string saves;
     for (int i = 0; i < 5; ++i) {
         const int c = s.GetStat(9 + i) - (s.TestStateFlag22() ? 4 : 0);
-        char text[96];
-        if (c != storedSaves[i]) std::snprintf(text, sizeof text, "%s: %d (%+d)\n", Fetch(saveLabels[i]).c_str(), c, c - storedSaves[i]);
-        else std::snprintf(text, sizeof text, "%s: %d\n", Fetch(saveLabels[i]).c_str(), c);
-        saves += text;
+        saves += std::string(FormatStatLine(saveLabels[i], storedSaves[i], c).c_str()) + "\n";
     }
     out += saves;
     Text(L, "savingThrows", saves);
@@ -757,9 +755,9 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     const auto proficiencies = [&](int first, int last, const char* label, const char* key) {
         std::string lines;
         for (int id = first; id <= last; ++id) {
-            const int value = GetProficiency(id);
-            if (value < 1 || value > 19) continue;
-            lines += Fetch(rules.GetProficiencyNameStrref(id)) + " " + std::string(size_t(value), '+') + "\n";
+            CTextString line;
+            if (PushStatEntry(line, GetProficiency(id), rules.GetProficiencyNameStrref(id), false).IsEmpty()) continue;
+            lines += std::string(line.c_str()) + "\n";
         }
         if (!lines.empty()) out += "\n" + UIScriptLabel(L, label) + "\n" + lines + "\n";
         PushNamedTextEntry(L, key, -1, lines, 0);
