@@ -86,6 +86,7 @@ protected:
         Item("ARROW", 5, 0, {Ability(2, 1, 6)});
         Item("ROBE", 2, 0, {});
         ItemWithEffects("CIRCLET", 1, {Effect(54, 3, 1, 12), Effect(0, 0, 0, 2)});
+        Item("SCROLL", 11, 0, {Ability(3, 0, 0)});
         Start();
         m_app->LoadStrings();
         // The rule book's class titles come through the game's string table.
@@ -504,6 +505,8 @@ TEST_F(RecordSheetTest, ItemComparisonLeavesNoCloneAndTheCursorsItemOnEveryPath)
         {"no slot", "AXE", -1, false, 0, false},
         {"arrow without a bow", "ARROW", 7, true, 0, false},
         {"a robe in a weapon slot", "ROBE", 4, false, 0, false},
+        // Outside the party nobody may use the scroll.
+        {"a scroll nobody may use", "SCROLL", 11, false, 0, false},
         // The axe for the sword, both with proficiency's +2: 1d6 + 1 against 1d8 - 1, minimum 4
         // against 2 (weight 1), maximum 9 against 9.
         {"the axe for the sword", "AXE", 3, true, 2, true},
