@@ -534,15 +534,8 @@ void CGameSprite::BuildCharacterTable() {
     Number(L, "race", race);
     if (mode3 != nullptr) mode3->PushFactionsTable(L, *this);
     // 5
-    uint8_t alignment = m_secondSpecifier.m_alignment;
-    bool fromVariables = false;
-    if (g_nEngineMode == 3 && (stored.m_nFlags & 0x58) == 0x58) {
-        const int32_t law = game->m_globalVariables->GetInt("Law", 0);
-        const int32_t good = game->m_globalVariables->GetInt("Good", 0);
-        const int high = law > 14 ? 1 : law < -20 ? 3 : 2, lowDigit = good > 14 ? 1 : good < -20 ? 3 : 2;
-        alignment = uint8_t(high << 4 | lowDigit);
-        fromVariables = true;
-    }
+    const uint8_t alignment = GetAlignment(m_secondSpecifier);
+    const bool fromVariables = g_nEngineMode == 3 && (stored.m_nFlags & 0x58) == 0x58;
     const SAlignmentRow* row = FindAlignment(alignment);
     Number(L, "alignment", Ref(row != nullptr ? row->name : -1));
     Number(L, "alignmentHelp", Ref(row != nullptr ? row->help : -1));
