@@ -29,8 +29,9 @@
 #include "rules/rule_book.h"
 #include "screens/panels/screen_inventory.h"
 
-namespace record_sheet {
+namespace record_sheet_local {
 
+// The class components a multi-class id lists, in order; a single class lists itself.
 int GetRecordClasses(int classId, int classes[3]) {
     switch (classId) {
     case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 17: case 18:
@@ -38,10 +39,6 @@ int GetRecordClasses(int classId, int classes[3]) {
     default: classes[0] = classId; return 1;
     }
 }
-
-}  // namespace record_sheet
-
-namespace record_sheet_local {
 
 constexpr uint32_t kFlagsOwnClassText = 0x600;
 constexpr uint32_t kProtagonist = 0x58;
@@ -157,7 +154,7 @@ CTextString& CGameSprite::BuildClassLevelTable(CTextString& out) {
         level = lines[0];
     } else {
         int classes[3] = {};
-        count = record_sheet::GetRecordClasses(classId, classes);
+        count = GetRecordClasses(classId, classes);
         if (count > 1) out = FetchString(record_sheet::kMultiClassHeading) + "\n \n";
         int highest = -1;
         int64_t nearest = 0;

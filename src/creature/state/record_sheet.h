@@ -3,7 +3,6 @@
 // The record sheet's free formatting functions and the constant tables of engine string
 // references its texts are made of.
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "core/types/text_string.h"
@@ -52,9 +51,6 @@ inline constexpr int32_t kDualClassDescription = 0xF00404;
 // The weapon-style text's labels, in the style bonuses' column order.
 inline constexpr int32_t kWeaponStyleLabels[8] = {0xF003A8, 0xF003A8, 0xF004BD, 0xF004BC,
                                                   0xF00336, 0xF00458, 0xF004D4, 0xF003A7};
-
-// The class components a multi-class id lists, in order; a single class lists itself.
-int GetRecordClasses(int classId, int classes[3]);
 
 }  // namespace record_sheet
 
