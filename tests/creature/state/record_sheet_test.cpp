@@ -22,6 +22,7 @@
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "screens/panels/screen_inventory.h"
+#include "writers/creature_writer.h"
 #include "writers/string_table_writer.h"
 
 namespace {
@@ -87,6 +88,12 @@ protected:
         Item("ROBE", 2, 0, {});
         ItemWithEffects("CIRCLET", 1, {Effect(54, 3, 1, 12), Effect(0, 0, 0, 2)});
         Item("SCROLL", 11, 0, {Ability(3, 0, 0)});
+        // The form a polymorph effect gives: armour class 3.
+        SCreatureFile shape;
+        shape.HitPoints(12, 12).Identity(128, 1, 1, 2, 0, 1, 0x11).Abilities(10, 10, 10, 10, 10, 10);
+        shape.m_header.m_storedStats.m_nArmorClass = 3;
+        const std::vector<uint8_t> shapeBytes = WriteCreatureFileImage(shape);
+        Install("override/SHAPE.cre", std::string(shapeBytes.begin(), shapeBytes.end()));
         Start();
         m_app->LoadStrings();
         // The rule book's class titles come through the game's string table.
@@ -466,6 +473,14 @@ TEST_F(RecordSheetTest, StatisticsTextsByteForByte) {
     m_creature->m_timedEffects.DeleteAll();
     timed(4, 9);
     EXPECT_EQ(Texts().toHit.substr(0, 10), "THAC0: 9\nP");
+    m_creature->m_timedEffects.DeleteAll();
+    // A polymorph's form gives the base armour class.
+    CEffectBlock polymorph = Effect(135, 0, 0, 0);
+    polymorph.m_nTiming = 1;
+    polymorph.m_resource = CResourceName("SHAPE");
+    m_creature->m_timedEffects.AddTail(
+        CActiveEffect::Create(polymorph, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1));
+    EXPECT_EQ(Texts().armour.substr(0, 6), "AC: 3\n") << Texts().armour;
     m_creature->m_timedEffects.DeleteAll();
 
     // Two weapons: both sections, joined by "\n" and "\n\n" in the to-hit text and "\n" in the
