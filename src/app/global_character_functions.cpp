@@ -40,16 +40,13 @@ int PartyGetNumCharacters(lua_State* L) {
     return 1;
 }
 
-// Name and hit points; nothing for a slot without a member.
+// The member's portrait tooltip; nothing for a slot without a member.
 int PartyGetPortraitTooltip(lua_State* L) {
     const int32_t slot = ScriptArgInt(L, 1);
     const CVelGame* game = PartyGame();
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetPartyId(slot)) : nullptr;
     if (member == nullptr) return 0;
-    CTextString text;
-    text.Format("%s\n%d/%d", member->GetName().c_str(), int(member->GetStoredHitPoints()),
-                int(member->GetActiveStats().m_nMaxHitPoints));
-    lua_pushstring(L, text.c_str());
+    lua_pushstring(L, member->GetPortraitTooltip().c_str());
     return 1;
 }
 

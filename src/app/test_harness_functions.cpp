@@ -1649,6 +1649,27 @@ const luaL_Reg kStoreHarnessFunctions[] = {
     {"cucumber_open_door", HarnessOpenDoor},
 };
 
+// cucumber_record_sheet(slot): the party member's record-sheet data as the character record reads
+// it: the global table recordSheet gets its "classlevel" table, and the class-level text and the
+// armour, hit-point, to-hit and damage texts are returned; nothing without a member.
+int HarnessRecordSheet(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    lua_newtable(L);
+    CTextString classes, armour, hitPoints, toHit, damage;
+    member->BuildClassLevelTable(classes);
+    lua_setglobal(L, "recordSheet");
+    member->BuildStatisticsText(armour, hitPoints, toHit, damage);
+    for (const CTextString* text : {&classes, &armour, &hitPoints, &toHit, &damage}) lua_pushstring(L, text->c_str());
+    return 5;
+}
+
+const luaL_Reg kRecordSheetHarnessFunctions[] = {
+    {"cucumber_record_sheet", HarnessRecordSheet},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1680,4 +1701,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kSceneryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kStoreHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -52,6 +52,7 @@ struct CEffectBlock;
 struct lua_State;
 struct SSpriteActionEntry;
 class CVariableHash;
+class CStatWeighting;
 struct CAreaActorRecord;
 class CGameArea;
 class CGameTrigger;
@@ -562,8 +563,10 @@ public:
     // The text of the long-name string reference, kept in m_name; without a reference (-1) the
     // name kept.
     const CTextString& GetName();
-    // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil.
-    uint8_t GetAlignment() const { return m_objectSpecifier.m_alignment; }
+    // High nibble 1-3 lawful, neutral, chaotic; low nibble 1-3 good, neutral, evil: the
+    // specifier's byte, except for an engine mode 3 protagonist, whose alignment follows the game
+    // variables "Good" and "Law" (game_sprite_record_sheet.cpp).
+    uint8_t GetAlignment(const CObjectSpecifier& specifier) const;
 
     // Identity and the values the creator hands over.
     CResourceName m_resRef;
@@ -963,12 +966,36 @@ public:
     static uint32_t GetPartyShare(uint32_t value, uint64_t sum);
     bool HasOffHandWeapon() const;
     bool HasEquippedEffect(int32_t opcode, int32_t parameter2) const;
-    // Least forms until the record sheet's statistics texts come: THAC0 is statistic 7, the
-    // damage range the weapon ability's dice, the texts empty and statistics unnamed.
+    // Least forms: THAC0 is statistic 7, the damage range the weapon ability's dice.
     int32_t GetTHAC0() const;
     void GetWeaponDamageRange(bool offHand, int32_t& minimum, int32_t& maximum) const;
-    std::string BuildStatisticsText(int kind) const;
-    int32_t GetStatNameStrRef(int32_t id) const;
+    // ---- the record sheet's data (game_sprite_record_sheet.cpp) ----
+    // The class levels as text into out (also returned), and the table "classlevel" written
+    // into the table on top of the script stack.
+    CTextString& BuildClassLevelTable(CTextString& out);
+    CTextString GetClassDetailsText(int classId);
+    CTextString GetClassDescriptionText();
+    CTextString GetPortraitTooltip();
+    // The resistance statistics' description references; -1 for other ids.
+    static int32_t GetStatDescriptionRef(int32_t id);
+    // "%s %s" of the name and marks "+" for 1 to 19 marks, else empty and nothing pushed; with
+    // push the entry's fields go onto the table on top of the script stack.
+    CTextString& PushStatEntry(CTextString& out, int marks, int32_t nameRef, bool push);
+    // Stored skill plus the race's modifiers, in the engine mode's index order.
+    int32_t GetThiefSkillWithBonuses(int index, bool withoutRace);
+    // The points the thief skills may still rise by, summed over the mode's skills.
+    int32_t GetThiefSkillRoom();
+    int32_t GetCharacterPoints() const;
+    // The derived statistics and the four weapon entries weighted by "STATVAL" into entries;
+    // the total.
+    float GetComparisonStats(CStatWeighting& entries);
+    // The cursor's item against the creature's: false when it cannot go into the slot.
+    bool BuildItemComparisonTable(float& change, CTextString& text, int slot);
+    int32_t GetSecretDoorSearchChance() const;
+    // 1 when the equipment averts critical hits.
+    int32_t GetAvertCriticalValue();
+    // ---- the record sheet's four explanatory texts (game_sprite_statistics_text.cpp) ----
+    void BuildStatisticsText(CTextString& armour, CTextString& hitPoints, CTextString& toHit, CTextString& damage);
     // The inventory's best-upgrade mark on the portrait: the flag and its colour.
     uint8_t m_bPortraitHighlight = 0;
     uint32_t m_nPortraitHighlightColour = 0;

@@ -100,7 +100,7 @@ void CEffectHoldIfMatch::ShowFeedback(CGameSprite* target) {
     case 5: shows = TargetClassMatches(who); break;
     case 6: shows = equal(who.m_specific); break;
     case 7: shows = equal(who.m_gender); break;
-    case 8: shows = AlignmentMatches(target->GetAlignment(), wanted); break;
+    case 8: shows = AlignmentMatches(target->GetAlignment(target->m_objectSpecifier), wanted); break;
     case 9: shows = equal(int32_t(target->GetStoredValue32())); break;
     default: return;
     }

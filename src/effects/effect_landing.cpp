@@ -229,7 +229,7 @@ bool CActiveEffect::TargetMatchesIdsValue(const CGameSprite& creature) const {
     case 5: match = who.GetClass() == wanted; break;
     case 6: match = who.m_specific == wanted; break;
     case 7: match = who.m_gender == wanted; break;
-    case 8: match = creature.GetAlignment() == wanted; break;
+    case 8: match = creature.GetAlignment(creature.m_objectSpecifier) == wanted; break;
     case 9: match = int32_t(creature.GetStoredValue32()) == wanted; break;
     case 10: match = int32_t(creature.GetNameStrRef()) == wanted; break;
     case 11: match = strncasecmp(creature.m_scriptName.c_str(), m_body.m_resource.GetText().c_str(), 32) == 0; break;

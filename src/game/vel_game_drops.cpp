@@ -182,7 +182,7 @@ int CVelGame::PlaceItemInSlot(uint16_t portraitSlot, uint16_t slot, CItemInstanc
         for (CPointerList::Position p = effects.GetHeadPosition(); p;)
             if (!static_cast<const CActiveEffect*>(effects.GetNext(p))->TargetMatchesIdsValue(who)) refuse(kUnusable);
         const uint32_t mask = held->GetUsabilityFlags();
-        if (!CRuleBook::IsAlignmentUsable(mask, who.GetAlignment())) refuse(kUnusable);
+        if (!CRuleBook::IsAlignmentUsable(mask, who.GetAlignment(who.m_objectSpecifier))) refuse(kUnusable);
         if (g_nEngineMode == 3) {
             int32_t text = -1;
             if (!CanUseItem(who, held, text)) refuse(text != -1 ? text : kUnusable);

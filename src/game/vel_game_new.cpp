@@ -122,7 +122,7 @@ void CVelGame::PlacePartyAtStart(bool showProgress) {
         if (member == nullptr) continue;
         if (host && m_multiplayerSettings.GetCharacterStatus(slot) != 1) continue;
         // Only the first slot's alignment replaces the marker, and only once.
-        if (slot == 0 && m_nReputation / 10 < 0) SetReputation(rules.GetStartingReputation(member->GetAlignment()), true);
+        if (slot == 0 && m_nReputation / 10 < 0) SetReputation(rules.GetStartingReputation(member->GetAlignment(member->m_objectSpecifier)), true);
         if (member->m_pos.x != -1 || member->m_pos.y != -1) continue;
 
         CPosition point{-1, -1};

@@ -204,7 +204,7 @@ bool CVelGame::CanUseItem(const CGameSprite& creature, const CItemInstance* item
     for (CPointerList::Position p = restrictions.GetHeadPosition(); p;)
         if (!static_cast<const CActiveEffect*>(restrictions.GetNext(p))->TargetMatchesIdsValue(creature)) refuse();
     const uint32_t mask = item->GetUsabilityFlags();
-    if (!CRuleBook::IsAlignmentUsable(mask, creature.GetAlignment())) refuse();
+    if (!CRuleBook::IsAlignmentUsable(mask, creature.GetAlignment(creature.m_objectSpecifier))) refuse();
     const CObjectSpecifier& who = creature.m_objectSpecifier;
     if (g_nEngineMode != 3) {
         for (const SRaceBit& r : kRaceBits)

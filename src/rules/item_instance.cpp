@@ -320,6 +320,14 @@ int CItemInstance::GetHeaderEffectCount() const {
     return item ? item->GetHeaderEffectCount() : 0;
 }
 
+bool CItemInstance::GetHeaderEffectBlock(int i, CEffectBlock& out) const {
+    const CResourceItem* item = Item();
+    const uint8_t* bytes = item != nullptr && i >= 0 && i < item->GetHeaderEffectCount() ? item->GetHeaderEffect(i) : nullptr;
+    if (bytes == nullptr) return false;
+    out = CEffectBlock::FromBytes(bytes);
+    return true;
+}
+
 // ---- effects and wearing ----
 
 void CItemInstance::RebuildUsabilityEffects() {

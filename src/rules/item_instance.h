@@ -101,6 +101,8 @@ public:
     const uint8_t* GetAbility(int n) const;
     int GetAbilityMaxCharges(int n) const;
     int GetHeaderEffectCount() const;
+    // The i-th equipping effect as a record; false when there is none.
+    bool GetHeaderEffectBlock(int i, CEffectBlock& out) const;
     // The effects of ability a as records: their count, and the i-th (false when none).
     int GetAbilityEffectCount(int a) const;
     bool GetAbilityEffectBlock(int a, int i, CEffectBlock& out) const;

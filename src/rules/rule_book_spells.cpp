@@ -185,7 +185,7 @@ bool CRuleBook::CheckSpellProtectionAt(int row, const CGameSprite* target, const
         const bool a = sub(r), b = sub(w);
         return !a && !b && !exceeded;
     }
-    case 261: return CompareValues(target->GetAlignment() & 0xF, caster ? caster->GetAlignment() & 0xF : 2, r);
+    case 261: return CompareValues(target->GetAlignment(target->m_objectSpecifier) & 0xF, caster ? caster->GetAlignment(caster->m_objectSpecifier) & 0xF : 2, r);
     case 262:
         if ((caster && caster->m_pAttached) || !target->m_pAttached) return true;
         return CompareValues(target->m_pAttached->m_nEntityFlags, uw, r);

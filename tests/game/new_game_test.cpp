@@ -655,7 +655,7 @@ TEST_F(SampleNewGameTest, TheSamplesStartFileAndStartAreaTakeANewCharacter) {
     EXPECT_EQ(hero->m_pos.x, 608) << "STARTPOS column 1";
     EXPECT_EQ(hero->m_pos.y, 480);
     EXPECT_EQ(game.m_nCharacterCount, 1);
-    EXPECT_EQ(game.m_nReputation, game.GetRuleBook().GetStartingReputation(hero->GetAlignment()) * 10);
+    EXPECT_EQ(game.m_nReputation, game.GetRuleBook().GetStartingReputation(hero->GetAlignment(hero->m_objectSpecifier)) * 10);
     EXPECT_GE(game.m_nReputation, 70) << "a value of the sample's repstart";
     CTextString name;
     ASSERT_TRUE(m_app->GetStringTable().GetTokens().Lookup("CHARNAME", name));

@@ -188,7 +188,7 @@ int16_t CGameSprite::ProtectObjectAction(CGameEntity* target) {
     CGameSprite* ownAttacker = FindRememberedAttacker(*this, m_rememberedObjects[0]);
     CGameSprite* enemy = chargeAttacker != nullptr ? chargeAttacker : ownAttacker;
     if (chargeAttacker != nullptr && ownAttacker != nullptr) {
-        const uint8_t alignment = GetAlignment();
+        const uint8_t alignment = GetAlignment(m_objectSpecifier);
         const uint8_t ethics = alignment >> 4, morals = alignment & 0x0F;
         const bool known = ethics >= 1 && ethics <= 3;
         if (known && morals == 3) enemy = ownAttacker;

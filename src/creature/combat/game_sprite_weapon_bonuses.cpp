@@ -9,6 +9,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/combat/attack_rules.h"
 #include "creature/game_sprite.h"
+#include "creature/state/record_sheet.h"
 #include "effects/active_effect.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
@@ -172,13 +173,11 @@ CTextString CGameSprite::BuildWeaponStyleText(int style, int value) const {
     int32_t bonuses[8] = {};
     rules->GetWeaponStyleBonuses(style, value, &bonuses[0], &bonuses[1], &bonuses[2], &bonuses[3], &bonuses[4],
                                  &bonuses[5], &bonuses[6], &bonuses[7]);
-    static constexpr int32_t kLabels[8] = {0xF003A8, 0xF003A8, 0xF004BD, 0xF004BC,
-                                           0xF00336, 0xF00458, 0xF004D4, 0xF003A7};
     for (int i = 0; i < 8; ++i) {
         if (bonuses[i] == 0) continue;
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, bonuses[i] > 0 ? "%s: %+d\n" : "%s: %d\n",
-                      FetchString(kLabels[i]).c_str(), bonuses[i]);
+                      FetchString(record_sheet::kWeaponStyleLabels[i]).c_str(), bonuses[i]);
         text += buffer;
     }
     return text;

@@ -19,5 +19,7 @@ void PushNamedTextEntry(lua_State* L, const char* name, int32_t strRef, const st
 void PushSpellEntryTable(lua_State* L, const std::string& icon, int32_t name, int32_t description, int memorizedCount,
                          int castableCount, int level, int index, int memorizedIndex, const std::string& resref);
 
+// The global table of the name on top of the stack, made when it is missing.
+void PushGlobalTable(lua_State* L, const char* name);
 // The UI script's label function "t" for a key; anything but a text answer gives an empty label.
 std::string UIScriptLabel(lua_State* L, const char* key);

@@ -19,6 +19,7 @@
 #include "creature/drawing/character_table_entries.h"
 #include "creature/game_sprite.h"
 #include "creature/state/color_choices.h"
+#include "creature/state/record_sheet.h"
 #include "effects/active_effect.h"
 #include "effects/contingency_list.h"
 #include "effects/effect_block.h"
@@ -169,6 +170,15 @@ void PushAttributeEntry(lua_State* L, const char* name, int32_t strRef, int32_t 
     Close(L);
 }
 
+void PushGlobalTable(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+}
+
 void PushTextEntry(lua_State* L, int index, int32_t strRef, const std::string& text, int32_t helpStrRef) {
     lua_pushinteger(L, index);
     lua_createtable(L, 0, 6);
@@ -254,10 +264,6 @@ bool CGameSprite::HasEquippedEffect(int32_t opcode, int32_t parameter2) const {
         if (effect->m_body.m_nOpcode == opcode && effect->m_body.m_nParam2 == parameter2) return true;
     return false;
 }
-
-int32_t CGameSprite::GetStatNameStrRef(int32_t) const { return -1; }
-
-std::string CGameSprite::BuildStatisticsText(int) const { return std::string(); }
 
 int32_t CGameSprite::GetTHAC0() const { return GetActiveStats().GetStat(7); }
 
@@ -459,13 +465,7 @@ void CGameSprite::BuildCharacterTable() {
     const CDuskmantle* mode3 = g_nEngineMode == 3 && g_pVastelHollin != nullptr ? g_pVastelHollin->m_pGameRules.get() : nullptr;
 
     // 2
-    lua_getglobal(L, "characters");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_setglobal(L, "characters");
-    }
+    PushGlobalTable(L, "characters");
     lua_pushinteger(L, m_id);
     lua_newtable(L);
     BuildEquipmentTable();
@@ -481,22 +481,24 @@ void CGameSprite::BuildCharacterTable() {
     PushAttributeEntry(L, "wis", 0xF004DC, stats.GetStat(39), stored.m_nWIS, 0, 0);
     PushAttributeEntry(L, "cha", 0xF0038B, stats.GetStat(42), stored.m_nCHR, 0, 0);
     Close(L);
+    CTextString armourText, hitPointText, toHitText, damageText;
+    BuildStatisticsText(armourText, hitPointText, toHitText, damageText);
     Open(L, "AC");
     Number(L, "current", stats.GetStat(2));
     Number(L, "crushing", stats.GetStat(3));
     Number(L, "missile", stats.GetStat(4));
     Number(L, "piercing", stats.GetStat(5));
     Number(L, "slashing", stats.GetStat(6));
-    Text(L, "details", Trim(BuildStatisticsText(0)));
+    Text(L, "details", Trim(armourText.c_str()));
     Close(L);
     Open(L, "HP");
     Number(L, "current", GetStoredHitPoints());
     Number(L, "max", stats.GetStat(CCreatureStats::kStatMaxHitPoints));
-    Text(L, "details", Trim(BuildStatisticsText(1)));
+    Text(L, "details", Trim(hitPointText.c_str()));
     Close(L);
     // 4
-    const auto split = [&](int kind) {
-        const std::string text = BuildStatisticsText(kind);
+    const auto split = [&](const CTextString& built) {
+        const std::string text = built.c_str();
         const size_t blank = text.find("\n\n");
         if (blank == std::string::npos) {
             Text(L, "details", text);
@@ -508,7 +510,7 @@ void CGameSprite::BuildCharacterTable() {
     Open(L, "THAC0");
     Number(L, "current", GetTHAC0());
     if (offHand) Number(L, "offhand", stats.GetStat(7) - active.GetStat(151) - stats.GetStat(85));
-    split(2);
+    split(toHitText);
     Close(L);
     Open(L, "damage");
     int32_t low = 0, high = 0;
@@ -520,7 +522,7 @@ void CGameSprite::BuildCharacterTable() {
         Number(L, "minOffhand", low);
         Number(L, "maxOffhand", high);
     }
-    split(3);
+    split(damageText);
     Close(L);
     Text(L, "name", int32_t(stored.m_nNameStrRef) == -1 ? GetName().c_str() : Fetch(int32_t(stored.m_nNameStrRef)));
     CTextString title;
@@ -532,15 +534,8 @@ void CGameSprite::BuildCharacterTable() {
     Number(L, "race", race);
     if (mode3 != nullptr) mode3->PushFactionsTable(L, *this);
     // 5
-    uint8_t alignment = m_secondSpecifier.m_alignment;
-    bool fromVariables = false;
-    if (g_nEngineMode == 3 && (stored.m_nFlags & 0x58) == 0x58) {
-        const int32_t law = game->m_globalVariables->GetInt("Law", 0);
-        const int32_t good = game->m_globalVariables->GetInt("Good", 0);
-        const int high = law > 14 ? 1 : law < -20 ? 3 : 2, lowDigit = good > 14 ? 1 : good < -20 ? 3 : 2;
-        alignment = uint8_t(high << 4 | lowDigit);
-        fromVariables = true;
-    }
+    const uint8_t alignment = GetAlignment(m_secondSpecifier);
+    const bool fromVariables = g_nEngineMode == 3 && (stored.m_nFlags & 0x58) == 0x58;
     const SAlignmentRow* row = FindAlignment(alignment);
     Number(L, "alignment", Ref(row != nullptr ? row->name : -1));
     Number(L, "alignmentHelp", Ref(row != nullptr ? row->help : -1));
@@ -651,13 +646,14 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     const auto line = [&](int32_t label, const std::string& value) { out += Fetch(label) + ": " + value + "\n"; };
     const auto number = [](int v) { return Format("%d", v); };
     const auto signedNumber = [](int v) { return Format(v == 0 ? "%d" : "%+d", v); };
+    // The class levels go into the creature's entry, still on top of the stack.
+    CTextString classLevels;
+    BuildClassLevelTable(classLevels);
     Open(L, "proficiencies");
     // 1
     if ((s.m_dwStateFlags & 0x800) != 0) out += Fetch(0xF003AB) + "\n";
     // 2
-    CTextString title;
-    rules.GetClassTitleMixed(who.GetClass(), GetKit(), m_storedStats.m_nFlags, title, this);
-    out += std::string(title.c_str()) + "\n";
+    out += std::string(classLevels.c_str()) + "\n";
     // 3
     out += Fetch(0xF00478) + "\n";
     line(0xF00344, number(s.GetStat(7)));
@@ -744,10 +740,7 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     std::string saves;
     for (int i = 0; i < 5; ++i) {
         const int c = s.GetStat(9 + i) - (s.TestStateFlag22() ? 4 : 0);
-        char text[96];
-        if (c != storedSaves[i]) std::snprintf(text, sizeof text, "%s: %d (%+d)\n", Fetch(saveLabels[i]).c_str(), c, c - storedSaves[i]);
-        else std::snprintf(text, sizeof text, "%s: %d\n", Fetch(saveLabels[i]).c_str(), c);
-        saves += text;
+        saves += std::string(FormatStatLine(saveLabels[i], storedSaves[i], c).c_str()) + "\n";
     }
     out += saves;
     Text(L, "savingThrows", saves);
@@ -755,9 +748,9 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     const auto proficiencies = [&](int first, int last, const char* label, const char* key) {
         std::string lines;
         for (int id = first; id <= last; ++id) {
-            const int value = GetProficiency(id);
-            if (value < 1 || value > 19) continue;
-            lines += Fetch(rules.GetProficiencyNameStrref(id)) + " " + std::string(size_t(value), '+') + "\n";
+            CTextString line;
+            if (PushStatEntry(line, GetProficiency(id), rules.GetProficiencyNameStrref(id), false).IsEmpty()) continue;
+            lines += std::string(line.c_str()) + "\n";
         }
         if (!lines.empty()) out += "\n" + UIScriptLabel(L, label) + "\n" + lines + "\n";
         PushNamedTextEntry(L, key, -1, lines, 0);
@@ -829,7 +822,7 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     bool any = false;
     for (int id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 73, 74})
         if (s.GetStat(id) != 0) {
-            resistances += Fetch(GetStatNameStrRef(id)) + ": " + number(s.GetStat(id)) + "\n";
+            resistances += Fetch(GetStatDescriptionRef(id)) + ": " + number(s.GetStat(id)) + "\n";
             any = true;
         }
     if (!any) resistances += Fetch(0xF00486);

@@ -350,7 +350,7 @@ void CGameSprite::WriteCreatureFile(std::vector<uint8_t>& data, int16_t& facing,
                 header.m_gender = uint8_t(3 - header.m_gender);
                 break;
             }
-    header.m_alignment = GetAlignment();
+    header.m_alignment = m_objectSpecifier.m_alignment;
     header.m_instanceID = m_storedSpecifier.m_instanceID;
     std::memcpy(header.m_functions, m_storedSpecifier.m_functions, CCreatureFileHeader::kFunctionCount);
     header.SetScriptName(m_scriptName.c_str());

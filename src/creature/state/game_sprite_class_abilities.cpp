@@ -217,7 +217,7 @@ void CGameSprite::AddAllowedPriestSpells() {
             const CSpellFileRef spell(name);
             if (!spell.IsValid()) continue;
             const uint32_t mask = spell.GetExclusionFlags();
-            if (!CRuleBook::IsAlignmentUsable(mask, GetAlignment())) continue;
+            if (!CRuleBook::IsAlignmentUsable(mask, GetAlignment(m_objectSpecifier))) continue;
             if (!((clericLike && (mask & 0x40000000) == 0) || (druidLike && (mask & 0x80000000u) == 0))) continue;
             if (game->GetOptions().m_bClericRangerSpells && rangerSlots == 0 && (mask & 0x40000000) != 0 &&
                 m_objectSpecifier.m_class == 18)
@@ -308,7 +308,7 @@ void CGameSprite::UpdateInnatePowers(int upgraded) {
     RebuildInnateSpellList();
     for (const CResourceName& name : kept) AddKnownSpell(name, 0);
     int share = 50;
-    switch (GetAlignment()) {
+    switch (GetAlignment(m_objectSpecifier)) {
     case 0x11: share = 0; break;
     case 0x21: share = 10; break;
     case 0x31: share = 20; break;

@@ -216,10 +216,10 @@ std::vector<std::string> CGameSprite::GetDebugDumpLines(const CTextString& heade
     const CVelGame* game = Game();
     const std::string race = CRuleBook::GetRaceRowName(s.m_race).c_str();
     const std::string klass = game != nullptr ? std::string(game->GetRuleBook().GetClassRowName(s.m_class, GetKit()).c_str()) : "";
-    const std::string alignment = CRuleBook::GetAlignmentColumnName(GetAlignment()).c_str();
+    const std::string alignment = CRuleBook::GetAlignmentColumnName(GetAlignment(m_objectSpecifier)).c_str();
     add("EA: %d  General: %d  Race: %d %s Class: %d %s Spec: %d   Gender: %d,  Align: %d %s", int(s.m_EA),
         int(s.m_general), int(s.m_race), race.c_str(), int(s.m_class), klass.c_str(), int(s.m_specific), int(s.m_gender),
-        int(GetAlignment()), alignment.c_str());
+        int(GetAlignment(m_objectSpecifier)), alignment.c_str());
     const CCreatureBaseStats& st = m_storedStats;
     add("Scripts: %.*s, %.*s, %.*s, %.*s, %.*s", 8, Name8(st.m_resOverrideScript).c_str(), 8,
         Name8(st.m_resClassScript).c_str(), 8, Name8(st.m_resRaceScript).c_str(), 8, Name8(st.m_resGeneralScript).c_str(),

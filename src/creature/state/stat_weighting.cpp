@@ -4,6 +4,7 @@
 
 void CStatWeighting::Add(double& sum, const CTextString& name, double value) {
     const CRuleBook* rules = GetActiveRuleBook();
-    sum += value * (rules ? rules->GetStatValue(name) : 0.0);
-    m_entries.push_back({name, value});
+    const double weighted = value * (rules ? rules->GetStatValue(name) : 0.0);
+    sum += weighted;
+    m_entries.push_back({name, value, weighted});
 }

@@ -4,13 +4,16 @@
 
 #include "core/types/text_string.h"
 
-// A creature's weighting of its statistics: each statistic's value times the weight the rule
-// book's "STATVAL" table gives its name, summed, with every name and value recorded.
+// A creature's weighting of its statistics, the record sheet's comparison entry list: each
+// statistic's value times the weight the rule book's "STATVAL" table gives its name, summed, with
+// every name, value and weighted value recorded. Two lists of one creature kind hold the same
+// names in the same order.
 class CStatWeighting {
 public:
     struct SEntry {
         CTextString m_name;
         double m_value = 0;
+        double m_weighted = 0;
     };
 
     // Adds value x weight(name) to the sum and records the name and value. Without an active

@@ -69,7 +69,7 @@ bool CScreenCreateChar::IsHighLevelAbilityAvailable(const CGameSprite& creature,
     if (prerequisite != "*" && !HasOrPicksAbility(creature, prerequisite)) return false;
     const CTextString& excluded = entry.m_texts[1];
     if (excluded != "*" && HasOrPicksAbility(creature, excluded)) return false;
-    const int alignment = creature.GetAlignment();
+    const int alignment = creature.GetAlignment(creature.m_objectSpecifier);
     if (entry.m_texts[2] == "ALL_GOOD" && (alignment == 0x11 || alignment == 0x21 || alignment == 0x31)) return false;
     if (entry.m_texts[2] == "ALL_EVIL" && (alignment == 0x13 || alignment == 0x23 || alignment == 0x33)) return false;
     return OwnInstances(creature, RowSpell(entry)) + CountHLAPicks(row, true) < entry.m_nValues[2];

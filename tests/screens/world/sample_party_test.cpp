@@ -3,7 +3,7 @@
 // member up to her and opens her conversation, her reply "Walk with us." picked from the replies
 // the message box lists, and the party read back with a second portrait and her gold; then her join
 // dialogue's "Leave us here." and the party back to one member, Sefa standing in the hall with her
-// post dialogue.
+// post dialogue. Before the walk the harness reads the first member's record-sheet tables.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -56,8 +56,22 @@ function stages.world()
         local count, gold = cucumber_party()
         goldBefore = gold
         print(string.format('PARTY: before count %d portraits %s', count, portraits()))
-        return 'point'
+        return 'record'
     end
+end
+-- The record sheet's tables as the character record reads them from the script state.
+function stages.record()
+    local classes, armour, hp, toHit, damage = cucumber_record_sheet(0)
+    local level = recordSheet and recordSheet.classlevel
+    if classes == nil or level == nil then return finish('gave up: no record sheet') end
+    print(string.format('RECORD: level %s xp %s next %s second %s', tostring(level.level.current),
+                        tostring(level.level.xp), tostring(level.level.nextLvlXp), tostring(level.second)))
+    print('RECORD: details [' .. tostring(level.first.details) .. ']')
+    print('RECORD: armour [' .. armour .. ']')
+    print('RECORD: hp [' .. hp .. ']')
+    print('RECORD: tohit [' .. toHit .. ']')
+    print('RECORD: damage [' .. damage .. ']')
+    return 'point'
 end
 -- The pointer rests on her feet (the ground circle the area tests) until she is the hovered
 -- object; a click then sends the member to talk with her, and it walks up and opens her
@@ -167,6 +181,16 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     ASSERT_EQ(out.find("PARTY: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("PARTY: end"), std::string::npos) << out;
     EXPECT_EQ(NumberAfter(out, "PARTY: before", "count"), 1) << out;
+    // The created character's record sheet as the harness read it from the script state: its
+    // class level, experience and the next level's, the class details and the four texts.
+    EXPECT_NE(out.find("RECORD: level 7 xp 89000 next 134400 second nil\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("RECORD: details [Fighter\nLevel: 7\nExperience: 89000\nNext level: 134400]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("RECORD: armour [Base Armor Class: 10\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("RECORD: hp [\nCalling Hit Points: +"), std::string::npos) << out;
+    EXPECT_NE(out.find("RECORD: tohit [THAC0: 14\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("RECORD: damage [Emberforged Shortsword: 1d6\n]\n"), std::string::npos) << out;
     // The talk cursor (18) over her, and the click's walk up and conversation.
     EXPECT_NE(out.find("PARTY: over Sefa cursor 18\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PARTY: the click opened her conversation\n"), std::string::npos) << out;
