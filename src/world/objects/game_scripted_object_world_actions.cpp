@@ -240,8 +240,9 @@ int16_t CGameScriptedObject::RunDoorAndContainerAction() {
             // Engine mode 3 shuts an open door before locking it.
             if (lock && g_nEngineMode == 3 && door->IsOpen()) CloseDoorFor(*door);
             SendTriggerToObject(kTriggerLockChanged, 0, door->m_id);
-            door->m_dwFlags = lock ? door->m_dwFlags | CGameDoor::kFlagLocked : door->m_dwFlags & ~CGameDoor::kFlagLocked;
-            SendActionMessage(new CMessageSetLockFlags(door->m_dwFlags, m_id, door->m_id));
+            // The owner stores the word and announces the door's state to every machine.
+            const uint32_t flags = lock ? door->m_dwFlags | CGameDoor::kFlagLocked : door->m_dwFlags & ~CGameDoor::kFlagLocked;
+            SendActionMessage(new CMessageSetLockFlags(flags, m_id, door->m_id));
             return -1;
         }
         if (((container->m_dwFlags & CGameContainer::kFlagLocked) != 0) == lock) return -1;
