@@ -279,6 +279,10 @@ TEST_F(WorldObjectActionTest, SetAreaFlagsAndTheObjectSettersRunOnTheirTargets) 
     EXPECT_EQ(m_creature->m_bActiveInArea, 1);
     CMessageSetObjectActive(0, m_door->m_id, m_hum->m_id).Run();
     EXPECT_EQ(m_hum->GetFlags() & CGameAmbientSound::kFlagEnabled, 0u);
+    // A lock word sent before the door opened unlocks it without shutting it on paper.
+    m_door->m_dwFlags = CGameDoor::kFlagOpen | CGameDoor::kFlagLocked;
+    CMessageSetLockFlags(0, m_runner->m_id, m_door->m_id).Run();
+    EXPECT_EQ(m_door->m_dwFlags, CGameDoor::kFlagOpen);
 }
 
 TEST_F(WorldObjectActionTest, ARunningFlashCountdownIsNotSentBack) {
