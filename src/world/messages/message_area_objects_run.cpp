@@ -27,14 +27,8 @@ void CMessageSetObjectActive::Run() {
         creature->SetPresentInArea(m_nValue != 0 ? 1 : 0);
         break;
     }
-    case ObjectKind::kStaticAnimation: {
-        auto* animation = static_cast<CGameStaticAnimation*>(object);
-        const uint32_t flags = animation->GetFlags();
-        // Only the low half counts here.
-        animation->SetFlags((m_nValue & 0xFFFF) != 0 ? flags | CGameStaticAnimation::kFlagEnabled
-                                                     : flags & ~CGameStaticAnimation::kFlagEnabled);
-        break;
-    }
+    // Only the low half counts for an animation.
+    case ObjectKind::kStaticAnimation: static_cast<CGameStaticAnimation*>(object)->SetHiddenFlag((m_nValue & 0xFFFF) != 0); break;
     case ObjectKind::kAmbientSound: static_cast<CGameAmbientSound*>(object)->SetActive(m_nValue != 0); break;
     default: break;
     }

@@ -700,6 +700,8 @@ private:
     // The script of text1 into the holder's slot int1 (16 bits); -2 for a name too long for a
     // resource.
     int16_t ReplaceScript(CGameScriptedObject& holder);
+    // The object's queue cleared and the empty action put at its head, both sent from this object.
+    void StopActionsOf(int32_t id);
     // 144's body: an open door closed for this object, or asked of its owner.
     int16_t CloseDoorFor(CGameDoor& door);
     // 379: a container or creature running it takes the target creature's transferable items

@@ -85,7 +85,6 @@ using namespace worldactions;
 
 void CGameScriptedObject::StopEveryoneInArea() {
     if (m_pArea == nullptr) return;
-    const CScriptAction empty(kActionEmpty, CPosition{-1, -1}, 0, -1);
     CPointerList& list = m_pArea->m_lLayer[0];
     for (CPointerList::Position p = list.GetTailPosition(); p != nullptr;) {
         const int32_t id = LayerId(list.GetPrev(p));
@@ -96,9 +95,13 @@ void CGameScriptedObject::StopEveryoneInArea() {
         if (type != ObjectKind::kScripted && type != ObjectKind::kCreature && type != ObjectKind::kAreaScriptRunner &&
             type != ObjectKind::kGameScriptRunner)
             continue;
-        SendActionMessage(new CMessageClearActionQueue(m_id, id));
-        SendActionMessage(new CMessageInsertAction(empty, m_id, id));
+        StopActionsOf(id);
     }
+}
+
+void CGameScriptedObject::StopActionsOf(int32_t id) {
+    SendActionMessage(new CMessageClearActionQueue(m_id, id));
+    SendActionMessage(new CMessageInsertAction(CScriptAction(kActionEmpty, CPosition{-1, -1}, 0, -1), m_id, id));
 }
 
 int16_t CGameScriptedObject::ReplaceScript(CGameScriptedObject& holder) {
@@ -143,8 +146,7 @@ int16_t CGameScriptedObject::RunScriptAndQueueAction() {
     case kActionStopTargetActions: {
         CGameEntity* target = FindCurrentActionTarget(false);
         if (target == nullptr) return -2;
-        SendActionMessage(new CMessageClearActionQueue(m_id, target->m_id));
-        SendActionMessage(new CMessageInsertAction(CScriptAction(kActionEmpty, CPosition{-1, -1}, 0, -1), m_id, target->m_id));
+        StopActionsOf(target->m_id);
         return -1;
     }
     case kActionSetNamedObjectActive: {
@@ -160,9 +162,7 @@ int16_t CGameScriptedObject::RunScriptAndQueueAction() {
                                                                  CStaticAnimationRecord::kNameSize),
                                      name))
                         continue;
-                    const uint32_t flags = animation->GetFlags();
-                    animation->SetFlags(on ? flags | CGameStaticAnimation::kFlagEnabled
-                                           : flags & ~CGameStaticAnimation::kFlagEnabled);
+                    animation->SetHiddenFlag(on);
                     return -1;
                 }
                 if (auto* container = As<CGameContainer>(object, ObjectKind::kContainer)) {
@@ -403,9 +403,7 @@ int16_t CGameScriptedObject::RunActivationAction() {
     if (id == kActionSetStaticAnimationHidden || id == kActionSetAmbientSoundActive) {
         if (target == nullptr) return -1;
         if (auto* animation = As<CGameStaticAnimation>(target, ObjectKind::kStaticAnimation)) {
-            const uint32_t flags = animation->GetFlags();
-            animation->SetFlags((action.m_parameter1 & 0xFFFF) != 0 ? flags | CGameStaticAnimation::kFlagEnabled
-                                                                    : flags & ~CGameStaticAnimation::kFlagEnabled);
+            animation->SetHiddenFlag((action.m_parameter1 & 0xFFFF) != 0);
         } else if (auto* ambient = As<CGameAmbientSound>(target, ObjectKind::kAmbientSound)) {
             ambient->SetActive((action.m_parameter1 & 0xFFFF) != 0);
         } else {
@@ -430,9 +428,7 @@ int16_t CGameScriptedObject::RunActivationAction() {
         container->SetFlags(activate ? container->m_dwFlags & ~CGameContainer::kFlagDisabled
                                      : container->m_dwFlags | CGameContainer::kFlagDisabled);
     } else if (auto* animation = As<CGameStaticAnimation>(target, ObjectKind::kStaticAnimation)) {
-        const uint32_t flags = animation->GetFlags();
-        animation->SetFlags(activate ? flags | CGameStaticAnimation::kFlagEnabled
-                                     : flags & ~CGameStaticAnimation::kFlagEnabled);
+        animation->SetHiddenFlag(activate);
     }
     return -1;
 }

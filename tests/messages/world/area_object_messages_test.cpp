@@ -83,26 +83,7 @@ TEST_F(AreaObjectMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndShor
         SCOPED_TRACE(name);
         std::unique_ptr<CEngineMessage> built = Build(name);
         ASSERT_NE(built, nullptr);
-        EXPECT_EQ(built->GetSubType(), vector.subType);
-        EXPECT_EQ(built->GetRoute(), FindMessageClass(vector.subType)->m_nRoute);
-        std::vector<uint8_t> payload;
-        built->Marshal(payload);
-        EXPECT_EQ(payload, vector.payload);
-        const std::vector<uint8_t> packet = test::MessagePacket(vector);
-        std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
-        ASSERT_NE(received, nullptr) << "registered in the factory";
-        ASSERT_TRUE(received->Unmarshal(packet));
-        std::vector<uint8_t> again;
-        received->Marshal(again);
-        EXPECT_EQ(again, vector.payload);
-        for (size_t cut = 0; cut < packet.size(); ++cut) {
-            std::unique_ptr<CEngineMessage> shorter(CreateEngineMessage(vector.subType));
-            EXPECT_FALSE(shorter->Unmarshal(std::span(packet).first(cut))) << "cut at " << cut;
-        }
-        std::vector<uint8_t> longer = packet;
-        longer.push_back(0);
-        std::unique_ptr<CEngineMessage> overlong(CreateEngineMessage(vector.subType));
-        EXPECT_FALSE(overlong->Unmarshal(longer));
+        test::ExpectWireForm(vector, *built);
     }
     // Equal fields give the same bytes after the reference: one wire form serves both classes.
     const std::vector<uint8_t>& region = m_vectors["region_state"].payload;
