@@ -517,6 +517,40 @@ TEST_F(TwoMachinesTest, AnUnlockOnTheHostChangesTheClientsDoorAndItsStateComesBa
     m_host.MakeCurrent();
 }
 
+// The host's area-state bits: the host hands the change to the other players directly, then
+// changes its own word; a client changes only its own.
+TEST_F(TwoMachinesTest, TheHostsAreaStateBitsReachTheClientsArea) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    CGameArea* hostArea = NewArea(0, "AR0100");
+    CGameSprite* hostActor = FindCreatureById(onHost);
+    hostActor->m_pArea = hostArea;
+    m_client.MakeCurrent();
+    auto* clientArea = new CGameArea();
+    clientArea->m_resName = CResourceName("AR0100");
+    delete m_client.Game().m_apAreas[0];
+    m_client.Game().m_apAreas[0] = clientArea;
+    CGameSprite* clientActor = FindCreatureById(onClient);
+    clientActor->m_pArea = clientArea;
+
+    m_host.MakeCurrent();
+    hostActor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionSetAreaStateBits, 0x30));
+    EXPECT_EQ(hostActor->ExecuteAction(), -1);
+    EXPECT_EQ(hostArea->m_nAreaFlags, 0x30u);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(clientArea->m_nAreaFlags, 0x30u);
+
+    m_client.MakeCurrent();
+    clientActor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionClearAreaStateBits, 0x10));
+    EXPECT_EQ(clientActor->ExecuteAction(), -1);
+    EXPECT_EQ(clientArea->m_nAreaFlags, 0x20u);
+    EXPECT_EQ(Carry(), 0) << "a client sends nothing";
+    hostActor->m_pArea = nullptr;
+    clientActor->m_pArea = nullptr;
+    m_host.MakeCurrent();
+}
+
 // A knock cast from the client at the door its host owns: the effect travels to the owner, which
 // unlocks the door (engine mode 3: a flash, the door stays shut; other modes: it opens) and tells
 // every machine the state.
