@@ -173,7 +173,7 @@ end
 function stages.leverAgain()
     wait = wait + 1
     if wait == 2 then cucumber_click_world(leverX, leverY) end
-    if wait == 45 then reportEast('lever again') wait = 0 return 'scroll' end
+    if wait == 30 then reportEast('lever again') wait = 0 return 'scroll' end
 end
 -- With the door held open, the view scrolls down by the arrow key until the exit strip shows
 -- above the action bar; a click on the strip takes the member into the yard.
