@@ -1582,6 +1582,8 @@ public:
     int32_t MoveToBackLayer();
     int32_t MoveToMainLayer();
     void SetPresentInArea(int32_t flag);
+    // The on-schedule flag for the hour of the game time.
+    void UpdateScheduleFlag();
     void SetActiveOnMap(int32_t flag);
     void SetPortraitValue(int32_t value);
     // The mixer channels of the six sound objects, by party membership.

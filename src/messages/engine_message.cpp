@@ -4,6 +4,7 @@
 
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/world/message_area_objects.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_add_party_gold.h"
@@ -317,6 +318,13 @@ constexpr SMaker kMakers[] = {
     {CMessageExploreArea::kSubType, &Make<CMessageExploreArea>},
     {CMessageSetAreaScript::kSubType, &Make<CMessageSetAreaScript>},
     {CMessageAddTimedViewer::kSubType, &Make<CMessageAddTimedViewer>},
+    {CMessageSetObjectActive::kSubType, &Make<CMessageSetObjectActive>},
+    {CMessageSetSpawnPointEnabled::kSubType, &Make<CMessageSetSpawnPointEnabled>},
+    {CMessageSpawnPointSpawn::kSubType, &Make<CMessageSpawnPointSpawn>},
+    {CMessageSetStaticAnimationPlaying::kSubType, &Make<CMessageSetStaticAnimationPlaying>},
+    {CMessageSetStaticAnimationSequence::kSubType, &Make<CMessageSetStaticAnimationSequence>},
+    {CMessageSetStaticAnimationPalette::kSubType, &Make<CMessageSetStaticAnimationPalette>},
+    {CMessageSetAreaFlags::kSubType, &Make<CMessageSetAreaFlags>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -23,6 +23,8 @@
 #include "world/scripting/script_runner.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
+#include "world/objects/game_spawn_point.h"
+#include "world/objects/game_static_animation.h"
 #include "world/objects/overhead_text.h"
 
 namespace {
@@ -204,6 +206,19 @@ TEST_F(SampleScriptRun, TheGladeSpeaksOnceANightAndForgetsByDay) {
     ASSERT_NE(m_runner, nullptr);
     m_runner->SetScript(7, CCompiledScript::CCompiledScriptFromResource(CResourceName("VMGLADE")).release());
     ASSERT_TRUE(m_runner->AddToArea(m_area.get(), CPosition{1, 1}, 0, 0));
+    // The glade's spawn point off and the hall's torch put out: the night switches the one on,
+    // the morning lights the other.
+    CSpawnPointRecord spawnRecord;
+    spawnRecord.SetText(CSpawnPointRecord::kNameOffset, CSpawnPointRecord::kNameSize, "GladeSpawn");
+    CGameSpawnPoint* spawn = CGameSpawnPoint::Create(m_area.get(), spawnRecord);
+    ASSERT_NE(spawn, nullptr);
+    spawn->SetEnabled(false);
+    CStaticAnimationRecord torchRecord;
+    torchRecord.SetText(CStaticAnimationRecord::kNameOffset, CStaticAnimationRecord::kNameSize, "HallTorch");
+    torchRecord.SetField(CStaticAnimationRecord::kFlagsOffset, 4,
+                         CGameStaticAnimation::kFlagEnabled | CGameStaticAnimation::kFlagFrozen);
+    CGameStaticAnimation* torch = CGameStaticAnimation::Create(m_area.get(), torchRecord);
+    ASSERT_NE(torch, nullptr);
     m_area->UpdateObjectLists();
     ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
     EngineSeed(11);
@@ -228,6 +243,8 @@ TEST_F(SampleScriptRun, TheGladeSpeaksOnceANightAndForgetsByDay) {
     ASSERT_GT(firstTold, 0) << "the night block never ran";
     EXPECT_EQ(told(), 1);
     EXPECT_EQ(owls(), 1) << "spoken once, not on every pass";
+    EXPECT_TRUE(spawn->IsEnabled()) << "the night switches the glade's spawn point on";
+    EXPECT_NE(torch->GetFlags() & CGameStaticAnimation::kFlagFrozen, 0u);
 
     m_app->GetGame()->m_worldTimer.m_gameTime = 40004;  // the next morning
     for (int tick = 1; tick <= 40; ++tick) {
@@ -235,6 +252,7 @@ TEST_F(SampleScriptRun, TheGladeSpeaksOnceANightAndForgetsByDay) {
         m_app->GetMessageRouter().ProcessMessages();
     }
     EXPECT_EQ(told(), 0) << "the day puts the night's variable back";
+    EXPECT_EQ(torch->GetFlags() & CGameStaticAnimation::kFlagFrozen, 0u) << "the morning lights the torch";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "world/objects/game_spawn_point.h"
 #include "world/objects/game_static_animation.h"
 #include "world/objects/game_tiled_object.h"
+#include "world/objects/game_trigger.h"
 
 namespace SampleArea {
 
@@ -472,6 +473,15 @@ std::vector<uint8_t> AreaFile() {
     b.AddTiledObject(kGateName, kGateGroup, CGameTiledObject::kFlagSecondState, open, closed);
     // The map note the hall's last visitor left by the entrance, on explored ground.
     b.AddMapNote(kMapNoteX, kMapNoteY, kMapNoteText, 2);
+    // The lever on the wall beside the locked east door: a click walks the party member to its
+    // activation point (flag 0x400), where using it runs the lever's script, which unlocks and
+    // opens the door once.
+    SAreaRegion& lever = b.AddRegion(kEastLeverName, 1, Outline(kEastLeverLeft, kEastLeverTop, kEastLeverRight, kEastLeverBottom));
+    lever.m_record.SetField(CRegionRecord::kFlagsOffset, 4, CGameTrigger::kFlagUseActivationPoint);
+    lever.m_record.SetField(CRegionRecord::kCursorOffset, 4, kEastLeverCursor);
+    lever.m_record.SetField(CRegionRecord::kActivationXOffset, 2, kEastLeverUseX);
+    lever.m_record.SetField(CRegionRecord::kActivationYOffset, 2, kEastLeverUseY);
+    lever.m_record.SetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize, kEastLeverScript);
     return b.Write();
 }
 

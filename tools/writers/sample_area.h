@@ -180,6 +180,14 @@ uint8_t TerrainClassOf(ETile tile);
 inline constexpr int kMapNoteX = 720, kMapNoteY = 980;
 inline constexpr int32_t kMapNoteText = 2380;
 
+// The lever beside the east door: an info region used from its activation point, whose script
+// "VMLEVER" unlocks and opens the door and sets "SAMPLE_LEVER" (which also opens the gate beyond),
+// once.
+inline constexpr const char* kEastLeverName = "SampleEastLever";
+inline constexpr const char* kEastLeverScript = "VMLEVER";
+inline constexpr int kEastLeverLeft = 932, kEastLeverTop = 340, kEastLeverRight = 955, kEastLeverBottom = 372;
+inline constexpr int kEastLeverUseX = 912, kEastLeverUseY = 392;
+inline constexpr int kEastLeverCursor = 22;
 }  // namespace SampleArea
 
 struct SSampleArea {

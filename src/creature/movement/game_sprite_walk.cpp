@@ -368,6 +368,11 @@ void CGameSprite::SetPresentInArea(int32_t flag) {
     if (m_bActiveBySchedule && m_bActive) ChangePresence(flag != 0);
 }
 
+void CGameSprite::UpdateScheduleFlag() {
+    const CVelGame* game = Game();
+    m_bActiveBySchedule = IsActiveAtTime(m_activeHours, game != nullptr ? game->GetGameTime() : 0) ? 1 : 0;
+}
+
 void CGameSprite::SetActiveOnMap(int32_t flag) {
     if (flag == m_bActive || m_pArea == nullptr) return;
     m_bActive = flag;

@@ -128,23 +128,30 @@ bool CMessageContainerItems::Unmarshal(std::span<const uint8_t> packet) {
 
 // ---- CMessageContainerTrapState ----
 
-void CMessageContainerTrapState::Marshal(std::vector<uint8_t>& payload) const {
+void MarshalTrapState(int32_t targetId, uint8_t kind, uint32_t flags, int16_t trapped, int16_t detected,
+                      std::vector<uint8_t>& payload) {
     CByteWriter writer;
     payload.clear();
-    const CGameEntity* object = FindObjectById(m_targetId);
-    if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer ||
-        !WriteTargetReference(writer, m_targetId))
-        return;
-    writer.U32(m_dwFlags);
-    writer.I16(m_nTrapped);
-    writer.I16(m_nTrapDetected);
+    const CGameEntity* object = FindObjectById(targetId);
+    if (object == nullptr || object->GetObjectType() != kind || !WriteTargetReference(writer, targetId)) return;
+    writer.U32(flags);
+    writer.I16(trapped);
+    writer.I16(detected);
     payload = writer.Take();
 }
 
+bool UnmarshalTrapState(std::span<const uint8_t> packet, const char* name, int32_t& targetId, uint32_t& flags,
+                        int16_t& trapped, int16_t& detected) {
+    CByteReader reader(packet, name);
+    return AcceptRead(reader, reader.Skip(CEngineMessage::kEnvelopeSize) && ReadKeptTargetReference(reader, targetId) &&
+                                  reader.U32(flags) && reader.I16(trapped) && reader.I16(detected) &&
+                                  ReadPayloadEnd(reader));
+}
+
+void CMessageContainerTrapState::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTrapState(m_targetId, ObjectKind::kContainer, m_dwFlags, m_nTrapped, m_nTrapDetected, payload);
+}
+
 bool CMessageContainerTrapState::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "CMessageContainerTrapState");
-    if (!reader.Skip(kEnvelopeSize)) return AcceptRead(reader, false);
-    ReadTargetReference(reader, m_targetId);
-    return AcceptRead(reader, !reader.Failed() && reader.U32(m_dwFlags) && reader.I16(m_nTrapped) &&
-                                  reader.I16(m_nTrapDetected));
+    return UnmarshalTrapState(packet, "CMessageContainerTrapState", m_targetId, m_dwFlags, m_nTrapped, m_nTrapDetected);
 }

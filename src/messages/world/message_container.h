@@ -50,6 +50,15 @@ public:
     std::vector<std::unique_ptr<CItemInstance>> m_items;
 };
 
+// The wire form the container's trap state and the region's state share: target reference, flag
+// word, trap-active word, trap-detected word (16 bytes); nothing when the target is gone or not
+// of the kind.
+void MarshalTrapState(int32_t targetId, uint8_t kind, uint32_t flags, int16_t trapped, int16_t detected,
+                      std::vector<uint8_t>& payload);
+// A target unknown here keeps -1 (the run then finds nothing); a short or overlong packet fails.
+bool UnmarshalTrapState(std::span<const uint8_t> packet, const char* name, int32_t& targetId, uint32_t& flags,
+                        int16_t& trapped, int16_t& detected);
+
 // A container's flag word and trap values as one machine left them, stored on every machine.
 class CMessageContainerTrapState : public CEngineMessageOf<0x0E, CEngineMessage::kRouteAllRun> {
 public:
@@ -58,7 +67,7 @@ public:
         : CEngineMessageOf(sourceId, targetId), m_dwFlags(flags), m_nTrapped(trapped), m_nTrapDetected(detected) {}
     // Target reference, flags, trapped, detected (16 bytes); nothing when the container is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // An unknown container keeps -1; only a short packet fails.
+    // An unknown container keeps -1; only a short or an overlong packet fails.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 

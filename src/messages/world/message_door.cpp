@@ -6,6 +6,7 @@
 #include "game/object_id_table.h"
 #include "messages/display/message_display.h"
 #include "messages/message_elements.h"
+#include "messages/world/message_container.h"
 #include "rules/item_instance.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
@@ -139,20 +140,9 @@ bool CMessageSetLockFlags::Unmarshal(std::span<const uint8_t> packet) {
 // ---- CMessageRegionState ----
 
 void CMessageRegionState::Marshal(std::vector<uint8_t>& payload) const {
-    CByteWriter writer;
-    payload.clear();
-    const CGameEntity* object = FindObjectById(m_targetId);
-    if (object == nullptr || object->GetObjectType() != ObjectKind::kTrigger || !WriteTargetReference(writer, m_targetId))
-        return;
-    writer.U32(m_dwFlags);
-    writer.I16(m_nTrapped);
-    writer.I16(m_nTrapDetected);
-    payload = writer.Take();
+    MarshalTrapState(m_targetId, ObjectKind::kTrigger, m_dwFlags, m_nTrapped, m_nTrapDetected, payload);
 }
 
 bool CMessageRegionState::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "region-state message");
-    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
-                                  reader.U32(m_dwFlags) && reader.I16(m_nTrapped) && reader.I16(m_nTrapDetected) &&
-                                  ReadPayloadEnd(reader));
+    return UnmarshalTrapState(packet, "CMessageRegionState", m_targetId, m_dwFlags, m_nTrapped, m_nTrapDetected);
 }

@@ -128,9 +128,10 @@ public:
     CMessageRegionState() = default;
     CMessageRegionState(uint32_t flags, int16_t trapped, int16_t detected, int32_t sourceId, int32_t targetId)
         : CEngineMessageOf(sourceId, targetId), m_dwFlags(flags), m_nTrapped(trapped), m_nTrapDetected(detected) {}
-    // Target reference, flags, trapped, detected (16 bytes); nothing when the region is gone.
+    // The container trap state's wire form: target reference, flags, trapped, detected (16 bytes);
+    // nothing when the region is gone.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // An unknown region, a short or an overlong packet fails.
+    // An unknown region keeps -1 (the run finds nothing); a short or an overlong packet fails.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 

@@ -370,6 +370,8 @@ public:
     void MoveGroundPilesTo(const CTextString& destination, const CPosition& point);
     // Every ground pile of the back layer that holds items removes itself at its next update.
     void RemoveLoadedGroundPiles();
+    // Every ground pile of the back layer that holds items gets its marker flag set.
+    void FlagGroundPiles();
     // Builds the records here. With a point other than (0, 0) each is first moved there (kept
     // inside the area) and all go into one container: the one at the point, else the first one
     // built from them. At (0, 0) each goes into the container at its own position, else becomes

@@ -37,6 +37,10 @@ CGameContainer* ContainerOfId(int32_t id) {
 
 }  // namespace
 
+void CGameArea::FlagGroundPiles() {
+    for (CGameContainer* pile : FilledGroundPiles(m_lLayer[1])) pile->m_bPileMarked = 1;
+}
+
 void CGameArea::MoveGroundPilesTo(const CTextString& destination, const CPosition& point) {
     CVelGame* game = Game();
     if (game == nullptr) return;

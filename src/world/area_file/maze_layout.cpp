@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "core/types/random.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
@@ -19,6 +22,45 @@ CMazeLayout::~CMazeLayout() { Reset(); }
 void CMazeLayout::Reset() {
     if (CObjectIdTable::GetAttachedGame() != nullptr) dimmForgetMazeAreas();
     ClearFields();
+}
+
+void CMazeLayout::Generate(int32_t difficulty) {
+    ClearFields();
+    const int32_t size = 4 + 2 * std::clamp<int32_t>(difficulty, 0, 2);
+    m_record.m_nColumns = m_record.m_nRows = size;
+    // Cells are stored column by column. A random depth-first walk joins every room once: each step opens the wall to an unreached
+    // neighbour, or backs up when none is left.
+    struct SStep { int32_t dx, dy; uint8_t exit, back; };
+    constexpr SStep kSteps[4] = {{0, 1, 1, 2}, {0, -1, 2, 1}, {1, 0, 4, 8}, {-1, 0, 8, 4}};
+    std::vector<std::pair<int32_t, int32_t>> path{{0, 0}};
+    m_record.m_cells[0].m_bReached = 1;
+    while (!path.empty()) {
+        const auto [column, row] = path.back();
+        int choices[4];
+        int count = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int32_t c = column + kSteps[i].dx, r = row + kSteps[i].dy;
+            if (c >= 0 && r >= 0 && c < size && r < size && m_record.m_cells[c * 8 + r].m_bReached == 0) choices[count++] = i;
+        }
+        if (count == 0) {
+            path.pop_back();
+            continue;
+        }
+        const SStep& step = kSteps[choices[RandomBelow(count)]];
+        const int32_t c = column + step.dx, r = row + step.dy;
+        m_record.m_cells[column * 8 + row].m_nExits |= step.exit;
+        m_record.m_cells[c * 8 + r].m_nExits |= step.back;
+        m_record.m_cells[c * 8 + r].m_bReached = 1;
+        path.emplace_back(c, r);
+    }
+    for (int32_t r = 0; r < size; ++r)
+        for (int32_t c = 0; c < size; ++c) {
+            m_record.m_cells[c * 8 + r].m_bInUse = 1;
+            m_record.m_cells[c * 8 + r].m_bReached = 0;
+        }
+    m_record.m_positions[0] = m_record.m_positions[1] = 0;
+    m_record.m_positions[4] = m_record.m_positions[5] = size - 1;
+    m_record.m_bActive = 1;
 }
 
 void CMazeLayout::Load() {

@@ -44,6 +44,10 @@ public:
     // The save set's maze record (resource "lanthor", type 2052, made without data when absent)
     // copied over the record, at most the record's size; the record stays when it holds no data.
     void Load();
+    // A new layout for the difficulty (0, 1 and 2 give 4 x 4, 6 x 6 and 8 x 8 rooms; others are held
+    // to that range): every room in use and joined to the others by exits drawn at random, the
+    // start room in the north-west corner and the exit room in the south-east; the maze is active.
+    void Generate(int32_t difficulty);
 
     // ---- what area loading asks ----
     // The special rooms, column and row each: A the side room, B the start room, C the inner

@@ -11,7 +11,9 @@ void CMessageSetLockFlags::Run() {
     if (object == nullptr) return;
     if (object->GetObjectType() == ObjectKind::kDoor) {
         auto* door = static_cast<CGameDoor*>(object);
-        door->m_dwFlags = m_dwFlags;
+        // The open bit stays the door's own: only opening and closing move the door with its
+        // cells, and a word sent before an opening must not shut it on paper.
+        door->m_dwFlags = (m_dwFlags & ~CGameDoor::kFlagOpen) | (door->m_dwFlags & CGameDoor::kFlagOpen);
         SendToRouter(new CMessageDoorState(door, door->m_id, door->m_id));
     } else if (object->GetObjectType() == ObjectKind::kContainer) {
         auto* container = static_cast<CGameContainer*>(object);

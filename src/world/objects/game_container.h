@@ -134,6 +134,10 @@ public:
     int32_t m_bNewPile = 0;
     int32_t m_bRebuild = 0;
     std::string m_sName;
+    // The conversation a script gave the container (not part of its record).
+    CResourceName m_dialogue;
+    // Set on a ground pile that held items when the area's piles were flagged.
+    uint8_t m_bPileMarked = 0;
     // A random-treasure item resolved while building: the host announces the contents.
     bool m_bChanged = false;
     // Set while one transfer of the container panel is under way: a second click waits for the

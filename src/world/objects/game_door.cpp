@@ -310,6 +310,12 @@ void CGameDoor::ApplyState(bool open, uint32_t flags, int16_t trapped, int16_t t
     m_nTrapDetected = trapDetected;
 }
 
+void CGameDoor::SetOpenDirect(bool forced) {
+    if ((m_dwFlags & kFlagLockOnLeave) == 0 && !forced) return;
+    if (!IsOpen()) MoveToState(true, true);
+    SendState();
+}
+
 void CGameDoor::CloseAndLock(bool forced) {
     if ((m_dwFlags & kFlagLockOnLeave) == 0 && !forced) return;
     const bool wasOpen = IsOpen();

@@ -97,6 +97,9 @@ public:
     void ApplyState(bool open, uint32_t flags, int16_t trapped, int16_t trapDetected);
     // With flag 0x2000 or forced: closed and locked.
     void CloseAndLock(bool forced);
+    // With flag 0x2000 or forced: straight into the open state, without sound or trigger, and the
+    // state to every machine.
+    void SetOpenDirect(bool forced);
     void SetLinkedRegionActive(bool closing);
     // The access point nearer to the point (y weighted 4/3); on equal distances the second.
     CPosition GetNearestAccessPoint(const CPosition& point) const;

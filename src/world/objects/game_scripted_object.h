@@ -11,6 +11,7 @@
 
 class CActiveEffect;
 class CGameArea;
+class CGameDoor;
 class CCompiledScript;
 class CEngineMessage;
 class CGameSprite;
@@ -258,6 +259,52 @@ public:
     static constexpr int16_t kActionStoreResurrectPointLocal = 305;
     static constexpr int16_t kActionGiveExperienceFromTable = 327;
     static constexpr int16_t kActionExportCharactersWithPrefix = 378;
+    // The world-object and script actions, and those on doors, containers, regions, area objects
+    // and the actor's area.
+    static constexpr int16_t kActionStartObjectDialog = 8;
+    static constexpr int16_t kActionSendTriggerSix = 16;
+    static constexpr int16_t kActionRemoveTrap = 28;
+    static constexpr int16_t kActionReplaceOwnScript = 60;
+    static constexpr int16_t kActionSendTriggerThirtySix = 62;
+    static constexpr int16_t kActionHideAreaVisibility = 64;
+    static constexpr int16_t kActionShoutTrigger = 106;
+    static constexpr int16_t kActionStopEveryoneInArea = 123;
+    static constexpr int16_t kActionDeactivateObject = 125;
+    static constexpr int16_t kActionActivateObject = 126;
+    static constexpr int16_t kActionStopTargetActions = 133;
+    static constexpr int16_t kActionOpenTargetDoor = 143;
+    static constexpr int16_t kActionCloseTargetDoor = 144;
+    static constexpr int16_t kActionSetRegionActive = 177;
+    static constexpr int16_t kActionLockTarget = 195;
+    static constexpr int16_t kActionUnlockTarget = 196;
+    static constexpr int16_t kActionRevealHiddenDoor = 201;
+    static constexpr int16_t kActionEnableSpawnPoint = 209;
+    static constexpr int16_t kActionDisableSpawnPoint = 210;
+    static constexpr int16_t kActionFireSpawnPoint = 211;
+    static constexpr int16_t kActionShoutTriggerToArea = 212;
+    static constexpr int16_t kActionPlayStaticAnimation = 213;
+    static constexpr int16_t kActionStopStaticAnimation = 214;
+    static constexpr int16_t kActionSetContainerEnabled = 253;
+    static constexpr int16_t kActionSetStaticAnimationHidden = 301;
+    static constexpr int16_t kActionSetDoorLinkedRegion = 302;
+    static constexpr int16_t kActionSetAmbientSoundActive = 316;
+    static constexpr int16_t kActionSetAreaFlag80 = 321;
+    static constexpr int16_t kActionUseTriggerRegion = 329;
+    static constexpr int16_t kActionSetAreaFlagBits = 330;
+    static constexpr int16_t kActionClearAreaFlagBits = 331;
+    static constexpr int16_t kActionSetAreaStateBits = 332;
+    static constexpr int16_t kActionClearAreaStateBits = 333;
+    static constexpr int16_t kActionSetStaticAnimationSequence = 340;
+    static constexpr int16_t kActionSetStaticAnimationPalette = 341;
+    static constexpr int16_t kActionFlagGroundPiles = 365;
+    static constexpr int16_t kActionSetTravelRegionBits = 393;
+    static constexpr int16_t kActionBuildMazeLayout = 414;
+    static constexpr int16_t kActionReplaceTargetScript = 433;
+    static constexpr int16_t kActionSetVisibilityCircle = 435;
+    static constexpr int16_t kActionSetObjectDialog = 438;
+    static constexpr int16_t kActionSetDoorOpenState = 439;
+    static constexpr int16_t kActionResetRegionOccupants = 452;
+    static constexpr int16_t kActionSetNamedObjectActive = 461;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -482,6 +529,9 @@ public:
     // 172: the target tiled object into its first state with int1, else its second; on this
     // machine only.
     int16_t RunSetTiledObjectState();
+    // Every other scripted object, creature and script runner of the actor's area, from the main
+    // layer's last entry to its first, drops its queue and gets the empty action at its head.
+    void StopEveryoneInArea();
     // An effect in a CMessageAddEffect that names its own source (the actor's id is not put in),
     // with the AddEffect flag given.
     int SendEffectAction(CActiveEffect* effect, int32_t sourceId, int32_t targetId, uint8_t force);
@@ -631,6 +681,29 @@ private:
     int16_t RunSetToken();
     // 249: the target creature's name, race, class, gendered and table tokens.
     int16_t RunCreatureTokens();
+    // ---- world-object, door, container, region and area actions
+    // (game_scripted_object_world_actions.cpp) ----
+    // 60, 433, 123, 133, 461 and 414.
+    int16_t RunScriptAndQueueAction();
+    // 16, 62, 106 and 212.
+    int16_t RunTriggerToObjects();
+    // 143, 144, 195, 196, 28, 201, 253, 302, 439 and 438.
+    int16_t RunDoorAndContainerAction();
+    // 8, 177, 329, 393 and 452.
+    int16_t RunRegionAction();
+    // 125, 126, 301 and 316.
+    int16_t RunActivationAction();
+    // 209 to 211, 213, 214, 340 and 341.
+    int16_t RunAreaObjectAction();
+    // 321, 330 to 333, 365, 64 and 435.
+    int16_t RunActorAreaAction();
+    // The script of text1 into the holder's slot int1 (16 bits); -2 for a name too long for a
+    // resource.
+    int16_t ReplaceScript(CGameScriptedObject& holder);
+    // The object's queue cleared and the empty action put at its head, both sent from this object.
+    void StopActionsOf(int32_t id);
+    // 144's body: an open door closed for this object, or asked of its owner.
+    int16_t CloseDoorFor(CGameDoor& door);
     // 379: a container or creature running it takes the target creature's transferable items
     // (kind int1) on every machine; -2 for other runners or without the creature.
     int16_t RunTakeItemsFromTarget();

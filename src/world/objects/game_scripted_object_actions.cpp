@@ -143,6 +143,50 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionPlaySoundHere:
     case kActionPlaySoundAtViewCentre: return RunPlaySoundAtPoint();
     case kActionSetTiledObjectState: return RunSetTiledObjectState();
+    case kActionReplaceOwnScript:
+    case kActionReplaceTargetScript:
+    case kActionStopEveryoneInArea:
+    case kActionStopTargetActions:
+    case kActionSetNamedObjectActive:
+    case kActionBuildMazeLayout: return RunScriptAndQueueAction();
+    case kActionSendTriggerSix:
+    case kActionSendTriggerThirtySix:
+    case kActionShoutTrigger:
+    case kActionShoutTriggerToArea: return RunTriggerToObjects();
+    case kActionOpenTargetDoor:
+    case kActionCloseTargetDoor:
+    case kActionLockTarget:
+    case kActionUnlockTarget:
+    case kActionRemoveTrap:
+    case kActionRevealHiddenDoor:
+    case kActionSetContainerEnabled:
+    case kActionSetDoorLinkedRegion:
+    case kActionSetDoorOpenState:
+    case kActionSetObjectDialog: return RunDoorAndContainerAction();
+    case kActionStartObjectDialog:
+    case kActionSetRegionActive:
+    case kActionUseTriggerRegion:
+    case kActionSetTravelRegionBits:
+    case kActionResetRegionOccupants: return RunRegionAction();
+    case kActionDeactivateObject:
+    case kActionActivateObject:
+    case kActionSetStaticAnimationHidden:
+    case kActionSetAmbientSoundActive: return RunActivationAction();
+    case kActionEnableSpawnPoint:
+    case kActionDisableSpawnPoint:
+    case kActionFireSpawnPoint:
+    case kActionPlayStaticAnimation:
+    case kActionStopStaticAnimation:
+    case kActionSetStaticAnimationSequence:
+    case kActionSetStaticAnimationPalette: return RunAreaObjectAction();
+    case kActionSetAreaFlag80:
+    case kActionSetAreaFlagBits:
+    case kActionClearAreaFlagBits:
+    case kActionSetAreaStateBits:
+    case kActionClearAreaStateBits:
+    case kActionFlagGroundPiles:
+    case kActionHideAreaVisibility:
+    case kActionSetVisibilityCircle: return RunActorAreaAction();
     case kActionSpellAtObject:
     case kActionSpellAtPoint:
     case kActionApplySpellAtOnce:

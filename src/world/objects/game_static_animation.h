@@ -69,6 +69,8 @@ public:
     // A name sets the palette (flag 0x400); an empty one turns it off and leaves the stored name.
     void SetPalette(std::string_view name);
     void SetFlags(uint32_t flags) { m_record.SetField(kFlagsOffset, 4, flags); }
+    // Bit 0: shown and stepped (true) or hidden.
+    void SetHiddenFlag(bool active) { SetFlags(active ? GetFlags() | kFlagEnabled : GetFlags() & ~kFlagEnabled); }
     // The shown sequence; frame 0 of it.
     void SetSequence(uint16_t sequence);
 

@@ -328,8 +328,19 @@ void CGameTrigger::OnGroupOrder(const CPosition& point) {
             return;
         }
         if (m_nKind == kKindInfo) {
-            // The conversation and the activation walk come with their parts.
-            if (m_dialogue.IsSet()) return;
+            if (m_dialogue.IsSet() && !game->m_selectedGroup.Contains(game->GetLeaderId())) return;
+            // A region used from its activation point: each selected creature walks there, then
+            // uses the region.
+            if ((m_dwFlags & kFlagUseActivationPoint) != 0) {
+                CObjectSpecifier region;
+                region.m_EA = region.m_general = region.m_race = region.m_class = region.m_specific =
+                    region.m_gender = region.m_alignment = 0;
+                region.m_instanceID = m_id;
+                game->m_selectedGroup.AddActionToAll(CScriptAction(kActionUseRegion, region, 0, 0, 0), true, nullptr);
+                game->m_selectedGroup.AddActionToAll(
+                    CScriptAction(CSelectedGroup::kActionMoveToPoint, m_ptActivation, 0, 0), false, nullptr);
+                if (g_nEngineMode == 3) return;
+            }
             if (m_nInfoText == -1) return;
             const CTextString text = FetchString(m_nInfoText);
             if (text.IsEmpty()) return;

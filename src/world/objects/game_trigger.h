@@ -49,6 +49,7 @@ public:
     static constexpr int16_t kTriggerTrapHeard = 135;
     static constexpr int16_t kTriggerClicked = 112;
     static constexpr int16_t kActionDisarm = 28;
+    static constexpr int16_t kActionUseRegion = 329;
     static constexpr uint32_t kTextColour = 0xBED7D7;
 
     CGameTrigger();

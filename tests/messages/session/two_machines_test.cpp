@@ -473,6 +473,90 @@ TEST_F(TwoMachinesTest, AClientOpensTheDoorItsHostOwnsAndBothApplyTheState) {
     m_host.MakeCurrent();
 }
 
+// The host's script unlocks a door the client owns: the lock word travels to the owner, which
+// stores it and announces the door's state, which both machines apply; a flash countdown the
+// client sends is applied on the host without going back.
+TEST_F(TwoMachinesTest, AnUnlockOnTheHostChangesTheClientsDoorAndItsStateComesBack) {
+    CGameDoor hostDoor, clientDoor;
+    int32_t hostId = -1, clientId = -1;
+    m_client.MakeCurrent();
+    GetObjectIdTable().Add(clientId, &clientDoor);
+    clientDoor.m_ownerPlayerId = 2;
+    clientDoor.m_ownerObjectId = clientId;
+    clientDoor.m_dwFlags = CGameDoor::kFlagLocked;
+    m_client.Game().m_remoteIds.Add(2, clientId, clientId, false);
+    m_host.MakeCurrent();
+    GetObjectIdTable().Add(hostId, &hostDoor);
+    hostDoor.m_ownerPlayerId = 2;
+    hostDoor.m_ownerObjectId = clientId;
+    hostDoor.m_dwFlags = CGameDoor::kFlagLocked;
+    m_host.Game().m_remoteIds.Add(2, clientId, hostId, false);
+    auto* actor = new CGameScriptedObject(ObjectKind::kScripted);
+    int32_t actorId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(actorId, actor), CObjectIdTable::kDone);
+    CScriptAction unlock(CGameScriptedObject::kActionUnlockTarget);
+    unlock.m_targetSpecifier.m_instanceID = hostId;
+    actor->SetCurrentAction(unlock);
+    EXPECT_EQ(actor->ExecuteAction(), -1);
+    EXPECT_EQ(hostDoor.m_dwFlags, CGameDoor::kFlagLocked) << "only the owner changes the door";
+    // The forced pass, the trigger and the lock word, all to the owner.
+    EXPECT_EQ(Carry(), 3);
+    Process(m_client);
+    EXPECT_EQ(clientDoor.m_dwFlags, 0u);
+    EXPECT_EQ(Carry(), 1);  // the door's state
+    Process(m_host);
+    EXPECT_EQ(hostDoor.m_dwFlags, 0u);
+
+    m_client.MakeCurrent();
+    clientDoor.SetFlashTimer(5);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_host);
+    EXPECT_EQ(hostDoor.m_nFlashCountdown, 5);
+    EXPECT_EQ(Carry(), 0) << "a received countdown is not sent back";
+
+    m_host.MakeCurrent();
+    GetObjectIdTable().Remove(actorId);
+    delete actor;
+    GetObjectIdTable().Remove(hostId);
+    m_client.MakeCurrent();
+    GetObjectIdTable().Remove(clientId);
+    m_host.MakeCurrent();
+}
+
+// The host's area-state bits: the host hands the change to the other players directly, then
+// changes its own word; a client changes only its own.
+TEST_F(TwoMachinesTest, TheHostsAreaStateBitsReachTheClientsArea) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    CGameArea* hostArea = NewArea(0, "AR0100");
+    CGameSprite* hostActor = FindCreatureById(onHost);
+    hostActor->m_pArea = hostArea;
+    m_client.MakeCurrent();
+    auto* clientArea = new CGameArea();
+    clientArea->m_resName = CResourceName("AR0100");
+    delete m_client.Game().m_apAreas[0];
+    m_client.Game().m_apAreas[0] = clientArea;
+    CGameSprite* clientActor = FindCreatureById(onClient);
+    clientActor->m_pArea = clientArea;
+
+    m_host.MakeCurrent();
+    hostActor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionSetAreaStateBits, 0x30));
+    EXPECT_EQ(hostActor->ExecuteAction(), -1);
+    EXPECT_EQ(hostArea->m_nAreaFlags, 0x30u);
+    EXPECT_EQ(Carry(), 1);
+    Process(m_client);
+    EXPECT_EQ(clientArea->m_nAreaFlags, 0x30u);
+
+    m_client.MakeCurrent();
+    clientActor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionClearAreaStateBits, 0x10));
+    EXPECT_EQ(clientActor->ExecuteAction(), -1);
+    EXPECT_EQ(clientArea->m_nAreaFlags, 0x20u);
+    EXPECT_EQ(Carry(), 0) << "a client sends nothing";
+    hostActor->m_pArea = nullptr;
+    clientActor->m_pArea = nullptr;
+    m_host.MakeCurrent();
+}
+
 // A knock cast from the client at the door its host owns: the effect travels to the owner, which
 // unlocks the door (engine mode 3: a flash, the door stays shut; other modes: it opens) and tells
 // every machine the state.

@@ -528,6 +528,9 @@ int main(int argc, char** argv) {
             ok = ok && Put(folder, "journal" + std::to_string(i), journalSeeds[i]);
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) + "/tests/messages/door_message_vectors.py " +
                                 folder).c_str()) == 0;
+        // The world-object and area-object messages, also about the creature and container mapped.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/area_object_message_vectors.py " + folder).c_str()) == 0;
         // The creature messages with a target the fuzz target maps, so that their runs are reached.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/creature_message_vectors.py " + folder).c_str()) == 0;

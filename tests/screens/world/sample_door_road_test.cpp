@@ -4,7 +4,9 @@
 // the door's inner access point through the hall's proximity region and opens the door. The
 // door's tiles, search-map cells, linked travel region and the party's sight are read back each
 // way, and the engine's own screenshots show the fog lifting beyond the doorway. A second click
-// closes it all back; with the member standing in the doorway a close does nothing. Through the open
+// closes it all back; with the member standing in the doorway a close does nothing. A click on the
+// lever beside the locked east door walks the member to it, and its use unlocks and opens that
+// door, once. Through the open
 // doorway a click on the exit strip takes the member into the yard, after an automatic save.
 #include <gtest/gtest.h>
 
@@ -118,7 +120,60 @@ end
 function stages.blocked()
     wait = wait + 1
     if wait == 2 then cucumber_click_world(leafX, leafY) end
-    if wait == 120 then report('blocked') wait = 0 return 'scroll' end
+    if wait == 120 then report('blocked') wait = 0 return 'toLever' end
+end
+-- The lever beside the east door: a click walks the member to it, and its use unlocks and opens
+-- the door, once; a second use changes nothing.
+local east = 'SampleEastDoor'
+local leverX, leverY = 943, 356
+local eastX, eastY = 992, 416       -- inside the east door's closed box, off its open leaf
+local function eastOpen() return (cucumber_door(east) % 2) == 1 end
+local function reportEast(what)
+    local flags, tiles, closedSolid, openSolid = cucumber_door(east)
+    local x, y = cucumber_member(0)
+    print(string.format('DOOR: %s east flags %d tiles %d closed %s open %s lever %d member %d,%d', what, flags, tiles,
+                        tostring(closedSolid), tostring(openSolid), cucumber_area_variable('SAMPLE_LEVER') or -1, x, y))
+end
+local upDown = false
+function stages.toLever()
+    wait = wait + 1
+    local x, y = cucumber_screen_point(eastX, eastY)
+    local lx, ly = cucumber_screen_point(leverX, leverY)
+    local _, screenHeight = Velmora_GetScreenSize()
+    local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
+    if x ~= nil and lx ~= nil and ly > 40 and y < screenHeight - (barHeight or 0) - 8 then
+        if upDown then cucumber_key('up', 'release') upDown = false end
+        wait = 0
+        reportEast('lever before')
+        print(string.format('DOOR: east at %d,%d', x, y))
+        cucumber_screenshot()
+        return 'lever'
+    end
+    if not upDown then upDown = cucumber_key('up', 'press') end
+    if wait > 600 then return finish('gave up: the lever never shows') end
+end
+function stages.lever()
+    wait = wait + 1
+    if wait == 3 and cucumber_click_world(leverX, leverY) == nil then return finish('gave up: the lever is outside the view') end
+    if wait > 3 then
+        if eastOpen() and still() then settled = settled + 1 else settled = 0 end
+        if settled == 3 then
+            reportEast('lever used')
+            wait, settled = 0, 0
+            return 'leverShot'
+        end
+    end
+    if wait > 900 then return finish('gave up: the lever never opened the east door') end
+end
+function stages.leverShot()
+    wait = wait + 1
+    if wait == 1 then cucumber_screenshot() end
+    if wait == 3 then wait = 0 return 'leverAgain' end
+end
+function stages.leverAgain()
+    wait = wait + 1
+    if wait == 2 then cucumber_click_world(leverX, leverY) end
+    if wait == 30 then reportEast('lever again') wait = 0 return 'scroll' end
 end
 -- With the door held open, the view scrolls down by the arrow key until the exit strip shows
 -- above the action bar; a click on the strip takes the member into the yard.
@@ -178,6 +233,24 @@ bool ReadDoorLine(const std::string& out, const std::string& what, SDoorLine& d)
     d.openSolid = std::string(open) == "true";
     d.explored = std::string(explored) == "true";
     d.seen = std::string(seen) == "true";
+    return true;
+}
+
+struct SLeverLine {
+    int flags = -1, tiles = -1, lever = -1, x = 0, y = 0;
+    bool closedSolid = false, openSolid = false;
+};
+
+bool ReadLeverLine(const std::string& out, const std::string& what, SLeverLine& d) {
+    const std::string prefix = "DOOR: " + what + " east flags ";
+    const size_t at = out.find(prefix);
+    if (at == std::string::npos) return false;
+    char closed[8] = {}, open[8] = {};
+    if (std::sscanf(out.c_str() + at + prefix.size(), "%d tiles %d closed %7s open %7s lever %d member %d,%d", &d.flags,
+                    &d.tiles, closed, open, &d.lever, &d.x, &d.y) != 7)
+        return false;
+    d.closedSolid = std::string(closed) == "true";
+    d.openSolid = std::string(open) == "true";
     return true;
 }
 
@@ -258,6 +331,26 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
         << report;
     EXPECT_NE(report.find("party0.area=SAMPLE\n"), std::string::npos) << report;
 
+    // The lever: the member walks to its activation point and uses it; the east door is unlocked
+    // and open, its doorway no longer solid, and the lever's variable set; a second use changes
+    // nothing.
+    SLeverLine leverBefore, used, again;
+    ASSERT_TRUE(ReadLeverLine(out, "lever before", leverBefore)) << out;
+    ASSERT_TRUE(ReadLeverLine(out, "lever used", used)) << out;
+    ASSERT_TRUE(ReadLeverLine(out, "lever again", again)) << out;
+    EXPECT_EQ(leverBefore.flags & 3, 2) << "locked and closed";
+    EXPECT_TRUE(leverBefore.closedSolid);
+    EXPECT_EQ(leverBefore.lever, 0);
+    EXPECT_EQ(used.flags & 3, 1) << "unlocked and open";
+    EXPECT_FALSE(used.closedSolid);
+    EXPECT_TRUE(used.openSolid);
+    EXPECT_EQ(used.tiles, 1);
+    EXPECT_EQ(used.lever, 1);
+    EXPECT_LE(std::abs(used.x - SampleArea::kEastLeverUseX), 16) << used.x;
+    EXPECT_LE(std::abs(used.y - SampleArea::kEastLeverUseY), 12) << used.y;
+    EXPECT_EQ(again.flags, used.flags);
+    EXPECT_EQ(again.lever, 1);
+
     // The screenshots: the fog beyond the doorway lifted, the door's tile redrawn.
     int bx = 0, by = 0, dx = 0, dy = 0;
     const size_t at = out.find("DOOR: beyond at ");
@@ -266,12 +359,20 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     ASSERT_GE(bx, 0);
     ASSERT_GE(dx, 0);
     const std::vector<std::filesystem::path> shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 2u) << run.Home().path();
+    ASSERT_EQ(shots.size(), 4u) << run.Home().path();
     const SShot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
     ASSERT_GT(before.width, 0);
     ASSERT_EQ(after.width, before.width);
     EXPECT_GT(Brightness(after, bx, by, 6), Brightness(before, bx, by, 6) + 20) << "the fog beyond did not lift";
     EXPECT_NE(Brightness(after, dx, dy, 6), Brightness(before, dx, dy, 6)) << "the door's tile was not redrawn";
+    // The east door's tile redrawn open once the lever was used.
+    int ex = 0, ey = 0;
+    const size_t eastAt = out.find("DOOR: east at ");
+    ASSERT_NE(eastAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + eastAt, "DOOR: east at %d,%d", &ex, &ey), 2);
+    const SShot shut = ReadShot(shots[2]), swung = ReadShot(shots[3]);
+    ASSERT_EQ(swung.width, shut.width);
+    EXPECT_GT(std::abs(Brightness(swung, ex, ey, 6) - Brightness(shut, ex, ey, 6)), 10) << "the east door's tile did not change";
 }
 
 }  // namespace

@@ -140,7 +140,11 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      65,  66,  67,  344, 161, 162, 163, 164, 384, 170, 251, 173, 235, 263, 183, 185,
                                      189, 190, 197, 234, 291, 230, 236, 237, 326, 308, 328, 309, 310, 314, 315, 352,
                                      353, 357, 366, 367, 372, 373, 374, 406, 407, 420, 421, 422, 423, 434, 165, 255,
-                                     327, 303, 304, 305, 378};
+                                     327, 303, 304, 305, 378,
+                                     // world objects, doors, containers, regions and the actor's area
+                                     60,  433, 123, 133, 144, 172, 201, 253, 302, 461, 414, 8,   16,  62,  28,  106,
+                                     212, 125, 126, 143, 177, 195, 196, 209, 210, 211, 213, 214, 340, 341, 301, 316,
+                                     321, 329, 330, 331, 332, 333, 365, 393, 435, 438, 439, 452, 64};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
