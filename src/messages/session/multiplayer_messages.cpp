@@ -187,6 +187,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"MN", &CMultiplayerMessages::OnGameOptionFlags},  {"Mn", &CMultiplayerMessages::OnGameOptionFlagsRequest},
         {"ma", &CMultiplayerMessages::OnWorldMapTravel},   {"mQ", &CMultiplayerMessages::OnWorldMapTravelRequest},
         {"ms", &CMultiplayerMessages::OnWorldMapState},    {"mc", &CMultiplayerMessages::OnWorldMapClosed},
+        {"mr", &CMultiplayerMessages::OnWorldMapRequest},
         {"xr", &CMultiplayerMessages::OnRegionTravelRequest},
         {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
         {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},

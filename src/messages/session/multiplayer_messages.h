@@ -434,6 +434,9 @@ public:
     bool OnWorldMapState(int slot, std::span<const uint8_t> packet);
     // Host: a client closed its map; everybody's closes.
     bool OnWorldMapClosed(int slot, std::span<const uint8_t> packet);
+    // "mr": a client at a world-map exit asks the host to open the map for its player: opened for
+    // everybody with that player the traveller once the host is not blocked.
+    bool OnWorldMapRequest(int slot, std::span<const uint8_t> packet);
 
     // A two-letter packet waiting for the session transport: to the host or to all others.
     struct SOutgoingPacket {

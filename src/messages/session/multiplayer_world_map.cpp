@@ -200,6 +200,26 @@ bool CMultiplayerMessages::OnWorldMapState(int slot, std::span<const uint8_t> pa
     return true;
 }
 
+bool CMultiplayerMessages::OnWorldMapRequest(int slot, std::span<const uint8_t> packet) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || game == nullptr || world == nullptr)
+        return false;
+    if (slot < 0 || slot >= CMultiplayerNetwork::kPlayerSlots) return DropTravel("mr", slot, 0, "no such slot");
+    if (PayloadSize(packet) != 4) return DropTravel("mr", slot, PayloadSize(packet), "not 4 bytes");
+    // The client checked its own permission; the host does not take its word for it.
+    if (game->m_multiplayerSettings.GetPermission(slot, kTravelPermission) == 0)
+        return DropTravel("mr", slot, 0, "the player may not travel");
+    CByteReader r(packet.subspan(kEnvelopeSize), "world map request");
+    int32_t value = 0;
+    r.I32(value);
+    // Opened by the host's next pending operations, which wait while a conversation or a
+    // synchronised stop blocks it.
+    world->SetPendingWorldMap(network->GetPlayerIdOfSlot(slot), value);
+    return true;
+}
+
 bool CMultiplayerMessages::OnWorldMapClosed(int slot, std::span<const uint8_t> packet) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     CScreenWorldMap* map = WorldMapScreen();

@@ -481,6 +481,23 @@ TEST_F(WorldMapTest, TheHostOpensTheMapForThePlayerAtTheEdgeAndAClosedMapClosesE
     m_app->GetEngineWorld()->SetPendingWorldMap(2, 8);
     EXPECT_EQ(m_app->GetEngineWorld()->m_bPendingWorldMap, 1);
     EXPECT_EQ(m_app->GetEngineWorld()->m_aPendingWorldMap[1], 8);
+    // Player 2 walked out at an exit and asks ("mr"): the map is opened for it by those operations;
+    // a request cut short, or from a player who may not travel, is dropped.
+    m_app->GetEngineWorld()->m_bPendingWorldMap = 0;
+    LogCapture log;
+    const uint8_t cut[] = {0xFF, 'm', 'r', 16, 0, 0};
+    EXPECT_FALSE(m_app->GetMultiplayerMessages().OnWorldMapRequest(1, cut));
+    EXPECT_TRUE(log.Contains("world map \"mr\" from slot 1 dropped at byte 3: not 4 bytes"));
+    EXPECT_EQ(m_app->GetEngineWorld()->m_bPendingWorldMap, 0);
+    const uint8_t ask[] = {0xFF, 'm', 'r', 16, 0, 0, 0};
+    Game().m_multiplayerSettings.SetPermission(1, 1, false);
+    EXPECT_FALSE(m_app->GetMultiplayerMessages().OnWorldMapRequest(1, ask));
+    EXPECT_EQ(m_app->GetEngineWorld()->m_bPendingWorldMap, 0);
+    Game().m_multiplayerSettings.SetPermission(1, 1, true);
+    EXPECT_TRUE(m_app->GetMultiplayerMessages().OnWorldMapRequest(1, ask));
+    EXPECT_EQ(m_app->GetEngineWorld()->m_bPendingWorldMap, 1);
+    EXPECT_EQ(m_app->GetEngineWorld()->m_aPendingWorldMap[0], 2);
+    EXPECT_EQ(m_app->GetEngineWorld()->m_aPendingWorldMap[1], 16);
 }
 
 TEST_F(WorldMapTest, AClientsClosedMapTellsTheHostAndTheHostsOpenOpensItHere) {
