@@ -26,6 +26,7 @@ uiLabels = {
 	GLADE_STIRS = "A breeze stirs the glade.",
 	HALL_REACHED = "You stand in the middle of the hall.",
 	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
+	DIALOG_MORE_REPLIES = "More...",
 	CONTAINER_TITLE = "The chest and your pack",
 	-- The difficulty kinds, as the notice of a changed difficulty names them.
 	DIFFICULTY_LABEL_STORYMODE_MIXED = "Story",

@@ -168,13 +168,32 @@ end
 function dialogPlainText(line)
 	return ((line or ''):gsub('%^0x%x%x%x%x%x%x%x%x', ''):gsub('%^%-', ''):gsub('^%s+', ''))
 end
+-- The four reply buttons show a page of the replies and the more button turns the page; the
+-- engine makes a new table for each set of replies, which starts at its first page.
+dialogReplyFirst = 0
+local dialogReplyChoices = nil
+local function dialogReplyChoice(place)
+	if worldPlayerDialogChoices ~= dialogReplyChoices then
+		dialogReplyChoices = worldPlayerDialogChoices
+		dialogReplyFirst = 0
+	end
+	return (worldPlayerDialogChoices or {})[place + dialogReplyFirst]
+end
 function dialogReplyText(place)
-	local choice = worldPlayerDialogChoices[place]
+	local choice = dialogReplyChoice(place)
 	return choice ~= nil and dialogPlainText(choice.text) or ''
 end
 function dialogReplyMarker(place)
-	local choice = worldPlayerDialogChoices[place]
+	local choice = dialogReplyChoice(place)
 	return choice ~= nil and choice.marker or -1
+end
+function dialogMoreRepliesShown()
+	return #(worldPlayerDialogChoices or {}) > 4
+end
+function dialogMoreReplies()
+	dialogReplyChoice(1)
+	dialogReplyFirst = dialogReplyFirst + 4
+	if dialogReplyFirst >= #(worldPlayerDialogChoices or {}) then dialogReplyFirst = 0 end
 end
 -- The button that goes on shows while the speaker's words stand alone and the player leads the
 -- conversation.
