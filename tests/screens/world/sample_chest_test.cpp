@@ -73,9 +73,44 @@ function stages.buttons()
         print('CHEST: spell buttons ' .. cucumber_buttons(0, 2))
         print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
         print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
-        return finish('end')
+        wait = 0
+        return 'pick'
     end
 end
+-- The member, given a thief's skills, is ordered to pick the east door's lock until the pick
+-- takes (feedback 8), then to disarm the strongbox until the trap is gone (feedback 10): each
+-- order is one attempt, a failed one reports 9 or 39 and is ordered again.
+local function thiefStage(action, target, done, failed, nextStage)
+    local tries, seen = 0, nil
+    return function()
+        local last, count = cucumber_feedback(0)
+        if seen == nil or (count ~= seen and last == failed) then
+            tries = tries + 1
+            if tries > 40 then return finish('gave up: ' .. target .. ' after 40 tries') end
+            cucumber_order(0, action, target)
+            seen = count
+            return
+        end
+        if count ~= seen and last == done then
+            local flags, trapped = cucumber_lock(target)
+            print('CHEST: ' .. target .. ' after ' .. tries .. ' tries locked ' .. bit32.band(flags, 1 + 2) ..
+                  ' trapped ' .. trapped)
+            return nextStage
+        end
+    end
+end
+local picking = thiefStage(145, 'SampleEastDoor', 8, 9, 'disarm')
+function stages.pick()
+    if wait == 0 then
+        cucumber_thief(0, 25, 45)
+        local flags = cucumber_lock('SampleEastDoor')
+        print('CHEST: east door locked before ' .. bit32.band(flags, 2))
+        wait = 1
+    end
+    return picking()
+end
+stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
+function stages.thiefEnd() return finish('end') end
 )lua";
 
 std::string Line(const std::string& out, const std::string& prefix) {
@@ -113,6 +148,11 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#1654") << out;
     EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#872") << out;
     EXPECT_EQ(Line(out, "other buttons "), ".") << out;
+    // The thief's picks open the east door's lock in a few tries; the strongbox's trap is removed
+    // and stays shut and locked.
+    EXPECT_EQ(Line(out, "east door locked before "), "2") << out;
+    EXPECT_NE(Line(out, "SampleEastDoor after ").find("locked 0 trapped 0"), std::string::npos) << out;
+    EXPECT_NE(Line(out, "SampleStrongbox after ").find("locked 1 trapped 0"), std::string::npos) << out;
 }
 
 }  // namespace
