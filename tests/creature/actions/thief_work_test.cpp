@@ -22,6 +22,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
+#include "world/objects/area_object_common.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
@@ -246,6 +247,15 @@ TEST_F(ThiefWorkTest, ReachAndTheWrongObjects) {
         if (auto* m = dynamic_cast<const CMessageAddEffect*>(Router().GetQueued(i)); m != nullptr && m->m_targetId == near.m_id)
             experience = m->m_effect->m_body.m_nParam1;
     EXPECT_EQ(experience, 25) << "XPBonus row 0 at level 2";
+
+    // The special cursor's order names the door in its target, which the executor resolves for
+    // the handler.
+    door.m_dwFlags = CGameDoor::kFlagLocked;
+    near.m_nLastFeedback = -1;
+    near.SetCurrentAction(areaobject::ObjectOrder(145, door.m_id));
+    near.ExecuteAction();
+    EXPECT_EQ(near.m_nLastFeedback, 8);
+    EXPECT_EQ(door.m_dwFlags & CGameDoor::kFlagLocked, 0u);
 }
 
 TEST_F(ThiefWorkTest, TurningByTheMarginOverTheRoll) {
