@@ -9,6 +9,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
@@ -50,8 +51,8 @@ constexpr int16_t kActionFleeTurned = 354;
 constexpr int32_t kHostileEventTrapFound = 1024;
 
 uint32_t RoundLength() {
-    const CVelGame* game = Game();
-    return game != nullptr && game->m_options.m_nRoundLength > 0 ? uint32_t(game->m_options.m_nRoundLength) : 100;
+    const int32_t round = GetRoundLength();
+    return round > 0 ? uint32_t(round) : 100;
 }
 
 bool IsGood(uint8_t alignment) { return alignment == 0x11 || alignment == 0x21 || alignment == 0x31; }

@@ -11,6 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "game/game_options.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_creature_removals.h"
@@ -88,7 +89,6 @@ int32_t StealthChance(const CGameSprite& creature) {
 }
 
 int16_t CGameSprite::HideAction(CGameEntity*) {
-    CVelGame* game = Game();
     const CCreatureStats& stats = GetActiveStats();
     const int32_t roll = g_nEngineMode == 3 ? RandomBiasedIndex(100, 0) + 1
                                             : RandomBiasedIndex(100, -stats.GetStat(CCreatureStats::kStatLuck)) + 1;
@@ -102,8 +102,7 @@ int16_t CGameSprite::HideAction(CGameEntity*) {
         SetModalState(3, 1);
         if (m_bHidden == 0) PlaySound(CResourceName("ACT_07"), 0);
         Report(*this, 17);
-        const uint32_t round = game != nullptr ? uint32_t(game->m_options.m_nRoundLength) : 100;
-        SendHiddenEffect(*this, sprite_actions::GameTime() + 3 * round);
+        SendHiddenEffect(*this, sprite_actions::GameTime() + 3 * uint32_t(std::max(1, GetRoundLength())));
         m_bHidden = 1;
     } else {
         SetModalState(0, 1);
