@@ -1655,8 +1655,21 @@ int HarnessFeedback(lua_State* L) {
     return 2;
 }
 
+// cucumber_modal(slot, state): the party member's modal state, as its action bar button sets it.
+int HarnessModal(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int state = int(luaL_checkinteger(L, 2));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || state < 0 || state > 5) return 0;
+    member->SetModalState(uint8_t(state), 1);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 const luaL_Reg kThiefHarnessFunctions[] = {
     {"cucumber_thief", HarnessThief},
+    {"cucumber_modal", HarnessModal},
     {"cucumber_order", HarnessOrder},
     {"cucumber_feedback", HarnessFeedback},
 };

@@ -120,9 +120,11 @@ int32_t CGameSprite::TryTurnUndead(CGameSprite& target) {
     const int32_t level = target.GetActiveStats().GetStat(kStatLevel);
     // 4: a clear margin destroys, or brings the undead under an evil turner's control.
     if (turning >= level + r + 5) {
-        CEffectBlock record = IsEvil(GetAlignment()) ? Record(241, 0, 4) : Record(13, 0, 8);
-        record.m_nDuration = IsEvil(GetAlignment()) ? 60 : 0;
-        if (CActiveEffect* effect = CActiveEffect::Create(record, m_pos, m_id, target.m_pos, -1))
+        const bool control = IsEvil(GetAlignment());
+        CEffectBlock record = control ? Record(241, 0, 4) : Record(13, 0, 8);
+        record.m_nDuration = control ? 60 : 0;
+        const CPosition& point = control ? CActiveEffect::kNoPoint : target.m_pos;
+        if (CActiveEffect* effect = CActiveEffect::Create(record, m_pos, m_id, point, -1))
             SendToRouter(new CMessageAddEffect(effect, m_id, target.m_id));
         return 1;
     }
