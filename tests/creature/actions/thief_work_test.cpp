@@ -256,6 +256,20 @@ TEST_F(ThiefWorkTest, ReachAndTheWrongObjects) {
     near.ExecuteAction();
     EXPECT_EQ(near.m_nLastFeedback, 8);
     EXPECT_EQ(door.m_dwFlags & CGameDoor::kFlagLocked, 0u);
+
+    // The container order is a party order of one attempt: a later tick goes on, an unselected
+    // member may not, and nothing but a container is opened.
+    CGameContainer& chest = Place(std::make_unique<CGameContainer>(), 400, 300);
+    chest.m_ptUse = near.m_pos;
+    near.SetCurrentAction(CScriptAction(112, chest.m_id));
+    near.m_actionTicks = 1;
+    EXPECT_EQ(near.OpenContainerAction(nullptr), 1);
+    near.m_actionTicks = 0;
+    near.m_bSelected = 0;
+    EXPECT_EQ(near.OpenContainerAction(nullptr), -1);
+    near.m_bSelected = 1;
+    near.SetCurrentAction(CScriptAction(112, door.m_id));
+    EXPECT_EQ(near.OpenContainerAction(nullptr), -2);
 }
 
 TEST_F(ThiefWorkTest, TurningByTheMarginOverTheRoll) {
