@@ -141,6 +141,8 @@ int32_t CGameSprite::TryTurnUndead(CGameSprite& target) {
 }
 
 void CGameSprite::UpdateModalState() {
+    // The block after a failed hiding runs out tick by tick; the bar offers stealth again after it.
+    if (m_nStealthCountdown > 0 && --m_nStealthCountdown == 0) RefreshActionBar(255);
     // 1: once a round, staggered by id.
     const uint32_t round = RoundLength();
     if (m_scriptTick % round != uint32_t(m_id) % round) return;

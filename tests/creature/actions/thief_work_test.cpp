@@ -439,6 +439,12 @@ TEST_F(ThiefWorkTest, SongsStealthAndHiding) {
     EXPECT_EQ(bard.m_bHidden, 0);
     EXPECT_EQ(bard.m_savedFields.m_nModalState, 0);
     EXPECT_EQ(bard.m_nStealthCountdown, 90);
+    // The block runs out in 90 ticks.
+    bard.m_savedFields.m_nModalState = 0;
+    for (int tick = 0; tick < 89; ++tick) bard.UpdateModalState();
+    EXPECT_EQ(bard.m_nStealthCountdown, 1);
+    bard.UpdateModalState();
+    EXPECT_EQ(bard.m_nStealthCountdown, 0);
     Take();
     watcher.m_pos = CPosition{2000, 2000};
 
