@@ -46,6 +46,7 @@ benchmarks=(
   "button_list|spell buttons of full books /|ratio printed, no aim set"
   "loot_table|loot table build / plain loop|ratio printed, no aim set"
   "static_animations|static animation update and render /|ratio printed, no aim set"
+  "modal_states|modal update once a round /|ratio printed, no aim set"
 )
 
 table=""

@@ -16,6 +16,7 @@
 #include "media/media_resource_types.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_factory.h"
+#include "creature_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
 #include "sample_search_map_install.h"
@@ -30,32 +31,13 @@ constexpr uint8_t kParty = 2, kEnemy = 255;
 
 void NoLog(void*, int, SDL_LogPriority, const char*) {}
 
-// The area is the last member, so it goes first and lets go of the creatures while they live.
-struct SWorld {
-    std::vector<std::unique_ptr<CGameSprite>> creatures;
-    CGameArea area;
-};
+using SWorld = SCreatureWorld;
 
 std::unique_ptr<SWorld> MakeWorld() {
-    GetObjectIdTable().Empty();
-    EngineSeed(23);
-    auto world = std::make_unique<SWorld>();
-    world->area.m_cViewport.m_nAreaWidth = kAreaWidth;
-    world->area.m_cViewport.m_nAreaHeight = kAreaHeight;
-    world->area.m_cSearchMap.Initialize(&world->area, "SAMPLESR");
-    for (int i = 0; i < kCreatures; ++i) {
-        auto creature = std::make_unique<CGameSprite>();
-        int32_t id = -1;
-        GetObjectIdTable().Add(id, creature.get());
-        creature->m_objectSpecifier.m_EA = i % 2 == 0 ? kParty : kEnemy;
-        creature->m_objectSpecifier.m_instanceID = id;
-        creature->m_visualRangeFactor = i % 3 == 0 ? 6 : 14;
-        creature->AddToArea(&world->area,
-                            CPosition{int32_t(EngineRand() % kAreaWidth), int32_t(EngineRand() % kAreaHeight)}, 0, 0);
-        world->creatures.push_back(std::move(creature));
-    }
-    world->area.UpdateObjectLists();
-    return world;
+    return MakeCreatureWorld(kCreatures, 23, kAreaWidth, kAreaHeight, [](CGameSprite& creature, int i) {
+        creature.m_objectSpecifier.m_EA = i % 2 == 0 ? kParty : kEnemy;
+        creature.m_visualRangeFactor = i % 3 == 0 ? 6 : 14;
+    });
 }
 
 void Tick(CGameSprite& c) {

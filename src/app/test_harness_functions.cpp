@@ -1670,6 +1670,72 @@ const luaL_Reg kRecordSheetHarnessFunctions[] = {
     {"cucumber_record_sheet", HarnessRecordSheet},
 };
 
+// Thief work. cucumber_thief(slot, lockPicking, trapRemoval): the party member's two skills, in her
+// record and in the statistics now, as a thief of the sample would have them.
+int HarnessThief(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int lockPicking = int(luaL_checkinteger(L, 2));
+    const int trapRemoval = int(luaL_checkinteger(L, 3));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    member->m_storedStats.m_nLockPicking = uint8_t(lockPicking);
+    member->m_storedStats.m_nFindTraps = uint8_t(trapRemoval);
+    for (CCreatureStats* stats : {member->m_derivedStats.get(), member->m_tempStats.get()}) {
+        stats->SetStat(26, lockPicking);
+        stats->SetStat(28, trapRemoval);
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_order(slot, action, name): the party member is ordered to do the action to the named
+// door or container, as the special cursor's click orders it; true when queued.
+int HarnessOrder(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const auto action = int16_t(luaL_checkinteger(L, 2));
+    const char* name = luaL_checkstring(L, 3);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    CGameScriptedObject* target = NamedLockable(name);
+    if (target == nullptr) target = static_cast<CGameScriptedObject*>(NamedObject(VisibleArea(), name, ObjectKind::kTrigger));
+    if (member == nullptr || target == nullptr) return 0;
+    const CScriptAction order(action, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, target->m_id), 0, 0, 0);
+    SendToRouter(new CMessageQueueAction(order, member->m_id, member->m_id));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_feedback(slot): the last feedback id the party member reported and how many so far.
+int HarnessFeedback(lua_State* L) {
+    CVelGame* game = Game();
+    const CGameSprite* member =
+        game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(luaL_checkinteger(L, 1)))) : nullptr;
+    if (member == nullptr) return 0;
+    lua_pushinteger(L, member->m_nLastFeedback);
+    lua_pushinteger(L, member->m_nFeedbackCount);
+    return 2;
+}
+
+// cucumber_modal(slot, state): the party member's modal state, as its action bar button sets it.
+int HarnessModal(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int state = int(luaL_checkinteger(L, 2));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || state < 0 || state > 5) return 0;
+    member->SetModalState(uint8_t(state), 1);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+const luaL_Reg kThiefHarnessFunctions[] = {
+    {"cucumber_thief", HarnessThief},
+    {"cucumber_modal", HarnessModal},
+    {"cucumber_order", HarnessOrder},
+    {"cucumber_feedback", HarnessFeedback},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1702,4 +1768,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kContingencyHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kStoreHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -1738,7 +1738,6 @@ public:
     // Set by the happiness message with the value it replaced.
     int16_t m_nPreviousHappiness = 0;
     uint8_t m_bHappinessChanged = 0;
-    void RunModalAction() {}
     void UpdateSightRange() {}
     // ---- state checks (game_sprite_state_checks.cpp) ----
     void ResetStatesForCutscene();
@@ -2436,6 +2435,37 @@ public:
     int32_t m_savedPos[2] = {-1, -1};
     // The travel region FindRegionTo found last.
     int32_t m_nRememberedRegionId = -1;
+
+    // ---- thief work and modal states (game_sprite_door_actions.cpp, game_sprite_stealth.cpp,
+    // game_sprite_modal_state.cpp) ----
+    // 148: forces the lock of the target door or container by strength; a forced door opens.
+    int16_t ForceOpenAction(CGameEntity* target);
+    // 145: picks the lock of the target door or container.
+    int16_t PickLockAction(CGameEntity* target);
+    // 28: disarms the trap of the target door, container or region.
+    int16_t RemoveTrapAction(CGameEntity* target);
+    // 18 and 25.
+    int16_t HideAction(CGameEntity* target);
+    int16_t PickPocketAction(CGameEntity* target);
+    // An invisible creature becomes visible (opcode 136 on itself).
+    void DropInvisibility();
+    // The party's experience for a lock (row 0) or trap (row 1), for allegiances of 15 or below.
+    void AddThiefExperience(int row);
+    // 1 when the undead target was turned, destroyed or controlled.
+    int32_t TryTurnUndead(CGameSprite& target);
+    // The round's work of the modal state, once per round staggered by id.
+    void UpdateModalState();
+    // 5, 10 or 15 by class plus a racial bonus; 100 while searching.
+    int32_t GetSecretDoorChance() const;
+    // The light value at the creature's position; 0 until the area's light map is read.
+    int8_t GetLightValue() const { return 0; }
+    // Rounds the modal update ran; stealth works every third.
+    uint32_t m_nModalRounds = 0;
+    // Set while the creature stays hidden between stealth rounds.
+    int32_t m_bHidden = 0;
+    // The three companions whose own items may not be stolen from them, by display name; the
+    // installation names them (none by default).
+    static inline CTextString s_companionNames[3];
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

@@ -315,6 +315,8 @@ void CCreatureStats::Clear() {
     m_nBoredTime = 0;
     m_bAlwaysUpdate = m_bAlwaysSeen = m_bFreezeExempt = m_nUpdateFlags = 0;
     m_bSlowKeepsAttacks = m_bSlowHalvesEvenly = m_bProficiencyAttacks = m_nSightRange = 0;
+    m_bardSongSpell = CResourceName();
+    m_nBardSongLength = 0;
     std::fill(std::begin(m_nSchoolSaveBonus), std::end(m_nSchoolSaveBonus), int16_t(0));
     EmptyLists();
     std::fill(std::begin(m_nRecord10a), std::end(m_nRecord10a), 0);
@@ -414,6 +416,8 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     m_bSlowHalvesEvenly = other.m_bSlowHalvesEvenly;
     m_bProficiencyAttacks = other.m_bProficiencyAttacks;
     m_nSightRange = other.m_nSightRange;
+    m_bardSongSpell = other.m_bardSongSpell;
+    m_nBardSongLength = other.m_nBardSongLength;
     std::copy(std::begin(other.m_nSchoolSaveBonus), std::end(other.m_nSchoolSaveBonus), m_nSchoolSaveBonus);
 
     CopyValues(m_list1, other.m_list1);

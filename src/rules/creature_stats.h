@@ -269,6 +269,10 @@ public:
     uint8_t m_bSlowHalvesEvenly = 0;
     uint8_t m_bProficiencyAttacks = 0;
     uint8_t m_nSightRange = 0;
+    // The spell a bard's song casts (empty: the installation's song, else the built-in one) and the
+    // built-in song's length in percent of a round.
+    CResourceName m_bardSongSpell;
+    int16_t m_nBardSongLength = 0;
     // Added to saving throws against effects of each school 0-11.
     int16_t m_nSchoolSaveBonus[12] = {};
     // Timers that effects give the block, stepped by the creature's state refresh.

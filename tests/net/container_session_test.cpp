@@ -26,6 +26,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_container.h"
+#include "messages/world/message_door.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "messages/world/message_store.h"
@@ -178,6 +179,16 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     const std::string trap = Printed(CMessageContainerTrapState(m_chest.m_dwFlags, 0, 1, m_nChest, m_nChest));
     EXPECT_TRUE(FramesUntil(trap)) << trap << m_client->Output();
     EXPECT_EQ(m_chest.m_nTrapped, 0);
+
+    // The client's thief picks the chest's lock: the lock word goes to the owner, which stores it
+    // and announces the chest's state to the players.
+    m_chest.m_dwFlags = CGameContainer::kFlagLocked | CGameContainer::kFlagResetTrap;
+    Send(CMessageSetLockFlags(CGameContainer::kFlagResetTrap, m_nChest, m_nChest));
+    ASSERT_TRUE(HostFramesUntil([this] { return m_chest.m_dwFlags == CGameContainer::kFlagResetTrap; }))
+        << m_client->Output();
+    const std::string unlocked =
+        Printed(CMessageContainerTrapState(CGameContainer::kFlagResetTrap, 0, 1, m_nChest, m_nChest));
+    EXPECT_TRUE(FramesUntil(unlocked)) << unlocked << m_client->Output();
 
     // The client's item requests, as a client's drops send them: a 'G' drop into the chest's third
     // slot is placed by the host; a 'G' whose object is no container and a 'P' onto the host's

@@ -390,6 +390,8 @@ std::vector<uint8_t> AreaFile() {
                                 CellsOf(960, 384, 1023, 443));
     east.m_record.SetField(CDoorRecord::kAccess1Offset, 2, 1050), east.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, 416);
     east.m_record.SetField(CDoorRecord::kAccess2Offset, 2, 930), east.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, 416);
+    // A lock a starting thief picks in a few tries.
+    east.m_record.SetField(CDoorRecord::kLockDifficultyOffset, 4, 30);
 
     // Off while its door is closed, as a saved area keeps it.
     // Into the yard, with the whole party gathered (flag 4).
@@ -735,6 +737,8 @@ SCreatureFile Clerk() {
     clerk.Portraits("SMPLDWNM", "SMPLDWNL");
     clerk.m_header.SetScriptName("Brannoc");
     clerk.m_header.m_dialogue = CResourceName("VMWARD2");
+    // His pockets: a few coins and a tonic, for a thief's light fingers.
+    clerk.Item(20, "MISC07", 12).Item(21, "TONIC01", 1);
     return clerk;
 }
 

@@ -198,7 +198,7 @@ void CGameSprite::ProcessScripts(bool runNow) {
         if (uint32_t(m_id) % 15 == m_scriptTick % 15) UpdateTimers(1);
         if (UpdateInvoluntaryActions() == 0) {
             UpdateEnemyInSight();
-            RunModalAction();
+            UpdateModalState();
             if (m_nOrderCountdown > 0 || m_nSecondOrderCountdown > 0) ClearTriggers();
             ScheduleScripts();
         }

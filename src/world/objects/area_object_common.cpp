@@ -23,12 +23,17 @@ int16_t FlashAfterTicks(int16_t countdown, int32_t ticks) {
     return int16_t(std::max<int32_t>(0, int32_t(countdown) - std::max(0, ticks)));
 }
 
+CScriptAction ObjectOrder(int16_t action, int32_t id) {
+    CScriptAction order(action, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, id), id, 0, 0);
+    return order;
+}
+
 bool OrderLockOrTrap(CVelGame& game, int32_t id, bool forcible, bool locked, bool trapKnown) {
     CSelectedGroup& group = game.m_selectedGroup;
     const int32_t kind = game.m_nStateValue;
     if (kind == 12) {
         if (forcible) {
-            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionForceOpen, id), true, nullptr);
+            group.AddActionToAll(ObjectOrder(CSelectedGroup::kActionForceOpen, id), true, nullptr);
             game.SetState(0, 0);
         }
         return false;
@@ -37,9 +42,9 @@ bool OrderLockOrTrap(CVelGame& game, int32_t id, bool forcible, bool locked, boo
     if (kind == 20) return false;
     if (kind == 36) {
         if (trapKnown)
-            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionRemoveTrap, id), true, nullptr);
+            group.AddActionToAll(ObjectOrder(CSelectedGroup::kActionRemoveTrap, id), true, nullptr);
         else if (locked)
-            group.AddActionToAll(CScriptAction(CSelectedGroup::kActionPickLock, id), true, nullptr);
+            group.AddActionToAll(ObjectOrder(CSelectedGroup::kActionPickLock, id), true, nullptr);
         else
             return true;
         game.SetState(0, 0);

@@ -4,6 +4,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/resource_name.h"
+#include "script/script_action.h"
 
 class CGameEntity;
 class CVelGame;
@@ -23,6 +24,9 @@ int16_t FlashAfterTicks(int16_t countdown, int32_t ticks);
 // `forcible`, remove a detected trap or pick the lock with kind 36); true when the order falls to
 // the entity's own group order instead.
 bool OrderLockOrTrap(CVelGame& game, int32_t id, bool forcible, bool locked, bool trapKnown);
+// The order on the object of the id, named in the action's target (as the thief's handlers resolve
+// it) and in its first parameter.
+CScriptAction ObjectOrder(int16_t action, int32_t id);
 
 const char* Truth(bool value);
 // The dump's text, then "Current Area" and "Current Position" of the object.

@@ -352,7 +352,7 @@ void CGameTrigger::OnGroupOrder(const CPosition& point) {
         return;
     case 2:
         if (game->m_nStateValue == 36 && m_nKind == kKindProximity && m_nTrapped != 0 && m_nTrapDetected != 0) {
-            game->m_selectedGroup.AddActionToAll(CScriptAction(CSelectedGroup::kActionRemoveTrap, m_id), true, nullptr);
+            game->m_selectedGroup.AddActionToAll(areaobject::ObjectOrder(CSelectedGroup::kActionRemoveTrap, m_id), true, nullptr);
             game->SetState(0, 0);
             return;
         }

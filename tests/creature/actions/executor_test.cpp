@@ -192,7 +192,10 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {389, kNoTarget},
                                                    // travel between areas
                                                    {91, kNoTarget}, {93, kNoTarget}, {110, kNoTarget},
-                                                   {350, kNoTarget}};
+                                                   {350, kNoTarget},
+                                                   // thief work on locks, traps and creatures
+                                                   {28, kAnyTarget}, {145, kAnyTarget}, {148, kAnyTarget},
+                                                   {18, kNoTarget}, {25, kCreatureTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

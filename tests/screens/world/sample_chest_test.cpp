@@ -7,6 +7,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -73,9 +75,65 @@ function stages.buttons()
         print('CHEST: spell buttons ' .. cucumber_buttons(0, 2))
         print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
         print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
-        return finish('end')
+        wait = 0
+        return 'pick'
     end
 end
+-- The member, given a thief's skills, is ordered to pick the east door's lock until the pick
+-- takes (feedback 8), then to disarm the strongbox until the trap is gone (feedback 10): each
+-- order is one attempt, a failed one reports 9 or 39 and is ordered again.
+local function thiefStage(action, target, done, failed, nextStage)
+    local tries, seen = 0, nil
+    return function()
+        local last, count = cucumber_feedback(0)
+        if seen == nil or (count ~= seen and last == failed) then
+            tries = tries + 1
+            if tries > 40 then return finish('gave up: ' .. target .. ' after 40 tries') end
+            cucumber_order(0, action, target)
+            seen = count
+            return
+        end
+        if count ~= seen and last == done then
+            local flags, trapped = cucumber_lock(target)
+            print('CHEST: ' .. target .. ' after ' .. tries .. ' tries locked ' .. bit32.band(flags, 1 + 2) ..
+                  ' trapped ' .. trapped)
+            return nextStage
+        end
+    end
+end
+local picking = thiefStage(145, 'SampleEastDoor', 8, 9, 'search')
+function stages.pick()
+    if wait == 0 then
+        cucumber_thief(0, 25, 45)
+        local flags = cucumber_lock('SampleEastDoor')
+        print('CHEST: east door locked before ' .. bit32.band(flags, 2))
+        wait = 1
+    end
+    return picking()
+end
+-- At the east door the thief searches: within a round the strongbox's trap is found and flashes,
+-- shot in the frame after.
+function stages.search()
+    wait = wait + 1
+    if wait == 2 then cucumber_modal(0, 2) end
+    local _, _, detected, flash = cucumber_lock('SampleStrongbox')
+    if wait > 2 and detected ~= 0 and flash > 0 and wait < 1000 then
+        local sx, sy = cucumber_screen_point(BOX_X, BOX_Y)
+        local last = cucumber_feedback(0)
+        print(string.format('CHEST: found the trap, feedback %d flash %d at %d,%d', last, flash, sx or -1, sy or -1))
+        cucumber_screenshot()
+        wait = 1000
+        return
+    end
+    if wait == 1001 then
+        cucumber_modal(0, 0)
+        wait = 0
+        return 'disarm'
+    end
+    if wait > 600 and wait < 1000 then return finish('gave up: the search found no trap') end
+end
+stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
+function stages.thiefEnd() return finish('end') end
 )lua";
 
 std::string Line(const std::string& out, const std::string& prefix) {
@@ -91,6 +149,8 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     const std::string y = std::to_string(SampleArea::kChestRow * 64 + 36);
     harness.replace(harness.find("SAMPLE_CHEST_X"), 14, x);
     harness.replace(harness.find("SAMPLE_CHEST_Y"), 14, y);
+    harness.replace(harness.find("BOX_X"), 5, std::to_string(SampleArea::kStrongboxColumn * 64 + 32));
+    harness.replace(harness.find("BOX_Y"), 5, std::to_string(SampleArea::kStrongboxRow * 64 + 38));
     test::SampleRun run;
     ASSERT_TRUE(run.Start(harness));
     const int status = run.Wait();
@@ -104,7 +164,7 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_NE(Line(out, "pack after ").find("MANTLE01"), std::string::npos) << out;
     EXPECT_EQ(Line(out, "after take ").find("MANTLE01"), std::string::npos) << out;
     EXPECT_EQ(Line(out, "closed "), "panel false bar true") << out;
-    EXPECT_EQ(run.Screenshots().size(), 2u) << out;
+    ASSERT_EQ(run.Screenshots().size(), 3u) << out;
     // Both arrow kinds through the bow, their counts and the bow as launcher (name 313), the tooltip
     // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the rally the
     // fighter's class table grants.
@@ -113,6 +173,27 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_EQ(Line(out, "spell buttons "), "SPWI101:1#1654") << out;
     EXPECT_EQ(Line(out, "innate buttons "), "VMRALLY:1#872") << out;
     EXPECT_EQ(Line(out, "other buttons "), ".") << out;
+    // The thief's picks open the east door's lock in a few tries; the strongbox's trap is removed
+    // and stays shut and locked.
+    EXPECT_EQ(Line(out, "east door locked before "), "2") << out;
+    EXPECT_NE(Line(out, "SampleEastDoor after ").find("locked 0 trapped 0"), std::string::npos) << out;
+    EXPECT_NE(Line(out, "SampleStrongbox after ").find("locked 1 trapped 0"), std::string::npos) << out;
+    // Searching found the strongbox's trap (feedback 11), which flashes four rounds: the shot shows
+    // its outline filled in the trap colour.
+    int last = 0, flash = 0, sx = 0, sy = 0;
+    ASSERT_EQ(std::sscanf(Line(out, "found the trap, ").c_str(), "feedback %d flash %d at %d,%d", &last, &flash, &sx, &sy), 4)
+        << out;
+    EXPECT_EQ(last, 11) << out;
+    EXPECT_GT(flash, 150) << out;
+    const test::SShot shot = test::ReadShot(run.Screenshots()[2]);
+    int red = 0, blue = 0;
+    for (int py = std::max(0, sy - 30); py < std::min(shot.height, sy + 30); ++py)
+        for (int px = std::max(0, sx - 30); px < std::min(shot.width, sx + 30); ++px) {
+            const unsigned char* p = &shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4];
+            red += p[0] == 255 && p[1] == 0 && p[2] == 0;
+            blue += p[0] == 0 && p[1] == 0 && p[2] == 255;
+        }
+    EXPECT_GT(red, 20) << "blue " << blue << "\n" << out;
 }
 
 }  // namespace

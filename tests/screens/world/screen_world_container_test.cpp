@@ -64,6 +64,8 @@ protected:
         rules.m_tabCONTAINR.Load("CONTAINR");
         m_area = LoadedArea(0, "AR0100");
         m_looter = Member(0, m_area);
+        // The open order is a party order: it is taken from a selected member.
+        m_looter->m_bSelected = 1;
         chest = CGameContainer::CreatePile(m_area, CRectangle{540, 540, 560, 560});
         ASSERT_NE(chest, nullptr);
         chest->m_nContainerType = 1;
