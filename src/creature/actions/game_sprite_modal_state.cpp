@@ -120,7 +120,7 @@ int32_t CGameSprite::TryTurnUndead(CGameSprite& target) {
     const int32_t level = target.GetActiveStats().GetStat(kStatLevel);
     // 4: a clear margin destroys, or brings the undead under an evil turner's control.
     if (turning >= level + r + 5) {
-        const bool control = IsEvil(GetAlignment());
+        const bool control = IsEvil(GetAlignment(m_objectSpecifier));
         CEffectBlock record = control ? Record(241, 0, 4) : Record(13, 0, 8);
         record.m_nDuration = control ? 60 : 0;
         const CPosition& point = control ? CActiveEffect::kNoPoint : target.m_pos;
@@ -307,7 +307,7 @@ void CGameSprite::UpdateModalState() {
     case 4: {
         // 8: turning undead, and for good and evil turners the creatures of the other side.
         ShowFeedback(54, 0, 0, 0, -1, 0, CTextString());
-        const uint8_t alignment = GetAlignment();
+        const uint8_t alignment = GetAlignment(m_objectSpecifier);
         const bool sided = IsGood(alignment) || IsEvil(alignment);
         bool affected = false;
         for (int32_t id : ObjectsAround(*this, sight / 2, true)) {
@@ -318,7 +318,7 @@ void CGameSprite::UpdateModalState() {
                 continue;
             }
             if (!sided || target->GetObjectSpecifier().GetClass() != kClassTurnedByAlignment) continue;
-            const uint8_t other = target->GetAlignment();
+            const uint8_t other = target->GetAlignment(target->m_objectSpecifier);
             if (!(IsGood(alignment) ? IsEvil(other) : IsGood(other))) continue;
             const int32_t r = ((EngineRand() & 0x7FFF) * 4) >> 15;
             if (stats.GetStat(kStatTurning) - 3 < target->GetActiveStats().GetStat(kStatLevel) + r) continue;
