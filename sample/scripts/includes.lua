@@ -618,7 +618,7 @@ function journalText()
 	return table.concat(lines, '\n\n')
 end
 
--- The two-button question: its text, and the global function its Yes calls.
+-- The two-button question: its text, and the function its Yes calls.
 popup2Reference, popup2Name, popup2Accept = nil, nil, nil
 function popup2Button(reference, name, accept)
 	popup2Reference, popup2Name, popup2Accept = reference, name, accept
@@ -626,6 +626,5 @@ function popup2Button(reference, name, accept)
 end
 function popup2Yes()
 	Velmora_PopMenu('POPUP_2BUTTON')
-	local accept = popup2Accept and _G[popup2Accept]
-	if type(accept) == 'function' then accept(popup2Name) end
+	if type(popup2Accept) == 'function' then popup2Accept(popup2Name) end
 end
