@@ -238,11 +238,9 @@ void InitBasicKeyBindings(CKeyBinding* table) {
 }
 
 void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey) {
-    const CVelGame* game = Game();
     const int* keys = GetVirtualKeyBuffer();
     const int n = std::min(count, int(GetNumVirtualKeys()));
     CScreenOptions* options = dynamic_cast<CScreenOptions*>(this);
-    static constexpr int kPanelButtons[] = {3, 4, 0, 2, 1, 5, 6, 7};
     for (int i = 0; i < n; ++i) {
         const int key = keys[i];
         if (key == SDLK_PRINTSCREEN) {
@@ -261,15 +259,12 @@ void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey) {
             if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
             continue;
         }
-        if (game == nullptr) continue;
-        int id = 0;
-        for (int slot = 0; slot < CVelGame::kKeyBindingCount && id == 0; ++slot)
-            if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == ctrl) id = slot + 1;
+        const int id = FindBoundKeyId(key, ctrl);
         auto* active =
             g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
         if (active == nullptr) active = this;
         if (id >= 1 && id <= 8) {
-            active->OnLeftPanelButtonClick(id == ownKey ? 0 : kPanelButtons[id - 1]);
+            active->OnLeftPanelButtonClick(id == ownKey ? 0 : PanelButtonOfKeyId(id));
         } else if (id == 9) {
             if (SideSessionActive()) active->OnLeftPanelButtonClick(8);
         } else if (id == 32) {
@@ -278,6 +273,19 @@ void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey) {
             OnPortraitLClick(id - 176);
         }
     }
+}
+
+int CVastelEngine::FindBoundKeyId(int key, uint8_t modifier) {
+    const CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    for (int slot = 0; slot < CVelGame::kKeyBindingCount; ++slot)
+        if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == modifier) return slot + 1;
+    return 0;
+}
+
+int CVastelEngine::PanelButtonOfKeyId(int id) {
+    static constexpr int kPanelButtons[] = {3, 4, 0, 2, 1, 5, 6, 7};
+    return id >= 1 && id <= 8 ? kPanelButtons[id - 1] : -1;
 }
 
 void CVastelEngine::OnRestButtonClick() {

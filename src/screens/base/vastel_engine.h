@@ -54,6 +54,11 @@ public:
     // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
     // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.
     void OnLeftPanelButtonClick(int button);
+    // The left-panel button of key ids 1 to 8 (inventory, record, world, journal, map, the two
+    // books, options); -1 for other ids.
+    static int PanelButtonOfKeyId(int id);
+    // The key id (slot + 1) of the first binding slot holding the key with that modifier; 0 none.
+    static int FindBoundKeyId(int key, uint8_t modifier);
     // The keys of the side screens: Print Screen, Escape back to the world, the left-panel keys
     // (ownKey, the key id of the screen's own button, goes back to the world), the multiplayer key
     // in a session, the rest key and the portrait keys; a bound key counts only when its modifier

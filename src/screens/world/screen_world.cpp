@@ -568,7 +568,7 @@ void CScreenWorld::StepAutoZoom(CVelGame& game) {
 void CScreenWorld::CancelPendingAction() {
     CVelGame* game = Game();
     if (game == nullptr) return;
-    game->m_nState = 0;
+    game->SetState(0, 0);
     game->m_actionBar.RefreshState();
     game->m_nStateItem = -1;
     game->m_nIconIndex = 255;

@@ -122,13 +122,6 @@ bool HighlightKeyApplies(const CGameArea& area) {
     return !UIIsPointOverMenuItem(mouse.x, mouse.y);
 }
 
-// The id of the first binding slot holding the key with that modifier (slot + 1); 0 none.
-int FindBoundKeyId(const CVelGame& game, int key, uint8_t modifier) {
-    for (int slot = 0; slot < CVelGame::kKeyBindingCount; ++slot)
-        if (game.m_keyBindingCodes[slot] == key && game.m_keyBindingCtrl[slot] == modifier) return slot + 1;
-    return 0;
-}
-
 bool ShiftHeld() { return (SDL_GetModState() & KMOD_SHIFT) != 0; }
 
 void Remember(int32_t menu) { UISetScriptInt("lastShownContextMenu", menu); }
@@ -347,9 +340,8 @@ void CScreenWorld::RunKeyCommand(int id, bool barShown) {
     auto* active =
         g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
     if (active == nullptr) active = this;
-    static constexpr int kPanelButtons[] = {3, 4, 0, 2, 1, 5, 6, 7, 8};
-    if (id >= 1 && id <= 8) {
-        active->OnLeftPanelButtonClick(kPanelButtons[id - 1]);
+    if (const int button = PanelButtonOfKeyId(id); button >= 0) {
+        active->OnLeftPanelButtonClick(button);
         return;
     }
     if (id >= kBindPortrait0 && id <= kBindPortrait5) {
@@ -567,7 +559,7 @@ void CScreenWorld::OnKeyDown(int count) {
             if (game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats) == 0) m_bCheatKeys = 0;
         // Ctrl with the cheat keys on is a debug command; those come with the debug keys.
         if (m_bCheatKeys != 0 && m_nCtrlState != 0) continue;
-        if (const int id = FindBoundKeyId(*game, key, m_nCtrlState); id != 0) {
+        if (const int id = FindBoundKeyId(key, m_nCtrlState); id != 0) {
             RunKeyCommand(id, barShown);
             continue;
         }
@@ -702,7 +694,7 @@ void CScreenWorld::OnKeyUp(int count) {
             GetTransferState(text, transfer);
             if (!gate || transfer != 0) continue;
             if (m_bCheatConsoleOpen || game->GetInterfaceState() != 0xFFFFFFFFu) continue;
-            if (const int id = FindBoundKeyId(*game, key, m_nCtrlState); id != 0) RunKeyReleaseCommand(id);
+            if (const int id = FindBoundKeyId(key, m_nCtrlState); id != 0) RunKeyReleaseCommand(id);
         }
     }
 }
