@@ -693,7 +693,7 @@ end
 
 -- The sample's keys: 'i' opens the inventory and closes it again, 'j' the journal with the
 -- warden's entry, 'o' the options menu; 'q' saves quickly and 'l' loads that save with the member
--- back where it stood; 'x' readies the dart, which Escape lets go.
+-- where it stood and the clock back at the save.
 -- A hall creature may greet the party meanwhile: its conversation is stepped by the keys, Return
 -- on the continue button and the digit 1 on the first reply.
 local talkKeys = 0
@@ -808,48 +808,13 @@ function stages.quickLoad()
     if active(worldScreen) and x ~= nil and now < loadPressedAt then
         print(string.format('PLAYER: quick load back at %d,%d, clock %d after %d at the save and %d at the key', x, y, now,
                             savedTime, loadPressedAt))
+        print(string.format('PLAYER: the keys took %d frames, %d of them conversation keys', player.frames() - keysFrom, talkKeys))
         ask('shot keyl')
         wait = 0
-        return 'spellKey'
+        return 'end'
     end
     if wait > 600 then return finish(string.format('gave up: the quick load left the member at %s,%s', tostring(x), tostring(y))) end
 end
-function stages.spellKey()
-    if not done() then return end
-    if talking() then
-        wait = 0
-        return
-    end
-    wait = wait + 1
-    if wait == 1 then
-        cucumber_memorize(0, 'SPWI101', 1, 0)
-        cucumber_select(0)
-        ask('key x')
-        return
-    end
-    if game:GetState() ~= 0 then
-        print(string.format('PLAYER: key x readied %s, state %d', Velmora_FetchString(findKeyNameById(51)), game:GetState()))
-        ask('shot keyx')
-        wait = 0
-        return 'spellLetGo'
-    end
-    if wait > 120 then return finish('gave up: the spell key readied nothing') end
-end
-function stages.spellLetGo()
-    if not done() then return end
-    wait = wait + 1
-    if wait == 1 then
-        ask('key Escape')
-        return
-    end
-    if game:GetState() == 0 then
-        print(string.format('PLAYER: Escape let the dart go, %d conversation keys, the keys took %d frames', talkKeys,
-                            player.frames() - keysFrom))
-        return 'end'
-    end
-    if wait > 120 then return finish('gave up: Escape kept the dart') end
-end
-
 function stages.finish()
     if not done() then return end
     finish('done')

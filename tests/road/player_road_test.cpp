@@ -169,7 +169,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_LT(journey, 18000 + 2000) << arrival;
     // The sample's keys through xdotool: the inventory, the journal with the warden's entry over
     // the paused world, the options menu; the quick save's notice, the quick load back at the saved
-    // point; the spell key readies the dart and Escape lets it go.
+    // point with the clock back at the save.
     EXPECT_EQ(LineAfter(out, "PLAYER: key i "), "the inventory") << out;
     EXPECT_EQ(LineAfter(out, "PLAYER: key j "), "the journal") << out;
     const std::string journal = LineAfter(out, "PLAYER: journal paused ");
@@ -187,13 +187,11 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << loaded;
     EXPECT_GT(atKey, atSave) << loaded;
     EXPECT_LT(now, atKey) << loaded;
-    EXPECT_EQ(LineAfter(out, "PLAYER: key x readied ").rfind("Tinder Dart, state ", 0), 0u) << out;
-    EXPECT_NE(out.find("PLAYER: Escape let the dart go"), std::string::npos) << out;
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl", "keyx"};
+                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

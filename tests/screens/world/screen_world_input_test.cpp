@@ -606,3 +606,28 @@ TEST_F(WorldKeyTableTest, DigitsPickRepliesOnlyWhileTheScriptDoesNot) {
 }
 
 }  // namespace test
+
+namespace test {
+
+// The quick save of a party on its way into the area saves nothing and says nothing; refused in a
+// conversation, nothing is saved either.
+TEST_F(WorldKeyTableTest, AQuickSaveInTransitionSaysNothing) {
+    CVelGame& game = Game();
+    game.m_sSaveName = "before";
+    m_area->m_bInTransition = 1;
+    Calls();
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos);
+    EXPECT_EQ(std::string(game.m_sSaveName.c_str()), "before");
+    m_area->m_bInTransition = 0;
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_NE(std::string(game.m_sSaveName.c_str()), "before") << "out of the transition the quick-save name is taken";
+    game.m_sSaveName = "before";
+    World().m_bConversationShown = 1;
+    game.m_nInterfaceState = 386;
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_EQ(std::string(game.m_sSaveName.c_str()), "before");
+    World().m_bConversationShown = 0;
+}
+
+}  // namespace test
