@@ -631,3 +631,38 @@ TEST_F(WorldKeyTableTest, AQuickSaveInTransitionSaysNothing) {
 }
 
 }  // namespace test
+
+namespace test {
+
+// The release commands: the sidebars and the party AI on key release, under their gates (no
+// cheat console, the interface state exactly 0xFFFFFFFF); the press alone does nothing of them.
+TEST_F(WorldKeyTableTest, ReleaseCommandsUnderTheirGates) {
+    CVelGame& game = Game();
+    Run("function toggleSidebar(side) calls[#calls + 1] = 'toggleSidebar ' .. side end");
+    game.SetKeyBinding('[', 30);
+    game.SetKeyBinding(']', 25);
+    game.SetKeyBinding('y', 29);
+    struct Case {
+        int32_t state;
+        bool console;
+        bool run;
+    };
+    for (const Case& c : {Case{-1, false, true}, Case{1, false, false}, Case{-1, true, false}}) {
+        game.m_nInterfaceState = c.state;
+        World().m_bCheatConsoleOpen = c.console ? 1 : 0;
+        game.m_bPartyAI = 0;
+        Calls();
+        Buffer({'[', ']', 'y'});
+        EXPECT_EQ(game.m_bPartyAI, 0) << "not on the press";
+        int n = 0;
+        for (int key : {'[', ']', 'y'}) World().GetVirtualKeyBuffer()[n++] = key;
+        World().OnKeyUp(n);
+        const std::string calls = Calls();
+        EXPECT_EQ(calls.find("toggleSidebar LEFT") != std::string::npos, c.run) << c.state << calls;
+        EXPECT_EQ(calls.find("toggleSidebar RIGHT") != std::string::npos, c.run) << c.state << calls;
+        EXPECT_EQ(game.m_bPartyAI, c.run ? 1 : 0) << c.state;
+    }
+    World().m_bCheatConsoleOpen = 0;
+}
+
+}  // namespace test
