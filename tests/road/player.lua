@@ -708,13 +708,18 @@ local function talking()
     ask(getDialogButtonClickable() and 'key Return' or 'key 1')
     return true
 end
-local function keyStage(key, opened, what, nextStage)
-    if not done() then return end
+-- A key stage's frame: on once the answered input has settled and no greeting needs a key first.
+local function ready()
+    if not done() then return false end
     if talking() then
         wait = 0
-        return
+        return false
     end
     wait = wait + 1
+    return true
+end
+local function keyStage(key, opened, what, nextStage)
+    if not ready() then return end
     if wait == 1 then
         ask('key %s', key)
         return
@@ -769,12 +774,7 @@ function stages.keyOptionsBack() return keyBack('o', 'quickSave') end
 
 local savedX, savedY, savedTime, loadPressedAt
 function stages.quickSave()
-    if not done() then return end
-    if talking() then
-        wait = 0
-        return
-    end
-    wait = wait + 1
+    if not ready() then return end
     if wait == 1 then
         savedX, savedY = cucumber_member(0)
         ask('key q')
@@ -791,12 +791,7 @@ function stages.quickSave()
     if wait > 120 then return finish('gave up: the quick save showed nothing') end
 end
 function stages.quickLoad()
-    if not done() then return end
-    if talking() then
-        wait = 0
-        return
-    end
-    wait = wait + 1
+    if not ready() then return end
     if wait == 1 then
         loadPressedAt = timer:GetCurrentTime()
         ask('key l')
