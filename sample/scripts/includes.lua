@@ -31,6 +31,7 @@ quests = quests or {}
 bestiary = bestiary or {}
 function initQuests()
 	quests = {}
+	journalQuests = {}
 end
 function sortBestiary()
 	table.sort(bestiary, function(a, b) return tostring(a) < tostring(b) end)
@@ -220,7 +221,13 @@ end
 -- is reported once, when the value changes.
 globalReports = { GLADE_STIRS = 'GLADE_STIRS', HALL_REACHED = 'HALL_REACHED' }
 reportedGlobals = reportedGlobals or {}
+-- While the journal opens (initializedSpeedy) the variables make its quests instead.
+questGlobals = { HALL_REACHED = 3213 }
 function onSetGlobal(name, value)
+	if initializedSpeedy then
+		if questGlobals[name] ~= nil and value ~= 0 then journalQuests[#journalQuests + 1] = Velmora_FetchString(questGlobals[name]) end
+		return
+	end
 	local label = globalReports[name]
 	if label == nil or reportedGlobals[name] == value then return end
 	reportedGlobals[name] = value
@@ -414,11 +421,6 @@ function actionBarShow(state)
 	if buttonArray ~= nil then buttonArray:SetState(state) end
 end
 
--- The keys of ours: the first two weapon buttons' bindings (the key id is the binding's number + 1).
-function loadBindings()
-	Velmora_SetKey(49, 37)
-	Velmora_SetKey(50, 38)
-end
 
 -- The store's question before resting in a room answers here.
 function storeRest() storeScreen:RestParty() end
@@ -559,4 +561,89 @@ function spellContingencyText(row)
 	local names = {}
 	for _, spell in ipairs(entry.spells or {}) do names[#names + 1] = spellName(spell) end
 	return Velmora_FetchString(entry.condition) .. ': ' .. table.concat(names, ', ')
+end
+
+-- ---- The world screen's keys ----
+-- Our key for each key id (the id is the binding's slot + 1): the side screens, the action bar's
+-- buttons and modes, the quick weapons and items, the party, the zoom and scroll keys, the
+-- panels, and two spell keys that findKeyNameById names. A key code holds one id only.
+local keypad8, keypad6, keypad2, keypad4 = 0x40000060, 0x4000005E, 0x4000005A, 0x4000005C
+local function f(n) return 0x40000039 + n end
+keyBindings = {
+	{'i', 1}, {'c', 2}, {'w', 3}, {'j', 4}, {'m', 5}, {'b', 6}, {'p', 7}, {'o', 8}, {'u', 9},
+	{'g', 10}, {'t', 11}, {'a', 12}, {'s', 13}, {'e', 14}, {'/', 15}, {'f', 16}, {'k', 17},
+	{'n', 18}, {',', 19}, {'.', 20}, {';', 21}, {'9', 22}, {'0', 23},
+	{'l', 24}, {'h', 25}, {']', 26}, {0x40000049, 27}, {0x4000004A, 28}, {'q', 29}, {'y', 30},
+	{'[', 31}, {'z', 32},
+	{'1', 37}, {'2', 38}, {'3', 39}, {'4', 40}, {'5', 41}, {'6', 42}, {'7', 43}, {'8', 44},
+	{f(12), 45},
+	{f(1), 176}, {f(2), 177}, {f(3), 178}, {f(4), 179}, {f(5), 180}, {f(6), 181},
+	{f(7), 182}, {f(8), 183}, {f(9), 184}, {f(10), 185}, {f(11), 186},
+	{'`', 187}, {'-', 188}, {'=', 189},
+	{keypad8, 190}, {keypad6, 191}, {keypad2, 192}, {keypad4, 193},
+	{'r', 194}, {'\\', 195}, {0x4000004E, 196}, {0x4000004B, 197}, {"'", 198}, {127, 199},
+	{0x4000004D, 200},
+	{'x', 51}, {'v', 52},
+}
+function loadBindings()
+	for _, binding in ipairs(keyBindings) do
+		local key = binding[1]
+		if type(key) == 'string' then key = string.byte(key) end
+		Velmora_SetKey(key, binding[2])
+	end
+end
+-- The spell keys' names: the dart of the mage's book and the priest's vigil.
+keyNames = { [51] = 1654, [52] = 1655 }
+function findKeyNameById(id) return keyNames[id] or 0 end
+
+-- The conversation panel's continue button and its replies, as the world screen's keys ask.
+function getDialogButtonClickable() return dialogContinueShown() end
+function getResponsePickable() return false end
+function onDialogButtonClick() worldScreen:StepDialog() end
+
+-- The action bar's context menus (115 to 118): the context bar shows with the bar's state.
+function actionbarResetState() Velmora_PopMenu('WORLD_CONTEXT_BAR') end
+function showContextMenu(n)
+	lastShownContextMenu = n
+	if n == 115 then actionBarShow(115) end
+	Velmora_PushMenu('WORLD_CONTEXT_BAR')
+end
+sidebarShown = sidebarShown or { LEFT = true, RIGHT = true }
+function toggleSidebar(side) sidebarShown[side] = not sidebarShown[side] end
+formationsMenuShown = formationsMenuShown or false
+function toggleFormationsMenu() formationsMenuShown = not formationsMenuShown end
+
+-- The combat log's lines, newest last, as the WORLD_COMBATLOG panel shows them.
+combatLogToggle = combatLogToggle or 0
+function combatLogText()
+	local first = math.max(1, #combatLogLines - 11)
+	local lines = {}
+	for i = first, #combatLogLines do lines[#lines + 1] = combatLogLines[i] end
+	return table.concat(lines, '\n')
+end
+
+-- The journal's page: the quests initQuests and onSetGlobal make, then the entries the journal
+-- reports (updateJournalEntry), in the order of their game time.
+journalQuests = journalQuests or {}
+journalVariables = journalVariables or {}
+function journalText()
+	local lines = {}
+	for _, quest in ipairs(journalQuests) do lines[#lines + 1] = quest end
+	local entries = {}
+	for reference, entry in pairs(journalEntries) do entries[#entries + 1] = {reference = reference, time = entry.time or 0} end
+	table.sort(entries, function(a, b) if a.time ~= b.time then return a.time < b.time end return a.reference < b.reference end)
+	for _, entry in ipairs(entries) do lines[#lines + 1] = Velmora_FetchString(entry.reference) end
+	if #lines == 0 then return Velmora_FetchString(3209) end
+	return table.concat(lines, '\n\n')
+end
+
+-- The two-button question: its text, and the function its Yes calls.
+popup2Reference, popup2Name, popup2Accept = nil, nil, nil
+function popup2Button(reference, name, accept)
+	popup2Reference, popup2Name, popup2Accept = reference, name, accept
+	Velmora_PushMenu('POPUP_2BUTTON')
+end
+function popup2Yes()
+	Velmora_PopMenu('POPUP_2BUTTON')
+	if type(popup2Accept) == 'function' then popup2Accept(popup2Name) end
 end

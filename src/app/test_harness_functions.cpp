@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,9 +313,9 @@ int HarnessTypeText(lua_State* L) {
     return 1;
 }
 
-// cucumber_key(name, what): an arrow key ("up", "down", "left", "right") or Return ("return")
-// goes down ("press") or up ("release") as the platform's key event; false without a window or for
-// another name.
+// cucumber_key(name, what): an arrow key ("up", "down", "left", "right"), Return ("return") or a
+// letter or digit of one character goes down ("press") or up ("release") as the platform's key
+// event; false without a window or for another name.
 int HarnessKey(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     const bool down = std::string(luaL_checkstring(L, 2)) == "press";
@@ -323,6 +324,18 @@ int HarnessKey(lua_State* L) {
         {"left", SDLK_LEFT, SDL_SCANCODE_LEFT}, {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT},
         {"return", SDLK_RETURN, SDL_SCANCODE_RETURN}};
     CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) && display != nullptr &&
+        display->GetWindow() != nullptr) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(display->GetWindow());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDL_Keycode(std::tolower(static_cast<unsigned char>(name[0])));
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+        SDL_PushEvent(&event);
+        lua_pushboolean(L, 1);
+        return 1;
+    }
     for (const auto& k : kKeys) {
         if (name != k.name || display == nullptr || display->GetWindow() == nullptr) continue;
         SDL_Event event{};

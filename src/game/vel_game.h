@@ -895,6 +895,8 @@ public:
     int32_t m_nCutsceneState = 0;
     // Set by entering a cutscene; the world update counts it down outside the cutscene state.
     int32_t m_nCutsceneCountdown = 0;
+    // Set by a script action: Escape skips the running cutscene. A load clears it.
+    uint8_t m_bCutsceneSkip = 0;
     // A surge number the debug surge keys force on the next cast; 0 none.
     uint8_t m_nForcedSurge = 0;
     // 1: party members send their state every 32 ticks as well.

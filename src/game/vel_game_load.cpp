@@ -499,6 +499,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     const bool steps = withProgress || multiplayer;
 
     if (m_bGameInProgress) DestroyGame(false, false);
+    m_bCutsceneSkip = 0;
     if (withProgress && !multiplayer && wait != nullptr) {
         wait->m_nProgressDone = 0;
         wait->m_nProgressTotal = kSaveLoadTotal;

@@ -35,7 +35,13 @@ void CVelGame::SetInterfaceFlags(int32_t value) {
     const auto held = [](int32_t state) { return state == kStateInterfaceHidden || state == kStateHeldQuiet; };
     CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
     CGameArea* visible = GetVisibleArea();
+    const auto conversation = [](int32_t state) { return state == 386 || state == 1282; };
     if (world != nullptr && old != value) {
+        // Conversations take the keypad's digits one press at a time.
+        if (conversation(value))
+            world->ResetKeypadRepeat();
+        else if (conversation(old))
+            world->SetFastKeypadRepeat();
         if (held(value) && !held(old)) {
             ++world->m_nHideSuspendCount;
             world->ApplyInterfaceHiding();

@@ -613,6 +613,8 @@ end
 -- picked on it with the pointer and Travel: the party arrives there in formation, the clock on by
 -- the journey.
 local roadX, roadY, roadKeys, clockBefore = 28, 480, 0, 0
+-- The frame the keys' stages began at.
+local keysFrom = 0
 function stages.westRoad()
     if not done() then return end
     local x, y = pointInView(roadX, roadY)
@@ -684,9 +686,130 @@ function stages.travelled()
     print(string.format('PLAYER: arrived in %s after %d, members at %s', cucumber_area(),
                         timer:GetCurrentTime() - clockBefore, table.concat(places, ' ')))
     ask('shot back')
-    return 'end'
+    wait = 0
+    keysFrom = player.frames()
+    return 'keyInventory'
 end
 
+-- The sample's keys: 'i' opens the inventory and closes it again, 'j' the journal with the
+-- warden's entry, 'o' the options menu; 'q' saves quickly and 'l' loads that save with the member
+-- where it stood and the clock back at the save.
+-- A hall creature may greet the party meanwhile: its conversation is stepped by the keys, Return
+-- on the continue button and the digit 1 on the first reply.
+local talkKeys = 0
+local function talking()
+    local state = cucumber_interface()
+    if state ~= 386 and state ~= 1282 then return false end
+    talkKeys = talkKeys + 1
+    if talkKeys > 40 then
+        finish('gave up: the conversation kept going')
+        return true
+    end
+    ask(getDialogButtonClickable() and 'key Return' or 'key 1')
+    return true
+end
+-- A key stage's frame: on once the answered input has settled and no greeting needs a key first.
+local function ready()
+    if not done() then return false end
+    if talking() then
+        wait = 0
+        return false
+    end
+    wait = wait + 1
+    return true
+end
+local function keyStage(key, opened, what, nextStage)
+    if not ready() then return end
+    if wait == 1 then
+        ask('key %s', key)
+        return
+    end
+    if opened() then
+        print('PLAYER: key ' .. key .. ' ' .. what)
+        ask('shot key%s', key)
+        wait = 0
+        return nextStage
+    end
+    if wait > 120 then
+        local shown = {}
+        for _, s in ipairs({'worldScreen', 'inventoryScreen', 'journalScreen', 'optionsScreen'}) do
+            if active(_G[s]) then shown[#shown + 1] = s end
+        end
+        return finish(string.format('gave up: key %s did not open %s: active %s, interface %s, state %d', key, what,
+                                    table.concat(shown, ','), tostring(cucumber_interface()), game:GetState()))
+    end
+end
+local function keyBack(key, nextStage)
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        ask('key %s', key)
+        return
+    end
+    if active(worldScreen) then
+        wait = 0
+        return nextStage
+    end
+    if wait > 120 then return finish('gave up: key ' .. key .. ' did not go back to the world') end
+end
+function stages.keyInventory()
+    return keyStage('i', function() return active(inventoryScreen) end, 'the inventory', 'keyInventoryBack')
+end
+function stages.keyInventoryBack() return keyBack('i', 'keyJournal') end
+function stages.keyJournal()
+    return keyStage('j', function() return active(journalScreen) and Velmora_IsMenuOnStack('JOURNAL') ~= nil end,
+                    'the journal', 'keyJournalRead')
+end
+function stages.keyJournalRead()
+    print(string.format('PLAYER: journal paused %s, page "%s"', tostring(worldScreen:CheckIfPaused()),
+                        (journalText():gsub('\n', ' / '))))
+    return 'keyJournalBack'
+end
+function stages.keyJournalBack() return keyBack('j', 'keyOptions') end
+function stages.keyOptions()
+    return keyStage('o', function() return active(optionsScreen) and Velmora_IsMenuOnStack('ESC_MENU') ~= nil end,
+                    'the options menu', 'keyOptionsBack')
+end
+function stages.keyOptionsBack() return keyBack('o', 'quickSave') end
+
+local savedX, savedY, savedTime, loadPressedAt
+function stages.quickSave()
+    if not ready() then return end
+    if wait == 1 then
+        savedX, savedY = cucumber_member(0)
+        ask('key q')
+        return
+    end
+    local words = cucumber_overhead()
+    if words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then
+        print(string.format('PLAYER: quick save "%s" at %d,%d', words, savedX, savedY))
+        savedTime = timer:GetCurrentTime()
+        ask('shot keyq')
+        wait = 0
+        return 'quickLoad'
+    end
+    if wait > 120 then return finish('gave up: the quick save showed nothing') end
+end
+function stages.quickLoad()
+    if not ready() then return end
+    if wait == 1 then
+        loadPressedAt = timer:GetCurrentTime()
+        ask('key l')
+        return
+    end
+    -- The clock ran on after the save; the loaded game starts again from the saved time.
+    local x, y = cucumber_member(0)
+    local now = timer:GetCurrentTime()
+    if active(worldScreen) and x ~= nil and now < loadPressedAt then
+        print(string.format('PLAYER: quick load back at %d,%d, clock %d after %d at the save and %d at the key', x, y, now,
+                            savedTime, loadPressedAt))
+        print(string.format('PLAYER: the keys took %d frames, %d of them conversation keys', player.frames() - keysFrom, talkKeys))
+        ask('shot keyl')
+        wait = 0
+        return 'end'
+    end
+    if wait > 600 then return finish(string.format('gave up: the quick load left the member at %s,%s', tostring(x), tostring(y))) end
+end
 function stages.finish()
     if not done() then return end
     finish('done')

@@ -167,11 +167,31 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // One unit of four hours (18,000 ticks) on the road, after the walk to the edge.
     EXPECT_GE(journey, 18000) << arrival;
     EXPECT_LT(journey, 18000 + 2000) << arrival;
+    // The sample's keys through xdotool: the inventory, the journal with the warden's entry over
+    // the paused world, the options menu; the quick save's notice, the quick load back at the saved
+    // point with the clock back at the save.
+    EXPECT_EQ(LineAfter(out, "PLAYER: key i "), "the inventory") << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: key j "), "the journal") << out;
+    const std::string journal = LineAfter(out, "PLAYER: journal paused ");
+    EXPECT_EQ(journal.rfind("true, page ", 0), 0u) << journal;
+    EXPECT_NE(journal.find("The gate warden of Ashcrest sent me to the ledger clerk for a bed."), std::string::npos) << journal;
+    EXPECT_EQ(LineAfter(out, "PLAYER: key o "), "the options menu") << out;
+    const std::string saved = LineAfter(out, "PLAYER: quick save ");
+    int savedX = 0, savedY = 0;
+    ASSERT_EQ(std::sscanf(saved.c_str(), "\"Game saved.\" at %d,%d", &savedX, &savedY), 2) << out;
+    const std::string loaded = LineAfter(out, "PLAYER: quick load back at ");
+    int now = 0, atSave = 0, atKey = 0;
+    ASSERT_EQ(std::sscanf(loaded.c_str(), "%d,%d, clock %d after %d at the save and %d at the key", &x, &y, &now, &atSave,
+                          &atKey), 5)
+        << out;
+    EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << loaded;
+    EXPECT_GT(atKey, atSave) << loaded;
+    EXPECT_LT(now, atKey) << loaded;
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits", "worldmap", "back"};
+                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

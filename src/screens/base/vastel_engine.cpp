@@ -3,12 +3,14 @@
 #include <SDL_keycode.h>
 
 #include <algorithm>
+#include <cstdio>
 
 extern "C" {
 #include <lua.h>
 }
 
 #include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_string.h"
 #include "core/app/vastel_hollin.h"
@@ -28,6 +30,7 @@ extern "C" {
 #include "screens/world/screen_world.h"
 #include "ui/menu_system.h"
 #include "ui/menus/menu_stack.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
@@ -234,44 +237,76 @@ void InitBasicKeyBindings(CKeyBinding* table) {
     table[4] = CKeyBinding(9, 1, 1);
 }
 
-void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl) {
-    const CVelGame* game = Game();
+void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey) {
     const int* keys = GetVirtualKeyBuffer();
     const int n = std::min(count, int(GetNumVirtualKeys()));
+    CScreenOptions* options = dynamic_cast<CScreenOptions*>(this);
     for (int i = 0; i < n; ++i) {
         const int key = keys[i];
-        if (key == SDLK_ESCAPE) {
-            if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
-            continue;
-        }
         if (key == SDLK_PRINTSCREEN) {
             if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr)
                 display->m_bScreenshotPending = true;
             continue;
         }
-        if (game == nullptr) continue;
-        int id = 0;
-        for (int slot = 0; slot < CVelGame::kKeyBindingCount && id == 0; ++slot)
-            if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == ctrl) id = slot + 1;
+        if (options != nullptr) {
+            if (key == SDLK_RETURN) continue;
+            if (key == SDLK_ESCAPE) {
+                options->OnEscape();
+                continue;
+            }
+            if (options->GetEngineState() != 0) continue;
+        } else if (key == SDLK_ESCAPE) {
+            if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
+            continue;
+        }
+        const int id = FindBoundKeyId(key, ctrl);
         auto* active =
             g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
         if (active == nullptr) active = this;
-        switch (id) {
-        case 1:
-        case 3: active->OnLeftPanelButtonClick(0); break;
-        case 2: active->OnLeftPanelButtonClick(4); break;
-        case 4: active->OnLeftPanelButtonClick(2); break;
-        case 5: active->OnLeftPanelButtonClick(1); break;
-        case 6: active->OnLeftPanelButtonClick(5); break;
-        case 7: active->OnLeftPanelButtonClick(6); break;
-        case 8: active->OnLeftPanelButtonClick(7); break;
-        case 9:
+        if (id >= 1 && id <= 8) {
+            active->OnLeftPanelButtonClick(id == ownKey ? 0 : PanelButtonOfKeyId(id));
+        } else if (id == 9) {
             if (SideSessionActive()) active->OnLeftPanelButtonClick(8);
-            break;
-        case 32: OnRestButtonClick(); break;
-        default:
-            if (id >= 176 && id <= 181) OnPortraitLClick(id - 176);
-            break;
+        } else if (id == 32) {
+            OnRestButtonClick();
+        } else if (id >= 176 && id <= 181) {
+            OnPortraitLClick(id - 176);
         }
     }
+}
+
+int CVastelEngine::FindBoundKeyId(int key, uint8_t modifier) {
+    const CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    for (int slot = 0; slot < CVelGame::kKeyBindingCount; ++slot)
+        if (game->m_keyBindingCodes[slot] == key && game->m_keyBindingCtrl[slot] == modifier) return slot + 1;
+    return 0;
+}
+
+int CVastelEngine::PanelButtonOfKeyId(int id) {
+    static constexpr int kPanelButtons[] = {3, 4, 0, 2, 1, 5, 6, 7};
+    return id >= 1 && id <= 8 ? kPanelButtons[id - 1] : -1;
+}
+
+void CVastelEngine::OnRestButtonClick() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    int32_t reason = -1;
+    if (!game->CanRest(reason, false)) {
+        UIShowInfoPopup(reason);
+        return;
+    }
+    if (GetOptionInt("Game Options", "Over Confirm Everything", 0) != 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "popup2Button(%d,%s,%s)", 0xF0039F, "'REST_BUTTON'", "Velmora_OnRest");
+        UIRunScriptText(text);
+        return;
+    }
+    game->RestParty(255, g_nEngineMode == 3 ? 10 : 1, 0, 1, 0);
+}
+
+void CVastelEngine::UpdateSideScreenFrame() {
+    if (CScreenWorld* world = EngineWorld()) world->UpdateGameWorld(false);
+    UpdateCursor(0);
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->Update();
 }

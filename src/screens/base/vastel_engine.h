@@ -29,10 +29,14 @@ public:
     virtual void OnPortraitLClick(int index) { SetSelectedCharacter(index); }
     virtual void OnPortraitRClick(int index) {}
     virtual void OnPortraitDblClick(int index, int flags) {}
-    virtual void OnRestButtonClick() {}
+    // The side screens' rest button: the refusal's reason in "POPUP_INFO", or (with "Over Confirm
+    // Everything") a confirmation whose accept rests, else the rest at once.
+    virtual void OnRestButtonClick();
     // The arrow keys' repeat: the application's default, or every frame.
     virtual void ResetArrowKeyRepeat() {}
     virtual void SetFastArrowKeyRepeat() {}
+    virtual void ResetKeypadRepeat() {}
+    virtual void SetFastKeypadRepeat() {}
     virtual void UpdateCursor(int kind);
     virtual void UpdatePortraits(int argument);
     virtual void UpdatePortrait(int argument, int place, bool present) {}
@@ -50,9 +54,18 @@ public:
     // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
     // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.
     void OnLeftPanelButtonClick(int button);
-    // The keys of the side screens: Escape back to the world, Print Screen, the left-panel keys,
-    // the rest key and the portrait keys, each bound key matched with the Ctrl state.
-    void OnSideScreenKeyDown(int count, uint8_t ctrl);
+    // The left-panel button of key ids 1 to 8 (inventory, record, world, journal, map, the two
+    // books, options); -1 for other ids.
+    static int PanelButtonOfKeyId(int id);
+    // The key id (slot + 1) of the first binding slot holding the key with that modifier; 0 none.
+    static int FindBoundKeyId(int key, uint8_t modifier);
+    // The keys of the side screens: Print Screen, Escape back to the world, the left-panel keys
+    // (ownKey, the key id of the screen's own button, goes back to the world), the multiplayer key
+    // in a session, the rest key and the portrait keys; a bound key counts only when its modifier
+    // equals ctrl, so no panel key works with Ctrl held.
+    void OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey);
+    // The frame of the journal and the options menu: the world goes on behind them.
+    void UpdateSideScreenFrame();
 
     int m_nSelectedCharacter = 0;
     int m_nPickedCharacter = -1;

@@ -230,4 +230,4 @@ void CScreenInventory::OnPortraitLClick(int index) {
     member->BuildCharacterTable();
 }
 
-void CScreenInventory::OnKeyDown(int count) { OnSideScreenKeyDown(count, m_nModifiers); }
+void CScreenInventory::OnKeyDown(int count) { OnSideScreenKeyDown(count, m_nModifiers, 1); }

@@ -54,7 +54,10 @@ CSpellBookEngine::CSpellBookEngine() { InitDefaultKeyBindings(m_keyTable.m_keys)
 
 CSpellBookEngine::~CSpellBookEngine() = default;
 
-void CSpellBookEngine::OnKeyDown(int count) { OnSideScreenKeyDown(count, m_bCtrl); }
+// Each book's own key (mage 6, priest 7) closes it.
+void CSpellBookEngine::OnKeyDown(int count) {
+    OnSideScreenKeyDown(count, m_bCtrl, dynamic_cast<CScreenWizSpell*>(this) != nullptr ? 6 : 7);
+}
 
 CGameSprite* CSpellBookEngine::GetPortraitMember() const {
     const CVelGame* game = Game();

@@ -30,6 +30,8 @@
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_scripted_object.h"
+#include "resources/variable_hash.h"
 
 namespace {
 
@@ -566,7 +568,7 @@ void CScreenWorld::StepAutoZoom(CVelGame& game) {
 void CScreenWorld::CancelPendingAction() {
     CVelGame* game = Game();
     if (game == nullptr) return;
-    game->m_nState = 0;
+    game->SetState(0, 0);
     game->m_actionBar.RefreshState();
     game->m_nStateItem = -1;
     game->m_nIconIndex = 255;
@@ -574,15 +576,33 @@ void CScreenWorld::CancelPendingAction() {
     game->m_nTempCursor = CVelGame::kTempCursorOwn;
 }
 
-void CScreenWorld::OnQuickSaveButtonClick(bool flag) {
+void CScreenWorld::OnQuickSaveButtonClick(bool mode) {
     CVelGame* game = Game();
     if (game == nullptr) return;
+    const int32_t leaderId = game->GetLeaderId();
+    const auto show = [&](int32_t reference, uint32_t colour) {
+        AddMessageText(CTextString(), FetchString(reference), 0, colour, reference, 0, 0, 1, 0, leaderId, 1, 52);
+    };
+    constexpr uint32_t kColour = 0x0CFF3F;
+    if (CGameSprite* leader = FindCreatureById(leaderId)) {
+        const CVariableRecord* oriel = LookUpScriptVariable(*leader, "GLOBAL", "Oriel");
+        const CVariableRecord* visited = LookUpScriptVariable(*leader, "GLOBAL", "AR1900_Visited");
+        if (oriel != nullptr && visited != nullptr && oriel->m_nInteger >= 50 && visited->m_nInteger == 1) {
+            show(0xF00746, kColour);
+            return;
+        }
+    }
     int32_t reason = -1;
-    if (!game->CanSaveGame(reason, 0, 0, 0)) {
-        if (reason != -1) DisplayText(CTextString(), FetchString(reason), -1);
+    const bool allowed = game->CanSaveGame(reason, 0, 0, 0);
+    const CGameArea* area = game->GetVisibleArea();
+    // A party on its way into the area saves nothing and says nothing.
+    if (allowed && area != nullptr && area->m_bInTransition) return;
+    if (allowed) {
+        game->GetRuleTableText(game->m_sSaveName, game->m_bExpansionCampaign != 0 ? 4 : 1, 1);
+        if (game->SaveGame(true, false, mode, false)) show(0xF00479, kColour);
         return;
     }
-    game->SaveGame(true, false, flag, false);
+    if (reason != -1) show(reason, g_nEngineMode == 3 ? kColour : 255u);
 }
 
 void CScreenWorld::OnDeathLoad() {

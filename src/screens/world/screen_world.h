@@ -216,6 +216,29 @@ public:
     // An action waiting for a target ends: the game's state 0, the bar's state applied again and
     // the pending use and temporary cursor reset.
     void CancelPendingAction();
+    // ---- the keyboard's commands (screen_world_keys.cpp) ----
+    // The binding command of a key id (1-500) on key press; barShown: "WORLD_ACTIONBAR" was on
+    // the stack when the key's call began.
+    void RunKeyCommand(int id, bool barShown);
+    // The release command of a key id; false for ids without one.
+    bool RunKeyReleaseCommand(int id);
+    // A key id without a command of its own casts the first selected creature's memorised spell
+    // whose name is the binding's name (findKeyNameById).
+    void CastSpellByKey(int id);
+    // The console menu takes the action bar's place, and gives it back.
+    void OpenCheatConsole();
+    void CloseCheatConsole();
+    // No container panel, cheat console, pick-party panel or death screen open and no text field
+    // focused.
+    bool CanShowActionBar() const;
+    // The keypad digits' repeat: the application's default, or every frame (a conversation).
+    void ResetKeypadRepeat() override;
+    void SetFastKeypadRepeat() override;
+    // The cheat keys: on at the first key while the debug option is on, kept for the screen's
+    // life (cleared per key in a session without permission 6).
+    int32_t m_bCheatKeys = 0;
+    // Flipped by the cheat-console key (bitwise not).
+    uint8_t m_nCheatConsoleToggle = 0;
     // The world map opened for the player who walked out at an area's edge: every machine sees it,
     // only that player may travel.
     void OpenWorldMapForPlayer(int32_t playerId, int32_t value);
@@ -225,9 +248,10 @@ public:
         m_aPendingWorldMap[1] = value;
         m_bPendingWorldMap = 1;
     }
-    // A quick save under the game's current save name when the game may be saved now; a refusal
-    // shows its reason in the message box.
-    void OnQuickSaveButtonClick(bool flag);
+    // A quick save under the rule tables' quick-save name when the story and the game allow it
+    // and the visible area is not in transition; the outcome or the refusal shows centred over
+    // the leader. mode is the save's picture flag.
+    void OnQuickSaveButtonClick(bool mode);
     // Whether the selected character may level up now: not before the character record decides it.
     bool SelectedReadyToLevelUp() const { return false; }
     // After the party's death: time runs again, the pause and interface state go and the load
@@ -586,4 +610,5 @@ private:
     void ReplayPanInertia();
     void ReadBanterTimings();
     void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
+    void SetKeypadRepeat(uint8_t delay, uint8_t rate);
 };

@@ -38,6 +38,7 @@ void BindMapScreenClass(lua_State* L);
 void BindToolTipClass(lua_State* L);
 void BindPlatformClass(lua_State* L);
 void BindWorldMapScreenClass(lua_State* L);
+void BindOptionsScreenClass(lua_State* L);
 void BindWorldScreenClass(lua_State* L);
 
 // The global variables g_pVastelHollin and g_QRM.

@@ -65,7 +65,7 @@ constexpr SScreenClass kScreenClasses[] = {
     {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", BindWizSpellScreenClass}, {"CScreenPriestSpell", BindPriestSpellScreenClass},
     {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", BindMapScreenClass},         {"CScreenWorldMap", BindWorldMapScreenClass},
-    {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", nullptr},
+    {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", BindOptionsScreenClass},
     {"CScreenMultiPlayer", nullptr}, {"CScreenChapter", BindChapterScreenClass},     {"CScreenLoad", BindLoadScreenClass},
     {"CScreenSave", BindSaveScreenClass}, {"CScreenCreateChar", BindCreateCharClass}, {"CScreenCreateParty", BindCreatePartyScreenClass},
 };

@@ -53,6 +53,28 @@ int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> 
     return value;
 }
 
+bool UICallScriptBool(const char* name) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr || name == nullptr) return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, UITracebackHandler);
+    UIPushScriptGlobal(L, name);
+    bool value = false;
+    if (lua_isfunction(L, -1)) {
+        if (lua_pcall(L, 0, 1, top + 1) != LUA_OK) SDL_Log("Error calling %s()", name);
+        else value = lua_toboolean(L, -1) != 0;
+    }
+    lua_settop(L, top);
+    return value;
+}
+
+void UISetScriptLightUserData(const char* name, void* value) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    lua_pushlightuserdata(L, value);
+    UISetScriptGlobal(L, name);
+}
+
 std::string UICallScriptText(const char* name, const char* argument) {
     lua_State* L = g_pScriptState;
     std::string text;

@@ -26,6 +26,11 @@ bool UICallScriptFunction(const char* name, std::initializer_list<UIScriptArg> a
 int32_t UICallScriptNumber(const char* name, std::initializer_list<UIScriptArg> args, int32_t fallback);
 // The same, answering its first result when it is a text; empty otherwise.
 std::string UICallScriptText(const char* name, const char* argument);
+// The same with no argument, answering its first result as the script tests it (nil, false, a
+// missing function and an error are false).
+bool UICallScriptBool(const char* name);
+// The global becomes a light user value.
+void UISetScriptLightUserData(const char* name, void* value);
 // A global as an integer (truncated toward zero); fallback when it is not a number.
 int32_t UIGetScriptGlobalInt(const char* name, int32_t fallback);
 // A number field of a global table; fallback when the table or the number is missing.

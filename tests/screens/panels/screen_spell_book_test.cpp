@@ -33,6 +33,7 @@
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
 #include "writers/creature_writer.h"
+#include "writers/string_table_writer.h"
 #include "writers/item_writer.h"
 
 namespace test {
@@ -469,6 +470,71 @@ TEST_F(SpellBookTest, TheLearntSpellAndTheSequencersAbilityJoinTheirLists) {
                                            : m_fighter->GetKnownInnateSpell(0, 0) != nullptr;
         EXPECT_EQ(known, c.known) << c.opcode << " " << c.spell;
     }
+}
+
+}  // namespace test
+
+namespace test {
+
+// The world screen's spell keys over the book's creatures: findKeyNameById names the spell by its
+// text, the memorised copy that can be cast now decides, the creature uses the button.
+class SpellKeyTest : public SpellBookTest {
+protected:
+    void InstallFiles() override {
+        SpellBookTest::InstallFiles();
+        // Names 1-4; the tables' strings 0-4: "", "Ember", "Frost", "Vigil", "Spent".
+        const std::pair<const char*, std::pair<uint16_t, uint16_t>> spells[] = {
+            {"SPWI301", {1, 3}}, {"SPWI105", {1, 1}}, {"SPPR102", {2, 1}}, {"SPWI106", {1, 1}}};
+        uint32_t name = 1;
+        for (const auto& [file, typeLevel] : spells) {
+            SSpellFile spell;
+            spell.m_header.m_nSpellType = typeLevel.first;
+            spell.m_header.m_nLevel = typeLevel.second;
+            spell.m_header.m_nName = name++;
+            CSpellAbility ability;
+            ability.m_nTargetType = kTargetSelf;
+            ability.m_nLocation = 2;
+            spell.m_abilities.push_back(ability);
+            spell.m_abilityEffects.emplace_back();
+            const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+            Install(std::string("override/") + file + ".spl", std::string(bytes.begin(), bytes.end()));
+        }
+        const std::vector<CStringTableSource> strings = {
+            {"", "", 0, 0, false}, {"Ember", "", 0, 0, false}, {"Frost", "", 0, 0, false},
+            {"Vigil", "", 0, 0, false}, {"Spent", "", 0, 0, false}};
+        const std::vector<uint8_t> table = WriteStringTable(strings);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+    }
+    void SetUp() override {
+        SpellBookTest::SetUp();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        SCreatureFile caster;
+        caster.Identity(2, 1, 1, 1, 0, 1, 0x22).Level(9, 10).HitPoints(20, 20);
+        caster.KnownSpell("SPWI301", 2, 1).KnownSpell("SPWI105", 0, 1).KnownSpell("SPWI106", 0, 1).KnownSpell("SPPR102", 0, 0);
+        caster.Memorization(1, 2, 1, {"SPWI301"}).Memorization(1, 0, 2, {"SPWI105", "SPWI106"});
+        caster.Memorization(0, 0, 1, {"SPPR102"});
+        m_caster = Made(3, caster);
+        m_caster->GetMemorizedWizardSpell(0, 1)->m_flags &= ~CCreatureMemorizedSpell::kReady;
+        Run("keyNames = {[51] = 1, [52] = 2, [53] = 3, [54] = 4, [55] = 9} "
+            "function findKeyNameById(id) if id == 56 then error('no name') end return keyNames[id] end");
+        Game().m_nInterfaceState = -1;
+        Game().m_selectedGroup.AddMember(*m_caster);
+    }
+    CGameSprite* m_caster = nullptr;
+};
+
+TEST_F(SpellKeyTest, ASpellKeyCastsTheMemorisedSpellOfItsName) {
+    struct Case {
+        int id;
+        const char* cast;
+    };
+    for (const Case& c : {Case{51, "SPWI301"}, Case{52, "SPWI105"}, Case{53, "SPPR102"}, Case{54, ""}, Case{55, ""},
+                          Case{56, ""}}) {
+        m_caster->m_currentButton.Reset();
+        World().RunKeyCommand(c.id, true);
+        EXPECT_EQ(std::string(m_caster->m_currentButton.m_spellResRef.View()), c.cast) << c.id;
+    }
+    EXPECT_EQ(Eval("lastShownContextMenu"), "116");
 }
 
 }  // namespace test

@@ -21,6 +21,11 @@
 #include "ui/menus/menu_stack.h"
 #include "world/area/game_area.h"
 #include "world/view/velmora.h"
+#include "game/dialogue_state.h"
+#include "messages/message_router.h"
+#include "messages/world/message_game_state.h"
+#include "ui/menus/menu_table.h"
+#include "ui/menus/ui_menu.h"
 #include "screens/world_fixture.h"
 
 namespace test {
@@ -316,8 +321,8 @@ TEST_F(WorldKeysTest, SpacePausesAndResumesTheGameClock) {
     UIPopMenu("WORLD_CONTAINER");
     EXPECT_FALSE(game.m_bPaused) << "not over the container panel";
 
-    // Bound to the pause command, 'p' pauses; Space, bound to nothing, still does.
-    ASSERT_TRUE(game.SetKeyBinding('p', 33));
+    // Bound to the pause command (key id 33, slot 32), 'p' pauses; Space, bound to nothing, still does.
+    ASSERT_TRUE(game.SetKeyBinding('p', 32));
     Press('p');
     EXPECT_TRUE(game.m_bPaused);
     Press(SDLK_SPACE);
@@ -394,6 +399,270 @@ TEST_F(WorldKeysTest, TabHoldsTheHighlightWhileItIsDown) {
     game.m_nInterfaceState = CScreenWorld::kStateCutscene;
     Key(false, SDLK_TAB);
     EXPECT_FALSE(World().HighlightEnabled());
+}
+
+}  // namespace test
+
+namespace test {
+
+// The key tables over a real script state whose loadBindings binds the keys of each case.
+class WorldKeyTableTest : public WorldKeysTest {
+protected:
+    void SetUp() override {
+        WorldKeysTest::SetUp();
+        SDL_SetModState(KMOD_NONE);
+        g_uiStagingMenu.m_szName = "WORLD_CONTEXT_BAR";
+        ASSERT_TRUE(UIFinishMenu());
+        Run("function loadBindings() "
+            "Velmora_SetKey(string.byte('k'), 199) Velmora_SetKey(string.byte('r'), 194) "
+            "Velmora_SetKey(string.byte('-'), 188) Velmora_SetKey(string.byte('='), 189) "
+            "Velmora_SetKey(string.byte('a'), 190) Velmora_SetKey(string.byte('d'), 191) "
+            "Velmora_SetKey(0x4000003C, 178) Velmora_SetKey(string.byte('5'), 185) "
+            "Velmora_SetKey(string.byte('6'), 186) Velmora_SetKey(string.byte('p'), 33) end");
+        Game().LoadKeyBindings();
+        Game().m_nInterfaceState = -1;
+        Game().m_worldTimer.StartTime();
+    }
+    void TearDown() override {
+        SDL_SetModState(KMOD_NONE);
+        WorldKeysTest::TearDown();
+    }
+    // The keys as one event buffer of the screen.
+    void Buffer(std::initializer_list<int> keys) {
+        int n = 0;
+        for (int key : keys) World().GetVirtualKeyBuffer()[n++] = key;
+        World().OnKeyDown(n);
+    }
+};
+
+// Each regime with the same keys: the normal one runs the bindings (the combat log, Always Run,
+// the pause), the restricted one and the cutscene take none of them.
+TEST_F(WorldKeyTableTest, EachRegimeWithTheSameKeys) {
+    CVelGame& game = Game();
+    ASSERT_EQ(game.m_keyBindingCodes[198], 'k');
+    struct Case {
+        int32_t state;
+        bool bound;
+    };
+    for (const Case c : {Case{-1, true}, Case{1, true}, Case{0, false}, Case{386, false}, Case{CScreenWorld::kStateCutscene, false}}) {
+        game.m_nInterfaceState = c.state;
+        game.m_options.m_bAlwaysRun = 0;
+        UIPopMenu("WORLD_COMBATLOG");
+        Run("combatLogToggle = 0");
+        m_area->m_nKeyScrollDirection = 3;
+        Buffer({'k', 'r', 'p'});
+        EXPECT_EQ(UIIsMenuOnStack("WORLD_COMBATLOG"), c.bound) << c.state;
+        EXPECT_EQ(Eval("combatLogToggle"), c.bound ? "1" : "0") << c.state;
+        EXPECT_EQ(game.m_options.m_bAlwaysRun, c.bound ? 1 : 0) << c.state;
+        EXPECT_EQ(game.m_bPaused != 0, c.bound) << c.state;
+        if (game.m_bPaused) World().TogglePauseGame(1, true, 0, true, 0);
+        EXPECT_EQ(m_area->m_nKeyScrollDirection, c.state == CScreenWorld::kStateCutscene ? 0 : 3) << c.state;
+    }
+    // The second press of the combat-log key takes it away again; a key bound twice keeps the later id.
+    game.m_nInterfaceState = -1;
+    Buffer({'k', 'k'});
+    EXPECT_FALSE(UIIsMenuOnStack("WORLD_COMBATLOG"));
+    Run("Velmora_SetKey(string.byte('k'), 194)");
+    EXPECT_EQ(game.m_keyBindingCodes[198], 0);
+    Buffer({'k'});
+    EXPECT_FALSE(UIIsMenuOnStack("WORLD_COMBATLOG"));
+    EXPECT_EQ(game.m_options.m_bAlwaysRun, 1) << "'k' flips Always Run now";
+}
+
+// Two keys of one buffer run in its order; three Escapes skip a cutscene once, and only while the
+// game lets it be skipped.
+TEST_F(WorldKeyTableTest, BufferOrderAndTheCutsceneSkip) {
+    struct Case {
+        std::initializer_list<int> keys;
+        int32_t direction;
+    };
+    for (const Case& c : {Case{{'a', 's'}, 1}, Case{{'s', 'a'}, 5}, Case{{SDLK_UP, SDLK_DOWN}, 1}, Case{{SDLK_DOWN, SDLK_UP}, 5},
+                          Case{{'a', 'd'}, 2}}) {
+        m_area->m_nKeyScrollDirection = 0;
+        Game().SetKeyBinding('s', 191);
+        Buffer(c.keys);
+        EXPECT_EQ(m_area->m_nKeyScrollDirection, c.direction) << *c.keys.begin();
+    }
+    CVelGame& game = Game();
+    for (uint8_t skip : {0, 1}) {
+        game.SetInterfaceFlags(CScreenWorld::kStateCutscene);
+        m_area->m_cViewport.EnableUserZoom(false);
+        game.m_bCutsceneSkip = skip;
+        m_area->m_nKeyScrollDirection = 4;
+        CMessageRouter& router = m_app->GetMessageRouter();
+        router.DeleteQueuedMessages();
+        Buffer({SDLK_ESCAPE, SDLK_ESCAPE, SDLK_ESCAPE});
+        // The end of the cutscene, once (the area has no script object for the trigger and the pass).
+        int ends = 0;
+        for (int i = 0; i < router.GetQueuedCount(); ++i) ends += dynamic_cast<const CMessageCutsceneMode*>(router.GetQueued(i)) != nullptr;
+        EXPECT_EQ(ends, skip != 0 ? 1 : 0);
+        router.ProcessMessages();
+        EXPECT_EQ(m_area->m_nKeyScrollDirection, 0);
+        EXPECT_EQ(m_area->m_cViewport.m_bUserZoom, skip) << int(skip);
+        EXPECT_EQ(game.m_nInterfaceState == CScreenWorld::kStateCutscene, skip == 0) << int(skip);
+    }
+}
+
+// With Ctrl held and the cheat keys off no binding matches, but the fixed keys work: Ctrl+F3
+// presses the action bar's third button with the context bar up, Ctrl+Space pauses.
+TEST_F(WorldKeyTableTest, CtrlMatchesNoBindingButTheFixedKeysWork) {
+    CVelGame& game = Game();
+    UIPushMenu("WORLD_ACTIONBAR");
+    UIPushMenu("WORLD_CONTEXT_BAR");
+    game.m_actionBar.m_nLastButton = 0;
+    game.m_actionBar.m_buttons[2].m_bDisabled = 0;
+    SDL_SetModState(KMOD_LCTRL);
+    Buffer({0x4000003C, 'k', SDLK_SPACE});
+    EXPECT_EQ(game.m_actionBar.m_nLastButton, 2);
+    EXPECT_FALSE(UIIsMenuOnStack("WORLD_COMBATLOG"));
+    EXPECT_TRUE(game.m_bPaused);
+    EXPECT_FALSE(World().m_bCheatConsoleOpen);
+    // With the cheats on Ctrl+Space opens the console instead.
+    game.m_options.m_bCheatsEnabled = 1;
+    Buffer({SDLK_SPACE});
+    EXPECT_TRUE(World().m_bCheatConsoleOpen);
+    EXPECT_TRUE(UIIsMenuOnStack("cheatConsole"));
+    EXPECT_EQ(Eval("type(luaEditObjectId)"), "userdata");
+    Buffer({SDLK_SPACE});
+    EXPECT_FALSE(World().m_bCheatConsoleOpen);
+    EXPECT_TRUE(game.m_bPaused) << "the console's key is no pause";
+    UIPopMenu("WORLD_CONTEXT_BAR");
+    UIPopMenu("WORLD_ACTIONBAR");
+}
+
+// The party's group keys and the zoom keys at their limits.
+TEST_F(WorldKeyTableTest, GroupKeysAndZoomLimits) {
+    CVelGame& game = Game();
+    for (int place = 0; place < 3; ++place) Member(place, m_area, CPosition{1000 + 300 * place, 700});
+    Buffer({'6'});
+    EXPECT_EQ(game.m_selectedGroup.GetCount(), 0) << "the second triple needs four members";
+    Buffer({'5'});
+    EXPECT_EQ(game.m_selectedGroup.GetCount(), 3);
+    game.m_nCharacterCount = 1;
+    game.UnselectAll();
+    Buffer({'5'});
+    ASSERT_EQ(game.m_selectedGroup.GetCount(), 1);
+    EXPECT_EQ(game.m_selectedGroup.GetFirstId(), game.GetCharacterListId(0));
+    View().SetViewPosition(0, 0, true);
+    Buffer({'5'});
+    EXPECT_EQ(game.m_selectedGroup.GetCount(), 1);
+    EXPECT_LT(std::abs(View().GetViewPosition().x + View().GetViewWidth() / 2 - 1000), 40) << "centred on portrait 0";
+
+    g_fMinZoom = 0.5f;
+    g_fMaxZoom = 1.4f;
+    struct Case {
+        float start;
+        int key;
+        bool userZoom;
+        float zoom;
+    };
+    for (const Case& c : {Case{1.0f, '=', true, 1.05f}, Case{1.38f, '=', true, 1.4f}, Case{0.52f, '-', true, 0.5f},
+                          Case{1.0f, '-', true, 0.95f}, Case{1.0f, '=', false, 1.0f}}) {
+        View().m_bUserZoom = 1;
+        View().SetZoom(c.start, true);
+        View().m_bUserZoom = c.userZoom ? 1 : 0;
+        Buffer({c.key});
+        EXPECT_NEAR(View().m_fZoom, c.zoom, 0.001f) << c.start << " " << char(c.key);
+    }
+}
+
+// In a conversation the digits pick the reply of that number only while getResponsePickable
+// answers false or nil; Return steps only while the continue button may be clicked.
+TEST_F(WorldKeyTableTest, DigitsPickRepliesOnlyWhileTheScriptDoesNot) {
+    CVelGame& game = Game();
+    CScreenWorld& world = World();
+    game.m_nInterfaceState = 386;
+    world.m_bConversationShown = 1;
+    world.m_bInControlOfDialog = 1;
+    auto* state = new CDialogueState();
+    for (uint8_t number : {3, 1, 2}) {
+        auto* reply = new CDialogueTransition();
+        reply->m_nReplyNumber = number;
+        state->SetAtGrow(state->GetSize(), reply);
+    }
+    world.m_dialogue.m_states.SetAtGrow(world.m_dialogue.m_states.GetSize(), state);
+    world.m_dialogue.m_nCurrentState = 0;
+    struct Case {
+        const char* pickable;
+        int key;
+        int32_t chosen;
+    };
+    for (const Case& c : {Case{"nil", '1', 1}, Case{"false", SDLK_KP_2, 2}, Case{"true", '1', -1}, Case{"nil", '7', -1},
+                          Case{"nil", '3', 0}}) {
+        Run(std::string("function getResponsePickable() return ") + c.pickable + " end");
+        world.m_dialogue.m_nChosenReply = -1;
+        Buffer({c.key});
+        EXPECT_EQ(world.m_dialogue.m_nChosenReply, c.chosen) << c.pickable << " " << c.key;
+    }
+    Run("function getDialogButtonClickable() return false end");
+    world.m_nChosenReply = 4;
+    world.m_dialogue.m_nChosenReply = -1;
+    Buffer({SDLK_RETURN});
+    EXPECT_EQ(world.m_dialogue.m_nChosenReply, -1);
+    Run("function getDialogButtonClickable() return true end");
+    Buffer({SDLK_RETURN});
+    EXPECT_EQ(world.m_dialogue.m_nChosenReply, 4);
+    world.m_bConversationShown = 0;
+}
+
+}  // namespace test
+
+namespace test {
+
+// The quick save of a party on its way into the area saves nothing and says nothing; refused in a
+// conversation, nothing is saved either.
+TEST_F(WorldKeyTableTest, AQuickSaveInTransitionSaysNothing) {
+    CVelGame& game = Game();
+    game.m_sSaveName = "before";
+    m_area->m_bInTransition = 1;
+    Calls();
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos);
+    EXPECT_EQ(std::string(game.m_sSaveName.c_str()), "before");
+    m_area->m_bInTransition = 0;
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_NE(std::string(game.m_sSaveName.c_str()), "before") << "out of the transition the quick-save name is taken";
+    game.m_sSaveName = "before";
+    World().m_bConversationShown = 1;
+    game.m_nInterfaceState = 386;
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_EQ(std::string(game.m_sSaveName.c_str()), "before");
+    World().m_bConversationShown = 0;
+}
+
+}  // namespace test
+
+namespace test {
+
+// The release commands: the sidebars and the party AI on key release, under their gates (no
+// cheat console, the interface state exactly 0xFFFFFFFF); the press alone does nothing of them.
+TEST_F(WorldKeyTableTest, ReleaseCommandsUnderTheirGates) {
+    CVelGame& game = Game();
+    Run("function toggleSidebar(side) calls[#calls + 1] = 'toggleSidebar ' .. side end");
+    game.SetKeyBinding('[', 30);
+    game.SetKeyBinding(']', 25);
+    game.SetKeyBinding('y', 29);
+    struct Case {
+        int32_t state;
+        bool console;
+        bool run;
+    };
+    for (const Case& c : {Case{-1, false, true}, Case{1, false, false}, Case{-1, true, false}}) {
+        game.m_nInterfaceState = c.state;
+        World().m_bCheatConsoleOpen = c.console ? 1 : 0;
+        game.m_bPartyAI = 0;
+        Calls();
+        Buffer({'[', ']', 'y'});
+        EXPECT_EQ(game.m_bPartyAI, 0) << "not on the press";
+        int n = 0;
+        for (int key : {'[', ']', 'y'}) World().GetVirtualKeyBuffer()[n++] = key;
+        World().OnKeyUp(n);
+        const std::string calls = Calls();
+        EXPECT_EQ(calls.find("toggleSidebar LEFT") != std::string::npos, c.run) << c.state << calls;
+        EXPECT_EQ(calls.find("toggleSidebar RIGHT") != std::string::npos, c.run) << c.state << calls;
+        EXPECT_EQ(game.m_bPartyAI, c.run ? 1 : 0) << c.state;
+    }
+    World().m_bCheatConsoleOpen = 0;
 }
 
 }  // namespace test

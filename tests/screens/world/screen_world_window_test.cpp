@@ -15,6 +15,7 @@
 #include "core/process_runner.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
+#include "ui/menus/menu_stack.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "world/area/game_area.h"
@@ -97,6 +98,16 @@ TEST_F(WorldWindowTest, DISABLED_OnTheDisplay) {
     Xdotool("click 4");
     EXPECT_TRUE(PumpUntil([&] { return area->m_cViewport.m_fZoom < 1.0f; }));
     EXPECT_FLOAT_EQ(area->m_cViewport.m_fZoom, 0.95f);
+
+    // The keyboard the same way: a bound key runs its command, the arrows scroll while held.
+    Run("function loadBindings() Velmora_SetKey(string.byte('k'), 199) end");
+    Game().LoadKeyBindings();
+    Xdotool("key k");
+    EXPECT_TRUE(PumpUntil([&] { return UIIsMenuOnStack("WORLD_COMBATLOG"); }));
+    Xdotool("keydown Up");
+    EXPECT_TRUE(PumpUntil([&] { return area->m_nKeyScrollDirection == 1; }));
+    Xdotool("keyup Up");
+    EXPECT_TRUE(PumpUntil([&] { return area->m_nKeyScrollDirection == 0; }));
 }
 
 }  // namespace test
