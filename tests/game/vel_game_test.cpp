@@ -360,20 +360,20 @@ TEST_F(VelGameTest, ALostPartyIsNoticedOnceByTheLeadersAreaScript) {
     CVelGame& g = Game();
     CGameArea* area = NewArea(0, "AR0100");
     CountedSprite* leader = Member(0);
-    g.CheckPartyLost();  // the leader stands nowhere
-    EXPECT_EQ(g.m_bPartyDeathNoticed, 0);
+    g.SendPartyDeathTrigger();  // the leader stands nowhere
+    EXPECT_EQ(g.m_bDeathTriggerSent, 0);
     leader->m_pArea = area;
     auto* runner = new CGameScriptedObject(0x61);
     runner->m_pendingTriggers.clear();  // its own creation event
     int32_t runnerId = -1;
     GetObjectIdTable().Add(runnerId, runner);
     area->m_iAreaScript = runnerId;
-    g.CheckPartyLost();
-    g.CheckPartyLost();
+    g.SendPartyDeathTrigger();
+    g.SendPartyDeathTrigger();
     ASSERT_EQ(runner->m_pendingTriggers.size(), 1u);
     EXPECT_EQ(runner->m_pendingTriggers[0]->m_triggerID, 262);
     EXPECT_EQ(runner->m_pendingTriggers[0]->m_parameter1, 0);
-    EXPECT_EQ(g.m_bPartyDeathNoticed, 1);
+    EXPECT_EQ(g.m_bDeathTriggerSent, 1);
     leader->m_pArea = nullptr;
 }
 

@@ -172,7 +172,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
         {"XP", &CMultiplayerMessages::OnTransitionPrompt},
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
-        {"rA", &CMultiplayerMessages::OnRest},
+        {"RA", &CMultiplayerMessages::OnRest},             {"Rr", &CMultiplayerMessages::OnRestRequest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
         {"jA", &CMultiplayerMessages::OnJournalEntryAdded},
         {"jE", &CMultiplayerMessages::OnJournalEntryAddRequest},

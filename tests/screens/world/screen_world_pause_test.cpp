@@ -369,13 +369,13 @@ TEST_F(PauseTest, ARestHoldsASynchronisedStopUntilEveryPlayerReports) {
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
 }
 
-// The host's rest goes to every machine as "rA"; a client rests it and reports its end ('S' '1')
+// The host's rest goes to every machine as "R" "A"; a client rests it and reports its end ('S' '1')
 // to the host, taking it only from the host's slot and whole, and never rests on its own.
 TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
     Join(true);
     LoadedArea(0, "AR0100");
     EXPECT_EQ(Game().RestParty(255, 3, 0, 1, 7), 1);
-    const Bytes rest = {0xFF, 'r', 'A', 255, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
+    const Bytes rest = {0xFF, 'R', 'A', 255, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
     const std::vector<Bytes> sent = Sent();
     EXPECT_NE(std::find(sent.begin(), sent.end(), rest), sent.end());
     World().m_bHardPaused = 0;
@@ -406,11 +406,11 @@ TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
         const std::vector<Bytes> out = Sent();
         const Bytes report = {0xFF, 'S', 'S', 'S', '1'};
         EXPECT_EQ(std::find(out.begin(), out.end(), report) != out.end(), c.m_bRested) << c.m_szName;
-        EXPECT_EQ(log.Contains("rest \"rA\""), !c.m_bRested) << c.m_szName;
+        EXPECT_EQ(log.Contains("rest packet \"RA\""), !c.m_bRested) << c.m_szName;
     }
-    // The client's own rest is the host's to start.
+    // The client's own rest is the host's to start: it goes to the host as "R" "r".
     EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'R', 'r', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}));
     EXPECT_EQ(World().m_bHardPaused, 0);
 }
 

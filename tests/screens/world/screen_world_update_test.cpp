@@ -335,7 +335,7 @@ TEST_F(UpdateTest, ThePartyLostStartsTheDeathCountdownAndThenTheDeathScreen) {
     g_nEngineMode = 1;
     Frame();
     EXPECT_EQ(Game().m_bPartyLost, 1);
-    EXPECT_EQ(Game().m_nGameOverState, 90);
+    EXPECT_EQ(Game().m_nDeathCountdown, 90);
     EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateCutscene);
     Frames(89);
     EXPECT_EQ(World().m_bDeathScreenOpen, 0);
