@@ -142,13 +142,15 @@ int CVelGame::RemoveCharacterFromParty(int32_t id, int& overflow) {
         for (int32_t& partySlot : m_aPartyIds)
             if (partySlot == id) partySlot = -1;
         CGameSprite* creature = FindCreatureById(id);
-        if (creature == nullptr) return 0;
-        m_selectedGroup.RemoveMember(*creature);
+        if (creature != nullptr) m_selectedGroup.RemoveMember(*creature);
+        // A member whose object is gone leaves the portrait order too, or the party would go on
+        // counting it; the answer stays 0.
         for (int j = i; j + 1 < kPortraitPlaces; ++j) m_aPortraitIds[j] = m_aPortraitIds[j + 1];
         m_aPortraitIds[kPortraitPlaces - 1] = -1;
-        m_lstRemovedMembers.AddHead(IdToEntry(id));
         if (m_nCharacterCount > 0) --m_nCharacterCount;
         m_aPortraitIds[m_nCharacterCount] = -1;
+        if (creature == nullptr) return 0;
+        m_lstRemovedMembers.AddHead(IdToEntry(id));
         RefreshPortraitOnScreens(m_nCharacterCount);
         return 1;
     }
