@@ -349,6 +349,8 @@ TEST_F(PartyRosterTest, RemovingAMemberWhoseObjectIsGoneClosesThePortraitsUp) {
     const int32_t gone = b->m_id;
     b->RemoveFromArea();
     GetObjectIdTable().Remove(gone);
+    Game().QueueObjectForDeletion(b);
+    Game().OnFrameEnd();
     int overflow = 5;
     EXPECT_EQ(Game().RemoveCharacterFromParty(gone, overflow), 0);
     EXPECT_EQ(overflow, 0);

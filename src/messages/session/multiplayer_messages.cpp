@@ -421,7 +421,7 @@ void CMultiplayerMessages::AdoptObjectsOfDepartedPlayers() {
     CVelGame* game = Game();
     if (!InSession(true) || game == nullptr || !m_bDepartedChanged) return;
     for (int32_t& playerId : m_departedPlayers) {
-        if (playerId != 0) game->m_remoteIds.AdoptObjectsOf(playerId);
+        if (playerId != 0) game->m_remoteIds.ReassignObjectsOfPlayer(playerId);
         playerId = 0;
     }
     m_bDepartedChanged = false;
