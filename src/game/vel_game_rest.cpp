@@ -358,23 +358,21 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
             select(chapter);
             return false;
         }
-    } else if (atInn == 0 || show != 0) {
-        // 8
-        if (show != 0) {
-            select(after);
-            const bool moviesOff = g_pVastelHollin != nullptr && g_pVastelHollin->m_bDisableMovies != 0;
-            if (!moviesOff) {
-                CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
-                if (cursor != nullptr) cursor->m_bEnabled = 0;
-                const CResourceName movie = ChooseRestMovie(atInn != 0, daytime);
-                if (!movie.IsSet()) {
-                    if (cursor != nullptr) cursor->m_bEnabled = 1;
-                } else if (CVastelProjector* projector = g_pVastelHollin->GetEngineProjector()) {
-                    projector->PlayMovie(movie.GetText().c_str());
-                }
-            }
+    } else if (show != 0 && (g_pVastelHollin == nullptr || g_pVastelHollin->m_bDisableMovies == 0)) {
+        // 8: the movie for the place; engine mode 3 at an inn shows the cursor again and none.
+        select(after);
+        CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
+        if (cursor != nullptr) cursor->m_bEnabled = 0;
+        const CResourceName movie = ChooseRestMovie(atInn != 0, daytime);
+        if (movie.IsSet()) {
+            CVastelProjector* projector = g_pVastelHollin->GetEngineProjector();
+            if (projector != nullptr) projector->PlayMovie(movie.GetText().c_str());
+            // A movie that does not take the screen leaves nobody to show the cursor again.
+            if (cursor != nullptr && (projector == nullptr || g_pVastelHollin->GetActiveEngine() != projector))
+                cursor->m_bEnabled = 1;
             return false;
         }
+        if (cursor != nullptr) cursor->m_bEnabled = 1;
     }
     // 9
     if (client && atInn == 0) {

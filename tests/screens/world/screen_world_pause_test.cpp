@@ -375,9 +375,10 @@ TEST_F(PauseTest, ARestHoldsASynchronisedStopUntilEveryPlayerReports) {
 TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
     Join(true);
     LoadedArea(0, "AR0100");
-    EXPECT_EQ(Game().RestParty(255, 3, 0, 1, 7), 1);
+    // Without "show": no movie, so the client's rest ends at once.
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 7), 1);
     // The dream: "DREAM" as it stands (0 when absent) while no dream text is due.
-    const Bytes rest = {0xFF, 'R', 'A', 0, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
+    const Bytes rest = {0xFF, 'R', 'A', 0, 3, 0, 0, 0, 0, 0, 7, 0, 0, 0};
     const std::vector<Bytes> sent = Sent();
     EXPECT_NE(std::find(sent.begin(), sent.end(), rest), sent.end());
     World().m_bHardPaused = 0;
@@ -512,6 +513,8 @@ TEST_F(PauseTest, TheRestButtonShowsTheRefusalAtTheBottomOrRestsAndHealsFromAPau
     // Eight hours, less the tick a stop of the clock takes back.
     EXPECT_GE(Game().m_worldTimer.m_gameTime + 1, before + 36000);
     EXPECT_LE(Game().m_worldTimer.m_gameTime, before + 36000);
+    // The healing comes with the rest's effect.
+    m_app->GetMessageRouter().ProcessMessages();
     EXPECT_EQ(member->GetStoredHitPoints(), 14);
     EXPECT_EQ(enemy->GetStoredHitPoints(), 6);
     EXPECT_FALSE(Paused());
