@@ -447,7 +447,8 @@ TEST_F(AreaInputTest, AGroundClickInStateOneGivesThePendingOrderItsPoint) {
     Game().m_nPendingTargetsLeft = 2;
     Click(300, 200, 300, 200);
     EXPECT_EQ(Game().m_nPendingTargetsLeft, 1);
-    EXPECT_EQ(Game().m_lstPendingTargetPoints.GetCount(), 1);
+    // The point was taken; the state's end abandons the picked points with it.
+    EXPECT_EQ(Game().m_lstPendingTargetPoints.GetCount(), 0);
     EXPECT_EQ(Game().m_nState, 0) << "engine mode 3 ends the state on an incomplete order too";
 }
 
