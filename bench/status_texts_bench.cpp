@@ -58,6 +58,8 @@ SWorld& World() {
         creature->m_objectSpecifier.m_EA = i % 2 == 0 ? 2 : 255;
         creature->SetStoredMaxHitPoints(20);
         creature->SetStoredHitPoints(int16_t(i % 10 == 0 ? 0 : 12));
+        creature->m_storedStats.m_nNameStrRef = creature->m_storedStats.m_nTooltipStrRef = 0xFFFFFFFF;
+        creature->m_name = i % 2 == 0 ? "Lamplit guard" : "Reed hound";
         creature->AddToArea(&area, CPosition{int32_t(EngineRand() % kAreaWidth), int32_t(EngineRand() % kAreaHeight)}, 0, 0);
         // A quarter of them look around, so that part of the area is in sight.
         if (i % 4 == 0) area.m_cSightMap.AddViewer(creature->m_pos, id, creature->GetSightTerrainTable(), 10);

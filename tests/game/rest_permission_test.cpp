@@ -385,6 +385,56 @@ TEST_F(RestPermissionTest, ADreamTextOfAnEarlierChapterReplacesTheRestMovie) {
     EXPECT_EQ(next, -1);
 }
 
+// The status texts: only creatures inside the view, in a cell the party sees, alive, without flag
+// 0x800000 and not invisible to the party; each keeps one floating text, updated on later ticks.
+TEST_F(RestPermissionTest, StatusTextsStandOverTheCreaturesThePartySeesInTheView) {
+    m_area->m_cViewport.m_rView = CRectangle{0, 0, 640, 480};
+    m_area->m_cViewport.SetViewPosition(0, 0, true);
+    struct SCase {
+        const char* m_szName;
+        CPosition m_at;
+        uint8_t m_nAllegiance;
+        int16_t m_nHitPoints;
+        uint32_t m_nFlags;
+        uint32_t m_nState;
+        bool m_bShown;
+    };
+    const SCase cases[] = {
+        {"seen", {300, 300}, 255, 5, 0, 0, true},
+        {"outside the view", {900, 300}, 255, 5, 0, 0, false},
+        {"dead", {320, 300}, 255, 0, 0, 0, false},
+        {"flag 0x800000", {340, 300}, 255, 5, 0x800000, 0, false},
+        {"invisible enemy", {360, 300}, 255, 5, 0, CGameSprite::kStateInvisible, false},
+        {"invisible friend", {380, 300}, 4, 5, 0, CGameSprite::kStateInvisible, true},
+    };
+    std::vector<CGameSprite*> made;
+    for (const SCase& c : cases) {
+        CGameSprite* creature = Creature(c.m_at, c.m_nAllegiance);
+        creature->SetStoredHitPoints(c.m_nHitPoints);
+        creature->m_storedStats.m_nFlags |= c.m_nFlags;
+        creature->GetActiveStats().m_dwStateFlags |= c.m_nState;
+        creature->m_storedStats.m_nNameStrRef = creature->m_storedStats.m_nTooltipStrRef = 0xFFFFFFFF;
+        creature->m_name = c.m_szName;
+        made.push_back(creature);
+    }
+    m_area->m_cSightMap.AddViewer(CPosition{340, 300}, made[0]->m_id, made[0]->GetSightTerrainTable(), 4);
+    CGameSprite* unseen = Creature({600, 450}, 255);
+    unseen->m_storedStats.m_nNameStrRef = unseen->m_storedStats.m_nTooltipStrRef = 0xFFFFFFFF;
+    unseen->m_name = "in the dark";
+    ASSERT_FALSE(m_area->m_cSightMap.IsCellVisible(m_area->m_cSightMap.GetCellIndex(unseen->m_pos)));
+    m_area->UpdateObjectLists();
+    Game().ShowCreatureStatusTexts(30);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Game().m_statusTextIds.count(made[i]->m_id), cases[i].m_bShown ? 1u : 0u) << cases[i].m_szName;
+    EXPECT_EQ(Game().m_statusTextIds.count(unseen->m_id), 0u);
+    const auto first = Game().m_statusTextIds;
+    Game().ShowCreatureStatusTexts(30);
+    EXPECT_EQ(Game().m_statusTextIds, first) << "the texts are updated, not made again";
+    const auto* text = dynamic_cast<const CGameFloatingText*>(FindObjectById(first.at(made[0]->m_id)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->m_sText.c_str()).substr(0, 4), "seen");
+}
+
 // Before the rest heals, a member's healing spell lands on a hurt member and its copy is spent;
 // the members' own rest makes it castable again.
 TEST_F(RestPermissionTest, ThePartysRestCastsTheMembersHealingSpellsOnTheHurtFirst) {
