@@ -323,7 +323,14 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
     // 5
     if (rests > 0) {
         const uint32_t ticks = uint32_t(rests) * kRestTicks;
-        m_worldTimer.AddTime(ticks);
+        if (client) {
+            // The host's rest is already on the host's clock: a client's step request would have
+            // the host add the night a second time.
+            m_worldTimer.m_gameTime += ticks;
+            m_worldTimer.UpdateDayNight();
+        } else {
+            m_worldTimer.AddTime(ticks);
+        }
         ShowFeedbackFlash(7, int32_t(ticks));
         if (atInn != 0 && pricePerRest > 0) AddPartyGold(int32_t(-std::min<int64_t>(price, INT32_MAX)));
         int32_t amount = int32_t(std::min<int64_t>(int64_t(healPerRest) * rests, INT32_MAX));
@@ -364,14 +371,13 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
         CVelCursor* cursor = g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr;
         if (cursor != nullptr) cursor->m_bEnabled = 0;
         const CResourceName movie = ChooseRestMovie(atInn != 0, daytime);
-        if (movie.IsSet()) {
-            CVastelProjector* projector = g_pVastelHollin->GetEngineProjector();
-            if (projector != nullptr) projector->PlayMovie(movie.GetText().c_str());
-            // A movie that does not take the screen leaves nobody to show the cursor again.
-            if (cursor != nullptr && (projector == nullptr || g_pVastelHollin->GetActiveEngine() != projector))
-                cursor->m_bEnabled = 1;
-            return false;
+        CVastelProjector* projector = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr;
+        if (movie.IsSet() && projector != nullptr) {
+            projector->PlayMovie(movie.GetText().c_str());
+            if (g_pVastelHollin->GetActiveEngine() == projector) return false;
         }
+        // No movie took the screen (none for the place, or none that plays): the rest ends as one
+        // without, or nobody would show the cursor again or report a client's rest done.
         if (cursor != nullptr) cursor->m_bEnabled = 1;
     }
     // 9

@@ -441,8 +441,9 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (m_aCounters[0] > 0) --m_aCounters[0];
     if (m_nPostDialogStop > 0 && --m_nPostDialogStop == 0 && game->m_nInterfaceState != kStateCutscene)
         game->m_bWorldStop = 0;
-    // 29: the party is lost when nobody can act any more.
-    if (!game->IsAnyPartyMemberActive() && game->m_nDeathCountdown <= 0 && !deathFrame && !m_bDeathScreenPending &&
+    // 29: the party is lost when nobody can act any more (a world without a party has lost none).
+    if (game->m_nCharacterCount > 0 && !game->IsAnyPartyMemberActive() && game->m_nDeathCountdown <= 0 && !deathFrame &&
+        !m_bDeathScreenPending &&
         game->m_nInterfaceState != kStateDeath)
         game->OnPartyDeath();
     // 30-31
