@@ -510,7 +510,6 @@ void CVelGame::ChangeReputation(int32_t value, bool set) {
     const int32_t reputation = m_nReputation + change;
     m_nReputation = int16_t(reputation < 10 ? 10 : (reputation > 200 ? 200 : reputation));
     ApplyReputationToParty();
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (network == nullptr || !network->IsSessionActive() || network->IsHost()) ShowFeedbackFlash(kFeedbackReputation, change / 10);
+    if (!IsApplicationClient()) ShowFeedbackFlash(kFeedbackReputation, change / 10);
 }
 

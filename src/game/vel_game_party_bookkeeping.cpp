@@ -37,11 +37,6 @@ constexpr uint8_t kNoStatusWhenInvisibleAbove = 14;
 constexpr int32_t kStatusTextHeight = 0;
 constexpr uint16_t kStatusTextFade = 0;
 
-bool OnHostOrAlone() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network == nullptr || !network->IsSessionActive() || network->IsHost();
-}
-
 // Every scripted object of the area loses its actions and its walk.
 void StopAreaObjects(CGameArea* area) {
     if (area == nullptr) return;
@@ -216,7 +211,7 @@ void CVelGame::UpdateDeathCountdown(bool& ended) {
     if (g_nEngineMode == 3 && m_nDeathCountdown == 31) {
         if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr) display->StartFade(true, 30);
     }
-    if (m_nDeathCountdown == 1 && OnHostOrAlone()) {
+    if (m_nDeathCountdown == 1 && !IsApplicationClient()) {
         ended = true;
         OnPartyDeathEnd();
     }

@@ -169,21 +169,10 @@ bool CVelGame::RunDreamScripts() {
     return false;
 }
 
-namespace {
-
-bool InSession() {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    return network != nullptr && network->IsSessionActive();
-}
-
-bool IsClient() { return InSession() && !GetApplicationNetwork()->IsHost(); }
-
-}  // namespace
-
 int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
-    const bool session = InSession();
-    if (world != nullptr && atInn == 0 && m_bPaused && !IsClient()) world->TogglePauseGame(0, true, 0, false, 0);
+    const bool session = IsApplicationSessionActive();
+    if (world != nullptr && atInn == 0 && m_bPaused && !IsApplicationClient()) world->TogglePauseGame(0, true, 0, false, 0);
     // A party member's dream script may take the rest over.
     if (RunDreamScripts()) {
         if (atInn != 0)
@@ -193,7 +182,7 @@ int CVelGame::RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8
         if (world != nullptr) g_pVastelHollin->SelectEngine(world);
         return 0;
     }
-    if (session && !IsClient()) {
+    if (session && !IsApplicationClient()) {
         if (world == nullptr) return 1;
         if (world->m_bHardPaused || m_multiplayerSettings.m_bSessionRequest || m_nInterfaceState == 386 ||
             m_nInterfaceState == 1282)
@@ -253,8 +242,8 @@ CResourceName CVelGame::ChooseRestMovie(bool atInn, bool daytime) const {
 }
 
 bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest) {
-    const bool session = InSession() && g_pVastelHollin != nullptr;
-    const bool client = session && IsClient();
+    const bool session = IsApplicationSessionActive() && g_pVastelHollin != nullptr;
+    const bool client = session && IsApplicationClient();
     // 1
     const uint32_t timeOfDay = m_worldTimer.m_gameTime % kDay;
     const bool daytime = timeOfDay >= kDawn && timeOfDay < kNightfall;
@@ -351,8 +340,10 @@ bool CVelGame::RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, 
     CScreenStore* store = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
     const bool storeOpen = store != nullptr && store->GetVisitedStore() != nullptr;
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    // A screen already shown stays as it is: a new selection would stop the clock a tick.
     const auto select = [&](CWarp* screen) {
-        if (screen != nullptr && g_pVastelHollin != nullptr) g_pVastelHollin->SelectEngine(screen);
+        if (screen != nullptr && g_pVastelHollin != nullptr && g_pVastelHollin->GetActiveEngine() != screen)
+            g_pVastelHollin->SelectEngine(screen);
     };
     CWarp* after = atInn != 0 && storeOpen ? static_cast<CWarp*>(store) : static_cast<CWarp*>(world);
     // 7

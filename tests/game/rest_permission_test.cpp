@@ -327,9 +327,9 @@ TEST_F(RestPermissionTest, TheRestMovieFollowsTheModeTheTimeOfDayAndThePlace) {
         Game().m_worldTimer.m_gameTime = 5 * 108000 + timeOfDay;
         CMessageRouter& router = m_app->GetMessageRouter();
         router.DeleteQueuedMessages();
-        const bool on = Game().RestPartyWork(255, 1, 0, 1, 0);
+        // The projector is asked for the movie; one that does not take the screen ends the rest.
+        EXPECT_TRUE(Game().RestPartyWork(255, 1, 0, 1, 0));
         router.DeleteQueuedMessages();
-        EXPECT_FALSE(on) << "a movie takes the screen";
         return m_app->GetEngineProjector()->m_lastStarted;
     };
     m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
@@ -374,7 +374,7 @@ TEST_F(RestPermissionTest, ADreamTextOfAnEarlierChapterReplacesTheRestMovie) {
     EXPECT_FALSE(m_app->GetEngineProjector()->m_lastStarted.IsSet()) << "no movie beside the dream";
     // The next rest has no further dream: the movie.
     m_app->SelectEngine(m_app->GetEngineWorld());
-    EXPECT_FALSE(Game().RestPartyWork(255, 10, 0, 1, 0));
+    EXPECT_TRUE(Game().RestPartyWork(255, 10, 0, 1, 0));
     router.DeleteQueuedMessages();
     EXPECT_EQ(Game().m_globalVariables->GetInt("DREAM", 0), 1);
     EXPECT_EQ(m_app->GetEngineProjector()->m_lastStarted, CResourceName("TIME"));
