@@ -38,6 +38,7 @@ benchmarks=(
   "proximity_regions|proximity region tick /|ratio printed, no aim set"
   "sight_triggers|sight and range triggers /|answers the triggers|ratio and agreement printed, no aim set"
   "creature_sight|creature seeing trigger /|answers the trigger|ratio and agreement printed, no aim set"
+  "status_texts|status texts / plain viewport loop|status texts standing|ratio printed, no aim set"
   "state_adjustments|per-tick adjustments and enemy-in-sight /|creatures seeing an enemy|ratio printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"

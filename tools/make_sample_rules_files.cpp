@@ -855,6 +855,8 @@ int main(int argc, char** argv) {
     gate.TransitionTrigger("VariableIs(\"KEEPER_GREETED\",\"GLOBAL\",1)\n!VariableIs(\"WARDEN_ERRAND\",\"GLOBAL\",1)");
     gate.Action("SetGlobalVariable(\"WARDEN_ERRAND\",1,0,0)\nAddQuestLogEntry(2470,1)\nAddPartyExperience(120)\n"
                 "AddReputation(1)\nAddAreaNote([608.700],2471,0)");
+    // Asked to speak well of the hall, the warden raises the party's name.
+    gate.Action("AddReputation(1)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
@@ -863,7 +865,8 @@ int main(int argc, char** argv) {
         .Transition(kReply | kCondition | kActions | kEnds, 1500, dialoguefile::kNone, 2, 1)
         .Transition(kReply | kCondition | kActions, 2472, dialoguefile::kNone, 3, 4, "VMWARD1", 2)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
-        .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3);
+        .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3)
+        .Transition(kReply | kActions | kEnds, 3151, dialoguefile::kNone, dialoguefile::kNone, 5);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;

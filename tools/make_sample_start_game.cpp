@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     // The protagonist starts sworn to the Lamplit, the first of the factions; the Reedmen's
     // membership value is not that of a member.
     layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3),
-                          Variable("Join_Lamplit", 1), Variable("Join_Reedmen", 0)};
+                          Variable("Join_Lamplit", 1), Variable("Join_Reedmen", 0),
+                          // The game starts in chapter 2, so the first rest dreams the hall's dream (DRMTXT1).
+                          Variable("CHAPTER", 2)};
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");
     layout.m_familiars.m_aDefaults[8] = CResourceName("WISPCE");
     if (!WriteFileBytes(std::string(argv[1]) + "/VASTEL.GAM", WriteGameFile(layout))) return 1;

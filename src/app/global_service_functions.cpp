@@ -307,6 +307,12 @@ int Velmora_ChangeOption(lua_State* L) {
     return 0;
 }
 
+// Velmora_OnRest (): the party rests where it stands, ten hit points a rest, the movie shown.
+int Velmora_OnRest(lua_State*) {
+    if (CVelGame* game = Game()) game->RestParty(255, 10, 0, 1, 0);
+    return 0;
+}
+
 // Velmora_GetScriptVarInt (name): the game's global variable, 0 when absent.
 int Velmora_GetScriptVarInt(lua_State* L) {
     const char* name = ScriptArgText(L, 1);
@@ -410,6 +416,7 @@ const luaL_Reg kServiceFunctions[] = {
     {"Velmora_GetScriptVarInt", Velmora_GetScriptVarInt},
     {"Velmora_GetMaxChapterPage", Velmora_GetMaxChapterPage},
     {"Velmora_GetInCutsceneMode", Velmora_GetInCutsceneMode},
+    {"Velmora_OnRest", Velmora_OnRest},
     {"Velmora_LaunchURL", Velmora_LaunchURL},
     {"Velmora_HighlightJournalButton", Velmora_Nothing},
     {"Velmora_UpdateInventoryRequesterPanel", Velmora_Nothing},

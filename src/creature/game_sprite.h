@@ -856,6 +856,9 @@ public:
     uint8_t m_bSelectionSoundPending = 0;
     // The two target fields the freeze clears.
     int32_t m_nTargetIds[2] = {-1, -1};
+    // The targets of a multi-target order the game handed over, in the order they were picked.
+    std::vector<int32_t> m_orderTargetIds;
+    std::vector<CPosition> m_orderTargetPoints;
     // The spell being cast, the missiles it has left and the casting field.
     int32_t m_nPendingSpellId = -1;
     int32_t m_nMissileCounter = 0;

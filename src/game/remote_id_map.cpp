@@ -221,15 +221,21 @@ bool CRemoteIdMap::ClaimAfterLoad() {
     return true;
 }
 
-void CRemoteIdMap::AdoptObjectsOf(int32_t playerId) {
-    if (!IsHost() || playerId == 0) return;
-    // The remaps add nodes; the pairs are collected first.
+int CRemoteIdMap::ReassignObjectsOfPlayer(int32_t playerId) {
+    if (!IsHost() || playerId == 0) return 1;
+    // The remaps add nodes; the pairs are collected first. An entry whose object has another
+    // owner by now stays as it is.
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (int b = 0; b < m_nBuckets; ++b)
-        for (const SNode* n = m_pBuckets[size_t(b)]; n != nullptr; n = n->m_pNext)
-            if (n->m_nOwner == playerId) pairs.emplace_back(n->m_nRemoteId, n->m_nLocalId);
+        for (const SNode* n = m_pBuckets[size_t(b)]; n != nullptr; n = n->m_pNext) {
+            if (n->m_nOwner != playerId) continue;
+            const CGameEntity* object = FindObjectById(n->m_nLocalId);
+            if (object == nullptr || object->m_ownerPlayerId != playerId) continue;
+            pairs.emplace_back(n->m_nRemoteId, n->m_nLocalId);
+        }
     const int32_t local = LocalPlayer();
     for (const auto& [remoteId, localId] : pairs) Remap(playerId, remoteId, local, localId, 0);
+    return 1;
 }
 
 void CRemoteIdMap::WriteAdditions(CByteWriter& writer) {

@@ -62,9 +62,9 @@ public:
     // Host only, after a saved game is loaded: the game's own objects and the party characters go
     // to the players who control them.
     bool ClaimAfterLoad();
-    // Host: every mapped object of the player is handed to the local player (its notices go out
-    // with the next additions block).
-    void AdoptObjectsOf(int32_t playerId);
+    // Host: every mapped object of the player that still names the player as its owner is
+    // handed to the local player (its notices go out with the next additions block). 1.
+    int ReassignObjectsOfPlayer(int32_t playerId);
     // The additions block: int16 area count, per area claim a short name, int32 owner, int16
     // first serial; int16 object count, per owner-change notice four int32 and the flag byte.
     // Writing empties the notices and the claims.

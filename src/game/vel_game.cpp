@@ -61,7 +61,6 @@ constexpr int32_t kSaveRefusedConversation = 0xF00380;
 constexpr int kEndingGameTotal = 5000000;
 constexpr int kEndingGameStage = 555555;
 constexpr int kSavedGameType = 1013;
-constexpr int16_t kPartyLostTrigger = 262;
 
 }  // namespace
 
@@ -411,23 +410,6 @@ bool CVelGame::AnyLoadedAreaHasFlag() const {
     for (const CGameArea* area : m_apAreas)
         if (area != nullptr && (area->m_nAreaFlags & 0x40) != 0) return true;
     return false;
-}
-
-void CVelGame::CheckPartyLost() {
-    if (m_bPartyDeathNoticed) return;
-    const CGameEntity* leader = m_nCharacterCount > 0 ? FindObjectById(m_aPortraitIds[0]) : nullptr;
-    if (leader == nullptr || leader->m_pArea == nullptr) return;
-    CGameEntity* runner = FindObjectById(leader->m_pArea->m_iAreaScript);
-    if (runner == nullptr || !runner->IsScripted()) return;
-    CScriptTrigger trigger(kPartyLostTrigger, CObjectSpecifier(), 0);
-    static_cast<CGameScriptedObject*>(runner)->AddTrigger(trigger);
-    m_bPartyDeathNoticed = 1;
-}
-
-void CVelGame::SetState(int32_t state, int32_t value) {
-    m_nState = int16_t(state);
-    m_nStateValue = value;
-    m_lstPendingTargets.RemoveAll();
 }
 
 void CVelGame::ApplyVolumes(CSoundMixer& mixer, float factor) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/types/object_base.h"
@@ -164,24 +166,30 @@ public:
     // The creature's first such effect forbidding that or both: the timed list before the
     // equipped one, the one thing before both.
     static const CActiveEffect* FindForbidEffect(const CGameSprite& creature, int forbids);
-    // The entry of every rest: a session's host rests through the world screen's synchronised
-    // stop, a client asks the host; 1 when handed on, else RestPartyWork's result.
+    // The entry of every rest: a dream script may take it over (0); a session's host rests through
+    // the world screen's synchronised stop, a client asks the host ("R" "r"); 1 when handed on,
+    // else RestPartyWork's result.
     int RestParty(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
-    // The rest itself: eight hours pass and each member heals by the heal per rest; at an inn the
-    // room is paid. True: the world screen goes on (no dream text or movie took over).
+    // The rest itself: the dream chosen (a client takes the host's), the rests counted (until
+    // healed with "Heal Party on Rest", at an inn while the gold lasts), the hours passed, the
+    // healing, the rest action and trigger sent, then the dream text or the rest movie. True: the
+    // world (or store) screen goes on, no dream text or movie took over.
     bool RestPartyWork(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
     // Before the rest heals: the members and familiars cast their healing spells on each one
     // missing more than margin hit points. True when any spell was cast.
-    bool CastRestHealing(int32_t margin, int noRefresh);
+    // firstRest clear: the members' spells are ready again first (a rest has passed). Sets
+    // m_bRestFlag when somebody still needs healing (single player).
+    bool CastRestSpells(int32_t margin, int firstRest);
+    // The visible area's rest movie for the time of day, else the default one for the place;
+    // none in engine mode 3 at an inn, "TIME" there in the open.
+    CResourceName ChooseRestMovie(bool atInn, bool daytime) const;
     // The first party member whose rest script answers with actions has them queued; true then.
-    bool RunPartyRestScripts();
+    bool RunDreamScripts();
     // The first party member standing in an area gives that area and its position to the session
     // settings as the party's rejoin place.
     void GetPartyAreaNames();
     // Outside engine mode 3: a loaded area has area flag 0x40.
     bool AnyLoadedAreaHasFlag() const;
-    // Once per lost party: trigger 262 to the script runner of the leader's area.
-    void CheckPartyLost();
     // Tells the in-game screens about a portrait slot, in their fixed order.
     void UpdatePortraitOnScreens(int slot, bool present);
     // The object is deleted at the end of the frame.
@@ -339,7 +347,16 @@ public:
     void GetRuleTableText(CTextString& out, int row, int variant) const;
     void RefreshPortraitOnScreens(int slot) { UpdatePortraitOnScreens(slot, true); }
     // Adds the value (set: sets it), then keeps the reputation within 10 to 200.
+    // The change (or, with set, the value) sent to the others unless it came from them, the
+    // reputation kept in 10-200, each member's happiness and fallen check, the notice (kind 5).
     void ChangeReputation(int32_t value, bool set);
+    static constexpr int16_t kFeedbackReputation = 5;
+    // The happiness table's cell for the reputation and the alignment's good, neutral or evil
+    // column; the table's default outside it.
+    int16_t GetHappinessAt(uint8_t alignment) const;
+    // Each member controlled here: its happiness (0x2C), the reputation effect (opcode 108) and
+    // its fallen check at the new reputation.
+    void ApplyReputationToParty();
     // The debug appearance cycler (action 69 and the world screen's key): '1' steps the armour
     // code of the first selected creature through '1'..'4'.
     void CycleDebugAppearance(char key);
@@ -775,13 +792,14 @@ public:
     // ---- what the world update calls ----
     // The frame's end, after drawing: the objects queued for deletion are deleted.
     void OnFrameEnd();
-    // The party is lost: the game-over sequence starts (interface hidden, world stopped, the
-    // death countdown running).
+    // The party is lost: the game-over sequence starts (the held interface state, the death
+    // countdown: 150 ticks in engine mode 3, else 90 with a fade; trigger 262 once). Nothing
+    // while m_bDeathSuppressed is set, nor outside engine mode 3 in an area of flag 0x10.
     void OnPartyDeath();
-    // Once per lost party, the death trigger to the leader's area.
-    void SendDeathTrigger() { CheckPartyLost(); }
-    // The death countdown has run out: the world screen's death screen becomes pending.
-    void FinishPartyDeath();
+    // The world update's tick of the sequence: the trigger (still once), the countdown, the
+    // engine-mode-3 fade at 31 and, at 1 on a single-player or host machine, the end; ended is
+    // set then.
+    void UpdateDeathCountdown(bool& ended);
     // The visible area becomes the active one again.
     void ResumeVisibleArea();
     // The portrait's creature becomes the only selected one.
@@ -796,12 +814,23 @@ public:
     bool IsAnyPartyMemberActive() const;
 
     // ---- the pending multi-target order the world-view input feeds ----
-    // Each answers whether the order is complete: no more targets wanted.
-    bool AddPendingActionPoint(int32_t x, int32_t y);
-    bool AddPendingActionTarget(int32_t id);
-    // The kind of target the pending action takes (20 or 255: points) and how many it still wants.
+    // One target more for the pending order (-1, or (-1, -1), ends the picking): 1 when a pending
+    // order took the call, 0 when none is pending. The last target, or the end, builds the
+    // order for the first selected creature.
+    int AddPendingTargetObject(int32_t id);
+    int AddPendingTargetPoint(int32_t x, int32_t y);
+    // A pending order still wants targets.
+    bool IsPendingOrderPicking() const;
+    // The input state 0, the action bar's selection value 100 and its previous state, the visible
+    // area activated again (the world screen's activation).
+    void LeaveSpecialState(int32_t unused);
+    // The visible area's selection rectangle and drag reset (the world screen's deactivation).
+    void ResetVisibleAreaInput();
+    // The kind of target the pending action takes (20 or 255: points).
     uint8_t m_nPendingTargetKind = 255;
-    int16_t m_nPendingTargetsWanted = 0;
+    // Set by the order's owner while it is pending; never cleared here.
+    uint8_t m_bPendingOrder = 0;
+    int16_t m_nPendingTargetsLeft = 0;
 
     // The last ordered point (and its object) becomes none.
     void ForgetLastOrderPoint() { m_pendingTarget[0] = m_pendingTarget[1] = m_pendingTarget[2] = -1; }
@@ -910,7 +939,7 @@ public:
     // A travel through a region is under way, with the creature that started it (-1 none).
     int32_t m_bAreaTransition = 0;
     int32_t m_nTransitionCreatureId = -1;
-    int32_t m_nGameOverState = 0;
+    int32_t m_nDeathCountdown = 0;
     CGameOptions m_options;
     CQuestLog m_questLog;
     CTravelMap m_worldMap;
@@ -960,8 +989,10 @@ public:
     // While set the areas' input reset leaves the cursor alone.
     uint8_t m_bCursorHold = 0;
     std::unique_ptr<CColorPalette[]> m_palettes;
-    uint8_t m_bPartyDeathNoticed = 0;
+    uint8_t m_bDeathTriggerSent = 0;
     uint8_t m_bRestFlag = 0;
+    // A dream was shown at the last rest: the dream of the current chapter waits a rest.
+    uint8_t m_bDreamShown = 0;
     CPointerList m_lstAreaStatesA;  // owned
     CPointerList m_lstAreaStatesB;  // owned
     CPointerList m_lstDropPiles;    // owned
@@ -1029,7 +1060,7 @@ public:
     CAreaTransferQueue m_transferWaiting;
     CAreaTransferQueue m_transferDelayed;
     // The world stands while set; the countdown clears it (the death countdown is
-    // m_nGameOverState).
+    // m_nDeathCountdown).
     uint8_t m_bWorldStop = 0;
     int32_t m_nWorldStopCountdown = 0;
     // Positive while combat goes on (set through an engine message): the areas' battle music.
@@ -1093,7 +1124,37 @@ public:
     // when none is there (or a client could not get the store and left the session).
     std::unique_ptr<CItemInstance> TakeItemFromStore(const CResourceName& name, const CResourceName& itemName);
 
+    // ---- party bookkeeping and the game-over sequence (vel_game_party_bookkeeping.cpp) ----
+    // 1 when the object was in the deferred-deletion list (and is no longer); null does nothing.
+    int UnqueueObjectForDeletion(CGameEntity* object);
+    // The first entry of the list row x 9 + column with both words equal is removed; a row or
+    // column above 8 does nothing.
+    void RemoveCellTableEntry(int32_t first, int32_t second, int32_t row, int32_t column);
+    // The next load of that area takes the default variant.
+    void SetNextAreaVariant(const CResourceName& area);
+    void SetInventoryOpen(uint8_t open) { m_bInventoryOpen = open; }
+    // Every memorised spell of the living members owned here ready again.
+    void RestorePartySpells();
+    // The game-over sequence ends: the special state left, "Death" counted, the world screen's
+    // death flag set.
+    void OnPartyDeathEnd();
+    // Trigger 262 to the leader's area script, once per sequence.
+    void SendPartyDeathTrigger();
+    // The status text over every visible creature of the visible area inside the view.
+    void ShowCreatureStatusTexts(int32_t duration);
+    // Set: the game-over sequence never starts.
+    uint8_t m_bDeathSuppressed = 0;
+    CResourceName m_nextAreaVariantName;
+    // The status text each creature shows (floating-text ids by creature id).
+    std::unordered_map<int32_t, int32_t> m_statusTextIds;
+    uint8_t m_nNextAreaVariant = 0;
+    // The 9 x 9 table of lists of two-word keys.
+    std::vector<std::pair<int32_t, int32_t>> m_cellTable[81];
+
 private:
+    // The order built from the pending targets (padded to the count wanted) for the first
+    // selected creature.
+    int CompletePendingOrder(bool points);
     // The world map's journey shares the transfers' steps.
     friend class CScreenWorldMap;
     void FreeOwnedLists();

@@ -503,10 +503,13 @@ void CVelGame::AddWorldMapAreasFromTable(int map, const char* table) {
 
 void CVelGame::ChangeReputation(int32_t value, bool set) {
     const int32_t change = set ? value - m_nReputation : value;
+    if (!CMessageChangeReputation::IsApplying() && g_pVastelHollin != nullptr) {
+        const int32_t leader = GetLeaderId();
+        g_pVastelHollin->GetMessageRouter().SendMessage(new CMessageChangeReputation(int16_t(change), leader, leader), false);
+    }
     const int32_t reputation = m_nReputation + change;
     m_nReputation = int16_t(reputation < 10 ? 10 : (reputation > 200 ? 200 : reputation));
-    if (CMessageChangeReputation::IsApplying() || g_pVastelHollin == nullptr) return;
-    const int32_t leader = GetLeaderId();
-    g_pVastelHollin->GetMessageRouter().SendMessage(new CMessageChangeReputation(int16_t(change), leader, leader), false);
+    ApplyReputationToParty();
+    if (!IsApplicationClient()) ShowFeedbackFlash(kFeedbackReputation, change / 10);
 }
 

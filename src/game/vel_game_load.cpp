@@ -397,7 +397,7 @@ void CVelGame::ResetGameState() {
     }
     m_nResetValue = 0;
     m_nCutsceneState = 0;
-    m_nGameOverState = 0;
+    m_nDeathCountdown = 0;
     m_nTimeStopTicks = 0;
     m_nTimeStopActorId = -1;
     m_nTimeStopDrawTicks = 0;

@@ -11,6 +11,7 @@
 #include "messages/display/message_display.h"
 #include "messages/display/message_display_text.h"
 #include "messages/world/message_door.h"
+#include "messages/world/message_script_state.h"
 #include "world/objects/overhead_text.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr int kBackpackGroup = 12;
 constexpr uint16_t kOpcodeExperience = 104;
+constexpr uint16_t kOpcodeReputation = 108;
 constexpr uint32_t kNoticeColour = 0xC8FFC8;
 constexpr uint32_t kNoticeEnabled = 0x10;
 constexpr int16_t kNoticeGold = 1;
@@ -140,13 +142,15 @@ int CVelGame::RemoveCharacterFromParty(int32_t id, int& overflow) {
         for (int32_t& partySlot : m_aPartyIds)
             if (partySlot == id) partySlot = -1;
         CGameSprite* creature = FindCreatureById(id);
-        if (creature == nullptr) return 0;
-        m_selectedGroup.RemoveMember(*creature);
+        if (creature != nullptr) m_selectedGroup.RemoveMember(*creature);
+        // A member whose object is gone leaves the portrait order too, or the party would go on
+        // counting it; the answer stays 0.
         for (int j = i; j + 1 < kPortraitPlaces; ++j) m_aPortraitIds[j] = m_aPortraitIds[j + 1];
         m_aPortraitIds[kPortraitPlaces - 1] = -1;
-        m_lstRemovedMembers.AddHead(IdToEntry(id));
         if (m_nCharacterCount > 0) --m_nCharacterCount;
         m_aPortraitIds[m_nCharacterCount] = -1;
+        if (creature == nullptr) return 0;
+        m_lstRemovedMembers.AddHead(IdToEntry(id));
         RefreshPortraitOnScreens(m_nCharacterCount);
         return 1;
     }
@@ -255,6 +259,34 @@ void CVelGame::ApplyReputationReaction(int column) {
     const CTextString cell = outside ? table.GetDefault() : table.GetAtIndex(column, row);
     int value = 0;
     if (std::sscanf(cell.c_str(), "%d", &value) == 1 && value != 0) ChangeReputation(value, false);
+}
+
+int16_t CVelGame::GetHappinessAt(uint8_t alignment) const {
+    const CTextTable& table = GetRuleBook().m_tabHAPPY;
+    const int row = m_nReputation / 10 - 1;
+    // Good, neutral and evil by the moral half of the alignment.
+    const int column = int(alignment & 0x0F) - 1;
+    const bool outside = column < 0 || column > 2 || column >= table.GetColumnCount() || row < 0 || row >= table.GetRowCount();
+    int value = 0;
+    std::sscanf((outside ? table.GetDefault() : table.GetAtIndex(column, row)).c_str(), "%d", &value);
+    return int16_t(value);
+}
+
+void CVelGame::ApplyReputationToParty() {
+    CEffectBlock record;
+    InitEffectRecord(record, kOpcodeReputation);
+    record.m_nParam1 = m_nReputation;
+    record.m_nParam2 = 1;
+    record.m_nTiming = 1;
+    const bool session = IsApplicationSessionActive();
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+        CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
+        if (member == nullptr || (session && !member->IsOwnedLocally())) continue;
+        SendToRouter(new CMessageSetHappiness(GetHappinessAt(member->GetAlignment()), member->m_id, member->m_id));
+        if (CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1))
+            SendToRouter(new CMessageAddEffect(effect, member->m_id, member->m_id));
+        member->CheckFallenStatus(m_nReputation);
+    }
 }
 
 int32_t CVelGame::GetPartyMemberId(int slot) const {

@@ -1,6 +1,7 @@
 // The party's stored locations, the named creatures' moves between areas and the average level:
 // what the game-progress scripts ask of the game.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,24 @@
 void CVelGame::StorePartyLocations(bool second) {
     const CGameSprite* leader = FindCreatureById(GetLeaderId());
     std::vector<SPartyLocationRecord> records;
-    for (int slot = 0; slot < kPortraitPlaces; ++slot) {
-        const CGameSprite* member = FindCreatureById(m_aPartyIds[slot]);
+    std::optional<SPartyLocationRecord> reference;
+    for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
+        const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr) continue;
+        // A member in no area stands where the leader stands.
         const CGameSprite* placed = member->m_pArea != nullptr ? member : leader;
         SPartyLocationRecord record;
         if (placed != nullptr && placed->m_pArea != nullptr) record.m_area = placed->m_pArea->m_resName;
         const CPosition at = placed != nullptr ? placed->m_pos : member->m_pos;
         record.m_nX = uint16_t(at.x);
         record.m_nY = uint16_t(at.y);
+        // Whoever stands in the first member's area comes back at the first member's point.
+        if (reference && record.m_area == reference->m_area) {
+            record.m_nX = reference->m_nX;
+            record.m_nY = reference->m_nY;
+        }
         records.push_back(record);
+        if (!reference) reference = record;
     }
     SetPartyLocations(second, records);
     if (g_pVastelHollin == nullptr) return;

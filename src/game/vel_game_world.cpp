@@ -65,18 +65,6 @@ uint32_t CVelGame::GetScrollSpeed() {
     return m_options.ScrollSpeed(area != nullptr && area->m_nKeyScrollDirection != 0);
 }
 
-void CVelGame::OnPartyDeath() {
-    m_bPartyLost = 1;
-    m_nInterfaceState = kStateInterfaceHidden;
-    m_bWorldStop = 1;
-    m_nGameOverState = g_nEngineMode == 3 ? 150 : 90;
-}
-
-void CVelGame::FinishPartyDeath() {
-    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
-        world->m_bDeathScreenPending = 1;
-}
-
 void CVelGame::ResumeVisibleArea() {
     if (CGameArea* area = GetVisibleArea()) area->OnActivate();
 }

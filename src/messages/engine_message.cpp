@@ -303,6 +303,7 @@ constexpr SMaker kMakers[] = {
     {CMessageRemoveVisualEffect::kSubType, &Make<CMessageRemoveVisualEffect>},
     {CMessageRegisterScriptName::kSubType, &Make<CMessageRegisterScriptName>},
     {CMessageLeaveParty::kSubType, &Make<CMessageLeaveParty>},
+    {CMessageSetHappiness::kSubType, &Make<CMessageSetHappiness>},
     {CMessageBeginDialogue::kSubType, &Make<CMessageBeginDialogue>},
     {CMessageDialogueReply::kSubType, &Make<CMessageDialogueReply>},
     {CMessageSaveGame::kSubType, &Make<CMessageSaveGame>},

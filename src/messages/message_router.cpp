@@ -22,12 +22,12 @@ namespace {
 constexpr const char* kPacketCodes[] = {
     "A1", "A2", "Aa", "An", "BS", "DC", "DK", "DR", "Dr", "IR", "Ja", "Jr", "KH", "KR", "KS", "M6", "M9", "MD",
     "ML", "MN", "MS", "Ma", "Mc", "Mi", "Mj", "Ml", "Mn", "Mp", "Mr", "Ms", "My", "NA", "NE", "NR", "OA", "OC",
-    "OD", "OP", "Oc", "Od", "Os", "PD", "PU", "Pd", "Pu", "QA", "QR", "RC", "RD", "RR", "RS", "SR", "SS", "Tc",
+    "OD", "OP", "Oc", "Od", "Os", "PD", "PU", "Pd", "Pu", "QA", "QR", "RA", "RC", "RD", "RR", "RS", "Rr", "SR", "SS", "Tc",
     "Tt", "Vs", "Ww", "XA", "XP", "XR", "Xr", "bC", "bc", "jA", "jC", "jD", "jE", "jR", "jU", "jc", "jd", "jr",
-    "ju", "kd", "kr", "ks", "mQ", "mR", "ma", "mc", "mr", "ms", "pA", "pP", "pR", "qr", "qs", "rA", "rR", "sP",
+    "ju", "kd", "kr", "ks", "mQ", "mR", "ma", "mc", "mr", "ms", "pA", "pP", "pR", "qr", "qs", "rR", "sP",
     "sR", "ta", "tc", "tr", "xA", "xR", "xr",
 };
-static_assert(std::size(kPacketCodes) == 97);
+static_assert(std::size(kPacketCodes) == 98);
 
 // The engine-message kinds a departed player's queue hands to the host: the requests that carry
 // work for an object's owner, and the creature update.

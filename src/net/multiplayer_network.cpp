@@ -626,4 +626,9 @@ bool IsApplicationSessionActive() {
     return network != nullptr && network->IsSessionActive();
 }
 
+bool IsApplicationClient() {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    return network != nullptr && network->IsSessionActive() && !network->IsHost();
+}
+
 bool IsApplicationSessionHost() { return IsApplicationSessionActive() && GetApplicationNetwork()->IsHost(); }

@@ -226,5 +226,7 @@ private:
 CMultiplayerNetwork* GetApplicationNetwork();
 // Whether the application's network runs a session; false while there is no application.
 bool IsApplicationSessionActive();
+// A session runs and this machine is not its host.
+bool IsApplicationClient();
 // Whether that session runs and this machine hosts it.
 bool IsApplicationSessionHost();

@@ -14,6 +14,8 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
+#include "messages/world/message_script_state.h"
+#include "creature/casting/creature_spells.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "screens/world/screen_world.h"
@@ -26,6 +28,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\nPACK 12 18 3 0 0\n");
+        Install("override/HAPPY.2da", "2DA V1.0\n-9\n GOOD NEUTRAL EVIL\nR10 -1 -2 -3\nR20 4 5 6\nR30 7 8 9\n");
         Install("override/REPUTATI.2da", "2DA V1.0\n7\n DONATE TAX\nR10 -1 2\nR20 3 4\nR30 0 5\n");
         Script("cleared = {} function clearCharacterSlot(slot, host) cleared[#cleared + 1] = tostring(slot) .. "
                "'/' .. tostring(host) end");
@@ -288,6 +291,113 @@ TEST_F(PartyRosterTest, ReputationStaysWithinTenAndTwoHundredAndAReceivedChangeI
     CMessageChangeReputation(-30, -1, -1).Run();
     EXPECT_EQ(Game().m_nReputation, 70);
     EXPECT_FALSE(CMessageChangeReputation::IsApplying());
+}
+
+// Each member gets its cell of the happiness table (row reputation / 10 - 1, column by the moral
+// half of the alignment, the default outside) and the reputation effect of the new value.
+TEST_F(PartyRosterTest, AReputationChangeGivesEachMemberItsHappinessAndTheReputationEffect) {
+    struct Member {
+        uint8_t m_nAlignment;
+        int16_t m_nHappiness;
+    };
+    const Member members[] = {{0x11, 4}, {0x22, 5}, {0x33, 6}, {0x00, -9}};
+    std::vector<int32_t> ids;
+    for (const Member& m : members) {
+        CGameSprite* c = Joined();
+        c->m_objectSpecifier.m_alignment = m.m_nAlignment;
+        ids.push_back(c->m_id);
+    }
+    CMessageRouter& router = m_app->GetMessageRouter();
+    router.DeleteQueuedMessages();
+    Game().m_nReputation = 100;
+    Game().ChangeReputation(250, true);
+    EXPECT_EQ(Game().m_nReputation, 200);
+    router.DeleteQueuedMessages();
+    Game().ChangeReputation(25, true);
+    EXPECT_EQ(Game().m_nReputation, 25);
+    std::vector<std::string> seen, expected;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        expected.push_back(std::to_string(ids[i]) + " happiness " + std::to_string(members[i].m_nHappiness));
+        expected.push_back(std::to_string(ids[i]) + " effect 108 25/1 timing 1");
+    }
+    for (int i = 0; i < router.GetQueuedCount(); ++i) {
+        const CEngineMessage* m = router.GetQueued(i);
+        if (const auto* h = dynamic_cast<const CMessageSetHappiness*>(m))
+            seen.push_back(std::to_string(h->m_targetId) + " happiness " + std::to_string(h->m_value));
+        else if (const auto* e = dynamic_cast<const CMessageAddEffect*>(m); e != nullptr && e->m_effect != nullptr)
+            seen.push_back(std::to_string(e->m_targetId) + " effect " + std::to_string(e->m_effect->m_body.m_nOpcode) + " " +
+                           std::to_string(e->m_effect->m_body.m_nParam1) + "/" + std::to_string(e->m_effect->m_body.m_nParam2) +
+                           " timing " + std::to_string(e->m_effect->m_body.m_nTiming));
+    }
+    EXPECT_EQ(seen, expected);
+    // The happiness message sets the creature's happiness and keeps the value it replaced.
+    CGameSprite* first = FindCreatureById(ids[0]);
+    first->m_savedFields.m_nHappiness = 2;
+    CMessageSetHappiness(4, ids[0], ids[0]).Run();
+    EXPECT_EQ(first->m_savedFields.m_nHappiness, 4);
+    EXPECT_EQ(first->m_nPreviousHappiness, 2);
+    EXPECT_EQ(first->m_bHappinessChanged, 1);
+    router.DeleteQueuedMessages();
+}
+
+// A member whose object is gone leaves the portrait order as well: the count drops and a later
+// join lands in the freed place; the answer is still 0.
+TEST_F(PartyRosterTest, RemovingAMemberWhoseObjectIsGoneClosesThePortraitsUp) {
+    CGameSprite* a = Joined();
+    CGameSprite* b = Joined();
+    CGameSprite* c = Joined();
+    const int32_t gone = b->m_id;
+    b->RemoveFromArea();
+    GetObjectIdTable().Remove(gone);
+    Game().QueueObjectForDeletion(b);
+    Game().OnFrameEnd();
+    int overflow = 5;
+    EXPECT_EQ(Game().RemoveCharacterFromParty(gone, overflow), 0);
+    EXPECT_EQ(overflow, 0);
+    EXPECT_EQ(Game().m_nCharacterCount, 2);
+    EXPECT_EQ(Portraits(), (std::vector<int32_t>{a->m_id, c->m_id, -1, -1, -1, -1}));
+    EXPECT_EQ(PartySlots(), (std::vector<int32_t>{a->m_id, -1, c->m_id, -1, -1, -1}));
+    CGameSprite* d = Joined();
+    EXPECT_EQ(Portraits(), (std::vector<int32_t>{a->m_id, c->m_id, d->m_id, -1, -1, -1}));
+}
+
+// The small bookkeeping: a deferred deletion taken back, the key-list table's first equal entry,
+// the party's memorised spells all ready again.
+TEST_F(PartyRosterTest, TheSmallBookkeepingOperations) {
+    CGameSprite* doomed = Placed();
+    EXPECT_EQ(Game().UnqueueObjectForDeletion(nullptr), 0);
+    EXPECT_EQ(Game().UnqueueObjectForDeletion(doomed), 0);
+    Game().QueueObjectForDeletion(doomed);
+    EXPECT_EQ(Game().UnqueueObjectForDeletion(doomed), 1);
+    EXPECT_TRUE(Game().m_lstDeferredDeletes.IsEmpty());
+
+    auto& list = Game().m_cellTable[2 * 9 + 7];
+    list = {{1, 2}, {3, 4}, {1, 2}};
+    Game().RemoveCellTableEntry(1, 2, 2, 9);
+    Game().RemoveCellTableEntry(1, 4, 2, 7);
+    EXPECT_EQ(list.size(), 3u) << "column 9 and a key with one word equal change nothing";
+    Game().RemoveCellTableEntry(1, 2, 2, 7);
+    EXPECT_EQ(list, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}, {1, 2}}));
+
+    CGameSprite* living = Joined();
+    CGameSprite* dead = Joined();
+    Kill(*dead);
+    dead->SetStoredStateFlags(dead->GetStoredStateFlags() | CGameSprite::kStateDead);
+    auto spent = [](CPointerList& list) {
+        auto* copy = new CCreatureMemorizedSpell();
+        copy->m_resRef = CResourceName("VMWI101");
+        copy->m_flags = 0;
+        list.AddTail(copy);
+        return copy;
+    };
+    CCreatureMemorizedSpell* priest = spent(living->m_memorizedPriestSpells[6]);
+    CCreatureMemorizedSpell* wizard = spent(living->m_memorizedWizardSpells[8]);
+    CCreatureMemorizedSpell* innate = spent(living->m_memorizedInnateSpells[0]);
+    CCreatureMemorizedSpell* theDead = spent(dead->m_memorizedWizardSpells[0]);
+    Game().RestorePartySpells();
+    for (const CCreatureMemorizedSpell* copy : {priest, wizard, innate})
+        EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
+    EXPECT_EQ(theDead->m_flags & CCreatureMemorizedSpell::kReady, 0u);
 }
 
 TEST_F(PartyRosterTest, SlotLookUps) {

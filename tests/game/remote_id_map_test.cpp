@@ -205,6 +205,26 @@ TEST_F(RemoteIdSessionTest, RemapOnTheHostHandsTheObjectOverAndKeepsANotice) {
     EXPECT_EQ(Mapped(Map(), 1, id), id);
 }
 
+// A departed player's objects go to the host, except one whose object names another owner by now.
+TEST_F(RemoteIdSessionTest, ReassigningAPlayersObjectsTakesOnlyThoseThatStillNameThePlayer) {
+    Start();
+    OpenSession(true, 1, 3);
+    CGameSprite* kept = NewCreature();
+    CGameSprite* moved = NewCreature();
+    Map().Add(3, Id(70, 1), kept->m_id, false);
+    Map().Add(3, Id(70, 2), moved->m_id, false);
+    kept->m_ownerPlayerId = 3;
+    kept->m_ownerObjectId = Id(70, 1);
+    moved->m_ownerPlayerId = 4;
+    EXPECT_EQ(Map().ReassignObjectsOfPlayer(3), 1);
+    EXPECT_EQ(Mapped(Map(), 1, kept->m_id), kept->m_id);
+    EXPECT_EQ(kept->m_ownerPlayerId, 1);
+    EXPECT_EQ(moved->m_ownerPlayerId, 4);
+    EXPECT_EQ(Mapped(Map(), 3, Id(70, 2)), moved->m_id) << "left as it was";
+    EXPECT_EQ(Map().GetRemapCount(), 1);
+    Map().ClearRemapNotices();
+}
+
 TEST_F(RemoteIdSessionTest, AreaClaimsFollowTheSerialsRoundAndStopAtSix) {
     Start();
     // Bring the serial counter close to its wrap.

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "animation/animation_types.h"
 #include "core/app/engine_mode.h"
@@ -21,6 +23,12 @@
 #include "messages/world/message_script_state.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
+#include "messages/world/message_add_trigger.h"
+#include "resources/variable_hash.h"
+#include "screens/front_end/screen_chapter.h"
+#include "screens/front_end/vastel_projector.h"
 
 namespace test {
 namespace {
@@ -221,7 +229,7 @@ TEST_F(RestPermissionTest, TheFirstRestScriptThatAnswersTakesTheRestOver) {
     CGameSprite* first = Member({300, 300});
     CGameSprite* second = Member({320, 300});
     CGameSprite* third = Member({340, 300});
-    EXPECT_FALSE(Game().RunPartyRestScripts()) << "nobody holds a rest script";
+    EXPECT_FALSE(Game().RunDreamScripts()) << "nobody holds a rest script";
     first->m_dreamScript = compile("IF\nFalse()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
     second->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
     third->m_dreamScript = compile("IF\nTrue()\nTHEN\nRESPONSE #100\nEndAction()\nEND\n");
@@ -240,26 +248,192 @@ TEST_F(RestPermissionTest, TheFirstRestScriptThatAnswersTakesTheRestOver) {
     router.DeleteQueuedMessages();
 }
 
-// The party's rest heals each living member by the heal per rest and rests it: its spells ready
-// again and its fatigue gone.
-TEST_F(RestPermissionTest, ThePartysRestHealsAndRestsEveryLivingMember) {
+// What a rest sent: per target id the healing effects' amounts and second parameters, the
+// actions and the triggers, in order.
+struct SRestSent {
+    std::vector<std::string> m_lines;
+    static SRestSent Of(CMessageRouter& router) {
+        SRestSent out;
+        for (int i = 0; i < router.GetQueuedCount(); ++i) {
+            const CEngineMessage* m = router.GetQueued(i);
+            const std::string to = std::to_string(m->m_targetId);
+            if (const auto* e = dynamic_cast<const CMessageAddEffect*>(m); e != nullptr && e->m_effect != nullptr &&
+                                                                          e->m_effect->m_body.m_nOpcode == 17)
+                out.m_lines.push_back(to + " heal " + std::to_string(e->m_effect->m_body.m_nParam1) + "/" +
+                                      std::to_string(e->m_effect->m_body.m_nParam2));
+            else if (const auto* a = dynamic_cast<const CMessageInsertAction*>(m))
+                out.m_lines.push_back(to + " action " + std::to_string(a->m_action.m_actionID));
+            else if (const auto* t = dynamic_cast<const CMessageAddTrigger*>(m))
+                out.m_lines.push_back(to + " trigger " + std::to_string(t->m_trigger.m_triggerID));
+        }
+        return out;
+    }
+};
+
+// Outside a session the rests are counted by "Heal Party on Rest", the healing still needed and,
+// at an inn, the gold for one more; each rest is 36,000 ticks and its healing the heal per rest.
+TEST_F(RestPermissionTest, RestsAreCountedByTheHealingOptionTheWoundsAndTheGold) {
+    struct SCase {
+        const char* m_szName;
+        int32_t m_bHealAll;
+        int16_t m_nMissing;
+        uint8_t m_bInn;
+        int32_t m_nPrice;
+        int32_t m_nGold;
+        int32_t m_nRests;
+        int32_t m_nGoldAfter;
+    };
+    const SCase cases[] = {
+        {"off: one rest however hurt", 0, 25, 0, 0, 0, 1, 0},
+        {"on: until healed, in the open", 1, 25, 0, 0, 0, 3, 0},
+        {"on, unhurt: one rest", 1, 0, 0, 0, 0, 1, 0},
+        {"on at an inn: while the gold pays one more", 1, 100, 1, 5, 12, 2, 2},
+        {"at an inn the first rest is given, the gold not below 0", 1, 100, 1, 50, 20, 1, 0},
+        {"off at an inn: one rest paid", 0, 100, 1, 5, 100, 1, 95},
+    };
     CGameSprite* member = Member({100, 100});
-    member->SetStoredHitPoints(4);
-    member->GetActiveStats().m_nMaxHitPoints = 10;
-    member->m_storedStats.m_nFatigue = 7;
-    auto* copy = new CCreatureMemorizedSpell();
-    copy->m_resRef = CResourceName("VMWI101");
-    copy->m_flags = 0;
-    member->m_memorizedInnateSpells[0].AddTail(copy);
-    const uint32_t before = Game().GetGameTime();
-    EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 0), 1);
-    EXPECT_EQ(Game().GetGameTime(), before + 36000);
-    EXPECT_EQ(member->GetStoredHitPoints(), 7);
-    EXPECT_EQ(member->m_storedStats.m_nFatigue, 0);
-    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
-    EXPECT_EQ(member->m_nLastRestTime, Game().GetGameTime());
+    member->GetActiveStats().m_nMaxHitPoints = 200;
+    CMessageRouter& router = m_app->GetMessageRouter();
+    for (const SCase& c : cases) {
+        router.DeleteQueuedMessages();
+        Game().m_options.m_bRestHealParty = c.m_bHealAll;
+        Game().m_nPartyGold = c.m_nGold;
+        member->SetStoredHitPoints(int16_t(200 - c.m_nMissing));
+        const uint32_t before = Game().GetGameTime();
+        Game().RestPartyWork(255, 10, c.m_bInn, 0, c.m_nPrice);
+        EXPECT_EQ(Game().GetGameTime() - before, uint32_t(c.m_nRests) * 36000) << c.m_szName;
+        EXPECT_EQ(Game().m_nPartyGold, c.m_nGoldAfter) << c.m_szName;
+        const std::string id = std::to_string(member->m_id);
+        // The leader in engine mode 3: the second parameter 4.
+        const std::vector<std::string> expected{id + " heal " + std::to_string(10 * c.m_nRests) + "/4", id + " action 96",
+                                                id + " trigger 147"};
+        std::vector<std::string> lines = SRestSent::Of(router).m_lines;
+        lines.resize(std::min<size_t>(lines.size(), 3));
+        EXPECT_EQ(lines, expected) << c.m_szName;
+    }
+    router.DeleteQueuedMessages();
 }
 
+// The rest movie: engine mode 3 plays "TIME" in the open and nothing at an inn; the other modes
+// the area's own day or night movie (26,999 is night, 27,000 day), else one by the area type.
+TEST_F(RestPermissionTest, TheRestMovieFollowsTheModeTheTimeOfDayAndThePlace) {
+    EXPECT_EQ(Game().ChooseRestMovie(false, true), CResourceName("TIME"));
+    EXPECT_FALSE(Game().ChooseRestMovie(true, true).IsSet());
+    g_nEngineMode = 1;
+    Game().m_nVisibleArea = uint8_t(Game().GetAreaSlotOf(m_area));
+    m_area->m_restMovieDay = CResourceName("VMDAYMV");
+    m_area->m_restMovieNight = CResourceName("VMNITMV");
+    auto restAt = [&](uint32_t timeOfDay) {
+        Game().m_worldTimer.m_gameTime = 5 * 108000 + timeOfDay;
+        CMessageRouter& router = m_app->GetMessageRouter();
+        router.DeleteQueuedMessages();
+        // The projector is asked for the movie; one that does not take the screen ends the rest.
+        EXPECT_TRUE(Game().RestPartyWork(255, 1, 0, 1, 0));
+        router.DeleteQueuedMessages();
+        return m_app->GetEngineProjector()->m_lastStarted;
+    };
+    m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+    Member({100, 100});
+    EXPECT_EQ(restAt(26999), CResourceName("VMNITMV"));
+    EXPECT_EQ(restAt(27000), CResourceName("VMDAYMV"));
+    EXPECT_EQ(restAt(94499), CResourceName("VMDAYMV"));
+    EXPECT_EQ(restAt(94500), CResourceName("VMNITMV"));
+    m_area->m_restMovieDay = m_area->m_restMovieNight = CResourceName();
+    EXPECT_EQ(Game().ChooseRestMovie(true, true), CResourceName("RESTINN"));
+    const uint16_t type = m_area->GetAreaTypeFlags();
+    struct SType {
+        uint16_t m_nType;
+        const char* m_szMovie;
+    };
+    for (const SType t : {SType{0x20, "RESTDUNG"}, SType{0x21, "RESTDUNG"}, SType{0x10, "REST"}, SType{0x08, "REST"},
+                          SType{0x01, "REST"}, SType{0x00, "RESTINN"}, SType{0x40, "RESTINN"}}) {
+        m_area->m_header[CGameArea::kAreaTypeField] = uint8_t(t.m_nType);
+        m_area->m_header[CGameArea::kAreaTypeField + 1] = 0;
+        EXPECT_EQ(Game().ChooseRestMovie(false, true), CResourceName(t.m_szMovie)) << t.m_nType;
+    }
+    m_area->m_header[CGameArea::kAreaTypeField] = uint8_t(type);
+    m_area->m_header[CGameArea::kAreaTypeField + 1] = uint8_t(type >> 8);
+}
+
+// A dream of a chapter before the current one is chosen at once and replaces the movie; the
+// same dream is not chosen twice.
+TEST_F(RestPermissionTest, ADreamTextOfAnEarlierChapterReplacesTheRestMovie) {
+    Install("override/DRMTXT1.2da", "2DA V1.0\n50\n     TEXT\nONE  3150\n");
+    dimmInit();
+    m_app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+    Member({100, 100});
+    Game().m_globalVariables->SetInt("CHAPTER", 2);
+    CMessageRouter& router = m_app->GetMessageRouter();
+    EXPECT_FALSE(Game().RestPartyWork(255, 10, 0, 1, 0));
+    router.DeleteQueuedMessages();
+    EXPECT_EQ(Game().m_globalVariables->GetInt("DREAM", 0), 1);
+    EXPECT_EQ(Game().m_bDreamShown, 1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineChapter());
+    EXPECT_EQ(m_app->GetEngineChapter()->m_nEngineState, CScreenChapter::kStateDream);
+    EXPECT_FALSE(m_app->GetEngineProjector()->m_lastStarted.IsSet()) << "no movie beside the dream";
+    // The next rest has no further dream: the movie.
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    EXPECT_TRUE(Game().RestPartyWork(255, 10, 0, 1, 0));
+    router.DeleteQueuedMessages();
+    EXPECT_EQ(Game().m_globalVariables->GetInt("DREAM", 0), 1);
+    EXPECT_EQ(m_app->GetEngineProjector()->m_lastStarted, CResourceName("TIME"));
+    int32_t next = 0;
+    m_app->GetEngineChapter()->FindNextDreamText(next);
+    EXPECT_EQ(next, 1);
+    m_app->GetEngineChapter()->FindNextDreamText(next);
+    EXPECT_EQ(next, -1);
+}
+
+// The status texts: only creatures inside the view, in a cell the party sees, alive, without flag
+// 0x800000 and not invisible to the party; each keeps one floating text, updated on later ticks.
+TEST_F(RestPermissionTest, StatusTextsStandOverTheCreaturesThePartySeesInTheView) {
+    m_area->m_cViewport.m_rView = CRectangle{0, 0, 640, 480};
+    m_area->m_cViewport.SetViewPosition(0, 0, true);
+    struct SCase {
+        const char* m_szName;
+        CPosition m_at;
+        uint8_t m_nAllegiance;
+        int16_t m_nHitPoints;
+        uint32_t m_nFlags;
+        uint32_t m_nState;
+        bool m_bShown;
+    };
+    const SCase cases[] = {
+        {"seen", {300, 300}, 255, 5, 0, 0, true},
+        {"outside the view", {900, 300}, 255, 5, 0, 0, false},
+        {"dead", {320, 300}, 255, 0, 0, 0, false},
+        {"flag 0x800000", {340, 300}, 255, 5, 0x800000, 0, false},
+        {"invisible enemy", {360, 300}, 255, 5, 0, CGameSprite::kStateInvisible, false},
+        {"invisible friend", {380, 300}, 4, 5, 0, CGameSprite::kStateInvisible, true},
+    };
+    std::vector<CGameSprite*> made;
+    for (const SCase& c : cases) {
+        CGameSprite* creature = Creature(c.m_at, c.m_nAllegiance);
+        creature->SetStoredHitPoints(c.m_nHitPoints);
+        creature->m_storedStats.m_nFlags |= c.m_nFlags;
+        creature->GetActiveStats().m_dwStateFlags |= c.m_nState;
+        creature->m_storedStats.m_nNameStrRef = creature->m_storedStats.m_nTooltipStrRef = 0xFFFFFFFF;
+        creature->m_name = c.m_szName;
+        made.push_back(creature);
+    }
+    m_area->m_cSightMap.AddViewer(CPosition{340, 300}, made[0]->m_id, made[0]->GetSightTerrainTable(), 4);
+    CGameSprite* unseen = Creature({600, 450}, 255);
+    unseen->m_storedStats.m_nNameStrRef = unseen->m_storedStats.m_nTooltipStrRef = 0xFFFFFFFF;
+    unseen->m_name = "in the dark";
+    ASSERT_FALSE(m_area->m_cSightMap.IsCellVisible(m_area->m_cSightMap.GetCellIndex(unseen->m_pos)));
+    m_area->UpdateObjectLists();
+    Game().ShowCreatureStatusTexts(30);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Game().m_statusTextIds.count(made[i]->m_id), cases[i].m_bShown ? 1u : 0u) << cases[i].m_szName;
+    EXPECT_EQ(Game().m_statusTextIds.count(unseen->m_id), 0u);
+    const auto first = Game().m_statusTextIds;
+    Game().ShowCreatureStatusTexts(30);
+    EXPECT_EQ(Game().m_statusTextIds, first) << "the texts are updated, not made again";
+    const auto* text = dynamic_cast<const CGameFloatingText*>(FindObjectById(first.at(made[0]->m_id)));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text->m_sText.c_str()).substr(0, 4), "seen");
+}
 
 // Before the rest heals, a member's healing spell lands on a hurt member and its copy is spent;
 // the members' own rest makes it castable again.
@@ -283,11 +457,17 @@ TEST_F(RestPermissionTest, ThePartysRestCastsTheMembersHealingSpellsOnTheHurtFir
     hurt->SetStoredHitPoints(2);
     hurt->GetActiveStats().m_nMaxHitPoints = 30;
     ASSERT_TRUE(priest->CanReceiveOrders(false));
-    EXPECT_TRUE(Game().CastRestHealing(3, 1));
+    EXPECT_TRUE(Game().CastRestSpells(3, 1));
     EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, 0u);
     // Nobody else is hurt enough; the spent copy is ready again after the rest.
-    EXPECT_FALSE(Game().CastRestHealing(30, 1));
+    EXPECT_FALSE(Game().CastRestSpells(30, 1));
+    m_app->GetMessageRouter().DeleteQueuedMessages();
     EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 0), 1);
+    // The rest action at the head of the member's queue rests it.
+    m_app->GetMessageRouter().ProcessMessages();
+    ASSERT_FALSE(priest->GetActionQueue().empty());
+    EXPECT_EQ(priest->GetActionQueue().front().m_actionID, 96);
+    priest->RestAction(nullptr);
     EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, CCreatureMemorizedSpell::kReady);
 }
 

@@ -22,6 +22,9 @@
 #include "script/script_compiler.h"
 #include "support/log_capture.h"
 #include "world/objects/game_scripted_object.h"
+#include "creature/casting/creature_spells.h"
+#include "resources/variable_hash.h"
+#include "writers/item_writer.h"
 
 namespace {
 
@@ -360,31 +363,182 @@ TEST_F(VelGameTest, ALostPartyIsNoticedOnceByTheLeadersAreaScript) {
     CVelGame& g = Game();
     CGameArea* area = NewArea(0, "AR0100");
     CountedSprite* leader = Member(0);
-    g.CheckPartyLost();  // the leader stands nowhere
-    EXPECT_EQ(g.m_bPartyDeathNoticed, 0);
+    g.SendPartyDeathTrigger();  // the leader stands nowhere
+    EXPECT_EQ(g.m_bDeathTriggerSent, 0);
     leader->m_pArea = area;
     auto* runner = new CGameScriptedObject(0x61);
     runner->m_pendingTriggers.clear();  // its own creation event
     int32_t runnerId = -1;
     GetObjectIdTable().Add(runnerId, runner);
     area->m_iAreaScript = runnerId;
-    g.CheckPartyLost();
-    g.CheckPartyLost();
+    g.SendPartyDeathTrigger();
+    g.SendPartyDeathTrigger();
     ASSERT_EQ(runner->m_pendingTriggers.size(), 1u);
     EXPECT_EQ(runner->m_pendingTriggers[0]->m_triggerID, 262);
     EXPECT_EQ(runner->m_pendingTriggers[0]->m_parameter1, 0);
-    EXPECT_EQ(g.m_bPartyDeathNoticed, 1);
+    EXPECT_EQ(g.m_bDeathTriggerSent, 1);
     leader->m_pArea = nullptr;
 }
 
-TEST_F(VelGameTest, SetStateDropsThePendingTargets) {
+// The creature's queue head and its handed-over targets, as one line.
+std::string OrderOf(const CGameSprite& c) {
+    std::string line = c.GetActionQueue().empty() ? "none" : std::to_string(c.GetActionQueue().front().m_actionID);
+    if (!c.GetActionQueue().empty()) {
+        const CScriptAction& a = c.GetActionQueue().front();
+        line += " " + std::string(a.m_text1.c_str()) + " @" + std::to_string(a.m_targetSpecifier.m_instanceID) + " (" +
+                std::to_string(a.m_point.x) + "," + std::to_string(a.m_point.y) + ") " + std::to_string(a.m_parameter1) +
+                " " + std::to_string(a.m_parameter2);
+    }
+    line += " [";
+    for (int32_t id : c.m_orderTargetIds) line += std::to_string(id) + " ";
+    for (const CPosition& p : c.m_orderTargetPoints) line += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+    return line + "]";
+}
+
+// A multi-target order collects its targets and issues one action at the head of the first
+// selected creature's queue; a list ended early is padded with its last target; the kinds decide
+// the action and whether the list goes to the creature.
+TEST_F(VelGameTest, MultiTargetOrdersArePaddedAndIssuedByTheirKind) {
+    const SSpellFile dart = MakeHealingSpell(2, 1, 1, 4);
+    const std::vector<uint8_t> bytes = WriteSpellFile(dart);
+    Install("override/VMDART.spl", std::string(bytes.begin(), bytes.end()));
     Start();
     CVelGame& g = Game();
-    g.m_lstPendingTargets.AddTail(IdValue(4));
+    CGameSprite* caster = NewCreature();
+    CGameSprite* target = NewCreature();
+    const std::string t = std::to_string(target->m_id);
+    g.m_selectedGroup.AddMember(*caster);
+    EXPECT_EQ(g.AddPendingTargetObject(target->m_id), 0) << "no order pending";
+    const auto pend = [&](int16_t kind, int16_t wanted) {
+        caster->ClearActionQueue(false);
+        caster->m_orderTargetIds.clear();
+        caster->m_orderTargetPoints.clear();
+        caster->m_currentButton.m_kind = kind;
+        caster->m_currentButton.m_slot = 9;
+        caster->m_currentButton.m_abilityIndex = 2;
+        caster->m_currentButton.m_spellResRef = CResourceName("VMDART");
+        g.SetState(2, 0);
+        g.m_bPendingOrder = 1;
+        g.m_nPendingTargetsLeft = wanted;
+    };
+    struct SCase {
+        const char* m_szName;
+        int16_t m_nKind;
+        bool m_bPoints;
+        const char* m_szOrder;
+        int m_nLeftPending;
+    };
+    const std::string none = "(0,0)", at = "(40,50)";
+    const SCase cases[] = {
+        {"a spell at objects", 1, false, "", 0},
+        {"an item at objects", 2, false, "", 0},
+        {"kind 3 at objects", 3, false, "", 3},
+        {"kind 4 at points", 4, true, "", 3},
+        {"a spell at points", 1, true, "", 0},
+        {"an item at points", 2, true, "", 0},
+    };
+    const std::string expected[] = {
+        "31 VMDART @" + t + " (0,0) 0 0 [" + t + " " + t + " " + t + " ]",
+        "34  @" + t + " (0,0) 9 2 [" + t + " " + t + " " + t + " ]",
+        "191 VMDART @" + t + " (0,0) 0 0 []",
+        "114 VMDART @-1 (40,50) 0 0 []",
+        "95 VMDART @-1 (40,50) 0 0 [40,50 40,50 40,50 ]",
+        "97  @-1 (40,50) 9 2 [40,50 40,50 40,50 ]",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const SCase& c = cases[i];
+        pend(c.m_nKind, 3);
+        EXPECT_EQ(c.m_bPoints ? g.AddPendingTargetPoint(40, 50) : g.AddPendingTargetObject(target->m_id), 1) << c.m_szName;
+        EXPECT_TRUE(g.IsPendingOrderPicking()) << c.m_szName;
+        EXPECT_EQ(OrderOf(*caster), "none []") << c.m_szName;
+        EXPECT_EQ(c.m_bPoints ? g.AddPendingTargetPoint(-1, -1) : g.AddPendingTargetObject(-1), 1) << c.m_szName;
+        EXPECT_EQ(OrderOf(*caster), expected[i]) << c.m_szName;
+        const int kept = c.m_bPoints ? g.m_lstPendingTargetPoints.GetCount() : g.m_lstPendingTargets.GetCount();
+        EXPECT_EQ(kept, c.m_nLeftPending) << c.m_szName;
+    }
+    // A finish with nothing picked stays pending; the input state abandons the picked targets.
+    pend(1, 3);
+    EXPECT_EQ(g.AddPendingTargetObject(-1), 1);
+    EXPECT_TRUE(g.IsPendingOrderPicking());
+    EXPECT_EQ(OrderOf(*caster), "none []");
+    EXPECT_EQ(g.AddPendingTargetObject(target->m_id), 1);
+    EXPECT_EQ(g.AddPendingTargetPoint(7, 8), 1);
     g.SetState(3, 12);
     EXPECT_EQ(g.m_nState, 3);
     EXPECT_EQ(g.m_nStateValue, 12);
     EXPECT_TRUE(g.m_lstPendingTargets.IsEmpty());
+    EXPECT_TRUE(g.m_lstPendingTargetPoints.IsEmpty());
+    EXPECT_EQ(g.m_bPendingOrder, 1) << "the flag is the order owner's";
+    EXPECT_EQ(g.AddPendingTargetObject(-1), 1);
+    EXPECT_EQ(OrderOf(*caster), "none []");
+
+    // Kind 5 casts at once and spends one memorised copy.
+    auto* copy = new CCreatureMemorizedSpell();
+    copy->m_resRef = CResourceName("VMDART");
+    copy->m_flags = CCreatureMemorizedSpell::kReady;
+    caster->m_memorizedPriestSpells[0].AddTail(copy);
+    pend(5, 1);
+    EXPECT_EQ(g.AddPendingTargetObject(target->m_id), 1);
+    EXPECT_EQ(copy->m_flags & CCreatureMemorizedSpell::kReady, 0u);
+    EXPECT_EQ(OrderOf(*caster), "none []") << "no action: the spell is cast";
+    EXPECT_EQ(g.m_lstPendingTargets.GetCount(), 1) << "kind 5 keeps its list";
+    g.m_selectedGroup.RemoveMember(*caster);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+}
+
+// The game over in engine mode 3: 150 ticks, trigger 262 once however often it is re-sent, the
+// held state left at the end and "Death" counting the sequences.
+TEST_F(VelGameTest, TheGameOverCountsDownSendsItsTriggerOnceAndCountsTheDeaths) {
+    Start();
+    g_nEngineMode = 3;
+    CVelGame& g = Game();
+    CGameArea* area = NewArea(0, "AR0100");
+    CountedSprite* leader = Member(0);
+    leader->m_pArea = area;
+    auto* runner = new CGameScriptedObject(0x61);
+    runner->m_pendingTriggers.clear();
+    int32_t runnerId = -1;
+    GetObjectIdTable().Add(runnerId, runner);
+    area->m_iAreaScript = runnerId;
+    CMessageRouter& router = m_app->GetMessageRouter();
+    for (int sequence = 1; sequence <= 2; ++sequence) {
+        runner->m_pendingTriggers.clear();
+        g.OnPartyDeath();
+        router.ProcessMessages();
+        EXPECT_EQ(g.m_nDeathCountdown, 150);
+        EXPECT_EQ(g.m_nInterfaceState, CVelGame::kStateInterfaceHidden);
+        EXPECT_EQ(g.m_nCutsceneState, 1);
+        int ticks = 0;
+        bool ended = false;
+        while (!ended && ticks < 200) {
+            g.UpdateDeathCountdown(ended);
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 149) << "the end comes at 1";
+        EXPECT_EQ(runner->m_pendingTriggers.size(), 1u);
+        EXPECT_EQ(runner->m_pendingTriggers[0]->m_triggerID, 262);
+        EXPECT_EQ(g.m_nInterfaceState, -1) << "the held state is left";
+        EXPECT_EQ(g.m_nCutsceneState, 0);
+        EXPECT_EQ(g.m_globalVariables->GetInt("Death", 0), sequence);
+        EXPECT_EQ(m_app->GetEngineWorld()->m_bDeathScreenPending, 1);
+        m_app->GetEngineWorld()->m_bDeathScreenPending = 0;
+        g.UpdateDeathCountdown(ended);
+        EXPECT_EQ(g.m_nDeathCountdown, 0);
+    }
+    // Suppressed, nothing starts; outside engine mode 3 an area of flag 0x10 starts nothing.
+    g.m_bDeathSuppressed = 1;
+    g.OnPartyDeath();
+    EXPECT_EQ(g.m_nDeathCountdown, 0);
+    g.m_bDeathSuppressed = 0;
+    g_nEngineMode = 1;
+    area->m_nFlagsByte = 0x10;
+    g.OnPartyDeath();
+    EXPECT_EQ(g.m_nDeathCountdown, 0);
+    area->m_nFlagsByte = 0;
+    g.OnPartyDeath();
+    EXPECT_EQ(g.m_nDeathCountdown, 90);
+    leader->m_pArea = nullptr;
+    router.DeleteQueuedMessages();
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // a time, and runs the commands appended to its command file, one a line:
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
-//   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT
+//   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
+//   rest HEAL INN SHOW PRICE | clock
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -18,7 +19,8 @@
 // entry done, and the journal is reported as "@ JOURNAL chapter:reference/kind ..." whenever it
 // changes. "bio" gives the party slot a member when it has none and sets its biography; the
 // biographies of the party slots are reported as "@ BIO slot:reference:text ..." at once and
-// whenever they change. The player lists itself and may pause (permission 4), as the
+// whenever they change. "rest" rests the party as the rest button does (reported as "@ REST result") and
+// "clock" reports the game time as "@ CLOCK ticks". The player lists itself and may pause (permission 4), as the
 // host's settings would have it.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -316,6 +318,16 @@ bool CDriver::RunCommand(const std::string& line) {
         const std::vector<std::string> parts = Split(rest, ' ');
         if (parts.size() != 2 || parts[0].size() != 1 || parts[1].size() != 1) return false;
         sent = m_app.GetMultiplayerMessages().SendSyncSignal(uint8_t(parts[0][0]), uint8_t(parts[1][0]));
+    } else if (verb == "rest" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 4) return false;
+        const int result = m_app.GetGame()->RestParty(255, std::atoi(parts[0].c_str()), uint8_t(std::atoi(parts[1].c_str())),
+                                                      uint8_t(std::atoi(parts[2].c_str())), std::atoi(parts[3].c_str()));
+        Say("REST " + std::to_string(result));
+        return true;
+    } else if (verb == "clock" && m_app.GetGame() != nullptr) {
+        Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));
+        return true;
     } else if ((verb == "note" || verb == "done") && m_app.GetGame() != nullptr) {
         CQuestLog& journal = m_app.GetGame()->m_questLog;
         if (verb == "note") journal.AddUserEntry(CTextString(text.c_str()), -1, int16_t(std::atoi(name.c_str())));

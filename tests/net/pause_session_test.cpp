@@ -21,6 +21,7 @@
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "screens/world/screen_world.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/test_paths.h"
@@ -226,6 +227,37 @@ TEST_F(FixedPortPauseSession, ARestHoldsEveryMachineUntilEachReportsItsSync) {
     EXPECT_FALSE(Paused());
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
     ASSERT_TRUE(Until([this] { return WrenPause() == "0 0 0"; })) << m_other->Output();
+
+    // Wren's own rest goes to the host as "R" "r": the host rests it as its own and every machine
+    // rests the same eight hours from the host's "R" "A". A crafted request of heal 0 moves nothing.
+    const auto wrenClock = [&] {
+        const size_t from = m_other->Output().size();
+        Tell("clock");
+        if (!Until([&] { return m_other->Output().find("@ CLOCK ", from) != std::string::npos; })) return int64_t(-1);
+        const size_t at = m_other->Output().find("@ CLOCK ", from);
+        return int64_t(std::atoll(m_other->Output().c_str() + at + 8));
+    };
+    const uint32_t hostBefore = Game().m_worldTimer.m_gameTime;
+    const int64_t wrenBefore = wrenClock();
+    ASSERT_GE(wrenBefore, 0) << m_other->Output();
+    {
+        test::LogCapture log;
+        Tell("packet Host Rr 00000000000100000000");
+        ASSERT_TRUE(Until([&] { return log.Contains("\"Rr\": heal per rest out of range at byte offset 3"); }))
+            << m_other->Output();
+    }
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, hostBefore);
+    Tell("rest 10 0 0 0");
+    // The host starts the rest from its pending operations, a few ticks of play later.
+    ASSERT_TRUE(Until([&] { return Game().m_worldTimer.m_gameTime - hostBefore >= 36000; }, true)) << m_other->Output();
+    EXPECT_LT(Game().m_worldTimer.m_gameTime - hostBefore, 36000u + 60);
+    EXPECT_NE(m_other->Output().find("@ REST 1"), std::string::npos) << "handed to the host";
+    tellAsh("sync S 1");
+    ASSERT_TRUE(Until([this] { return World().m_bHardPaused == 0; }, true)) << second.Output() << m_other->Output();
+    // The same eight hours there, less the tick a stop of the clock takes back.
+    const int64_t wrenRested = wrenClock() - wrenBefore;
+    EXPECT_GE(wrenRested, 36000 - 1) << m_other->Output();
+    EXPECT_LE(wrenRested, 36000) << m_other->Output();
     second.Signal(SIGTERM);
     second.Wait(test::kWaitMs);
 }

@@ -271,8 +271,10 @@ function stages.rest()
         restTicks = ticks()
         clickBar('actionbarRest')
     end
-    -- Read the frame after the rest, before a beast still at the member's side can bite again.
+    -- Read the frame after the rest, before a beast still at the member's side can bite again. The
+    -- game's first rest dreams the hall's dream; woken, the world goes on.
     if wait == 12 then
+        if e:GetActiveEngine() == chapterScreen then chapterScreen:OnDoneButtonClick() end
         restedHitPoints = cucumber_wound(0, 0)
         restedTicks = ticks() - restTicks
     end

@@ -40,6 +40,13 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: rest refused \"You cannot rest now: there are enemies nearby.\" shown true, time 0\n"),
               std::string::npos)
         << out;
+    // The first rest dreams the hall's dream; Wake ends it.
+    EXPECT_NE(out.find("PLAYER: dream shown true, dream 1, text \"You dream of the hall's lamps going out one by one, "
+                       "and of a voice in the reeds that knows your name.\"\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(m_shots.count("dream"), 1u);
+    EXPECT_NE(m_shots["dream"].rgb, m_shots["refused"].rgb) << "the dream's text over the world";
     const std::string rested = test::LineAfter(out, "PLAYER: rested ");
     int ticks = 0, before = 0, maximum = 0, after = 0, maximumAfter = 0;
     ASSERT_EQ(std::sscanf(rested.c_str(), "%d ticks, hit points %d of %d to %d of %d", &ticks, &before, &maximum, &after,

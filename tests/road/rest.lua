@@ -70,11 +70,23 @@ function stages.rest()
     woundedTo, maximum = cucumber_wound(0, hitPoints - most + 5)
     restFrom = ticks()
     if not clickBar('actionbarRest', 'the rest button') then return finish('gave up: no rest button') end
+    return 'dreamed'
+end
+
+-- The game starts in chapter 2 with the hall's dream waiting: the first rest shows it on the
+-- chapter screen, and Wake goes back to the world.
+function stages.dreamed()
+    if not done() then return end
+    print(string.format('PLAYER: dream shown %s, dream %d, text "%s"', tostring(active(chapterScreen)),
+                        Velmora_GetScriptVarInt('DREAM'), tostring(text_CHAPTERSCROLL)))
+    ask('shot dream')
+    if not clickBar('chapterDone', 'Wake') then return finish('gave up: no Wake button') end
     return 'rested'
 end
 
 function stages.rested()
     if not done() then return end
+    if not active(worldScreen) then return end
     local hitPoints, maximumNow = cucumber_wound(0, 0)
     local words = cucumber_pause_text()
     print(string.format('PLAYER: rested %d ticks, hit points %d of %d to %d of %d, paused %s, pause text "%s"',

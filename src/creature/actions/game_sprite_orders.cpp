@@ -238,7 +238,7 @@ void CGameSprite::OnGroupOrder(const CPosition& point) {
             // The rules of engine mode 3 may take the click over; else the pending order takes
             // the target.
             if (g_nEngineMode == 3 && g_QRM != nullptr && g_QRM->CreateOverrideMissile(*this, firstId)) break;
-            ends = game->AddPendingActionTarget(m_id);
+            ends = game->AddPendingTargetObject(m_id) == 0 || !game->IsPendingOrderPicking();
             ShowOrderFeedback(*game, kFeedbackSpellTarget, *this);
             break;
         case kKindPocket:

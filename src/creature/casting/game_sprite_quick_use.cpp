@@ -56,7 +56,8 @@ int CGameSprite::BeginButtonTargeting() {
         game->SetState(m_currentButton.m_targetType == 4 ? 1 : 2, m_currentButton.m_targetType == 3 ? 1 : 0);
         SetTargetCursor(*game, kCursorTargeting, count >= 2 ? count : -1);
         // The clicks in the world give the targets; the last one issues the order.
-        game->m_nPendingTargetsWanted = int16_t(count >= 2 ? count : 1);
+        game->m_bPendingOrder = 1;
+        game->m_nPendingTargetsLeft = int16_t(count >= 2 ? count : 1);
         game->m_nPendingTargetKind = kCursorTargeting;
         return 1;
     case 5:

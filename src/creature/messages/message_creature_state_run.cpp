@@ -1,6 +1,7 @@
 #include "messages/creature/message_creature_state.h"
 
 #include "creature/game_sprite.h"
+#include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
 
 void CMessageSetCurrentActionId::Run() {
@@ -31,4 +32,12 @@ void CMessageClearLeavingFlag::Run() {
 
 void CMessageSetCreatureAreaName::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_globalAreaName = m_areaName;
+}
+
+void CMessageSetHappiness::Run() {
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    if (creature == nullptr) return;
+    creature->m_nPreviousHappiness = creature->m_savedFields.m_nHappiness;
+    creature->m_savedFields.m_nHappiness = m_value;
+    creature->m_bHappinessChanged = 1;
 }

@@ -40,7 +40,7 @@ bool In(const int16_t (&ids)[N], int16_t id) {
 
 bool GameOutOfNormalPlay(const CVelGame* game) {
     if (game == nullptr) return false;
-    if (game->m_nGameOverState > 0) return true;
+    if (game->m_nDeathCountdown > 0) return true;
     const CScreenWorld* world = sprite_actions::World();
     const int32_t counter = world != nullptr ? world->m_aCounters[CScreenWorld::kCutsceneEndCounter] : 0;
     return game->m_nCutsceneState != 0 && counter <= 0;

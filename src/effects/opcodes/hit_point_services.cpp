@@ -44,7 +44,7 @@ bool HitPointWorldScreenActive() {
 
 bool HitPointOutOfNormalPlay() {
     const CVelGame* game = Game();
-    return game != nullptr && game->m_nGameOverState > 0;
+    return game != nullptr && game->m_nDeathCountdown > 0;
 }
 
 void HitPointSoundSet(CGameSprite& creature, int kind) {

@@ -172,7 +172,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"XA", &CMultiplayerMessages::OnAreaTransition},   {"xA", &CMultiplayerMessages::OnPartyTransition},
         {"XP", &CMultiplayerMessages::OnTransitionPrompt},
         {"QA", &CMultiplayerMessages::ReceivePauseState},  {"QR", &CMultiplayerMessages::OnPauseRequest},
-        {"rA", &CMultiplayerMessages::OnRest},
+        {"RA", &CMultiplayerMessages::OnRest},             {"Rr", &CMultiplayerMessages::OnRestRequest},
         {"IR", &CMultiplayerMessages::OnItemRequest},
         {"jA", &CMultiplayerMessages::OnJournalEntryAdded},
         {"jE", &CMultiplayerMessages::OnJournalEntryAddRequest},
@@ -423,7 +423,7 @@ void CMultiplayerMessages::AdoptObjectsOfDepartedPlayers() {
     CVelGame* game = Game();
     if (!InSession(true) || game == nullptr || !m_bDepartedChanged) return;
     for (int32_t& playerId : m_departedPlayers) {
-        if (playerId != 0) game->m_remoteIds.AdoptObjectsOf(playerId);
+        if (playerId != 0) game->m_remoteIds.ReassignObjectsOfPlayer(playerId);
         playerId = 0;
     }
     m_bDepartedChanged = false;

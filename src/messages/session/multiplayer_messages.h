@@ -302,12 +302,28 @@ public:
     // Host: a request of the slot that sent it, when that slot may pause (permission 4).
     bool OnPauseRequest(int slot, std::span<const uint8_t> packet);
 
-    // ---- the rest ----
-    // Host only: "rA" to all, reliably: the dream (255 none), heal per rest, at an inn, show and
-    // the price per rest, so that every machine rests the same rest.
+    // ---- the rest (multiplayer_rest.cpp) ----
+    // The fields both rest packets carry; the request has no dream.
+    struct SRestFields {
+        uint8_t m_nDream = 255;
+        int32_t m_nHealPerRest = 0;
+        uint8_t m_bAtInn = 0;
+        uint8_t m_bShow = 0;
+        int32_t m_nPricePerRest = 0;
+    };
+    // Exactly the packet's bytes after the envelope (10, or 11 with the dream), heal per rest
+    // 1-40, at an inn and show 0 or 1, price 0 or more; anything else is logged with the field's
+    // byte offset and refused.
+    static bool ReadRestPacket(std::span<const uint8_t> packet, bool withDream, SRestFields& out);
+    // Client only: "R" "r" to the host: heal per rest, at an inn, show and the price per rest.
+    bool SendRestRequest(int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
+    // Host, from a player of the session: the request rested as the host's own.
+    bool OnRestRequest(int slot, std::span<const uint8_t> packet);
+    // Host only: "R" "A" to all, reliably: the dream (255 none) and the request's fields, so that
+    // every machine rests the same rest.
     bool SendRest(uint8_t dream, int32_t healPerRest, uint8_t atInn, uint8_t show, int32_t pricePerRest);
-    // Client, from the host's slot only and with exactly its 11 bytes: the rest carried out here,
-    // which reports its end to the host ('S' '1').
+    // Client, from the host's slot only: the rest carried out here with the host's dream, which
+    // reports its end to the host ('S' '1').
     bool OnRest(int slot, std::span<const uint8_t> packet);
 
     // ---- the travel prompt ----

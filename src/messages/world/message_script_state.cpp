@@ -78,6 +78,18 @@ bool CMessageForceScriptPass::Unmarshal(std::span<const uint8_t> packet) {
     return BeginRead(reader, m_targetId) && reader.U8(m_value);
 }
 
+void CMessageSetHappiness::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    if (!BeginPayload(writer, payload, m_targetId)) return;
+    writer.I16(m_value);
+    payload = writer.Take();
+}
+
+bool CMessageSetHappiness::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "happiness message");
+    return BeginRead(reader, m_targetId) && reader.I16(m_value);
+}
+
 void CMessageSuspendScripts::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
     if (!BeginPayload(writer, payload, m_targetId)) return;

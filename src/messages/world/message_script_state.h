@@ -40,6 +40,19 @@ public:
     uint8_t m_value = 0;
 };
 
+// The target's happiness becomes the value; the value it replaced is kept for its remark.
+class CMessageSetHappiness : public CEngineMessageOf<44, CEngineMessage::kRouteToOwner> {
+public:
+    CMessageSetHappiness() = default;
+    CMessageSetHappiness(int16_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_value(value) {}
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int16_t m_value = 0;
+};
+
 // The target's scripts-suspended flag becomes the value.
 class CMessageSuspendScripts : public CEngineMessageOf<45, CEngineMessage::kRouteToOwner> {
 public:

@@ -6,7 +6,18 @@
 
 #include <cstring>
 
+#include <cstdio>
+#include <string>
+
 #include "core/app/vastel_hollin.h"
+#include "game/vel_game.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/string_table.h"
+#include "resources/text/text_table.h"
+#include "resources/variable_hash.h"
+#include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "ui/script_calls/world_script_calls.h"
 #include "net/multiplayer_network.h"
 #include "core/types/text_string.h"
 #include "screens/front_end/screen_movies.h"
@@ -71,4 +82,56 @@ void CScreenChapter::StartTextScreen(const CTextString& text) {
     else if (strcasecmp(text.c_str(), "25ecredNORM") == 0) m_nEngineState = kStateMovieCredits;
     else m_nEngineState = kStateChapter;
     LogTextWaiting("StartTextScreen");
+}
+
+namespace {
+
+constexpr int kTextTableType = 1012;
+
+int32_t GlobalInt(const char* name) {
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr && game->m_globalVariables != nullptr ? game->m_globalVariables->GetInt(name, 0) : 0;
+}
+
+std::string DreamTableName(int32_t number) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "DRMTXT%d", int(number));
+    return name;
+}
+
+}  // namespace
+
+void CScreenChapter::FindNextDreamText(int32_t& index) const {
+    const int32_t chapter = GlobalInt("CHAPTER");
+    for (++index; index <= chapter; ++index)
+        if (dimmResourceExists(DreamTableName(index).c_str(), kTextTableType)) return;
+    index = -1;
+}
+
+// The rules' choice of paragraphs by the leader's race and class comes with the chapter texts;
+// until then every row's first cell is a paragraph.
+int CScreenChapter::ShowTextScreen(bool atInn, const CTextString& name) {
+    m_nEngineState = atInn ? kStateInnDream : kStateDream;
+    const std::string table = name.IsEmpty() ? DreamTableName(GlobalInt("DREAM")) : std::string(name.c_str());
+    if (!dimmResourceExists(table.c_str(), kTextTableType)) return 0;
+    CTextTable text;
+    text.Load(table.c_str());
+    std::string scroll;
+    int paragraphs = 0;
+    int background = 0;
+    std::sscanf(text.GetDefault().c_str(), "%d", &background);
+    for (int row = 0; row < text.GetRowCount() && text.GetColumnCount() > 0; ++row) {
+        int32_t reference = -1;
+        if (std::sscanf(text.GetAtIndex(0, row).c_str(), "%d", &reference) != 1 || reference < 0) continue;
+        CStringFetchResult fetched;
+        if (g_pVastelHollin != nullptr) g_pVastelHollin->GetStringTable().Fetch(reference, fetched);
+        if (paragraphs++ > 0) scroll += "\n\n";
+        scroll += fetched.m_text.c_str();
+    }
+    if (paragraphs == 0) return 0;
+    UICallScriptFunction("setChapterBackground", {background + 50});
+    UISetScriptText("text_CHAPTERSCROLL", scroll.c_str());
+    UISetScriptInt("text_CHAPTERSCROLL_auto", 1);
+    UIPushMenu("CHAPTER");
+    return 1;
 }

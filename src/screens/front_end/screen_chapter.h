@@ -31,5 +31,12 @@ public:
     // else 5. A text name, not a resource name: "25ecredNORM" is longer than eight characters.
     void StartTextScreen(const CTextString& text);
 
+    // The index raised to the next number N with a "DRMTXT<N>" table, up to the chapter
+    // ("CHAPTER"); -1 when none is left.
+    void FindNextDreamText(int32_t& index) const;
+    // The dream of "DREAM" (no name) or the named text prepared: its paragraphs published as
+    // text_CHAPTERSCROLL and "CHAPTER" pushed. 0 when the table selects nothing.
+    int ShowTextScreen(bool atInn, const CTextString& name);
+
     int32_t m_nEngineState = kStatePlay;
 };

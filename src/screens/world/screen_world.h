@@ -602,7 +602,6 @@ private:
     void KeepArea(CVelGame& game, CGameArea*& slot);
     void UpdateBored(CVelGame& game);
     void UpdateScrollLock(CVelGame& game);
-    void UpdateDeathCountdown(CVelGame& game, bool& deathFrame);
     void UpdateAutoPause(CVelGame& game);
     void UpdateHostOperations(CVelGame& game);
     void UpdateFadeRelease(CVelGame& game);

@@ -249,18 +249,6 @@ void CScreenWorld::UpdateScrollLock(CVelGame& game) {
     area->m_nScrollDuration = 0;
 }
 
-void CScreenWorld::UpdateDeathCountdown(CVelGame& game, bool& deathFrame) {
-    if (game.m_nGameOverState <= 0) return;
-    game.SendDeathTrigger();
-    --game.m_nGameOverState;
-    if (g_nEngineMode == 3 && game.m_nGameOverState == 30) {
-        if (CDisplayMode* display = g_pHollin->GetDisplayMode()) display->StartFade(true, 30);
-    } else if (game.m_nGameOverState <= 0) {
-        deathFrame = true;
-        if (!IsApplicationSessionActive() || IsHost()) game.FinishPartyDeath();
-    }
-}
-
 void CScreenWorld::UpdateAutoPause(CVelGame& game) {
     if (m_nAutoPauseId == -1 || m_nFadeRelease != 0) return;
     if (!game.m_bWorldStop && !IsCutsceneState(game.m_nInterfaceState)) {
@@ -431,7 +419,7 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     m_nBanterListenerId = -1;
     // 21-23
     bool deathFrame = false;
-    UpdateDeathCountdown(*game, deathFrame);
+    game->UpdateDeathCountdown(deathFrame);
     UpdateAutoPause(*game);
     UpdateHostOperations(*game);
     // 24-26
@@ -453,8 +441,9 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (m_aCounters[0] > 0) --m_aCounters[0];
     if (m_nPostDialogStop > 0 && --m_nPostDialogStop == 0 && game->m_nInterfaceState != kStateCutscene)
         game->m_bWorldStop = 0;
-    // 29: the party is lost when nobody can act any more.
-    if (!game->IsAnyPartyMemberActive() && game->m_nGameOverState <= 0 && !deathFrame && !m_bDeathScreenPending &&
+    // 29: the party is lost when nobody can act any more (a world without a party has lost none).
+    if (game->m_nCharacterCount > 0 && !game->IsAnyPartyMemberActive() && game->m_nDeathCountdown <= 0 && !deathFrame &&
+        !m_bDeathScreenPending &&
         game->m_nInterfaceState != kStateDeath)
         game->OnPartyDeath();
     // 30-31

@@ -324,7 +324,7 @@ void CGameArea::OnGroundClick(const CPosition& point) {
         if (g_nEngineMode != 3 && GetWalkCost(point) == CPathGrid::kImpassable) return;
         bool complete = true;
         if (game->m_nPendingTargetKind == kPointTargets || game->m_nPendingTargetKind == kAnyTargets)
-            complete = game->AddPendingActionPoint(point.x, point.y);
+            complete = game->AddPendingTargetPoint(point.x, point.y) == 0 || !game->IsPendingOrderPicking();
         if (!complete && g_nEngineMode != 3) return;
         ReturnToNormal(*game);
         return;
@@ -394,9 +394,9 @@ void CGameArea::OnDoubleClick(const CPosition& point) {
                                     true);
         return;
     }
-    if ((game.m_nState == 1 || game.m_nState == 2) && game.m_nPendingTargetsWanted > 0) {
-        if (game.m_nState == 1) game.AddPendingActionPoint(-1, -1);
-        else game.AddPendingActionTarget(-1);
+    if ((game.m_nState == 1 || game.m_nState == 2) && game.IsPendingOrderPicking()) {
+        if (game.m_nState == 1) game.AddPendingTargetPoint(-1, -1);
+        else game.AddPendingTargetObject(-1);
         ReturnToNormal(game);
     }
 }

@@ -152,7 +152,7 @@ void CGameArea::AIUpdate() {
         }
     }
     // 10-11
-    if (g_nEngineMode != 3 && game != nullptr && game->m_nGameOverState > 0) m_nCharactersPresent = kNotCounted;
+    if (g_nEngineMode != 3 && game != nullptr && game->m_nDeathCountdown > 0) m_nCharactersPresent = kNotCounted;
     m_cViewport.RelaxZoom();
 
     // 12-14

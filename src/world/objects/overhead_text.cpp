@@ -145,7 +145,7 @@ void COverheadText::Update() {
         return;
     }
     // 3: the party is lost; what fades out goes on fading out, the rest stands still and opaque.
-    if (game != nullptr && game->m_nGameOverState > 0) {
+    if (game != nullptr && game->m_nDeathCountdown > 0) {
         m_dwFlags &= kFadeOut;
         m_bFadingIn = 0;
         m_bFadingOut = 1;

@@ -223,6 +223,7 @@ TEST_F(GameBindings, TooltipsCursorProjectorRulesAndTheGlobalFunctions) {
      local t = {} for _, s in ipairs({65902, 196974, 65903, -1}) do poke('interface', s) t[#t + 1] = tostring(Velmora_GetInCutsceneMode()) end
      return table.concat(t, ',') end, 'true,true,false,false'},
   {'the clock text', function() return type(Velmora_GetTimeString()) end, 'string'},
+  {'a rest passes eight hours', function() local a = Velmora_GetGameTicks() Velmora_OnRest() return (Velmora_GetGameTicks() - a) / 60 end, 36000},
   {'no movie screen playing: nil', function() return Velmora_GetCurrentMovie() end, nil},
 })"),
               "");

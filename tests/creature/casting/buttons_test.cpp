@@ -490,6 +490,14 @@ std::vector<std::string> QueuedOrders(CMessageRouter& router) {
     return out;
 }
 
+// The head of the creature's own queue, as QueuedOrders writes an order.
+std::vector<std::string> HeadOfQueue(const CGameSprite& creature) {
+    if (creature.GetActionQueue().empty()) return {};
+    const CScriptAction& a = creature.GetActionQueue().front();
+    return {std::to_string(a.m_actionID) + " " + a.m_text1.c_str() + " " + std::to_string(a.m_targetSpecifier.m_instanceID) +
+            " " + std::to_string(a.m_parameter1) + " " + std::to_string(a.m_parameter2)};
+}
+
 TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTarget) {
     CVelGame& game = Game();
     CMessageRouter& router = m_app->GetMessageRouter();
@@ -546,10 +554,12 @@ TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTa
     spell.m_ref.m_targetCount = 2;
     m_creature->UseButton(spell, 0);
     EXPECT_EQ(game.m_nStateItem, 2);
-    EXPECT_FALSE(game.AddPendingActionTarget(target->m_id));
-    EXPECT_TRUE(QueuedOrders(router).empty());
-    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
-    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"31 DART " + other + " 0 0"}));
+    EXPECT_EQ(game.AddPendingTargetObject(target->m_id), 1);
+    EXPECT_TRUE(game.IsPendingOrderPicking());
+    EXPECT_TRUE(HeadOfQueue(*m_creature).empty());
+    EXPECT_EQ(game.AddPendingTargetObject(target->m_id), 1);
+    EXPECT_FALSE(game.IsPendingOrderPicking());
+    EXPECT_EQ(HeadOfQueue(*m_creature), (std::vector<std::string>{"31 DART " + other + " 0 0"}));
     router.DeleteQueuedMessages();
     CUsableAbility item;
     item.m_ref.m_kind = CUsableAbilityRef::kKindItem;
@@ -558,8 +568,8 @@ TEST_F(ButtonsTest, SpellAndItemButtonsQueueAtOnceCastAtOnceOrWaitForThePickedTa
     item.m_ref.m_targetType = 1;
     m_creature->UseItemButton(item, 0);
     EXPECT_EQ(game.m_nStateItem, -1);
-    EXPECT_TRUE(game.AddPendingActionTarget(target->m_id));
-    EXPECT_EQ(QueuedOrders(router), (std::vector<std::string>{"34  " + other + " 17 1"}));
+    EXPECT_EQ(game.AddPendingTargetObject(target->m_id), 1);
+    EXPECT_EQ(HeadOfQueue(*m_creature), (std::vector<std::string>{"34  " + other + " 17 1"}));
     game.m_selectedGroup.RemoveMember(*m_creature);
 }
 

@@ -147,7 +147,7 @@ TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndCl
     EXPECT_EQ(CountSourced(member, "SPIN823"), 2);
     EXPECT_EQ(member.m_bCutsceneStatesReset, 0);
 
-    Game().m_nGameOverState = 45;
+    Game().m_nDeathCountdown = 45;
     for (CTracedSprite* c : {&member, &stranger}) {
         c->m_derivedStats->SetStat(58, 1);
         c->m_derivedStats->m_dwStateFlags = 0x1 | 0x2000 | 0x200000 | 0x80000000u | 0x10;
@@ -170,7 +170,7 @@ TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndCl
     EXPECT_EQ(member.m_derivedStats->m_dwStateFlags, 0u);
 
     // Back in normal play the refresh is asked once.
-    Game().m_nGameOverState = 0;
+    Game().m_nDeathCountdown = 0;
     member.m_bEffectsChanged = 0;
     member.ResetStatesForCutscene();
     EXPECT_EQ(member.m_bEffectsChanged, 1);

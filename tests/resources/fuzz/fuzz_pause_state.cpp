@@ -2,7 +2,7 @@
 // takes each input's packets through the router into the pause-state receiver and the pause
 // arbiter. Input: a state byte (bit 0 paused, bit 1 hard-paused, bit 2 host-locked, bit 3 in a
 // conversation), then records of a sender byte (bit 0: the other client instead of the host; bit 1:
-// the host's rest "rA" instead of "QA"; bit 2: the game-option flags "MN" instead of both), a length
+// the host's rest "RA" instead of "QA"; bit 2: the game-option flags "MN" instead of both), a length
 // byte and that many payload bytes behind the letters. Afterwards every flag is 0 or 1, the
 // game-option flags too, and the clock runs exactly when the game is not paused.
 #include <SDL_log.h>
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2;
         const bool rest = (data[at - 2] & 2) != 0;
         const bool flags = (data[at - 2] & 4) != 0;
-        std::vector<uint8_t> packet{0xFF, uint8_t(flags ? 'M' : rest ? 'r' : 'Q'), uint8_t(flags ? 'N' : 'A')};
+        std::vector<uint8_t> packet{0xFF, uint8_t(flags ? 'M' : rest ? 'R' : 'Q'), uint8_t(flags ? 'N' : 'A')};
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
         if (!network.ReceivePacket(sender, packet)) std::abort();

@@ -4,62 +4,34 @@
 // 0-1: the code, "ma" "mQ" "ms" "mc"; bit 2: from the third player instead of the other side), a
 // length byte and that many payload bytes. Afterwards the map's flags are 0 or 1 and its mode one of
 // the two.
-#include <SDL_log.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "core/app/engine_mode.h"
-#include "core/app/vastel_hollin.h"
-#include "core/settings/script_state.h"
-#include "game/vel_game.h"
+#include "fuzz_session_app.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
-#include "net/multiplayer_network.h"
-#include "resources/catalog/resource_catalog.h"
 #include "screens/panels/screen_map.h"
-#include "resources/fuzz/fuzz_game.h"
-#include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 
 namespace {
 
 CVastelHollin* g_pApp = nullptr;
 
-void OpenSession(bool host) {
-    CMultiplayerNetwork& network = g_pApp->GetNetwork();
-    network.m_bSessionActive = 1;
-    network.m_bHosting = host ? 1 : 0;
-    network.m_nOwnPlayerId = host ? 1 : 2;
-    network.m_nOwnSlot = host ? 0 : 1;
-    network.m_nHostSlot = 0;
-    CVelGame& game = *g_pApp->GetGame();
-    for (int slot = 0; slot < 3; ++slot) {
-        network.m_playerIds[slot] = slot + 1;
-        network.m_playerConnected[slot] = 1;
-        game.m_multiplayerSettings.m_playerList[slot] = slot + 1;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::MakeRunFolder("fuzz_world_map_packets");
-    g_pApp = fuzz::MakeApplication();
+    g_pApp = fuzz_session::MakeApplication("fuzz_world_map_packets");
     g_pApp->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     g_pApp->m_pEngineMap = std::make_unique<CScreenMap>();
-    g_nEngineMode = 0;
-    g_pApp->GetGame()->m_bGameInProgress = 1;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool host = (data[0] & 1) != 0;
-    OpenSession(host);
+    fuzz_session::OpenSession(*g_pApp, host);
     CMultiplayerNetwork& network = g_pApp->GetNetwork();
     CMessageRouter& router = g_pApp->GetMessageRouter();
     static constexpr char kCodes[4][2] = {{'m', 'a'}, {'m', 'Q'}, {'m', 's'}, {'m', 'c'}};

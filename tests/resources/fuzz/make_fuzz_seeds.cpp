@@ -785,6 +785,18 @@ int main(int argc, char** argv) {
              Put(folder, "short", records(8, {{0, std::vector<uint8_t>(toggle.begin(), toggle.begin() + 8)}})) &&
              Put(folder, "rest", records(1, {{2, {255, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}, {0, standing}})) &&
              Put(folder, "option_flags", records(0, {{4, {0x0B}}, {5, {0x02}}, {4, {0x01, 0x02}}}));
+    } else if (target == "rest_packets") {
+        // A role byte, then (selector, length, payload) records: a whole request and a heal of 0 to
+        // a host; a whole notice, one from a player who is not the host, and one a byte short to
+        // a client.
+        const std::vector<uint8_t> request{10, 0, 0, 0, 0, 1, 0, 0, 0, 0};
+        std::vector<uint8_t> healless = request;
+        healless[0] = 0;
+        const std::vector<uint8_t> notice{255, 10, 0, 0, 0, 1, 1, 5, 0, 0, 0};
+        const auto records = PacketRecords;
+        ok = ok && Put(folder, "host", records(1, {{0, request}, {0, healless}})) &&
+             Put(folder, "client", records(0, {{1, notice}, {3, notice},
+                                                {1, std::vector<uint8_t>(notice.begin(), notice.end() - 1)}}));
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.

@@ -507,8 +507,8 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     const uint32_t clock = Game().GetGameTime();
     Store().m_nRoomType = 3;
     Store().RestParty();
-    // The world's stops on the way back and out again cost the clock a tick each.
-    EXPECT_EQ(Game().GetGameTime() - clock, 35998u);
+    // The rest at an inn keeps the store screen, so no stop of the world costs the clock a tick.
+    EXPECT_EQ(Game().GetGameTime() - clock, 36000u);
     EXPECT_EQ(Store().m_nRoomType, 0);
     EXPECT_EQ(g_pVastelHollin->GetActiveEngine(), &Store());
     CTextMap& tokens = g_pVastelHollin->GetStringTable().GetTokens();

@@ -131,6 +131,8 @@ end
 local restedAt
 function stages.rested()
     wait = wait + 1
+    -- The first rest dreams the hall's dream: woken, the world goes on.
+    if e:GetActiveEngine() == chapterScreen then chapterScreen:OnDoneButtonClick() end
     if restedAt == nil then
         if hour() < lanternChecked + 2 then
             if wait > 900 then return finish('gave up: the party did not rest') end

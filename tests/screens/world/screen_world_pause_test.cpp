@@ -10,6 +10,7 @@
 #include "screens/world_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 #include "support/test_paths.h"
 #include "core/app/engine_mode.h"
 #include "game/object_id_table.h"
@@ -369,13 +370,15 @@ TEST_F(PauseTest, ARestHoldsASynchronisedStopUntilEveryPlayerReports) {
     EXPECT_EQ(Settings().m_bListenToJoin, 1);
 }
 
-// The host's rest goes to every machine as "rA"; a client rests it and reports its end ('S' '1')
+// The host's rest goes to every machine as "R" "A"; a client rests it and reports its end ('S' '1')
 // to the host, taking it only from the host's slot and whole, and never rests on its own.
 TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
     Join(true);
     LoadedArea(0, "AR0100");
-    EXPECT_EQ(Game().RestParty(255, 3, 0, 1, 7), 1);
-    const Bytes rest = {0xFF, 'r', 'A', 255, 3, 0, 0, 0, 0, 1, 7, 0, 0, 0};
+    // Without "show": no movie, so the client's rest ends at once.
+    EXPECT_EQ(Game().RestParty(255, 3, 0, 0, 7), 1);
+    // The dream: "DREAM" as it stands (0 when absent) while no dream text is due.
+    const Bytes rest = {0xFF, 'R', 'A', 0, 3, 0, 0, 0, 0, 0, 7, 0, 0, 0};
     const std::vector<Bytes> sent = Sent();
     EXPECT_NE(std::find(sent.begin(), sent.end(), rest), sent.end());
     World().m_bHardPaused = 0;
@@ -406,12 +409,70 @@ TEST_F(PauseTest, EveryMachineRestsTheHostsRestAndTheClientReportsItsEnd) {
         const std::vector<Bytes> out = Sent();
         const Bytes report = {0xFF, 'S', 'S', 'S', '1'};
         EXPECT_EQ(std::find(out.begin(), out.end(), report) != out.end(), c.m_bRested) << c.m_szName;
-        EXPECT_EQ(log.Contains("rest \"rA\""), !c.m_bRested) << c.m_szName;
+        EXPECT_EQ(log.Contains("rest packet \"RA\""), !c.m_bRested) << c.m_szName;
     }
-    // The client's own rest is the host's to start.
+    // The client's own rest is the host's to start: it goes to the host as "R" "r".
     EXPECT_EQ(Game().RestParty(255, 1, 0, 1, 0), 1);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'R', 'r', 1, 0, 0, 0, 0, 1, 0, 0, 0, 0}}));
     EXPECT_EQ(World().m_bHardPaused, 0);
+}
+
+// A client's request reaches the host as "R" "r" and the host rests it as its own, announcing
+// "R" "A"; the bytes are those an independent encoder writes. Requests out of range or of another
+// length are dropped with the field's offset, and the host's clock stands.
+TEST_F(PauseTest, AClientsRestRequestIsRestedByTheHostAndCraftedOnesAreDropped) {
+    const auto hex = [](const Bytes& bytes) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (uint8_t b : bytes) out += std::string{digits[b >> 4], digits[b & 15]};
+        return out;
+    };
+    const std::string encoder = "python3 " + test::Quote(test::SourceDir() + "/tests/screens/world/rest_packets.py");
+    Join(false);
+    EXPECT_EQ(Game().RestParty(255, 10, 0, 1, 0), 1);
+    const std::vector<Bytes> asked = Sent();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(hex(asked[0]) + "\n", test::RunOutput(encoder + " request 10 0 1 0"));
+    Network().CloseSession();
+
+    Join(true);
+    LoadedArea(0, "AR0100");
+    struct SCase {
+        const char* m_szName;
+        Bytes m_packet;
+        const char* m_szLog;
+    };
+    const Bytes good = asked[0];
+    Bytes heal0 = good, heal1000 = good, price = good, inn = good, shorter = good;
+    heal0[3] = 0;
+    heal1000[3] = 0xE8;
+    heal1000[4] = 0x03;
+    price[9] = 0xFB;
+    price[10] = price[11] = price[12] = 0xFF;
+    inn[7] = 2;
+    shorter.pop_back();
+    const SCase dropped[] = {
+        {"heal 0", heal0, "\"Rr\": heal per rest out of range at byte offset 3"},
+        {"heal 1000", heal1000, "\"Rr\": heal per rest out of range at byte offset 3"},
+        {"price -5", price, "\"Rr\": price per rest out of range at byte offset 9"},
+        {"at an inn 2", inn, "\"Rr\": at an inn out of range at byte offset 7"},
+        {"one byte short", shorter, "\"Rr\": 9 bytes after the envelope, not 10"},
+    };
+    for (const SCase& c : dropped) {
+        const uint32_t before = Game().m_worldTimer.m_gameTime;
+        test::LogCapture log;
+        Receive(2, c.m_packet);
+        EXPECT_TRUE(log.Contains(c.m_szLog)) << c.m_szName;
+        EXPECT_EQ(Game().m_worldTimer.m_gameTime, before) << c.m_szName;
+        EXPECT_TRUE(Sent().empty()) << c.m_szName;
+    }
+    const uint32_t before = Game().m_worldTimer.m_gameTime;
+    Receive(2, good);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, before + 36000);
+    const std::vector<Bytes> told = Sent();
+    const std::string notice = hex({0xFF, 'R', 'A', 0, 10, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+    EXPECT_EQ(notice + "\n", test::RunOutput(encoder + " notice 0 10 0 1 0"));
+    EXPECT_NE(std::find_if(told.begin(), told.end(), [&](const Bytes& b) { return hex(b) == notice; }), told.end());
 }
 
 TEST_F(PauseTest, ARestDoneInOneStepEndsTheStopInTheCall) {
@@ -452,6 +513,8 @@ TEST_F(PauseTest, TheRestButtonShowsTheRefusalAtTheBottomOrRestsAndHealsFromAPau
     // Eight hours, less the tick a stop of the clock takes back.
     EXPECT_GE(Game().m_worldTimer.m_gameTime + 1, before + 36000);
     EXPECT_LE(Game().m_worldTimer.m_gameTime, before + 36000);
+    // The healing comes with the rest's effect.
+    m_app->GetMessageRouter().ProcessMessages();
     EXPECT_EQ(member->GetStoredHitPoints(), 14);
     EXPECT_EQ(enemy->GetStoredHitPoints(), 6);
     EXPECT_FALSE(Paused());

@@ -335,12 +335,14 @@ TEST_F(UpdateTest, ThePartyLostStartsTheDeathCountdownAndThenTheDeathScreen) {
     g_nEngineMode = 1;
     Frame();
     EXPECT_EQ(Game().m_bPartyLost, 1);
-    EXPECT_EQ(Game().m_nGameOverState, 90);
+    EXPECT_EQ(Game().m_nDeathCountdown, 90);
     EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateCutscene);
-    Frames(89);
+    // The end comes when the countdown stands at 1.
+    Frames(88);
     EXPECT_EQ(World().m_bDeathScreenOpen, 0);
     Frame();
     EXPECT_EQ(World().m_bDeathScreenOpen, 1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("Death", 0), 1);
     EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateDeath);
 }
 

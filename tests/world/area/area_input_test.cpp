@@ -433,7 +433,8 @@ TEST_F(AreaInputTest, ADoubleClickCentresTheViewAndEndsAPendingTarget) {
     EXPECT_TRUE(m_area->m_cViewport.m_ptViewPosition.EqualsXY(150, 100))
         << m_area->m_cViewport.m_ptViewPosition.x << "," << m_area->m_cViewport.m_ptViewPosition.y;
     Game().SetState(1, 0);
-    Game().m_nPendingTargetsWanted = 1;
+    Game().m_bPendingOrder = 1;
+    Game().m_nPendingTargetsLeft = 1;
     m_area->OnDoubleClick(CPosition{10, 10});
     EXPECT_EQ(Game().m_nState, 0);
     EXPECT_EQ(Game().m_actionBar.m_nCurrentState, 100);
@@ -442,10 +443,12 @@ TEST_F(AreaInputTest, ADoubleClickCentresTheViewAndEndsAPendingTarget) {
 TEST_F(AreaInputTest, AGroundClickInStateOneGivesThePendingOrderItsPoint) {
     Game().SetState(1, 0);
     Game().m_nPendingTargetKind = 20;
-    Game().m_nPendingTargetsWanted = 2;
+    Game().m_bPendingOrder = 1;
+    Game().m_nPendingTargetsLeft = 2;
     Click(300, 200, 300, 200);
-    EXPECT_EQ(Game().m_nPendingTargetsWanted, 1);
-    EXPECT_EQ(Game().m_lstPendingTargetPoints.GetCount(), 1);
+    EXPECT_EQ(Game().m_nPendingTargetsLeft, 1);
+    // The point was taken; the state's end abandons the picked points with it.
+    EXPECT_EQ(Game().m_lstPendingTargetPoints.GetCount(), 0);
     EXPECT_EQ(Game().m_nState, 0) << "engine mode 3 ends the state on an incomplete order too";
 }
 

@@ -147,14 +147,14 @@ TEST_F(OverheadTextTest, ThePartyDeathCountdownTurnsFadingInToFadingOutAndStopsR
     EXPECT_EQ(fading->m_nTransparency, 255 - 3 * 17);
     const float risen = rising->m_fRise;
     EXPECT_GT(risen, 0.0f);
-    Game().m_nGameOverState = 50;
+    Game().m_nDeathCountdown = 50;
     fading->Update();
     rising->Update();
     EXPECT_EQ(fading->m_dwFlags, COverheadText::kFadeOut);
     EXPECT_EQ(fading->m_nTransparency, 255 - 2 * 17) << "fading out from where it stood";
     EXPECT_EQ(rising->m_dwFlags, 0u);
     EXPECT_EQ(rising->m_fRise, risen);
-    Game().m_nGameOverState = 0;
+    Game().m_nDeathCountdown = 0;
 }
 
 TEST_F(OverheadTextTest, AFixedTextNeverMovesAndAnOwnerThatGoesAwayLeavesItsTextStanding) {

@@ -329,7 +329,8 @@ TEST_F(ProgressActionTest, ThePartysLocationsAreStoredAndACreatureEntersFromTheV
         const auto* l = static_cast<const CStoredLocation*>(Game().m_lstPartyLocations.GetNext(p));
         stored.push_back(std::string(l->m_area.GetText().c_str()) + " " + At(CPosition{l->m_nX, l->m_nY}));
     }
-    EXPECT_EQ(stored, (std::vector<std::string>{"AR0100 120,100", "AR0100 140,110"}));
+    // A member in the first member's area is kept at the first member's point.
+    EXPECT_EQ(stored, (std::vector<std::string>{"AR0100 120,100", "AR0100 120,100"}));
 
     // The view's rectangle from its origin: an object outside it is the destination itself.
     CVelmora& view = m_area->m_cViewport;

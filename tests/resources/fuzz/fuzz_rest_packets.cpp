@@ -1,0 +1,59 @@
+// The session's rest packets over any bytes: a machine of a three-player session, the host or a
+// client (input bit), takes each input's "Rr" and "RA" through the router into their readers.
+// Input: a role byte (bit 0: this machine hosts), then records of a selector byte (bit 0: "RA"
+// instead of "Rr"; bit 1: from the third player instead of the other side), a length byte and that
+// many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// session's count for a party that is not hurt), less the ticks the stops of the clock take back.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz_session_app.h"
+#include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+
+namespace {
+
+CVastelHollin* g_pApp = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_pApp = fuzz_session::MakeApplication("fuzz_rest_packets");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const bool host = (data[0] & 1) != 0;
+    fuzz_session::OpenSession(*g_pApp, host);
+    CVelGame& game = *g_pApp->GetGame();
+    CScreenWorld& world = *g_pApp->GetEngineWorld();
+    CMultiplayerNetwork& network = g_pApp->GetNetwork();
+    CMessageRouter& router = g_pApp->GetMessageRouter();
+    const uint32_t start = game.m_worldTimer.m_gameTime;
+    uint32_t packets = 0;
+    size_t at = 1;
+    while (at + 2 <= size && network.IsSessionActive()) {
+        const bool notice = (data[at] & 1) != 0;
+        const int32_t sender = (data[at] & 2) ? 3 : host ? 2 : 1;
+        const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
+        at += 2;
+        std::vector<uint8_t> packet{0xFF, 'R', uint8_t(notice ? 'A' : 'r')};
+        packet.insert(packet.end(), data + at, data + at + length);
+        at += length;
+        if (!network.ReceivePacket(sender, packet)) std::abort();
+        router.ProcessMessages();
+        router.DeleteQueuedMessages();
+        // Each rest stops the world; the next packet finds it going again.
+        world.m_bHardPaused = 0;
+        game.m_bPaused = 0;
+        ++packets;
+    }
+    // A stop of the clock may take a tick back.
+    const int64_t passed = int64_t(game.m_worldTimer.m_gameTime) - int64_t(start);
+    if (passed < -int64_t(packets) || passed > int64_t(packets) * 36000) std::abort();
+    for (CPlayerMessageQueue& queue : network.m_queues) queue.m_outgoing.clear();
+    g_pApp->GetMultiplayerMessages().m_outgoing.clear();
+    return 0;
+}
