@@ -282,7 +282,7 @@ void CVelGame::ApplyReputationToParty() {
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
         if (member == nullptr || (session && !member->IsOwnedLocally())) continue;
-        SendToRouter(new CMessageSetHappiness(GetHappinessAt(member->GetAlignment()), member->m_id, member->m_id));
+        SendToRouter(new CMessageSetHappiness(GetHappinessAt(member->GetAlignment(member->m_objectSpecifier)), member->m_id, member->m_id));
         if (CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1))
             SendToRouter(new CMessageAddEffect(effect, member->m_id, member->m_id));
         member->CheckFallenStatus(m_nReputation);

@@ -184,7 +184,7 @@ void CGameSprite::UpdateModalState() {
     case 5: {
         // 5: the bard song.
         if (modal == 1 && (m_derivedStats->m_dwStateFlags & kStateSilenced) != 0) return;
-        if (game != nullptr && game->m_nGameOverState != 0) return;
+        if (game != nullptr && game->m_nDeathCountdown != 0) return;
         ShowFeedback(57, 0, 0, 0, -1, 0, CTextString());
         if (stats.m_bardSongSpell.IsSet()) {
             CastSpellAtObject(stats.m_bardSongSpell, this, false, -1, nullptr, true, false);
