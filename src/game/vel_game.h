@@ -862,6 +862,8 @@ public:
     int32_t m_nCutsceneState = 0;
     // Set by entering a cutscene; the world update counts it down outside the cutscene state.
     int32_t m_nCutsceneCountdown = 0;
+    // Set while the party is locked in combat: the first selected creature keeps its modal state.
+    int32_t m_bCombatLock = 0;
     // A surge number the debug surge keys force on the next cast; 0 none.
     uint8_t m_nForcedSurge = 0;
     // 1: party members send their state every 32 ticks as well.

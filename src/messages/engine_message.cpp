@@ -317,6 +317,8 @@ constexpr SMaker kMakers[] = {
     {CMessageExploreArea::kSubType, &Make<CMessageExploreArea>},
     {CMessageSetAreaScript::kSubType, &Make<CMessageSetAreaScript>},
     {CMessageAddTimedViewer::kSubType, &Make<CMessageAddTimedViewer>},
+    {CMessageSetLeaving::kSubType, &Make<CMessageSetLeaving>},
+    {CMessageClearLeavingFlag::kSubType, &Make<CMessageClearLeavingFlag>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

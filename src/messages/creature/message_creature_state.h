@@ -82,16 +82,37 @@ public:
     uint8_t m_nValue;
 };
 
-// The other machines clear the creature's transition mark.
+// The other machines clear the creature's transition mark. Wire form: the target reference
+// alone; one that names nothing here keeps the message, whose run then does nothing.
 class CMessageClearLeavingFlag : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x52;
 
+    CMessageClearLeavingFlag() = default;
     CMessageClearLeavingFlag(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
 
     int16_t GetRoute() const override { return kRouteOthersRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+};
+
+// The other machines set the transition mark of a creature that walks out of the area. Wire
+// form: the target reference alone, (0, -1) for a creature that is gone.
+class CMessageSetLeaving : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x45;
+
+    CMessageSetLeaving() = default;
+    CMessageSetLeaving(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+
+    int16_t GetRoute() const override { return kRouteOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 };
 
