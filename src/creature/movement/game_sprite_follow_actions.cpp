@@ -234,7 +234,7 @@ int16_t CGameSprite::RandomTeleportAction(CGameEntity*) {
     // Five sectors of 45 degrees around it; y distances are foreshortened.
     const int32_t distance = 128 + RandomBelow(896);
     const int32_t sector = RandomBelow(5) - 2;
-    const double angle = (double(main) * 22.5 + sector * 45.0 + RandomBelow(45)) * 3.14159265358979 / 180.0;
+    const double angle = (double(main) * 22.5 + sector * 45.0 - 22.5 + RandomBelow(45)) * 3.14159265358979 / 180.0;
     int32_t x = m_pos.x + int32_t(-std::sin(angle) * distance);
     int32_t y = m_pos.y + int32_t(std::cos(angle) * distance) * 3 / 4;
     if (m_pArea != nullptr) {

@@ -49,7 +49,8 @@ int16_t CGameSprite::LeaveAreaAction(CGameEntity* target) {
     if (m_pArea == nullptr) return -2;
     // 2
     const CVelmora& view = m_pArea->m_cViewport;
-    CRectangle visible = view.GetVisibleWorldRect();
+    const CPosition corner = view.GetViewPosition();
+    CRectangle visible{corner.x, corner.y, corner.x + view.GetViewWidth(), corner.y + view.GetViewHeight()};
     visible.left = std::max(0, visible.left);
     visible.top = std::max(0, visible.top);
     const int32_t L = visible.left, T = visible.top, R = visible.right, B = visible.bottom;
