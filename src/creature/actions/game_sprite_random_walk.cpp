@@ -78,8 +78,9 @@ bool CGameSprite::ChooseRandomWalkPoint(CPosition& out) {
     }
     const bool hasCentre = m_lastWalkEnd.x != -1 || m_lastWalkEnd.y != -1;
     const int64_t cx = int64_t(m_pos.x) - m_lastWalkEnd.x, cy = int64_t(m_pos.y) - m_lastWalkEnd.y;
-    // The radius itself, not its square, decides when the walk starts from the centre again.
-    const CPosition base = r > 0 && cx * cx + cy * cy >= r ? m_lastWalkEnd : m_pos;
+    // The radius itself, not its square, decides when the walk starts from the centre again. A
+    // creature that has never ended a walk has no centre ((-1, -1)) and starts from where it is.
+    const CPosition base = r > 0 && hasCentre && cx * cx + cy * cy >= r ? m_lastWalkEnd : m_pos;
     const uint8_t space = uint8_t(CCreatureAnimation::GetAnimationSizeValue(m_animation));
     const int32_t width = view.m_nAreaWidth, height = view.m_nAreaHeight;
     for (int pass = 0; pass < random_walk::kPasses; ++pass) {
