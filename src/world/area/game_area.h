@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,7 +26,6 @@ class CActiveEffect;
 class CDisplayMode;
 class CGameContainer;
 class CGameEntity;
-class CGameTrigger;
 class CGameMarkerLayer;
 class CGroundPileRecord;
 struct CAreaFile;
@@ -510,12 +508,11 @@ public:
     int32_t FindNearestTravelRegion(int32_t sourceId, const CResourceName& areaName, int32_t radius) {
         return GetNearestRegionToArea(sourceId, areaName.View(), radius);
     }
-    // The nearest travel region within range (dx^2 + (4dy/3)^2 below range^2 + 1) that the
-    // creature may use; the terrain and sight arguments do not narrow it. -1 when none.
-    int32_t GetNearestTravelRegion(int32_t sourceId, int32_t range, const uint8_t* terrain, int32_t sight, int32_t unused);
-    // The nearest region of the back layer within the radius that accepts passes; regions with
-    // flag 0x200 only for party members.
-    int32_t GetNearestRegion(int32_t sourceId, int32_t radius, const std::function<bool(const CGameTrigger&)>& accepts);
+    // The leave-area action's name for the nearest travel region the creature may use.
+    int32_t GetNearestTravelRegion(int32_t sourceId, int32_t range, const uint8_t* terrain, int32_t sight,
+                                   int32_t exclude) {
+        return GetNearestRegion(sourceId, range, terrain, sight != 0, exclude != 0);
+    }
     // The container of the back layer with that script name (32 characters, without regard to
     // case), the last placed first; null when none.
     CGameContainer* FindContainerByScriptName(std::string_view name);

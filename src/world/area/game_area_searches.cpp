@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -578,21 +577,10 @@ int32_t CGameArea::GetNearestContainer(const CPosition& point, int32_t radius, c
 }
 
 int32_t CGameArea::GetNearestRegionToArea(int32_t sourceId, std::string_view areaName, int32_t radius) {
-    const CResourceName destination(areaName);
-    if (!destination.IsSet()) return -1;
-    return GetNearestRegion(sourceId, radius,
-                            [&](const CGameTrigger& region) { return region.m_destinationArea == destination; });
-}
-
-int32_t CGameArea::GetNearestTravelRegion(int32_t sourceId, int32_t range, const uint8_t*, int32_t, int32_t) {
-    return GetNearestRegion(sourceId, range,
-                            [](const CGameTrigger& region) { return region.m_nKind == CGameTrigger::kKindTravel; });
-}
-
-int32_t CGameArea::GetNearestRegion(int32_t sourceId, int32_t radius,
-                                    const std::function<bool(const CGameTrigger&)>& accepts) {
     const CGameEntity* source = FindObjectById(sourceId);
     if (!source) return -1;
+    const CResourceName destination(areaName);
+    if (!destination.IsSet()) return -1;
     const bool partyMember = HasPortraitSlot(sourceId);
     int64_t limit = int64_t(radius) * radius + 1;
     int32_t found = -1;
@@ -601,7 +589,7 @@ int32_t CGameArea::GetNearestRegion(int32_t sourceId, int32_t radius,
     ForEachObject(m_lLayer[1], [&](CGameEntity& object, int32_t id) {
         if (object.GetObjectType() != ObjectKind::kTrigger || !object.m_posLayerNode) return true;
         const auto& region = static_cast<CGameTrigger&>(object);
-        if (!accepts(region)) return true;
+        if (!(region.m_destinationArea == destination)) return true;
         if ((region.m_dwFlags & kRegionFlagPartyOnly) && !partyMember) return true;
         const int64_t distance = RangeDistance(source->m_pos, object.m_pos);
         if (distance >= limit) return true;

@@ -10,6 +10,7 @@
 #include "animation/creature_animation.h"
 #include "creature/actions/sprite_fixture.h"
 #include "messages/creature/message_creature_state.h"
+#include "world/objects/game_trigger.h"
 #include "world/paths/path_search_request.h"
 
 namespace {
@@ -301,6 +302,49 @@ TEST_F(SmallActionsTest, LeavingDepartsOutOfViewAfterItsTimeAndWhenDead) {
     c.SetCurrentAction(Action(277));
     EXPECT_EQ(c.LeaveAreaAction(&away), -1);
     away.m_pArea = m_area.get();
+}
+
+TEST_F(SmallActionsTest, TheCopiedLookIsTheStoredOneFor285AndTheShownOneFor270) {
+    CTracedSprite& c = Traced(100, 100);
+    CTracedSprite& model = Traced(140, 100);
+    model.m_storedStats.m_nAnimationId = 0x6100;
+    model.m_colors[1] = 77;
+    // Without a name reference the name kept is the name.
+    model.m_name = CTextString("Tamsin");
+    model.m_storedStats.m_nNameStrRef = 0xFFFFFFFF;
+    // The model shows another look than its record keeps.
+    auto* shown = new CScriptedAnimation;
+    shown->m_nAnimationId = 0xC050;
+    model.m_animation.m_pAnimation.reset(shown);
+    c.SetCurrentAction(Action(285));
+    EXPECT_EQ(c.CopyAppearanceAction(&model), -1);
+    EXPECT_EQ(c.GetStoredAnimationId(), 0x6100u);
+    EXPECT_EQ(c.m_colors[1], 77);
+    EXPECT_EQ(std::string(c.m_name.c_str()), "Tamsin");
+    EXPECT_EQ(c.m_storedStats.m_nNameStrRef, 0xFFFFFFFFu);
+    EXPECT_EQ(c.m_storedStats.m_nTooltipStrRef, 0xFFFFFFFFu);
+    c.SetCurrentAction(Action(270));
+    EXPECT_EQ(c.CopyAppearanceAction(&model), -1);
+    EXPECT_EQ(c.GetStoredAnimationId(), 0xC050u);
+    EXPECT_EQ(c.CopyAppearanceAction(nullptr), -2);
+}
+
+TEST_F(SmallActionsTest, AQueuedMazeTravelStaysOnlyWhileItsRegionHoldsTheCreature) {
+    CTracedSprite& c = Traced(100, 100);
+    CGameTrigger& region = Place(std::make_unique<CGameTrigger>(), 100, 100, 1);
+    region.m_nKind = CGameTrigger::kKindTravel;
+    region.m_rBox = CRectangle{80, 80, 120, 120};
+    CScriptAction maze(93);
+    maze.m_targetSpecifier.m_instanceID = region.m_id;
+    ASSERT_TRUE(region.ContainsPoint(c.m_pos));
+    c.AddAction(maze);
+    c.DropQueuedMazeAction();
+    EXPECT_EQ(Ids(c), std::vector<int>{93}) << "standing in its region the travel can still be taken";
+    c.ClearAllActions();
+    c.JumpToPosition(400, 300, 0, 0, 1);
+    c.AddAction(maze);
+    c.DropQueuedMazeAction();
+    EXPECT_TRUE(Ids(c).empty()) << "far from its region the travel goes";
 }
 
 }  // namespace
