@@ -32,27 +32,14 @@ bool CMessageSetSequence::Unmarshal(std::span<const uint8_t> packet) {
                                   reader.U8(m_nSequence) && ReadPayloadEnd(reader));
 }
 
-// Both transition-mark messages carry the reference alone and keep a target that is gone.
-void CMessageClearLeavingFlag::Marshal(std::vector<uint8_t>& payload) const {
+void CLeavingFlagMessage::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
     WriteTargetReference(writer, m_targetId);
     payload = writer.Take();
 }
 
-bool CMessageClearLeavingFlag::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "CMessageClearLeavingFlag");
-    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
-                                  ReadPayloadEnd(reader));
-}
-
-void CMessageSetLeaving::Marshal(std::vector<uint8_t>& payload) const {
-    CByteWriter writer;
-    WriteTargetReference(writer, m_targetId);
-    payload = writer.Take();
-}
-
-bool CMessageSetLeaving::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "CMessageSetLeaving");
+bool CLeavingFlagMessage::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, GetSubType() == CMessageSetLeaving::kSubType ? "CMessageSetLeaving" : "CMessageClearLeavingFlag");
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
                                   ReadPayloadEnd(reader));
 }

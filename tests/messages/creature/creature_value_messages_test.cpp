@@ -116,6 +116,31 @@ protected:
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
         return creature;
     }
+    // A hosted session of player 1 "Ashen" with player kOwner "Brisk" in slot 1.
+    void OpenTwoPlayerSession() {
+        OpenSession(true, 1, 2);
+        Network().m_playerNames[0] = "Ashen";
+        Network().m_playerNames[1] = "Brisk";
+        Game().m_multiplayerSettings.m_playerList[0] = 1;
+        Game().m_multiplayerSettings.m_playerList[1] = 2;
+        Network().m_playerIds[1] = test::kOwner;
+    }
+    // A creature of the written file owned here, and one of the other player's under the vectors'
+    // reference.
+    CGameSprite& Ours() {
+        CGameSprite& ours = Made();
+        ours.m_ownerPlayerId = 1;
+        ours.m_ownerObjectId = ours.m_id;
+        Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
+        return ours;
+    }
+    CGameSprite& Theirs() {
+        CGameSprite& theirs = Made();
+        theirs.m_ownerPlayerId = test::kOwner;
+        theirs.m_ownerObjectId = test::kRemote;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
+        return theirs;
+    }
     // A packet from the player of slot 1, taken in by the router's next frame start.
     void Receive(const std::vector<uint8_t>& packet) {
         ASSERT_TRUE(Network().ReceivePacket(Network().m_playerIds[1], packet));
@@ -238,21 +263,10 @@ TEST_F(CreatureValueMessagesTest, ExpiringTakesTheDelayedEffectsThatStartWithinT
 // A host with a second player: each message sent for a creature goes out as the packet the
 // independent encoder gives, and that packet, received, makes the change here.
 TEST_F(CreatureValueMessagesTest, ThroughTheRouterOfASessionAndBack) {
-    OpenSession(true, 1, 2);
-    Network().m_playerNames[0] = "Ashen";
-    Network().m_playerNames[1] = "Brisk";
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    Game().m_multiplayerSettings.m_playerList[1] = 2;
+    OpenTwoPlayerSession();
     // Ours, announced to the other player, and the other player's, whose owner it is sent to.
-    CGameSprite& ours = Made();
-    ours.m_ownerPlayerId = 1;
-    ours.m_ownerObjectId = ours.m_id;
-    Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
-    CGameSprite& theirs = Made();
-    theirs.m_ownerPlayerId = test::kOwner;
-    theirs.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
-    Network().m_playerIds[1] = test::kOwner;
+    CGameSprite& ours = Ours();
+    CGameSprite& theirs = Theirs();
 
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
     struct Case {
@@ -507,20 +521,9 @@ TEST_F(CreatureValueMessagesTest, AGivenItemJoinsAStackWithRoomOrTheFirstEmptyPa
 // out of its area is not free to talk until the flag is cleared; a gone creature's message still
 // travels and does nothing.
 TEST_F(CreatureValueMessagesTest, TheLeavingFlagTravelsAndKeepsTheOtherMachinesCopyFromTalking) {
-    OpenSession(true, 1, 2);
-    Network().m_playerNames[0] = "Ashen";
-    Network().m_playerNames[1] = "Brisk";
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    Game().m_multiplayerSettings.m_playerList[1] = 2;
-    Network().m_playerIds[1] = test::kOwner;
-    CGameSprite& ours = Made();
-    ours.m_ownerPlayerId = 1;
-    ours.m_ownerObjectId = ours.m_id;
-    Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
-    CGameSprite& theirs = Made();
-    theirs.m_ownerPlayerId = test::kOwner;
-    theirs.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
+    OpenTwoPlayerSession();
+    CGameSprite& ours = Ours();
+    CGameSprite& theirs = Theirs();
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("leaving_message_vectors.py");
     ASSERT_EQ(vectors.size(), 3u);
 
