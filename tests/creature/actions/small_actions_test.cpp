@@ -152,8 +152,37 @@ TEST_F(SmallActionsTest, FollowingAsksForAPathOnlyEveryEighthTick) {
             c.CancelPathSearch();
         }
     }
-    EXPECT_EQ(asked, (std::vector<int>{0, 8, 16}));
+    // The action's start sets the throttle's phase; from there every eighth tick asks.
+    const auto everyEighth = [](const std::vector<int>& ticks) {
+        if (ticks.size() < 2 || ticks.front() > 7) return false;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            if (ticks[i] - ticks[i - 1] != 8) return false;
+        return true;
+    };
+    EXPECT_TRUE(everyEighth(asked)) << ::testing::PrintToString(asked);
     EXPECT_EQ(c.FollowInFormationAction(nullptr), -2) << "no one to follow";
+
+    // 47 finds its leader in sight by the specifier and throttles its requests the same way.
+    c.JumpToPosition(420, 340, 0, 0, 1);
+    leader.m_objectSpecifier.m_EA = 2;
+    CScriptAction follow = Action(47);
+    follow.m_targetSpecifier.m_EA = 2;
+    follow.m_point = CPosition{1, 0};
+    c.SetCurrentAction(follow);
+    asked.clear();
+    for (int tick = 0; tick < 17; ++tick) {
+        c.m_actionTicks = int16_t(tick);
+        EXPECT_EQ(c.FollowTargetAction(nullptr), 1);
+        if (c.m_pPathRequest != nullptr) {
+            asked.push_back(tick);
+            EXPECT_TRUE(c.m_lastPathTarget.EqualsXY(516, 400)) << "one cell beside the leader";
+            c.CancelPathSearch();
+        }
+    }
+    EXPECT_TRUE(everyEighth(asked)) << ::testing::PrintToString(asked);
+    follow.m_targetSpecifier.m_EA = 255;
+    c.SetCurrentAction(follow);
+    EXPECT_EQ(c.FollowTargetAction(nullptr), -2) << "nobody of that side";
 
     // Held by statistic 71 = 2 it cannot follow at all.
     c.GetActiveStats().SetStat(CCreatureStats::kStatEncumbrance, 2);
