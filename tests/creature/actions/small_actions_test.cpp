@@ -376,4 +376,50 @@ TEST_F(SmallActionsTest, AQueuedMazeTravelStaysOnlyWhileItsRegionHoldsTheCreatur
     EXPECT_TRUE(Ids(c).empty()) << "far from its region the travel goes";
 }
 
+TEST_F(SmallActionsTest, SidesModalStartsAndAlertsChangeWhatTheyName) {
+    CTracedSprite& c = Traced(100, 100);
+    CTracedSprite& near = Traced(150, 100);
+    // 242 makes an ally once; an ally stays as it is.
+    EXPECT_EQ(Step(c, Action(242)), -1);
+    EXPECT_EQ(c.m_objectSpecifier.m_EA, 4);
+    EXPECT_EQ(c.m_storedSpecifier.m_EA, 4);
+    EXPECT_TRUE(Game().IsAlly(c.m_id));
+    c.m_objectSpecifier.m_EA = 128;
+    EXPECT_EQ(Step(c, Action(242)), -1);
+    EXPECT_EQ(c.m_objectSpecifier.m_EA, 128) << "already an ally";
+    // 10 turns it against the party and off the allies.
+    EXPECT_EQ(Step(c, Action(10)), -1);
+    EXPECT_EQ(c.m_objectSpecifier.m_EA, 255);
+    EXPECT_FALSE(Game().IsAlly(c.m_id));
+
+    // The modal starts: refused to the first selected creature while the combat lock holds.
+    struct Case {
+        int16_t id;
+        uint8_t classByte;
+        uint8_t state;
+    };
+    for (const Case& k : {Case{13, 2, 2}, Case{33, 2, 4}, Case{296, 5, 1}, Case{296, 2, 5}}) {
+        SCOPED_TRACE(k.id);
+        c.m_savedFields.m_nModalState = 0;
+        c.m_objectSpecifier.m_class = k.classByte;
+        Game().m_selectedGroup.AddMember(c);
+        Game().m_bCombatLock = 1;
+        EXPECT_EQ(Step(c, Action(k.id)), -2);
+        EXPECT_EQ(c.m_savedFields.m_nModalState, 0);
+        Game().m_bCombatLock = 0;
+        EXPECT_EQ(Step(c, Action(k.id)), -1);
+        EXPECT_EQ(c.m_savedFields.m_nModalState, k.state);
+        Game().m_selectedGroup.RemoveMember(c);
+    }
+
+    // 17: everyone within hearing is told, by trigger 3 from this creature.
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(Step(c, Action(17)), -1);
+    bool told = false;
+    for (int i = 0; i < Router().GetQueuedCount(); ++i)
+        told |= Router().GetQueued(i)->m_targetId == near.m_id && Router().GetQueued(i)->GetSubType() == 0x34;
+    EXPECT_TRUE(told);
+    Router().DeleteQueuedMessages();
+}
+
 }  // namespace
