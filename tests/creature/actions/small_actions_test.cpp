@@ -10,7 +10,9 @@
 #include "animation/creature_animation.h"
 #include "creature/actions/sprite_fixture.h"
 #include "messages/creature/message_creature_state.h"
+#include "resources/variable_hash.h"
 #include "world/objects/game_trigger.h"
+#include "writers/creature_writer.h"
 #include "world/paths/path_search_request.h"
 
 namespace {
@@ -420,6 +422,35 @@ TEST_F(SmallActionsTest, SidesModalStartsAndAlertsChangeWhatTheyName) {
         told |= Router().GetQueued(i)->m_targetId == near.m_id && Router().GetQueued(i)->GetSubType() == 0x34;
     EXPECT_TRUE(told);
     Router().DeleteQueuedMessages();
+}
+
+TEST_F(SmallActionsTest, TheChangedCreatureTakesThePlaceHitPointsAndFacing) {
+    SCreatureFile other;
+    other.HitPoints(30, 30).Animation(0x6100);
+    other.m_header.SetScriptName("Changeling");
+    const std::vector<uint8_t> bytes = WriteCreatureFileImage(other);
+    Install("override/CHANGLNG.cre", std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    CTracedSprite& c = Traced(200, 160);
+    c.SetStoredHitPoints(7);
+    c.m_nFacing = 6;
+    EXPECT_EQ(Step(c, CScriptAction(219, CTextString("NOSUCH"), 0, 0, 0)), -2) << "no such creature";
+    c.m_bClearActionsDeferred = 0;
+    for (const int16_t id : {int16_t(219), int16_t(194)}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(Step(c, CScriptAction(id, CTextString("CHANGLNG"), 0, 0, 0)), -1);
+        EXPECT_EQ(c.m_bClearActionsDeferred, 1) << "outside the party its actions go";
+        c.m_bClearActionsDeferred = 0;
+        const CVariableRecord* named = Game().m_namedCreatures != nullptr ? Game().m_namedCreatures->Find("Changeling") : nullptr;
+        ASSERT_NE(named, nullptr);
+        CGameSprite* made = FindCreatureById(named->m_nValue);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->m_pArea, m_area.get());
+        EXPECT_TRUE(made->m_pos.EqualsXY(200, 160));
+        EXPECT_EQ(made->GetStoredHitPoints(), 7);
+        EXPECT_EQ(made->m_nFacing, 6);
+        made->RemoveAndDelete();
+    }
 }
 
 }  // namespace
