@@ -365,7 +365,8 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& clerk = b.AddActor("SMPLCLRK", kClerkX, kClerkY, Clerk(), 6);
     clerk.m_record.SetName("Brannoc");
     clerk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
-    // The gnawer's packmate keeps to the meadow's far north-west; it leaves when the gnawer dies.
+    // The gnawer's packmate keeps to the meadow's north-east beyond the hound; it leaves when the
+    // gnawer dies.
     SAreaActor& pack = b.AddActor("SMPLGNW2", kGnawerPackX, kGnawerPackY, GnawerPack(), 4);
     pack.m_record.SetName("MarshGnawerPack");
     pack.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;

@@ -88,7 +88,7 @@ SCreatureFile Gnawer();
 // The gnawer's packmate (embedded only): the gnawer's look and values, neutral, scripted by
 // "VMGNAW2" to leave the area over the edge of the view (action 108 with no area) once the gnawer
 // is dead; it is removed when it expires.
-inline constexpr int kGnawerPackX = 128, kGnawerPackY = 72;
+inline constexpr int kGnawerPackX = 860, kGnawerPackY = 60;
 SCreatureFile GnawerPack();
 
 // The bristle hound (SMPLHOND), a hostile new-style monster (animation 0x7F50) that bites with the
