@@ -154,8 +154,7 @@ TEST_F(TickStepTest, InASessionTravelIsNeverInstant) {
         Network().m_bSessionActive = uint8_t(session);
         CTracedSprite& creature = Traced();
         creature.m_answers = {{200, -1}, {110, -1}};
-        creature.m_intercepted = {200};
-        creature.m_intercepted = {110};
+        creature.m_intercepted = {200, 110};
         creature.SetCurrentAction(Action(200));
         creature.AddAction(Action(110));
         creature.AddAction(Action(200));
