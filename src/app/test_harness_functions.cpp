@@ -1749,6 +1749,25 @@ const luaL_Reg kThiefHarnessFunctions[] = {
     {"cucumber_feedback", HarnessFeedback},
 };
 
+// cucumber_wander(name): the named creature's position, the point where its latest walk ended
+// (its wander centre), its wander radius and whether it stands in an area; nothing when the area's
+// name table does not know it.
+int HarnessWander(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    lua_pushinteger(L, creature->m_pos.x);
+    lua_pushinteger(L, creature->m_pos.y);
+    lua_pushinteger(L, creature->m_lastWalkEnd.x);
+    lua_pushinteger(L, creature->m_lastWalkEnd.y);
+    lua_pushinteger(L, creature->m_moveRestrictDistance);
+    lua_pushboolean(L, creature->m_pArea != nullptr);
+    return 6;
+}
+
+const luaL_Reg kWanderHarnessFunctions[] = {
+    {"cucumber_wander", HarnessWander},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1782,4 +1801,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kStoreHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -2469,6 +2469,62 @@ public:
     // The three companions whose own items may not be stolen from them, by display name; the
     // installation names them (none by default).
     static inline CTextString s_companionNames[3];
+    // ---- the small actions: following, wandering, sequences, sides and leaving ----
+    // (game_sprite_follow_actions.cpp) 47: after the object the specifier finds, offset by the
+    // action's point in cells; 215: into the formation slot of the first parameter behind it.
+    int16_t FollowTargetAction(CGameEntity* target);
+    int16_t FollowInFormationAction(CGameEntity* target);
+    // 88: the walk, then the wait of the first parameter; 107: a walk by the point in cells.
+    int16_t MoveToPointAndWaitAction(CGameEntity* target);
+    int16_t MoveRelativeAction(CGameEntity* target);
+    // 89: the stored path segments walked one after the other.
+    int16_t MoveAlongPathAction(CGameEntity* target);
+    // 94: one attack on the target, then this action again.
+    int16_t AttackOneRoundAction(CGameEntity* target);
+    // 448 keeps the position and facing; 449 and 460 walk (run) back to them and turn.
+    int16_t StorePositionAction(CGameEntity* target);
+    int16_t ReturnToStoredPositionAction(CGameEntity* target);
+    // 100: a jump 128 to 1023 pixels away into one of five sectors around the facing, again and
+    // again.
+    int16_t RandomTeleportAction(CGameEntity* target);
+    // A path to the aim on every eighth call (the throttle counts the others); false when no
+    // request could be made.
+    bool RequestThrottledPath(const CPosition& aim);
+    int32_t m_nWaitAfterMove = 0;
+    int32_t m_bWaitAfterMove = 0;
+    // (game_sprite_random_walk.cpp) 85, 399, 410, 130: a walk to a random open point or a pause;
+    // 200, 402, 411: a walk without pauses. Each puts a copy of itself behind the step.
+    int16_t RandomWalkAction(CGameEntity* target);
+    int16_t RandomWanderAction(CGameEntity* target);
+    // A random point the creature can stand on, within the wander radius of its centre when one
+    // is set; false when twenty passes found none to accept (out: the last candidate).
+    bool ChooseRandomWalkPoint(CPosition& out);
+    // (game_sprite_sequence_actions.cpp) the sequences, sounds, facings and colours.
+    int16_t PlaySequenceAndWaitAction(CGameEntity* target);
+    int16_t WaitForSequenceAction(CGameEntity* target);
+    int16_t AnimationStateAction(CGameEntity* target);
+    int16_t FaceTargetAction(CGameEntity* target);
+    int16_t PlaySoundSetLineAction(CGameEntity* target);
+    int16_t SetColorRangeAction(CGameEntity* target);
+    int16_t PlayHitVisualOnTargetAction(CGameEntity* target);
+    int16_t PlaySequenceUntilReadyAction(CGameEntity* target);
+    int16_t HoldSequence4Action(CGameEntity* target);
+    int16_t StopAndQueueFollowUpAction(CGameEntity* target);
+    int16_t CosmeticAttackAction(CGameEntity* target);
+    int16_t CopyAppearanceAction(CGameEntity* target);
+    int32_t m_bTimedSequence = 0;
+    uint32_t m_nTimedSequenceStart = 0;
+    // (game_sprite_allegiance_actions.cpp) the sides, modal starts, alerts and the changing creature.
+    int16_t BecomeEnemyAction(CGameEntity* target);
+    int16_t BecomeAllyAction(CGameEntity* target);
+    int16_t StartModalStateAction(CGameEntity* target);
+    int16_t AlertNearbyAction(CGameEntity* target);
+    int16_t Action124(CGameEntity* target);
+    int16_t ChangeCreatureAction(CGameEntity* target);
+    int16_t SetPartyAiScriptAction(CGameEntity* target);
+    // (game_sprite_leave_area.cpp) 108, 176, 276, 277: out of view, then to the named area or out
+    // of the game.
+    int16_t LeaveAreaAction(CGameEntity* target);
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

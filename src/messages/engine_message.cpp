@@ -326,6 +326,8 @@ constexpr SMaker kMakers[] = {
     {CMessageSetStaticAnimationSequence::kSubType, &Make<CMessageSetStaticAnimationSequence>},
     {CMessageSetStaticAnimationPalette::kSubType, &Make<CMessageSetStaticAnimationPalette>},
     {CMessageSetAreaFlags::kSubType, &Make<CMessageSetAreaFlags>},
+    {CMessageSetLeaving::kSubType, &Make<CMessageSetLeaving>},
+    {CMessageClearLeavingFlag::kSubType, &Make<CMessageClearLeavingFlag>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -87,8 +87,12 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
     // gnawer, the hound, the fen witch, the lamplighter, the thistlecat, the brindlewing, the
-    // scavenger, Sefa, the warden and the clerk, whose files the installation also holds.
-    ASSERT_EQ(area.m_actors.size(), 11u);
+    // scavenger, Sefa, the warden and the clerk, whose files the installation also holds, and the
+    // gnawer's packmate, embedded only.
+    ASSERT_EQ(area.m_actors.size(), 12u);
+    EXPECT_TRUE(area.m_actors[11].m_record.IsEmbedded());
+    EXPECT_EQ(area.m_actors[11].m_record.m_nMoveRestriction, 0u);
+    EXPECT_EQ(area.m_actors[0].m_record.m_nMoveRestriction, SampleArea::kKeeperWanderRadius) << "the keeper's post";
     EXPECT_EQ(area.m_actors[2].m_record.m_creature.View(), "*MPLHOND");
     CResource* hound = Demanded<CResource>("SMPLHOND", 1009);
     ASSERT_NE(hound, nullptr) << "the hound is in the installation";

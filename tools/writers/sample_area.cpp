@@ -323,9 +323,11 @@ std::vector<uint8_t> AreaFile() {
     keeper.m_header.m_storedStats.m_nItemSlotCount = 38;
     keeper.Item(20, "VMLAMP1", 1);
     keeper.m_items.back().m_nExpiry = 255 + 8 + 2;
-    SAreaActor& actor = b.AddActor("SAMPLEKP", 608, 800, keeper, 8);
+    SAreaActor& actor = b.AddActor("SAMPLEKP", kKeeperX, kKeeperY, keeper, 8);
     actor.m_record.SetName("SampleKeeper");
     actor.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    // Her post: she wanders no farther than this from where her last walk ended.
+    actor.m_record.m_nMoveRestriction = SampleArea::kKeeperWanderRadius;
 
     // The marsh gnawer waits on the unexplored meadow north of the hall, whose wall hides it from
     // everybody inside until the party comes round.
@@ -364,6 +366,11 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& clerk = b.AddActor("SMPLCLRK", kClerkX, kClerkY, Clerk(), 6);
     clerk.m_record.SetName("Brannoc");
     clerk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    // The gnawer's packmate keeps to the meadow's north-east beyond the hound; it leaves when the
+    // gnawer dies.
+    SAreaActor& pack = b.AddActor("SMPLGNW2", kGnawerPackX, kGnawerPackY, GnawerPack(), 4);
+    pack.m_record.SetName("MarshGnawerPack");
+    pack.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
 
     // Both doors start closed, their cells blocking. The south door is unlocked, with sounds of its
     // own, and switches the travel region beyond it off while closed; the east door is locked and
@@ -563,6 +570,17 @@ SCreatureFile Gnawer() {
     // Its scream when the nerve breaks: the panic line of the "SPEECH" table, index 12.
     gnawer.m_header.m_storedStats.m_soundSet[12] = 1550;
     return gnawer;
+}
+
+SCreatureFile GnawerPack() {
+    SCreatureFile pack = Gnawer();
+    // Neutral, so that it never joins the gnawer's fights; it only flees its companion's death.
+    pack.Identity(128, 2, 0, 0, 0, 0, 0x33);
+    pack.m_header.SetScriptName("MarshGnawerPack");
+    pack.m_header.m_storedStats.m_nGoodIncrement = 0;
+    pack.m_header.m_storedStats.m_nXPValue = 0;
+    pack.Scripts("VMGNAW2", nullptr, nullptr, nullptr, nullptr);
+    return pack;
 }
 
 SCreatureFile FenWitch() {

@@ -77,11 +77,19 @@ inline constexpr const char* kNorthEdgeLink = "WORLDMAP";
 inline constexpr int kEdgeTravelRows = 2;
 inline constexpr uint8_t kClassEdgeTravel = 14;
 inline constexpr int kSouthEntryX = 608, kSouthEntryY = 960;
+// The keeper's post at the meadow south of the hall and the radius she wanders in round it.
+inline constexpr int kKeeperX = 608, kKeeperY = 800;
+inline constexpr uint16_t kKeeperWanderRadius = 24;
 
 // The marsh gnawer (SMPLGNAW), a hostile beast of the creature look in its own colours that bites
 // with the item in its first weapon slot, carries a little gold and a draught, and fights by its
 // own script: the installation's creature file, and embedded in the area where it stands.
 SCreatureFile Gnawer();
+// The gnawer's packmate (embedded only): the gnawer's look and values, neutral, scripted by
+// "VMGNAW2" to leave the area over the edge of the view (action 108 with no area) once the gnawer
+// is dead; it is removed when it expires.
+inline constexpr int kGnawerPackX = 860, kGnawerPackY = 60;
+SCreatureFile GnawerPack();
 
 // The bristle hound (SMPLHOND), a hostile new-style monster (animation 0x7F50) that bites with the
 // item in its first weapon slot, whose ability picks its slash, backslash and jab, and fights by

@@ -30,6 +30,10 @@ void CMessageClearLeavingFlag::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_bTransitionMark = 0;
 }
 
+void CMessageSetLeaving::Run() {
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_bTransitionMark = 1;
+}
+
 void CMessageSetCreatureAreaName::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_globalAreaName = m_areaName;
 }

@@ -10,7 +10,9 @@
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "script/object_specifier.h"
+#include "game/object_id_table.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_trigger.h"
 #include "world/paths/path_search_request.h"
 
 namespace {
@@ -35,7 +37,11 @@ constexpr int kTravelClass = 14;
 
 void CGameSprite::DropQueuedMazeAction() {
     if (m_actionQueue.empty() || m_actionQueue.front().m_actionID != kMazeAction) return;
-    // The maze's own acceptance test comes with the maze action; until then it cannot accept.
+    // The queued travel stays while its region already holds the creature: it can still be taken.
+    const CGameEntity* target = FindObjectById(m_actionQueue.front().m_targetSpecifier.m_instanceID);
+    if (target != nullptr && target->GetObjectType() == ObjectKind::kTrigger &&
+        static_cast<const CGameTrigger*>(target)->ContainsPoint(m_pos))
+        return;
     m_actionQueue.pop_front();
 }
 

@@ -31,3 +31,15 @@ bool CMessageSetSequence::Unmarshal(std::span<const uint8_t> packet) {
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
                                   reader.U8(m_nSequence) && ReadPayloadEnd(reader));
 }
+
+void CLeavingFlagMessage::Marshal(std::vector<uint8_t>& payload) const {
+    CByteWriter writer;
+    WriteTargetReference(writer, m_targetId);
+    payload = writer.Take();
+}
+
+bool CLeavingFlagMessage::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, GetSubType() == CMessageSetLeaving::kSubType ? "CMessageSetLeaving" : "CMessageClearLeavingFlag");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
+                                  ReadPayloadEnd(reader));
+}

@@ -7,8 +7,9 @@
 #include "resources/resource_name.h"
 
 // Messages that set one value of a creature: the action id every machine knows, its sequence,
-// facing, hold and talk wait, its in-store flag, its transition mark and its area name. Only the reported action
-// travels yet; the others have their fields and their run and send nothing in a session.
+// facing, hold and talk wait, its in-store flag, its transition mark and its area name. The
+// reported action and the transition mark travel; the others have their fields and their run
+// and send nothing in a session.
 
 // The creature's reported action id (0 when it left the announced actions). Wire form: the
 // target reference (a reference that does not map drops the message), the 16-bit id.
@@ -82,15 +83,41 @@ public:
     uint8_t m_nValue;
 };
 
+// The transition mark of a creature that walks out of its area, kept on the other machines. Wire
+// form: the target reference alone, (0, -1) for a creature that is gone; a reference that names
+// nothing here keeps the message, whose run then does nothing.
+class CLeavingFlagMessage : public CEngineMessage {
+public:
+    int16_t GetRoute() const override { return kRouteOthersRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+
+protected:
+    CLeavingFlagMessage() = default;
+    CLeavingFlagMessage(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+};
+
 // The other machines clear the creature's transition mark.
-class CMessageClearLeavingFlag : public CEngineMessage {
+class CMessageClearLeavingFlag : public CLeavingFlagMessage {
 public:
     static constexpr uint8_t kSubType = 0x52;
 
-    CMessageClearLeavingFlag(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
+    CMessageClearLeavingFlag() = default;
+    CMessageClearLeavingFlag(int32_t sourceId, int32_t targetId) : CLeavingFlagMessage(sourceId, targetId) {}
 
-    int16_t GetRoute() const override { return kRouteOthersRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Run() override;
+};
+
+// The other machines set it for a creature that starts to leave.
+class CMessageSetLeaving : public CLeavingFlagMessage {
+public:
+    static constexpr uint8_t kSubType = 0x45;
+
+    CMessageSetLeaving() = default;
+    CMessageSetLeaving(int32_t sourceId, int32_t targetId) : CLeavingFlagMessage(sourceId, targetId) {}
+
     uint8_t GetSubType() const override { return kSubType; }
     void Run() override;
 };

@@ -525,6 +525,11 @@ public:
     int32_t FindNearestTravelRegion(int32_t sourceId, const CResourceName& areaName, int32_t radius) {
         return GetNearestRegionToArea(sourceId, areaName.View(), radius);
     }
+    // The leave-area action's name for the nearest travel region the creature may use.
+    int32_t GetNearestTravelRegion(int32_t sourceId, int32_t range, const uint8_t* terrain, int32_t sight,
+                                   int32_t exclude) {
+        return GetNearestRegion(sourceId, range, terrain, sight != 0, exclude != 0);
+    }
     // The container of the back layer with that script name (32 characters, without regard to
     // case), the last placed first; null when none.
     CGameContainer* FindContainerByScriptName(std::string_view name);

@@ -195,7 +195,16 @@ TEST_F(ExecutorTest, TheTableHoldsTheCreatureIdsOnceEachWithTheirFilters) {
                                                    {350, kNoTarget},
                                                    // thief work on locks, traps and creatures
                                                    {28, kAnyTarget}, {145, kAnyTarget}, {148, kAnyTarget},
-                                                   {18, kNoTarget}, {25, kCreatureTarget}};
+                                                   {18, kNoTarget}, {25, kCreatureTarget},
+                                                   // following, wandering, sequences, sides and leaving
+                                                   {47, kNoTarget}, {88, kNoTarget}, {89, kNoTarget}, {94, kCreatureTarget}, {100, kNoTarget}, {107, kNoTarget},
+                                                   {215, kCreatureTarget}, {448, kNoTarget}, {449, kNoTarget}, {460, kNoTarget}, {85, kNoTarget}, {130, kNoTarget},
+                                                   {200, kNoTarget}, {399, kNoTarget}, {402, kNoTarget}, {410, kNoTarget}, {411, kNoTarget}, {24, kNoTarget},
+                                                   {38, kNoTarget}, {39, kNoTarget}, {40, kNoTarget}, {101, kNoTarget}, {128, kNoTarget}, {129, kNoTarget},
+                                                   {229, kAnyTarget}, {270, kCreatureTarget}, {285, kCreatureTarget}, {290, kNoTarget}, {339, kNoTarget}, {415, kNoTarget},
+                                                   {436, kNoTarget}, {437, kCreatureTarget}, {440, kNoTarget}, {454, kNoTarget}, {10, kNoTarget}, {13, kNoTarget},
+                                                   {17, kNoTarget}, {33, kNoTarget}, {124, kNoTarget}, {194, kNoTarget}, {219, kNoTarget}, {242, kNoTarget},
+                                                   {296, kNoTarget}, {409, kNoTarget}, {108, kNoTarget}, {176, kNoTarget}, {276, kNoTarget}, {277, kAnyTarget}};
     int withHandler = 0;
     for (const SSpriteActionEntry& entry : table) withHandler += entry.m_handler != nullptr;
     // The executor's own small cases, all of its topic but 453 and 471.

@@ -123,6 +123,8 @@ TEST_F(TickStepTest, ADeadCreatureIsRefreshedAndRunsItsInstantActionsOnly) {
     CTracedSprite& creature = Traced();
     creature.SetState(kDead);
     creature.m_answers = {{200, -1}};
+    // 200 has a handler of its own: these steps only watch what reaches the executor.
+    creature.m_intercepted = {200};
     creature.SetCurrentAction(Action(200));
     creature.AddAction(Walk(23, 10, 10));
     creature.AddAction(Action(200));
@@ -152,7 +154,7 @@ TEST_F(TickStepTest, InASessionTravelIsNeverInstant) {
         Network().m_bSessionActive = uint8_t(session);
         CTracedSprite& creature = Traced();
         creature.m_answers = {{200, -1}, {110, -1}};
-        creature.m_intercepted = {110};
+        creature.m_intercepted = {200, 110};
         creature.SetCurrentAction(Action(200));
         creature.AddAction(Action(110));
         creature.AddAction(Action(200));
@@ -243,6 +245,7 @@ TEST_F(TickStepTest, AnInstantListThatNamesTheEmptyActionDoesNotSpin) {
     SetInstantList("INSTANT\n0 NoAction\n110 Travel\n200 Quick\n");
     CTracedSprite& creature = Traced();
     creature.m_answers = {{200, -1}};
+    creature.m_intercepted = {200};
     creature.SetCurrentAction(Action(200));
     Ticks(creature, 1);
     EXPECT_EQ(creature.GetCurrentAction().m_actionID, 0);
@@ -316,6 +319,7 @@ TEST_F(TickStepTest, WhileTheClockStandsOnlyInstantActionsAndOrdersMove) {
     Game().m_worldTimer.m_bActive = 0;
     CTracedSprite& creature = Traced();
     creature.m_answers = {{200, -1}, {300, 1}};
+    creature.m_intercepted = {200};
     creature.SetCurrentAction(Action(300));
     creature.AddAction(Walk(23, 70, 80));
     Ticks(creature, 3);

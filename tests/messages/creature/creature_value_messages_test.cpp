@@ -18,6 +18,7 @@
 #include "messages/creature/message_creature_appearance.h"
 #include "messages/creature/message_creature_fields.h"
 #include "messages/creature/message_creature_removals.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/creature/message_give_item.h"
 #include "messages/creature/message_move_to_area.h"
 #include "messages/element_vectors.h"
@@ -114,6 +115,31 @@ protected:
         creature.m_ownerObjectId = test::kRemote;
         Game().m_remoteIds.Add(test::kOwner, test::kRemote, creature.m_id, false);
         return creature;
+    }
+    // A hosted session of player 1 "Ashen" with player kOwner "Brisk" in slot 1.
+    void OpenTwoPlayerSession() {
+        OpenSession(true, 1, 2);
+        Network().m_playerNames[0] = "Ashen";
+        Network().m_playerNames[1] = "Brisk";
+        Game().m_multiplayerSettings.m_playerList[0] = 1;
+        Game().m_multiplayerSettings.m_playerList[1] = 2;
+        Network().m_playerIds[1] = test::kOwner;
+    }
+    // A creature of the written file owned here, and one of the other player's under the vectors'
+    // reference.
+    CGameSprite& Ours() {
+        CGameSprite& ours = Made();
+        ours.m_ownerPlayerId = 1;
+        ours.m_ownerObjectId = ours.m_id;
+        Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
+        return ours;
+    }
+    CGameSprite& Theirs() {
+        CGameSprite& theirs = Made();
+        theirs.m_ownerPlayerId = test::kOwner;
+        theirs.m_ownerObjectId = test::kRemote;
+        Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
+        return theirs;
     }
     // A packet from the player of slot 1, taken in by the router's next frame start.
     void Receive(const std::vector<uint8_t>& packet) {
@@ -237,21 +263,10 @@ TEST_F(CreatureValueMessagesTest, ExpiringTakesTheDelayedEffectsThatStartWithinT
 // A host with a second player: each message sent for a creature goes out as the packet the
 // independent encoder gives, and that packet, received, makes the change here.
 TEST_F(CreatureValueMessagesTest, ThroughTheRouterOfASessionAndBack) {
-    OpenSession(true, 1, 2);
-    Network().m_playerNames[0] = "Ashen";
-    Network().m_playerNames[1] = "Brisk";
-    Game().m_multiplayerSettings.m_playerList[0] = 1;
-    Game().m_multiplayerSettings.m_playerList[1] = 2;
+    OpenTwoPlayerSession();
     // Ours, announced to the other player, and the other player's, whose owner it is sent to.
-    CGameSprite& ours = Made();
-    ours.m_ownerPlayerId = 1;
-    ours.m_ownerObjectId = ours.m_id;
-    Game().m_remoteIds.Add(1, ours.m_id, ours.m_id, false);
-    CGameSprite& theirs = Made();
-    theirs.m_ownerPlayerId = test::kOwner;
-    theirs.m_ownerObjectId = test::kRemote;
-    Game().m_remoteIds.Add(test::kOwner, test::kRemote, theirs.m_id, false);
-    Network().m_playerIds[1] = test::kOwner;
+    CGameSprite& ours = Ours();
+    CGameSprite& theirs = Theirs();
 
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("creature_message_vectors.py");
     struct Case {
@@ -500,6 +515,56 @@ TEST_F(CreatureValueMessagesTest, AGivenItemJoinsAStackWithRoomOrTheFirstEmptyPa
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->GetResRef().View(), "ARROW");
     EXPECT_EQ(given->GetUsageCount(0), 9);
+}
+
+// The leaving flag goes from the creature's machine to the other one, where a creature walking
+// out of its area is not free to talk until the flag is cleared; a gone creature's message still
+// travels and does nothing.
+TEST_F(CreatureValueMessagesTest, TheLeavingFlagTravelsAndKeepsTheOtherMachinesCopyFromTalking) {
+    OpenTwoPlayerSession();
+    CGameSprite& ours = Ours();
+    CGameSprite& theirs = Theirs();
+    std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("leaving_message_vectors.py");
+    ASSERT_EQ(vectors.size(), 3u);
+
+    const int32_t o = ours.m_id;
+    const std::vector<uint8_t> own = {1, 0, 0, 0, uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16), uint8_t(o >> 24)};
+    const auto sent = [&](CEngineMessage* message) {
+        for (CPlayerMessageQueue& queue : Network().m_queues) queue.m_outgoing.clear();
+        Router().SendMessage(message, false);
+        Router().DeleteQueuedMessages();
+        std::vector<uint8_t> bytes;
+        for (CPlayerMessageQueue& queue : Network().m_queues)
+            for (const CMessageRecord& record : queue.m_outgoing) bytes = record.m_data;
+        return bytes;
+    };
+    for (const char* name : {"set_leaving", "clear_leaving_flag"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> expected = test::MessagePacket(vectors[name]);
+        std::copy(own.begin(), own.end(), expected.begin() + 3);
+        CEngineMessage* message = std::string(name) == "set_leaving" ? static_cast<CEngineMessage*>(new CMessageSetLeaving(o, o))
+                                                                     : new CMessageClearLeavingFlag(o, o);
+        EXPECT_EQ(sent(message), expected);
+    }
+    EXPECT_EQ(ours.m_bTransitionMark, 0) << "route 5 does not run on the sender";
+    // A creature that is gone still sends the reference of no object.
+    EXPECT_EQ(sent(new CMessageSetLeaving(-1, 987654)), test::MessagePacket(vectors["set_leaving_gone"]));
+
+    ASSERT_TRUE(theirs.IsFreeForDialogue());
+    Receive(test::MessagePacket(vectors["set_leaving"]));
+    EXPECT_EQ(theirs.m_bTransitionMark, 1);
+    EXPECT_FALSE(theirs.IsFreeForDialogue());
+    Receive(test::MessagePacket(vectors["set_leaving_gone"]));
+    EXPECT_EQ(theirs.m_bTransitionMark, 1);
+    Receive(test::MessagePacket(vectors["clear_leaving_flag"]));
+    EXPECT_EQ(theirs.m_bTransitionMark, 0);
+    EXPECT_TRUE(theirs.IsFreeForDialogue());
+
+    // Cut short, either is refused whole.
+    std::vector<uint8_t> cut = test::MessagePacket(vectors["set_leaving"]);
+    cut.resize(cut.size() - 1);
+    Receive(cut);
+    EXPECT_EQ(theirs.m_bTransitionMark, 0);
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ function stages.world()
     if wait < 30 then return end
     local hx, hy = cucumber_creature(hound)
     print(string.format('HOUND: starts at %d,%d', hx or -1, hy or -1))
+    local kx, ky = cucumber_creature('SampleKeeper')
+    print(string.format('HOUND: keeper starts at %d,%d', kx or -1, ky or -1))
     -- Before any fight, the gnawer and the hound alive: the battle check refuses saving.
     local permitted, refusal, text = cucumber_save_refusal(true)
     print(string.format('HOUND: saving %s refusal %d "%s"', tostring(permitted), refusal or -2, text or ''))
@@ -126,8 +128,31 @@ function stages.gnawer()
         local holds, _, morale = cucumber_morale('MarshGnawer')
         print(string.format('HOUND: gnawer morale %d holds %s action %d scream %s', morale or -1, tostring(holds),
                             gnawerAction, scream))
-        return finish('end')
+        wait = 0
+        return 'pack'
     end
+end
+-- The gnawer struck dead: its packmate walks out of view and, expired, is gone from the area.
+local packFrom, packLast, packAction = nil, nil, -1
+function stages.pack()
+    wait = wait + 1
+    if wait == 1 then cucumber_strike_creature('MarshGnawer', 30) end
+    local px, py, _, _, _, inArea = cucumber_wander('MarshGnawerPack')
+    local _, _, _, _, action = cucumber_creature('MarshGnawerPack')
+    local present = px ~= nil and inArea
+    if present then
+        if packFrom == nil then packFrom = {px, py} end
+        packLast = {px, py}
+        if action == 108 then packAction = action end
+        if wait < 900 then return end
+    end
+    local kx, ky, cx, cy, radius = cucumber_wander('SampleKeeper')
+    print(string.format('HOUND: keeper now at %d,%d centre %d,%d radius %d', kx or -1, ky or -1, cx or -1, cy or -1,
+                        radius or -1))
+    if packFrom == nil then return finish('no packmate') end
+    print(string.format('HOUND: pack %s after %d frames action %d from %d,%d last %d,%d', present and 'stays' or 'gone',
+                        wait, packAction, packFrom[1], packFrom[2], packLast[1], packLast[2]))
+    return finish('end')
 end
 function tick_cucumber()
     frames = frames + 1
@@ -167,6 +192,35 @@ TEST(SampleHound, TheHoundWalksUpToTheMemberAndBitesItDrawnBesideIt) {
     EXPECT_EQ(morale, 6) << out;
     EXPECT_TRUE(panicAction == 354 || panicAction == 24 || panicAction == 124) << out;
     EXPECT_STREQ(scream, "GNAWSCRM") << out;
+
+    // The keeper wandered off her starting place, each step within her radius of where her last
+    // walk ended (a cell's width of slack: a walk ends in the cell it aimed at).
+    int kx0 = 0, ky0 = 0, kx1 = 0, ky1 = 0, cx = 0, cy = 0, radius = 0;
+    const size_t keeperStart = out.find("HOUND: keeper starts at "), keeperNow = out.find("HOUND: keeper now at ");
+    ASSERT_NE(keeperStart, std::string::npos) << out;
+    ASSERT_NE(keeperNow, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + keeperStart, "HOUND: keeper starts at %d,%d", &kx0, &ky0), 2) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + keeperNow, "HOUND: keeper now at %d,%d centre %d,%d radius %d", &kx1, &ky1,
+                          &cx, &cy, &radius),
+              5)
+        << out;
+    EXPECT_EQ(kx0, SampleArea::kKeeperX) << out;
+    EXPECT_EQ(ky0, SampleArea::kKeeperY) << out;
+    EXPECT_EQ(radius, SampleArea::kKeeperWanderRadius) << out;
+    EXPECT_TRUE(kx1 != kx0 || ky1 != ky0) << out;
+    EXPECT_LE(std::abs(kx1 - cx), radius + 16) << out;
+    EXPECT_LE(std::abs(ky1 - cy), radius + 12) << out;
+
+    // The gnawer dead, its packmate left by action 108, walking, and is gone from the area.
+    int frames = 0, action = 0, fx = 0, fy = 0, lx = 0, ly = 0;
+    const size_t pack = out.find("HOUND: pack gone after ");
+    ASSERT_NE(pack, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + pack, "HOUND: pack gone after %d frames action %d from %d,%d last %d,%d",
+                          &frames, &action, &fx, &fy, &lx, &ly),
+              6)
+        << out;
+    EXPECT_EQ(action, 108) << out;
+    EXPECT_TRUE(lx != fx || ly != fy) << "it walked before it went\n" << out;
     // While the gnawer and the hound live the battle check refuses saving with its own words.
     EXPECT_NE(out.find("HOUND: saving false refusal 15729533 \"You cannot save now: there are enemies nearby.\""),
               std::string::npos)
