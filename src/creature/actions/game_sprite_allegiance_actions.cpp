@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/vastel_hollin.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "creature/actions/sprite_action_services.h"

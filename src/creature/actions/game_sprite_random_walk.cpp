@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/app/vastel_hollin.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "creature/actions/sprite_action_services.h"
@@ -69,7 +70,7 @@ bool CGameSprite::ChooseRandomWalkPoint(CPosition& out) {
         if (herd & random_walk::kHerdClass) kind.m_class = m_objectSpecifier.m_class;
         if (herd & random_walk::kHerdSpecific) kind.m_specific = m_objectSpecifier.m_specific;
         if (herd & random_walk::kHerdGender) kind.m_gender = m_objectSpecifier.m_gender;
-        if (herd & random_walk::kHerdAlignment) kind.m_alignment = GetAlignment();
+        if (herd & random_walk::kHerdAlignment) kind.m_alignment = GetAlignment(m_objectSpecifier);
         const int32_t id = m_pArea->GetNearestObject(m_id, kind, GetVisualRange(), m_walkTerrain, false, 0, 0);
         if (const CGameEntity* other = id != -1 ? FindObjectById(id) : nullptr) {
             pull.x = std::clamp(other->m_pos.x - m_pos.x, -ex / 2, ex / 2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app/vastel_hollin.h"
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"

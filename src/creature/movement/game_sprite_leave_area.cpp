@@ -2,6 +2,7 @@
 // moves to the named area or, when none is named, expires and is taken out of the game.
 #include <algorithm>
 
+#include "core/app/vastel_hollin.h"
 #include "animation/creature_animation.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
