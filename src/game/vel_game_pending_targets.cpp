@@ -100,6 +100,8 @@ int CVelGame::CompletePendingOrder(bool points) {
     }
     creature->ClearActionQueue(false);
     creature->InsertAction(action);
+    // The inserted order interrupts what the creature is doing, as an inserted action always does.
+    creature->m_interruptPending = 1;
     return 1;
 }
 
