@@ -994,6 +994,7 @@ public:
     float GetComparisonStats(CStatWeighting& entries);
     // The cursor's item against the creature's: false when it cannot go into the slot.
     bool BuildItemComparisonTable(float& change, CTextString& text, int slot);
+    // The chance to find a secret door: 5, 10 or 15 by class plus a racial bonus; 100 while searching.
     int32_t GetSecretDoorSearchChance() const;
     // 1 when the equipment averts critical hits.
     int32_t GetAvertCriticalValue();
@@ -2458,8 +2459,6 @@ public:
     int32_t TryTurnUndead(CGameSprite& target);
     // The round's work of the modal state, once per round staggered by id.
     void UpdateModalState();
-    // 5, 10 or 15 by class plus a racial bonus; 100 while searching.
-    int32_t GetSecretDoorChance() const;
     // The light value at the creature's position; 0 until the area's light map is read.
     int8_t GetLightValue() const { return 0; }
     // Rounds the modal update ran; stealth works every third.

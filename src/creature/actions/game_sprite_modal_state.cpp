@@ -90,26 +90,6 @@ std::vector<int32_t> ObjectsAround(const CGameSprite& creature, int32_t radius, 
 
 }  // namespace
 
-int32_t CGameSprite::GetSecretDoorChance() const {
-    if (m_savedFields.m_nModalState == 2) return 100;
-    const uint8_t classId = m_objectSpecifier.GetClass();
-    int32_t chance = 10;
-    switch (classId) {
-    case 4: case 5: case 9: case 10: case 13: case 15: case 20: chance = 15; break;
-    case 0: case 1: case 19: chance = 5; break;
-    default:
-        if (classId > 21) chance = 5;
-        break;
-    }
-    switch (m_objectSpecifier.m_race) {
-    case 2: chance += 20; break;
-    case 4: chance += 10; break;
-    case 5: chance += 5; break;
-    default: break;
-    }
-    return chance;
-}
-
 int32_t CGameSprite::TryTurnUndead(CGameSprite& target) {
     // 1, 2
     const int32_t r = ((EngineRand() & 0x7FFF) * 4) >> 15;
@@ -160,7 +140,7 @@ void CGameSprite::UpdateModalState() {
 
     // 3, 4: secret doors.
     if (game != nullptr && game->GetPortraitSlotOfId(m_id) != -1) {
-        const int32_t chance = GetSecretDoorChance();
+        const int32_t chance = GetSecretDoorSearchChance();
         const int32_t roll = RandomBiasedIndex(100, -stats.GetStat(CCreatureStats::kStatLuck));
         for (int32_t id : ObjectsAround(*this, sight / 2, false)) {
             CGameDoor* door = FindDoorById(id);

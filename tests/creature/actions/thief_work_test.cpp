@@ -358,7 +358,7 @@ TEST_F(ThiefWorkTest, ModalRoundsSecretDoorsAndSearchedTraps) {
     scout.UpdateModalState();
     EXPECT_EQ(scout.m_nModalRounds, 1u);
 
-    ASSERT_EQ(scout.GetSecretDoorChance(), 10);
+    ASSERT_EQ(scout.GetSecretDoorSearchChance(), 10);
     struct Case {
         uint32_t difficulty;
         uint8_t modal;

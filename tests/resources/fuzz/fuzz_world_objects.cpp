@@ -21,13 +21,12 @@
 #include "core/types/byte_reader.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/fuzz/fuzz_game.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 template <class R>
 bool ReadRecord(CByteReader& r, R& record) {
@@ -37,22 +36,13 @@ bool ReadRecord(CByteReader& r, R& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    char home[] = "/tmp/fuzz_world_objects_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    const std::string root(home);
+    const std::string root = fuzz::MakeRunFolder("fuzz_world_objects");
     if (mkdir((root + "/override").c_str(), 0700) != 0) std::abort();
     FILE* f = std::fopen((root + "/override/T2SEED.2da").c_str(), "wb");
     const char table[] = "2DA V1.0\n0\n   RES A B C E F\n0  GEMA 5 1 1 0 1\n1  GEMB x\n2\n";
     if (f == nullptr || std::fwrite(table, 1, sizeof table - 1, f) != sizeof table - 1 || std::fclose(f) != 0)
         std::abort();
-    g_pScriptState = CreateScriptState();
-    dimmInitRoots();
-    dimmInit();
-    static char name[] = "velmora";
-    static char* argv[] = {name, nullptr};
-    auto* app = new CVastelHollin(1, argv);
-    app->m_pGame = std::make_unique<CVelGame>();
+    fuzz::MakeApplication();
     return 0;
 }
 
