@@ -23,6 +23,7 @@ constexpr const char* kConversationHarness = R"lua(
 local run = SampleStages('TALK', 6000)
 local stages, finish, wait = run.stages, run.finish, 0
 local errandDone, before, settled = false, nil, nil
+local pagedTo
 function stages.world()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
@@ -131,6 +132,13 @@ function stages.wardenTalk()
             wait = 0
             return 'handOver'
         end
+        -- More than four replies: the more button turns the page to the fifth and round again.
+        if #worldPlayerDialogChoices > 4 and pagedTo == nil then
+            pagedTo = dialogReplyText(5)
+            Velmora_ClickItem(Velmora_FindUIItemByName('dialogMoreReplies'))
+            wait = 0
+            return 'morePage'
+        end
         for i = 1, 6 do
             local text = dialogReplyText(i)
             if string.find(text, 'warden', 1, true) then print('TALK: warden reply ' .. string.gsub(text, '^%d+%. ', '')) end
@@ -142,6 +150,24 @@ function stages.wardenTalk()
         return 'provoked'
     end
     if wait > 900 then return finish('gave up: no conversation with the warden') end
+end
+function stages.morePage()
+    wait = wait + 1
+    if wait < 5 then return end
+    if dialogReplyText(1) ~= pagedTo then return finish('gave up: the more button did not show the fifth reply') end
+    print('TALK: the more button shows ' .. string.gsub(pagedTo, '^%d+%. ', ''))
+    if dialogReplyFirst ~= 0 then
+        Velmora_ClickItem(Velmora_FindUIItemByName('dialogMoreReplies'))
+        wait = 0
+        return 'firstPage'
+    end
+end
+function stages.firstPage()
+    wait = wait + 1
+    if wait < 5 then return end
+    if dialogReplyFirst == 0 then wait = 5 return 'wardenTalk' end
+    if wait % 5 == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('dialogMoreReplies')) end
+    if wait > 100 then return finish('gave up: the pages never came round') end
 end
 -- The errand's reply sends the party on to the ledger clerk, whose reply writes the day into his
 -- ledger; once the conversation is over the warden's actions file the journal entry, give
@@ -279,6 +305,7 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     EXPECT_NE(out.find("TALK: warden reply Stand aside, warden, or I will cut my own way through.\n"), std::string::npos)
         << out;
     EXPECT_NE(out.find("TALK: warden reply Bless me for the road, warden.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("TALK: the more button shows "), std::string::npos) << out;
     int bx = 0, by = 0, ba = 0, ax = 0, ay = 0, aa = 0;
     const size_t before = out.find("TALK: warden shot at ");
     const size_t after = out.find("TALK: provoked shot at ");
