@@ -143,6 +143,9 @@ void CScreenCharacter::OnPortraitLClick(int index) {
     const CVelGame* game = RecordGame();
     SetSelectedCharacter(game != nullptr && index >= 0 && index < game->GetPartyCount() ? index : 0);
     UpdateModifiable();
+    // The record's menus name the member shown by this global.
+    const CGameSprite* member = GetSelectedMember();
+    UISetScriptInt("currentID", member != nullptr ? member->m_id : -1);
 }
 
 CGameSprite* CScreenCharacter::GetSelectedMember() const {
