@@ -225,13 +225,8 @@ TEST_F(RecordTest, TheExportNameIsMadeSafeAndAnExistingFileIsOverwrittenOnlyOnTh
 // The voice previews as the mixer started them: "DEFAULT" plays the character's own lines of the
 // letters a to m and comes round to a; a named set plays the samples it has and skips the rest.
 TEST_F(RecordTest, ThePlayButtonPlaysTheDefaultSlotsInTurnAndTheNamedSetsSamples) {
+    ASSERT_TRUE(OpenFullVolumeMixer()) << "the wave device did not open";
     CSoundMixer& mixer = *m_app->GetSoundMixer();
-    mixer.Init(12, 21);
-    ASSERT_TRUE(mixer.IsEnabled()) << "the wave device did not open";
-    for (int channel = 0; channel <= 20; ++channel) {
-        mixer.SetChannelBaseVolume(channel, 100);
-        mixer.SetChannelVolume(channel, 100);
-    }
     const auto started = [&] {
         std::string names;
         for (const CSoundMixer::SVoiceRecord& voice : mixer.GetVoiceRecords()) names += voice.m_name + ",";
