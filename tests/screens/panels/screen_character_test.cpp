@@ -70,7 +70,8 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         g_nEngineMode = 0;
         m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
-        for (const char* name : {"CHARACTER_EXPORT", "CHARACTER_SOUND", "CHARACTER_CUSTOMIZE", "CHARGEN", "POPUP_2BUTTON"}) {
+        for (const char* name : {"CHARACTER_EXPORT", "CHARACTER_SOUND", "CHARACTER_CUSTOMIZE", "CHARACTER_SCRIPT",
+                                 "CHARACTER_BIOGRAPHY", "CHARACTER_COLOR", "CHARGEN", "POPUP_2BUTTON"}) {
             g_uiStagingMenu.m_szName = name;
             ASSERT_TRUE(UIFinishMenu());
         }
@@ -119,6 +120,8 @@ TEST_F(RecordTest, TheTestsAnswerByPanelMenuStackAndFlag) {
         {"currentPanelID = 24", "IsDoneButtonClickable(ID)", "true"},
         {"currentPanelID = 99", "IsDoneButtonClickable(ID)", "false"},
         {"currentPanelID = 11", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 11 Velmora_OnScriptItemSelect(-1)", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 11 Velmora_OnScriptItemSelect(0)", "IsDoneButtonClickable(ID)", "true"},
         {"currentPanelID = 13 characterExportCharacterEdit = '  \t '", "IsDoneButtonClickable(ID)", "false"},
         {"currentPanelID = 13 characterExportCharacterEdit = ' Ada '", "IsDoneButtonClickable(ID)", "true"},
         {"currentPanelID = 20", "IsDoneButtonClickable(ID)", "false"},
@@ -172,6 +175,19 @@ TEST_F(RecordTest, TheSmartScriptSettingsComeFromAndGoBackToTheCharactersVariabl
     EXPECT_EQ(locals.GetInt("QFAI_ATTACK_MODE", -1), 1);
     EXPECT_EQ(locals.GetInt("QFAI_DISABLE_ITEMS", -1), 0);
     EXPECT_EQ(locals.GetInt("QFAI_SKILL_MODE", -1), 0) << "switched off while it held that mode";
+
+    // Cancel puts back what the customisation changed; the biography panel edits the member's text.
+    m_hero->m_storedStats.m_resLargePortrait = CResourceName("HEROL");
+    Run("characterScreen:OnCustomizeButtonClick()");
+    m_hero->m_storedStats.m_resLargePortrait = CResourceName("OTHERL");
+    m_hero->m_colors[2] = 77;
+    Run("currentPanelID = 17 characterScreen:OnCancelButtonClick()");
+    EXPECT_EQ(m_hero->m_storedStats.m_resLargePortrait, CResourceName("HEROL"));
+    EXPECT_EQ(m_hero->m_colors[2], 0);
+    m_hero->m_storedStats.m_soundSet[CScreenCharacter::kBiographyEntry] = 3;
+    Run("characterScreen:OnCusomizeBiographyButtonClick()");
+    EXPECT_NE(Stack().find("CHARACTER_BIOGRAPHY"), std::string::npos);
+    EXPECT_EQ(Eval("recBioEdit"), "Line 2");
 }
 
 // The typed name made safe: trimmed, eight characters, the reserved characters and the device
