@@ -19,6 +19,7 @@
 #include "media/sound/sound_sample.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
@@ -485,6 +486,10 @@ void CScreenCharacter::OnDoneButtonClick() {
             m_sPendingScript = CTextString();
         }
         member->BuildCharacterTable();
+        if (const CVelGame* game = RecordGame(); game != nullptr && g_pVastelHollin != nullptr) {
+            const int slot = game->GetCharacterSlotOfId(member->m_id);
+            if (slot >= 0) g_pVastelHollin->GetMultiplayerMessages().SendPartyCharacters(false, slot, false);
+        }
         break;
     }
     case kPanelPortraits: break;
