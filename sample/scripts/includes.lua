@@ -655,8 +655,10 @@ journalNoteEdit = journalNoteEdit or ''
 function journalNewestNote()
 	local newest, newestTime = nil, nil
 	for reference, entry in pairs(journalEntries) do
-		if entry.kind == 0 and (newestTime == nil or (entry.time or 0) >= newestTime) then
-			newest, newestTime = reference, entry.time or 0
+		local time = entry.time or 0
+		-- Notes of one moment: the later reference was written later.
+		if entry.kind == 0 and (newestTime == nil or time > newestTime or (time == newestTime and reference > newest)) then
+			newest, newestTime = reference, time
 		end
 	end
 	return newest
