@@ -1616,6 +1616,22 @@ int HarnessWizardSlots(lua_State* L) {
     return 1;
 }
 
+// cucumber_learn(slot, spell): the member knows the spell in the book of its type and level, as a
+// scroll's reading would leave it; true when it was added.
+int HarnessLearn(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || !member->AddKnownSpell(CResourceName(name), 0)) return 0;
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+const luaL_Reg kBookHarnessFunctions[] = {
+    {"cucumber_learn", HarnessLearn},
+};
+
 const luaL_Reg kContingencyHarnessFunctions[] = {
     {"cucumber_contingencies", HarnessContingencies},
     {"cucumber_wizard_slots", HarnessWizardSlots},
@@ -1802,4 +1818,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kBookHarnessFunctions) lua_register(L, f.name, f.func);
 }

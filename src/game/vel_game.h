@@ -733,6 +733,11 @@ public:
     // The input state and its value; the pending targets are dropped.
     void SetState(int32_t state, int32_t value) override;
 
+    // ---- the record's voice preview ----
+    // The sound-set entries the letters a to m of the preview stand for: one line of each of
+    // thirteen kinds, in the order the letters play them.
+    static constexpr int kVoicePreviewSlots = 13;
+    static constexpr uint8_t kVoicePreviewEntries[kVoicePreviewSlots] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     // ---- character files (vel_game_characters.cpp) ----
     // The creature of the id as the character file of that name in "home:/characters", with its
     // biography beside it; nothing when the id does not resolve.

@@ -333,6 +333,11 @@ TEST_F(GameResetTest, ASavedGameLoadsBackIntoTheStoredAreasState) {
     ASSERT_TRUE(leader->AddToArea(area, CPosition{300, 240}, 0, 1));
     area->OnActivate();
     Game().m_globalVariables->SetInt("CHAPTER", 2);
+    // A note of the player's own rides in the game file's journal.
+    ASSERT_TRUE(Game().m_questLog.AddUserEntry(CTextString("Ask the keeper."), -1, 0));
+    std::vector<gamefile::SJournalEntry> notes;
+    Game().m_questLog.WriteEntries(notes);
+    ASSERT_EQ(notes.size(), 1u);
     std::vector<uint8_t> game;
     Game().WriteGam(game, false);
     // The area as the save set keeps it: changed since the installation's copy.
@@ -355,6 +360,12 @@ TEST_F(GameResetTest, ASavedGameLoadsBackIntoTheStoredAreasState) {
     EXPECT_EQ(Game().GetVisibleArea(), back->m_pArea);
     EXPECT_EQ(Global("quests"), 1) << "one reset";
     EXPECT_EQ(Game().m_worldMap.m_resName, CResourceName("WORLDMAP"));
+    std::vector<gamefile::SJournalEntry> kept;
+    Game().m_questLog.WriteEntries(kept);
+    ASSERT_EQ(kept.size(), 1u) << "the note came back";
+    EXPECT_EQ(kept[0].m_nText, notes[0].m_nText);
+    EXPECT_EQ(kept[0].m_nChapter, 2);
+    EXPECT_EQ(kept[0].m_nKind, 0);
 }
 
 TEST_F(GameResetTest, ProgressValueFiveReadsTheExpansionMapAndScript) {
