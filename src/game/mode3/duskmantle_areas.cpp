@@ -1,5 +1,5 @@
-// The story's areas: the special areas that change how some spells strike, and what entering an
-// area starts.
+// The story's areas: the special areas that change how some spells strike, and the hazard areas
+// a creature escapes only with the group's protective item.
 #include <initializer_list>
 #include <string_view>
 
@@ -40,7 +40,31 @@ bool CDuskmantle::IsInSpecialAreaC(const CGameEntity& object) {
     return InGroup(object, {"AR1200", "AR1201", "AR1202", "AR1203", "AR1204"}, "SPECIAL_AREA_C");
 }
 
-void CDuskmantle::PlayAreaEntryMovies(CGameArea& area) {
-    // An area without its script runner has no story to start yet.
-    if (FindObjectById(area.m_iAreaScript) == nullptr) return;
+namespace {
+
+// The object stands in one of the areas and is no creature, or a creature that carries no item
+// of the protective name.
+bool UnprotectedIn(const CGameEntity& object, std::initializer_list<const char*> areas, const char* item) {
+    if (object.m_pArea == nullptr) return false;
+    bool inArea = false;
+    for (const char* name : areas)
+        if (object.m_pArea->m_resName == CResourceName(name)) inArea = true;
+    if (!inArea) return false;
+    if (object.GetObjectType() != CGameEntity::kTypeCreature) return true;
+    return static_cast<const CGameSprite&>(object).FindItemSlotByResRef(CResourceName(item), 0, false, false) < 0;
+}
+
+}  // namespace
+
+bool CDuskmantle::IsUnprotectedInHazardAreaA(const CGameEntity& object) {
+    return UnprotectedIn(object, {"AR1000", "AR1001"}, kStoryNames.m_apszHazardItems[0]);
+}
+
+bool CDuskmantle::IsUnprotectedInHazardAreaB(const CGameEntity& object) {
+    return UnprotectedIn(object, {"AR0900", "AR0901", "AR0902", "AR0904", "AR3015", "AR3016"},
+                         kStoryNames.m_apszHazardItems[1]);
+}
+
+bool CDuskmantle::IsUnprotectedInHazardAreaC(const CGameEntity& object) {
+    return UnprotectedIn(object, {"AR1200", "AR1201", "AR1202", "AR1203", "AR1204"}, kStoryNames.m_apszHazardItems[2]);
 }
