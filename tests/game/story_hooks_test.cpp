@@ -4,7 +4,10 @@
 // the companions' remarks drawn from the engine generator.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,13 @@
 #include "game/object_id_table.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/creature/message_creature_state.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_removals.h"
+#include "messages/creature/message_give_item.h"
+#include "messages/creature/message_inventory_items.h"
 #include "messages/message_router.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
 #include "messages/world/message_set_variable.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
@@ -29,6 +38,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
 #include "writers/acm_encoder.h"
+#include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 
 namespace story_hooks_test {
@@ -45,7 +55,19 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         const std::vector<uint8_t> item = WriteItemFile(SItemFile());
-        Install(std::string("override/") + kStoryNames.m_apszHazardItems[0] + ".itm", std::string(item.begin(), item.end()));
+        for (const char* name : {kStoryNames.m_apszHazardItems[0], kStoryNames.m_apszFortItems[1]})
+            Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
+        for (const auto& [name, type] : {std::pair{"SPWI101", 1}, std::pair{"SPPR101", 2}, std::pair{"SPWI905", 1}}) {
+            SSpellFile spell;
+            spell.m_header.m_nSpellType = uint16_t(type);
+            spell.m_header.m_nLevel = uint16_t(name[4] - '0');
+            const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+            Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+        }
+        const std::vector<uint8_t> companion = WriteCreatureFileImage(SCreatureFile().HitPoints(10, 10));
+        Install(std::string("override/") + kStoryNames.m_apszCompanionCreatures[2] + ".cre",
+                std::string(companion.begin(), companion.end()));
+        InstallAreas({"STORYHL"});
         Start();
         g_nEngineMode = 3;
         m_app->m_pGameRules = std::make_unique<CDuskmantle>(&Game().GetRuleBook());
@@ -314,6 +336,91 @@ TEST_F(StoryHooksTest, TravelsThroughTheStorysRulesGiveTheirResultsOutputsAndVar
         if (std::string(c.what) == "the quest's world map")
             EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorldMap()) << c.what;
     }
+}
+
+// The stronghold's bookkeeping beyond its variables: the carried items go to the leader, the
+// leader's item is exchanged, the companion's creature data is written back under its own name
+// (refused under a name that is no file name), and the leader's dialogue state is idle again.
+TEST_F(StoryHooksTest, TheStrongholdHandsOnTheItemsAndWritesTheCompanionsBackUnderSafeNamesOnly) {
+    const auto enter = [&] {
+        Regroup();
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        CResourceName area;
+        CTextString entrance;
+        int32_t gather = 0, autoSave = 1;
+        return Rules().HandleMazeTransition(m_leader, 0, CResourceName("AR0201"), CPosition{}, CResourceName("AR0202"),
+                                            CTextString("Fort_Port"), CTextString(), area, entrance, gather, autoSave);
+    };
+    Give(m_second, 20, kStoryNames.m_apszFortItems[1]);
+    m_second->SetResRef(CResourceName("SMSEVRIN"));
+    m_leader->m_nDialogueState = 2;
+    ASSERT_EQ(enter(), 2);
+    EXPECT_EQ(m_leader->m_nDialogueState, CGameSprite::kDialogueIdle);
+    CMessageRouter& router = m_app->GetMessageRouter();
+    bool given = false, removed = false;
+    for (int i = 0; i < router.GetQueuedCount(); ++i) {
+        if (const auto* give = dynamic_cast<const CMessageGiveItem*>(router.GetQueued(i)))
+            given = give->m_targetId == m_leader->m_id && give->m_item->GetResRef() == CResourceName(kStoryNames.m_apszFortItems[1]);
+        if (const auto* remove = dynamic_cast<const CMessageRemoveSlotItem*>(router.GetQueued(i)))
+            removed = remove->m_targetId == m_second->m_id && remove->m_nSlot == 20;
+    }
+    EXPECT_TRUE(given);
+    EXPECT_TRUE(removed);
+    CResource* written = dimmFindResource(CResourceName("SMSEVRIN"), CCreatureFileRef::kType, false);
+    ASSERT_NE(written, nullptr) << "the companion was not written back";
+
+    // A name that would leave the save's folder is refused; the companion still leaves.
+    Give(m_leader, 21, kStoryNames.m_pszFortExchangeFrom);
+    m_second->SetResRef(CResourceName("..SEVRN"));
+    ASSERT_EQ(enter(), 2);
+    EXPECT_EQ(dimmFindResource(CResourceName("..SEVRN"), CCreatureFileRef::kType, false), nullptr);
+    EXPECT_FALSE(InParty(m_second));
+    bool exchanged = false;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (dynamic_cast<const CMessageSubstituteItem*>(router.GetQueued(i)) != nullptr) exchanged = true;
+    EXPECT_FALSE(exchanged) << "the leader carries no item of the exchange's name (none installed)";
+}
+
+TEST_F(StoryHooksTest, TheDebuggingKeysTeachTheHoveredCreatureEverySpellAndSummonTheCompanions) {
+    CGameArea* hall = Game().LoadArea(CResourceName("STORYHL"), 0);
+    ASSERT_NE(hall, nullptr);
+    Game().SetVisibleArea(uint8_t(Game().GetAreaSlotOf(hall)));
+    ASSERT_TRUE(m_leader->AddToArea(hall, CPosition{600, 480}, 0, 0));
+    hall->UpdateObjectLists();
+
+    Rules().GrantAllSpells();  // nobody under the cursor: nothing
+    EXPECT_NE(m_leader->m_objectSpecifier.m_class, 18);
+    hall->m_iHoverObject = m_leader->m_id;
+    Rules().GrantAllSpells();
+    EXPECT_EQ(m_leader->m_objectSpecifier.m_class, 18);
+    EXPECT_EQ(m_leader->GetKit(), 0x4000u);
+    for (const auto& [name, wizard, level] :
+         {std::tuple{"SPWI101", true, 0}, std::tuple{"SPPR101", false, 0}, std::tuple{"SPWI905", true, 8}}) {
+        const CResourceName spell(name);
+        EXPECT_GE(wizard ? m_leader->FindKnownWizardSpell(spell, level) : m_leader->FindKnownPriestSpell(spell, level), 0) << name;
+        EXPECT_NE(wizard ? m_leader->GetMemorizedWizardSpell(level, 9) : m_leader->GetMemorizedPriestSpell(level, 9), nullptr)
+            << name << ": ten copies";
+        EXPECT_EQ(wizard ? m_leader->GetMemorizedWizardSpell(level, 10) : m_leader->GetMemorizedPriestSpell(level, 10), nullptr)
+            << name;
+    }
+
+    // Summoning: nothing without a selection; then the one companion installed joins by message.
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    Rules().SummonCompanions();
+    EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0);
+    Game().m_selectedGroup.AddMember(*m_leader);
+    Rules().SummonCompanions();
+    CMessageRouter& router = m_app->GetMessageRouter();
+    const CMessageInsertAction* join = nullptr;
+    int joins = 0;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* message = dynamic_cast<const CMessageInsertAction*>(router.GetQueued(i))) join = message, ++joins;
+    ASSERT_EQ(joins, 1);
+    EXPECT_EQ(join->m_action.m_actionID, 19);
+    const CGameSprite* summoned = FindCreatureById(join->m_targetId);
+    ASSERT_NE(summoned, nullptr);
+    EXPECT_EQ(summoned->m_pArea, hall);
+    EXPECT_LE(std::abs(summoned->m_pos.x - 600) + std::abs(summoned->m_pos.y - 480), 96) << "not beside the leader";
 }
 
 TEST_F(StoryHooksTest, TheTravelLinksAndTheHazardAreasFollowTheirListsWithoutCase) {
