@@ -284,7 +284,7 @@ TEST_F(StoryHooksTest, TravelsThroughTheStorysRulesGiveTheirResultsOutputsAndVar
          "AR0100", "to0100", 1, "", {}, true},
         {"out of the maze", {{"Maze_Exit_Location", 301}}, true, 1, "AR1900", "AR1900", "x", "", 2, "AR0301",
          "MAZESPECIAL", 1, "", {{kStoryNames.m_pszMazeLeft, 1}}, true},
-        {"out of the maze, a long number", {{"Maze_Exit_Location", 123456}}, true, 1, "AR1900", "AR1900", "x", "", 2,
+        {"out of the maze, a long number", {{"Maze_Exit_Location", 123456789}}, true, 1, "AR1900", "AR1900", "x", "", 2,
          "AR123456", "MAZESPECIAL", 1, "", {}, true},
         {"the lone path", {}, true, 0, "AR1800", "AR1801", "e", "fr1700", 2, "AR1800", "FR1700", 1, "", {}, false},
         {"the lone path under way", {}, true, 2, "AR1800", "AR1801", "e", "FR1700", 2, "AR1800", "FR1700", 1, "", {},
