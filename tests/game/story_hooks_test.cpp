@@ -37,7 +37,6 @@
 #include "support/loopback_device.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
-#include "writers/acm_encoder.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 
@@ -197,16 +196,10 @@ TEST_F(StoryHooksTest, GameOverSixEndsSilentlyAndOtherValuesShowTheirTextWithThe
 }
 
 TEST_F(StoryHooksTest, GameOverWithoutAVisibleAreaStartsTheMixersSongThirtyFourWithTheShortFade) {
-    SAcmEncodeOptions options;
-    options.channels = 2;
-    options.rate = 44100;
-    options.rows = 2048;
-    std::vector<uint8_t> segment;
-    ASSERT_TRUE(AcmEncode(std::vector<int16_t>(8192, 100), options, segment));
-    Install("music/sa.mus", "sa\n1\none\n");
-    Install("music/sa/saone.acm", std::string(segment.begin(), segment.end()));
+    // Song 34 is the 35th of the list: one song under every number.
     CTextStringList names;
-    for (int song = 0; song < 35; ++song) names.AddTailText("sa.mus");
+    ASSERT_TRUE(InstallOneSegmentSongs({"sa"}, names));
+    for (int song = 1; song < 35; ++song) names.AddTailText("sa.mus");
     test::LoopbackDevice device;
     device.ServeTheMixer();
     CSoundMixer* mixer = m_app->GetSoundMixer();
