@@ -21,7 +21,7 @@ namespace {
 constexpr int kRemarkChannel = 0;
 constexpr int16_t kJoinPartyAction = 19;
 
-CResourceName Name(const char* text) { return text != nullptr ? CResourceName(text) : CResourceName(); }
+CResourceName RemarkName(const char* text) { return text != nullptr ? CResourceName(text) : CResourceName(); }
 
 }  // namespace
 
@@ -41,12 +41,12 @@ CResourceName CDuskmantle::PickInventoryRemark(int index) {
     int n = 0;
     if (count == 2) n = EngineRand() & 1;
     else if (count > 2) n = RandomBelow(count);
-    return Name(kStoryNames.m_apszInventoryRemarks[index][n]);
+    return RemarkName(kStoryNames.m_apszInventoryRemarks[index][n]);
 }
 
 CResourceName CDuskmantle::PickCompanionBanter(int index) {
     if (index < 0 || index >= SStoryNames::kRemarkCompanions) return CResourceName();
-    return Name(kStoryNames.m_apszBanter[index][RandomBelow(kStoryNames.m_anBanter[index])]);
+    return RemarkName(kStoryNames.m_apszBanter[index][RandomBelow(kStoryNames.m_anBanter[index])]);
 }
 
 CResourceName CDuskmantle::PlayItemRemark(int slot, const CResourceName& item) const {
@@ -54,13 +54,13 @@ CResourceName CDuskmantle::PlayItemRemark(int slot, const CResourceName& item) c
     const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetPartyId(slot)) : nullptr;
     if (member == nullptr || GetCompanionIndex(member->m_scriptName.c_str()) != 6) return CResourceName();
     CResourceName sound;
-    if (item == Name(kStoryNames.m_apszRemarkItems[0]) || item == Name(kStoryNames.m_apszRemarkItems[1])) {
-        sound = Name(kStoryNames.m_apszItemRemarks[EngineRand() & 3]);
+    if (item == RemarkName(kStoryNames.m_apszRemarkItems[0]) || item == RemarkName(kStoryNames.m_apszRemarkItems[1])) {
+        sound = RemarkName(kStoryNames.m_apszItemRemarks[EngineRand() & 3]);
     } else {
         const bool first = IsCompanionInParty(1), third = IsCompanionInParty(3);
         if (!(first || third) || (EngineRand() & 0x7FFF) > 6553) return CResourceName();
         const int which = first && third ? (EngineRand() & 1) : third ? 1 : 0;
-        sound = Name(kStoryNames.m_apszCompanionItemRemarks[which]);
+        sound = RemarkName(kStoryNames.m_apszCompanionItemRemarks[which]);
     }
     CSoundSample once;
     once.SetResource(sound);

@@ -33,10 +33,10 @@ namespace {
 
 CVelGame* StoryGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
-bool SameText(const CTextString& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool SameStoryText(const CTextString& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // The other party members, leader excepted, as ids: a member that leaves changes the list.
-std::vector<int32_t> OtherMembers(const CVelGame& game, int32_t leaderId) {
+std::vector<int32_t> OtherPartyMembers(const CVelGame& game, int32_t leaderId) {
     std::vector<int32_t> ids;
     for (int index = 0; index < game.GetPartyCount(); ++index) {
         const int32_t id = game.GetCharacterListId(index);
@@ -45,8 +45,8 @@ std::vector<int32_t> OtherMembers(const CVelGame& game, int32_t leaderId) {
     return ids;
 }
 
-void MembersLeave(const CVelGame& game, int32_t leaderId, bool clearActions) {
-    for (const int32_t id : OtherMembers(game, leaderId))
+void OthersLeaveParty(const CVelGame& game, int32_t leaderId, bool clearActions) {
+    for (const int32_t id : OtherPartyMembers(game, leaderId))
         if (CGameSprite* member = FindCreatureById(id)) {
             if (clearActions) member->ClearAllActions();
             member->LeaveParty();
@@ -59,7 +59,7 @@ void PlayMovieAtOnce(const char* name) {
 }
 
 // The number the last four characters of the name make; a shorter name gives what it has.
-int32_t TrailingNumber(std::string_view name) {
+int32_t TrailingDigitsNumber(std::string_view name) {
     const std::string_view last = name.substr(name.size() > 4 ? name.size() - 4 : 0);
     return int32_t(std::strtol(std::string(last).c_str(), nullptr, 10));
 }
@@ -93,7 +93,7 @@ void WriteBackCreature(CGameSprite& companion) {
 // The party goes into the stronghold: the leader goes on alone, the others stay on the roof.
 void EnterStronghold(CVelGame& game, CGameSprite& leader) {
     CVariableHash& globals = *game.m_globalVariables;
-    const std::vector<int32_t> others = OtherMembers(game, leader.m_id);
+    const std::vector<int32_t> others = OtherPartyMembers(game, leader.m_id);
     int32_t living = leader.IsNotDead() ? 1 : 0, roof = 0;
     for (const int32_t id : others)
         if (const CGameSprite* member = FindCreatureById(id); member != nullptr && member->IsNotDead()) ++living, ++roof;
@@ -158,7 +158,7 @@ void CDuskmantle::PlayAreaEntryMovies(CGameArea& area) {
             CGameSprite* creature = FindCreatureById(id);
             if (creature == nullptr) continue;
             for (const char* name : kStoryNames.m_apszAR0201Leavers)
-                if (SameText(creature->m_scriptName, name)) creature->SetPresentInArea(0);
+                if (SameStoryText(creature->m_scriptName, name)) creature->SetPresentInArea(0);
         }
     }
 }
@@ -202,7 +202,7 @@ bool CDuskmantle::IsTravelLinkAllowed(const CResourceName& area, const CTextStri
             if (name != nullptr && area == CResourceName(name)) inArea = true;
         if (!inArea) continue;
         for (const char* name : link.m_entrances)
-            if (name != nullptr && SameText(entrance, name)) return true;
+            if (name != nullptr && SameStoryText(entrance, name)) return true;
     }
     return false;
 }
@@ -241,8 +241,8 @@ int16_t CDuskmantle::HandleMazeTransition(CGameSprite* creature, int16_t actionT
                 return kMovie;
             }
             autoSave = 0;
-            MembersLeave(*game, creature->m_id, true);
-            globals.SetInt("Maze_Exit_Location", TrailingNumber(to));
+            OthersLeaveParty(*game, creature->m_id, true);
+            globals.SetInt("Maze_Exit_Location", TrailingDigitsNumber(to));
             globals.SetInt("Maze_Exit_Xpos", regionPoint.x);
             globals.SetInt("Maze_Exit_Ypos", regionPoint.y);
             outDestination = CResourceName("AR1900");
@@ -275,28 +275,28 @@ int16_t CDuskmantle::HandleMazeTransition(CGameSprite* creature, int16_t actionT
         return kGoOn;
     }
     // 6
-    if (leaving == CResourceName("AR1800") && SameText(regionScriptName, "FR1700")) {
+    if (leaving == CResourceName("AR1800") && SameStoryText(regionScriptName, "FR1700")) {
         if (!isLeader) return kNotLeader;
-        if (!started) MembersLeave(*game, creature->m_id, false);
+        if (!started) OthersLeaveParty(*game, creature->m_id, false);
         outDestination = CResourceName("AR1800");
         outEntrance = CTextString("FR1700");
         return kGoOn;
     }
     // 7
-    if (destination == CResourceName("AR0502") && SameText(entrance, "to0512")) {
+    if (destination == CResourceName("AR0502") && SameStoryText(entrance, "to0512")) {
         const int32_t sabotage = globals.GetInt(kStoryNames.m_pszSabotage, 0);
         if (sabotage == 5 || sabotage == 7) outDestination = CResourceName("AR0513");
         return kGoOn;
     }
     // 8
-    if (destination == CResourceName("AR0202") && SameText(entrance, "Fort_Port")) {
+    if (destination == CResourceName("AR0202") && SameStoryText(entrance, "Fort_Port")) {
         if (!isLeader) return kNotLeader;
         EnterStronghold(*game, *creature);
         return kGoOn;
     }
     // 9
     if ((leaving == CResourceName("AR0200") || leaving == CResourceName("AR0206")) &&
-        SameText(regionScriptName, "FR0201")) {
+        SameStoryText(regionScriptName, "FR0201")) {
         if (!isLeader) return kNotLeader;
         if (globals.GetInt(kStoryNames.m_pszSlabMovieFlag, 0) == 0) {
             PlayMovieAtOnce("SS_MSLAB");
@@ -306,10 +306,10 @@ int16_t CDuskmantle::HandleMazeTransition(CGameSprite* creature, int16_t actionT
         return kGoOn;
     }
     // 10
-    if (leaving == CResourceName("AR3017") && SameText(regionScriptName, "FR0502")) {
+    if (leaving == CResourceName("AR3017") && SameStoryText(regionScriptName, "FR0502")) {
         if (!isLeader) return kNotLeader;
         autoSave = 0;
-        MembersLeave(*game, creature->m_id, true);
+        OthersLeaveParty(*game, creature->m_id, true);
         return kGoOn;
     }
     // 11
@@ -318,8 +318,8 @@ int16_t CDuskmantle::HandleMazeTransition(CGameSprite* creature, int16_t actionT
 
 void CDuskmantle::OnFactionVariableSet(const CTextString& name) {
     if (g_nEngineMode != 3 || g_pVastelHollin == nullptr) return;
-    bool watched = SameText(name, "LAW") || SameText(name, "GOOD");
-    for (const char* faction : kFactionVariables) watched = watched || SameText(name, faction);
+    bool watched = SameStoryText(name, "LAW") || SameStoryText(name, "GOOD");
+    for (const char* faction : kFactionVariables) watched = watched || SameStoryText(name, faction);
     const CVelGame* game = StoryGame();
     if (!watched || game == nullptr || FindCreatureById(game->GetCharacterListId(0)) == nullptr) return;
     CScreenCharacter* record = g_pVastelHollin->GetEngineCharacter();
