@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         const std::vector<uint8_t> item = WriteItemFile(SItemFile());
-        for (const char* name : {kStoryNames.m_apszHazardItems[0], kStoryNames.m_apszFortItems[1]})
+        for (const char* name : {kStoryNames.m_apszHazardItems[0], kStoryNames.m_apszFortItems[1], kStoryNames.m_pszFortExchangeFrom,
+                                 kStoryNames.m_pszFortExchangeTo})
             Install(std::string("override/") + name + ".itm", std::string(item.begin(), item.end()));
         for (const auto& [name, type] : {std::pair{"SPWI101", 1}, std::pair{"SPPR101", 2}, std::pair{"SPWI905", 1}}) {
             SSpellFile spell;
@@ -370,8 +371,10 @@ TEST_F(StoryHooksTest, TheStrongholdHandsOnTheItemsAndWritesTheCompanionsBackUnd
     EXPECT_FALSE(InParty(m_second));
     bool exchanged = false;
     for (int i = 0; i < router.GetQueuedCount(); ++i)
-        if (dynamic_cast<const CMessageSubstituteItem*>(router.GetQueued(i)) != nullptr) exchanged = true;
-    EXPECT_FALSE(exchanged) << "the leader carries no item of the exchange's name (none installed)";
+        if (const auto* substitute = dynamic_cast<const CMessageSubstituteItem*>(router.GetQueued(i)))
+            exchanged = substitute->m_targetId == m_leader->m_id &&
+                        substitute->m_item->GetResRef() == CResourceName(kStoryNames.m_pszFortExchangeTo);
+    EXPECT_TRUE(exchanged) << "the leader's item was not exchanged";
 }
 
 TEST_F(StoryHooksTest, TheDebuggingKeysTeachTheHoveredCreatureEverySpellAndSummonTheCompanions) {
