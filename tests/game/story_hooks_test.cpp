@@ -272,6 +272,8 @@ TEST_F(StoryHooksTest, TravelsThroughTheStorysRulesGiveTheirResultsOutputsAndVar
          "AR0301", "to0400", 1, "", {{"Game_Over", 1}}, true},
         {"maze seen, first tick", {{favour, 50}, {"AR1900_Visited", 1}}, true, 0, "AR0200", "AR0301", "to0400", "", 0,
          "AR0301", "to0400", 1, "MAZE2", {}, true},
+        {"maze, a negative visit count", {{favour, 50}, {"AR1900_Visited", -1}, {kStoryNames.m_pszQuestStage, 3}}, true, 1,
+         "AR0200", "AR0301", "to0400", "", 2, "AR0301", "to0400", 1, "", {{"Game_Over", -99}}, true},
         {"a link not allowed", {{favour, 50}}, true, 1, "AR0200", "AR0500", "to0500", "", 2, "AR0500", "to0500", 1, "",
          {}, true},
         {"the quest's world map", {{kStoryNames.m_pszQuestStage, 3}}, true, 1, "AR0300", "AR0100", "to0100", "", -1,

@@ -249,12 +249,16 @@ int16_t CDuskmantle::HandleMazeTransition(CGameSprite* creature, int16_t actionT
             outEntrance = CTextString("mazeentr");
             return kGoOn;
         }
-        if (started) {
-            globals.SetInt("Game_Over", 1);
-            return kEnded;
+        if (mazeVisited > 0) {
+            if (started) {
+                globals.SetInt("Game_Over", 1);
+                return kEnded;
+            }
+            PlayMovieAtOnce("MAZE2");
+            return kMovie;
         }
-        PlayMovieAtOnce("MAZE2");
-        return kMovie;
+        // A negative visit count names no state of the maze: the travel goes on as it is.
+        return kGoOn;
     }
     // 4
     if (allowed && quest > 2) {
