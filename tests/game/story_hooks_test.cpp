@@ -142,7 +142,10 @@ TEST_F(StoryHooksTest, TheCityMoviePlaysOnTheFirstEntryOnlyAndTheSlabTurnsTheLea
     EXPECT_EQ(Started(), "") << "the second entry played the movie again";
 
     m_app->GetMessageRouter().DeleteQueuedMessages();
+    m_leader->m_nFacing = m_leader->m_nWantedFacing = 6;
     for (int entry = 0; entry < 2; ++entry) Rules().PlayAreaEntryMovies(*Area("AR1203"));
+    EXPECT_EQ(m_leader->m_nWantedFacing, 2);
+    EXPECT_NE(m_leader->m_nFacing, 6) << "no turning step";
     CMessageRouter& router = m_app->GetMessageRouter();
     ASSERT_EQ(router.GetQueuedCount(), 1);
     const auto* sequence = dynamic_cast<const CMessageSetSequence*>(router.GetQueued(0));
