@@ -30,6 +30,7 @@
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
+#include "media/movie/resource_movie.h"
 #include "screens/front_end/vastel_projector.h"
 #include "screens/panels/screen_character.h"
 #include "screens/world/screen_world.h"
@@ -504,6 +505,36 @@ TEST_F(StoryHooksTest, RemarksPickTheirSoundsByTheEngineGeneratorsScaling) {
     EXPECT_FALSE(Rules().PlayItemRemark(3, CResourceName("SWORD")).IsSet()) << "19169 > 6553";
     EXPECT_FALSE(Rules().PlayItemRemark(0, CResourceName(kStoryNames.m_apszRemarkItems[0])).IsSet()) << "not companion 6";
     (void)tomas;
+}
+
+}  // namespace story_hooks_test
+
+namespace story_hooks_test {
+
+// The sample's story movies as the engine's movie resource reads them: VP8 pictures of 160 x 120
+// through the catalog's "movies" folder, and short, since the runs that meet them wait them out.
+class SampleStoryMoviesTest : public test::SampleGameTest {};
+
+TEST_F(SampleStoryMoviesTest, TheCityFinaleAndCreditsMoviesDecodeSmallAndShort) {
+    constexpr int kMovieType = 1023, kFramesPerSecond = 15;
+    for (const char* name : {kStoryNames.m_pszCityMovie, "FINALE", "CREDITS"}) {
+        auto* movie = dynamic_cast<CResourceMovie*>(dimmFindResource(CResourceName(name), kMovieType, false));
+        ASSERT_NE(movie, nullptr) << name << " is not installed";
+        ASSERT_NE(movie->Demand(), nullptr) << name;
+        int width = 0, height = 0;
+        movie->GetFrameSize(width, height);
+        EXPECT_EQ(width, 160) << name;
+        EXPECT_EQ(height, 120) << name;
+        int packets = 0;
+        while (!movie->IsFinished() && packets < 1000) {
+            movie->Update();
+            ++packets;
+        }
+        EXPECT_TRUE(movie->IsFinished()) << name;
+        EXPECT_GT(movie->GetFramesDecoded(), 0) << name;
+        EXPECT_LE(movie->GetFramesDecoded(), 3 * kFramesPerSecond) << name;
+        dimmReleaseData(movie);
+    }
 }
 
 }  // namespace story_hooks_test
