@@ -66,6 +66,9 @@ extern "C" {
 
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/front_end/vastel_projector.h"
+#include "screens/world/screen_world_map.h"
 
 namespace {
 
@@ -1784,6 +1787,35 @@ const luaL_Reg kWanderHarnessFunctions[] = {
     {"cucumber_wander", HarnessWander},
 };
 
+// cucumber_travel(area, entrance): the world map's travel of the party to the area's entrance, as
+// its travel button makes it.
+int HarnessTravel(lua_State* L) {
+    const CResourceName area(luaL_checkstring(L, 1));
+    const CTextString entrance(luaL_checkstring(L, 2));
+    CScreenWorldMap* map = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorldMap() : nullptr;
+    if (map != nullptr) map->TravelToArea(area, entrance, -1, false, 0);
+    return 0;
+}
+
+// cucumber_movie(forget): the movie the projector last started and whether the installation holds
+// it; with forget the projector's record of it is dropped afterwards.
+int HarnessMovie(lua_State* L) {
+    const bool forget = lua_toboolean(L, 1) != 0;
+    CVastelProjector* projector = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr;
+    if (projector == nullptr || !projector->m_lastStarted.IsSet()) return 0;
+    const std::string name(projector->m_lastStarted.View());
+    lua_pushstring(L, name.c_str());
+    constexpr int kMovieType = 1023;
+    lua_pushboolean(L, dimmFindResource(projector->m_lastStarted, kMovieType, false) != nullptr);
+    if (forget) projector->m_lastStarted = CResourceName();
+    return 2;
+}
+
+const luaL_Reg kStoryHarnessFunctions[] = {
+    {"cucumber_travel", HarnessTravel},
+    {"cucumber_movie", HarnessMovie},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1819,4 +1851,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kBookHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kStoryHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -485,11 +485,11 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     // The world map goes with the save: the read game file added the cove of "XNewArea", the
     // member entered the sample area, the hill is revealed; all of it comes back from the save.
     CTravelMap& map = game.m_worldMap;
-    ASSERT_EQ(map.GetAreaCount(0), 6) << "the sample's five areas and the cove";
-    EXPECT_EQ(map.FindAreaIndex(0, CResourceName("SMPLCOVE")), 5);
+    ASSERT_EQ(map.GetAreaCount(0), 7) << "the sample's six areas and the cove";
+    EXPECT_EQ(map.FindAreaIndex(0, CResourceName("SMPLCOVE")), 6);
     const CTravelMap::SArea* hill = map.GetAreaEntry(0, 1);
     ASSERT_EQ(hill->GroupCount(CTravelMap::kGroupC), 1u) << "the cove's extra link, digit 2";
-    EXPECT_EQ(map.GetLinkEntry(0, int(hill->GroupStart(CTravelMap::kGroupC)))->Destination(), 5u);
+    EXPECT_EQ(map.GetLinkEntry(0, int(hill->GroupStart(CTravelMap::kGroupC)))->Destination(), 6u);
     EXPECT_NE(map.GetAreaEntry(0, 0)->Flags() & CTravelMap::kAreaEntered, 0u);
     ASSERT_TRUE(map.SetAreaRevealed(0, CResourceName("SMPLHILL"), true));
     game.m_sSaveName = "MAPKEEP";
@@ -497,7 +497,7 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     EXPECT_EQ(game.GetSavedWorldMapName(), CResourceName("WORLDMAP"));
     map.Clear();
     ASSERT_TRUE(game.LoadGame(false, false));
-    ASSERT_EQ(map.GetAreaCount(0), 6) << "the cove is added once";
+    ASSERT_EQ(map.GetAreaCount(0), 7) << "the cove is added once";
     EXPECT_EQ(map.GetAreaEntry(0, 0)->Flags() & 0xF, 0xDu) << "entered";
     EXPECT_EQ(map.GetAreaEntry(0, 1)->Flags() & 0xF, 0x3u) << "revealed";
     int index = -1;

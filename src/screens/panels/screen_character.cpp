@@ -128,7 +128,7 @@ char NextSoundLetter(char letter) {
 
 }  // namespace
 
-CScreenCharacter::CScreenCharacter() = default;
+CScreenCharacter::CScreenCharacter() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 CScreenCharacter::~CScreenCharacter() = default;
 
 void CScreenCharacter::OnGameStarted() {
@@ -595,4 +595,13 @@ void CScreenCharacter::PlayVoiceSample(CGameSprite& member) {
         PlayOnce(CResourceName(name.c_str()));
         return;
     }
+}
+
+void CScreenCharacter::RefreshAttributes(int) {
+    CGameSprite* member = GetSelectedMember();
+    UISetScriptInt("currentID", member != nullptr ? member->m_id : -1);
+    if (member == nullptr) return;
+    member->BuildCharacterTable();
+    // The sample's scripts need not define it.
+    UIRunScriptText("updateAttrTable()", true);
 }

@@ -55,6 +55,12 @@ public:
 
     // The member at the selected portrait place; null beyond the party or when its id is stale.
     CGameSprite* GetSelectedMember() const;
+    // The script global "currentID" becomes the selected member's id (-1 none); a member's
+    // characters table is built again and the script's "updateAttrTable()" runs.
+    void RefreshAttributes(int flag);
+    // Every item slot of the selected member checked again after its class or alignment changed;
+    // the slots' re-check comes with the record's item handling.
+    void CheckAllItemSlots() {}
     // The may-change and may-take-orders flags of the member.
     void UpdateModifiable();
 
