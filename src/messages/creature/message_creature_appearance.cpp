@@ -7,20 +7,53 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
+#include "messages/creature/message_sprite_state.h"
 #include "messages/message_elements.h"
 #include "rules/creature_stats.h"
 
-void CMessageSetAnimation::Marshal(std::vector<uint8_t>& payload) const {
+void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload) {
     payload.clear();
     CByteWriter writer;
-    if (!WriteTargetReference(writer, m_targetId)) return;
-    writer.U16(m_nAnimationId);
+    if (!WriteTargetReference(writer, targetId)) return;
+    writer.U16(value);
     payload = writer.Take();
 }
 
+bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value) {
+    CByteReader reader(packet, what);
+    return reader.Skip(CEngineMessage::kEnvelopeSize) && ReadTargetReference(reader, targetId) && reader.U16(value) &&
+           ReadPayloadEnd(reader);
+}
+
+void CMessageSetAnimation::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTargetAndValue16(m_targetId, m_nAnimationId, payload);
+}
+
 bool CMessageSetAnimation::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "set-animation message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.U16(m_nAnimationId);
+    return UnmarshalTargetAndValue16(packet, "set-animation message", m_targetId, m_nAnimationId);
+}
+
+void CMessageSetFacing::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTargetAndValue16(m_targetId, uint16_t(m_nFacing), payload);
+}
+
+bool CMessageSetFacing::Unmarshal(std::span<const uint8_t> packet) {
+    uint16_t facing = 0;
+    const bool read = UnmarshalTargetAndValue16(packet, "set-facing message", m_targetId, facing);
+    m_nFacing = int16_t(facing);
+    return read;
+}
+
+// The refresh names only its creature.
+void CMessageRefreshColors::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (WriteTargetReference(writer, m_targetId)) payload = writer.Take();
+}
+
+bool CMessageRefreshColors::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "refresh-colors message");
+    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && ReadPayloadEnd(reader);
 }
 
 CMessageSetColors::CMessageSetColors(const uint8_t* colors, bool apply, int32_t sourceId, int32_t targetId)
@@ -87,7 +120,7 @@ bool ReadColorList(CByteReader& reader, CStatRecordList<TRecord>& list) {
 }  // namespace
 
 bool CMessageColorOverrides::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "CMessageColorOverrides");
+    CByteReader reader(packet, "CMessageColorOverrides (subtype 11)");
     m_overrides.DeleteAll();
     m_effects.DeleteAll();
     if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId)) return AcceptRead(reader, false);

@@ -5,9 +5,15 @@
 #include "messages/engine_message.h"
 #include "rules/stat_lists.h"
 
+class CByteReader;
 class CGameSprite;
 
 // What a creature looks like, decided by the machine that owns it and carried to the others.
+
+// The one wire form of the messages whose payload is the target reference and a 16-bit value:
+// nothing when the target is gone.
+void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload);
+bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value);
 
 // The creature's animation replaced by one of the id; the owner has replaced its own before it
 // sends this, so the others run it.
@@ -28,6 +34,24 @@ public:
     void Run() override;
 
     uint16_t m_nAnimationId = 0;
+};
+
+// The creature turns toward the facing (0 to 15) step by step along the shorter way round, on
+// every machine.
+class CMessageSetFacing : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x04;
+    CMessageSetFacing() = default;
+    CMessageSetFacing(int16_t facing, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nFacing(facing) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int16_t m_nFacing = 0;
 };
 
 // The creature's seven colour bytes as its owner set them; with the apply flag the animation's
