@@ -11,20 +11,6 @@
 #include "messages/message_elements.h"
 #include "rules/creature_stats.h"
 
-void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload) {
-    payload.clear();
-    CByteWriter writer;
-    if (!WriteTargetReference(writer, targetId)) return;
-    writer.U16(value);
-    payload = writer.Take();
-}
-
-bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value) {
-    CByteReader reader(packet, what);
-    return reader.Skip(CEngineMessage::kEnvelopeSize) && ReadTargetReference(reader, targetId) && reader.U16(value) &&
-           ReadPayloadEnd(reader);
-}
-
 void CMessageSetAnimation::Marshal(std::vector<uint8_t>& payload) const {
     MarshalTargetAndValue16(m_targetId, m_nAnimationId, payload);
 }

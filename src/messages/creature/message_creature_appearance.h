@@ -5,15 +5,9 @@
 #include "messages/engine_message.h"
 #include "rules/stat_lists.h"
 
-class CByteReader;
 class CGameSprite;
 
 // What a creature looks like, decided by the machine that owns it and carried to the others.
-
-// The one wire form of the messages whose payload is the target reference and a 16-bit value:
-// nothing when the target is gone.
-void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload);
-bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value);
 
 // The creature's animation replaced by one of the id; the owner has replaced its own before it
 // sends this, so the others run it.
