@@ -800,6 +800,8 @@ SCreatureFile Wisp() {
     std::copy(std::begin(wispColors), std::end(wispColors), stats.m_colors);
     wisp.Item(10, "HNDBITE").SelectedWeapon(0, 0);
     wisp.Scripts("VMWISP", nullptr, nullptr, nullptr, nullptr);
+    // Its keening battle cry.
+    stats.m_soundSet[10] = kWispCry;
     return wisp;
 }
 

@@ -200,6 +200,7 @@ inline constexpr int kEastLeverCursor = 22;
 // calls with its arrival flash into the middle of the hall, once, at ten at night; it shouts on
 // sight of the party, which the warden and the keeper answer.
 inline constexpr uint32_t kWispName = 3510;
+inline constexpr uint32_t kWispCry = 3511;
 inline constexpr const char* kWispScriptName = "SampleWisp";
 inline constexpr int kWispX = 608, kWispY = 420;
 SCreatureFile Wisp();
