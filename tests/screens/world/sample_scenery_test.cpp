@@ -158,7 +158,7 @@ function stages.night()
         if wait > 300 then return finish('gave up: no arrival flash') end
         return
     end
-    if wait == 45 then
+    if wait == 25 then
         if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
         print('SCENERY: shot wisp')
         cucumber_screenshot()
