@@ -783,22 +783,17 @@ SSampleArea MakeSampleArea() {
 namespace SampleArea {
 
 SCreatureFile Wisp() {
-    SCreatureFile wisp;
-    wisp.Name(kWispName).HitPoints(5, 5).Animation(SampleMonsterCells::kHoundAnimation).Level(1, 10);
-    wisp.Identity(255, 2, 0, 0, 0, 0, 0x33);
+    // The hound's look, bite and slot table; weaker, and its own name, colours and script.
+    SCreatureFile wisp = Hound();
+    wisp.Name(kWispName).HitPoints(5, 5);
     CCreatureBaseStats& stats = wisp.m_header.m_storedStats;
-    stats.m_nItemSlotCount = 38;
-    stats.m_nEffectVersion = 1;
-    stats.m_nFacingTestValue = 4;
     stats.m_nXPValue = 20;
-    stats.m_nNumberOfAttacks = 1;
     stats.m_nTHAC0 = 19;
     stats.m_nNaturalArmorClass = stats.m_nArmorClass = 6;
     wisp.m_header.SetScriptName(kWispScriptName);
     // Pale rows of the gradient bitmap, so that the wisp stands apart from the hound's coat.
     const uint8_t wispColors[7] = {100, 8, 0, 0, 0, 0, 0};
     std::copy(std::begin(wispColors), std::end(wispColors), stats.m_colors);
-    wisp.Item(10, "HNDBITE").SelectedWeapon(0, 0);
     wisp.Scripts("VMWISP", nullptr, nullptr, nullptr, nullptr);
     // Its keening battle cry.
     stats.m_soundSet[10] = kWispCry;
