@@ -86,21 +86,22 @@ void CMessageColorOverrides::Marshal(std::vector<uint8_t>& payload) const {
 
 namespace {
 
-// One list's byte length and records; the reader fails at the length when it does not fit.
+// One list's byte length and its length / record-size records, the bytes beyond the last whole
+// record skipped; the reader fails at the length when it is negative or runs past the packet.
 template <typename TRecord>
 bool ReadColorList(CByteReader& reader, CStatRecordList<TRecord>& list) {
     const size_t at = reader.Offset();
     int32_t length = 0;
     std::span<const uint8_t> bytes;
     if (!reader.I32(length)) return false;
-    if (length < 0 || size_t(length) % TRecord::kSize != 0 || size_t(length) > reader.Remaining()) {
+    if (length < 0 || size_t(length) > reader.Remaining()) {
         reader.Seek(at);
-        char what[96];
-        std::snprintf(what, sizeof what, "list length %d is not a whole number of %zu-byte records within the packet",
-                      int(length), TRecord::kSize);
+        char what[80];
+        std::snprintf(what, sizeof what, "list length %d is negative or runs past the packet", int(length));
         return reader.Fail(what);
     }
-    return reader.View(size_t(length), bytes) && ColorListFromBytes(list, bytes);
+    return reader.View(size_t(length), bytes) &&
+           ColorListFromBytes(list, bytes.first(bytes.size() / TRecord::kSize * TRecord::kSize));
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ public:
     uint8_t GetSubType() const override { return kSubType; }
     // The target reference, then each list as its byte length (32-bit) and its records.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // A length that is negative, not a whole number of records or beyond the packet is refused
-    // with the offset of the length, and nothing of that list is taken.
+    // Each list takes length / record size records; a length that is negative or beyond the packet
+    // is refused with the offset of the length, and nothing of either list is taken.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     // The seven base colours and the ranges on the animation, then the colour effects; the
     // creature's own lists stay as they are.
