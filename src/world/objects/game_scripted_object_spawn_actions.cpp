@@ -47,11 +47,12 @@ CPosition PointOfCell(const CPosition& cell) { return CPosition{cell.x * 16, cel
 
 std::string_view TextView(const CTextString& text) { return std::string_view(text.c_str(), size_t(text.GetLength())); }
 
-// "ACT" and two digits.
+// "ACT" and two digits; names from area files are compared without regard to letter case.
 bool IsActorContainerName(std::string_view name) {
-    return name.size() >= 5 && (name.substr(0, 3) == "ACT" || name.substr(0, 3) == "act") &&
-           std::isdigit(static_cast<unsigned char>(name[3])) != 0 &&
-           std::isdigit(static_cast<unsigned char>(name[4])) != 0;
+    if (name.size() < 5) return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "ACT"[i]) return false;
+    return std::isdigit(static_cast<unsigned char>(name[3])) != 0 && std::isdigit(static_cast<unsigned char>(name[4])) != 0;
 }
 
 uint32_t GameTime() {
