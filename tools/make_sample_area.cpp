@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
                     Put(folder, "SAMPLEHT.bmp", area.m_heightMap) && Put(folder, "SAMPLESR.bmp", area.m_searchMap) &&
                     Put(folder, "SAMPLE.are", area.m_area) && Put(folder, "SMTORCH.bam", SampleArea::TorchCells()) &&
                     Put(folder, "SMWATER.bam", SampleArea::WaterCells()) &&
-                    Put(folder, "SMPLHARE.cre", WriteCreatureFileImage(SampleArea::Hare()));
+                    Put(folder, "SMPLHARE.cre", WriteCreatureFileImage(SampleArea::Hare())) &&
+                    Put(folder, "SMPLWISP.cre", WriteCreatureFileImage(SampleArea::Wisp())) &&
+                    Put(folder, "SMPLECHO.cre", WriteCreatureFileImage(SampleArea::KeeperEcho()));
     const SSampleYard yard = MakeSampleYard();
     const bool yardOk = !yard.m_area.empty() && Put(folder, "SMYARD.tis", yard.m_tileSet) &&
                         Put(folder, "SMYARD.wed", yard.m_tileMap) && Put(folder, "SMYARDLM.bmp", yard.m_lightMap) &&

@@ -1816,6 +1816,24 @@ const luaL_Reg kStoryHarnessFunctions[] = {
     {"cucumber_movie", HarnessMovie},
 };
 
+// cucumber_clock(hour, minute): the game clock set to that time of the current day, as if it had run
+// there; the new game time.
+int HarnessClock(lua_State* L) {
+    const auto hour = uint32_t(luaL_checkinteger(L, 1)) % 24;
+    const auto minute = uint32_t(luaL_optinteger(L, 2, 0)) % 60;
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    CTimerWorld& clock = game->m_worldTimer;
+    clock.m_gameTime = clock.m_gameTime - clock.GetTimeOfDay() + hour * CTimerWorld::kTicksPerHour +
+                       minute * CTimerWorld::kTicksPerClockMinute;
+    lua_pushinteger(L, lua_Integer(clock.m_gameTime));
+    return 1;
+}
+
+const luaL_Reg kClockHarnessFunctions[] = {
+    {"cucumber_clock", HarnessClock},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1852,4 +1870,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kBookHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kStoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kClockHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -42,6 +42,8 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_cast_spell.h"
 #include "messages/world/message_game_state.h"
+#include "messages/creature/message_sprite_state.h"
+#include "messages/world/message_play_visual_effect.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -328,6 +330,9 @@ constexpr SMaker kMakers[] = {
     {CMessageSetAreaFlags::kSubType, &Make<CMessageSetAreaFlags>},
     {CMessageSetLeaving::kSubType, &Make<CMessageSetLeaving>},
     {CMessageClearLeavingFlag::kSubType, &Make<CMessageClearLeavingFlag>},
+    {CMessageSetFacing::kSubType, &Make<CMessageSetFacing>},
+    {CMessageRefreshColors::kSubType, &Make<CMessageRefreshColors>},
+    {CMessagePlayVisualEffect::kSubType, &Make<CMessagePlayVisualEffect>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

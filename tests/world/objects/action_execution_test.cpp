@@ -144,7 +144,9 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      // world objects, doors, containers, regions and the actor's area
                                      60,  433, 123, 133, 144, 172, 201, 253, 302, 461, 414, 8,   16,  62,  28,  106,
                                      212, 125, 126, 143, 177, 195, 196, 209, 210, 211, 213, 214, 340, 341, 301, 316,
-                                     321, 329, 330, 331, 332, 333, 365, 393, 435, 438, 439, 452, 64};
+                                     321, 329, 330, 331, 332, 333, 365, 393, 435, 438, 439, 452, 64,
+                                     // spawning creatures
+                                     7,   228, 231, 246, 323, 445, 227, 232, 233, 238, 250, 252, 295};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
