@@ -42,7 +42,8 @@ constexpr int16_t kNoticeGold = 1;
 constexpr int16_t kNoticeExperience = 2;
 constexpr int16_t kNoticeFixed = 3;
 constexpr int16_t kNoticeFixedByMode = 4;
-constexpr int16_t kNoticeNothing = 5;
+constexpr int16_t kNoticeReputation = 5;
+constexpr int32_t kReputationLabel = 0xF00483;
 constexpr int16_t kNoticeTime = 6;
 constexpr int16_t kNoticeTravelTime = 7;
 constexpr int16_t kNoticeCreature = 8;
@@ -362,7 +363,7 @@ void CVelGame::CompactContainerById(int32_t id) {
 }
 
 void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
-    if (kind == kNoticeNothing || (m_options.m_nEffectTextLevel & kNoticeEnabled) == 0) return;
+    if ((m_options.m_nEffectTextLevel & kNoticeEnabled) == 0) return;
     CStringTable* strings = g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable() : nullptr;
     const auto fetch = [strings](int32_t reference) {
         CStringFetchResult fetched;
@@ -393,6 +394,15 @@ void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
         auto* message = plainText(fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number);
         if (!gold) message->m_bOverObject = 1;
         SendToRouter(message);
+        return;
+    }
+    case kNoticeReputation: {
+        // The change in whole points, signed, behind the record sheet's reputation label.
+        if (value == 0) return;
+        const CStringFetchResult fetched = fetch(kReputationLabel);
+        CTextString number;
+        number.Format("%+d", int(value));
+        SendToRouter(plainText(fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number));
         return;
     }
     case kNoticeFixed:
