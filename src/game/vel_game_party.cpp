@@ -17,6 +17,7 @@
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "platform/engine_log.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
@@ -397,12 +398,16 @@ void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
         return;
     }
     case kNoticeReputation: {
-        // The change in whole points, signed, behind the record sheet's reputation label.
+        // The change in whole points, signed, behind the record sheet's reputation label, spoken
+        // by the leader: so it also reaches the combat log and stands over the leader in engine
+        // mode 3, where a notice of nobody shows nowhere.
         if (value == 0) return;
         const CStringFetchResult fetched = fetch(kReputationLabel);
         CTextString number;
         number.Format("%+d", int(value));
-        SendToRouter(plainText(fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number));
+        const int32_t leader = GetLeaderId();
+        SendToRouter(new CMessageDisplayText(CTextString(), fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number,
+                                             0, kNoticeColour, -1, leader, leader));
         return;
     }
     case kNoticeFixed:
