@@ -78,22 +78,23 @@ function stages.record()
 end
 -- The pointer rests on her feet (the ground circle the area tests) until she is the hovered
 -- object; a click then sends the member to talk with her, and it walks up and opens her
--- conversation.
-function stages.point()
+-- conversation. The dart's aim clicks her the same way.
+local function clickSefa(label, nextStage)
     wait = wait + 1
     local x, y = cucumber_creature('Sefa')
     local id = select(11, cucumber_creature('Sefa'))
     if x == nil then return finish('gave up: no Sefa') end
     if wait > 2 and cucumber_hover() == id then
-        print('PARTY: over Sefa cursor ' .. tostring(cucumber_cursor()))
+        print(label .. ': over Sefa cursor ' .. tostring(cucumber_cursor()))
         linesBefore = #(dialogMessages or {})
         if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
         wait = 0
-        return 'approach'
+        return nextStage
     end
     if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
     if wait > 300 then return finish('gave up: Sefa never under the pointer') end
 end
+function stages.point() return clickSefa('PARTY', 'approach') end
 function stages.approach()
     wait = wait + 1
     if cucumber_conversation() then
@@ -223,21 +224,7 @@ function stages.aiming()
     wait = 0
     return 'aim'
 end
--- The pointer rests on Sefa until she is under it; the click then casts at her.
-function stages.aim()
-    wait = wait + 1
-    local x, y = cucumber_creature('Sefa')
-    local id = select(11, cucumber_creature('Sefa'))
-    if x == nil then return finish('gave up: no Sefa') end
-    if wait > 2 and cucumber_hover() == id then
-        print('DART: over Sefa cursor ' .. tostring(cucumber_cursor()))
-        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
-        wait = 0
-        return 'cast'
-    end
-    if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
-    if wait > 300 then return finish('gave up: Sefa never under the pointer') end
-end
+function stages.aim() return clickSefa('DART', 'cast') end
 function stages.cast()
     wait = wait + 1
     local buttons = cucumber_buttons(0, 2)
