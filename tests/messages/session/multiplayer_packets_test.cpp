@@ -312,6 +312,19 @@ TEST_F(PacketTest, ASoundTravelsWithItsTargetOrAsNoObject) {
     EXPECT_FALSE(CMessagePlaySound().Unmarshal(packet));
 }
 
+// The bytes of "Oc", "Ma" and "OP" as an encoder written from their description gives them.
+std::string EncodedHandOver(const std::string& arguments) {
+    return test::RunOutput("python3 " + test::Quote(test::SourceDir() + "/tests/messages/session/owner_change_packets.py") +
+                           " " + arguments);
+}
+
+std::string HandOverHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) out += std::string{digits[b >> 4], digits[b & 15]};
+    return out + "\n";
+}
+
 // Taking another player's object: the host re-maps it at once (the players learn it from the
 // next "OC"); a client asks the host with "Oc", which the host takes only whole and only from the
 // new owner itself. An object owned here is not taken again.
@@ -353,24 +366,28 @@ TEST_F(PacketTest, AnObjectChangesHandsAtTheHostAndOnlyForItsNewOwner) {
     EXPECT_EQ(asked->m_ownerPlayerId, 2);
     EXPECT_EQ(asked->m_ownerObjectId, 88);
 
-    // The lobby flag goes from the host to the others.
+    // The lobby flag goes from the host to the others, and so does the purge.
     Settings().SetLobbyFlag(1);
-    EXPECT_EQ(Sent().back(), (Bytes{0xFF, 'M', 'a', 1}));
+    EXPECT_EQ(HandOverHex(Sent().back()), EncodedHandOver("lobby 1"));
     EXPECT_TRUE(Messages().SendObjectsPurged());
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'O', 'P'}}));
+    const std::vector<Bytes> purged = Sent();
+    ASSERT_EQ(purged.size(), 1u);
+    EXPECT_EQ(HandOverHex(purged[0]), EncodedHandOver("purge"));
 }
 
 TEST_F(PacketTest, AClientAsksTheHostForAnObjectAndTakesTheLobbyFlagFromTheHostOnly) {
     Join(false);
     CGameSprite* theirs = Creature(1, 31);
     EXPECT_TRUE(Messages().SendObjectOwnerChange(theirs->m_id));
+    const std::vector<Bytes> asked = Sent();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(HandOverHex(asked[0]), EncodedHandOver("change 1 31 2 " + std::to_string(theirs->m_id)));
     CByteWriter expected;
     Envelope(expected, 'O', 'c');
     expected.U32(1);
     expected.I32(31);
     expected.U32(2);
     expected.I32(theirs->m_id);
-    EXPECT_EQ(Sent(), (std::vector<Bytes>{expected.Data()}));
     EXPECT_EQ(theirs->m_ownerPlayerId, 1) << "the host decides";
     EXPECT_FALSE(Messages().SendObjectsPurged());
     EXPECT_FALSE(Messages().OnObjectOwnerChange(0, expected.Data())) << "only the host takes it";
