@@ -192,6 +192,7 @@ function stages.spoken()
             if string.find(tostring(line.text or line), 'Reputation', 1, true) then notice = dialogPlainText(tostring(line.text or line)) end
         end
         print(string.format('PARTY: reputation %d to %d notice [%s]', reputationBefore, reputation, notice))
+        cucumber_screenshot()
         wait = 0
         return 'dart'
     end
@@ -221,6 +222,7 @@ function stages.aiming()
     wait = wait + 1
     if wait < 5 then return end
     print('DART: aiming cursor ' .. tostring(cucumber_cursor()))
+    cucumber_screenshot()
     wait = 0
     return 'aim'
 end
@@ -301,6 +303,8 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     EXPECT_NE(out.find("DART: aiming cursor 20\n"), std::string::npos) << out;
     EXPECT_NE(out.find("DART: over Sefa cursor 20\n"), std::string::npos) << out;
     EXPECT_NE(out.find("DART: after SPWI101:0#1654!\n"), std::string::npos) << out;
+    // The notice over the leader and the aim, each shot.
+    EXPECT_EQ(run.Screenshots().size(), 2u);
 }
 
 }  // namespace
