@@ -23,6 +23,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/game_fixture.h"
+#include "net/multiplayer_network.h"
 #include "screens/world/screen_world.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
@@ -220,6 +221,29 @@ TEST_F(AreaLoadingTest, InASessionEachAreaTakesTheFirstFreeNegativeOwnerId) {
     EXPECT_EQ(Game().m_nRemoteAreaOwner, -3);
 }
 
+// The variant set aside for an area serves its next load, over the caller's, and only once: the
+// load notice to the other players carries the variant taken.
+TEST_F(AreaLoadingTest, TheNextAreaVariantServesTheNextLoadOfThatAreaOnce) {
+    OpenSession(true, 1, -2);
+    Game().m_nAreaVariantCount = 6;
+    const auto variantOfLoad = [&](int i, int variant) {
+        Network().m_queues[1].m_outgoing.clear();
+        EXPECT_NE(Game().LoadArea(CResourceName(Name(i).c_str()), variant), nullptr);
+        for (const CMessageRecord& r : Network().m_queues[1].m_outgoing)
+            if (r.m_data.size() > 7 && r.m_data[1] == 'R' && r.m_data[2] == 'S') return int(r.m_data[7]);
+        return -1;
+    };
+    Game().SetNextAreaVariant(CResourceName("area02"));
+    EXPECT_EQ(Game().m_nNextAreaVariant, 255);
+    EXPECT_EQ(variantOfLoad(1, 9), 9) << "another area keeps the caller's";
+    const int drawn = variantOfLoad(2, 9);
+    EXPECT_GE(drawn, 0);
+    EXPECT_LT(drawn, 6) << "the default variant is drawn below the count";
+    EXPECT_FALSE(Game().m_nextAreaVariantName.IsSet());
+    delete Game().m_apAreas[1];
+    Game().m_apAreas[1] = nullptr;
+    EXPECT_EQ(variantOfLoad(2, 9), 9) << "used once";
+}
 
 // The same installation with a real Lua state holding the UI's start-up functions.
 class GameResetTest : public AreaLoadingTest {
