@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -161,11 +162,12 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
         for (CGameArea* area : m_apAreas)
             if (area != nullptr && (area->m_nFlagsByte & 1) == 0) area->StoreAsResource();
         if (m_worldMap.m_resName.IsSet()) {
-            // In the save set, and beside the game file, where a game without a campaign reads it back.
-            m_worldMap.Write();
+            // Beside the game file, where a game without a campaign reads it back, and in the save
+            // set: the file's write registers the name afresh, so the save set's stamp comes after it.
             const std::vector<uint8_t> map = m_worldMap.WriteImage();
             written = dimmWriteResourceFile(staging.c_str(), m_worldMap.m_resName.GetText().c_str(),
                                             CWorldMapFileRef::kType, map.data(), int(map.size()));
+            m_worldMap.Write();
         }
         m_maze.Save();
         if (app != nullptr) app->GetStringTable().GetOverrides().Save();
@@ -275,7 +277,12 @@ bool CVelGame::WriteSaveScreenshot(CGameArea& area, const std::string& folder) {
     CDisplayMode* display = app != nullptr ? app->GetDisplayMode() : nullptr;
     CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
     if (display == nullptr || world == nullptr) return false;
+    // The picture shows the world as it plays, not greyed or tinted by a pause.
+    const int32_t greyscale = std::exchange(m_nGreyscaleCounter, 0);
+    const int32_t tint = std::exchange(m_nTintCounter, 0);
     world->RenderAreaForScreenshot(&area);
+    m_nGreyscaleCounter = greyscale;
+    m_nTintCounter = tint;
     int factor = 3;
     const CRectangle rect =
         GetSaveScreenshotRect(int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight), display->GetVerticalScale(), factor);
