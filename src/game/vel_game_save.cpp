@@ -41,6 +41,7 @@ constexpr uint32_t kRedrawInterval = 250;
 constexpr uint32_t kBroadcastInterval = 1000;
 constexpr uint32_t kBroadcastRestart = 5000;
 constexpr int kBitmapType = 1;
+constexpr int kStoreResourceType = 1014;
 constexpr int kZipDeflated = 8;
 constexpr int kZipLevel = 6;
 // The save's screenshot is the middle of the screen; a portrait the slot's picture without its frame.
@@ -152,8 +153,11 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     dimmDeleteFolder(staging.c_str());
     bool written = dimmCreatePath(staging.c_str());
     if (written) {
+        // The store's own write leaves its image out of every set; the save keeps it.
         for (const std::unique_ptr<CShop>& shop : m_apStoreCache)
-            if (shop != nullptr) shop->WriteToResource();
+            if (shop != nullptr && shop->WriteToResource())
+                if (CResource* stored = dimmFindResource(shop->m_name, kStoreResourceType, false))
+                    stored->m_nFolder = dimmGetSaveSetStamp();
         std::vector<uint8_t> image;
         WriteGam(image, false);
         written = dimmWriteResourceFile(staging.c_str(), "VASTEL", CGameFileRef::kType, image.data(), int(image.size()));
