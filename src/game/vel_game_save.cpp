@@ -136,11 +136,9 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
         wait->m_nProgressTotal = kSaveTotal;
         wait->m_bProgressShown = 1;
     }
-    // The creatures still on their way into the visible area are saved as their moves.
-    if (CGameArea* visible = GetVisibleArea()) {
-        m_transferWaiting.FlushToEffects(*visible);
-        m_transferDelayed.FlushToEffects(*visible);
-    }
+    // The creatures still on their way into an area are saved as their moves by the master area's
+    // image below, which gives the moves to the image alone; given here as well, the live creatures
+    // would keep a move that no image carries.
     if (progress) AdvanceProgress(0, true);
     // The session's other machines stand still until they have caught up with the saved state.
     if (const CMultiplayerNetwork* network = GetApplicationNetwork();

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,16 @@
 #include "core/app/platform_services.h"
 #include "core/settings/options_store.h"
 #include "core/types/text_string_list.h"
+#include "effects/active_effect.h"
+#include "world/area/area_transfer_queue.h"
 #include "media/sound/sound_mixer.h"
+#include "messages/session/multiplayer_messages.h"
 #include "game/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
+#include "rules/shop.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_load.h"
@@ -656,10 +662,13 @@ TEST_F(SavePicturesTest, TheCloudCopyGoesToTheRemoteAndANewerRemoteSaveComesBack
     EXPECT_EQ(Eval("cloudLoadState"), "-1");
 }
 
-TEST_F(SavePicturesTest, ATouchInterfaceExportsTheFolderAsAnArchiveAndTheMazeJoinsTheSaveSet) {
+TEST_F(SavePicturesTest, ATouchInterfaceExportsTheFolderAsAnArchiveAndTheMazeAndStoresJoinTheSaveSet) {
     if (!HavePython()) GTEST_SKIP() << "python3 missing";
     m_app->m_bTouchUI = 1;
     Game().m_maze.Generate(0);
+    // A cached store goes into the save set too.
+    Game().m_apStoreCache[0] = std::make_unique<CShop>();
+    Game().m_apStoreCache[0]->m_name = CResourceName("SHOPA");
     Game().m_sSaveName = "000000005-Touch";
     ASSERT_TRUE(Game().SaveGame(false, false, false, true));
     const std::string entries = Read("zip '" + HomePath("save/000000005-Touch.qrmsave") + "'");
@@ -667,6 +676,8 @@ TEST_F(SavePicturesTest, ATouchInterfaceExportsTheFolderAsAnArchiveAndTheMazeJoi
     EXPECT_NE(entries.find("entry VASTEL.SAV "), std::string::npos) << entries;
     std::string report = Read("'" + HomePath("save/000000005-Touch") + "'");
     EXPECT_NE(report.find("record LANTHOR.maze 1856"), std::string::npos) << report;
+    EXPECT_NE(report.find("record SHOPA.sto "), std::string::npos) << report;
+    Game().m_apStoreCache[0].reset();
     // An inactive maze leaves the save set; without export or touch there is no archive.
     Game().m_maze.Reset();
     m_app->m_bTouchUI = 0;
@@ -727,6 +738,88 @@ TEST_F(SavePicturesTest, TheOptionsScreensStateAndTheImportListsSelection) {
     EXPECT_EQ(chargen.m_nImportSelection, 1);
     Run("Velmora_OnCharacterImportItemSelect(0)");
     EXPECT_EQ(chargen.m_nImportSelection, 0);
+}
+
+TEST_F(SavePicturesTest, ACreatureStillOnItsWayLeavesTheSaveWithoutAMoveOrItsSavingMark) {
+    const auto moves = [](const CGameSprite& c) {
+        int n = 0;
+        for (CPointerList::Position p = c.m_timedEffects.GetHeadPosition(); p != nullptr;)
+            n += static_cast<const CActiveEffect*>(c.m_timedEffects.GetNext(p))->m_body.m_nOpcode ==
+                 CAreaTransferQueue::kMoveToAreaOpcode;
+        return n;
+    };
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "the visible area is the master" : "no master area");
+        CGameSprite* walker = NewCreature();
+        auto* entry = new CAreaTransferEntry;
+        entry->m_nCreatureId = walker->m_id;
+        entry->m_area = CResourceName("AR0100");
+        entry->m_destination = CPosition{300, 300};
+        Game().m_transferDelayed.Add(entry);
+        Game().m_masterArea = master ? m_area->m_resName : CResourceName();
+        // The area as if read from its file (its tile map named), so that its image is stored.
+        if (master) std::memcpy(m_area->m_header, "AR0100", 6);
+        Game().m_sSaveName = master ? "000000011-Master" : "000000010-Walker";
+        ASSERT_TRUE(Game().SaveGame(false, false, false, false));
+        EXPECT_EQ(moves(*walker), 0) << "the move goes with the image only";
+        EXPECT_EQ(walker->GetStoredFlags() & CAreaTransferQueue::kTransferFlag, 0u) << "the saving mark is cleared";
+        EXPECT_EQ(Game().m_transferDelayed.GetCount(), 1) << "the creature is still on its way";
+        Game().m_transferDelayed.m_entries.RemoveAll();
+        delete entry;
+    }
+}
+
+// The progress clock the test sets.
+class SetClockMessages : public CMultiplayerMessages {
+public:
+    uint32_t GetWaitTime() override { return m_nNow; }
+    uint32_t m_nNow = 100000;
+};
+
+TEST_F(SavePicturesTest, ProgressRedrawsAtMostEveryQuarterSecondAndASaveCountsToItsTotal) {
+    auto clock = std::make_unique<SetClockMessages>();
+    SetClockMessages& messages = *clock;
+    std::unique_ptr<CMultiplayerMessages> kept = std::exchange(m_app->m_pMultiplayerMessages, std::move(clock));
+    CAppWaitState& wait = m_app->m_waitState;
+    wait.m_nProgressDone = 0;
+    struct SStep {
+        uint32_t after;
+        bool restart;
+        int redraw;
+    };
+    // The restart redraws at once; then only once 250 ms have passed since the last redraw.
+    const SStep steps[] = {{0, true, 1}, {0, false, 0}, {249, false, 0}, {1, false, 1}, {100, false, 0}, {0, true, 1}};
+    int step = 0;
+    for (const SStep& s : steps) {
+        messages.m_nNow += s.after;
+        wait.m_bRedraw = 0;
+        Game().AdvanceProgress(10, s.restart);
+        EXPECT_EQ(wait.m_bRedraw, s.redraw) << "step " << step++;
+    }
+    EXPECT_EQ(wait.m_nProgressDone, 60);
+    // A shown save ends at its total with the progress put away.
+    Game().m_sSaveName = "000000007-Counted";
+    ASSERT_TRUE(Game().SaveGame(true, false, false, false));
+    EXPECT_EQ(wait.m_nProgressTotal, 5000000);
+    EXPECT_EQ(wait.m_nProgressDone, 5000000);
+    EXPECT_EQ(wait.m_bProgressShown, 0);
+    m_app->m_pMultiplayerMessages = std::move(kept);
+}
+
+TEST_F(SavePicturesTest, ASaveAndQuitWritesItsPicturesAtTheFramesEndAndReachesTheStartScreen) {
+    m_leader->m_storedStats.m_resSmallPortrait = CResourceName("PORT2M");
+    Save().StartSave(1);
+    m_app->SelectEngine(&Save());
+    ASSERT_TRUE(Save().SaveGame(NewSlot(), "Leaving"));
+    EXPECT_EQ(Active(), &Save()) << "the game ends only once the pictures are taken";
+    const std::vector<CTextString> saves = Game().GetSaveGameList(false, false, true, true, false, false);
+    ASSERT_EQ(saves.size(), 1u);
+    const std::string folder = HomePath(std::string("save/") + saves[0].c_str());
+    fs::remove(folder + "/PORTRT0.bmp");
+    Game().OnFrameEnd();
+    EXPECT_EQ(Active(), m_app->GetEngineStart());
+    EXPECT_EQ(FileBytes(folder + "/PORTRT0.bmp"), FileBytes(m_install.path() + "/override/PORT2M.bmp"));
+    EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
 }
 
 TEST(SaveScreenshotRect, TheMiddleOfTheScreenAtTheVerticalScale) {
