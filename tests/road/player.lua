@@ -814,7 +814,7 @@ end
 -- A save from the options menu into the save screen's empty slot under the name the screen
 -- offers; the options menu's Load, the save chosen in the load list with its screenshot and the
 -- party's portraits beside it; its Load back into the hall where the party stood.
-local savedName, saveAt
+local savedName, saveAt, saveFrom
 local function clickItem(name, what)
     local x, y = player.itemPoint(name)
     if x == nil then return false end
@@ -849,9 +849,13 @@ local function optionsStage(button, opened, what, nextStage)
         if wait > 240 then return finish('gave up: the options menu did not open ' .. what) end
     end
 end
-stages.saveOptions = optionsStage('escMenuSave', function()
+local openSave = optionsStage('escMenuSave', function()
     return active(saveScreen) and Velmora_IsMenuOnStack('SAVE') ~= nil
 end, 'the save screen', 'saveSlot')
+function stages.saveOptions()
+    saveFrom = saveFrom or player.frames()
+    return openSave()
+end
 function stages.saveSlot()
     if not done() then return end
     local rows = saveSlots()
@@ -927,12 +931,13 @@ function stages.loadedBack()
     if not done() then return end
     wait = wait + 1
     local x, y, _, area = cucumber_member(0)
-    if not active(worldScreen) or x == nil or wait < 10 then
+    if not active(worldScreen) or x == nil or wait < 4 then
         if wait > 900 then return finish('gave up: the load did not come back to the world') end
         return
     end
     local _, gold = cucumber_party()
     print(string.format('PLAYER: loaded back at %d,%d in %s gold %d', x, y, tostring(area), gold))
+    print(string.format('PLAYER: the save and the load took %d frames', player.frames() - saveFrom))
     ask('shot loadback')
     wait = 0
     return 'end'

@@ -11,8 +11,9 @@
 // pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
-// where the drag began and faces along it). Each step is checked through the harness's lines and
-// a picture of the X screen.
+// where the drag began and faces along it), and a save from the options menu into a new slot, the
+// load list showing its screenshot and portrait, and its load back. Each step is checked through
+// the harness's lines and a picture of the X screen.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -222,6 +223,14 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_TRUE((shotWidth == 170 && shotHeight == 128) || (shotWidth == 255 && shotHeight == 192) ||
                 (shotWidth > 170 && shotWidth < 255 && shotHeight * 510 / shotWidth >= 380))
         << shotWidth << " x " << shotHeight;
+    // The autosave of the road between the areas took its screenshot while it saved: the frame's
+    // end takes none for it.
+    const std::string autosave = std::filesystem::path(folder).parent_path() / "Auto-Save";
+    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/save_folder.py '") + autosave + "'", report), 0)
+        << report;
+    EXPECT_NE(report.find("bitmap VASTEL.bmp " + std::to_string(shotWidth) + " " + std::to_string(shotHeight) + " 24"),
+              std::string::npos)
+        << report;
     // The load list shows the save with its screenshot and the member's portrait; its Load comes
     // back where the save was made.
     EXPECT_EQ(LineAfter(out, "PLAYER: load list chose "), std::string("\"") + savedName + "\" screenshot 1 portraits 1 0 0 0 0 0");

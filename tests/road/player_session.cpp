@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,7 +128,6 @@ int PlayerSession::Play() {
         if (v == "shot") {
             std::sscanf(request.c_str(), "shot %63s", what);
             understood = m_shots[what].Take(m_display, m_harness / (std::string(what) + ".png"));
-            std::system(("mkdir -p /tmp/i142_shots && cp " + std::string(m_harness / (std::string(what) + ".png")) + " /tmp/i142_shots/").c_str());
         } else if (v == "click") {
             understood = std::sscanf(request.c_str(), "click %d %d", &x, &y) == 2;
             // A player's click: the pointer comes to rest on the button, then it is pressed.
