@@ -875,11 +875,15 @@ function stages.saveNamed()
     ask('shot saveslot')
     return 'saveNow'
 end
-function stages.saveNow()
-    if not done() then return end
-    if not clickItem('saveSaveButton', 'save') then return finish('gave up: no save button') end
-    return 'saveWritten'
+-- A press of the menu's button, then the next stage.
+local function pressStage(button, nextStage)
+    return function()
+        if not done() then return end
+        if not clickItem(button, button) then return finish('gave up: no ' .. button) end
+        return nextStage
+    end
 end
+stages.saveNow = pressStage('saveSaveButton', 'saveWritten')
 function stages.saveWritten()
     if not done() then return end
     wait = wait + 1
@@ -922,11 +926,7 @@ function stages.loadShown()
     ask('shot loadlist')
     return 'loadNow'
 end
-function stages.loadNow()
-    if not done() then return end
-    if not clickItem('loadLoadButton', 'load') then return finish('gave up: no load button') end
-    return 'loadedBack'
-end
+stages.loadNow = pressStage('loadLoadButton', 'loadedBack')
 function stages.loadedBack()
     if not done() then return end
     wait = wait + 1
