@@ -852,8 +852,10 @@ end
 local openSave = optionsStage('escMenuSave', function()
     return active(saveScreen) and Velmora_IsMenuOnStack('SAVE') ~= nil
 end, 'the save screen', 'saveSlot')
+local saveClock
 function stages.saveOptions()
     saveFrom = saveFrom or player.frames()
+    saveClock = saveClock or Velmora_GetClockTicks()
     return openSave()
 end
 function stages.saveSlot()
@@ -937,7 +939,8 @@ function stages.loadedBack()
     end
     local _, gold = cucumber_party()
     print(string.format('PLAYER: loaded back at %d,%d in %s gold %d', x, y, tostring(area), gold))
-    print(string.format('PLAYER: the save and the load took %d frames', player.frames() - saveFrom))
+    print(string.format('PLAYER: the save and the load took %d frames, %d ms', player.frames() - saveFrom,
+                        Velmora_GetClockTicks() - saveClock))
     ask('shot loadback')
     wait = 0
     return 'end'
