@@ -206,7 +206,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
             folder = entry.path().string();
     ASSERT_FALSE(folder.empty()) << savedName;
     std::string report;
-    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/save_folder.py '") + folder + "' '" +
+    ASSERT_EQ(test::RunCommand("env -u LD_PRELOAD python3 " + test::SourcePath("/tests/game/save_folder.py '") + folder + "' '" +
                                    m_install.path() + "/override'",
                                report),
               0)
@@ -226,7 +226,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // The autosave of the road between the areas took its screenshot while it saved: the frame's
     // end takes none for it.
     const std::string autosave = std::filesystem::path(folder).parent_path() / "Auto-Save";
-    ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/save_folder.py '") + autosave + "'", report), 0)
+    ASSERT_EQ(test::RunCommand("env -u LD_PRELOAD python3 " + test::SourcePath("/tests/game/save_folder.py '") + autosave + "'", report), 0)
         << report;
     EXPECT_NE(report.find("bitmap VASTEL.bmp " + std::to_string(shotWidth) + " " + std::to_string(shotHeight) + " 24"),
               std::string::npos)
