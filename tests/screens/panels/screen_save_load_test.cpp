@@ -818,6 +818,11 @@ TEST_F(SavePicturesTest, TheFrameEndsFadeAndQuitTheScreenshotRectangleTheOptions
         OpenScriptPackage(L);
         Run("optionsScreen:SetEngineState(5)");
         EXPECT_EQ(Eval("optionsScreen:GetEngineState()"), "5");
+        // A name with a colon, from the script: the refusal's popup, and no folder.
+        const std::set<std::string> before = Folders();
+        Run("popups = {} saveScreen:RefreshGameSlots() saveScreen:SaveGame(#gameSaves.files, 'Half:Way')");
+        EXPECT_EQ(Eval("table.concat(popups, ',')"), "0xF0033D");
+        EXPECT_EQ(Folders(), before);
         // The import list: an index outside it selects and confirms nothing.
         CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
         LogCapture log;
