@@ -679,3 +679,49 @@ function journalDeleteNote()
 	local reference = journalNewestNote()
 	if reference ~= nil then Velmora_OnRemoveUserEntry(reference) end
 end
+
+-- ---- the save and load screens' lists ----
+
+-- The load screen's chosen save and what it shows of it.
+function loadChosenSave() return (sortedSaves or {})[selectedSave or 0] end
+function loadChosenDetail(field)
+	local save = loadChosenSave()
+	return save ~= nil and tostring(save[field] or '') or ''
+end
+function loadChosenPortrait(place)
+	local save = loadChosenSave()
+	return save ~= nil and save['hasPortrait' .. place] == 1
+end
+
+-- The save screen's rows: the saves as sortSaves orders them, then the empty slot, whose index
+-- is the screen's last.
+function saveSlots()
+	local rows = {}
+	for i, save in ipairs(sortedSaves or {}) do rows[i] = save end
+	rows[#rows + 1] = { slotIndex = #((gameSaves or {}).files or {}), slotName = Velmora_FetchString(3405), time = '' }
+	return rows
+end
+function saveChosenSlot() return saveSlots()[saveChosen or 0] end
+function saveSlotText(row, field)
+	local slot = saveSlots()[row]
+	return slot ~= nil and tostring(slot[field] or '') or ''
+end
+-- A saved slot offers its name for the new save; the empty slot the screen's default name.
+function saveChooseSlot(row)
+	saveChosen = row
+	local slot = saveSlots()[row]
+	if slot == nil then return end
+	if slot.fileName ~= nil then
+		saveNameEdit = slot.slotName
+	else
+		saveScreen:SetDefaultSaveName()
+		saveNameEdit = defaultSaveName or ''
+	end
+end
+
+-- The options a save keeps (read back as saveOptions when it is loaded): the tooltip delay and
+-- the music and effects volumes of the options panel's sliders.
+function getSaveOptionsAsString()
+	return string.format('saveOptions = { tooltips = %d, music = %d, effects = %d }', Velmora_GetOption(1, 8),
+	                     Velmora_GetOption(4, 7), Velmora_GetOption(2, 7))
+end

@@ -10,6 +10,7 @@ extern "C" {
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
+#include "screens/create_char/screen_create_char.h"
 #include "screens/base/vastel_engine.h"
 #include "screens/panels/screen_character.h"
 #include "screens/panels/screen_inventory.h"
@@ -209,6 +210,14 @@ int RecordUpdateExportPanel(lua_State*) {
     return 0;
 }
 
+// Velmora_OnCharacterImportItemSelect (index): the press on an entry of generation's import list.
+int PartyOnCharacterImportItemSelect(lua_State* L) {
+    const int32_t index = ScriptArgInt(L, 1);
+    if (CScreenCreateChar* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCreateChar() : nullptr)
+        screen->OnImportListDoubleClick(index);
+    return 0;
+}
+
 const luaL_Reg kCharacterFunctions[] = {
     {"Velmora_GetNumCharacters", PartyGetNumCharacters},
     {"Velmora_GetPortraitTooltip", PartyGetPortraitTooltip},
@@ -231,6 +240,7 @@ const luaL_Reg kCharacterFunctions[] = {
     {"Velmora_UpdateCharacterRecordExportPanel", RecordUpdateExportPanel},
     {"Velmora_OnScriptItemSelect", RecordSelect<&CScreenCharacter::OnScriptItemSelect>},
     {"Velmora_OnSoundItemSelect", RecordSelect<&CScreenCharacter::OnSoundItemSelect>},
+    {"Velmora_OnCharacterImportItemSelect", PartyOnCharacterImportItemSelect},
 };
 
 }  // namespace

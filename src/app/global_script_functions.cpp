@@ -1,5 +1,6 @@
 #include "ui/script_calls/global_script_functions.h"
 
+#include <algorithm>
 #include <cstdio>
 
 extern "C" {
@@ -7,11 +8,16 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "core/app/platform_services.h"
 #include "core/settings/options_store.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
+#include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/front_end/screen_load.h"
 #include "ui/script_calls/script_arguments.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
@@ -49,6 +55,52 @@ int Velmora_AddDLCContent(lua_State* L) {
     return 0;
 }
 
+// Velmora_SetCloudEnabled (flag): the setting and the game's copy of it.
+int Velmora_SetCloudEnabled(lua_State* L) {
+    const int32_t flag = ScriptArgInt(L, 1);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", flag);
+    SetOption("Program Options", "Cloud Saves Enabled", text);
+    if (CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr)
+        game->m_options.m_bCloudSavesEnabled = flag;
+    return 0;
+}
+
+// Velmora_UpdateCloudSaveState (): the platform's sync state for the script; once the sync is
+// through, the cloud's newer saves join the load screen's list, its top on the last four.
+int Velmora_UpdateCloudSaveState(lua_State*) {
+    const int state = PlatformServices().GetCloudSyncState();
+    char text[48];
+    std::snprintf(text, sizeof text, "cloudLoadState = %d", state);
+    UIRunScriptText(text);
+    if (state != 0) return 0;
+    dimmCopyFromCloud();
+    if (CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr) {
+        load->RefreshSaveList();
+        load->m_nTopRow = std::max(0, load->GetSaveCount() - CScreenLoad::kVisibleRows);
+    }
+    return 0;
+}
+
+// Velmora_GooglePlaySignedIn (): 1 when the platform's library is there and started.
+int Velmora_GooglePlaySignedIn(lua_State* L) {
+    lua_pushinteger(L, PlatformServices().IsPlatformServiceConnected() ? 1 : 0);
+    return 1;
+}
+
+// Velmora_SetGooglePlaySigninState (any): the platform is asked twice and nothing is changed.
+int Velmora_SetGooglePlaySigninState(lua_State*) {
+    const CPlatform& platform = PlatformServices();
+    (void)platform.IsPlatformServiceConnected();
+    (void)platform.IsPlatformServiceConnected();
+    return 0;
+}
+
+int Velmora_SignInOutButtonEnabled(lua_State* L) {
+    lua_pushinteger(L, 0);
+    return 1;
+}
+
 // Velmora_ShutdownGame (): the orderly end of the program, with the options written back.
 int Velmora_ShutdownGame(lua_State* L) {
     if (g_pVastelHollin != nullptr) g_pVastelHollin->ExitWithSave(-1, nullptr, 0, nullptr);
@@ -60,6 +112,11 @@ const luaL_Reg kGlobalFunctions[] = {
     {"Velmora_AddDLC", Velmora_AddDLC},
     {"Velmora_AddDLCContent", Velmora_AddDLCContent},
     {"Velmora_ShutdownGame", Velmora_ShutdownGame},
+    {"Velmora_SetCloudEnabled", Velmora_SetCloudEnabled},
+    {"Velmora_UpdateCloudSaveState", Velmora_UpdateCloudSaveState},
+    {"Velmora_GooglePlaySignedIn", Velmora_GooglePlaySignedIn},
+    {"Velmora_SetGooglePlaySigninState", Velmora_SetGooglePlaySigninState},
+    {"Velmora_SignInOutButtonEnabled", Velmora_SignInOutButtonEnabled},
 };
 
 }  // namespace

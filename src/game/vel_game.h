@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -442,9 +443,24 @@ public:
     bool SaveGame(bool showProgress, bool multiplayerStart, bool takePictures, bool exportArchive);
     // The "Last Save" key of the settings that names this game's last save.
     CTextString GetLastSaveKey() const;
-    // At the frame's end, once the save screen's save is written and it asked to quit: the start
-    // screen (in a session the connection screen, the session left) and the game ended.
+    // Once the save screen's save has its pictures and it asked to quit: the start screen (in a
+    // session the connection screen, the session left) and the game ended.
     void FinishQuitAfterSave();
+    // Adds to the application's progress. The redraw (with the music kept streaming) comes at most
+    // every 250 ms and a session's broadcast of the progress at most every 1,000 ms; restart puts
+    // both clocks far enough back that the next call does both.
+    void AdvanceProgress(int32_t amount, bool restart);
+    // The save's screenshot: the 510 x 384 middle of the logical screen (w x h) in drawable pixels
+    // at the vertical scale, and the factor it is reduced by.
+    static CRectangle GetSaveScreenshotRect(int32_t width, int32_t height, float scale, int& factor);
+    // The save name is the autosave's (the first reserved name).
+    bool IsAutoSaveName(const CTextString& name) const;
+    // "VASTEL.bmp" of the area drawn now into the folder; false when nothing could be captured.
+    bool WriteSaveScreenshot(CGameArea& area, const std::string& folder);
+    // "PORTRT0" on over the members in portrait order (gaps skipped); the count written.
+    int WriteSavePortraits(const std::string& folder);
+    // The save's folder compressed into "home:/cloudsave/" and handed to the platform's storage.
+    void WriteCloudCopy(const std::string& saveFolder, const std::string& saveName);
 
     // ---- services: the party, allies, familiars, stores and small look-ups ----
     // Bit i for each portrait place whose id resolves and, in a session, whose creature this
@@ -916,6 +932,14 @@ public:
     int32_t m_nScriptFlagA = 0;
     int32_t m_nScriptFlagB = 0;
     CTextString m_sSaveName;
+    // A save's pictures wait for the frame's end: the flag and the area to photograph.
+    uint8_t m_bPendingScreenshot = 0;
+    CResourceName m_screenshotArea;
+    // The sound fade's direction (m_fSoundFade counts its frames): set by a travel out of an area.
+    uint8_t m_bSoundFadeOut = 0;
+    // AdvanceProgress's clocks (the multiplayer wait clock, milliseconds).
+    uint32_t m_nProgressRedrawTime = 0;
+    uint32_t m_nProgressBroadcastTime = 0;
     int32_t m_nScriptFlagC = 0;
     int32_t m_nInterfaceState = -1;
     // How a creature's casting is checked: 0 never fails; bit 0 luck in place of constitution, bit 1

@@ -313,6 +313,9 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     if (ownDisplay && wait != nullptr) wait->m_nProgressDone = wait->m_nProgressTotal;
     m_nAreaVariant = uint8_t(RandomBelow(m_nAreaVariantCount));
     StartAreaTitle();
+    // The sound comes back over the next frames.
+    m_fSoundFade = 20.0f;
+    m_bSoundFadeOut = 0;
     return area;
 }
 

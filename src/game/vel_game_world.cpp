@@ -1,4 +1,7 @@
 // The game object's share of the per-frame world update.
+#include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/app/engine_mode.h"
@@ -6,6 +9,9 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "media/sound/sound_mixer.h"
+#include "media/video/display_mode.h"
+#include "resources/resource_helpers.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
@@ -19,11 +25,46 @@ namespace {
 constexpr uint32_t kStateUnable = 0x2000;
 // The line a member says on becoming the party's first.
 constexpr uint8_t kLeaderLine = 7;
+constexpr float kSoundFadeFrames = 20.0f;
 
 }  // namespace
 
 void CVelGame::OnFrameEnd() {
-    FinishQuitAfterSave();
+    CVastelHollin* app = g_pVastelHollin;
+    // The sound fades over its frames: out after a travel away, in after an area load.
+    const float fadeBefore = m_fSoundFade;
+    m_fSoundFade -= 1.0f;
+    if (fadeBefore > 0.0f) {
+        const float part = m_fSoundFade / float(kSoundFadeFrames);
+        const float factor = m_bSoundFadeOut ? part : 1.0f - part;
+        if (CSoundMixer* mixer = app != nullptr ? app->GetSoundMixer() : nullptr) {
+            mixer->SetMusicVolume(int(std::lround(float(m_options.m_soundMusicVolume) * factor)));
+            const int effects = int(std::lround(float(m_options.m_soundFXVolume) * factor));
+            for (int channel : {1, 17, 16}) mixer->SetChannelVolume(channel, effects);
+            mixer->RefreshGains();
+        }
+    } else {
+        m_fSoundFade = 0.0f;
+    }
+    if (m_bPendingScreenshot) {
+        CGameArea* area = GetAreaByResRef(m_screenshotArea.GetText());
+        if (area == nullptr && (area = GetVisibleArea()) != nullptr) m_screenshotArea = area->m_resName;
+        m_bPendingScreenshot = 0;
+        // Taken before a quit after the save can end the game and its session.
+        const std::string folder = GetSaveFolder(0).c_str();
+        const CTextString saveName = m_sSaveName;
+        const std::string saved = folder + "/" + saveName.c_str();
+        if (!saveName.IsEmpty() && IsSafeFileName(std::string_view(saveName.c_str(), size_t(saveName.GetLength())))) {
+            // The autosave's screenshot was taken while it was saved.
+            if (area != nullptr && !IsAutoSaveName(saveName)) WriteSaveScreenshot(*area, saved);
+            WriteSavePortraits(saved);
+            if (CDisplayMode* display = app != nullptr ? app->GetDisplayMode() : nullptr) display->ResetViewport();
+        }
+        if (app != nullptr) app->m_waitState.Clear();
+        m_screenshotArea = CResourceName();
+        FinishQuitAfterSave();
+        if (m_options.m_bCloudSavesEnabled && !saveName.IsEmpty()) WriteCloudCopy(folder, saveName.c_str());
+    }
     while (!m_lstDeferredDeletes.IsEmpty()) delete static_cast<CGameEntity*>(m_lstDeferredDeletes.RemoveHead());
     FreeDeferredItems();
 }

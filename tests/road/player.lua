@@ -806,10 +806,146 @@ function stages.quickLoad()
         print(string.format('PLAYER: the keys took %d frames, %d of them conversation keys', player.frames() - keysFrom, talkKeys))
         ask('shot keyl')
         wait = 0
-        return 'end'
+        return 'saveOptions'
     end
     if wait > 600 then return finish(string.format('gave up: the quick load left the member at %s,%s', tostring(x), tostring(y))) end
 end
+
+-- A save from the options menu into the save screen's empty slot under the name the screen
+-- offers; the options menu's Load, the save chosen in the load list with its screenshot and the
+-- party's portraits beside it; its Load back into the hall where the party stood.
+local savedName, saveAt, saveFrom
+local function clickItem(name, what)
+    local x, y = player.itemPoint(name)
+    if x == nil then return false end
+    ask('click %d %d %s', x, y, what)
+    return true
+end
+-- The centre of a list's row (1 first), in window pixels.
+local function rowPoint(list, row)
+    local x, y, w = Velmora_GetAreaScreen(list)
+    if x == nil then return nil end
+    return cucumber_window_point(x + math.floor(w / 2), y + (row - 1) * 28 + 14)
+end
+local function optionsStage(button, opened, what, nextStage)
+    return function()
+        if not ready() then return end
+        if wait == 1 then
+            ask('key o')
+            return
+        end
+        if wait == 2 then
+            if not (active(optionsScreen) and Velmora_IsMenuOnStack('ESC_MENU') ~= nil) then
+                wait = 1
+                return
+            end
+            if not clickItem(button, button) then return finish('gave up: no ' .. button) end
+            return
+        end
+        if opened() then
+            wait = 0
+            return nextStage
+        end
+        if wait > 240 then return finish('gave up: the options menu did not open ' .. what) end
+    end
+end
+local openSave = optionsStage('escMenuSave', function()
+    return active(saveScreen) and Velmora_IsMenuOnStack('SAVE') ~= nil
+end, 'the save screen', 'saveSlot')
+local saveClock
+function stages.saveOptions()
+    saveFrom = saveFrom or player.frames()
+    saveClock = saveClock or Velmora_GetClockTicks()
+    return openSave()
+end
+function stages.saveSlot()
+    if not done() then return end
+    local rows = saveSlots()
+    local x, y = rowPoint('saveList', #rows)
+    if x == nil then return finish('gave up: no save list') end
+    ask('click %d %d the empty slot', x, y)
+    return 'saveNamed'
+end
+function stages.saveNamed()
+    if not done() then return end
+    local slot = saveChosenSlot()
+    if slot == nil or slot.fileName ~= nil or (saveNameEdit or '') == '' then
+        return finish('gave up: the empty slot was not chosen')
+    end
+    savedName = saveNameEdit
+    saveAt = { cucumber_member(0) }
+    ask('shot saveslot')
+    return 'saveNow'
+end
+-- A press of the menu's button, then the next stage.
+local function pressStage(button, nextStage)
+    return function()
+        if not done() then return end
+        if not clickItem(button, button) then return finish('gave up: no ' .. button) end
+        return nextStage
+    end
+end
+stages.saveNow = pressStage('saveSaveButton', 'saveWritten')
+function stages.saveWritten()
+    if not done() then return end
+    wait = wait + 1
+    if not active(worldScreen) then
+        if wait > 240 then return finish('gave up: the save did not go back to the world') end
+        return
+    end
+    if wait < 4 then return end
+    local _, gold = cucumber_party()
+    print(string.format('PLAYER: saved "%s" at %d,%d gold %d', savedName, saveAt[1], saveAt[2], gold))
+    ask('shot saved')
+    wait = 0
+    return 'loadOptions'
+end
+local loadRow
+stages.loadOptions = optionsStage('escMenuLoad', function()
+    return active(loadScreen) and Velmora_IsMenuOnStack('LOAD') ~= nil
+end, 'the load screen', 'loadChoose')
+function stages.loadChoose()
+    if not done() then return end
+    for i, save in ipairs(sortedSaves or {}) do
+        if save.slotName == savedName then loadRow = i end
+    end
+    if loadRow == nil then return finish('gave up: the load list has no "' .. tostring(savedName) .. '"') end
+    local x, y = rowPoint('loadList', loadRow)
+    ask('click %d %d the save', x, y)
+    return 'loadShown'
+end
+function stages.loadShown()
+    if not done() then return end
+    local save = loadChosenSave()
+    if save == nil then return finish('gave up: the press chose no save') end
+    local portraits = {}
+    for i = 0, 5 do portraits[#portraits + 1] = tostring(save['hasPortrait' .. i]) end
+    local x, y, w, h = Velmora_GetAreaScreen('loadScreenshot')
+    local px, py = Velmora_GetAreaScreen('loadPortrait0')
+    print(string.format('PLAYER: load list chose "%s" screenshot %d portraits %s', save.slotName, save.hasScreenShot,
+                        table.concat(portraits, ' ')))
+    print(string.format('PLAYER: load pictures at %d,%d %dx%d portrait at %d,%d', x, y, w, h, px, py))
+    ask('shot loadlist')
+    return 'loadNow'
+end
+stages.loadNow = pressStage('loadLoadButton', 'loadedBack')
+function stages.loadedBack()
+    if not done() then return end
+    wait = wait + 1
+    local x, y, _, area = cucumber_member(0)
+    if not active(worldScreen) or x == nil or wait < 4 then
+        if wait > 900 then return finish('gave up: the load did not come back to the world') end
+        return
+    end
+    local _, gold = cucumber_party()
+    print(string.format('PLAYER: loaded back at %d,%d in %s gold %d', x, y, tostring(area), gold))
+    print(string.format('PLAYER: the save and the load took %d frames, %d ms', player.frames() - saveFrom,
+                        Velmora_GetClockTicks() - saveClock))
+    ask('shot loadback')
+    wait = 0
+    return 'end'
+end
+
 function stages.finish()
     if not done() then return end
     finish('done')

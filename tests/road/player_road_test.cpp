@@ -11,17 +11,20 @@
 // pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
-// where the drag began and faces along it). Each step is checked through the harness's lines and
-// a picture of the X screen.
+// where the drag began and faces along it), and a save from the options menu into a new slot, the
+// load list showing its screenshot and portrait, and its load back. Each step is checked through
+// the harness's lines and a picture of the X screen.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "road/player_session.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -187,11 +190,69 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << loaded;
     EXPECT_GT(atKey, atSave) << loaded;
     EXPECT_LT(now, atKey) << loaded;
+    // The options menu's save into the empty slot, its folder as Python reads it: the game file,
+    // the save set with the areas, the world map and the options, the screenshot in 24 bits reduced
+    // from the middle of the screen, the member's portrait byte for byte.
+    char savedName[64] = {};
+    int gold = 0, loadedGold = -1;
+    const std::string optionsSave = LineAfter(out, "PLAYER: saved ");
+    ASSERT_EQ(std::sscanf(optionsSave.c_str(), "\"%63[^\"]\" at %d,%d gold %d", savedName, &savedX, &savedY, &gold), 4)
+        << out;
+    std::string folder;
+    // The home folder is the documents folder's game folder under the test's HOME.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path()))
+        if (entry.is_directory() && entry.path().parent_path().filename() == "save" &&
+            entry.path().filename().string().find(std::string("-") + savedName) != std::string::npos)
+            folder = entry.path().string();
+    ASSERT_FALSE(folder.empty()) << savedName;
+    std::string report;
+    ASSERT_EQ(test::RunCommand("env -u LD_PRELOAD python3 " + test::SourcePath("/tests/game/save_folder.py '") + folder + "' '" +
+                                   m_install.path() + "/override'",
+                               report),
+              0)
+        << report;
+    for (const char* line : {"file VASTEL.gam", "file VASTEL.SAV", "file VASTEL.bmp", "file PORTRT0.bmp",
+                             "record SAMPLE.are", "record OPTIONS.lua", "record WORLDMAP.wmp", "bitmap PORTRT0.bmp 54 84 24"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    EXPECT_EQ(report.find("file PORTRT1.bmp"), std::string::npos) << report;
+    EXPECT_EQ(report.find("portrait PORTRT0.bmp -"), std::string::npos) << report;
+    int shotWidth = 0, shotHeight = 0, shotBits = 0;
+    ASSERT_EQ(std::sscanf(LineAfter(report, "bitmap VASTEL.bmp ").c_str(), "%d %d %d", &shotWidth, &shotHeight, &shotBits), 3)
+        << report;
+    EXPECT_EQ(shotBits, 24);
+    EXPECT_TRUE((shotWidth == 170 && shotHeight == 128) || (shotWidth == 255 && shotHeight == 192) ||
+                (shotWidth > 170 && shotWidth < 255 && shotHeight * 510 / shotWidth >= 380))
+        << shotWidth << " x " << shotHeight;
+    // The autosave of the road between the areas took its screenshot while it saved: the frame's
+    // end takes none for it.
+    const std::string autosave = std::filesystem::path(folder).parent_path() / "Auto-Save";
+    ASSERT_EQ(test::RunCommand("env -u LD_PRELOAD python3 " + test::SourcePath("/tests/game/save_folder.py '") + autosave + "'", report), 0)
+        << report;
+    EXPECT_NE(report.find("bitmap VASTEL.bmp " + std::to_string(shotWidth) + " " + std::to_string(shotHeight) + " 24"),
+              std::string::npos)
+        << report;
+    // The load list shows the save with its screenshot and the member's portrait; its Load comes
+    // back where the save was made.
+    EXPECT_EQ(LineAfter(out, "PLAYER: load list chose "), std::string("\"") + savedName + "\" screenshot 1 portraits 1 0 0 0 0 0");
+    int shotX = 0, shotY = 0, shotW = 0, shotH = 0, portraitX = 0, portraitY = 0;
+    const std::string pictures = LineAfter(out, "PLAYER: load pictures at ");
+    ASSERT_EQ(std::sscanf(pictures.c_str(), "%d,%d %dx%d portrait at %d,%d", &shotX, &shotY, &shotW, &shotH, &portraitX,
+                          &portraitY),
+              6)
+        << pictures;
+    const std::string back = LineAfter(out, "PLAYER: loaded back at ");
+    char backIn[16] = {};
+    ASSERT_EQ(std::sscanf(back.c_str(), "%d,%d in %15s gold %d", &x, &y, backIn, &loadedGold), 4) << out;
+    EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << back;
+    EXPECT_STREQ(backIn, "SAMPLE");
+    EXPECT_EQ(loadedGold, gold);
+
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl"};
+                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl",
+                           "saveslot", "saved", "loadlist", "loadback"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
@@ -231,6 +292,16 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     const int icon = highlight.CountColour(boxX, boxY, 48, 110, 200, 90) + highlight.CountColour(boxX, boxY, 48, 230, 190, 60);
     EXPECT_GT(icon, 40) << "no state icon on the strongbox under Tab";
     EXPECT_EQ(outline.CountColour(boxX, boxY, 48, 110, 200, 90) + outline.CountColour(boxX, boxY, 48, 230, 190, 60), 0);
+    // The load list's picture shows the screenshot and the portrait where the menu put them, which
+    // the save screen's picture before it does not.
+    const SScreen& list = m_shots["loadlist"];
+    const SScreen& savedShot = m_shots["saved"];
+    EXPECT_NE(list.Around(m_windowX + shotX + shotW / 2, m_windowY + shotY + shotH / 2, shotH / 3),
+              savedShot.Around(m_windowX + shotX + shotW / 2, m_windowY + shotY + shotH / 2, shotH / 3))
+        << "no screenshot in the load list";
+    EXPECT_NE(list.Around(m_windowX + portraitX + 27, m_windowY + portraitY + 42, 20),
+              savedShot.Around(m_windowX + portraitX + 27, m_windowY + portraitY + 42, 20))
+        << "no portrait in the load list";
 }
 
 }  // namespace

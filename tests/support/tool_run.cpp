@@ -22,7 +22,7 @@ std::string RunOutput(const std::string& command) {
     return Succeeded(RunCommand(command, output)) ? output : std::string();
 }
 
-bool HavePython() { return std::system("python3 -c '' 2>/dev/null") == 0; }
+bool HavePython() { return std::system("env -u LD_PRELOAD python3 -c '' 2>/dev/null") == 0; }
 
 std::string Quote(const std::string& path) {
     std::string q = "'";

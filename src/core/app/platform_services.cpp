@@ -19,15 +19,6 @@ bool CPlatform::IsWorkshopSyncDone() const {
     return !m_bConnected || m_nNextSubscribedItem >= m_nSubscribedItems;
 }
 
-// Without the library there is no remote storage to read, delete or write.
-void CPlatform::SyncCloudSaves() {
-    if (!m_bConnected) m_nCloudSyncState = -1;
-}
-
-void CPlatform::DeleteCloudSave(const char*) {}
-
-void CPlatform::UploadCloudSave(const char*) {}
-
 CPlatform& PlatformServices() {
     if (g_pPlatform) return *g_pPlatform;
     static CPlatform disconnected;

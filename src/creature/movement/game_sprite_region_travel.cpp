@@ -243,6 +243,7 @@ int16_t CGameSprite::LeaveAreaThroughRegion(CGameEntity*) {
         if (game->m_bAreaTransition == 0) {
             display->StartFade(true, kFadeFrames);
             game->m_fSoundFade = float(kFadeFrames);
+            game->m_bSoundFadeOut = 1;
             game->m_bAreaTransition = 1;
             game->m_nTransitionCreatureId = m_id;
             game->m_nTransitionFadeSteps = 0;

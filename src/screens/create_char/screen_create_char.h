@@ -324,6 +324,9 @@ public:
     void OnImportSaveButtonClick();
     void OnImportCharacterFileButtonClick();
     void OnCharacterExportItemSelect(int index);
+    // A press on the import list's entry: another entry is selected, the selected one confirmed
+    // (Done). An index outside the list selects and confirms nothing.
+    void OnImportListDoubleClick(int index);
     void OnHLAButtonClick(int index, int delta);
     void OnProficiencyPlusMinusButtonClick(int proficiency, bool plus);
     void OnHighLevelAbilitiesButtonClick();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/app/vastel_hollin.h"
+#include "platform/engine_log.h"
 #include "game/vel_game.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_start.h"
@@ -59,4 +60,17 @@ void CScreenCreateChar::OnCharacterExportItemSelect(int index) {
     // The index comes from the script: only an entry of the list names the file.
     if (const CTextStringList::Position p = index >= 0 ? m_pImportFiles->FindIndex(index) : nullptr)
         UISetScriptText("chargenExportCharacterEdit", m_pImportFiles->GetAt(p).c_str());
+}
+
+void CScreenCreateChar::OnImportListDoubleClick(int index) {
+    // The index comes from the script.
+    if (m_pImportFiles == nullptr || index < 0 || index >= m_pImportFiles->GetCount()) {
+        EngineLog("Velmora_OnCharacterImportItemSelect: no import entry %d", index);
+        return;
+    }
+    if (index != m_nImportSelection) {
+        m_nImportSelection = index;
+        return;
+    }
+    OnDoneButtonClick();
 }

@@ -156,6 +156,8 @@ public:
     // Hard-paused, or paused by something other than a player's own request.
     bool IsPausedForDisplay() const;
     void StopForSave();
+    // The area (null: the visible one) drawn for a save's screenshot, the view left as it was.
+    void RenderAreaForScreenshot(CGameArea* area);
     // The rest the host starts from its pending operations.
     void SetRestState(int32_t a, int32_t b, int32_t c, int32_t d);
     void StartRestSequence(int32_t a, int32_t b, int32_t c, int32_t d);

@@ -64,13 +64,29 @@ void CMazeLayout::Generate(int32_t difficulty) {
 }
 
 void CMazeLayout::Load() {
-    constexpr int kMazeType = 2052;
-    CResource* resource = dimmFindResource(CResourceName("lanthor"), kMazeType, true);
+    CResource* resource = dimmFindResource(CResourceName(kMazeName), kMazeType, true);
     const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
     if (data == nullptr || resource->m_nSize <= 0) return;
     // Every field is a plain integer, whatever the bytes; the room look-ups hold the counts to the
     // grid.
     std::memcpy(&m_record, data, std::min(size_t(resource->m_nSize), sizeof m_record));
+}
+
+void CMazeLayout::Save() const {
+    if (IsActive()) {
+        CResource* resource = dimmFindResource(CResourceName(kMazeName), kMazeType, true);
+        if (resource == nullptr) return;
+        // The record is kept as its bytes, as Load reads it back.
+        SRecord copy = m_record;
+        dimmSetResourceData(resource, &copy, int(sizeof copy), true, true);
+        return;
+    }
+    // An inactive maze leaves no record in the save set.
+    CResource* resource = dimmFindResource(CResourceName(kMazeName), kMazeType, false);
+    if (resource == nullptr) return;
+    dimmReleaseData(resource);
+    resource->m_nLocator = -1;
+    resource->m_nFolder = -1;
 }
 
 void CMazeLayout::ClearFields() {

@@ -7,6 +7,8 @@
 // 1,856-byte record stored byte for byte in the save set.
 class CMazeLayout {
 public:
+    static constexpr const char* kMazeName = "lanthor";
+    static constexpr int kMazeType = 2052;
     struct SCell {
         int32_t m_bInUse;
         int32_t m_bReached;
@@ -44,6 +46,9 @@ public:
     // The save set's maze record (resource "lanthor", type 2052, made without data when absent)
     // copied over the record, at most the record's size; the record stays when it holds no data.
     void Load();
+    // An active layout's record into that resource, stamped for the save set; an inactive one
+    // takes any stored record out of the save set.
+    void Save() const;
     // A new layout for the difficulty (0, 1 and 2 give 4 x 4, 6 x 6 and 8 x 8 rooms; others are held
     // to that range): every room in use and joined to the others by exits drawn at random, the
     // start room in the north-west corner and the exit room in the south-east; the maze is active.

@@ -187,9 +187,9 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
                 brightest = std::max(brightest, test::Brightness(shot, int(cx * x), int((top + 14) * y), 2));
             return brightest;
         };
-        EXPECT_GT(textIn(224, 100), 300) << path;
-        EXPECT_GT(textIn(224, 128), 300) << path;
-        EXPECT_LT(textIn(224, 300), 150) << path;
+        EXPECT_GT(textIn(72, 100), 300) << path;
+        EXPECT_GT(textIn(72, 128), 300) << path;
+        EXPECT_LT(textIn(72, 300), 150) << path;
     }
 }
 

@@ -5,21 +5,31 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/app/platform_services.h"
 #include "core/settings/options_store.h"
+#include "core/types/text_string_list.h"
+#include "effects/active_effect.h"
+#include "world/area/area_transfer_queue.h"
+#include "media/sound/sound_mixer.h"
+#include "messages/session/multiplayer_messages.h"
 #include "game/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
+#include "rules/shop.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_load.h"
@@ -30,7 +40,12 @@
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
 #include "screens/world_fixture.h"
+#include "writers/image_writers.h"
 #include "writers/string_table_writer.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 
 namespace test {
 namespace {
@@ -510,6 +525,340 @@ TEST_F(SaveLoadTest, TheBoundMethodsReachTheScreens) {
     EXPECT_EQ(Eval("loadScreen:LoadGame('000000001-Bound')"), "true");
     Run("loadScreen:StartLoad(kindTwo) loadScreen:DeleteGame(1)");
     EXPECT_FALSE(fs::exists(HomePath("save/000000007-Second")));
+}
+
+// A save's pictures in engine mode 3 (each member's own portrait bitmap), its cloud copy through a
+// folder standing in for the platform's storage, the touch interface's archive and the frame
+// end's sound fade. The folders are read back by Python's own readers.
+class SavePicturesTest : public SaveLoadTest {
+protected:
+    void InstallFiles() override {
+        SaveLoadTest::InstallFiles();
+        for (int i = 0; i < 4; ++i) {
+            CBitmapSource bitmap;
+            bitmap.m_nBits = 24;
+            bitmap.m_nWidth = 3;
+            bitmap.m_nHeight = 2;
+            bitmap.m_pixels.assign(18, uint8_t(40 * i + 7));
+            Install("override/PORT" + std::to_string(i) + "M.bmp", Text(WriteBitmap(bitmap)));
+        }
+    }
+    void SetUp() override {
+        SaveLoadTest::SetUp();
+        m_remote = HomePath("remote");
+        fs::create_directories(m_remote);
+    }
+    void TearDown() override {
+        SetPlatformServices(m_app != nullptr ? m_app->m_pPlatform.get() : nullptr);
+        SaveLoadTest::TearDown();
+    }
+    // The readers' lines about a save folder or an archive.
+    std::string Read(const std::string& arguments) {
+        std::string report;
+        // Python needs none of the GL driver's code generator that this folder's tests preload.
+        EXPECT_EQ(RunCommand("env -u LD_PRELOAD python3 " + SourcePath("/tests/game/save_folder.py ") + arguments, report), 0)
+            << report;
+        return report;
+    }
+    std::string FileBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string m_remote;
+};
+
+// The progress clock the test sets.
+class SetClockMessages : public CMultiplayerMessages {
+public:
+    uint32_t GetWaitTime() override { return m_nNow; }
+    uint32_t m_nNow = 100000;
+};
+
+TEST_F(SavePicturesTest, ASaveWritesTheMembersPortraitsLeavesTheWaitingCreaturesAloneAndPacesItsProgress) {
+    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    {
+        // The portraits are the members' bitmaps, numbered over the members; a second save drops the old.
+        // Four members over portrait places with gaps; a fifth place holds no creature.
+        m_leader->m_storedStats.m_resSmallPortrait = CResourceName("PORT0M");
+        const int places[] = {2, 3, 5};
+        for (int i = 0; i < 3; ++i) Member(places[i], m_area)->m_storedStats.m_resSmallPortrait =
+            CResourceName(("PORT" + std::to_string(i + 1) + "M").c_str());
+        Game().m_aPortraitIds[1] = 9999;
+        // The options text the script gives is stored with its terminating NUL.
+        Run("function getSaveOptionsAsString() return 'saveOptions = { a = 1 }' end");
+        Game().m_sSaveName = "000000003-Portraits";
+        ASSERT_TRUE(Game().SaveGame(false, false, true, false));
+        const std::string folder = HomePath("save/000000003-Portraits");
+        std::string report = Read("'" + folder + "' '" + m_install.path() + "/override'");
+        for (const char* line : {"portrait PORTRT0.bmp PORT0M.bmp", "portrait PORTRT1.bmp PORT1M.bmp",
+                                 "portrait PORTRT2.bmp PORT2M.bmp", "portrait PORTRT3.bmp PORT3M.bmp",
+                                 "bitmap PORTRT3.bmp 3 2 24", "record OPTIONS.lua 24"})
+            EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+        EXPECT_EQ(report.find("PORTRT4"), std::string::npos) << report;
+        EXPECT_EQ(report.find("file VASTEL.bmp"), std::string::npos) << "no display, no screenshot: " << report;
+        EXPECT_EQ(Game().m_screenshotArea, CResourceName("AR0100")) << "the frame's end photographs the visible area";
+        // The member of place 5 left: saved again under the name, nothing of the first save stays.
+        Game().m_aPortraitIds[5] = -1;
+        ASSERT_TRUE(Game().SaveGame(false, false, true, false));
+        report = Read("'" + folder + "' '" + m_install.path() + "/override'");
+        EXPECT_NE(report.find("portrait PORTRT2.bmp PORT2M.bmp"), std::string::npos) << report;
+        EXPECT_EQ(report.find("PORTRT3"), std::string::npos) << report;
+        // Without pictures none are written, and the frame's end has none to take.
+        Game().m_bPendingScreenshot = 0;
+        Game().m_sSaveName = "000000004-Plain";
+        ASSERT_TRUE(Game().SaveGame(false, false, false, false));
+        EXPECT_FALSE(fs::exists(HomePath("save/000000004-Plain/PORTRT0.bmp")));
+        EXPECT_EQ(Game().m_bPendingScreenshot, 0);
+    }
+    {
+        // A creature still on its way leaves the save without a move or its saving mark.
+        const auto moves = [](const CGameSprite& c) {
+            int n = 0;
+            for (CPointerList::Position p = c.m_timedEffects.GetHeadPosition(); p != nullptr;)
+                n += static_cast<const CActiveEffect*>(c.m_timedEffects.GetNext(p))->m_body.m_nOpcode ==
+                     CAreaTransferQueue::kMoveToAreaOpcode;
+            return n;
+        };
+        for (const bool master : {false, true}) {
+            SCOPED_TRACE(master ? "the visible area is the master" : "no master area");
+            CGameSprite* walker = NewCreature();
+            auto* entry = new CAreaTransferEntry;
+            entry->m_nCreatureId = walker->m_id;
+            entry->m_area = CResourceName("AR0100");
+            entry->m_destination = CPosition{300, 300};
+            Game().m_transferDelayed.Add(entry);
+            Game().m_masterArea = master ? m_area->m_resName : CResourceName();
+            // The area as if read from its file (its tile map named), so that its image is stored.
+            if (master) std::memcpy(m_area->m_header, "AR0100", 6);
+            Game().m_sSaveName = master ? "000000011-Master" : "000000010-Walker";
+            ASSERT_TRUE(Game().SaveGame(false, false, false, false));
+            EXPECT_EQ(moves(*walker), 0) << "the move goes with the image only";
+            EXPECT_EQ(walker->GetStoredFlags() & CAreaTransferQueue::kTransferFlag, 0u) << "the saving mark is cleared";
+            EXPECT_EQ(Game().m_transferDelayed.GetCount(), 1) << "the creature is still on its way";
+            Game().m_transferDelayed.m_entries.RemoveAll();
+            delete entry;
+        }
+    }
+    {
+        // Progress redraws at most every quarter second, and a save counts to its total.
+        auto clock = std::make_unique<SetClockMessages>();
+        SetClockMessages& messages = *clock;
+        std::unique_ptr<CMultiplayerMessages> kept = std::exchange(m_app->m_pMultiplayerMessages, std::move(clock));
+        CAppWaitState& wait = m_app->m_waitState;
+        wait.m_nProgressDone = 0;
+        struct SStep {
+            uint32_t after;
+            bool restart;
+            int redraw;
+        };
+        // The restart redraws at once; then only once 250 ms have passed since the last redraw.
+        const SStep steps[] = {{0, true, 1}, {0, false, 0}, {249, false, 0}, {1, false, 1}, {100, false, 0}, {0, true, 1}};
+        int step = 0;
+        for (const SStep& s : steps) {
+            messages.m_nNow += s.after;
+            wait.m_bRedraw = 0;
+            Game().AdvanceProgress(10, s.restart);
+            EXPECT_EQ(wait.m_bRedraw, s.redraw) << "step " << step++;
+        }
+        EXPECT_EQ(wait.m_nProgressDone, 60);
+        // A shown save ends at its total with the progress put away.
+        Game().m_sSaveName = "000000007-Counted";
+        ASSERT_TRUE(Game().SaveGame(true, false, false, false));
+        EXPECT_EQ(wait.m_nProgressTotal, 5000000);
+        EXPECT_EQ(wait.m_nProgressDone, 5000000);
+        EXPECT_EQ(wait.m_bProgressShown, 0);
+        m_app->m_pMultiplayerMessages = std::move(kept);
+    }
+}
+
+TEST_F(SavePicturesTest, TheCloudCopyAndTheTouchArchiveAndTheSaveSetsMazeAndStore) {
+    if (!HavePython()) GTEST_SKIP() << "python3 missing";
+    {
+        // The cloud copy goes to the remote, and a newer remote save comes back into the load list.
+        CPlatform platform;
+        platform.ConnectRemoteFolder(m_remote);
+        SetPlatformServices(&platform);
+        OpenScriptPackage(L);
+        Run("Velmora_SetCloudEnabled(1)");
+        EXPECT_EQ(Game().m_options.m_bCloudSavesEnabled, 1);
+        EXPECT_STREQ(GetOption("Program Options", "Cloud Saves Enabled"), "1");
+        EXPECT_EQ(Eval("Velmora_GooglePlaySignedIn()"), "1");
+        EXPECT_EQ(Eval("Velmora_SignInOutButtonEnabled()"), "0");
+
+        LogCapture log;
+        Game().m_sSaveName = "Auto";
+        ASSERT_TRUE(Game().SaveGame(false, false, true, false));
+        EXPECT_FALSE(fs::exists(HomePath("cloudsave/save_Auto.cloud"))) << "the copy waits for the frame's end";
+        Game().OnFrameEnd();
+        EXPECT_TRUE(log.Contains("Cloud save path: home:/cloudsave//save_Auto.cloud"));
+        const std::string archive = HomePath("cloudsave/save_Auto.cloud");
+        const std::string entries = Read("zip '" + archive + "'");
+        EXPECT_NE(entries.find("entry VASTEL.gam "), std::string::npos) << entries;
+        EXPECT_NE(entries.find("entry VASTEL.SAV "), std::string::npos) << entries;
+        EXPECT_EQ(FileBytes(m_remote + "/save_Auto.cloud"), FileBytes(archive)) << "the remote receives /save_Auto";
+        EXPECT_TRUE(fs::exists(HomePath("save/Auto/save_Auto.cloud.meta"))) << "the save knows its cloud version";
+
+        // Another machine's newer copy, and a crafted one whose entry climbs out of its folder.
+        fs::copy_file(archive, m_remote + "/save_Auto.cloud", fs::copy_options::overwrite_existing);
+        fs::last_write_time(m_remote + "/save_Auto.cloud", fs::last_write_time(archive) + std::chrono::hours(1));
+        std::string made;
+        ASSERT_EQ(RunCommand("env -u LD_PRELOAD python3 -c \"import zipfile; z = zipfile.ZipFile('" + m_remote +
+                                 "/save_Evil.cloud', 'w'); z.writestr('../x', 'outside'); z.writestr('VASTEL.gam', 'g'); "
+                                 "z.close()\"",
+                             made),
+                  0)
+            << made;
+        platform.SyncCloudSaves();
+        EXPECT_EQ(platform.GetCloudSyncState(), 0);
+        Load().m_nEngineState = 0;
+        Load().m_nTopRow = 0;
+        log.Clear();
+        Run("Velmora_UpdateCloudSaveState()");
+        EXPECT_EQ(Eval("cloudLoadState"), "0");
+        std::vector<std::string> listed;
+        for (int i = 0; i < Load().GetSaveCount(); ++i) listed.push_back(Load().GetSave(i)->m_sFileName.c_str());
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "Auto_CLOUD_VERSION"), listed.end()) << testing::PrintToString(listed);
+        EXPECT_EQ(Load().m_nTopRow, std::max(0, Load().GetSaveCount() - 4));
+        EXPECT_FALSE(fs::exists(HomePath("save/x")));
+        EXPECT_FALSE(fs::exists(HomePath("x")));
+        EXPECT_TRUE(log.Contains("refused archive entry \"../x\"")) << testing::PrintToString(log.Lines());
+
+        // A cloud name that is no plain file name is not uploaded; a delete removes the remote copy.
+        platform.UploadCloudSave("/../../escape");
+        EXPECT_FALSE(fs::exists(HomePath("escape.cloud")));
+        platform.DeleteCloudSave("/save_Auto");
+        EXPECT_FALSE(fs::exists(m_remote + "/save_Auto.cloud"));
+        // Without the stand-in the platform stays disconnected and nothing is uploaded.
+        SetPlatformServices(nullptr);
+        EXPECT_EQ(Eval("Velmora_GooglePlaySignedIn()"), "0");
+        Run("Velmora_UpdateCloudSaveState()");
+        EXPECT_EQ(Eval("cloudLoadState"), "-1");
+    }
+    {
+        // A touch interface exports the folder as an archive; the maze and the stores join the save set.
+        m_app->m_bTouchUI = 1;
+        Game().m_maze.Generate(0);
+        // A cached store goes into the save set too.
+        Game().m_apStoreCache[0] = std::make_unique<CShop>();
+        Game().m_apStoreCache[0]->m_name = CResourceName("SHOPA");
+        Game().m_sSaveName = "000000005-Touch";
+        ASSERT_TRUE(Game().SaveGame(false, false, false, true));
+        const std::string entries = Read("zip '" + HomePath("save/000000005-Touch.qrmsave") + "'");
+        EXPECT_NE(entries.find("entry VASTEL.gam "), std::string::npos) << entries;
+        EXPECT_NE(entries.find("entry VASTEL.SAV "), std::string::npos) << entries;
+        std::string report = Read("'" + HomePath("save/000000005-Touch") + "'");
+        EXPECT_NE(report.find("record LANTHOR.maze 1856"), std::string::npos) << report;
+        EXPECT_NE(report.find("record SHOPA.sto "), std::string::npos) << report;
+        Game().m_apStoreCache[0].reset();
+        // An inactive maze leaves the save set; without export or touch there is no archive.
+        Game().m_maze.Reset();
+        m_app->m_bTouchUI = 0;
+        Game().m_sSaveName = "000000006-Plain";
+        ASSERT_TRUE(Game().SaveGame(false, false, false, true));
+        EXPECT_FALSE(fs::exists(HomePath("save/000000006-Plain.qrmsave")));
+        report = Read("'" + HomePath("save/000000006-Plain") + "'");
+        EXPECT_EQ(report.find("LANTHOR"), std::string::npos) << report;
+    }
+}
+
+TEST_F(SavePicturesTest, TheFrameEndsFadeAndQuitTheScreenshotRectangleTheOptionsStateAndTheImportList) {
+    {
+        // The frame end's sound fade reaches the options' volumes after twenty frames.
+        SetOption("Program Options", "Disable Sound", "1");
+        // The application's own mixer, its channels made without a device.
+        ASSERT_NE(m_app->GetSoundMixer(), nullptr);
+        CSoundMixer& mixer = *m_app->GetSoundMixer();
+        mixer.Init(12, 21);
+        Game().m_options.m_soundMusicVolume = 60;
+        Game().m_options.m_soundFXVolume = 80;
+        // Fading in after an area load: a quarter of the way after five frames, whole after twenty.
+        Game().m_fSoundFade = 20.0f;
+        Game().m_bSoundFadeOut = 0;
+        for (int i = 0; i < 5; ++i) Game().OnFrameEnd();
+        EXPECT_EQ(mixer.GetMusicVolume(), 15);
+        EXPECT_EQ(mixer.GetChannelVolume(16, false), 20);
+        for (int i = 0; i < 15; ++i) Game().OnFrameEnd();
+        EXPECT_EQ(mixer.GetMusicVolume(), 60);
+        for (int channel : {1, 16, 17}) EXPECT_EQ(mixer.GetChannelVolume(channel, false), 80) << channel;
+        // Further frames leave the volumes alone; a travel away fades them out.
+        mixer.SetMusicVolume(33);
+        Game().OnFrameEnd();
+        EXPECT_EQ(mixer.GetMusicVolume(), 33);
+        Game().m_fSoundFade = 20.0f;
+        Game().m_bSoundFadeOut = 1;
+        for (int i = 0; i < 20; ++i) Game().OnFrameEnd();
+        EXPECT_EQ(mixer.GetMusicVolume(), 0);
+    }
+    {
+        // The screenshot is the middle of the screen at the vertical scale.
+        struct SCase {
+            int32_t width, height;
+            float scale;
+            CRectangle rect;
+            int factor;
+        };
+        const SCase cases[] = {
+            {1024, 768, 1.0f, {257, 192, 767, 576}, 3},
+            {1024, 768, 0.75f, {193, 144, 576, 432}, 2},
+            {1280, 1024, 1.0f, {385, 320, 895, 704}, 3},
+            {1024, 768, 0.78f, {200, 150, 598, 450}, 2},
+        };
+        for (const SCase& c : cases) {
+            int factor = 0;
+            const CRectangle rect = CVelGame::GetSaveScreenshotRect(c.width, c.height, c.scale, factor);
+            EXPECT_EQ(rect.left, c.rect.left) << c.width << " at " << c.scale;
+            EXPECT_EQ(rect.top, c.rect.top) << c.width << " at " << c.scale;
+            EXPECT_EQ(rect.right, c.rect.right) << c.width << " at " << c.scale;
+            EXPECT_EQ(rect.bottom, c.rect.bottom) << c.width << " at " << c.scale;
+            EXPECT_EQ(factor, c.factor) << c.width << " at " << c.scale;
+        }
+    }
+    {
+        // The options screen's state and the import list's selection.
+        OpenScriptPackage(L);
+        Run("optionsScreen:SetEngineState(5)");
+        EXPECT_EQ(Eval("optionsScreen:GetEngineState()"), "5");
+        // A name with a colon, from the script: the refusal's popup, and no folder.
+        const std::set<std::string> before = Folders();
+        Run("popups = {} saveScreen:RefreshGameSlots() saveScreen:SaveGame(#gameSaves.files, 'Half:Way')");
+        EXPECT_EQ(Eval("table.concat(popups, ',')"), "0xF0033D");
+        EXPECT_EQ(Folders(), before);
+        // The import list: an index outside it selects and confirms nothing.
+        CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+        LogCapture log;
+        Run("Velmora_OnCharacterImportItemSelect(3)");
+        EXPECT_TRUE(log.Contains("Velmora_OnCharacterImportItemSelect: no import entry 3"));
+        chargen.m_pImportFiles = std::make_unique<CTextStringList>(10);
+        chargen.m_pImportFiles->AddTail(CTextString("FIRST"));
+        chargen.m_pImportFiles->AddTail(CTextString("SECOND"));
+        chargen.m_nImportSelection = -1;
+        for (const char* index : {"-1", "2", "99"}) {
+            log.Clear();
+            Run(std::string("Velmora_OnCharacterImportItemSelect(") + index + ")");
+            EXPECT_EQ(chargen.m_nImportSelection, -1) << index;
+            EXPECT_TRUE(log.Contains(std::string("no import entry ") + index)) << index;
+        }
+        Run("Velmora_OnCharacterImportItemSelect(1)");
+        EXPECT_EQ(chargen.m_nImportSelection, 1);
+        Run("Velmora_OnCharacterImportItemSelect(0)");
+        EXPECT_EQ(chargen.m_nImportSelection, 0);
+    }
+    {
+        // Last, since it ends the game: a save and quit writes its pictures at the frame's end, then quits.
+        m_leader->m_storedStats.m_resSmallPortrait = CResourceName("PORT2M");
+        Save().StartSave(1);
+        m_app->SelectEngine(&Save());
+        ASSERT_TRUE(Save().SaveGame(NewSlot(), "Leaving"));
+        EXPECT_EQ(Active(), &Save()) << "the game ends only once the pictures are taken";
+        const std::vector<CTextString> saves = Game().GetSaveGameList(false, false, true, true, false, false);
+        ASSERT_EQ(saves.size(), 1u);
+        const std::string folder = HomePath(std::string("save/") + saves[0].c_str());
+        fs::remove(folder + "/PORTRT0.bmp");
+        Game().OnFrameEnd();
+        EXPECT_EQ(Active(), m_app->GetEngineStart());
+        EXPECT_EQ(FileBytes(folder + "/PORTRT0.bmp"), FileBytes(m_install.path() + "/override/PORT2M.bmp"));
+        EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
+    }
 }
 
 }  // namespace
