@@ -67,6 +67,9 @@ bool PutSatchel(const std::string& folder) {
     token.m_name = CResourceName("WARDTOKN");
     inside.m_stock = {kept, token};
     inside.SetHeaderU32(store_file::kCapacityWord, 24u << 16);
+    // Things go in (the store buys) and come out (the customer buys) through its buy and sell panel.
+    inside.SetHeaderU32(store_file::kFlags, 0x1 | 0x2);
+    inside.SetHeaderU32(store_file::kNameText, 860);
     inside.m_purchased = {5, 9, 11, 19, 32, 34};  // arrows, potions, scrolls, blades, cloaks, gems
     return Put(folder + "/SATCHL01.itm", WriteItemFile(satchel)) && Put(folder + "/KINDLE01.itm", WriteItemFile(scroll)) &&
            Put(folder + "/SATCHL01.sto", WriteStoreFile(inside));
@@ -475,6 +478,30 @@ bool PutStoredSpellItems(const std::string& folder) {
     return ok && Put(folder + "/VMSEQD.spl", WriteSpellFile(release));
 }
 
+// The warden's shrine, a temple of ours: two cures (a mending and a raising) and identifying,
+// with the spells they cast.
+bool PutShrine(const std::string& folder) {
+    SSpellFile mending = MakeHealingSpell(2, 1, 2, 8);
+    mending.m_header.m_nName = 3602;
+    mending.m_header.m_nDescription = 3603;
+    mending.m_abilities[0].m_nType = 4;
+    mending.m_abilities[0].m_nTargetType = 1;
+    mending.m_abilities[0].m_nRange = 20;
+    mending.m_abilities[0].m_nCastingTime = 1;
+    SSpellFile raising = mending;
+    raising.m_header.m_nName = 3604;
+    raising.m_header.m_nDescription = 3605;
+    raising.m_header.m_nLevel = 5;
+    raising.m_abilityEffects[0][0].m_nOpcode = 32;
+    raising.m_abilityEffects[0][0].m_nParam1 = 0;
+    CStoreFileContents shrine = MakeStore(3, 100, 50, 0, 0, 0x20 | 0x4);
+    shrine.SetHeaderU32(store_file::kNameText, 3601);
+    shrine.SetHeaderU32(store_file::kIdentifyPrice, 15);
+    shrine.m_cures = {{CResourceName("SPPR102"), 10}, {CResourceName("SPPR502"), 0}};
+    return Put(folder + "/SPPR102.spl", WriteSpellFile(mending)) && Put(folder + "/SPPR502.spl", WriteSpellFile(raising)) &&
+           Put(folder + "/TEMPLE01.sto", WriteStoreFile(shrine));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -860,6 +887,8 @@ int main(int argc, char** argv) {
                 "AddReputation(1)\nAddAreaNote([608.700],2471,0)");
     // Asked to speak well of the hall, the warden raises the party's name.
     gate.Action("AddReputation(1)");
+    // Asked for her shrine, the warden tends the party's hurts and identifies what it found.
+    gate.Action("StartStore(\"TEMPLE01\",Player1)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
@@ -869,7 +898,8 @@ int main(int argc, char** argv) {
         .Transition(kReply | kCondition | kActions, 2472, dialoguefile::kNone, 3, 4, "VMWARD1", 2)
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
         .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3)
-        .Transition(kReply | kActions | kEnds, 3151, dialoguefile::kNone, dialoguefile::kNone, 5);
+        .Transition(kReply | kActions | kEnds, 3151, dialoguefile::kNone, dialoguefile::kNone, 5)
+        .Transition(kReply | kActions | kEnds, 3600, dialoguefile::kNone, dialoguefile::kNone, 6);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;
@@ -1001,6 +1031,7 @@ int main(int argc, char** argv) {
     sleepless.m_nParam2 = 0;
     wakeful.m_headerEffects = {sleepless};
     ok = ok && Put(folder + "/VMWAKECH.itm", WriteItemFile(wakeful));
+    ok = ok && PutShrine(folder);
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -375,11 +375,13 @@ function storeWareColour(row)
 	local name = entry and entry.item and entry.item.tint and entry.item.tint ~= '' and 'ember' or 'parchment'
 	return tonumber(fontcolors[name], 16)
 end
-function storeGoodText(row)
-	local entry = store and store.groupItems and store.groupItems[row]
+-- A row of the goods, identify or cure list: its mark, its name and its price.
+function storeServiceText(list, row)
+	local entry = list and list[row]
 	if entry == nil or entry.label == nil then return '' end
 	return storeMark(entry) .. entry.label .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
 end
+function storeGoodText(row) return storeServiceText(store and store.groupItems, row) end
 function storeDrinkText(row)
 	local entry = store and store.drinks and store.drinks[row]
 	if entry == nil then return '' end

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/app/engine_mode.h"
@@ -461,5 +462,12 @@ CTextString CVelGame::GetStoreItemTint(const CItemInstance& item) const {
     }
     int32_t out = -1;
     if (!CanCharacterUseItem(portrait, &item, out)) return CTextString("STORTINT");
+    // A scroll the character could learn from now.
+    const uint16_t type = item.GetItemType();
+    if ((type == 11 || type == 0) && m_options.m_bShowLearnableSpells == 1) {
+        CGameSprite* character = FindCreatureById(GetCharacterIdBySlot(portrait));
+        const std::unique_ptr<CActiveEffect> effect(character != nullptr ? item.CreateAbilityEffect(1, 0, nullptr) : nullptr);
+        if (effect != nullptr && character->CanLearnSpell(*effect)) return CTextString("STORTIN3");
+    }
     return CTextString();
 }

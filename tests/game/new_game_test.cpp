@@ -718,6 +718,13 @@ TEST_F(SampleNewGameTest, TheSamplesUsabilityTablesAndItemsRefuseWhatTheyShould)
     hero->m_objectSpecifier.m_class = 1;
     int32_t out = -1;
     EXPECT_TRUE(game.CanUseItem(*hero, make("ASHROD01").get(), out)) << "a mage may wield the rod";
+    // The mage could learn the dart from its primer: the learnable tint, while the option shows it;
+    // a scroll that teaches nothing keeps the plain row.
+    EXPECT_EQ(std::string(game.GetStoreItemTint(*make("VMDARTPR")).c_str()), "STORTIN3");
+    EXPECT_EQ(std::string(game.GetStoreItemTint(*make("KINDLE01")).c_str()), "");
+    game.GetOptions().m_bShowLearnableSpells = 0;
+    EXPECT_EQ(std::string(game.GetStoreItemTint(*make("VMDARTPR")).c_str()), "");
+    game.GetOptions().m_bShowLearnableSpells = 1;
 
     const CRuleBook& rules = game.GetRuleBook();
     const int weapon = rules.GetItemSlot(14, 0), offHand = rules.GetItemSlot(8, 0);

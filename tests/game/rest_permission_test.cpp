@@ -19,6 +19,7 @@
 #include "world/objects/game_floating_text.h"
 #include "effects/effect_block.h"
 #include "writers/item_writer.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "messages/world/message_script_state.h"
 #include "script/compiled_script.h"
@@ -245,6 +246,20 @@ TEST_F(RestPermissionTest, TheFirstRestScriptThatAnswersTakesTheRestOver) {
     EXPECT_EQ(queued->m_sourceId, second->m_id);
     ASSERT_EQ(queued->m_response.m_actions.size(), 1u);
     EXPECT_EQ(queued->m_response.m_actions[0]->m_actionID, 1);
+    router.DeleteQueuedMessages();
+    // At an inn the dream also takes every member out of the store: their in-store marks cleared.
+    for (CGameSprite* member : {first, second, third}) member->m_bInStore = 1;
+    EXPECT_EQ(Game().RestParty(255, 1, 1, 0, 0), 0);
+    std::vector<int32_t> cleared;
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        if (const auto* mark = dynamic_cast<const CMessageSetInStore*>(router.GetQueued(i))) {
+            EXPECT_EQ(mark->GetSubType(), 0x62);
+            EXPECT_EQ(mark->m_nValue, 0);
+            cleared.push_back(mark->m_targetId);
+        }
+    EXPECT_EQ(cleared, (std::vector<int32_t>{first->m_id, second->m_id, third->m_id}));
+    router.ProcessMessages();
+    for (CGameSprite* member : {first, second, third}) EXPECT_EQ(member->m_bInStore, 0);
     router.DeleteQueuedMessages();
 }
 

@@ -321,13 +321,16 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
 }
 
 // A client's bag work reaches the host's cached store once each: it demands the store, puts an
-// item in, takes one out and releases it; the host's own use keeps the store cached.
+// item in, takes one out and releases it; the host's own use keeps the store cached. Then the
+// client's game takes one as a purchase does: the host's cached copy has one fewer and the
+// client's own copy is tagged; opening the store on the client's store screen fetches the host's
+// copy, which offers what the host holds, and the client's use is given back at the close.
 TEST_F(FixedPortChestSession, AClientsBagChangesReachTheHostsCachedStoreOnce) {
     ASSERT_TRUE(Host());
     m_commands = m_folder.path() + "/wren.cmd";
     std::ofstream(m_commands).flush();
     m_client = std::make_unique<test::ChildProcess>();
-    ASSERT_TRUE(m_client->Start(kChestNetworkDriver, {"join", "127.0.0.1", "Wren", "--commands", m_commands},
+    ASSERT_TRUE(m_client->Start(kChestNetworkDriver, {"join", "127.0.0.1", "Wren", "--commands", m_commands, "--world"},
                                 m_install.path(), {}));
     ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
     ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerConnected[1] != 0; }));
@@ -359,6 +362,17 @@ TEST_F(FixedPortChestSession, AClientsBagChangesReachTheHostsCachedStoreOnce) {
     EXPECT_NE(cached->FindItemIndex(CResourceName("GEMB"), false, false), CShop::kNotFound);
     EXPECT_EQ(cached->GetStockCount(cached->FindItemIndex(CResourceName("GEMA"), false, false)), 2u);
     EXPECT_EQ(uses(), 1);
+
+    Tell("take SATCH GEMA");
+    ASSERT_TRUE(FramesUntil("@ TAKE GEMA STOO\n")) << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([&] { return cached->GetTotalStock() == 2; })) << m_client->Output();
+    EXPECT_EQ(uses(), 1) << "the take's use given back";
+    Tell("shop SATCH GEMA");
+    ASSERT_TRUE(FramesUntil("@ SHOP 1 1\n")) << "the host's copy, not the one the client had: " << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([&] { return uses() == 1; })) << m_client->Output();
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(uses(), 1);
+    EXPECT_EQ(cached->GetTotalStock(), 2u);
 }
 
 }  // namespace

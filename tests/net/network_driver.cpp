@@ -7,7 +7,7 @@
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
-//   rest HEAL INN SHOW PRICE | clock
+//   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -20,7 +20,10 @@
 // changes. "bio" gives the party slot a member when it has none and sets its biography; the
 // biographies of the party slots are reported as "@ BIO slot:reference:text ..." at once and
 // whenever they change. "rest" rests the party as the rest button does (reported as "@ REST result") and
-// "clock" reports the game time as "@ CLOCK ticks". The player lists itself and may pause (permission 4), as the
+// "clock" reports the game time as "@ CLOCK ticks". "take" takes one of the item out of the store as
+// a purchase does ("@ TAKE item signature": the item, or "-", and the signature this machine's own
+// copy of the store reads afterwards); "shop" opens the store on the store screen and closes it
+// again ("@ SHOP open count": whether it opened and how many of the item it offered). The player lists itself and may pause (permission 4), as the
 // host's settings would have it.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -60,7 +63,11 @@ extern "C" {
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_overrides.h"
+#include "rules/item_instance.h"
+#include "rules/shop.h"
+#include "screens/panels/screen_store.h"
 #include "resources/text/string_table.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
@@ -325,6 +332,25 @@ bool CDriver::RunCommand(const std::string& line) {
                                                       uint8_t(std::atoi(parts[2].c_str())), std::atoi(parts[3].c_str()));
         Say("REST " + std::to_string(result));
         return true;
+    } else if ((verb == "take" || verb == "shop") && m_app.GetGame() != nullptr && m_app.GetEngineStore() != nullptr) {
+        const CResourceName store(name.c_str()), item(text.c_str());
+        if (verb == "take") {
+            const std::unique_ptr<CItemInstance> taken = m_app.GetGame()->TakeItemFromStore(store, item);
+            CShop own;
+            own.LoadFromResource(store);
+            const char signature[5] = {char(own.m_nSignature), char(own.m_nSignature >> 8), char(own.m_nSignature >> 16),
+                                       char(own.m_nSignature >> 24), 0};
+            Say(std::string("TAKE ") + (taken ? taken->GetResRef().GetText().c_str() : "-") + " " + signature);
+            return true;
+        }
+        CScreenStore& screen = *m_app.GetEngineStore();
+        screen.SetStore(store, -1, -1);
+        const CShop* shop = screen.GetVisitedStore();
+        const int index = shop != nullptr ? shop->FindItemIndex(item, false, false) : CShop::kNotFound;
+        const uint32_t count = index != CShop::kNotFound ? shop->GetStockCount(index) : 0;
+        Say("SHOP " + std::to_string(screen.IsOpen() ? 1 : 0) + " " + std::to_string(count));
+        screen.CloseStore();
+        return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));
         return true;
@@ -493,12 +519,17 @@ int main(int argc, char** argv) {
         char* appArgv[] = {name, nullptr};
         auto app = std::make_unique<CVastelHollin>(1, appArgv);
         if (options.m_bWorld) {
+            // The game reads the installation's resources (stores and items) from the folder it runs in.
+            dimmInitRoots();
+            dimmInit();
             app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+            app->m_pEngineStore = std::make_unique<CScreenStore>();
             app->m_pGame = std::make_unique<CVelGame>();
         }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);
         app->GetNetwork().CloseSession();
+        if (options.m_bWorld) dimmShutdown();
         test::TakeClearedSlots(L);
         Say("END");
     }

@@ -6,8 +6,10 @@
 // drunk with Use; the party buys a tonic at the lamplighter's store; last the action bar switches
 // weapons, lists a spell and opens the side screens. The character is a mage: it learns the dart
 // from its primer, memorises it from the spell book its key opens, and fills the ring's
-// contingency with it in the book. The harness script (rest.lua) only watches and
-// asks; each step is checked in a picture of the X screen too.
+// contingency with it in the book. Last the ledger clerk's second reply marks the warden's entry
+// done, the lamplighter's store serves a drink, sells arrows and buys a cloak, the satchel takes an
+// arrow in and gives it back, and the warden's shrine mends the wounded member. The harness script
+// (rest.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -201,6 +203,55 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
     }
     EXPECT_NE(m_shots["bar"].rgb, m_shots["spells"].rgb);
+
+    // The warden's shelter reply opens her entry as a task; the ledger clerk's second reply, clicked
+    // with the pointer, marks it done.
+    EXPECT_NE(out.find("PLAYER: shelter asked, entry 510 kind 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the clerk's second reply 2. Tell the warden her errand is done"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the clerk done, entry 510 kind 2\n"), std::string::npos) << out;
+    // The lamplighter's store again: a drink charged, a stack of arrows bought into the pack, the
+    // cloak sold for what the store offered.
+    int from = 0, to = 0, offered = 0, packed = 0;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: a drink, party gold ").c_str(), "%d to %d", &from, &to), 2) << out;
+    EXPECT_LT(to, from) << out;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: the arrows marked for ").c_str(), "%d gold", &price), 1) << out;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: arrows bought, party gold ").c_str(), "%d to %d, %d in the pack",
+                          &from, &to, &packed),
+              3)
+        << out;
+    EXPECT_EQ(to, from - price) << out;
+    EXPECT_EQ(packed, 20) << out;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: the cloak offered for ").c_str(), "%d gold", &offered), 1) << out;
+    const std::string sold = test::LineAfter(out, "PLAYER: the cloak sold, party gold ");
+    ASSERT_EQ(std::sscanf(sold.c_str(), "%d to %d", &from, &to), 2) << out;
+    EXPECT_GT(offered, 0) << sold;
+    EXPECT_EQ(to, from + offered) << sold;
+    EXPECT_NE(sold.find("cloaks in the pack 0"), std::string::npos) << sold;
+    // The satchel opened with the inventory's Use is a store of its own: one arrow of the stack put
+    // in with Sell, and taken out again with Buy.
+    EXPECT_NE(out.find("PLAYER: chose SATCHL01, use text \"Open\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the satchel open, arrows inside false, icon STORBAG\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the arrows in the satchel true, 19 left in the pack\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the arrows out again, inside false, 20 in the pack\n"), std::string::npos) << out;
+    // The warden's shrine, a temple of two cures and identifying: the mending bought for the
+    // wounded member heals it.
+    EXPECT_NE(out.find("PLAYER: the warden's reply 6. Is there a shrine in the hall where hurts are tended?\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the shrine \"The Warden's Shrine\" open on its cures, chooser \"Healing\" \"Identify\", "
+                       "cures \"Mending Touch\" \"Breath Returned\", icon STORTMPL\n"),
+              std::string::npos)
+        << out;
+    int hurt = 0, mended = 0;
+    const std::string cure = test::LineAfter(out, "PLAYER: mended, hit points ");
+    ASSERT_EQ(std::sscanf(cure.c_str(), "%d to %d, party gold %d to %d", &hurt, &mended, &from, &to), 4) << out;
+    EXPECT_GT(mended, hurt) << cure;
+    EXPECT_EQ(to, from - 10) << cure;
+    for (const char* name : {"shrine", "satchelIn"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["shrine"].rgb, m_shots["satchelIn"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
     const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",

@@ -650,6 +650,13 @@ local function shopStages(nextStage)
         if storeScreen:GetStoreCost() ~= 0 then return end
         print(string.format('PLAYER: bought, party gold %d to %d', goldBefore, select(2, cucumber_party())))
         ask('shot bought')
+        -- Arrows, the cloak and a drink next (the stages at the end), then the rooms.
+        cucumber_give(0, 'MANTLE01')
+        shopWait = 0
+        return 'arrowsWares'
+    end
+    function stages.shopRooms()
+        if not done() then return end
         local x, y = itemPoint('storeChooser' .. storeScreen:GetPanelButtonId(7))
         if x == nil then return finish('gave up: no rooms button') end
         shopWait = 0
@@ -803,8 +810,260 @@ do
         if not done() then return end
         if not active(journalScreen) then waited(120, 'no journal from the bar') return end
         print('PLAYER: the bar opened the journal ' .. tostring(active(journalScreen)))
-        return 'end'
+        return 'ledger'
     end
+end
+
+-- In the lamplighter's store after the tonic: arrows bought, a cloak sold and a drink. Last the
+-- hall's people with the pointer: the warden's shelter reply and the ledger clerk's second reply,
+-- which marks her entry done; the warden's shrine, whose cure mends the wounded member; and the
+-- satchel opened from the inventory, an arrow put into it and taken out again.
+do
+    local waited = 0
+    local function patient(limit, what)
+        waited = waited + 1
+        if waited > limit then finish('gave up: ' .. what) end
+    end
+    -- A stage that waits until ready() holds, then runs act(), which answers the next stage.
+    local function when(limit, what, ready, act)
+        return function()
+            if not done() then return end
+            if not ready() then return patient(limit, what) end
+            waited = 0
+            return act()
+        end
+    end
+    -- A menu item clicked by its name, as the charm's stages do.
+    local press = charmClick
+    -- A creature clicked once the pointer rests on it.
+    local function talkTo(name, what, nextStage)
+        return function()
+            if not done() then return end
+            patient(60, what .. ' never under the pointer')
+            local x, y = cucumber_creature(name)
+            if x == nil then return finish('gave up: no ' .. what) end
+            local id = select(11, cucumber_creature(name))
+            local sx, sy = cucumber_screen_point(x, y - 4)
+            if sx == nil then return finish('gave up: ' .. what .. ' outside the view') end
+            if waited > 1 and cucumber_hover() == id then
+                waited = 0
+                ask('click %d %d %s', sx, sy, what)
+                return nextStage
+            end
+            ask('rest %d %d %s', sx, sy, what)
+        end
+    end
+    local function conversing(dialogue, reply)
+        local shown, current = cucumber_conversation()
+        return shown and current == dialogue and dialogReplyText(reply) ~= ''
+    end
+    -- The row of a store list that shows the item, and its window point.
+    local function rowOf(list, entries, res)
+        for row, entry in ipairs(entries or {}) do
+            if entry.item and entry.item.res == res then
+                local x, y = Velmora_GetAreaScreen(list)
+                local px, py = cucumber_window_point(x + 60, y + (row - 1) * 28 + 14)
+                return row, px, py
+            end
+        end
+    end
+    local function pressRow(list, entries, res, what, nextStage)
+        local row, x, y = rowOf(list, entries, res)
+        if row == nil then return finish('gave up: no ' .. what .. ' in ' .. list) end
+        ask('click %d %d %s', x, y, what)
+        return nextStage
+    end
+    local function packCount(res)
+        local places, n = {cucumber_pack(0)}, 0
+        for i = 1, #places, 2 do
+            if places[i] == res then n = n + math.max(1, places[i + 1]) end
+        end
+        return n
+    end
+    local function journalKind(reference)
+        local entries = {cucumber_journal()}
+        for i = 2, #entries, 2 do
+            if entries[i] == reference then return entries[i + 1] end
+        end
+        return -1
+    end
+    local function gold() return select(2, cucumber_party()) end
+    local function holds(entries, res) return rowOf('storeWares', entries, res) ~= nil end
+    local goldBefore, woundedTo = 0, 0
+
+    function stages.ledger()
+        if not done() then return end
+        return press('journalClose', 'the journal close button', 'ledgerWorld')
+    end
+    -- The bolt's targeting, still on from the bar, is given up with a right click beside the member.
+    stages.ledgerWorld = when(120, 'the journal never closed', function() return active(worldScreen) end, function()
+        local x, y = cucumber_member(0)
+        local sx, sy = cucumber_screen_point(x + 40, y)
+        if sx == nil then return finish('gave up: the member outside the view') end
+        ask('rightdrag %d %d %d %d the targeting given up', sx, sy, sx, sy)
+        return 'ledgerNormal'
+    end)
+    stages.ledgerNormal = when(60, 'the targeting never ended', function() return select(2, cucumber_action_bar(0)) == 0 end,
+                               function() return 'ledgerTalk' end)
+    stages.ledgerTalk = talkTo('Hessa', 'the warden', 'ledgerShown')
+    stages.ledgerShown = when(900, 'no conversation with the warden', function()
+        return conversing('VMWARD1', 1) end,
+                              function() return press('dialogReply1', 'shelter', 'ledgerShelter') end)
+    stages.ledgerShelter = when(400, 'the shelter reply did nothing', dialogContinueShown, function()
+        print(string.format('PLAYER: shelter asked, entry 510 kind %d', journalKind(510)))
+        return press('dialogContinue', 'go on', 'ledgerClerk')
+    end)
+    stages.ledgerClerk = when(400, 'the clerk never took over', function() return conversing('VMWARD2', 2) end, function()
+        print('PLAYER: the clerk\'s second reply ' .. dialogReplyText(2))
+        return press('dialogReply2', 'the second reply', 'ledgerDone')
+    end)
+    stages.ledgerDone = when(400, 'the clerk never marked the entry done', function()
+        return not cucumber_conversation() and journalKind(510) == 2
+    end, function()
+        print(string.format('PLAYER: the clerk done, entry 510 kind %d', journalKind(510)))
+        return 'shrine'
+    end)
+
+    stages.arrowsWares = when(60, 'no wares', function()
+        return Velmora_IsMenuOnStack('STORE_BUYSELL') ~= nil and rowOf('storeWares', store.storeItems, 'SHAFT01') ~= nil
+    end, function() return pressRow('storeWares', store.storeItems, 'SHAFT01', 'the arrows', 'arrowsMarked') end)
+    stages.arrowsMarked = when(60, 'the arrows never marked', function() return storeScreen:GetStoreCost() > 0 end, function()
+        goldBefore = gold()
+        print(string.format('PLAYER: the arrows marked for %d gold, %d in the pack', storeScreen:GetStoreCost(),
+                            packCount('SHAFT01')))
+        return press('storeBuy', 'buy', 'arrowsBought')
+    end)
+    stages.arrowsBought = when(60, 'the arrows never bought', function() return storeScreen:GetStoreCost() == 0 end, function()
+        print(string.format('PLAYER: arrows bought, party gold %d to %d, %d in the pack', goldBefore, gold(),
+                            packCount('SHAFT01')))
+        return pressRow('storeGoods', store.groupItems, 'MANTLE01', 'the cloak', 'cloakMarked')
+    end)
+    stages.cloakMarked = when(60, 'the cloak never marked', function() return storeScreen:GetGroupCost() > 0 end, function()
+        goldBefore = gold()
+        print(string.format('PLAYER: the cloak offered for %d gold', storeScreen:GetGroupCost()))
+        return press('storeSell', 'sell', 'cloakSold')
+    end)
+    stages.cloakSold = when(60, 'the cloak never sold', function() return storeScreen:GetGroupCost() == 0 end, function()
+        print(string.format('PLAYER: the cloak sold, party gold %d to %d, cloaks in the pack %d', goldBefore, gold(),
+                            packCount('MANTLE01')))
+        return press('storeChooser' .. storeScreen:GetPanelButtonId(8), 'the drinks', 'drinkMenu')
+    end)
+    stages.drinkMenu = when(60, 'no drinks panel', function()
+        return Velmora_IsMenuOnStack('STORE_DRINKS') ~= nil and store.drinks ~= nil and #store.drinks > 0
+    end, function()
+        goldBefore = gold()
+        local x, y = Velmora_GetAreaScreen('storeDrinks')
+        ask('click %d %d the first drink', cucumber_window_point(x + 60, y + 14))
+        return 'drinkDrunk'
+    end)
+    stages.drinkDrunk = when(60, 'the drink never served', function() return gold() ~= goldBefore end, function()
+        print(string.format('PLAYER: a drink, party gold %d to %d', goldBefore, gold()))
+        return 'shopRooms'
+    end)
+
+    function stages.satchel()
+        if not done() then return end
+        if packCount('SATCHL01') == 0 then cucumber_give(0, 'SATCHL01') end
+        ask('key i')
+        return 'satchelChoose'
+    end
+    local satchelSlot
+    stages.satchelChoose = when(120, 'no inventory for the satchel', function() return active(inventoryScreen) end, function()
+        for n = 20, 35 do
+            if held(n) == 'SATCHL01' then satchelSlot = n end
+        end
+        if satchelSlot == nil then return finish('gave up: no satchel in the backpack') end
+        local x, y = slotPoint(satchelSlot)
+        ask('click %d %d the satchel', x, y)
+        return 'satchelChosen'
+    end)
+    function stages.satchelChosen()
+        if not done() then return end
+        local x, y = slotPoint(satchelSlot)
+        ask('click %d %d the satchel again', x, y)
+        return 'satchelUse'
+    end
+    function stages.satchelUse()
+        if not done() then return end
+        print(string.format('PLAYER: chose %s, use text "%s"', held(satchelSlot),
+                            Velmora_GetUseButtonText(inventorySlot or -1, inventoryUseKind())))
+        return press('inventoryUse', 'the use button', 'satchelOpen')
+    end
+    stages.satchelOpen = when(120, 'the satchel never opened', function()
+        return active(storeScreen) and storeScreen:IsContainer() and Velmora_IsMenuOnStack('STORE_BUYSELL') ~= nil and
+                   rowOf('storeGoods', store.groupItems, 'SHAFT01') ~= nil
+    end, function()
+        print(string.format('PLAYER: the satchel open, arrows inside %s, icon %s', tostring(holds(store.storeItems, 'SHAFT01')),
+                            tostring(store.icon)))
+        return pressRow('storeGoods', store.groupItems, 'SHAFT01', 'the arrows', 'satchelMarked')
+    end)
+    stages.satchelMarked = when(60, 'the arrows never marked for the satchel', function()
+        local row = rowOf('storeGoods', store.groupItems, 'SHAFT01')
+        return row ~= nil and store.groupItems[row].highlight == 1
+    end, function() return press('storeSell', 'put in', 'satchelIn') end)
+    stages.satchelIn = when(60, 'the arrows never went in', function()
+        return rowOf('storeWares', store.storeItems, 'SHAFT01') ~= nil
+    end, function()
+        print(string.format('PLAYER: the arrows in the satchel %s, %d left in the pack', tostring(holds(store.storeItems, 'SHAFT01')),
+                            packCount('SHAFT01')))
+        ask('shot satchelIn')
+        return pressRow('storeWares', store.storeItems, 'SHAFT01', 'the arrows inside', 'satchelOutMarked')
+    end)
+    stages.satchelOutMarked = when(60, 'the arrows inside never marked', function() return storeScreen:IsBuyItemButtonClickable() end,
+                                   function() return press('storeBuy', 'take out', 'satchelOut') end)
+    stages.satchelOut = when(60, 'the arrows never came out', function()
+        return rowOf('storeWares', store.storeItems, 'SHAFT01') == nil
+    end, function()
+        print(string.format('PLAYER: the arrows out again, inside %s, %d in the pack', tostring(holds(store.storeItems, 'SHAFT01')),
+                            packCount('SHAFT01')))
+        return press('storeDone', 'done', 'satchelBack')
+    end)
+    stages.satchelBack = when(120, 'never back in the inventory', function() return active(inventoryScreen) end,
+                              function() return press('inventoryDone', 'the done button', 'satchelLeft') end)
+    stages.satchelLeft = when(120, 'the inventory never closed', function() return active(worldScreen) end,
+                              function() return 'end' end)
+
+    function stages.shrine()
+        woundedTo = cucumber_wound(0, 6)
+        return 'shrineTalk'
+    end
+    stages.shrineTalk = talkTo('Hessa', 'the warden', 'shrineReply')
+    function stages.shrineReply()
+        if not done() then return end
+        if not conversing('VMWARD1', 1) then return patient(900, 'no conversation with the warden') end
+        for i = 1, 4 do
+            if string.find(dialogReplyText(i), 'shrine', 1, true) then
+                waited = 0
+                print('PLAYER: the warden\'s reply ' .. dialogReplyText(i))
+                return press('dialogReply' .. i, 'the shrine reply', 'shrineOpen')
+            end
+        end
+        patient(300, 'no shrine reply')
+        if waited % 20 == 1 then press('dialogMoreReplies', 'the more button') end
+    end
+    stages.shrineOpen = when(300, 'the shrine never opened', function()
+        return active(storeScreen) and Velmora_IsMenuOnStack('STORE_HEALING') ~= nil and store.healingSpells ~= nil and
+                   #store.healingSpells > 0
+    end, function()
+        print(string.format('PLAYER: the shrine "%s" open on its cures, chooser "%s" "%s", cures "%s" "%s", icon %s',
+                            Velmora_FetchString(storeScreen:GetStoreName()), storePanelLabel(0), storePanelLabel(1),
+                            store.healingSpells[1].label or '', (store.healingSpells[2] or {}).label or '', tostring(store.icon)))
+        ask('shot shrine')
+        local x, y = Velmora_GetAreaScreen('storeCures')
+        ask('click %d %d the mending', cucumber_window_point(x + 60, y + 14))
+        return 'shrineMarked'
+    end)
+    stages.shrineMarked = when(60, 'the mending never marked', function() return storeScreen:GetSpellCost() > 0 end, function()
+        goldBefore = gold()
+        return press('storeCure', 'cure', 'shrineCured')
+    end)
+    stages.shrineCured = when(300, 'the mending never mended', function() return cucumber_wound(0, 0) > woundedTo end, function()
+        print(string.format('PLAYER: mended, hit points %d to %d, party gold %d to %d', woundedTo, cucumber_wound(0, 0),
+                            goldBefore, gold()))
+        return press('storeDone', 'done', 'shrineLeft')
+    end)
+    stages.shrineLeft = when(120, 'the shrine never closed', function() return active(worldScreen) end,
+                             function() return 'satchel' end)
 end
 
 function stages.finish()

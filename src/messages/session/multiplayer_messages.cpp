@@ -581,6 +581,10 @@ bool CMultiplayerMessages::OnResourceRequest(int slot, std::span<const uint8_t> 
         bytes.resize(size_t(overrides.CopySaved(bytes.data(), int(bytes.size()))));
     } else if (type == CAreaFileRef::kType || type == CGameFileRef::kType || type == CStoreFileRef::kType ||
                type == CWorldMapFileRef::kType) {
+        // A store is served as the host's cache has it, and the asking client counts as one of its
+        // users until it releases the store.
+        if (type == CStoreFileRef::kType)
+            if (CVelGame* game = Game()) game->DemandStore(CResourceName(name.c_str()), true);
         CResource* resource = dimmFindResource(CResourceName(name.c_str()), type, false);
         const uint8_t* data = resource != nullptr ? dimmLoadRaw(resource) : nullptr;
         if (data == nullptr) {

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
+#include "media/text/font.h"
 #include "media/video/display_mode.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
@@ -18,9 +19,11 @@ extern "C" {
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
+#include "resources/resource.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"
@@ -75,7 +78,10 @@ CTextString StoreTextField(lua_State* L, const char* name) {
     return text;
 }
 
-CScreenStore::CScreenStore() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+CScreenStore::CScreenStore() {
+    InitDefaultKeyBindings(m_keyTable.m_keys);
+    for (std::unique_ptr<CFont>& font : m_apFonts) font = std::make_unique<CFont>();
+}
 
 CScreenStore::~CScreenStore() = default;
 
@@ -101,7 +107,10 @@ void CScreenStore::SetStore(const CResourceName& store, int32_t proprietorId, in
     m_anDialogueStates[0] = m_anDialogueStates[1] = -1;
     CVelGame* game = Game();
     m_pStore = std::make_unique<CShop>();
-    LoadSessionStore(*m_pStore, store);
+    if (!LoadSessionStore(*m_pStore, store)) {
+        ClearStore();
+        return;
+    }
     SendToRouter(new CMessageSetInStore(1, customerId, customerId));
     if (game != nullptr) {
         const int slot = game->FindCharacterSlot(customerId);
@@ -127,22 +136,34 @@ static bool IsUnchangedStoreCopy(const CShop& shop) {
     return shop.m_nSignature == 0x524F5453u && shop.m_nVersion == 0x302E3156u;
 }
 
-void CScreenStore::LoadSessionStore(CShop& shop, const CResourceName& name) {
+bool CScreenStore::LoadSessionStore(CShop& shop, const CResourceName& name) {
     CVelGame* game = Game();
     if (!IsApplicationSessionActive()) {
         shop.LoadFromResource(name);
-        return;
+        return true;
     }
     if (IsApplicationSessionHost()) {
         if (game != nullptr) game->DemandStore(name, false);
         shop.LoadFromResource(name);
-        return;
+        return true;
     }
-    // A client: the host caches the untouched copy for it; a copy this client changed was tagged,
-    // and the host's copy is the current one.
+    // A client: the host caches the untouched copy for it. Any other copy may be behind the
+    // host's (a copy this client changed was tagged and no longer reads): the host's current one
+    // is fetched, the host counting this client as one of its users meanwhile.
     shop.LoadFromResource(name);
-    if (IsUnchangedStoreCopy(shop)) SendToRouter(new CMessageDemandStore(name, m_nCustomerId, m_nCustomerId));
-    else EngineLog("Store %s: changed since the game data; the local copy is used", name.GetText().c_str());
+    if (IsUnchangedStoreCopy(shop)) {
+        SendToRouter(new CMessageDemandStore(name, m_nCustomerId, m_nCustomerId));
+        return true;
+    }
+    CVastelHollin* app = g_pVastelHollin;
+    if (app == nullptr || !app->GetMultiplayerMessages().RequestResourceFromHost(name, CStoreFileRef::kType, true, true)) {
+        EngineLog("Store %s: the host's copy did not come; leaving the session", name.GetText().c_str());
+        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+        shop.Clear();
+        return false;
+    }
+    shop.LoadFromResource(name);
+    return true;
 }
 
 void CScreenStore::ReleaseSessionStore(const CResourceName& name) {
@@ -261,6 +282,8 @@ void CScreenStore::SetDefaultMenu(int menuId) {
 }
 
 void CScreenStore::EngineActivated() {
+    static constexpr const char* kFonts[kFontCount] = {"STONEBIG", "STONESML", "TOOLFONT"};
+    for (int i = 0; i < kFontCount; ++i) m_apFonts[i]->Load(g_nEngineMode == 3 ? "BOOKMANI" : kFonts[i]);
     const char* icon = "";
     switch (m_pStore != nullptr ? m_pStore->GetStoreType() : 99) {
     case 0:
@@ -316,6 +339,7 @@ void CScreenStore::OnFrameUpdate() {
 }
 
 void CScreenStore::OnKeyDown(int count) {
+    constexpr int kChatBinding = 26;
     constexpr int kFirstPortraitBinding = 175;
     const CVelGame* game = Game();
     const int* keys = GetVirtualKeyBuffer();
@@ -327,11 +351,13 @@ void CScreenStore::OnKeyDown(int count) {
                 display->m_bScreenshotPending = true;
             continue;
         }
-        for (int portrait = 0; game != nullptr && portrait < 6; ++portrait) {
-            const int binding = kFirstPortraitBinding + portrait;
-            if (game->m_keyBindingCodes[binding] == key && game->m_keyBindingCtrl[binding] == m_nCtrlState)
-                OnPortraitLClick(portrait);
-        }
+        const auto bound = [&](int binding) {
+            return game != nullptr && game->m_keyBindingCodes[binding] == key && game->m_keyBindingCtrl[binding] == m_nCtrlState;
+        };
+        // The session's chat comes up on the store's button bar.
+        if (bound(kChatBinding) && IsApplicationSessionActive()) UIPushMenu("mpChatStoreButtonBar");
+        for (int portrait = 0; portrait < 6; ++portrait)
+            if (bound(kFirstPortraitBinding + portrait)) OnPortraitLClick(portrait);
     }
 }
 

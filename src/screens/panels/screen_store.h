@@ -8,6 +8,7 @@
 #include "resources/resource_name.h"
 #include "screens/base/vastel_engine.h"
 
+class CFont;
 class CGameSprite;
 class CItemInstance;
 class CShop;
@@ -168,6 +169,9 @@ public:
     uint32_t m_nIdentifyTotal = 0;
     int32_t m_nRoomType = 0;
     uint8_t m_nCharisma = 9;
+    // The title, text and tool-tip fonts, loaded at every activation.
+    static constexpr int kFontCount = 3;
+    std::unique_ptr<CFont> m_apFonts[kFontCount];
     int32_t m_nHiddenContainers = 0;
 
 private:
@@ -177,7 +181,9 @@ private:
     void CaughtStealing(CGameSprite& thief);
     // A store or bag loaded, and let go, the way the session has it: the host's cache holds a use of
     // it meanwhile.
-    void LoadSessionStore(CShop& shop, const CResourceName& name);
+    // False when a client could not fetch the host's copy: it has left the session, and the shop
+    // holds nothing.
+    bool LoadSessionStore(CShop& shop, const CResourceName& name);
     void ReleaseSessionStore(const CResourceName& name);
     // A session's bookkeeping of a ware put into or taken out of a store or bag: the other machines
     // are told, the host's cached copy follows, a client marks its own resource stale.

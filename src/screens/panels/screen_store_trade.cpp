@@ -597,7 +597,10 @@ void CScreenStore::CaughtStealing(CGameSprite& thief) {
 void CScreenStore::OpenBag(const CResourceName& bag) {
     if (m_pBag != nullptr || !bag.IsSet()) return;
     m_pBag = std::make_unique<CShop>();
-    LoadSessionStore(*m_pBag, bag);
+    if (!LoadSessionStore(*m_pBag, bag)) {
+        m_pBag.reset();
+        return;
+    }
     for (SEntry& e : m_storeItems) e.m_bSelected = 0;
     for (SEntry& e : m_groupItems) e.m_bSelected = 0;
     m_groupItems.clear();

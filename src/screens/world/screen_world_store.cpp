@@ -5,8 +5,10 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_dialog_mode.h"
+#include "messages/display/message_display.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
+#include "screens/panels/screen_inventory.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
 #include "script/object_specifier.h"
@@ -42,6 +44,13 @@ void CScreenWorld::StartStore(const CObjectSpecifier& first, const CObjectSpecif
         if (fromDialogue && checkPermission) {
             const int slot = GetApplicationNetwork()->GetSlotOfPlayer(customer->m_ownerPlayerId, true);
             if (settings.GetPermission(slot, kStorePermission) == 0) return;
+        } else if (fromDialogue && shared) {
+            // A bag the players share opens only where the party could open a store.
+            int32_t refusal = -1;
+            if (!game->CanOpenStore(refusal)) {
+                SendToRouter(new CMessageDisplayStringRef(-1, refusal, 0xFF, 0xFF, -1, customer->m_id, customer->m_id));
+                return;
+            }
         }
         own = customer->IsOwnedLocally();
         if (host && (shared || own)) {
@@ -57,9 +66,17 @@ void CScreenWorld::StartStore(const CObjectSpecifier& first, const CObjectSpecif
     CScreenStore* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStore() : nullptr;
     if (screen == nullptr) return;
     screen->SetStore(store, first.m_instanceID, second.m_instanceID);
+    // A client that could not fetch the store has left the session: there is nothing to show.
+    if (!screen->IsOpen()) {
+        m_bStoreVisitOwn = m_bStoreVisitBag = 0;
+        return;
+    }
     screen->SetDefaultMenu(screen->GetDefaultMenuId());
-    // The visit takes the player to the store from the world screen; elsewhere it only opens.
-    if (g_pVastelHollin->GetActiveEngine() == this) g_pVastelHollin->SelectEngine(screen);
+    // The visit takes the player to the store from the world screen, and from the inventory where
+    // a bag is opened; elsewhere it only opens.
+    const CWarp* active = g_pVastelHollin->GetActiveEngine();
+    if (active == this || (active != nullptr && active == g_pVastelHollin->GetEngineInventory()))
+        g_pVastelHollin->SelectEngine(screen);
 }
 
 void CScreenWorld::CloseStore() {

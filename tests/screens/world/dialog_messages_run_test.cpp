@@ -334,6 +334,24 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     World().CloseStore();
     ASSERT_EQ(Network().m_queues[1].m_outgoing.size(), 1u) << "to the other player";
     EXPECT_EQ(Network().m_queues[1].m_outgoing.front().m_data[2], CMessageEndStore::kSubType);
+    // A shared bag from a conversation that asks no permission is the game's store check's: with a
+    // member in another area it stays shut, the check's reason told.
+    CGameSprite* away = Member(1, LoadedArea(1, "AR0200"));
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    World().StartStore(proprietor, buyer, CResourceName("STO4101"), true, true, false);
+    EXPECT_FALSE(store.IsOpen());
+    ASSERT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 1);
+    const auto* told = dynamic_cast<const CMessageDisplayStringRef*>(m_app->GetMessageRouter().GetQueued(0));
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->m_nTextRef, 0xF0036B);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    away->RemoveFromArea();
+    away->AddToArea(m_area, CPosition{520, 500}, 0, 0);
+    m_area->UpdateObjectLists();
+    World().StartStore(proprietor, buyer, CResourceName("STO4101"), true, true, false);
+    EXPECT_TRUE(store.IsOpen()) << "the party together";
+    World().CloseStore();
+    m_app->GetMessageRouter().DeleteQueuedMessages();
     // Without a customer a session's visit ends at once.
     buyer.m_instanceID = 0x12340001;
     settings.m_bStoreVisit = 1;
