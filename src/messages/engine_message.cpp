@@ -42,6 +42,9 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_cast_spell.h"
 #include "messages/world/message_game_state.h"
+#include "messages/display/message_shake_screen.h"
+#include "messages/display/message_view_interface.h"
+#include "messages/world/message_area_music.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -328,6 +331,18 @@ constexpr SMaker kMakers[] = {
     {CMessageSetAreaFlags::kSubType, &Make<CMessageSetAreaFlags>},
     {CMessageSetLeaving::kSubType, &Make<CMessageSetLeaving>},
     {CMessageClearLeavingFlag::kSubType, &Make<CMessageClearLeavingFlag>},
+    {CMessageFadeScreen::kSubType, &Make<CMessageFadeScreen>},
+    {CMessageShowChapterText::kSubType, &Make<CMessageShowChapterText>},
+    {CMessageSetTimeStop::kSubType, &Make<CMessageSetTimeStop>},
+    {CMessageShakeScreen::kSubType, &Make<CMessageShakeScreen>},
+    {CMessageSetChatterTimer::kSubType, &Make<CMessageSetChatterTimer>},
+    {CMessageSetChatterBlock::kSubType, &Make<CMessageSetChatterBlock>},
+    {CMessageSetWorldModeTimer::kSubType, &Make<CMessageSetWorldModeTimer>},
+    {CMessageSetWorldMode::kSubType, &Make<CMessageSetWorldMode>},
+    {CMessageSetInterfaceHidden::kSubType, &Make<CMessageSetInterfaceHidden>},
+    {CMessagePlayBattleSong::kSubType, &Make<CMessagePlayBattleSong>},
+    {CMessageSetAreaSong::kSubType, &Make<CMessageSetAreaSong>},
+    {CMessagePlaySong::kSubType, &Make<CMessagePlaySong>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {
