@@ -83,6 +83,14 @@ double Spin(double dx, double dy, int sequence, int frame) {
     return ring * (0.6 + 0.4 * std::cos(3.0 * a)) * grow;
 }
 
+// A cloud of dust that billows out from the ground and thins away.
+double Dust(double dx, double dy, int, int frame) {
+    const double spread = 6.0 + 2.5 * frame;
+    const double r2 = dx * dx / (spread * spread) + dy * dy / (0.6 * spread * 0.6 * spread);
+    const double grain = 0.75 + 0.25 * std::sin(dx * 1.3 + frame) * std::cos(dy * 1.7 - frame);
+    return r2 < 1.0 ? (1.0 - r2) * grain * (1.0 - frame / 9.0) : 0.0;
+}
+
 }  // namespace
 
 bool PutSampleVisualEffects(const std::string& folder) {
@@ -92,6 +100,8 @@ bool PutSampleVisualEffects(const std::string& folder) {
               Write(at + "VMSHADW.bam", Cells(Ramp(0, 0, 0), 32, 1, 1, Shadow)) &&
               Write(at + "A010SPIN.bam", Cells(Ramp(120, 170, 255), 40, 3, 6, Spin)) &&
               Write(at + "E001PAUS.bam", Cells(Ramp(200, 200, 255), 32, 1, 6, Glow));
+    // The dust a door raises when it is forced open in the lever's scene.
+    ok = ok && Write(at + "VMDUST.bam", Cells(Ramp(170, 150, 120), 48, 1, 8, Dust));
     // The glow: rising, one pass steady, fading, with its shadow and a light spot, a start and an
     // end sound.
     CVVCRecord glow;
