@@ -19,6 +19,8 @@ protected:
     virtual void InstallFiles() {}
 
     CScreenWorld& World() { return *m_app->GetEngineWorld(); }
+    // Installs override/<name>.bmp, a 64 x 64 search map of open ground, for an area's search map.
+    void InstallOpenSearchMap(const std::string& name);
     // A loaded 2,000 x 1,500 area in the slot, its view at (0, 0, 1024, 768).
     CGameArea* LoadedArea(int slot, const char* name);
     // A party member at the portrait place, standing in the area (none: outside every area).

@@ -63,12 +63,7 @@ protected:
         WorldTest::TearDown();
     }
     void InstallFiles() override {
-        CBitmapSource terrain;
-        terrain.m_nBits = 8;
-        terrain.m_nWidth = terrain.m_nHeight = 64;
-        terrain.m_palette.assign(256 * 4, 0);
-        terrain.m_pixels.assign(size_t(64) * 64, uint8_t(1 << 4));
-        Install("override/SCENESR.bmp", test::Text(WriteBitmap(terrain)));
+        InstallOpenSearchMap("SCENESR");
         CCellAnimationSource dust;
         dust.m_palette.assign(256 * 4, 0xFF);
         CCellFrameSource frame;
