@@ -210,7 +210,12 @@ end
 local skipEnded, skipDark = -1, false
 function stages.rearm()
     wait = wait + 1
-    if wait == 1 then cucumber_area_variable('SAMPLE_LEVER', 0) end
+    if wait == 1 then
+        cucumber_area_variable('SAMPLE_LEVER', 0)
+        -- The keeper's call to talk follows a real-time cooldown; counted as made, it cannot come
+        -- in the way of the walk to the yard however slowly the run goes.
+        cucumber_global('KEEPER_CALLED', 1)
+    end
     -- A step away first: the lever is used where a walk to it ends.
     if wait == 3 then cucumber_click_world(860, 450) end
     if wait == 60 then cucumber_click_world(leverX, leverY) end
@@ -225,7 +230,7 @@ function stages.skip()
         if dark then skipDark = true end
         if skipEnded < 0 and cucumber_interface() == -1 then skipEnded = wait - 5 end
     end
-    if wait == 90 then
+    if wait == 40 then
         print(string.format('DOOR: skipped ended after %d frames dark %s interface %d', skipEnded, tostring(skipDark),
                             cucumber_interface()))
         wait = 0
@@ -256,7 +261,11 @@ function stages.toExit()
         print(string.format('DOOR: arrived in %s member %d,%d in %s', cucumber_area(), x, y, tostring(area)))
         return finish('end')
     end
-    if wait > 1500 then return finish('gave up: the member never reaches the yard') end
+    if wait > 1500 then
+        local x, y = cucumber_member(0)
+        return finish(string.format('gave up: the member never reaches the yard (at %d,%d, interface %d)', x, y,
+                                    cucumber_interface()))
+    end
 end
 function tick_cucumber()
     frames = frames + 1
