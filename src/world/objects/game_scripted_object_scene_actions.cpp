@@ -236,9 +236,11 @@ int16_t CGameScriptedObject::RunPresentationAction() {
     case kActionPlayGameMovieByName: {
         const CTextString& name = a.m_text1;
         bool exists = !name.IsEmpty() && dimmResourceExists(name.c_str(), kMovieResourceType);
-        if (!exists && !name.IsEmpty() && game != nullptr) {
-            const CTextTable& table = game->GetRuleBook().m_tabMVESND;
-            exists = table.GetAt(CTextString("OVERRIDE"), name) != table.GetDefault();
+        if (!exists && !name.IsEmpty()) {
+            if (const CRuleBook* rules = GetActiveRuleBook()) {
+                const CTextTable& table = rules->m_tabMVESND;
+                exists = table.GetAt(CTextString("OVERRIDE"), name) != table.GetDefault();
+            }
         }
         CScreenWorld* world = SceneWorldScreen();
         if (!exists || world == nullptr) return -2;

@@ -4,6 +4,7 @@
 // cutscene state and the chatter countdown of the world update.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +12,17 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "core/settings/options_store.h"
+#include "media/video/display_mode.h"
+#include "messages/display/message_pan_view.h"
 #include "messages/display/message_shake_screen.h"
 #include "messages/display/message_view_interface.h"
 #include "messages/message_router.h"
+#include "messages/world/message_area_music.h"
 #include "messages/world/message_game_state.h"
 #include "messages/world/message_script_state.h"
 #include "screens/world_fixture.h"
+#include "screens/front_end/screen_chapter.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"
 #include "writers/compiled_script_writer.h"
@@ -310,6 +316,105 @@ TEST_F(SceneActionsTest, AChatterCountdownOfFiveHoldsForTheNextFiveWorldUpdates)
     EXPECT_TRUE(World().IsWorldModeOn()) << "its countdown ran out first";
     Frame();
     EXPECT_EQ(World().m_nBanterHold, 0);
+}
+
+TEST_F(SceneActionsTest, ViewMusicMovieTextScreenAndHelpActionsDoWhatTheirIdsSay) {
+    // 49: the pan from the view's centre to the point, from the actor to itself.
+    m_area->m_cViewport.SetViewPosition(100, 50, true);
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionPanViewToPoint, CPosition{900, 700}, 0x114, 0));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    const auto pans = Queued<CMessagePanView>();
+    ASSERT_EQ(pans.size(), 1u);
+    EXPECT_EQ(pans[0]->m_view.x, 100 + m_area->m_cViewport.GetViewWidth() / 2);
+    EXPECT_EQ(pans[0]->m_view.y, 50 + m_area->m_cViewport.GetViewHeight() / 2);
+    EXPECT_EQ(pans[0]->m_scroll.x, 900);
+    EXPECT_EQ(pans[0]->m_nSpeed, 0x14) << "the speed is a byte";
+    EXPECT_EQ(pans[0]->m_area, CResourceName("SCENES"));
+    Router().DeleteQueuedMessages();
+
+    // 136, 412, 463-465.
+    World().m_nScrollLockId = m_actor->m_id;
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionReleaseScrollLock));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_EQ(World().m_nScrollLockId, -1);
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionSetUserZoom, 1));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_EQ(m_area->m_cViewport.m_bUserZoom, 0);
+    m_area->m_cViewport.m_fZoom = 1.25f;
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionStoreZoom));
+    EXPECT_EQ(m_actor->ExecuteAction(), -2);
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionZoomToFit, CPosition{2000, 768}, 0, 0));
+    EXPECT_EQ(m_actor->ExecuteAction(), -2);
+    EXPECT_FLOAT_EQ(m_area->m_cViewport.m_fZoom, std::min(2000.0f / g_nLogicalWidth, 768.0f / g_nLogicalHeight));
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionRestoreZoom));
+    EXPECT_EQ(m_actor->ExecuteAction(), -2);
+    EXPECT_FLOAT_EQ(m_area->m_cViewport.m_fZoom, 1.25f);
+
+    // 187, 359 and 275: the song kind and the song slot go to every machine; the battle song plays.
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionPlayAreaSongKind, CPosition{0, 0}, 3, 4));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionSetAreaSongSlot, CPosition{0, 0}, 7, 0x203));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    const auto kinds = Queued<CMessagePlaySong>();
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0]->m_nKind, 3);
+    EXPECT_EQ(kinds[0]->m_nTransition, 4);
+    const auto slots = Queued<CMessageSetAreaSong>();
+    ASSERT_EQ(slots.size(), 1u);
+    EXPECT_EQ(slots[0]->m_area, CResourceName("SCENES"));
+    EXPECT_EQ(slots[0]->m_nValue, 7);
+    EXPECT_EQ(slots[0]->m_nSlot, 3) << "the low byte of int2";
+    Router().DeleteQueuedMessages();
+    m_area->m_nBattleTimer = 0;
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionPlayBattleSong));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_EQ(m_area->m_nSongType, CGameArea::kSongBattle);
+    m_area->m_bSongCycleStarted = 0;
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionStartSongNumber, 2));
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_EQ(m_area->m_bSongCycleStarted, 1);
+    EXPECT_EQ(m_area->m_nSongDelay, 0);
+    Router().DeleteQueuedMessages();
+
+    // 167: no movie of the name plays nothing.
+    CScriptAction movie(CGameScriptedObject::kActionPlayGameMovieByName);
+    movie.m_text1 = "NOMOVIE";
+    m_actor->SetCurrentAction(movie);
+    EXPECT_EQ(m_actor->ExecuteAction(), -2);
+    EXPECT_FALSE(World().m_pendingMovie.IsSet());
+
+    // 199 alone: the chapter screen comes to the front for the text; an empty name does nothing.
+    m_app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    CScriptAction text(CGameScriptedObject::kActionOpenTextScreen);
+    m_actor->SetCurrentAction(text);
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_NE(m_app->GetActiveEngine(), m_app->GetEngineChapter());
+    text.m_text1 = "SCTEXT";
+    m_actor->SetCurrentAction(text);
+    EXPECT_EQ(m_actor->ExecuteAction(), -1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineChapter());
+    EXPECT_EQ(m_app->GetEngineChapter()->m_nEngineState, CScreenChapter::kStateChapter);
+
+    // 468 once: the help is shown and the option stored as "0"; then it stays off.
+    SetOption("Game Options", "Show Actionbar Help", "1");
+    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionShowActionBarHelp));
+    EXPECT_EQ(m_actor->ExecuteAction(), -2);
+    EXPECT_EQ(GetOptionInt("Game Options", "Show Actionbar Help", 1), 0);
+
+    // 299-313 and 338: the gates and the hidden interface go to every machine as messages.
+    const int16_t gates[] = {CGameScriptedObject::kActionSetChatterTimer, CGameScriptedObject::kActionSetChatterBlock,
+                             CGameScriptedObject::kActionSetWorldModeTimer, CGameScriptedObject::kActionSetWorldMode,
+                             CGameScriptedObject::kActionSetInterfaceHidden};
+    for (int16_t id : gates) {
+        m_actor->SetCurrentAction(CScriptAction(id, 7));
+        EXPECT_EQ(m_actor->ExecuteAction(), -1) << id;
+    }
+    const uint8_t subTypes[] = {0x68, 0x69, 0x6A, 0x6B, 0x7B};
+    ASSERT_EQ(Router().GetQueuedCount(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(Router().GetQueued(i)->GetSubType(), subTypes[i]);
+        EXPECT_EQ(Router().GetQueued(i)->m_targetId, m_actor->m_id);
+    }
 }
 
 }  // namespace
