@@ -16,6 +16,7 @@
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "messages/world/message_area_music.h"
+#include "screens/front_end/screen_chapter.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
 #include "world/area/game_area.h"
@@ -191,6 +192,15 @@ TEST_F(SceneMessagesTest, ShakesTimeStopsGatesAndTheHiddenInterfaceChangeEveryMa
     EXPECT_EQ(m_app->GetActiveEngine(), &World());
     CMessageSetInterfaceHidden(0, -1, -1).Run();
     EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateFree);
+}
+
+TEST_F(SceneMessagesTest, AChapterTextComesToTheFrontOnTheChapterScreen) {
+    m_app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    CMessageShowChapterText text;
+    ASSERT_TRUE(text.Unmarshal(test::MessagePacket(m_vectors["show_chapter_text"])));
+    EXPECT_EQ(text.m_text, CResourceName("VMTXTSCR"));
+    text.Run();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineChapter());
 }
 
 TEST_F(SceneMessagesTest, AreaSongSlotsTakeOnlyTheTenSlotsOfALoadedArea) {
