@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/game_fixture.h"
+#include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 
 struct lua_State;
@@ -34,6 +36,15 @@ protected:
     std::string Calls();
     // The world screen's script class as the package registers it, this screen in `worldScreen`.
     void BindWorldScreenScript();
+    // The messages of the class waiting in the router, oldest first.
+    template <class T>
+    std::vector<const T*> Queued() {
+        CMessageRouter& router = m_app->GetMessageRouter();
+        std::vector<const T*> found;
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const T*>(router.GetQueued(i))) found.push_back(m);
+        return found;
+    }
     // The stacked menus' names, bottom first, joined by commas.
     static std::string Stack();
 

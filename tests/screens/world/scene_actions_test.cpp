@@ -108,13 +108,6 @@ protected:
         if (actor.m_currentAction.m_actionID != action.m_actionID) actor.SetCurrentAction(action);
         return actor.ExecuteAction();
     }
-    template <class T>
-    std::vector<const T*> Queued() {
-        std::vector<const T*> found;
-        for (int i = 0; i < Router().GetQueuedCount(); ++i)
-            if (const auto* m = dynamic_cast<const T*>(Router().GetQueued(i))) found.push_back(m);
-        return found;
-    }
     CPosition View() const { return m_area->m_cViewport.GetViewPosition(); }
 
     CGameArea* m_area = nullptr;

@@ -142,13 +142,6 @@ protected:
         actor.SetCurrentAction(action);
         return actor.ExecuteAction();
     }
-    template <class T>
-    std::vector<const T*> Queued() {
-        std::vector<const T*> found;
-        for (int i = 0; i < Router().GetQueuedCount(); ++i)
-            if (const auto* m = dynamic_cast<const T*>(Router().GetQueued(i))) found.push_back(m);
-        return found;
-    }
 
     test::TempDir m_output;
     std::unique_ptr<test::WaveCapture> m_wave;
