@@ -167,9 +167,13 @@ function stages.lever()
 end
 -- The lever's scene: the view pans to the east door, the screen fades out (a screenshot while it
 -- is dark) and back in, and the interface returns.
-local shotDark = false
+local shotDark, sawLine, sawDust = false, false, false
 function stages.scene()
     wait = wait + 1
+    if cucumber_overhead() == 'The east door gives at last!' then sawLine = true end
+    for _, cell in ipairs(cucumber_visual_cells() or {}) do
+        if cell[1] == 'VMDUST' and math.abs(cell[2] - 980) <= 4 and math.abs(cell[3] - 416) <= 4 then sawDust = true end
+    end
     local _, dark = cucumber_fade()
     if dark and not shotDark then
         shotDark = true
@@ -177,7 +181,8 @@ function stages.scene()
     end
     if cucumber_interface() == -1 then
         local _, _, _, _, _, w, h, vx, vy = cucumber_view()
-        print(string.format('DOOR: scene over after %d frames view %d,%d dark %s', wait, vx, vy, tostring(shotDark)))
+        print(string.format('DOOR: scene over after %d frames view %d,%d dark %s line %s dust %s', wait, vx, vy,
+                            tostring(shotDark), tostring(sawLine), tostring(sawDust)))
         wait = 0
         return 'leverSettle'
     end
@@ -448,15 +453,17 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     // The lever's scene: the view panned towards the east door, the screen went dark and came
     // back, and the interface returned.
     int sx = 0, sy = 0, sw = 0, sh = 0, vx = 0, vy = 0, frames = 0;
-    char wasDark[8] = {};
+    char wasDark[8] = {}, sawLine[8] = {}, sawDust[8] = {};
     const size_t sceneAt = out.find("DOOR: scene start view ");
     ASSERT_NE(sceneAt, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + sceneAt, "DOOR: scene start view %d,%d size %d,%d", &sx, &sy, &sw, &sh), 4);
     const size_t overAt = out.find("DOOR: scene over after ");
     ASSERT_NE(overAt, std::string::npos) << out;
-    ASSERT_EQ(std::sscanf(out.c_str() + overAt, "DOOR: scene over after %d frames view %d,%d dark %7s", &frames, &vx, &vy,
-                          wasDark), 4);
+    ASSERT_EQ(std::sscanf(out.c_str() + overAt, "DOOR: scene over after %d frames view %d,%d dark %7s line %7s dust %7s",
+                          &frames, &vx, &vy, wasDark, sawLine, sawDust), 6) << out;
     EXPECT_STREQ(wasDark, "true");
+    EXPECT_STREQ(sawLine, "true") << "the keeper never called out" << out;
+    EXPECT_STREQ(sawDust, "true") << "no dust rose in the doorway";
     const int doorX = 976, doorY = 410;
     const int startDistance = std::abs(sx + sw / 2 - doorX) + std::abs(sy + sh / 2 - doorY);
     const int endDistance = std::abs(vx + sw / 2 - doorX) + std::abs(vy + sh / 2 - doorY);
